@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The component property that marks a component whose Latin-only texts are drawn in the bold monospaced face:
+    "veldranix_ios_english_mono". Created once, on first use. */
+const juce::Identifier& englishMonoPropertyId();
+
+/** Marks the component (sets the property to true; nothing sets it back). */
+void setUseEnglishMonoFont (juce::Component& component);
+
+/** True when the component carries the marker with a true value. */
+bool usesEnglishMonoFont (const juce::Component& component);
+
+/** True when the text holds at least one ASCII letter or digit and no code point of U+4E00 or above. */
+bool isLatinOnlyText (const juce::String& text);
+
+/** The paper-grid texture: 1 px lines every 16 px in black alpha 12, every 80 px in black alpha 24. */
+void drawPaperGrid (juce::Graphics& g, juce::Rectangle<float> area);
+
+/** The program's look and feel: every standard control flat, in dark ink on cream and paper, with small corner
+    radii and no gradients. Menus, window frames and title bars are drawn by the LookAndFeel_V4 methods until
+    this class overrides them too.
+*/
+class VeldranixLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    VeldranixLookAndFeel();
+    ~VeldranixLookAndFeel() override = default;
+
+    /** The font rule: bold monospace when the component carries the marker and the text is Latin-only. */
+    static bool shouldUseEnglishMono (const juce::Component& component, const juce::String& text);
+    static juce::Font makeEnglishMonoFont (float height);
+    static juce::Font makeDefaultFont (float height, int styleFlags);
+
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
+                         bool shouldDrawButtonAsDown) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
+                           bool shouldDrawButtonAsDown) override;
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox&) override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+    void positionComboBoxText (juce::ComboBox&, juce::Label& labelToPosition) override;
+    void drawLabel (juce::Graphics&, juce::Label&) override;
+    juce::Font getLabelFont (juce::Label&) override;
+    void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    void drawGroupComponentOutline (juce::Graphics&, int width, int height, const juce::String& text,
+                                    const juce::Justification&, juce::GroupComponent&) override;
+    void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height,
+                        bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool isMouseOver,
+                        bool isMouseDown) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                           float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
+                           juce::Slider&) override;
+    void drawTabButton (juce::TabBarButton&, juce::Graphics&, bool isMouseOver, bool isMouseDown) override;
+    void drawTabbedButtonBarBackground (juce::TabbedButtonBar&, juce::Graphics&) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeldranixLookAndFeel)
+};

@@ -1,0 +1,574 @@
+#include "metering/views/MeterCardComponent.h"
+
+#include "app/style/ThemeColours.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::Colour cardShadowColour { 0xFF1A1A24u };
+
+bool differsInScale (float a, float b) noexcept { return std::abs (a - b) > 0.01f; }
+} // namespace
+
+MeterCardComponent::MeterCardComponent (const juce::String& titleText, juce::Colour accentColour, bool isExpanded)
+    : title (titleText), accent (accentColour), expanded (isExpanded)
+{
+    setSize (500, 48);
+}
+
+MeterCardComponent::~MeterCardComponent()
+{
+    stopTimer();
+
+    if (headerComponent != nullptr)
+        removeChildComponent (headerComponent);
+
+    headerComponent = nullptr;
+    content.reset();
+}
+
+void MeterCardComponent::setContent (std::unique_ptr<juce::Component> newContent)
+{
+    if (content != nullptr)
+    {
+        removeChildComponent (content.get());
+        content.reset();
+    }
+
+    content = std::move (newContent);
+
+    if (content != nullptr)
+    {
+        addChildComponent (content.get());
+        content->setVisible (expanded);
+    }
+
+    const int h = computeCardHeight();
+    currentHeight = targetHeight = (float) h;
+    setSize (getWidth(), h);
+    resized();
+
+    if (onLayoutChanged)
+        onLayoutChanged();
+}
+
+void MeterCardComponent::setHeaderComponent (juce::Component* control)
+{
+    if (headerComponent != nullptr && headerComponent != control)
+        removeChildComponent (headerComponent);
+
+    headerComponent = control;
+
+    if (headerComponent != nullptr)
+    {
+        headerComponent->setVisible (true);
+        addAndMakeVisible (headerComponent);
+    }
+
+    repaint();
+}
+
+int MeterCardComponent::contentHeightForLayout() const
+{
+    if (userContentHeight > 0)
+        return userContentHeight;
+
+    if (defaultContentHeight > 0)
+        return defaultContentHeight;
+
+    if (content != nullptr && content->getHeight() > 0)
+        return content->getHeight();
+
+    return 150;
+}
+
+int MeterCardComponent::computeCardHeight() const
+{
+    if (expanded && content != nullptr)
+        return contentHeightForLayout() + headerHeight + 40;
+
+    return collapsedHeight;
+}
+
+void MeterCardComponent::setExpanded (bool shouldBeExpanded, bool animate)
+{
+    if (shouldBeExpanded == expanded)
+        return;
+
+    // A collapsed card forgets its user height and reopens at its default height.
+    if (! shouldBeExpanded && userContentHeight > 0 && defaultContentHeight > 0)
+        userContentHeight = -1;
+
+    expanded = shouldBeExpanded;
+
+    if (expanded && content != nullptr)
+        targetHeight = (float) (collapsedHeight + contentHeightForLayout() + 32);
+    else
+        targetHeight = (float) collapsedHeight;
+
+    if (animate)
+    {
+        expandAnimating = true;
+
+        if (! isTimerRunning())
+            startTimer (16);
+
+        if (expanded && content != nullptr)
+            content->setVisible (true);
+    }
+    else
+    {
+        currentHeight = targetHeight;
+        setSize (getWidth(), (int) targetHeight);
+
+        if (content != nullptr)
+            content->setVisible (expanded);
+
+        if (onLayoutChanged)
+            onLayoutChanged();
+    }
+
+    repaint();
+}
+
+void MeterCardComponent::timerCallback()
+{
+    bool heightSettled = false;
+
+    if (std::abs (targetHeight - currentHeight) < 0.5f)
+    {
+        currentHeight = targetHeight;
+
+        if (getHeight() != (int) targetHeight)
+        {
+            setSize (getWidth(), (int) targetHeight);
+
+            if (onLayoutChanged)
+                onLayoutChanged();
+        }
+
+        if (expandAnimating)
+        {
+            expandAnimating = false;
+
+            if (! expanded && content != nullptr)
+                content->setVisible (false);
+        }
+
+        heightSettled = true;
+    }
+    else
+    {
+        currentHeight += (targetHeight - currentHeight) * 0.2f;
+        const int newHeight = juce::roundToInt (currentHeight);
+
+        if (newHeight != getHeight())
+        {
+            setSize (getWidth(), newHeight);
+
+            if (onLayoutChanged)
+                onLayoutChanged();
+        }
+    }
+
+    const float liftTarget = hovered ? 8.0f : 4.0f;
+
+    if (std::abs (liftTarget - lift) > 0.1f)
+    {
+        lift += (liftTarget - lift) * 0.3f;
+        repaint();
+    }
+    else
+    {
+        lift = liftTarget;
+        repaint();
+
+        if (heightSettled)
+            stopTimer();
+    }
+}
+
+void MeterCardComponent::resized()
+{
+    if (content == nullptr)
+        return;
+
+    const int d = (int) (8.0f - lift);
+    content->setBounds (d + 16, d + headerHeight, (int) ((float) getWidth() - 8.0f) - 32,
+                        juce::jmax (0, (int) ((float) getHeight() - 8.0f) - 80));
+    content->setVisible (expanded || expandAnimating);
+}
+
+juce::Font MeterCardComponent::getTitleFont() const
+{
+    return juce::Font (15.0f, juce::Font::bold);
+}
+
+juce::Rectangle<float> MeterCardComponent::getBodyBounds() const
+{
+    const float i = 8.0f - lift;
+    return { i, i, (float) getWidth() - 8.0f, (float) getHeight() - 8.0f };
+}
+
+int MeterCardComponent::getHeaderComponentWidth (juce::Rectangle<float> body) const
+{
+    if (auto* combo = dynamic_cast<juce::ComboBox*> (headerComponent))
+    {
+        const auto font = combo->getLookAndFeel().getComboBoxFont (*combo);
+        float widest = 0.0f;
+
+        for (int i = 0; i < combo->getNumItems(); ++i)
+            widest = juce::jmax (widest, font.getStringWidthFloat (combo->getItemText (i)));
+
+        const int wanted = juce::jmax (108, (int) std::ceil (widest + 42.0f));
+        return juce::jmin (wanted, juce::jmax (108, (int) (0.46f * body.getWidth())));
+    }
+
+    return juce::jlimit (90, 168, (int) (0.38f * body.getWidth()));
+}
+
+juce::Rectangle<int> MeterCardComponent::getHeaderComponentBounds (juce::Rectangle<float> body) const
+{
+    const int t = (int) std::ceil (getTitleFont().getStringWidthFloat (title.toUpperCase()) + 10.0f);
+    const int right = (int) body.getRight() - 44;
+    const int room = right - t - 42 - (int) body.getX() - 8;
+
+    if (room <= 0)
+        return {};
+
+    const int width = juce::jmax (1, juce::jmin (getHeaderComponentWidth (body), room));
+    return { right - width, (int) body.getY() + 11, width, 26 };
+}
+
+void MeterCardComponent::renderHeaderImage (const HeaderImageKey& key, int controlLeftInBody)
+{
+    const float bodyW = (float) key.bodyWidth;
+    headerImage = juce::Image (juce::Image::ARGB,
+                               juce::jmax (1, juce::roundToInt (bodyW * key.scale)),
+                               juce::jmax (1, juce::roundToInt ((float) headerHeight * key.scale)),
+                               true, juce::SoftwareImageType());
+    headerImageKey = key;
+    ++headerRenderCount;
+
+    juce::Graphics g (headerImage);
+    g.addTransform (juce::AffineTransform::scale (key.scale));
+
+    // Title
+    float titleRight = bodyW - 44.0f;
+
+    if (controlLeftInBody >= 0)
+        titleRight = juce::jmin (titleRight, (float) controlLeftInBody - 8.0f);
+
+    g.setColour (key.stacked ? ThemeColours::mutedText : ThemeColours::ink);
+    g.setFont (getTitleFont());
+    g.drawText (title.toUpperCase(),
+                juce::Rectangle<float> (42.0f, 0.0f, juce::jmax (0.0f, titleRight - 42.0f), (float) headerHeight),
+                juce::Justification::centredLeft, false);
+
+    if (! key.stacked && ! key.undockShown)
+    {
+        const float x0 = bodyW - 24.0f, x1 = bodyW - 16.0f;
+        const float y0 = 0.36f * (float) headerHeight, y1 = 0.64f * (float) headerHeight;
+        juce::Path arrow;
+
+        if (key.expanded)
+            arrow.addTriangle (x0, y0, x1, y0, (x0 + x1) * 0.5f, y1);
+        else
+            arrow.addTriangle (x0, y0, x0, y1, x1, (y0 + y1) * 0.5f);
+
+        g.setColour (ThemeColours::ink);
+        g.fillPath (arrow);
+    }
+
+    if (key.stacked)
+    {
+        g.setColour (ThemeColours::mutedText);
+
+        for (float cx : { bodyW - 23.0f, bodyW - 17.0f })
+            for (float cy : { 19.0f, 24.0f, 29.0f })
+                g.fillEllipse (cx - 2.5f, cy - 2.5f, 5.0f, 5.0f);
+    }
+}
+
+void MeterCardComponent::paint (juce::Graphics& g)
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+
+    if (w <= 8.0f || h <= 8.0f)
+        return;
+
+    const float i = 8.0f - lift;
+    const auto body = getBodyBounds();
+    const float headerBand = juce::jmin (h - 8.0f, (float) headerHeight);
+
+    // 1. The hard shadow stays put; the body moves up and left by the lift.
+    g.setColour (cardShadowColour);
+    g.fillRoundedRectangle (8.0f, 8.0f, w - 8.0f, h - 8.0f, 2.0f);
+
+    // 2. Body
+    g.setColour (ThemeColours::white);
+    g.fillRoundedRectangle (body, 2.0f);
+    g.setColour (cardShadowColour);
+    g.drawRoundedRectangle (body, 2.0f, 2.5f);
+
+    // 3. Header hover
+    if (headerHovered)
+    {
+        g.setColour (ThemeColours::ink.withAlpha ((juce::uint8) 31));
+        g.fillRect (juce::Rectangle<float> (body.getX(), body.getY(), body.getWidth(), headerBand));
+    }
+
+    // 4. Divider under the header
+    if (expanded)
+    {
+        g.setColour (cardShadowColour);
+        g.fillRect (juce::Rectangle<float> (body.getX(), (float) ((int) (headerBand + i) - 3), body.getWidth(), 2.0f));
+    }
+
+    // 5. Accent dot
+    const juce::Rectangle<float> dot (i + 16.0f, i + headerBand / 2.0f - 7.0f, 14.0f, 14.0f);
+    g.setColour (accent);
+    g.fillEllipse (dot);
+    g.setColour (accent.darker (0.3f));
+    g.drawEllipse (dot, 1.0f);
+
+    // 6. Cached header text and arrow
+    const bool undockShown = undockHovered && docked && ! stacked;
+    juce::Rectangle<int> controlBounds;
+
+    if (headerComponent != nullptr)
+        controlBounds = getHeaderComponentBounds (body);
+
+    HeaderImageKey key;
+    key.bodyWidth = (int) body.getWidth();
+    key.scale = (float) juce::Component::getApproximateScaleFactorForComponent (this);
+    key.expanded = expanded;
+    key.stacked = stacked;
+    key.undockShown = undockShown;
+    key.controlX = controlBounds.isEmpty() ? 0 : controlBounds.getX() - (int) body.getX();
+    key.controlWidth = controlBounds.isEmpty() ? 0 : controlBounds.getWidth();
+
+    const auto& k = headerImageKey;
+
+    if (! headerImage.isValid() || k.bodyWidth != key.bodyWidth || k.expanded != key.expanded
+        || k.stacked != key.stacked || k.undockShown != key.undockShown || k.controlX != key.controlX
+        || k.controlWidth != key.controlWidth || differsInScale (k.scale, key.scale))
+    {
+        renderHeaderImage (key, controlBounds.isEmpty() ? -1 : key.controlX);
+    }
+
+    g.drawImage (headerImage, juce::Rectangle<float> (body.getX(), body.getY(), body.getWidth(), headerBand));
+
+    // 7. Undock mark of a docked card
+    undockArea = { body.getRight() - 40.0f, i, 40.0f, (float) headerHeight };
+
+    if (undockShown)
+    {
+        const auto c = undockArea.getCentre();
+        const float s = 8.0f;
+
+        auto drawCross = [&] (juce::Point<float> centre)
+        {
+            g.drawLine (centre.x - s, centre.y - s, centre.x + s, centre.y + s, 2.5f);
+            g.drawLine (centre.x + s, centre.y - s, centre.x - s, centre.y + s, 2.5f);
+        };
+
+        g.setColour (cardShadowColour);
+        drawCross (c.translated (1.5f, 1.5f));
+        g.setColour (accent);
+        drawCross (c);
+    }
+
+    // 8. Resize grip
+    if (expanded && ! stacked && constrainSize)
+    {
+        const float gs = 14.0f;
+        const juce::Rectangle<float> grip (body.getRight() - gs - 2.0f, body.getBottom() - gs - 2.0f, gs, gs);
+        resizeGripArea = grip.expanded (4.0f);
+
+        g.setColour (ThemeColours::mutedText.withAlpha ((juce::uint8) (gripHovered ? 178 : 89)));
+
+        for (int kIndex = 0; kIndex < 3; ++kIndex)
+        {
+            const float o = (float) kIndex * gs / 3.0f;
+            g.drawLine (grip.getRight() - o, grip.getBottom(), grip.getRight(), grip.getBottom() - o, 1.5f);
+        }
+    }
+    else
+    {
+        resizeGripArea = {};
+    }
+
+    // 9. Header control
+    if (headerComponent != nullptr)
+        headerComponent->setBounds (controlBounds);
+}
+
+bool MeterCardComponent::isInHeader (juce::Point<float> pos) const
+{
+    const float dy = pos.y - (8.0f - lift);
+    return dy >= 0.0f && dy <= (float) headerHeight;
+}
+
+void MeterCardComponent::mouseMove (const juce::MouseEvent& e)
+{
+    if (stacked)
+        return;
+
+    const auto pos = e.position;
+    const bool newHeaderHovered = isInHeader (pos) && getBodyBounds().contains (pos);
+    const bool newUndockHovered = docked && ! undockArea.isEmpty() && undockArea.contains (pos);
+    const bool newGripHovered = expanded && constrainSize && ! resizeGripArea.isEmpty() && resizeGripArea.contains (pos);
+
+    const bool changed = newHeaderHovered != headerHovered || newUndockHovered != undockHovered
+                         || newGripHovered != gripHovered;
+
+    headerHovered = newHeaderHovered;
+    undockHovered = newUndockHovered;
+    gripHovered = newGripHovered;
+
+    if (changed)
+        repaint();
+}
+
+void MeterCardComponent::mouseEnter (const juce::MouseEvent&)
+{
+    if (stacked)
+        return;
+
+    hovered = true;
+
+    if (! isTimerRunning())
+        startTimer (16);
+}
+
+void MeterCardComponent::mouseExit (const juce::MouseEvent&)
+{
+    if (stacked)
+        return;
+
+    headerHovered = hovered = undockHovered = gripHovered = false;
+
+    if (! isTimerRunning())
+        startTimer (16);
+
+    repaint();
+}
+
+void MeterCardComponent::mouseDown (const juce::MouseEvent& e)
+{
+    const auto pos = e.position;
+
+    if (expanded && ! stacked && constrainSize && ! resizeGripArea.isEmpty() && resizeGripArea.contains (pos))
+    {
+        resizing = true;
+        resizeStartScreenPos = e.getScreenPosition();
+        resizeStartWidth = getWidth();
+        resizeStartHeight = getHeight();
+        return;
+    }
+
+    if (! isInHeader (pos))
+        return;
+
+    if (! stacked)
+    {
+        if (docked && undockHovered)
+        {
+            if (onUndockRequested)
+                onUndockRequested (*this);
+
+            return;
+        }
+
+        if (headerComponent != nullptr && headerComponent->getBounds().toFloat().contains (pos))
+            return;
+    }
+
+    dragArmed = true;
+    dragStarted = false;
+    dragStartScreenPos = e.getScreenPosition();
+}
+
+void MeterCardComponent::mouseDrag (const juce::MouseEvent& e)
+{
+    if (resizing)
+    {
+        const auto delta = e.getScreenPosition() - resizeStartScreenPos;
+        int width = juce::jmax (minResizeWidth, resizeStartWidth + delta.x);
+        int height = juce::jmax (minResizeHeight, resizeStartHeight + delta.y);
+
+        if (constrainSize)
+        {
+            const auto corrected = constrainSize (*this, width, height);
+            width = corrected.x;
+            height = corrected.y;
+        }
+
+        userContentHeight = height - cardChromeHeight;
+        currentHeight = targetHeight = (float) height;
+        setSize (width, height);
+
+        if (content != nullptr)
+            content->setVisible (true);
+
+        resized();
+
+        if (onResize)
+            onResize (*this, width, height);
+
+        repaint();
+        return;
+    }
+
+    if (! dragArmed)
+        return;
+
+    if (! dragStarted)
+    {
+        const auto d = e.getScreenPosition() - dragStartScreenPos;
+        const auto distance = (int) std::sqrt ((double) d.x * (double) d.x + (double) d.y * (double) d.y);
+
+        if (distance > dragThreshold)
+        {
+            dragStarted = true;
+
+            if (onDragStart)
+                onDragStart (*this, e);
+        }
+    }
+
+    if (dragStarted && onDrag)
+        onDrag (*this, e);
+}
+
+void MeterCardComponent::mouseUp (const juce::MouseEvent& e)
+{
+    if (resizing)
+    {
+        resizing = false;
+
+        if (onResizeEnd)
+            onResizeEnd (*this, getWidth(), getHeight());
+
+        return;
+    }
+
+    if (! dragArmed)
+        return;
+
+    const bool wasStarted = dragStarted;
+    dragArmed = false;
+    dragStarted = false;
+
+    if (wasStarted)
+    {
+        if (onDragEnd)
+            onDragEnd (*this, e);
+    }
+    else if (! stacked)
+    {
+        setExpanded (! expanded, true);
+    }
+}
