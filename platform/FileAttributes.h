@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <functional>
+
+namespace veldranix::platform
+{
+
+/** Existence, kind and size of a path, and block-wise reading, without
+    juce::File: the text may be anything (a relative path, or a tag such as
+    "generated:sine"), and only an absolute path ever reaches the file system. */
+class FileAttributes
+{
+public:
+    /** True when the text is an absolute path of this platform. */
+    static bool isAbsolutePath (const juce::String& path);
+    static bool exists (const juce::String& path);
+    static bool isDirectory (const juce::String& path);
+    static bool isFile (const juce::String& path);
+    /** Size in bytes of a regular file, or -1 when it is not one. */
+    static std::int64_t fileSize (const juce::String& path);
+
+    /** Reads a regular file from start to end in blocks of blockSize bytes and
+        hands each to the callback. False when the path is not an absolute path
+        of a readable regular file or a read fails part-way. */
+    static bool readBlocks (const juce::String& path, size_t blockSize,
+                            const std::function<void (const std::uint8_t* data, size_t size)>& callback);
+};
+
+} // namespace veldranix::platform

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "platform/FileAttributes.h"
+#include "platform/FileRevealer.h"
+#include "platform/HighResolutionClock.h"
+#include "platform/SpecialFolders.h"
+
+using namespace veldranix::platform;
+
+namespace
+{
+    struct TempFolder
+    {
+        juce::File dir = juce::File::createTempFile ("veldranix_platform");
+        TempFolder() { dir.createDirectory(); }
+        ~TempFolder() { dir.deleteRecursively(); }
+    };
+}
+
+TEST (FileAttributes, TagsAndRelativeTextsNeverReachTheFileSystem)
+{
+    // Texts the Audio Doctor stores as source paths that are not files.
+    for (auto text : { "generated:sine:thesis_default", "mixed:dryA+dryB", "", "relative/file.wav", "file.wav" })
+    {
+        SCOPED_TRACE (text);
+        EXPECT_FALSE (FileAttributes::isAbsolutePath (text));
+        EXPECT_FALSE (FileAttributes::exists (text));
+        EXPECT_FALSE (FileAttributes::isFile (text));
+        EXPECT_EQ (FileAttributes::fileSize (text), -1);
+        EXPECT_FALSE (FileAttributes::readBlocks (text, 8192, [] (const std::uint8_t*, size_t) {}));
+    }
+}
+
+TEST (FileAttributes, SizesKindsAndBlockReads)
+{
+    TempFolder temp;
+    const auto file = temp.dir.getChildFile ("data.bin");
+
+    juce::MemoryBlock bytes;
+    for (int i = 0; i < 20000; ++i)
+        bytes.append (&i, 1);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto path = file.getFullPathName();
+    EXPECT_TRUE (FileAttributes::isFile (path));
+    EXPECT_FALSE (FileAttributes::isDirectory (path));
+    EXPECT_TRUE (FileAttributes::isDirectory (temp.dir.getFullPathName()));
+    EXPECT_EQ (FileAttributes::fileSize (path), 20000);
+    EXPECT_EQ (FileAttributes::fileSize (temp.dir.getFullPathName()), -1);
+
+    std::vector<size_t> blockSizes;
+    juce::MemoryBlock readBack;
+    EXPECT_TRUE (FileAttributes::readBlocks (path, 8192, [&] (const std::uint8_t* d, size_t n) {
+        blockSizes.push_back (n);
+        readBack.append (d, n);
+    }));
+    EXPECT_EQ (blockSizes, (std::vector<size_t> { 8192, 8192, 3616 }));
+    EXPECT_TRUE (readBack == bytes);
+
+    EXPECT_FALSE (FileAttributes::readBlocks (temp.dir.getChildFile ("missing").getFullPathName(), 8192,
+                                              [] (const std::uint8_t*, size_t) {}));
+}
+
+TEST (SpecialFolders, UserDirsEntries)
+{
+    const juce::File home ("/home/someone");
+    const juce::String text = "# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_MUSIC_DIR=\"/data/music\"\n";
+    EXPECT_EQ (SpecialFolders::parseUserDirsEntry (text, "XDG_DESKTOP_DIR", home), "/home/someone/Schreibtisch");
+    EXPECT_EQ (SpecialFolders::parseUserDirsEntry (text, "XDG_MUSIC_DIR", home), "/data/music");
+    EXPECT_EQ (SpecialFolders::parseUserDirsEntry (text, "XDG_VIDEOS_DIR", home), "");
+
+    EXPECT_TRUE (SpecialFolders::desktop().isDirectory());
+    EXPECT_TRUE (SpecialFolders::applicationData().isAbsolutePath (SpecialFolders::applicationData().getFullPathName()));
+    EXPECT_EQ (SpecialFolders::vst3Folders().size(), 3);
+}
+
+TEST (FileRevealer, OpensTheFolderOfAFileAndPassesOddNamesAsOneArgument)
+{
+    TempFolder temp;
+    const auto odd = temp.dir.getChildFile ("a name; with $(touch pwned) `quotes'\".wav");
+    ASSERT_TRUE (odd.replaceWithText ("x"));
+    EXPECT_EQ (FileRevealer::folderToOpen (odd), temp.dir);
+    EXPECT_EQ (FileRevealer::folderToOpen (temp.dir), temp.dir);
+    EXPECT_FALSE (FileRevealer::reveal (temp.dir.getChildFile ("missing.wav")));
+
+    // The launcher runs the program directly: the file name arrives as one
+    // argument, byte for byte, and nothing in it is executed.
+    const auto echoed = temp.dir.getChildFile ("echoed.txt");
+    ASSERT_TRUE (FileRevealer::launchDetached ({ "sh", "-c", "printf '%s' \"$1\" > \"$2\"", "sh",
+                                                 odd.getFullPathName(), echoed.getFullPathName() }));
+    for (int i = 0; i < 200 && ! echoed.existsAsFile(); ++i)
+        juce::Thread::sleep (10);
+    juce::Thread::sleep (20);
+    EXPECT_EQ (echoed.loadFileAsString(), odd.getFullPathName());
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("pwned").exists());
+    EXPECT_FALSE (FileRevealer::launchDetached ({ "/nonexistent/program" }));
+}
+
+TEST (HighResolutionClock, IsMonotonic)
+{
+    const auto a = HighResolutionClock::nowSeconds();
+    juce::Thread::sleep (2);
+    const auto b = HighResolutionClock::nowSeconds();
+    EXPECT_GT (b, a);
+    EXPECT_EQ (HighResolutionClock::ticksPerSecond(), 1000000000);
+}
