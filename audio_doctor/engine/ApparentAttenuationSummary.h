@@ -1,0 +1,19 @@
+#pragma once
+
+namespace veldranix::audio_doctor
+{
+
+/** Summary of the apparent-attenuation series (target RMS envelope minus reference RMS envelope). */
+struct ApparentAttenuationSummary
+{
+    bool valid = false;
+    int pointCount = 0;
+    float meanDeltaDb = 0.0f;
+    float meanAbsDeltaDb = 0.0f;
+    float maxReductionDb = 0.0f;
+    float maxExpansionDb = 0.0f;
+    float peakReductionSeconds = 0.0f;
+    float peakExpansionSeconds = 0.0f;
+};
+
+} // namespace veldranix::audio_doctor

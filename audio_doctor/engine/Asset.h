@@ -1,0 +1,71 @@
+#pragma once
+
+#include "audio_doctor/engine/AudioStats.h"
+#include "audio_doctor/engine/CurvePoint.h"
+#include "audio_doctor/engine/DynamicsMetrics.h"
+#include "audio_doctor/engine/EditMetadata.h"
+#include "audio_doctor/engine/GeneratedSignalSpec.h"
+#include "audio_doctor/engine/ReverbSpaceMetrics.h"
+#include "audio_doctor/engine/SpatialHeatmap.h"
+#include "audio_doctor/engine/SpectrumPeak.h"
+#include "audio_doctor/engine/StageMarker.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+#include <vector>
+
+namespace veldranix::audio_doctor
+{
+
+/** One audio source of the Audio Doctor and everything measured on it.
+
+    A plain value type. Copies are deep for the audio, strings, records and curves, and
+    shallow for the four images (three spectrograms and the heatmap image), whose pixel
+    data is never drawn into after the analysis created it. A moved-from asset keeps its
+    numeric fields but has empty strings, buffer and vectors and null images.
+*/
+struct Asset
+{
+    juce::String name;                       // display name
+    juce::String sourcePath;                 // file path, "generated:type:preset" or "mixed:..."
+    juce::AudioBuffer<float> buffer;         // the audio, 1.0 = full scale
+    double sampleRate = 48000.0;
+    AudioStats stats;
+    ReverbSpaceMetrics reverbSpace;
+    DynamicsMetrics dynamics;
+    EditMetadata editMetadata;
+    bool generated = false;
+    GeneratedSignalSpec generatedSignalSpec;
+    std::vector<StageMarker> stageMarkers;
+    std::vector<CurvePoint> spectrum;        // (Hz, dB), 2200 log-spaced points
+    std::vector<SpectrumPeak> spectrumPeaks;
+    std::vector<SpectrumPeak> harmonicPeaks;
+    std::vector<CurvePoint> peakEnvelope;    // (s, dBFS)
+    std::vector<CurvePoint> energyDecay;     // (s after onset, dB)
+    std::vector<CurvePoint> rmsEnvelope;     // (s, dBFS), 50 ms window
+    std::vector<CurvePoint> groupDelay;      // (Hz, ms) against the render reference
+    std::array<juce::Image, 3> spectrograms; // blue, yellow, pink palettes
+    SpatialHeatmap spatialHeatmap;
+
+    Asset() = default;
+    Asset (const Asset&) = default;
+    Asset (Asset&&) noexcept = default;
+    Asset& operator= (const Asset&) = default;
+    Asset& operator= (Asset&&) noexcept = default;
+    ~Asset() = default;
+
+    /** Recomputes every per-asset analysis from buffer and sampleRate (groupDelay,
+        the generator members and editMetadata are left as they are). Never fails. */
+    void analyse();
+
+    /** Trims and fades the audio in place, re-analyses it and records the edit.
+        When derivedFolder is not the empty path the result is also written there as a
+        24-bit WAV that becomes the asset's source. Returns false with a message in error
+        when the edit leaves nothing or the derived WAV could not be written. */
+    bool applyEdit (const juce::var& edit, const juce::File& derivedFolder,
+                    const juce::String& label, juce::String& error);
+};
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,321 @@
+#include "audio_doctor/engine/AudioFileIO.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    const char* const unreadableFileMessage = "Unsupported or unreadable audio file.";
+
+    /** Reads up to two channels of the reader into a two-channel buffer (a mono file is copied
+        into both). False when a read fails. */
+    bool readStereo (juce::AudioFormatReader& reader, int length, juce::AudioBuffer<float>& out)
+    {
+        const int channelsToRead = static_cast<int> (std::min<unsigned int> (reader.numChannels, 2u));
+        out.setSize (2, length, false, false, false);
+        constexpr int blockSize = 1 << 16;
+
+        for (int position = 0; position < length; position += blockSize)
+        {
+            const int count = std::min (blockSize, length - position);
+            float* destinations[2] = { out.getWritePointer (0, position), out.getWritePointer (1, position) };
+            if (! reader.read (destinations, channelsToRead, position, count))
+                return false;
+        }
+
+        if (channelsToRead == 1)
+            out.copyFrom (1, 0, out, 0, 0, length);
+        return true;
+    }
+
+    double readNumber (const juce::var& edit, const char* primary, const char* alternative, double fallback)
+    {
+        auto present = [] (const juce::var& v) { return ! v.isVoid() && ! v.isUndefined(); };
+        double value = fallback;
+        const auto first = getVarProperty (edit, primary);
+        if (present (first))
+            value = static_cast<double> (first);
+        if (alternative != nullptr)
+        {
+            const auto second = getVarProperty (edit, alternative);
+            if (present (second))
+                value = static_cast<double> (second);
+        }
+        return std::isfinite (value) ? value : fallback;
+    }
+
+    std::int64_t roundHalfAway (double value)
+    {
+        const double r = std::round (value);
+        if (! (r > -9.0e18))
+            return std::numeric_limits<std::int64_t>::min();
+        if (! (r < 9.0e18))
+            return std::numeric_limits<std::int64_t>::max();
+        return static_cast<std::int64_t> (r);
+    }
+}
+
+juce::var getVarProperty (const juce::var& value, const juce::String& name)
+{
+    if (auto* object = value.getDynamicObject())
+        if (object->hasProperty (name))
+            return object->getProperty (name);
+    return {};
+}
+
+bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& error)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr || reader->numChannels < 1 || ! (reader->sampleRate > 0.0))
+    {
+        error = unreadableFileMessage;
+        return false;
+    }
+
+    const juce::int64 length = reader->lengthInSamples;
+    if (length < 1)
+    {
+        error = unreadableFileMessage;
+        return false;
+    }
+    if (length > std::numeric_limits<int>::max())
+    {
+        error = "Audio file is too long for this first Audio Doctor pass.";
+        return false;
+    }
+    if (length * 2 * static_cast<juce::int64> (sizeof (float)) > maxDecodedAudioBytes)
+    {
+        error = "Audio file is too long for this first Audio Doctor pass: its decoded audio would need more than 2 GiB of memory.";
+        return false;
+    }
+
+    juce::AudioBuffer<float> stereo;
+    try
+    {
+        if (! readStereo (*reader, static_cast<int> (length), stereo))
+        {
+            error = unreadableFileMessage;
+            return false;
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = "Not enough memory to load this audio file.";
+        return false;
+    }
+
+    asset.name = file.getFileName();
+    asset.sourcePath = file.getFullPathName();
+    asset.sampleRate = reader->sampleRate;
+    asset.buffer = std::move (stereo);
+    reader.reset();
+    asset.analyse();
+    return true;
+}
+
+bool writeAssetWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, juce::String& error)
+{
+    const auto path = file.getFullPathName();
+    const auto parent = file.getParentDirectory();
+    if (parent.getFullPathName().isNotEmpty() && ! parent.isDirectory())
+        parent.createDirectory();
+
+    // The audio goes to a temporary file beside the target, which replaces the target only when
+    // it is complete: a failed write leaves an existing file intact and no partial file behind.
+    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile(), 32768);
+        if (! stream->openedOk())
+        {
+            error = "Could not create derived audio file: " + path;
+            return false;
+        }
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (std::max (buffer.getNumChannels(), 0)),
+                                 24, {}, 0));
+        if (writer == nullptr)
+        {
+            error = "Could not create WAV writer: " + path;
+            return false;
+        }
+        stream.release();  // owned by the writer from here on
+
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()) || ! writer->flush())
+        {
+            error = "Could not write derived WAV: " + path;
+            return false;
+        }
+    }
+
+    // Check that the finished temporary file holds every sample before it replaces the target.
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> check (
+            wav.createReaderFor (temporary.getFile().createInputStream().release(), true));
+        if (check == nullptr || check->lengthInSamples != buffer.getNumSamples()
+            || static_cast<int> (check->numChannels) != buffer.getNumChannels())
+        {
+            error = "Could not write derived WAV: " + path;
+            return false;
+        }
+    }
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+    {
+        error = "Could not write derived WAV: " + path;
+        return false;
+    }
+    return true;
+}
+
+int findZeroCrossing (const juce::AudioBuffer<float>& buffer, int sample, int radius)
+{
+    const std::int64_t length = buffer.getNumSamples();
+    const int channels = buffer.getNumChannels();
+    if (length <= 1 || channels <= 0)
+        return sample;
+
+    const std::int64_t c = juce::jlimit<std::int64_t> (0, length - 1, sample);
+    const std::int64_t r = std::max (radius, 0);
+    const std::int64_t lo = juce::jlimit<std::int64_t> (0, length - 1, c - r);
+    const std::int64_t hi = juce::jlimit<std::int64_t> (0, length - 1, c + r);
+
+    auto meanAt = [&buffer, channels] (std::int64_t i)
+    {
+        float sum = 0.0f;
+        for (int ch = 0; ch < channels; ++ch)
+            sum += buffer.getSample (ch, static_cast<int> (i));
+        return channels >= 2 ? sum / static_cast<float> (channels) : sum;
+    };
+
+    float previous = meanAt (lo);
+    std::int64_t best = lo;
+    float bestMagnitude = std::abs (previous);
+    for (std::int64_t i = lo + 1; i <= hi; ++i)
+    {
+        const float a = meanAt (i);
+        if ((previous <= 0.0f && 0.0f <= a) || (previous >= 0.0f && 0.0f >= a))
+            return static_cast<int> (i);
+        if (std::abs (a) < bestMagnitude)
+        {
+            bestMagnitude = std::abs (a);
+            best = i;
+        }
+        previous = a;
+    }
+    return static_cast<int> (best);
+}
+
+juce::File uniqueDerivedWavFile (const juce::File& folder, const juce::String& label, const juce::Time& when)
+{
+    const auto base = label.replaceCharacter (' ', '_').replaceCharacter ('/', '_').toLowerCase()
+                    + "_derived_" + when.formatted ("%Y%m%d_%H%M%S");
+    auto candidate = folder.getChildFile (base).withFileExtension (".wav");
+    // Two edits within the same second must not share (and so overwrite) one file.
+    for (int suffix = 2; candidate.exists(); ++suffix)
+        candidate = folder.getChildFile (base + "_" + juce::String (suffix)).withFileExtension (".wav");
+    return candidate;
+}
+
+bool Asset::applyEdit (const juce::var& edit, const juce::File& derivedFolder, const juce::String& label, juce::String& error)
+{
+    if (! edit.isObject() || edit.getDynamicObject() == nullptr)
+        return true;
+
+    const std::int64_t count = buffer.getNumSamples();
+    double duration = stats.durationSeconds;
+    if (! (duration > 0.0))
+        duration = static_cast<double> (count) / std::max (sampleRate, 1.0);
+
+    const double start = juce::jlimit (0.0, duration, readNumber (edit, "start", "trimStartS", 0.0));
+    const double end = juce::jlimit (start, duration, readNumber (edit, "end", "trimEndS", duration));
+    const double fadeIn = std::max (readNumber (edit, "fadeInMs", nullptr, 0.0), 0.0);
+    const double fadeOut = std::max (readNumber (edit, "fadeOutMs", nullptr, 0.0), 0.0);
+    const auto snapValue = getVarProperty (edit, "snapToZeroCrossing");
+    const bool snap = ! snapValue.isVoid() && ! snapValue.isUndefined() && static_cast<bool> (snapValue);
+
+    std::int64_t s = juce::jlimit<std::int64_t> (0, count, roundHalfAway (start * sampleRate));
+    std::int64_t e = juce::jlimit<std::int64_t> (s, count, roundHalfAway (end * sampleRate));
+
+    if (snap)
+    {
+        const int radius = static_cast<int> (juce::jlimit<std::int64_t> (0, std::numeric_limits<int>::max(),
+                                                                          roundHalfAway (0.004 * sampleRate)));
+        s = findZeroCrossing (buffer, static_cast<int> (s), radius);
+        e = findZeroCrossing (buffer, static_cast<int> (e), radius);
+        if (s >= e)
+            e = std::min (s + 1, count);
+    }
+
+    const std::int64_t n = e - s;
+    if (n < 1)
+    {
+        error = "Edit produced empty asset for " + label;
+        return false;
+    }
+
+    const int channels = buffer.getNumChannels();
+    juce::AudioBuffer<float> edited (channels, static_cast<int> (n));
+    for (int ch = 0; ch < channels; ++ch)
+        edited.copyFrom (ch, 0, buffer, ch, static_cast<int> (s), static_cast<int> (n));
+
+    const std::int64_t fadeInSamples = juce::jlimit<std::int64_t> (0, n, roundHalfAway (fadeIn * sampleRate / 1000.0));
+    if (fadeInSamples > 1)
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            float* data = edited.getWritePointer (ch);
+            for (std::int64_t k = 0; k < fadeInSamples; ++k)
+                data[k] *= static_cast<float> (static_cast<double> (k) / static_cast<double> (fadeInSamples));
+        }
+
+    const std::int64_t fadeOutSamples = juce::jlimit<std::int64_t> (0, n, roundHalfAway (fadeOut * sampleRate / 1000.0));
+    if (fadeOutSamples > 1)
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            float* data = edited.getWritePointer (ch);
+            for (std::int64_t k = 0; k < fadeOutSamples; ++k)
+                data[n - fadeOutSamples + k] *= static_cast<float> (1.0 - static_cast<double> (k) / static_cast<double> (fadeOutSamples));
+        }
+
+    const auto previousSource = sourcePath;
+    buffer = edited;
+    name += " edit";
+    analyse();
+
+    const double rate = std::max (sampleRate, 1.0);
+    const auto now = juce::Time::getCurrentTime();
+    editMetadata = EditMetadata();
+    editMetadata.valid = true;
+    editMetadata.channelName = label;
+    editMetadata.originalSourcePath = previousSource;
+    editMetadata.trimStartSeconds = static_cast<double> (s) / rate;
+    editMetadata.trimEndSeconds = static_cast<double> (e) / rate;
+    editMetadata.fadeInMs = fadeIn;
+    editMetadata.fadeOutMs = fadeOut;
+    editMetadata.snapToZeroCrossing = snap;
+    editMetadata.createdAt = now.toISO8601 (true);
+
+    if (derivedFolder == juce::File())
+        return true;
+
+    const auto file = uniqueDerivedWavFile (derivedFolder, label, now);
+    if (! writeAssetWav (file, edited, sampleRate, error))
+        return false;
+
+    editMetadata.derivedSourcePath = file.getFullPathName();
+    sourcePath = file.getFullPathName();
+    return true;
+}
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "audio_doctor/engine/Asset.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+namespace veldranix::audio_doctor
+{
+
+/** Largest decoded stereo float data a loaded file may occupy (2 GiB). */
+constexpr std::int64_t maxDecodedAudioBytes = std::int64_t (2) * 1024 * 1024 * 1024;
+
+/** Reads the whole file (WAV, AIFF, FLAC, Ogg Vorbis, MP3) into the asset as two channels and
+    analyses it. On failure sets error and leaves the asset untouched. */
+bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& error);
+
+/** Writes the buffer as a 24-bit PCM WAV. The data goes to a temporary file first that replaces
+    the target only when complete, so a failed write leaves any old file intact. */
+bool writeAssetWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                    juce::String& error);
+
+/** Index to cut at: the first sign change or touch of zero of the channel mean within
+    sample +- radius, else the sample of smallest magnitude there. */
+int findZeroCrossing (const juce::AudioBuffer<float>& buffer, int sample, int radius);
+
+/** The named property of a JSON object, or a void var. */
+juce::var getVarProperty (const juce::var& value, const juce::String& name);
+
+/** A file in folder named base + "_derived_" + stamp (+ "_2", "_3"... when taken) + ".wav". */
+juce::File uniqueDerivedWavFile (const juce::File& folder, const juce::String& label, const juce::Time& when);
+
+} // namespace veldranix::audio_doctor

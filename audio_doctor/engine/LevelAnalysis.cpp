@@ -1,0 +1,442 @@
+#include "audio_doctor/engine/LevelAnalysis.h"
+
+#include "audio_doctor/engine/MonoAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace veldranix::audio_doctor
+{
+
+float amplitudeToDb (float amplitude) noexcept
+{
+    if (! (amplitude > 0.0f))
+        return -120.0f;
+    return std::max (20.0f * std::log10 (amplitude), -120.0f);
+}
+
+namespace mono
+{
+
+void mixInto (const juce::AudioBuffer<float>& buffer, std::vector<float>& out)
+{
+    const int length = buffer.getNumSamples();
+    const int channels = buffer.getNumChannels();
+    out.assign (static_cast<size_t> (std::max (length, 0)), 0.0f);
+    if (length <= 0 || channels <= 0)
+        return;
+
+    if (channels == 1)
+    {
+        std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + length, out.begin());
+        return;
+    }
+
+    const float gain = 1.0f / static_cast<float> (channels);
+    juce::FloatVectorOperations::copyWithMultiply (out.data(), buffer.getReadPointer (0), gain, length);
+    for (int ch = 1; ch < channels; ++ch)
+        juce::FloatVectorOperations::addWithMultiply (out.data(), buffer.getReadPointer (ch), gain, length);
+}
+
+std::int64_t onsetSample (const float* x, std::int64_t length, float dbBelowPeak)
+{
+    if (length <= 0)
+        return 0;
+
+    float peak = 0.0f;
+    for (std::int64_t i = 0; i < length; ++i)
+        peak = std::max (peak, std::abs (x[i]));
+
+    const float threshold = (-dbBelowPeak > -100.0f) ? peak * std::pow (10.0f, -dbBelowPeak / 20.0f) : 0.0f;
+    if (! (threshold > 0.0f))
+        return 0;
+
+    for (std::int64_t i = 0; i < length; ++i)
+        if (std::abs (x[i]) >= threshold)
+            return i;
+    return 0;
+}
+
+std::vector<CurvePoint> peakEnvelope (const float* x, std::int64_t length, double sampleRate)
+{
+    std::vector<CurvePoint> curve;
+    if (length <= 0 || sampleRate <= 0.0)
+        return curve;
+
+    const std::int64_t n = std::min<std::int64_t> (length, 1200);
+    curve.reserve (static_cast<size_t> (n));
+    for (std::int64_t k = 0; k < n; ++k)
+    {
+        const std::int64_t start = k * length / n;
+        const std::int64_t end = (k + 1) * length / n;
+        float peak = 0.0f;
+        for (std::int64_t i = start; i < end; ++i)
+            peak = std::max (peak, std::abs (x[i]));
+        curve.push_back ({ static_cast<float> (static_cast<double> (start) / sampleRate), amplitudeToDb (peak) });
+    }
+    return curve;
+}
+
+std::vector<CurvePoint> energyDecayCurve (const float* x, std::int64_t length, double sampleRate, std::int64_t onset)
+{
+    std::vector<CurvePoint> curve;
+    if (length <= 0 || sampleRate <= 0.0)
+        return curve;
+
+    const std::int64_t n = length - onset;
+    if (n <= 0)
+        return curve;
+
+    const std::int64_t count = std::min<std::int64_t> (n, 1200);
+    const std::int64_t div = std::max<std::int64_t> (count - 1, 1);
+
+    // Only the energies at the curve's sample positions are kept: the backward sum runs once
+    // from the end and is read off as it passes each position.
+    std::vector<std::int64_t> positions (static_cast<size_t> (count));
+    std::vector<double> energies (static_cast<size_t> (count), 0.0);
+    for (std::int64_t i = 0; i < count; ++i)
+        positions[static_cast<size_t> (i)] = i * (n - 1) / div;
+
+    double sum = 0.0;
+    std::int64_t k = length - 1;
+    for (std::int64_t i = count - 1; i >= 0; --i)
+    {
+        const std::int64_t target = onset + positions[static_cast<size_t> (i)];
+        for (; k >= target; --k)
+            sum += static_cast<double> (x[k]) * static_cast<double> (x[k]);
+        energies[static_cast<size_t> (i)] = sum;
+    }
+
+    const double ref = std::max (energies[0], 1.0e-18);
+    curve.reserve (static_cast<size_t> (count));
+    for (std::int64_t i = 0; i < count; ++i)
+    {
+        const double ratio = std::max (energies[static_cast<size_t> (i)] / ref, 1.0e-18);
+        const double db = juce::jlimit (-100.0, 0.0, 10.0 * std::log10 (ratio));
+        curve.push_back ({ static_cast<float> (static_cast<double> (positions[static_cast<size_t> (i)]) / sampleRate),
+                           static_cast<float> (db) });
+    }
+    return curve;
+}
+
+std::vector<CurvePoint> rmsEnvelope (const float* x, std::int64_t length, double sampleRate, double windowMs)
+{
+    std::vector<CurvePoint> curve;
+    if (length <= 0 || sampleRate <= 0.0)
+        return curve;
+
+    const double windowSamples = sampleRate * windowMs / 1000.0;
+    const std::int64_t win = std::max<std::int64_t> (16, std::isfinite (windowSamples)
+                                                             ? static_cast<std::int64_t> (std::min (windowSamples, 9.0e15))
+                                                             : 16);
+    const std::int64_t half = win / 2;
+    const std::int64_t count = std::min<std::int64_t> (length, 1200);
+    curve.reserve (static_cast<size_t> (count));
+
+    for (std::int64_t i = 0; i < count; ++i)
+    {
+        const std::int64_t c = i * length / count;
+        const std::int64_t s = juce::jlimit<std::int64_t> (0, length, c - half);
+        const std::int64_t e = (c + half >= s + 1) ? std::min (length, c + half) : s + 1;
+        double sum = 0.0;
+        for (std::int64_t k = s; k < e; ++k)
+            sum += static_cast<double> (x[k]) * static_cast<double> (x[k]);
+        const double rms = std::sqrt (sum / static_cast<double> (e - s));
+        curve.push_back ({ static_cast<float> (static_cast<double> (c) / sampleRate), amplitudeToDb (static_cast<float> (rms)) });
+    }
+    return curve;
+}
+
+double sumOfSquares (const float* x, std::int64_t length, std::int64_t start, std::int64_t end)
+{
+    const std::int64_t s = juce::jlimit<std::int64_t> (0, std::max<std::int64_t> (length, 0), start);
+    const std::int64_t e = juce::jlimit<std::int64_t> (s, std::max<std::int64_t> (length, s), end);
+    double sum = 0.0;
+    for (std::int64_t k = s; k < e; ++k)
+        sum += static_cast<double> (x[k]) * static_cast<double> (x[k]);
+    return sum;
+}
+
+ReverbSpaceMetrics reverbMetrics (const float* x, std::int64_t length, const juce::AudioBuffer<float>& buffer,
+                                  double sampleRate, std::int64_t onset, const std::vector<CurvePoint>& energyDecay)
+{
+    ReverbSpaceMetrics m;
+    if (length <= 0 || sampleRate <= 0.0)
+        return m;
+
+    const std::int64_t o = onset;
+    const auto d20 = static_cast<std::int64_t> (0.02 * sampleRate);
+    const auto d80 = static_cast<std::int64_t> (0.08 * sampleRate);
+
+    const double ed = sumOfSquares (x, length, o, o + d20);
+    const double ee = sumOfSquares (x, length, o + d20, o + d80);
+    const double el = sumOfSquares (x, length, o + d80, length);
+
+    m.valid = true;
+    m.onsetSeconds = static_cast<float> (static_cast<double> (o) / sampleRate);
+    m.directEnergyDb = amplitudeToDb (static_cast<float> (std::sqrt (ed / static_cast<double> (std::max<std::int64_t> (d20, 1)))));
+    m.earlyEnergyDb = amplitudeToDb (static_cast<float> (std::sqrt (ee / static_cast<double> (std::max<std::int64_t> (d80 - d20, 1)))));
+    m.lateEnergyDb = amplitudeToDb (static_cast<float> (std::sqrt (el / static_cast<double> (std::max<std::int64_t> (length - o - d80, 1)))));
+    m.drrDb = static_cast<float> (10.0 * std::log10 ((ed + 1.0e-18) / (ee + el + 1.0e-18)));
+    m.earlyLateDb = static_cast<float> (10.0 * std::log10 ((ed + ee + 1.0e-18) / (el + 1.0e-18)));
+
+    m.tailEndSeconds = static_cast<float> (static_cast<double> (length - o) / sampleRate);
+    for (const auto& p : energyDecay)
+    {
+        if (p.y <= -60.0f)
+        {
+            m.tailEndSeconds = p.x;
+            break;
+        }
+    }
+
+    m.rt20Seconds = estimateDecayTime (energyDecay, -5.0f, -25.0f, 20.0f);
+    m.rt30Seconds = estimateDecayTime (energyDecay, -5.0f, -35.0f, 30.0f);
+    m.rt60Seconds = m.rt30Seconds > 0.0f ? 2.0f * m.rt30Seconds
+                  : (m.rt20Seconds > 0.0f ? 3.0f * m.rt20Seconds : 0.0f);
+
+    if (buffer.getNumChannels() > 1)
+    {
+        const float* l = buffer.getReadPointer (0);
+        const float* r = buffer.getReadPointer (1);
+        const int n = buffer.getNumSamples();
+        double lr = 0.0, ll = 0.0, rr = 0.0, side = 0.0, mid = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            const double a = l[i], b = r[i];
+            lr += a * b;
+            ll += a * a;
+            rr += b * b;
+            const double s = (a - b) * 0.5, md = (a + b) * 0.5;
+            side += s * s;
+            mid += md * md;
+        }
+        m.stereoCorrelation = static_cast<float> (lr / std::sqrt ((rr + 1.0e-18) * (ll + 1.0e-18)));
+        m.sideToMidDb = static_cast<float> (10.0 * std::log10 ((side + 1.0e-18) / (mid + 1.0e-18)));
+    }
+    return m;
+}
+
+DynamicsMetrics dynamicsMetrics (const float* x, std::int64_t length, double sampleRate, std::int64_t onset,
+                                 const std::vector<CurvePoint>& rmsEnvelope)
+{
+    DynamicsMetrics m;
+    if (length <= 0 || sampleRate <= 0.0)
+        return m;
+
+    std::vector<float> v;
+    v.reserve (rmsEnvelope.size());
+    for (const auto& p : rmsEnvelope)
+        if (p.y > -119.0f)
+            v.push_back (p.y);
+    if (v.empty())
+        return m;
+    std::sort (v.begin(), v.end());
+
+    const std::int64_t o = onset;
+    const std::int64_t L = length;
+    const auto n50 = static_cast<std::int64_t> (0.05 * sampleRate);
+    const std::int64_t t50 = o + n50;
+    const std::int64_t t500 = o + static_cast<std::int64_t> (0.5 * sampleRate);
+
+    const std::int64_t a0 = juce::jlimit<std::int64_t> (0, L, o);
+    const std::int64_t a1 = juce::jlimit<std::int64_t> (a0, L, t50);
+    const std::int64_t b0 = juce::jlimit<std::int64_t> (0, L, t50);
+    const std::int64_t b1 = juce::jlimit<std::int64_t> (b0, L, t500);
+
+    const double transientRms = std::sqrt (sumOfSquares (x, L, a0, a1) / static_cast<double> (std::max<std::int64_t> (a1 - a0, 1)));
+    const double sustainRms = std::sqrt (sumOfSquares (x, L, b0, b1) / static_cast<double> (std::max<std::int64_t> (b1 - b0, 1)));
+
+    auto seconds = [sampleRate] (std::int64_t s) { return static_cast<float> (static_cast<double> (s) / sampleRate); };
+
+    m.valid = true;
+    m.onsetSeconds = m.transientWindowStartSeconds = seconds (o);
+    m.transientWindowEndSeconds = m.sustainWindowStartSeconds = seconds (t50);
+    m.sustainWindowEndSeconds = seconds (t500);
+    m.actualTransientWindowStartSeconds = seconds (a0);
+    m.actualTransientWindowEndSeconds = seconds (a1);
+    m.actualSustainWindowStartSeconds = seconds (b0);
+    m.actualSustainWindowEndSeconds = seconds (b1);
+
+    if (b1 - b0 < n50)
+        m.warning = "Sustain window shorter than 50 ms; transient/sustain ratio uses the actual available window.";
+
+    const int w = static_cast<int> (v.size()) - 1;
+    auto percentile = [&v, w] (float fraction)
+    {
+        const int index = juce::jlimit (0, w, static_cast<int> (std::round (fraction * static_cast<float> (w))));
+        return v[static_cast<size_t> (index)];
+    };
+    m.rmsP10Db = percentile (0.1f);
+    m.rmsP50Db = percentile (0.5f);
+    m.rmsP90Db = percentile (0.9f);
+    m.rmsRangeDb = m.rmsP90Db - m.rmsP10Db;
+    m.transientToSustainDb = static_cast<float> (20.0 * std::log10 ((transientRms + 1.0e-12) / (sustainRms + 1.0e-12)));
+    return m;
+}
+
+} // namespace mono
+
+juce::AudioBuffer<float> toStereo (const juce::AudioBuffer<float>& in)
+{
+    const int length = std::max (in.getNumSamples(), 0);
+    juce::AudioBuffer<float> out (2, length);
+    out.clear();
+    if (in.getNumChannels() <= 0 || length == 0)
+        return out;
+
+    out.copyFrom (0, 0, in, 0, 0, length);
+    out.copyFrom (1, 0, in, in.getNumChannels() >= 2 ? 1 : 0, 0, length);
+    return out;
+}
+
+juce::AudioBuffer<float> mixToMono (const juce::AudioBuffer<float>& in)
+{
+    std::vector<float> mixed;
+    mono::mixInto (in, mixed);
+    juce::AudioBuffer<float> out (1, static_cast<int> (mixed.size()));
+    if (! mixed.empty())
+        std::copy (mixed.begin(), mixed.end(), out.getWritePointer (0));
+    return out;
+}
+
+juce::AudioBuffer<float> resampleLinear (const juce::AudioBuffer<float>& in, double fromRate, double toRate)
+{
+    const int length = in.getNumSamples();
+    if (in.getNumChannels() < 1 || length < 1 || fromRate <= 0.0 || toRate <= 0.0
+        || std::abs (fromRate - toRate) <= 0.5)
+        return juce::AudioBuffer<float> (in);
+
+    const auto wanted = std::llround (static_cast<double> (length) * toRate / fromRate);
+    const int n = static_cast<int> (juce::jlimit<long long> (1, std::numeric_limits<int>::max(), wanted));
+    juce::AudioBuffer<float> out (1, n);
+    const float* src = in.getReadPointer (0);
+    float* dst = out.getWritePointer (0);
+    const double step = fromRate / toRate;
+    for (int i = 0; i < n; ++i)
+    {
+        const double p = static_cast<double> (i) * step;
+        const auto j = juce::jlimit<std::int64_t> (0, length - 1, static_cast<std::int64_t> (std::floor (p)));
+        const auto k = std::min<std::int64_t> (j + 1, length - 1);
+        dst[i] = static_cast<float> (src[j] + (src[k] - src[j]) * (p - static_cast<double> (j)));
+    }
+    return out;
+}
+
+AudioStats computeAudioStats (const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    AudioStats s;
+    s.sampleRate = sampleRate;
+    s.channels = buffer.getNumChannels();
+    s.samples = buffer.getNumChannels() > 0 ? buffer.getNumSamples() : 0;
+    s.durationSeconds = sampleRate > 0.0 ? static_cast<double> (s.samples) / sampleRate : 0.0;
+
+    float peak = 0.0f;
+    double sum = 0.0;
+    const int n = buffer.getNumSamples();
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        const float* data = buffer.getReadPointer (ch);
+        double channelSum = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            peak = std::max (peak, std::abs (data[i]));
+            channelSum += static_cast<double> (data[i]) * static_cast<double> (data[i]);
+        }
+        sum += channelSum;
+    }
+
+    const double count = static_cast<double> (buffer.getNumChannels()) * static_cast<double> (n);
+    const double rms = count > 0.0 ? std::sqrt (sum / count) : 0.0;
+    s.peakDb = amplitudeToDb (peak);
+    s.rmsDb = amplitudeToDb (static_cast<float> (rms));
+    s.crestDb = s.peakDb - s.rmsDb;
+    return s;
+}
+
+std::vector<CurvePoint> computePeakEnvelope (const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    std::vector<float> x;
+    mono::mixInto (buffer, x);
+    return mono::peakEnvelope (x.data(), static_cast<std::int64_t> (x.size()), sampleRate);
+}
+
+int findOnsetSample (const juce::AudioBuffer<float>& buffer, float dbBelowPeak)
+{
+    if (buffer.getNumChannels() <= 0 || buffer.getNumSamples() <= 0)
+        return 0;
+    std::vector<float> x;
+    mono::mixInto (buffer, x);
+    return static_cast<int> (mono::onsetSample (x.data(), static_cast<std::int64_t> (x.size()), dbBelowPeak));
+}
+
+std::vector<CurvePoint> computeEnergyDecayCurve (const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    std::vector<float> x;
+    mono::mixInto (buffer, x);
+    const auto length = static_cast<std::int64_t> (x.size());
+    const auto onset = mono::onsetSample (x.data(), length, 36.0f);
+    return mono::energyDecayCurve (x.data(), length, sampleRate, onset);
+}
+
+std::vector<CurvePoint> computeRmsEnvelope (const juce::AudioBuffer<float>& buffer, double sampleRate, double windowMs)
+{
+    std::vector<float> x;
+    mono::mixInto (buffer, x);
+    return mono::rmsEnvelope (x.data(), static_cast<std::int64_t> (x.size()), sampleRate, windowMs);
+}
+
+double sumOfSquares (const juce::AudioBuffer<float>& buffer, int start, int end)
+{
+    if (buffer.getNumChannels() <= 0)
+        return 0.0;
+    return mono::sumOfSquares (buffer.getReadPointer (0), buffer.getNumSamples(), start, end);
+}
+
+ReverbSpaceMetrics computeReverbMetrics (const juce::AudioBuffer<float>& buffer, double sampleRate,
+                                         const std::vector<CurvePoint>& energyDecay)
+{
+    std::vector<float> x;
+    mono::mixInto (buffer, x);
+    const auto length = static_cast<std::int64_t> (x.size());
+    const auto onset = mono::onsetSample (x.data(), length, 36.0f);
+    return mono::reverbMetrics (x.data(), length, buffer, sampleRate, onset, energyDecay);
+}
+
+float estimateDecayTime (const std::vector<CurvePoint>& energyDecay, float upperDb, float lowerDb, float dropDb)
+{
+    double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    for (const auto& p : energyDecay)
+    {
+        if (p.y >= lowerDb && p.y <= upperDb)
+        {
+            const double x = p.x, y = p.y;
+            n += 1.0;
+            sx += x;
+            sy += y;
+            sxx += x * x;
+            sxy += x * y;
+        }
+    }
+    if (n <= 3.0)
+        return 0.0f;
+    const double den = n * sxx - sx * sx;
+    if (std::abs (den) <= 1.0e-9)
+        return 0.0f;
+    const double slope = (n * sxy - sy * sx) / den;
+    if (slope < -0.001)
+        return static_cast<float> (-static_cast<double> (dropDb) / slope);
+    return 0.0f;
+}
+
+DynamicsMetrics computeDynamicsMetrics (const juce::AudioBuffer<float>& buffer, double sampleRate,
+                                        const std::vector<CurvePoint>& rmsEnvelope)
+{
+    std::vector<float> x;
+    mono::mixInto (buffer, x);
+    const auto length = static_cast<std::int64_t> (x.size());
+    const auto onset = mono::onsetSample (x.data(), length, 36.0f);
+    return mono::dynamicsMetrics (x.data(), length, sampleRate, onset, rmsEnvelope);
+}
+
+} // namespace veldranix::audio_doctor

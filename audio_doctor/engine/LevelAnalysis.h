@@ -1,0 +1,55 @@
+#pragma once
+
+#include "audio_doctor/engine/AudioStats.h"
+#include "audio_doctor/engine/CurvePoint.h"
+#include "audio_doctor/engine/DynamicsMetrics.h"
+#include "audio_doctor/engine/ReverbSpaceMetrics.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+namespace veldranix::audio_doctor
+{
+
+/** Level of an amplitude: -120 dB when a <= 0, else max(20 log10 a, -120) (single precision). */
+float amplitudeToDb (float amplitude) noexcept;
+
+/** Two channels of the input's length: channel 0 <- input 0, channel 1 <- input 1 (or input 0
+    for a mono input); further channels are dropped. */
+juce::AudioBuffer<float> toStereo (const juce::AudioBuffer<float>& in);
+
+/** One channel holding the mean of all channels (zeros for an empty buffer). */
+juce::AudioBuffer<float> mixToMono (const juce::AudioBuffer<float>& in);
+
+/** Linear resampling of channel 0 when both rates are positive and differ by more than 0.5 Hz;
+    otherwise an unchanged copy of the input. */
+juce::AudioBuffer<float> resampleLinear (const juce::AudioBuffer<float>& in, double fromRate, double toRate);
+
+AudioStats computeAudioStats (const juce::AudioBuffer<float>& buffer, double sampleRate);
+
+/** At most 1200 points (segment start in s, segment peak in dBFS) over the mono mix. */
+std::vector<CurvePoint> computePeakEnvelope (const juce::AudioBuffer<float>& buffer, double sampleRate);
+
+/** First sample of the mono mix reaching the peak lowered by dbBelowPeak dB (0 when none). */
+int findOnsetSample (const juce::AudioBuffer<float>& buffer, float dbBelowPeak);
+
+/** Schroeder backward-integrated energy from the onset: at most 1200 points (s after onset, dB). */
+std::vector<CurvePoint> computeEnergyDecayCurve (const juce::AudioBuffer<float>& buffer, double sampleRate);
+
+/** At most 1200 points (centre in s, dBFS) of a windowMs RMS over the mono mix. */
+std::vector<CurvePoint> computeRmsEnvelope (const juce::AudioBuffer<float>& buffer, double sampleRate, double windowMs);
+
+/** Sum of squares of channel 0 over [start, end), both clamped to the buffer. */
+double sumOfSquares (const juce::AudioBuffer<float>& buffer, int start, int end);
+
+ReverbSpaceMetrics computeReverbMetrics (const juce::AudioBuffer<float>& buffer, double sampleRate,
+                                         const std::vector<CurvePoint>& energyDecay);
+
+/** Decay time for dropDb from a least-squares line through the points between lowerDb and upperDb. */
+float estimateDecayTime (const std::vector<CurvePoint>& energyDecay, float upperDb, float lowerDb, float dropDb);
+
+DynamicsMetrics computeDynamicsMetrics (const juce::AudioBuffer<float>& buffer, double sampleRate,
+                                        const std::vector<CurvePoint>& rmsEnvelope);
+
+} // namespace veldranix::audio_doctor

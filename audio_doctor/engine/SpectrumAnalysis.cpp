@@ -1,0 +1,276 @@
+#include "audio_doctor/engine/SpectrumAnalysis.h"
+
+#include "audio_doctor/engine/LevelAnalysis.h"
+#include "audio_doctor/engine/MonoAnalysis.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    constexpr int spectrumPoints = 2200;
+
+    float centsBetween (float f, float reference)
+    {
+        return static_cast<float> (1200.0 * std::log2 (static_cast<double> (f) / static_cast<double> (reference)));
+    }
+}
+
+namespace mono
+{
+
+std::vector<CurvePoint> averageSpectrum (const float* x, std::int64_t length, double sampleRate, int fftOrder)
+{
+    std::vector<CurvePoint> curve;
+    int order = fftOrder;
+    while (order > 11 && length < (std::int64_t (1) << order))
+        --order;
+    if (order < 1 || order > 24)
+        return curve;
+
+    const int n = 1 << order;
+    if (sampleRate <= 0.0 || length < n)
+        return curve;
+
+    std::vector<float> window (static_cast<size_t> (n));
+    juce::dsp::WindowingFunction<float>::fillWindowingTables (window.data(), static_cast<size_t> (n),
+                                                              juce::dsp::WindowingFunction<float>::hann, true);
+
+    const int hop = n / 2;
+    const std::int64_t frames = std::max<std::int64_t> ((length - n) / hop + 1, 1);
+    const std::int64_t used = std::min<std::int64_t> (frames, 512);
+    const int half = n / 2;
+
+    juce::dsp::FFT fft (order);
+    std::vector<float> work (static_cast<size_t> (2 * n));
+    std::vector<double> acc (static_cast<size_t> (half), 0.0);
+
+    for (std::int64_t k = 0; k < used; ++k)
+    {
+        const std::int64_t start = (k * frames / used) * hop;
+        const float* src = x + start;
+        for (int i = 0; i < n; ++i)
+            work[static_cast<size_t> (i)] = src[i] * window[static_cast<size_t> (i)];
+        std::fill (work.begin() + n, work.end(), 0.0f);
+        fft.performFrequencyOnlyForwardTransform (work.data(), true);
+        for (int b = 1; b < half; ++b)
+            acc[static_cast<size_t> (b)] += work[static_cast<size_t> (b)];
+    }
+
+    std::vector<float> level (static_cast<size_t> (half), -66.0f);
+    for (int b = 1; b < half; ++b)
+    {
+        const double magnitude = acc[static_cast<size_t> (b)] / static_cast<double> (used) / static_cast<double> (n);
+        level[static_cast<size_t> (b)] = amplitudeToDb (static_cast<float> (magnitude)) + 54.0f;
+    }
+
+    const int lastBin = half - 1;
+    auto levelAt = [&level, lastBin] (double position)
+    {
+        const double w = juce::jlimit (1.0, static_cast<double> (lastBin), position);
+        const int i0 = static_cast<int> (std::floor (w));
+        const int i1 = std::min (i0 + 1, lastBin);
+        const double frac = w - static_cast<double> (i0);
+        const double a = level[static_cast<size_t> (i0)], b = level[static_cast<size_t> (i1)];
+        return a + (b - a) * frac;
+    };
+
+    const float logLow = std::log10 (20.0f);
+    const float logHigh = std::log10 (20000.0f);
+    curve.reserve (spectrumPoints);
+    for (int i = 0; i < spectrumPoints; ++i)
+    {
+        const float f = std::pow (10.0f, logLow + static_cast<float> (i) * (logHigh - logLow) / static_cast<float> (spectrumPoints - 1));
+        const double t = static_cast<double> (f) * static_cast<double> (n) / sampleRate;
+        const double u = 0.006 * t;
+        double value;
+        if (std::min (u, 18.0) < 1.0)
+        {
+            value = levelAt (t);
+        }
+        else
+        {
+            const double uLimited = std::min (u, 18.0);
+            const int h = std::min (static_cast<int> (std::ceil (uLimited)), 9);
+            double weightSum = 0.0, sum = 0.0;
+            for (int j = -h; j <= h; ++j)
+            {
+                const double weight = std::max (0.0, 1.0 - std::abs (static_cast<double> (j)) / (uLimited + 0.0001));
+                sum += weight * levelAt (t + j);
+                weightSum += weight;
+            }
+            value = sum / std::max (weightSum, 0.0001);
+        }
+        curve.push_back ({ f, static_cast<float> (value) });
+    }
+    return curve;
+}
+
+} // namespace mono
+
+std::vector<CurvePoint> computeAverageSpectrum (const juce::AudioBuffer<float>& buffer, double sampleRate, int fftOrder)
+{
+    std::vector<float> x;
+    mono::mixInto (buffer, x);
+    return mono::averageSpectrum (x.data(), static_cast<std::int64_t> (x.size()), sampleRate, fftOrder);
+}
+
+std::vector<SpectrumPeak> findSpectrumPeaks (const std::vector<CurvePoint>& spectrum)
+{
+    std::vector<SpectrumPeak> peaks;
+    const int count = static_cast<int> (spectrum.size());
+    if (count < 5)
+        return peaks;
+
+    float top = -120.0f;
+    for (const auto& p : spectrum)
+        top = std::max (top, p.y);
+
+    std::vector<SpectrumPeak> candidates;
+    for (int i = 2; i <= count - 3; ++i)
+    {
+        const auto& p = spectrum[static_cast<size_t> (i)];
+        const float c = p.y;
+        if (p.x < 30.0f || p.x > 20000.0f || c < top - 54.0f || c < -96.0f)
+            continue;
+        if (! (c > spectrum[static_cast<size_t> (i - 1)].y && c > spectrum[static_cast<size_t> (i + 1)].y))
+            continue;
+        const float left = std::max (spectrum[static_cast<size_t> (std::max (i - 8, 0))].y, -120.0f);
+        const float right = spectrum[static_cast<size_t> (std::min (i + 8, count - 1))].y;
+        if (c - std::max (left, right) < 0.9f)
+            continue;
+        SpectrumPeak peak;
+        peak.frequencyHz = p.x;
+        peak.dB = c;
+        candidates.push_back (peak);
+    }
+
+    std::stable_sort (candidates.begin(), candidates.end(),
+                      [] (const SpectrumPeak& a, const SpectrumPeak& b) { return a.dB > b.dB; });
+
+    for (const auto& candidate : candidates)
+    {
+        if (peaks.size() >= 48)
+            break;
+        bool tooClose = false;
+        for (const auto& accepted : peaks)
+        {
+            if (std::abs (centsBetween (candidate.frequencyHz, accepted.frequencyHz)) < 32.0f)
+            {
+                tooClose = true;
+                break;
+            }
+        }
+        if (! tooClose)
+            peaks.push_back (candidate);
+    }
+
+    std::stable_sort (peaks.begin(), peaks.end(),
+                      [] (const SpectrumPeak& a, const SpectrumPeak& b) { return a.frequencyHz < b.frequencyHz; });
+
+    const float f0 = estimateFundamental (peaks);
+    if (f0 > 0.0f)
+    {
+        for (auto& peak : peaks)
+        {
+            const double ratio = static_cast<double> (peak.frequencyHz) / static_cast<double> (f0);
+            const int n = juce::jlimit (1, 128, static_cast<int> (std::min (std::round (ratio), 1.0e6)));
+            peak.harmonicNumber = n;
+            peak.expectedHz = static_cast<float> (n) * f0;
+            peak.deltaCents = centsBetween (peak.frequencyHz, peak.expectedHz);
+            peak.nearHarmonic = std::abs (peak.deltaCents) <= 38.0f;
+        }
+    }
+    return peaks;
+}
+
+float estimateFundamental (const std::vector<SpectrumPeak>& peaks)
+{
+    if (peaks.empty())
+        return 0.0f;
+
+    float top = -120.0f;
+    for (const auto& p : peaks)
+        top = std::max (top, p.dB);
+
+    float bestFrequency = 0.0f;
+    double bestScore = 0.0;
+    bool haveBest = false;
+
+    for (const auto& candidate : peaks)
+    {
+        const float e = candidate.frequencyHz;
+        if (e < 40.0f || e > 1200.0f || candidate.dB < top - 42.0f)
+            continue;
+
+        int matched = 0;
+        double score = 0.0;
+        for (int h = 1; h <= 18 && static_cast<double> (h) * e <= 20000.0; ++h)
+        {
+            const float target = static_cast<float> (h) * e;
+            float nearestCents = std::numeric_limits<float>::max();
+            const SpectrumPeak* nearest = nullptr;
+            for (const auto& p : peaks)
+            {
+                const float d = std::abs (centsBetween (p.frequencyHz, target));
+                if (d < nearestCents)
+                {
+                    nearestCents = d;
+                    nearest = &p;
+                }
+            }
+            if (nearest != nullptr && nearestCents <= 38.0f)
+            {
+                ++matched;
+                const double weight = juce::jlimit (0.0, 1.0, (static_cast<double> (nearest->dB) - (top - 54.0)) / 54.0);
+                score += (1.0 + weight) / std::sqrt (static_cast<double> (h));
+            }
+        }
+        if (matched > 1)
+            score += 0.18 / std::max (static_cast<double> (e) / 220.0, 1.0);
+
+        if (! haveBest || score > bestScore)
+        {
+            haveBest = true;
+            bestScore = score;
+            bestFrequency = e;
+        }
+    }
+
+    if (haveBest && bestScore > 0.0)
+        return bestFrequency;
+
+    for (const auto& p : peaks)
+        if (p.frequencyHz >= 40.0f && p.frequencyHz <= 1200.0f && p.dB >= top - 36.0f)
+            return p.frequencyHz;
+
+    return peaks.front().frequencyHz;
+}
+
+std::vector<SpectrumPeak> selectHarmonicPeaks (const std::vector<SpectrumPeak>& peaks)
+{
+    std::vector<SpectrumPeak> selected;
+    for (const auto& p : peaks)
+    {
+        if (! p.nearHarmonic || p.harmonicNumber <= 0)
+            continue;
+        auto existing = std::find_if (selected.begin(), selected.end(),
+                                      [&p] (const SpectrumPeak& s) { return s.harmonicNumber == p.harmonicNumber; });
+        if (existing == selected.end())
+            selected.push_back (p);
+        else if (p.dB > existing->dB)
+            *existing = p;
+    }
+    std::stable_sort (selected.begin(), selected.end(),
+                      [] (const SpectrumPeak& a, const SpectrumPeak& b) { return a.harmonicNumber < b.harmonicNumber; });
+    if (selected.size() > 18)
+        selected.resize (18);
+    return selected;
+}
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "audio_doctor/engine/CurvePoint.h"
+#include "audio_doctor/engine/SpectrumPeak.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+namespace veldranix::audio_doctor
+{
+
+/** Averaged magnitude spectrum: exactly 2200 log-spaced points (Hz, dB) from 20 Hz to 20 kHz,
+    or empty when the rate is not positive or the audio is shorter than the FFT. While the order
+    is above 11 and the audio is shorter than the FFT, the order is lowered. */
+std::vector<CurvePoint> computeAverageSpectrum (const juce::AudioBuffer<float>& buffer, double sampleRate, int fftOrder);
+
+/** At most 48 prominent peaks, ascending frequency, labelled against the estimated fundamental. */
+std::vector<SpectrumPeak> findSpectrumPeaks (const std::vector<CurvePoint>& spectrum);
+
+/** Estimated fundamental in Hz (0 when there are no peaks). */
+float estimateFundamental (const std::vector<SpectrumPeak>& peaks);
+
+/** The loudest peak per harmonic number among the near-harmonic peaks; at most 18, ascending. */
+std::vector<SpectrumPeak> selectHarmonicPeaks (const std::vector<SpectrumPeak>& peaks);
+
+} // namespace veldranix::audio_doctor
