@@ -1,0 +1,167 @@
+#include "metering/AudioHistoryBuffer.h"
+
+#include "metering/FirstFreeFile.h"
+
+#include <algorithm>
+
+AudioHistoryBuffer::~AudioHistoryBuffer()
+{
+    waitForExport();
+}
+
+void AudioHistoryBuffer::prepare (double rate)
+{
+    const auto cap = rate > 0.0 ? (int) (rate * 305.0) : 0;
+
+    if (buffer.getNumChannels() != 2 || buffer.getNumSamples() != cap)
+        buffer.setSize (2, cap);
+
+    buffer.clear();
+    capacity = cap;
+    writePosition.store (0);
+    totalSamplesWritten.store (0);
+    sampleRate = rate;
+}
+
+void AudioHistoryBuffer::push (const float* left, const float* right, int numSamples) noexcept
+{
+    if (capacity <= 0 || left == nullptr || numSamples <= 0)
+        return;
+
+    if (right == nullptr)
+        right = left;
+
+    const auto total = numSamples;
+
+    if (numSamples > capacity)
+    {
+        // Only the newest ring-full of a block longer than the ring can be kept.
+        left += numSamples - capacity;
+        right += numSamples - capacity;
+        numSamples = capacity;
+    }
+
+    auto pos = writePosition.load (std::memory_order_relaxed);
+    const auto first = std::min (capacity - pos, numSamples);
+
+    std::copy (left, left + first, buffer.getWritePointer (0) + pos);
+    std::copy (right, right + first, buffer.getWritePointer (1) + pos);
+
+    if (numSamples > first)
+    {
+        std::copy (left + first, left + numSamples, buffer.getWritePointer (0));
+        std::copy (right + first, right + numSamples, buffer.getWritePointer (1));
+    }
+
+    pos = (pos + numSamples) % capacity;
+    writePosition.store (pos, std::memory_order_release);
+    totalSamplesWritten.fetch_add (total, std::memory_order_release);
+}
+
+bool AudioHistoryBuffer::saveLastSeconds (int seconds, const juce::File& file,
+                                          std::function<void (const SaveResult&)> onDone)
+{
+    if (capacity <= 0 || sampleRate <= 0.0)
+        return false;
+
+    const auto position = writePosition.load (std::memory_order_acquire);
+    const auto total = totalSamplesWritten.load (std::memory_order_acquire);
+
+    const auto wanted = (std::int64_t) ((double) seconds * sampleRate);
+    const auto n = (int) std::min ({ wanted, (std::int64_t) capacity, total,
+                                     (std::int64_t) capacity - (std::int64_t) (5.0 * sampleRate) });
+
+    if (n <= 0)
+        return false;
+
+    // Reserve the name at once, so that a second save before this export has finished picks another one.
+    file.getParentDirectory().createDirectory();
+    const auto target = firstFreeFile (file);
+
+    if (! target.create().wasOk())
+        return false;
+
+    auto copy = std::make_shared<juce::AudioBuffer<float>> (2, n);
+    const auto start = (position + capacity - n) % capacity;
+    const auto first = std::min (capacity - start, n);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        copy->copyFrom (ch, 0, buffer, ch, start, first);
+
+        if (n > first)
+            copy->copyFrom (ch, first, buffer, ch, 0, n - first);
+    }
+
+    juce::Logger::outputDebugString ("AudioHistoryBuffer: copying " + juce::String (n) + " samples ("
+                                     + juce::String ((double) n / sampleRate, 1) + "s) to " + target.getFullPathName());
+
+    waitForExport();
+    lastSaveFile = target;
+
+    exportThread = std::thread ([copy, target, rate = sampleRate, callback = std::move (onDone)]
+    {
+        const auto result = writeWavFile (copy, target, rate);
+
+        if (callback != nullptr)
+            juce::MessageManager::callAsync ([callback, result] { callback (result); });
+    });
+
+    return true;
+}
+
+void AudioHistoryBuffer::waitForExport()
+{
+    if (exportThread.joinable())
+        exportThread.join();
+}
+
+AudioHistoryBuffer::SaveResult AudioHistoryBuffer::writeWavFile (std::shared_ptr<juce::AudioBuffer<float>> copy,
+                                                                 const juce::File& file, double rate)
+{
+    SaveResult result;
+    result.file = file;
+
+    const auto fail = [&] (const juce::String& logLine, const juce::String& error)
+    {
+        juce::Logger::outputDebugString (logLine);
+
+        // Remove only our own empty reservation.
+        if (file.existsAsFile() && file.getSize() == 0)
+            file.deleteFile();
+
+        result.error = error;
+        return result;
+    };
+
+    file.getParentDirectory().createDirectory();
+
+    // Written beside the target and moved over the (empty) reservation only when complete.
+    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+    auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile(), 32768);
+
+    if (stream->failedToOpen())
+        return fail ("AudioHistoryBuffer ERROR: cannot create " + file.getFullPathName(),
+                     "Could not create file: " + file.getFullPathName());
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        juce::WavAudioFormat().createWriterFor (stream.get(), rate, 2, 24, {}, 0));
+
+    if (writer == nullptr)
+        return fail ("AudioHistoryBuffer ERROR: WAV writer creation failed", "WAV writer creation failed.");
+
+    stream.release();
+
+    const auto ok = writer->writeFromFloatArrays (copy->getArrayOfReadPointers(), 2, copy->getNumSamples());
+    writer.reset();
+
+    if (! ok || ! temp.overwriteTargetFileWithTemporary())
+        return fail ("AudioHistoryBuffer ERROR: cannot write " + file.getFullPathName(),
+                     "Could not write file: " + file.getFullPathName());
+
+    juce::Logger::outputDebugString (juce::String::fromUTF8 ("AudioHistoryBuffer: export complete \xe2\x80\x94 ")
+                                     + juce::String ((double) copy->getNumSamples() / rate, 1) + "s written to "
+                                     + file.getFullPathName());
+    result.written = true;
+    return result;
+}

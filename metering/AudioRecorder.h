@@ -1,0 +1,72 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+/** Records the analysed stereo pair to a 24-bit stereo WAV file.
+
+    The audio thread only copies frames into a lock-free FIFO (pushSamples); the "VELDRANIX-Recorder" thread drains
+    the FIFO into the WAV writer every 5 ms. startRecording, stopRecording and finishForSampleRateChange are called
+    on the message thread (or whichever thread prepares the processor); they are serialised by an internal lock
+    that the audio thread never takes. */
+class AudioRecorder : public juce::Thread
+{
+public:
+    AudioRecorder();
+    ~AudioRecorder() override;
+
+    /** Opens a new 24-bit stereo WAV file at the given rate and starts recording into it. An existing file is never
+        replaced: when the name is taken the recording goes to the first free name with "_2", "_3", ... before the
+        extension (currentFile tells which). Returns false while already recording, or when the file cannot be
+        created; nothing then records. */
+    bool startRecording (const juce::File& file, double sampleRate);
+
+    /** Stops the recording, writes what is still in the FIFO and closes the file; lastRecordedFile names it. */
+    void stopRecording();
+
+    /** The device now runs at newSampleRate. A recording made at another rate is finalised (so the file keeps
+        playing at the rate it was recorded at) and reported through onRecordingFinalised on the message thread.
+        Returns true when a recording was finalised. */
+    bool finishForSampleRateChange (double newSampleRate);
+
+    /** Audio thread: appends every frame of the block to the FIFO (frames that do not fit in a full FIFO are lost
+        and counted in droppedFrames). */
+    void pushSamples (const float* const* channels, int numSamples) noexcept;
+
+    void run() override;
+
+    /** Recorder thread only: de-interleaves numValues interleaved values and hands them to the writer. */
+    void writeBlock (const float* interleaved, int numValues);
+
+    std::atomic<bool> isRecording { false };
+    int numChannels = 2;
+    double sampleRate = 48000.0;
+    juce::File currentFile;
+    juce::File lastRecordedFile;
+
+    /** Frames lost because the FIFO was full since the last start. */
+    std::atomic<std::int64_t> droppedFrames { 0 };
+
+    /** Called on the message thread with the finished file when a recording ended because the device changed its
+        sample rate (not when stopRecording was called). */
+    std::function<void (const juce::File&)> onRecordingFinalised;
+
+    static constexpr int fifoSize = 262144;
+
+private:
+    void drain();
+    void stopLocked();
+
+    juce::AbstractFifo fifo { fifoSize };
+    std::unique_ptr<float[]> fifoBuffer;
+    juce::AudioBuffer<float> writeBuffer;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+
+    juce::CriticalSection controlLock;
+    std::shared_ptr<std::atomic<bool>> alive;
+
+    JUCE_DECLARE_NON_COPYABLE (AudioRecorder)
+};
