@@ -1,5 +1,7 @@
 #include "audio_doctor/engine/GeneratedSignalSpec.h"
 
+#include "audio_doctor/engine/ContentHash.h"
+
 #include <cmath>
 #include <cstdint>
 #include <iomanip>
@@ -46,23 +48,6 @@ namespace
             out += c;
         }
         out += '"';
-    }
-
-    // FNV-1a over bytes with this system's fixed offset basis.
-    std::uint64_t hashBytes (const char* data, size_t size) noexcept
-    {
-        std::uint64_t h = 1469598103934665603ull;
-        for (size_t i = 0; i < size; ++i)
-        {
-            h ^= static_cast<std::uint64_t> (static_cast<unsigned char> (data[i]));
-            h *= 1099511628211ull;
-        }
-        return h;
-    }
-
-    juce::String hashToText (std::uint64_t h)
-    {
-        return juce::String::toHexString (static_cast<juce::int64> (h)).toLowerCase();
     }
 }
 
@@ -236,7 +221,7 @@ juce::String signalSpecHashId (GeneratedSignalSpec spec)
     const auto text = canonicalSpecJson (std::move (spec));
     const auto utf8 = text.toUTF8();
     const auto size = text.getNumBytesAsUTF8();
-    return "generated-fnv1a64:" + hashToText (hashBytes (utf8.getAddress(), size));
+    return "generated-fnv1a64:" + hashToHexText (fnv1a64 (utf8.getAddress(), size));
 }
 
 } // namespace veldranix::audio_doctor
