@@ -26,68 +26,93 @@ namespace
         { 0xFF140812, 0xFF9A1E65, 0xFFFF3E91, 0xFFFFE8F4 },  // pink
     };
 
-    /** The palette colour at v in 0..1. Colour::interpolatedWith quantises the proportion to
-        1/255 steps, so a table per segment gives exactly its results without its per-pixel cost. */
-    class PaletteTable
+    /** A two-colour ramp with the exact results of Colour::interpolatedWith, which quantises
+        the proportion to 1/255 steps: a table of the 256 tweened colours plus the exact end colour
+        (a proportion of 1 or more gives the end colour itself, not the 255/256 tween). */
+    class ColourRamp
     {
     public:
-        explicit PaletteTable (int palette)
+        ColourRamp() = default;
+        ColourRamp (juce::uint32 from, juce::uint32 to)
         {
-            const auto& stops = paletteStops[palette];
-            for (int s = 0; s < 3; ++s)
-                for (int q = 0; q < 256; ++q)
-                    table[s][q] = juce::Colour (stops[s]).interpolatedWith (juce::Colour (stops[s + 1]),
-                                                                            static_cast<float> (q) / 255.0f);
+            const juce::Colour a (from), b (to);
+            for (int q = 0; q < 256; ++q)
+                colours[q] = a.interpolatedWith (b, q == 255 ? 254.6f / 255.0f : static_cast<float> (q) / 255.0f);
+            colours[256] = b;
         }
 
-        juce::Colour at (float v) const noexcept
+        /** Index into the table for a proportion (the same rounding as interpolatedWith). */
+        static int indexFor (float proportion) noexcept
         {
-            int segment;
-            float proportion;
-            if (v <= 0.3f)
-            {
-                segment = 0;
-                proportion = v / 0.3f;
-            }
-            else if (v <= 0.6f)
-            {
-                segment = 1;
-                proportion = (v - 0.3f) / 0.3f;
-            }
-            else
-            {
-                segment = 2;
-                proportion = (v - 0.6f) / 0.4f;
-            }
             if (proportion <= 0.0f)
-                return table[segment][0];
+                return 0;
             if (proportion >= 1.0f)
-                return table[segment][255];
-            return table[segment][juce::roundToInt (proportion * 255.0f)];
+                return 256;
+            return juce::roundToInt (proportion * 255.0f);
         }
+
+        juce::Colour at (int index) const noexcept { return colours[index]; }
 
     private:
-        juce::Colour table[3][256];
+        juce::Colour colours[257];
     };
 
-    juce::Colour interpolatedColour (juce::uint32 from, juce::uint32 to, float proportion)
+    /** Position of a level v in 0..1 on a four-stop palette: segment * 257 + ramp index. */
+    int paletteIndex (float v) noexcept
     {
-        return juce::Colour (from).interpolatedWith (juce::Colour (to), proportion);
+        if (v <= 0.3f)
+            return ColourRamp::indexFor (v / 0.3f);
+        if (v <= 0.6f)
+            return 257 + ColourRamp::indexFor ((v - 0.3f) / 0.3f);
+        return 2 * 257 + ColourRamp::indexFor ((v - 0.6f) / 0.4f);
+    }
+
+    /** Premultiplied pixels of a palette for every paletteIndex. */
+    std::vector<juce::PixelARGB> palettePixels (int palette)
+    {
+        std::vector<juce::PixelARGB> pixels (3 * 257);
+        const auto& stops = paletteStops[palette];
+        for (int s = 0; s < 3; ++s)
+        {
+            const ColourRamp ramp (stops[s], stops[s + 1]);
+            for (int i = 0; i < 257; ++i)
+                pixels[static_cast<size_t> (s * 257 + i)] = ramp.at (i).getPixelARGB();
+        }
+        return pixels;
+    }
+
+    const ColourRamp& heatmapRampLow()
+    {
+        static const ColourRamp ramp (0xFF22D3EE, 0xFFFFD166);
+        return ramp;
+    }
+
+    const ColourRamp& heatmapRampHigh()
+    {
+        static const ColourRamp ramp (0xFFFFD166, 0xFFE6335F);
+        return ramp;
+    }
+
+    juce::uint8 alphaByteOf (float alpha) noexcept
+    {
+        if (! (alpha > 0.0f))
+            return 0;
+        if (alpha >= 1.0f)
+            return 255;
+        return static_cast<juce::uint8> (std::nearbyint (alpha * 255.0f));
+    }
+
+    juce::PixelARGB* pixelAt (const juce::Image::BitmapData& data, int x, int y) noexcept
+    {
+        return reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x, y));
     }
 }
 
 juce::Colour heatmapColour (float value, float alpha)
 {
-    const juce::Colour base = value < 0.5f ? interpolatedColour (0xFF22D3EE, 0xFFFFD166, 2.0f * value)
-                                           : interpolatedColour (0xFFFFD166, 0xFFE6335F, 2.0f * (value - 0.5f));
-    juce::uint8 alphaByte;
-    if (! (alpha > 0.0f))
-        alphaByte = 0;
-    else if (alpha >= 1.0f)
-        alphaByte = 255;
-    else
-        alphaByte = static_cast<juce::uint8> (std::nearbyint (alpha * 255.0f));
-    return base.withAlpha (alphaByte);
+    const juce::Colour base = value < 0.5f ? heatmapRampLow().at (ColourRamp::indexFor (2.0f * value))
+                                           : heatmapRampHigh().at (ColourRamp::indexFor (2.0f * (value - 0.5f)));
+    return base.withAlpha (alphaByteOf (alpha));
 }
 
 namespace mono
@@ -107,45 +132,76 @@ std::array<juce::Image, 3> spectrogramImages (const float* x, std::int64_t lengt
     juce::dsp::WindowingFunction<float>::fillWindowingTables (window.data(), spectrogramFftSize,
                                                               juce::dsp::WindowingFunction<float>::hann, true);
 
+    // Two columns per complex transform (column a as the real part, column b as the imaginary
+    // part), separated by conjugate symmetry. Magnitudes are stored row by row.
     juce::dsp::FFT fft (spectrogramFftOrder);
-    std::vector<float> work (2 * spectrogramFftSize);
+    std::vector<juce::dsp::Complex<float>> in (spectrogramFftSize), out (spectrogramFftSize);
     std::vector<float> magnitudes (static_cast<size_t> (columns) * spectrogramRows);
     float largest = 1.0e-10f;
+    auto frameStart = [frames, columns] (int k) { return (static_cast<std::int64_t> (k) * frames / columns) * spectrogramHop; };
 
-    for (int k = 0; k < columns; ++k)
+    for (int k = 0; k < columns; k += 2)
     {
-        const std::int64_t start = (static_cast<std::int64_t> (k) * frames / columns) * spectrogramHop;
-        const float* src = x + start;
+        const bool pair = k + 1 < columns;
+        const float* a = x + frameStart (k);
+        const float* b = pair ? x + frameStart (k + 1) : nullptr;
         for (int i = 0; i < spectrogramFftSize; ++i)
-            work[static_cast<size_t> (i)] = src[i] * window[static_cast<size_t> (i)];
-        std::fill (work.begin() + spectrogramFftSize, work.end(), 0.0f);
-        fft.performFrequencyOnlyForwardTransform (work.data(), true);
-        float* column = magnitudes.data() + static_cast<size_t> (k) * spectrogramRows;
-        for (int b = 0; b < spectrogramRows; ++b)
+            in[static_cast<size_t> (i)] = { a[i] * window[static_cast<size_t> (i)],
+                                            pair ? b[i] * window[static_cast<size_t> (i)] : 0.0f };
+        fft.perform (in.data(), out.data(), false);
+
+        for (int bin = 0; bin < spectrogramRows; ++bin)
         {
-            column[b] = work[static_cast<size_t> (b)];
-            largest = std::max (largest, column[b]);
+            const auto z = out[static_cast<size_t> (bin)];
+            const auto zc = std::conj (out[static_cast<size_t> ((spectrogramFftSize - bin) & (spectrogramFftSize - 1))]);
+            const float magA = std::abs ((z + zc) * 0.5f);
+            magnitudes[static_cast<size_t> (bin) * static_cast<size_t> (columns) + static_cast<size_t> (k)] = magA;
+            largest = std::max (largest, magA);
+            if (pair)
+            {
+                const float magB = std::abs ((z - zc) * 0.5f);
+                magnitudes[static_cast<size_t> (bin) * static_cast<size_t> (columns) + static_cast<size_t> (k + 1)] = magB;
+                largest = std::max (largest, magB);
+            }
         }
     }
 
-    // Level of every cell on an 80 dB range below the loudest bin of the file.
+    // Level of every cell on an 80 dB range below the loudest bin of the file, as a palette position.
     const float top = std::log10 (1.0e-10f + largest);
-    for (auto& m : magnitudes)
-        m = juce::jlimit (0.0f, 1.0f, (std::log10 (1.0e-10f + m) - (top - 4.0f)) / 4.0f);
+    std::vector<std::uint16_t> levels (magnitudes.size());
+    for (size_t i = 0; i < magnitudes.size(); ++i)
+    {
+        const float v = juce::jlimit (0.0f, 1.0f, (std::log10 (1.0e-10f + magnitudes[i]) - (top - 4.0f)) / 4.0f);
+        levels[i] = static_cast<std::uint16_t> (paletteIndex (v));
+    }
 
     for (int palette = 0; palette < 3; ++palette)
     {
         if (! palettesWanted[static_cast<size_t> (palette)])
             continue;
-        const PaletteTable table (palette);
+        const auto colours = palettePixels (palette);
         juce::Image image (juce::Image::ARGB, columns, spectrogramRows, true);
         {
             juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-            for (int k = 0; k < columns; ++k)
+            for (int bin = 0; bin < spectrogramRows; ++bin)
             {
-                const float* column = magnitudes.data() + static_cast<size_t> (k) * spectrogramRows;
-                for (int b = 0; b < spectrogramRows; ++b)
-                    pixels.setPixelColour (k, spectrogramRows - 1 - b, table.at (column[b]));
+                const std::uint16_t* row = levels.data() + static_cast<size_t> (bin) * static_cast<size_t> (columns);
+                if (pixels.pixelStride == static_cast<int> (sizeof (juce::PixelARGB)))
+                {
+                    juce::PixelARGB* dest = pixelAt (pixels, 0, spectrogramRows - 1 - bin);
+                    for (int k = 0; k < columns; ++k)
+                        dest[k] = colours[row[k]];
+                }
+                else
+                {
+                    for (int k = 0; k < columns; ++k)
+                    {
+                        auto c = colours[row[k]];
+                        c.unpremultiply();
+                        pixels.setPixelColour (k, spectrogramRows - 1 - bin,
+                                               juce::Colour (c.getRed(), c.getGreen(), c.getBlue(), c.getAlpha()));
+                    }
+                }
             }
         }
         images[static_cast<size_t> (palette)] = image;
@@ -234,40 +290,38 @@ SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sa
 
     {
         juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+        const bool directPixels = pixels.pixelStride == static_cast<int> (sizeof (juce::PixelARGB));
+        const double halfBin = sampleRate / 2048.0;
+
         for (int j = 0; j < timeBins; ++j)
         {
             const std::int64_t start = frameStarts[static_cast<size_t> (j)];
             const double startSeconds = static_cast<double> (start) / sampleRate;
             const bool inTail = startSeconds >= map.tailStartSeconds;
+            const bool cellColumn = j % cellStride == 0;
             const auto* cell = spectra.data() + static_cast<size_t> (j) * rows * 2;
 
             for (int b = 1; b < rows; ++b)
             {
-                const std::complex<double> l (cell[2 * b]), r (cell[2 * b + 1]);
+                const std::complex<float> l = cell[2 * b], r = cell[2 * b + 1];
                 const double ll = std::norm (l), rr = std::norm (r);
                 const double p = (ll + rr) * 0.5;
                 const double energyDb = 10.0 * std::log10 (p + 1.0e-18);
                 const double h = juce::jlimit (0.0, 1.0, (energyDb - floorDb) / range);
 
-                const auto mid = (l + r) * 0.5;
-                const auto side = (l - r) * 0.5;
-                const double midPower = std::norm (mid), sidePower = std::norm (side);
-                const double correlation = juce::jlimit (-1.0, 1.0, (l * std::conj (r)).real()
-                                                                        / std::sqrt ((ll + 1.0e-18) * (rr + 1.0e-18)));
-                const double sideToMidDb = 10.0 * std::log10 ((sidePower + 1.0e-18) / (midPower + 1.0e-18));
-                const double lrBalanceDb = 10.0 * std::log10 ((rr + 1.0e-18) / (ll + 1.0e-18));
-                const double widthIndex = juce::jlimit (0.0, 1.0,
-                    0.2 * juce::jlimit (0.0, 1.0, (1.0 - correlation) / 2.0)
-                  + 0.72 * juce::jlimit (0.0, 1.0, (sideToMidDb + 30.0) / 36.0)
-                  + 0.08 * juce::jlimit (0.0, 1.0, std::abs (lrBalanceDb) / 18.0));
-
-                if (h > 0.01)
-                    pixels.setPixelColour (j, rows - 1 - b,
-                                           heatmapColour (static_cast<float> (widthIndex),
-                                                          static_cast<float> (juce::jlimit (0.0, 1.0, std::pow (h, 0.64) * 0.96))));
-
                 const double f = b * sampleRate / n;
-                if (f >= 20.0 && f <= map.maxFrequencyHz && energyDb >= reliableDb)
+                const bool drawn = h > 0.01;
+                const bool reliable = f >= 20.0 && f <= map.maxFrequencyHz && energyDb >= reliableDb;
+                const bool stored = cellColumn && b % 6 == 0 && h > 0.025;
+                if (! (drawn || reliable || stored))
+                    continue;
+
+                const double lr = static_cast<double> (l.real()) * r.real() + static_cast<double> (l.imag()) * r.imag();
+                const double midPower = 0.25 * (ll + rr + 2.0 * lr);   // |(L + R) / 2|^2
+                const double sidePower = 0.25 * (ll + rr - 2.0 * lr);  // |(L - R) / 2|^2
+                const double correlation = juce::jlimit (-1.0, 1.0, lr / std::sqrt ((ll + 1.0e-18) * (rr + 1.0e-18)));
+
+                if (reliable)
                 {
                     correlationWeighted += correlation * p;
                     powerSum += p;
@@ -281,7 +335,27 @@ SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sa
                     }
                 }
 
-                if (j % cellStride == 0 && b % 6 == 0 && h > 0.025)
+                if (! (drawn || stored))
+                    continue;
+
+                const double sideToMidDb = 10.0 * std::log10 ((std::max (sidePower, 0.0) + 1.0e-18) / (std::max (midPower, 0.0) + 1.0e-18));
+                const double lrBalanceDb = 10.0 * std::log10 ((rr + 1.0e-18) / (ll + 1.0e-18));
+                const double widthIndex = juce::jlimit (0.0, 1.0,
+                    0.2 * juce::jlimit (0.0, 1.0, (1.0 - correlation) / 2.0)
+                  + 0.72 * juce::jlimit (0.0, 1.0, (sideToMidDb + 30.0) / 36.0)
+                  + 0.08 * juce::jlimit (0.0, 1.0, std::abs (lrBalanceDb) / 18.0));
+
+                if (drawn)
+                {
+                    const auto colour = heatmapColour (static_cast<float> (widthIndex),
+                                                       static_cast<float> (juce::jlimit (0.0, 1.0, std::pow (h, 0.64) * 0.96)));
+                    if (directPixels)
+                        pixelAt (pixels, j, rows - 1 - b)->set (colour.getPixelARGB());
+                    else
+                        pixels.setPixelColour (j, rows - 1 - b, colour);
+                }
+
+                if (stored)
                 {
                     SpatialHeatmapCell c;
                     c.timeStartSeconds = static_cast<float> (startSeconds);
@@ -290,7 +364,6 @@ SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sa
                     c.displayTimeEndSeconds = c.timeEndSeconds;
                     c.analysisWindowStartSeconds = c.timeStartSeconds;
                     c.analysisWindowEndSeconds = static_cast<float> (static_cast<double> (start + n) / sampleRate);
-                    const double halfBin = sampleRate / 2048.0;
                     c.frequencyLowHz = static_cast<float> (std::max (0.0, f - halfBin));
                     c.frequencyHighHz = static_cast<float> (f + halfBin);
                     c.energyDb = static_cast<float> (energyDb);

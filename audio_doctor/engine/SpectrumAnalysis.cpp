@@ -46,20 +46,29 @@ std::vector<CurvePoint> averageSpectrum (const float* x, std::int64_t length, do
     const std::int64_t used = std::min<std::int64_t> (frames, 512);
     const int half = n / 2;
 
+    // Two frames per complex transform (frame a as the real part, frame b as the imaginary part),
+    // separated by conjugate symmetry: |A[k]| = |Z[k] + conj Z[N-k]| / 2, |B[k]| = |Z[k] - conj Z[N-k]| / 2.
     juce::dsp::FFT fft (order);
-    std::vector<float> work (static_cast<size_t> (2 * n));
+    std::vector<juce::dsp::Complex<float>> in (static_cast<size_t> (n)), out (static_cast<size_t> (n));
     std::vector<double> acc (static_cast<size_t> (half), 0.0);
 
-    for (std::int64_t k = 0; k < used; ++k)
+    for (std::int64_t k = 0; k < used; k += 2)
     {
-        const std::int64_t start = (k * frames / used) * hop;
-        const float* src = x + start;
+        const bool pair = k + 1 < used;
+        const float* a = x + (k * frames / used) * hop;
+        const float* b = pair ? x + ((k + 1) * frames / used) * hop : nullptr;
         for (int i = 0; i < n; ++i)
-            work[static_cast<size_t> (i)] = src[i] * window[static_cast<size_t> (i)];
-        std::fill (work.begin() + n, work.end(), 0.0f);
-        fft.performFrequencyOnlyForwardTransform (work.data(), true);
-        for (int b = 1; b < half; ++b)
-            acc[static_cast<size_t> (b)] += work[static_cast<size_t> (b)];
+            in[static_cast<size_t> (i)] = { a[i] * window[static_cast<size_t> (i)],
+                                            pair ? b[i] * window[static_cast<size_t> (i)] : 0.0f };
+        fft.perform (in.data(), out.data(), false);
+        for (int bin = 1; bin < half; ++bin)
+        {
+            const auto z = out[static_cast<size_t> (bin)];
+            const auto zc = std::conj (out[static_cast<size_t> (n - bin)]);
+            acc[static_cast<size_t> (bin)] += std::abs ((z + zc) * 0.5f);
+            if (pair)
+                acc[static_cast<size_t> (bin)] += std::abs ((z - zc) * 0.5f);
+        }
     }
 
     std::vector<float> level (static_cast<size_t> (half), -66.0f);

@@ -1,10 +1,9 @@
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/AssetJson.h"
-#include "audio_doctor/engine/LevelAnalysis.h"
+
+#include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <cmath>
 
 using namespace veldranix::audio_doctor;
 
@@ -31,4 +30,164 @@ TEST (AssetRecord, DefaultAssetHoldsTheDocumentedDefaults)
     for (const auto& image : a.spectrograms)
         EXPECT_TRUE (image.isNull());
     EXPECT_TRUE (a.spatialHeatmap.image.isNull());
+}
+
+TEST (AssetRecord, AudioStatsJsonKeysAndOrder)
+{
+    const auto json = juce::JSON::toString (audioStatsToVar (AudioStats()), true);
+    EXPECT_EQ (json, "{\"sampleRate\": 0.0, \"channels\": 0, \"durationSeconds\": 0.0, \"peakDb\": -120.0, "
+                     "\"rmsDb\": -120.0, \"crestDb\": 0.0}");
+
+    AudioStats s;
+    s.sampleRate = 44100.0;
+    s.channels = 2;
+    s.samples = 44100;
+    s.durationSeconds = 1.0;
+    s.peakDb = -0.5f;
+    const auto value = audioStatsToVar (s);
+    auto* object = value.getDynamicObject();
+    ASSERT_NE (object, nullptr);
+    EXPECT_FALSE (object->hasProperty ("samples"));
+    EXPECT_EQ (static_cast<double> (object->getProperty ("peakDb")), -0.5);
+    EXPECT_EQ (static_cast<int> (object->getProperty ("channels")), 2);
+}
+
+TEST (AssetRecord, StageMarkersJson)
+{
+    const auto empty = stageMarkersToVar ({});
+    ASSERT_TRUE (empty.isArray());
+    EXPECT_EQ (empty.size(), 0);
+    EXPECT_EQ (juce::JSON::toString (empty, true), "[]");
+
+    const std::vector<StageMarker> markers { { "Charge", 0.0, 0.82 }, { "Shot", 0.82, 0.92 }, { "Tail", 0.92, 2.0 } };
+    const auto json = stageMarkersToVar (markers);
+    ASSERT_EQ (json.size(), 3);
+    EXPECT_EQ (json[0]["label"].toString(), "Charge");
+    EXPECT_EQ (json[1]["label"].toString(), "Shot");
+    EXPECT_EQ (json[2]["label"].toString(), "Tail");
+    EXPECT_EQ (juce::JSON::toString (json[1], true), "{\"label\": \"Shot\", \"startSec\": 0.82, \"endSec\": 0.92}");
+}
+
+TEST (AssetRecord, CopiesAreDeepExceptImagesAndReanalysisKeepsTheSourceIntact)
+{
+    Asset source;
+    source.name = "noise";
+    source.sourcePath = "/tmp/noise.wav";
+    source.buffer = engine_test::noise (2, 48000, 0.5f);
+    source.analyse();
+    source.groupDelay = { { 100.0f, 1.0f } };
+    source.stageMarkers = { { "Shot", 0.1, 0.2 } };
+    ASSERT_TRUE (source.spectrograms[0].isValid());
+
+    Asset copy (source);
+    EXPECT_EQ (copy.name, source.name);
+    EXPECT_EQ (copy.buffer.getNumSamples(), source.buffer.getNumSamples());
+    EXPECT_NE (copy.buffer.getReadPointer (0), source.buffer.getReadPointer (0));  // own audio
+    EXPECT_EQ (copy.spectrum.size(), source.spectrum.size());
+    EXPECT_EQ (copy.spatialHeatmap.cells.size(), source.spatialHeatmap.cells.size());
+    EXPECT_EQ (copy.stats.rmsDb, source.stats.rmsDb);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (copy.spectrograms[static_cast<size_t> (i)].getPixelData(), source.spectrograms[static_cast<size_t> (i)].getPixelData());
+    EXPECT_EQ (copy.spatialHeatmap.image.getPixelData(), source.spatialHeatmap.image.getPixelData());
+
+    const auto sourceSpectrum = source.spectrum;
+    const auto sourceImage = source.spectrograms[0].getPixelData();
+    const auto sourcePixel = source.spectrograms[0].getPixelAt (10, 300);
+
+    copy.buffer.setSize (2, 4096, true);
+    copy.analyse();
+    EXPECT_NE (copy.spectrograms[0].getPixelData(), sourceImage);
+    EXPECT_EQ (source.spectrograms[0].getPixelData(), sourceImage);
+    EXPECT_EQ (source.spectrograms[0].getPixelAt (10, 300), sourcePixel);
+    ASSERT_EQ (source.spectrum.size(), sourceSpectrum.size());
+    for (size_t i = 0; i < sourceSpectrum.size(); ++i)
+        ASSERT_EQ (source.spectrum[i].y, sourceSpectrum[i].y);
+    EXPECT_EQ (source.buffer.getNumSamples(), 48000);
+}
+
+TEST (AssetRecord, MovedFromAssetIsEmptied)
+{
+    Asset source;
+    source.name = "noise";
+    source.buffer = engine_test::noise (2, 8192, 0.5f);
+    source.analyse();
+    source.stageMarkers = { { "Tail", 0.0, 0.1 } };
+    const float rms = source.stats.rmsDb;
+
+    Asset moved (std::move (source));
+    EXPECT_EQ (moved.name, "noise");
+    EXPECT_EQ (moved.buffer.getNumSamples(), 8192);
+    EXPECT_TRUE (moved.spectrograms[0].isValid());
+
+    EXPECT_TRUE (source.name.isEmpty());                 // NOLINT (use after move is the point)
+    EXPECT_EQ (source.buffer.getNumSamples(), 0);
+    EXPECT_TRUE (source.spectrum.empty());
+    EXPECT_TRUE (source.stageMarkers.empty());
+    EXPECT_TRUE (source.spatialHeatmap.cells.empty());
+    EXPECT_TRUE (source.spectrograms[0].isNull());
+    EXPECT_TRUE (source.spatialHeatmap.image.isNull());
+    EXPECT_EQ (source.stats.rmsDb, rms);                 // numbers stay
+}
+
+TEST (AssetAnalysisPass, ShortenedAudioReplacesEveryResultAndGroupDelayStays)
+{
+    Asset asset;
+    asset.buffer = engine_test::noise (2, 48000 * 3, 0.5f);
+    asset.analyse();
+    asset.groupDelay = { { 1000.0f, 2.5f } };
+    ASSERT_EQ (asset.peakEnvelope.size(), 1200u);
+    ASSERT_TRUE (asset.spatialHeatmap.valid);
+    ASSERT_EQ (asset.stats.samples, 48000 * 3);
+
+    asset.buffer.setSize (2, 1000, true);
+    asset.analyse();
+    EXPECT_EQ (asset.stats.samples, 1000);
+    EXPECT_EQ (asset.stats.channels, 2);
+    EXPECT_EQ (asset.stats.sampleRate, 48000.0);
+    EXPECT_EQ (asset.peakEnvelope.size(), 1000u);
+    EXPECT_EQ (asset.rmsEnvelope.size(), 1000u);
+    EXPECT_TRUE (asset.spectrum.empty());
+    EXPECT_TRUE (asset.spectrumPeaks.empty());
+    EXPECT_TRUE (asset.harmonicPeaks.empty());
+    for (const auto& image : asset.spectrograms)
+        EXPECT_TRUE (image.isNull());
+    EXPECT_FALSE (asset.spatialHeatmap.valid);
+    EXPECT_TRUE (asset.spatialHeatmap.cells.empty());
+    EXPECT_TRUE (asset.spatialHeatmap.image.isNull());
+    ASSERT_EQ (asset.groupDelay.size(), 1u);
+    EXPECT_EQ (asset.groupDelay[0].y, 2.5f);
+}
+
+TEST (AssetAnalysisPass, EmptyAndDegenerateAudioNeverFails)
+{
+    Asset empty;
+    empty.analyse();
+    EXPECT_EQ (empty.stats.peakDb, -120.0f);
+    EXPECT_EQ (empty.stats.durationSeconds, 0.0);
+    EXPECT_TRUE (empty.peakEnvelope.empty());
+    EXPECT_FALSE (empty.reverbSpace.valid);
+    EXPECT_FALSE (empty.dynamics.valid);
+    EXPECT_FALSE (empty.spatialHeatmap.valid);
+
+    Asset zeroRate;
+    zeroRate.buffer = engine_test::noise (2, 4096, 0.5f);
+    zeroRate.sampleRate = 0.0;
+    zeroRate.analyse();
+    EXPECT_GT (zeroRate.stats.peakDb, -10.0f);  // levels are still measured
+    EXPECT_EQ (zeroRate.stats.durationSeconds, 0.0);
+    EXPECT_TRUE (zeroRate.peakEnvelope.empty());
+    EXPECT_TRUE (zeroRate.spectrum.empty());
+    EXPECT_TRUE (zeroRate.spectrograms[0].isNull());
+    EXPECT_FALSE (zeroRate.reverbSpace.valid);
+
+    Asset silent;
+    silent.buffer.setSize (2, 48000);
+    silent.buffer.clear();
+    silent.analyse();
+    EXPECT_EQ (silent.stats.peakDb, -120.0f);
+    EXPECT_EQ (silent.stats.crestDb, 0.0f);
+    EXPECT_FALSE (silent.dynamics.valid);
+    ASSERT_FALSE (silent.energyDecay.empty());
+    for (const auto& p : silent.energyDecay)
+        ASSERT_EQ (p.y, -100.0f);
 }

@@ -1,0 +1,69 @@
+#pragma once
+
+// Shared helpers of the engine tests: deterministic test audio, scratch folders and running
+// the sox command-line tool (arguments passed directly, never through a shell).
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+
+namespace engine_test
+{
+
+inline juce::AudioBuffer<float> sine (int channels, int samples, double rate, double hz, float amplitude)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (ch, i, amplitude * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate)));
+    return buffer;
+}
+
+inline juce::AudioBuffer<float> noise (int channels, int samples, float amplitude, juce::int64 seed = 42)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    juce::Random random (seed);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (ch, i, amplitude * (random.nextFloat() * 2.0f - 1.0f));
+    return buffer;
+}
+
+/** A fresh, empty folder under the system temp folder, deleted with the object. */
+struct ScratchFolder
+{
+    ScratchFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getChildFile ("veldranix_engine_test_" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())))
+    {
+        folder.createDirectory();
+    }
+    ~ScratchFolder() { folder.deleteRecursively(); }
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+    juce::File folder;
+};
+
+/** Runs a program with the given arguments; returns its standard output and error, and sets ok
+    to whether it ran and exited with 0. */
+inline juce::String run (const juce::StringArray& arguments, bool& ok)
+{
+    juce::ChildProcess process;
+    ok = false;
+    if (! process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return {};
+    const auto output = process.readAllProcessOutput();
+    ok = process.waitForProcessToFinish (60000) && process.getExitCode() == 0;
+    return output;
+}
+
+/** The value of a line of `sox --stats` output ("Pk lev dB", "RMS lev dB"...): its first column. */
+inline double soxStatsValue (const juce::String& statsOutput, const juce::String& key)
+{
+    for (const auto& line : juce::StringArray::fromLines (statsOutput))
+        if (line.startsWith (key))
+            return line.substring (key.length()).trim().upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
+    return std::nan ("");
+}
+
+} // namespace engine_test
