@@ -1,0 +1,69 @@
+#pragma once
+
+#include "audio_doctor/engine/SpatialHeatmap.h"
+#include "audio_doctor/figures/BandHighlightSettings.h"
+#include "audio_doctor/figures/FigureSeries.h"
+#include "audio_doctor/figures/ImpressionGrid.h"
+#include "audio_doctor/figures/SpatialWindow.h"
+#include "audio_doctor/figures/TerrainScale.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace veldranix::audio_doctor
+{
+
+/** The tilted plane of a left-centre-right impression: position across and frequency into the
+    depth (swapped for the side cameras), energy as height. The plane narrows symmetrically
+    towards the back. */
+struct ImpressionPlane
+{
+    bool side = false;        // sideLow, sideHigh
+    bool high = true;         // frontHigh, diagonal, sideHigh
+    float xOrigin = 0.0f;
+    float planeWidth = 0.0f;
+    float xShift = 0.0f;
+    float baseline = 0.0f;
+    float depthHeight = 0.0f;
+    float heightScale = 0.0f;
+
+    /** Sets side and high from a TerrainCamera value (unknown values behave as diagonal). */
+    void setCamera (int camera) noexcept;
+
+    /** Screen point of a position (0 left .. 1 right), frequency fraction and height 0..1. */
+    juce::Point<float> project (float position, float frequency, float height) const noexcept;
+};
+
+/** The window of a TimeWindow value (full, attack, body, tail; other values: full). */
+SpatialWindow timeWindowRange (const SpatialHeatmap& heatmap, int window);
+
+/** A short window centred on a time position; a negative time gives the full window. */
+SpatialWindow timePositionWindow (const SpatialHeatmap& heatmap, float seconds);
+
+/** A window from start to end; an empty caption becomes "Window <start>-<end>s". */
+SpatialWindow customSpatialWindow (const SpatialHeatmap& heatmap, float start, float end, const juce::String& caption);
+
+/** Gathers the heatmap's cells over the chosen window (custom window, else time position, else
+    the TimeWindow) into a normalised grid. windowUsed is set to the window chosen; it is left
+    alone when the heatmap is not valid or has no cells (the grid then stays zero). */
+ImpressionGrid buildImpressionGrid (const SpatialHeatmap& heatmap, int timeWindow, float timePositionSeconds,
+                                    float windowStartSeconds, float windowEndSeconds, const TerrainScale& scale,
+                                    const BandHighlightSettings& bands, bool ignoreBands, SpatialWindow& windowUsed);
+
+/** Top frequency of the impression axis: maxFrequencyHz, or 20000 Hz when it is not above 0. */
+float impressionTopFrequency (const SpatialHeatmap& heatmap) noexcept;
+
+/** Fraction 0..1 of a frequency on the impression's log axis from 100 Hz to max(topHz, 125). */
+float impressionFrequencyFraction (float hz, float topHz) noexcept;
+
+/** The floor quad, nine frequency lines and the left, centre and right lines of a plane. */
+void drawImpressionFloor (juce::Graphics& g, const ImpressionPlane& plane, juce::Colour floorFill,
+                          juce::Colour faintLine);
+
+/** One labelled impression panel of a series: header, body card, surface, wall, ridges, labels
+    and the caption of the window used. */
+void drawImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const FigureSeries& series, bool dark,
+                          int timeWindow, float timePositionSeconds, float windowStartSeconds,
+                          float windowEndSeconds, int camera, const TerrainScale& scale,
+                          const BandHighlightSettings& bands);
+
+} // namespace veldranix::audio_doctor

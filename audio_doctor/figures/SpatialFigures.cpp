@@ -1,0 +1,365 @@
+#include "audio_doctor/figures/SpatialFigures.h"
+
+#include "audio_doctor/figures/Figure3dSupport.h"
+#include "audio_doctor/figures/FigureFormatting.h"
+#include "audio_doctor/figures/ImpressionPlane.h"
+#include "audio_doctor/figures/TerrainRenderer.h"
+
+#include <algorithm>
+
+namespace veldranix::audio_doctor
+{
+
+using namespace figure3d;
+
+namespace
+{
+    bool hasTerrainData (const Asset* asset) noexcept
+    {
+        return asset != nullptr && asset->spatialHeatmap.valid && asset->spatialHeatmap.image.isValid();
+    }
+
+    void drawCard (juce::Graphics& g, juce::Rectangle<float> area, bool dark)
+    {
+        const auto& palette = FigurePalette::current (dark);
+        g.setColour (palette.panelFill);
+        g.fillRoundedRectangle (area, 12.0f);
+        g.setColour (palette.panelOutline);
+        g.drawRoundedRectangle (area, 12.0f, 1.2f);
+    }
+
+    /** The two panel rectangles of a row: one panel for one series, two side by side otherwise. */
+    std::vector<juce::Rectangle<float>> panelAreas (size_t count, float x0, float py, float width, float ph)
+    {
+        if (count == 1)
+            return { rect (x0, py, width, ph) };
+
+        const auto pw = std::min (width, (width - 28.0f) / 2.0f);
+        const auto gap = std::min (width - pw, 28.0f);
+        return { rect (x0, py, pw, ph), rect (x0 + pw + gap, py, width - pw - gap, ph) };
+    }
+
+    struct FigureFrame
+    {
+        float x0, y0, width, rem;
+    };
+
+    FigureFrame cardFrame (juce::Rectangle<float> area)
+    {
+        return { area.getX() + 44.0f, area.getY() + 34.0f, std::max (0.0f, area.getWidth() - 88.0f),
+                 std::max (0.0f, area.getHeight() - 68.0f) };
+    }
+
+    /** Note, panels and metrics below a header of height headerHeight; returns nothing. */
+    template <typename DrawPanel>
+    void drawBody (juce::Graphics& g, const FigureSnapshot& snapshot, bool dark, FigureFrame frame, float headerHeight,
+                   const std::vector<FigureSeries>& series, const juce::String& emptyText, DrawPanel&& drawPanel)
+    {
+        const auto& palette = FigurePalette::current (dark);
+        auto rem = frame.rem;
+        float nh = 0.0f;
+
+        if (snapshot.processingNote.isNotEmpty())
+        {
+            nh = std::min (rem, 30.0f);
+            g.setColour (palette.secondaryText);
+            text (g, snapshot.processingNote, rect (frame.x0, frame.y0 + headerHeight, frame.width, nh), 18.0f, false,
+                  juce::Justification::centredLeft);
+            rem -= nh;
+        }
+
+        const auto mh = std::min (rem, 174.0f);
+        const auto ph = (rem - mh) - std::min (rem - mh, 12.0f);
+        const auto py = frame.y0 + headerHeight + nh;
+
+        if (series.empty())
+        {
+            g.setColour (palette.ink);
+            text (g, emptyText, rect (frame.x0, py, frame.width, ph), 22.0f, false, juce::Justification::centred);
+            return;
+        }
+
+        const auto areas = panelAreas (series.size(), frame.x0, py, frame.width, ph);
+
+        for (size_t k = 0; k < areas.size(); ++k)
+            drawPanel (areas[k], series[k]);
+
+        drawSpatialMetrics (g, rect (frame.x0, py + rem - mh, frame.width, mh), series, dark);
+    }
+}
+
+std::vector<FigureSeries> spatialFigureSeries (const FigureSnapshot& snapshot, bool dark)
+{
+    const auto& palette = FigurePalette::current (dark);
+    std::vector<FigureSeries> series;
+
+    for (int slot = 0; slot < 3; ++slot)
+    {
+        const auto* asset = snapshot.displayAssets[(size_t) slot];
+
+        if (hasTerrainData (asset))
+            series.push_back ({ asset, snapshot.displayLabels[(size_t) slot], palette.series[(size_t) slot], slot });
+    }
+
+    return series;
+}
+
+TerrainScale sharedTerrainScale (const std::vector<FigureSeries>& series, bool sharedScale) noexcept
+{
+    if (! sharedScale || series.size() < 2)
+        return {};
+
+    bool any = false;
+    float lowest = 0.0f, highest = 0.0f;
+
+    for (const auto& s : series)
+    {
+        if (s.asset == nullptr || ! s.asset->spatialHeatmap.valid)
+            continue;
+
+        const auto& heatmap = s.asset->spatialHeatmap;
+        lowest = any ? std::min (lowest, heatmap.floorDb) : heatmap.floorDb;
+        highest = any ? std::max (highest, heatmap.ceilingDb) : heatmap.ceilingDb;
+        any = true;
+    }
+
+    if (! any || ! (lowest < highest - 1.0f))
+        return {};
+
+    return { true, lowest, highest };
+}
+
+float longestHeatmapDuration (const std::vector<FigureSeries>& series) noexcept
+{
+    float longest = 0.001f;
+
+    for (const auto& s : series)
+        if (s.asset != nullptr)
+            longest = std::max (longest, (float) s.asset->spatialHeatmap.durationSeconds);
+
+    return longest;
+}
+
+juce::String bandLegendText (const BandHighlightBand& band)
+{
+    const auto top = band.maxHz >= 1000.0f ? formatFixed (band.maxHz / 1000.0f, 0) + "k" : juce::String ((int) band.maxHz);
+    return band.label + " " + juce::String ((int) band.minHz) + "-" + top;
+}
+
+void drawBandHighlightLegend (juce::Graphics& g, juce::Rectangle<float> area, const BandHighlightSettings& bands, bool dark)
+{
+    if (! bands.enabled || bands.bands.empty() || area.getWidth() < 220.0f || area.getHeight() < 24.0f)
+        return;
+
+    const auto& palette = FigurePalette::current (dark);
+    const auto inner = rect (area.getX() + 4, area.getY() + 2, area.getWidth() - 8, area.getHeight() - 4);
+    const auto n = (int) bands.bands.size();
+    const auto chipWidth = (inner.getWidth() - 10.0f * (float) (n - 1)) / (float) std::max (n, 1);
+    const auto anyActive = std::any_of (bands.bands.begin(), bands.bands.end(), [] (const auto& b) { return b.active; });
+
+    auto x = inner.getX();
+    auto remaining = inner.getWidth();
+
+    for (const auto& band : bands.bands)
+    {
+        const auto chip = std::max (0.0f, std::min (remaining, chipWidth));
+        const auto shownActive = band.active || ! anyActive;
+        const auto swatch = std::min (chip, 30.0f);
+
+        g.setColour (alpha (juce::Colour (band.colour), shownActive ? 0.95f : 0.22f));
+        g.fillRoundedRectangle (rect (x, inner.getY() + 6, swatch, inner.getHeight() - 12), 2.0f);
+
+        const auto gap = std::min (chip - swatch, 6.0f);
+        g.setColour (shownActive ? palette.ink : palette.secondaryText.withMultipliedAlpha (0.48f));
+        text (g, bandLegendText (band), rect (x + swatch + gap, inner.getY(), chip - swatch - gap, inner.getHeight()),
+              20.0f, true, juce::Justification::centredLeft);
+
+        x += chip;
+        remaining -= chip;
+        const auto after = std::max (0.0f, std::min (remaining, 10.0f));
+        x += after;
+        remaining -= after;
+    }
+}
+
+void drawImpressionColourKey (juce::Graphics& g, juce::Rectangle<float> area, bool dark)
+{
+    const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+
+    if (w < 280.0f || h < 42.0f)
+        return;
+
+    const auto bh = std::min (std::max (0.0f, std::max (0.0f, h - 8.0f) - 30.0f), 18.0f);
+
+    for (int i = 0; i < 96; ++i)
+    {
+        const auto t = (float) i / 96.0f;
+        const auto c = t < 0.5f ? towards (argb (0xFF22D3EE), argb (0xFFFFD166), 2.0f * t)
+                                : towards (argb (0xFFFFD166), argb (0xFFE6335F), 2.0f * (t - 0.5f));
+        g.setColour (c.withAlpha ((juce::uint8) 242));
+        g.fillRect (rect (x + w * t, y + 8, w / 96.0f + 1.0f, bh));
+    }
+
+    const auto ly = y + 8 + bh + 4;
+    const auto lh = std::max (0.0f, y + h - ly);
+    g.setColour (FigurePalette::current (dark).secondaryText);
+    text (g, "left / L", rect (x, ly, 0.32f * w, lh), 28.0f, true, juce::Justification::centredLeft);
+    const auto cw = std::min (0.68f * w, 0.36f * w);
+    text (g, "center / C", rect (x + 0.32f * w, ly, cw, lh), 28.0f, true, juce::Justification::centred);
+    text (g, "right / R", rect (x + 0.32f * w + cw, ly, w - 0.32f * w - cw, lh), 28.0f, true,
+          juce::Justification::centredRight);
+}
+
+void drawSpatialMetrics (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<FigureSeries>& series, bool dark)
+{
+    if (series.empty())
+        return;
+
+    const auto& palette = FigurePalette::current (dark);
+    const auto y = area.getY(), height = area.getHeight();
+    const auto columnWidth = series.size() == 1 ? area.getWidth() : (area.getWidth() - 28.0f) / 2.0f;
+    auto x = area.getX();
+    auto remaining = area.getWidth();
+
+    for (const auto& s : series)
+    {
+        const auto cw = std::max (0.0f, std::min (remaining, columnWidth));
+        remaining -= cw;
+
+        if (cw > 0.0f && s.asset != nullptr)
+        {
+            const auto& hm = s.asset->spatialHeatmap;
+            const auto sw = std::min (cw, 24.0f);
+            g.setColour (s.colour);
+            g.fillRect (rect (x, y + 6, sw, height - 12));
+
+            const auto gap = std::min (cw - sw, 18.0f);
+            const auto tx = x + sw + gap, tw = cw - sw - gap;
+            const auto h1 = std::min (height, 58.0f);
+            const auto h2 = std::min (height - h1, 50.0f);
+            const auto h3 = std::min (height - h1 - h2, 50.0f);
+
+            g.setColour (palette.ink);
+            text (g, s.label + " | Corr mean " + formatFixed (hm.stereoCorrelationMean, 2) + " / low5 "
+                         + formatFixed (hm.stereoCorrelationMin, 2),
+                  rect (tx, y, tw, h1), 36.0f, true, juce::Justification::centredLeft);
+
+            g.setColour (palette.secondaryText);
+            text (g, "S/M mean " + formatFixed (hm.sideToMidDbMean, 1) + " dB | tail " + formatFixed (hm.sideToMidDbTail, 1)
+                         + " dB | L/R diff " + formatFixed (hm.lrRmsDiffDb, 1) + " dB",
+                  rect (tx, y + h1, tw, h2), 30.0f, false, juce::Justification::centredLeft);
+            text (g, "Tail " + formatFixed (hm.tailStartSeconds, 2) + "-" + formatFixed (hm.tailEndSeconds, 2) + " s | bins "
+                         + juce::String (hm.timeBins) + " x " + juce::String (hm.frequencyBins) + " | scale "
+                         + formatFixed (hm.floorDb, 1) + " to " + formatFixed (hm.ceilingDb, 1) + " dB",
+                  rect (tx, y + h1 + h2, tw, h3), 30.0f, false, juce::Justification::centredLeft);
+        }
+
+        x += cw;
+        const auto gap = std::max (0.0f, std::min (remaining, 28.0f));
+        x += gap;
+        remaining -= gap;
+    }
+}
+
+void drawTerrainPanel (juce::Graphics& g, juce::Rectangle<float> area, const FigureSeries& series,
+                       float maxDurationSeconds, bool dark, int camera, bool timeReversed, const TerrainScale& scale,
+                       const BandHighlightSettings& bands)
+{
+    const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+    const auto ui = uiDarkStyle (dark);
+
+    const auto hh = std::min (h, 44.0f);
+    g.setColour (series.colour);
+    text (g, series.label, rect (x, y, w, hh), 32.0f, true, juce::Justification::centredLeft);
+
+    const auto bh = std::max (0.0f, h - hh - 46.0f);
+    const auto body = rect (x, y + hh, w, bh);
+    const auto base = dark ? argb (ui ? 0xFF0D141C : 0xFF0C1118) : argb (0xFFF5F7FA);
+    g.setGradientFill (juce::ColourGradient (base.brighter (dark ? 0.12f : 0.01f), body.getTopLeft(),
+                                             base.darker (dark ? 0.12f : 0.03f), body.getBottomRight(), false));
+    g.fillRoundedRectangle (body, 8.0f);
+    g.setColour (dark ? alpha (argb (0xFFFFFFFF), ui ? 0.28f : 0.18f) : argb (0xFFD7DEE8));
+    g.drawRoundedRectangle (body, 8.0f, 1.0f);
+
+    if (series.asset == nullptr)
+        return;
+
+    drawTerrainSurface (g, rect (x + 12, y + hh + 10, w - 24, bh - 20), series.asset->spatialHeatmap,
+                        series.asset->sampleRate, maxDurationSeconds, dark, camera, timeReversed, scale, bands,
+                        juce::Colours::transparentBlack, 0.0f, 1.0f, true, false);
+}
+
+void drawSpatialEnergyTerrainFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                                     bool dark)
+{
+    const auto& palette = FigurePalette::current (dark);
+    drawCard (g, area, dark);
+    auto frame = cardFrame (area);
+
+    const auto th = std::min (frame.rem, 42.0f);
+    frame.rem -= th;
+    float lw = 0.0f;
+
+    if (snapshot.bandHighlight.enabled)
+    {
+        lw = std::min (frame.width, 520.0f);
+        drawBandHighlightLegend (g, rect (frame.x0 + frame.width - lw, frame.y0, lw, th), snapshot.bandHighlight, dark);
+    }
+
+    g.setColour (palette.ink);
+    text (g, "Spatial Energy Terrain", rect (frame.x0, frame.y0, frame.width - lw, th), 32.0f, true,
+          juce::Justification::centredLeft);
+
+    const auto series = spatialFigureSeries (snapshot, dark);
+    const auto scale = sharedTerrainScale (series, snapshot.sharedScale);
+    const auto longest = longestHeatmapDuration (series);
+
+    drawBody (g, snapshot, dark, frame, th, series, "No spatial terrain data.",
+              [&] (juce::Rectangle<float> panel, const FigureSeries& s)
+              {
+                  drawTerrainPanel (g, panel, s, longest, dark, snapshot.terrainCamera, snapshot.terrainTimeReversed,
+                                    scale, snapshot.bandHighlight);
+              });
+}
+
+void drawSpatialImpressionFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                                  bool dark)
+{
+    const auto& palette = FigurePalette::current (dark);
+    drawCard (g, area, dark);
+    auto frame = cardFrame (area);
+
+    const auto hh = std::min (frame.rem, 68.0f);
+    frame.rem -= hh;
+    const auto kw = std::min (frame.width, 600.0f);
+    const auto kx = frame.x0 + frame.width - kw;
+
+    if (snapshot.bandHighlight.enabled)
+    {
+        const auto lh = std::min (hh, 32.0f);
+        const auto gap = std::min (hh - lh, 4.0f);
+        drawBandHighlightLegend (g, rect (kx, frame.y0, kw, lh), snapshot.bandHighlight, dark);
+        drawImpressionColourKey (g, rect (kx, frame.y0 + lh + gap, kw, hh - lh - gap), dark);
+    }
+    else
+    {
+        drawImpressionColourKey (g, rect (kx, frame.y0, kw, hh), dark);
+    }
+
+    g.setColour (palette.ink);
+    text (g, "Spatial Impression L-C-R", rect (frame.x0, frame.y0, frame.width - kw, hh), 32.0f, true,
+          juce::Justification::centredLeft);
+
+    const auto series = spatialFigureSeries (snapshot, dark);
+    const auto scale = sharedTerrainScale (series, snapshot.sharedScale);
+
+    drawBody (g, snapshot, dark, frame, hh, series, "No spatial impression data.",
+              [&] (juce::Rectangle<float> panel, const FigureSeries& s)
+              {
+                  drawImpressionPanel (g, panel, s, dark, snapshot.timeWindow, snapshot.timePositionSeconds,
+                                       snapshot.windowStartSeconds, snapshot.windowEndSeconds, snapshot.terrainCamera,
+                                       scale, snapshot.bandHighlight);
+              });
+}
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,492 @@
+#include "audio_doctor/figures/TerrainRenderer.h"
+
+#include "audio_doctor/engine/SpectrogramAnalysis.h"
+#include "audio_doctor/figures/Figure3dSupport.h"
+#include "audio_doctor/figures/FigureFormatting.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace veldranix::audio_doctor
+{
+
+using namespace figure3d;
+
+namespace
+{
+    struct CameraConstants
+    {
+        float inset, across, depthShift, depthRise, heightScale, perspective;
+    };
+
+    const CameraConstants& cameraConstants (int camera) noexcept
+    {
+        static const std::array<CameraConstants, 5> table { {
+            { 0.072f, 0.84f, 0.095f, 0.70f, 0.33f, 0.22f },    // front_high
+            { 0.074f, 0.84f, 0.07f, 0.51f, 0.43f, 0.12f },     // front_low
+            { 0.06f, 0.805f, 0.19f, 0.61f, 0.38f, 0.205f },    // diagonal
+            { 0.062f, 0.835f, 0.06f, 0.50f, 0.42f, 0.115f },   // side_low
+            { 0.06f, 0.83f, 0.12f, 0.70f, 0.33f, 0.23f },      // side_high
+        } };
+
+        return table[(size_t) (camera >= 0 && camera <= 4 ? camera : (int) diagonal)];
+    }
+
+    constexpr int frequencyTicks[] = { 100, 500, 1000, 2000, 5000, 10000, 20000 };
+
+    /** Read access to a heatmap image for the length of one drawing. */
+    class HeatmapPixels
+    {
+    public:
+        explicit HeatmapPixels (const juce::Image& image)
+            : width (image.isValid() ? image.getWidth() : 0),
+              height (image.isValid() ? image.getHeight() : 0)
+        {
+            if (width > 0 && height > 0)
+                data = std::make_unique<juce::Image::BitmapData> (image, juce::Image::BitmapData::readOnly);
+        }
+
+        bool isValid() const noexcept { return data != nullptr; }
+
+        int alphaAt (int x, int y) const noexcept
+        {
+            if (data->pixelFormat == juce::Image::ARGB)
+                return reinterpret_cast<const juce::PixelARGB*> (data->getPixelPointer (x, y))->getAlpha();
+
+            return data->getPixelColour (x, y).getAlpha();
+        }
+
+        juce::Colour colourAt (int x, int y) const noexcept { return data->getPixelColour (x, y); }
+
+        const int width, height;
+
+    private:
+        std::unique_ptr<juce::Image::BitmapData> data;
+    };
+
+    float sampleEnergy (const HeatmapPixels& pixels, const SpatialHeatmap& heatmap, float timeFraction,
+                        float frequencyFraction, const TerrainScale& scale) noexcept
+    {
+        if (! pixels.isValid())
+            return 0.0f;
+
+        const auto wi = pixels.width, hi = pixels.height;
+        const auto fx = std::clamp ((float) (wi - 1) * timeFraction, 0.0f, (float) (wi - 1));
+        const auto fy = std::clamp ((1.0f - frequencyFraction) * (float) (hi - 1), 0.0f, (float) (hi - 1));
+        const auto cx = (int) std::lround (fx), cy = (int) std::lround (fy);
+
+        double weightSum = 0.0, valueSum = 0.0;
+        float maximum = 0.0f;
+
+        for (int py = std::max (cy - 2, 0); py <= std::min (cy + 2, hi - 1); ++py)
+        {
+            for (int px = std::max (cx - 2, 0); px <= std::min (cx + 2, wi - 1); ++px)
+            {
+                const auto dx = ((float) px - fx) / 2.0f, dy = ((float) py - fy) / 2.0f;
+                const auto weight = std::max (0.0f, 1.0f - 0.36f * (dx * dx + dy * dy));
+                const auto value = (float) pixels.alphaAt (px, py) / 255.0f;
+                weightSum += weight;
+                valueSum += weight * value;
+                maximum = std::max (maximum, value);
+            }
+        }
+
+        const auto mean = weightSum > 0.0 ? (float) (valueSum / weightSum) : 0.0f;
+        auto e = clamp01 (0.22f * maximum + 0.78f * mean);
+
+        if (scale.valid)
+        {
+            const auto d = std::pow (clamp01 (e / 0.96f), 1.5625f) * std::max (heatmap.ceilingDb - heatmap.floorDb, 1.0f)
+                           + heatmap.floorDb;
+            e = 0.96f * std::pow (clamp01 ((d - scale.floorDb) / std::max (scale.ceilingDb - scale.floorDb, 1.0f)), 0.64f);
+        }
+
+        return clamp01 (std::pow (e, 0.74f));
+    }
+
+    const BandHighlightBand* firstBandContaining (const BandHighlightSettings& bands, float hz) noexcept
+    {
+        for (const auto& band : bands.bands)
+            if (band.minHz <= hz && hz < band.maxHz)
+                return &band;
+
+        return nullptr;
+    }
+
+    float tickFraction (float tick, float mh) noexcept
+    {
+        return clamp01 (std::log (std::max (100.0f, std::min (mh, tick)) / 100.0f) / std::log (mh / 100.0f));
+    }
+
+    juce::String timeLabel (float maxDurationSeconds, float fraction)
+    {
+        return formatFixed (maxDurationSeconds * fraction, maxDurationSeconds >= 10.0f ? 1 : 2) + "s";
+    }
+
+    void strokeLine (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, float width)
+    {
+        g.drawLine ({ a, b }, width);
+    }
+
+    void strokePolyline (juce::Graphics& g, const std::vector<juce::Point<float>>& points, float width)
+    {
+        if (points.size() < 2)
+            return;
+
+        juce::Path path;
+        path.startNewSubPath (points.front());
+
+        for (size_t k = 1; k < points.size(); ++k)
+            path.lineTo (points[k]);
+
+        g.strokePath (path, juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    }
+}
+
+juce::Point<float> projectTerrainPoint (juce::Rectangle<float> area, float timeFraction, float frequencyFraction,
+                                        float height, int camera) noexcept
+{
+    const auto& c = cameraConstants (camera);
+    const auto front = isFrontCamera (camera);
+    const auto a = front ? timeFraction : frequencyFraction;
+    const auto b = front ? frequencyFraction : timeFraction;
+    const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+
+    return { x + c.inset * w + (c.across * w * a) * (1.0f - c.perspective * b) + c.depthShift * w * b,
+             y + h - 0.06f * h - c.depthRise * h * b - c.heightScale * h * height };
+}
+
+float sampleHeatmapEnergy (const SpatialHeatmap& heatmap, float timeFraction, float frequencyFraction,
+                           const TerrainScale& scale)
+{
+    const HeatmapPixels pixels (heatmap.image);
+    return sampleEnergy (pixels, heatmap, timeFraction, frequencyFraction, scale);
+}
+
+float bandEmphasisForFrequency (const BandHighlightSettings& bands, float hz) noexcept
+{
+    if (! bands.hasActiveBand() || ! bands.dimInactiveBands)
+        return 1.0f;
+
+    if (const auto* band = firstBandContaining (bands, hz); band != nullptr && band->active)
+        return 1.0f;
+
+    return std::clamp (bands.inactiveAlpha, 0.04f, 1.0f);
+}
+
+juce::Colour tintForBand (juce::Colour base, const BandHighlightSettings& bands, float hz, bool dark,
+                          float strength) noexcept
+{
+    if (! bands.hasActiveBand())
+        return base;
+
+    if (const auto* band = firstBandContaining (bands, hz); band != nullptr && band->active)
+        return towards (base, juce::Colour (band->colour),
+                        std::clamp ((0.55f * strength + 0.45f) * bands.overlayAlpha, 0.0f, 0.86f));
+
+    if (! bands.dimInactiveBands)
+        return base;
+
+    const auto e = std::clamp (bands.inactiveAlpha, 0.08f, 1.0f);
+    const auto c = towards (base, argb (dark ? 0xFF101820 : 0xFFE7ECF2), 1.0f - e);
+    const auto a = std::min (255, (int) std::lround ((float) c.getAlpha() * std::clamp (1.35f * e, 0.18f, 1.0f)));
+    return c.withAlpha ((juce::uint8) a);
+}
+
+juce::Colour outOfBandCellColour (bool dark, float level, float depth) noexcept
+{
+    const auto c = towards (argb (dark ? 0xFF080D13 : 0xFFE8EDF3), argb (dark ? 0xFF6F7B87 : 0xFF6B7280),
+                            std::clamp (0.22f * level + 0.08f, 0.0f, 0.34f));
+    return towards (c, argb (0xFF000000), (dark ? 0.1f : 0.03f) * depth);
+}
+
+float terrainTopFrequency (const SpatialHeatmap& heatmap) noexcept
+{
+    return heatmap.maxFrequencyHz > 0.0f ? std::max (heatmap.maxFrequencyHz, 1000.0f) : 24000.0f;
+}
+
+float heatmapImageTopFrequency (const SpatialHeatmap& heatmap, double sampleRate) noexcept
+{
+    const auto rows = heatmap.image.isValid() ? heatmap.image.getHeight() : 0;
+
+    if (sampleRate <= 0.0 || rows < 2)
+        return terrainTopFrequency (heatmap);
+
+    const auto fftSize = heatmap.fftSize > 0 ? heatmap.fftSize : 2 * rows;
+    return (float) ((double) (rows - 1) * sampleRate / (double) fftSize);
+}
+
+juce::Point<int> terrainGridSize (int imageWidth, int imageHeight) noexcept
+{
+    if (imageWidth <= 0 || imageHeight <= 0)
+        return { 48, 56 };
+
+    const auto n = imageWidth / 7 >= 48 ? std::min (imageWidth / 7, 96) : 48;
+    return { n, std::clamp (imageHeight / 5, 56, 118) };
+}
+
+void drawTerrainFrame (juce::Graphics& g, juce::Rectangle<float> area, const SpatialHeatmap& heatmap,
+                       float maxDurationSeconds, bool dark, int camera, bool timeReversed, bool allLines, bool labels)
+{
+    const auto ui = uiDarkStyle (dark);
+    const auto white = argb (0xFFFFFFFF);
+    const auto edge = dark ? alpha (white, ui ? 0.62f : 0.42f) : argb (0x5C64748B);
+    const auto line = dark ? alpha (white, ui ? 0.34f : 0.24f) : argb (0x4C94A3B8);
+    const auto label = dark ? alpha (white, ui ? 0.98f : 0.88f) : argb (0xE0334155);
+    const auto front = isFrontCamera (camera);
+
+    auto p = [&] (float t, float f) { return projectTerrainPoint (area, t, f, 0.0f, camera); };
+
+    g.setColour (edge);
+    strokeLine (g, p (0, 0), p (1, 0), 1.35f);
+    strokeLine (g, p (0, 0), p (0, 1), 1.2f);
+    strokeLine (g, p (0, 1), p (1, 1), 1.05f);
+    strokeLine (g, p (1, 0), p (1, 1), 1.05f);
+
+    for (int i = 0; i <= 4; ++i)
+    {
+        const auto u = (float) i / 4.0f;
+        const auto end = i == 0 || i == 4;
+
+        if (allLines || end)
+        {
+            g.setColour (line);
+            strokeLine (g, p (u, 0), p (u, 1), end ? 1.0f : 0.75f);
+        }
+
+        if (labels)
+        {
+            const auto q = p (u, 0);
+            g.setColour (label);
+
+            if (front)
+                text (g, timeLabel (maxDurationSeconds, timeReversed ? 1.0f - u : u),
+                      labelRect (q.x - 58, q.y + 14, 116, 36), 30.0f, true, juce::Justification::centred);
+            else
+                text (g, timeLabel (maxDurationSeconds, timeReversed ? 1.0f - u : u),
+                      labelRect (q.x - 140, q.y - 19, 122, 38), 30.0f, true, juce::Justification::centredRight);
+        }
+    }
+
+    const auto topHz = terrainTopFrequency (heatmap);
+    const auto mh = std::max (topHz, 125.0f);
+    bool haveLast = false;
+    juce::Point<float> last;
+
+    for (auto tick : frequencyTicks)
+    {
+        if ((float) tick > topHz)
+            continue;
+
+        const auto q = tickFraction ((float) tick, mh);
+
+        if (allLines || tick == 100 || tick == 20000)
+        {
+            g.setColour (line);
+            strokeLine (g, p (0, q), p (1, q), tick == 1000 || tick == 10000 ? 1.05f : 0.72f);
+        }
+
+        if (! labels)
+            continue;
+
+        const auto at = p (0, q);
+
+        if (haveLast && std::abs (at.x - last.x) < 86.0f && std::abs (at.y - last.y) < 42.0f)
+            continue;
+
+        g.setColour (label);
+
+        if (front)
+            text (g, formatFrequencyTick ((float) tick), labelRect (at.x - 116, at.y - 19, 100, 38), 30.0f, true,
+                  juce::Justification::centredRight);
+        else
+            text (g, formatFrequencyTick ((float) tick), labelRect (at.x - 52, at.y + 16, 104, 38), 30.0f, true,
+                  juce::Justification::centred);
+
+        last = at;
+        haveLast = true;
+    }
+}
+
+void drawTerrainSurface (juce::Graphics& g, juce::Rectangle<float> area, const SpatialHeatmap& heatmap,
+                         double sampleRate, float maxDurationSeconds, bool dark, int camera, bool timeReversed,
+                         const TerrainScale& scale, const BandHighlightSettings& bands, juce::Colour tintColour,
+                         float tintAmount, float opacity, bool drawFrame, bool bandMask)
+{
+    const HeatmapPixels pixels (heatmap.image);
+    const auto grid = terrainGridSize (pixels.width, pixels.height);
+    const int n = grid.x, m = grid.y;
+    const auto ui = uiDarkStyle (dark);
+    const auto longest = std::max (maxDurationSeconds, 0.001f);
+    const auto lengthFraction = clamp01 ((float) heatmap.durationSeconds / longest);
+    const auto topHz = terrainTopFrequency (heatmap);
+    const auto mh = std::max (topHz, 125.0f);
+    const auto imageTopHz = std::max (heatmapImageTopFrequency (heatmap, sampleRate), 1.0f);
+
+    const auto stride = m + 1;
+    std::vector<float> heights ((size_t) ((n + 1) * stride)), widths (heights.size());
+    std::vector<juce::Point<float>> points (heights.size());
+
+    for (int i = 0; i <= n; ++i)
+    {
+        const auto r = (float) i / (float) std::max (n, 1);
+        const auto shown = timeReversed ? 1.0f - r : r;
+        const auto k = lengthFraction > 0.0f ? clamp01 (shown / lengthFraction) : 0.0f;
+        const auto inside = timeReversed ? r >= 1.0f - lengthFraction - 0.001f : r <= lengthFraction + 0.001f;
+
+        for (int j = 0; j <= m; ++j)
+        {
+            const auto v = (float) j / (float) std::max (m, 1);
+            const auto hz = 100.0f * std::pow (mh / 100.0f, v);
+            const auto q = clamp01 (hz / imageTopHz);
+            const auto energy = inside ? sampleEnergy (pixels, heatmap, k, q, scale) : 0.0f;
+            const auto emphasis = bandMask ? 1.0f : bandEmphasisForFrequency (bands, hz);
+            const auto height = std::pow (clamp01 ((emphasis * energy - 0.095f) / 0.905f), 1.32f);
+            auto width = 0.5f;
+
+            if (inside && pixels.isValid())
+            {
+                const auto px = std::clamp ((int) std::lround ((float) (pixels.width - 1) * k), 0, pixels.width - 1);
+                const auto py = std::clamp ((int) std::lround ((1.0f - q) * (float) (pixels.height - 1)), 0, pixels.height - 1);
+                const auto c = pixels.colourAt (px, py);
+
+                if ((float) c.getAlpha() > 0.01f * 255.0f)
+                    width = clamp01 (0.5f + 0.45f * (float) ((int) c.getRed() - (int) c.getBlue()) / 255.0f);
+            }
+
+            const auto index = (size_t) (i * stride + j);
+            heights[index] = height;
+            widths[index] = width;
+            points[index] = projectTerrainPoint (area, r, v, height, camera);
+        }
+    }
+
+    auto at = [&] (int i, int j) { return (size_t) (i * stride + j); };
+
+    if (drawFrame)
+        drawTerrainFrame (g, area, heatmap, longest, dark, camera, timeReversed, true, false);
+
+    const auto c0 = argb (dark ? 0xFF0C1117 : 0xFF6F7A86);
+    const auto c1 = argb (dark ? (ui ? 0xFF6B7A86 : 0xFF4D5A65) : 0xFF99A4AF);
+    const auto c2 = argb (dark ? (ui ? 0xFFF3F7FB : 0xFFDDE6EE) : 0xFFE7EBF0);
+    const auto masking = bandMask && bands.hasActiveBand();
+    const auto opacityFactor = clamp01 (opacity);
+
+    auto drawCell = [&] (int i, int j)
+    {
+        const float h00 = heights[at (i, j)], h01 = heights[at (i, j + 1)];
+        const float h10 = heights[at (i + 1, j)], h11 = heights[at (i + 1, j + 1)];
+        const auto highest = std::max ({ h00, h01, h10, h11 });
+        const auto mean = (h00 + h01 + h10 + h11) / 4.0f;
+
+        if (highest < 0.03f && mean < 0.02f)
+            return;
+
+        const auto level = std::pow (clamp01 (mean), 0.72f);
+        const auto slope = clamp01 (0.6f * (std::abs (h01 - h00) + std::abs (h11 - h10) + std::abs (h10 - h00)
+                                            + std::abs (h11 - h01)));
+        const auto width = (widths[at (i, j)] + widths[at (i, j + 1)] + widths[at (i + 1, j)] + widths[at (i + 1, j + 1)]) / 4.0f;
+        const auto t = (float) i / (float) std::max (n, 1);
+        const auto hz = 100.0f * std::pow (mh / 100.0f, clamp01 (((float) j + 0.5f) / (float) std::max (m, 1)));
+        const auto jf = (float) j / (float) std::max (m, 1);
+
+        float shade;
+        switch (camera)
+        {
+            case frontHigh: shade = 1.0f - 0.54f * jf; break;
+            case frontLow:  shade = 1.0f - 0.36f * jf; break;
+            case sideHigh:  shade = 1.0f - 0.55f * t; break;
+            default:        shade = 1.0f - 0.36f * t; break;
+        }
+
+        bool inBand = true;
+
+        if (masking)
+        {
+            const auto* band = firstBandContaining (bands, hz);
+            inBand = band != nullptr && band->active;
+        }
+
+        juce::Colour colour;
+        float baseAlpha;
+
+        if (inBand)
+        {
+            colour = towards (c0, c1, clamp01 (0.8f * level + 0.04f + 0.42f * slope + 0.13f * shade));
+            colour = towards (colour, c2, clamp01 (0.58f * level + 0.28f * slope));
+            colour = towards (colour, heatmapColour (width, 0.82f), dark ? 0.018f : 0.08f);
+            colour = tintForBand (colour, bands, hz, dark, level);
+
+            if (tintAmount > 0.0f)
+                colour = towards (colour, tintColour, clamp01 (tintAmount));
+
+            baseAlpha = dark ? (ui ? 0.86f + 0.12f * level : 0.82f + 0.14f * level) : 0.84f + 0.12f * level;
+        }
+        else
+        {
+            colour = outOfBandCellColour (dark, level, t);
+            baseAlpha = dark ? 0.15f + 0.12f * level : 0.18f + 0.1f * level;
+        }
+
+        juce::Path quad;
+        quad.startNewSubPath (points[at (i, j)]);
+        quad.lineTo (points[at (i, j + 1)]);
+        quad.lineTo (points[at (i + 1, j + 1)]);
+        quad.lineTo (points[at (i + 1, j)]);
+        quad.closeSubPath();
+
+        g.setColour (alpha (colour, baseAlpha * opacityFactor));
+        g.fillPath (quad);
+    };
+
+    if (isFrontCamera (camera))
+    {
+        for (int j = m - 1; j >= 0; --j)
+            for (int i = 0; i < n; ++i)
+                drawCell (i, j);
+    }
+    else
+    {
+        for (int i = n - 1; i >= 0; --i)
+            for (int j = 0; j < m; ++j)
+                drawCell (i, j);
+    }
+
+    if (drawFrame)
+        drawTerrainFrame (g, area, heatmap, longest, dark, camera, timeReversed, false, true);
+
+    std::vector<juce::Point<float>> line;
+    const auto ridgeStep = std::max (8, n / 6);
+
+    for (int r = n; r >= 0; r -= ridgeStep)
+    {
+        line.clear();
+        float crest = 0.0f;
+
+        for (int j = 0; j <= m; ++j)
+        {
+            line.push_back (points[at (r, j)]);
+            crest = std::max (crest, heights[at (r, j)]);
+        }
+
+        g.setColour (alpha (argb (dark ? 0xFFF6FAFF : 0xFFFFFFFF), 0.3f * crest + (ui ? 0.16f : 0.12f)));
+        strokePolyline (g, line, 0.95f * crest + 0.72f);
+    }
+
+    const auto lineStep = std::max (18, m / 4);
+    g.setColour (dark ? alpha (argb (0xFFFFFFFF), ui ? 0.12f : 0.09f) : argb (0x1A475569));
+
+    for (int j = 0; j <= m; j += lineStep)
+    {
+        line.clear();
+
+        for (int i = 0; i <= n; ++i)
+            line.push_back (points[at (i, j)]);
+
+        strokePolyline (g, line, 0.46f);
+    }
+}
+
+} // namespace veldranix::audio_doctor
