@@ -317,8 +317,8 @@ SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sa
                     continue;
 
                 const double lr = static_cast<double> (l.real()) * r.real() + static_cast<double> (l.imag()) * r.imag();
-                const double midPower = 0.25 * (ll + rr + 2.0 * lr);   // |(L + R) / 2|^2
-                const double sidePower = 0.25 * (ll + rr - 2.0 * lr);  // |(L - R) / 2|^2
+                const double midPower = std::norm ((std::complex<double> (l) + std::complex<double> (r)) * 0.5);
+                const double sidePower = std::norm ((std::complex<double> (l) - std::complex<double> (r)) * 0.5);
                 const double correlation = juce::jlimit (-1.0, 1.0, lr / std::sqrt ((ll + 1.0e-18) * (rr + 1.0e-18)));
 
                 if (reliable)
@@ -338,7 +338,7 @@ SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sa
                 if (! (drawn || stored))
                     continue;
 
-                const double sideToMidDb = 10.0 * std::log10 ((std::max (sidePower, 0.0) + 1.0e-18) / (std::max (midPower, 0.0) + 1.0e-18));
+                const double sideToMidDb = 10.0 * std::log10 ((sidePower + 1.0e-18) / (midPower + 1.0e-18));
                 const double lrBalanceDb = 10.0 * std::log10 ((rr + 1.0e-18) / (ll + 1.0e-18));
                 const double widthIndex = juce::jlimit (0.0, 1.0,
                     0.2 * juce::jlimit (0.0, 1.0, (1.0 - correlation) / 2.0)

@@ -1,0 +1,222 @@
+#include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/engine/LevelAnalysis.h"
+#include "audio_doctor/engine/SpectrogramAnalysis.h"
+
+#include "EngineTestSupport.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace veldranix::audio_doctor;
+
+namespace
+{
+    ::testing::AssertionResult closeColours (juce::Colour a, juce::Colour b, int tolerance)
+    {
+        const int d = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                  std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
+        if (d <= tolerance)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << a.toDisplayString (true) << " vs " << b.toDisplayString (true);
+    }
+}
+
+TEST (HeatmapColour, MatchesTheFrameworkInterpolation)
+{
+    const juce::Colour cyan (0xFF22D3EE), yellow (0xFFFFD166), red (0xFFE6335F);
+    EXPECT_EQ (heatmapColour (0.0f, 1.0f).getARGB(), cyan.getARGB());
+    EXPECT_EQ (heatmapColour (-1.0f, 1.0f).getARGB(), cyan.getARGB());
+    EXPECT_EQ (heatmapColour (0.5f, 1.0f).getARGB(), yellow.getARGB());
+    EXPECT_EQ (heatmapColour (1.0f, 1.0f).getARGB(), red.getARGB());
+    EXPECT_EQ (heatmapColour (2.0f, 1.0f).getARGB(), red.getARGB());
+
+    for (int i = 0; i <= 20000; ++i)
+    {
+        const float v = static_cast<float> (i) / 20000.0f;
+        const auto expected = v < 0.5f ? cyan.interpolatedWith (yellow, 2.0f * v)
+                                       : yellow.interpolatedWith (red, 2.0f * (v - 0.5f));
+        ASSERT_EQ (heatmapColour (v, 1.0f).getARGB(), expected.getARGB()) << v;
+    }
+
+    EXPECT_EQ (heatmapColour (0.3f, 0.0f).getAlpha(), 0);
+    EXPECT_EQ (heatmapColour (0.3f, -2.0f).getAlpha(), 0);
+    EXPECT_EQ (heatmapColour (0.3f, 1.5f).getAlpha(), 255);
+    EXPECT_EQ (heatmapColour (0.3f, 0.5f).getAlpha(), 128);          // 127.5 rounds to even
+    EXPECT_EQ (heatmapColour (0.3f, 0.5f / 255.0f).getAlpha(), 0);  // 0.5 rounds to even
+    EXPECT_EQ (heatmapColour (0.3f, 0.4f).getAlpha(), 102);
+}
+
+TEST (Spectrogram, LengthLimits)
+{
+    const auto short1023 = engine_test::noise (2, 1023, 0.5f);
+    EXPECT_TRUE (renderSpectrogramImage (short1023, 48000.0, 0).isNull());
+    EXPECT_FALSE (computeSpatialHeatmap (short1023, 48000.0, 1536, 10).valid);
+
+    const auto exact1024 = engine_test::noise (2, 1024, 0.5f);
+    const auto image = renderSpectrogramImage (exact1024, 48000.0, 1);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 1);
+    EXPECT_EQ (image.getHeight(), 512);
+    const auto map = computeSpatialHeatmap (exact1024, 48000.0, 1536, 10);
+    ASSERT_TRUE (map.valid);
+    EXPECT_EQ (map.timeBins, 1);
+    EXPECT_EQ (map.image.getWidth(), 1);
+    EXPECT_EQ (map.image.getHeight(), 512);
+    EXPECT_EQ (map.fftSize, 1024);
+    EXPECT_EQ (map.hopSize, 256);
+    EXPECT_EQ (map.frequencyBins, 512);
+
+    EXPECT_TRUE (renderSpectrogramImage (exact1024, 0.0, 0).isNull());
+    EXPECT_FALSE (computeSpatialHeatmap (juce::AudioBuffer<float>(), 48000.0, 1536, 10).valid);
+}
+
+TEST (Spectrogram, SixtySecondsUseTheColumnAndBinLimits)
+{
+    Asset asset;
+    asset.buffer = engine_test::noise (2, 48000 * 60, 0.3f);
+    asset.analyse();
+    // (2880000 - 1024) / 256 + 1 = 11247 frames.
+    for (const auto& image : asset.spectrograms)
+    {
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getWidth(), 2048);
+        EXPECT_EQ (image.getHeight(), 512);
+    }
+    EXPECT_EQ (asset.spatialHeatmap.timeBins, 1536);
+    EXPECT_EQ (asset.spatialHeatmap.image.getWidth(), 1536);
+    EXPECT_NEAR (asset.spatialHeatmap.durationSeconds, 60.0, 1.0e-9);
+    EXPECT_LE (asset.spatialHeatmap.cells.size(), 154u * 85u);  // every 10th time bin, every 6th frequency bin
+    ASSERT_FALSE (asset.spatialHeatmap.cells.empty());
+    EXPECT_GT (asset.spatialHeatmap.cells.back().timeStartSeconds, 59.0f);  // cells reach the end
+}
+
+TEST (Spectrogram, ToneLandsOnItsRowAndPalettesDifferOnlyInColour)
+{
+    // 3 kHz at 48 kHz is bin 64 of the 1024-point transform: row 511 - 64.
+    const auto buffer = engine_test::sine (2, 48000, 48000.0, 3000.0, 0.5f);
+    const auto images = renderSpectrogramImages (buffer, 48000.0);
+    const juce::uint32 topStops[3] = { 0xFFE8E4F0, 0xFFFFF8E8, 0xFFFFE8F4 };
+    const juce::uint32 bottomStops[3] = { 0xFF0A0A18, 0xFF0A0A04, 0xFF140812 };
+    for (int palette = 0; palette < 3; ++palette)
+    {
+        const auto& image = images[static_cast<size_t> (palette)];
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getFormat(), juce::Image::ARGB);
+        const int column = image.getWidth() / 2;
+        EXPECT_TRUE (closeColours (image.getPixelAt (column, 511 - 64), juce::Colour (topStops[palette]), 3));
+        // 80 dB below the loudest bin the level is clamped to the first stop.
+        EXPECT_EQ (image.getPixelAt (column, 511 - 400).getARGB(), bottomStops[palette]);
+
+        const auto single = renderSpectrogramImage (buffer, 48000.0, palette);
+        for (int y = 0; y < 512; y += 7)
+            ASSERT_EQ (single.getPixelAt (column, y).getARGB(), image.getPixelAt (column, y).getARGB());
+    }
+    EXPECT_TRUE (closeColours (renderSpectrogramImage (buffer, 48000.0, 7).getPixelAt (5, 447), juce::Colour (topStops[0]), 3));
+
+    // Light reference pictures for a reviewer: a sweep in the three palettes.
+    juce::AudioBuffer<float> sweep (2, 48000 * 4);
+    for (int i = 0; i < sweep.getNumSamples(); ++i)
+    {
+        const double t = i / 48000.0;
+        const float v = 0.5f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * (50.0 * t + 0.5 * 5000.0 * t * t)));
+        sweep.setSample (0, i, v);
+        sweep.setSample (1, i, v);
+    }
+    Asset asset;
+    asset.buffer = sweep;
+    asset.analyse();
+    const juce::File outputDir (VELDRANIX_TEST_OUTPUT_DIR);
+    outputDir.createDirectory();
+    const char* names[3] = { "engine_spectrogram_blue.png", "engine_spectrogram_yellow.png", "engine_spectrogram_pink.png" };
+    for (int palette = 0; palette < 3; ++palette)
+    {
+        juce::FileOutputStream out (outputDir.getChildFile (names[palette]));
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat png;
+        EXPECT_TRUE (png.writeImageToStream (asset.spectrograms[static_cast<size_t> (palette)], out));
+    }
+    juce::FileOutputStream out (outputDir.getChildFile ("engine_spatial_heatmap.png"));
+    out.setPosition (0);
+    out.truncate();
+    juce::PNGImageFormat png;
+    EXPECT_TRUE (png.writeImageToStream (asset.spatialHeatmap.image, out));
+}
+
+TEST (SpatialHeatmap, MonoAndOppositePolarity)
+{
+    const auto source = engine_test::noise (1, 48000, 0.5f);
+    juce::AudioBuffer<float> twin (2, 48000), opposite (2, 48000);
+    for (int i = 0; i < 48000; ++i)
+    {
+        const float v = source.getSample (0, i);
+        twin.setSample (0, i, v);
+        twin.setSample (1, i, v);
+        opposite.setSample (0, i, v);
+        opposite.setSample (1, i, -v);
+    }
+
+    const auto same = computeSpatialHeatmap (twin, 48000.0, 1536, 10);
+    ASSERT_TRUE (same.valid);
+    ASSERT_FALSE (same.cells.empty());
+    for (const auto& c : same.cells)
+    {
+        ASSERT_NEAR (c.correlation, 1.0f, 1.0e-5f);
+        ASSERT_NEAR (c.widthIndex, 0.0f, 1.0e-5f);
+    }
+    EXPECT_NEAR (same.stereoCorrelationMean, 1.0f, 1.0e-5f);
+    EXPECT_LT (same.sideToMidDbMean, -100.0f);
+    EXPECT_EQ (same.lrRmsDiffDb, 0.0f);
+
+    const auto flipped = computeSpatialHeatmap (opposite, 48000.0, 1536, 10);
+    ASSERT_TRUE (flipped.valid);
+    ASSERT_FALSE (flipped.cells.empty());
+    for (const auto& c : flipped.cells)
+    {
+        ASSERT_NEAR (c.correlation, -1.0f, 1.0e-5f);
+        ASSERT_NEAR (c.widthIndex, 0.92f, 1.0e-5f);
+    }
+    EXPECT_NEAR (flipped.stereoCorrelationMean, -1.0f, 1.0e-5f);
+    EXPECT_NEAR (flipped.stereoCorrelationMin, -1.0f, 1.0e-5f);
+    EXPECT_GT (flipped.sideToMidDbMean, 100.0f);
+
+    // One channel louder by 6 dB: the balance shows it on the right side.
+    juce::AudioBuffer<float> louderRight (twin);
+    louderRight.applyGain (1, 0, 48000, 2.0f);
+    const auto right = computeSpatialHeatmap (louderRight, 48000.0, 1536, 10);
+    EXPECT_NEAR (right.lrRmsDiffDb, 6.0206f, 1.0e-3f);
+    for (const auto& c : right.cells)
+        ASSERT_NEAR (c.lrBalanceDb, 6.0206f, 1.0e-3f);
+}
+
+TEST (SpatialHeatmap, TailStartAndCellGeometry)
+{
+    const auto shortNoise = engine_test::noise (2, 2400, 0.5f);  // 50 ms: shorter than onset + 80 ms
+    const auto map = computeSpatialHeatmap (shortNoise, 48000.0, 1536, 10);
+    ASSERT_TRUE (map.valid);
+    EXPECT_NEAR (map.tailStartSeconds, 0.025, 1.0e-9);
+    EXPECT_EQ (map.tailEndSeconds, map.durationSeconds);
+    EXPECT_FLOAT_EQ (map.maxFrequencyHz, 20000.0f);
+    EXPECT_FLOAT_EQ (map.ceilingDb - map.floorDb, 72.0f);
+
+    const auto longer = engine_test::noise (2, 48000, 0.5f);
+    const auto full = computeSpatialHeatmap (longer, 48000.0, 1536, 10);
+    EXPECT_NEAR (full.tailStartSeconds, findOnsetSample (longer, 36.0f) / 48000.0 + 0.08, 1.0e-9);
+    ASSERT_FALSE (full.cells.empty());
+    const auto& c = full.cells.front();
+    EXPECT_NEAR (c.timeEndSeconds - c.timeStartSeconds, 256.0f / 48000.0f, 1.0e-6f);
+    EXPECT_NEAR (c.analysisWindowEndSeconds - c.analysisWindowStartSeconds, 1024.0f / 48000.0f, 1.0e-6f);
+    EXPECT_NEAR (c.frequencyHighHz - c.frequencyLowHz, 48000.0f / 1024.0f, 1.0e-3f);
+    for (const auto& cell : full.cells)
+    {
+        const float centre = 0.5f * (cell.frequencyLowHz + cell.frequencyHighHz);
+        const int bin = static_cast<int> (std::lround (centre * 1024.0f / 48000.0f));
+        ASSERT_EQ (bin % 6, 0);
+    }
+
+    // At a low sample rate the top of the analysed range is the Nyquist frequency.
+    EXPECT_FLOAT_EQ (computeSpatialHeatmap (longer, 16000.0, 1536, 10).maxFrequencyHz, 8000.0f);
+}

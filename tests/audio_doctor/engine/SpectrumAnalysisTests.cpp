@@ -1,0 +1,187 @@
+#include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/engine/SpectrumAnalysis.h"
+
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace veldranix::audio_doctor;
+
+namespace
+{
+    const SpectrumPeak& loudest (const std::vector<SpectrumPeak>& peaks)
+    {
+        return *std::max_element (peaks.begin(), peaks.end(), [] (const auto& a, const auto& b) { return a.dB < b.dB; });
+    }
+}
+
+TEST (Spectrum, GridAndLevelScale)
+{
+    // A sine exactly on bin 64 of the 16384-point transform: its magnitude after the
+    // sum-normalised Hann window is A * N / 2, so the curve peaks at 20 log10 (A / 2) + 54 dB.
+    const double rate = 48000.0;
+    const double hz = 64.0 * rate / 16384.0;  // 187.5 Hz
+    const auto buffer = engine_test::sine (2, 48000 * 2, rate, hz, 0.5f);
+    const auto spectrum = computeAverageSpectrum (buffer, rate, 14);
+    ASSERT_EQ (spectrum.size(), 2200u);
+    EXPECT_NEAR (spectrum.front().x, 20.0f, 1.0e-3f);
+    EXPECT_NEAR (spectrum.back().x, 20000.0f, 0.05f);
+    for (size_t i = 1; i < spectrum.size(); ++i)
+        ASSERT_GT (spectrum[i].x, spectrum[i - 1].x);
+
+    float top = -1000.0f, topHz = 0.0f;
+    for (const auto& p : spectrum)
+        if (p.y > top)
+        {
+            top = p.y;
+            topHz = p.x;
+        }
+    const float expected = 20.0f * std::log10 (0.25f) + 54.0f;  // 41.94 dB
+    EXPECT_LE (top, expected + 0.01f);
+    EXPECT_GE (top, expected - 1.5f);  // the nearest grid point lies within 0.2 bin of the peak
+    EXPECT_NEAR (topHz, hz, hz * 0.004);
+
+    // Far from the tone the Hann sidelobes are far down.
+    EXPECT_LT (spectrum[2000].y, top - 80.0f);
+}
+
+TEST (Spectrum, SineGivesOnePeakOnItsFundamental)
+{
+    const auto buffer = engine_test::sine (2, 48000 * 2, 48000.0, 1000.0, 0.5f);
+    const auto spectrum = computeAverageSpectrum (buffer, 48000.0, 14);
+    const auto peaks = findSpectrumPeaks (spectrum);
+    ASSERT_FALSE (peaks.empty());
+    const auto& top = loudest (peaks);
+    EXPECT_NEAR (top.frequencyHz, 1000.0f, 5.0f);
+    EXPECT_EQ (top.harmonicNumber, 1);
+    EXPECT_TRUE (top.nearHarmonic);
+    EXPECT_NEAR (estimateFundamental (peaks), 1000.0f, 5.0f);
+    for (const auto& p : peaks)
+    {
+        if (&p != &top)
+        {
+            EXPECT_LT (p.dB, top.dB - 40.0f);
+        }
+    }
+    for (size_t i = 1; i < peaks.size(); ++i)
+        EXPECT_GT (peaks[i].frequencyHz, peaks[i - 1].frequencyHz);
+}
+
+TEST (Spectrum, HarmonicSeriesIsLabelledFromItsFundamental)
+{
+    const double rate = 48000.0, f0 = 220.0;
+    juce::AudioBuffer<float> buffer (2, 48000 * 2);
+    buffer.clear();
+    for (int h = 1; h <= 24; ++h)
+    {
+        const auto partial = engine_test::sine (2, buffer.getNumSamples(), rate, f0 * h, 0.4f / static_cast<float> (h));
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.addFrom (ch, 0, partial, ch, 0, buffer.getNumSamples());
+    }
+
+    Asset asset;
+    asset.buffer = buffer;
+    asset.analyse();
+    ASSERT_FALSE (asset.spectrumPeaks.empty());
+    EXPECT_NEAR (estimateFundamental (asset.spectrumPeaks), f0, 1.0);
+    ASSERT_LE (asset.harmonicPeaks.size(), 18u);
+    ASSERT_GE (asset.harmonicPeaks.size(), 10u);
+    for (size_t i = 0; i < asset.harmonicPeaks.size(); ++i)
+    {
+        const auto& p = asset.harmonicPeaks[i];
+        EXPECT_EQ (p.harmonicNumber, static_cast<int> (i) + 1);
+        EXPECT_NEAR (p.frequencyHz, f0 * p.harmonicNumber, f0 * p.harmonicNumber * 0.004);
+        EXPECT_LT (std::abs (p.deltaCents), 6.0f);
+        EXPECT_TRUE (p.nearHarmonic);
+    }
+}
+
+TEST (Spectrum, ShortAudioUsesASmallerTransform)
+{
+    const auto fiveThousand = engine_test::noise (1, 5000, 0.5f);
+    const auto viaFourteen = computeAverageSpectrum (fiveThousand, 48000.0, 14);
+    const auto viaTwelve = computeAverageSpectrum (fiveThousand, 48000.0, 12);
+    const auto viaEleven = computeAverageSpectrum (fiveThousand, 48000.0, 11);
+    ASSERT_EQ (viaFourteen.size(), 2200u);
+    bool differsFromEleven = false;
+    for (size_t i = 0; i < viaFourteen.size(); ++i)
+    {
+        ASSERT_EQ (viaFourteen[i].y, viaTwelve[i].y);
+        differsFromEleven = differsFromEleven || viaFourteen[i].y != viaEleven[i].y;
+    }
+    EXPECT_TRUE (differsFromEleven);
+
+    EXPECT_TRUE (computeAverageSpectrum (engine_test::noise (2, 2047, 0.5f), 48000.0, 14).empty());
+    EXPECT_EQ (computeAverageSpectrum (engine_test::noise (2, 2048, 0.5f), 48000.0, 14).size(), 2200u);
+    EXPECT_TRUE (computeAverageSpectrum (engine_test::noise (2, 1024, 0.5f), 48000.0, 10).size() == 2200u);
+    EXPECT_TRUE (computeAverageSpectrum (engine_test::noise (2, 48000, 0.5f), 0.0, 14).empty());
+
+    Asset tiny;
+    tiny.buffer = engine_test::noise (2, 2047, 0.5f);
+    tiny.analyse();
+    EXPECT_TRUE (tiny.spectrum.empty());
+    EXPECT_TRUE (tiny.spectrumPeaks.empty());
+    EXPECT_TRUE (tiny.harmonicPeaks.empty());
+
+    // A silent buffer reads -66 dB everywhere (zero magnitude at the -120 floor, plus 54).
+    juce::AudioBuffer<float> silent (1, 4096);
+    silent.clear();
+    for (const auto& p : computeAverageSpectrum (silent, 48000.0, 14))
+        ASSERT_FLOAT_EQ (p.y, -66.0f);
+}
+
+TEST (Spectrum, PeaksCloserThanThirtyTwoCentsMerge)
+{
+    std::vector<CurvePoint> curve;
+    for (int i = 0; i < 2200; ++i)
+    {
+        const float f = std::pow (10.0f, std::log10 (20.0f) + i * (std::log10 (20000.0f) - std::log10 (20.0f)) / 2199.0f);
+        curve.push_back ({ f, -60.0f });
+    }
+    // Grid steps are about 5.45 cents: points 1000 and 1004 lie about 22 cents apart.
+    curve[1000].y = -20.0f;
+    curve[1004].y = -25.0f;
+    curve[1500].y = -30.0f;
+    const auto peaks = findSpectrumPeaks (curve);
+    ASSERT_EQ (peaks.size(), 2u);
+    EXPECT_EQ (peaks[0].frequencyHz, curve[1000].x);
+    EXPECT_EQ (peaks[1].frequencyHz, curve[1500].x);
+
+    EXPECT_TRUE (findSpectrumPeaks ({ { 100.0f, 0.0f }, { 200.0f, 0.0f }, { 300.0f, 0.0f }, { 400.0f, 0.0f } }).empty());
+}
+
+TEST (Spectrum, FundamentalFallbacks)
+{
+    EXPECT_EQ (estimateFundamental ({}), 0.0f);
+
+    auto peak = [] (float hz, float db) { SpectrumPeak p; p.frequencyHz = hz; p.dB = db; return p; };
+    // Nothing between 40 and 1200 Hz within 42 dB of the loudest: the first (lowest) peak.
+    EXPECT_EQ (estimateFundamental ({ peak (100.0f, -50.0f), peak (2000.0f, 0.0f), peak (4000.0f, -3.0f) }), 100.0f);
+    EXPECT_EQ (estimateFundamental ({ peak (1500.0f, 0.0f), peak (3000.0f, -3.0f) }), 1500.0f);
+
+    const auto selected = selectHarmonicPeaks ({});
+    EXPECT_TRUE (selected.empty());
+
+    // One peak per harmonic number, the loudest; at most 18, ascending.
+    std::vector<SpectrumPeak> labelled;
+    for (int h = 30; h >= 1; --h)
+    {
+        auto p = peak (100.0f * h, -static_cast<float> (h));
+        p.harmonicNumber = h;
+        p.nearHarmonic = true;
+        labelled.push_back (p);
+        auto quieter = p;
+        quieter.dB -= 1.0f;
+        labelled.push_back (quieter);
+    }
+    labelled.back().nearHarmonic = false;
+    const auto chosen = selectHarmonicPeaks (labelled);
+    ASSERT_EQ (chosen.size(), 18u);
+    for (size_t i = 0; i < chosen.size(); ++i)
+    {
+        EXPECT_EQ (chosen[i].harmonicNumber, static_cast<int> (i) + 1);
+        EXPECT_EQ (chosen[i].dB, -static_cast<float> (i + 1));
+    }
+}
