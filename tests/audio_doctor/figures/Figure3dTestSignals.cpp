@@ -144,7 +144,7 @@ FigureSnapshot makeSpatialSnapshot (int kind)
     snapshot.kind = kind;
     snapshot.title = kind == 12 ? "SpatialTerrain" : "SpatialImage";
     snapshot.displayAssets = { &assets.burstLeft, &assets.burstRight, nullptr };
-    snapshot.displayLabels = { "DRY A 左声道 burst", "WET A 右声道 burst", "WET B" };
+    snapshot.displayLabels = { juce::String::fromUTF8 ("DRY A 左声道 burst"), juce::String::fromUTF8 ("WET A 右声道 burst"), juce::String ("WET B") };
     return snapshot;
 }
 
@@ -155,7 +155,7 @@ FigureSnapshot makeLayerFitSnapshot (const juce::String& figureKey)
     snapshot.kind = 14;
     snapshot.title = "LayerFitFusion";
     snapshot.stemAssets = { &assets.stems[0], &assets.stems[1], &assets.stems[2] };
-    snapshot.stemLabels = { "Kick 底鼓", "Pad 铺底", "Hats 镲片" };
+    snapshot.stemLabels = { juce::String::fromUTF8 ("Kick 底鼓"), juce::String::fromUTF8 ("Pad 铺底"), juce::String::fromUTF8 ("Hats 镲片") };
     snapshot.layerFitFigure = figureKey;
     return snapshot;
 }
