@@ -1,0 +1,411 @@
+#include "audio_doctor/engine/HostedPlugin.h"
+
+#include "audio_doctor/engine/OfflineRender.h"
+#include "platform/SpecialFolders.h"
+
+#include <cmath>
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+constexpr double editingSampleRate = 48000.0;
+constexpr int editingBlockSize = 512;
+constexpr float changedThreshold = 0.0025f;
+
+const juce::String noPluginLoadedError ("No plugin loaded.");
+const juce::String creationFailedError ("Plugin instance creation failed.");
+
+/** The parameter's own id when it carries one, else the index form. */
+juce::String parameterIdOf (juce::AudioProcessorParameter& parameter, int index)
+{
+    if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (&parameter))
+        if (withId->paramID.isNotEmpty())
+            return withId->paramID;
+
+    return parameterIdForIndex (index);
+}
+
+/** The plug-in's own text for a normalised value, else its current-value text, else percent. */
+juce::String displayTextOf (juce::AudioProcessorParameter& parameter, float value)
+{
+    auto text = parameter.getText (value, 80).trim();
+    if (text.isEmpty())
+        text = parameter.getCurrentValueAsText().trim();
+    if (text.isEmpty())
+        text = juce::String ((double) value * 100.0, 1) + "%";
+    return text;
+}
+
+/** Only the digits 0-9, short enough for an int; -1 otherwise. */
+int parseIndexText (const juce::String& text)
+{
+    if (text.isEmpty() || text.length() > 9 || ! text.containsOnly ("0123456789"))
+        return -1;
+    return text.getIntValue();
+}
+
+/** Hands pending host-side parameter changes to the plug-in's processor by running one block
+    of silence through the (prepared) editing instance. Many plug-ins take parameter changes
+    into their processor only while processing and save their state from the processor, so
+    without this a value set by the host or in the editor would be missing from the state. */
+void deliverParameterChanges (juce::AudioPluginInstance& instance)
+{
+    const auto channels = juce::jmax (2, instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+    const auto samples = instance.getBlockSize() > 0 ? instance.getBlockSize() : editingBlockSize;
+    juce::AudioBuffer<float> silence (channels, samples);
+    silence.clear();
+    juce::MidiBuffer midi;
+    instance.processBlock (silence, midi);
+}
+
+bool idMatches (juce::AudioProcessorParameter& parameter, const juce::String& lowerQuery)
+{
+    if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (&parameter))
+        if (withId->paramID.isNotEmpty() && withId->paramID.trim().toLowerCase() == lowerQuery)
+            return true;
+
+    // A hosted plug-in's parameter carries the id the plug-in itself gave it (a VST3
+    // parameter's numeric id, for example).
+    if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (&parameter))
+    {
+        const auto ownId = hosted->getParameterID();
+        if (ownId.isNotEmpty() && ownId.trim().toLowerCase() == lowerQuery)
+            return true;
+    }
+
+    return false;
+}
+} // namespace
+
+HostedPlugin::HostedPlugin()
+{
+    formatManager.addFormat (new juce::VST3PluginFormat());
+}
+
+HostedPlugin::~HostedPlugin()
+{
+    instance.reset();
+}
+
+std::unique_ptr<juce::AudioPluginInstance> HostedPlugin::prepareEditingInstance (const juce::MemoryBlock* state,
+                                                                                 juce::String& error)
+{
+    juce::String frameworkError;
+    auto created = formatManager.createPluginInstance (description, editingSampleRate, editingBlockSize, frameworkError);
+
+    if (created == nullptr)
+    {
+        error = frameworkError.isNotEmpty() ? frameworkError : creationFailedError;
+        return nullptr;
+    }
+
+    configureStereoBuses (*created);
+    created->setNonRealtime (false);
+    created->setRateAndBufferSizeDetails (editingSampleRate, editingBlockSize);
+
+    if (state != nullptr && state->getSize() > 0)
+        created->setStateInformation (state->getData(), (int) state->getSize());
+
+    created->prepareToPlay (editingSampleRate, editingBlockSize);
+    error = {};
+    return created;
+}
+
+bool HostedPlugin::loadFromFile (const juce::File& bundle, juce::String& error)
+{
+    unload();
+
+    juce::OwnedArray<juce::PluginDescription> typesFound;
+    knownPlugins.scanAndAddDragAndDroppedFiles (formatManager, juce::StringArray (bundle.getFullPathName()), typesFound);
+
+    if (typesFound.isEmpty() || typesFound.getFirst() == nullptr)
+    {
+        error = "No VST3 plugin type found in selected package.";
+        return false;
+    }
+
+    description = *typesFound.getFirst();
+
+    auto created = prepareEditingInstance (nullptr, error);
+
+    if (created == nullptr)
+    {
+        description = {};
+        return false;
+    }
+
+    instance = std::move (created);
+    savedState.reset();
+    loaded = true;
+    refreshChangedParameters();
+    error = {};
+    return true;
+}
+
+void HostedPlugin::unload()
+{
+    if (instance != nullptr)
+    {
+        instance->releaseResources();
+        instance.reset();
+    }
+
+    description = {};
+    savedState.reset();
+    changedParameters.clear();
+    loaded = false;
+}
+
+bool HostedPlugin::ensureInstance (juce::String& error)
+{
+    if (! loaded)
+    {
+        error = noPluginLoadedError;
+        return false;
+    }
+
+    if (instance != nullptr)
+    {
+        error = {};
+        return true;
+    }
+
+    auto created = prepareEditingInstance (&savedState, error);
+
+    if (created == nullptr)
+        return false;
+
+    instance = std::move (created);
+    error = {};
+    return true;
+}
+
+bool HostedPlugin::captureState (juce::MemoryBlock& stateOut, juce::String& error)
+{
+    stateOut.reset();
+
+    if (! loaded)
+    {
+        error = noPluginLoadedError;
+        return false;
+    }
+
+    if (instance != nullptr)
+    {
+        savedState.reset();
+        refreshChangedParameters();
+        deliverParameterChanges (*instance);
+        instance->getStateInformation (savedState);
+    }
+
+    stateOut = savedState;
+    error = {};
+    return true;
+}
+
+void HostedPlugin::park()
+{
+    if (! loaded || instance == nullptr)
+        return;
+
+    savedState.reset();
+    refreshChangedParameters();
+    deliverParameterChanges (*instance);
+    instance->getStateInformation (savedState);
+    instance->releaseResources();
+    instance.reset();
+}
+
+void HostedPlugin::refreshChangedParameters()
+{
+    if (instance == nullptr)
+        return;
+
+    changedParameters.clear();
+    const auto& parameters = instance->getParameters();
+
+    for (int index = 0; index < parameters.size(); ++index)
+    {
+        auto* parameter = parameters[index];
+        if (parameter == nullptr)
+            continue;
+
+        const auto value = parameter->getValue();
+        const auto difference = std::abs (value - parameter->getDefaultValue());
+
+        // NaN differences fail this test and so count as changed.
+        if (difference < changedThreshold)
+            continue;
+
+        ChangedParameter changed;
+        changed.index = index;
+        changed.id = parameterIdOf (*parameter, index);
+        changed.name = parameter->getName (40).trim();
+        changed.nameUnavailable = changed.name.isEmpty();
+        if (changed.nameUnavailable)
+            changed.name = parameterIdForIndex (index);
+        changed.label = parameter->getLabel().trim();
+        changed.displayValue = displayTextOf (*parameter, value);
+        changed.valueText = changed.displayValue;
+        changed.normalizedValue = value;
+        changedParameters.push_back (std::move (changed));
+    }
+}
+
+std::vector<ParameterInfo> HostedPlugin::getParameters() const
+{
+    std::vector<ParameterInfo> result;
+    if (instance == nullptr)
+        return result;
+
+    const auto& parameters = instance->getParameters();
+    result.reserve ((size_t) parameters.size());
+
+    for (int index = 0; index < parameters.size(); ++index)
+    {
+        auto* parameter = parameters[index];
+        if (parameter == nullptr)
+            continue;
+
+        ParameterInfo info;
+        info.index = index;
+        info.id = parameterIdOf (*parameter, index);
+        info.name = parameter->getName (80).trim();
+        info.nameUnavailable = info.name.isEmpty();
+        if (info.nameUnavailable)
+            info.name = parameterIdForIndex (index);
+        info.label = parameter->getLabel().trim();
+        info.normalizedValue = parameter->getValue();
+        info.defaultValue = parameter->getDefaultValue();
+        info.displayValue = displayTextOf (*parameter, info.normalizedValue);
+        info.valueText = info.displayValue;
+        result.push_back (std::move (info));
+    }
+
+    return result;
+}
+
+juce::AudioProcessorParameter* HostedPlugin::findParameter (const juce::String& query) const
+{
+    if (instance == nullptr)
+        return nullptr;
+
+    const auto q = query.trim();
+    if (q.isEmpty())
+        return nullptr;
+
+    const auto& parameters = instance->getParameters();
+    const auto count = parameters.size();
+
+    // A plain index.
+    const auto index = parseIndexText (q);
+    if (index >= 0 && index < count)
+        return parameters[index];
+
+    const auto lowerQuery = q.toLowerCase();
+
+    // The id this program writes for parameters without an id of their own ("param_12"),
+    // so that a report or project read back sets the same parameter.
+    if (lowerQuery.startsWith ("param_"))
+    {
+        const auto idIndex = parseIndexText (lowerQuery.substring (6));
+        if (idIndex >= 0 && idIndex < count)
+            return parameters[idIndex];
+    }
+
+    for (auto* parameter : parameters)
+    {
+        if (parameter == nullptr)
+            continue;
+
+        if (parameter->getName (120).trim().toLowerCase() == lowerQuery || idMatches (*parameter, lowerQuery))
+            return parameter;
+    }
+
+    return nullptr;
+}
+
+bool HostedPlugin::setParameter (const juce::String& query, float normalisedValue, juce::String& error)
+{
+    if (instance == nullptr)
+    {
+        error = "No editable plugin instance.";
+        return false;
+    }
+
+    auto* parameter = findParameter (query);
+    if (parameter == nullptr)
+    {
+        error = "Plugin parameter not found: " + query;
+        return false;
+    }
+
+    if (! std::isfinite (normalisedValue))
+    {
+        error = "Plugin parameter value is not a number: " + query;
+        return false;
+    }
+
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, normalisedValue));
+    parameter->endChangeGesture();
+    refreshChangedParameters();
+    error = {};
+    return true;
+}
+
+juce::PluginDescription HostedPlugin::getDescription() const
+{
+    return loaded ? description : juce::PluginDescription();
+}
+
+juce::String HostedPlugin::getDisplayName() const
+{
+    if (! loaded)
+        return "No plugin loaded";
+    return description.name + " (" + description.pluginFormatName + ")";
+}
+
+bool isVst3Bundle (const juce::File& file)
+{
+    return file.getFileExtension().toLowerCase() == ".vst3";
+}
+
+juce::File defaultVst3Folder()
+{
+    const auto folder = platform::SpecialFolders::defaultVst3Folder();
+    if (folder.getFullPathName().isNotEmpty() && folder.isDirectory())
+        return folder;
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
+void configureStereoBuses (juce::AudioPluginInstance& instance)
+{
+    const auto current = instance.getBusesLayout();
+
+    auto allStereo = current;
+    for (int i = 0; i < allStereo.inputBuses.size(); ++i)
+        allStereo.inputBuses.getReference (i) = i == 0 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::disabled();
+    for (int i = 0; i < allStereo.outputBuses.size(); ++i)
+        allStereo.outputBuses.getReference (i) = i == 0 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::disabled();
+
+    auto mainStereo = current;
+    if (! mainStereo.inputBuses.isEmpty())
+        mainStereo.inputBuses.getReference (0) = juce::AudioChannelSet::stereo();
+    if (! mainStereo.outputBuses.isEmpty())
+        mainStereo.outputBuses.getReference (0) = juce::AudioChannelSet::stereo();
+
+    if (instance.checkBusesLayoutSupported (allStereo))
+        instance.setBusesLayout (allStereo);
+    else if (instance.checkBusesLayoutSupported (mainStereo))
+        instance.setBusesLayout (mainStereo);
+}
+
+juce::String parameterIdForIndex (int index)
+{
+    return "param_" + juce::String (index);
+}
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/engine/ChangedParameter.h"
+#include "audio_doctor/engine/OfflineRenderResult.h"
+#include "audio_doctor/engine/ParameterInfo.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+namespace veldranix::audio_doctor
+{
+
+/** One plug-in slot of the Audio Doctor: a VST3 plug-in loaded from a ".vst3" bundle, with its
+    description, an optional live editing instance, its saved state and the parameters that
+    differ from their defaults.
+
+    States: empty (nothing loaded), live (loaded with an instance) and parked (loaded, the
+    instance released, the state kept in savedState; ensureInstance brings it back).
+
+    Used on the message thread only: every instance it owns is created, prepared, released
+    and deleted there. Offline renders never touch the live instance; they work on a fresh
+    instance made from the description and a copied state block (OfflineRender.h).
+    Operations that take an error text set it to the empty string on success.
+*/
+class HostedPlugin
+{
+public:
+    HostedPlugin();
+    /** Deletes a live instance directly (without releaseResources). */
+    ~HostedPlugin();
+
+    HostedPlugin (const HostedPlugin&) = delete;
+    HostedPlugin& operator= (const HostedPlugin&) = delete;
+
+    /** Unloads the slot, scans the bundle and loads its first plug-in type into a new editing
+        instance (48000 Hz, 512 samples, real-time). On failure the slot stays empty. */
+    bool loadFromFile (const juce::File& bundle, juce::String& error);
+
+    /** Releases and deletes the live instance and empties the slot. */
+    void unload();
+
+    /** Makes sure a live instance exists, recreating a parked slot's instance from its
+        description and saved state. Does not rebuild the changed-parameter list. */
+    bool ensureInstance (juce::String& error);
+
+    /** Refreshes the saved state from the live instance (when there is one) and copies it
+        into stateOut. An empty state is a success. */
+    bool captureState (juce::MemoryBlock& stateOut, juce::String& error);
+
+    /** Parks a live slot: empties the saved state, refreshes the changed parameters, stores the
+        instance's state, then releases and deletes the instance (message thread). Nothing
+        happens when the slot is empty or already parked. */
+    void park();
+
+    /** Rebuilds changedParameters from the live instance; nothing without one. */
+    void refreshChangedParameters();
+
+    /** One entry per parameter of the live instance, in order; empty without an instance. */
+    std::vector<ParameterInfo> getParameters() const;
+
+    /** The live instance's parameter that a query names: its index ("3"), its report id
+        ("param_3"), its name (case-insensitive) or its own parameter id. Null when none. */
+    juce::AudioProcessorParameter* findParameter (const juce::String& query) const;
+
+    /** Sets one parameter of the live instance (value clamped to 0..1) inside a change gesture
+        and refreshes the changed-parameter list. */
+    bool setParameter (const juce::String& query, float normalisedValue, juce::String& error);
+
+    juce::PluginDescription getDescription() const;
+
+    /** "<name> (<format>)" when loaded, else "No plugin loaded". */
+    juce::String getDisplayName() const;
+
+    /** Renders dry audio through a fresh instance of this slot's plug-in, all on the calling
+        thread, which must be the message thread (see OfflineRender.h). */
+    OfflineRenderResult renderOffline (const Asset& dry, const juce::MemoryBlock* state, double fallbackTailSeconds);
+
+    // The slot's data, public so that the owner can park and inspect the slot directly.
+    juce::AudioPluginFormatManager formatManager;
+    juce::KnownPluginList knownPlugins;
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::MemoryBlock savedState;
+    std::vector<ChangedParameter> changedParameters;
+    bool loaded = false;
+
+private:
+    std::unique_ptr<juce::AudioPluginInstance> prepareEditingInstance (const juce::MemoryBlock* state, juce::String& error);
+};
+
+/** True when the file's extension, lower-cased, is ".vst3" (the name alone is checked). */
+bool isVst3Bundle (const juce::File& file);
+
+/** The first existing system or user VST3 folder, else the user's home folder. */
+juce::File defaultVst3Folder();
+
+/** Puts input bus 0 and output bus 0 to stereo, disabling the other buses when the instance
+    accepts that, else keeping them; leaves the layout alone when neither is accepted. */
+void configureStereoBuses (juce::AudioPluginInstance& instance);
+
+/** "param_" followed by the decimal index. */
+juce::String parameterIdForIndex (int index);
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace veldranix::audio_doctor
+{
+
+/** One time-frame x band cell of the Layer Fit / Fusion analysis. The field names are the
+    columns of the cells CSV. Levels are band levels on the spectrum's relative scale
+    (20 log10 of the amplitude, floored at -120 dB, plus 54): an empty band reads -66, an
+    unset value -120. */
+struct LayerFitCell
+{
+    float timeStartSeconds = 0.0f;
+    float timeEndSeconds = 0.0f;
+    float frequencyLowHz = 20.0f;
+    float frequencyHighHz = 20000.0f;
+    float barkLow = 0.0f;
+    float barkHigh = 0.0f;
+    int bandIndex = 0;                          // band number in the layout, from 0
+    juce::String bandScale { "bark_24" };
+    float energyDensityStem1Db = -120.0f;       // mean-square band level of each stem
+    float energyDensityStem2Db = -120.0f;
+    float energyDensityStem3Db = -120.0f;
+    float totalEnergyStem1Db = -120.0f;         // summed band level of each stem
+    float totalEnergyStem2Db = -120.0f;
+    float totalEnergyStem3Db = -120.0f;
+    float mixDensityDb = -120.0f;               // the bounce's mean-square band level
+    float mixTotalDb = -120.0f;
+    float overlapDb = -120.0f;                  // level shared by all stems (the weakest density)
+    float dominanceDb = 0.0f;                   // loudest minus weakest stem density
+    float maskingRiskIndex = 0.0f;              // 0..1
+    float crossBandRiskIndex = 0.0f;            // 0..1
+    juce::String dominantSource { "None" };     // "Stem 1".."Stem 3"
+    juce::String maskedCandidate { "None" };
+    juce::String targetSource { "None" };       // stem most at risk across bands
+    juce::String dominantMasker { "None" };     // the stem masking it
+    int dominantMaskerBandIndex = -1;
+    float targetEnergyDb = -120.0f;
+    float maskingThresholdProxyDb = -120.0f;    // spread masker level at this band
+    float mixGainDb = 0.0f;                     // bounce density minus loudest stem density
+    float mixLossDb = 0.0f;                     // bounce density minus the stems' power sum
+    float fusionTendency = 0.0f;                // 0..1
+    float estimatedMaskedThresholdDb = -120.0f;
+    float maskingMarginDb = 0.0f;               // target level minus threshold
+};
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "audio_doctor/engine/LayerFitCell.h"
+#include "audio_doctor/engine/LayerFitSettings.h"
+#include "audio_doctor/engine/LayerFitSummary.h"
+
+#include <vector>
+
+namespace veldranix::audio_doctor
+{
+
+/** What analyseLayerFit produced: the settings it used (after resolving the band scale), the
+    summary, and the cells frame by frame (all bands of frame 0, then of frame 1, ...). */
+struct LayerFitResult
+{
+    LayerFitSettings settings;
+    LayerFitSummary summary;
+    std::vector<LayerFitCell> cells;
+};
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,417 @@
+#include "audio_doctor/engine/OfflineRender.h"
+
+#include "audio_doctor/engine/LevelAnalysis.h"
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <limits>
+#include <mutex>
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+const juce::String noPluginLoadedError ("No plugin loaded.");
+const juce::String noDryAudioError ("No dry audio available.");
+const juce::String creationFailedError ("Plugin instance creation failed.");
+const juce::String creationNotServedError ("Plugin instance creation failed: the message thread did not respond in time.");
+const juce::String creationNotPostedError ("Plugin instance creation failed: the message thread is not available.");
+
+bool isMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->isThisTheMessageThread();
+}
+
+bool hasDryAudio (const Asset& dry)
+{
+    return dry.buffer.getNumSamples() >= 1 && dry.sampleRate > 0.0;
+}
+
+void releaseAndDelete (std::unique_ptr<juce::AudioPluginInstance>& holder)
+{
+    if (holder != nullptr)
+    {
+        holder->releaseResources();
+        holder.reset();
+    }
+}
+
+/** Shared between a waiting worker and the message-thread work it posted. Whichever side
+    finishes last destroys it, so the posted work never reaches into the worker's frame. */
+struct CreationExchange
+{
+    enum class Stage { pending, running, done, abandoned };
+
+    explicit CreationExchange (const PluginInstanceRequest& r) : request (r) {}
+
+    ~CreationExchange()
+    {
+        // An instance nobody collected (the worker gave up): dispose of it here. This runs on
+        // the message thread unless the posted message was discarded unserved.
+        releaseAndDelete (instance);
+    }
+
+    PluginInstanceRequest request;
+    std::mutex mutex;
+    std::condition_variable served;
+    Stage stage = Stage::pending;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::String error;
+};
+
+struct ReleaseExchange
+{
+    ~ReleaseExchange() { releaseAndDelete (instance); }
+
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::mutex mutex;
+    std::condition_variable served;
+    bool done = false;
+};
+
+void createInstanceCallback (const std::shared_ptr<CreationExchange>& exchange)
+{
+    {
+        const std::lock_guard<std::mutex> lock (exchange->mutex);
+        if (exchange->stage == CreationExchange::Stage::abandoned)
+            return;
+        exchange->stage = CreationExchange::Stage::running;
+    }
+
+    juce::String error;
+    const auto& request = exchange->request;
+    auto created = request.slot != nullptr
+                     ? prepareRenderInstance (request.slot->formatManager, request.description, request.sampleRate,
+                                              request.blockSize, &request.state, error)
+                     : nullptr;
+
+    if (request.slot == nullptr)
+        error = creationFailedError;
+
+    {
+        const std::lock_guard<std::mutex> lock (exchange->mutex);
+        if (exchange->stage == CreationExchange::Stage::abandoned)
+        {
+            // The worker stopped waiting while the plug-in was being created: nobody will
+            // collect the instance, so it is released and deleted here, on the message thread.
+            releaseAndDelete (created);
+            return;
+        }
+
+        exchange->instance = std::move (created);
+        exchange->error = error;
+        exchange->stage = CreationExchange::Stage::done;
+    }
+
+    exchange->served.notify_all();
+}
+
+void releaseInstanceCallback (const std::shared_ptr<ReleaseExchange>& exchange)
+{
+    std::unique_ptr<juce::AudioPluginInstance> toRelease;
+    {
+        const std::lock_guard<std::mutex> lock (exchange->mutex);
+        toRelease = std::move (exchange->instance);
+    }
+
+    releaseAndDelete (toRelease);
+
+    {
+        const std::lock_guard<std::mutex> lock (exchange->mutex);
+        exchange->done = true;
+    }
+
+    exchange->served.notify_all();
+}
+} // namespace
+
+double chooseRenderTailSeconds (double reportedTailSeconds, double fallbackTailSeconds)
+{
+    double tail = 0.0;
+
+    if (std::isfinite (reportedTailSeconds) && reportedTailSeconds > 0.0)
+        tail = std::min (reportedTailSeconds, maximumReportedTailSeconds);
+    else if (std::isnan (fallbackTailSeconds) || fallbackTailSeconds <= 0.0)
+        tail = 0.0;
+    else
+        tail = fallbackTailSeconds;
+
+    return std::min (tail, maximumRenderTailSeconds);
+}
+
+void compensateLatency (juce::AudioBuffer<float>& buffer, int latencySamples)
+{
+    const auto length = buffer.getNumSamples();
+
+    if (latencySamples <= 0 || latencySamples >= length)
+        return;
+
+    const auto kept = length - latencySamples;
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        std::memmove (data, data + latencySamples, (size_t) kept * sizeof (float));
+        std::fill (data + kept, data + length, 0.0f);
+    }
+}
+
+std::unique_ptr<juce::AudioPluginInstance> prepareRenderInstance (juce::AudioPluginFormatManager& formatManager,
+                                                                  const juce::PluginDescription& description,
+                                                                  double sampleRate, int blockSize,
+                                                                  const juce::MemoryBlock* state, juce::String& error)
+{
+    juce::String frameworkError;
+    auto created = formatManager.createPluginInstance (description, sampleRate, blockSize, frameworkError);
+
+    if (created == nullptr)
+    {
+        error = frameworkError.isNotEmpty() ? frameworkError : creationFailedError;
+        return nullptr;
+    }
+
+    configureStereoBuses (*created);
+    created->setNonRealtime (true);
+    created->setRateAndBufferSizeDetails (sampleRate, blockSize);
+
+    if (state != nullptr && state->getSize() > 0)
+        created->setStateInformation (state->getData(), (int) state->getSize());
+
+    created->prepareToPlay (sampleRate, blockSize);
+    error = {};
+    return created;
+}
+
+void processOffline (juce::AudioPluginInstance& instance, const juce::PluginDescription& description, const Asset& dry,
+                     OfflineRenderResult& result, int blockSize, double fallbackTailSeconds)
+{
+    if (blockSize <= 0)
+        blockSize = offlineRenderBlockSize;
+
+    const auto dry2 = toStereo (dry.buffer);
+    const auto dryLength = dry2.getNumSamples();
+    const auto sampleRate = dry.sampleRate;
+
+    auto tail = chooseRenderTailSeconds (instance.getTailLengthSeconds(), fallbackTailSeconds);
+
+    // The total length stays within the range of a buffer's sample count.
+    auto tailSamples = sampleRate > 0.0 ? (juce::int64) (sampleRate * tail) : (juce::int64) 0;
+    const auto maxTailSamples = (juce::int64) std::numeric_limits<int>::max() - dryLength;
+    if (tailSamples > maxTailSamples)
+    {
+        tailSamples = maxTailSamples;
+        tail = (double) tailSamples / sampleRate;
+    }
+
+    const auto total = dryLength + (int) tailSamples;
+
+    juce::AudioBuffer<float> output (2, total);
+    output.clear();
+
+    const auto blockChannels = juce::jmax (2, instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> block (blockChannels, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int offset = 0; offset < total; offset += blockSize)
+    {
+        const auto n = juce::jmin (total - offset, blockSize);
+        block.clear();
+
+        if (offset < dryLength)
+        {
+            const auto fromDry = juce::jmin (dryLength - offset, n);
+            block.copyFrom (0, 0, dry2, 0, offset, fromDry);
+            block.copyFrom (1, 0, dry2, 1, offset, fromDry);
+        }
+
+        midi.clear();
+        instance.processBlock (block, midi);
+
+        output.copyFrom (0, offset, block, 0, 0, n);
+        output.copyFrom (1, offset, block, 1, 0, n);
+    }
+
+    result.latencySamples = juce::jmax (0, instance.getLatencySamples());
+    result.tailSeconds = tail;
+    result.description = description;
+
+    result.asset.name = dry.name + " -> " + description.name;
+    result.asset.sourcePath = dry.sourcePath;
+    result.asset.sampleRate = sampleRate;
+    result.asset.buffer = std::move (output);
+}
+
+CreatedPluginInstance createPluginInstanceOnMessageThread (const PluginInstanceRequest& request, juce::String& error,
+                                                          int timeoutMs)
+{
+    CreatedPluginInstance result;
+
+    if (isMessageThread())
+    {
+        if (request.slot == nullptr)
+        {
+            error = creationFailedError;
+            result.ran = true;
+            return result;
+        }
+
+        result.instance = prepareRenderInstance (request.slot->formatManager, request.description, request.sampleRate,
+                                                 request.blockSize, &request.state, error);
+        result.ran = true;
+        return result;
+    }
+
+    auto exchange = std::make_shared<CreationExchange> (request);
+
+    if (! juce::MessageManager::callAsync ([exchange] { createInstanceCallback (exchange); }))
+    {
+        error = creationNotPostedError;
+        return result;
+    }
+
+    std::unique_lock<std::mutex> lock (exchange->mutex);
+    const auto finished = exchange->served.wait_for (lock, std::chrono::milliseconds (juce::jmax (0, timeoutMs)),
+                                                     [&] { return exchange->stage == CreationExchange::Stage::done; });
+
+    if (! finished)
+    {
+        // Give up; the posted work sees this and disposes of whatever it creates.
+        exchange->stage = CreationExchange::Stage::abandoned;
+        error = creationNotServedError;
+        return result;
+    }
+
+    result.instance = std::move (exchange->instance);
+    result.ran = true;
+    error = exchange->error;
+    return result;
+}
+
+bool releasePluginInstanceOnMessageThread (std::unique_ptr<juce::AudioPluginInstance>& holder, int timeoutMs)
+{
+    if (holder == nullptr)
+        return true;
+
+    if (isMessageThread())
+    {
+        releaseAndDelete (holder);
+        return true;
+    }
+
+    auto exchange = std::make_shared<ReleaseExchange>();
+    auto* raw = holder.get();
+    exchange->instance = std::move (holder);
+
+    if (! juce::MessageManager::callAsync ([exchange] { releaseInstanceCallback (exchange); }))
+    {
+        // The message was not posted (and the callback copy is gone): hand the instance back.
+        const std::lock_guard<std::mutex> lock (exchange->mutex);
+        holder = std::move (exchange->instance);
+        jassert (holder.get() == raw);
+        juce::ignoreUnused (raw);
+        return false;
+    }
+
+    std::unique_lock<std::mutex> lock (exchange->mutex);
+    exchange->served.wait_for (lock, std::chrono::milliseconds (juce::jmax (0, timeoutMs)), [&] { return exchange->done; });
+
+    // Served or not, the instance now belongs to the posted work (or, when the message is
+    // discarded unserved, to the exchange's destructor).
+    return true;
+}
+
+OfflineRenderResult renderPluginOffline (const juce::PluginDescription& description, const Asset& dry,
+                                         const juce::MemoryBlock* state, double fallbackTailSeconds,
+                                         int messageThreadTimeoutMs)
+{
+    OfflineRenderResult result;
+
+    if (description.fileOrIdentifier.isEmpty())
+    {
+        result.error = noPluginLoadedError;
+        return result;
+    }
+
+    if (! hasDryAudio (dry))
+    {
+        result.error = noDryAudioError;
+        return result;
+    }
+
+    auto slot = std::make_shared<HostedPlugin>();
+    slot->description = description;
+    slot->loaded = true;
+
+    PluginInstanceRequest request;
+    request.slot = slot;
+    request.description = description;
+    request.sampleRate = dry.sampleRate;
+    request.blockSize = offlineRenderBlockSize;
+    if (state != nullptr)
+        request.state = *state;
+
+    juce::String creationError;
+    auto created = createPluginInstanceOnMessageThread (request, creationError, messageThreadTimeoutMs);
+
+    if (! created.ran || created.instance == nullptr)
+    {
+        result.error = creationError.isNotEmpty() ? creationError : creationFailedError;
+        return result;
+    }
+
+    processOffline (*created.instance, description, dry, result, offlineRenderBlockSize, fallbackTailSeconds);
+
+    if (! releasePluginInstanceOnMessageThread (created.instance, messageThreadTimeoutMs))
+        releaseAndDelete (created.instance);
+
+    if (result.latencySamples > 0)
+        compensateLatency (result.asset.buffer, result.latencySamples);
+
+    result.asset.analyse();
+    return result;
+}
+
+OfflineRenderResult HostedPlugin::renderOffline (const Asset& dry, const juce::MemoryBlock* state, double fallbackTailSeconds)
+{
+    OfflineRenderResult result;
+
+    if (! loaded)
+    {
+        result.error = noPluginLoadedError;
+        return result;
+    }
+
+    if (! hasDryAudio (dry))
+    {
+        result.error = noDryAudioError;
+        return result;
+    }
+
+    juce::String error;
+    auto renderInstance = prepareRenderInstance (formatManager, description, dry.sampleRate, offlineRenderBlockSize,
+                                                 state, error);
+
+    if (renderInstance == nullptr)
+    {
+        result.error = error.isNotEmpty() ? error : creationFailedError;
+        return result;
+    }
+
+    processOffline (*renderInstance, description, dry, result, offlineRenderBlockSize, fallbackTailSeconds);
+    renderInstance->releaseResources();
+
+    if (result.latencySamples > 0)
+        compensateLatency (result.asset.buffer, result.latencySamples);
+
+    result.asset.analyse();
+    renderInstance.reset();
+    return result;
+}
+
+} // namespace veldranix::audio_doctor
