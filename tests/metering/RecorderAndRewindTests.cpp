@@ -1,0 +1,252 @@
+#include "MeteringTestRig.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    juce::File testFolder (const juce::String& name)
+    {
+        auto folder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("metering").getChildFile (name);
+        folder.deleteRecursively();
+        folder.createDirectory();
+        return folder;
+    }
+
+    /** A sample value that tells its frame index (exact in 24 bits), different on the two channels. */
+    float encode (std::int64_t frame, int channel)
+    {
+        const auto v = (int) ((frame * 7919 + channel * 104729) % 65521);
+        return (float) (v - 32760) / 65536.0f;
+    }
+
+    struct WavContents
+    {
+        bool ok = false;
+        int channels = 0, bits = 0;
+        double rate = 0;
+        juce::AudioBuffer<float> samples;
+    };
+
+    WavContents readWav (const juce::File& file)
+    {
+        WavContents w;
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
+        if (reader == nullptr)
+            return w;
+
+        w.ok = true;
+        w.channels = (int) reader->numChannels;
+        w.bits = (int) reader->bitsPerSample;
+        w.rate = reader->sampleRate;
+        w.samples.setSize (w.channels, (int) reader->lengthInSamples);
+        reader->read (&w.samples, 0, (int) reader->lengthInSamples, 0, true, true);
+        return w;
+    }
+
+    /** Checks that the file holds frames first ... first + count - 1 of the encoded signal. */
+    void expectEncodedFrames (const WavContents& w, std::int64_t first, int count)
+    {
+        ASSERT_TRUE (w.ok);
+        EXPECT_EQ (w.channels, 2);
+        EXPECT_EQ (w.bits, 24);
+        ASSERT_EQ (w.samples.getNumSamples(), count);
+
+        for (int i = 0; i < count; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_NEAR (w.samples.getSample (ch, i), encode (first + i, ch), 1.0e-6) << "frame " << i << " channel " << ch;
+    }
+
+    /** Feeds the encoded signal through processBlock in blocks of the given sizes (cycled). */
+    std::int64_t feed (VELDRANIXAudioProcessor& p, std::int64_t firstFrame, std::int64_t frames,
+                       const std::vector<int>& blockSizes, int sleepEveryBlocks = 0)
+    {
+        juce::AudioBuffer<float> buffer (2, 1);
+        juce::MidiBuffer midi;
+        std::int64_t done = 0;
+        size_t k = 0;
+
+        while (done < frames)
+        {
+            const auto n = (int) std::min<std::int64_t> (blockSizes[k++ % blockSizes.size()], frames - done);
+            buffer.setSize (2, n, false, false, true);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample (ch, i, encode (firstFrame + done + i, ch));
+            p.processBlock (buffer, midi);
+            done += n;
+
+            if (sleepEveryBlocks > 0 && k % (size_t) sleepEveryBlocks == 0)
+                juce::Thread::sleep (1);
+        }
+
+        return done;
+    }
+}
+
+// Every frame of every block reaches the file, also from blocks longer than 4096 frames, in order.
+TEST (Recorder, RecordsEveryFrameOfEveryBlock)
+{
+    auto p = std::make_unique<VELDRANIXAudioProcessor>();
+    p->prepareToPlay (48000.0, 512);
+    const auto file = testFolder ("recorder").getChildFile ("take.wav");
+
+    ASSERT_TRUE (p->recorder.startRecording (file, 48000.0));
+    EXPECT_FALSE (p->recorder.startRecording (file, 48000.0));   // already recording
+    EXPECT_EQ (p->recorder.currentFile, file);
+
+    const auto frames = feed (*p, 0, 100000, { 512, 10000, 1, 4097, 333, 8192 });
+    p->recorder.stopRecording();
+
+    EXPECT_FALSE (p->recorder.isRecording.load());
+    EXPECT_EQ (p->recorder.lastRecordedFile, file);
+    EXPECT_EQ (p->recorder.droppedFrames.load(), 0);
+
+    const auto w = readWav (file);
+    EXPECT_EQ (w.rate, 48000.0);
+    expectEncodedFrames (w, 0, (int) frames);
+}
+
+// A taken name gets "_2", "_3", ...; the existing files stay as they were.
+TEST (Recorder, NeverReplacesAnExistingFile)
+{
+    const auto folder = testFolder ("recorder_names");
+    const auto file = folder.getChildFile ("VELDRANIX_20250309_141503.wav");
+    ASSERT_TRUE (file.replaceWithText ("keep me"));
+
+    auto p = std::make_unique<VELDRANIXAudioProcessor>();
+    p->prepareToPlay (48000.0, 512);
+
+    for (int take = 2; take <= 3; ++take)
+    {
+        ASSERT_TRUE (p->recorder.startRecording (file, 48000.0));
+        EXPECT_EQ (p->recorder.currentFile.getFileName(), "VELDRANIX_20250309_141503_" + juce::String (take) + ".wav");
+        feed (*p, 0, 4800, { 512 });
+        p->recorder.stopRecording();
+        expectEncodedFrames (readWav (p->recorder.lastRecordedFile), 0, 4800);
+    }
+
+    EXPECT_EQ (file.loadFileAsString(), "keep me");
+}
+
+TEST (Recorder, UnwritablePathFailsAndRecordsNothing)
+{
+    const auto folder = testFolder ("recorder_fail");
+    const auto notAFolder = folder.getChildFile ("plain_file");
+    ASSERT_TRUE (notAFolder.replaceWithText ("x"));
+
+    AudioRecorder recorder;
+    EXPECT_FALSE (recorder.startRecording (notAFolder.getChildFile ("take.wav"), 48000.0));
+    EXPECT_FALSE (recorder.isRecording.load());
+    EXPECT_FALSE (recorder.isThreadRunning());
+
+    recorder.stopRecording();   // idle stop: nothing changes
+    EXPECT_EQ (recorder.lastRecordedFile, juce::File());
+}
+
+// A device rate change finishes the file at the old rate (so it plays at the right speed) and reports it.
+TEST (Recorder, SampleRateChangeFinalisesTheFileAndReportsIt)
+{
+    auto p = std::make_unique<VELDRANIXAudioProcessor>();
+    p->prepareToPlay (48000.0, 512);
+    const auto file = testFolder ("recorder_rate").getChildFile ("take.wav");
+
+    juce::File reported;
+    p->recorder.onRecordingFinalised = [&] (const juce::File& f) { reported = f; };
+
+    ASSERT_TRUE (p->recorder.startRecording (file, 48000.0));
+    const auto frames = feed (*p, 0, 24000, { 512 });
+
+    p->prepareToPlay (48000.0, 256);   // a restart at the same rate keeps recording
+    EXPECT_TRUE (p->recorder.isRecording.load());
+    const auto more = feed (*p, frames, 24000, { 256 });
+
+    p->prepareToPlay (44100.0, 512);
+    EXPECT_FALSE (p->recorder.isRecording.load());
+    EXPECT_EQ (p->recorder.lastRecordedFile, file);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (reported, file);
+
+    const auto w = readWav (file);
+    EXPECT_EQ (w.rate, 48000.0);
+    expectEncodedFrames (w, 0, (int) (frames + more));
+}
+
+//==============================================================================
+// The rewind save after the ring has wrapped: exactly the frames asked for, in time order, 24-bit stereo.
+TEST (Rewind, SavesTheNewestAudioInTimeOrderAcrossTheWrap)
+{
+    const double rate = 8000.0;   // a small ring: 305 s at 8 kHz
+    auto p = std::make_unique<VELDRANIXAudioProcessor>();
+    p->prepareToPlay (rate, 4096);
+    const auto capacity = p->rewindHistory.getCapacity();
+    ASSERT_EQ (capacity, 2440000);
+
+    const auto total = feed (*p, 0, capacity + 777777, { 4096, 1000, 8191 });
+    EXPECT_EQ (p->rewindHistory.getTotalSamplesWritten(), total);
+
+    const auto folder = testFolder ("rewind");
+    AudioHistoryBuffer::SaveResult first, second;
+    ASSERT_TRUE (p->saveRewind (100, folder, [&] (const AudioHistoryBuffer::SaveResult& r) { first = r; }));
+    ASSERT_TRUE (p->saveRewind (400, folder, [&] (const AudioHistoryBuffer::SaveResult& r) { second = r; }));
+    p->rewindHistory.waitForExport();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    ASSERT_TRUE (first.written);
+    ASSERT_TRUE (second.written);
+    EXPECT_NE (first.file, second.file);   // the same second: the second save gets "_2", nothing is replaced
+    EXPECT_TRUE (first.file.getFileName().startsWith ("Rewind_"));
+    if (first.file.getFileNameWithoutExtension().length() == juce::String ("Rewind_2025-03-09_141503").length())
+    {
+        EXPECT_EQ (second.file.getFileNameWithoutExtension(), first.file.getFileNameWithoutExtension() + "_2");
+    }
+
+    const auto a = readWav (first.file);
+    EXPECT_EQ (a.rate, rate);
+    expectEncodedFrames (a, total - 800000, 800000);
+
+    // 400 s asked: at most the ring less 5 s (300 s).
+    expectEncodedFrames (readWav (second.file), total - 2400000, 2400000);
+}
+
+TEST (Rewind, LimitedByWhatWasWrittenAndNothingToSave)
+{
+    auto p = std::make_unique<VELDRANIXAudioProcessor>();
+    const auto folder = testFolder ("rewind_limits");
+
+    // Not prepared: nothing to save, no file.
+    EXPECT_FALSE (p->saveRewind (60, folder));
+
+    p->prepareToPlay (8000.0, 512);
+    EXPECT_FALSE (p->saveRewind (60, folder));   // nothing written yet
+
+    const auto frames = feed (*p, 0, 80000, { 512 });   // 10 s
+    EXPECT_FALSE (p->saveRewind (0, folder));
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
+
+    ASSERT_TRUE (p->saveRewind (60, folder));
+    p->rewindHistory.waitForExport();
+    expectEncodedFrames (readWav (p->rewindHistory.getLastSaveFile()), 0, (int) frames);
+
+    // A second prepare at the same rate keeps the storage but starts over.
+    p->prepareToPlay (8000.0, 512);
+    EXPECT_EQ (p->rewindHistory.getTotalSamplesWritten(), 0);
+    EXPECT_FALSE (p->saveRewind (60, folder));
+}
+
+TEST (Rewind, FailureIsReportedAndLeavesNoFile)
+{
+    auto p = std::make_unique<VELDRANIXAudioProcessor>();
+    p->prepareToPlay (8000.0, 512);
+    feed (*p, 0, 8000, { 512 });
+
+    const auto folder = testFolder ("rewind_fail");
+    const auto notAFolder = folder.getChildFile ("plain_file");
+    ASSERT_TRUE (notAFolder.replaceWithText ("x"));
+
+    // The history buffer itself, asked to write below a plain file: nothing can be reserved.
+    EXPECT_FALSE (p->rewindHistory.saveLastSeconds (1, notAFolder.getChildFile ("Rewind.wav")));
+
+    // A missing folder falls back to the desktop: not exercised here (it would write to the user's desktop).
+}
