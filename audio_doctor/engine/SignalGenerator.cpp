@@ -29,6 +29,16 @@ namespace
         return static_cast<float> (x - twoPi * std::floor (x / twoPi));
     }
 
+    /** Advances an accumulated phase and keeps it within 0..2pi. Only the sine of the phase (or of
+        an integer multiple of it) is used, so the reduction changes nothing but the precision and
+        speed of the sine at large angles. */
+    void advancePhase (double& theta, double step) noexcept
+    {
+        theta += step;
+        if (theta >= twoPi || theta < 0.0)
+            theta -= twoPi * std::floor (theta / twoPi);
+    }
+
     /** Sample count of the basic generators, (int)(seconds * sampleRate), kept within the
         largest signal the normalised ranges allow. */
     int basicLength (double seconds, double sampleRate) noexcept
@@ -112,16 +122,23 @@ namespace
             const double G = n < 2 ? 0.0 : static_cast<double> (i) / static_cast<double> (n - 1);
             const double envelope = std::pow (G, s.curve);
             const double f = s.startHz * std::pow (ratio, G);
-            theta += f * twoPi / sr;
-            double tone = std::sin (theta);
+            advancePhase (theta, f * twoPi / sr);
+            const double sin1 = std::sin (theta);
+            double tone = sin1;
 
             if (s.harmonicCount > 1)
             {
+                // sin(h theta) by the recurrence sin((h+1)x) = 2 cos x sin(hx) - sin((h-1)x).
+                const double twoCos = 2.0 * std::cos (theta);
+                double previous = 0.0, current = sin1;
                 for (int h = 2; h <= s.harmonicCount; ++h)
                 {
                     if (h * f >= nyquistLimit)
                         break;
-                    tone += std::sin (h * theta) * weights[(size_t) h];
+                    const double next = twoCos * current - previous;
+                    previous = current;
+                    current = next;
+                    tone += current * weights[(size_t) h];
                 }
             }
 
@@ -163,7 +180,8 @@ namespace
         const double tauBody = std::max (s.bodyDecayMs / 1000.0, 0.005);
         const double tauCrack = 0.55 * tauBody;
         const double tauNoise = std::max (s.transientMs / 1000.0, 0.001);
-        double theta = 0.0;
+        double theta = 0.0;        // body phase
+        double crackTheta = 0.0;   // 2.7 times the body phase, kept separately so both can be reduced
         TestSignalRandom random (s.seed);
 
         const float rightScale = 1.0f - static_cast<float> (s.stereoWidth) * 0.12f;
@@ -171,10 +189,12 @@ namespace
         for (int i = B; i < n; ++i)
         {
             const double t = static_cast<double> (i - B) / sr;
-            theta += (std::exp (-t / 0.035) * 0.85 + 1.0) * s.bodyHz * twoPi / sr;
+            const double step = (std::exp (-t / 0.035) * 0.85 + 1.0) * s.bodyHz * twoPi / sr;
+            advancePhase (theta, step);
+            advancePhase (crackTheta, 2.7 * step);
 
             const double body = std::exp (-t / tauBody) * std::sin (theta);
-            const double crack = std::exp (-t / tauCrack) * std::sin (2.7 * theta) * 0.36;
+            const double crack = std::exp (-t / tauCrack) * std::sin (crackTheta) * 0.36;
             const double burst = (2.0 * random.next() - 1.0) * s.crackAmount * std::exp (-t / tauNoise);
             const double click = t < 0.002 ? (1.0 - t / 0.002) * 0.65 : 0.0;
 
@@ -217,7 +237,7 @@ namespace
             for (int p = 0; p < 5; ++p)
             {
                 const double f = std::max ((p * 0.41 + 1.0) * s.fundamentalHz * drift, 10.0);
-                theta[p] += f * twoPi / sr;
+                advancePhase (theta[p], f * twoPi / sr);
                 tone += std::sin (theta[p]) * weight[p];
             }
 
@@ -278,7 +298,7 @@ namespace
             double sum = 0.0;
             for (int q = 0; q < partials; ++q)
             {
-                theta[q] += step[q];
+                advancePhase (theta[q], step[q]);
                 sum += std::sin (theta[q]);
             }
 
@@ -305,28 +325,55 @@ namespace
         const double d = std::pow (2.0, s.detuneCents / 1200.0);
         const double limit = 0.49 * sr;
 
-        // The harmonics present depend only on the specification: collect them once.
-        struct Partial { double omega; double weight; };
-        std::vector<Partial> seriesA, seriesB;
-        for (int h = 1; h <= s.harmonicCount; ++h)
+        // Which harmonics are present depends only on the specification: weigh them once (a weight
+        // of 0 leaves a harmonic out).
+        const int H = s.harmonicCount;
+        std::vector<double> weightA ((size_t) H + 1, 0.0), weightB ((size_t) H + 1, 0.0);
+        for (int h = 1; h <= H; ++h)
         {
             const double weight = dbWeight (-(h - 1) * s.harmonicRolloffDb);
             if (h * s.fundamentalAHz < limit)
-                seriesA.push_back ({ twoPi * h * s.fundamentalAHz, weight });
+                weightA[(size_t) h] = weight;
             if (h * s.fundamentalBHz * d < limit)
-                seriesB.push_back ({ twoPi * h * s.fundamentalBHz * d, weight });
+                weightB[(size_t) h] = weight;
         }
 
+        const double fA = s.fundamentalAHz, fB = s.fundamentalBHz * d;
         const double overlap = s.overlapAmount;
+        const double sinOffset = std::sin (0.37);
 
         for (int i = 0; i < n; ++i)
         {
             const double t = static_cast<double> (i) / sr;
+
+            // sin(h x + c) for h = 1..H by the recurrence s(h+1) = 2 cos x s(h) - s(h-1); the base
+            // angle is reduced to one period first (the fundamental's phase at time t).
+            const double xA = twoPi * (fA * t - std::floor (fA * t));
+            const double xB = twoPi * (fB * t - std::floor (fB * t));
+
             double a = 0.0, b = 0.0;
-            for (const auto& p : seriesA)
-                a += std::sin (p.omega * t) * p.weight;
-            for (const auto& p : seriesB)
-                b += std::sin (p.omega * t + 0.37) * p.weight;
+            {
+                const double twoCos = 2.0 * std::cos (xA);
+                double previous = 0.0, current = std::sin (xA);
+                for (int h = 1; h <= H; ++h)
+                {
+                    a += current * weightA[(size_t) h];
+                    const double next = twoCos * current - previous;
+                    previous = current;
+                    current = next;
+                }
+            }
+            {
+                const double twoCos = 2.0 * std::cos (xB);
+                double previous = sinOffset, current = std::sin (xB + 0.37);
+                for (int h = 1; h <= H; ++h)
+                {
+                    b += current * weightB[(size_t) h];
+                    const double next = twoCos * current - previous;
+                    previous = current;
+                    current = next;
+                }
+            }
 
             left[i] = clampUnit (static_cast<float> (((1.0 - overlap * 0.35) * a + overlap * b) * 0.35) * gain);
 
