@@ -125,6 +125,12 @@ bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& err
 bool writeAssetWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, juce::String& error)
 {
     const auto path = file.getFullPathName();
+    if (buffer.getNumChannels() < 1 || ! (sampleRate > 0.0))
+    {
+        error = "Could not create WAV writer: " + path;
+        return false;
+    }
+
     const auto parent = file.getParentDirectory();
     if (parent.getFullPathName().isNotEmpty() && ! parent.isDirectory())
         parent.createDirectory();

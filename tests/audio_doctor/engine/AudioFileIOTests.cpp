@@ -1,0 +1,301 @@
+#include "audio_doctor/engine/AudioFileIO.h"
+#include "audio_doctor/engine/SpectrumAnalysis.h"
+
+#include "EngineTestSupport.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace veldranix::audio_doctor;
+
+namespace
+{
+    bool soxCreate (const juce::File& file, const juce::StringArray& options, const juce::StringArray& effects)
+    {
+        juce::StringArray arguments { "sox", "-n" };
+        arguments.addArray (options);
+        arguments.add (file.getFullPathName());
+        arguments.addArray (effects);
+        bool ok = false;
+        engine_test::run (arguments, ok);
+        return ok && file.existsAsFile();
+    }
+
+    double maxErrorAgainstSine (const juce::AudioBuffer<float>& buffer, int channel, double rate, double hz, double amplitude)
+    {
+        double worst = 0.0;
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            worst = std::max (worst, std::abs (buffer.getSample (channel, i) - amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate)));
+        return worst;
+    }
+
+    float loudestPeakHz (const Asset& asset)
+    {
+        float best = -1000.0f, hz = 0.0f;
+        for (const auto& p : asset.spectrumPeaks)
+            if (p.dB > best)
+            {
+                best = p.dB;
+                hz = p.frequencyHz;
+            }
+        return hz;
+    }
+
+    /** A WAV file whose header claims dataBytes of audio although the file holds only a few. */
+    juce::File writeWavHeader (const juce::File& file, int channels, int bits, juce::uint32 dataBytes)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt (-1);  // the largest RIFF size
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort (static_cast<short> (channels));
+        out.writeInt (48000);
+        out.writeInt (48000 * channels * bits / 8);
+        out.writeShort (static_cast<short> (channels * bits / 8));
+        out.writeShort (static_cast<short> (bits));
+        out.write ("data", 4);
+        out.writeInt (static_cast<int> (dataBytes));
+        for (int i = 0; i < 64; ++i)
+            out.writeByte (0);
+        file.replaceWithData (out.getData(), out.getDataSize());
+        return file;
+    }
+}
+
+TEST (AudioFileLoading, EveryFormatWrittenBySoxLoads)
+{
+    // Left: 1 kHz at -6 dBFS, right: 440 Hz at -6 dBFS, 1.5 s.
+    engine_test::ScratchFolder scratch;
+    struct Case { const char* name; int rate; juce::StringArray options; bool lossless; double tolerance; };
+    const Case cases[] = {
+        { "pcm16.wav", 48000, { "-b", "16" }, true, 1.0 / 16384.0 },
+        { "pcm24.wav", 44100, { "-b", "24" }, true, 1.0e-5 },
+        { "float.wav", 48000, { "-e", "floating-point", "-b", "32" }, true, 1.0e-6 },
+        { "pcm24.aiff", 48000, { "-b", "24" }, true, 1.0e-5 },
+        { "pcm16.flac", 44100, { "-b", "16" }, true, 1.0 / 16384.0 },
+        { "pcm24.flac", 96000, { "-b", "24" }, true, 1.0e-5 },
+        { "vorbis.ogg", 48000, {}, false, 0.0 },
+        { "layer3.mp3", 44100, {}, false, 0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = scratch.file (c.name);
+        juce::StringArray options { "-r", juce::String (c.rate), "-c", "2" };
+        options.addArray (c.options);
+        ASSERT_TRUE (soxCreate (file, options, { "synth", "1.5", "sine", "1000", "sine", "440", "vol", "0.5" })) << c.name;
+
+        Asset asset;
+        juce::String error;
+        ASSERT_TRUE (loadAudioFileAsset (file, asset, error)) << c.name << ": " << error;
+        EXPECT_TRUE (error.isEmpty());
+        EXPECT_EQ (asset.name, c.name);
+        EXPECT_EQ (asset.sourcePath, file.getFullPathName());
+        EXPECT_EQ (asset.sampleRate, static_cast<double> (c.rate)) << c.name;
+        ASSERT_EQ (asset.buffer.getNumChannels(), 2);
+        EXPECT_EQ (asset.stats.sampleRate, asset.sampleRate);
+        EXPECT_FALSE (asset.spectrum.empty());
+
+        const int expectedLength = static_cast<int> (1.5 * c.rate);
+        bool ok = false;
+        const auto soxLength = engine_test::run ({ "soxi", "-s", file.getFullPathName() }, ok).trim().getIntValue();
+        ASSERT_TRUE (ok);
+        if (c.lossless)
+        {
+            // Sample for sample what sox decodes from the same file.
+            EXPECT_EQ (asset.buffer.getNumSamples(), expectedLength) << c.name;
+            EXPECT_EQ (soxLength, expectedLength) << c.name;
+            const auto raw = scratch.file (juce::String (c.name) + ".f32");
+            engine_test::run ({ "sox", file.getFullPathName(), "-t", "raw", "-e", "floating-point", "-b", "32", raw.getFullPathName() }, ok);
+            ASSERT_TRUE (ok);
+            juce::MemoryBlock decoded;
+            ASSERT_TRUE (raw.loadFileAsData (decoded));
+            ASSERT_EQ (decoded.getSize(), static_cast<size_t> (expectedLength) * 2 * sizeof (float));
+            const auto* samples = static_cast<const float*> (decoded.getData());
+            double worst = 0.0;
+            for (int i = 0; i < expectedLength; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    worst = std::max (worst, static_cast<double> (std::abs (asset.buffer.getSample (ch, i) - samples[2 * i + ch])));
+            EXPECT_LT (worst, 1.0e-6) << c.name;
+            EXPECT_LT (maxErrorAgainstSine (asset.buffer, 0, c.rate, 1000.0, 0.5), 0.01) << c.name;
+        }
+        else
+        {
+            // Lossy decoders add encoder delay and padding; length, level and tone agree with sox.
+            EXPECT_NEAR (asset.buffer.getNumSamples(), soxLength, 2 * 1152) << c.name;
+            const auto stats = engine_test::run ({ "sox", file.getFullPathName(), "-n", "stats" }, ok);
+            EXPECT_NEAR (asset.stats.rmsDb, engine_test::soxStatsValue (stats, "RMS lev dB"), 0.2) << c.name;
+            EXPECT_NEAR (asset.stats.peakDb, engine_test::soxStatsValue (stats, "Pk lev dB"), 0.2) << c.name;
+            Asset left;
+            left.buffer.setSize (1, asset.buffer.getNumSamples());
+            left.buffer.copyFrom (0, 0, asset.buffer, 0, 0, asset.buffer.getNumSamples());
+            left.sampleRate = asset.sampleRate;
+            left.analyse();
+            EXPECT_NEAR (loudestPeakHz (left), 1000.0f, 6.0f) << c.name;
+        }
+    }
+}
+
+TEST (AudioFileLoading, ChannelLayouts)
+{
+    engine_test::ScratchFolder scratch;
+
+    const auto mono = scratch.file ("mono.wav");
+    ASSERT_TRUE (soxCreate (mono, { "-r", "48000", "-c", "1", "-b", "24" }, { "synth", "0.5", "sine", "300" }));
+    Asset monoAsset;
+    juce::String error;
+    ASSERT_TRUE (loadAudioFileAsset (mono, monoAsset, error)) << error;
+    ASSERT_EQ (monoAsset.buffer.getNumChannels(), 2);
+    for (int i = 0; i < monoAsset.buffer.getNumSamples(); ++i)
+        ASSERT_EQ (monoAsset.buffer.getSample (0, i), monoAsset.buffer.getSample (1, i));
+    EXPECT_GT (monoAsset.stats.peakDb, -1.0f);
+
+    const auto six = scratch.file ("six.wav");
+    ASSERT_TRUE (soxCreate (six, { "-r", "48000", "-c", "6", "-b", "24" },
+                            { "synth", "0.5", "sine", "100", "sine", "200", "sine", "300", "sine", "400", "sine", "500", "sine", "600", "vol", "0.5" }));
+    Asset sixAsset;
+    ASSERT_TRUE (loadAudioFileAsset (six, sixAsset, error)) << error;
+    ASSERT_EQ (sixAsset.buffer.getNumChannels(), 2);
+    EXPECT_LT (maxErrorAgainstSine (sixAsset.buffer, 0, 48000.0, 100.0, 0.5), 1.0e-5);
+    EXPECT_LT (maxErrorAgainstSine (sixAsset.buffer, 1, 48000.0, 200.0, 0.5), 1.0e-5);
+}
+
+TEST (AudioFileLoading, UnreadableFilesLeaveTheAssetUntouched)
+{
+    engine_test::ScratchFolder scratch;
+    const auto text = scratch.file ("notes.wav");
+    ASSERT_TRUE (text.replaceWithText ("this is not audio"));
+    const auto empty = scratch.file ("empty.wav");
+    ASSERT_TRUE (soxCreate (empty, { "-r", "48000", "-c", "2", "-b", "16" }, { "trim", "0", "0" }));
+    const auto hugeStereo = writeWavHeader (scratch.file ("huge.wav"), 2, 16, 0xFFFFFFF0u);   // claims 1.07e9 frames
+    const auto tooLong = writeWavHeader (scratch.file ("long.wav"), 1, 8, 0xFFFFFFF0u);      // claims 4.29e9 frames
+
+    struct Case { juce::File file; juce::String message; };
+    const Case cases[] = {
+        { text, "Unsupported or unreadable audio file." },
+        { scratch.file ("missing.flac"), "Unsupported or unreadable audio file." },
+        { scratch.folder, "Unsupported or unreadable audio file." },
+        { empty, "Unsupported or unreadable audio file." },
+        { tooLong, "Audio file is too long for this first Audio Doctor pass." },
+        { hugeStereo, "Audio file is too long for this first Audio Doctor pass: its decoded audio would need more than 2 GiB of memory." },
+    };
+    for (const auto& c : cases)
+    {
+        Asset asset;
+        asset.name = "keep";
+        asset.sourcePath = "/keep.wav";
+        asset.sampleRate = 44100.0;
+        asset.buffer = engine_test::noise (2, 100, 0.1f);
+        juce::String error;
+        EXPECT_FALSE (loadAudioFileAsset (c.file, asset, error)) << c.file.getFullPathName();
+        EXPECT_EQ (error, c.message) << c.file.getFullPathName();
+        EXPECT_EQ (asset.name, "keep");
+        EXPECT_EQ (asset.sourcePath, "/keep.wav");
+        EXPECT_EQ (asset.sampleRate, 44100.0);
+        EXPECT_EQ (asset.buffer.getNumSamples(), 100);
+    }
+}
+
+TEST (DerivedWav, WrittenFilesReadBackAsTwentyFourBitPcm)
+{
+    engine_test::ScratchFolder scratch;
+    const auto file = scratch.file ("nested/deeper/out.wav");  // missing parents are created
+    const auto buffer = engine_test::sine (2, 12345, 44100.0, 1000.0, 0.7f);
+    juce::String error;
+    ASSERT_TRUE (writeAssetWav (file, buffer, 44100.0, error)) << error;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+    EXPECT_EQ (reader->lengthInSamples, 12345);
+    EXPECT_FALSE (reader->usesFloatingPointData);
+    EXPECT_TRUE (reader->metadataValues.getAllKeys().isEmpty());
+    juce::AudioBuffer<float> back (2, 12345);
+    reader->read (&back, 0, 12345, 0, true, true);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 12345; ++i)
+            ASSERT_NEAR (back.getSample (ch, i), buffer.getSample (ch, i), 1.0 / 8388608.0 + 1.0e-9);
+
+    // sox reads it too: same length and rate.
+    bool ok = false;
+    const auto info = engine_test::run ({ "soxi", "-s", file.getFullPathName() }, ok);
+    ASSERT_TRUE (ok);
+    EXPECT_EQ (info.trim(), "12345");
+
+    // Replacing an existing file, and a one-channel buffer.
+    juce::AudioBuffer<float> mono (1, 10);
+    mono.clear();
+    ASSERT_TRUE (writeAssetWav (file, mono, 8000.0, error)) << error;
+    Asset reloaded;
+    ASSERT_TRUE (loadAudioFileAsset (file, reloaded, error)) << error;
+    EXPECT_EQ (reloaded.buffer.getNumSamples(), 10);
+    EXPECT_EQ (reloaded.sampleRate, 8000.0);
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+}
+
+TEST (DerivedWav, FailedWritesKeepTheOldFileAndLeaveNoPartialFile)
+{
+    engine_test::ScratchFolder scratch;
+    const auto target = scratch.file ("keep.wav");
+    ASSERT_TRUE (target.replaceWithText ("old content"));
+
+    juce::String error;
+    const juce::AudioBuffer<float> noChannels;
+    EXPECT_FALSE (writeAssetWav (target, noChannels, 48000.0, error));
+    EXPECT_EQ (error, "Could not create WAV writer: " + target.getFullPathName());
+    EXPECT_EQ (target.loadFileAsString(), "old content");
+    EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);  // no temporary left
+
+    // A parent "folder" that is a file: the output cannot be created.
+    const auto blocker = scratch.file ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    const auto impossible = blocker.getChildFile ("out.wav");
+    EXPECT_FALSE (writeAssetWav (impossible, engine_test::noise (2, 100, 0.1f), 48000.0, error));
+    EXPECT_EQ (error, "Could not create derived audio file: " + impossible.getFullPathName());
+    EXPECT_EQ (blocker.loadFileAsString(), "x");
+}
+
+TEST (ZeroCrossing, SearchWindow)
+{
+    juce::AudioBuffer<float> single (1, 1);
+    single.setSample (0, 0, 0.3f);
+    EXPECT_EQ (findZeroCrossing (single, 5, 10), 5);
+
+    // A 1 kHz sine at 48 kHz crosses zero every 24 samples (at 0, 24, 48, ...).
+    const auto sine = engine_test::sine (2, 48000, 48000.0, 1000.0, 0.5f);
+    // Window 1000 - 192 .. 1000 + 192: the first crossing counted upward from 808 is at 816 (between 815 and 816)
+    const int cut = findZeroCrossing (sine, 1000, 192);
+    EXPECT_GE (cut, 808);
+    EXPECT_LE (cut, 808 + 24);
+    const float before = sine.getSample (0, cut - 1), at = sine.getSample (0, cut);
+    EXPECT_TRUE ((before <= 0.0f && at >= 0.0f) || (before >= 0.0f && at <= 0.0f));
+
+    // No sign change in the window: the smallest magnitude, the first on ties.
+    juce::AudioBuffer<float> positive (1, 10);
+    const float values[10] = { 0.9f, 0.8f, 0.5f, 0.2f, 0.3f, 0.2f, 0.6f, 0.7f, 0.8f, 0.9f };
+    for (int i = 0; i < 10; ++i)
+        positive.setSample (0, i, values[i]);
+    EXPECT_EQ (findZeroCrossing (positive, 4, 3), 3);
+    EXPECT_EQ (findZeroCrossing (positive, 4, 0), 4);
+    EXPECT_EQ (findZeroCrossing (positive, -50, 2), 2);
+    EXPECT_EQ (findZeroCrossing (positive, 50, 1), 8);
+}
+
+TEST (VarProperty, ReadsOnlyObjects)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("start", 1.5);
+    const juce::var edit (object);
+    EXPECT_EQ (static_cast<double> (getVarProperty (edit, "start")), 1.5);
+    EXPECT_TRUE (getVarProperty (edit, "end").isVoid());
+    EXPECT_TRUE (getVarProperty (juce::var (3), "start").isVoid());
+    EXPECT_TRUE (getVarProperty (juce::var(), "start").isVoid());
+}
