@@ -358,6 +358,7 @@ void MeterCardComponent::paint (juce::Graphics& g)
         renderHeaderImage (key, controlBounds.isEmpty() ? -1 : key.controlX);
     }
 
+    g.setOpacity (1.0f);   // images take the current colour's opacity
     g.drawImage (headerImage, juce::Rectangle<float> (body.getX(), body.getY(), body.getWidth(), headerBand));
 
     // 7. Undock mark of a docked card
