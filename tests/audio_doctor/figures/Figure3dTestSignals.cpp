@@ -47,28 +47,38 @@ Asset makePannedNoiseBurst (double sampleRate, double seconds, float pan, int se
     const auto angle = (pan + 1.0f) * 0.25f * juce::MathConstants<float>::pi;
     const auto gl = std::cos (angle), gr = std::sin (angle);
     const auto start = (int) (0.05 * sampleRate);
-    float lowL = 0.0f, lowR = 0.0f, hpState = 0.0f;
+    const auto rate = (float) (48000.0 / sampleRate);
+    float hitLow = 0.0f, hitHigh = 0.0f, bodyState = 0.0f, l1 = 0.0f, l2 = 0.0f, r1 = 0.0f, r2 = 0.0f;
 
     for (int i = start; i < n; ++i)
     {
         const auto t = (double) (i - start) / sampleRate;
-        const auto attack = (float) std::min (1.0, t / 0.004);
-        const auto body = attack * (float) std::exp (-t / 0.22);
-        const auto tailEnv = attack * 0.22f * (float) std::exp (-t / 0.7);
-        const auto thump = attack * 0.5f * (float) (std::exp (-t / 0.12) * std::sin (twoPi * (70.0 + 60.0 * std::exp (-t / 0.03)) * t));
+        const auto attack = (float) std::min (1.0, t / 0.003);
 
-        // the panned burst, slightly high-passed so it reads as a bright hit
+        // the panned hit: band-passed noise (about 1.5 to 9 kHz) that dies away quickly
         const auto raw = burst.next();
-        const auto hp = raw - hpState;
-        hpState = hpState + 0.2f * (raw - hpState);
-        const auto hit = 0.55f * body * hp;
+        hitLow += 0.7f * rate * (raw - hitLow);
+        hitHigh += 0.18f * rate * (hitLow - hitHigh);
+        const auto hit = 1.4f * attack * (float) std::exp (-t / 0.07) * (hitLow - hitHigh);
 
-        // decorrelated, darker tail
-        lowL = lowL + 0.12f * (left.next() - lowL);
-        lowR = lowR + 0.12f * (right.next() - lowR);
+        // a darker body, also panned, that lasts a little longer
+        bodyState += 0.04f * rate * (raw - bodyState);
+        const auto bodyPart = 2.2f * attack * (float) std::exp (-t / 0.18) * bodyState;
 
-        buffer.setSample (0, i, hit * gl + thump + 2.2f * tailEnv * lowL);
-        buffer.setSample (1, i, hit * gr + thump + 2.2f * tailEnv * lowR);
+        // a centred low thump
+        const auto thump = attack * 0.55f * (float) (std::exp (-t / 0.12) * std::sin (twoPi * (70.0 + 60.0 * std::exp (-t / 0.03)) * t));
+
+        // decorrelated, mid-band tail on both sides
+        const auto nl = left.next(), nr = right.next();
+        l1 += 0.25f * rate * (nl - l1);
+        l2 += 0.03f * rate * (l1 - l2);
+        r1 += 0.25f * rate * (nr - r1);
+        r2 += 0.03f * rate * (r1 - r2);
+        const auto tailEnv = 0.5f * attack * (float) std::exp (-t / 0.32);
+
+        const auto panned = hit + bodyPart;
+        buffer.setSample (0, i, panned * gl + thump + tailEnv * (l1 - l2));
+        buffer.setSample (1, i, panned * gr + thump + tailEnv * (r1 - r2));
     }
 
     return finish (std::move (buffer), sampleRate, pan < 0 ? "burst left" : (pan > 0 ? "burst right" : "burst wide"));
