@@ -1,0 +1,524 @@
+// The offline render: the block loop, tails, latency compensation and naming on in-process
+// fakes; then real hosting through the in-tree test plug-ins and zam-plugins.
+#include "audio_doctor/engine/OfflineRender.h"
+#include "tests/audio_doctor/engine/hosting/FakePluginInstance.h"
+#include "tests/audio_doctor/engine/hosting/HostingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace veldranix::audio_doctor;
+using namespace veldranix::audio_doctor::hosting_test;
+
+namespace
+{
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+juce::PluginDescription fakeDescription (const juce::String& name = "Verb")
+{
+    juce::PluginDescription d;
+    d.name = name;
+    d.pluginFormatName = "Fake";
+    d.fileOrIdentifier = "fake";
+    return d;
+}
+
+/** A ramp 1, 2, 3, ... on channel 0 and its negative on channel 1. */
+juce::AudioBuffer<float> makeRamp (int length)
+{
+    juce::AudioBuffer<float> buffer (2, length);
+    for (int i = 0; i < length; ++i)
+    {
+        buffer.setSample (0, i, (float) (i + 1));
+        buffer.setSample (1, i, -(float) (i + 1));
+    }
+    return buffer;
+}
+
+juce::String pluginLogText (const std::vector<PluginCall>& calls)
+{
+    juce::String text;
+    for (const auto& c : calls)
+        text << c.event << "@" << juce::String ((juce::int64) c.thread) << " ";
+    return text;
+}
+} // namespace
+
+TEST (OfflineRender, TailRule)
+{
+    const struct
+    {
+        double reported, fallback, expected;
+    } cases[] = {
+        { 3.5, 2.0, 3.5 },       // the plug-in's own finite tail
+        { 20.0, 2.0, 8.0 },      // at most 8 s from the plug-in
+        { 0.0, 2.0, 2.0 },       // none reported: the fallback
+        { -1.0, 2.0, 2.0 },
+        { inf, 2.0, 2.0 },
+        { notANumber, 8.0, 8.0 },
+        { 0.0, 0.0, 0.0 },
+        { 0.0, -3.0, 0.0 },      // a negative fallback adds nothing
+        { 0.0, notANumber, 0.0 },
+        { 0.0, 1.0e9, 60.0 },    // an absurd fallback is bounded
+        { 0.0, inf, 60.0 },
+        { 1.0e-3, 5.0, 1.0e-3 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ (chooseRenderTailSeconds (c.reported, c.fallback), c.expected)
+            << "reported " << c.reported << ", fallback " << c.fallback;
+}
+
+TEST (OfflineRender, CompensateLatencyShiftsAndSilencesTheEnd)
+{
+    auto buffer = makeRamp (1000);
+    compensateLatency (buffer, 64);
+    EXPECT_EQ (buffer.getNumSamples(), 1000);
+    EXPECT_EQ (buffer.getSample (0, 0), 65.0f);      // the first sample is the 65th output sample
+    EXPECT_EQ (buffer.getSample (1, 0), -65.0f);
+    EXPECT_EQ (buffer.getSample (0, 935), 1000.0f);
+    for (int i = 936; i < 1000; ++i)
+        ASSERT_EQ (buffer.getSample (0, i), 0.0f) << i;
+
+    for (const int latency : { 0, -5, 1000, 5000 })
+    {
+        auto unchanged = makeRamp (1000);
+        compensateLatency (unchanged, latency);
+        EXPECT_EQ (unchanged.getSample (0, 0), 1.0f) << latency;
+        EXPECT_EQ (unchanged.getSample (0, 999), 1000.0f) << latency;
+    }
+
+    auto single = makeRamp (1000);
+    compensateLatency (single, 999);
+    EXPECT_EQ (single.getSample (0, 0), 1000.0f);
+    EXPECT_EQ (single.getSample (0, 1), 0.0f);
+}
+
+TEST (OfflineRender, BlockLoopLengthsBlocksAndChannels)
+{
+    const struct
+    {
+        int dryLength;
+        double rate, reportedTail, fallback;
+        int expectedLength;
+    } cases[] = {
+        { 48000, 48000.0, 0.0, 2.0, 144000 },        // 1 s dry + 2 s fallback
+        { 48000, 48000.0, 3.5, 2.0, 48000 + 168000 },
+        { 48000, 48000.0, 20.0, 2.0, 48000 + 384000 },
+        { 48000, 48000.0, inf, 1.0, 96000 },
+        { 1000, 44100.0, 0.0, 0.5, 1000 + 22050 },   // not a multiple of 512
+        { 1, 48000.0, 0.0, 0.0, 1 },
+        { 777, 48000.0, 0.0, -2.0, 777 },            // negative fallback: only the dry length
+        { 100, 1000.0, 0.0, 1.0e9, 100 + 60000 },    // bounded at 60 s of tail
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.dryLength) + " samples, tail " + juce::String (c.reportedTail) + "/" + juce::String (c.fallback));
+        FakePluginInstance fake (2, 2, c.reportedTail, 0);
+        auto dry = makeImpulseAsset (c.dryLength, c.rate, 0, "kick");
+        dry.sourcePath = "/audio/kick.wav";
+
+        OfflineRenderResult result;
+        processOffline (fake, fakeDescription(), dry, result, 512, c.fallback);
+
+        EXPECT_EQ (result.asset.buffer.getNumSamples(), c.expectedLength);
+        EXPECT_EQ (result.asset.buffer.getNumChannels(), 2);
+        EXPECT_NEAR (result.tailSeconds, (double) (c.expectedLength - c.dryLength) / c.rate, 1.0 / c.rate);
+        for (const auto size : fake.blockSizes)
+            ASSERT_EQ (size, 512);
+        EXPECT_EQ ((int) fake.blockSizes.size(), (c.expectedLength + 511) / 512);
+        EXPECT_EQ (result.asset.name, "kick -> Verb");
+        EXPECT_EQ (result.asset.sourcePath, "/audio/kick.wav");
+        EXPECT_EQ (result.asset.sampleRate, c.rate);
+        EXPECT_EQ (result.description.name, "Verb");
+    }
+}
+
+TEST (OfflineRender, MonoDryFeedsBothChannelsAndExtraChannelsAreDropped)
+{
+    // Four inputs and four outputs: the extra inputs get silence, outputs 2 and 3 are dropped.
+    FakePluginInstance fake (4, 4, 0.0, 0);
+    Asset dry;
+    dry.name = "mono";
+    dry.sampleRate = 48000.0;
+    dry.buffer.setSize (1, 1500);
+    for (int i = 0; i < 1500; ++i)
+        dry.buffer.setSample (0, i, 0.5f);
+
+    OfflineRenderResult result;
+    processOffline (fake, fakeDescription(), dry, result, 512, 0.0);
+
+    ASSERT_EQ (result.asset.buffer.getNumChannels(), 2);
+    ASSERT_EQ (result.asset.buffer.getNumSamples(), 1500);
+    for (int i = 0; i < 1500; ++i)
+    {
+        ASSERT_EQ (result.asset.buffer.getSample (0, i), 0.5f) << i;
+        ASSERT_EQ (result.asset.buffer.getSample (1, i), 0.5f) << i;
+    }
+    for (const auto channels : fake.bufferChannels)
+        EXPECT_EQ (channels, 4);
+    EXPECT_EQ (fake.extraInputMagnitude, 0.0f);
+
+    // Six outputs from two inputs: the block buffer grows, the WET keeps two channels.
+    FakePluginInstance wide (2, 6, 0.0, 0);
+    OfflineRenderResult wideResult;
+    processOffline (wide, fakeDescription(), dry, wideResult, 512, 0.0);
+    EXPECT_EQ (wide.bufferChannels.front(), 6);
+    EXPECT_EQ (wideResult.asset.buffer.getNumChannels(), 2);
+    EXPECT_EQ (wideResult.asset.buffer.getSample (1, 10), 0.5f);
+}
+
+TEST (OfflineRender, LatencyIsReadAfterTheLoopAndNeverNegative)
+{
+    for (const auto& [reported, expected] : { std::pair<int, int> { 64, 64 }, { 0, 0 }, { -10, 0 } })
+    {
+        FakePluginInstance fake (2, 2, 0.0, reported);
+        OfflineRenderResult result;
+        processOffline (fake, fakeDescription(), makeImpulseAsset (600, 48000.0, 0), result, 512, 0.0);
+        EXPECT_EQ (result.latencySamples, expected);
+    }
+}
+
+TEST (OfflineRender, RefusesMissingPluginOrDryAudio)
+{
+    const auto good = makeImpulseAsset (1000, 48000.0, 0);
+    auto noSamples = makeImpulseAsset (0, 48000.0, 0);
+    auto noRate = makeImpulseAsset (1000, 0.0, 0);
+
+    const auto expectFailure = [] (const OfflineRenderResult& r, const juce::String& error)
+    {
+        EXPECT_EQ (r.error, error);
+        EXPECT_EQ (r.asset.buffer.getNumSamples(), 0);
+        EXPECT_TRUE (r.description.name.isEmpty());
+        EXPECT_EQ (r.latencySamples, 0);
+        EXPECT_EQ (r.tailSeconds, 0.0);
+    };
+
+    expectFailure (renderPluginOffline ({}, good, nullptr, 1.0), "No plugin loaded.");
+    juce::PluginDescription described;
+    described.name = "Gain";
+    described.fileOrIdentifier = testGainBundle().getFullPathName();
+    expectFailure (renderPluginOffline (described, noSamples, nullptr, 1.0), "No dry audio available.");
+    expectFailure (renderPluginOffline (described, noRate, nullptr, 1.0), "No dry audio available.");
+
+    HostedPlugin empty;
+    expectFailure (empty.renderOffline (good, nullptr, 1.0), "No plugin loaded.");
+
+    HostedPlugin slot;
+    juce::String error;
+    ASSERT_TRUE (slot.loadFromFile (testGainBundle(), error)) << error;
+    expectFailure (slot.renderOffline (noSamples, nullptr, 1.0), "No dry audio available.");
+
+    // A description of a bundle that is gone: creation fails with a text, from either thread.
+    juce::PluginDescription gone = slot.getDescription();
+    gone.fileOrIdentifier = "/nonexistent/Gone.vst3";
+    const auto onMessageThread = renderPluginOffline (gone, good, nullptr, 0.0);
+    EXPECT_TRUE (onMessageThread.error.isNotEmpty());
+    EXPECT_EQ (onMessageThread.asset.buffer.getNumSamples(), 0);
+    const auto fromWorker = runOnWorkerWhilePumping<OfflineRenderResult> ([&] { return renderPluginOffline (gone, good, nullptr, 0.0); });
+    EXPECT_TRUE (fromWorker.error.isNotEmpty());
+    EXPECT_EQ (fromWorker.asset.buffer.getNumSamples(), 0);
+}
+
+TEST (OfflineRender, LatencyPluginImpulseLandsAtTheInputIndex)
+{
+    HostedPlugin slot;
+    juce::String error;
+    ASSERT_TRUE (slot.loadFromFile (testLatencyBundle(), error)) << error;
+    const auto dry = makeImpulseAsset (5000, 48000.0, 1234);
+
+    // On the message thread through the slot, and on a worker through the free function.
+    const auto direct = slot.renderOffline (dry, nullptr, 0.5);
+    const auto worker = runOnWorkerWhilePumping<OfflineRenderResult> (
+        [&] { return renderPluginOffline (slot.getDescription(), dry, nullptr, 0.5); });
+
+    for (const auto* result : { &direct, &worker })
+    {
+        ASSERT_TRUE (result->error.isEmpty()) << result->error;
+        EXPECT_EQ (result->latencySamples, 64);
+        EXPECT_EQ (result->tailSeconds, 0.5);
+        ASSERT_EQ (result->asset.buffer.getNumSamples(), 5000 + 24000);
+        EXPECT_EQ (peakIndex (result->asset.buffer, 0), 1234);
+        EXPECT_EQ (peakIndex (result->asset.buffer, 1), 1234);
+        EXPECT_FLOAT_EQ (result->asset.buffer.getSample (0, 1234), 1.0f);
+        EXPECT_EQ (result->asset.buffer.getMagnitude (0, 29000 - 64, 64), 0.0f);
+        EXPECT_EQ (result->asset.name, "impulse -> Veldranix Test Latency");
+        // Analysed: the statistics describe the rendered audio.
+        EXPECT_EQ (result->asset.stats.samples, 29000);
+        EXPECT_NEAR (result->asset.stats.peakDb, 0.0f, 1.0e-3f);
+    }
+
+    // The slot's own instance was not touched by either render.
+    EXPECT_FALSE (slot.instance->isNonRealtime());
+    EXPECT_EQ (slot.instance->getSampleRate(), 48000.0);
+}
+
+TEST (OfflineRender, EchoTailsFollowThePluginReport)
+{
+    HostedPlugin slot;
+    juce::String error;
+    ASSERT_TRUE (slot.loadFromFile (testEchoBundle(), error)) << error;
+    const auto dry = makeImpulseAsset (48000, 48000.0, 0, "kick");
+
+    const struct
+    {
+        float choice;    // normalised value of "Reported Tail": 3.5 s, 20 s, 0 s, infinite, NaN
+        double expectedTail;
+    } cases[] = { { 0.0f, 3.5 }, { 0.25f, 8.0 }, { 0.5f, 2.0 }, { 0.75f, 2.0 }, { 1.0f, 2.0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.choice);
+        ASSERT_TRUE (slot.setParameter ("Reported Tail", c.choice, error)) << error;
+        juce::MemoryBlock state;
+        ASSERT_TRUE (slot.captureState (state, error));
+
+        const auto result = runOnWorkerWhilePumping<OfflineRenderResult> (
+            [&] { return renderPluginOffline (slot.getDescription(), dry, &state, 2.0); });
+        ASSERT_TRUE (result.error.isEmpty()) << result.error;
+        EXPECT_EQ (result.tailSeconds, c.expectedTail);
+        EXPECT_EQ (result.asset.buffer.getNumSamples(), 48000 + (int) (48000 * c.expectedTail));
+
+        // The echoes are in the WET: 100 ms apart, halving.
+        EXPECT_NEAR (result.asset.buffer.getSample (0, 4800), 1.0f, 1.0e-6f);
+        EXPECT_NEAR (result.asset.buffer.getSample (0, 9600), 0.5f, 1.0e-6f);
+        EXPECT_NEAR (result.asset.buffer.getSample (1, 14400), 0.25f, 1.0e-6f);
+    }
+
+    // The tail reaches beyond the dry audio when the echo rings past its end.
+    const auto late = makeImpulseAsset (4800, 48000.0, 4000);
+    ASSERT_TRUE (slot.setParameter ("Reported Tail", 0.0f, error));
+    const auto tailResult = slot.renderOffline (late, nullptr, 0.0);
+    ASSERT_EQ (tailResult.asset.buffer.getNumSamples(), 4800 + 168000);
+    EXPECT_NEAR (tailResult.asset.buffer.getSample (0, 8800), 1.0f, 1.0e-6f);
+    EXPECT_GT (energy (tailResult.asset.buffer, 0, 4800, 172800), 1.0);
+}
+
+TEST (OfflineRender, CapturedStateRendersIdenticallyInAFreshSlot)
+{
+    HostedPlugin edited;
+    juce::String error;
+    ASSERT_TRUE (edited.loadFromFile (testGainBundle(), error)) << error;
+    ASSERT_TRUE (edited.setParameter ("Gain", 0.75f, error));    // +12 dB
+    juce::MemoryBlock state;
+    ASSERT_TRUE (edited.captureState (state, error));
+
+    const auto dry = makeSineAsset (20000, 44100.0, 440.0, 0.1f);
+    const auto first = edited.renderOffline (dry, &state, 0.0);
+
+    HostedPlugin fresh;
+    ASSERT_TRUE (fresh.loadFromFile (testGainBundle(), error)) << error;
+    const auto second = runOnWorkerWhilePumping<OfflineRenderResult> (
+        [&] { return renderPluginOffline (fresh.getDescription(), dry, &state, 0.0); });
+    const auto defaults = fresh.renderOffline (dry, nullptr, 0.0);
+    const juce::MemoryBlock emptyState;
+    const auto emptyStateRender = fresh.renderOffline (dry, &emptyState, 0.0);
+
+    ASSERT_TRUE (first.error.isEmpty() && second.error.isEmpty() && defaults.error.isEmpty());
+    ASSERT_EQ (first.asset.buffer.getNumSamples(), 20000);
+    ASSERT_EQ (second.asset.buffer.getNumSamples(), 20000);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 20000; ++i)
+            ASSERT_EQ (first.asset.buffer.getSample (ch, i), second.asset.buffer.getSample (ch, i)) << ch << " " << i;
+
+    const auto expectedGain = juce::Decibels::decibelsToGain (12.0f);
+    EXPECT_NEAR (first.asset.buffer.getMagnitude (0, 0, 20000), 0.1f * expectedGain, 1.0e-3f);
+    // No state and an empty state both render the plug-in's defaults (0 dB).
+    EXPECT_NEAR (defaults.asset.buffer.getMagnitude (0, 0, 20000), 0.1f, 1.0e-4f);
+    EXPECT_NEAR (emptyStateRender.asset.buffer.getMagnitude (0, 0, 20000), 0.1f, 1.0e-4f);
+    EXPECT_EQ (first.asset.sampleRate, 44100.0);
+}
+
+TEST (OfflineRender, InstancesLiveOnTheMessageThreadOnly)
+{
+    const auto messageThread = currentThreadId();
+    HostedPlugin slot;
+    juce::String error;
+    ASSERT_TRUE (slot.loadFromFile (testEchoBundle(), error)) << error;
+    const auto description = slot.getDescription();
+    readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, true);
+
+    std::atomic<unsigned long long> workerThread { 0 };
+    const auto dry = makeImpulseAsset (10000, 48000.0, 0);
+    const auto result = runOnWorkerWhilePumping<OfflineRenderResult> ([&]
+    {
+        workerThread = currentThreadId();
+        return renderPluginOffline (description, dry, nullptr, 0.0);
+    });
+    ASSERT_TRUE (result.error.isEmpty()) << result.error;
+
+    const auto calls = readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, true);
+    SCOPED_TRACE (pluginLogText (calls));
+    EXPECT_EQ (countCalls (calls, "construct"), 1);
+    EXPECT_EQ (countCalls (calls, "prepare"), 1);
+    EXPECT_GE (countCalls (calls, "release"), 1);   // the plug-in's wrapper may add one of its own
+    EXPECT_EQ (countCalls (calls, "destruct"), 1);
+    EXPECT_EQ (countCalls (calls, "process"), 1);
+
+    for (const auto& call : calls)
+    {
+        if (call.event == "process")
+        {
+            EXPECT_EQ (call.thread, workerThread.load());
+        }
+        else
+        {
+            EXPECT_EQ (call.thread, messageThread) << call.event;
+        }
+    }
+}
+
+TEST (OfflineRender, WaitsForTheMessageThreadAreBounded)
+{
+    HostedPlugin slot;
+    juce::String error;
+    ASSERT_TRUE (slot.loadFromFile (testEchoBundle(), error)) << error;
+    const auto description = slot.getDescription();
+    const auto dry = makeImpulseAsset (48000, 48000.0, 0);
+    pumpMessages (50);
+    readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, true);
+
+    // The message thread does not dispatch at all: the creation request times out, the render
+    // ends with an error, and the late request later creates nothing.
+    {
+        OfflineRenderResult result;
+        std::thread worker ([&] { result = renderPluginOffline (description, dry, nullptr, 0.0, 300); });
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        worker.join();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0);
+        EXPECT_TRUE (result.error.isNotEmpty());
+        EXPECT_EQ (result.asset.buffer.getNumSamples(), 0);
+
+        pumpMessages (100);
+        EXPECT_EQ (countCalls (readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, true), "construct"), 0);
+    }
+
+    // The message thread serves the creation, then blocks in a join (as an owner's destructor
+    // does) while the worker asks for the release: the worker gives up after its time-out, the
+    // join returns, and the release runs on the message thread once it dispatches again.
+    {
+        const auto messageThread = currentThreadId();
+        OfflineRenderResult result;
+        std::thread worker ([&] { result = renderPluginOffline (description, dry, nullptr, 0.0, 300); });
+        ASSERT_TRUE (pumpUntil ([&] { return countCalls (readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, false), "prepare") == 1; }));
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        worker.join();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 10000.0);
+        EXPECT_TRUE (result.error.isEmpty()) << result.error;
+        EXPECT_EQ (result.asset.buffer.getNumSamples(), 48000 + 168000);
+
+        ASSERT_TRUE (pumpUntil ([&] { return countCalls (readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, false), "destruct") == 1; }));
+        const auto calls = readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, true);
+        SCOPED_TRACE (pluginLogText (calls));
+        for (const auto& call : calls)
+        {
+            if (call.event != "process")
+            {
+                EXPECT_EQ (call.thread, messageThread) << call.event;
+            }
+        }
+        EXPECT_GE (countCalls (calls, "release"), 1);
+    }
+}
+
+TEST (OfflineRender, DestroyingASlotDuringARenderReturnsPromptly)
+{
+    auto slot = std::make_unique<HostedPlugin>();
+    juce::String error;
+    ASSERT_TRUE (slot->loadFromFile (testEchoBundle(), error)) << error;
+    ASSERT_TRUE (slot->setParameter ("Reported Tail", 0.25f, error));   // 20 s reported: 8 s rendered
+    juce::MemoryBlock state;
+    ASSERT_TRUE (slot->captureState (state, error));
+    const auto description = slot->getDescription();
+    const auto dry = makeImpulseAsset (10 * 48000, 48000.0, 0);
+    readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, true);
+
+    std::atomic<bool> finished { false };
+    OfflineRenderResult result;
+    std::thread worker ([&] { result = renderPluginOffline (description, dry, &state, 0.0); finished = true; });
+
+    // Once the render's own instance exists, the slot it was made from goes away.
+    ASSERT_TRUE (pumpUntil ([&] { return countCalls (readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, false), "prepare") >= 1; }));
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    slot.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+
+    ASSERT_TRUE (pumpUntil ([&] { return finished.load(); }, 60000));
+    worker.join();
+    ASSERT_TRUE (result.error.isEmpty()) << result.error;
+    EXPECT_EQ (result.tailSeconds, 8.0);
+    EXPECT_EQ (result.asset.buffer.getNumSamples(), 18 * 48000);
+}
+
+TEST (OfflineRender, RealDelayPutsTheImpulseWhereItsTimeSays)
+{
+    HostedPlugin slot;
+    juce::String error;
+    ASSERT_TRUE (slot.loadFromFile (zamBundle ("ZamDelay"), error)) << error;
+
+    // Time runs 1..8000 ms: 250 ms. Full wet so the delayed impulse is the only one.
+    ASSERT_TRUE (slot.setParameter ("Time", (250.0f - 1.0f) / 7999.0f, error)) << error;
+    ASSERT_TRUE (slot.setParameter ("Dry/Wet", 1.0f, error)) << error;
+    juce::MemoryBlock state;
+    ASSERT_TRUE (slot.captureState (state, error));
+
+    const auto dry = makeImpulseAsset (48000, 48000.0, 1000);
+    const auto result = runOnWorkerWhilePumping<OfflineRenderResult> (
+        [&] { return renderPluginOffline (slot.getDescription(), dry, &state, 1.0); });
+    ASSERT_TRUE (result.error.isEmpty()) << result.error;
+    EXPECT_EQ (result.asset.buffer.getNumSamples(), 96000);
+    EXPECT_NEAR (peakIndex (result.asset.buffer, 0), 1000 + 12000, 2);
+    EXPECT_GT (std::abs (result.asset.buffer.getSample (0, peakIndex (result.asset.buffer, 0))), 0.3f);
+    EXPECT_LT (result.asset.buffer.getMagnitude (0, 0, 1000 + 11900), 0.05f);
+}
+
+TEST (OfflineRender, RealReverbTailIsInTheWet)
+{
+    HostedPlugin slot;
+    juce::String error;
+    ASSERT_TRUE (slot.loadFromFile (zamBundle ("ZamVerb"), error)) << error;
+    juce::MemoryBlock state;
+    ASSERT_TRUE (slot.captureState (state, error));
+
+    const auto dry = makeImpulseAsset (24000, 48000.0, 23000, "click");
+    const auto result = runOnWorkerWhilePumping<OfflineRenderResult> (
+        [&] { return renderPluginOffline (slot.getDescription(), dry, &state, 2.0); });
+    ASSERT_TRUE (result.error.isEmpty()) << result.error;
+    EXPECT_EQ (result.asset.buffer.getNumSamples(), 24000 + 96000);
+    EXPECT_EQ (result.asset.name, "click -> ZamVerb");
+
+    // Reverberant energy continues after the dry audio ends, and decays.
+    const auto early = energy (result.asset.buffer, 0, 24000, 36000);
+    const auto late = energy (result.asset.buffer, 0, 96000, 120000);
+    EXPECT_GT (early, 1.0e-6);
+    EXPECT_LT (late, early);
+    EXPECT_TRUE (result.asset.reverbSpace.valid);
+}
+
+TEST (OfflineRender, RealCompressorReducesALoudSine)
+{
+    HostedPlugin slot;
+    juce::String error;
+    ASSERT_TRUE (slot.loadFromFile (zamBundle ("ZamComp"), error)) << error;
+    const auto dry = makeSineAsset (48000, 48000.0, 1000.0, 0.5f);
+
+    const auto neutral = slot.renderOffline (dry, nullptr, 0.0);
+    ASSERT_TRUE (neutral.error.isEmpty()) << neutral.error;
+
+    ASSERT_TRUE (slot.setParameter ("Threshold", 0.5f, error)) << error;   // well below the sine
+    ASSERT_TRUE (slot.setParameter ("Ratio", 1.0f, error)) << error;
+    juce::MemoryBlock state;
+    ASSERT_TRUE (slot.captureState (state, error));
+    const auto compressed = runOnWorkerWhilePumping<OfflineRenderResult> (
+        [&] { return renderPluginOffline (slot.getDescription(), dry, &state, 0.0); });
+    ASSERT_TRUE (compressed.error.isEmpty()) << compressed.error;
+
+    const auto level = [] (const OfflineRenderResult& r) { return r.asset.buffer.getRMSLevel (0, 24000, 24000); };
+    EXPECT_GT (level (neutral), 0.2f);
+    EXPECT_LT (level (compressed), level (neutral) * 0.5f);
+}
