@@ -407,3 +407,185 @@ TEST (CstEvent, RenderStageWritesOnlyInsideTheEvent)
         EXPECT_LE (event.getMagnitude (0, 8), 1.0f);
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// The generators against their formulas evaluated directly (unreduced phases, sin of every
+// harmonic): the phase reduction and the harmonic recurrences must not change the audio beyond
+// float rounding.
+
+#include "audio_doctor/engine/TestSignalRandom.h"
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586476925286766559;
+
+double weightDb (double db) { return db > -100.0 ? std::pow (10.0, db / 20.0) : 0.0; }
+
+float clampUnit (double v) { return (float) juce::jlimit (-1.0, 1.0, v); }
+
+void expectClose (const juce::AudioBuffer<float>& actual, const std::vector<float>& left,
+                  const std::vector<float>& right, const char* what)
+{
+    ASSERT_EQ (actual.getNumSamples(), (int) left.size()) << what;
+    double worst = 0.0;
+    for (int i = 0; i < actual.getNumSamples(); ++i)
+    {
+        worst = std::max (worst, (double) std::abs (actual.getSample (0, i) - left[(size_t) i]));
+        worst = std::max (worst, (double) std::abs (actual.getSample (1, i) - right[(size_t) i]));
+    }
+    EXPECT_LT (worst, 2e-6) << what;
+}
+}
+
+TEST (EventGenerators, ChargeRiserMatchesItsFormula)
+{
+    auto s = normaliseSignalSpec (specOf ("charge_riser"));
+    s.seconds = 0.5;
+    s.harmonicCount = 12;
+    s.startHz = 300;
+    s.endHz = 5000;
+    const auto a = generateSignal (s);
+    const int n = 24000;
+    const float gain = (float) std::pow (10.0, s.levelDb / 20.0);
+
+    std::vector<float> left (n), right (n);
+    veldranix::audio_doctor::TestSignalRandom random (s.seed);
+    double theta = 0.0;
+    const double ratio = s.endHz / s.startHz;
+    for (int i = 0; i < n; ++i)
+    {
+        const double G = (double) i / (n - 1);
+        const double env = std::pow (G, s.curve);
+        const double f = s.startHz * std::pow (ratio, G);
+        theta += f * twoPi / 48000.0;
+        double tone = std::sin (theta);
+        for (int h = 2; h <= s.harmonicCount && h * f < 0.49 * 48000.0; ++h)
+            tone += std::sin (h * theta) * weightDb (-(h - 1) * s.harmonicRolloffDb);
+        tone /= std::max (s.harmonicCount * 0.42, 1.0);
+        const double trem = (std::sin (s.modRateHz * twoPi * G * s.seconds) * 0.5 + 0.5) * s.modDepth + (1 - s.modDepth);
+        const double noise = (2 * random.next() - 1) * s.noiseAmount;
+        left[(size_t) i] = clampUnit ((float) ((noise * 0.35 + tone) * env * trem) * gain);
+        right[(size_t) i] = clampUnit ((float) (((1 - s.stereoWidth * 0.18) * tone - noise * 0.28 * s.stereoWidth) * env * trem) * gain);
+    }
+    expectClose (a.buffer, left, right, "charge_riser");
+}
+
+TEST (EventGenerators, ShotImpactMatchesItsFormula)
+{
+    auto s = normaliseSignalSpec (specOf ("shot_impact"));
+    s.seconds = 0.5;
+    s.bodyHz = 130;
+    const auto a = generateSignal (s);
+    const int n = 24000, B = 1920;
+    const float gain = (float) std::pow (10.0, s.levelDb / 20.0);
+
+    std::vector<float> left (n, 0.0f), right (n, 0.0f);
+    veldranix::audio_doctor::TestSignalRandom random (s.seed);
+    double theta = 0.0;
+    for (int i = B; i < n; ++i)
+    {
+        const double t = (double) (i - B) / 48000.0;
+        theta += (std::exp (-t / 0.035) * 0.85 + 1) * s.bodyHz * twoPi / 48000.0;
+        const double body = std::exp (-t / (s.bodyDecayMs / 1000)) * std::sin (theta);
+        const double crack = std::exp (-t / (0.55 * s.bodyDecayMs / 1000)) * std::sin (2.7 * theta) * 0.36;
+        const double burst = (2 * random.next() - 1) * s.crackAmount * std::exp (-t / (s.transientMs / 1000));
+        const double click = t < 0.002 ? (1 - t / 0.002) * 0.65 : 0.0;
+        const float l = clampUnit ((body * 0.78 + crack + burst * 0.42 + click) * gain);
+        left[(size_t) i] = l;
+        right[(size_t) i] = clampUnit ((1 - (float) s.stereoWidth * 0.12f) * l + (float) (s.stereoWidth * burst * gain * 0.18));
+    }
+    expectClose (a.buffer, left, right, "shot_impact");
+}
+
+TEST (EventGenerators, TailDecayAndBandNoiseMatchTheirFormulas)
+{
+    {
+        auto s = normaliseSignalSpec (specOf ("tail_decay"));
+        s.seconds = 0.5;
+        s.earlyReflectionAmount = 0;
+        const auto a = generateSignal (s);
+        const int n = 24000;
+        const float gain = (float) std::pow (10.0, s.levelDb / 20.0);
+        std::vector<float> left (n), right (n);
+        veldranix::audio_doctor::TestSignalRandom random (s.seed);
+        double theta[5] = {};
+        const double tau = s.decayMs / 1000;
+        for (int i = 0; i < n; ++i)
+        {
+            const double t = i / 48000.0;
+            const double env = std::exp (-t / tau);
+            const double drift = 1 - t / s.seconds * s.damping * 0.18;
+            double tone = 0;
+            for (int p = 0; p < 5; ++p)
+            {
+                theta[p] += std::max ((p * 0.41 + 1) * s.fundamentalHz * drift, 10.0) * twoPi / 48000.0;
+                tone += std::sin (theta[p]) * weightDb (-5.5 * p);
+            }
+            const double noise = (2 * random.next() - 1) * s.noiseAmount * std::exp (-t / (0.72 * tau));
+            left[(size_t) i] = clampUnit ((float) ((tone * 0.42 + noise * 0.25) * env) * gain);
+            right[(size_t) i] = clampUnit ((float) ((tone * 0.4 - noise * 0.24 * s.stereoWidth) * env) * gain);
+        }
+        expectClose (a.buffer, left, right, "tail_decay");
+    }
+    {
+        auto s = normaliseSignalSpec (specOf ("band_limited_noise"));
+        s.seconds = 0.5;
+        const auto a = generateSignal (s);
+        const int n = 24000;
+        const float gain = (float) std::pow (10.0, s.levelDb / 20.0);
+        std::vector<float> left (n), right (n);
+        veldranix::audio_doctor::TestSignalRandom random (s.seed);
+        double f[36], theta[36];
+        for (int q = 0; q < 36; ++q)
+        {
+            f[q] = s.noiseBandLowHz * std::pow (s.noiseBandHighHz / s.noiseBandLowHz, q / 35.0);
+            theta[q] = random.next() * twoPi;
+        }
+        for (int j = 0; j < n; ++j)
+        {
+            const double E = (double) j / (n - 1);
+            const double env = std::min ({ 1.0, 20 * E, 20 * (1 - E) });
+            double sum = 0;
+            for (int q = 0; q < 36; ++q)
+            {
+                theta[q] += f[q] * twoPi / 48000.0;
+                sum += std::sin (theta[q]);
+            }
+            left[(size_t) j] = clampUnit ((float) (sum / 36 * env) * gain * 3);
+            right[(size_t) j] = (1 - (float) s.stereoWidth * 0.2f) * left[(size_t) j];
+        }
+        expectClose (a.buffer, left, right, "band_limited_noise");
+    }
+}
+
+TEST (EventGenerators, FusionTestMatchesItsFormula)
+{
+    auto s = normaliseSignalSpec (specOf ("harmonic_fusion_test"));
+    s.seconds = 0.5;
+    s.harmonicCount = 64;
+    s.harmonicRolloffDb = 1.5;
+    s.detuneCents = 37;
+    s.fundamentalAHz = 310;   // harmonics above 23520 Hz left out of A and B
+    s.fundamentalBHz = 415;
+    const auto a = generateSignal (s);
+    const int n = 24000;
+    const float gain = (float) std::pow (10.0, s.levelDb / 20.0);
+    const double d = std::pow (2.0, s.detuneCents / 1200.0);
+    std::vector<float> left (n), right (n);
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = i / 48000.0;
+        double A = 0, Bs = 0;
+        for (int h = 1; h <= s.harmonicCount; ++h)
+        {
+            const double w = weightDb (-(h - 1) * s.harmonicRolloffDb);
+            if (h * s.fundamentalAHz < 0.49 * 48000)
+                A += std::sin (twoPi * h * s.fundamentalAHz * t) * w;
+            if (h * s.fundamentalBHz * d < 0.49 * 48000)
+                Bs += std::sin (twoPi * h * s.fundamentalBHz * d * t + 0.37) * w;
+        }
+        left[(size_t) i] = clampUnit ((float) (((1 - s.overlapAmount * 0.35) * A + s.overlapAmount * Bs) * 0.35) * gain);
+        right[(size_t) i] = clampUnit ((float) ((A * 0.78 + Bs * 1.05) * 0.28) * gain);
+    }
+    expectClose (a.buffer, left, right, "harmonic_fusion_test");
+}
