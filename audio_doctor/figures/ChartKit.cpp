@@ -1,0 +1,339 @@
+#include "audio_doctor/figures/ChartKit.h"
+
+#include "audio_doctor/figures/FigureFormatting.h"
+#include "audio_doctor/figures/FigurePalette.h"
+#include "audio_doctor/figures/FigureText.h"
+
+#include <cmath>
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    constexpr float tickFrequencies[] = { 20.0f, 50.0f, 100.0f, 200.0f, 500.0f,
+                                          1000.0f, 2000.0f, 5000.0f, 10000.0f, 20000.0f };
+
+    bool isLightStyle (FigureStyle style) noexcept
+    {
+        return style == FigureStyle::light || style == FigureStyle::academic;
+    }
+}
+
+ChartKitColours ChartKitColours::current (bool dark) noexcept
+{
+    const auto style = FigureStyleFlags::styleFor (dark);
+    ChartKitColours c;
+
+    if (style == FigureStyle::light)
+    {
+        c.frameGrid = juce::Colour (0x30000000);
+        c.axisGrid = juce::Colour (0x35000000);
+        c.tickLabel = juce::Colour (0xD1293241);
+        c.guideBase = juce::Colour (0xFF293241);
+        c.markers[0] = juce::Colour (0xFFB45309);
+        c.markers[1] = juce::Colour (0xFF047C9D);
+        c.markers[2] = juce::Colour (0xFF2F7D32);
+    }
+    else if (style == FigureStyle::academic)
+    {
+        c.frameGrid = juce::Colour (0x30000000);
+        c.axisGrid = juce::Colour (0xFFD7DEE8);
+        c.tickLabel = juce::Colour (0xDB374151);
+        c.guideBase = juce::Colour (0xFF293241);
+        c.markers[0] = juce::Colour (0xFFB91C1C);
+        c.markers[1] = juce::Colour (0xFF4F46E5);
+        c.markers[2] = juce::Colour (0xFF008A5B);
+    }
+    else
+    {
+        c.frameGrid = juce::Colour (0x36F6F8FB);
+        c.axisGrid = juce::Colour (0x40F6F8FB);
+        c.tickLabel = juce::Colour (0xD1EAF0F8);
+        c.guideBase = juce::Colour (0xFFEAF0F8);
+        c.markers[0] = juce::Colour (0xFFFFD166);
+        c.markers[1] = juce::Colour (0xFF6EE7FF);
+        c.markers[2] = juce::Colour (0xFF9DFF6A);
+    }
+
+    return c;
+}
+
+juce::Rectangle<float> chartPlotArea (juce::Rectangle<float> chartArea) noexcept
+{
+    const auto w = juce::jmax (0.0f, juce::jmax (0.0f, chartArea.getWidth() - 104.0f) - 28.0f);
+    const auto h = juce::jmax (0.0f, juce::jmax (0.0f, chartArea.getHeight() - 56.0f) - 62.0f);
+    return { chartArea.getX() + 104.0f, chartArea.getY() + 56.0f, w, h };
+}
+
+float frequencyToPlotX (float hz, juce::Rectangle<float> plot) noexcept
+{
+    const auto lo = std::log10 (20.0f);
+    const auto hi = std::log10 (20000.0f);
+    const auto f = juce::jlimit (0.0f, 1.0f, (std::log10 (juce::jlimit (20.0f, 20000.0f, hz)) - lo) / (hi - lo));
+    return plot.getX() + plot.getWidth() * f;
+}
+
+float timeToPlotX (float seconds, juce::Rectangle<float> plot, float maxTimeSeconds) noexcept
+{
+    const auto t = juce::jmax (maxTimeSeconds, 0.001f);
+    return plot.getX() + plot.getWidth() * juce::jlimit (0.0f, 1.0f, seconds / t);
+}
+
+float valueToPlotY (float value, juce::Rectangle<float> plot, float yMin, float yMax) noexcept
+{
+    const auto range = yMax - yMin;
+    const auto v = juce::jlimit (juce::jmin (yMin, yMax), juce::jmax (yMin, yMax), value);
+    const auto fraction = range != 0.0f ? (v - yMin) / range : 0.0f;
+    return plot.getY() + plot.getHeight() - plot.getHeight() * fraction;
+}
+
+juce::String formatValueTick (float value)
+{
+    return std::abs (value) < 10.0f ? formatFixed (value, 1) : formatGeneral (value);
+}
+
+juce::String formatTimeTick (float seconds, float maxTimeSeconds)
+{
+    return formatFixed (seconds, maxTimeSeconds < 10.0f ? 2 : 1) + "s";
+}
+
+void drawChartFrame (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title,
+                     const juce::String& xName, const juce::String& yName, bool dark,
+                     bool logFrequency, float maxTimeSeconds, float yMin, float yMax)
+{
+    const auto& palette = FigurePalette::current (dark);
+    const auto kit = ChartKitColours::current (dark);
+
+    g.setColour (palette.panelFill);
+    g.fillRoundedRectangle (area, 12.0f);
+    g.setColour (palette.panelOutline);
+    g.drawRoundedRectangle (area, 12.0f, 1.2f);
+
+    const auto plot = chartPlotArea (area);
+    g.setColour (palette.plotFill);
+    g.fillRect (plot);
+
+    if (plot.getWidth() > 0.0f)
+    {
+        g.setColour (kit.frameGrid);
+
+        for (int i = 0; i <= 5; ++i)
+            g.drawHorizontalLine ((int) (plot.getY() + (float) i * plot.getHeight() / 5.0f),
+                                  plot.getX(), plot.getRight());
+    }
+
+    g.setColour (palette.ink);
+    FigureText::draw (g, title, juce::Rectangle<float> (area.getX() + 12.0f, area.getY(),
+                                                        juce::jmax (0.0f, area.getWidth() - 24.0f),
+                                                        juce::jmin (area.getHeight(), 42.0f)),
+                      34.0f, true, juce::Justification::centredLeft);
+
+    drawChartAxes (g, plot, dark, logFrequency, maxTimeSeconds, yMin, yMax);
+
+    g.setColour (palette.ink);
+    FigureText::draw (g, xName, juce::Rectangle<float> (plot.getX(), plot.getBottom() + 24.0f, plot.getWidth(), 28.0f),
+                      23.0f, true, juce::Justification::centred);
+    FigureText::drawFitted (g, yName,
+                            juce::Rectangle<int> ((int) (plot.getX() - 176.0f),
+                                                  (int) (plot.getY() + plot.getHeight() / 2.0f - 12.0f), 96, 24),
+                            20.0f, true, juce::Justification::centredRight, 0.7f);
+}
+
+void drawChartAxes (juce::Graphics& g, juce::Rectangle<float> plot, bool dark, bool logFrequency,
+                    float maxTimeSeconds, float yMin, float yMax)
+{
+    const auto kit = ChartKitColours::current (dark);
+    constexpr float tickHeight = 19.0f;
+
+    for (int i = 0; i <= 5; ++i)
+    {
+        const auto t = plot.getY() + (float) i * plot.getHeight() / 5.0f;
+        const auto v = yMax - (float) i * (yMax - yMin) / 5.0f;
+
+        if (plot.getWidth() > 0.0f)
+        {
+            g.setColour (kit.axisGrid);
+            g.drawHorizontalLine ((int) t, plot.getX(), plot.getRight());
+        }
+
+        g.setColour (kit.tickLabel);
+        FigureText::draw (g, formatValueTick (v),
+                          juce::Rectangle<int> ((int) (plot.getX() - 64.0f), (int) (t - 12.0f), 54, 24),
+                          tickHeight, false, juce::Justification::centredRight);
+    }
+
+    const auto drawXTick = [&] (float x, const juce::String& label)
+    {
+        if (plot.getHeight() > 0.0f)
+        {
+            g.setColour (kit.axisGrid);
+            g.drawVerticalLine ((int) x, plot.getY(), plot.getBottom());
+        }
+
+        g.setColour (kit.tickLabel);
+        FigureText::draw (g, label,
+                          juce::Rectangle<int> ((int) (x - 31.0f), (int) (plot.getBottom() + 8.0f), 62, 24),
+                          tickHeight, false, juce::Justification::centred);
+    };
+
+    if (logFrequency)
+    {
+        for (auto f : tickFrequencies)
+            drawXTick (frequencyToPlotX (f, plot), formatFrequencyTick (f));
+    }
+    else
+    {
+        for (int i = 0; i <= 5; ++i)
+        {
+            const auto x = plot.getX() + plot.getWidth() * (float) i / 5.0f;
+            const auto value = (float) i * maxTimeSeconds / 5.0f;
+            drawXTick (x, formatTimeTick (value, maxTimeSeconds));
+        }
+    }
+}
+
+void drawCurve (juce::Graphics& g, juce::Rectangle<float> plot, const std::vector<CurvePoint>& curve,
+                juce::Colour colour, bool logFrequency, float maxTimeSeconds, float yMin, float yMax,
+                float thickness)
+{
+    if (curve.empty())
+        return;
+
+    juce::Path path;
+    path.preallocateSpace ((int) curve.size() * 3 + 4);
+    bool first = true;
+
+    for (const auto& p : curve)
+    {
+        const auto x = logFrequency ? frequencyToPlotX (p.x, plot) : timeToPlotX (p.x, plot, maxTimeSeconds);
+        const auto y = valueToPlotY (p.y, plot, yMin, yMax);
+
+        if (! std::isfinite (x) || ! std::isfinite (y))
+            continue;
+
+        if (first)
+            path.startNewSubPath (x, y);
+        else
+            path.lineTo (x, y);
+
+        first = false;
+    }
+
+    g.setColour (colour);
+    g.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
+
+float maxCurveTime (const FigureSnapshot& snapshot, FigureCurve curve) noexcept
+{
+    float t = 0.001f;
+
+    for (auto* asset : snapshot.displayAssets)
+        if (asset != nullptr)
+            for (const auto& p : figureCurveOf (*asset, curve))
+                if (p.x > t)
+                    t = p.x;
+
+    return t;
+}
+
+void drawHarmonicMarkers (juce::Graphics& g, juce::Rectangle<float> plot, float yMin, float yMax,
+                          bool dark, const Asset& source, int sourceIndex)
+{
+    const auto style = FigureStyleFlags::styleFor (dark);
+    const auto light = isLightStyle (style);
+    const auto kit = ChartKitColours::current (dark);
+    const auto& palette = FigurePalette::current (dark);
+    const auto s = juce::jlimit (0, 2, sourceIndex);
+    const auto c = kit.markers[s];
+    int drawn = 0;
+
+    for (const auto& peak : source.harmonicPeaks)
+    {
+        if (! peak.nearHarmonic || ! (peak.frequencyHz >= 20.0f && peak.frequencyHz <= 20000.0f))
+            continue;
+
+        const auto x = frequencyToPlotX (peak.frequencyHz, plot);
+        const auto y = valueToPlotY (peak.dB, plot, yMin, yMax);
+
+        const auto circle = [&] (float diameter, juce::Colour colour)
+        {
+            g.setColour (colour);
+            g.fillEllipse (x - diameter * 0.5f, y - diameter * 0.5f, diameter, diameter);
+        };
+
+        circle (25.0f, withFigureAlpha (c, light ? 0.11f : 0.15f));
+        circle (15.0f, withFigureAlpha (c, light ? 0.25f : 0.34f));
+        circle (8.0f, c);
+        circle (3.0f, withFigureAlpha (juce::Colour (light ? 0xFFFFFBF0 : 0xFFFFFFFF), 0.86f));
+
+        if (drawn < 6)
+        {
+            const auto boxY = y - 28.0f - 21.0f * (float) s;
+            g.setColour (light ? withFigureAlpha (juce::Colour (0xFFFFFFFF), 0.82f)
+                               : withFigureAlpha (palette.panelFill, 0.74f));
+            g.fillRoundedRectangle (x + 8.0f, boxY, 72.0f, 20.0f, 5.0f);
+
+            g.setColour (c);
+            FigureText::draw (g, "H" + juce::String (peak.harmonicNumber) + " " + formatFrequencyTick (peak.frequencyHz),
+                              juce::Rectangle<int> ((int) (x + 12.0f), (int) boxY, 64, 20),
+                              15.0f, true, juce::Justification::centredLeft);
+        }
+
+        ++drawn;
+    }
+}
+
+void drawHarmonicGuides (juce::Graphics& g, juce::Rectangle<float> plot, const FigureSnapshot& snapshot,
+                         bool dark, float yMin, float yMax)
+{
+    const auto kit = ChartKitColours::current (dark);
+    const auto light = isLightStyle (FigureStyleFlags::styleFor (dark));
+
+    const Asset* guide = nullptr;
+
+    for (auto index : { 1, 0, 2 })
+    {
+        auto* a = snapshot.displayAssets[(size_t) index];
+
+        if (a != nullptr && ! a->harmonicPeaks.empty())
+        {
+            guide = a;
+            break;
+        }
+    }
+
+    if (guide != nullptr)
+    {
+        int drawn = 0;
+
+        for (const auto& peak : guide->harmonicPeaks)
+        {
+            if (drawn >= 14)
+                break;
+
+            if (! peak.nearHarmonic || ! (peak.expectedHz >= 20.0f && peak.expectedHz <= 20000.0f))
+                continue;
+
+            const auto x = frequencyToPlotX (peak.expectedHz, plot);
+
+            if (plot.getHeight() > 0.0f)
+            {
+                g.setColour (withFigureAlpha (kit.guideBase, light ? 0.2f : 0.16f));
+                g.drawVerticalLine ((int) x, plot.getY(), plot.getBottom());
+            }
+
+            g.setColour (withFigureAlpha (kit.guideBase, 0.62f));
+            FigureText::draw (g, "H" + juce::String (peak.harmonicNumber),
+                              juce::Rectangle<int> ((int) (x - 20.0f), (int) (plot.getY() + 4.0f), 40, 20),
+                              15.0f, true, juce::Justification::centred);
+            ++drawn;
+        }
+    }
+
+    for (int i = 0; i < 3; ++i)
+        if (auto* a = snapshot.displayAssets[(size_t) i])
+            drawHarmonicMarkers (g, plot, yMin, yMax, dark, *a, i);
+}
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "audio_doctor/figures/FigureCurve.h"
+#include "audio_doctor/figures/FigureSnapshot.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+namespace veldranix::audio_doctor
+{
+
+/** The shared parts of every figure line chart: panel, title, plot area, grid, axis names,
+    tick labels, curves and the harmonic guides and markers of spectrum charts. Colours come
+    from the figure palette of the current thread's style flags and the caller's dark flag. */
+
+/** The plot area inside a chart area: 104 px in from the left, 56 from the top, 28 from the
+    right and 62 from the bottom, sizes floored at 0. */
+juce::Rectangle<float> chartPlotArea (juce::Rectangle<float> chartArea) noexcept;
+
+/** Log frequency axis 20 Hz..20 kHz (frequencies clamped to it). */
+float frequencyToPlotX (float hz, juce::Rectangle<float> plot) noexcept;
+
+/** Linear time axis 0..max(maxTimeSeconds, 0.001). */
+float timeToPlotX (float seconds, juce::Rectangle<float> plot, float maxTimeSeconds) noexcept;
+
+/** Linear value axis, yMin at the bottom; values clamped to the range. */
+float valueToPlotY (float value, juce::Rectangle<float> plot, float yMin, float yMax) noexcept;
+
+/** Panel, title (bold 34), plot fill, six frame grid lines, axes and axis names. The plot area
+    is chartPlotArea (area). */
+void drawChartFrame (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title,
+                     const juce::String& xName, const juce::String& yName, bool dark,
+                     bool logFrequency, float maxTimeSeconds, float yMin, float yMax);
+
+/** Grid lines and tick labels of both axes. */
+void drawChartAxes (juce::Graphics& g, juce::Rectangle<float> plot, bool dark, bool logFrequency,
+                    float maxTimeSeconds, float yMin, float yMax);
+
+/** One curve as a stroked path (mitred joints, butt ends); nothing for an empty curve. */
+void drawCurve (juce::Graphics& g, juce::Rectangle<float> plot, const std::vector<CurvePoint>& curve,
+                juce::Colour colour, bool logFrequency, float maxTimeSeconds, float yMin, float yMax,
+                float thickness);
+
+/** The largest x of that curve over the non-null display sources, at least 0.001. */
+float maxCurveTime (const FigureSnapshot& snapshot, FigureCurve curve) noexcept;
+
+/** Harmonic guide lines (at most 14) of one guide source, then the markers of all three sources. */
+void drawHarmonicGuides (juce::Graphics& g, juce::Rectangle<float> plot, const FigureSnapshot& snapshot,
+                         bool dark, float yMin, float yMax);
+
+/** The harmonic peak markers of one display source (index 0..2); labels for the first six. */
+void drawHarmonicMarkers (juce::Graphics& g, juce::Rectangle<float> plot, float yMin, float yMax,
+                          bool dark, const Asset& source, int sourceIndex);
+
+/** Tick label of a value-axis tick: 1 decimal below a magnitude of 10, else general notation. */
+juce::String formatValueTick (float value);
+
+/** Tick label of a time-axis tick: 2 decimals when maxTime < 10, else 1, then "s". */
+juce::String formatTimeTick (float seconds, float maxTimeSeconds);
+
+/** Colours only the chart kit uses, per style. */
+struct ChartKitColours
+{
+    juce::Colour frameGrid;
+    juce::Colour axisGrid;
+    juce::Colour tickLabel;
+    juce::Colour guideBase;
+    juce::Colour markers[3];
+
+    static ChartKitColours current (bool dark) noexcept;
+};
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,172 @@
+#include "audio_doctor/figures/ComboFigures.h"
+
+#include "audio_doctor/engine/DryWetComparison.h"
+#include "audio_doctor/figures/ChartKit.h"
+#include "audio_doctor/figures/FigurePalette.h"
+#include "audio_doctor/figures/FigureText.h"
+#include "audio_doctor/figures/MetricStrips.h"
+#include "audio_doctor/figures/SpectrogramPanels.h"
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    constexpr float curveThickness = 4.0f;
+
+    float comboStripValue (const FigureSnapshot& snapshot, int rowHeight, float lo, float hi)
+    {
+        return juce::jlimit (lo, hi, (float) juce::jmax (countLoadedPlugins (snapshot) * 108,
+                                                         countDisplaySources (snapshot) * rowHeight) + 14.0f);
+    }
+
+    void drawComboPanel (juce::Graphics& g, juce::Rectangle<float> area, const ComboLayout& layout,
+                         const juce::String& header, float headerTextHeight, bool dark)
+    {
+        const auto& palette = FigurePalette::current (dark);
+        g.setColour (palette.panelFill);
+        g.fillRoundedRectangle (area, 12.0f);
+        g.setColour (palette.panelOutline);
+        g.drawRoundedRectangle (area, 12.0f, 1.2f);
+
+        g.setColour (palette.ink);
+        FigureText::draw (g, header, layout.header, headerTextHeight, true, juce::Justification::centredLeft);
+    }
+
+    // A chart view: the frame and the listed curve of the display sources; returns its plot area.
+    juce::Rectangle<float> drawChartView (juce::Graphics& g, juce::Rectangle<float> view, const FigureSnapshot& snapshot,
+                                          const juce::String& title, const juce::String& xName, const juce::String& yName,
+                                          FigureCurve curve, bool logFrequency, float maxTime, float yMin, float yMax,
+                                          bool dark)
+    {
+        drawChartFrame (g, view, title, xName, yName, dark, logFrequency, maxTime, yMin, yMax);
+        const auto plot = chartPlotArea (view);
+        const auto& palette = FigurePalette::current (dark);
+
+        for (int i = 0; i < 3; ++i)
+            if (auto* asset = snapshot.displayAssets[(size_t) i])
+                drawCurve (g, plot, figureCurveOf (*asset, curve), palette.series[(size_t) i], logFrequency,
+                           maxTime, yMin, yMax, curveThickness);
+
+        return plot;
+    }
+}
+
+ComboLayout ComboLayout::compute (juce::Rectangle<float> area, float headerHeight, float stripValue, float q, float share)
+{
+    ComboLayout l;
+    const auto x = area.getX() + 44.0f;
+    const auto w = juce::jmax (0.0f, area.getWidth() - 88.0f);
+    const auto h0 = juce::jmax (0.0f, area.getHeight() - 68.0f);
+    const auto hh = juce::jmin (h0, headerHeight);
+    l.header = { x, area.getY() + 34.0f, w, hh };
+
+    const auto y1 = area.getY() + 34.0f + hh;
+    const auto h1 = h0 - hh;
+    const auto s = juce::jmin (h1, stripValue);
+    l.strip = { x, y1 + h1 - s, w, s };
+
+    const auto a = h1 - s - juce::jmin (h1 - s, q);
+    l.chartRegion = { x, y1, w, a };
+
+    const auto upperHeight = share * a;
+    const auto gap = juce::jmin (a - upperHeight, 18.0f);
+    l.upper = { x, y1, w, upperHeight };
+    l.lower = { x, y1 + upperHeight + gap, w, a - upperHeight - gap };
+    return l;
+}
+
+void drawGroupDelayCombo (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, bool dark)
+{
+    const auto layout = ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, 66, 150.0f, 196.0f), 14.0f, 0.42f);
+    drawComboPanel (g, area, layout, "Group Delay Combo", 32.0f, dark);
+
+    const auto maxTime = maxCurveTime (snapshot, FigureCurve::peakEnvelope);
+    drawChartView (g, layout.upper, snapshot, "Transient Envelope", "seconds", "dBFS", FigureCurve::peakEnvelope,
+                   false, maxTime, -80.0f, 0.0f, dark);
+    drawChartView (g, layout.lower, snapshot, "Frequency-dependent Delay", "Hz", "ms", FigureCurve::groupDelay,
+                   true, 0.0f, -20.0f, 80.0f, dark);
+    drawSourceMetricStrip (g, layout.strip, snapshot, dark, metricDetailGroupDelay);
+}
+
+void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, bool dark)
+{
+    const auto layout = ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, 66, 138.0f, 238.0f), 14.0f, 0.5f);
+    drawComboPanel (g, area, layout, "Dynamics Apparent Ducking", 32.0f, dark);
+
+    const auto& palette = FigurePalette::current (dark);
+    const auto light = ! dark;
+    const auto maxTime = maxCurveTime (snapshot, FigureCurve::rmsEnvelope);
+
+    drawChartView (g, layout.upper, snapshot, "RMS Dynamics", "seconds", "dBFS", FigureCurve::rmsEnvelope,
+                   false, maxTime, -80.0f, 0.0f, dark);
+
+    drawChartFrame (g, layout.lower, "Apparent Attenuation Delta", "seconds", "delta dB", dark, false, maxTime,
+                    -30.0f, 30.0f);
+    const auto plot = chartPlotArea (layout.lower);
+
+    if (plot.getWidth() > 0.0f)
+    {
+        g.setColour (juce::Colour (light ? 0x471F2937u : 0x52FFFFFFu));
+        g.drawHorizontalLine ((int) (plot.getY() + plot.getHeight() / 2.0f), plot.getX(), plot.getRight());
+    }
+
+    auto* reference = snapshot.displayAssets[0];
+
+    for (int i = 1; i < 3; ++i)
+    {
+        auto* target = snapshot.displayAssets[(size_t) i];
+
+        if (reference == nullptr || target == nullptr)
+            continue;
+
+        const auto delta = apparentAttenuationSeries (reference->rmsEnvelope, target->rmsEnvelope, -78.0f);
+        drawCurve (g, plot, delta, palette.series[(size_t) i], false, maxTime, -30.0f, 30.0f, curveThickness);
+    }
+
+    g.setColour (palette.secondaryText);
+    FigureText::draw (g, "Negative delta = apparent attenuation, not plugin-internal gain reduction.",
+                      juce::Rectangle<float> (layout.lower.getX() + 86.0f, layout.lower.getY() + 12.0f,
+                                              juce::jmax (0.0f, layout.lower.getWidth() - 172.0f),
+                                              juce::jmin (juce::jmax (0.0f, layout.lower.getHeight() - 24.0f), 24.0f)),
+                      18.0f, false, juce::Justification::centredRight);
+
+    drawSourceMetricStrip (g, layout.strip, snapshot, dark, metricDetailDynamics);
+}
+
+void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, bool dark)
+{
+    const auto layout = ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, 66, 138.0f, 238.0f), 14.0f, 0.4f);
+    drawComboPanel (g, area, layout, "Reverb Space Combo", 32.0f, dark);
+
+    const auto maxTime = maxCurveTime (snapshot, FigureCurve::energyDecay);
+    drawChartView (g, layout.upper, snapshot, "Energy Decay Curve", "seconds", "EDC / decay (dB)",
+                   FigureCurve::energyDecay, false, maxTime, -80.0f, 0.0f, dark);
+    drawSpectrogramPanels (g, layout.lower, snapshot, dark, true);
+    drawReverbMetricStrip (g, layout.strip, snapshot, dark);
+}
+
+void drawCstSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, bool dark)
+{
+    const auto layout = ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, 38, 98.0f, 190.0f), 14.0f, 0.3f);
+    drawComboPanel (g, area, layout, "CST Spectrogram", 32.0f, dark);
+
+    const auto maxTime = maxCurveTime (snapshot, FigureCurve::rmsEnvelope);
+    const auto plot = drawChartView (g, layout.upper, snapshot, "RMS Envelope with Stage Markers", "seconds", "dBFS",
+                                     FigureCurve::rmsEnvelope, false, maxTime, -80.0f, 0.0f, dark);
+    drawStageMarkers (g, plot, snapshot.displayAssets[0], dark, maxTime, FigurePalette::current (dark).series[0], true);
+
+    drawSpectrogramPanels (g, layout.lower, snapshot, dark, true);
+    drawSourceMetricStrip (g, layout.strip, snapshot, dark, metricDetailNone);
+}
+
+void drawSpectrogramAbc (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, bool dark)
+{
+    const auto layout = ComboLayout::compute (area, 40.0f, comboStripValue (snapshot, 38, 112.0f, 150.0f), 8.0f, 1.0f);
+    drawComboPanel (g, area, layout, "Spectrogram A/B/C", 34.0f, dark);
+
+    drawSpectrogramPanels (g, layout.chartRegion, snapshot, dark, false);
+    drawSourceMetricStrip (g, layout.strip, snapshot, dark, metricDetailNone);
+}
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace veldranix::audio_doctor
+{
+
+/** Fixed notation with exactly `decimals` digits after a '.', whatever the process locale. */
+juce::String formatFixed (double value, int decimals);
+
+/** General notation with up to 6 significant digits (as C's "%g"), whatever the process locale:
+    48000 -> "48000", 117.1875 -> "117.188", 0.5 -> "0.5". */
+juce::String formatGeneral (double value);
+
+/** "1.25 ms", "-12.3 ms": 1 decimal from a magnitude of 10 on, else 2. */
+juce::String formatMilliseconds (float ms);
+
+/** "117.188 Hz", "2.50 kHz", "18.5 kHz": kHz with 2 decimals from 1000 Hz, 1 decimal from 10000 Hz. */
+juce::String formatFrequency (float hz);
+
+/** "1.42 s" for a positive time, else "n/a". */
+juce::String formatDecaySeconds (float seconds);
+
+/** Short frequency tick text: "20", "500", "2k", "1.5k", "12.5k". */
+juce::String formatFrequencyTick (float hz);
+
+} // namespace veldranix::audio_doctor

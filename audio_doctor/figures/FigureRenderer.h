@@ -1,0 +1,29 @@
+#pragma once
+
+#include "audio_doctor/figures/FigureSnapshot.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace veldranix::audio_doctor
+{
+
+/** Draws the figure that the snapshot describes into a new RGB image of at least 640 x 420
+    pixels, replacing `image`, and returns it. The style: dark or light; academicLight only
+    counts when light, uiDark only when dark. Never fails; missing data leaves parts empty. */
+juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapshot, bool dark,
+                                int width, int height, bool academicLight, bool uiDark);
+
+/** Renders the figure (UI-dark off) and writes it as a PNG file. The PNG goes to a temporary
+    file beside the target that replaces the target only once it is complete, so a failed write
+    leaves an existing file untouched and no partial file behind. Returns true only when the
+    file was written. */
+bool saveFigurePng (const juce::File& file, const FigureSnapshot& snapshot, bool dark,
+                    int width, int height, bool academicLight);
+
+/** The title text after "VELDRANIX Audio Doctor - ": view tokens made readable. */
+juce::String figureDisplayTitle (const juce::String& title);
+
+/** The figure area below the title row of an image of the given size. */
+juce::Rectangle<float> figureContentArea (int imageWidth, int imageHeight) noexcept;
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/engine/LayerFitSettings.h"
+#include "audio_doctor/figures/BandHighlightSettings.h"
+#include "audio_doctor/figures/FigureKind.h"
+#include "audio_doctor/figures/PluginFigureInfo.h"
+#include "audio_doctor/figures/TerrainCamera.h"
+#include "audio_doctor/figures/TimeWindow.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+
+namespace veldranix::audio_doctor
+{
+
+/** A plain description of one figure: which sources, plug-in slots, kind, title and view
+    parameters. It only points to assets; their owners keep them alive for the render call. */
+struct FigureSnapshot
+{
+    std::array<const Asset*, 3> displayAssets { nullptr, nullptr, nullptr };
+    std::array<PluginFigureInfo, 3> pluginInfo;   // slots A, B, C
+    int kind = spectrumOverlay;
+    juce::String title { "spectrum" };
+    std::array<juce::String, 3> displayLabels { juce::String ("Dry"), juce::String ("Wet A"), juce::String ("Wet B") };
+    juce::String processingNote;
+    int terrainCamera = diagonal;
+    bool terrainTimeReversed = false;
+    float yaw = -0.68f;
+    float pitch = 0.54f;
+    int timeWindow = full;
+    float timePositionSeconds = -1.0f;
+    float windowStartSeconds = -1.0f;
+    float windowEndSeconds = -1.0f;
+    bool sharedScale = true;
+    BandHighlightSettings bandHighlight;
+    LayerFitSettings layerFit;
+    std::array<const Asset*, 3> stemAssets { nullptr, nullptr, nullptr };
+    std::array<juce::String, 3> stemLabels { juce::String ("Stem 1"), juce::String ("Stem 2"), juce::String ("Stem 3") };
+    const Asset* bounceAsset = nullptr;
+    juce::String bounceLabel { "Auto Bounce Selected Stems" };
+    bool autoBounce = true;
+    juce::String layerFitFigure { "critical_band_terrain" };
+};
+
+} // namespace veldranix::audio_doctor

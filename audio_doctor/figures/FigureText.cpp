@@ -1,0 +1,286 @@
+#include "audio_doctor/figures/FigureText.h"
+
+#include <mutex>
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    // The framework's typefaces load their glyphs lazily without locking, so text layout and
+    // glyph drawing of figures rendered on different threads are serialised here.
+    std::mutex& textMutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+
+    juce::Typeface::Ptr loadCjkTypeface()
+    {
+        static const char* const candidates[] = {
+            "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+            "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc",
+            "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+            "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
+            "/usr/share/fonts/truetype/arphic/uming.ttc",
+        };
+
+        for (auto* path : candidates)
+        {
+            const juce::File file (path);
+
+            if (! file.existsAsFile())
+                continue;
+
+            juce::MemoryBlock data;
+
+            if (! file.loadFileAsData (data) || data.getSize() == 0)
+                continue;
+
+            // A collection is read from memory at face 0; the typeface keeps its own copy.
+            auto typeface = juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
+
+            if (typeface != nullptr && typeface->getName().isNotEmpty())
+                return typeface;
+        }
+
+        return {};
+    }
+
+    // Lives until the framework shuts down, like the framework's own typeface list.
+    class CjkTypefaceHolder : private juce::DeletedAtShutdown
+    {
+    public:
+        CjkTypefaceHolder() : typeface (loadCjkTypeface()) {}
+        ~CjkTypefaceHolder() override { clearSingletonInstance(); }
+
+        juce::Typeface::Ptr typeface;
+
+        JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (CjkTypefaceHolder)
+    };
+
+    // Only called with textMutex held.
+    const juce::Typeface::Ptr& cjkTypeface()
+    {
+        return CjkTypefaceHolder::getInstance()->typeface;
+    }
+
+    juce::Font latinFont (float height, bool bold)
+    {
+        return juce::Font (height, bold ? juce::Font::bold : juce::Font::plain);
+    }
+
+    juce::Font cjkFont (float height, bool bold)
+    {
+        if (auto& typeface = cjkTypeface())
+            return juce::Font (typeface).withHeight (height);
+
+        return latinFont (height, bold);
+    }
+
+    struct LaidOutLine
+    {
+        juce::GlyphArrangement glyphs;
+        juce::Array<bool> emboldened;   // per glyph: draw an extra outline stroke
+        float height = 0.0f;
+    };
+
+    bool usesCjkFont (juce::juce_wchar c)
+    {
+        return FigureText::isCjkCharacter (c) && cjkTypeface() != nullptr;
+    }
+
+    // One line at baseline 0 starting at x 0, split into runs of one typeface each.
+    void layoutRuns (LaidOutLine& line, const juce::String& text, float height, bool bold)
+    {
+        line.height = height;
+        float x = 0.0f;
+        auto p = text.getCharPointer();
+
+        while (! p.isEmpty())
+        {
+            const auto cjk = usesCjkFont (*p);
+            auto runStart = p;
+            int length = 0;
+
+            while (! p.isEmpty() && usesCjkFont (*p) == cjk)
+            {
+                ++p;
+                ++length;
+            }
+
+            const juce::String run (runStart, (size_t) length);
+            const auto font = cjk ? cjkFont (height, bold) : latinFont (height, bold);
+            const auto first = line.glyphs.getNumGlyphs();
+            line.glyphs.addLineOfText (font, run, x, 0.0f);
+
+            for (int i = first; i < line.glyphs.getNumGlyphs(); ++i)
+                line.emboldened.add (cjk && bold);
+
+            if (line.glyphs.getNumGlyphs() > first)
+                x = line.glyphs.getGlyph (line.glyphs.getNumGlyphs() - 1).getRight();
+        }
+    }
+
+    float lineRight (LaidOutLine& line)
+    {
+        const auto n = line.glyphs.getNumGlyphs();
+        return n > 0 ? line.glyphs.getGlyph (n - 1).getRight() : 0.0f;
+    }
+
+    // Removes glyphs from the end until three dots fit before maxX, then appends the dots.
+    void insertEllipsis (LaidOutLine& line, float maxX, bool bold)
+    {
+        const auto dotFont = latinFont (line.height, bold);
+        juce::Array<int> dotGlyphs;
+        juce::Array<float> dotXs;
+        dotFont.getGlyphPositions ("..", dotGlyphs, dotXs);
+        const auto dx = dotXs.size() > 1 ? dotXs[1] : dotFont.getStringWidthFloat (".");
+
+        float x = 0.0f;
+
+        while (line.glyphs.getNumGlyphs() > 0)
+        {
+            const auto last = line.glyphs.getNumGlyphs() - 1;
+            x = line.glyphs.getGlyph (last).getLeft();
+            line.glyphs.removeRangeOfGlyphs (last, 1);
+            line.emboldened.removeLast();
+
+            if (x + dx * 3.0f <= maxX)
+                break;
+        }
+
+        for (int i = 0; i < 3; ++i)
+        {
+            line.glyphs.addLineOfText (dotFont, ".", x, 0.0f);
+            line.emboldened.add (false);
+            x += dx;
+
+            if (x > maxX)
+                break;
+        }
+    }
+
+    void drawLine (juce::Graphics& g, LaidOutLine& line)
+    {
+        line.glyphs.draw (g);
+
+        const auto stroke = juce::PathStrokeType (juce::jmax (0.6f, line.height * 0.045f),
+                                                  juce::PathStrokeType::mitered);
+
+        for (int i = 0; i < line.glyphs.getNumGlyphs(); ++i)
+        {
+            if (! line.emboldened[i])
+                continue;
+
+            juce::Path outline;
+            line.glyphs.getGlyph (i).createPath (outline);
+
+            if (! outline.isEmpty())
+                g.strokePath (outline, stroke);
+        }
+    }
+}
+
+JUCE_IMPLEMENT_SINGLETON (CjkTypefaceHolder)
+
+bool FigureText::isCjkCharacter (juce::juce_wchar c) noexcept
+{
+    const auto u = (juce::uint32) c;
+    return (u >= 0x1100 && u <= 0x11FF)       // Hangul Jamo
+        || (u >= 0x2E80 && u <= 0x2FDF)       // CJK radicals, Kangxi radicals
+        || (u >= 0x2FF0 && u <= 0x9FFF)       // description chars, CJK symbols and punctuation, kana, ..., unified ideographs
+        || (u >= 0xA000 && u <= 0xA4CF)       // Yi
+        || (u >= 0xAC00 && u <= 0xD7AF)       // Hangul syllables
+        || (u >= 0xF900 && u <= 0xFAFF)       // compatibility ideographs
+        || (u >= 0xFE30 && u <= 0xFE4F)       // compatibility forms
+        || (u >= 0xFF00 && u <= 0xFFEF)       // half-width and full-width forms
+        || (u >= 0x20000 && u <= 0x3134F);    // supplementary ideographs
+}
+
+bool FigureText::hasCjkTypeface()
+{
+    const std::lock_guard<std::mutex> lock (textMutex());
+    return cjkTypeface() != nullptr;
+}
+
+float FigureText::width (const juce::String& text, float height, bool bold)
+{
+    const std::lock_guard<std::mutex> lock (textMutex());
+    LaidOutLine line;
+    layoutRuns (line, text, height, bold);
+    return lineRight (line);
+}
+
+void FigureText::draw (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                       float height, bool bold, juce::Justification justification)
+{
+    if (text.isEmpty())
+        return;
+
+    const std::lock_guard<std::mutex> lock (textMutex());
+    LaidOutLine line;
+    layoutRuns (line, text, height, bold);
+
+    if (line.glyphs.getNumGlyphs() == 0)
+        return;
+
+    if (lineRight (line) > area.getWidth() + 1.0f)
+        insertEllipsis (line, area.getWidth(), bold);
+
+    if (line.glyphs.getNumGlyphs() == 0)
+        return;
+
+    line.glyphs.justifyGlyphs (0, line.glyphs.getNumGlyphs(), area.getX(), area.getY(),
+                               area.getWidth(), area.getHeight(), justification);
+    drawLine (g, line);
+}
+
+void FigureText::draw (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                       float height, bool bold, juce::Justification justification)
+{
+    draw (g, text, area.toFloat(), height, bold, justification);
+}
+
+void FigureText::drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                             float height, bool bold, juce::Justification justification,
+                             float minimumHorizontalScale)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.isEmpty() || area.getWidth() <= 0)
+        return;
+
+    const std::lock_guard<std::mutex> lock (textMutex());
+    LaidOutLine line;
+    layoutRuns (line, trimmed, height, bold);
+
+    const auto n = line.glyphs.getNumGlyphs();
+
+    if (n == 0)
+        return;
+
+    const auto w = (float) area.getWidth();
+    auto lineWidth = lineRight (line);
+
+    if (lineWidth > w)
+    {
+        if (minimumHorizontalScale < 1.0f)
+        {
+            line.glyphs.stretchRangeOfGlyphs (0, n, juce::jmax (minimumHorizontalScale, w / lineWidth));
+            lineWidth = lineRight (line) - 0.5f;
+        }
+
+        if (lineWidth > w)
+            insertEllipsis (line, w, bold);
+    }
+
+    if (line.glyphs.getNumGlyphs() == 0)
+        return;
+
+    line.glyphs.justifyGlyphs (0, line.glyphs.getNumGlyphs(), (float) area.getX(), (float) area.getY(),
+                               w, (float) area.getHeight(), justification);
+    drawLine (g, line);
+}
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace veldranix::audio_doctor
+{
+
+/** Text drawing of the figures, legible in Latin and Chinese script alike.
+
+    Latin text (and everything outside the CJK blocks) uses the framework's default sans-serif
+    typeface; runs of CJK characters use a CJK typeface read once from the system's font files
+    (a .ttc collection is read from memory, face 0), because the framework has no per-glyph
+    font fallback and does not scan font collections. Bold CJK runs are emboldened by stroking
+    their outlines, as the CJK face has no bold cut.
+
+    Every call lays out one line, cuts it with "..." when it is wider than its box and aligns it
+    with the justification, like juce::Graphics::drawText. The text colour is the context's. */
+class FigureText
+{
+public:
+    static void draw (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                      float height, bool bold, juce::Justification justification);
+
+    static void draw (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                      float height, bool bold, juce::Justification justification);
+
+    /** One line squeezed horizontally down to minimumHorizontalScale before it is cut, like
+        juce::Graphics::drawFittedText with one line. */
+    static void drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                            float height, bool bold, juce::Justification justification,
+                            float minimumHorizontalScale);
+
+    /** Width of the unconstrained line. */
+    static float width (const juce::String& text, float height, bool bold);
+
+    /** True when a CJK typeface was found; without one CJK characters fall back to the default face. */
+    static bool hasCjkTypeface();
+
+    /** True for characters drawn with the CJK typeface. */
+    static bool isCjkCharacter (juce::juce_wchar c) noexcept;
+};
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,162 @@
+#include "audio_doctor/figures/LineChartFigures.h"
+
+#include "audio_doctor/figures/ChartKit.h"
+#include "audio_doctor/figures/FigureFormatting.h"
+#include "audio_doctor/figures/FigurePalette.h"
+#include "audio_doctor/figures/FigureText.h"
+#include "audio_doctor/figures/MetricStrips.h"
+
+#include <cmath>
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    constexpr float curveThickness = 4.0f;
+
+    void drawSourceCurves (juce::Graphics& g, juce::Rectangle<float> plot, const FigureSnapshot& snapshot,
+                           FigureCurve curve, bool logFrequency, float maxTime, float yMin, float yMax, bool dark)
+    {
+        const auto& palette = FigurePalette::current (dark);
+
+        for (int i = 0; i < 3; ++i)
+            if (auto* asset = snapshot.displayAssets[(size_t) i])
+                drawCurve (g, plot, figureCurveOf (*asset, curve), palette.series[(size_t) i], logFrequency,
+                           maxTime, yMin, yMax, curveThickness);
+    }
+
+    // Splits the figure area into the chart on top and the strip of height min(h, stripHeight) below.
+    std::pair<juce::Rectangle<float>, juce::Rectangle<float>> splitChartAndStrip (juce::Rectangle<float> area,
+                                                                                   float stripHeight)
+    {
+        const auto s = juce::jmin (area.getHeight(), stripHeight);
+        return { area.withHeight (area.getHeight() - s),
+                 juce::Rectangle<float> (area.getX(), area.getBottom() - s, area.getWidth(), s) };
+    }
+}
+
+void drawFrequencyChart (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                         const juce::String& title, const juce::String& xName, const juce::String& yName,
+                         FigureCurve curve, float yMin, float yMax, bool dark, int detailMode)
+{
+    const auto [chart, strip] = splitChartAndStrip (area, metricStripHeight (snapshot, detailMode != metricDetailNone));
+
+    drawChartFrame (g, chart, title, xName, yName, dark, true, 0.0f, yMin, yMax);
+    const auto plot = chartPlotArea (chart);
+    drawSourceCurves (g, plot, snapshot, curve, true, 0.0f, yMin, yMax, dark);
+
+    if (curve == FigureCurve::spectrum)
+        drawHarmonicGuides (g, plot, snapshot, dark, yMin, yMax);
+
+    drawSourceMetricStrip (g, strip, snapshot, dark, detailMode);
+}
+
+void drawTimeChart (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                    const juce::String& title, const juce::String& xName, const juce::String& yName,
+                    FigureCurve curve, float yMin, float yMax, bool dark, int detailMode)
+{
+    const auto [chart, strip] = splitChartAndStrip (area, metricStripHeight (snapshot, detailMode != metricDetailNone));
+    const auto maxTime = maxCurveTime (snapshot, curve);
+
+    drawChartFrame (g, chart, title, xName, yName, dark, false, maxTime, yMin, yMax);
+    drawSourceCurves (g, chartPlotArea (chart), snapshot, curve, false, maxTime, yMin, yMax, dark);
+    drawSourceMetricStrip (g, strip, snapshot, dark, detailMode);
+}
+
+void drawReverbSpaceFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, bool dark)
+{
+    const auto maxTime = maxCurveTime (snapshot, FigureCurve::energyDecay);
+    const auto stripHeight = juce::jlimit (138.0f, 238.0f,
+                                           (float) juce::jmax (countLoadedPlugins (snapshot) * 108,
+                                                               countDisplaySources (snapshot) * 66) + 14.0f);
+    const auto [chart, strip] = splitChartAndStrip (area, stripHeight);
+
+    drawChartFrame (g, chart, "Reverb / Space", "seconds", "EDC / decay (dB)", dark, false, maxTime, -80.0f, 0.0f);
+    drawSourceCurves (g, chartPlotArea (chart), snapshot, FigureCurve::energyDecay, false, maxTime, -80.0f, 0.0f, dark);
+    drawReverbMetricStrip (g, strip, snapshot, dark);
+}
+
+float curveBandLevelDb (const std::vector<CurvePoint>& curve, float lowHz, float highHz)
+{
+    double sumSquares = 0.0;
+    int count = 0;
+
+    for (const auto& p : curve)
+    {
+        if (! (p.x >= lowHz && p.x < highHz))
+            continue;
+
+        const auto amplitude = p.y > -100.0f ? std::pow (10.0, (double) p.y / 20.0) : 0.0;
+        sumSquares += amplitude * amplitude;
+        ++count;
+    }
+
+    if (count == 0)
+        return -120.0f;
+
+    const auto meanSquare = sumSquares / count;
+
+    if (! (meanSquare > 0.0))
+        return -120.0f;
+
+    return juce::jmax (-120.0f, (float) (20.0 * std::log10 (std::sqrt (meanSquare))));
+}
+
+juce::String layeringBandText (const Asset& asset, const juce::String& label)
+{
+    return label + " | low 20-250 " + formatFixed (curveBandLevelDb (asset.spectrum, 20.0f, 250.0f), 1) + " dB"
+         + " | mid 250-2k " + formatFixed (curveBandLevelDb (asset.spectrum, 250.0f, 2000.0f), 1) + " dB"
+         + " | high 2k-20k " + formatFixed (curveBandLevelDb (asset.spectrum, 2000.0f, 20000.0f), 1) + " dB";
+}
+
+void drawLayeringSpectrumFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                                 bool dark)
+{
+    const auto& palette = FigurePalette::current (dark);
+    const auto stripHeight = juce::jmax (188.0f, juce::jlimit (98.0f, 190.0f,
+                                         (float) juce::jmax (countLoadedPlugins (snapshot) * 108,
+                                                             countDisplaySources (snapshot) * 38) + 14.0f));
+    const auto [chart, strip] = splitChartAndStrip (area, stripHeight);
+
+    drawChartFrame (g, chart, "Layering Spectrum", "Hz", "dB", dark, true, 0.0f, -90.0f, 0.0f);
+    const auto plot = chartPlotArea (chart);
+    drawSourceCurves (g, plot, snapshot, FigureCurve::spectrum, true, 0.0f, -90.0f, 0.0f, dark);
+    drawHarmonicGuides (g, plot, snapshot, dark, -90.0f, 0.0f);
+
+    auto rest = strip;
+    auto rows = rest.removeFromLeft (juce::jmin (strip.getWidth(), 0.58f * strip.getWidth()));
+    rest.removeFromLeft (juce::jmin (rest.getWidth(), 40.0f));
+    const auto legend = rest;
+
+    g.setColour (palette.ink);
+    FigureText::draw (g, "Band energy (average spectrum)", rows.removeFromTop (juce::jmin (rows.getHeight(), 30.0f)),
+                      22.0f, true, juce::Justification::centredLeft);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* asset = snapshot.displayAssets[(size_t) i];
+
+        if (asset == nullptr)
+            continue;
+
+        auto row = rows.removeFromTop (juce::jmin (rows.getHeight(), 36.0f));
+        const auto swatchWidth = juce::jmin (row.getWidth(), 14.0f);
+
+        g.setColour (palette.series[(size_t) i]);
+        g.fillRect (juce::Rectangle<float> (row.getX(), row.getY() + 5.0f, swatchWidth,
+                                            juce::jmax (0.0f, row.getHeight() - 10.0f)));
+
+        auto text = row;
+        text.removeFromLeft (swatchWidth);
+        text.removeFromLeft (juce::jmin (text.getWidth(), 10.0f));
+
+        g.setColour (palette.ink);
+        FigureText::draw (g, layeringBandText (*asset, snapshot.displayLabels[(size_t) i]), text, 20.0f, true,
+                          juce::Justification::centredLeft);
+    }
+
+    drawPluginLegend (g, legend, snapshot, dark);
+}
+
+} // namespace veldranix::audio_doctor

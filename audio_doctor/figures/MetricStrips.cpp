@@ -1,0 +1,305 @@
+#include "audio_doctor/figures/MetricStrips.h"
+
+#include "audio_doctor/engine/DryWetComparison.h"
+#include "audio_doctor/figures/FigureFormatting.h"
+#include "audio_doctor/figures/FigurePalette.h"
+#include "audio_doctor/figures/FigureText.h"
+#include "audio_doctor/figures/GroupDelayMetrics.h"
+
+namespace veldranix::audio_doctor
+{
+
+int countLoadedPlugins (const FigureSnapshot& snapshot) noexcept
+{
+    int n = 0;
+
+    for (const auto& p : snapshot.pluginInfo)
+        if (p.loaded)
+            ++n;
+
+    return n;
+}
+
+int countDisplaySources (const FigureSnapshot& snapshot) noexcept
+{
+    int n = 0;
+
+    for (auto* a : snapshot.displayAssets)
+        if (a != nullptr)
+            ++n;
+
+    return n;
+}
+
+float metricStripHeight (const FigureSnapshot& snapshot, bool detailed) noexcept
+{
+    const auto rows = (float) juce::jmax (countLoadedPlugins (snapshot) * 108,
+                                          countDisplaySources (snapshot) * (detailed ? 66 : 38)) + 14.0f;
+    return detailed ? juce::jlimit (138.0f, 238.0f, rows) : juce::jlimit (98.0f, 190.0f, rows);
+}
+
+bool isReferenceLabel (const juce::String& label)
+{
+    return label.startsWithIgnoreCase ("dry");
+}
+
+juce::String sourceMetricText (const Asset& asset, const juce::String& label)
+{
+    const auto& s = asset.stats;
+    return label + " | " + formatGeneral (s.sampleRate) + " Hz | " + juce::String (s.channels) + " ch | "
+         + formatFixed (s.durationSeconds, 2) + " s | peak " + formatFixed (s.peakDb, 1) + " dB | rms "
+         + formatFixed (s.rmsDb, 1) + " dB | crest " + formatFixed (s.crestDb, 1) + " dB";
+}
+
+juce::String apparentAttenuationSummaryText (const Asset* reference, const Asset* target)
+{
+    if (reference == nullptr || target == nullptr)
+        return {};
+
+    const auto s = summariseApparentAttenuation (reference->rmsEnvelope, target->rmsEnvelope);
+
+    if (! s.valid)
+        return {};
+
+    return "apparent attenuation max " + formatFixed (s.maxReductionDb, 1) + " dB"
+         + " at " + formatFixed (s.peakReductionSeconds, 2) + " s"
+         + " | mean delta " + (s.meanDeltaDb > 0.0f ? "+" : "") + formatFixed (s.meanDeltaDb, 1) + " dB"
+         + " | max lift " + formatFixed (s.maxExpansionDb, 1) + " dB";
+}
+
+juce::String sourceMetricDetailText (const Asset* asset, const juce::String& label, int detailMode,
+                                     const Asset* reference)
+{
+    if (asset == nullptr)
+        return {};
+
+    const auto isReference = isReferenceLabel (label);
+
+    if (detailMode == metricDetailGroupDelay)
+    {
+        if (isReference)
+            return "GD reference 0.00 ms";
+
+        const auto m = computeGroupDelayMetrics (asset->groupDelay, 20.0f, 20000.0f, asset->spectrum);
+
+        if (! m.valid)
+            return "GD metrics unavailable: selected band is below the spectrum reliability gate";
+
+        return "GD avg " + formatMilliseconds (m.meanMs)
+             + " | abs avg " + formatMilliseconds (m.meanAbsMs)
+             + " | peak " + formatMilliseconds (m.peakAbsMs) + " at " + formatFrequency (m.peakHz)
+             + " | reliable " + formatFrequency (m.minHz) + "-" + formatFrequency (m.maxHz)
+             + " | L/M/H " + formatMilliseconds (m.lowMeanMs) + " / " + formatMilliseconds (m.midMeanMs)
+             + " / " + formatMilliseconds (m.highMeanMs)
+             + " | span " + formatMilliseconds (m.maxMs - m.minMs);
+    }
+
+    if (detailMode == metricDetailDynamics)
+    {
+        const auto& d = asset->dynamics;
+
+        if (! d.valid)
+            return {};
+
+        auto text = "RMS P10/P50/P90 " + formatFixed (d.rmsP10Db, 1) + " / " + formatFixed (d.rmsP50Db, 1)
+                  + " / " + formatFixed (d.rmsP90Db, 1) + " dB"
+                  + " | range " + formatFixed (d.rmsRangeDb, 1) + " dB"
+                  + " | transient/sustain " + formatFixed (d.transientToSustainDb, 1) + " dB";
+
+        if (! isReference)
+        {
+            const auto attenuation = apparentAttenuationSummaryText (reference, asset);
+
+            if (attenuation.isNotEmpty())
+                text << " | " << attenuation;
+        }
+
+        return text;
+    }
+
+    return {};
+}
+
+juce::String reverbMetricText (const Asset& asset, const juce::String& label)
+{
+    const auto& s = asset.stats;
+    return label + " | " + formatGeneral (s.sampleRate) + " Hz | " + formatFixed (s.durationSeconds, 2)
+         + " s | peak " + formatFixed (s.peakDb, 1) + " dB | rms " + formatFixed (s.rmsDb, 1)
+         + " dB | crest " + formatFixed (s.crestDb, 1) + " dB";
+}
+
+juce::String reverbMetricDetailText (const Asset& asset)
+{
+    const auto& r = asset.reverbSpace;
+
+    if (! r.valid)
+        return {};
+
+    const juce::String source = r.rt30Seconds > 0.0f ? "RT30" : (r.rt20Seconds > 0.0f ? "RT20" : "none");
+
+    return "EDC tail " + formatFixed (r.tailEndSeconds, 2) + " s"
+         + " | RT20 " + formatDecaySeconds (r.rt20Seconds)
+         + " | RT30 " + formatDecaySeconds (r.rt30Seconds)
+         + " | est. RT60 " + formatDecaySeconds (r.rt60Seconds) + " from " + source
+         + " | DRR " + formatFixed (r.drrDb, 1) + " dB"
+         + " | Early/Late " + formatFixed (r.earlyLateDb, 1) + " dB"
+         + " | Corr " + formatFixed (r.stereoCorrelation, 2)
+         + " | S/M " + formatFixed (r.sideToMidDb, 1) + " dB";
+}
+
+juce::String pluginParameterText (const PluginFigureInfo& info)
+{
+    const auto n = (int) info.parameters.size();
+
+    if (n == 0)
+        return "default/no changed parameter";
+
+    juce::StringArray items;
+
+    for (int i = 0; i < juce::jmin (n, 8); ++i)
+        items.add (info.parameters[(size_t) i].name + " " + info.parameters[(size_t) i].valueText);
+
+    auto text = items.joinIntoString (" | ");
+
+    if (n > 8)
+        text << " | +" << juce::String (n - 8);
+
+    return text;
+}
+
+void drawPluginLegend (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, bool dark)
+{
+    const auto& palette = FigurePalette::current (dark);
+
+    struct Slot { int index; const char* label; int series; };
+    static constexpr Slot slots[] = { { 0, "Plugin A", 1 }, { 1, "Plugin B", 2 }, { 2, "Plugin C", 0 } };
+
+    auto remaining = area;
+
+    for (const auto& slot : slots)
+    {
+        const auto& info = snapshot.pluginInfo[(size_t) slot.index];
+
+        if (! info.loaded)
+            continue;
+
+        const auto rowHeight = juce::jmin (remaining.getHeight(), 34.0f);
+        auto row = remaining.removeFromTop (rowHeight);
+        const auto colour = palette.series[(size_t) slot.series];
+
+        g.setColour (colour);
+        g.fillRect (juce::Rectangle<float> (row.getX() + (juce::jmin (row.getWidth(), 16.0f) - 16.0f) / 2.0f,
+                                            row.getY() + (row.getHeight() - 22.0f) / 2.0f, 16.0f, 22.0f));
+
+        auto rest = row;
+        rest.removeFromLeft (juce::jmin (rest.getWidth(), 16.0f));
+        rest.removeFromLeft (juce::jmin (rest.getWidth(), 5.0f));
+
+        const auto labelWidth = juce::jmin (rest.getWidth(), 0.34f * rest.getWidth(), 178.0f);
+        const auto labelArea = rest.removeFromLeft (labelWidth);
+
+        g.setColour (palette.ink);
+        FigureText::draw (g, juce::String (slot.label) + " params", labelArea, 21.0f, true,
+                          juce::Justification::centredLeft);
+
+        g.setColour (palette.secondaryText);
+        FigureText::draw (g, pluginParameterText (info), rest, 19.0f, false, juce::Justification::centredLeft);
+
+        remaining.removeFromTop (juce::jmin (remaining.getHeight(), 6.0f));
+    }
+}
+
+void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, const FigureSnapshot& snapshot,
+                            bool dark, int detailMode)
+{
+    const auto& palette = FigurePalette::current (dark);
+    const auto detailed = detailMode != metricDetailNone;
+
+    auto rest = strip;
+    auto rows = rest.removeFromLeft (juce::jmin (strip.getWidth(), 0.62f * strip.getWidth()));
+    rest.removeFromLeft (juce::jmin (rest.getWidth(), 42.0f));
+    const auto legend = rest;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* asset = snapshot.displayAssets[(size_t) i];
+
+        if (asset == nullptr)
+            continue;
+
+        const auto label = snapshot.displayLabels[(size_t) i];
+        const auto colour = palette.series[(size_t) i];
+        auto row = rows.removeFromTop (juce::jmin (rows.getHeight(), detailed ? 66.0f : 38.0f));
+
+        const auto p = detailed ? 8.0f : 5.0f;
+        const auto swatchWidth = juce::jmin (row.getWidth(), 14.0f);
+        g.setColour (colour);
+        g.fillRect (juce::Rectangle<float> (row.getX(), row.getY() + p, swatchWidth,
+                                            juce::jmax (0.0f, row.getHeight() - 2.0f * p)));
+
+        const auto textX = row.getX() + swatchWidth + 10.0f;
+        const auto textWidth = juce::jmax (0.0f, row.getWidth() - swatchWidth - 20.0f);
+        const auto firstHeight = juce::jmin (row.getHeight(), detailed ? 32.0f : 38.0f);
+
+        g.setColour (palette.ink);
+        FigureText::draw (g, sourceMetricText (*asset, label),
+                          juce::Rectangle<float> (textX, row.getY(), textWidth, firstHeight),
+                          22.0f, true, juce::Justification::centredLeft);
+
+        if (detailed)
+        {
+            const auto detail = sourceMetricDetailText (asset, label, detailMode, snapshot.displayAssets[0]);
+
+            if (detail.isNotEmpty())
+            {
+                g.setColour (palette.secondaryText);
+                FigureText::draw (g, detail,
+                                  juce::Rectangle<float> (textX, row.getY() + firstHeight, textWidth,
+                                                          juce::jmin (row.getHeight() - firstHeight, 28.0f)),
+                                  19.0f, false, juce::Justification::centredLeft);
+            }
+        }
+    }
+
+    drawPluginLegend (g, legend, snapshot, dark);
+}
+
+void drawReverbMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, const FigureSnapshot& snapshot, bool dark)
+{
+    const auto& palette = FigurePalette::current (dark);
+
+    auto rest = strip;
+    auto rows = rest.removeFromLeft (juce::jmin (strip.getWidth(), 0.66f * strip.getWidth()));
+    rest.removeFromLeft (juce::jmin (rest.getWidth(), 42.0f));
+    const auto legend = rest;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* asset = snapshot.displayAssets[(size_t) i];
+
+        if (asset == nullptr)
+            continue;
+
+        auto row = rows.removeFromTop (juce::jmin (rows.getHeight(), 64.0f));
+        const auto firstHeight = juce::jmin (row.getHeight(), 31.0f);
+
+        g.setColour (palette.ink);
+        FigureText::draw (g, reverbMetricText (*asset, snapshot.displayLabels[(size_t) i]),
+                          row.withHeight (firstHeight), 22.0f, true, juce::Justification::centredLeft);
+
+        const auto detail = reverbMetricDetailText (*asset);
+
+        if (detail.isNotEmpty())
+        {
+            g.setColour (palette.secondaryText);
+            FigureText::draw (g, detail,
+                              juce::Rectangle<float> (row.getX(), row.getY() + firstHeight, row.getWidth(),
+                                                      juce::jmin (row.getHeight() - firstHeight, 28.0f)),
+                              19.0f, false, juce::Justification::centredLeft);
+        }
+    }
+
+    drawPluginLegend (g, legend, snapshot, dark);
+}
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "audio_doctor/figures/FigureSnapshot.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace veldranix::audio_doctor
+{
+
+/** Metric detail modes of the source metric strips. */
+enum MetricDetailMode : int
+{
+    metricDetailNone = 0,
+    metricDetailGroupDelay = 1,
+    metricDetailDynamics = 2
+};
+
+/** Number of loaded plug-in slots and of non-null display sources of a snapshot. */
+int countLoadedPlugins (const FigureSnapshot& snapshot) noexcept;
+int countDisplaySources (const FigureSnapshot& snapshot) noexcept;
+
+/** max(loaded slots x 108, sources x (66 detailed, else 38)) + 14, clamped to [138, 238]
+    when detailed and to [98, 190] otherwise. */
+float metricStripHeight (const FigureSnapshot& snapshot, bool detailed) noexcept;
+
+/** One row per display source (level statistics and the detail line) and the plug-in legend. */
+void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, const FigureSnapshot& snapshot,
+                            bool dark, int detailMode);
+
+/** One row per display source with its reverb metrics, and the plug-in legend. */
+void drawReverbMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, const FigureSnapshot& snapshot,
+                            bool dark);
+
+/** One row per loaded plug-in slot (A, B, C) with its changed parameters. */
+void drawPluginLegend (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, bool dark);
+
+/** True when the label marks the reference (dry) source: it starts with "dry" in any case. */
+bool isReferenceLabel (const juce::String& label);
+
+/** First line of a source row: label, rate, channels, duration, peak, RMS and crest. */
+juce::String sourceMetricText (const Asset& asset, const juce::String& label);
+
+/** Second line of a source row for a detail mode (empty for mode 0 or no asset). */
+juce::String sourceMetricDetailText (const Asset* asset, const juce::String& label, int detailMode,
+                                     const Asset* reference);
+
+/** First line of a reverb row. */
+juce::String reverbMetricText (const Asset& asset, const juce::String& label);
+
+/** Second line of a reverb row; empty when the reverb metrics are not valid. */
+juce::String reverbMetricDetailText (const Asset& asset);
+
+/** The parameter text of one legend row. */
+juce::String pluginParameterText (const PluginFigureInfo& info);
+
+/** "apparent attenuation max ... | mean delta ... | max lift ..."; empty when either asset is
+    missing or the summary is not valid. */
+juce::String apparentAttenuationSummaryText (const Asset* reference, const Asset* target);
+
+} // namespace veldranix::audio_doctor

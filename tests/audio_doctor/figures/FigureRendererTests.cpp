@@ -1,0 +1,549 @@
+#include "audio_doctor/figures/ChartKit.h"
+#include "audio_doctor/figures/ComboFigures.h"
+#include "audio_doctor/figures/FigurePalette.h"
+#include "audio_doctor/figures/FigureRenderer.h"
+#include "audio_doctor/figures/FigureStyleFlags.h"
+#include "audio_doctor/figures/FigureText.h"
+#include "audio_doctor/figures/MetricStrips.h"
+
+#include "audio_doctor/engine/DryWetComparison.h"
+#include "audio_doctor/engine/SignalGenerator.h"
+
+#include "FigureTestAssets.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+#include <thread>
+
+using namespace veldranix::audio_doctor;
+
+namespace
+{
+    juce::Image render (const FigureSnapshot& s, bool dark, int w = 1200, int h = 800, bool academic = false, bool uiDark = false)
+    {
+        juce::Image image;
+        renderFigureImage (image, s, dark, w, h, academic, uiDark);
+        return image;
+    }
+
+    struct StyleCase
+    {
+        const char* name;
+        bool dark, academic, uiDark;
+        juce::uint32 background;
+    };
+
+    const StyleCase styleCases[] = {
+        { "light", false, false, false, 0xFFF4F7FB },
+        { "academic", false, true, false, 0xFFF7F8FA },
+        { "dark", true, false, false, 0xFF05070B },
+        { "uidark", true, false, true, 0xFF0C1118 },
+    };
+
+    // Columns (x) and mean rows of the pixels of one colour inside an area.
+    struct ColourTrace
+    {
+        std::map<int, std::pair<double, int>> columns;   // x -> (sum of y, count)
+
+        double meanY (int x) const
+        {
+            auto it = columns.find (x);
+            return it == columns.end() ? -1.0 : it->second.first / it->second.second;
+        }
+    };
+
+    ColourTrace traceColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
+    {
+        ColourTrace trace;
+
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+            {
+                const auto c = image.getPixelAt (x, y);
+
+                if (std::abs ((int) c.getRed() - colour.getRed()) <= tolerance
+                    && std::abs ((int) c.getGreen() - colour.getGreen()) <= tolerance
+                    && std::abs ((int) c.getBlue() - colour.getBlue()) <= tolerance)
+                {
+                    auto& column = trace.columns[x];
+                    column.first += y;
+                    ++column.second;
+                }
+            }
+
+        return trace;
+    }
+}
+
+TEST (FigureRenderer, ImageSizes)
+{
+    FigureSnapshot s;
+    const auto small = render (s, true, 100, 100);
+    EXPECT_EQ (small.getWidth(), 640);
+    EXPECT_EQ (small.getHeight(), 420);
+    EXPECT_EQ (small.getFormat(), juce::Image::RGB);
+
+    const auto large = render (s, false, 1800, 900);
+    EXPECT_EQ (large.getWidth(), 1800);
+    EXPECT_EQ (large.getHeight(), 900);
+}
+
+TEST (FigureRenderer, BackgroundOfEachStyle)
+{
+    FigureSnapshot s;
+
+    for (const auto& c : styleCases)
+    {
+        const auto image = render (s, c.dark, 800, 600, c.academic, c.uiDark);
+        EXPECT_EQ (image.getPixelAt (3, 3), juce::Colour (c.background)) << c.name;
+        EXPECT_EQ (image.getPixelAt (799, 599), juce::Colour (c.background)) << c.name;
+    }
+}
+
+TEST (FigureRenderer, DisplayTitles)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "DodecahedronCrystal", "Dodecahedron Crystal" },
+        { "dodecahedron_crystal", "Layer Fit / Fusion - Dodecahedron Crystal" },
+        { "critical_band_crystal", "Layer Fit / Fusion - Critical Band Crystal" },
+        { "layer_fit_fusion", "Layer Fit / Fusion" },
+        { "ReverbSpace2_5D", "ReverbSpace2_5D" },
+        { "GroupDelay", "GroupDelay" },
+        { "CriticalBandCrystal", "CriticalBandCrystal" },
+        { "LayerFitSpatialImage", "LayerFitSpatial Image" },
+        { "SpectrogramABC2_5D", "Spectrogram A/B/C 2.5D" },
+        { "SpatialTerrain", "Spatial Terrain" },
+        { "SpatialImage", "Spatial Image" },
+        { "", "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (figureDisplayTitle (c.first).toStdString(), std::string (c.second)) << c.first;
+}
+
+TEST (FigureRenderer, OutOfRangeKindsDrawTheSpectrumOverlay)
+{
+    auto s = test::makeRichSnapshot (spectrumOverlay);
+    const auto overlay = render (s, true);
+
+    for (int kind : { 15, -1 })
+    {
+        s.kind = kind;
+        EXPECT_TRUE (test::samePixels (render (s, true), overlay)) << kind;
+    }
+}
+
+TEST (FigureRenderer, EffectiveStyleFlags)
+{
+    const auto s = test::makeRichSnapshot (spectrumOverlay);
+
+    // the academic flag is ignored when dark, the UI-dark flag when light
+    EXPECT_TRUE (test::samePixels (render (s, true, 900, 600, true, false), render (s, true, 900, 600)));
+    EXPECT_TRUE (test::samePixels (render (s, false, 900, 600, false, true), render (s, false, 900, 600)));
+    EXPECT_FALSE (test::samePixels (render (s, false, 900, 600, true, false), render (s, false, 900, 600)));
+    EXPECT_FALSE (test::samePixels (render (s, true, 900, 600, false, true), render (s, true, 900, 600)));
+}
+
+TEST (FigureRenderer, StyleFlagsAreRestored)
+{
+    auto& flags = FigureStyleFlags::current();
+    EXPECT_FALSE (flags.academicLight);
+    EXPECT_FALSE (flags.uiDark);
+
+    flags.academicLight = true;   // an outer state that a render must give back
+    render (FigureSnapshot(), true, 640, 420, false, true);
+    EXPECT_TRUE (flags.academicLight);
+    EXPECT_FALSE (flags.uiDark);
+    flags.academicLight = false;
+
+    try
+    {
+        const ScopedFigureStyleFlags inner (true, false, true);
+        EXPECT_TRUE (FigureStyleFlags::current().uiDark);
+        EXPECT_EQ (FigureStyleFlags::styleFor (true), FigureStyle::uiDark);
+        throw std::runtime_error ("drawing failed");
+    }
+    catch (const std::runtime_error&) {}
+
+    EXPECT_FALSE (flags.uiDark);
+    EXPECT_FALSE (flags.academicLight);
+
+    {
+        const ScopedFigureStyleFlags darkAcademic (true, true, false);
+        EXPECT_FALSE (FigureStyleFlags::current().academicLight);
+        EXPECT_EQ (FigureStyleFlags::styleFor (true), FigureStyle::dark);
+    }
+}
+
+TEST (FigureRenderer, StyleFlagsArePerThread)
+{
+    const ScopedFigureStyleFlags mine (false, true, false);
+    bool otherThreadSawAcademic = true;
+
+    std::thread other ([&] { otherThreadSawAcademic = FigureStyleFlags::current().academicLight; });
+    other.join();
+
+    EXPECT_FALSE (otherThreadSawAcademic);
+    EXPECT_TRUE (FigureStyleFlags::current().academicLight);
+}
+
+TEST (FigureRenderer, SameSnapshotSamePixels)
+{
+    for (int kind = 0; kind <= 14; ++kind)
+    {
+        const auto s = test::makeRichSnapshot (kind);
+        EXPECT_TRUE (test::samePixels (render (s, true, 1000, 700), render (s, true, 1000, 700))) << "kind " << kind;
+    }
+
+    const auto s = test::makeRichSnapshot (spectrogramABC);
+    EXPECT_TRUE (test::samePixels (render (s, false, 1000, 700, true), render (s, false, 1000, 700, true)));
+}
+
+TEST (FigureRenderer, EmptySnapshotShowsTitleAndFrame)
+{
+    for (int kind = 0; kind <= 11; ++kind)
+    {
+        FigureSnapshot s;
+        s.kind = kind;
+        const auto image = render (s, true, 900, 600);
+        const auto& palette = FigurePalette::forStyle (FigureStyle::dark);
+
+        EXPECT_GT (test::countPixelsNear (image, { 28, 28, 844, 42 }, palette.ink, 40), 200) << kind;   // title
+        EXPECT_GT (test::countPixelsNear (image, { 28, 74, 844, 498 }, palette.panelFill, 0), 10000) << kind;  // panel
+    }
+}
+
+TEST (FigureRenderer, SineSpectrumPeaksAtOneKilohertz)
+{
+    const auto& assets = test::FigureTestAssets::get();
+    auto sine = assets.sine1k;
+    sine.harmonicPeaks.clear();   // markers would cover the curve's top
+
+    FigureSnapshot s;
+    s.kind = spectrumOverlay;
+    s.displayAssets = { &sine, nullptr, nullptr };
+
+    const auto image = render (s, true, 1800, 1100);
+    const auto area = figureContentArea (1800, 1100);
+    const auto chart = area.withHeight (area.getHeight() - metricStripHeight (s, false));
+    const auto plot = chartPlotArea (chart);
+
+    // the topmost pixel of the series colour marks the peak
+    const auto colour = FigurePalette::forStyle (FigureStyle::dark).series[0];
+    int topY = 1 << 30, topX = -1;
+
+    for (int x = (int) plot.getX(); x < (int) plot.getRight(); ++x)
+        for (int y = (int) plot.getY(); y < (int) plot.getBottom(); ++y)
+        {
+            const auto c = image.getPixelAt (x, y);
+
+            if (std::abs ((int) c.getRed() - colour.getRed()) < 30 && std::abs ((int) c.getGreen() - colour.getGreen()) < 30
+                && std::abs ((int) c.getBlue() - colour.getBlue()) < 30)
+            {
+                if (y < topY)
+                {
+                    topY = y;
+                    topX = x;
+                }
+                break;
+            }
+        }
+
+    const auto expectedX = frequencyToPlotX (1000.0f, plot);
+    EXPECT_NEAR ((float) topX, expectedX, 4.0f);
+
+    // the peak level (about -6 dB + 54 dB offset of the analysis, clamped at 0) is near the top
+    EXPECT_LT ((float) topY, plot.getY() + plot.getHeight() * 0.25f);
+
+    // with its harmonic peaks the fundamental's marker sits at 1 kHz too
+    ASSERT_FALSE (assets.sine1k.harmonicPeaks.empty());
+    s.displayAssets = { &assets.sine1k, nullptr, nullptr };
+    const auto marked = render (s, true, 1800, 1100);
+    const auto marker = ChartKitColours::current (true).markers[0];
+    const auto& h1 = assets.sine1k.harmonicPeaks.front();
+    const auto mx = (int) frequencyToPlotX (h1.frequencyHz, plot);
+    const auto my = (int) valueToPlotY (h1.dB, plot, -90.0f, 0.0f);
+    EXPECT_NEAR (h1.frequencyHz, 1000.0f, 15.0f);
+    EXPECT_NEAR ((float) mx, expectedX, 3.0f);
+    EXPECT_GT (test::countPixelsNear (marked, { mx - 3, my - 3, 7, 7 }, marker, 12), 8);
+}
+
+TEST (FigureRenderer, DelayedCopyGroupDelaySitsAtItsDelay)
+{
+    // white noise and the same noise 10 ms later: a flat 10 ms group delay
+    const auto noise = generateNoise (false, 48000.0, 4.0, -12.0, 7, false);
+    auto late = test::delayedCopy (noise, 480, 1.0f);
+    late.analyse();
+    late.groupDelay = computeGroupDelay (noise.buffer, late.buffer, noise.sampleRate);
+    ASSERT_GT (late.groupDelay.size(), 500u);
+
+    FigureSnapshot s;
+    s.kind = groupDelay;
+    s.displayAssets = { &noise, &late, nullptr };
+    s.displayLabels = { juce::String ("DRY A"), juce::String ("WET A"), juce::String() };
+
+    const auto image = render (s, true, 1800, 1100);
+    const auto area = figureContentArea (1800, 1100);
+    const auto chart = area.withHeight (area.getHeight() - metricStripHeight (s, true));
+    const auto plot = chartPlotArea (chart);
+    const auto expectedY = valueToPlotY (10.0f, plot, -20.0f, 80.0f);
+
+    const auto colour = FigurePalette::forStyle (FigureStyle::dark).series[1];
+    const auto trace = traceColour (image, plot.toNearestInt(), colour, 20);
+
+    // the estimate scatters around the delay from bin to bin: the curve's median row lies at 10 ms
+    std::vector<double> rows;
+
+    for (const auto& column : trace.columns)
+        rows.push_back (column.second.first / column.second.second);
+
+    ASSERT_GT (rows.size(), (size_t) (plot.getWidth() * 0.9f));
+    std::nth_element (rows.begin(), rows.begin() + (long) rows.size() / 2, rows.end());
+    const auto pixelsPerMs = plot.getHeight() / 100.0f;
+    EXPECT_NEAR (rows[rows.size() / 2], expectedY, 0.5 * pixelsPerMs);
+
+    // and every plotted point lies on the curve
+    for (size_t i = 0; i < late.groupDelay.size(); i += 37)
+    {
+        const auto& p = late.groupDelay[i];
+        const auto x = (int) frequencyToPlotX (p.x, plot);
+        const auto y = (int) valueToPlotY (p.y, plot, -20.0f, 80.0f);
+        EXPECT_GT (test::countPixelsNear (image, { x - 2, y - 2, 5, 5 }, colour, 20), 0) << p.x << " Hz";
+    }
+
+    EXPECT_TRUE (sourceMetricDetailText (&late, "WET A", 1, &noise).startsWith ("GD avg 10.0 ms")) ;
+}
+
+TEST (FigureRenderer, OnlyThirdSourceUsesSeriesThreeAndTheFirstStripRow)
+{
+    const auto& assets = test::FigureTestAssets::get();
+    FigureSnapshot s;
+    s.kind = transientEnvelope;
+    s.displayAssets = { nullptr, nullptr, &assets.dry };
+
+    const auto image = render (s, false, 1200, 800);
+    const auto& palette = FigurePalette::forStyle (FigureStyle::light);
+    const auto area = figureContentArea (1200, 800);
+    const auto stripHeight = metricStripHeight (s, false);
+    const auto chart = area.withHeight (area.getHeight() - stripHeight);
+    const auto plot = chartPlotArea (chart).toNearestInt();
+
+    EXPECT_GT (test::countPixelsNear (image, plot, palette.series[2], 8), 500);
+    EXPECT_EQ (test::countPixelsNear (image, plot, palette.series[0], 8), 0);
+    EXPECT_EQ (test::countPixelsNear (image, plot, palette.series[1], 8), 0);
+
+    // the swatch of the first strip row (5 px padding) has series colour 3
+    const auto stripY = (int) (area.getBottom() - stripHeight);
+    EXPECT_EQ (image.getPixelAt ((int) area.getX() + 5, stripY + 19), palette.series[2]);
+}
+
+TEST (FigureRenderer, HarmonicFusionDiffersFromSpectrumOverlayOnlyInTitles)
+{
+    auto s = test::makeRichSnapshot (spectrumOverlay);
+    s.title = "X";
+    const auto overlay = render (s, true, 1200, 800);
+    s.kind = harmonicFusion;
+    const auto fusion = render (s, true, 1200, 800);
+
+    const auto area = figureContentArea (1200, 800);
+    const juce::Rectangle<int> chartTitle ((int) area.getX(), (int) area.getY(), (int) area.getWidth(), 42);
+    int differing = 0, outsideTitle = 0;
+
+    for (int y = 0; y < 800; ++y)
+        for (int x = 0; x < 1200; ++x)
+            if (overlay.getPixelAt (x, y) != fusion.getPixelAt (x, y))
+            {
+                ++differing;
+
+                if (! chartTitle.contains (x, y))
+                    ++outsideTitle;
+            }
+
+    EXPECT_GT (differing, 100);
+    EXPECT_EQ (outsideTitle, 0);
+}
+
+TEST (FigureRenderer, DuckingWithOneSourceKeepsZeroLineAndNote)
+{
+    const auto& assets = test::FigureTestAssets::get();
+    FigureSnapshot s;
+    s.kind = dynamicsApparentDucking;
+    s.displayAssets = { &assets.dry, nullptr, nullptr };
+
+    const auto image = render (s, false, 1400, 1000);
+    const auto area = figureContentArea (1400, 1000);
+    const auto layout = ComboLayout::compute (area, 38.0f, 138.0f, 14.0f, 0.5f);
+    const auto plot = chartPlotArea (layout.lower);
+    const auto zeroY = (int) (plot.getY() + plot.getHeight() / 2.0f);
+    const auto& palette = FigurePalette::forStyle (FigureStyle::light);
+
+    // the zero line is drawn over the plot (not the plot fill colour there)
+    EXPECT_NE (image.getPixelAt ((int) plot.getCentreX() + 7, zeroY), palette.plotFill);
+    EXPECT_EQ (test::countPixelsNear (image, plot.toNearestInt(), palette.series[1], 8), 0);
+    EXPECT_EQ (test::countPixelsNear (image, plot.toNearestInt(), palette.series[2], 8), 0);
+
+    // the note on the lower view's title row, right-aligned
+    const juce::Rectangle<int> note ((int) layout.lower.getCentreX(), (int) layout.lower.getY() + 12,
+                                     (int) (layout.lower.getWidth() / 2) - 86, 24);
+    EXPECT_GT (test::countPixelsNear (image, note, palette.secondaryText, 50), 100);
+}
+
+TEST (ComboLayoutTest, SpectrogramAbcOfA640By400Area)
+{
+    Asset a;
+    FigureSnapshot s;
+    s.displayAssets = { &a, nullptr, nullptr };
+
+    const auto stripValue = juce::jlimit (112.0f, 150.0f, 38.0f + 14.0f);
+    const auto l = ComboLayout::compute ({ 0.0f, 0.0f, 640.0f, 400.0f }, 40.0f, stripValue, 8.0f, 1.0f);
+
+    EXPECT_FLOAT_EQ (l.header.getY(), 34.0f);
+    EXPECT_FLOAT_EQ (l.header.getHeight(), 40.0f);
+    EXPECT_FLOAT_EQ (l.header.getX(), 44.0f);
+    EXPECT_FLOAT_EQ (l.header.getWidth(), 552.0f);
+    EXPECT_FLOAT_EQ (l.strip.getHeight(), 112.0f);
+    EXPECT_FLOAT_EQ (l.strip.getBottom(), 34.0f + 332.0f);
+    EXPECT_FLOAT_EQ (l.chartRegion.getY(), 74.0f);
+    EXPECT_FLOAT_EQ (l.chartRegion.getHeight(), 172.0f);
+
+    // a combo with a share: 0.42 of the region on top, an 18 px gap, the rest below
+    const auto gd = ComboLayout::compute ({ 0.0f, 0.0f, 1000.0f, 900.0f }, 38.0f, 150.0f, 14.0f, 0.42f);
+    const auto a0 = 900.0f - 68.0f - 38.0f - 150.0f - 14.0f;
+    EXPECT_FLOAT_EQ (gd.chartRegion.getHeight(), a0);
+    EXPECT_FLOAT_EQ (gd.upper.getHeight(), 0.42f * a0);
+    EXPECT_FLOAT_EQ (gd.lower.getY(), gd.upper.getBottom() + 18.0f);
+    EXPECT_FLOAT_EQ (gd.lower.getBottom(), gd.chartRegion.getBottom());
+}
+
+TEST (FigureTextTest, ChineseGlyphsAreDrawnAsDistinctShapes)
+{
+    ASSERT_TRUE (FigureText::hasCjkTypeface()) << "install fonts-wqy-microhei (scripts/setup)";
+    EXPECT_TRUE (FigureText::isCjkCharacter (0x77AC));   // 瞬
+    EXPECT_FALSE (FigureText::isCjkCharacter ('A'));
+
+    const auto drawGlyph = [] (const juce::String& text, bool bold)
+    {
+        juce::Image image (juce::Image::RGB, 80, 60, true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::black);
+        g.setColour (juce::Colours::white);
+        FigureText::draw (g, text, juce::Rectangle<float> (0.0f, 0.0f, 80.0f, 60.0f), 40.0f, bold, juce::Justification::centred);
+        return image;
+    };
+
+    const auto shun = drawGlyph (juce::String (juce::CharPointer_UTF8 ("\xe7\x9e\xac")), false);   // 瞬
+    const auto tai = drawGlyph (juce::String (juce::CharPointer_UTF8 ("\xe6\x80\x81")), false);    // 态
+    const auto shunBold = drawGlyph (juce::String (juce::CharPointer_UTF8 ("\xe7\x9e\xac")), true);
+
+    const auto ink = [] (const juce::Image& image) { return 80 * 60 - test::countPixelsNear (image, image.getBounds(), juce::Colours::black, 30); };
+    EXPECT_GT (ink (shun), 150);
+    EXPECT_GT (ink (tai), 100);
+    EXPECT_GT (ink (shunBold), ink (shun));
+
+    int differing = 0;
+
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x)
+            if (shun.getPixelAt (x, y) != tai.getPixelAt (x, y))
+                ++differing;
+
+    EXPECT_GT (differing, 100);
+
+    // mixed runs keep their order: Latin, then Chinese, then Latin again
+    EXPECT_GT (FigureText::width (juce::String (juce::CharPointer_UTF8 ("A \xe7\x9e\xac B")), 20.0f, false),
+               FigureText::width ("A B", 20.0f, false) + 10.0f);
+}
+
+TEST (FigureSaving, WritesReplacesAndFailsCleanly)
+{
+    const auto folder = test::figureOutputFolder().getChildFile ("save_tests");
+    folder.deleteRecursively();
+    ASSERT_TRUE (folder.createDirectory());
+
+    auto s = test::makeRichSnapshot (transientEnvelope);
+    const auto target = folder.getChildFile ("figure.png");
+
+    // an existing file is replaced by the complete PNG
+    ASSERT_TRUE (target.replaceWithText ("not a png"));
+    ASSERT_TRUE (saveFigurePng (target, s, true, 900, 600, false));
+
+    auto loaded = juce::PNGImageFormat::loadFrom (target);
+    ASSERT_TRUE (loaded.isValid());
+    juce::Image expected;
+    renderFigureImage (expected, s, true, 900, 600, false, false);
+    EXPECT_TRUE (test::samePixels (loaded.convertedToFormat (juce::Image::RGB), expected));
+
+    // a missing folder: false and nothing written
+    const auto missing = folder.getChildFile ("no_such_folder").getChildFile ("figure.png");
+    EXPECT_FALSE (saveFigurePng (missing, s, false, 900, 600, false));
+    EXPECT_FALSE (missing.exists());
+    EXPECT_FALSE (missing.getParentDirectory().exists());
+
+    // a target that is a folder: false, the folder stays
+    const auto dirTarget = folder.getChildFile ("occupied.png");
+    ASSERT_TRUE (dirTarget.createDirectory());
+    EXPECT_FALSE (saveFigurePng (dirTarget, s, false, 900, 600, false));
+    EXPECT_TRUE (dirTarget.isDirectory());
+
+    // no temporary files are left behind
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+        names.add (entry.getFile().getFileName());
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, ".*", juce::File::findFiles))
+        names.add (entry.getFile().getFileName());
+
+    names.sort (false);
+    EXPECT_EQ (names.joinIntoString (",").toStdString(), "figure.png,occupied.png");
+}
+
+TEST (FigureSamples, EveryKindInEveryStyle)
+{
+    // PNGs for review: every kind in the dark and light styles, a few in academic and UI dark.
+    const auto folder = test::figureOutputFolder();
+    const char* kindNames[] = { "00_spectrum_overlay", "01_transient_envelope", "02_group_delay", "03_spectrogram_abc",
+                                "04_reverb_space", "05_dynamics_response", "06_layering_spectrum", "07_cst_spectrogram",
+                                "08_harmonic_fusion", "09_group_delay_combo", "10_reverb_space_combo",
+                                "11_dynamics_apparent_ducking", "12_spatial_energy_terrain", "13_spatial_impression",
+                                "14_layer_fit_fusion" };
+    const char* titles[] = { "SpectrumOverlay", "TransientEnvelope", "GroupDelay", "SpectrogramABC", "ReverbSpace",
+                             "DynamicsResponse", "LayeringSpectrum", "CSTSpectrogram", "HarmonicFusion",
+                             "GroupDelayCombo", "ReverbSpaceCombo", "DynamicsApparentDucking", "SpatialTerrain",
+                             "SpatialImage", "layer_fit_fusion" };
+
+    for (int kind = 0; kind <= 14; ++kind)
+    {
+        auto s = test::makeRichSnapshot (kind);
+        s.title = titles[kind];
+
+        for (const auto& style : styleCases)
+        {
+            const bool mainStyle = ! style.academic && ! style.uiDark;
+
+            if (! mainStyle && kind != 0 && kind != 3 && kind != 9 && kind != 11)
+                continue;
+
+            juce::Image image;
+            renderFigureImage (image, s, style.dark, 1800, 1100, style.academic, style.uiDark);
+
+            const auto file = folder.getChildFile (juce::String (kindNames[kind]) + "_" + style.name + ".png");
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk());
+            out.setPosition (0);
+            out.truncate();
+            ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+        }
+    }
+
+    // a bilingual title at the minimum size
+    FigureSnapshot bilingual = test::makeRichSnapshot (transientEnvelope);
+    bilingual.title = juce::String (juce::CharPointer_UTF8 ("\xe7\x9e\xac\xe6\x80\x81\xe5\x8c\x85\xe7\xbb\x9c\xe5\xaf\xb9\xe6\xaf\x94 / Transient Envelope"));
+    bilingual.displayLabels[0] = juce::String (juce::CharPointer_UTF8 ("\xe5\xb9\xb2\xe5\xa3\xb0 DRY A"));
+    EXPECT_TRUE (saveFigurePng (folder.getChildFile ("bilingual_title_light.png"), bilingual, false, 640, 420, false));
+    EXPECT_TRUE (saveFigurePng (folder.getChildFile ("bilingual_title_dark.png"), bilingual, true, 1400, 900, false));
+}

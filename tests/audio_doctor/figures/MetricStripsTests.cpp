@@ -1,0 +1,211 @@
+#include "audio_doctor/figures/GroupDelayMetrics.h"
+#include "audio_doctor/figures/LineChartFigures.h"
+#include "audio_doctor/figures/MetricStrips.h"
+
+#include "FigureTestAssets.h"
+
+#include <gtest/gtest.h>
+
+using namespace veldranix::audio_doctor;
+
+TEST (MetricStrips, StripHeights)
+{
+    Asset a;
+    FigureSnapshot s;
+    s.displayAssets = { &a, nullptr, nullptr };
+
+    EXPECT_FLOAT_EQ (metricStripHeight (s, false), 98.0f);
+    EXPECT_FLOAT_EQ (metricStripHeight (s, true), 138.0f);
+
+    s.displayAssets = { &a, &a, &a };
+
+    for (auto& p : s.pluginInfo)
+        p.loaded = true;
+
+    EXPECT_FLOAT_EQ (metricStripHeight (s, false), 190.0f);
+    EXPECT_FLOAT_EQ (metricStripHeight (s, true), 238.0f);
+
+    s.pluginInfo[1].loaded = s.pluginInfo[2].loaded = false;   // 3 x 66 + 14 = 212 beats 108 + 14
+    EXPECT_FLOAT_EQ (metricStripHeight (s, true), 212.0f);
+    EXPECT_FLOAT_EQ (metricStripHeight (s, false), 128.0f);
+}
+
+TEST (MetricStrips, SourceRowText)
+{
+    Asset a;
+    a.stats.sampleRate = 48000.0;
+    a.stats.channels = 2;
+    a.stats.durationSeconds = 2.0;
+    a.stats.peakDb = -6.0f;
+    a.stats.rmsDb = -18.4f;
+    a.stats.crestDb = 12.4f;
+
+    EXPECT_EQ (sourceMetricText (a, "Dry").toStdString(),
+               "Dry | 48000 Hz | 2 ch | 2.00 s | peak -6.0 dB | rms -18.4 dB | crest 12.4 dB");
+    EXPECT_EQ (reverbMetricText (a, "Dry").toStdString(),
+               "Dry | 48000 Hz | 2.00 s | peak -6.0 dB | rms -18.4 dB | crest 12.4 dB");
+}
+
+TEST (MetricStrips, ReverbDetailLine)
+{
+    Asset a;
+    EXPECT_TRUE (reverbMetricDetailText (a).isEmpty());
+
+    auto& r = a.reverbSpace;
+    r.valid = true;
+    r.tailEndSeconds = 1.234f;
+    r.rt20Seconds = 0.8f;
+    r.rt30Seconds = 0.0f;
+    r.rt60Seconds = 2.4f;
+    r.drrDb = 3.25f;
+    r.earlyLateDb = -1.0f;
+    r.stereoCorrelation = 0.876f;
+    r.sideToMidDb = -12.0f;
+
+    EXPECT_EQ (reverbMetricDetailText (a).toStdString(),
+               "EDC tail 1.23 s | RT20 0.80 s | RT30 n/a | est. RT60 2.40 s from RT20 | DRR 3.2 dB"
+               " | Early/Late -1.0 dB | Corr 0.88 | S/M -12.0 dB");
+
+    r.rt20Seconds = 0.0f;
+    EXPECT_TRUE (reverbMetricDetailText (a).contains ("from none"));
+}
+
+TEST (MetricStrips, ReferenceLabelsAndDetailModes)
+{
+    const auto& assets = test::FigureTestAssets::get();
+
+    for (auto* label : { "DRY A", "dry", "Dry take" })
+    {
+        EXPECT_EQ (sourceMetricDetailText (&assets.wetA, label, 1, &assets.dry).toStdString(), "GD reference 0.00 ms");
+        EXPECT_FALSE (sourceMetricDetailText (&assets.wetA, label, 2, &assets.dry).contains ("apparent"));
+    }
+
+    EXPECT_TRUE (sourceMetricDetailText (&assets.wetA, "WET A", 0, &assets.dry).isEmpty());
+    EXPECT_TRUE (sourceMetricDetailText (nullptr, "WET A", 1, &assets.dry).isEmpty());
+
+    // the wet copy lags by 10 ms at every frequency
+    const auto gd = sourceMetricDetailText (&assets.wetA, "WET A", 1, &assets.dry);
+    EXPECT_TRUE (gd.startsWith ("GD avg 10.0 ms | abs avg 10.0 ms")) << gd;
+
+    // it is 6 dB quieter (plus the low-pass): the attenuation summary follows the dynamics line
+    const auto dyn = sourceMetricDetailText (&assets.wetA, "WET A", 2, &assets.dry);
+    EXPECT_TRUE (dyn.startsWith ("RMS P10/P50/P90 ")) << dyn;
+    EXPECT_TRUE (dyn.contains (" | apparent attenuation max ")) << dyn;
+}
+
+TEST (MetricStrips, ApparentAttenuationSummarySigns)
+{
+    Asset ref, quiet, louder, same;
+    for (int i = 0; i < 10; ++i)
+    {
+        const auto t = (float) i * 0.1f;
+        ref.rmsEnvelope.push_back ({ t, -20.0f });
+        quiet.rmsEnvelope.push_back ({ t, -26.0f });
+        louder.rmsEnvelope.push_back ({ t, -17.5f });
+        same.rmsEnvelope.push_back ({ t, -20.0f });
+    }
+
+    EXPECT_EQ (apparentAttenuationSummaryText (&ref, &quiet).toStdString(),
+               "apparent attenuation max 6.0 dB at 0.00 s | mean delta -6.0 dB | max lift 0.0 dB");
+    EXPECT_EQ (apparentAttenuationSummaryText (&ref, &louder).toStdString(),
+               "apparent attenuation max 0.0 dB at 0.00 s | mean delta +2.5 dB | max lift 2.5 dB");
+    EXPECT_EQ (apparentAttenuationSummaryText (&ref, &same).toStdString(),
+               "apparent attenuation max 0.0 dB at 0.00 s | mean delta 0.0 dB | max lift 0.0 dB");
+    EXPECT_TRUE (apparentAttenuationSummaryText (&ref, nullptr).isEmpty());
+    const Asset empty;
+    EXPECT_TRUE (apparentAttenuationSummaryText (&ref, &empty).isEmpty());
+}
+
+TEST (MetricStrips, PluginParameterText)
+{
+    PluginFigureInfo info;
+    info.loaded = true;
+    EXPECT_EQ (pluginParameterText (info).toStdString(), "default/no changed parameter");
+
+    for (int i = 1; i <= 10; ++i)
+        info.parameters.push_back ({ "P" + juce::String (i), juce::String (i), 0.5f });
+
+    EXPECT_EQ (pluginParameterText (info).toStdString(),
+               "P1 1 | P2 2 | P3 3 | P4 4 | P5 5 | P6 6 | P7 7 | P8 8 | +2");
+
+    info.parameters.resize (2);
+    EXPECT_EQ (pluginParameterText (info).toStdString(), "P1 1 | P2 2");
+}
+
+TEST (GroupDelayMetricsTest, GateBandsAndPeak)
+{
+    std::vector<CurvePoint> spectrum { { 20.0f, -30.0f }, { 1000.0f, -10.0f }, { 5000.0f, -80.0f }, { 20000.0f, -90.0f } };
+    std::vector<CurvePoint> gd { { 100.0f, 2.0f }, { 500.0f, -4.0f }, { 1500.0f, 4.0f }, { 3000.0f, 1.0f }, { 8000.0f, 50.0f } };
+
+    const auto m = computeGroupDelayMetrics (gd, 20.0f, 20000.0f, spectrum);
+    EXPECT_FLOAT_EQ (m.gateDb, -55.0f);
+    ASSERT_TRUE (m.valid);
+    // 3000 Hz lies at -45 dB (kept); 8000 Hz at -82 dB (gated out)
+    EXPECT_EQ (m.pointCount, 4);
+    EXPECT_FLOAT_EQ (m.meanMs, 0.75f);
+    EXPECT_FLOAT_EQ (m.meanAbsMs, 2.75f);
+    EXPECT_FLOAT_EQ (m.minMs, -4.0f);
+    EXPECT_FLOAT_EQ (m.maxMs, 4.0f);
+    EXPECT_FLOAT_EQ (m.peakAbsMs, 4.0f);
+    EXPECT_FLOAT_EQ (m.peakHz, 500.0f);   // the first of equal peaks wins
+    EXPECT_FLOAT_EQ (m.lowMeanMs, 2.0f);
+    EXPECT_FLOAT_EQ (m.midMeanMs, 0.0f);
+    EXPECT_FLOAT_EQ (m.highMeanMs, 1.0f);
+    EXPECT_FLOAT_EQ (m.minHz, 100.0f);
+    EXPECT_FLOAT_EQ (m.maxHz, 3000.0f);
+}
+
+TEST (GroupDelayMetricsTest, UngatedWhenSpectrumIsEmptyOrSilent)
+{
+    std::vector<CurvePoint> gd { { 100.0f, 2.0f }, { 30000.0f, 9.0f } };
+
+    const auto noSpectrum = computeGroupDelayMetrics (gd, 20.0f, 20000.0f, {});
+    EXPECT_TRUE (noSpectrum.valid);
+    EXPECT_EQ (noSpectrum.pointCount, 1);
+    EXPECT_FLOAT_EQ (noSpectrum.gateDb, -120.0f);
+
+    const auto silent = computeGroupDelayMetrics (gd, 20.0f, 20000.0f, { { 20.0f, -120.0f }, { 20000.0f, -119.5f } });
+    EXPECT_TRUE (silent.valid);
+    EXPECT_FLOAT_EQ (silent.gateDb, -120.0f);
+}
+
+TEST (GroupDelayMetricsTest, AllPointsGatedOut)
+{
+    std::vector<CurvePoint> spectrum { { 1000.0f, 0.0f }, { 2000.0f, -60.0f }, { 20000.0f, -60.0f } };
+    std::vector<CurvePoint> gd { { 5000.0f, 3.0f }, { 10.0f, 1.0f } };
+
+    const auto m = computeGroupDelayMetrics (gd, 20.0f, 20000.0f, spectrum);
+    EXPECT_FALSE (m.valid);
+    EXPECT_EQ (m.pointCount, 0);
+    EXPECT_FLOAT_EQ (m.gateDb, -45.0f);
+    EXPECT_FLOAT_EQ (m.meanMs, 0.0f);
+
+    Asset wet;
+    wet.spectrum = spectrum;
+    wet.groupDelay = gd;
+    EXPECT_EQ (sourceMetricDetailText (&wet, "WET A", 1, nullptr).toStdString(),
+               "GD metrics unavailable: selected band is below the spectrum reliability gate");
+}
+
+TEST (CurveBandLevel, Cases)
+{
+    std::vector<CurvePoint> flat;
+
+    for (int i = 0; i < 50; ++i)
+        flat.push_back ({ 20.0f + (float) i * 4.0f, -6.0f });
+
+    EXPECT_NEAR (curveBandLevelDb (flat, 20.0f, 250.0f), -6.0f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (curveBandLevelDb ({ { 100.0f, -100.0f }, { 120.0f, -130.0f } }, 20.0f, 250.0f), -120.0f);
+    EXPECT_FLOAT_EQ (curveBandLevelDb (flat, 2000.0f, 20000.0f), -120.0f);
+    EXPECT_FLOAT_EQ (curveBandLevelDb ({}, 20.0f, 250.0f), -120.0f);
+
+    // half the points silent: the mean square halves (-3 dB)
+    EXPECT_NEAR (curveBandLevelDb ({ { 100.0f, 0.0f }, { 200.0f, -110.0f } }, 20.0f, 250.0f), -3.0103f, 1.0e-3f);
+    // the upper edge is exclusive
+    EXPECT_FLOAT_EQ (curveBandLevelDb ({ { 250.0f, 0.0f } }, 20.0f, 250.0f), -120.0f);
+
+    Asset a;
+    a.spectrum = flat;
+    EXPECT_EQ (layeringBandText (a, "Dry").toStdString(),
+               "Dry | low 20-250 -6.0 dB | mid 250-2k -120.0 dB | high 2k-20k -120.0 dB");
+}
