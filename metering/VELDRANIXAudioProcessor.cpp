@@ -381,9 +381,8 @@ void VELDRANIXAudioProcessor::computeSpectrumFrame() noexcept
     for (int k = 0; k < 4096; ++k)
         fftBuffer[(size_t) k] = rawLeft[(size_t) ((rawWritePos + k) & 4095)];
 
-    std::fill (fftBuffer.begin() + 4096, fftBuffer.end(), 0.0f);
     window.multiplyWithWindowingTable (fftBuffer.data(), 4096);
-    fft.performFrequencyOnlyForwardTransform (fftBuffer.data());
+    fft.magnitudes (fftBuffer.data(), fftBuffer.data());
 }
 
 //==============================================================================

@@ -9,6 +9,7 @@
 #include "metering/FrameQueue.h"
 #include "metering/GatedLoudnessHistogram.h"
 #include "metering/KWeightingFilter.h"
+#include "metering/SpectrumTransform.h"
 #include "metering/StereoFilterBank.h"
 #include "metering/TruePeakMeter.h"
 
@@ -174,7 +175,7 @@ private:
     int rawWritePos = 0;
     int samplesSinceFrame = 0;
     alignas (16) std::array<float, 8192> fftBuffer {};
-    juce::dsp::FFT fft { 12 };
+    SpectrumTransform fft;   // magnitudes of the 4096-point real transform
     juce::dsp::WindowingFunction<float> window { 4096, juce::dsp::WindowingFunction<float>::hann, true };
 
     // Stereo-image blocks.

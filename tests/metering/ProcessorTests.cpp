@@ -348,3 +348,22 @@ TEST (LoudnessRange, WorkedValues)
     EXPECT_EQ (p->loudnessHistory.size(), 3000u);
     EXPECT_EQ (p->loudnessHistory.front(), 1.0f);
 }
+
+// The spectrum transform gives the framework's frequency-only forward transform (order 12), bin for bin.
+TEST (Processor, SpectrumTransformMatchesTheFrameworkTransform)
+{
+    juce::Random random (5);
+    std::vector<float> input (8192), reference (8192), ours (2048);
+    for (int i = 0; i < 4096; ++i)
+        input[(size_t) i] = random.nextFloat() * 2.0f - 1.0f + 0.3f * std::sin ((float) i * 0.37f);
+
+    reference = input;
+    juce::dsp::FFT (12).performFrequencyOnlyForwardTransform (reference.data());
+
+    SpectrumTransform transform;
+    transform.magnitudes (input.data(), ours.data());
+
+    const auto largest = *std::max_element (reference.begin(), reference.begin() + 2048);
+    for (int k = 0; k < 2048; ++k)
+        ASSERT_NEAR (ours[(size_t) k], reference[(size_t) k], largest * 2.0e-6f) << "bin " << k;
+}
