@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace
 {
     juce::File testFolder (const juce::String& name)
@@ -187,20 +189,19 @@ TEST (Rewind, SavesTheNewestAudioInTimeOrderAcrossTheWrap)
     EXPECT_EQ (p->rewindHistory.getTotalSamplesWritten(), total);
 
     const auto folder = testFolder ("rewind");
+    const auto name = folder.getChildFile ("Rewind_2025-03-09_141503.wav");
     AudioHistoryBuffer::SaveResult first, second;
-    ASSERT_TRUE (p->saveRewind (100, folder, [&] (const AudioHistoryBuffer::SaveResult& r) { first = r; }));
-    ASSERT_TRUE (p->saveRewind (400, folder, [&] (const AudioHistoryBuffer::SaveResult& r) { second = r; }));
+
+    // Two saves asking for the same name (two saves within one second): the second gets "_2", nothing is replaced.
+    ASSERT_TRUE (p->rewindHistory.saveLastSeconds (100, name, [&] (const AudioHistoryBuffer::SaveResult& r) { first = r; }));
+    ASSERT_TRUE (p->rewindHistory.saveLastSeconds (400, name, [&] (const AudioHistoryBuffer::SaveResult& r) { second = r; }));
     p->rewindHistory.waitForExport();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
     ASSERT_TRUE (first.written);
     ASSERT_TRUE (second.written);
-    EXPECT_NE (first.file, second.file);   // the same second: the second save gets "_2", nothing is replaced
-    EXPECT_TRUE (first.file.getFileName().startsWith ("Rewind_"));
-    if (first.file.getFileNameWithoutExtension().length() == juce::String ("Rewind_2025-03-09_141503").length())
-    {
-        EXPECT_EQ (second.file.getFileNameWithoutExtension(), first.file.getFileNameWithoutExtension() + "_2");
-    }
+    EXPECT_EQ (first.file, name);
+    EXPECT_EQ (second.file.getFileName(), "Rewind_2025-03-09_141503_2.wav");
 
     const auto a = readWav (first.file);
     EXPECT_EQ (a.rate, rate);
@@ -227,7 +228,12 @@ TEST (Rewind, LimitedByWhatWasWrittenAndNothingToSave)
 
     ASSERT_TRUE (p->saveRewind (60, folder));
     p->rewindHistory.waitForExport();
-    expectEncodedFrames (readWav (p->rewindHistory.getLastSaveFile()), 0, (int) frames);
+    const auto saved = p->rewindHistory.getLastSaveFile();
+    EXPECT_EQ (saved.getParentDirectory(), folder);
+    EXPECT_TRUE (std::regex_match (saved.getFileName().toStdString(),
+                                   std::regex (R"(Rewind_\d{4}-\d{2}-\d{2}_\d{6}(_\d+)?\.wav)")))
+        << saved.getFileName();
+    expectEncodedFrames (readWav (saved), 0, (int) frames);
 
     // A second prepare at the same rate keeps the storage but starts over.
     p->prepareToPlay (8000.0, 512);
@@ -247,6 +253,16 @@ TEST (Rewind, FailureIsReportedAndLeavesNoFile)
 
     // The history buffer itself, asked to write below a plain file: nothing can be reserved.
     EXPECT_FALSE (p->rewindHistory.saveLastSeconds (1, notAFolder.getChildFile ("Rewind.wav")));
+
+    // The export itself failing: reported with a reason, and no file (nor a partial one) is left.
+    auto copy = std::make_shared<juce::AudioBuffer<float>> (2, 100);
+    copy->clear();
+    const auto target = notAFolder.getChildFile ("Rewind.wav");
+    const auto result = AudioHistoryBuffer::writeWavFile (copy, target, 8000.0);
+    EXPECT_FALSE (result.written);
+    EXPECT_TRUE (result.error.isNotEmpty());
+    EXPECT_FALSE (target.exists());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1);   // only plain_file
 
     // A missing folder falls back to the desktop: not exercised here (it would write to the user's desktop).
 }
