@@ -42,6 +42,21 @@ void releaseAndDelete (std::unique_ptr<juce::AudioPluginInstance>& holder)
     }
 }
 
+/** Disposes of an instance that nobody else will: on the message thread it is released and
+    deleted. Anywhere else it is deliberately left alive: deleting a hosted instance hands its
+    clean-up to the message thread and waits for it without limit, which would hang a thread
+    whose message thread no longer serves requests (the application is shutting down). */
+void disposeOfInstance (std::unique_ptr<juce::AudioPluginInstance>& holder)
+{
+    if (holder == nullptr)
+        return;
+
+    if (isMessageThread())
+        releaseAndDelete (holder);
+    else
+        juce::ignoreUnused (holder.release());
+}
+
 /** Shared between a waiting worker and the message-thread work it posted. Whichever side
     finishes last destroys it, so the posted work never reaches into the worker's frame. */
 struct CreationExchange
@@ -50,12 +65,7 @@ struct CreationExchange
 
     explicit CreationExchange (const PluginInstanceRequest& r) : request (r) {}
 
-    ~CreationExchange()
-    {
-        // An instance nobody collected (the worker gave up): dispose of it here. This runs on
-        // the message thread unless the posted message was discarded unserved.
-        releaseAndDelete (instance);
-    }
+    ~CreationExchange() { disposeOfInstance (instance); }
 
     PluginInstanceRequest request;
     std::mutex mutex;
@@ -67,7 +77,8 @@ struct CreationExchange
 
 struct ReleaseExchange
 {
-    ~ReleaseExchange() { releaseAndDelete (instance); }
+    // Only reached with an instance when the posted release was discarded unserved.
+    ~ReleaseExchange() { disposeOfInstance (instance); }
 
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::mutex mutex;
@@ -367,8 +378,10 @@ OfflineRenderResult renderPluginOffline (const juce::PluginDescription& descript
 
     processOffline (*created.instance, description, dry, result, offlineRenderBlockSize, fallbackTailSeconds);
 
+    // When the release cannot even be posted, the message thread is gone or shutting down:
+    // the instance is then left alive rather than deleted here (see disposeOfInstance).
     if (! releasePluginInstanceOnMessageThread (created.instance, messageThreadTimeoutMs))
-        releaseAndDelete (created.instance);
+        disposeOfInstance (created.instance);
 
     if (result.latencySamples > 0)
         compensateLatency (result.asset.buffer, result.latencySamples);

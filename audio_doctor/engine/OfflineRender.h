@@ -23,6 +23,8 @@ namespace veldranix::audio_doctor
     for them, each wait bounded by a time-out: a render whose message thread stops serving it
     (the application is shutting down) ends with an error instead of hanging, and the posted
     work, when it runs later, owns everything it touches and deletes its instance itself.
+    An instance is never deleted off the message thread: when not even the release can be
+    posted, the instance is left alive (the process is ending) instead of hanging the worker.
 */
 
 /** Block size of every render. */

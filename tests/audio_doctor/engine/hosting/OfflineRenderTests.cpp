@@ -522,3 +522,55 @@ TEST (OfflineRender, RealCompressorReducesALoudSine)
     EXPECT_GT (level (neutral), 0.2f);
     EXPECT_LT (level (compressed), level (neutral) * 0.5f);
 }
+
+namespace
+{
+/** Runs a render on a worker after the message loop has been told to quit (so that nothing
+    can be posted any more, as during shutdown) and exits 0 when it came back in bounded time
+    with the expected outcome, 2 when it hung. quitAfterCreation: quit only once the render's
+    instance exists, so that the release is what cannot be posted. */
+[[noreturn]] void renderAfterQuitAndExit (bool quitAfterCreation)
+{
+    HostedPlugin slot;
+    juce::String error;
+    if (! slot.loadFromFile (testEchoBundle(), error))
+        std::_Exit (3);
+    const auto description = slot.getDescription();
+    const auto dry = makeImpulseAsset (48000, 48000.0, 0);
+    readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, true);
+
+    if (! quitAfterCreation)
+        juce::MessageManager::getInstance()->stopDispatchLoop();
+
+    std::atomic<bool> finished { false };
+    OfflineRenderResult result;
+    std::thread worker ([&] { result = renderPluginOffline (description, dry, nullptr, 0.0, 500); finished = true; });
+
+    if (quitAfterCreation)
+    {
+        const auto created = [] { return countCalls (readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, false), "prepare") == 1; };
+        for (int i = 0; i < 2000 && ! created(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        if (! created())
+            std::_Exit (4);
+        juce::MessageManager::getInstance()->stopDispatchLoop();
+    }
+
+    for (int i = 0; i < 1000 && ! finished; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    if (! finished)
+        std::_Exit (2);
+    worker.join();
+
+    const bool expected = quitAfterCreation ? result.error.isEmpty() && result.asset.buffer.getNumSamples() == 48000 + 168000
+                                            : result.error.isNotEmpty() && result.asset.buffer.getNumSamples() == 0;
+    std::_Exit (expected ? 0 : 1);
+}
+} // namespace
+
+TEST (OfflineRenderShutdown, RenderEndsWhenNothingCanBePosted)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (renderAfterQuitAndExit (false), ::testing::ExitedWithCode (0), "");
+    EXPECT_EXIT (renderAfterQuitAndExit (true), ::testing::ExitedWithCode (0), "");
+}
