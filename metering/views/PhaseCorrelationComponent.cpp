@@ -120,10 +120,33 @@ void PhaseCorrelationComponent::drawMeter (juce::Graphics& g, juce::Rectangle<fl
     drawScale = geo.scale;
     waveCycles = geo.waveCycles;
 
-    drawHousing (g, geo);
-    const auto wave = makeWavePath (geo);
-    drawCable (g, wave);
-    drawIndicator (g, geo, wave, area.getHeight());
+    // Housing and cable: static for a size and display scale, so drawn once into an image. It covers the whole
+    // component, because the posts below the housing may reach into the value strip of a low meter.
+    const int areaW = getWidth(), areaH = getHeight();
+    const float s = (float) juce::Component::getApproximateScaleFactorForComponent (this);
+
+    if (areaW > 0 && areaH > 0)
+    {
+        if (! cableImage.isValid() || areaW != cableImageWidth || areaH != cableImageHeight
+            || std::abs (s - cableImageScale) > 0.01f)
+        {
+            cableImageWidth = areaW;
+            cableImageHeight = areaH;
+            cableImageScale = s;
+            cableImage = makeClearedImage (areaW, areaH, s);
+            ++cableRenderCount;
+
+            juce::Graphics cg (cableImage);
+            cg.addTransform (juce::AffineTransform::scale (s));
+            drawHousing (cg, geo);
+            drawCable (cg, makeWavePath (geo));
+        }
+
+        g.setOpacity (1.0f);   // images take the current colour's opacity
+        g.drawImage (cableImage, juce::Rectangle<float> (0.0f, 0.0f, (float) areaW, (float) areaH));
+    }
+
+    drawIndicator (g, geo, area.getHeight());
     drawCentreLine (g, geo);
 }
 
@@ -156,24 +179,52 @@ void PhaseCorrelationComponent::drawHousing (juce::Graphics& g, const Geometry& 
     g.drawLine (geo.x4 - 1.0f, bottom, geo.x4 - 1.0f, bottom + geo.postLen, 3.0f);
 }
 
-juce::Path PhaseCorrelationComponent::makeWavePath (const Geometry& geo) const
+juce::Path PhaseCorrelationComponent::makeWavePath (const Geometry& geo, float fromX, float toX) const
 {
     const float tail = juce::jlimit (12.0f, 40.0f, 30.0f * geo.scale);
     const int n = geo.waveCycles * 40;
 
     juce::Path p;
     p.preallocateSpace ((n + 4) * 3);
-    p.startNewSubPath (geo.left - tail, geo.cy);
-    p.lineTo (geo.left, geo.cy);
+
+    bool started = false;
+    juce::Point<float> previous;
+    bool havePrevious = false;
+
+    // Adds the point when the segment from the previous point reaches into [fromX, toX] (or the point itself
+    // lies in it); a part of the wave outside the range is left out.
+    auto add = [&] (juce::Point<float> pt)
+    {
+        const bool reaches = havePrevious ? (juce::jmax (previous.x, pt.x) >= fromX && juce::jmin (previous.x, pt.x) <= toX)
+                                          : (pt.x >= fromX && pt.x <= toX);
+
+        if (reaches)
+        {
+            if (! started)
+            {
+                p.startNewSubPath (havePrevious ? previous : pt);
+                started = true;
+            }
+
+            if (havePrevious)
+                p.lineTo (pt);
+        }
+
+        previous = pt;
+        havePrevious = true;
+    };
+
+    add ({ geo.left - tail, geo.cy });
+    add ({ geo.left, geo.cy });
 
     for (int i = 0; i <= n; ++i)
     {
         const float t = (float) i / (float) n;
-        p.lineTo (geo.left + t * geo.trackW,
-                  geo.cy + std::sin (juce::MathConstants<float>::twoPi * (float) geo.waveCycles * t) * geo.amp);
+        add ({ geo.left + t * geo.trackW,
+               geo.cy + std::sin (juce::MathConstants<float>::twoPi * (float) geo.waveCycles * t) * geo.amp });
     }
 
-    p.lineTo (geo.right + tail, geo.cy);
+    add ({ geo.right + tail, geo.cy });
     return p;
 }
 
@@ -192,13 +243,17 @@ void PhaseCorrelationComponent::drawCable (juce::Graphics& g, const juce::Path& 
     g.strokePath (wave, stroke (0.4f * core));
 }
 
-void PhaseCorrelationComponent::drawIndicator (juce::Graphics& g, const Geometry& geo, const juce::Path& wave,
-                                               float meterHeight) const
+void PhaseCorrelationComponent::drawIndicator (juce::Graphics& g, const Geometry& geo, float meterHeight) const
 {
     const float s = drawScale;
     const float px = geo.indicatorX (displayedCorrelation);
     const float win = juce::jlimit (20.0f, 60.0f, 40.0f * s);
     const float core = juce::jlimit (3.0f, 8.0f, 7.0f * s);
+
+    // Only the part of the wave under the window is visible: stroke just that part (with a margin wider than
+    // the stroke, so the cut ends fall outside the clip).
+    const float margin = core + 8.0f;
+    const auto wave = makeWavePath (geo, px - win / 2.0f - margin, px + win / 2.0f + margin);
 
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion ((int) (px - win / 2.0f), 0, (int) win, (int) meterHeight);

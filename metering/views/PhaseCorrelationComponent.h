@@ -27,6 +27,7 @@ public:
     const juce::Image& getValueImage() const noexcept { return valueImage; }
     const juce::Image& getLabelsImage() const noexcept { return labelsImage; }
     int getLabelsRenderCount() const noexcept { return labelsRenderCount; }
+    int getCableRenderCount() const noexcept { return cableRenderCount; }
 
     /** The printed text: two fixed decimals ("0.87", "-0.25"). */
     static juce::String formatValue (float correlation);
@@ -53,9 +54,10 @@ public:
 private:
     void drawMeter (juce::Graphics&, juce::Rectangle<float> area);
     void drawHousing (juce::Graphics&, const Geometry&) const;
-    juce::Path makeWavePath (const Geometry&) const;
+    /** The wave (tails included); with a range, only the part whose segments reach into [fromX, toX]. */
+    juce::Path makeWavePath (const Geometry&, float fromX = -1.0e9f, float toX = 1.0e9f) const;
     void drawCable (juce::Graphics&, const juce::Path& wave) const;
-    void drawIndicator (juce::Graphics&, const Geometry&, const juce::Path& wave, float meterHeight) const;
+    void drawIndicator (juce::Graphics&, const Geometry&, float meterHeight) const;
     void drawCentreLine (juce::Graphics&, const Geometry&) const;
     void drawValueArea (juce::Graphics&, juce::Rectangle<int> area);
 
@@ -69,6 +71,12 @@ private:
     float labelsImageScale = 0.0f;
     float valueImageScale = 0.0f;
     int labelsRenderCount = 0;
+
+    // The housing and the cable only change with the size: kept in an image of the meter area.
+    juce::Image cableImage;
+    int cableImageWidth = 0, cableImageHeight = 0;
+    float cableImageScale = 0.0f;
+    int cableRenderCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PhaseCorrelationComponent)
 };
