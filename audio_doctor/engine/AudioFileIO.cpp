@@ -1,5 +1,7 @@
 #include "audio_doctor/engine/AudioFileIO.h"
 
+#include "platform/FileAttributes.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -120,6 +122,16 @@ bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& err
     reader.reset();
     asset.analyse();
     return true;
+}
+
+bool loadAudioFileAsset (const juce::String& path, Asset& asset, juce::String& error)
+{
+    if (! platform::FileAttributes::isAbsolutePath (path))
+    {
+        error = unreadableFileMessage;
+        return false;
+    }
+    return loadAudioFileAsset (juce::File (path), asset, error);
 }
 
 bool writeAssetWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, juce::String& error)

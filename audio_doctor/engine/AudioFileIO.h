@@ -17,6 +17,10 @@ constexpr std::int64_t maxDecodedAudioBytes = std::int64_t (2) * 1024 * 1024 * 1
     analyses it. On failure sets error and leaves the asset untouched. */
 bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& error);
 
+/** The same for a path text: only an absolute path is handed to the file system; any other text
+    (such as "generated:sine:thesis_default" or "mixed:dryA+dryB") fails as an unreadable file. */
+bool loadAudioFileAsset (const juce::String& path, Asset& asset, juce::String& error);
+
 /** Writes the buffer as a 24-bit PCM WAV. The data goes to a temporary file first that replaces
     the target only when complete, so a failed write leaves any old file intact. */
 bool writeAssetWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,

@@ -1,5 +1,6 @@
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/AssetJson.h"
+#include "audio_doctor/engine/LevelAnalysis.h"
 
 #include "EngineTestSupport.h"
 
@@ -190,4 +191,36 @@ TEST (AssetAnalysisPass, EmptyAndDegenerateAudioNeverFails)
     ASSERT_FALSE (silent.energyDecay.empty());
     for (const auto& p : silent.energyDecay)
         ASSERT_EQ (p.y, -100.0f);
+}
+
+TEST (AssetAnalysisPass, OneHourOfAudio)
+{
+    // One hour of one-channel audio at 8 kHz (28.8 million samples): every curve spans the
+    // whole hour and the frame positions of the spectra stay in range.
+    const int length = 8000 * 3600;
+    Asset asset;
+    asset.sampleRate = 8000.0;
+    asset.buffer.setSize (1, length);
+    float* data = asset.buffer.getWritePointer (0);
+    juce::Random random (5);
+    for (int i = 0; i < length; ++i)
+        data[i] = 0.25f * (random.nextFloat() * 2.0f - 1.0f);
+    data[length - 10] = 1.0f;                          // the peak at the very end
+    asset.analyse();
+
+    EXPECT_EQ (asset.stats.samples, length);
+    EXPECT_DOUBLE_EQ (asset.stats.durationSeconds, 3600.0);
+    ASSERT_EQ (asset.peakEnvelope.size(), 1200u);
+    EXPECT_NEAR (asset.peakEnvelope.back().x, 3600.0 * 1199.0 / 1200.0, 0.01);
+    EXPECT_EQ (asset.peakEnvelope.back().y, 0.0f);
+    EXPECT_NEAR (asset.rmsEnvelope.back().x, 3600.0 * 1199.0 / 1200.0, 0.01);
+    ASSERT_EQ (asset.energyDecay.size(), 1200u);
+    EXPECT_NEAR (asset.energyDecay.back().x, (length - 1 - findOnsetSample (asset.buffer, 36.0f)) / 8000.0, 0.01);
+    EXPECT_EQ (asset.spectrum.size(), 2200u);
+    EXPECT_EQ (asset.spectrograms[0].getWidth(), 2048);
+    ASSERT_TRUE (asset.spatialHeatmap.valid);
+    EXPECT_EQ (asset.spatialHeatmap.timeBins, 1536);
+    ASSERT_FALSE (asset.spatialHeatmap.cells.empty());
+    EXPECT_GT (asset.spatialHeatmap.cells.back().timeStartSeconds, 3580.0f);  // time bin 1530 of 1536
+    EXPECT_LT (asset.spatialHeatmap.cells.back().timeStartSeconds, 3600.0f);
 }

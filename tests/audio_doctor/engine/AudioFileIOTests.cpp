@@ -201,6 +201,27 @@ TEST (AudioFileLoading, UnreadableFilesLeaveTheAssetUntouched)
     }
 }
 
+TEST (AudioFileLoading, PathTextsThatAreNoAbsolutePathsNeverReachTheFileSystem)
+{
+    engine_test::ScratchFolder scratch;
+    const auto file = scratch.file ("tone.wav");
+    ASSERT_TRUE (soxCreate (file, { "-r", "48000", "-c", "2", "-b", "16" }, { "synth", "0.1", "sine", "500" }));
+
+    Asset asset;
+    juce::String error;
+    ASSERT_TRUE (loadAudioFileAsset (file.getFullPathName(), asset, error)) << error;
+    EXPECT_EQ (asset.buffer.getNumSamples(), 4800);
+
+    for (const char* text : { "generated:sine:thesis_default", "mixed:dryA+dryB", "tone.wav", "", "../tone.wav" })
+    {
+        Asset untouched;
+        untouched.name = "keep";
+        EXPECT_FALSE (loadAudioFileAsset (juce::String (text), untouched, error)) << text;
+        EXPECT_EQ (error, "Unsupported or unreadable audio file.");
+        EXPECT_EQ (untouched.name, "keep");
+    }
+}
+
 TEST (DerivedWav, WrittenFilesReadBackAsTwentyFourBitPcm)
 {
     engine_test::ScratchFolder scratch;
