@@ -55,10 +55,12 @@ void BM_GenerateLargest (benchmark::State& state)
     spec.tailStartSec = 119.0;
     spec.shotTimeSec = 60.0;
 
-    const char* const types[] = { "cst_event", "harmonic_fusion_test", "band_limited_noise", "charge_riser" };
+    // The impulse costs almost nothing to generate: its time is the analysis of the signal alone,
+    // the baseline to subtract from the others.
+    const char* const types[] = { "cst_event", "harmonic_fusion_test", "band_limited_noise", "charge_riser", "impulse" };
     spec.type = types[state.range (0)];
     state.SetLabel (spec.type.toStdString() + " 120 s @ 384 kHz");
     runGenerator (state, spec);
 }
-BENCHMARK (BM_GenerateLargest)->DenseRange (0, 3)->Unit (benchmark::kSecond)->Iterations (1);
+BENCHMARK (BM_GenerateLargest)->DenseRange (0, 4)->Unit (benchmark::kSecond)->Iterations (1);
 }

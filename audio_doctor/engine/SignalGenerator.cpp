@@ -290,16 +290,41 @@ namespace
 
         const float rightScale = 1.0f - static_cast<float> (s.stereoWidth) * 0.2f;
 
+        // Each partial's sine is carried by a rotating unit phasor, set again from the accumulated
+        // phase every 256 samples, so the rotation's rounding never builds up beyond ~1e-14.
+        constexpr int resyncInterval = 256;
+        double rotCos[partials], rotSin[partials], phasorSin[partials], phasorCos[partials];
+        for (int q = 0; q < partials; ++q)
+        {
+            rotCos[q] = std::cos (step[q]);
+            rotSin[q] = std::sin (step[q]);
+            phasorSin[q] = 0.0;
+            phasorCos[q] = 1.0;
+        }
+
         for (int j = 0; j < n; ++j)
         {
             const double E = n < 2 ? 0.0 : static_cast<double> (j) / static_cast<double> (n - 1);
             const double envelope = std::min ({ 1.0, 20.0 * E, 20.0 * (1.0 - E) });
 
+            if (j % resyncInterval == 0)
+            {
+                for (int q = 0; q < partials; ++q)
+                {
+                    phasorSin[q] = std::sin (theta[q]);
+                    phasorCos[q] = std::cos (theta[q]);
+                }
+            }
+
             double sum = 0.0;
             for (int q = 0; q < partials; ++q)
             {
                 advancePhase (theta[q], step[q]);
-                sum += std::sin (theta[q]);
+                const double nextSin = phasorSin[q] * rotCos[q] + phasorCos[q] * rotSin[q];
+                const double nextCos = phasorCos[q] * rotCos[q] - phasorSin[q] * rotSin[q];
+                phasorSin[q] = nextSin;
+                phasorCos[q] = nextCos;
+                sum += nextSin;   // sin(theta[q])
             }
 
             const float l = clampUnit (static_cast<float> (sum / 36.0 * envelope) * gain * 3.0f);
