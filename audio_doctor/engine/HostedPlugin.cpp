@@ -144,6 +144,18 @@ bool HostedPlugin::loadFromFile (const juce::File& bundle, juce::String& error)
     return true;
 }
 
+bool HostedPlugin::loadFromFile (const juce::String& bundlePath, juce::String& error)
+{
+    if (! juce::File::isAbsolutePath (bundlePath.trim()))
+    {
+        unload();
+        error = "No VST3 plugin type found in selected package.";
+        return false;
+    }
+
+    return loadFromFile (juce::File (bundlePath.trim()), error);
+}
+
 void HostedPlugin::unload()
 {
     if (instance != nullptr)

@@ -39,6 +39,10 @@ public:
         instance (48000 Hz, 512 samples, real-time). On failure the slot stays empty. */
     bool loadFromFile (const juce::File& bundle, juce::String& error);
 
+    /** The same for a path text (from a project or job file); a path that is not absolute
+        finds no plug-in instead of being resolved against the working folder. */
+    bool loadFromFile (const juce::String& bundlePath, juce::String& error);
+
     /** Releases and deletes the live instance and empties the slot. */
     void unload();
 
@@ -75,7 +79,8 @@ public:
     juce::String getDisplayName() const;
 
     /** Renders dry audio through a fresh instance of this slot's plug-in, all on the calling
-        thread, which must be the message thread (see OfflineRender.h). */
+        thread, which is meant to be the message thread (see OfflineRender.h); called from
+        another thread it hands the instance's creation and deletion to the message thread. */
     OfflineRenderResult renderOffline (const Asset& dry, const juce::MemoryBlock* state, double fallbackTailSeconds);
 
     // The slot's data, public so that the owner can park and inspect the slot directly.

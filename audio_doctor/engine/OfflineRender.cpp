@@ -406,6 +406,11 @@ OfflineRenderResult HostedPlugin::renderOffline (const Asset& dry, const juce::M
         return result;
     }
 
+    // Meant for the message thread; from any other thread the instance's life is handed to
+    // the message thread as renderPluginOffline does, so that no instance is made or deleted here.
+    if (! isMessageThread())
+        return renderPluginOffline (description, dry, state, fallbackTailSeconds);
+
     juce::String error;
     auto renderInstance = prepareRenderInstance (formatManager, description, dry.sampleRate, offlineRenderBlockSize,
                                                  state, error);

@@ -106,6 +106,22 @@ TEST (HostedPlugin, LoadFailuresLeaveTheSlotEmptyWithAClearError)
     }
 }
 
+TEST (HostedPlugin, LoadsFromAPathTextOnlyWhenItIsAbsolute)
+{
+    HostedPlugin slot;
+    juce::String error;
+    ASSERT_TRUE (slot.loadFromFile (testGainBundle().getFullPathName(), error)) << error;
+    EXPECT_TRUE (slot.loaded);
+
+    for (const auto* text : { "Veldranix Test Gain.vst3", "plugins/ZamVerb.vst3", "", "   " })
+    {
+        SCOPED_TRACE (text);
+        EXPECT_FALSE (slot.loadFromFile (juce::String (text), error));
+        EXPECT_EQ (error, noTypeFound);
+        expectEmptySlot (slot);
+    }
+}
+
 TEST (HostedPlugin, FailingLoadOverALoadedSlotEmptiesIt)
 {
     HostedPlugin slot;

@@ -235,8 +235,11 @@ TEST (OfflineRender, LatencyPluginImpulseLandsAtTheInputIndex)
     const auto direct = slot.renderOffline (dry, nullptr, 0.5);
     const auto worker = runOnWorkerWhilePumping<OfflineRenderResult> (
         [&] { return renderPluginOffline (slot.getDescription(), dry, nullptr, 0.5); });
+    const auto freeOnMessageThread = renderPluginOffline (slot.getDescription(), dry, nullptr, 0.5);
+    const auto slotFromWorker = runOnWorkerWhilePumping<OfflineRenderResult> (
+        [&] { return slot.renderOffline (dry, nullptr, 0.5); });
 
-    for (const auto* result : { &direct, &worker })
+    for (const auto* result : { &direct, &worker, &freeOnMessageThread, &slotFromWorker })
     {
         ASSERT_TRUE (result->error.isEmpty()) << result->error;
         EXPECT_EQ (result->latencySamples, 64);
