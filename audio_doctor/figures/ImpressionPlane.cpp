@@ -161,7 +161,7 @@ ImpressionGrid buildImpressionGrid (const SpatialHeatmap& heatmap, int timeWindo
         const auto sigma = std::clamp (0.15f * std::pow (clamp01 (cell.widthIndex), 1.32f) + 0.022f
                                            + 0.05f * clamp01 ((1.0f - rho) / 2.0f) - 0.022f * s,
                                        0.018f, 0.235f);
-        const auto bandFactor = ignoreBands ? 1.0f : bandEmphasisForFrequency (bands, fc);
+        const auto bandFactor = ignoreBands ? 1.0f : bands.emphasisForFrequency (fc);
         const auto level = std::pow (clamp01 ((cell.energyDb - floorDb) / range), 1.18f);
         const auto weight = clamp01 (overlap / cellDuration) * level * bandFactor;
 

@@ -1,15 +1,355 @@
 #include "audio_doctor/figures/LayerFitFigure.h"
 
+#include "audio_doctor/engine/LayerFitAnalysis.h"
+#include "audio_doctor/figures/CriticalBandCrystal.h"
+#include "audio_doctor/figures/CriticalBandTerrain.h"
+#include "audio_doctor/figures/DodecahedronCrystal.h"
 #include "audio_doctor/figures/Figure3dSupport.h"
+#include "audio_doctor/figures/FigureFormatting.h"
+#include "audio_doctor/figures/LayerFitSpatialViews.h"
+#include "audio_doctor/figures/SpatialFigures.h"
 
 #include <algorithm>
+#include <map>
 
 namespace veldranix::audio_doctor
 {
 
 using namespace figure3d;
 
-void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot&, bool dark)
+namespace
+{
+    /** True when the cell passes the time and band filters of the focus (arithmetic centre). */
+    bool cellInFocus (const LayerFitCell& cell, const LayerFitFocus& focus, const BandHighlightSettings& bands) noexcept
+    {
+        if (focus.timeFilter)
+        {
+            const auto centre = (cell.timeStartSeconds + cell.timeEndSeconds) / 2.0f;
+
+            if (centre < focus.startSeconds || centre > focus.endSeconds)
+                return false;
+        }
+
+        if (focus.bandFilter && ! isFrequencyInFocus (bands, (cell.frequencyLowHz + cell.frequencyHighHz) / 2.0f))
+            return false;
+
+        return true;
+    }
+
+    juce::Colour warningColour (bool dark) noexcept
+    {
+        return argb (dark ? 0xFFFFD166 : 0xFFB45309);
+    }
+
+    juce::String stemRowText (const FigureSeries& s)
+    {
+        const auto& st = s.asset->stats;
+        return s.label + " | " + formatFixed (st.sampleRate, 0) + " Hz | " + juce::String (st.channels) + " ch | "
+               + formatFixed (st.durationSeconds, 2) + " s | peak " + formatFixed (st.peakDb, 1) + " dB | rms "
+               + formatFixed (st.rmsDb, 1) + " dB | crest " + formatFixed (st.crestDb, 1) + " dB";
+    }
+}
+
+std::vector<FigureSeries> buildStemSeries (const std::array<const Asset*, 3>& stems,
+                                           const std::array<juce::String, 3>& labels, bool dark)
+{
+    const auto& palette = FigurePalette::current (dark);
+    std::vector<FigureSeries> series;
+
+    for (size_t i = 0; i < 3; ++i)
+        if (stems[i] != nullptr && stems[i]->buffer.getNumChannels() > 0 && stems[i]->buffer.getNumSamples() > 0)
+            series.push_back ({ stems[i], labels[i], palette.series[i], (int) i });
+
+    return series;
+}
+
+juce::String bandLabel (int index)
+{
+    if (index < 0)
+        return "band --";
+
+    return "B" + juce::String (index + 1).paddedLeft ('0', 2);
+}
+
+juce::Colour layerFitBounceColour (bool dark) noexcept
+{
+    if (dark)
+        return argb (0xFFBEEA8A);
+
+    return argb (academicStyle (dark) ? 0xFF4F7D36 : 0xFF5F8E3D);
+}
+
+bool isFrequencyInFocus (const BandHighlightSettings& bands, float hz) noexcept
+{
+    if (! bands.hasActiveBand())
+        return true;
+
+    const auto* band = bands.bandContaining (hz);
+    return band != nullptr && band->active;
+}
+
+int layerFitSubView (const juce::String& figureType)
+{
+    const auto key = figureType.trim().toLowerCase();
+
+    if (key.contains ("dodecahedron")) return 1;
+    if (key.contains ("crystal"))      return 2;
+    if (key.contains ("spatial"))      return 3;
+    if (key.contains ("critical") || key.contains ("band")) return 4;
+    return 5;
+}
+
+LayerFitFocus layerFitFocus (const LayerFitResult& result, const FigureSnapshot& snapshot)
+{
+    LayerFitFocus focus;
+    focus.bandFilter = snapshot.bandHighlight.hasActiveBand();
+    focus.timeFilter = snapshot.timePositionSeconds >= 0.0f;
+    focus.anyFilter = focus.bandFilter || focus.timeFilter;
+
+    if (focus.timeFilter)
+    {
+        const auto d = layerFitDuration (result);
+        const auto t = std::min (d, snapshot.timePositionSeconds);
+        const auto half = std::max (1.6f * result.settings.integrationTimeMs / 1000.0f, 0.08f) / 2.0f;
+        focus.startSeconds = std::max (0.0f, t - half);
+        focus.endSeconds = std::min (t + half, d);
+    }
+
+    return focus;
+}
+
+LayerFitFocusSummary summariseLayerFitFocus (const LayerFitResult& result, const FigureSnapshot& snapshot)
+{
+    const auto focus = layerFitFocus (result, snapshot);
+    LayerFitFocusSummary s;
+    s.filtered = focus.anyFilter;
+    s.riskAreaPercent = result.summary.riskAreaPercent;
+
+    int counted = 0, atRisk = 0;
+    float best = 0.0f;
+
+    for (const auto& cell : result.cells)
+    {
+        if (! cellInFocus (cell, focus, snapshot.bandHighlight))
+            continue;
+
+        ++counted;
+
+        if (cell.maskingRiskIndex > 0.15f)
+            ++atRisk;
+
+        if (cell.maskingRiskIndex > best)
+        {
+            best = cell.maskingRiskIndex;
+            s.found = true;
+            s.frequencyHz = (cell.frequencyLowHz + cell.frequencyHighHz) / 2.0f;
+            s.timeSeconds = (cell.timeStartSeconds + cell.timeEndSeconds) / 2.0f;
+            s.bandIndex = cell.bandIndex;
+        }
+    }
+
+    if (counted > 0)
+    {
+        s.riskAreaPercent = (float) atRisk * 100.0f / (float) counted;
+        return s;
+    }
+
+    if (! focus.anyFilter)
+    {
+        s.found = result.summary.valid;
+        s.frequencyHz = result.summary.strongestRiskFrequencyHz;
+        s.timeSeconds = result.summary.strongestRiskTimeSeconds;
+        s.bandIndex = result.summary.strongestRiskBandIndex;
+    }
+
+    return s;
+}
+
+TerrainScale layerFitTerrainScale (const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot) noexcept
+{
+    return sharedTerrainScale (series, snapshot.sharedScale);
+}
+
+juce::String topBandsText (const LayerFitResult& result, const FigureSnapshot& snapshot, int metric)
+{
+    const auto focus = layerFitFocus (result, snapshot);
+    std::map<int, float> largest;
+
+    for (const auto& cell : result.cells)
+    {
+        if (! cellInFocus (cell, focus, snapshot.bandHighlight))
+            continue;
+
+        const auto value = metric == 1 ? cell.mixGainDb : (metric == 2 ? cell.fusionTendency : cell.maskingRiskIndex);
+
+        if (cell.bandIndex < 0 || ! (value > (metric == 1 ? 0.05f : 0.015f)))
+            continue;
+
+        auto [it, inserted] = largest.emplace (cell.bandIndex, value);
+
+        if (! inserted)
+            it->second = std::max (it->second, value);
+    }
+
+    if (largest.empty())
+        return "B--";
+
+    std::vector<std::pair<int, float>> ranked (largest.begin(), largest.end());
+    std::stable_sort (ranked.begin(), ranked.end(), [] (const auto& a, const auto& b)
+                      { return a.second > b.second || (a.second == b.second && a.first < b.first); });
+
+    juce::StringArray labels;
+
+    for (size_t k = 0; k < std::min<size_t> (3, ranked.size()); ++k)
+        labels.add (bandLabel (ranked[k].first));
+
+    auto text = labels.joinIntoString (" / ");
+
+    if (ranked.size() > 3)
+        text << " +" << (int) (ranked.size() - 3);
+
+    return text;
+}
+
+void drawColourKeyItem (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour,
+                        const juce::String& chineseName, const juce::String& englishName, const juce::String& bands,
+                        bool dark)
+{
+    const auto& palette = FigurePalette::current (dark);
+    const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+
+    const auto swatch = std::min (w, 28.0f);
+    g.setColour (colour);
+    g.fillRoundedRectangle (rect (x, y + 3, swatch, h - 6), 3.0f);
+
+    const auto tx = x + swatch + std::min (w - swatch, 9.0f);
+    const auto tw = std::max (0.0f, x + w - tx);
+    const auto narrow = tw < 170.0f;
+    const auto bh = std::clamp (0.42f * h, 38.0f, 52.0f);
+    const auto namesHeight = std::max (0.0f, h - bh - 3.0f);
+
+    g.setColour (palette.ink);
+    text (g, chineseName, rect (tx, y, tw, namesHeight / 2.0f), narrow ? 22.0f : 26.0f, true, juce::Justification::centredLeft);
+    g.setColour (palette.secondaryText.withMultipliedAlpha (dark ? 0.98f : 0.92f));
+    text (g, englishName, rect (tx, y + namesHeight / 2.0f, tw, namesHeight / 2.0f), narrow ? 20.0f : 23.0f, true,
+          juce::Justification::centredLeft);
+
+    const auto box = rect (tx, y + h - bh, tw, bh);
+    g.setColour (alpha (colour, dark ? 0.18f : 0.14f));
+    g.fillRoundedRectangle (box, 6.0f);
+    g.setColour (colour.withAlpha ((juce::uint8) 255));
+    text (g, bands, box, narrow ? 23.0f : 27.0f, true, juce::Justification::centred);
+}
+
+void drawDerivedColourKey (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
+                           const FigureSnapshot& snapshot, bool dark)
+{
+    const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+
+    if (w < 420.0f || h < 108.0f)
+        return;
+
+    g.setColour (argb (dark ? 0x85070C12 : 0xEBF8FAFC));
+    g.fillRoundedRectangle (area, 9.0f);
+    g.setColour (argb (dark ? 0x1FFFFFFF : 0xB2CBD5E1));
+    g.drawRoundedRectangle (rect (x + 0.5f, y + 0.5f, w - 1, h - 1), 9.0f, 1.0f);
+
+    const auto inner = rect (x + 12, y + 7, w - 24, h - 14);
+    const auto titleHeight = std::min (inner.getHeight(), 28.0f);
+    g.setColour (FigurePalette::current (dark).ink);
+    text (g, juce::String::fromUTF8 ("析出关系颜色 / Derived colour key"), rect (inner.getX(), inner.getY(), inner.getWidth(), titleHeight),
+          25.0f, true, juce::Justification::centredLeft);
+
+    auto rest = inner.getHeight() - titleHeight;
+    const auto gap = std::min (rest, 2.0f);
+    rest -= gap;
+    const auto rowY = inner.getY() + titleHeight + gap;
+
+    const auto wi = inner.getWidth();
+    const auto c = (wi - 28.0f) / 3.0f;
+    const auto first = std::max (0.0f, std::min (wi, c));
+    auto remaining = wi - first;
+    const auto gap1 = std::max (0.0f, std::min (remaining, 14.0f));
+    remaining -= gap1;
+    const auto second = std::max (0.0f, std::min (remaining, c));
+    remaining -= second;
+    const auto gap2 = std::max (0.0f, std::min (remaining, 14.0f));
+    const auto third = std::max (0.0f, remaining - gap2);
+
+    const auto x1 = inner.getX(), x2 = x1 + first + gap1, x3 = x2 + second + gap2;
+    drawColourKeyItem (g, rect (x1, rowY, first, rest), argb (0xFFFF2D78), juce::String::fromUTF8 ("遮蔽风险"), "Masking risk",
+                       topBandsText (result, snapshot, 0), dark);
+    drawColourKeyItem (g, rect (x2, rowY, second, rest), argb (0xFF7C5CFF), juce::String::fromUTF8 ("融合倾向"), "Fusion",
+                       topBandsText (result, snapshot, 2), dark);
+    drawColourKeyItem (g, rect (x3, rowY, third, rest), argb (0xFFFFD166), juce::String::fromUTF8 ("合成增益"), "Mix gain",
+                       topBandsText (result, snapshot, 1), dark);
+}
+
+void drawLayerFitDetailPanel (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
+                              const FigureSnapshot& snapshot, const std::vector<FigureSeries>& series, bool dark)
+{
+    const auto& palette = FigurePalette::current (dark);
+    const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+    auto width = w;
+    const auto& figureType = result.settings.figureType;
+
+    if ((figureType.contains ("crystal") || figureType.contains ("dodecahedron")) && w > 960.0f)
+    {
+        const auto keyWidth = std::clamp (0.4f * w, 520.0f, 720.0f);
+        drawDerivedColourKey (g, rect (x + w - keyWidth, y + 4, keyWidth, h - 8), result, snapshot, dark);
+        width = w - keyWidth - 22.0f;
+    }
+
+    const auto s = summariseLayerFitFocus (result, snapshot);
+    const auto strongest = s.found ? formatFrequencyTick (s.frequencyHz) + " Hz - " + formatFixed (s.timeSeconds, 2) + "s | "
+                                         + bandLabel (s.bandIndex)
+                                   : juce::String ("-- | band --");
+
+    const auto h1 = std::min (h, 40.0f);
+    g.setColour (palette.ink);
+    text (g, "Risk area " + formatFixed (s.riskAreaPercent, 1) + "% | strongest " + strongest, rect (x, y, width, h1), 25.0f,
+          true, juce::Justification::centredLeft);
+
+    auto rest = h - h1;
+    const auto h2 = std::min (rest, 34.0f);
+    rest -= h2;
+    const auto& summary = result.summary;
+    const auto fewSources = summary.sourceCount < 2;
+    juce::String second ("Sources " + juce::String (summary.sourceCount));
+
+    if (fewSources)
+        second << " | masking/fusion needs at least two selected stems";
+
+    second << " | figure " << figureType << " | mean overlap " << formatFixed (summary.meanOverlapDb, 1)
+           << " dB | mix gain " << formatFixed (summary.meanMixGainDb, 1) << " dB | mix loss "
+           << formatFixed (summary.meanMixLossDb, 1) << " dB | " << result.settings.criticalBandScale << " / "
+           << result.settings.criticalBandMode;
+
+    g.setColour (fewSources ? warningColour (dark) : palette.secondaryText);
+    text (g, second, rect (x, y + h1, width, h2), 21.0f, fewSources, juce::Justification::centredLeft);
+
+    const auto gap = std::min (rest, 4.0f);
+    rest -= gap;
+    auto rowY = y + h1 + h2 + gap;
+    const auto rowHeight = std::clamp (rest / (float) std::max ((int) series.size(), 1), 34.0f, 44.0f);
+
+    for (const auto& stem : series)
+    {
+        const auto rh = std::max (0.0f, std::min (rest, rowHeight));
+        const auto sw = std::min (width, 22.0f);
+        g.setColour (stem.colour);
+        g.fillRoundedRectangle (rect (x + 2, rowY + 5, sw - 4, rh - 10), 1.5f);
+
+        const auto tx = x + sw + std::min (width - sw, 10.0f);
+        g.setColour (palette.ink);
+        text (g, stemRowText (stem), rect (tx, rowY, x + width - tx, rh), 21.0f, true, juce::Justification::centredLeft);
+
+        rowY += rh;
+        rest -= rh;
+    }
+}
+
+void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, bool dark)
 {
     const auto& palette = FigurePalette::current (dark);
     g.setColour (palette.panelFill);
@@ -18,16 +358,109 @@ void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, c
     g.drawRoundedRectangle (area, 12.0f, 1.2f);
 
     const auto x0 = area.getX() + 44.0f, y0 = area.getY() + 34.0f;
-    const auto width = std::max (0.0f, area.getWidth() - 88.0f), rem = std::max (0.0f, area.getHeight() - 68.0f);
-    const auto header = std::min (rem, 56.0f), titleHeight = std::min (header, 36.0f);
+    const auto width = std::max (0.0f, area.getWidth() - 88.0f), r = std::max (0.0f, area.getHeight() - 68.0f);
+    const auto header = std::min (r, 56.0f), titleHeight = std::min (header, 36.0f);
 
     g.setColour (palette.ink);
-    text (g, juce::String::fromUTF8 ("声层贴合 / 融合 / Layer Fit & Fusion"),
-          rect (x0, y0, width, titleHeight), 34.0f, true, juce::Justification::centredLeft);
+    text (g, juce::String::fromUTF8 ("声层贴合 / 融合 / Layer Fit & Fusion"), rect (x0, y0, width, titleHeight), 34.0f, true,
+          juce::Justification::centredLeft);
     g.setColour (palette.secondaryText);
     text (g, "Selected stems are compared against an auto/manual bounce. Values are critical-band overlap and fusion "
              "proxies, not measured hearing thresholds.",
           rect (x0, y0 + titleHeight, width, header - titleHeight), 19.0f, false, juce::Justification::centredLeft);
+
+    const auto bodyHeight = r - header;
+    const auto detailHeight = std::min (bodyHeight, 188.0f);
+    const auto detail = rect (x0, y0 + header + bodyHeight - detailHeight, width, detailHeight);
+    const auto mainHeight = (bodyHeight - detailHeight) - std::min (bodyHeight - detailHeight, 12.0f);
+    const auto main = rect (x0, y0 + header, width, mainHeight);
+
+    const auto useDisplay = std::all_of (snapshot.stemAssets.begin(), snapshot.stemAssets.end(),
+                                         [] (const Asset* a) { return a == nullptr; });
+    const auto& stems = useDisplay ? snapshot.displayAssets : snapshot.stemAssets;
+    const auto& labels = useDisplay ? snapshot.displayLabels : snapshot.stemLabels;
+    const auto series = buildStemSeries (stems, labels, dark);
+
+    auto settings = snapshot.layerFit;
+
+    if (snapshot.layerFitFigure.isNotEmpty())
+        settings.figureType = snapshot.layerFitFigure;
+
+    const auto result = analyseLayerFit (stems, snapshot.autoBounce ? nullptr : snapshot.bounceAsset, settings);
+
+    if (! result.summary.valid)
+    {
+        g.setColour (palette.ink);
+        text (g, "Layer Fit / Fusion needs at least one selected stem.", main, 24.0f, true, juce::Justification::centred);
+        return;
+    }
+
+    const auto leftWidth = std::min (width, (width - 26.0f) / 2.0f);
+    const auto gap = std::min (width - leftWidth, 26.0f);
+    const auto left = rect (x0, y0 + header, leftWidth, mainHeight);
+    const auto right = rect (x0 + leftWidth + gap, y0 + header, width - leftWidth - gap, mainHeight);
+    const auto bounceTitle = [&] (const juce::String& autoTitle)
+    { return snapshot.autoBounce ? autoTitle : "Bounce / " + snapshot.bounceLabel; };
+
+    switch (layerFitSubView (settings.figureType))
+    {
+        case 1:
+            drawDodecahedronCrystal (g, main, result, series, snapshot, dark);
+            break;
+
+        case 2:
+            drawCriticalBandCrystal (g, main, result, series, snapshot, dark);
+            break;
+
+        case 3:
+            drawLayerFitSpatialView (g, left, right, snapshot, stems, labels, dark);
+            break;
+
+        case 4:
+            drawCriticalBandTerrainPanel (g, left, result, series, false, "Selected Stems / Critical Band Terrain", dark,
+                                          snapshot.terrainCamera, snapshot.terrainTimeReversed, snapshot.bandHighlight);
+            drawCriticalBandTerrainPanel (g, right, result, series, true, bounceTitle ("Auto Bounce / Fitted Result"), dark,
+                                          snapshot.terrainCamera, snapshot.terrainTimeReversed, snapshot.bandHighlight);
+            break;
+
+        default:
+        {
+            std::vector<FigureSeries> stemList;
+
+            for (const auto& s : series)
+                if (hasSpatialImage (s.asset))
+                    stemList.push_back (s);
+
+            std::unique_ptr<Asset> autoBounce;
+            const Asset* bounce = snapshot.bounceAsset;
+            auto label = snapshot.bounceLabel;
+
+            if (snapshot.autoBounce)
+            {
+                autoBounce = buildAutoBounceAsset (series);
+                bounce = autoBounce.get();
+                label = "Auto Bounce";
+            }
+
+            std::vector<FigureSeries> bounceList;
+
+            if (hasSpatialImage (bounce))
+                bounceList.push_back ({ bounce, label, layerFitBounceColour (dark), 0 });
+
+            auto all = stemList;
+            all.insert (all.end(), bounceList.begin(), bounceList.end());
+            const auto scale = layerFitTerrainScale (all, snapshot);
+            const auto longest = longestHeatmapDuration (all);
+
+            drawTerrainOverlayPanel (g, left, stemList, snapshot, "Selected Stems / 2.5D Time-Frequency-Energy", dark, scale,
+                                     longest);
+            drawTerrainOverlayPanel (g, right, bounceList, snapshot, bounceTitle ("Auto Bounce / 2.5D Fitted Result"), dark,
+                                     scale, longest);
+            break;
+        }
+    }
+
+    drawLayerFitDetailPanel (g, detail, result, snapshot, series, dark);
 }
 
 } // namespace veldranix::audio_doctor

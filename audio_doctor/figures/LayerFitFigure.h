@@ -1,8 +1,16 @@
 #pragma once
 
+#include "audio_doctor/engine/LayerFitResult.h"
+#include "audio_doctor/figures/FigureSeries.h"
 #include "audio_doctor/figures/FigureSnapshot.h"
+#include "audio_doctor/figures/LayerFitFocus.h"
+#include "audio_doctor/figures/LayerFitFocusSummary.h"
+#include "audio_doctor/figures/TerrainScale.h"
 
 #include <juce_graphics/juce_graphics.h>
+
+#include <array>
+#include <vector>
 
 namespace veldranix::audio_doctor
 {
@@ -12,5 +20,44 @@ namespace veldranix::audio_doctor
     the layer-fit figure key, with the detail panel underneath. */
 void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                                bool dark);
+
+/** One series per stem that holds audio, in stem order, in the series colour of its slot. */
+std::vector<FigureSeries> buildStemSeries (const std::array<const Asset*, 3>& stems,
+                                           const std::array<juce::String, 3>& labels, bool dark);
+
+/** "B01" .. "B24" for band index 0 .. 23; "band --" for a negative index. */
+juce::String bandLabel (int index);
+
+/** The bounce colour of the layer-fit figures in the current style. */
+juce::Colour layerFitBounceColour (bool dark) noexcept;
+
+/** True when the frequency is in focus: no highlighting, no active band, or the first band
+    (list order) holding it is active. */
+bool isFrequencyInFocus (const BandHighlightSettings& bands, float hz) noexcept;
+
+LayerFitFocus layerFitFocus (const LayerFitResult& result, const FigureSnapshot& snapshot);
+
+LayerFitFocusSummary summariseLayerFitFocus (const LayerFitResult& result, const FigureSnapshot& snapshot);
+
+/** The shared dB range of the layer-fit 2.5D panels (see sharedTerrainScale). */
+TerrainScale layerFitTerrainScale (const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot) noexcept;
+
+/** The bands with the largest focused values of a metric (0 masking risk, 1 mix gain,
+    2 fusion): "B03 / B07 / B12 +4", or "B--". */
+juce::String topBandsText (const LayerFitResult& result, const FigureSnapshot& snapshot, int metric);
+
+void drawLayerFitDetailPanel (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
+                              const FigureSnapshot& snapshot, const std::vector<FigureSeries>& series, bool dark);
+
+void drawDerivedColourKey (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
+                           const FigureSnapshot& snapshot, bool dark);
+
+void drawColourKeyItem (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour,
+                        const juce::String& chineseName, const juce::String& englishName, const juce::String& bands,
+                        bool dark);
+
+/** Which main area a layer-fit figure key draws: 1 dodecahedron, 2 critical band crystal,
+    3 spatial pair, 4 critical-band terrain pair, 5 2.5D terrain pair. */
+int layerFitSubView (const juce::String& figureType);
 
 } // namespace veldranix::audio_doctor

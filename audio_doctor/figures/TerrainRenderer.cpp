@@ -106,15 +106,6 @@ namespace
         return clamp01 (std::pow (e, 0.74f));
     }
 
-    const BandHighlightBand* firstBandContaining (const BandHighlightSettings& bands, float hz) noexcept
-    {
-        for (const auto& band : bands.bands)
-            if (band.minHz <= hz && hz < band.maxHz)
-                return &band;
-
-        return nullptr;
-    }
-
     float tickFraction (float tick, float mh) noexcept
     {
         return clamp01 (std::log (std::max (100.0f, std::min (mh, tick)) / 100.0f) / std::log (mh / 100.0f));
@@ -165,24 +156,13 @@ float sampleHeatmapEnergy (const SpatialHeatmap& heatmap, float timeFraction, fl
     return sampleEnergy (pixels, heatmap, timeFraction, frequencyFraction, scale);
 }
 
-float bandEmphasisForFrequency (const BandHighlightSettings& bands, float hz) noexcept
-{
-    if (! bands.hasActiveBand() || ! bands.dimInactiveBands)
-        return 1.0f;
-
-    if (const auto* band = firstBandContaining (bands, hz); band != nullptr && band->active)
-        return 1.0f;
-
-    return std::clamp (bands.inactiveAlpha, 0.04f, 1.0f);
-}
-
 juce::Colour tintForBand (juce::Colour base, const BandHighlightSettings& bands, float hz, bool dark,
                           float strength) noexcept
 {
     if (! bands.hasActiveBand())
         return base;
 
-    if (const auto* band = firstBandContaining (bands, hz); band != nullptr && band->active)
+    if (const auto* band = bands.bandContaining (hz); band != nullptr && band->active)
         return towards (base, juce::Colour (band->colour),
                         std::clamp ((0.55f * strength + 0.45f) * bands.overlayAlpha, 0.0f, 0.86f));
 
@@ -342,7 +322,7 @@ void drawTerrainSurface (juce::Graphics& g, juce::Rectangle<float> area, const S
             const auto hz = 100.0f * std::pow (mh / 100.0f, v);
             const auto q = clamp01 (hz / imageTopHz);
             const auto energy = inside ? sampleEnergy (pixels, heatmap, k, q, scale) : 0.0f;
-            const auto emphasis = bandMask ? 1.0f : bandEmphasisForFrequency (bands, hz);
+            const auto emphasis = bandMask ? 1.0f : bands.emphasisForFrequency (hz);
             const auto height = std::pow (clamp01 ((emphasis * energy - 0.095f) / 0.905f), 1.32f);
             auto width = 0.5f;
 
@@ -405,7 +385,7 @@ void drawTerrainSurface (juce::Graphics& g, juce::Rectangle<float> area, const S
 
         if (masking)
         {
-            const auto* band = firstBandContaining (bands, hz);
+            const auto* band = bands.bandContaining (hz);
             inBand = band != nullptr && band->active;
         }
 

@@ -26,9 +26,6 @@ juce::Point<float> projectTerrainPoint (juce::Rectangle<float> area, float timeF
 float sampleHeatmapEnergy (const SpatialHeatmap& heatmap, float timeFraction, float frequencyFraction,
                            const TerrainScale& scale);
 
-/** Height factor 0.04..1 of a frequency under the band highlight. */
-float bandEmphasisForFrequency (const BandHighlightSettings& bands, float hz) noexcept;
-
 /** The base colour tinted towards the active band that holds hz, or dimmed when hz lies in no
     active band; unchanged without highlighting. */
 juce::Colour tintForBand (juce::Colour base, const BandHighlightSettings& bands, float hz, bool dark,

@@ -91,7 +91,7 @@ TEST (TerrainSampling, SmoothsAndNormalises)
 TEST (TerrainBands, EmphasisTintAndNeutralColour)
 {
     auto bands = defaultBandHighlight();
-    EXPECT_EQ (bandEmphasisForFrequency (bands, 5000.0f), 1.0f);   // highlighting off
+    EXPECT_EQ (bands.emphasisForFrequency (5000.0f), 1.0f);   // highlighting off
 
     bands.enabled = true;
     bands.bands[1].active = false;
@@ -101,19 +101,19 @@ TEST (TerrainBands, EmphasisTintAndNeutralColour)
     const Case cases[] = { { 100.0f, 1.0f }, { 200.0f, 0.22f }, { 1000.0f, 0.22f }, { 30000.0f, 0.22f }, { 10.0f, 0.22f } };
 
     for (const auto& c : cases)
-        EXPECT_FLOAT_EQ (bandEmphasisForFrequency (bands, c.hz), c.emphasis) << c.hz;
+        EXPECT_FLOAT_EQ (bands.emphasisForFrequency (c.hz), c.emphasis) << c.hz;
 
     auto floorAlpha = bands;
     floorAlpha.inactiveAlpha = 0.0f;
-    EXPECT_FLOAT_EQ (bandEmphasisForFrequency (floorAlpha, 1000.0f), 0.04f);
+    EXPECT_FLOAT_EQ (floorAlpha.emphasisForFrequency (1000.0f), 0.04f);
 
     auto noDim = bands;
     noDim.dimInactiveBands = false;
-    EXPECT_EQ (bandEmphasisForFrequency (noDim, 1000.0f), 1.0f);
+    EXPECT_EQ (noDim.emphasisForFrequency (1000.0f), 1.0f);
 
     auto noneActive = bands;
     noneActive.bands[0].active = false;
-    EXPECT_EQ (bandEmphasisForFrequency (noneActive, 1000.0f), 1.0f);
+    EXPECT_EQ (noneActive.emphasisForFrequency (1000.0f), 1.0f);
     const juce::Colour base (0xFF336699);
     EXPECT_EQ (tintForBand (base, noneActive, 1000.0f, true, 1.0f), base);
 

@@ -1,0 +1,338 @@
+#include "audio_doctor/figures/CriticalBandCrystal.h"
+
+#include "audio_doctor/figures/CriticalBandTerrain.h"
+#include "audio_doctor/figures/Figure3dSupport.h"
+#include "audio_doctor/figures/FigureFormatting.h"
+#include "audio_doctor/figures/LayerFitFigure.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace veldranix::audio_doctor
+{
+
+using namespace figure3d;
+
+namespace
+{
+    constexpr float pi = juce::MathConstants<float>::pi;
+
+    struct CrystalCamera
+    {
+        float yaw, squash, zoom;
+    };
+
+    CrystalCamera crystalCamera (int camera) noexcept
+    {
+        switch (camera)
+        {
+            case frontHigh: return { 0.0f, 0.58f, 1.04f };
+            case frontLow:  return { 0.0f, 0.32f, 1.08f };
+            case sideLow:   return { pi / 2.0f, 0.34f, 1.08f };
+            case sideHigh:  return { pi / 2.0f, 0.62f, 1.04f };
+            default:        return { -0.68f, 0.54f, 1.0f };
+        }
+    }
+
+    float normalisedLevel (float db, float lowDb, float highDb) noexcept
+    {
+        return std::pow (clamp01 ((db - lowDb) / std::max (highDb - lowDb, 1.0f)), 0.86f);
+    }
+
+    float largestMagnitude (float current, float candidate) noexcept
+    {
+        return std::abs (candidate) > std::abs (current) ? candidate : current;
+    }
+}
+
+CrystalFrame buildCrystalFrame (const LayerFitResult& result, const FigureSnapshot& snapshot)
+{
+    CrystalFrame frame;
+    const auto d = layerFitDuration (result);
+    float t = 0.0f;
+
+    if (snapshot.timePositionSeconds >= 0.0f)
+        t = std::min (d, snapshot.timePositionSeconds);
+    else if (result.summary.strongestRiskTimeSeconds >= 0.0f)
+        t = std::min (d, result.summary.strongestRiskTimeSeconds);
+
+    const auto half = std::max (1.6f * result.settings.integrationTimeMs / 1000.0f, 0.08f) / 2.0f;
+    frame.timeSeconds = t;
+    frame.windowStartSeconds = t - half < 0.0f ? 0.0f : std::min (d, t - half);
+    frame.windowEndSeconds = std::max (frame.windowStartSeconds, std::min (d, t + half));
+
+    const auto n = layerFitBandCount (result);
+    frame.bands.resize ((size_t) n);
+
+    std::vector<std::vector<const LayerFitCell*>> byBand ((size_t) n);
+
+    for (const auto& cell : result.cells)
+        if (cell.bandIndex >= 0 && cell.bandIndex < n)
+            byBand[(size_t) cell.bandIndex].push_back (&cell);
+
+    for (int b = 0; b < n; ++b)
+    {
+        const auto& cells = byBand[(size_t) b];
+
+        if (cells.empty())
+            continue;
+
+        std::vector<const LayerFitCell*> taken;
+
+        for (const auto* cell : cells)
+        {
+            const auto centre = (cell->timeStartSeconds + cell->timeEndSeconds) / 2.0f;
+
+            if (centre >= frame.windowStartSeconds && centre <= frame.windowEndSeconds)
+                taken.push_back (cell);
+        }
+
+        if (taken.empty())
+        {
+            const LayerFitCell* nearest = nullptr;
+            float best = 0.0f;
+
+            for (const auto* cell : cells)
+            {
+                const auto distance = std::abs ((cell->timeStartSeconds + cell->timeEndSeconds) / 2.0f - t);
+
+                if (nearest == nullptr || distance < best)
+                {
+                    nearest = cell;
+                    best = distance;
+                }
+            }
+
+            taken.push_back (nearest);
+        }
+
+        auto& band = frame.bands[(size_t) b];
+
+        for (const auto* cell : taken)
+        {
+            const auto riskBefore = band.maskingRisk;
+            band.bandLowHz = cell->frequencyLowHz;
+            band.bandHighHz = cell->frequencyHighHz;
+            band.stem1DensityDb = std::max (band.stem1DensityDb, cell->energyDensityStem1Db);
+            band.stem2DensityDb = std::max (band.stem2DensityDb, cell->energyDensityStem2Db);
+            band.stem3DensityDb = std::max (band.stem3DensityDb, cell->energyDensityStem3Db);
+            band.bounceDensityDb = std::max (band.bounceDensityDb, cell->mixDensityDb);
+            band.maskingRisk = std::max (band.maskingRisk, cell->maskingRiskIndex);
+            band.fusionTendency = std::max (band.fusionTendency, cell->fusionTendency);
+            band.dominanceDb = std::max (band.dominanceDb, cell->dominanceDb);
+            band.mixGainDb = largestMagnitude (band.mixGainDb, cell->mixGainDb);
+            band.mixLossDb = largestMagnitude (band.mixLossDb, cell->mixLossDb);
+
+            if (band.dominantStem == "None" || cell->maskingRiskIndex >= riskBefore)
+                band.dominantStem = cell->dominantSource;
+
+            if (band.maskedCandidate == "None" || cell->maskingRiskIndex >= riskBefore)
+                band.maskedCandidate = cell->maskedCandidate;
+        }
+    }
+
+    return frame;
+}
+
+float derivedInteractionLevel (const CrystalBand& band) noexcept
+{
+    const auto r = clamp01 (band.maskingRisk), f = clamp01 (band.fusionTendency);
+    const auto g = clamp01 (band.mixGainDb / 12.0f), l = clamp01 (-band.mixLossDb / 18.0f);
+    return clamp01 (std::max ({ r, f, g, l }));
+}
+
+juce::Colour derivedInteractionColour (const CrystalBand& band, bool dark) noexcept
+{
+    const auto r = clamp01 (band.maskingRisk), f = clamp01 (band.fusionTendency);
+    const auto g = clamp01 (band.mixGainDb / 12.0f), l = clamp01 (-band.mixLossDb / 18.0f);
+
+    if (r > 0.38f) return towards (argb (0xFFFF2D78), argb (0xFFFF6B6B), 0.45f * r);
+    if (f > 0.3f)  return towards (argb (0xFF7C5CFF), argb (0xFF22D3EE), 0.34f * f);
+    if (g > 0.18f) return towards (argb (0xFFFFD166), argb (0xFFFFFFFF), 0.44f * g);
+    if (l > 0.18f) return towards (argb (0xFF8A2648), argb (0xFFFF2D78), 0.25f * l);
+    return argb (dark ? 0xFF6B7280 : 0xFF94A3B8);
+}
+
+juce::Point<float> projectCrystalPoint (juce::Rectangle<float> area, float px, float py, float height, int camera) noexcept
+{
+    const auto c = crystalCamera (camera);
+    const auto r = std::min (area.getWidth(), area.getHeight()) * 0.44f * c.zoom;
+    const auto cs = std::cos (c.yaw), sn = std::sin (c.yaw);
+
+    return { area.getX() + area.getWidth() / 2.0f + (cs * px - sn * py) * r,
+             area.getY() + area.getHeight() / 2.0f + (sn * px + cs * py) * r * c.squash
+                 - (0.36f * c.squash + 0.62f) * r * height };
+}
+
+void addCrystalPetal (std::vector<CrystalPetal>& petals, int band, float level, juce::Colour colour, float alphaValue,
+                      float radialOffset, const CrystalPetalContext& context)
+{
+    const auto n = (float) std::max (context.bandCount, 1);
+    const auto a0 = (float) band * 2.0f * pi / n - pi / 2.0f;
+    const auto a1 = (float) (band + 1) * 2.0f * pi / n - pi / 2.0f;
+    const auto f = clamp01 (level);
+    const auto o = radialOffset;
+    const auto ri = 0.18f + o, ro = 0.44f + o + 0.54f * std::sqrt (f);
+    const auto hi = 0.08f * f + 0.04f, ho = 0.68f * f + 0.14f;
+
+    auto at = [&] (float radius, float angle, float height)
+    {
+        return projectCrystalPoint (context.body, radius * std::cos (angle), radius * std::sin (angle), height, context.camera);
+    };
+
+    CrystalPetal petal;
+    petal.path.startNewSubPath (at (ri, a0, hi));
+    petal.path.lineTo (at (ri, a1, hi));
+    petal.path.lineTo (at (ro, a1, ho));
+    petal.path.lineTo (at (ro, a0, ho));
+    petal.path.closeSubPath();
+
+    const auto mid = (a0 + a1) / 2.0f;
+    const auto s = clamp01 ((std::sin (mid - 0.72f) + 1.0f) / 2.0f);
+    const auto q = 0.48f * s + 0.22f;
+    const auto dark = context.dark;
+    petal.fillColour = towards (towards (colour, argb (0xFFFFFFFF), q * (dark ? 0.2f : 0.1f)), argb (0xFF000000),
+                                (1.0f - q) * (dark ? 0.18f : 0.06f));
+    petal.strokeColour = towards (colour, argb (0xFFFFFFFF), dark ? 0.28f : 0.12f);
+    petal.fillAlpha = (0.52f * f + 0.42f) * alphaValue;
+    petal.strokeAlpha = std::clamp (0.38f * f + alphaValue, 0.2f, 0.92f);
+
+    const auto psi = isFrontCamera (context.camera) ? 0.0f : (isSideCamera (context.camera) ? pi / 2.0f : -0.68f);
+    petal.depth = (ro + o) * std::sin (psi + mid);
+    petals.push_back (std::move (petal));
+}
+
+float crystalStemDensityDb (const CrystalBand& band, int stemIndex) noexcept
+{
+    switch (stemIndex)
+    {
+        case 1: return band.stem2DensityDb;
+        case 2: return band.stem3DensityDb;
+        default: return band.stem1DensityDb;
+    }
+}
+
+void drawCrystalBody (juce::Graphics& g, juce::Rectangle<float> body, const CrystalFrame& frame,
+                      const std::vector<FigureSeries>& series, bool dark, int camera, float lowDb, float highDb, int mode)
+{
+    const auto n = (int) frame.bands.size();
+    const CrystalPetalContext context { n, body, camera, dark };
+    std::vector<CrystalPetal> petals;
+    petals.reserve ((size_t) (3 * n));
+
+    if (mode == 0)
+    {
+        for (int stem = 0; stem < 3; ++stem)
+        {
+            const auto found = std::find_if (series.begin(), series.end(), [stem] (const auto& s) { return s.seriesIndex == stem; });
+
+            if (found == series.end())
+                continue;
+
+            for (int b = 0; b < n; ++b)
+                addCrystalPetal (petals, b, normalisedLevel (crystalStemDensityDb (frame.bands[(size_t) b], stem), lowDb, highDb),
+                                 found->colour, dark ? 0.42f : 0.34f, (float) (stem - 1) * 0.018f, context);
+        }
+    }
+    else
+    {
+        for (int b = 0; b < n; ++b)
+        {
+            const auto& band = frame.bands[(size_t) b];
+
+            if (mode == 1)
+                addCrystalPetal (petals, b, derivedInteractionLevel (band), derivedInteractionColour (band, dark),
+                                 dark ? 0.62f : 0.52f, 0.0f, context);
+            else
+                addCrystalPetal (petals, b, normalisedLevel (band.bounceDensityDb, lowDb, highDb), layerFitBounceColour (dark),
+                                 dark ? 0.62f : 0.52f, 0.0f, context);
+        }
+    }
+
+    std::stable_sort (petals.begin(), petals.end(), [] (const auto& a, const auto& b) { return a.depth < b.depth; });
+
+    for (const auto& petal : petals)
+    {
+        g.setColour (alpha (petal.fillColour, petal.fillAlpha));
+        g.fillPath (petal.path);
+        g.setColour (alpha (petal.strokeColour, petal.strokeAlpha));
+        g.strokePath (petal.path, juce::PathStrokeType (0.85f));
+    }
+
+    g.setColour (argb (dark ? 0x38FFFFFF : 0x42334155));
+
+    for (auto radius : { 0.44f, 0.62f, 0.80f })
+    {
+        juce::Path ring;
+
+        for (int j = 0; j <= n; ++j)
+        {
+            const auto angle = (float) j * 2.0f * pi / (float) std::max (n, 1) - pi / 2.0f;
+            const auto p = projectCrystalPoint (body, radius * std::cos (angle), radius * std::sin (angle), 0.0f, camera);
+
+            if (j == 0)
+                ring.startNewSubPath (p);
+            else
+                ring.lineTo (p);
+        }
+
+        g.strokePath (ring, juce::PathStrokeType (radius < 0.5f ? 1.1f : 0.55f));
+    }
+}
+
+void drawCrystalPanel (juce::Graphics& g, juce::Rectangle<float> area, const CrystalFrame& frame,
+                       const std::vector<FigureSeries>& series, bool dark, int camera, float lowDb, float highDb, int mode,
+                       const juce::String& title)
+{
+    const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+    g.setColour (argb (dark ? 0xFF070C12 : 0xFFF8FAFC));
+    g.fillRoundedRectangle (area, 8.0f);
+    g.setColour (argb (dark ? 0x2EFFFFFF : 0xFFD7DEE8));
+    g.drawRoundedRectangle (area, 8.0f, 1.0f);
+
+    const auto th = std::min (h, 48.0f);
+    g.setColour (FigurePalette::current (dark).ink);
+    text (g, title, rect (x + 16, y, w - 32, th), 23.0f, true, juce::Justification::centredLeft);
+
+    drawCrystalBody (g, rect (x + 16, y + th + 10, w - 32, h - th - 20), frame, series, dark, camera, lowDb, highDb, mode);
+}
+
+std::array<juce::Rectangle<float>, 3> crystalPanelAreas (juce::Rectangle<float> panels) noexcept
+{
+    const auto x = panels.getX(), y = panels.getY(), w = panels.getWidth(), h = panels.getHeight();
+    const auto c = (w - 36.0f) / 3.0f;
+    const auto first = std::max (0.0f, std::min (w, c));
+    auto rest = w - first;
+    const auto gap1 = std::max (0.0f, std::min (rest, 18.0f));
+    rest -= gap1;
+    const auto second = std::max (0.0f, std::min (rest, (rest - 18.0f) / 2.0f));
+    const auto gap2 = std::max (0.0f, std::min (rest - second, 18.0f));
+    const auto third = std::max (0.0f, rest - second - gap2);
+
+    return { rect (x, y, first, h), rect (x + first + gap1, y, second, h),
+             rect (x + first + gap1 + second + gap2, y, third, h) };
+}
+
+void drawCriticalBandCrystal (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
+                              const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot, bool dark)
+{
+    const auto frame = buildCrystalFrame (result, snapshot);
+    const auto [lowDb, highDb] = layerFitDbRange (result, series, true);
+    const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+
+    const auto ch = std::min (h, 38.0f);
+    g.setColour (FigurePalette::current (dark).secondaryText);
+    text (g, "Time " + formatFixed (frame.timeSeconds, 2) + "s | window " + formatFixed (frame.windowStartSeconds, 2) + "-"
+                 + formatFixed (frame.windowEndSeconds, 2) + "s | Bands: " + juce::String ((int) frame.bands.size()),
+          rect (x, y, w, ch), 19.0f, true, juce::Justification::centredRight);
+
+    const auto panels = crystalPanelAreas (rect (x, y + ch, w, h - ch));
+    drawCrystalPanel (g, panels[0], frame, series, dark, snapshot.terrainCamera, lowDb, highDb, 0,
+                      juce::String::fromUTF8 ("所选声层 / Selected Stems"));
+    drawCrystalPanel (g, panels[1], frame, series, dark, snapshot.terrainCamera, lowDb, highDb, 1,
+                      juce::String::fromUTF8 ("析出关系 / Derived Interaction"));
+    drawCrystalPanel (g, panels[2], frame, series, dark, snapshot.terrainCamera, lowDb, highDb, 2,
+                      juce::String::fromUTF8 ("合成结果 / Auto Bounce"));
+}
+
+} // namespace veldranix::audio_doctor

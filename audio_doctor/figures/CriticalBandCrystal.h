@@ -1,0 +1,51 @@
+#pragma once
+
+#include "audio_doctor/engine/LayerFitResult.h"
+#include "audio_doctor/figures/CrystalFrame.h"
+#include "audio_doctor/figures/CrystalPetal.h"
+#include "audio_doctor/figures/CrystalPetalContext.h"
+#include "audio_doctor/figures/FigureSeries.h"
+#include "audio_doctor/figures/FigureSnapshot.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+/** The critical band crystal: every band of the layer-fit analysis at the focus time as one
+    petal of a radial crystal, in three panels (stems, derived interaction, bounce). */
+namespace veldranix::audio_doctor
+{
+
+/** The bands at the focus time: the time position, else the strongest-risk time, else 0. */
+CrystalFrame buildCrystalFrame (const LayerFitResult& result, const FigureSnapshot& snapshot);
+
+/** Colour of a band's strongest interaction: masking, fusion, mix gain, mix loss or neutral. */
+juce::Colour derivedInteractionColour (const CrystalBand& band, bool dark) noexcept;
+
+/** max of the clamped masking risk, fusion, mix gain / 12 and mix loss / -18, in 0..1. */
+float derivedInteractionLevel (const CrystalBand& band) noexcept;
+
+/** Screen point of a crystal-plane point (outer ring at radius 0.80) at a height. */
+juce::Point<float> projectCrystalPoint (juce::Rectangle<float> area, float px, float py, float height, int camera) noexcept;
+
+void addCrystalPetal (std::vector<CrystalPetal>& petals, int band, float level, juce::Colour colour, float alpha,
+                      float radialOffset, const CrystalPetalContext& context);
+
+/** Mode 0 selected stems, 1 derived interaction, 2 bounce. */
+void drawCrystalBody (juce::Graphics& g, juce::Rectangle<float> body, const CrystalFrame& frame,
+                      const std::vector<FigureSeries>& series, bool dark, int camera, float lowDb, float highDb, int mode);
+
+void drawCrystalPanel (juce::Graphics& g, juce::Rectangle<float> area, const CrystalFrame& frame,
+                       const std::vector<FigureSeries>& series, bool dark, int camera, float lowDb, float highDb, int mode,
+                       const juce::String& title);
+
+void drawCriticalBandCrystal (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
+                              const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot, bool dark);
+
+/** Stem density of a crystal band for stem slot 0, 1 or 2. */
+float crystalStemDensityDb (const CrystalBand& band, int stemIndex) noexcept;
+
+/** The three panel rectangles of the crystal figures below their caption row. */
+std::array<juce::Rectangle<float>, 3> crystalPanelAreas (juce::Rectangle<float> panels) noexcept;
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,342 @@
+#include "audio_doctor/figures/CriticalBandTerrain.h"
+
+#include "audio_doctor/figures/Figure3dSupport.h"
+#include "audio_doctor/figures/FigureFormatting.h"
+#include "audio_doctor/figures/LayerFitFigure.h"
+#include "audio_doctor/figures/TerrainRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace veldranix::audio_doctor
+{
+
+using namespace figure3d;
+
+namespace
+{
+    struct PlaneMapping
+    {
+        juce::Rectangle<float> plot;
+        int camera;
+        bool timeReversed;
+        float duration;
+        int bands;
+
+        float timeFraction (float seconds) const noexcept
+        {
+            const auto t = seconds / duration;
+            return timeReversed ? 1.0f - t : t;
+        }
+
+        float bandPosition (int edge) const noexcept
+        {
+            return (float) edge / (float) std::max (bands, 1);
+        }
+
+        juce::Point<float> point (float t, float v, float z) const noexcept
+        {
+            return projectTerrainPoint (plot, t, v, z, camera);
+        }
+
+        /** Time span K..S of a cell on the plane, the earlier edge first. */
+        std::pair<float, float> span (const LayerFitCell& cell) const noexcept
+        {
+            auto a0 = timeFraction (cell.timeStartSeconds), a1 = timeFraction (cell.timeEndSeconds);
+
+            if (timeReversed)
+                std::swap (a0, a1);
+
+            const auto k = clamp01 (a0);
+            const auto s = a1 < k + 0.001f ? k + 0.001f : std::min (a1, 1.0f);
+            return { k, s };
+        }
+    };
+
+    PlaneMapping mappingFor (juce::Rectangle<float> plot, const LayerFitResult& result, int camera, bool timeReversed)
+    {
+        return { plot, camera, timeReversed, layerFitDuration (result), layerFitBandCount (result) };
+    }
+
+    float normalisedLevel (float db, std::pair<float, float> range) noexcept
+    {
+        return std::pow (clamp01 ((db - range.first) / std::max (range.second - range.first, 1.0f)), 0.86f);
+    }
+
+    float geometricCentre (const LayerFitCell& cell) noexcept
+    {
+        return std::sqrt (std::max (cell.frequencyLowHz * cell.frequencyHighHz, 1.0f));
+    }
+
+    juce::Path quad (juce::Point<float> a, juce::Point<float> b, juce::Point<float> c, juce::Point<float> d)
+    {
+        juce::Path path;
+        path.startNewSubPath (a);
+        path.lineTo (b);
+        path.lineTo (c);
+        path.lineTo (d);
+        path.closeSubPath();
+        return path;
+    }
+
+    void strokeSegment (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, float width)
+    {
+        juce::Path path;
+        path.startNewSubPath (a);
+        path.lineTo (b);
+        g.strokePath (path, juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    }
+}
+
+float layerFitDuration (const LayerFitResult& result) noexcept
+{
+    float d = 0.001f;
+
+    for (const auto& cell : result.cells)
+        d = std::max (d, cell.timeEndSeconds);
+
+    return d;
+}
+
+int layerFitBandCount (const LayerFitResult& result) noexcept
+{
+    int n = 0;
+
+    for (const auto& cell : result.cells)
+        n = std::max (n, cell.bandIndex + 1);
+
+    return std::max (n, 1);
+}
+
+float stemDensityDb (const LayerFitCell& cell, int stemIndex) noexcept
+{
+    switch (stemIndex)
+    {
+        case 1: return cell.energyDensityStem2Db;
+        case 2: return cell.energyDensityStem3Db;
+        default: return cell.energyDensityStem1Db;
+    }
+}
+
+std::pair<float, float> layerFitDbRange (const LayerFitResult& result, const std::vector<FigureSeries>& series,
+                                         bool includeBounce) noexcept
+{
+    if (result.cells.empty())
+        return { -72.0f, 3.0f };
+
+    float m = -120.0f;
+
+    for (const auto& cell : result.cells)
+    {
+        if (includeBounce)
+            m = std::max (m, cell.mixDensityDb);
+
+        for (const auto& s : series)
+            m = std::max (m, stemDensityDb (cell, s.seriesIndex));
+    }
+
+    if (m > -119.0f)
+        return { m - 72.0f, m + 3.0f };
+
+    return { -72.0f, 3.0f };
+}
+
+void drawBandTerrainFrame (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result, bool dark,
+                           int camera, bool timeReversed)
+{
+    const auto ui = uiDarkStyle (dark);
+    const auto white = argb (0xFFFFFFFF);
+    const auto edge = dark ? alpha (white, ui ? 0.58f : 0.40f) : argb (0x7564748B);
+    const auto grid = dark ? alpha (white, ui ? 0.26f : 0.18f) : argb (0x5794A3B8);
+    const auto label = FigurePalette::current (dark).secondaryText.withMultipliedAlpha (dark ? 0.92f : 0.88f);
+    const auto map = mappingFor (plot, result, camera, timeReversed);
+    auto p = [&] (float t, float v) { return map.point (t, v, 0.0f); };
+
+    g.setColour (edge);
+    g.drawLine ({ p (0, 0), p (1, 0) }, 1.35f);
+    g.drawLine ({ p (0, 0), p (0, 1) }, 1.15f);
+    g.drawLine ({ p (0, 1), p (1, 1) }, 1.0f);
+    g.drawLine ({ p (1, 0), p (1, 1) }, 1.0f);
+
+    const auto d = map.duration;
+
+    for (int i = 0; i <= 4; ++i)
+    {
+        const auto u = (float) i / 4.0f;
+        g.setColour (grid);
+        g.drawLine ({ p (u, 0), p (u, 1) }, i == 0 || i == 4 ? 1.0f : 0.68f);
+
+        const auto at = p (u, 0);
+        const auto seconds = (timeReversed ? 1.0f - u : u) * d;
+        g.setColour (label);
+        text (g, formatFixed (seconds, d >= 10.0f ? 1 : 2) + "s", juce::Rectangle<int> ((int) at.x - 44, (int) at.y + 10, 88, 26),
+              18.0f, true, juce::Justification::centred);
+    }
+
+    const auto n = map.bands;
+    auto step = n / 5;
+
+    if (step < 2)
+        step = 1;
+
+    for (int s = 0; s <= n; s += step)
+    {
+        const auto v = (float) s / (float) std::max (n, 1);
+        g.setColour (grid);
+        g.drawLine ({ p (0, v), p (1, v) }, s > 0 && s < n ? 0.68f : 1.0f);
+
+        const auto at = p (0, v);
+        g.setColour (label);
+        text (g, "B" + juce::String (std::min (s, n - 1) + 1), juce::Rectangle<int> ((int) at.x - 62, (int) at.y - 12, 54, 24),
+              18.0f, true, juce::Justification::centredRight);
+    }
+}
+
+void drawBandTerrainSeries (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result,
+                            const FigureSeries& series, bool isBounce, bool dark, int camera, bool timeReversed,
+                            std::pair<float, float> range, const BandHighlightSettings& bands)
+{
+    const auto ui = uiDarkStyle (dark);
+    const auto edge = dark ? alpha (argb (0xFFFFFFFF), ui ? 0.44f : 0.30f) : argb (0x42111827);
+    const auto map = mappingFor (plot, result, camera, timeReversed);
+    const auto n = map.bands;
+
+    // cells grouped by band, each group in list order
+    std::vector<std::vector<const LayerFitCell*>> byBand ((size_t) n);
+
+    for (const auto& cell : result.cells)
+        if (cell.bandIndex >= 0 && cell.bandIndex < n)
+            byBand[(size_t) cell.bandIndex].push_back (&cell);
+
+    for (int b = n - 1; b >= 0; --b)
+    {
+        for (const auto* cell : byBand[(size_t) b])
+        {
+            const auto db = isBounce ? cell->mixDensityDb : stemDensityDb (*cell, series.seriesIndex);
+            const auto centreHz = geometricCentre (*cell);
+            const auto inFocus = isFrequencyInFocus (bands, centreHz);
+            auto level = normalisedLevel (db, range);
+
+            if (! inFocus)
+                level *= 0.62f;
+
+            if (level < 0.014f)
+                continue;
+
+            const auto [k, s] = map.span (*cell);
+            const auto m = map.bandPosition (cell->bandIndex), l = map.bandPosition (cell->bandIndex + 1);
+            const auto c = (m + l) / 2.0f;
+
+            juce::Colour colour;
+            float fillAlpha;
+
+            if (inFocus)
+            {
+                colour = towards (series.colour, argb (0xFFFFFFFF), (dark ? 0.32f : 0.18f) * level);
+                const auto q = 0.18f * c + 0.1f;
+                colour = towards (colour, argb (0xFF000000), dark ? q : 0.18f * q);
+                colour = tintForBand (colour, bands, centreHz, dark, level);
+
+                if (isBounce)
+                    colour = towards (colour, argb (0xFF7DDC8A), std::clamp (std::max (cell->mixGainDb, 0.0f) / 18.0f, 0.0f, 0.32f));
+
+                fillAlpha = dark ? 0.28f * level + 0.54f : 0.24f * level + 0.5f;
+            }
+            else
+            {
+                colour = outOfBandCellColour (dark, level, c);
+                fillAlpha = dark ? 0.14f * level + 0.12f : 0.12f * level + 0.16f;
+            }
+
+            const auto a = map.point (k, m, level), bPoint = map.point (s, m, level);
+            g.setColour (alpha (colour, fillAlpha));
+            g.fillPath (quad (a, bPoint, map.point (s, l, level), map.point (k, l, level)));
+
+            if (level > 0.2f)
+            {
+                g.setColour (edge.withMultipliedAlpha (inFocus ? 0.65f * level + 0.45f : 0.18f * level + 0.1f));
+                strokeSegment (g, a, bPoint, inFocus ? 0.85f * level + 0.55f : 0.35f * level + 0.35f);
+            }
+        }
+    }
+}
+
+void drawBandTerrainRiskMarks (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result, bool dark,
+                               int camera, bool timeReversed, std::pair<float, float> range,
+                               const BandHighlightSettings& bands)
+{
+    if (result.summary.sourceCount <= 1)
+        return;
+
+    const auto map = mappingFor (plot, result, camera, timeReversed);
+
+    for (const auto& cell : result.cells)
+    {
+        if (cell.maskingRiskIndex < 0.22f && cell.fusionTendency < 0.28f)
+            continue;
+
+        const auto centreHz = geometricCentre (cell);
+
+        if (! isFrequencyInFocus (bands, centreHz))
+            continue;
+
+        const auto loudest = std::max ({ cell.energyDensityStem1Db, cell.energyDensityStem2Db, cell.energyDensityStem3Db });
+        const auto height = std::clamp (normalisedLevel (loudest, range) + 0.04f, 0.06f, 1.0f);
+        const auto [k, s] = map.span (cell);
+        const auto c = (map.bandPosition (cell.bandIndex) + map.bandPosition (cell.bandIndex + 1)) / 2.0f;
+        const auto r = clamp01 (cell.maskingRiskIndex), f = clamp01 (cell.fusionTendency);
+        const auto strength = std::max (r, f);
+        const auto colour = tintForBand (towards (argb (0xFFFF365F), argb (0xFFC77DFF), 0.55f * f), bands, centreHz, dark,
+                                         strength);
+
+        const auto top0 = map.point (k, c, height), top1 = map.point (s, c, height);
+        g.setColour (alpha (colour, 0.22f * strength + 0.1f));
+        g.fillPath (quad (top0, top1, map.point (s, c, 0.16f * height), map.point (k, c, 0.16f * height)));
+        g.setColour (alpha (colour, 0.4f * strength + 0.38f));
+        strokeSegment (g, top0, top1, 2.1f * strength + 0.8f);
+    }
+}
+
+void drawCriticalBandTerrainPanel (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
+                                   const std::vector<FigureSeries>& series, bool bounceSide, const juce::String& title,
+                                   bool dark, int camera, bool timeReversed, const BandHighlightSettings& bands)
+{
+    const auto& palette = FigurePalette::current (dark);
+    const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+
+    g.setColour (argb (dark ? 0xFF070C12 : 0xFFF8FAFC));
+    g.fillRoundedRectangle (area, 8.0f);
+    g.setColour (argb (dark ? 0x2EFFFFFF : 0xFFD7DEE8));
+    g.drawRoundedRectangle (area, 8.0f, 1.0f);
+
+    const auto th = std::min (h, 42.0f);
+    g.setColour (palette.ink);
+    text (g, title, rect (x + 16, y, w - 32, th), 24.0f, true, juce::Justification::centredLeft);
+
+    const auto plot = rect (x + 24, y + th + 16, w - 48, h - th - 32);
+
+    if (series.empty())
+    {
+        g.setColour (palette.secondaryText);
+        text (g, bounceSide ? "Auto Bounce needs at least one selected stem." : "No selected stem is available.", plot,
+              22.0f, true, juce::Justification::centred);
+        return;
+    }
+
+    const auto range = layerFitDbRange (result, series, bounceSide);
+    drawBandTerrainFrame (g, plot, result, dark, camera, timeReversed);
+
+    if (bounceSide)
+    {
+        const FigureSeries bounce { nullptr, "Auto Bounce", layerFitBounceColour (dark), 0 };
+        drawBandTerrainSeries (g, plot, result, bounce, true, dark, camera, timeReversed, range, bands);
+        return;
+    }
+
+    for (const auto& s : series)
+        drawBandTerrainSeries (g, plot, result, s, false, dark, camera, timeReversed, range, bands);
+
+    drawBandTerrainRiskMarks (g, plot, result, dark, camera, timeReversed, range, bands);
+}
+
+} // namespace veldranix::audio_doctor

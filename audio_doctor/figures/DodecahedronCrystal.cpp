@@ -1,0 +1,356 @@
+#include "audio_doctor/figures/DodecahedronCrystal.h"
+
+#include "audio_doctor/figures/CriticalBandCrystal.h"
+#include "audio_doctor/figures/CriticalBandTerrain.h"
+#include "audio_doctor/figures/Figure3dSupport.h"
+#include "audio_doctor/figures/FigureFormatting.h"
+#include "audio_doctor/figures/LayerFitFigure.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace veldranix::audio_doctor
+{
+
+using namespace figure3d;
+
+namespace
+{
+    using Vec = std::array<float, 3>;
+
+    Vec add (Vec a, Vec b) noexcept            { return { a[0] + b[0], a[1] + b[1], a[2] + b[2] }; }
+    Vec scaled (Vec a, float k) noexcept       { return { a[0] * k, a[1] * k, a[2] * k }; }
+    float dot (Vec a, Vec b) noexcept          { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+    Vec cross (Vec a, Vec b) noexcept          { return { a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0] }; }
+
+    Vec normalise (Vec a) noexcept
+    {
+        return scaled (a, 1.0f / std::sqrt (std::max (dot (a, a), 1.0e-6f)));
+    }
+
+    float normalisedLevel (float db, float lowDb, float highDb) noexcept
+    {
+        return std::pow (clamp01 ((db - lowDb) / std::max (highDb - lowDb, 1.0f)), 0.86f);
+    }
+
+    juce::Point<float> screen (const DodecahedronPoint& p) noexcept { return { p.x, p.y }; }
+}
+
+std::vector<DodecahedronFace> buildDodecahedronFaces()
+{
+    constexpr float phi = 1.618034f;
+    static const Vec vertices[12] = { { -1, phi, 0 }, { 1, phi, 0 }, { -1, -phi, 0 }, { 1, -phi, 0 },
+                                      { 0, -1, phi }, { 0, 1, phi }, { 0, -1, -phi }, { 0, 1, -phi },
+                                      { phi, 0, -1 }, { phi, 0, 1 }, { -phi, 0, -1 }, { -phi, 0, 1 } };
+    static const int triangles[20][3] = { { 0, 11, 5 }, { 0, 5, 1 }, { 0, 1, 7 }, { 0, 7, 10 }, { 0, 10, 11 },
+                                          { 1, 5, 9 }, { 5, 11, 4 }, { 11, 10, 2 }, { 10, 7, 6 }, { 7, 1, 8 },
+                                          { 3, 9, 4 }, { 3, 4, 2 }, { 3, 2, 6 }, { 3, 6, 8 }, { 3, 8, 9 },
+                                          { 4, 9, 5 }, { 2, 4, 11 }, { 6, 2, 10 }, { 8, 6, 7 }, { 9, 8, 1 } };
+
+    std::array<Vec, 20> corners {};
+
+    for (int t = 0; t < 20; ++t)
+        corners[(size_t) t] = normalise (scaled (add (add (vertices[triangles[t][0]], vertices[triangles[t][1]]),
+                                                      vertices[triangles[t][2]]),
+                                                 1.0f / 3.0f));
+
+    std::vector<DodecahedronFace> faces;
+
+    for (int i = 0; i < 12; ++i)
+    {
+        const auto n = normalise (vertices[i]);
+        std::vector<Vec> found;
+
+        for (int t = 0; t < 20; ++t)
+            if (triangles[t][0] == i || triangles[t][1] == i || triangles[t][2] == i)
+                found.push_back (corners[(size_t) t]);
+
+        if (found.size() != 5)
+            continue;
+
+        const Vec axis = std::abs (n[2]) < 0.85f ? Vec { 0, 0, 1 } : Vec { 0, 1, 0 };
+        const auto u = normalise (cross (axis, n));
+        const auto v = cross (n, u);
+        std::stable_sort (found.begin(), found.end(), [&] (const Vec& a, const Vec& b)
+                          { return std::atan2 (dot (a, v), dot (a, u)) < std::atan2 (dot (b, v), dot (b, u)); });
+
+        DodecahedronFace face;
+        face.faceIndex = i;
+        face.normal = n;
+
+        for (size_t k = 0; k < 5; ++k)
+            face.corners[k] = found[k];
+
+        faces.push_back (face);
+    }
+
+    return faces;
+}
+
+DodecahedronPoint projectDodecahedronPoint (juce::Rectangle<float> area, const std::array<float, 3>& p, float yaw,
+                                            float pitch, float scale) noexcept
+{
+    const auto x1 = p[0] * std::cos (yaw) - p[1] * std::sin (yaw);
+    const auto y1 = p[1] * std::cos (yaw) + p[0] * std::sin (yaw);
+    const auto u = y1 * std::cos (pitch) - p[2] * std::sin (pitch);
+    const auto z1 = y1 * std::sin (pitch) + p[2] * std::cos (pitch);
+    const auto r = std::min (area.getWidth(), area.getHeight()) * 0.34f * scale;
+
+    DodecahedronPoint result;
+    result.x = area.getX() + area.getWidth() / 2.0f + r * x1;
+    result.y = area.getY() + area.getHeight() / 2.0f + r * (0.72f * u - 0.82f * z1);
+    result.depth = 0.26f * z1 + u;
+    result.shade = clamp01 (0.6f * z1 + 0.4f);
+    return result;
+}
+
+bool isFirstGroupTriangle (int faceIndex, int triangle) noexcept
+{
+    return (((triangle - faceIndex) % 5) + 5) % 5 < 3;
+}
+
+void addDodecahedronPiece (std::vector<DodecahedronPiece>& pieces, const DodecahedronContext& context,
+                           const DodecahedronFace& face, const CrystalBand& band, int faceIndex, int triangle,
+                           bool withLabel, float level, juce::Colour colour, float alphaValue, float outerScale,
+                           float innerOffset)
+{
+    // out of focus only when a highlight with an active band is on and no active band overlaps
+    bool inFocus = true;
+
+    if (context.bands != nullptr && context.bands->hasActiveBand())
+        inFocus = std::any_of (context.bands->bands.begin(), context.bands->bands.end(), [&] (const auto& b)
+                               { return b.active && band.bandHighHz > b.minHz && b.maxHz > band.bandLowHz; });
+
+    const auto focus = inFocus ? 1.0f : std::clamp (context.bands->inactiveAlpha, 0.1f, 1.0f);
+    const auto f = clamp01 (level);
+    const auto s = 0.8f * outerScale;
+    const auto m = innerOffset;
+    const auto lift = m + 0.035f + 0.52f * std::sqrt (f);
+    const auto& n = face.normal;
+    const Vec base[3] = { n, face.corners[(size_t) (triangle % 5)], face.corners[(size_t) ((triangle + 1) % 5)] };
+
+    DodecahedronPiece piece;
+    DodecahedronPoint innerPoints[3], outerPoints[3];
+    float depthSum = 0.0f;
+
+    for (int j = 0; j < 3; ++j)
+    {
+        innerPoints[j] = projectDodecahedronPoint (context.body, add (scaled (base[j], s), scaled (n, m)), context.yaw, context.pitch, 1.0f);
+        outerPoints[j] = projectDodecahedronPoint (context.body, add (scaled (base[j], s), scaled (n, lift)), context.yaw, context.pitch, 1.0f);
+        piece.inner[(size_t) j] = screen (innerPoints[j]);
+        piece.outer[(size_t) j] = screen (outerPoints[j]);
+        depthSum += (innerPoints[j].depth + outerPoints[j].depth) / 2.0f;
+    }
+
+    const auto shade = projectDodecahedronPoint (context.body, add (scaled (n, s), scaled (n, lift)), context.yaw,
+                                                 context.pitch, 1.0f).shade;
+
+    piece.topPath.startNewSubPath (piece.outer[0]);
+    piece.topPath.lineTo (piece.outer[1]);
+    piece.topPath.lineTo (piece.outer[2]);
+    piece.topPath.closeSubPath();
+
+    for (size_t j = 0; j < 3; ++j)
+    {
+        const auto next = (j + 1) % 3;
+        auto& side = piece.sidePaths[j];
+        side.startNewSubPath (piece.inner[j]);
+        side.lineTo (piece.inner[next]);
+        side.lineTo (piece.outer[next]);
+        side.lineTo (piece.outer[j]);
+        side.closeSubPath();
+    }
+
+    piece.centroid = (piece.outer[0] + piece.outer[1] + piece.outer[2]) / 3.0f;
+    piece.depth = depthSum / 3.0f;
+
+    const auto dark = context.dark;
+    const auto white = argb (0xFFFFFFFF), black = argb (0xFF000000), ink = argb (0xFF111827);
+    piece.topColour = dark ? towards (towards (colour, white, 0.1f), white, 0.18f * shade)
+                           : towards (towards (colour, white, 0.05f), ink, 0.06f * (1.0f - shade));
+    piece.sideColour = dark ? towards (towards (colour, black, 0.2f), white, 0.1f * shade)
+                            : towards (towards (colour, black, 0.08f), ink, 0.04f * (1.0f - shade));
+    piece.edgeColour = towards (colour, white, dark ? 0.55f : 0.2f);
+    piece.highlightColour = towards (colour, white, dark ? 0.8f : 0.35f);
+    piece.glowColour = towards (colour, black, dark ? 0.08f : 0.16f);
+
+    piece.fillAlpha = (0.58f * f + 0.35f) * alphaValue * focus;
+    piece.edgeAlpha = std::clamp ((0.34f * f + alphaValue) * focus, 0.16f, 0.88f);
+    piece.spokeAlpha = std::clamp ((0.58f * f + 0.28f) * focus, 0.12f, 0.94f);
+    piece.glow = (context.mode == 1 || context.mode == 2) && inFocus ? std::clamp ((0.44f * f + 0.32f) * focus, 0.18f, 0.9f)
+                                                                     : 0.0f;
+    piece.spokeWidthEven = 2.0f * f + 0.9f;
+    piece.spokeWidthOdd = 1.8f * f + 0.8f;
+
+    if (withLabel)
+        piece.label = juce::String::formatted ("B%02d+B%02d", 2 * faceIndex + 1, 2 * faceIndex + 2);
+
+    pieces.push_back (std::move (piece));
+}
+
+void addDodecahedronFace (std::vector<DodecahedronPiece>& pieces, const DodecahedronContext& context,
+                          const DodecahedronFace& face, int faceIndex, const CrystalBand& bandA, const CrystalBand& bandB,
+                          float levelA, float levelB, juce::Colour colourA, juce::Colour colourB, float alphaValue,
+                          float outerScale, float innerOffset)
+{
+    const auto aFirst = levelA >= levelB;
+    bool labelled = false;
+
+    for (int k = 0; k < 5; ++k)
+    {
+        const auto first = isFirstGroupTriangle (faceIndex, k);
+        const auto useA = first == aFirst;
+        const auto withLabel = first && ! labelled && (context.mode == 1 || context.mode == 2);
+
+        if (first)
+            labelled = true;
+
+        addDodecahedronPiece (pieces, context, face, useA ? bandA : bandB, faceIndex, k, withLabel,
+                              useA ? levelA : levelB, useA ? colourA : colourB, alphaValue, outerScale, innerOffset);
+    }
+}
+
+void drawDodecahedronBody (juce::Graphics& g, juce::Rectangle<float> body, const CrystalFrame& frame,
+                           const std::vector<FigureSeries>& series, bool dark, float yaw, float pitch, float lowDb,
+                           float highDb, int mode, const BandHighlightSettings& bands)
+{
+    const auto faces = buildDodecahedronFaces();
+    const auto n = (int) frame.bands.size();
+    const auto faceCount = std::min ({ 12, (n + 1) / 2, (int) faces.size() });
+    const DodecahedronContext context { body, yaw, pitch, dark, mode, &bands };
+    std::vector<DodecahedronPiece> pieces;
+
+    auto bandsOf = [&] (int i) -> std::pair<const CrystalBand&, const CrystalBand&>
+    {
+        const auto a = 2 * i, b = 2 * i + 1 < n ? 2 * i + 1 : 2 * i;
+        return { frame.bands[(size_t) a], frame.bands[(size_t) b] };
+    };
+
+    if (mode == 0)
+    {
+        for (const auto& s : series)
+        {
+            const auto m = (float) (s.seriesIndex - 1) * 0.035f;
+
+            for (int i = 0; i < faceCount; ++i)
+            {
+                const auto [a, b] = bandsOf (i);
+                addDodecahedronFace (pieces, context, faces[(size_t) i], i, a, b,
+                                     normalisedLevel (crystalStemDensityDb (a, s.seriesIndex), lowDb, highDb),
+                                     normalisedLevel (crystalStemDensityDb (b, s.seriesIndex), lowDb, highDb), s.colour,
+                                     s.colour, dark ? 0.46f : 0.36f, 0.96f + m, m);
+            }
+        }
+    }
+    else
+    {
+        for (int i = 0; i < faceCount; ++i)
+        {
+            const auto [a, b] = bandsOf (i);
+
+            if (mode == 1)
+                addDodecahedronFace (pieces, context, faces[(size_t) i], i, a, b, derivedInteractionLevel (a),
+                                     derivedInteractionLevel (b), derivedInteractionColour (a, dark),
+                                     derivedInteractionColour (b, dark), dark ? 0.64f : 0.52f, 1.0f, 0.0f);
+            else
+                addDodecahedronFace (pieces, context, faces[(size_t) i], i, a, b,
+                                     normalisedLevel (a.bounceDensityDb, lowDb, highDb),
+                                     normalisedLevel (b.bounceDensityDb, lowDb, highDb), layerFitBounceColour (dark),
+                                     layerFitBounceColour (dark), dark ? 0.64f : 0.52f, 1.0f, 0.0f);
+        }
+    }
+
+    std::stable_sort (pieces.begin(), pieces.end(), [] (const auto& a, const auto& b) { return a.depth > b.depth; });
+
+    for (const auto& piece : pieces)
+    {
+        for (size_t j = 0; j < 3; ++j)
+        {
+            g.setColour (alpha (piece.sideColour.withMultipliedBrightness (std::min (1.0f, 0.72f + 0.06f * (float) j)),
+                                0.72f * piece.fillAlpha));
+            g.fillPath (piece.sidePaths[j]);
+        }
+
+        g.setColour (alpha (piece.topColour, piece.fillAlpha));
+        g.fillPath (piece.topPath);
+
+        g.setColour (alpha (piece.edgeColour, piece.edgeAlpha));
+
+        for (size_t j = 0; j < 3; ++j)
+            g.strokePath (piece.sidePaths[j], juce::PathStrokeType (0.72f));
+
+        g.strokePath (piece.topPath, juce::PathStrokeType (1.05f));
+
+        for (size_t j = 0; j < 3; ++j)
+        {
+            const auto even = j % 2 == 0;
+            g.setColour (alpha (even ? piece.highlightColour : piece.glowColour, piece.spokeAlpha));
+            g.drawLine ({ piece.centroid, piece.outer[j] }, even ? piece.spokeWidthEven : piece.spokeWidthOdd);
+        }
+    }
+
+    if (mode != 1 && mode != 2)
+        return;
+
+    const auto plate = dark ? argb (0x9402060A) : argb (0xC7FFFFFF);
+    const auto textColour = argb (dark ? 0xFFFFFFFF : 0xFF111827);
+
+    for (const auto& piece : pieces)
+    {
+        if (piece.label.isEmpty() || piece.glow <= 0.05f)
+            continue;
+
+        const juce::Rectangle<float> box (piece.centroid.x - 36.0f, piece.centroid.y - 10.0f, 72.0f, 20.0f);
+        g.setColour (plate.withMultipliedAlpha (piece.glow));
+        g.fillRoundedRectangle (box, 4.0f);
+        g.setColour (textColour.withMultipliedAlpha (piece.glow));
+        text (g, piece.label, box, 14.5f, true, juce::Justification::centred);
+    }
+}
+
+void drawDodecahedronPanel (juce::Graphics& g, juce::Rectangle<float> area, const CrystalFrame& frame,
+                            const std::vector<FigureSeries>& series, bool dark, float yaw, float pitch, float lowDb,
+                            float highDb, int mode, const BandHighlightSettings& bands, const juce::String& title)
+{
+    const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+    g.setColour (argb (dark ? 0xFF070C12 : 0xFFF8FAFC));
+    g.fillRoundedRectangle (area, 8.0f);
+    g.setColour (argb (dark ? 0x2EFFFFFF : 0xFFD7DEE8));
+    g.drawRoundedRectangle (area, 8.0f, 1.0f);
+
+    const auto th = std::min (h, 52.0f);
+    g.setColour (FigurePalette::current (dark).ink);
+    text (g, title, rect (x + 16, y, w - 32, th), 23.0f, true, juce::Justification::centredLeft);
+
+    const auto body = rect (x + 16, y + th + 8, w - 32, h - th - 16);
+    const auto c = std::min (body.getWidth(), body.getHeight()) * 0.78f;
+    g.setColour (argb (dark ? 0x1AFFFFFF : 0x21334155));
+    g.drawEllipse (juce::Rectangle<float> (c, c).withCentre (body.getCentre()), 1.0f);
+
+    drawDodecahedronBody (g, body, frame, series, dark, yaw, pitch, lowDb, highDb, mode, bands);
+}
+
+void drawDodecahedronCrystal (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
+                              const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot, bool dark)
+{
+    const auto frame = buildCrystalFrame (result, snapshot);
+    const auto [lowDb, highDb] = layerFitDbRange (result, series, true);
+    const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+
+    const auto ch = std::min (h, 38.0f);
+    g.setColour (FigurePalette::current (dark).secondaryText);
+    text (g, "Time " + formatFixed (frame.timeSeconds, 2) + "s | window " + formatFixed (frame.windowStartSeconds, 2) + "-"
+                 + formatFixed (frame.windowEndSeconds, 2) + "s | 12 pentagonal faces / 24 bands",
+          rect (x, y, w, ch), 19.0f, true, juce::Justification::centredRight);
+
+    const auto panels = crystalPanelAreas (rect (x, y + ch, w, h - ch));
+    const juce::String titles[3] = { juce::String::fromUTF8 ("所选声层 / Selected Stems"),
+                                     juce::String::fromUTF8 ("析出关系 / Derived Interaction"),
+                                     juce::String::fromUTF8 ("合成结果 / Auto Bounce") };
+
+    for (int mode = 0; mode < 3; ++mode)
+        drawDodecahedronPanel (g, panels[(size_t) mode], frame, series, dark, snapshot.yaw, snapshot.pitch, lowDb, highDb,
+                               mode, snapshot.bandHighlight, titles[mode]);
+}
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,430 @@
+#include "audio_doctor/figures/LayerFitSpatialViews.h"
+
+#include "audio_doctor/engine/LevelAnalysis.h"
+#include "audio_doctor/engine/SpectrogramAnalysis.h"
+#include "audio_doctor/figures/Figure3dSupport.h"
+#include "audio_doctor/figures/FigureFormatting.h"
+#include "audio_doctor/figures/ImpressionPlane.h"
+#include "audio_doctor/figures/LayerFitFigure.h"
+#include "audio_doctor/figures/TerrainRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace veldranix::audio_doctor
+{
+
+using namespace figure3d;
+
+namespace
+{
+    constexpr int frequencyTicks[] = { 100, 500, 1000, 2000, 5000, 10000, 20000 };
+
+    bool hasAudio (const Asset* asset) noexcept
+    {
+        return asset != nullptr && asset->buffer.getNumChannels() > 0 && asset->buffer.getNumSamples() > 0;
+    }
+
+    void fillBody (juce::Graphics& g, juce::Rectangle<float> body, bool dark, float shadeAmount, float outlineDark,
+                   float outlineUiDark)
+    {
+        const auto ui = uiDarkStyle (dark);
+        const auto base = dark ? argb (ui ? 0xFF0D141C : 0xFF0C1118) : argb (0xFFF5F7FA);
+        g.setGradientFill (juce::ColourGradient (base.brighter (dark ? shadeAmount : 0.01f), body.getTopLeft(),
+                                                 base.darker (dark ? shadeAmount : 0.03f), body.getBottomRight(), false));
+        g.fillRoundedRectangle (body, 8.0f);
+        g.setColour (dark ? alpha (argb (0xFFFFFFFF), ui ? outlineUiDark : outlineDark) : argb (0xFFD7DEE8));
+        g.drawRoundedRectangle (body, 8.0f, 1.0f);
+    }
+
+    void drawPanelCard (juce::Graphics& g, juce::Rectangle<float> area, bool dark, float outlineUiDark)
+    {
+        g.setColour (argb (dark ? 0xFF070C12 : 0xFFF8FAFC));
+        g.fillRoundedRectangle (area, 8.0f);
+        g.setColour (dark ? alpha (argb (0xFFFFFFFF), uiDarkStyle (dark) ? outlineUiDark : 0.18f) : argb (0xFFD7DEE8));
+        g.drawRoundedRectangle (area, 8.0f, 1.0f);
+    }
+
+    void drawLegend (juce::Graphics& g, float x, float rowY, float width, float rowHeight, float entryWidth,
+                     const std::vector<const FigureSeries*>& entries, bool dark)
+    {
+        const auto& palette = FigurePalette::current (dark);
+        auto remaining = std::max (0.0f, width);
+
+        for (const auto* s : entries)
+        {
+            const auto entry = std::min (remaining, entryWidth);
+            const auto swatch = std::min (entry, 18.0f);
+            g.setColour (s->colour);
+            g.fillRect (rect (x, rowY + 6, swatch, rowHeight - 12));
+
+            const auto gap = std::min (entry - swatch, 8.0f);
+            g.setColour (palette.ink);
+            text (g, s->label, rect (x + swatch + gap, rowY, entry - swatch - gap, rowHeight), 18.0f, true,
+                  juce::Justification::centredLeft);
+
+            x += entry;
+            remaining -= entry;
+        }
+    }
+
+    juce::Path quadPath (juce::Point<float> a, juce::Point<float> b, juce::Point<float> c, juce::Point<float> d)
+    {
+        juce::Path path;
+        path.startNewSubPath (a);
+        path.lineTo (b);
+        path.lineTo (c);
+        path.lineTo (d);
+        path.closeSubPath();
+        return path;
+    }
+}
+
+bool hasSpatialImage (const Asset* asset) noexcept
+{
+    return asset != nullptr && asset->spatialHeatmap.valid && asset->spatialHeatmap.image.isValid();
+}
+
+std::unique_ptr<Asset> buildAutoBounceAsset (const std::vector<FigureSeries>& series)
+{
+    std::vector<const Asset*> stems;
+
+    for (const auto& s : series)
+        if (hasAudio (s.asset))
+            stems.push_back (s.asset);
+
+    double rate = 0.0;
+
+    for (const auto* stem : stems)
+    {
+        if (stem->sampleRate > 0.0)
+        {
+            rate = stem->sampleRate;
+            break;
+        }
+    }
+
+    if (stems.empty() || rate <= 0.0)
+        return {};
+
+    // each stem at the bounce rate, resampled channel by channel where its rate differs
+    std::vector<juce::AudioBuffer<float>> resampled (stems.size());
+    std::vector<const juce::AudioBuffer<float>*> sources (stems.size());
+    int length = 0, channels = 0;
+
+    for (size_t k = 0; k < stems.size(); ++k)
+    {
+        const auto& buffer = stems[k]->buffer;
+        sources[k] = &buffer;
+
+        if (stems[k]->sampleRate > 0.0 && std::abs (stems[k]->sampleRate - rate) > 0.5)
+        {
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            {
+                juce::AudioBuffer<float> one (1, buffer.getNumSamples());
+                one.copyFrom (0, 0, buffer, ch, 0, buffer.getNumSamples());
+                const auto converted = resampleLinear (one, stems[k]->sampleRate, rate);
+
+                if (ch == 0)
+                    resampled[k].setSize (buffer.getNumChannels(), converted.getNumSamples());
+
+                resampled[k].copyFrom (ch, 0, converted, 0, 0, std::min (converted.getNumSamples(), resampled[k].getNumSamples()));
+            }
+
+            sources[k] = &resampled[k];
+        }
+
+        length = std::max (length, sources[k]->getNumSamples());
+        channels = std::max (channels, sources[k]->getNumChannels());
+    }
+
+    auto bounce = std::make_unique<Asset>();
+    bounce->name = "Auto Bounce Selected Stems";
+    bounce->sourcePath = "auto_bounce_selected_stems";
+    bounce->sampleRate = rate;
+    bounce->buffer.setSize (std::max (channels, 2), length);
+    bounce->buffer.clear();
+
+    for (const auto* source : sources)
+        for (int ch = 0; ch < bounce->buffer.getNumChannels(); ++ch)
+            bounce->buffer.addFrom (ch, 0, *source, std::min (ch, source->getNumChannels() - 1), 0, source->getNumSamples());
+
+    bounce->stats = computeAudioStats (bounce->buffer, rate);
+    bounce->spatialHeatmap = computeSpatialHeatmap (bounce->buffer, rate, 1536, 10);
+    return bounce;
+}
+
+void drawStemsImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<FigureSeries>& series,
+                               const FigureSnapshot& snapshot, bool dark, const TerrainScale& scale)
+{
+    const auto& palette = FigurePalette::current (dark);
+    const juce::String noData ("No spatial data for the selected stem.");
+
+    if (series.empty())
+    {
+        g.setColour (palette.secondaryText);
+        text (g, noData, area, 22.0f, true, juce::Justification::centred);
+        return;
+    }
+
+    const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+    const auto ui = uiDarkStyle (dark);
+    drawPanelCard (g, area, dark, 0.28f);
+
+    const auto th = std::min (h, 42.0f);
+    g.setColour (palette.ink);
+    text (g, series.size() == 1 ? series.front().label : juce::String ("Selected Stems / Same L-C-R Space"),
+          rect (x + 16, y, w - 32, th), 24.0f, true, juce::Justification::centredLeft);
+
+    const auto body = rect (x + 24, y + th + 16, w - 48, h - th - 32);
+    const auto bx = body.getX(), by = body.getY(), bw = body.getWidth(), bh = body.getHeight();
+    fillBody (g, body, dark, 0.1f, 0.16f, 0.26f);
+
+    struct SeriesGrid
+    {
+        const FigureSeries* series;
+        ImpressionGrid grid;
+        SpatialWindow window;
+    };
+
+    std::vector<SeriesGrid> grids;
+
+    for (const auto& s : series)
+    {
+        if (s.asset == nullptr || ! s.asset->spatialHeatmap.valid)
+            continue;
+
+        SeriesGrid entry { &s, {}, {} };
+        entry.grid = buildImpressionGrid (s.asset->spatialHeatmap, snapshot.timeWindow, snapshot.timePositionSeconds,
+                                          snapshot.windowStartSeconds, snapshot.windowEndSeconds, scale,
+                                          snapshot.bandHighlight, true, entry.window);
+        grids.push_back (std::move (entry));
+    }
+
+    if (grids.empty())
+    {
+        g.setColour (palette.secondaryText);
+        text (g, noData, body, 22.0f, true, juce::Justification::centred);
+        return;
+    }
+
+    ImpressionPlane plane;
+    plane.setCamera (snapshot.terrainCamera);
+    const auto aw = std::max (0.0f, bw - 96.0f), k = std::max (0.0f, bh - 56.0f);
+    const auto ah = k - std::min (k, 30.0f), top = by + 28.0f;
+    plane.planeWidth = aw * (plane.side ? 0.82f : 0.72f);
+    plane.xShift = aw * (plane.side ? 0.105f : 0.155f);
+    plane.xOrigin = bx + 48.0f + aw * (plane.side ? 0.04f : 0.065f);
+    plane.depthHeight = ah * (plane.high ? 0.54f : 0.48f);
+    plane.heightScale = ah * (plane.high ? 0.34f : 0.31f);
+    plane.baseline = top + ah - 0.035f * ah;
+
+    const auto white = argb (0xFFFFFFFF), black = argb (0xFF000000);
+    const auto faint = dark ? alpha (white, ui ? 0.23f : 0.15f) : alpha (argb (0xFF64748B), 0.22f);
+    const auto strong = dark ? alpha (white, ui ? 0.96f : 0.84f) : alpha (argb (0xFF334155), 0.92f);
+    const auto floorFill = dark ? alpha (argb (0xFF111820), ui ? 0.72f : 0.6f) : alpha (argb (0xFFE8EDF3), 0.84f);
+
+    g.saveState();
+    g.reduceClipRegion (body.toNearestInt());
+    drawImpressionFloor (g, plane, floorFill, faint);
+
+    const auto single = series.size() == 1;
+    const auto baseAlpha = single ? 0.72f : 0.38f;
+    const auto masking = snapshot.bandHighlight.hasActiveBand();
+    constexpr float lastRow = (float) (ImpressionGrid::rows - 1), lastColumn = (float) (ImpressionGrid::columns - 1);
+    auto p = [&] (float position, float frequency, float height) { return plane.project (position, frequency, height); };
+
+    for (const auto& entry : grids)
+    {
+        const auto& grid = entry.grid;
+        const auto& s = *entry.series;
+        const auto mh = std::max (impressionTopFrequency (s.asset->spatialHeatmap), 125.0f);
+
+        for (int n = ImpressionGrid::rows - 2; n >= 0; --n)
+        {
+            const auto fq = 100.0f * std::pow (mh / 100.0f, clamp01 (((float) n + 0.5f) / lastRow));
+            bool outOfBand = false;
+
+            if (masking)
+                outOfBand = ! isFrequencyInFocus (snapshot.bandHighlight, fq);
+
+            for (int c = 0; c < ImpressionGrid::columns - 1; ++c)
+            {
+                const auto e00 = grid.at (n, c), e01 = grid.at (n, c + 1);
+                const auto e11 = grid.at (n + 1, c + 1), e10 = grid.at (n + 1, c);
+                const auto m = (e00 + e01 + e11 + e10) / 4.0f;
+
+                if (m <= 0.006f)
+                    continue;
+
+                const auto c0 = (float) c / lastColumn, c1 = (float) (c + 1) / lastColumn;
+                const auto r0 = (float) n / lastRow, r1 = (float) (n + 1) / lastRow;
+                juce::Colour colour;
+
+                if (outOfBand)
+                {
+                    colour = alpha (outOfBandCellColour (dark, m, r0), std::clamp (0.12f * m + 0.1f, 0.08f, 0.24f));
+                }
+                else
+                {
+                    const auto position = ((float) c + 0.5f) / lastColumn;
+                    colour = towards (s.colour, heatmapColour (position, clamp01 (0.44f * m + 0.48f)), single ? 0.46f : 0.2f);
+                    colour = towards (colour, white, m * (dark ? 0.16f : 0.08f));
+                    colour = towards (colour, black, r0 * (dark ? 0.14f : 0.04f));
+                    colour = alpha (colour, std::clamp (0.2f * m + baseAlpha, 0.08f, 0.86f));
+                }
+
+                g.setColour (colour);
+                g.fillPath (quadPath (p (c0, r0, e00), p (c1, r0, e01), p (c1, r1, e11), p (c0, r1, e10)));
+            }
+        }
+
+        const auto ridge = towards (s.colour, white, dark ? 0.44f : 0.2f);
+
+        for (int n = 0; n <= 125; n += 5)
+        {
+            juce::Path line;
+            float crest = 0.0f;
+
+            for (int i = 0; i < ImpressionGrid::columns; ++i)
+            {
+                const auto point = p ((float) i / lastColumn, (float) n / lastRow, grid.at (n, i));
+                if (i == 0) line.startNewSubPath (point); else line.lineTo (point);
+                crest = std::max (crest, grid.at (n, i));
+            }
+
+            if (crest > 0.018f)
+            {
+                g.setColour (alpha (ridge, (single ? 0.72f : 0.62f) * (0.62f * crest + 0.4f)));
+                g.strokePath (line, juce::PathStrokeType (0.9f * crest + 0.55f, juce::PathStrokeType::mitered,
+                                                          juce::PathStrokeType::butt));
+            }
+        }
+    }
+
+    const auto o = plane.side ? -34.0f : 8.0f;
+    const auto left = p (0, 0, 0), centre = p (0.5f, 0, 0), right = p (1, 0, 0);
+    g.setColour (strong);
+    text (g, "L", labelRect (left.x - 16, left.y + o, 36, 30), 24.0f, true, juce::Justification::centred);
+    text (g, "C", labelRect (centre.x - 18, centre.y + o, 38, 30), 24.0f, true, juce::Justification::centred);
+    text (g, "R", labelRect (right.x - 16, right.y + o, 36, 30), 24.0f, true, juce::Justification::centred);
+
+    const auto topHz = impressionTopFrequency (grids.front().series->asset->spatialHeatmap);
+
+    for (auto tick : frequencyTicks)
+    {
+        if ((float) tick > topHz)
+            continue;
+
+        const auto q = impressionFrequencyFraction ((float) tick, topHz);
+        const auto at = plane.side ? p (0, q, 0) : p (1, q, 0);
+        text (g, formatFrequencyTick ((float) tick), labelRect (at.x + 8, at.y + (plane.side ? 10.0f : -16.0f), 80, 30),
+              24.0f, true, juce::Justification::centredLeft);
+    }
+
+    text (g, grids.front().window.caption,
+          labelRect (bx + 18, by + 12, std::max (0.0f, bw - 36), std::min (std::max (0.0f, bh - 24), 38.0f)), 24.0f, true,
+          juce::Justification::centredRight);
+
+    const auto usable = std::max (0.0f, bh - 24.0f);
+    const auto rh = std::min (usable, 32.0f);
+    std::vector<const FigureSeries*> entries;
+
+    for (const auto& entry : grids)
+        entries.push_back (entry.series);
+
+    drawLegend (g, bx + 18, by + 12 + usable - rh, bw - 36, rh, 220.0f, entries, dark);
+    g.restoreState();
+}
+
+void drawTerrainOverlayPanel (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<FigureSeries>& series,
+                              const FigureSnapshot& snapshot, const juce::String& title, bool dark,
+                              const TerrainScale& scale, float maxDurationSeconds)
+{
+    const auto& palette = FigurePalette::current (dark);
+    const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+    drawPanelCard (g, area, dark, 0.18f);
+
+    const auto th = std::min (h, 42.0f);
+    g.setColour (palette.ink);
+    text (g, title, rect (x + 16, y, w - 32, th), 24.0f, true, juce::Justification::centredLeft);
+
+    const auto body = rect (x + 24, y + th + 16, w - 48, h - th - 32);
+    const auto bx = body.getX(), by = body.getY(), bw = body.getWidth(), bh = body.getHeight();
+
+    if (series.empty())
+    {
+        g.setColour (palette.secondaryText);
+        text (g, "No 2.5D terrain data for the selected source.", body, 22.0f, true, juce::Justification::centred);
+        return;
+    }
+
+    fillBody (g, body, dark, 0.12f, 0.18f, 0.28f);
+
+    const auto terrain = rect (bx + 12, by + 10, bw - 24, bh - 20);
+    const SpatialHeatmap none;
+    const auto& first = series.front().asset != nullptr ? series.front().asset->spatialHeatmap : none;
+    const auto single = series.size() == 1;
+
+    drawTerrainFrame (g, terrain, first, maxDurationSeconds, dark, snapshot.terrainCamera, snapshot.terrainTimeReversed,
+                      true, false);
+
+    for (const auto& s : series)
+    {
+        if (s.asset == nullptr)
+            continue;
+
+        drawTerrainSurface (g, terrain, s.asset->spatialHeatmap, s.asset->sampleRate, maxDurationSeconds, dark,
+                            snapshot.terrainCamera, snapshot.terrainTimeReversed, scale, snapshot.bandHighlight, s.colour,
+                            single ? 0.26f : 0.42f, single ? 0.92f : 0.58f, false, true);
+    }
+
+    drawTerrainFrame (g, terrain, first, maxDurationSeconds, dark, snapshot.terrainCamera, snapshot.terrainTimeReversed,
+                      false, true);
+
+    const auto usable = std::max (0.0f, bh - 28.0f);
+    const auto rh = std::min (usable, 34.0f);
+    std::vector<const FigureSeries*> entries;
+
+    for (const auto& s : series)
+        entries.push_back (&s);
+
+    drawLegend (g, bx + 18, by + 14 + usable - rh, bw - 36, rh, 260.0f, entries, dark);
+}
+
+void drawLayerFitSpatialView (juce::Graphics& g, juce::Rectangle<float> left, juce::Rectangle<float> right,
+                              const FigureSnapshot& snapshot, const std::array<const Asset*, 3>& stems,
+                              const std::array<juce::String, 3>& stemLabels, bool dark)
+{
+    const auto all = buildStemSeries (stems, stemLabels, dark);
+    std::vector<FigureSeries> shown;
+
+    for (const auto& s : all)
+        if (hasSpatialImage (s.asset))
+            shown.push_back (s);
+
+    std::unique_ptr<Asset> autoBounce;
+    const Asset* bounce = snapshot.bounceAsset;
+    juce::String bounceLabel = snapshot.bounceLabel;
+
+    if (snapshot.autoBounce)
+    {
+        autoBounce = buildAutoBounceAsset (all);
+        bounce = autoBounce.get();
+        bounceLabel = "Auto Bounce";
+    }
+
+    std::vector<FigureSeries> bounceSeries;
+
+    if (hasSpatialImage (bounce))
+        bounceSeries.push_back ({ bounce, bounceLabel, layerFitBounceColour (dark), 0 });
+
+    auto together = shown;
+    together.insert (together.end(), bounceSeries.begin(), bounceSeries.end());
+    const auto scale = layerFitTerrainScale (together, snapshot);
+
+    drawStemsImpressionPanel (g, left, shown, snapshot, dark, scale);
+    drawStemsImpressionPanel (g, right, bounceSeries, snapshot, dark, scale);
+}
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/figures/FigureSeries.h"
+#include "audio_doctor/figures/FigureSnapshot.h"
+#include "audio_doctor/figures/TerrainScale.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+/** The spatial sub-views of the Layer Fit figure (left-centre-right impressions and 2.5D terrain
+    overlays of the stems beside their bounce) and the automatic bounce they compare against. */
+namespace veldranix::audio_doctor
+{
+
+/** The plain sum of the series' stems (those with audio), as the layer-fit analysis forms its
+    automatic bounce: at the first positive sample rate among them, stems at other rates
+    linearly resampled to it, as long as the longest stem, with at least two channels (a stem
+    with fewer channels repeats its last one). No scaling and no clipping. Only the buffer,
+    sample rate, stats and spatial heatmap are filled. None when no series has audio or no
+    positive rate is found. */
+std::unique_ptr<Asset> buildAutoBounceAsset (const std::vector<FigureSeries>& series);
+
+/** The spatial-image sub-view: the shown stems in one impression plane on the left, the bounce
+    on the right, on one shared dB scale. */
+void drawLayerFitSpatialView (juce::Graphics& g, juce::Rectangle<float> left, juce::Rectangle<float> right,
+                              const FigureSnapshot& snapshot, const std::array<const Asset*, 3>& stems,
+                              const std::array<juce::String, 3>& stemLabels, bool dark);
+
+/** All series of the list in one left-centre-right plane. */
+void drawStemsImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<FigureSeries>& series,
+                               const FigureSnapshot& snapshot, bool dark, const TerrainScale& scale);
+
+/** All series of the list overlaid in one 2.5D terrain box. */
+void drawTerrainOverlayPanel (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<FigureSeries>& series,
+                              const FigureSnapshot& snapshot, const juce::String& title, bool dark,
+                              const TerrainScale& scale, float maxDurationSeconds);
+
+/** True when the asset's spatial heatmap is valid and has an image. */
+bool hasSpatialImage (const Asset* asset) noexcept;
+
+} // namespace veldranix::audio_doctor
