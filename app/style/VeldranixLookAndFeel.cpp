@@ -1,5 +1,6 @@
 #include "app/style/VeldranixLookAndFeel.h"
 
+#include "app/style/FontFallback.h"
 #include "app/style/ThemeColours.h"
 
 //==============================================================================
@@ -127,6 +128,21 @@ juce::Font VeldranixLookAndFeel::makeDefaultFont (float height, int styleFlags)
     return juce::Font (height, styleFlags);
 }
 
+juce::Font VeldranixLookAndFeel::getButtonTextFont (const juce::Component& button, const juce::String& text)
+{
+    return shouldUseEnglishMono (button, text) ? makeEnglishMonoFont (15.5f) : makeDefaultFont (14.0f, juce::Font::bold);
+}
+
+juce::Font VeldranixLookAndFeel::getToggleTextFont (const juce::Component& button, const juce::String& text)
+{
+    return shouldUseEnglishMono (button, text) ? makeEnglishMonoFont (14.0f) : makeDefaultFont (13.0f, juce::Font::bold);
+}
+
+juce::Font VeldranixLookAndFeel::getComboTextFont (const juce::Component& box, const juce::String& text)
+{
+    return shouldUseEnglishMono (box, text) ? makeEnglishMonoFont (14.5f) : makeDefaultFont (13.0f, juce::Font::bold);
+}
+
 //==============================================================================
 void VeldranixLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                                  bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
@@ -163,8 +179,7 @@ void VeldranixLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& 
                                            bool shouldDrawButtonAsDown)
 {
     const auto text = button.getButtonText();
-    g.setFont (shouldUseEnglishMono (button, text) ? makeEnglishMonoFont (15.5f)
-                                                   : makeDefaultFont (14.0f, juce::Font::bold));
+    g.setFont (fontWithCjkFallback (getButtonTextFont (button, text), text));
     g.setColour (button.findColour (shouldDrawButtonAsDown ? juce::TextButton::textColourOnId
                                                            : juce::TextButton::textColourOffId));
     g.drawText (text, 0, 0, button.getWidth(), button.getHeight(), juce::Justification::centred, true);
@@ -197,8 +212,7 @@ void VeldranixLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButt
     }
 
     const auto text = button.getButtonText();
-    g.setFont (shouldUseEnglishMono (button, text) ? makeEnglishMonoFont (14.0f)
-                                                   : makeDefaultFont (13.0f, juce::Font::bold));
+    g.setFont (fontWithCjkFallback (getToggleTextFont (button, text), text));
     g.setColour (button.findColour (juce::ToggleButton::textColourId));
     g.drawText (text, 26, 0, juce::jmax (0, button.getWidth() - 26), button.getHeight(),
                 juce::Justification::centredLeft, true);
@@ -228,7 +242,7 @@ void VeldranixLookAndFeel::drawComboBox (juce::Graphics& g, int width, int heigh
     const auto text = box.getText();
 
     g.setColour (drawColour);
-    g.setFont (shouldUseEnglishMono (box, text) ? makeEnglishMonoFont (14.5f) : makeDefaultFont (13.0f, juce::Font::bold));
+    g.setFont (fontWithCjkFallback (getComboTextFont (box, text), text));
     g.drawText (text, 8, 0, width - 28, height, juce::Justification::centredLeft, true);
 
     juce::Path arrow;
@@ -256,7 +270,7 @@ void VeldranixLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     g.fillAll (label.findColour (juce::Label::backgroundColourId));
 
     g.setColour (label.findColour (juce::Label::textColourId));
-    g.setFont (getLabelFont (label));
+    g.setFont (fontWithCjkFallback (getLabelFont (label), label.getText()));
 
     const auto textArea = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
     g.drawText (label.getText(), textArea, label.getJustificationType(), true);
@@ -286,7 +300,7 @@ void VeldranixLookAndFeel::drawGroupComponentOutline (juce::Graphics& g, int wid
                                                       const juce::Justification&, juce::GroupComponent&)
 {
     const auto font = makeDefaultFont (13.0f, juce::Font::bold);
-    const float tw = font.getStringWidthFloat (text) + 12.0f;
+    const float tw = fontWithCjkFallback (font, text).getStringWidthFloat (text) + 12.0f;
     const float th = font.getHeight();
 
     g.setColour (ThemeColours::ink.withAlpha ((juce::uint8) 64));
@@ -297,7 +311,7 @@ void VeldranixLookAndFeel::drawGroupComponentOutline (juce::Graphics& g, int wid
     g.fillRect (juce::Rectangle<float> (8.0f, 0.0f, tw, th));
 
     g.setColour (ThemeColours::ink);
-    g.setFont (font);
+    g.setFont (fontWithCjkFallback (font, text));
     g.drawText (text, juce::Rectangle<float> (14.0f, 0.0f, tw - 12.0f, th), juce::Justification::centredLeft, true);
 }
 
@@ -358,7 +372,7 @@ void VeldranixLookAndFeel::drawTabButton (juce::TabBarButton& button, juce::Grap
     }
 
     g.setColour (textColour);
-    g.setFont (makeDefaultFont (13.0f, juce::Font::bold));
+    g.setFont (fontWithCjkFallback (makeDefaultFont (13.0f, juce::Font::bold), button.getButtonText()));
     g.drawText (button.getButtonText(), area, juce::Justification::centred, true);
 }
 

@@ -21,6 +21,9 @@ void drawPaperGrid (juce::Graphics& g, juce::Rectangle<float> area);
 /** The program's look and feel: every standard control flat, in dark ink on cream and paper, with small corner
     radii and no gradients. Menus, window frames and title bars are drawn by the LookAndFeel_V4 methods until
     this class overrides them too.
+
+    Texts with Chinese, Japanese or Korean characters are drawn with the CJK typeface (FontFallback.h), because
+    the platform's font code has no per-glyph fallback.
 */
 class VeldranixLookAndFeel : public juce::LookAndFeel_V4
 {
@@ -32,6 +35,11 @@ public:
     static bool shouldUseEnglishMono (const juce::Component& component, const juce::String& text);
     static juce::Font makeEnglishMonoFont (float height);
     static juce::Font makeDefaultFont (float height, int styleFlags);
+
+    /** Fonts of the texts the controls draw (before the CJK glyph fallback is applied for drawing). */
+    static juce::Font getButtonTextFont (const juce::Component& button, const juce::String& text);
+    static juce::Font getToggleTextFont (const juce::Component& button, const juce::String& text);
+    static juce::Font getComboTextFont (const juce::Component& box, const juce::String& text);
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;

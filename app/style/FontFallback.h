@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** Glyph fallback for Chinese, Japanese and Korean text.
+
+    The framework's Linux font code picks one typeface per font and has no per-glyph fallback, and its font list
+    ignores font collections (.ttc), where the CJK faces of this platform live. Texts with CJK characters are
+    therefore drawn with a CJK typeface loaded from memory (WenQuanYi Micro Hei, which also has Latin glyphs).
+*/
+
+/** The CJK typeface, loaded once (thread-safe) from the first font file found; null when none is installed. */
+juce::Typeface::Ptr getCjkTypeface();
+
+/** True when the text holds a character from the CJK, kana, Hangul or full-width ranges. */
+bool needsCjkGlyphs (const juce::String& text);
+
+/** The font itself, or for a text that needs CJK glyphs (and with the CJK typeface available) a font of the CJK
+    typeface at the same height. */
+juce::Font fontWithCjkFallback (const juce::Font& font, const juce::String& text);
