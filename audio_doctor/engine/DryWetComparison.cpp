@@ -1,5 +1,6 @@
 #include "audio_doctor/engine/DryWetComparison.h"
 
+#include "audio_doctor/engine/ComplexFft.h"
 #include "audio_doctor/engine/MonoAnalysis.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -37,8 +38,8 @@ std::vector<CurvePoint> computeGroupDelay (const juce::AudioBuffer<float>& refer
 
     // Both signals go through one complex transform (reference + i*target) and are separated by
     // conjugate symmetry.
-    juce::dsp::FFT fft (order);
-    std::vector<juce::dsp::Complex<float>> in (n), out (n);
+    const ComplexFft fft (order);
+    std::vector<std::complex<float>> in (n), out (n);
     std::vector<std::complex<double>> cross (half, 0.0);
     std::vector<double> magR (half, 0.0), magT (half, 0.0);
 
@@ -48,7 +49,7 @@ std::vector<CurvePoint> computeGroupDelay (const juce::AudioBuffer<float>& refer
         for (int i = 0; i < n; ++i)
             in[static_cast<size_t> (i)] = { ref[static_cast<size_t> (start + i)] * window[static_cast<size_t> (i)],
                                             tgt[static_cast<size_t> (start + i)] * window[static_cast<size_t> (i)] };
-        fft.perform (in.data(), out.data(), false);
+        fft.perform (in.data(), out.data());
         for (int b = 1; b < half; ++b)
         {
             const std::complex<double> xk (out[static_cast<size_t> (b)]);

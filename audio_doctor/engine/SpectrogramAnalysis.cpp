@@ -1,6 +1,7 @@
 #include "audio_doctor/engine/SpectrogramAnalysis.h"
 
 #include "audio_doctor/engine/LevelAnalysis.h"
+#include "audio_doctor/engine/ComplexFft.h"
 #include "audio_doctor/engine/MonoAnalysis.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -134,8 +135,8 @@ std::array<juce::Image, 3> spectrogramImages (const float* x, std::int64_t lengt
 
     // Two columns per complex transform (column a as the real part, column b as the imaginary
     // part), separated by conjugate symmetry. Magnitudes are stored row by row.
-    juce::dsp::FFT fft (spectrogramFftOrder);
-    std::vector<juce::dsp::Complex<float>> in (spectrogramFftSize), out (spectrogramFftSize);
+    const ComplexFft fft (spectrogramFftOrder);
+    std::vector<std::complex<float>> in (spectrogramFftSize), out (spectrogramFftSize);
     std::vector<float> magnitudes (static_cast<size_t> (columns) * spectrogramRows);
     float largest = 1.0e-10f;
     auto frameStart = [frames, columns] (int k) { return (static_cast<std::int64_t> (k) * frames / columns) * spectrogramHop; };
@@ -148,7 +149,7 @@ std::array<juce::Image, 3> spectrogramImages (const float* x, std::int64_t lengt
         for (int i = 0; i < spectrogramFftSize; ++i)
             in[static_cast<size_t> (i)] = { a[i] * window[static_cast<size_t> (i)],
                                             pair ? b[i] * window[static_cast<size_t> (i)] : 0.0f };
-        fft.perform (in.data(), out.data(), false);
+        fft.perform (in.data(), out.data());
 
         for (int bin = 0; bin < spectrogramRows; ++bin)
         {
@@ -240,8 +241,8 @@ SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sa
 
     // Left and right are transformed together as one complex signal l + i*r and separated by
     // conjugate symmetry; the spectra of all time bins are kept for the second pass.
-    juce::dsp::FFT fft (10);
-    std::vector<juce::dsp::Complex<float>> in (n), out (n);
+    const ComplexFft fft (10);
+    std::vector<std::complex<float>> in (n), out (n);
     std::vector<std::complex<float>> spectra (static_cast<size_t> (timeBins) * rows * 2);
     std::vector<std::int64_t> frameStarts (static_cast<size_t> (timeBins));
     double largestPower = 1.0e-18;
@@ -253,7 +254,7 @@ SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sa
         for (int i = 0; i < n; ++i)
             in[static_cast<size_t> (i)] = { left[start + i] * window[static_cast<size_t> (i)],
                                             right[start + i] * window[static_cast<size_t> (i)] };
-        fft.perform (in.data(), out.data(), false);
+        fft.perform (in.data(), out.data());
 
         auto* cell = spectra.data() + static_cast<size_t> (j) * rows * 2;
         for (int b = 1; b < rows; ++b)
@@ -287,6 +288,11 @@ SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sa
     double correlationWeighted = 0.0, powerSum = 0.0;
     double midAll = 0.0, sideAll = 0.0, midTail = 0.0, sideTail = 0.0;
     std::vector<float> correlations;
+    correlations.reserve (static_cast<size_t> (timeBins) * (rows - 1));
+    const float floorDbF = map.floorDb;
+    const float rangeF = static_cast<float> (range);
+    const float reliableDbF = static_cast<float> (reliableDb);
+    const double binHz = sampleRate / n;
 
     {
         juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
@@ -303,29 +309,30 @@ SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sa
 
             for (int b = 1; b < rows; ++b)
             {
+                // Per-bin values in single precision (they are stored as floats); sums in double.
                 const std::complex<float> l = cell[2 * b], r = cell[2 * b + 1];
-                const double ll = std::norm (l), rr = std::norm (r);
-                const double p = (ll + rr) * 0.5;
-                const double energyDb = 10.0 * std::log10 (p + 1.0e-18);
-                const double h = juce::jlimit (0.0, 1.0, (energyDb - floorDb) / range);
+                const float ll = std::norm (l), rr = std::norm (r);
+                const float p = (ll + rr) * 0.5f;
+                const float energyDb = 10.0f * std::log10 (p + 1.0e-18f);
+                const float h = juce::jlimit (0.0f, 1.0f, (energyDb - floorDbF) / rangeF);
 
-                const double f = b * sampleRate / n;
-                const bool drawn = h > 0.01;
-                const bool reliable = f >= 20.0 && f <= map.maxFrequencyHz && energyDb >= reliableDb;
-                const bool stored = cellColumn && b % 6 == 0 && h > 0.025;
+                const double f = b * binHz;
+                const bool drawn = h > 0.01f;
+                const bool reliable = f >= 20.0 && f <= map.maxFrequencyHz && energyDb >= reliableDbF;
+                const bool stored = cellColumn && b % 6 == 0 && h > 0.025f;
                 if (! (drawn || reliable || stored))
                     continue;
 
-                const double lr = static_cast<double> (l.real()) * r.real() + static_cast<double> (l.imag()) * r.imag();
-                const double midPower = std::norm ((std::complex<double> (l) + std::complex<double> (r)) * 0.5);
-                const double sidePower = std::norm ((std::complex<double> (l) - std::complex<double> (r)) * 0.5);
-                const double correlation = juce::jlimit (-1.0, 1.0, lr / std::sqrt ((ll + 1.0e-18) * (rr + 1.0e-18)));
+                const float lr = l.real() * r.real() + l.imag() * r.imag();
+                const float midPower = std::norm ((l + r) * 0.5f);
+                const float sidePower = std::norm ((l - r) * 0.5f);
+                const float correlation = juce::jlimit (-1.0f, 1.0f, lr / std::sqrt ((ll + 1.0e-18f) * (rr + 1.0e-18f)));
 
                 if (reliable)
                 {
-                    correlationWeighted += correlation * p;
+                    correlationWeighted += static_cast<double> (correlation) * p;
                     powerSum += p;
-                    correlations.push_back (static_cast<float> (correlation));
+                    correlations.push_back (correlation);
                     midAll += midPower;
                     sideAll += sidePower;
                     if (inTail)
@@ -338,17 +345,16 @@ SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sa
                 if (! (drawn || stored))
                     continue;
 
-                const double sideToMidDb = 10.0 * std::log10 ((sidePower + 1.0e-18) / (midPower + 1.0e-18));
-                const double lrBalanceDb = 10.0 * std::log10 ((rr + 1.0e-18) / (ll + 1.0e-18));
-                const double widthIndex = juce::jlimit (0.0, 1.0,
-                    0.2 * juce::jlimit (0.0, 1.0, (1.0 - correlation) / 2.0)
-                  + 0.72 * juce::jlimit (0.0, 1.0, (sideToMidDb + 30.0) / 36.0)
-                  + 0.08 * juce::jlimit (0.0, 1.0, std::abs (lrBalanceDb) / 18.0));
+                const float sideToMidDb = 10.0f * std::log10 ((sidePower + 1.0e-18f) / (midPower + 1.0e-18f));
+                const float lrBalanceDb = 10.0f * std::log10 ((rr + 1.0e-18f) / (ll + 1.0e-18f));
+                const float widthIndex = juce::jlimit (0.0f, 1.0f,
+                    0.2f * juce::jlimit (0.0f, 1.0f, (1.0f - correlation) / 2.0f)
+                  + 0.72f * juce::jlimit (0.0f, 1.0f, (sideToMidDb + 30.0f) / 36.0f)
+                  + 0.08f * juce::jlimit (0.0f, 1.0f, std::abs (lrBalanceDb) / 18.0f));
 
                 if (drawn)
                 {
-                    const auto colour = heatmapColour (static_cast<float> (widthIndex),
-                                                       static_cast<float> (juce::jlimit (0.0, 1.0, std::pow (h, 0.64) * 0.96)));
+                    const auto colour = heatmapColour (widthIndex, juce::jlimit (0.0f, 1.0f, std::pow (h, 0.64f) * 0.96f));
                     if (directPixels)
                         pixelAt (pixels, j, rows - 1 - b)->set (colour.getPixelARGB());
                     else
@@ -366,11 +372,11 @@ SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sa
                     c.analysisWindowEndSeconds = static_cast<float> (static_cast<double> (start + n) / sampleRate);
                     c.frequencyLowHz = static_cast<float> (std::max (0.0, f - halfBin));
                     c.frequencyHighHz = static_cast<float> (f + halfBin);
-                    c.energyDb = static_cast<float> (energyDb);
-                    c.widthIndex = static_cast<float> (widthIndex);
-                    c.sideToMidDb = static_cast<float> (sideToMidDb);
-                    c.lrBalanceDb = static_cast<float> (lrBalanceDb);
-                    c.correlation = static_cast<float> (correlation);
+                    c.energyDb = energyDb;
+                    c.widthIndex = widthIndex;
+                    c.sideToMidDb = sideToMidDb;
+                    c.lrBalanceDb = lrBalanceDb;
+                    c.correlation = correlation;
                     map.cells.push_back (c);
                 }
             }

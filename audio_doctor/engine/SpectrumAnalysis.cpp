@@ -1,6 +1,7 @@
 #include "audio_doctor/engine/SpectrumAnalysis.h"
 
 #include "audio_doctor/engine/LevelAnalysis.h"
+#include "audio_doctor/engine/ComplexFft.h"
 #include "audio_doctor/engine/MonoAnalysis.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -30,7 +31,7 @@ std::vector<CurvePoint> averageSpectrum (const float* x, std::int64_t length, do
     int order = fftOrder;
     while (order > 11 && length < (std::int64_t (1) << order))
         --order;
-    if (order < 1 || order > 24)
+    if (order < 2 || order > 24)
         return curve;
 
     const int n = 1 << order;
@@ -48,8 +49,8 @@ std::vector<CurvePoint> averageSpectrum (const float* x, std::int64_t length, do
 
     // Two frames per complex transform (frame a as the real part, frame b as the imaginary part),
     // separated by conjugate symmetry: |A[k]| = |Z[k] + conj Z[N-k]| / 2, |B[k]| = |Z[k] - conj Z[N-k]| / 2.
-    juce::dsp::FFT fft (order);
-    std::vector<juce::dsp::Complex<float>> in (static_cast<size_t> (n)), out (static_cast<size_t> (n));
+    const ComplexFft fft (order);
+    std::vector<std::complex<float>> in (static_cast<size_t> (n)), out (static_cast<size_t> (n));
     std::vector<double> acc (static_cast<size_t> (half), 0.0);
 
     for (std::int64_t k = 0; k < used; k += 2)
@@ -60,7 +61,7 @@ std::vector<CurvePoint> averageSpectrum (const float* x, std::int64_t length, do
         for (int i = 0; i < n; ++i)
             in[static_cast<size_t> (i)] = { a[i] * window[static_cast<size_t> (i)],
                                             pair ? b[i] * window[static_cast<size_t> (i)] : 0.0f };
-        fft.perform (in.data(), out.data(), false);
+        fft.perform (in.data(), out.data());
         for (int bin = 1; bin < half; ++bin)
         {
             const auto z = out[static_cast<size_t> (bin)];
