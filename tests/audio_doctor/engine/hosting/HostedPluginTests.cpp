@@ -120,6 +120,14 @@ TEST (HostedPlugin, LoadsFromAPathTextOnlyWhenItIsAbsolute)
         EXPECT_EQ (error, noTypeFound);
         expectEmptySlot (slot);
     }
+
+    // The same bundle again (already in the slot's known list) and then another one.
+    ASSERT_TRUE (slot.loadFromFile (testGainBundle(), error)) << error;
+    ASSERT_TRUE (slot.loadFromFile (testGainBundle(), error)) << error;
+    EXPECT_EQ (slot.getDisplayName(), "Veldranix Test Gain (VST3)");
+    ASSERT_TRUE (slot.loadFromFile (testLatencyBundle(), error)) << error;
+    EXPECT_EQ (slot.getDisplayName(), "Veldranix Test Latency (VST3)");
+    EXPECT_EQ (slot.instance->getLatencySamples(), 64);
 }
 
 TEST (HostedPlugin, FailingLoadOverALoadedSlotEmptiesIt)
