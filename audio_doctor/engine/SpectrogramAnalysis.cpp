@@ -240,32 +240,34 @@ SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sa
         window[static_cast<size_t> (i)] = static_cast<float> (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (n - 1)));
 
     // Left and right are transformed together as one complex signal l + i*r and separated by
-    // conjugate symmetry; the spectra of all time bins are kept for the second pass.
+    // conjugate symmetry. Both passes transform the same frames; no spectra are kept.
     const ComplexFft fft (10);
-    std::vector<std::complex<float>> in (n), out (n);
-    std::vector<std::complex<float>> spectra (static_cast<size_t> (timeBins) * rows * 2);
-    std::vector<std::int64_t> frameStarts (static_cast<size_t> (timeBins));
-    double largestPower = 1.0e-18;
-
-    for (int j = 0; j < timeBins; ++j)
+    std::vector<std::complex<float>> in (n), out (n), spectrum (static_cast<size_t> (rows) * 2);
+    auto frameStart = [frames, timeBins] (int j) { return (static_cast<std::int64_t> (j) * frames / timeBins) * hop; };
+    auto transform = [&] (int j)
     {
-        const std::int64_t start = (static_cast<std::int64_t> (j) * frames / timeBins) * hop;
-        frameStarts[static_cast<size_t> (j)] = start;
+        const std::int64_t start = frameStart (j);
         for (int i = 0; i < n; ++i)
             in[static_cast<size_t> (i)] = { left[start + i] * window[static_cast<size_t> (i)],
                                             right[start + i] * window[static_cast<size_t> (i)] };
         fft.perform (in.data(), out.data());
-
-        auto* cell = spectra.data() + static_cast<size_t> (j) * rows * 2;
         for (int b = 1; b < rows; ++b)
         {
             const auto xk = out[static_cast<size_t> (b)];
             const auto xnk = std::conj (out[static_cast<size_t> (n - b)]);
-            const auto l = (xk + xnk) * 0.5f;
-            const auto r = (xk - xnk) * std::complex<float> (0.0f, -0.5f);
-            cell[2 * b] = l;
-            cell[2 * b + 1] = r;
-            const double p = (static_cast<double> (std::norm (l)) + std::norm (r)) * 0.5;
+            spectrum[static_cast<size_t> (2 * b)] = (xk + xnk) * 0.5f;
+            spectrum[static_cast<size_t> (2 * b + 1)] = (xk - xnk) * std::complex<float> (0.0f, -0.5f);
+        }
+    };
+
+    double largestPower = 1.0e-18;
+    for (int j = 0; j < timeBins; ++j)
+    {
+        transform (j);
+        for (int b = 1; b < rows; ++b)
+        {
+            const double p = (static_cast<double> (std::norm (spectrum[static_cast<size_t> (2 * b)]))
+                              + std::norm (spectrum[static_cast<size_t> (2 * b + 1)])) * 0.5;
             largestPower = std::max (largestPower, p);
         }
     }
@@ -301,11 +303,12 @@ SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sa
 
         for (int j = 0; j < timeBins; ++j)
         {
-            const std::int64_t start = frameStarts[static_cast<size_t> (j)];
+            const std::int64_t start = frameStart (j);
             const double startSeconds = static_cast<double> (start) / sampleRate;
             const bool inTail = startSeconds >= map.tailStartSeconds;
             const bool cellColumn = j % cellStride == 0;
-            const auto* cell = spectra.data() + static_cast<size_t> (j) * rows * 2;
+            transform (j);
+            const auto* cell = spectrum.data();
 
             for (int b = 1; b < rows; ++b)
             {
