@@ -21,8 +21,8 @@ struct ManualClock
 /** The meter sized w x h with a manual clock; values pushed with updateLevels. */
 struct Fixture
 {
-    std::unique_ptr<VELDRANIXAudioProcessor> processor = makeProcessor();
-    LevelsMeterComponent meter { *processor };
+    VELDRANIXAudioProcessor& processor = freshProcessor();
+    LevelsMeterComponent meter { processor };
     ManualClock clock;
 
     Fixture (int w = 180, int h = 200)
@@ -302,15 +302,15 @@ TEST (LevelsMeter, BarsShowSamplePeaksReadoutsShowTruePeakFromRealSignal)
 
     // A full-scale sine at a quarter of the sample rate, sampled 45 degrees off its crests: the sample peak is
     // -3 dBFS, the true peak 0 dBTP.
-    feed (*f.processor, monoSine (12000.0, 0.0f, juce::MathConstants<double>::pi / 4.0), 3.0,
+    feed (f.processor, monoSine (12000.0, 0.0f, juce::MathConstants<double>::pi / 4.0), 3.0,
           [&] { f.clock.ms += 16.0; f.meter.updateFromProcessor(); });
 
-    EXPECT_NEAR (f.processor->peakLeftDb.load(), -3.01f, 0.05f);
-    EXPECT_NEAR (f.processor->truePeakLeftDb.load(), 0.0f, 0.3f);
+    EXPECT_NEAR (f.processor.peakLeftDb.load(), -3.01f, 0.05f);
+    EXPECT_NEAR (f.processor.truePeakLeftDb.load(), 0.0f, 0.3f);
     EXPECT_NEAR (f.meter.getFastPeak (0), -3.01f, 0.1f);
-    EXPECT_NEAR (f.meter.getShownPeak (0), f.processor->truePeakLeftDb.load(), 0.45f);   // 0.4 dB hysteresis
+    EXPECT_NEAR (f.meter.getShownPeak (0), f.processor.truePeakLeftDb.load(), 0.45f);   // 0.4 dB hysteresis
     EXPECT_GT (f.meter.getClip (0), 0.99f);
-    EXPECT_NEAR (f.meter.getSlowMomentary(), f.processor->momentaryLufs.load(), 0.5f);
+    EXPECT_NEAR (f.meter.getSlowMomentary(), f.processor.momentaryLufs.load(), 0.5f);
 
     auto image = paintToImage (f.meter);
 
@@ -332,7 +332,7 @@ TEST (LevelsMeter, BarsShowSamplePeaksReadoutsShowTruePeakFromRealSignal)
 TEST (LevelsMeter, QuietNoiseDrawsShortEmeraldBarsAndHoldMarker)
 {
     Fixture f (460, 200);
-    feed (*f.processor, stereoNoise (-30.0f), 1.0, [&] { f.clock.ms += 16.0; f.meter.updateFromProcessor(); });
+    feed (f.processor, stereoNoise (-30.0f), 1.0, [&] { f.clock.ms += 16.0; f.meter.updateFromProcessor(); });
 
     EXPECT_NEAR (f.meter.getFastPeak (0), -30.0f, 1.0f);
     auto image = paintToImage (f.meter);
@@ -369,7 +369,7 @@ TEST (LevelsMeter, TargetLineMovesWithPreset)
 TEST (LevelsMeter, SideLayoutVerticalBarsFromRealSignal)
 {
     Fixture f (468, 120);
-    feed (*f.processor, monoSine (1000.0, -6.0f), 1.0, [&] { f.clock.ms += 16.0; f.meter.updateFromProcessor(); });
+    feed (f.processor, monoSine (1000.0, -6.0f), 1.0, [&] { f.clock.ms += 16.0; f.meter.updateFromProcessor(); });
     auto image = paintToImage (f.meter);
 
     // vertical bars: inner area of the 117 px bar column; left bar at barsX, 20 px wide
@@ -404,8 +404,8 @@ TEST (LevelsMeter, CardPngs)
 
     for (const auto& size : cardSizes)
     {
-        auto processor = makeProcessor();
-        auto meterOwned = std::make_unique<LevelsMeterComponent> (*processor);
+        auto& processor = freshProcessor();
+        auto meterOwned = std::make_unique<LevelsMeterComponent> (processor);
         auto* meter = meterOwned.get();
         ManualClock clock;
         meter->clock = clock.fn();
@@ -414,8 +414,8 @@ TEST (LevelsMeter, CardPngs)
         card->setHeaderComponent (&meter->targetBox);
 
         // programme-like: noise at -14 dBFS peak, then a loud sine so holds and clip show
-        feed (*processor, stereoNoise (-14.0f), 2.0, [&] { clock.ms += 16.0; meter->updateFromProcessor(); });
-        feed (*processor, monoSine (997.0, -0.5f), 0.5, [&] { clock.ms += 16.0; meter->updateFromProcessor(); });
+        feed (processor, stereoNoise (-14.0f), 2.0, [&] { clock.ms += 16.0; meter->updateFromProcessor(); });
+        feed (processor, monoSine (997.0, -0.5f), 0.5, [&] { clock.ms += 16.0; meter->updateFromProcessor(); });
 
         auto image = paintToImage (*card);
         EXPECT_TRUE (writePng (onWhite (image), juce::String ("levels_card_") + size.suffix + ".png"));

@@ -26,8 +26,8 @@ GlowCount countGlow (const juce::Image& image, int x0, int x1, int meterHeight)
 /** Feeds the signal and calls setCorrelation with the processor's value once per block, as the owner's timer. */
 void drive (PhaseCorrelationComponent& meter, const StereoSignal& signal, double seconds)
 {
-    auto processor = makeProcessor();
-    feed (*processor, signal, seconds, [&] { meter.setCorrelation (processor->correlation.load()); });
+    auto& processor = freshProcessor();
+    feed (processor, signal, seconds, [&] { meter.setCorrelation (processor.correlation.load()); });
 }
 } // namespace
 

@@ -44,10 +44,10 @@ std::pair<int, int> needleSides (const juce::Image& image, const VUMeterComponen
 /** The owner's 16 ms tick: needle ballistics from the processor's RMS, then a repaint (here: a paint). */
 void driveNeedle (VUMeterComponent& meter, const StereoSignal& signal, double seconds, bool paintEachTick = false)
 {
-    auto processor = makeProcessor();
-    feed (*processor, signal, seconds, [&]
+    auto& processor = freshProcessor();
+    feed (processor, signal, seconds, [&]
     {
-        const float target = VUMeterComponent::targetForRms (processor->rmsLeftDb.load(), processor->rmsRightDb.load());
+        const float target = VUMeterComponent::targetForRms (processor.rmsLeftDb.load(), processor.rmsRightDb.load());
         meter.needle = VUMeterComponent::stepNeedle (meter.needle, target);
 
         if (paintEachTick)

@@ -6,6 +6,8 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <gtest/gtest.h>
+
 #include "metering/VELDRANIXAudioProcessor.h"
 #include "metering/views/MeterCardComponent.h"
 
@@ -21,11 +23,39 @@ constexpr int blockSize = 512;
 /** A stereo signal: fills left and right for n frames starting at absolute frame index start. */
 using StereoSignal = std::function<void (float* left, float* right, int n, std::int64_t start)>;
 
-inline std::unique_ptr<VELDRANIXAudioProcessor> makeProcessor()
+/** One processor for the whole test run: its rewind ring alone is about 117 MB, far too much to make per test.
+    Deleted by a global test environment, before the framework shuts down. */
+class SharedProcessorEnvironment : public ::testing::Environment
 {
-    auto p = std::make_unique<VELDRANIXAudioProcessor>();
-    p->setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    p->prepareToPlay (sampleRate, blockSize);
+public:
+    static VELDRANIXAudioProcessor& get()
+    {
+        static SharedProcessorEnvironment* environment = [] {
+            auto* e = new SharedProcessorEnvironment();
+            ::testing::AddGlobalTestEnvironment (e);   // the framework owns and deletes it
+            return e;
+        }();
+
+        if (environment->processor == nullptr)
+        {
+            environment->processor = std::make_unique<VELDRANIXAudioProcessor>();
+            environment->processor->setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        }
+
+        return *environment->processor;
+    }
+
+    void TearDown() override { processor.reset(); }
+
+private:
+    std::unique_ptr<VELDRANIXAudioProcessor> processor;
+};
+
+/** The shared processor, prepared anew (analysis state cleared) at 48 kHz. */
+inline VELDRANIXAudioProcessor& freshProcessor()
+{
+    auto& p = SharedProcessorEnvironment::get();
+    p.prepareToPlay (sampleRate, blockSize);
     return p;
 }
 
