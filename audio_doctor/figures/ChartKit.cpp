@@ -4,6 +4,7 @@
 #include "audio_doctor/figures/FigurePalette.h"
 #include "audio_doctor/figures/FigureText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace veldranix::audio_doctor
@@ -200,28 +201,47 @@ void drawCurve (juce::Graphics& g, juce::Rectangle<float> plot, const std::vecto
     if (curve.empty())
         return;
 
-    juce::Path path;
-    path.preallocateSpace ((int) curve.size() * 3 + 4);
-    bool first = true;
+    std::vector<juce::Point<float>> vertices;
+    vertices.reserve (curve.size());
 
     for (const auto& p : curve)
     {
         const auto x = logFrequency ? frequencyToPlotX (p.x, plot) : timeToPlotX (p.x, plot, maxTimeSeconds);
         const auto y = valueToPlotY (p.y, plot, yMin, yMax);
 
-        if (! std::isfinite (x) || ! std::isfinite (y))
-            continue;
-
-        if (first)
-            path.startNewSubPath (x, y);
-        else
-            path.lineTo (x, y);
-
-        first = false;
+        if (std::isfinite (x) && std::isfinite (y))
+            vertices.emplace_back (x, y);
     }
 
+    if (vertices.empty())
+        return;
+
     g.setColour (colour);
-    g.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    const juce::PathStrokeType stroke (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+
+    // A long, dense polyline stroked as one path makes the rasteriser's edge table grow over and
+    // over; it is stroked in pieces of at most 48 segments instead. Neighbouring pieces share one
+    // segment, so every joint is still mitred.
+    constexpr size_t piece = 48;
+    size_t start = 0;
+
+    do
+    {
+        const auto end = std::min (vertices.size() - 1, start + piece);
+        juce::Path path;
+        path.preallocateSpace ((int) (end - start + 1) * 3 + 4);
+        path.startNewSubPath (vertices[start]);
+
+        for (auto i = start + 1; i <= end; ++i)
+            path.lineTo (vertices[i]);
+
+        g.strokePath (path, stroke);
+        start = end - 1;
+
+        if (end + 1 >= vertices.size())
+            break;
+    }
+    while (true);
 }
 
 float maxCurveTime (const FigureSnapshot& snapshot, FigureCurve curve) noexcept
