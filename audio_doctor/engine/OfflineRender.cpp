@@ -14,6 +14,8 @@
 namespace veldranix::audio_doctor
 {
 
+const char* const renderCancelledError = "Render cancelled.";
+
 namespace
 {
 const juce::String noPluginLoadedError ("No plugin loaded.");
@@ -21,6 +23,11 @@ const juce::String noDryAudioError ("No dry audio available.");
 const juce::String creationFailedError ("Plugin instance creation failed.");
 const juce::String creationNotServedError ("Plugin instance creation failed: the message thread did not respond in time.");
 const juce::String creationNotPostedError ("Plugin instance creation failed: the message thread is not available.");
+
+bool isCancelled (const std::atomic<bool>* cancelRequested)
+{
+    return cancelRequested != nullptr && cancelRequested->load();
+}
 
 bool isMessageThread()
 {
@@ -200,7 +207,8 @@ std::unique_ptr<juce::AudioPluginInstance> prepareRenderInstance (juce::AudioPlu
 }
 
 void processOffline (juce::AudioPluginInstance& instance, const juce::PluginDescription& description, const Asset& dry,
-                     OfflineRenderResult& result, int blockSize, double fallbackTailSeconds)
+                     OfflineRenderResult& result, int blockSize, double fallbackTailSeconds,
+                     const std::atomic<bool>* cancelRequested)
 {
     if (blockSize <= 0)
         blockSize = offlineRenderBlockSize;
@@ -231,6 +239,13 @@ void processOffline (juce::AudioPluginInstance& instance, const juce::PluginDesc
 
     for (int offset = 0; offset < total; offset += blockSize)
     {
+        if (isCancelled (cancelRequested))
+        {
+            result = OfflineRenderResult();
+            result.error = renderCancelledError;
+            return;
+        }
+
         const auto n = juce::jmin (total - offset, blockSize);
         block.clear();
 
@@ -259,7 +274,7 @@ void processOffline (juce::AudioPluginInstance& instance, const juce::PluginDesc
 }
 
 CreatedPluginInstance createPluginInstanceOnMessageThread (const PluginInstanceRequest& request, juce::String& error,
-                                                          int timeoutMs)
+                                                          int timeoutMs, const std::atomic<bool>* cancelRequested)
 {
     CreatedPluginInstance result;
 
@@ -286,15 +301,24 @@ CreatedPluginInstance createPluginInstanceOnMessageThread (const PluginInstanceR
         return result;
     }
 
+    // Wait in short slices so that a cancel request is seen promptly.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (juce::jmax (0, timeoutMs));
     std::unique_lock<std::mutex> lock (exchange->mutex);
-    const auto finished = exchange->served.wait_for (lock, std::chrono::milliseconds (juce::jmax (0, timeoutMs)),
-                                                     [&] { return exchange->stage == CreationExchange::Stage::done; });
+    bool finished = false;
+
+    for (;;)
+    {
+        const auto slice = std::min (deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds (20));
+        finished = exchange->served.wait_until (lock, slice, [&] { return exchange->stage == CreationExchange::Stage::done; });
+        if (finished || isCancelled (cancelRequested) || std::chrono::steady_clock::now() >= deadline)
+            break;
+    }
 
     if (! finished)
     {
         // Give up; the posted work sees this and disposes of whatever it creates.
         exchange->stage = CreationExchange::Stage::abandoned;
-        error = creationNotServedError;
+        error = isCancelled (cancelRequested) ? juce::String (renderCancelledError) : creationNotServedError;
         return result;
     }
 
@@ -304,7 +328,8 @@ CreatedPluginInstance createPluginInstanceOnMessageThread (const PluginInstanceR
     return result;
 }
 
-bool releasePluginInstanceOnMessageThread (std::unique_ptr<juce::AudioPluginInstance>& holder, int timeoutMs)
+bool releasePluginInstanceOnMessageThread (std::unique_ptr<juce::AudioPluginInstance>& holder, int timeoutMs,
+                                           const std::atomic<bool>* cancelRequested)
 {
     if (holder == nullptr)
         return true;
@@ -329,8 +354,16 @@ bool releasePluginInstanceOnMessageThread (std::unique_ptr<juce::AudioPluginInst
         return false;
     }
 
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (juce::jmax (0, timeoutMs));
     std::unique_lock<std::mutex> lock (exchange->mutex);
-    exchange->served.wait_for (lock, std::chrono::milliseconds (juce::jmax (0, timeoutMs)), [&] { return exchange->done; });
+
+    for (;;)
+    {
+        const auto slice = std::min (deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds (20));
+        if (exchange->served.wait_until (lock, slice, [&] { return exchange->done; })
+            || isCancelled (cancelRequested) || std::chrono::steady_clock::now() >= deadline)
+            break;
+    }
 
     // Served or not, the instance now belongs to the posted work (or, when the message is
     // discarded unserved, to the exchange's destructor).
@@ -339,7 +372,7 @@ bool releasePluginInstanceOnMessageThread (std::unique_ptr<juce::AudioPluginInst
 
 OfflineRenderResult renderPluginOffline (const juce::PluginDescription& description, const Asset& dry,
                                          const juce::MemoryBlock* state, double fallbackTailSeconds,
-                                         int messageThreadTimeoutMs)
+                                         int messageThreadTimeoutMs, const std::atomic<bool>* cancelRequested)
 {
     OfflineRenderResult result;
 
@@ -368,7 +401,7 @@ OfflineRenderResult renderPluginOffline (const juce::PluginDescription& descript
         request.state = *state;
 
     juce::String creationError;
-    auto created = createPluginInstanceOnMessageThread (request, creationError, messageThreadTimeoutMs);
+    auto created = createPluginInstanceOnMessageThread (request, creationError, messageThreadTimeoutMs, cancelRequested);
 
     if (! created.ran || created.instance == nullptr)
     {
@@ -376,12 +409,16 @@ OfflineRenderResult renderPluginOffline (const juce::PluginDescription& descript
         return result;
     }
 
-    processOffline (*created.instance, description, dry, result, offlineRenderBlockSize, fallbackTailSeconds);
+    processOffline (*created.instance, description, dry, result, offlineRenderBlockSize, fallbackTailSeconds,
+                    cancelRequested);
 
     // When the release cannot even be posted, the message thread is gone or shutting down:
     // the instance is then left alive rather than deleted here (see disposeOfInstance).
-    if (! releasePluginInstanceOnMessageThread (created.instance, messageThreadTimeoutMs))
+    if (! releasePluginInstanceOnMessageThread (created.instance, messageThreadTimeoutMs, cancelRequested))
         disposeOfInstance (created.instance);
+
+    if (result.error.isNotEmpty())
+        return result;
 
     if (result.latencySamples > 0)
         compensateLatency (result.asset.buffer, result.latencySamples);

@@ -6,6 +6,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <memory>
 
 namespace veldranix::audio_doctor
@@ -42,16 +43,25 @@ constexpr int defaultMessageThreadTimeoutMs = 20000;
 /** Renders dry audio through a fresh instance of the described plug-in. Creation, preparation,
     release and deletion of the instance run on the message thread (posted and waited for when
     called from another thread); the block loop, the latency shift and the analysis run on the
-    calling thread. state may be null or empty (no state applied). */
+    calling thread. state may be null or empty (no state applied). When cancelRequested is
+    given and becomes true, the render stops at the next block (or stops waiting for the
+    message thread) and fails with renderCancelledError; its instance is still released on the
+    message thread. The owner of a render thread uses it to stop a render before joining. */
 OfflineRenderResult renderPluginOffline (const juce::PluginDescription& description, const Asset& dry,
                                          const juce::MemoryBlock* state, double fallbackTailSeconds,
-                                         int messageThreadTimeoutMs = defaultMessageThreadTimeoutMs);
+                                         int messageThreadTimeoutMs = defaultMessageThreadTimeoutMs,
+                                         const std::atomic<bool>* cancelRequested = nullptr);
+
+/** The error of a render stopped through its cancel flag. */
+extern const char* const renderCancelledError;
 
 /** The block loop: feeds the stereo dry audio and then silence through the prepared instance
     and fills the result's audio, name, source path, sample rate, latency, tail and
-    description. Does not release, compensate or analyse. */
+    description. Does not release, compensate or analyse. A cancel flag that becomes true
+    stops the loop and leaves a failed result (error renderCancelledError, default asset). */
 void processOffline (juce::AudioPluginInstance& instance, const juce::PluginDescription& description, const Asset& dry,
-                     OfflineRenderResult& result, int blockSize, double fallbackTailSeconds);
+                     OfflineRenderResult& result, int blockSize, double fallbackTailSeconds,
+                     const std::atomic<bool>* cancelRequested = nullptr);
 
 /** The tail a render adds: the plug-in's report when finite and above 0 (at most 8 s), else the
     fallback; never below 0 nor above maximumRenderTailSeconds. */
@@ -90,10 +100,11 @@ struct CreatedPluginInstance
 };
 
 /** Runs prepareRenderInstance on the message thread: directly when called there, otherwise
-    posted and waited for at most timeoutMs. error receives the creation's error text, or a
-    text saying why it did not run. */
+    posted and waited for at most timeoutMs (less when the cancel flag becomes true). error
+    receives the creation's error text, or a text saying why it did not run. */
 CreatedPluginInstance createPluginInstanceOnMessageThread (const PluginInstanceRequest& request, juce::String& error,
-                                                          int timeoutMs = defaultMessageThreadTimeoutMs);
+                                                          int timeoutMs = defaultMessageThreadTimeoutMs,
+                                                          const std::atomic<bool>* cancelRequested = nullptr);
 
 /** Releases and deletes the instance in holder on the message thread (directly when called
     there, otherwise posted). Returns true when the instance was handed to the message thread
@@ -101,6 +112,7 @@ CreatedPluginInstance createPluginInstanceOnMessageThread (const PluginInstanceR
     message thread gets to it. Returns false when posting failed; the instance stays in
     holder and the caller must dispose of it. */
 bool releasePluginInstanceOnMessageThread (std::unique_ptr<juce::AudioPluginInstance>& holder,
-                                           int timeoutMs = defaultMessageThreadTimeoutMs);
+                                           int timeoutMs = defaultMessageThreadTimeoutMs,
+                                           const std::atomic<bool>* cancelRequested = nullptr);
 
 } // namespace veldranix::audio_doctor

@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 namespace veldranix::audio_doctor::hosting_test
@@ -97,7 +98,11 @@ public:
         }
 
         processedSamples += buffer.getNumSamples();
+        if (onBlock)
+            onBlock ((int) blockSizes.size());
     }
+
+    std::function<void (int blocksSoFar)> onBlock;
 
     double tailSeconds = 0.0;
     std::vector<int> blockSizes;

@@ -458,6 +458,70 @@ TEST (OfflineRender, DestroyingASlotDuringARenderReturnsPromptly)
     EXPECT_EQ (result.asset.buffer.getNumSamples(), 18 * 48000);
 }
 
+TEST (OfflineRender, CancelStopsTheBlockLoopAndTheWaits)
+{
+    // In the block loop: stops at the next block, with a failed result.
+    FakePluginInstance fake (2, 2, 0.0, 0);
+    std::atomic<bool> cancel { false };
+    fake.onBlock = [&] (int blocks) { if (blocks == 3) cancel = true; };
+    OfflineRenderResult result;
+    processOffline (fake, fakeDescription(), makeImpulseAsset (48000, 48000.0, 0), result, 512, 1.0, &cancel);
+    EXPECT_EQ (fake.blockSizes.size(), (size_t) 3);
+    EXPECT_EQ (result.error, renderCancelledError);
+    EXPECT_EQ (result.asset.buffer.getNumSamples(), 0);
+    EXPECT_TRUE (result.description.name.isEmpty());
+    EXPECT_EQ (result.tailSeconds, 0.0);
+
+    HostedPlugin slot;
+    juce::String error;
+    ASSERT_TRUE (slot.loadFromFile (testEchoBundle(), error)) << error;
+    const auto description = slot.getDescription();
+    const auto dry = makeImpulseAsset (10 * 48000, 48000.0, 0);
+    pumpMessages (20);
+    readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, true);
+
+    // While waiting for the instance: the message thread does not dispatch, the cancel ends
+    // the (20 s) wait at once, and the late request then creates nothing.
+    {
+        std::atomic<bool> stop { false };
+        OfflineRenderResult waiting;
+        std::thread worker ([&] { waiting = renderPluginOffline (description, dry, nullptr, 0.0, 20000, &stop); });
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        stop = true;
+        worker.join();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0);
+        EXPECT_EQ (waiting.error, renderCancelledError);
+        pumpMessages (50);
+        EXPECT_EQ (countCalls (readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, true), "construct"), 0);
+    }
+
+    // Running: the owner sets the flag and joins without dispatching (as a destructor does);
+    // the join is prompt and the instance is released on the message thread afterwards.
+    {
+        const auto messageThread = currentThreadId();
+        std::atomic<bool> stop { false };
+        OfflineRenderResult running;
+        std::thread worker ([&] { running = renderPluginOffline (description, dry, nullptr, 8.0, 20000, &stop); });
+        ASSERT_TRUE (pumpUntil ([&] { return countCalls (readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, false), "prepare") == 1; }));
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        stop = true;
+        worker.join();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0);
+        // The render may have finished its loop before the flag was seen.
+        EXPECT_TRUE (running.error.isEmpty() || running.error == renderCancelledError) << running.error;
+
+        ASSERT_TRUE (pumpUntil ([&] { return countCalls (readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, false), "destruct") == 1; }));
+        for (const auto& call : readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, true))
+        {
+            if (call.event != "process")
+            {
+                EXPECT_EQ (call.thread, messageThread) << call.event;
+            }
+        }
+    }
+}
+
 TEST (OfflineRender, RealDelayPutsTheImpulseWhereItsTimeSays)
 {
     HostedPlugin slot;
