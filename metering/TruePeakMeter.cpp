@@ -22,6 +22,13 @@ const float TruePeakMeter::phaseCoefficients[numPhases][tapsPerPhase] = {
       0.1373291015625f, -0.0594482421875f,  0.0332031250000f, -0.0196533203125f,  0.0109863281250f,  0.0017089843750f }
 };
 
+TruePeakMeter::TruePeakMeter() noexcept
+{
+    for (int k = 0; k < tapsPerPhase; ++k)
+        for (int p = 0; p < numPhases; ++p)
+            taps[k][p] = phaseCoefficients[p][k];
+}
+
 void TruePeakMeter::reset() noexcept
 {
     work.fill (0.0f);
@@ -55,18 +62,9 @@ float TruePeakMeter::processChunk (const float* samples, int n) noexcept
 #if VELDRANIX_TRUEPEAK_SSE
     // Output i of phase p is the sum over k of phaseCoefficients[p][k] * x[i - k]; the four phases of one input
     // sample share a vector.
-    static const auto taps = []
-    {
-        std::array<std::array<float, numPhases>, tapsPerPhase> t {};
-        for (int k = 0; k < tapsPerPhase; ++k)
-            for (int p = 0; p < numPhases; ++p)
-                t[(size_t) k][(size_t) p] = phaseCoefficients[p][k];
-        return t;
-    }();
-
     __m128 h[tapsPerPhase];
     for (int k = 0; k < tapsPerPhase; ++k)
-        h[k] = _mm_loadu_ps (taps[(size_t) k].data());
+        h[k] = _mm_load_ps (taps[k]);
 
     const auto signMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     auto maxA = _mm_setzero_ps(), maxB = _mm_setzero_ps();

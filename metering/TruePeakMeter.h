@@ -15,6 +15,8 @@ public:
     /** The interpolation filter, phase by phase (phase p holds taps p, p + 4, p + 8, ... of the 48-tap filter). */
     static const float phaseCoefficients[numPhases][tapsPerPhase];
 
+    TruePeakMeter() noexcept;
+
     void reset() noexcept;
 
     /** Returns the peak magnitude (linear) over the oversampled n samples (any n: longer inputs are taken in
@@ -26,4 +28,7 @@ private:
 
     // history (tapsPerPhase - 1 samples) followed by the current piece.
     alignas (16) std::array<float, tapsPerPhase - 1 + maxChunk> work {};
+
+    // The coefficients tap by tap: the four phases of one tap side by side.
+    alignas (16) float taps[tapsPerPhase][numPhases] {};
 };

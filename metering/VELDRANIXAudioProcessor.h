@@ -23,7 +23,7 @@
     plain member values, hands spectrum frames and stereo blocks to the meters through four queues, feeds the
     recorder and the rewind ring, and outputs silence.
 
-    Everything the analysis needs lives inside the object (about 16 MiB), so processing a block never allocates:
+    Everything the analysis needs lives inside the object (about 12 MiB), so processing a block never allocates:
     always create the processor on the heap (createPluginFilter, std::make_unique). */
 class VELDRANIXAudioProcessor : public juce::AudioProcessor
 {

@@ -367,3 +367,40 @@ TEST (Processor, SpectrumTransformMatchesTheFrameworkTransform)
     for (int k = 0; k < 2048; ++k)
         ASSERT_NEAR (ours[(size_t) k], reference[(size_t) k], largest * 2.0e-6f) << "bin " << k;
 }
+
+// The true-peak meter against the plain polyphase sum, over pieces of any length (history carried between calls).
+TEST (Processor, TruePeakMeterMatchesThePlainInterpolation)
+{
+    juce::Random random (9);
+    std::vector<float> x (5000);
+    for (auto& v : x)
+        v = random.nextFloat() * 2.0f - 1.0f;
+
+    // Reference: the largest magnitude of every phase at every input position, history of zeros before the start.
+    const auto reference = [&] (int from, int to)
+    {
+        float peak = 0.0f;
+        for (int i = from; i < to; ++i)
+        {
+            peak = std::max (peak, std::abs (x[(size_t) i]));
+            for (int p = 0; p < TruePeakMeter::numPhases; ++p)
+            {
+                float acc = 0.0f;
+                for (int k = 0; k < TruePeakMeter::tapsPerPhase; ++k)
+                    if (i - k >= 0)
+                        acc += TruePeakMeter::phaseCoefficients[p][k] * x[(size_t) (i - k)];
+                peak = std::max (peak, std::abs (acc));
+            }
+        }
+        return peak;
+    };
+
+    TruePeakMeter meter;
+    int done = 0;
+    for (const auto n : { 1, 7, 1024, 1500, 3, 2465 })
+    {
+        EXPECT_NEAR (meter.process (x.data() + done, n), reference (done, done + n), 1.0e-5f) << done;
+        done += n;
+    }
+    EXPECT_EQ (done, 5000);
+}
