@@ -17,6 +17,10 @@ namespace
     constexpr int minimumWidth = 640;
     constexpr int minimumHeight = 420;
 
+    // Sizes come from job files and window sizes; beyond this an image would need hundreds of
+    // megabytes, so larger requests are drawn at this size.
+    constexpr int maximumSide = 8192;
+
     float titleRowHeight (int imageHeight) noexcept
     {
         const auto h = (float) juce::jmax (0, imageHeight - 56);
@@ -90,8 +94,8 @@ juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapsh
 {
     const ScopedFigureStyleFlags styleFlags (dark, academicLight, uiDark);
 
-    const auto w = juce::jmax (minimumWidth, width);
-    const auto h = juce::jmax (minimumHeight, height);
+    const auto w = juce::jlimit (minimumWidth, maximumSide, width);
+    const auto h = juce::jlimit (minimumHeight, maximumSide, height);
     image = juce::Image (juce::Image::RGB, w, h, true, juce::NativeImageType());
 
     juce::Graphics g (image);

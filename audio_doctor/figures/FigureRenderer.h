@@ -8,7 +8,7 @@ namespace veldranix::audio_doctor
 {
 
 /** Draws the figure that the snapshot describes into a new RGB image of at least 640 x 420
-    pixels, replacing `image`, and returns it. The style: dark or light; academicLight only
+    (and at most 8192 x 8192) pixels, replacing `image`, and returns it. The style: dark or light; academicLight only
     counts when light, uiDark only when dark. Never fails; missing data leaves parts empty. */
 juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapshot, bool dark,
                                 int width, int height, bool academicLight, bool uiDark);

@@ -85,9 +85,20 @@ namespace
         float height = 0.0f;
     };
 
+    // Without any Latin sans-serif face the default font draws nothing; the CJK face, which
+    // covers Latin too, then draws everything.
+    bool defaultFaceDrawsLatin()
+    {
+        static const bool draws = latinFont (20.0f, false).getStringWidthFloat ("Ag") > 0.0f;
+        return draws;
+    }
+
     bool usesCjkFont (juce::juce_wchar c)
     {
-        return FigureText::isCjkCharacter (c) && cjkTypeface() != nullptr;
+        if (cjkTypeface() == nullptr)
+            return false;
+
+        return FigureText::isCjkCharacter (c) || ! defaultFaceDrawsLatin();
     }
 
     // One line at baseline 0 starting at x 0, split into runs of one typeface each.
@@ -131,7 +142,7 @@ namespace
     // Removes glyphs from the end until three dots fit before maxX, then appends the dots.
     void insertEllipsis (LaidOutLine& line, float maxX, bool bold)
     {
-        const auto dotFont = latinFont (line.height, bold);
+        const auto dotFont = usesCjkFont ('.') ? cjkFont (line.height, bold) : latinFont (line.height, bold);
         juce::Array<int> dotGlyphs;
         juce::Array<float> dotXs;
         dotFont.getGlyphPositions ("..", dotGlyphs, dotXs);

@@ -92,6 +92,19 @@ TEST (FigureRenderer, ImageSizes)
     EXPECT_EQ (large.getHeight(), 900);
 }
 
+TEST (FigureRenderer, OversizedRequestsAreCapped)
+{
+    FigureSnapshot s;
+    s.kind = reverbSpace;
+    const auto image = render (s, false, 1 << 30, 500);
+    EXPECT_EQ (image.getWidth(), 8192);
+    EXPECT_EQ (image.getHeight(), 500);
+
+    const auto negative = render (s, false, -5, -1);
+    EXPECT_EQ (negative.getWidth(), 640);
+    EXPECT_EQ (negative.getHeight(), 420);
+}
+
 TEST (FigureRenderer, BackgroundOfEachStyle)
 {
     FigureSnapshot s;
@@ -189,6 +202,27 @@ TEST (FigureRenderer, StyleFlagsArePerThread)
 
     EXPECT_FALSE (otherThreadSawAcademic);
     EXPECT_TRUE (FigureStyleFlags::current().academicLight);
+}
+
+TEST (FigureRenderer, RendersOnTwoThreadsAtOnceMatchSequentialRenders)
+{
+    // a light academic render and a UI-dark render side by side: neither may take the other's colours
+    const auto a = test::makeRichSnapshot (groupDelayCombo);
+    const auto b = test::makeRichSnapshot (cstSpectrogram);
+    const auto expectedA = render (a, false, 1000, 700, true, false);
+    const auto expectedB = render (b, true, 1000, 700, false, true);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        juce::Image imageA, imageB;
+        std::thread first ([&] { renderFigureImage (imageA, a, false, 1000, 700, true, false); });
+        std::thread second ([&] { renderFigureImage (imageB, b, true, 1000, 700, false, true); });
+        first.join();
+        second.join();
+
+        EXPECT_TRUE (test::samePixels (imageA, expectedA)) << round;
+        EXPECT_TRUE (test::samePixels (imageB, expectedB)) << round;
+    }
 }
 
 TEST (FigureRenderer, SameSnapshotSamePixels)

@@ -169,3 +169,35 @@ TEST (SpectrogramPanelsTest, FrequencyScaleStopsAtNyquist)
     const auto at0 = drawPanel (0.0);
     EXPECT_NE (at0.getPixelAt (100, gridRow (24000.0, 20000.0f)), fill);
 }
+
+TEST (StageMarkers, EmptyLabelReadsStageAndLateMarkersSitAtTheRightEdge)
+{
+    const ScopedFigureStyleFlags flags (true, false, false);
+    const juce::Rectangle<float> plot (20.0f, 10.0f, 400.0f, 120.0f);
+
+    const auto drawMarkers = [&] (std::vector<StageMarker> markers)
+    {
+        Asset a;
+        a.stageMarkers = std::move (markers);
+        juce::Image image (juce::Image::RGB, 440, 140, true);
+        juce::Graphics g (image);
+        drawStageMarkers (g, plot, &a, true, 2.0f, juce::Colour (0xFF22D3EE), true);
+        return image;
+    };
+
+    EXPECT_TRUE (test::samePixels (drawMarkers ({ { "", 0.5, 1.0 } }), drawMarkers ({ { "stage", 0.5, 1.0 } })));
+    EXPECT_FALSE (test::samePixels (drawMarkers ({ { "", 0.5, 1.0 } }), drawMarkers ({ { "Shot", 0.5, 1.0 } })));
+
+    // starting after maxTime: a 1-px band and line at the right edge (x = 420), nothing left of it
+    const auto late = drawMarkers ({ { "Tail", 3.0, 4.0 } });
+    EXPECT_NE (late.getPixelAt (420, 120), juce::Colour (0xFF000000));
+    EXPECT_EQ (late.getPixelAt (410, 120), juce::Colour (0xFF000000));
+
+    // no asset or no markers: nothing
+    juce::Image empty (juce::Image::RGB, 440, 140, true);
+    {
+        juce::Graphics g (empty);
+        drawStageMarkers (g, plot, nullptr, true, 2.0f, juce::Colours::white, true);
+    }
+    EXPECT_EQ (test::countPixelsNear (empty, empty.getBounds(), juce::Colours::black, 0), 440 * 140);
+}
