@@ -48,6 +48,22 @@ public:
         setLatencySamples (latency);
     }
 
+    /** Mono main input, mono sidechain input and mono output, accepting the layouts the rule
+        accepts (all when empty). */
+    explicit FakePluginInstance (std::function<bool (const BusesLayout&)> accepts)
+        : juce::AudioPluginInstance (BusesProperties()
+                                         .withInput ("Main", juce::AudioChannelSet::mono(), true)
+                                         .withInput ("Sidechain", juce::AudioChannelSet::mono(), true)
+                                         .withOutput ("Main", juce::AudioChannelSet::mono(), true)),
+          layoutRule (std::move (accepts))
+    {
+    }
+
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override
+    {
+        return layoutRule == nullptr || layoutRule (layout);
+    }
+
     static BusesProperties makeBuses (int inputs, int outputs)
     {
         BusesProperties buses;
@@ -103,6 +119,7 @@ public:
     }
 
     std::function<void (int blocksSoFar)> onBlock;
+    std::function<bool (const BusesLayout&)> layoutRule;
 
     double tailSeconds = 0.0;
     std::vector<int> blockSizes;

@@ -432,3 +432,37 @@ TEST (HostedPlugin, ParameterRecordsFollowTheFallbackRules)
     mix->ownId = "MixId";
     EXPECT_EQ (slot.findParameter (" mixid "), mix);
 }
+
+TEST (HostedPlugin, StereoBusesWithOrWithoutTheOtherBuses)
+{
+    using Set = juce::AudioChannelSet;
+
+    // Accepts anything: main buses stereo, the sidechain disabled.
+    {
+        FakePluginInstance fake (nullptr);
+        configureStereoBuses (fake);
+        EXPECT_EQ (fake.getChannelLayoutOfBus (true, 0), Set::stereo());
+        EXPECT_EQ (fake.getChannelLayoutOfBus (true, 1), Set::disabled());
+        EXPECT_EQ (fake.getChannelLayoutOfBus (false, 0), Set::stereo());
+    }
+
+    // Needs its sidechain: main buses stereo, the sidechain kept.
+    {
+        FakePluginInstance fake ([] (const juce::AudioProcessor::BusesLayout& l)
+                                 { return ! l.getChannelSet (true, 1).isDisabled(); });
+        configureStereoBuses (fake);
+        EXPECT_EQ (fake.getChannelLayoutOfBus (true, 0), Set::stereo());
+        EXPECT_EQ (fake.getChannelLayoutOfBus (true, 1), Set::mono());
+        EXPECT_EQ (fake.getChannelLayoutOfBus (false, 0), Set::stereo());
+    }
+
+    // Mono only: the layout stays as it was.
+    {
+        FakePluginInstance fake ([] (const juce::AudioProcessor::BusesLayout& l)
+                                 { return l.getMainOutputChannelSet() == Set::mono(); });
+        configureStereoBuses (fake);
+        EXPECT_EQ (fake.getChannelLayoutOfBus (true, 0), Set::mono());
+        EXPECT_EQ (fake.getChannelLayoutOfBus (true, 1), Set::mono());
+        EXPECT_EQ (fake.getChannelLayoutOfBus (false, 0), Set::mono());
+    }
+}
