@@ -302,9 +302,22 @@ void MeterCardComponent::paint (juce::Graphics& g)
     const auto body = getBodyBounds();
     const float headerBand = juce::jmin (h - 8.0f, (float) headerHeight);
 
-    // 1. The hard shadow stays put; the body moves up and left by the lift.
-    g.setColour (cardShadowColour);
-    g.fillRoundedRectangle (8.0f, 8.0f, w - 8.0f, h - 8.0f, 2.0f);
+    // 1. The hard shadow stays put; the body moves up and left by the lift. The opaque body covers the shadow
+    //    except along its right and bottom edges, so its inside (away from the rounded, antialiased rim) is left
+    //    out of the shadow fill.
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        const auto inner = body.reduced (4.0f);
+        const auto bodyInside = juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (inner.getX()), (int) std::ceil (inner.getY()),
+                                                                          (int) std::floor (inner.getRight()),
+                                                                          (int) std::floor (inner.getBottom()));
+
+        if (! bodyInside.isEmpty())
+            g.excludeClipRegion (bodyInside);
+
+        g.setColour (cardShadowColour);
+        g.fillRoundedRectangle (8.0f, 8.0f, w - 8.0f, h - 8.0f, 2.0f);
+    }
 
     // 2. Body
     g.setColour (ThemeColours::white);
