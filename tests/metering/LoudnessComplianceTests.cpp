@@ -35,7 +35,7 @@ TEST (Tech3341, IntegratedMomentaryAndShortTermOfSteadyAndSteppedTones)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        MeterRig rig;
+        MeterRig rig (rate, 512, true);
         const auto signal = makeTones (c.segments, rate);
         float minM = 1000, maxM = -1000, minS = 1000, maxS = -1000;
         const auto steadyOnly = c.segments.size() == 1;
@@ -78,7 +78,7 @@ TEST (Tech3341, ShortTermOfAlternatingTonesIsConstant)
         segments.push_back ({ -30, 1.66 });
     }
 
-    MeterRig rig;
+    MeterRig rig (rate, 512, true);
     float minS = 1000, maxS = -1000;
 
     rig.run (makeTones (segments, rate), [&] (double t)
@@ -149,7 +149,7 @@ TEST (Tech3341, TruePeakOfInterSamplePeaks)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        MeterRig rig;
+        MeterRig rig (rate, 512, true);
         float maxTpL = -100, maxTpR = -100, maxPeak = -100;
 
         rig.run (makePeakSine (c.frequency, c.phaseDegrees, c.peakDbfs, 1.0), [&] (double)
@@ -179,7 +179,7 @@ TEST (Tech3342, LoudnessRangeOfSteppedTones)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        MeterRig rig;
+        MeterRig rig (rate, 512, true);
         rig.run (makeTones (c.segments, rate));
         EXPECT_NEAR (rig.processor->loudnessRangeLu.load(), c.expectedLufs, 1.0);
     }

@@ -53,9 +53,25 @@ namespace metering_test
     class MeterRig
     {
     public:
-        explicit MeterRig (double rate = 48000.0, int blockSize = 512)
-            : sampleRate (rate), block (blockSize), processor (std::make_unique<VELDRANIXAudioProcessor>())
+        explicit MeterRig (double rate = 48000.0, int blockSize = 512, bool reuse = false)
+            : sampleRate (rate), block (blockSize)
         {
+            // Building a processor and sizing its 305 s rewind ring for the first time takes most of a second, a
+            // second prepare almost nothing: cases of one test may share a processor (prepareToPlay restarts every
+            // analysis; the published values are overwritten by the next blocks).
+            if (reuse)
+            {
+                static std::unique_ptr<VELDRANIXAudioProcessor> shared;
+                if (shared == nullptr)
+                    shared = std::make_unique<VELDRANIXAudioProcessor>();
+                processor = shared.get();
+            }
+            else
+            {
+                owned = std::make_unique<VELDRANIXAudioProcessor>();
+                processor = owned.get();
+            }
+
             processor->setRateAndBufferSizeDetails (rate, blockSize);
             processor->prepareToPlay (rate, blockSize);
             buffer.setSize (2, blockSize);
@@ -92,7 +108,8 @@ namespace metering_test
 
         double sampleRate;
         int block;
-        std::unique_ptr<VELDRANIXAudioProcessor> processor;
+        std::unique_ptr<VELDRANIXAudioProcessor> owned;
+        VELDRANIXAudioProcessor* processor = nullptr;
         juce::AudioBuffer<float> buffer;
         juce::MidiBuffer midi;
         bool emulateEditor = true;

@@ -74,7 +74,7 @@ TEST (Processor, BlockValuesOfSimpleSignals)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        MeterRig rig;
+        MeterRig rig (48000.0, 512, true);
         rig.run (makeSignal (48000, c.sample));
         auto& p = *rig.processor;
         EXPECT_NEAR (p.peakLeftDb.load(), c.peak, 0.01);
@@ -120,7 +120,7 @@ TEST (Processor, BandsFollowTheCrossovers)
     for (const auto c : { Case { 60.0, 0 }, Case { 700.0, 1 }, Case { 8000.0, 2 } })
     {
         SCOPED_TRACE (c.frequency);
-        MeterRig rig;
+        MeterRig rig (48000.0, 512, true);
         rig.run (makeSignal (48000, [&] (int i) { return std::pair { 0.5f * sine (i, c.frequency), 0.5f * sine (i, c.frequency) }; }));
         const float bands[] = { rig.processor->lowBandDb.load(), rig.processor->midBandDb.load(), rig.processor->highBandDb.load() };
         const auto rms = 20.0f * std::log10 (0.5f / std::sqrt (2.0f));
@@ -143,7 +143,7 @@ TEST (Processor, LoudnessWindowsAtEveryRate)
     for (const auto rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
         SCOPED_TRACE (rate);
-        MeterRig rig (rate, 500);   // the block size divides 0.3 s and 2 s at every rate here
+        MeterRig rig (rate, 500, true);   // the block size divides 0.3 s and 2 s at every rate here
         EXPECT_EQ (rig.processor->getMomentaryWindowSamples(), (int) (0.4 * rate));
         EXPECT_EQ (rig.processor->getShortTermWindowSamples(), (int) (3.0 * rate));
 
@@ -166,7 +166,7 @@ TEST (Processor, GatingBlocksOverlapByThreeQuartersAtAnyBlockSize)
     for (const auto blockSize : { 480, 512, 1000, 4096, 7 })
     {
         SCOPED_TRACE (blockSize);
-        MeterRig rig (48000.0, blockSize);
+        MeterRig rig (48000.0, blockSize, true);
         rig.run (makeTones ({ { -30, 10.0 } }, 48000.0));
         EXPECT_EQ (rig.processor->getNumGatedBlocks(), 97u);   // 100 sub-blocks of 100 ms, 4 per gating block
         EXPECT_NEAR (rig.processor->integratedLufs.load(), -30.0, 0.05);
