@@ -139,6 +139,17 @@ void LevelsMeterComponent::updateFromProcessor()
 
 void LevelsMeterComponent::updateLevels (float pL, float pR, float m, float s, float i, float lra, float tpL, float tpR)
 {
+    // A value that is not a number would stay in every smoothed value for good: read it as silence.
+    auto finiteOr = [] (float v, float silence) { return std::isfinite (v) ? v : silence; };
+    pL = finiteOr (pL, -90.0f);
+    pR = finiteOr (pR, -90.0f);
+    tpL = finiteOr (tpL, -90.0f);
+    tpR = finiteOr (tpR, -90.0f);
+    m = finiteOr (m, -70.0f);
+    s = finiteOr (s, -70.0f);
+    i = finiteOr (i, -70.0f);
+    lra = finiteOr (lra, 0.0f);
+
     // 1. Latest values
     lastPeakLeft = pL;
     lastPeakRight = pR;

@@ -29,7 +29,8 @@ public:
     /** Fills and styles targetBox (seven delivery targets, "EBU R128" selected). Call once after construction. */
     void setupTargetPresets();
 
-    /** One update: sample peaks (bars), loudness values, loudness range and true peaks (readouts), dB. */
+    /** One update: sample peaks (bars), loudness values, loudness range and true peaks (readouts), dB.
+        Values that are not finite count as silence (-90 dB peaks, -70 LUFS, 0 LU). */
     void updateLevels (float peakLeft, float peakRight, float momentary, float shortTerm, float integrated,
                        float loudnessRange, float truePeakLeft, float truePeakRight);
 

@@ -37,6 +37,10 @@ int PhaseCorrelationComponent::valueStripHeight (int componentHeight) noexcept
 
 void PhaseCorrelationComponent::setCorrelation (float correlation)
 {
+    // A value that is not a number would stay in the smoothed value for good: read it as no correlation.
+    if (! std::isfinite (correlation))
+        correlation = 0.0f;
+
     displayedCorrelation += (correlation - displayedCorrelation) * 0.1f;
 
     const int w = getWidth(), h = getHeight();

@@ -16,7 +16,8 @@ public:
     PhaseCorrelationComponent();
     ~PhaseCorrelationComponent() override = default;
 
-    /** displayed += (correlation - displayed) * 0.1, then the value image is rendered again and the meter repaints. */
+    /** displayed += (correlation - displayed) * 0.1 (a non-finite correlation counts as 0), then the value image is
+        rendered again and the meter repaints. */
     void setCorrelation (float correlation);
 
     void paint (juce::Graphics&) override;

@@ -159,6 +159,22 @@ TEST (LevelsMeter, SmoothingHysteresisAndClipArithmetic)
     EXPECT_EQ (e.meter.getClip (0), 0.0f);
 }
 
+TEST (LevelsMeter, NonFiniteValuesCountAsSilence)
+{
+    Fixture f;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    f.meter.updateLevels (nan, inf, nan, -inf, nan, nan, nan, inf);
+    f.meter.updateLevels (-20.0f, -20.0f, -20.0f, -20.0f, -20.0f, 3.0f, -20.0f, -20.0f);
+
+    for (float v : { f.meter.getFastPeak (0), f.meter.getFastPeak (1), f.meter.getSlowTruePeak (0), f.meter.getShownPeak (1),
+                     f.meter.getClip (0), f.meter.getPeakHold (0), f.meter.getSlowMomentary(), f.meter.getSlowShortTerm(),
+                     f.meter.getSlowIntegrated(), f.meter.getSlowRange() })
+        EXPECT_TRUE (std::isfinite (v));
+
+    EXPECT_NEAR (f.meter.getFastPeak (0), -90.0f + 70.0f * 0.3f, 1e-4f);
+    paintToImage (f.meter);
+}
+
 TEST (LevelsMeter, PeakHoldHoldsOneSecondThenFalls)
 {
     Fixture f;

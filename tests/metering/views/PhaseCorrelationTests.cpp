@@ -45,6 +45,13 @@ TEST (PhaseCorrelation, SmoothingTenPercentPerCall)
         EXPECT_NEAR (meter.getDisplayedCorrelation(), expected, 1e-5) << n;
     }
     EXPECT_NEAR (meter.getDisplayedCorrelation(), 1.0 - std::pow (0.9, 30), 1e-4);
+
+    // a value that is not a number counts as 0 and does not stick
+    const float before = meter.getDisplayedCorrelation();
+    meter.setCorrelation (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_NEAR (meter.getDisplayedCorrelation(), before * 0.9f, 1e-6f);
+    meter.setCorrelation (std::numeric_limits<float>::infinity());
+    EXPECT_TRUE (std::isfinite (meter.getDisplayedCorrelation()));
 }
 
 TEST (PhaseCorrelation, ValueText)
