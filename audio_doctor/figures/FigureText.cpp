@@ -226,7 +226,8 @@ float FigureText::width (const juce::String& text, float height, bool bold)
 void FigureText::draw (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                        float height, bool bold, juce::Justification justification)
 {
-    if (text.isEmpty())
+    // Like the framework's drawText, an empty box shows nothing.
+    if (text.isEmpty() || area.isEmpty())
         return;
 
     const std::lock_guard<std::mutex> lock (textMutex());
@@ -259,7 +260,7 @@ void FigureText::drawFitted (juce::Graphics& g, const juce::String& text, juce::
 {
     const auto trimmed = text.trim();
 
-    if (trimmed.isEmpty() || area.getWidth() <= 0)
+    if (trimmed.isEmpty() || area.isEmpty())
         return;
 
     const std::lock_guard<std::mutex> lock (textMutex());
