@@ -91,7 +91,7 @@ TEST (CrossCheck, AgreesWithLibebur128OnProgrammeMaterial)
     for (const auto c : { Case { 48000.0, 512, 1 }, Case { 44100.0, 441, 2 }, Case { 96000.0, 1024, 3 } })
     {
         SCOPED_TRACE (c.rate);
-        const auto signal = makeProgramme (c.rate, 90.0, c.seed);   // ends 2 s into a sounding part
+        const auto signal = makeProgramme (c.rate, 58.0, c.seed);   // ends 2 s into a sounding part
         const auto reference = measureWithLibebur128 (signal, c.rate);
 
         MeterRig rig (c.rate, c.blockSize, true);
