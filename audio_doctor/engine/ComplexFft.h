@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <complex>
 #include <vector>
 
@@ -25,5 +26,11 @@ private:
     std::vector<int> reversed;                 // bit-reversed index of every input position
     std::vector<std::complex<float>> twiddles;  // stage of half-size h uses [h, 2h): exp(-i pi j / h)
 };
+
+/** |z| without the overflow care of std::abs (hypot), which the spectral values never need. */
+inline float magnitudeOf (std::complex<float> z) noexcept
+{
+    return std::sqrt (z.real() * z.real() + z.imag() * z.imag());
+}
 
 } // namespace veldranix::audio_doctor

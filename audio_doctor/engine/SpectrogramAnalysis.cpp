@@ -155,12 +155,12 @@ std::array<juce::Image, 3> spectrogramImages (const float* x, std::int64_t lengt
         {
             const auto z = out[static_cast<size_t> (bin)];
             const auto zc = std::conj (out[static_cast<size_t> ((spectrogramFftSize - bin) & (spectrogramFftSize - 1))]);
-            const float magA = std::abs ((z + zc) * 0.5f);
+            const float magA = magnitudeOf ((z + zc) * 0.5f);
             magnitudes[static_cast<size_t> (bin) * static_cast<size_t> (columns) + static_cast<size_t> (k)] = magA;
             largest = std::max (largest, magA);
             if (pair)
             {
-                const float magB = std::abs ((z - zc) * 0.5f);
+                const float magB = magnitudeOf ((z - zc) * 0.5f);
                 magnitudes[static_cast<size_t> (bin) * static_cast<size_t> (columns) + static_cast<size_t> (k + 1)] = magB;
                 largest = std::max (largest, magB);
             }

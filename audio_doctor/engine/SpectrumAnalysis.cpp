@@ -66,9 +66,9 @@ std::vector<CurvePoint> averageSpectrum (const float* x, std::int64_t length, do
         {
             const auto z = out[static_cast<size_t> (bin)];
             const auto zc = std::conj (out[static_cast<size_t> (n - bin)]);
-            acc[static_cast<size_t> (bin)] += std::abs ((z + zc) * 0.5f);
+            acc[static_cast<size_t> (bin)] += magnitudeOf ((z + zc) * 0.5f);
             if (pair)
-                acc[static_cast<size_t> (bin)] += std::abs ((z - zc) * 0.5f);
+                acc[static_cast<size_t> (bin)] += magnitudeOf ((z - zc) * 0.5f);
         }
     }
 
