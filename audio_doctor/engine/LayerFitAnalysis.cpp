@@ -40,7 +40,8 @@ std::vector<float> monoAtRate (const Asset& asset, double analysisRate, bool& re
 {
     resampled = false;
 
-    if (std::abs (asset.sampleRate - analysisRate) > 0.5 && asset.sampleRate > 0.0 && analysisRate > 0.0)
+    if (std::abs (asset.sampleRate - analysisRate) > 0.5 && asset.sampleRate > 0.0 && analysisRate > 0.0
+        && std::isfinite (asset.sampleRate))
     {
         const auto mono = mixToMono (asset.buffer);
         const auto converted = resampleLinear (mono, asset.sampleRate, analysisRate);
@@ -131,8 +132,9 @@ LayerFitResult analyseLayerFit (const std::array<const Asset*, 3>& stems, const 
             continue;
 
         ++validCount;
-        const auto rate = stems[(size_t) i]->sampleRate;
-        *stemRates[i] = rate;
+        *stemRates[i] = stems[(size_t) i]->sampleRate;
+        // A rate that is not a finite number cannot be analysed: it counts as no rate.
+        const auto rate = std::isfinite (stems[(size_t) i]->sampleRate) ? stems[(size_t) i]->sampleRate : 0.0;
 
         if (! analysisRateSet || analysisRate <= 0.0)
         {

@@ -37,7 +37,7 @@ bool isMessageThread()
 
 bool hasDryAudio (const Asset& dry)
 {
-    return dry.buffer.getNumSamples() >= 1 && dry.sampleRate > 0.0;
+    return dry.buffer.getNumSamples() >= 1 && dry.sampleRate > 0.0 && std::isfinite (dry.sampleRate);
 }
 
 void releaseAndDelete (std::unique_ptr<juce::AudioPluginInstance>& holder)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace veldranix::audio_doctor;
 
@@ -509,4 +510,26 @@ TEST (LayerFit, CrossBandPassFindsAMaskerBelowTheTarget)
 
     EXPECT_GT (result.summary.riskAreaPercent, 0.0f);
     EXPECT_GT (result.summary.strongestRiskFrequencyHz, 0.0f);
+}
+
+TEST (LayerFit, RatesThatAreNotFiniteOrPositiveGiveNoCells)
+{
+    for (const double rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    {
+        SCOPED_TRACE (rate);
+        auto stem = sineAsset (300.0, 0.2f, 0.2, 48000.0);
+        stem.sampleRate = rate;
+        const auto result = analyseLayerFit ({ &stem, nullptr, nullptr }, nullptr, {});
+        EXPECT_FALSE (result.summary.valid);
+        EXPECT_TRUE (result.cells.empty());
+    }
+
+    // A later valid stem with a usable rate becomes the analysis rate.
+    auto broken = sineAsset (300.0, 0.2f, 0.2, 48000.0);
+    broken.sampleRate = std::numeric_limits<double>::quiet_NaN();
+    const auto good = sineAsset (300.0, 0.2f, 0.2, 48000.0);
+    const auto result = analyseLayerFit ({ &broken, &good, nullptr }, nullptr, {});
+    EXPECT_TRUE (result.summary.valid);
+    EXPECT_EQ (result.summary.analysisSampleRate, 48000.0);
+    EXPECT_EQ (result.summary.sourceCount, 2);
 }

@@ -188,6 +188,8 @@ TEST (OfflineRender, RefusesMissingPluginOrDryAudio)
     const auto good = makeImpulseAsset (1000, 48000.0, 0);
     auto noSamples = makeImpulseAsset (0, 48000.0, 0);
     auto noRate = makeImpulseAsset (1000, 0.0, 0);
+    auto infiniteRate = makeImpulseAsset (1000, inf, 0);
+    auto nanRate = makeImpulseAsset (1000, notANumber, 0);
 
     const auto expectFailure = [] (const OfflineRenderResult& r, const juce::String& error)
     {
@@ -204,6 +206,8 @@ TEST (OfflineRender, RefusesMissingPluginOrDryAudio)
     described.fileOrIdentifier = testGainBundle().getFullPathName();
     expectFailure (renderPluginOffline (described, noSamples, nullptr, 1.0), "No dry audio available.");
     expectFailure (renderPluginOffline (described, noRate, nullptr, 1.0), "No dry audio available.");
+    expectFailure (renderPluginOffline (described, infiniteRate, nullptr, 1.0), "No dry audio available.");
+    expectFailure (renderPluginOffline (described, nanRate, nullptr, 1.0), "No dry audio available.");
 
     HostedPlugin empty;
     expectFailure (empty.renderOffline (good, nullptr, 1.0), "No plugin loaded.");
