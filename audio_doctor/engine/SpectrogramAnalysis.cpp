@@ -181,7 +181,7 @@ std::array<juce::Image, 3> spectrogramImages (const float* x, std::int64_t lengt
         if (! palettesWanted[static_cast<size_t> (palette)])
             continue;
         const auto colours = palettePixels (palette);
-        juce::Image image (juce::Image::ARGB, columns, spectrogramRows, true);
+        juce::Image image (juce::Image::ARGB, columns, spectrogramRows, false);  // every pixel is written below
         {
             juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
             for (int bin = 0; bin < spectrogramRows; ++bin)
