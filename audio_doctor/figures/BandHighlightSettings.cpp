@@ -48,4 +48,9 @@ BandHighlightSettings defaultBandHighlight()
     return s;
 }
 
+void defaultBandHighlight (BandHighlightSettings& settings)
+{
+    settings = defaultBandHighlight();
+}
+
 } // namespace veldranix::audio_doctor

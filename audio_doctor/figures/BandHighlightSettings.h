@@ -45,4 +45,7 @@ struct BandHighlightSettings
     Low 20-200 Hz, Mid 200-2000 Hz, High 2000-20000 Hz. */
 BandHighlightSettings defaultBandHighlight();
 
+/** The same defaults written into an existing value. */
+void defaultBandHighlight (BandHighlightSettings& settings);
+
 } // namespace veldranix::audio_doctor
