@@ -11,6 +11,11 @@
 #include "metering/views/MeterCardComponent.h"
 #include "metering/views/PhaseCorrelationComponent.h"
 #include "metering/views/VUMeterComponent.h"
+#include "metering/views/Band3Component.h"
+#include "metering/views/PsrMeterComponent.h"
+#include "metering/views/SpectrogramComponent.h"
+#include "metering/views/SpectrumAnalyzerComponent.h"
+#include "metering/views/StereoImageComponent.h"
 
 #include <benchmark/benchmark.h>
 
@@ -251,5 +256,104 @@ const Registrar phaseRegistrar { { "Phase", "PHASE", ThemeColours::cyan, 200,
 
 //==============================================================================
 // Spectrum, spectrogram, stereo image, three-band and PSR meters (each with its own timer or data thread).
+//
+// Their frame update is what their own timer (or the spectrogram's data thread) does in one 16 ms tick. At 48 kHz
+// the audio thread queues about 0.75 spectrum frames and 0.75 stereo block pairs per 16 ms: each tick here queues
+// one of each kind the meter reads (a copy of real frames of the fed processor), so every frame has new data.
+
+/** One spectrum frame and one stereo block pair produced by the processor from programme-like audio. */
+struct SteadyFrames
+{
+    std::vector<float> spectrum = std::vector<float> (2048), left = std::vector<float> (2048), right = std::vector<float> (2048);
+};
+
+const SteadyFrames& steadyFrames (VELDRANIXAudioProcessor& p)
+{
+    static const SteadyFrames frames = [&p]
+    {
+        SteadyFrames f;
+        juce::AudioBuffer<float> buffer (2, 2048);
+        juce::MidiBuffer midi;
+        std::mt19937 rng (7);
+        std::uniform_real_distribution<float> noise (-0.05f, 0.05f);
+
+        for (int i = 0; i < 2048; ++i)
+        {
+            const float s = 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * (double) i / 48000.0);
+            buffer.setSample (0, i, s + noise (rng));
+            buffer.setSample (1, i, 0.7f * s + noise (rng));
+        }
+
+        p.processBlock (buffer, midi); // two spectrum frames, two stereo block pairs: keep the newest of each
+
+        std::vector<float> sink (2048);
+        while (p.spectrumFrames.pop (f.spectrum.data())) {}
+        while (p.spectrogramFrames.pop (sink.data())) {}
+        while (p.stereoLeftFrames.getNumReady() > 0 && p.stereoRightFrames.getNumReady() > 0)
+        {
+            p.stereoLeftFrames.pop (f.left.data());
+            p.stereoRightFrames.pop (f.right.data());
+        }
+
+        return f;
+    }();
+
+    return frames;
+}
+
+const Registrar band3Registrar { { "Band3", "3-BAND", ThemeColours::violet, 160,
+    [] (VELDRANIXAudioProcessor& p) { return std::unique_ptr<juce::Component> (std::make_unique<Band3Component> (p)); },
+    [] (juce::Component& m, VELDRANIXAudioProcessor&) { static_cast<Band3Component&> (m).timerCallback(); } } };
+
+const Registrar spectrumRegistrar { { "Spectrum", "SPECTRUM", ThemeColours::green, 220,
+    [] (VELDRANIXAudioProcessor& p) { return std::unique_ptr<juce::Component> (std::make_unique<SpectrumAnalyzerComponent> (p)); },
+    [] (juce::Component& m, VELDRANIXAudioProcessor& p)
+    {
+        p.spectrumFrames.push (steadyFrames (p).spectrum.data(), 8192);
+        static_cast<SpectrumAnalyzerComponent&> (m).timerCallback();
+    } } };
+
+const Registrar stereoRegistrar { { "Stereo", "STEREO", ThemeColours::pink, 200,
+    [] (VELDRANIXAudioProcessor& p) { return std::unique_ptr<juce::Component> (std::make_unique<StereoImageComponent> (p)); },
+    [] (juce::Component& m, VELDRANIXAudioProcessor& p)
+    {
+        const auto& f = steadyFrames (p);
+        p.stereoLeftFrames.push (f.left.data(), 2048);
+        p.stereoRightFrames.push (f.right.data(), 2048);
+        static_cast<StereoImageComponent&> (m).timerCallback();
+    } } };
+
+// The spectrogram's data thread is not started: its pass (one new column) runs on the benchmark's thread instead,
+// so that the figure is one core's work.
+const Registrar spectrogramRegistrar { { "Spectrogram", "SPECTROGRAM", ThemeColours::yellow, 220,
+    [] (VELDRANIXAudioProcessor& p) { return std::unique_ptr<juce::Component> (std::make_unique<SpectrogramComponent> (p, false)); },
+    [] (juce::Component& m, VELDRANIXAudioProcessor& p)
+    {
+        p.spectrogramFrames.push (steadyFrames (p).spectrum.data(), 8192);
+        static_cast<SpectrogramComponent&> (m).drainPendingFrames();
+    } } };
+
+const Registrar psrRegistrar { { "PSR", "PSR", ThemeColours::teal, 160,
+    [] (VELDRANIXAudioProcessor& p) { return std::unique_ptr<juce::Component> (std::make_unique<PsrMeterComponent> (p)); },
+    [] (juce::Component& m, VELDRANIXAudioProcessor&) { static_cast<PsrMeterComponent&> (m).timerCallback(); } } };
+
+/** The goniometer only shows from 319 px wide: the stereo meter alone at a width where it does. */
+void BM_StereoWithGoniometer (benchmark::State& state)
+{
+    auto& processor = fedProcessor();
+    StereoImageComponent meter (processor);
+    meter.setSize (460, 200);
+    juce::Image image (juce::Image::ARGB, 460, 200, true, juce::SoftwareImageType());
+    const auto& f = steadyFrames (processor);
+
+    for (auto _ : state)
+    {
+        processor.stereoLeftFrames.push (f.left.data(), 2048);
+        processor.stereoRightFrames.push (f.right.data(), 2048);
+        meter.timerCallback();
+        paintComponent (meter, image);
+    }
+}
+BENCHMARK (BM_StereoWithGoniometer)->Unit (benchmark::kMicrosecond);
 
 } // namespace meterbench

@@ -176,6 +176,8 @@ void SpectrogramComponent::paint (juce::Graphics& g)
 
     if (historyImage.isValid() && plot.getWidth() > 0 && plot.getHeight() > 0)
     {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
         const int n = juce::jmin (historyColumns, plot.getWidth());
         const int start = (writeColumn + historyColumns - n) % historyColumns;
         const int destX = plot.getWidth() - n + 5;
