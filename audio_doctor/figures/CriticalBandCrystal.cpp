@@ -254,9 +254,9 @@ void drawCrystalBody (juce::Graphics& g, juce::Rectangle<float> body, const Crys
     for (const auto& petal : petals)
     {
         g.setColour (alpha (petal.fillColour, petal.fillAlpha));
-        g.fillPath (petal.path);
+        fillSmallPath (g, petal.path);
         g.setColour (alpha (petal.strokeColour, petal.strokeAlpha));
-        g.strokePath (petal.path, juce::PathStrokeType (0.85f));
+        strokeSmallPath (g, petal.path, juce::PathStrokeType (0.85f));
     }
 
     g.setColour (argb (dark ? 0x38FFFFFF : 0x42334155));

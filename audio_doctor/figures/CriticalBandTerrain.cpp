@@ -84,7 +84,7 @@ namespace
         juce::Path path;
         path.startNewSubPath (a);
         path.lineTo (b);
-        g.strokePath (path, juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        strokeSmallPath (g, path, juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
 }
 
@@ -250,7 +250,7 @@ void drawBandTerrainSeries (juce::Graphics& g, juce::Rectangle<float> plot, cons
 
             const auto a = map.point (k, m, level), bPoint = map.point (s, m, level);
             g.setColour (alpha (colour, fillAlpha));
-            g.fillPath (quad (a, bPoint, map.point (s, l, level), map.point (k, l, level)));
+            fillSmallPath (g, quad (a, bPoint, map.point (s, l, level), map.point (k, l, level)));
 
             if (level > 0.2f)
             {
@@ -291,7 +291,7 @@ void drawBandTerrainRiskMarks (juce::Graphics& g, juce::Rectangle<float> plot, c
 
         const auto top0 = map.point (k, c, height), top1 = map.point (s, c, height);
         g.setColour (alpha (colour, 0.22f * strength + 0.1f));
-        g.fillPath (quad (top0, top1, map.point (s, c, 0.16f * height), map.point (k, c, 0.16f * height)));
+        fillSmallPath (g, quad (top0, top1, map.point (s, c, 0.16f * height), map.point (k, c, 0.16f * height)));
         g.setColour (alpha (colour, 0.4f * strength + 0.38f));
         strokeSegment (g, top0, top1, 2.1f * strength + 0.8f);
     }

@@ -268,24 +268,24 @@ void drawDodecahedronBody (juce::Graphics& g, juce::Rectangle<float> body, const
         {
             g.setColour (alpha (piece.sideColour.withMultipliedBrightness (std::min (1.0f, 0.72f + 0.06f * (float) j)),
                                 0.72f * piece.fillAlpha));
-            g.fillPath (piece.sidePaths[j]);
+            fillSmallPath (g, piece.sidePaths[j]);
         }
 
         g.setColour (alpha (piece.topColour, piece.fillAlpha));
-        g.fillPath (piece.topPath);
+        fillSmallPath (g, piece.topPath);
 
         g.setColour (alpha (piece.edgeColour, piece.edgeAlpha));
 
         for (size_t j = 0; j < 3; ++j)
-            g.strokePath (piece.sidePaths[j], juce::PathStrokeType (0.72f));
+            strokeSmallPath (g, piece.sidePaths[j], juce::PathStrokeType (0.72f));
 
-        g.strokePath (piece.topPath, juce::PathStrokeType (1.05f));
+        strokeSmallPath (g, piece.topPath, juce::PathStrokeType (1.05f));
 
         for (size_t j = 0; j < 3; ++j)
         {
             const auto even = j % 2 == 0;
             g.setColour (alpha (even ? piece.highlightColour : piece.glowColour, piece.spokeAlpha));
-            g.drawLine ({ piece.centroid, piece.outer[j] }, even ? piece.spokeWidthEven : piece.spokeWidthOdd);
+            drawSmallLine (g, piece.centroid, piece.outer[j], even ? piece.spokeWidthEven : piece.spokeWidthOdd);
         }
     }
 

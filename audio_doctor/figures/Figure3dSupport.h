@@ -8,6 +8,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
+#include <cmath>
 
 /** Small shared helpers of the 2.5D terrain, impression, spatial and layer-fit drawings. */
 namespace veldranix::audio_doctor::figure3d
@@ -58,6 +59,36 @@ inline void text (juce::Graphics& g, const juce::String& s, juce::Rectangle<int>
 inline juce::Rectangle<float> rect (float x, float y, float w, float h) noexcept
 {
     return { x, y, std::max (0.0f, w), std::max (0.0f, h) };
+}
+
+/** Fills a small path. The software renderer builds the edge table of a fill over the whole
+    clip region, so each of the thousands of small quads of a surface would cost a pass over
+    every line of the image; clipping to the path's own bounds first keeps the work to the
+    lines it covers. The pixels drawn are the same up to rounding of the edge coverage. */
+inline void fillSmallPath (juce::Graphics& g, const juce::Path& path)
+{
+    const auto bounds = path.getBounds().getSmallestIntegerContainer().expanded (1);
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (bounds);
+    g.fillPath (path);
+}
+
+/** Strokes a small path, clipped to its own bounds for the same reason. */
+inline void strokeSmallPath (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& stroke)
+{
+    const auto bounds = path.getBounds().getSmallestIntegerContainer().expanded ((int) std::ceil (stroke.getStrokeThickness()) + 2);
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (bounds);
+    g.strokePath (path, stroke);
+}
+
+/** A short straight line, clipped to its own bounds. */
+inline void drawSmallLine (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, float thickness)
+{
+    const auto bounds = juce::Rectangle<float> (a, b).getSmallestIntegerContainer().expanded ((int) std::ceil (thickness) + 2);
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (bounds);
+    g.drawLine ({ a, b }, thickness);
 }
 
 } // namespace veldranix::audio_doctor::figure3d

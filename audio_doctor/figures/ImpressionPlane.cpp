@@ -281,7 +281,7 @@ void drawImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const 
             colour = towards (colour, argb (0xFF000000), r0 * (dark ? 0.2f : 0.05f));
 
             g.setColour (colour);
-            g.fillPath (quadPath (p (c0, r0, e00), p (c1, r0, e01), p (c1, r1, e11), p (c0, r1, e10)));
+            fillSmallPath (g, quadPath (p (c0, r0, e00), p (c1, r0, e01), p (c1, r1, e11), p (c0, r1, e10)));
         }
     }
 
@@ -295,7 +295,7 @@ void drawImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const 
         const auto c0 = (float) c / lastColumn, c1 = (float) (c + 1) / lastColumn;
         const auto position = ((float) c + 0.5f) / lastColumn;
         g.setColour (towards (alpha (heatmapColour (position, 1.0f), 0.42f), wallShade, 0.32f));
-        g.fillPath (quadPath (p (c0, 0, 0), p (c1, 0, 0), p (c1, 0, e1), p (c0, 0, e0)));
+        fillSmallPath (g, quadPath (p (c0, 0, 0), p (c1, 0, 0), p (c1, 0, e1), p (c0, 0, e0)));
     }
 
     for (int n = 0; n <= 124; n += 4)

@@ -275,7 +275,7 @@ void drawStemsImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, c
                 }
 
                 g.setColour (colour);
-                g.fillPath (quadPath (p (c0, r0, e00), p (c1, r0, e01), p (c1, r1, e11), p (c0, r1, e10)));
+                fillSmallPath (g, quadPath (p (c0, r0, e00), p (c1, r0, e01), p (c1, r1, e11), p (c0, r1, e10)));
             }
         }
 

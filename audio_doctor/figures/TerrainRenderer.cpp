@@ -418,7 +418,7 @@ void drawTerrainSurface (juce::Graphics& g, juce::Rectangle<float> area, const S
         quad.closeSubPath();
 
         g.setColour (alpha (colour, baseAlpha * opacityFactor));
-        g.fillPath (quad);
+        fillSmallPath (g, quad);
     };
 
     if (isFrontCamera (camera))

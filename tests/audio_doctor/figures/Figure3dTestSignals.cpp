@@ -92,7 +92,7 @@ std::array<Asset, 3> makeLayerStems (double sampleRate, double seconds)
     pad.clear();
     hats.clear();
     Noise noise (7);
-    float hpState = 0.0f;
+    float lp1 = 0.0f, lp2 = 0.0f, lp3 = 0.0f;
 
     for (int i = 0; i < n; ++i)
     {
@@ -118,11 +118,15 @@ std::array<Asset, 3> makeLayerStems (double sampleRate, double seconds)
         pad.setSample (0, i, swell * l);
         pad.setSample (1, i, swell * r);
 
-        // hats every 0.25 s: high-passed noise, panned right
+        // hats every 0.25 s: noise through three high-pass stages (about 4 kHz), panned right
         const auto th = std::fmod (t + 0.125, 0.25);
         const auto raw = noise.next();
-        const auto hp = raw - hpState;
-        hpState = hpState + 0.5f * (raw - hpState);
+        lp1 += 0.45f * (raw - lp1);
+        const auto hp1 = raw - lp1;
+        lp2 += 0.45f * (hp1 - lp2);
+        const auto hp2 = hp1 - lp2;
+        lp3 += 0.45f * (hp2 - lp3);
+        const auto hp = 1.6f * (hp2 - lp3);
         const auto h = (float) (0.45 * std::exp (-th / 0.03)) * hp;
         hats.setSample (0, i, 0.35f * h);
         hats.setSample (1, i, 0.9f * h);

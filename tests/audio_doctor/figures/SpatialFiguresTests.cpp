@@ -78,24 +78,22 @@ TEST (SpatialFigureParts, SeriesLegendTextsAndColours)
     check (false, true, 0xFFE76F00, 0xFFC2185B);
 }
 
-using Draw = void (*) (juce::Graphics&, juce::Rectangle<float>, const FigureSnapshot&, bool);
-
-juce::Image render (Draw draw, const FigureSnapshot& snapshot, bool dark, bool academic = false, bool uiDark = false,
+juce::Image render (int kind, const FigureSnapshot& source, bool dark, bool academic = false, bool uiDark = false,
                     int width = 1800, int height = 1100)
 {
-    return test::renderWith (width, height, dark, academic, uiDark,
-                             [&] (juce::Graphics& g, juce::Rectangle<float> area) { draw (g, area, snapshot, dark); });
+    auto snapshot = source;
+    snapshot.kind = kind;
+    juce::Image image;
+    return renderFigureImage (image, snapshot, dark, width, height, academic, uiDark);
 }
 
 struct FigureCase
 {
     int kind;
-    Draw draw;
     const char* name;
 };
 
-const FigureCase figureCases[] = { { spatialEnergyTerrain, drawSpatialEnergyTerrainFigure, "spatial_terrain" },
-                                   { spatialImpression, drawSpatialImpressionFigure, "spatial_impression" } };
+const FigureCase figureCases[] = { { spatialEnergyTerrain, "spatial_terrain" }, { spatialImpression, "spatial_impression" } };
 
 // Every camera preset of both figures, dark and light: pictures for the reviewer. The panels hold
 // drawn surface pixels well above their empty background.
@@ -110,7 +108,7 @@ TEST (SpatialFigurePictures, EveryCameraDarkAndLight)
 
             for (const bool dark : { true, false })
             {
-                const auto image = render (figure.draw, snapshot, dark);
+                const auto image = render (figure.kind, snapshot, dark);
                 test::writeFigure3dPng (image, juce::String (figure.name) + "_" + terrainCameraToken (camera)
                                                    + (dark ? "_dark" : "_light"));
 
@@ -130,8 +128,8 @@ TEST (SpatialFigurePictures, StylesHighlightWindowsAndNotes)
     for (const auto& figure : figureCases)
     {
         auto snapshot = test::makeSpatialSnapshot (figure.kind);
-        test::writeFigure3dPng (render (figure.draw, snapshot, false, true), juce::String (figure.name) + "_academic");
-        test::writeFigure3dPng (render (figure.draw, snapshot, true, false, true), juce::String (figure.name) + "_uidark");
+        test::writeFigure3dPng (render (figure.kind, snapshot, false, true), juce::String (figure.name) + "_academic");
+        test::writeFigure3dPng (render (figure.kind, snapshot, true, false, true), juce::String (figure.name) + "_uidark");
 
         snapshot.bandHighlight = defaultBandHighlight();
         snapshot.bandHighlight.enabled = true;
@@ -141,16 +139,16 @@ TEST (SpatialFigurePictures, StylesHighlightWindowsAndNotes)
         snapshot.timeWindow = 3;
         snapshot.terrainTimeReversed = true;
         snapshot.displayAssets[2] = &Figure3dAssets::get().burstWide;   // a third source gets no panel
-        test::writeFigure3dPng (render (figure.draw, snapshot, true), juce::String (figure.name) + "_mid_band_tail_dark");
-        test::writeFigure3dPng (render (figure.draw, snapshot, false), juce::String (figure.name) + "_mid_band_tail_light");
+        test::writeFigure3dPng (render (figure.kind, snapshot, true), juce::String (figure.name) + "_mid_band_tail_dark");
+        test::writeFigure3dPng (render (figure.kind, snapshot, false), juce::String (figure.name) + "_mid_band_tail_light");
 
         snapshot.timePositionSeconds = 0.3f;
         snapshot.sharedScale = false;
-        test::writeFigure3dPng (render (figure.draw, snapshot, true), juce::String (figure.name) + "_time_0.3s_dark");
+        test::writeFigure3dPng (render (figure.kind, snapshot, true), juce::String (figure.name) + "_time_0.3s_dark");
 
         auto single = test::makeSpatialSnapshot (figure.kind);
         single.displayAssets[1] = nullptr;
-        test::writeFigure3dPng (render (figure.draw, single, false, false, false, 640, 420),
+        test::writeFigure3dPng (render (figure.kind, single, false, false, false, 640, 420),
                                 juce::String (figure.name) + "_single_small_light");
     }
 }
@@ -163,7 +161,7 @@ TEST (SpatialFigurePictures, EmptySnapshotShowsItsMessageOnly)
 
     for (const auto& figure : figureCases)
     {
-        const auto image = render (figure.draw, empty, true);
+        const auto image = render (figure.kind, empty, true);
         test::writeFigure3dPng (image, juce::String (figure.name) + "_empty_dark");
 
         // no metrics strip and no panels: the lower part of the card is plain card fill
@@ -178,7 +176,7 @@ TEST (SpatialFigurePictures, SameInputRendersIdenticallyTwice)
         auto snapshot = test::makeSpatialSnapshot (figure.kind);
         snapshot.bandHighlight = defaultBandHighlight();
         snapshot.bandHighlight.enabled = true;
-        EXPECT_TRUE (test::samePixels (render (figure.draw, snapshot, true), render (figure.draw, snapshot, true)));
+        EXPECT_TRUE (test::samePixels (render (figure.kind, snapshot, true), render (figure.kind, snapshot, true)));
     }
 }
 
