@@ -24,8 +24,9 @@ SpectrogramComponent::SpectrogramComponent (VELDRANIXAudioProcessor& processorTo
     std::memset (smoothedFrame, 0, sizeof (smoothedFrame));
     setSize (100, 300);
 
-    if (startDataThread && ! isThreadRunning())
-        startThread (juce::Thread::Priority::high);
+    // Where the system refuses the raised priority, the thread still runs at the normal one.
+    if (startDataThread && ! isThreadRunning() && ! startThread (juce::Thread::Priority::high))
+        startThread();
 }
 
 SpectrogramComponent::~SpectrogramComponent()

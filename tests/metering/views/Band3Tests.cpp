@@ -128,6 +128,28 @@ TEST (Band3, RealSignalsFillTheirOwnBand)
     }
 }
 
+TEST (Band3, WhiteNoiseFillsTheWiderBandsHigher)
+{
+    // White noise carries energy in proportion to bandwidth: 0-250 Hz about -30 dB, 250-2000 Hz about -22 dB and
+    // 2-24 kHz about -11 dB for this level, so all three vessels hold liquid, HIGH the most and LOW the least.
+    auto processor = reusedProcessor();
+    Band3Component meter (*processor);
+    meter.stopTimer();
+
+    const auto hiss = noise (0.5f);
+    for (int t = 0; t < 40; ++t)
+    {
+        feed (*processor, hiss, 768, t * 768);
+        meter.timerCallback();
+    }
+
+    EXPECT_NEAR (meter.getFillLevel (0), Band3Component::fillForLevel (-30.6f), 0.05f);
+    EXPECT_NEAR (meter.getFillLevel (1), Band3Component::fillForLevel (-22.3f), 0.05f);
+    EXPECT_NEAR (meter.getFillLevel (2), Band3Component::fillForLevel (-11.1f), 0.05f);
+    EXPECT_LT (meter.getFillLevel (0), meter.getFillLevel (1));
+    EXPECT_LT (meter.getFillLevel (1), meter.getFillLevel (2));
+}
+
 TEST (Band3, BeakerLiquidHeightMatchesTheFill)
 {
     auto processor = reusedProcessor();
