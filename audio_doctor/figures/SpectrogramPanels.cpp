@@ -75,10 +75,25 @@ namespace
         {
             auto* out = dst.getLinePointer (y);
 
+            const auto* in = src.getLinePointer (y);
+
             for (int x = 0; x < w; ++x)
             {
-                const auto c = src.getPixelColour (x, y);
-                const auto v = juce::jmax (c.getRed(), c.getGreen(), c.getBlue());
+                juce::uint8 v;
+
+                if (source.getFormat() == juce::Image::ARGB
+                    && reinterpret_cast<const juce::PixelARGB*> (in + x * src.pixelStride)->getAlpha() == 255)
+                {
+                    // opaque pixels need no unpremultiplying
+                    const auto* p = reinterpret_cast<const juce::PixelARGB*> (in + x * src.pixelStride);
+                    v = juce::jmax (p->getRed(), p->getGreen(), p->getBlue());
+                }
+                else
+                {
+                    const auto c = src.getPixelColour (x, y);
+                    v = juce::jmax (c.getRed(), c.getGreen(), c.getBlue());
+                }
+
                 *reinterpret_cast<juce::PixelRGB*> (out + x * dst.pixelStride) = table[v];
             }
         }

@@ -47,6 +47,13 @@ TEST (SpectrogramImages, LightRemap)
     // full brightness: paper moved 86 % toward the tint (the colour x 1/1.18, truncated)
     const juce::Colour tint ((juce::uint8) 0, (juce::uint8) (int) (0x6D * 0.847458f), (juce::uint8) (int) (0x9C * 0.847458f));
     EXPECT_EQ (out.getPixelAt (255, 0), paper.interpolatedWith (tint, 0.86f));
+
+    // a translucent source pixel counts with its own (unpremultiplied) brightness
+    juce::Image translucent (juce::Image::ARGB, 2, 1, true);
+    translucent.setPixelAt (0, 0, juce::Colour ((juce::uint8) 255, (juce::uint8) 255, (juce::uint8) 255, (juce::uint8) 128));
+    translucent.setPixelAt (1, 0, juce::Colour (0xFFFFFFFF));
+    const auto mapped = makeLightSpectrogramImage (translucent, series);
+    EXPECT_EQ (mapped.getPixelAt (0, 0), mapped.getPixelAt (1, 0));
 }
 
 TEST (SpectrogramImages, AcademicRemap)
