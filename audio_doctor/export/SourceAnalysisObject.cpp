@@ -1,0 +1,200 @@
+#include "audio_doctor/export/SourceAnalysisObject.h"
+
+#include "audio_doctor/engine/AssetJson.h"
+#include "audio_doctor/engine/ContentHash.h"
+#include "audio_doctor/engine/GeneratedSignalSpec.h"
+#include "audio_doctor/export/AnalysisJsonSections.h"
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    juce::var number (float value)  { return juce::var ((double) value); }
+
+    /** The text after the last path separator of a path ('/' or '\\'), the whole text when
+        there is none. */
+    juce::String lastPathComponent (const juce::String& path)
+    {
+        const int separator = path.lastIndexOfAnyOf ("/\\");
+        return separator >= 0 ? path.substring (separator + 1) : path;
+    }
+
+    juce::var selectionToVar (const Asset& asset, double& startSeconds, double& endSeconds)
+    {
+        const auto& edit = asset.editMetadata;
+        const double duration = asset.stats.durationSeconds;
+
+        startSeconds = edit.valid ? edit.trimStartSeconds : 0.0;
+        endSeconds = (edit.valid && edit.trimEndSeconds > edit.trimStartSeconds) ? edit.trimEndSeconds : duration;
+
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("startSeconds", startSeconds);
+        object->setProperty ("endSeconds", endSeconds);
+        object->setProperty ("analysisDurationSeconds", duration);
+        object->setProperty ("sourceDurationKnown", edit.valid || duration > 0.0);
+        return juce::var (object);
+    }
+
+    juce::var reverbSpaceToVar (const ReverbSpaceMetrics& r)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("valid", r.valid);
+        object->setProperty ("onsetSeconds", number (r.onsetSeconds));
+        object->setProperty ("tailEndSeconds", number (r.tailEndSeconds));
+        object->setProperty ("directEnergyDb", number (r.directEnergyDb));
+        object->setProperty ("earlyEnergyDb", number (r.earlyEnergyDb));
+        object->setProperty ("lateEnergyDb", number (r.lateEnergyDb));
+        object->setProperty ("drrDb", number (r.drrDb));
+        object->setProperty ("earlyLateDb", number (r.earlyLateDb));
+        object->setProperty ("rt20Seconds", number (r.rt20Seconds));
+        object->setProperty ("rt30Seconds", number (r.rt30Seconds));
+        object->setProperty ("rt60Seconds", number (r.rt60Seconds));
+        object->setProperty ("rt60Estimated", r.rt60Seconds > 0.0f);
+        object->setProperty ("rt60DerivedFrom", r.rt30Seconds > 0.0f ? "RT30" : (r.rt20Seconds > 0.0f ? "RT20" : ""));
+        object->setProperty ("directWindowMs", 20);
+        object->setProperty ("earlyWindowMs", 80);
+        object->setProperty ("stereoCorrelation", number (r.stereoCorrelation));
+        object->setProperty ("sideToMidDb", number (r.sideToMidDb));
+        return juce::var (object);
+    }
+
+    juce::var dynamicsToVar (const DynamicsMetrics& d)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("valid", d.valid);
+        object->setProperty ("onsetSeconds", number (d.onsetSeconds));
+        object->setProperty ("rmsRangeDb", number (d.rmsRangeDb));
+        object->setProperty ("rmsP10Db", number (d.rmsP10Db));
+        object->setProperty ("rmsP50Db", number (d.rmsP50Db));
+        object->setProperty ("rmsP90Db", number (d.rmsP90Db));
+        object->setProperty ("transientToSustainDb", number (d.transientToSustainDb));
+        object->setProperty ("transientWindowStartSeconds", number (d.transientWindowStartSeconds));
+        object->setProperty ("transientWindowEndSeconds", number (d.transientWindowEndSeconds));
+        object->setProperty ("sustainWindowStartSeconds", number (d.sustainWindowStartSeconds));
+        object->setProperty ("sustainWindowEndSeconds", number (d.sustainWindowEndSeconds));
+        object->setProperty ("actualTransientWindowStartSeconds", number (d.actualTransientWindowStartSeconds));
+        object->setProperty ("actualTransientWindowEndSeconds", number (d.actualTransientWindowEndSeconds));
+        object->setProperty ("actualSustainWindowStartSeconds", number (d.actualSustainWindowStartSeconds));
+        object->setProperty ("actualSustainWindowEndSeconds", number (d.actualSustainWindowEndSeconds));
+        if (d.warning.isNotEmpty())
+            object->setProperty ("warning", d.warning);
+        return juce::var (object);
+    }
+
+    juce::var curvesToVar (const Asset& asset)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("spectrum", curveToVar (asset.spectrum, 800));
+        object->setProperty ("envelope", curveToVar (asset.peakEnvelope, 600));
+        object->setProperty ("groupDelay", curveToVar (asset.groupDelay, 600));
+        object->setProperty ("energyDecay", curveToVar (asset.energyDecay, 600));
+        object->setProperty ("dynamicsRms", curveToVar (asset.rmsEnvelope, 600));
+        return juce::var (object);
+    }
+
+    juce::var editMetadataToVar (const EditMetadata& e)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("valid", e.valid);
+        if (e.valid)
+        {
+            object->setProperty ("channelName", e.channelName);
+            object->setProperty ("originalSourcePath", e.originalSourcePath);
+            object->setProperty ("derivedSourcePath", e.derivedSourcePath);
+            object->setProperty ("trimStartSeconds", e.trimStartSeconds);
+            object->setProperty ("trimEndSeconds", e.trimEndSeconds);
+            object->setProperty ("fadeInMs", e.fadeInMs);
+            object->setProperty ("fadeOutMs", e.fadeOutMs);
+            object->setProperty ("snapToZeroCrossing", e.snapToZeroCrossing);
+            object->setProperty ("createdAt", e.createdAt);
+        }
+        return juce::var (object);
+    }
+}
+
+juce::var curveToVar (const std::vector<CurvePoint>& points, int maxPoints)
+{
+    juce::Array<juce::var> array;
+
+    const auto n = points.size();
+    if (n == 0)
+        return juce::var (array);
+
+    const auto budget = (size_t) std::max (1, maxPoints);
+    const auto stride = std::max ((size_t) 1, n / budget);
+
+    array.ensureStorageAllocated ((int) ((n + stride - 1) / stride));
+    for (size_t i = 0; i < n; i += stride)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("x", number (points[i].x));
+        object->setProperty ("y", number (points[i].y));
+        array.add (juce::var (object));
+    }
+
+    return juce::var (array);
+}
+
+juce::var assetAnalysisToVar (const Asset* asset)
+{
+    auto* object = new juce::DynamicObject();
+    if (asset == nullptr)
+        return juce::var (object);
+
+    const auto& a = *asset;
+    const auto& stats = a.stats;
+
+    object->setProperty ("name", a.name);
+    object->setProperty ("sourcePath", a.sourcePath);
+
+    if (a.generated)
+    {
+        object->setProperty ("sourceFileName", a.name);
+        object->setProperty ("sourceType", "generated");
+        object->setProperty ("sourceHash", signalSpecHashId (a.generatedSignalSpec));
+        object->setProperty ("hashInputVersion", "generatedSignalSpec.v1.normalizedJson.fnv1a64");
+        object->setProperty ("sourceBytes", (juce::int64) 0);
+        object->setProperty ("generatedSignalSpec", signalSpecToVar (a.generatedSignalSpec));
+    }
+    else
+    {
+        auto fileName = lastPathComponent (a.sourcePath);
+        if (fileName.isEmpty())
+            fileName = a.name;
+
+        object->setProperty ("sourceFileName", fileName);
+        object->setProperty ("sourceType", "file");
+        object->setProperty ("sourceHash", sourceHashForPath (a.sourcePath));
+        object->setProperty ("hashInputVersion", "sourceFileBytes.fnv1a64");
+        object->setProperty ("sourceBytes", (juce::int64) fileSizeBytes (a.sourcePath));
+    }
+
+    double selectionStart = 0.0, selectionEnd = 0.0;
+    const auto selection = selectionToVar (a, selectionStart, selectionEnd);
+
+    object->setProperty ("sampleRate", stats.sampleRate);
+    object->setProperty ("channels", stats.channels);
+    object->setProperty ("durationSeconds", stats.durationSeconds);
+    object->setProperty ("selection", selection);
+    object->setProperty ("selectionStartSeconds", selectionStart);
+    object->setProperty ("selectionEndSeconds", selectionEnd);
+    object->setProperty ("analysisDuration", stats.durationSeconds);
+    object->setProperty ("analysisDurationSeconds", stats.durationSeconds);
+    object->setProperty ("peakDb", number (stats.peakDb));
+    object->setProperty ("rmsDb", number (stats.rmsDb));
+    object->setProperty ("crestDb", number (stats.crestDb));
+    object->setProperty ("reverbSpace", reverbSpaceToVar (a.reverbSpace));
+    object->setProperty ("dynamics", dynamicsToVar (a.dynamics));
+    object->setProperty ("groupDelayMetrics", groupDelayMetricsToVar (a.groupDelay, a.spectrum));
+    object->setProperty ("spatialHeatmap", spatialHeatmapToVar (a.spatialHeatmap));
+    object->setProperty ("curves", curvesToVar (a));
+    object->setProperty ("spectrumPeaks", spectrumPeaksToVar (a.spectrumPeaks));
+    object->setProperty ("harmonicPeaks", spectrumPeaksToVar (a.harmonicPeaks));
+    object->setProperty ("stageMarkers", stageMarkersToVar (a.stageMarkers));
+    object->setProperty ("analysisSummary", audioStatsToVar (stats));
+    object->setProperty ("editMetadata", editMetadataToVar (a.editMetadata));
+    return juce::var (object);
+}
+
+} // namespace veldranix::audio_doctor

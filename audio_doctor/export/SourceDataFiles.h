@@ -1,0 +1,70 @@
+#pragma once
+
+#include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/engine/CurvePoint.h"
+#include "audio_doctor/engine/SpectrumPeak.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace veldranix::audio_doctor
+{
+
+/*  CSV data files of one analysed source.
+
+    Every file lies directly in dataFolder (never created here) and is named
+    prefix + "_" + suffix + ".csv"; a file of that name is replaced. Reals have exactly six
+    decimals, counts and flags are integers, lines end with CR LF, the text is UTF-8 without
+    byte-order mark. A file that would have no data rows is not written and not listed.
+
+    After each write attempt the file's full path is appended to dataFiles, whether or not the
+    write succeeded (the list names what the export meant to write). Each writer returns true
+    when every file it attempted was written (also when it had nothing to write) and false
+    when at least one failed; then *error, when given, receives
+    "Could not write data file: " + the path of the first file of this call that failed. */
+
+/** A two-column curve file with the given header (no line end): x then y of every point,
+    in curve order. Nothing when points is empty. */
+bool writeCurveCsv (const juce::File& dataFolder, const juce::String& prefix, const juce::String& suffix,
+                    const juce::String& header, const std::vector<CurvePoint>& points,
+                    juce::Array<juce::var>& dataFiles, juce::String* error = nullptr);
+
+/** prefix_spectrum_peaks.csv: one row per peak in list order. Nothing when the list is empty. */
+bool writeSpectrumPeaksCsv (const juce::File& dataFolder, const juce::String& prefix,
+                            const std::vector<SpectrumPeak>& peaks,
+                            juce::Array<juce::var>& dataFiles, juce::String* error = nullptr);
+
+/** prefix_spectrogram_summary.csv (one row), written when the blue spectrogram image exists. */
+bool writeSpectrogramSummaryCsv (const juce::File& dataFolder, const juce::String& prefix, const Asset* asset,
+                                 juce::Array<juce::var>& dataFiles, juce::String* error = nullptr);
+
+/** prefix_spatial_heatmap_summary.csv (one row) when the heatmap is valid, then
+    prefix_spatial_heatmap_cells.csv when it also has cells. */
+bool writeSpatialHeatmapCsvs (const juce::File& dataFolder, const juce::String& prefix, const Asset* asset,
+                              juce::Array<juce::var>& dataFiles, juce::String* error = nullptr);
+
+/** prefix_stage_markers.csv: one row per marker with the levels of its segment of the audio. */
+bool writeStageMarkersCsv (const juce::File& dataFolder, const juce::String& prefix, const Asset* asset,
+                           juce::Array<juce::var>& dataFiles, juce::String* error = nullptr);
+
+/** All files of one source in this order: spectrum, spectrum peaks, peak envelope, group delay,
+    energy decay, RMS envelope, spectrogram summary, heatmap summary and cells, stage markers.
+    Nothing when asset is null. */
+bool writeAssetCurveCsvs (const juce::File& dataFolder, const juce::String& prefix, const Asset* asset,
+                          juce::Array<juce::var>& dataFiles, juce::String* error = nullptr);
+
+/** name_apparent_attenuation_seconds_delta_db.csv ("seconds,delta_dB"): the apparent-attenuation
+    series of the target's RMS envelope against the reference's (floor -78 dB). Nothing unless
+    both assets are given and the series has points. */
+bool writeApparentAttenuationCsv (const juce::File& dataFolder, const juce::String& name,
+                                  const Asset* reference, const Asset* target,
+                                  juce::Array<juce::var>& dataFiles, juce::String* error = nullptr);
+
+/** Writes one CSV data file (header, LF, rows each ended by LF; written with CR LF), appends its
+    full path to dataFiles and reports failure as the writers above do. Shared with the layer-fit
+    files. */
+bool writeDataCsvFile (const juce::File& dataFolder, const juce::String& fileName, const juce::String& header,
+                       const juce::StringArray& rows, juce::Array<juce::var>& dataFiles, juce::String* error);
+
+} // namespace veldranix::audio_doctor

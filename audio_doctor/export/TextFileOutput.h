@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace veldranix::audio_doctor
+{
+
+/** The text with every line feed that does not already follow a carriage return turned into
+    CR LF (an existing CR LF stays one CR LF; a lone CR is left as it is). */
+juce::String toCrLfLineEnds (const juce::String& text);
+
+/** Writes a text file whole: UTF-8 without byte-order mark, every line ending CR LF (see
+    toCrLfLineEnds), first into a hidden temporary file in the target's folder which then
+    replaces the target. The folder is not created. Returns false, with
+    "Could not write file: " + the target's full path in *error when given, when the
+    temporary file cannot be written completely or cannot replace the target; the target is
+    then left as it was and the temporary file is removed. */
+bool writeTextFileCrLf (const juce::File& file, const juce::String& text, juce::String* error = nullptr);
+
+} // namespace veldranix::audio_doctor
