@@ -1,5 +1,6 @@
 #include "audio_doctor/figures/CriticalBandTerrain.h"
 
+#include "audio_doctor/figures/ChartKit.h"
 #include "audio_doctor/figures/Figure3dSupport.h"
 #include "audio_doctor/figures/FigureFormatting.h"
 #include "audio_doctor/figures/LayerFitFigure.h"
@@ -169,7 +170,7 @@ void drawBandTerrainFrame (juce::Graphics& g, juce::Rectangle<float> plot, const
         const auto at = p (u, 0);
         const auto seconds = (timeReversed ? 1.0f - u : u) * d;
         g.setColour (label);
-        text (g, formatFixed (seconds, d >= 10.0f ? 1 : 2) + "s", juce::Rectangle<int> ((int) at.x - 44, (int) at.y + 10, 88, 26),
+        text (g, formatTimeTick (seconds, d), juce::Rectangle<int> ((int) at.x - 44, (int) at.y + 10, 88, 26),
               18.0f, true, juce::Justification::centred);
     }
 

@@ -1,6 +1,7 @@
 #include "audio_doctor/figures/TerrainRenderer.h"
 
 #include "audio_doctor/engine/SpectrogramAnalysis.h"
+#include "audio_doctor/figures/ChartKit.h"
 #include "audio_doctor/figures/Figure3dSupport.h"
 #include "audio_doctor/figures/FigureFormatting.h"
 
@@ -109,11 +110,6 @@ namespace
     float tickFraction (float tick, float mh) noexcept
     {
         return clamp01 (std::log (std::max (100.0f, std::min (mh, tick)) / 100.0f) / std::log (mh / 100.0f));
-    }
-
-    juce::String timeLabel (float maxDurationSeconds, float fraction)
-    {
-        return formatFixed (maxDurationSeconds * fraction, maxDurationSeconds >= 10.0f ? 1 : 2) + "s";
     }
 
     void strokeLine (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, float width)
@@ -242,10 +238,10 @@ void drawTerrainFrame (juce::Graphics& g, juce::Rectangle<float> area, const Spa
             g.setColour (label);
 
             if (front)
-                text (g, timeLabel (maxDurationSeconds, timeReversed ? 1.0f - u : u),
+                text (g, formatTimeTick (maxDurationSeconds * (timeReversed ? 1.0f - u : u), maxDurationSeconds),
                       labelRect (q.x - 58, q.y + 14, 116, 36), 30.0f, true, juce::Justification::centred);
             else
-                text (g, timeLabel (maxDurationSeconds, timeReversed ? 1.0f - u : u),
+                text (g, formatTimeTick (maxDurationSeconds * (timeReversed ? 1.0f - u : u), maxDurationSeconds),
                       labelRect (q.x - 140, q.y - 19, 122, 38), 30.0f, true, juce::Justification::centredRight);
         }
     }
