@@ -1,3 +1,5 @@
+#include "audio_doctor/figures/FigurePalette.h"
+#include "audio_doctor/figures/FigureStyleFlags.h"
 #include "audio_doctor/figures/GroupDelayMetrics.h"
 #include "audio_doctor/figures/LineChartFigures.h"
 #include "audio_doctor/figures/MetricStrips.h"
@@ -208,4 +210,57 @@ TEST (CurveBandLevel, Cases)
     a.spectrum = flat;
     EXPECT_EQ (layeringBandText (a, "Dry").toStdString(),
                "Dry | low 20-250 -6.0 dB | mid 250-2k -120.0 dB | high 2k-20k -120.0 dB");
+}
+
+TEST (MetricStrips, LegendRowsInSlotOrderWithoutGaps)
+{
+    const ScopedFigureStyleFlags flags (true, false, false);
+    const auto& palette = FigurePalette::current (true);
+
+    FigureSnapshot s;
+    s.pluginInfo[2].loaded = true;   // only C
+
+    const auto legendImage = [&]
+    {
+        juce::Image image (juce::Image::RGB, 600, 120, true);
+        juce::Graphics g (image);
+        drawPluginLegend (g, { 0.0f, 0.0f, 600.0f, 120.0f }, s, true);
+        return image;
+    };
+
+    // C alone takes the first row: swatch of series 1 at (0..16, 6..28)
+    auto image = legendImage();
+    EXPECT_EQ (image.getPixelAt (8, 17), palette.series[0]);
+
+    // A, B and C: rows of 34 px and 6 px gaps, in the colours of series 2, 3, 1
+    s.pluginInfo[0].loaded = s.pluginInfo[1].loaded = true;
+    image = legendImage();
+    EXPECT_EQ (image.getPixelAt (8, 17), palette.series[1]);
+    EXPECT_EQ (image.getPixelAt (8, 17 + 40), palette.series[2]);
+    EXPECT_EQ (image.getPixelAt (8, 17 + 80), palette.series[0]);
+}
+
+TEST (MetricStrips, ChartsGiveUpTheirHeightToTheStripInSmallAreas)
+{
+    const ScopedFigureStyleFlags flags (false, false, false);
+    const auto& assets = test::FigureTestAssets::get();
+    const auto& palette = FigurePalette::current (false);
+
+    FigureSnapshot s;
+    s.displayAssets = { &assets.dry, &assets.wetA, &assets.wetB };
+
+    for (auto& p : s.pluginInfo)
+        p.loaded = true;
+
+    // strip 190 > 150: the chart has no height, the strip starts at the top of the area
+    juce::Image image (juce::Image::RGB, 900, 170, true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (palette.background);
+        drawFrequencyChart (g, { 10.0f, 10.0f, 880.0f, 150.0f }, s, "Spectrum Overlay", "Hz", "dB",
+                            FigureCurve::spectrum, -90.0f, 0.0f, false, metricDetailNone);
+    }
+
+    EXPECT_EQ (image.getPixelAt (17, 10 + 19), palette.series[0]);   // first row's swatch (5 px padding)
+    EXPECT_EQ (image.getPixelAt (17, 10 + 38 + 19), palette.series[1]);
 }
