@@ -376,28 +376,21 @@ namespace
             const double xA = twoPi * (fA * t - std::floor (fA * t));
             const double xB = twoPi * (fB * t - std::floor (fB * t));
 
+            // Both series advance in one loop: two independent recurrences run side by side.
             double a = 0.0, b = 0.0;
+            const double twoCosA = 2.0 * std::cos (xA), twoCosB = 2.0 * std::cos (xB);
+            double previousA = 0.0, currentA = std::sin (xA);
+            double previousB = sinOffset, currentB = std::sin (xB + 0.37);
+            for (int h = 1; h <= H; ++h)
             {
-                const double twoCos = 2.0 * std::cos (xA);
-                double previous = 0.0, current = std::sin (xA);
-                for (int h = 1; h <= H; ++h)
-                {
-                    a += current * weightA[(size_t) h];
-                    const double next = twoCos * current - previous;
-                    previous = current;
-                    current = next;
-                }
-            }
-            {
-                const double twoCos = 2.0 * std::cos (xB);
-                double previous = sinOffset, current = std::sin (xB + 0.37);
-                for (int h = 1; h <= H; ++h)
-                {
-                    b += current * weightB[(size_t) h];
-                    const double next = twoCos * current - previous;
-                    previous = current;
-                    current = next;
-                }
+                a += currentA * weightA[(size_t) h];
+                b += currentB * weightB[(size_t) h];
+                const double nextA = twoCosA * currentA - previousA;
+                const double nextB = twoCosB * currentB - previousB;
+                previousA = currentA;
+                currentA = nextA;
+                previousB = currentB;
+                currentB = nextB;
             }
 
             left[i] = clampUnit (static_cast<float> (((1.0 - overlap * 0.35) * a + overlap * b) * 0.35) * gain);
