@@ -423,3 +423,26 @@ TEST (SignalGenerator, SweepEnvelopeReachesFullLevelAtFivePercent)
     EXPECT_LT (peak (x, 0, 480), 0.2 + 1e-6);
     EXPECT_LT (peak (x, 47520, 480), 0.2 + 1e-6);
 }
+
+TEST (SignalGenerator, GeneratedAssetsAreAnalysed)
+{
+    for (const char* type : { "sine", "pink_noise", "tail_decay", "cst_event" })
+    {
+        auto s = specOf (type);
+        s.channels = 1;
+        s.levelDb = -12;
+        const auto a = generateSignal (s);
+        EXPECT_EQ (a.stats.sampleRate, 48000.0) << type;
+        EXPECT_EQ (a.stats.channels, a.buffer.getNumChannels()) << type;
+        EXPECT_EQ (a.stats.samples, (juce::int64) a.buffer.getNumSamples()) << type;
+        EXPECT_FALSE (a.spectrum.empty()) << type;
+        EXPECT_FALSE (a.rmsEnvelope.empty()) << type;
+        EXPECT_GT (a.stats.peakDb, -60.0f) << type;
+    }
+
+    auto s = specOf ("sine");
+    s.levelDb = -12;
+    const auto sine = generateSignal (s);
+    EXPECT_NEAR (sine.stats.peakDb, -12.0, 0.01);
+    EXPECT_NEAR (sine.stats.rmsDb, -12.0 - 3.0103, 0.01);
+}
