@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include "ExportTestSupport.h"
+#include "audio_doctor/export/CsvFormat.h"
+#include "audio_doctor/export/TextFileOutput.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+
+using namespace veldranix::audio_doctor;
+
+TEST (CsvFormat, RealsHaveExactlySixDecimals)
+{
+    const std::pair<double, const char*> cases[] = {
+        { 48000.0, "48000.000000" },
+        { (double) 440.1f, "440.100006" },          // single precision widened
+        { 440.1, "440.100000" },
+        { -0.0, "-0.000000" },
+        { -1.0e-9, "-0.000000" },                     // rounds to zero, keeps its minus
+        { 1.0e-9, "0.000000" },
+        { 0.0000015, "0.000002" },
+        { -120.0, "-120.000000" },
+        { (double) -6.0206f, "-6.020600" },
+        { 1.0e20, "100000000000000000000.000000" },   // no exponent
+        { 123456789.125, "123456789.125000" },        // no grouping
+        { std::numeric_limits<double>::infinity(), "inf" },
+        { -std::numeric_limits<double>::infinity(), "-inf" },
+        { std::numeric_limits<double>::quiet_NaN(), "nan" },
+        { -std::numeric_limits<double>::quiet_NaN(), "-nan" },
+    };
+
+    for (const auto& [value, expected] : cases)
+        EXPECT_EQ (formatCsvReal (value), juce::String (expected)) << value;
+}
+
+TEST (CsvFormat, RealsMatchTheCLibraryFixedPointConversion)
+{
+    std::mt19937 random (7);
+    std::uniform_real_distribution<double> mantissa (-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent (-12, 12);
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        const double value = mantissa (random) * std::pow (10.0, exponent (random));
+        char expected[512];
+        std::snprintf (expected, sizeof (expected), "%.6f", value);
+        ASSERT_EQ (formatCsvReal (value), juce::String (expected)) << value;
+
+        const double widened = (double) (float) value;
+        std::snprintf (expected, sizeof (expected), "%.6f", widened);
+        ASSERT_EQ (formatCsvReal (widened), juce::String (expected)) << widened;
+    }
+
+    char largest[512];
+    std::snprintf (largest, sizeof (largest), "%.6f", std::numeric_limits<double>::max());
+    EXPECT_EQ (formatCsvReal (std::numeric_limits<double>::max()), juce::String (largest));
+}
+
+TEST (CsvFormat, IntegersAndFlags)
+{
+    EXPECT_EQ (formatCsvInt (0), "0");
+    EXPECT_EQ (formatCsvInt (-1), "-1");
+    EXPECT_EQ (formatCsvInt (1800), "1800");
+    EXPECT_EQ (formatCsvInt (std::numeric_limits<juce::int64>::min()), "-9223372036854775808");
+    EXPECT_EQ (formatCsvFlag (true), "1");
+    EXPECT_EQ (formatCsvFlag (false), "0");
+}
+
+TEST (CsvFormat, FieldsAreQuotedOnlyWhenNeeded)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "", "" },
+        { "Stem 1", "Stem 1" },
+        { "kick.wav", "kick.wav" },
+        { "a,b", "\"a,b\"" },
+        { "say \"hi\"", "\"say \"\"hi\"\"\"" },
+        { "line\nbreak", "\"line\nbreak\"" },
+        { "cr\rhere", "\"cr\rhere\"" },
+        { "semi;colon 'single'", "semi;colon 'single'" },
+    };
+
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ (csvField (juce::String::fromUTF8 (text)), juce::String::fromUTF8 (expected)) << text;
+
+    EXPECT_EQ (csvQuoted ("Shot"), "\"Shot\"");
+    EXPECT_EQ (csvQuoted (""), "\"\"");
+    EXPECT_EQ (csvQuoted ("a \"b\", c"), "\"a \"\"b\"\", c\"");
+}
+
+TEST (TextFileOutput, LineFeedsBecomeCrLfOnce)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "", "" },
+        { "a\nb\n", "a\r\nb\r\n" },
+        { "a\r\nb\r\n", "a\r\nb\r\n" },
+        { "\n\n", "\r\n\r\n" },
+        { "lone\rcr", "lone\rcr" },
+        { "no end", "no end" },
+        { "mixed\r\n\nend", "mixed\r\n\r\nend" },
+    };
+
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ (toCrLfLineEnds (text), juce::String (expected)) << text;
+
+    // Multi-byte characters pass through untouched.
+    const auto chinese = juce::String::fromUTF8 ("\xe7\x9e\xac\xe6\x80\x81\n/ Transient\n");
+    EXPECT_EQ (toCrLfLineEnds (chinese), juce::String::fromUTF8 ("\xe7\x9e\xac\xe6\x80\x81\r\n/ Transient\r\n"));
+}
+
+TEST (TextFileOutput, WritesUtf8WithoutBomAndReplacesTheTarget)
+{
+    export_test::TempFolder temp;
+    const auto file = temp.folder.getChildFile ("summary.md");
+
+    ASSERT_TRUE (file.replaceWithText ("old content that is longer than the new one\n"));
+
+    juce::String error;
+    const auto text = juce::String::fromUTF8 ("# \xe7\x9e\xac\xe6\x80\x81\nline two\n");
+    ASSERT_TRUE (writeTextFileCrLf (file, text, &error));
+    EXPECT_TRUE (error.isEmpty());
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const juce::String expected = juce::String::fromUTF8 ("# \xe7\x9e\xac\xe6\x80\x81\r\nline two\r\n");
+    EXPECT_EQ (bytes.toString(), expected);
+    EXPECT_EQ (bytes.getSize(), expected.getNumBytesAsUTF8());
+    EXPECT_NE ((unsigned char) bytes[0], 0xef);
+
+    // Only the target is left in the folder (no temporary file).
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*") , 1);
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+TEST (TextFileOutput, FailuresAreReportedWithThePath)
+{
+    export_test::TempFolder temp;
+
+    const auto missingFolder = temp.folder.getChildFile ("missing").getChildFile ("a.csv");
+    const auto aFolder = temp.folder.getChildFile ("target_is_folder");
+    ASSERT_TRUE (aFolder.createDirectory());
+    const auto plainFile = temp.folder.getChildFile ("plain");
+    ASSERT_TRUE (plainFile.replaceWithText ("x"));
+    const auto insideFile = plainFile.getChildFile ("b.csv");
+
+    for (const auto& target : { missingFolder, aFolder, insideFile })
+    {
+        juce::String error;
+        EXPECT_FALSE (writeTextFileCrLf (target, "a\n", &error)) << target.getFullPathName();
+        EXPECT_EQ (error, "Could not write file: " + target.getFullPathName());
+        EXPECT_FALSE (writeTextFileCrLf (target, "a\n"));    // no error text wanted
+    }
+
+    EXPECT_TRUE (aFolder.isDirectory());
+    EXPECT_EQ (plainFile.loadFileAsString(), "x");
+    EXPECT_FALSE (missingFolder.getParentDirectory().exists());
+}

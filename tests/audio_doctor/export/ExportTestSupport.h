@@ -1,0 +1,37 @@
+#pragma once
+
+#include "audio_doctor/engine/Asset.h"
+
+#include <juce_core/juce_core.h>
+
+namespace export_test
+{
+
+/** A fresh empty folder under the system temp folder, deleted with the object. */
+struct TempFolder
+{
+    TempFolder();
+    ~TempFolder();
+    juce::File folder;
+};
+
+/** Independent reading of CSV files with Python's csv module. For each file (by file name):
+    "rows" (the header first, every field as text), "crlf" (every line ends CR LF, the last
+    included, no lone CR or LF), "bom" (starts with a UTF-8 byte-order mark), "utf8" (decodes). */
+juce::var readCsvFilesWithPython (const juce::StringArray& paths);
+
+/** Parses JSON text with Python's json module (keeping member order) and returns it re-read
+    by JUCE's parser; void when Python rejects the text. */
+juce::var parseJsonWithPython (const juce::String& text);
+
+/** Names of the members of an object, in order. */
+juce::StringArray keysOf (const juce::var& object);
+
+/** File names of the paths of a data-file list. */
+juce::StringArray fileNamesOf (const juce::Array<juce::var>& dataFiles);
+
+/** A stereo asset of the given length whose buffer is filled by fill (channel, index). */
+veldranix::audio_doctor::Asset makeAsset (int numSamples, double sampleRate,
+                                          const std::function<float (int, int)>& fill);
+
+} // namespace export_test
