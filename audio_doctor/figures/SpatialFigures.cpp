@@ -142,8 +142,10 @@ float longestHeatmapDuration (const std::vector<FigureSeries>& series) noexcept
 
 juce::String bandLegendText (const BandHighlightBand& band)
 {
-    const auto top = band.maxHz >= 1000.0f ? formatFixed (band.maxHz / 1000.0f, 0) + "k" : juce::String ((int) band.maxHz);
-    return band.label + " " + juce::String ((int) band.minHz) + "-" + top;
+    // both edges from 1 kHz on in whole kilohertz, so that the default bands read
+    // Low 20-200, Mid 200-2k and High 2k-20k and fit their chips
+    const auto edge = [] (float hz) { return hz >= 1000.0f ? formatFixed (hz / 1000.0f, 0) + "k" : juce::String ((int) hz); };
+    return band.label + " " + edge (band.minHz) + "-" + edge (band.maxHz);
 }
 
 void drawBandHighlightLegend (juce::Graphics& g, juce::Rectangle<float> area, const BandHighlightSettings& bands, bool dark)

@@ -47,7 +47,7 @@ void drawImpressionColourKey (juce::Graphics& g, juce::Rectangle<float> area, bo
 void drawSpatialMetrics (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<FigureSeries>& series,
                          bool dark);
 
-/** Text of a legend chip: label, min and max frequency ("Mid 200-2k"). */
+/** Text of a legend chip: label, min and max frequency, kHz from 1 kHz on ("Mid 200-2k", "High 2k-20k"). */
 juce::String bandLegendText (const BandHighlightBand& band);
 
 } // namespace veldranix::audio_doctor

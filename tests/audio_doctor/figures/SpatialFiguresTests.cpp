@@ -55,7 +55,8 @@ TEST (SpatialFigureParts, SeriesLegendTextsAndColours)
     const auto bands = defaultBandHighlight();
     EXPECT_EQ (bandLegendText (bands.bands[0]), juce::String ("Low 20-200"));
     EXPECT_EQ (bandLegendText (bands.bands[1]), juce::String ("Mid 200-2k"));
-    EXPECT_EQ (bandLegendText (bands.bands[2]), juce::String ("High 2000-20k"));   // the minimum is never shortened
+    EXPECT_EQ (bandLegendText (bands.bands[2]), juce::String ("High 2k-20k"));
+    EXPECT_EQ (bandLegendText ({ "x", "Air", 999.9f, 12400.0f, 0xFFFFFFFF, true }), juce::String ("Air 999-12k"));
 
     auto snapshot = test::makeSpatialSnapshot (spatialEnergyTerrain);
     Asset noHeatmap;
