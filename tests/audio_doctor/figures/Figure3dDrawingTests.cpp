@@ -154,5 +154,21 @@ TEST (LayerFitDrawing, DetailPanelShowsTheKeyAboveWidth960)
     EXPECT_EQ (test::countPixelsNear (panel (1400), widePadding, boxColour, 2), 0);
 }
 
+TEST (LayerFitDrawing, OneSourceWarnsInTheWarningColour)
+{
+    const FigureSnapshot snapshot;
+
+    auto secondLine = [&] (int sources)
+    {
+        auto result = riskyResult (sources);
+        const auto image = drawOn (1200, 188, [&] (juce::Graphics& g)
+                                   { drawLayerFitDetailPanel (g, { 0, 0, 1200, 188 }, result, snapshot, {}, true); });
+        return test::countPixelsNear (image, { 0, 40, 1200, 34 }, juce::Colour (0xFFFFD166), 40);
+    };
+
+    EXPECT_GT (secondLine (1), 200);
+    EXPECT_EQ (secondLine (2), 0);
+}
+
 } // namespace
 } // namespace veldranix::audio_doctor
