@@ -1,0 +1,267 @@
+#include "audio_doctor/jobs/AudioDoctorJobRunner.h"
+
+#include "audio_doctor/export/JsonTextWriter.h"
+#include "audio_doctor/export/TextFileOutput.h"
+#include "audio_doctor/jobs/JobJson.h"
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    /** Deepest nesting of arrays and objects a job file may have; deeper text is refused
+        before parsing so that a hostile file cannot exhaust the parser's stack. */
+    constexpr int maxJobNesting = 200;
+
+    bool nestingWithinLimit (const juce::String& text)
+    {
+        int depth = 0;
+        bool inString = false;
+        bool escaped = false;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+
+            if (inString)
+            {
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else if (c == '"')
+                    inString = false;
+                continue;
+            }
+
+            if (c == '"')
+                inString = true;
+            else if (c == '[' || c == '{')
+            {
+                if (++depth > maxJobNesting)
+                    return false;
+            }
+            else if (c == ']' || c == '}')
+                --depth;
+        }
+
+        return true;
+    }
+
+    bool readJobRoot (const juce::File& jobFile, juce::var& root)
+    {
+        if (! jobFile.existsAsFile())
+            return false;
+
+        juce::MemoryBlock bytes;
+        if (! jobFile.loadFileAsData (bytes))
+            return false;
+
+        const auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()),
+                                                  static_cast<int> (bytes.getSize()));
+        if (text.trim().isEmpty() || ! nestingWithinLimit (text))
+            return false;
+
+        juce::var parsed;
+        if (juce::JSON::parse (text, parsed).failed())
+            return false;
+
+        if (! parsed.isObject())
+            return false;
+
+        root = parsed;
+        return true;
+    }
+
+    /** The folder name of a session id: sanitised, and never a name that would resolve to
+        the base folder itself or above it. */
+    juce::String sessionFolderName (const juce::String& sessionId)
+    {
+        auto name = sanitiseJobFileName (sessionId);
+        if (name.isEmpty() || name.containsOnly ("."))
+            name = "Untitled";
+        return name;
+    }
+} // namespace
+
+int jobAssetIndexForKey (const juce::String& key)
+{
+    static const char* const keys[] = { "dryA", "dryB", "dryC", "wetA", "wetB", "wetC" };
+    for (int i = 0; i < 6; ++i)
+        if (key == keys[i])
+            return i;
+    return -1;
+}
+
+AudioDoctorJobRunner::AudioDoctorJobRunner() = default;
+
+AudioDoctorJobRunner::~AudioDoctorJobRunner()
+{
+    // Plug-in records, plug-ins (their instances are released there), then the assets.
+    pluginRecords = {};
+    for (auto& plugin : plugins)
+        plugin.unload();
+    for (auto& asset : assets)
+        asset.reset();
+    response = nullptr;
+}
+
+void AudioDoctorJobRunner::setResponse (const juce::String& key, const juce::var& value)
+{
+    if (response != nullptr)
+        response->setProperty (juce::Identifier (key), value);
+}
+
+void AudioDoctorJobRunner::setError (const juce::String& message)
+{
+    setResponse ("error", message);
+}
+
+juce::String AudioDoctorJobRunner::responseToText()
+{
+    const auto text = JsonTextWriter::toText (juce::var (response.get()));
+    response = nullptr;
+    return text;
+}
+
+bool AudioDoctorJobRunner::failWith (const juce::String& message, juce::String& responseText)
+{
+    if (response != nullptr)
+    {
+        setResponse ("status", "error");
+        setError (message);
+        responseText = responseToText();
+    }
+    else
+    {
+        responseText = "{\"status\":\"error\",\"error\":\"" + message + "\"}";
+    }
+
+    return false;
+}
+
+bool AudioDoctorJobRunner::writeResponse (juce::String& responseText)
+{
+    setResponse ("status", "error");
+    responseText = responseToText();
+    writeTextFileCrLf (outDir.getChildFile ("response.json"), responseText);
+    return false;
+}
+
+juce::File AudioDoctorJobRunner::resolveJobPath (const juce::String& path, bool allowWorkingFolder) const
+{
+    auto text = path.trim();
+    if (text.startsWithChar ('"') || text.startsWithChar ('\''))
+        text = text.substring (1);
+    if (text.endsWithChar ('"') || text.endsWithChar ('\''))
+        text = text.dropLastCharacters (1);
+
+    if (text.isEmpty())
+        return {};
+
+    if (juce::File::isAbsolutePath (text))
+        return juce::File (text);
+
+    const auto candidate = jobFolder.getChildFile (text);
+    if (allowWorkingFolder && ! candidate.exists())
+    {
+        const auto inWorkingFolder = juce::File::getCurrentWorkingDirectory().getChildFile (text);
+        if (inWorkingFolder.exists())
+            return inWorkingFolder;
+    }
+
+    return candidate;
+}
+
+bool AudioDoctorJobRunner::run (const juce::File& jobFile, juce::String& responseText)
+{
+    runStartTime = juce::Time::getCurrentTime();
+
+    // 1. The job file.
+    juce::var root;
+    if (! readJobRoot (jobFile, root))
+        return failWith ("Invalid JSON job file.", responseText);
+
+    // 2. Schema version (reported only).
+    schemaVersion = truncateToInt (jobJsonDouble (root, "schemaVersion", 1.0));
+
+    // 3. The response.
+    response = new juce::DynamicObject();
+    setResponse ("schemaVersion", schemaVersion);
+    setResponse ("status", "error");
+    setResponse ("jobPath", jobFile.getFullPathName());
+
+    // 4.
+    job = root;
+    jobFolder = jobFile.getParentDirectory();
+
+    // 5. Session id.
+    if (jobJsonHas (root, "sessionId"))
+        sessionId = jobJsonString (root, "sessionId", {});
+    else if (jobJsonHas (root, "sessionName"))
+        sessionId = jobJsonString (root, "sessionName", {});
+    else
+        sessionId = "audio_doctor_" + jobTimeStamp (juce::Time::getCurrentTime());
+
+    // 6. Output base folder.
+    const auto outDirText = jobJsonString (jobJsonValue (root, "export"), "outDir", {});
+    const auto baseFolder = outDirText.isNotEmpty() ? resolveJobPath (outDirText, false)
+                                                    : jobFolder.getChildFile ("AudioDoctor_Job_Exports");
+
+    // 7. The session's folder: a plain child of the base folder (the name is built as text so
+    //    that no part of a session id can be read as a home folder or a parent reference).
+    outDir = juce::File (baseFolder.getFullPathName() + juce::File::getSeparatorString()
+                         + sessionFolderName (sessionId));
+
+    // 8.
+    if (outDir.existsAsFile() || (! outDir.exists() && ! outDir.createDirectory().wasOk()) || ! outDir.isDirectory())
+        return failWith ("Could not create output directory: " + outDir.getFullPathName(), responseText);
+
+    // 9.
+    setResponse ("sessionId", sessionId);
+    setResponse ("outDir", outDir.getFullPathName());
+
+    if (! validateJobNumbers())
+        return writeResponse (responseText);
+
+    // 10. - 12.
+    if (! loadSources())
+        return writeResponse (responseText);
+
+    if (! loadPlugins())
+        return writeResponse (responseText);
+
+    computeWetComparisons();
+
+    // 13.
+    exportResults();
+
+    if (outputFailure.isNotEmpty())
+    {
+        // The output keys belong to a successful run only.
+        if (response != nullptr)
+            for (auto* key : { "figures", "thesisFigures", "data", "manifest", "appendixTable", "summary" })
+                response->removeProperty (key);
+        setError (outputFailure);
+        return writeResponse (responseText);
+    }
+
+    // 14.
+    setResponse ("status", "ok");
+    const auto responseFile = outDir.getChildFile ("response.json");
+    const auto text = JsonTextWriter::toText (juce::var (response.get()));
+
+    if (! writeTextFileCrLf (responseFile, text))
+    {
+        setError ("Could not write output file: " + responseFile.getFullPathName());
+        setResponse ("status", "error");
+        responseText = responseToText();
+        return false;
+    }
+
+    response = nullptr;
+    responseText = text;
+    return true;
+}
+
+} // namespace veldranix::audio_doctor

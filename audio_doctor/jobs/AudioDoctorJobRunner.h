@@ -1,0 +1,157 @@
+#pragma once
+
+#include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/engine/HostedPlugin.h"
+#include "audio_doctor/engine/LayerFitSettings.h"
+#include "audio_doctor/figures/FigureSnapshot.h"
+#include "audio_doctor/jobs/JobPluginRecord.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <memory>
+
+namespace veldranix::audio_doctor
+{
+
+/** Runs one Audio Doctor job described by a JSON file, without any window or audio device:
+    builds the DRY sources, (later) renders plug-ins, compares each WET with its render
+    reference, writes figures, data, the appendix table, manifest and summary, and finally
+    "response.json" into the job's own output folder, handing the response text back.
+
+    One runner runs one job: construct it, call run() once, destroy it. Everything happens
+    synchronously on the calling thread (the message thread in the application).
+
+    The steps live in separate files: AudioDoctorJobRunner.cpp (run, response, paths),
+    JobSources.cpp, JobPlugins.cpp, JobViewOptions.cpp, JobExport.cpp, JobExportSettings.cpp,
+    JobThesisFigures.cpp, JobManifest.cpp and JobSummary.cpp. */
+class AudioDoctorJobRunner
+{
+public:
+    /** Indices into `assets`: the six source slots, then the render references of plug-in
+        slots A, B and C. */
+    enum AssetIndex : int
+    {
+        dryAIndex = 0, dryBIndex, dryCIndex, wetAIndex, wetBIndex, wetCIndex,
+        referenceAIndex, referenceBIndex, referenceCIndex
+    };
+
+    AudioDoctorJobRunner();
+    ~AudioDoctorJobRunner();
+
+    AudioDoctorJobRunner (const AudioDoctorJobRunner&) = delete;
+    AudioDoctorJobRunner& operator= (const AudioDoctorJobRunner&) = delete;
+
+    /** Runs the job; on return responseText holds the one-line JSON response. True only when
+        the job finished with status "ok". */
+    bool run (const juce::File& jobFile, juce::String& responseText);
+
+    //==============================================================================
+    // Run and response (AudioDoctorJobRunner.cpp)
+
+    /** The failure exit before any output file can be written. Always false. */
+    bool failWith (const juce::String& message, juce::String& responseText);
+
+    /** The failure exit once the output folder exists: writes "response.json". Always false. */
+    bool writeResponse (juce::String& responseText);
+
+    /** Path rule for paths inside the job: unquoted, absolute as it stands, else under the job
+        folder (or, with allowWorkingFolder, under the working folder when only that exists). */
+    juce::File resolveJobPath (const juce::String& path, bool allowWorkingFolder) const;
+
+    /** Sets a response member (kept in first-set order, replaced in place). */
+    void setResponse (const juce::String& key, const juce::var& value);
+
+    /** Sets the response's "error". */
+    void setError (const juce::String& message);
+
+    /** Checks that every value the job converts to a number is one; false after setting
+        "error" with the key's name. */
+    bool validateJobNumbers();
+
+    //==============================================================================
+    // Sources (JobSources.cpp)
+    bool loadSources();
+    bool loadSource (const juce::String& key, const juce::var& value, int slot, juce::String& cause);
+    bool applySourceEdits (const juce::String& key, Asset& asset, const juce::var& object, juce::String& cause);
+    void readDisplaySlots();
+
+    //==============================================================================
+    // Plug-ins, render and comparisons (JobPlugins.cpp)
+    bool loadPlugins();
+    bool runPluginSlot (const juce::String& key, HostedPlugin& plugin, std::unique_ptr<Asset>& wetSlot,
+                        JobPluginRecord& record);
+    bool prepareRenderInput (const juce::String& wetKey, std::unique_ptr<Asset>& input, juce::String& cause);
+    void computeWetComparisons();
+
+    //==============================================================================
+    // View options (JobViewOptions.cpp)
+    const Asset* assetForSlot (const juce::String& slotText) const;
+    LayerFitSettings readLayerFitSettings (const juce::var& request) const;
+    juce::String autoBounceNote (const std::array<juce::String, 3>& stems, const juce::String& bounce) const;
+
+    //==============================================================================
+    // Figure and data export (JobExport.cpp)
+    void exportResults();
+    FigureSnapshot buildViewSnapshot (const juce::String& viewName) const;
+    void writeDisplayCurveCsvs (const juce::File& dataFolder, juce::Array<juce::var>& dataFiles,
+                                juce::String& failure) const;
+
+    /** Records an output file that could not be written; the first failure ends the job with
+        status "error" and "Could not write output file: " + the path. */
+    void noteUnwrittenFile (const juce::File& file);
+
+    /** The same with a ready message (the first one is kept). */
+    void noteOutputFailure (const juce::String& message);
+
+    //==============================================================================
+    // Export and analysis settings (JobExportSettings.cpp)
+    juce::var exportSettingsToVar() const;
+
+    //==============================================================================
+    // Thesis figures (JobThesisFigures.cpp)
+    void exportThesisFigures (const juce::File& figuresFolder, const juce::String& preset,
+                              juce::Array<juce::var>& figures, juce::Array<juce::var>& thesisEntries);
+    FigureSnapshot buildThesisSnapshot (const juce::var& request, const juce::String& templateKey) const;
+
+    //==============================================================================
+    // Manifest (JobManifest.cpp)
+    void writeManifest (const juce::File& manifestFile, const juce::Array<juce::var>& figures,
+                        const juce::Array<juce::var>& dataFiles, const juce::Array<juce::var>& thesisEntries,
+                        const juce::File& appendixFile);
+    juce::var displaySlotsToVar() const;
+    juce::var renderRoutingToVar() const;
+
+    //==============================================================================
+    // Summary (JobSummary.cpp)
+    void writeSummary (const juce::File& summaryFile, const juce::Array<juce::var>& figures,
+                       const juce::Array<juce::var>& dataFiles, const juce::Array<juce::var>& thesisEntries,
+                       const juce::File& appendixFile);
+
+    //==============================================================================
+    // State, in the order every job step relies on.
+    juce::var job;
+    int schemaVersion = 1;
+    juce::String sessionId;
+    juce::File jobFolder;
+    juce::File outDir;
+    juce::DynamicObject::Ptr response;
+    std::array<juce::String, 3> displaySlots { juce::String ("dryA"), juce::String ("wetA"), juce::String ("wetB") };
+    std::array<std::unique_ptr<Asset>, 9> assets;
+    std::array<HostedPlugin, 3> plugins;
+    std::array<JobPluginRecord, 3> pluginRecords;
+
+    /** The message of the first output file of the export that could not be written, if any. */
+    juce::String outputFailure;
+
+    /** Start of the run: files of the export older than this were not written by it. */
+    juce::Time runStartTime;
+
+private:
+    juce::String responseToText();
+};
+
+/** The asset index of a source-slot key ("dryA" ... "wetC"), or -1. */
+int jobAssetIndexForKey (const juce::String& key);
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace veldranix::audio_doctor
+{
+
+class AudioDoctorJobRunner;
+class HostedPlugin;
+
+/** Writes "appendix_table.csv": its header, then one row per thesis-figure entry with every
+    field quoted. Returns false (after noting the file with the runner) when it could not be
+    written. */
+bool writeAppendixTable (AudioDoctorJobRunner& runner, const juce::File& appendixFile,
+                         const juce::Array<juce::var>& thesisEntries, const juce::Array<juce::var>& dataFiles);
+
+/** The text of "appendix_table.csv" with LF line ends. */
+juce::String buildAppendixTableText (const AudioDoctorJobRunner& runner, const juce::Array<juce::var>& thesisEntries,
+                                     const juce::Array<juce::var>& dataFiles);
+
+/** The value between double quotes, each double quote inside doubled. */
+juce::String quoteAppendixField (const juce::String& text);
+
+/** The non-empty texts of one key over the entry's "sources" objects, joined with " | ". */
+juce::String joinThesisSourceField (const juce::var& entry, const juce::String& key);
+
+/** "A: <name> (<format>)" items of the loaded plug-in slots joined with " | ", else "none". */
+juce::String appendixPluginChain (const AudioDoctorJobRunner& runner);
+
+/** Adds the item of one plug-in slot when it holds a loaded plug-in. */
+void appendPluginChainItem (juce::StringArray& items, const juce::String& letter, const HostedPlugin& plugin);
+
+/** "Chapter 2", "Chapter 3", "Chapter 4" or empty, by the template key. */
+juce::String appendixChapterHint (const juce::String& templateKey);
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,348 @@
+#include "audio_doctor/jobs/JobExport.h"
+
+#include "audio_doctor/figures/FigureRenderer.h"
+#include "audio_doctor/jobs/AudioDoctorJobRunner.h"
+#include "audio_doctor/jobs/JobAppendixTable.h"
+#include "audio_doctor/jobs/JobJson.h"
+#include "audio_doctor/jobs/JobThesisTemplates.h"
+#include "audio_doctor/jobs/JobViewOptions.h"
+
+#include "audio_doctor/export/LayerFitDataFiles.h"
+#include "audio_doctor/export/SourceDataFiles.h"
+
+#include <cmath>
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    /** Writes each layer-fit CSV set once per job, under a sanitised base name. */
+    struct LayerFitCsvWriter
+    {
+        juce::File dataFolder;
+        std::array<const Asset*, 3> stems {};
+        const Asset* bounce = nullptr;
+        juce::Array<juce::var>& dataFiles;
+        juce::String& failure;
+        juce::StringArray written;
+
+        void writeOnce (const juce::String& base, const LayerFitSettings& settings)
+        {
+            const auto name = sanitiseJobFileName (base);
+            if (written.contains (name))
+                return;
+            written.add (name);
+            writeLayerFitFusionCsvs (dataFolder, name, stems, bounce, settings, dataFiles, &failure);
+        }
+    };
+
+    int exportDimension (const juce::var& job, const char* key, double fallback, int lo)
+    {
+        const auto value = jobJsonDouble (jobJsonValue (job, "export"), key, fallback);
+        // Rounded half away from zero, limited before the integer conversion.
+        return clampToInt (std::round (value), lo, 6000, clampToInt (fallback, lo, 6000, lo));
+    }
+
+    /** Whether the files the export listed were written by this run. */
+    bool writtenSince (const juce::File& file, juce::Time start)
+    {
+        // File times may be coarse: allow two seconds.
+        return file.existsAsFile()
+            && file.getLastModificationTime() >= start - juce::RelativeTime::seconds (2.0);
+    }
+} // namespace
+
+juce::String exportPresetName (const juce::var& job)
+{
+    const auto exportObject = jobJsonValue (job, "export");
+    juce::String preset = "ui_dark";
+    if (jobJsonHas (exportObject, "preset"))
+        preset = jobJsonString (exportObject, "preset", {});
+    else if (jobJsonHas (exportObject, "theme"))
+        preset = jobJsonString (exportObject, "theme", {});
+
+    preset = preset.toLowerCase().replaceCharacter ('-', '_').replaceCharacter (' ', '_');
+    return preset.isEmpty() ? juce::String ("ui_dark") : preset;
+}
+
+bool isDarkPreset (const juce::String& preset)
+{
+    return ! preset.contains ("light") && ! preset.contains ("academic");
+}
+
+int exportFigureWidth (const juce::var& job)
+{
+    return exportDimension (job, "width", 1800.0, 640);
+}
+
+int exportFigureHeight (const juce::var& job)
+{
+    return exportDimension (job, "height", 900.0, 420);
+}
+
+FigureKind figureKindForName (const juce::String& name)
+{
+    const auto n = name.toLowerCase().replaceCharacter ('-', '_').replaceCharacter (' ', '_');
+
+    static const char* const tableKeys[] = {
+        "cst_spectrogram", "group_delay_combo", "dynamics_apparent_ducking", "spatial_heatmap",
+        "spatial_impression", "material_fire", "material_electric", "material_water", "material_signature",
+        "dodecahedron_crystal", "masking_fusion", "layer_fit_fusion", "reverb_space_combo", "harmonic_fusion",
+        "layering_spectrum", "overlap_fusion", "critical_band_terrain", "time_frequency_terrain",
+        "layer_fit_spatial_image", "critical_band_crystal"
+    };
+    for (auto* key : tableKeys)
+        if (n == key)
+            return thesisTemplateFigureKind (key);
+
+    if (n.contains ("dodecahedron") || n.contains ("critical_band_crystal") || n.contains ("masking")
+        || n.contains ("layer_fit"))
+        return layerFitFusion;
+    if (n.contains ("fusion") && (n.contains ("overlap") || n.contains ("fit")))
+        return layerFitFusion;
+    if ((n.contains ("spatial") && (n.contains ("image") || n.contains ("impression"))) || n.contains ("lcr"))
+        return spatialImpression;
+    if (n.contains ("spatial") || n.contains ("heatmap") || n.contains ("terrain") || n.contains ("width"))
+        return spatialEnergyTerrain;
+    if (n.contains ("spectro") || n.contains ("waterfall"))
+        return spectrogramABC;
+    if (n.contains ("reverb") || n.contains ("space"))
+        return reverbSpace;
+    if (n.contains ("dynamic") || n.contains ("sidechain"))
+        return dynamicsResponse;
+    if (n.contains ("group"))
+        return groupDelay;
+    if (n.contains ("envelope"))
+        return transientEnvelope;
+    return spectrumOverlay;
+}
+
+PluginFigureInfo jobPluginFigureInfo (const HostedPlugin& plugin, const JobPluginRecord& record)
+{
+    PluginFigureInfo info;
+    if (! plugin.loaded)
+        return info;
+
+    info.loaded = true;
+    info.name = plugin.description.name;
+    info.format = plugin.description.pluginFormatName;
+    info.latencySamples = record.latencySamples;
+    info.tailSeconds = record.tailSeconds;
+    for (const auto& changed : plugin.changedParameters)
+        info.parameters.push_back ({ changed.name, changed.displayValue, changed.normalizedValue });
+    return info;
+}
+
+juce::String layerFitFigureTypeForView (const juce::String& view, const juce::String& settingsFigureType)
+{
+    const auto v = jobOptionForm (view);
+    const bool isLayerFitView = v.contains ("dodecahedron") || v.contains ("critical_band_crystal")
+                             || v.contains ("critical_band_terrain") || v.contains ("time_frequency_terrain")
+                             || v.contains ("spatial_image") || v.contains ("masking") || v.contains ("layer_fit")
+                             || (v.contains ("fusion") && v.contains ("fit"));
+    if (! isLayerFitView)
+        return {};
+
+    if (v.contains ("dodecahedron")) return "dodecahedron_crystal";
+    if (v.contains ("critical_band_crystal")) return "critical_band_crystal";
+    if (v.contains ("spatial_image")) return "spatial_image";
+    if (v.contains ("time_frequency_terrain") || v.contains ("terrain"))
+        return v.contains ("critical_band_terrain") ? "critical_band_terrain" : "terrain";
+    return settingsFigureType.isEmpty() ? juce::String ("critical_band_terrain") : settingsFigureType;
+}
+
+FigureSnapshot AudioDoctorJobRunner::buildViewSnapshot (const juce::String& viewName) const
+{
+    FigureSnapshot snapshot;
+
+    for (size_t i = 0; i < 3; ++i)
+    {
+        snapshot.displayAssets[i] = assetForSlot (displaySlots[i]);
+        snapshot.displayLabels[i] = slotTokenLabel (displaySlots[i]);
+        snapshot.pluginInfo[i] = jobPluginFigureInfo (plugins[i], pluginRecords[i]);
+    }
+
+    snapshot.kind = figureKindForName (viewName);
+    snapshot.title = viewName;
+
+    if (jobJsonHas (job, "processingNote"))
+        snapshot.processingNote = jobJsonString (job, "processingNote", {});
+    else
+        snapshot.processingNote = jobJsonString (jobJsonValue (job, "export"), "processingNote", {});
+
+    snapshot.terrainCamera = readJobTerrainCamera (job);
+    snapshot.terrainTimeReversed = readJobTimeReversed (job);
+    snapshot.yaw = readJobYaw (job);
+    snapshot.pitch = readJobPitch (job);
+    snapshot.timeWindow = readJobTimeWindow (job);
+    snapshot.timePositionSeconds = readJobTimePosition (job);
+    snapshot.sharedScale = readJobSharedScale (job);
+    snapshot.bandHighlight = readBandHighlight (*this, {});
+
+    snapshot.layerFit = readLayerFitSettings ({});
+    const auto v = jobOptionForm (viewName);
+    if (v.contains ("dodecahedron"))
+    {
+        snapshot.layerFit.figureType = "dodecahedron_crystal";
+        snapshot.layerFit.criticalBandCount = 24;
+    }
+    else if (v.contains ("critical_band_crystal"))
+    {
+        snapshot.layerFit.figureType = "critical_band_crystal";
+        snapshot.layerFit.criticalBandCount = 24;
+    }
+    else if (v.contains ("critical_band_terrain"))
+        snapshot.layerFit.figureType = "critical_band_terrain";
+    else if (v.contains ("time_frequency_terrain") || v == "terrain")
+        snapshot.layerFit.figureType = "terrain";
+    else if (v.contains ("layer_fit_spatial_image"))
+        snapshot.layerFit.figureType = "spatial_image";
+
+    const auto stems = readLayerFitStems (*this, {});
+    for (size_t i = 0; i < 3; ++i)
+    {
+        snapshot.stemAssets[i] = assetForSlot (stems[i]);
+        snapshot.stemLabels[i] = slotTokenLabel (stems[i]);
+    }
+
+    const auto bounce = readLayerFitBounce (*this, {});
+    snapshot.bounceAsset = assetForSlot (bounce);
+    snapshot.bounceLabel = bounce.isEmpty() ? juce::String ("Auto Bounce Selected Stems") : slotTokenLabel (bounce);
+    snapshot.autoBounce = bounce.isEmpty();
+    snapshot.layerFitFigure = snapshot.layerFit.figureType;
+    return snapshot;
+}
+
+void AudioDoctorJobRunner::writeDisplayCurveCsvs (const juce::File& dataFolder, juce::Array<juce::var>& dataFiles,
+                                                  juce::String& failure) const
+{
+    for (size_t i = 0; i < 3; ++i)
+        if (const auto* asset = assetForSlot (displaySlots[i]))
+            writeAssetCurveCsvs (dataFolder, "display" + juce::String ((int) i + 1), asset, dataFiles, &failure);
+}
+
+void AudioDoctorJobRunner::noteUnwrittenFile (const juce::File& file)
+{
+    noteOutputFailure ("Could not write output file: " + file.getFullPathName());
+}
+
+void AudioDoctorJobRunner::noteOutputFailure (const juce::String& message)
+{
+    if (outputFailure.isEmpty())
+        outputFailure = message;
+}
+
+void AudioDoctorJobRunner::exportResults()
+{
+    // 1. Folders.
+    const auto dataFolder = outDir.getChildFile ("data");
+    const auto figuresFolder = outDir.getChildFile ("figures");
+    if (! dataFolder.createDirectory().wasOk())
+        noteUnwrittenFile (dataFolder);
+    if (! figuresFolder.createDirectory().wasOk())
+        noteUnwrittenFile (figuresFolder);
+
+    juce::Array<juce::var> figures, dataFiles, thesisEntries;
+    juce::String failure;   // first data file that could not be written
+
+    // 2. - 3. View figures.
+    const auto views = readViews (job);
+    const auto preset = exportPresetName (job);
+    const bool dark = isDarkPreset (preset);
+    const bool academic = preset.contains ("academic");
+    const int width = exportFigureWidth (job);
+    const int height = exportFigureHeight (job);
+
+    for (const auto& view : views)
+    {
+        const auto name = sanitiseJobFileName (sessionId + "_" + view + "_" + preset);
+        const auto file = figuresFolder.getChildFile (name + ".png");
+        const auto snapshot = buildViewSnapshot (view);
+        if (! saveFigurePng (file, snapshot, dark, width, height, academic))
+            noteUnwrittenFile (file);
+        figures.add (file.getFullPathName());
+    }
+
+    // 4. Thesis figures.
+    exportThesisFigures (figuresFolder, preset, figures, thesisEntries);
+
+    // 5. Source CSVs (DRY A twice: as "dry" and as "dryA").
+    writeAssetCurveCsvs (dataFolder, "dry", assets[dryAIndex].get(), dataFiles, &failure);
+    static const char* const prefixes[] = { "dryA", "dryB", "dryC", "wetA", "wetB", "wetC" };
+    for (int i = 0; i < 6; ++i)
+        writeAssetCurveCsvs (dataFolder, prefixes[i], assets[(size_t) i].get(), dataFiles, &failure);
+
+    // 6. Display CSVs.
+    writeDisplayCurveCsvs (dataFolder, dataFiles, failure);
+
+    // 7. Apparent attenuation.
+    const auto* display1 = assetForSlot (displaySlots[0]);
+    writeApparentAttenuationCsv (dataFolder, "display2_vs_display1", display1, assetForSlot (displaySlots[1]), dataFiles, &failure);
+    writeApparentAttenuationCsv (dataFolder, "display3_vs_display1", display1, assetForSlot (displaySlots[2]), dataFiles, &failure);
+    static const char* const wetNames[] = { "wetA_vs_render_reference", "wetB_vs_render_reference",
+                                            "wetC_vs_render_reference" };
+    for (int letter = 0; letter < 3; ++letter)
+    {
+        const Asset* reference = assets[(size_t) (referenceAIndex + letter)].get();
+        if (reference == nullptr)
+            reference = assets[dryAIndex].get();
+        writeApparentAttenuationCsv (dataFolder, wetNames[letter], reference,
+                                     assets[(size_t) (wetAIndex + letter)].get(), dataFiles, &failure);
+    }
+
+    // 8. Layer fit.
+    const auto stems = readLayerFitStems (*this, {});
+    const auto bounce = readLayerFitBounce (*this, {});
+    const auto settings = readLayerFitSettings ({});
+    LayerFitCsvWriter layerFit { dataFolder,
+                                 { assetForSlot (stems[0]), assetForSlot (stems[1]), assetForSlot (stems[2]) },
+                                 assetForSlot (bounce), dataFiles, failure, {} };
+    layerFit.writeOnce ("layer_fit_fusion", settings);
+
+    for (const auto& view : views)
+    {
+        const auto figureType = layerFitFigureTypeForView (view, settings.figureType);
+        if (figureType.isEmpty())
+            continue;
+        auto copy = settings;
+        copy.figureType = figureType;
+        if (figureType == "dodecahedron_crystal" || figureType == "critical_band_crystal")
+        {
+            copy.criticalBandCount = 24;
+            copy.criticalBandScale = "bark_24";
+            copy.criticalBandMode = "bark_24";
+        }
+        layerFit.writeOnce ("layer_fit_fusion_" + figureType, copy);
+    }
+
+    // 9. - 11. Appendix table, manifest, summary.
+    const auto appendixFile = outDir.getChildFile ("appendix_table.csv");
+    const auto manifestFile = outDir.getChildFile ("manifest.json");
+    const auto summaryFile = outDir.getChildFile ("job_summary.md");
+    writeAppendixTable (*this, appendixFile, thesisEntries, dataFiles);
+    writeManifest (manifestFile, figures, dataFiles, thesisEntries, appendixFile);
+    writeSummary (summaryFile, figures, dataFiles, thesisEntries, appendixFile);
+
+    if (failure.isNotEmpty())
+        noteOutputFailure (failure);
+
+    // Every file the export lists must have been written by this run.
+    for (const auto* list : { &figures, &dataFiles })
+        for (const auto& path : *list)
+            if (juce::File::isAbsolutePath (path.toString()) && ! writtenSince (juce::File (path.toString()), runStartTime))
+                noteUnwrittenFile (juce::File (path.toString()));
+    for (const auto& file : { appendixFile, manifestFile, summaryFile })
+        if (! writtenSince (file, runStartTime))
+            noteUnwrittenFile (file);
+
+    // 12. Response keys.
+    setResponse ("figures", figures);
+    setResponse ("thesisFigures", thesisEntries);
+    setResponse ("data", dataFiles);
+    setResponse ("manifest", manifestFile.getFullPathName());
+    setResponse ("appendixTable", appendixFile.getFullPathName());
+    setResponse ("summary", summaryFile.getFullPathName());
+}
+
+} // namespace veldranix::audio_doctor

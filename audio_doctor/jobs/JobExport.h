@@ -1,0 +1,36 @@
+#pragma once
+
+#include "audio_doctor/engine/HostedPlugin.h"
+#include "audio_doctor/figures/FigureKind.h"
+#include "audio_doctor/figures/PluginFigureInfo.h"
+#include "audio_doctor/jobs/JobPluginRecord.h"
+
+#include <juce_core/juce_core.h>
+
+namespace veldranix::audio_doctor
+{
+
+/** The figure style preset of a job: "export"'s "preset", else its "theme", else "ui_dark";
+    lower-cased with hyphens and blanks as underscores; "ui_dark" when empty. */
+juce::String exportPresetName (const juce::var& job);
+
+/** A preset is dark when it names neither "light" nor "academic". */
+bool isDarkPreset (const juce::String& preset);
+
+/** "export"'s "width" (default 1800), rounded and limited to 640..6000. */
+int exportFigureWidth (const juce::var& job);
+
+/** "export"'s "height" (default 900), rounded and limited to 420..6000. */
+int exportFigureHeight (const juce::var& job);
+
+/** The figure kind a view name draws: the thesis template kind table first, then keyword rules. */
+FigureKind figureKindForName (const juce::String& name);
+
+/** What a figure shows of one plug-in slot. */
+PluginFigureInfo jobPluginFigureInfo (const HostedPlugin& plugin, const JobPluginRecord& record);
+
+/** The layer-fit figure type that a view's CSV set uses, or the empty text when the view is
+    no layer-fit view. */
+juce::String layerFitFigureTypeForView (const juce::String& view, const juce::String& settingsFigureType);
+
+} // namespace veldranix::audio_doctor

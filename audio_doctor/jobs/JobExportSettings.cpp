@@ -1,0 +1,103 @@
+#include "audio_doctor/jobs/JobExportSettings.h"
+
+#include "audio_doctor/figures/TerrainCamera.h"
+#include "audio_doctor/jobs/AudioDoctorJobRunner.h"
+#include "audio_doctor/jobs/JobExport.h"
+#include "audio_doctor/jobs/JobJson.h"
+#include "audio_doctor/jobs/JobViewOptions.h"
+
+namespace veldranix::audio_doctor
+{
+
+juce::var analysisSettingsToVar()
+{
+    const juce::String spatial = "STFT, fftSize=1024, hopSize=256, window=hann, linear FFT-bin image projected as 2.5D "
+                                 "energy terrain; widthIndex is derived from Side/Mid ratio plus L/R correlation and "
+                                 "balance, units=seconds/Hz/dB/width";
+
+    juce::DynamicObject::Ptr o (new juce::DynamicObject());
+    o->setProperty ("spectrum", "average FFT, fftSize=16384, window=hann, overlap=50%, units=Hz/dB");
+    o->setProperty ("spectrumPeaks", "local maxima over average spectrum, annotated against estimated harmonic series, "
+                                     "units=Hz/dB/cents");
+    o->setProperty ("envelope", "peak envelope, units=seconds/dBFS");
+    o->setProperty ("groupDelay", "cross-spectrum Wet*conj(Dry), unwrapped phase derivative, units=Hz/ms; summary "
+                                  "metrics ignore bins more than 45 dB below the selected spectrum peak");
+    o->setProperty ("energyDecay", "Schroeder-style reverse cumulative energy from onset, units=seconds/dB");
+    o->setProperty ("dynamicsRms", "50ms RMS envelope, units=seconds/dBFS");
+    o->setProperty ("apparentAttenuation", "target RMS envelope minus render-reference RMS envelope; negative delta "
+                                           "means apparent attenuation, not plugin-internal gain reduction");
+    o->setProperty ("spectrogram", "STFT, fftSize=1024, hopSize=256, window=hann, linear FFT-bin image, maxWidth=2048, "
+                                   "units=time/frequency/magnitude");
+    o->setProperty ("spatialHeatmap", spatial);
+    o->setProperty ("spatialTerrain", spatial);
+    o->setProperty ("spatialImpression",
+                    "Selected time window integrated into L-C-R by frequency energy; x=L/C/R, y=Hz, intensity=energy "
+                    "density, colour follows L-C-R position (blue/green=left, yellow=center, red/pink=right), while "
+                    "width/spread derives from L/R balance, Side/Mid ratio, and correlation.");
+    return juce::var (o.get());
+}
+
+JobTimeWindow computeJobTimeWindow (float p, float longest, double sampleRate)
+{
+    longest = juce::jmax (longest, 0.001f);
+    const auto rate = static_cast<float> (sampleRate);
+    const float half = 0.5f * juce::jlimit (0.08f, 0.42f, longest * 0.085f);
+
+    JobTimeWindow w;
+    w.start = (p - half < 0.0f) ? 0.0f : juce::jmin (longest, p - half);
+    w.end = (w.start + 0.001f > p + half) ? w.start + 0.001f : juce::jmin (longest, p + half);
+    w.analysisEnd = juce::jmin (longest, w.end + 1024.0f / rate);
+    return w;
+}
+
+juce::var AudioDoctorJobRunner::exportSettingsToVar() const
+{
+    const auto exportObject = jobJsonValue (job, "export");
+    const auto preset = exportPresetName (job);
+
+    juce::DynamicObject::Ptr o (new juce::DynamicObject());
+    o->setProperty ("preset", preset);
+    o->setProperty ("theme", jobJsonHas (exportObject, "theme") ? jobJsonString (exportObject, "theme", {}) : preset);
+    o->setProperty ("palette", preset.contains ("academic") ? "academic_light"
+                               : isDarkPreset (preset)      ? "ui_dark"
+                                                            : "ui_light");
+    o->setProperty ("colormap", jobJsonString (exportObject, "colormap", {}));
+    o->setProperty ("fixedDbScale", jobJsonFlag (exportObject, "fixedDbScale", false));
+    o->setProperty ("floorDb", jobJsonDouble (exportObject, "floorDb", -80.0));
+    o->setProperty ("ceilingDb", jobJsonDouble (exportObject, "ceilingDb", 0.0));
+    o->setProperty ("terrainCamera", terrainCameraToken (readJobTerrainCamera (job)));
+    o->setProperty ("terrainTimeReversed", readJobTimeReversed (job));
+    o->setProperty ("spatialWindow", timeWindowToken (readJobTimeWindow (job)));
+
+    const float position = readJobTimePosition (job);
+    if (position >= 0.0f)
+    {
+        float longest = 0.0f;
+        double rate = 0.0;
+        for (int i = 0; i < 6; ++i)
+        {
+            if (const auto* asset = assets[(size_t) i].get())
+            {
+                longest = juce::jmax (longest, static_cast<float> (asset->stats.durationSeconds));
+                if (rate <= 0.0 && asset->sampleRate > 0.0)
+                    rate = asset->sampleRate;
+            }
+        }
+        if (rate <= 0.0)
+            rate = 48000.0;
+
+        const auto w = computeJobTimeWindow (position, longest, rate);
+        o->setProperty ("spatialTimePositionSeconds", static_cast<double> (position));
+        o->setProperty ("displayTimeStartSeconds", static_cast<double> (w.start));
+        o->setProperty ("displayTimeEndSeconds", static_cast<double> (w.end));
+        o->setProperty ("analysisWindowStartSeconds", static_cast<double> (w.start));
+        o->setProperty ("analysisWindowEndSeconds", static_cast<double> (w.analysisEnd));
+    }
+
+    o->setProperty ("sharedScale", readJobSharedScale (job));
+    o->setProperty ("width", exportFigureWidth (job));
+    o->setProperty ("height", exportFigureHeight (job));
+    return juce::var (o.get());
+}
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,174 @@
+#include "audio_doctor/jobs/JobJson.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace veldranix::audio_doctor
+{
+
+juce::var jobJsonValue (const juce::var& object, const juce::String& key)
+{
+    if (auto* dynamic = object.getDynamicObject())
+    {
+        const juce::Identifier id (key.isEmpty() ? juce::String ("_") : key);
+        if (key.isNotEmpty() && dynamic->hasProperty (id))
+            return dynamic->getProperty (id);
+    }
+
+    return {};
+}
+
+bool jobJsonHas (const juce::var& object, const juce::String& key)
+{
+    const auto value = jobJsonValue (object, key);
+    return ! value.isVoid() && ! value.isUndefined();
+}
+
+juce::String jobJsonString (const juce::var& object, const juce::String& key, const juce::String& fallback)
+{
+    const auto value = jobJsonValue (object, key);
+    if (value.isVoid() || value.isUndefined())
+        return fallback;
+
+    return value.toString();
+}
+
+double jobVarToDouble (const juce::var& value)
+{
+    if (value.isString())
+        return value.toString().getDoubleValue();
+
+    if (value.isBool())
+        return static_cast<bool> (value) ? 1.0 : 0.0;
+
+    if (value.isInt() || value.isInt64() || value.isDouble())
+        return static_cast<double> (value);
+
+    return 0.0;
+}
+
+double jobJsonDouble (const juce::var& object, const juce::String& key, double fallback)
+{
+    const auto value = jobJsonValue (object, key);
+    if (value.isVoid() || value.isUndefined())
+        return fallback;
+
+    return jobVarToDouble (value);
+}
+
+bool jobVarToFlag (const juce::var& value)
+{
+    if (value.isBool())
+        return static_cast<bool> (value);
+
+    if (value.isInt() || value.isInt64() || value.isDouble())
+    {
+        const auto number = static_cast<double> (value);
+        return number != 0.0 && ! std::isnan (number);
+    }
+
+    if (value.isString())
+    {
+        const auto text = value.toString().trim().toLowerCase();
+        if (text == "true" || text == "yes")
+            return true;
+
+        // The integer value of a text: its leading integer digits.
+        return text.getLargeIntValue() != 0;
+    }
+
+    return false;
+}
+
+bool jobJsonFlag (const juce::var& object, const juce::String& key, bool fallback)
+{
+    const auto value = jobJsonValue (object, key);
+    if (value.isVoid() || value.isUndefined())
+        return fallback;
+
+    return jobVarToFlag (value);
+}
+
+bool isNumericJobValue (const juce::var& value)
+{
+    if (value.isVoid() || value.isUndefined())
+        return true;
+
+    if (value.isBool() || value.isInt() || value.isInt64() || value.isDouble())
+        return true;
+
+    if (! value.isString())
+        return false;
+
+    const auto text = value.toString().trim().toStdString();
+    if (text.empty())
+        return false;
+
+    const char first = text[0];
+    const bool startsLikeNumber = (first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.';
+    if (! startsLikeNumber)
+        return false;
+
+    char* end = nullptr;
+    std::strtod (text.c_str(), &end);
+    return end != nullptr && *end == '\0';
+}
+
+int clampToInt (double value, int lo, int hi, int fallback)
+{
+    if (std::isnan (value))
+        return fallback;
+
+    if (value <= static_cast<double> (lo))
+        return lo;
+
+    if (value >= static_cast<double> (hi))
+        return hi;
+
+    return static_cast<int> (value);
+}
+
+int truncateToInt (double value)
+{
+    return clampToInt (value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0);
+}
+
+juce::String sanitiseJobFileName (const juce::String& text)
+{
+    auto name = text.trim();
+    if (name.isEmpty())
+        return "Untitled";
+
+    juce::String replaced;
+    for (auto c : name)
+    {
+        switch (c)
+        {
+            case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+            case ' ': case '\t': case '\n': case '\r':
+                replaced << '_';
+                break;
+            default:
+                replaced << juce::String::charToString (c);
+                break;
+        }
+    }
+
+    while (replaced.contains ("__"))
+        replaced = replaced.replace ("__", "_");
+
+    replaced = replaced.substring (0, 160);
+
+    while (replaced.endsWithChar ('_'))
+        replaced = replaced.dropLastCharacters (1);
+
+    return replaced;
+}
+
+juce::String jobTimeStamp (const juce::Time& time)
+{
+    return time.formatted ("%Y%m%d_%H%M%S");
+}
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace veldranix::audio_doctor
+{
+
+/** The property of that key when the value is a JSON object that has it; a void value
+    otherwise (also for arrays, which pass the object test but have no keys). */
+juce::var jobJsonValue (const juce::var& object, const juce::String& key);
+
+/** True when the object holds the key with a value other than null. */
+bool jobJsonHas (const juce::var& object, const juce::String& key);
+
+/** The property as text (numbers as their decimal text, true/false as "1"/"0"); the fallback
+    when it is absent or null. An empty string is returned as it is. */
+juce::String jobJsonString (const juce::var& object, const juce::String& key, const juce::String& fallback);
+
+/** The property as a number (text gives its leading number, else 0; true gives 1); the
+    fallback when it is absent or null. */
+double jobJsonDouble (const juce::var& object, const juce::String& key, double fallback);
+
+/** The property as a flag (see jobVarToFlag); the fallback when absent or null. */
+bool jobJsonFlag (const juce::var& object, const juce::String& key, bool fallback);
+
+/** A value as a number by the framework's conversion. */
+double jobVarToDouble (const juce::var& value);
+
+/** A value as a flag: true for true, a non-zero number, or text that reads "true" or "yes"
+    (any case, surrounding blanks ignored) or whose integer value is not zero. */
+bool jobVarToFlag (const juce::var& value);
+
+/** A value that can stand where the job needs a number: a number, a boolean, or a text that
+    holds exactly one decimal number (surrounding blanks allowed). Null/void count as absent
+    and are accepted too. */
+bool isNumericJobValue (const juce::var& value);
+
+/** A real limited to lo..hi before it becomes an integer, so that out-of-range, infinite and
+    not-a-number values never reach an undefined conversion. Not-a-number gives the fallback. */
+int clampToInt (double value, int lo, int hi, int fallback);
+
+/** A real cut toward zero and limited to the 32-bit range (not-a-number gives 0). */
+int truncateToInt (double value);
+
+/** File-name-safe form of a text with a limit of 160 characters: trimmed; "Untitled" when then
+    empty; \ / : * ? " < > | blank tab LF CR each replaced by "_"; runs of "_" collapsed; cut to
+    160 characters; trailing "_" removed. */
+juce::String sanitiseJobFileName (const juce::String& text);
+
+/** Local time as "%Y%m%d_%H%M%S". */
+juce::String jobTimeStamp (const juce::Time& time);
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,322 @@
+#include "audio_doctor/jobs/JobSources.h"
+
+#include "audio_doctor/engine/AudioFileIO.h"
+#include "audio_doctor/engine/SignalGenerator.h"
+#include "audio_doctor/jobs/AudioDoctorJobRunner.h"
+#include "audio_doctor/jobs/JobJson.h"
+#include "audio_doctor/jobs/JobViewOptions.h"
+
+#include <cmath>
+#include <limits>
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    /** Reads one setting: params[second], object[second], params[first], object[first]. */
+    struct SignalReader
+    {
+        juce::var params;
+        juce::var object;
+
+        juce::var find (const char* key, const char* alias = nullptr) const
+        {
+            for (auto* name : { key, alias })
+            {
+                if (name == nullptr)
+                    continue;
+                if (jobJsonHas (params, name)) return jobJsonValue (params, name);
+                if (jobJsonHas (object, name)) return jobJsonValue (object, name);
+            }
+            return {};
+        }
+
+        void number (double& field, const char* key, const char* alias = nullptr) const
+        {
+            const auto value = find (key, alias);
+            if (! value.isVoid() && ! value.isUndefined())
+                field = jobVarToDouble (value);
+        }
+
+        void text (juce::String& field, const char* key) const
+        {
+            const auto value = find (key);
+            if (! value.isVoid() && ! value.isUndefined())
+                field = value.toString();
+        }
+
+        /** Rounded to the nearest integer, limited to the int range first. */
+        void integer (int& field, const char* key) const
+        {
+            const auto value = find (key);
+            if (! value.isVoid() && ! value.isUndefined())
+                field = clampToInt (std::round (jobVarToDouble (value)), std::numeric_limits<int>::min(),
+                                    std::numeric_limits<int>::max(), field);
+        }
+    };
+} // namespace
+
+GeneratedSignalSpec readJobSignalSpec (const juce::var& signal)
+{
+    GeneratedSignalSpec spec;
+    const SignalReader r { jobJsonValue (signal, "params"), signal };
+
+    r.text (spec.type, "type");
+    r.text (spec.preset, "preset");
+    r.number (spec.sampleRate, "sampleRate");
+    r.integer (spec.channels, "channels");
+    spec.seconds = spec.type.equalsIgnoreCase ("sweep") ? 6.0 : 2.0;
+    r.number (spec.seconds, "seconds");
+    r.number (spec.levelDb, "levelDb", "level");
+    r.number (spec.frequencyHz, "frequencyHz", "frequency");
+    r.number (spec.startHz, "startHz", "startFrequencyHz");
+    r.number (spec.endHz, "endHz", "endFrequencyHz");
+    r.number (spec.phaseDegrees, "phaseDegrees", "phase");
+    r.integer (spec.harmonicCount, "harmonics");
+    r.integer (spec.harmonicCount, "harmonicCount");
+    r.number (spec.harmonicRolloffDb, "harmonicRolloffDb", "rolloffDb");
+    r.integer (spec.seed, "seed");
+
+    const auto invert = r.find ("invert");
+    if (! invert.isVoid() && ! invert.isUndefined())
+        spec.invert = jobVarToFlag (invert);
+
+    r.number (spec.noiseAmount, "noiseAmount");
+    r.number (spec.modRateHz, "modRateHz");
+    r.number (spec.modDepth, "modDepth");
+    r.number (spec.curve, "curve");
+    r.number (spec.bodyHz, "bodyHz");
+    r.number (spec.bodyDecayMs, "bodyDecayMs");
+    r.number (spec.crackHz, "crackHz");
+    r.number (spec.crackAmount, "crackAmount");
+    r.number (spec.noiseBandLowHz, "noiseBandLowHz");
+    r.number (spec.noiseBandHighHz, "noiseBandHighHz");
+    r.number (spec.transientMs, "transientMs");
+    r.number (spec.fundamentalHz, "fundamentalHz");
+    r.number (spec.decayMs, "decayMs");
+    r.number (spec.tailBandLowHz, "tailBandLowHz");
+    r.number (spec.tailBandHighHz, "tailBandHighHz");
+    r.number (spec.damping, "damping");
+    r.number (spec.earlyReflectionAmount, "earlyReflectionAmount");
+    r.number (spec.stereoWidth, "stereoWidth");
+    r.number (spec.chargeStartSec, "chargeStartSec");
+    r.number (spec.shotTimeSec, "shotTimeSec");
+    r.number (spec.tailStartSec, "tailStartSec");
+    r.number (spec.stageBalance, "stageBalance");
+    r.number (spec.fundamentalAHz, "fundamentalAHz");
+    r.number (spec.fundamentalBHz, "fundamentalBHz");
+    r.number (spec.detuneCents, "detuneCents");
+    r.number (spec.overlapAmount, "overlapAmount");
+    return spec;
+}
+
+Asset generateJobSignal (const juce::var& signal)
+{
+    return generateSignal (readJobSignalSpec (signal));
+}
+
+void applySelection (Asset& asset, const juce::var& selection)
+{
+    if (! selection.isObject())
+        return;
+
+    double start = jobJsonDouble (selection, "start", 0.0);
+    if (! (start >= 0.0))
+        start = 0.0;
+    const double end = jobJsonDouble (selection, "end", asset.stats.durationSeconds);
+
+    if (! (start < end))
+        return;
+
+    const double rate = asset.sampleRate;
+    const auto n = static_cast<double> (asset.buffer.getNumSamples());
+    auto cut = [] (double v, double lo, double hi)
+    {
+        if (std::isnan (v)) return lo;
+        return std::trunc (juce::jlimit (lo, hi, v));
+    };
+    const auto first = cut (rate * start, 0.0, n);
+    const auto last = cut (rate * end, first, n);
+
+    if (last - first <= 0.0 || last - first >= n)
+        return;
+
+    const int firstSample = static_cast<int> (first);
+    const int count = static_cast<int> (last - first);
+    juce::AudioBuffer<float> kept (asset.buffer.getNumChannels(), count);
+    for (int ch = 0; ch < asset.buffer.getNumChannels(); ++ch)
+        kept.copyFrom (ch, 0, asset.buffer, ch, firstSample, count);
+    asset.buffer = std::move (kept);
+
+    asset.name << " selection";
+    asset.editMetadata.valid = true;
+    asset.editMetadata.originalSourcePath = asset.sourcePath;
+    asset.editMetadata.derivedSourcePath = asset.sourcePath;
+    const double divisor = juce::jmax (rate, 1.0);
+    asset.editMetadata.trimStartSeconds = first / divisor;
+    asset.editMetadata.trimEndSeconds = last / divisor;
+    asset.editMetadata.createdAt = juce::Time::getCurrentTime().toISO8601 (true);
+    asset.analyse();
+}
+
+bool AudioDoctorJobRunner::loadSources()
+{
+    const auto sources = jobJsonValue (job, "sources");
+
+    if (sources.isObject())
+    {
+        static const char* const keys[] = { "dryA", "dryB", "dryC" };
+        for (int slot = 0; slot < 3; ++slot)
+        {
+            juce::String cause;
+            if (! loadSource (keys[slot], jobJsonValue (sources, keys[slot]), slot, cause))
+                return false;
+        }
+
+        if (assets[dryAIndex] == nullptr)
+        {
+            setError ("sources.dryA is required for schemaVersion 2 jobs.");
+            return false;
+        }
+
+        readDisplaySlots();
+        return true;
+    }
+
+    const auto dry = jobJsonValue (job, "dry");
+    const auto dryPath = jobJsonString (dry, "path", {});
+
+    if (dry.isObject() && dryPath.isNotEmpty())
+    {
+        assets[dryAIndex] = std::make_unique<Asset>();
+        juce::String message;
+        if (! loadAudioFileAsset (resolveJobPath (dryPath, true), *assets[dryAIndex], message))
+        {
+            setError ("Dry import failed: " + message);
+            return false;
+        }
+
+        applySelection (*assets[dryAIndex], jobJsonValue (dry, "selection"));
+
+        juce::String cause;
+        if (! applySourceEdits ("dryA", *assets[dryAIndex], dry, cause))
+        {
+            setError ("Dry edit failed: " + cause);
+            return false;
+        }
+
+        readDisplaySlots();
+        return true;
+    }
+
+    for (auto* key : { "generateSignal", "signal" })
+    {
+        const auto signal = jobJsonValue (job, key);
+        if (signal.isObject())
+        {
+            assets[dryAIndex] = std::make_unique<Asset> (generateJobSignal (signal));
+            readDisplaySlots();
+            return true;
+        }
+    }
+
+    setError ("Job needs dry.path or generateSignal.");
+    return false;
+}
+
+bool AudioDoctorJobRunner::loadSource (const juce::String& key, const juce::var& value, int slot, juce::String& cause)
+{
+    if (! value.isObject())
+        return true;
+
+    auto& target = assets[(size_t) slot];
+    const auto path = jobJsonString (value, "path", {});
+
+    if (path.isNotEmpty())
+    {
+        target = std::make_unique<Asset>();
+        juce::String message;
+        if (! loadAudioFileAsset (resolveJobPath (path, true), *target, message))
+        {
+            cause = message;
+            setError (key + " import failed: " + message);
+            return false;
+        }
+    }
+    else
+    {
+        auto signal = jobJsonValue (value, "generateSignal");
+        if (! signal.isObject())
+            signal = jobJsonValue (value, "signal");
+        if (signal.isObject())
+            target = std::make_unique<Asset> (generateJobSignal (signal));
+    }
+
+    if (target == nullptr)
+        return true;
+
+    target->name = key.toUpperCase() + " " + target->name;
+    applySelection (*target, jobJsonValue (value, "selection"));
+
+    if (! applySourceEdits (key, *target, value, cause))
+    {
+        setError ("Dry edit failed: " + cause);
+        return false;
+    }
+
+    return true;
+}
+
+bool AudioDoctorJobRunner::applySourceEdits (const juce::String& key, Asset& asset, const juce::var& object,
+                                             juce::String& cause)
+{
+    auto edit = jobJsonValue (object, "edits");
+    if (! edit.isObject())
+        edit = jobJsonValue (object, "edit");
+    if (! edit.isObject())
+        return true;
+
+    const auto folder = outDir.getChildFile ("derived_audio");
+    folder.createDirectory();
+
+    const auto label = key.toUpperCase().replace ("DRY", "DRY ");
+
+    // An array passes the object test but has no keys: hand the edit an empty object so that
+    // it is still recorded as an edit with nothing trimmed or faded.
+    const juce::var editObject = edit.isArray() ? juce::var (new juce::DynamicObject()) : edit;
+
+    return asset.applyEdit (editObject, folder, label, cause);
+}
+
+void AudioDoctorJobRunner::readDisplaySlots()
+{
+    displaySlots = { juce::String ("dryA"), juce::String ("wetA"), juce::String ("wetB") };
+
+    auto* entries = jobJsonValue (job, "displaySlots").getArray();
+    if (entries == nullptr)
+        return;
+
+    for (int position = 0; position < juce::jmin (3, entries->size()); ++position)
+    {
+        const auto& entry = entries->getReference (position);
+        int index = position;
+        juce::String token;
+
+        if (entry.isObject() && ! entry.isArray())
+        {
+            // Cut toward zero, then limited to the three positions (before any integer conversion).
+            index = clampToInt (std::trunc (jobJsonDouble (entry, "slot", position + 1)) - 1.0, 0, 2, position);
+            token = normaliseSlotToken (jobJsonString (entry, "source", {}));
+        }
+        else
+        {
+            token = normaliseSlotToken (entry.toString());
+        }
+
+        if (jobAssetIndexForKey (token) >= 0)
+            displaySlots[(size_t) index] = token;
+    }
+}
+
+} // namespace veldranix::audio_doctor

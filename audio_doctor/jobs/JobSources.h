@@ -1,0 +1,21 @@
+#pragma once
+
+#include "audio_doctor/engine/Asset.h"
+
+#include <juce_core/juce_core.h>
+
+namespace veldranix::audio_doctor
+{
+
+/** Reads a test-signal description from a job's signal object ("params" first, then the
+    object, then the defaults) and returns the generated, analysed asset. */
+Asset generateJobSignal (const juce::var& signal);
+
+/** The GeneratedSignalSpec that generateJobSignal would generate (before normalisation). */
+GeneratedSignalSpec readJobSignalSpec (const juce::var& signal);
+
+/** Crops the asset to a selection object {"start", "end"} in seconds; anything else, an empty
+    selection or one covering everything leaves it as it is. */
+void applySelection (Asset& asset, const juce::var& selection);
+
+} // namespace veldranix::audio_doctor
