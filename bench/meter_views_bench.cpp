@@ -230,6 +230,32 @@ void BM_AllMetersFrameWithoutCards (benchmark::State& state)
 }
 BENCHMARK (BM_AllMetersFrameWithoutCards)->Unit (benchmark::kMillisecond);
 
+/** The window's frame as it happens: each meter's repaint marks only its own area dirty, so its card paints
+    clipped to that area and the meter paints over it. Every registered meter updated and repainted once. */
+void BM_AllMetersFrameDirtyAreas (benchmark::State& state)
+{
+    AllCards all;
+    auto& processor = fedProcessor();
+    std::vector<juce::Image> images;
+
+    for (auto& c : all.cards)
+        images.emplace_back (juce::Image::ARGB, c->card->getWidth(), c->card->getHeight(), true, juce::SoftwareImageType());
+
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < all.cards.size(); ++i)
+        {
+            all.cards[i]->tick (processor);
+            juce::Graphics g (images[i]);
+            g.reduceClipRegion (all.cards[i]->meter->getBounds());
+            all.cards[i]->card->paintEntireComponent (g, false);
+        }
+    }
+
+    state.counters["meters"] = (double) all.cards.size();
+}
+BENCHMARK (BM_AllMetersFrameDirtyAreas)->Unit (benchmark::kMillisecond);
+
 //==============================================================================
 // Levels, VU and phase: updated from outside by the owner's timer.
 
