@@ -2,6 +2,7 @@
 
 #include "audio_doctor/figures/CriticalBandTerrain.h"
 #include "audio_doctor/figures/FigureStyleFlags.h"
+#include "audio_doctor/figures/ImpressionPlane.h"
 #include "audio_doctor/figures/LayerFitFigure.h"
 #include "audio_doctor/figures/SpatialFigures.h"
 #include "audio_doctor/figures/TerrainCamera.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace veldranix::audio_doctor
 {
@@ -168,6 +170,55 @@ TEST (LayerFitDrawing, OneSourceWarnsInTheWarningColour)
 
     EXPECT_GT (secondLine (1), 200);
     EXPECT_EQ (secondLine (2), 0);
+}
+
+// Degenerate areas and data draw nothing harmful: no crash, no hang.
+TEST (Figure3dRobustness, DegenerateAreasAndData)
+{
+    SpatialHeatmap tiny;
+    tiny.valid = true;
+    tiny.durationSeconds = 0.0;
+    tiny.maxFrequencyHz = -5.0f;
+    tiny.image = juce::Image (juce::Image::ARGB, 1, 1, true);
+    tiny.image.setPixelAt (0, 0, juce::Colours::red);
+    SpatialHeatmapCell cell;
+    cell.timeEndSeconds = 0.0f;
+    cell.energyDb = std::numeric_limits<float>::quiet_NaN();
+    tiny.cells.push_back (cell);
+
+    Asset asset;
+    asset.spatialHeatmap = tiny;
+    const FigureSeries series { &asset, "tiny", juce::Colours::red, 0 };
+
+    LayerFitResult result;
+    result.summary.valid = true;
+    result.summary.sourceCount = 3;
+    LayerFitCell odd;
+    odd.bandIndex = -3;
+    odd.timeStartSeconds = 5.0f;
+    odd.timeEndSeconds = 4.0f;
+    result.cells.push_back (odd);
+
+    for (const auto area : { juce::Rectangle<float>(), juce::Rectangle<float> (0, 0, 3, 2), juce::Rectangle<float> (5, 5, 300, 200) })
+    {
+        drawOn (320, 220, [&] (juce::Graphics& g)
+        {
+            for (int camera : { -4, 0, 1, 2, 3, 4, 99 })
+            {
+                drawTerrainSurface (g, area, tiny, 48000.0, 0.0f, true, camera, true, { true, 5.0f, 5.0f }, {}, {}, 2.0f, 9.0f,
+                                    true, true);
+                drawTerrainPanel (g, area, series, 0.0f, false, camera, false, {}, {});
+                drawImpressionPanel (g, area, series, true, 7, 3.0f, 2.0f, 1.0f, camera, {}, {});
+                drawCriticalBandTerrainPanel (g, area, result, { series }, false, "t", true, camera, true, {});
+                drawCriticalBandTerrainPanel (g, area, result, { series }, true, "t", false, camera, false, {});
+            }
+
+            drawSpatialMetrics (g, area, { series, series, series }, true);
+            drawLayerFitDetailPanel (g, area, result, FigureSnapshot(), { series }, false);
+        });
+    }
+
+    SUCCEED();
 }
 
 } // namespace
