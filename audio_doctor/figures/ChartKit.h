@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio_doctor/figures/ChartKitColours.h"
 #include "audio_doctor/figures/FigureCurve.h"
 #include "audio_doctor/figures/FigureSnapshot.h"
 
@@ -58,17 +59,5 @@ juce::String formatValueTick (float value);
 
 /** Tick label of a time-axis tick: 2 decimals when maxTime < 10, else 1, then "s". */
 juce::String formatTimeTick (float seconds, float maxTimeSeconds);
-
-/** Colours only the chart kit uses, per style. */
-struct ChartKitColours
-{
-    juce::Colour frameGrid;
-    juce::Colour axisGrid;
-    juce::Colour tickLabel;
-    juce::Colour guideBase;
-    juce::Colour markers[3];
-
-    static ChartKitColours current (bool dark) noexcept;
-};
 
 } // namespace veldranix::audio_doctor

@@ -52,30 +52,6 @@ namespace
     }
 }
 
-ComboLayout ComboLayout::compute (juce::Rectangle<float> area, float headerHeight, float stripValue, float q, float share)
-{
-    ComboLayout l;
-    const auto x = area.getX() + 44.0f;
-    const auto w = juce::jmax (0.0f, area.getWidth() - 88.0f);
-    const auto h0 = juce::jmax (0.0f, area.getHeight() - 68.0f);
-    const auto hh = juce::jmin (h0, headerHeight);
-    l.header = { x, area.getY() + 34.0f, w, hh };
-
-    const auto y1 = area.getY() + 34.0f + hh;
-    const auto h1 = h0 - hh;
-    const auto s = juce::jmin (h1, stripValue);
-    l.strip = { x, y1 + h1 - s, w, s };
-
-    const auto a = h1 - s - juce::jmin (h1 - s, q);
-    l.chartRegion = { x, y1, w, a };
-
-    const auto upperHeight = share * a;
-    const auto gap = juce::jmin (a - upperHeight, 18.0f);
-    l.upper = { x, y1, w, upperHeight };
-    l.lower = { x, y1 + upperHeight + gap, w, a - upperHeight - gap };
-    return l;
-}
-
 void drawGroupDelayCombo (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, bool dark)
 {
     const auto layout = ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, 66, 150.0f, 196.0f), 14.0f, 0.42f);

@@ -1,16 +1,9 @@
 #pragma once
 
+#include "audio_doctor/figures/FigureStyle.h"
+
 namespace veldranix::audio_doctor
 {
-
-/** The four figure styles. */
-enum class FigureStyle
-{
-    light,
-    academic,
-    dark,
-    uiDark
-};
 
 /** The per-thread style variants of the render in progress. renderFigureImage sets them for
     the length of one render (see ScopedFigureStyleFlags); outside a render both are off. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_doctor/figures/FigureSnapshot.h"
+#include "audio_doctor/figures/SpectrogramPanelEntry.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -8,17 +9,6 @@
 
 namespace veldranix::audio_doctor
 {
-
-/** One display source's spectrogram as a figure panel, built per render. */
-struct SpectrogramPanelEntry
-{
-    const Asset* asset = nullptr;   // borrowed
-    juce::Image image;
-    double sampleRate = 0.0;
-    float durationSeconds = 0.0f;
-    juce::String label;
-    juce::Colour colour;
-};
 
 /** One entry per display source, in order, that exists and whose image of its index is valid. */
 std::vector<SpectrogramPanelEntry> collectSpectrogramPanels (const FigureSnapshot& snapshot, bool dark);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace veldranix::audio_doctor
+{
+
+/** Colours only the chart kit uses, per style. */
+struct ChartKitColours
+{
+    juce::Colour frameGrid;
+    juce::Colour axisGrid;
+    juce::Colour tickLabel;
+    juce::Colour guideBase;
+    juce::Colour markers[3];
+
+    static ChartKitColours current (bool dark) noexcept;
+};
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace veldranix::audio_doctor
+{
+
+/** The rectangles of a combo figure: a framed panel with a header, an upper and a lower view
+    and a metric strip. */
+struct ComboLayout
+{
+    juce::Rectangle<float> header;
+    juce::Rectangle<float> chartRegion;
+    juce::Rectangle<float> upper;
+    juce::Rectangle<float> lower;
+    juce::Rectangle<float> strip;
+
+    /** The layout of a figure area with a header of at most headerHeight, a strip of at most
+        stripValue, a gap q above the strip and the upper view's share of the chart region. */
+    static ComboLayout compute (juce::Rectangle<float> area, float headerHeight, float stripValue, float q, float share);
+};
+
+} // namespace veldranix::audio_doctor
