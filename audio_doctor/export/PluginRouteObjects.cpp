@@ -1,0 +1,181 @@
+#include "audio_doctor/export/PluginRouteObjects.h"
+
+#include "audio_doctor/engine/ContentHash.h"
+#include "audio_doctor/engine/DryWetComparison.h"
+
+#include <cmath>
+
+namespace veldranix::audio_doctor
+{
+
+juce::String exportParameterFallbackId (int index)
+{
+    return "param_" + juce::String (index).paddedLeft ('0', 2);
+}
+
+juce::String exportParameterId (int index, const juce::String& id)
+{
+    if (id.isEmpty() || id == parameterIdForIndex (index))
+        return exportParameterFallbackId (index);
+    return id;
+}
+
+namespace
+{
+    /** The common members of both parameter forms, in their order. */
+    juce::DynamicObject::Ptr parameterObject (int index, const juce::String& id, const juce::String& name,
+                                              bool nameUnavailable, const juce::String& label, float value,
+                                              const juce::String& displayValue)
+    {
+        const auto exportId = exportParameterId (index, id);
+        const auto exportName = (nameUnavailable || name.isEmpty()) ? exportParameterFallbackId (index) : name;
+        const auto text = displayValue.isNotEmpty() ? displayValue
+                                                    : juce::String ((double) value * 100.0, 1) + "%";
+
+        juce::DynamicObject::Ptr object (new juce::DynamicObject());
+        object->setProperty ("index", index);
+        object->setProperty ("id", exportId);
+        object->setProperty ("name", exportName);
+        object->setProperty ("label", label);
+        object->setProperty ("normalizedValue", (double) value);
+        object->setProperty ("displayValue", text);
+        object->setProperty ("nameUnavailable", nameUnavailable || name.isEmpty());
+        object->setProperty ("valueText", text);
+        object->setProperty ("normalisedValue", (double) value);
+        return object;
+    }
+
+    juce::var gainVar (double gainDb)
+    {
+        // A stored gain that is not finite has no JSON number; it is written as 0 like its text.
+        return std::isfinite (gainDb) ? gainDb : 0.0;
+    }
+} // namespace
+
+juce::var parameterToVar (const ParameterInfo& parameter)
+{
+    auto object = parameterObject (parameter.index, parameter.id, parameter.name, parameter.nameUnavailable,
+                                   parameter.label, parameter.normalizedValue, parameter.displayValue);
+    object->setProperty ("defaultValue", (double) parameter.defaultValue);
+    return juce::var (object.get());
+}
+
+juce::var changedParameterToVar (const ChangedParameter& parameter)
+{
+    return juce::var (parameterObject (parameter.index, parameter.id, parameter.name, parameter.nameUnavailable,
+                                       parameter.label, parameter.normalizedValue, parameter.displayValue).get());
+}
+
+juce::var parametersToVar (const std::vector<ParameterInfo>& parameters)
+{
+    juce::Array<juce::var> list;
+    for (const auto& parameter : parameters)
+        list.add (parameterToVar (parameter));
+    return list;
+}
+
+juce::var changedParametersToVar (const std::vector<ChangedParameter>& parameters)
+{
+    juce::Array<juce::var> list;
+    for (const auto& parameter : parameters)
+        list.add (changedParameterToVar (parameter));
+    return list;
+}
+
+juce::String pluginStateToText (const juce::MemoryBlock& state)
+{
+    return state.toBase64Encoding();
+}
+
+double clampOutputGainDb (double gainDb)
+{
+    if (! std::isfinite (gainDb))
+        return 0.0;
+    return juce::jlimit (-24.0, 24.0, gainDb);
+}
+
+juce::String formatOutputGain (double gainDb)
+{
+    const auto gain = clampOutputGainDb (gainDb);
+    auto text = juce::String (gain, 1);
+    if (text == "-0.0")
+        text = "0.0";
+    return (gain > 0.0 ? "+" : "") + text + " dB";
+}
+
+juce::String routeLabelFor (const juce::StringArray& inputLabels)
+{
+    return inputLabels.isEmpty() ? juce::String ("none") : inputLabels.joinIntoString ("+");
+}
+
+juce::var pluginSlotToExportVar (const PluginSlotExport& slot)
+{
+    if (! slot.rendered)
+        return {};
+
+    juce::DynamicObject::Ptr object (new juce::DynamicObject());
+    object->setProperty ("name", slot.description.name);
+    object->setProperty ("inputSource", slot.routeLabel);
+    object->setProperty ("manufacturer", slot.description.manufacturerName);
+    object->setProperty ("format", slot.description.pluginFormatName);
+    object->setProperty ("identifier", slot.description.createIdentifierString());
+    object->setProperty ("latencySamples", slot.latencySamples);
+    object->setProperty ("tailSeconds", slot.tailSeconds);
+    object->setProperty ("outputGainDb", gainVar (slot.outputGainDb));
+    object->setProperty ("outputGainDisplay", formatOutputGain (slot.outputGainDb));
+
+    juce::MemoryBlock state;
+    juce::String error = "No plugin loaded.";
+    const bool captured = slot.plugin != nullptr && slot.plugin->captureState (state, error);
+
+    if (captured && state.getSize() > 0)
+    {
+        object->setProperty ("stateCaptured", true);
+        object->setProperty ("stateSource", "uiExportCurrentState");
+        object->setProperty ("stateHash", hashMemoryBlock (state));
+        object->setProperty ("stateBytes", (juce::int64) state.getSize());
+        object->setProperty ("pluginStateBase64", pluginStateToText (state));
+    }
+    else
+    {
+        object->setProperty ("stateCaptured", false);
+        object->setProperty ("stateCaptureError", (! captured && error.isNotEmpty()) ? error
+                                                                                     : juce::String ("Plugin returned an empty state."));
+    }
+
+    object->setProperty ("parameters", slot.plugin != nullptr ? parametersToVar (slot.plugin->getParameters())
+                                                              : juce::var (juce::Array<juce::var>()));
+    object->setProperty ("changedParameters", slot.plugin != nullptr ? changedParametersToVar (slot.plugin->changedParameters)
+                                                                     : juce::var (juce::Array<juce::var>()));
+    return juce::var (object.get());
+}
+
+juce::var wetRouteToVar (const WetRouteExport& route)
+{
+    static const char* const wetLabels[] = { "WET A", "WET B", "WET C" };
+
+    juce::DynamicObject::Ptr object (new juce::DynamicObject());
+    object->setProperty ("wet", wetLabels[juce::jlimit (0, 2, route.slotIndex)]);
+    object->setProperty ("input", route.routeLabel);
+    object->setProperty ("rendered", route.rendered);
+    object->setProperty ("outputGainDb", gainVar (route.outputGainDb));
+    object->setProperty ("outputGainDisplay", formatOutputGain (route.outputGainDb));
+
+    juce::Array<juce::var> inputs, names;
+    for (const auto& label : route.inputLabels)
+        inputs.add (label);
+    for (const auto& name : route.inputNames)
+        names.add (name);
+
+    object->setProperty ("inputs", inputs);
+    object->setProperty ("inputNames", names);
+    object->setProperty ("mixMode", route.inputLabels.size() > 1 ? "mixed_then_rendered" : "single_input_rendered");
+
+    if (route.wet != nullptr && route.reference != nullptr)
+        object->setProperty ("apparentAttenuation",
+                             apparentAttenuationToVar (summariseApparentAttenuation (route.reference->rmsEnvelope,
+                                                                                     route.wet->rmsEnvelope)));
+    return juce::var (object.get());
+}
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/engine/ChangedParameter.h"
+#include "audio_doctor/engine/HostedPlugin.h"
+#include "audio_doctor/engine/ParameterInfo.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
+
+namespace veldranix::audio_doctor
+{
+
+/** The plug-in and WET route objects that export manifests write for each plug-in slot.
+
+    The functions take plain descriptions of a slot instead of the workspace, so that the
+    workspace's export and the headless job runner build the same objects. */
+
+/** "param_" followed by the index written with at least two digits ("param_07", "param_123"). */
+juce::String exportParameterFallbackId (int index);
+
+/** The id a report writes for a parameter: its own id, or the two-digit fallback when the
+    slot gave it only the index form ("param_7"). Both forms find the same parameter again
+    (HostedPlugin::findParameter accepts them). */
+juce::String exportParameterId (int index, const juce::String& id);
+
+/** One "parameters" entry: index, id, name, label, normalizedValue, displayValue,
+    nameUnavailable, valueText, normalisedValue, defaultValue. */
+juce::var parameterToVar (const ParameterInfo& parameter);
+
+/** One "changedParameters" entry: the same keys without defaultValue. */
+juce::var changedParameterToVar (const ChangedParameter& parameter);
+
+juce::var parametersToVar (const std::vector<ParameterInfo>& parameters);
+juce::var changedParametersToVar (const std::vector<ChangedParameter>& parameters);
+
+/** A state block as text in the framework's memory-block form ("<bytes>.<6-bit characters>"). */
+juce::String pluginStateToText (const juce::MemoryBlock& state);
+
+/** The output gain limited to -24..+24 dB; a non-finite gain gives 0. */
+double clampOutputGainDb (double gainDb);
+
+/** "+3.0 dB", "-6.5 dB", "0.0 dB": the clamped gain with one decimal and a plus sign only above 0. */
+juce::String formatOutputGain (double gainDb);
+
+/** "DRY A" ... "WET C" labels joined by "+", or "none" when the list is empty. */
+juce::String routeLabelFor (const juce::StringArray& inputLabels);
+
+/** What an export knows about one plug-in slot. */
+struct PluginSlotExport
+{
+    HostedPlugin* plugin = nullptr;          // the slot (its state is captured); may be null
+    bool rendered = false;                   // the last render of the slot completed
+    juce::PluginDescription description;     // the plug-in that rendered
+    int latencySamples = 0;
+    double tailSeconds = 0.0;
+    juce::String routeLabel = "none";        // routeLabelFor of the routed DRY labels
+    double outputGainDb = 0.0;
+};
+
+/** The plug-in object of a slot, or a void value (null) when the slot has not rendered.
+    Captures the slot's state, which refreshes its saved state and changed parameters. */
+juce::var pluginSlotToExportVar (const PluginSlotExport& slot);
+
+/** What an export knows about the WET route of one plug-in slot. */
+struct WetRouteExport
+{
+    int slotIndex = 0;                       // 0, 1, 2 for WET A, B, C
+    juce::String routeLabel = "none";
+    bool rendered = false;
+    double outputGainDb = 0.0;
+    juce::StringArray inputLabels;           // routed DRY slots in DRY order ("DRY A" ...)
+    juce::StringArray inputNames;            // names of the routed slots that hold an asset
+    const Asset* wet = nullptr;
+    const Asset* reference = nullptr;        // render reference, else the first routed input
+};
+
+/** The WET route object of a slot. */
+juce::var wetRouteToVar (const WetRouteExport& route);
+
+} // namespace veldranix::audio_doctor

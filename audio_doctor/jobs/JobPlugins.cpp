@@ -1,0 +1,535 @@
+#include "audio_doctor/jobs/JobPlugins.h"
+
+#include "audio_doctor/engine/ContentHash.h"
+#include "audio_doctor/engine/DryWetComparison.h"
+#include "audio_doctor/jobs/AudioDoctorJobRunner.h"
+#include "audio_doctor/jobs/JobJson.h"
+#include "audio_doctor/jobs/JobViewOptions.h"
+
+#include <cmath>
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    const char* const pluginKeys[] = { "pluginA", "pluginB", "pluginC" };
+
+    /** State files larger than this are not plug-in states (and would not fit the framework's
+        state call, which takes an int size). */
+    constexpr std::int64_t maximumStateFileBytes = std::int64_t (1) << 30;
+
+    const juce::String invalidBase64Message ("pluginStateBase64 is not valid base64.");
+
+    /** The framework's memory-block text form, decoded only when its byte count is a plain
+        decimal number that the characters after the "." can actually carry; a count taken on
+        trust would let a short text ask for gigabytes or a negative size. */
+    bool decodeStateText (const juce::String& text, juce::MemoryBlock& bytes)
+    {
+        const auto dot = text.indexOfChar ('.');
+        if (dot < 0)
+            return false;
+
+        const auto countText = text.substring (0, dot);
+        if (countText.length() > 10 || ! countText.containsOnly ("0123456789"))
+            return false;
+
+        const auto count = countText.getLargeIntValue();
+        std::int64_t characters = 0;
+        for (auto p = text.getCharPointer() + (dot + 1); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '.')
+                ++characters;
+        }
+
+        if (count * 8 > characters * 6)
+            return false;
+
+        return bytes.fromBase64Encoding (text);
+    }
+
+    juce::String pluginLetter (const juce::String& pluginKey)
+    {
+        return pluginKey.getLastCharacters (1);
+    }
+} // namespace
+
+bool isMixRoutingMode (const juce::var& job)
+{
+    auto mode = jobJsonString (job, "routingMode", "mix");
+    const auto routing = jobJsonValue (job, "renderRouting");
+    if (jobJsonHas (routing, "routingMode"))
+        mode = jobJsonString (routing, "routingMode", mode);
+    if (jobJsonHas (routing, "mode"))
+        mode = jobJsonString (routing, "mode", mode);
+
+    mode = mode.trim().toLowerCase();
+    return ! (mode == "controlled" || mode == "one_to_one" || mode == "one-to-one");
+}
+
+juce::StringArray routedInputsForPlugin (const juce::var& job, const juce::String& wetKey)
+{
+    juce::StringArray keys;
+    const auto entry = jobJsonValue (jobJsonValue (job, "renderRouting"), wetKey);
+
+    auto consider = [&keys] (const juce::var& value)
+    {
+        const auto key = normaliseSlotToken (value.toString());
+        if (key.startsWith ("dry") && isSourceSlotKey (key) && ! keys.contains (key))
+            keys.add (key);
+    };
+
+    if (entry.isObject())
+    {
+        if (auto* inputs = jobJsonValue (entry, "inputs").getArray())
+            for (const auto& value : *inputs)
+                consider (value);
+        if (jobJsonHas (entry, "input"))
+            consider (jobJsonValue (entry, "input"));
+    }
+
+    if (keys.isEmpty())
+        keys.add ("dryA");
+
+    if (! isMixRoutingMode (job) && keys.size() > 1)
+        keys.removeRange (1, keys.size() - 1);
+
+    return keys;
+}
+
+juce::String wetKeyForPluginKey (const juce::String& pluginKey)
+{
+    return "wet" + pluginLetter (pluginKey);
+}
+
+juce::String jobPluginPathText (const juce::var& slotObject)
+{
+    if (jobJsonHas (slotObject, "path"))
+        return jobJsonString (slotObject, "path", {});
+    return jobJsonString (slotObject, "plugin_id_or_path", {});
+}
+
+bool checkJobPluginBundle (const juce::File& bundle, const juce::String& pathText, juce::String& error)
+{
+    if (bundle.getFullPathName().isEmpty() || ! isVst3Bundle (bundle))
+    {
+        error = "Plug-in path is not a .vst3 bundle: " + pathText;
+        return false;
+    }
+
+    error = {};
+    return true;
+}
+
+bool isBeamPresetFile (const juce::var& slotObject, const juce::File& stateFile)
+{
+    const auto extension = stateFile.getFileExtension().toLowerCase();
+    if (extension != ".preset" && extension != ".nodepreset")
+        return false;
+
+    const auto slotText = (jobJsonString (slotObject, "path", {}) + " " + jobJsonString (slotObject, "plugin", {})
+                           + " " + jobJsonString (slotObject, "name", {})).toLowerCase();
+    if (slotText.contains ("beam") || slotText.contains ("lunacy audio"))
+        return true;
+
+    const auto fileText = (stateFile.getFullPathName() + " " + stateFile.getFileName()).toLowerCase();
+    return fileText.contains ("lunacy audio/beam");
+}
+
+bool readPluginStateSource (const juce::var& slotObject, const JobPathResolver& resolve,
+                            PluginStateSource& state, juce::String& cause)
+{
+    state = {};
+
+    // 1.
+    auto stateText = jobJsonHas (slotObject, "statePath")  ? jobJsonString (slotObject, "statePath", {})
+                   : jobJsonHas (slotObject, "presetPath") ? jobJsonString (slotObject, "presetPath", {})
+                                                           : juce::String();
+    const auto presetText = jobJsonString (slotObject, "preset", {});
+
+    // 2.
+    if (stateText.isEmpty() && presetText.isNotEmpty())
+    {
+        const auto presetFile = resolve (presetText);
+        if (presetFile.getFullPathName().isNotEmpty() && presetFile.existsAsFile())
+            stateText = presetText;
+        else
+            state.label = presetText;
+    }
+
+    // 3.
+    if (stateText.isNotEmpty())
+    {
+        const auto file = resolve (stateText);
+        if (file.getFullPathName().isEmpty() || file.isDirectory() || ! file.exists())
+        {
+            cause = "State/preset file not found: " + stateText;
+            return false;
+        }
+
+        if (isBeamPresetFile (slotObject, file))
+        {
+            cause = "BEAM .preset/.nodepreset files are not native plugin state. Load the preset in BEAM, "
+                    "capture/export pluginStateBase64 or a VELDRANIX state file, then use that state for Job Runner.";
+            return false;
+        }
+
+        if (file.getSize() > maximumStateFileBytes || ! file.loadFileAsData (state.data))
+        {
+            state.data.reset();
+            cause = "Could not read state/preset file: " + stateText;
+            return false;
+        }
+
+        state.loaded = true;
+        state.source = jobJsonString (slotObject, "statePath", {}).isNotEmpty()  ? "statePath"
+                     : jobJsonString (slotObject, "presetPath", {}).isNotEmpty() ? "presetPath"
+                                                                                 : "preset";
+        state.path = file.getFullPathName();
+        state.bytes = (std::int64_t) state.data.getSize();
+        state.hash = hashMemoryBlock (state.data);
+        if (state.label.isEmpty())
+            state.label = file.getFileNameWithoutExtension();
+        cause = {};
+        return true;
+    }
+
+    // 4.
+    const auto base64 = jobJsonString (slotObject, "pluginStateBase64", {});
+    if (base64.isNotEmpty())
+    {
+        if (! decodeStateText (base64, state.data))
+        {
+            state.data.reset();
+            cause = invalidBase64Message;
+            return false;
+        }
+
+        state.loaded = true;
+        state.source = "pluginStateBase64";
+        state.bytes = (std::int64_t) state.data.getSize();
+        state.hash = hashMemoryBlock (state.data);
+        state.label = jobJsonHas (slotObject, "preset")    ? jobJsonString (slotObject, "preset", {})
+                    : jobJsonHas (slotObject, "stateName") ? jobJsonString (slotObject, "stateName", {})
+                                                           : juce::String ("base64_state");
+    }
+
+    cause = {};
+    return true;
+}
+
+bool applyPluginStateBytes (HostedPlugin& plugin, const juce::MemoryBlock& bytes, juce::String& message)
+{
+    if (bytes.getSize() == 0)
+    {
+        message = "Plugin state is empty.";
+        return false;
+    }
+
+    if (! plugin.ensureInstance (message))
+        return false;
+
+    if (plugin.instance == nullptr)
+    {
+        message = "No plugin instance available.";
+        return false;
+    }
+
+    plugin.savedState = bytes;
+    plugin.instance->setStateInformation (bytes.getData(), (int) bytes.getSize());
+    plugin.refreshChangedParameters();
+    message = {};
+    return true;
+}
+
+bool applyJobPluginParameters (HostedPlugin& plugin, const juce::var& params, juce::String& message)
+{
+    message = {};
+    auto* entries = params.getArray();
+    if (entries == nullptr)
+        return true;
+
+    for (const auto& entry : *entries)
+    {
+        const auto text = jobJsonHas (entry, "id")    ? jobJsonString (entry, "id", {})
+                        : jobJsonHas (entry, "name")  ? jobJsonString (entry, "name", {})
+                        : jobJsonHas (entry, "index") ? jobJsonString (entry, "index", {})
+                                                      : juce::String();
+
+        // Limited in double precision first: a huge number must not become an infinite float.
+        auto value = jobJsonDouble (entry, "value", 0.0);
+        value = std::isfinite (value) ? juce::jlimit (0.0, 1.0, value) : 0.0;
+
+        if (! plugin.setParameter (text, (float) value, message))
+            return false;
+    }
+
+    return true;
+}
+
+bool readRenderTailSeconds (const juce::var& job, double& tailSeconds, juce::String& error)
+{
+    static const juce::String key ("render.tailSeconds");
+    tailSeconds = 1.0;
+    error = {};
+
+    const auto render = jobJsonValue (job, "render");
+    if (! jobJsonHas (render, "tailSeconds"))
+        return true;
+
+    const auto value = jobJsonValue (render, "tailSeconds");
+    if (value.isString() && value.toString().trim().equalsIgnoreCase ("auto"))
+        return true;
+
+    if (! isNumericJobValue (value))
+    {
+        error = "Job value is not a number: " + key;
+        return false;
+    }
+
+    const auto seconds = jobVarToDouble (value);
+    if (! std::isfinite (seconds) || seconds < 0.0 || seconds > maximumJobTailSeconds)
+    {
+        error = "Job value is out of range: " + key + " (0 to 60 s)";
+        return false;
+    }
+
+    tailSeconds = seconds;
+    return true;
+}
+
+bool jobRendersPluginSlot (const juce::var& job, const juce::String& pluginKey)
+{
+    const auto render = jobJsonValue (job, "render");
+    if (! render.isObject())
+        return true;
+
+    const auto slot = jobJsonString (render, "slot", {});
+    return slot.isEmpty() || slot.equalsIgnoreCase (pluginLetter (pluginKey))
+           || normaliseSlotToken (slot) == wetKeyForPluginKey (pluginKey);
+}
+
+bool buildRenderInput (const juce::String& wetKey, const juce::StringArray& keys,
+                       const std::vector<const Asset*>& sources, std::unique_ptr<Asset>& input,
+                       juce::String& cause)
+{
+    input.reset();
+
+    if (sources.empty())
+    {
+        cause = "No available dry input for " + slotTokenLabel (wetKey);
+        return false;
+    }
+
+    if (sources.size() == 1)
+    {
+        input = std::make_unique<Asset> (*sources.front());
+        cause = {};
+        return true;
+    }
+
+    const auto firstRate = sources.front()->sampleRate;
+    int length = 0;
+    for (const auto* source : sources)
+    {
+        if (! (std::abs (source->sampleRate - firstRate) <= 1.0))
+        {
+            cause = "Multi-input render currently requires matching sample rates.";
+            return false;
+        }
+        length = juce::jmax (length, source->buffer.getNumSamples());
+    }
+
+    const auto joined = keys.joinIntoString ("+");
+    auto mix = std::make_unique<Asset>();
+    mix->name = slotTokenLabel (wetKey) + " mixed input " + joined;
+    mix->sourcePath = "mixed:" + joined;
+    mix->sampleRate = firstRate;
+    mix->buffer.setSize (2, length);
+    mix->buffer.clear();
+
+    const auto gain = 1.0f / (float) sources.size();
+    for (const auto* source : sources)
+    {
+        const auto& audio = source->buffer;
+        const auto channels = audio.getNumChannels();
+        const auto samples = audio.getNumSamples();
+        if (channels <= 0 || samples <= 0)
+            continue;
+
+        mix->buffer.addFrom (0, 0, audio, 0, 0, samples, gain);
+        mix->buffer.addFrom (1, 0, audio, channels > 1 ? 1 : 0, 0, samples, gain);
+    }
+
+    mix->analyse();
+    input = std::move (mix);
+    cause = {};
+    return true;
+}
+
+//==============================================================================
+bool AudioDoctorJobRunner::loadPlugins()
+{
+    // The tail is one setting of the whole job: a bad value stops the step before any slot.
+    double tailSeconds = 1.0;
+    juce::String tailError;
+    if (! readRenderTailSeconds (job, tailSeconds, tailError))
+    {
+        setError (tailError);
+        return false;
+    }
+
+    // Every slot is processed whatever the ones before did; the last failure stays in "error".
+    bool ok = true;
+    for (int slot = 0; slot < 3; ++slot)
+        if (! runPluginSlot (pluginKeys[slot], plugins[(size_t) slot], assets[(size_t) (wetAIndex + slot)],
+                             pluginRecords[(size_t) slot]))
+            ok = false;
+
+    return ok;
+}
+
+bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin& plugin,
+                                          std::unique_ptr<Asset>& wetSlot, JobPluginRecord& record)
+{
+    // 1. - 2.
+    const auto slot = jobJsonValue (job, key);
+    if (! slot.isObject())
+        return true;
+
+    const auto pathText = jobPluginPathText (slot);
+    if (pathText.isEmpty())
+        return true;
+
+    // 3.
+    juce::String message;
+    const auto bundle = resolveJobPath (pathText, true);
+    if (! checkJobPluginBundle (bundle, pathText, message) || ! plugin.loadFromFile (bundle, message))
+    {
+        setError ("Load " + key + " failed: " + message);
+        return false;
+    }
+
+    // 4.
+    PluginStateSource state;
+    const JobPathResolver resolve = [this] (const juce::String& text) { return resolveJobPath (text, true); };
+    if (! readPluginStateSource (slot, resolve, state, message))
+    {
+        setError ("Load " + key + " state failed: " + message);
+        return false;
+    }
+
+    // 5.
+    if (state.loaded && ! applyPluginStateBytes (plugin, state.data, message))
+    {
+        setError ("Apply " + key + " state failed: " + message);
+        return false;
+    }
+
+    // 6.
+    if (! applyJobPluginParameters (plugin, jobJsonValue (slot, "params"), message))
+    {
+        setError ("Set " + key + " parameter failed: " + message);
+        return false;
+    }
+
+    // 7.
+    juce::MemoryBlock captured;
+    if (! plugin.captureState (captured, message))
+    {
+        setError ("Capture " + key + " state failed: " + message);
+        return false;
+    }
+
+    // 8.
+    auto fillStateFields = [&record, &state]
+    {
+        record.stateLoaded = state.loaded;
+        record.stateSource = state.source;
+        record.statePath = state.path;
+        record.stateHash = state.hash;
+        record.stateBytes = state.bytes;
+        record.stateLabel = state.label;
+    };
+    record.description = plugin.getDescription();
+    fillStateFields();
+
+    // 9.
+    if (! jobRendersPluginSlot (job, key))
+        return true;
+
+    // 10.
+    const auto wetKey = wetKeyForPluginKey (key);
+    std::unique_ptr<Asset> input;
+    if (! prepareRenderInput (wetKey, input, message))
+    {
+        setError ("Render " + key + " input failed: " + message);
+        return false;
+    }
+
+    // 11. - 13.
+    double tailSeconds = 1.0;
+    readRenderTailSeconds (job, tailSeconds, message);
+
+    auto result = plugin.renderOffline (*input, &captured, tailSeconds);
+    if (result.error.isNotEmpty())
+    {
+        setError ("Render " + key + " failed: " + result.error);
+        return false;
+    }
+
+    // 14.
+    auto wet = std::make_unique<Asset> (std::move (result.asset));
+    wet->name = slotTokenLabel (wetKey) + " " + wet->name;
+    wetSlot = std::move (wet);
+
+    const auto letter = jobAssetIndexForKey (wetKey) - wetAIndex;
+    assets[(size_t) (referenceAIndex + letter)] = std::move (input);
+
+    record.description = result.description;
+    record.latencySamples = result.latencySamples;
+    record.tailSeconds = result.tailSeconds;
+    fillStateFields();
+    record.rendered = true;
+    return true;
+}
+
+bool AudioDoctorJobRunner::prepareRenderInput (const juce::String& wetKey, std::unique_ptr<Asset>& input,
+                                               juce::String& cause)
+{
+    juce::StringArray usedKeys;
+    std::vector<const Asset*> sources;
+
+    for (const auto& key : routedInputsForPlugin (job, wetKey))
+    {
+        const auto index = jobAssetIndexForKey (key);
+        if (index >= dryAIndex && index <= dryCIndex && assets[(size_t) index] != nullptr)
+        {
+            usedKeys.add (key);
+            sources.push_back (assets[(size_t) index].get());
+        }
+    }
+
+    return buildRenderInput (wetKey, usedKeys, sources, input, cause);
+}
+
+void AudioDoctorJobRunner::computeWetComparisons()
+{
+    for (int letter = 0; letter < 3; ++letter)
+    {
+        auto& wet = assets[(size_t) (wetAIndex + letter)];
+        if (wet == nullptr)
+            continue;
+
+        const Asset* reference = assets[(size_t) (referenceAIndex + letter)].get();
+        if (reference == nullptr)
+            reference = assets[dryAIndex].get();
+        if (reference == nullptr)
+            continue;
+
+        wet->groupDelay = computeGroupDelay (reference->buffer, wet->buffer, reference->sampleRate);
+    }
+}
+
+} // namespace veldranix::audio_doctor
