@@ -21,8 +21,8 @@ MeterCardComponent::~MeterCardComponent()
 {
     stopTimer();
 
-    if (headerComponent != nullptr)
-        removeChildComponent (headerComponent);
+    if (auto* control = headerComponent.getComponent())
+        removeChildComponent (control);
 
     headerComponent = nullptr;
     content.reset();
@@ -55,15 +55,15 @@ void MeterCardComponent::setContent (std::unique_ptr<juce::Component> newContent
 
 void MeterCardComponent::setHeaderComponent (juce::Component* control)
 {
-    if (headerComponent != nullptr && headerComponent != control)
-        removeChildComponent (headerComponent);
+    if (auto* previous = headerComponent.getComponent(); previous != nullptr && previous != control)
+        removeChildComponent (previous);
 
     headerComponent = control;
 
     if (headerComponent != nullptr)
     {
         headerComponent->setVisible (true);
-        addAndMakeVisible (headerComponent);
+        addAndMakeVisible (control);
     }
 
     repaint();
@@ -213,7 +213,7 @@ juce::Rectangle<float> MeterCardComponent::getBodyBounds() const
 
 int MeterCardComponent::getHeaderComponentWidth (juce::Rectangle<float> body) const
 {
-    if (auto* combo = dynamic_cast<juce::ComboBox*> (headerComponent))
+    if (auto* combo = dynamic_cast<juce::ComboBox*> (headerComponent.getComponent()))
     {
         const auto font = combo->getLookAndFeel().getComboBoxFont (*combo);
         float widest = 0.0f;

@@ -100,7 +100,9 @@ public:
     bool dragStarted = false;
     juce::Point<int> dragStartScreenPos;
     std::unique_ptr<juce::Component> content;
-    juce::Component* headerComponent = nullptr;
+    /** Not owned (it belongs to the meter); held safely, so that a control deleted with a replaced meter is
+        simply gone from the header. */
+    juce::Component::SafePointer<juce::Component> headerComponent;
     juce::Image headerImage;
 
     /** What headerImage was drawn for. */

@@ -218,6 +218,29 @@ TEST (MeterCard, HeaderControlKeepsItsPressesUnlessStacked)
     card.setHeaderComponent (nullptr);
 }
 
+TEST (MeterCard, HeaderControlGoneWithReplacedContentIsForgotten)
+{
+    struct MeterWithControl : juce::Component
+    {
+        juce::ComboBox box;
+    };
+
+    MeterCardComponent card ("levels", ThemeColours::red, true);
+    card.setSize (300, 48);
+    auto meter = std::make_unique<MeterWithControl>();
+    meter->box.addItem ("EBU R128", 2);
+    auto* box = &meter->box;
+    card.setContent (std::move (meter));
+    card.setHeaderComponent (box);
+    paintToImage (card);
+
+    card.setContent (blankContent());   // deletes the meter and its control
+    EXPECT_EQ (card.headerComponent.getComponent(), nullptr);
+    paintToImage (card);                // nothing left to place
+    card.mouseDown (mouseAt (card, { 200.0f, 20.0f }));
+    EXPECT_TRUE (card.dragArmed);
+}
+
 TEST (MeterCard, HeaderControlBoundsFollowTitleRoom)
 {
     juce::ComboBox box;
