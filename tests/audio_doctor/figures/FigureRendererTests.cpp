@@ -251,6 +251,30 @@ TEST (FigureRenderer, EmptySnapshotShowsTitleAndFrame)
     }
 }
 
+TEST (FigureRenderer, UnanalysedAssetsDrawEmptyFigures)
+{
+    // assets that were never analysed: no curves, no images, default statistics
+    const Asset blank;
+    Asset silent;
+    silent.buffer.setSize (2, 4800);
+    silent.buffer.clear();
+    silent.analyse();
+
+    for (int kind = 0; kind <= 14; ++kind)
+    {
+        FigureSnapshot s;
+        s.kind = kind;
+        s.displayAssets = { &blank, &silent, &blank };
+        s.stemAssets = { &silent, &blank, nullptr };
+
+        for (bool dark : { false, true })
+        {
+            const auto image = render (s, dark, 800, 600);
+            EXPECT_EQ (image.getWidth(), 800) << kind;
+        }
+    }
+}
+
 TEST (FigureRenderer, SineSpectrumPeaksAtOneKilohertz)
 {
     const auto& assets = test::FigureTestAssets::get();
