@@ -127,13 +127,14 @@ bool writeDataCsvFile (const juce::File& dataFolder, const juce::String& fileNam
 {
     const auto file = dataFolder.getChildFile (safeFileName (fileName));
 
-    juce::String text;
-    text.preallocateBytes ((size_t) (header.length() + 2 + rows.size() * 64));
+    // Built in a stream: appending to one juce::String reallocates on every row.
+    juce::MemoryOutputStream text;
+    text.preallocate ((size_t) (header.length() + 2 + rows.size() * 64));
     text << header << '\n';
     for (const auto& row : rows)
         text << row << '\n';
 
-    const bool written = writeTextFileCrLf (file, text);
+    const bool written = writeTextFileCrLf (file, text.toUTF8());
 
     dataFiles.add (juce::var (file.getFullPathName()));
 

@@ -20,7 +20,10 @@ for path in sys.argv[1:]:
     except UnicodeDecodeError:
         text = raw.decode('latin-1')
         entry['utf8'] = False
-    entry['rows'] = [row for row in csv.reader(io.StringIO(text, newline=''))]
+    rows = [row for row in csv.reader(io.StringIO(text, newline=''))]
+    entry['rowCount'] = len(rows)
+    entry['fieldCounts'] = sorted(set(len(row) for row in rows[1:]))
+    entry['rows'] = rows[:5000]
     result[os.path.basename(path)] = entry
 print(json.dumps(result))
 )PY";

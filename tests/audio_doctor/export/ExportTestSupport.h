@@ -16,7 +16,8 @@ struct TempFolder
 };
 
 /** Independent reading of CSV files with Python's csv module. For each file (by file name):
-    "rows" (the header first, every field as text), "crlf" (every line ends CR LF, the last
+    "rows" (the header first, every field as text; at most 5000 rows), "rowCount" (all rows,
+    the header included), "fieldCounts" (the distinct field counts of the rows after the header), "crlf" (every line ends CR LF, the last
     included, no lone CR or LF), "bom" (starts with a UTF-8 byte-order mark), "utf8" (decodes). */
 juce::var readCsvFilesWithPython (const juce::StringArray& paths);
 

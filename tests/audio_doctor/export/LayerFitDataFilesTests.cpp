@@ -51,8 +51,7 @@ namespace
 
     int rowCount (const juce::var& file)
     {
-        auto* rows = file["rows"].getArray();
-        return rows != nullptr ? rows->size() : -1;
+        return file.hasProperty ("rowCount") ? (int) file["rowCount"] : -1;
     }
 
     juce::var readBack (const juce::Array<juce::var>& dataFiles)

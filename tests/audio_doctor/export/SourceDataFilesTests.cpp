@@ -82,8 +82,7 @@ namespace
 
     int rowCount (const juce::var& file)
     {
-        auto* rows = file["rows"].getArray();
-        return rows != nullptr ? rows->size() : -1;
+        return file.hasProperty ("rowCount") ? (int) file["rowCount"] : -1;
     }
 
     juce::String db (double amplitude)
@@ -364,8 +363,8 @@ TEST (SourceDataFiles, GeneratedEventReadsBackCleanly)
         EXPECT_TRUE ((bool) file["crlf"]) << name;
         const int columns = row (file, 0).size();
         ASSERT_GE (rowCount (file), 2) << name;
-        for (int r = 1; r < rowCount (file); ++r)
-            ASSERT_EQ (row (file, r).size(), columns) << name << " row " << r;
+        ASSERT_EQ (file["fieldCounts"].size(), 1) << name;
+        EXPECT_EQ ((int) file["fieldCounts"][0], columns) << name;
     }
 
     const auto markers = files["display1_stage_markers.csv"];
