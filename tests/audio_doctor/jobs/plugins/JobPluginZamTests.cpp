@@ -1,0 +1,83 @@
+// Jobs rendering through real plug-ins (zam-plugins VST3 bundles): a delay whose group
+// delay must equal its set time, a reverb that leaves a tail and a compressor that lowers a
+// loud source, all three slots of one headless job.
+#include "audio_doctor/jobs/JobPluginObjects.h"
+#include "tests/audio_doctor/jobs/plugins/JobPluginTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace veldranix::audio_doctor;
+using namespace veldranix::audio_doctor::job_plugin_test;
+
+namespace
+{
+/** Median delay (ms) of the group-delay points between lowHz and highHz. */
+double medianDelayMs (const std::vector<CurvePoint>& curve, float lowHz, float highHz)
+{
+    std::vector<float> values;
+    for (const auto& p : curve)
+        if (p.x >= lowHz && p.x <= highHz)
+            values.push_back (p.y);
+    if (values.empty())
+        return -1000.0;
+    std::nth_element (values.begin(), values.begin() + (long) values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+} // namespace
+
+TEST (JobPluginZam, DelayReverbAndCompressorInOneJob)
+{
+    for (const auto* name : { "ZamDelay", "ZamVerb", "ZamComp" })
+        if (! juce::File (zamBundle (name)).isDirectory())
+            GTEST_SKIP() << "zam-plugins are not installed";
+
+    constexpr double delayMs = 20.0;
+    JobFixture fixture ("zam");
+    AudioDoctorJobRunner runner;
+    juce::var response;
+    const auto ok = fixture.run (R"({"sessionId": "zam", "export": {"width": 640, "height": 420}, "views": ["group_delay"],
+        "sources": {"dryA": {"generateSignal": {"type": "white_noise", "seconds": 1.5, "levelDb": -6, "seed": 7}}},
+        "render": {"tailSeconds": 1},
+        "pluginA": {"path": )" + q (zamBundle ("ZamDelay")) + R"(, "params": [
+            {"name": "Time", "value": )" + juce::String ((delayMs - 1.0) / 7999.0, 12) + R"(},
+            {"name": "Dry/Wet", "value": 1}, {"name": "Feedback", "value": 0}]},
+        "pluginB": {"path": )" + q (zamBundle ("ZamVerb")) + R"(},
+        "pluginC": {"path": )" + q (zamBundle ("ZamComp")) + R"(, "params": [
+            {"name": "Threshold", "value": 0.5}, {"name": "Ratio", "value": 1}]}})",
+                                 runner, response);
+    ASSERT_TRUE (ok) << juce::JSON::toString (response);
+
+    for (int slot = 0; slot < 3; ++slot)
+    {
+        ASSERT_TRUE (runner.pluginRecords[(size_t) slot].rendered) << slot;
+        ASSERT_NE (runner.assets[(size_t) (AudioDoctorJobRunner::wetAIndex + slot)], nullptr) << slot;
+    }
+
+    // The delay: the measured group delay is the set time.
+    const auto& delayed = *runner.assets[AudioDoctorJobRunner::wetAIndex];
+    ASSERT_FALSE (delayed.groupDelay.empty());
+    EXPECT_NEAR (medianDelayMs (delayed.groupDelay, 200.0f, 10000.0f), delayMs, 0.5);
+
+    // The reverb: energy after the dry audio and a valid reverb measurement.
+    const auto& verb = *runner.assets[AudioDoctorJobRunner::wetBIndex];
+    const auto dryLength = runner.assets[AudioDoctorJobRunner::dryAIndex]->buffer.getNumSamples();
+    EXPECT_GT (verb.buffer.getNumSamples(), dryLength);
+    EXPECT_GT (verb.buffer.getRMSLevel (0, dryLength, 4800), 1.0e-4f);
+
+    // The compressor: the route reports an apparent attenuation.
+    juce::DynamicObject routing;
+    jobWetRouteToVar (runner, routing, "wetC", runner.assets[AudioDoctorJobRunner::wetCIndex].get(), runner.pluginRecords[2]);
+    const auto attenuation = routing.getProperty ("wetC")["apparentAttenuation"];
+    EXPECT_TRUE ((bool) attenuation["valid"]);
+    EXPECT_LT ((double) attenuation["meanDeltaDb"], -3.0);
+
+    // The manifest objects name each plug-in, with its captured state and changed parameters.
+    const auto delayObject = jobPluginToVar (runner.plugins[0], runner.pluginRecords[0]);
+    EXPECT_EQ (delayObject["name"].toString(), "ZamDelay");
+    EXPECT_TRUE ((bool) delayObject["stateCaptured"]);
+    EXPECT_GE (delayObject["changedParameters"].size(), 2);
+    EXPECT_EQ (jobPluginToVar (runner.plugins[1], runner.pluginRecords[1])["name"].toString(), "ZamVerb");
+    EXPECT_EQ (jobPluginToVar (runner.plugins[2], runner.pluginRecords[2])["name"].toString(), "ZamComp");
+}
