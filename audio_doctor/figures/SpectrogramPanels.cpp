@@ -69,6 +69,7 @@ namespace
         juce::Image result (juce::Image::RGB, w, h, false);
 
         const juce::Image::BitmapData src (source, juce::Image::BitmapData::readOnly);
+        const auto isArgb = source.getFormat() == juce::Image::ARGB;
         juce::Image::BitmapData dst (result, juce::Image::BitmapData::writeOnly);
 
         for (int y = 0; y < h; ++y)
@@ -81,8 +82,7 @@ namespace
             {
                 juce::uint8 v;
 
-                if (source.getFormat() == juce::Image::ARGB
-                    && reinterpret_cast<const juce::PixelARGB*> (in + x * src.pixelStride)->getAlpha() == 255)
+                if (isArgb && reinterpret_cast<const juce::PixelARGB*> (in + x * src.pixelStride)->getAlpha() == 255)
                 {
                     // opaque pixels need no unpremultiplying
                     const auto* p = reinterpret_cast<const juce::PixelARGB*> (in + x * src.pixelStride);
