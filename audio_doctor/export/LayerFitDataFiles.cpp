@@ -15,60 +15,54 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    juce::String real (double value)     { return formatCsvReal (value); }
-    juce::String integer (juce::int64 v) { return formatCsvInt (v); }
-    juce::String flag (bool value)       { return formatCsvFlag (value); }
-
-    juce::String joinFields (std::initializer_list<juce::String> fields)
-    {
-        return juce::StringArray (fields.begin(), (int) fields.size()).joinIntoString (",");
-    }
-
-    juce::String summaryRow (const LayerFitResult& result, const std::array<const Asset*, 3>& stems)
+    void addSummaryRow (CsvTextBuilder& table, const LayerFitResult& result, const std::array<const Asset*, 3>& stems)
     {
         const auto& s = result.summary;
         const auto& settings = result.settings;
 
-        auto stemName = [&] (int i) { return stems[(size_t) i] != nullptr ? csvField (stems[(size_t) i]->name) : juce::String(); };
+        table.text ("critical_band_layer_fit_fusion").integer (3).text ("bark_24_proxy")
+             .integer (s.sourceCount);
 
-        return joinFields ({ "critical_band_layer_fit_fusion", "3", "bark_24_proxy",
-                             integer (s.sourceCount),
-                             stemName (0), stemName (1), stemName (2),
-                             s.bounceSourceMode, s.bounceLengthPolicy,
-                             real (s.bounceDurationSeconds),
-                             s.sampleRatePolicy,
-                             real (s.analysisSampleRate), real (s.source1SampleRate), real (s.source2SampleRate),
-                             real (s.source3SampleRate), real (s.bounceSampleRate),
-                             flag (s.resampledSources), flag (s.resampledBounce),
-                             csvField (s.warning),
-                             settings.figureType, settings.criticalBandScale, settings.criticalBandMode,
-                             resolveBandScale (settings.criticalBandScale, settings.figureType),
-                             settings.maskingModel,
-                             integer (resolveBandCount (settings)),
-                             real (settings.integrationTimeMs), real (settings.dominanceThresholdDb),
-                             real (settings.gateDbBelowPeak), flag (settings.upwardSpread),
-                             real (settings.upwardSpreadWeight), real (settings.upwardSlopeDbPerBark),
-                             real (settings.downwardSlopeDbPerBark), flag (settings.estimatedMaskedThreshold),
-                             real (s.riskAreaPercent), real (s.strongestRiskFrequencyHz),
-                             real (s.strongestRiskTimeSeconds), integer (s.strongestRiskBandIndex),
-                             real (s.meanOverlapDb), real (s.meanMixGainDb), real (s.meanMixLossDb) });
+        for (const auto* stem : stems)
+            table.text (stem != nullptr ? csvField (stem->name) : juce::String());
+
+        table.text (s.bounceSourceMode).text (s.bounceLengthPolicy)
+             .real (s.bounceDurationSeconds)
+             .text (s.sampleRatePolicy)
+             .real (s.analysisSampleRate).real (s.source1SampleRate).real (s.source2SampleRate)
+             .real (s.source3SampleRate).real (s.bounceSampleRate)
+             .flag (s.resampledSources).flag (s.resampledBounce)
+             .text (csvField (s.warning))
+             .text (settings.figureType).text (settings.criticalBandScale).text (settings.criticalBandMode)
+             .text (resolveBandScale (settings.criticalBandScale, settings.figureType))
+             .text (settings.maskingModel)
+             .integer (resolveBandCount (settings))
+             .real (settings.integrationTimeMs).real (settings.dominanceThresholdDb)
+             .real (settings.gateDbBelowPeak).flag (settings.upwardSpread)
+             .real (settings.upwardSpreadWeight).real (settings.upwardSlopeDbPerBark)
+             .real (settings.downwardSlopeDbPerBark).flag (settings.estimatedMaskedThreshold)
+             .real (s.riskAreaPercent).real (s.strongestRiskFrequencyHz)
+             .real (s.strongestRiskTimeSeconds).integer (s.strongestRiskBandIndex)
+             .real (s.meanOverlapDb).real (s.meanMixGainDb).real (s.meanMixLossDb)
+             .endRow();
     }
 
-    juce::String cellRow (const LayerFitCell& c, int sourceCount)
+    void addCellRow (CsvTextBuilder& table, const LayerFitCell& c, int sourceCount)
     {
-        return joinFields ({ real (c.timeStartSeconds), real (c.timeEndSeconds),
-                             real (c.frequencyLowHz), real (c.frequencyHighHz),
-                             real (c.barkLow), real (c.barkHigh),
-                             integer (c.bandIndex), c.bandScale, integer (sourceCount),
-                             real (c.energyDensityStem1Db), real (c.energyDensityStem2Db), real (c.energyDensityStem3Db),
-                             real (c.totalEnergyStem1Db), real (c.totalEnergyStem2Db), real (c.totalEnergyStem3Db),
-                             real (c.mixDensityDb), real (c.mixTotalDb), real (c.overlapDb), real (c.dominanceDb),
-                             real (c.maskingRiskIndex), real (c.crossBandRiskIndex),
-                             csvField (c.dominantSource), csvField (c.maskedCandidate), csvField (c.targetSource),
-                             real (c.targetEnergyDb), real (c.maskingThresholdProxyDb), real (c.maskingMarginDb),
-                             csvField (c.dominantMasker), integer (c.dominantMaskerBandIndex),
-                             real (c.mixGainDb), real (c.mixLossDb), real (c.fusionTendency),
-                             real (c.estimatedMaskedThresholdDb) });
+        table.real (c.timeStartSeconds).real (c.timeEndSeconds)
+             .real (c.frequencyLowHz).real (c.frequencyHighHz)
+             .real (c.barkLow).real (c.barkHigh)
+             .integer (c.bandIndex).text (c.bandScale).integer (sourceCount)
+             .real (c.energyDensityStem1Db).real (c.energyDensityStem2Db).real (c.energyDensityStem3Db)
+             .real (c.totalEnergyStem1Db).real (c.totalEnergyStem2Db).real (c.totalEnergyStem3Db)
+             .real (c.mixDensityDb).real (c.mixTotalDb).real (c.overlapDb).real (c.dominanceDb)
+             .real (c.maskingRiskIndex).real (c.crossBandRiskIndex)
+             .text (csvField (c.dominantSource)).text (csvField (c.maskedCandidate)).text (csvField (c.targetSource))
+             .real (c.targetEnergyDb).real (c.maskingThresholdProxyDb).real (c.maskingMarginDb)
+             .text (csvField (c.dominantMasker)).integer (c.dominantMaskerBandIndex)
+             .real (c.mixGainDb).real (c.mixLossDb).real (c.fusionTendency)
+             .real (c.estimatedMaskedThresholdDb)
+             .endRow();
     }
 
     float midTime (const LayerFitCell& c)
@@ -76,19 +70,21 @@ namespace
         return (c.timeStartSeconds + c.timeEndSeconds) * 0.5f;
     }
 
-    juce::String crystalRow (const LayerFitCell& c)
+    void addCrystalRow (CsvTextBuilder& table, const LayerFitCell& c)
     {
-        return joinFields ({ real (midTime (c)), real (c.timeStartSeconds), real (c.timeEndSeconds),
-                             integer ((juce::int64) c.bandIndex + 1),
-                             real (c.frequencyLowHz), real (c.frequencyHighHz), real (c.barkLow), real (c.barkHigh),
-                             real (c.energyDensityStem1Db), real (c.energyDensityStem2Db), real (c.energyDensityStem3Db),
-                             real (c.mixDensityDb),
-                             real (c.totalEnergyStem1Db), real (c.totalEnergyStem2Db), real (c.totalEnergyStem3Db),
-                             real (c.mixTotalDb),
-                             csvField (c.dominantSource), csvField (c.maskedCandidate), csvField (c.targetSource),
-                             csvField (c.dominantMasker), integer (c.dominantMaskerBandIndex),
-                             real (c.fusionTendency), real (c.maskingRiskIndex), real (c.crossBandRiskIndex),
-                             real (c.mixGainDb), real (c.mixLossDb) });
+        table.real (midTime (c)).real (c.timeStartSeconds).real (c.timeEndSeconds)
+             .integer ((juce::int64) c.bandIndex + 1)
+             .real (c.frequencyLowHz).real (c.frequencyHighHz).real (c.barkLow).real (c.barkHigh)
+             .real (c.energyDensityStem1Db).real (c.energyDensityStem2Db).real (c.energyDensityStem3Db)
+             .real (c.mixDensityDb)
+             .real (c.totalEnergyStem1Db).real (c.totalEnergyStem2Db).real (c.totalEnergyStem3Db)
+             .real (c.mixTotalDb)
+             .text (csvField (c.dominantSource)).text (csvField (c.maskedCandidate))
+             .text (csvField (c.targetSource)).text (csvField (c.dominantMasker))
+             .integer (c.dominantMaskerBandIndex)
+             .real (c.fusionTendency).real (c.maskingRiskIndex).real (c.crossBandRiskIndex)
+             .real (c.mixGainDb).real (c.mixLossDb)
+             .endRow();
     }
 
     /** Finds for each cell its dodecahedron partner: the first cell in cell order one band
@@ -133,25 +129,26 @@ namespace
         return std::abs (partner) > std::abs (own) ? partner : own;
     }
 
-    juce::String faceRow (const LayerFitCell& a, const LayerFitCell& b)
+    void addFaceRow (CsvTextBuilder& table, const LayerFitCell& a, const LayerFitCell& b)
     {
         const auto& leading = b.maskingRiskIndex > a.maskingRiskIndex ? b : a;
 
-        return joinFields ({ real (midTime (a)), real (a.timeStartSeconds), real (a.timeEndSeconds),
-                             integer (a.bandIndex / 2 + 1),
-                             integer ((juce::int64) a.bandIndex + 1), real (a.frequencyLowHz), real (a.frequencyHighHz),
-                             real (a.energyDensityStem1Db),
-                             integer ((juce::int64) b.bandIndex + 1), real (b.frequencyLowHz), real (b.frequencyHighHz),
-                             real (b.energyDensityStem1Db),
-                             real (powerSumDb (a.energyDensityStem1Db, b.energyDensityStem1Db)),
-                             real (powerSumDb (a.energyDensityStem2Db, b.energyDensityStem2Db)),
-                             real (powerSumDb (a.energyDensityStem3Db, b.energyDensityStem3Db)),
-                             real (powerSumDb (a.mixDensityDb, b.mixDensityDb)),
-                             csvField (leading.dominantSource), csvField (leading.maskedCandidate),
-                             real (std::max (a.fusionTendency, b.fusionTendency)),
-                             real (std::max (a.maskingRiskIndex, b.maskingRiskIndex)),
-                             real (largerMagnitude (a.mixGainDb, b.mixGainDb)),
-                             real (largerMagnitude (a.mixLossDb, b.mixLossDb)) });
+        table.real (midTime (a)).real (a.timeStartSeconds).real (a.timeEndSeconds)
+             .integer (a.bandIndex / 2 + 1)
+             .integer ((juce::int64) a.bandIndex + 1).real (a.frequencyLowHz).real (a.frequencyHighHz)
+             .real (a.energyDensityStem1Db)
+             .integer ((juce::int64) b.bandIndex + 1).real (b.frequencyLowHz).real (b.frequencyHighHz)
+             .real (b.energyDensityStem1Db)
+             .real (powerSumDb (a.energyDensityStem1Db, b.energyDensityStem1Db))
+             .real (powerSumDb (a.energyDensityStem2Db, b.energyDensityStem2Db))
+             .real (powerSumDb (a.energyDensityStem3Db, b.energyDensityStem3Db))
+             .real (powerSumDb (a.mixDensityDb, b.mixDensityDb))
+             .text (csvField (leading.dominantSource)).text (csvField (leading.maskedCandidate))
+             .real (std::max (a.fusionTendency, b.fusionTendency))
+             .real (std::max (a.maskingRiskIndex, b.maskingRiskIndex))
+             .real (largerMagnitude (a.mixGainDb, b.mixGainDb))
+             .real (largerMagnitude (a.mixLossDb, b.mixLossDb))
+             .endRow();
     }
 }
 
@@ -189,68 +186,62 @@ bool writeLayerFitFusionCsvs (const juce::File& dataFolder, const juce::String& 
     bool ok = true;
     juce::String firstError;
 
-    auto write = [&] (const juce::String& suffix, const juce::String& header, const juce::StringArray& rows)
+    auto write = [&] (const char* suffix, const CsvTextBuilder& table)
     {
         juce::String e;
-        if (! writeDataCsvFile (dataFolder, base + "_" + suffix + ".csv", header, rows, dataFiles, &e) && ok)
+        if (! writeDataCsvFile (dataFolder, base + "_" + suffix + ".csv", table, dataFiles, &e) && ok)
         {
             firstError = e;
             ok = false;
         }
     };
 
-    write ("summary",
-           "algorithmName,algorithmVersion,psychoacousticMode,sourceCount,source1FileName,source2FileName,source3FileName,"
-           "bounceSourceMode,bounceLengthPolicy,bounceDurationSeconds,sampleRatePolicy,analysisSampleRate,source1SampleRate,"
-           "source2SampleRate,source3SampleRate,bounceSampleRate,resampledSources,resampledBounce,warning,figureType,bandScale,"
-           "criticalBandMode,criticalBandScale,maskingModel,preferredBandCount,integrationTimeMs,dominanceThresholdDb,"
-           "gateDbBelowPeak,upwardSpread,upwardSpreadWeight,upwardSlopeDbPerBark,downwardSlopeDbPerBark,"
-           "estimatedMaskedThreshold,riskAreaPercent,strongestRiskFrequencyHz,strongestRiskTimeSeconds,"
-           "strongestRiskBandIndex,meanOverlapDb,meanMixGainDb,meanMixLossDb",
-           juce::StringArray (summaryRow (result, stems)));
+    {
+        CsvTextBuilder summary ("algorithmName,algorithmVersion,psychoacousticMode,sourceCount,source1FileName,source2FileName,source3FileName,"
+                                "bounceSourceMode,bounceLengthPolicy,bounceDurationSeconds,sampleRatePolicy,analysisSampleRate,source1SampleRate,"
+                                "source2SampleRate,source3SampleRate,bounceSampleRate,resampledSources,resampledBounce,warning,figureType,bandScale,"
+                                "criticalBandMode,criticalBandScale,maskingModel,preferredBandCount,integrationTimeMs,dominanceThresholdDb,"
+                                "gateDbBelowPeak,upwardSpread,upwardSpreadWeight,upwardSlopeDbPerBark,downwardSlopeDbPerBark,"
+                                "estimatedMaskedThreshold,riskAreaPercent,strongestRiskFrequencyHz,strongestRiskTimeSeconds,"
+                                "strongestRiskBandIndex,meanOverlapDb,meanMixGainDb,meanMixLossDb");
+        addSummaryRow (summary, result, stems);
+        write ("summary", summary);
+    }
 
-    juce::StringArray rows;
-    rows.ensureStorageAllocated ((int) result.cells.size());
-    for (const auto& cell : result.cells)
-        rows.add (cellRow (cell, result.summary.sourceCount));
-
-    write ("cells",
-           "timeStartSeconds,timeEndSeconds,frequencyLowHz,frequencyHighHz,barkLow,barkHigh,bandIndex,bandScale,sourceCount,"
-           "energyDensityStem1Db,energyDensityStem2Db,energyDensityStem3Db,totalEnergyStem1Db,totalEnergyStem2Db,"
-           "totalEnergyStem3Db,mixDensityDb,mixTotalDb,overlapDb,dominanceDb,maskingRiskIndex,crossBandRiskIndex,"
-           "dominantSource,maskedCandidate,targetSource,targetEnergyDb,maskingThresholdProxyDb,maskingMarginDb,"
-           "dominantMasker,dominantMaskerBandIndex,mixGainDb,mixLossDb,fusionTendency,estimatedMaskedThresholdDb",
-           rows);
+    {
+        CsvTextBuilder cells ("timeStartSeconds,timeEndSeconds,frequencyLowHz,frequencyHighHz,barkLow,barkHigh,bandIndex,bandScale,sourceCount,"
+                              "energyDensityStem1Db,energyDensityStem2Db,energyDensityStem3Db,totalEnergyStem1Db,totalEnergyStem2Db,"
+                              "totalEnergyStem3Db,mixDensityDb,mixTotalDb,overlapDb,dominanceDb,maskingRiskIndex,crossBandRiskIndex,"
+                              "dominantSource,maskedCandidate,targetSource,targetEnergyDb,maskingThresholdProxyDb,maskingMarginDb,"
+                              "dominantMasker,dominantMaskerBandIndex,mixGainDb,mixLossDb,fusionTendency,estimatedMaskedThresholdDb");
+        for (const auto& cell : result.cells)
+            addCellRow (cells, cell, result.summary.sourceCount);
+        write ("cells", cells);
+    }
 
     const auto figureType = result.settings.figureType.trim().toLowerCase();
 
     if (figureType.contains ("crystal"))
     {
-        rows.clearQuick();
+        CsvTextBuilder crystal ("timeSeconds,windowStartSeconds,windowEndSeconds,bandIndex,bandLowHz,bandHighHz,barkLow,barkHigh,"
+                                "stem1DensityDb,stem2DensityDb,stem3DensityDb,bounceDensityDb,stem1TotalDb,stem2TotalDb,stem3TotalDb,"
+                                "bounceTotalDb,dominantStem,maskedCandidate,targetSource,dominantMasker,dominantMaskerBandIndex,"
+                                "fusionTendency,maskingRisk,crossBandRisk,mixGainDb,mixLossDb");
         for (const auto& cell : result.cells)
-            rows.add (crystalRow (cell));
-
-        write ("critical_band_crystal",
-               "timeSeconds,windowStartSeconds,windowEndSeconds,bandIndex,bandLowHz,bandHighHz,barkLow,barkHigh,"
-               "stem1DensityDb,stem2DensityDb,stem3DensityDb,bounceDensityDb,stem1TotalDb,stem2TotalDb,stem3TotalDb,"
-               "bounceTotalDb,dominantStem,maskedCandidate,targetSource,dominantMasker,dominantMaskerBandIndex,"
-               "fusionTendency,maskingRisk,crossBandRisk,mixGainDb,mixLossDb",
-               rows);
+            addCrystalRow (crystal, cell);
+        write ("critical_band_crystal", crystal);
 
         if (figureType.contains ("dodecahedron"))
         {
             const FacePartners partners (result.cells);
 
-            rows.clearQuick();
+            CsvTextBuilder faces ("timeSeconds,windowStartSeconds,windowEndSeconds,faceIndex,bandAIndex,bandALowHz,bandAHighHz,bandADb,"
+                                  "bandBIndex,bandBLowHz,bandBHighHz,bandBDb,stem1FaceDb,stem2FaceDb,stem3FaceDb,bounceFaceDb,"
+                                  "dominantStem,maskedCandidate,fusionTendency,maskingRisk,mixGainDb,mixLossDb");
             for (const auto& cell : result.cells)
                 if (cell.bandIndex % 2 == 0)
-                    rows.add (faceRow (cell, partners.partnerOf (cell)));
-
-            write ("dodecahedron_crystal_faces",
-                   "timeSeconds,windowStartSeconds,windowEndSeconds,faceIndex,bandAIndex,bandALowHz,bandAHighHz,bandADb,"
-                   "bandBIndex,bandBLowHz,bandBHighHz,bandBDb,stem1FaceDb,stem2FaceDb,stem3FaceDb,bounceFaceDb,"
-                   "dominantStem,maskedCandidate,fusionTendency,maskingRisk,mixGainDb,mixLossDb",
-                   rows);
+                    addFaceRow (faces, cell, partners.partnerOf (cell));
+            write ("dodecahedron_crystal_faces", faces);
         }
     }
 

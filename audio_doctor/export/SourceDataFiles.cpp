@@ -15,24 +15,6 @@ namespace
 {
     constexpr float apparentAttenuationFloorDb = -78.0f;
 
-    juce::String real (double value)      { return formatCsvReal (value); }
-    juce::String integer (juce::int64 v)  { return formatCsvInt (v); }
-
-    /** Joins already formatted fields with commas. */
-    juce::String joinFields (std::initializer_list<juce::String> fields)
-    {
-        juce::String row;
-        bool first = true;
-        for (const auto& field : fields)
-        {
-            if (! first)
-                row << ',';
-            row << field;
-            first = false;
-        }
-        return row;
-    }
-
     /** A file name never leaves the data folder: path separators in the caller's prefix or
         name become underscores. */
     juce::String safeFileName (const juce::String& fileName)
@@ -83,7 +65,8 @@ namespace
         return std::max (-120.0, 20.0 * std::log10 (root));
     }
 
-    juce::String stageMarkerRow (const juce::String& prefix, const Asset& asset, const StageMarker& marker)
+    void addStageMarkerRow (CsvTextBuilder& table, const juce::String& prefix, const Asset& asset,
+                            const StageMarker& marker)
     {
         const auto& source = asset.buffer;
         const int numSamples = source.getNumSamples();
@@ -103,38 +86,52 @@ namespace
         const auto stats = computeAudioStats (segment, asset.sampleRate);
         const auto spectrum = computeAverageSpectrum (segment, asset.sampleRate, 10);
 
-        return joinFields ({ prefix,
-                             csvQuoted (marker.label),
-                             real (marker.startSec),
-                             real (marker.endSec),
-                             real (stats.peakDb),
-                             real (stats.rmsDb),
-                             real (stats.crestDb),
-                             real (bandLevelDb (spectrum, 20.0, 250.0)),
-                             real (bandLevelDb (spectrum, 250.0, 2000.0)),
-                             real (bandLevelDb (spectrum, 2000.0, 20000.0)) });
+        table.text (prefix).text (csvQuoted (marker.label))
+             .real (marker.startSec).real (marker.endSec)
+             .real (stats.peakDb).real (stats.rmsDb).real (stats.crestDb)
+             .real (bandLevelDb (spectrum, 20.0, 250.0))
+             .real (bandLevelDb (spectrum, 250.0, 2000.0))
+             .real (bandLevelDb (spectrum, 2000.0, 20000.0))
+             .endRow();
     }
 
-    std::pair<int, int> imageSize (const juce::Image& image)
+    void addImageSize (CsvTextBuilder& table, const juce::Image& image)
     {
-        return image.isValid() ? std::pair<int, int> { image.getWidth(), image.getHeight() }
-                               : std::pair<int, int> { 0, 0 };
+        table.integer (image.isValid() ? image.getWidth() : 0)
+             .integer (image.isValid() ? image.getHeight() : 0);
     }
+
+    /** Keeps the first failure of a sequence of writes. */
+    struct FirstFailure
+    {
+        void note (bool written, const juce::String& message)
+        {
+            if (! written && ok)
+            {
+                ok = false;
+                error = message;
+            }
+        }
+
+        bool report (juce::String* out) const
+        {
+            if (! ok && out != nullptr)
+                *out = error;
+            return ok;
+        }
+
+        bool ok = true;
+        juce::String error;
+    };
 }
 
-bool writeDataCsvFile (const juce::File& dataFolder, const juce::String& fileName, const juce::String& header,
-                       const juce::StringArray& rows, juce::Array<juce::var>& dataFiles, juce::String* error)
+bool writeDataCsvFile (const juce::File& dataFolder, const juce::String& fileName, const CsvTextBuilder& table,
+                       juce::Array<juce::var>& dataFiles, juce::String* error)
 {
     const auto file = dataFolder.getChildFile (safeFileName (fileName));
+    const auto& text = table.getText();
 
-    // Built in a stream: appending to one juce::String reallocates on every row.
-    juce::MemoryOutputStream text;
-    text.preallocate ((size_t) (header.length() + 2 + rows.size() * 64));
-    text << header << '\n';
-    for (const auto& row : rows)
-        text << row << '\n';
-
-    const bool written = writeTextFileCrLf (file, text.toUTF8());
+    const bool written = writeTextFileCrLf (file, text.data(), text.size());
 
     dataFiles.add (juce::var (file.getFullPathName()));
 
@@ -151,12 +148,14 @@ bool writeCurveCsv (const juce::File& dataFolder, const juce::String& prefix, co
     if (points.empty())
         return true;
 
-    juce::StringArray rows;
-    rows.ensureStorageAllocated ((int) points.size());
+    CsvTextBuilder table (header.toRawUTF8());
     for (const auto& point : points)
-        rows.add (real (point.x) + "," + real (point.y));
+    {
+        table.real (point.x).real (point.y);
+        table.endRow();
+    }
 
-    return writeDataCsvFile (dataFolder, prefix + "_" + suffix + ".csv", header, rows, dataFiles, error);
+    return writeDataCsvFile (dataFolder, prefix + "_" + suffix + ".csv", table, dataFiles, error);
 }
 
 bool writeSpectrumPeaksCsv (const juce::File& dataFolder, const juce::String& prefix,
@@ -166,14 +165,15 @@ bool writeSpectrumPeaksCsv (const juce::File& dataFolder, const juce::String& pr
     if (peaks.empty())
         return true;
 
-    juce::StringArray rows;
+    CsvTextBuilder table ("frequencyHz,dB,harmonicNumber,expectedHz,deltaCents,nearHarmonic");
     for (const auto& peak : peaks)
-        rows.add (joinFields ({ real (peak.frequencyHz), real (peak.dB), integer (peak.harmonicNumber),
-                                real (peak.expectedHz), real (peak.deltaCents), formatCsvFlag (peak.nearHarmonic) }));
+    {
+        table.real (peak.frequencyHz).real (peak.dB).integer (peak.harmonicNumber)
+             .real (peak.expectedHz).real (peak.deltaCents).flag (peak.nearHarmonic);
+        table.endRow();
+    }
 
-    return writeDataCsvFile (dataFolder, prefix + "_spectrum_peaks.csv",
-                             "frequencyHz,dB,harmonicNumber,expectedHz,deltaCents,nearHarmonic",
-                             rows, dataFiles, error);
+    return writeDataCsvFile (dataFolder, prefix + "_spectrum_peaks.csv", table, dataFiles, error);
 }
 
 bool writeSpectrogramSummaryCsv (const juce::File& dataFolder, const juce::String& prefix, const Asset* asset,
@@ -182,18 +182,13 @@ bool writeSpectrogramSummaryCsv (const juce::File& dataFolder, const juce::Strin
     if (asset == nullptr || ! asset->spectrograms[0].isValid())
         return true;
 
-    const auto blue = imageSize (asset->spectrograms[0]);
-    const auto yellow = imageSize (asset->spectrograms[1]);
-    const auto pink = imageSize (asset->spectrograms[2]);
+    CsvTextBuilder table ("role,sampleRate,durationSeconds,blueWidth,blueHeight,yellowWidth,yellowHeight,pinkWidth,pinkHeight");
+    table.text (prefix).real (asset->sampleRate).real (asset->stats.durationSeconds);
+    for (const auto& image : asset->spectrograms)
+        addImageSize (table, image);
+    table.endRow();
 
-    const auto row = joinFields ({ prefix, real (asset->sampleRate), real (asset->stats.durationSeconds),
-                                   integer (blue.first), integer (blue.second),
-                                   integer (yellow.first), integer (yellow.second),
-                                   integer (pink.first), integer (pink.second) });
-
-    return writeDataCsvFile (dataFolder, prefix + "_spectrogram_summary.csv",
-                             "role,sampleRate,durationSeconds,blueWidth,blueHeight,yellowWidth,yellowHeight,pinkWidth,pinkHeight",
-                             juce::StringArray (row), dataFiles, error);
+    return writeDataCsvFile (dataFolder, prefix + "_spectrogram_summary.csv", table, dataFiles, error);
 }
 
 bool writeSpatialHeatmapCsvs (const juce::File& dataFolder, const juce::String& prefix, const Asset* asset,
@@ -203,49 +198,43 @@ bool writeSpatialHeatmapCsvs (const juce::File& dataFolder, const juce::String& 
         return true;
 
     const auto& h = asset->spatialHeatmap;
+    FirstFailure failure;
+    juce::String message;
 
-    const auto summary = joinFields ({ prefix,
-                                       real (h.durationSeconds), real (h.tailStartSeconds), real (h.tailEndSeconds),
-                                       integer (h.timeBins), integer (h.frequencyBins),
-                                       integer (h.fftSize), integer (h.hopSize),
-                                       real (h.minFrequencyHz), real (h.maxFrequencyHz),
-                                       real (h.floorDb), real (h.ceilingDb),
-                                       real (h.stereoCorrelationMean), real (h.stereoCorrelationMin),
-                                       real (h.sideToMidDbMean), real (h.sideToMidDbTail),
-                                       real (h.leftRmsDb), real (h.rightRmsDb), real (h.lrRmsDiffDb) });
+    CsvTextBuilder summary ("role,durationSeconds,tailStartSeconds,tailEndSeconds,timeBins,frequencyBins,fftSize,hopSize,"
+                            "minFrequencyHz,maxFrequencyHz,floorDb,ceilingDb,stereoCorrelationMean,stereoCorrelationMin,"
+                            "sideToMidDbMean,sideToMidDbTail,leftRmsDb,rightRmsDb,lrRmsDiffDb");
+    summary.text (prefix)
+           .real (h.durationSeconds).real (h.tailStartSeconds).real (h.tailEndSeconds)
+           .integer (h.timeBins).integer (h.frequencyBins).integer (h.fftSize).integer (h.hopSize)
+           .real (h.minFrequencyHz).real (h.maxFrequencyHz).real (h.floorDb).real (h.ceilingDb)
+           .real (h.stereoCorrelationMean).real (h.stereoCorrelationMin)
+           .real (h.sideToMidDbMean).real (h.sideToMidDbTail)
+           .real (h.leftRmsDb).real (h.rightRmsDb).real (h.lrRmsDiffDb)
+           .endRow();
 
-    bool ok = writeDataCsvFile (dataFolder, prefix + "_spatial_heatmap_summary.csv",
-                                "role,durationSeconds,tailStartSeconds,tailEndSeconds,timeBins,frequencyBins,fftSize,hopSize,"
-                                "minFrequencyHz,maxFrequencyHz,floorDb,ceilingDb,stereoCorrelationMean,stereoCorrelationMin,"
-                                "sideToMidDbMean,sideToMidDbTail,leftRmsDb,rightRmsDb,lrRmsDiffDb",
-                                juce::StringArray (summary), dataFiles, error);
+    failure.note (writeDataCsvFile (dataFolder, prefix + "_spatial_heatmap_summary.csv", summary, dataFiles, &message), message);
 
-    if (h.cells.empty())
-        return ok;
-
-    juce::StringArray rows;
-    rows.ensureStorageAllocated ((int) h.cells.size());
-    for (const auto& c : h.cells)
-        rows.add (joinFields ({ real (c.timeStartSeconds), real (c.timeEndSeconds),
-                                real (c.displayTimeStartSeconds), real (c.displayTimeEndSeconds),
-                                real (c.analysisWindowStartSeconds), real (c.analysisWindowEndSeconds),
-                                real (c.frequencyLowHz), real (c.frequencyHighHz),
-                                real (c.energyDb), real (c.widthIndex), real (c.sideToMidDb),
-                                real (c.lrBalanceDb), real (c.correlation) }));
-
-    juce::String cellsError;
-    if (! writeDataCsvFile (dataFolder, prefix + "_spatial_heatmap_cells.csv",
-                            "timeStartSeconds,timeEndSeconds,displayTimeStartSeconds,displayTimeEndSeconds,"
-                            "analysisWindowStartSeconds,analysisWindowEndSeconds,frequencyLowHz,frequencyHighHz,"
-                            "energyDb,widthIndex,sideToMidDb,lrBalanceDb,correlation",
-                            rows, dataFiles, &cellsError))
+    if (! h.cells.empty())
     {
-        if (ok && error != nullptr)
-            *error = cellsError;
-        ok = false;
+        CsvTextBuilder cells ("timeStartSeconds,timeEndSeconds,displayTimeStartSeconds,displayTimeEndSeconds,"
+                              "analysisWindowStartSeconds,analysisWindowEndSeconds,frequencyLowHz,frequencyHighHz,"
+                              "energyDb,widthIndex,sideToMidDb,lrBalanceDb,correlation");
+        for (const auto& c : h.cells)
+        {
+            cells.real (c.timeStartSeconds).real (c.timeEndSeconds)
+                 .real (c.displayTimeStartSeconds).real (c.displayTimeEndSeconds)
+                 .real (c.analysisWindowStartSeconds).real (c.analysisWindowEndSeconds)
+                 .real (c.frequencyLowHz).real (c.frequencyHighHz)
+                 .real (c.energyDb).real (c.widthIndex).real (c.sideToMidDb)
+                 .real (c.lrBalanceDb).real (c.correlation);
+            cells.endRow();
+        }
+
+        failure.note (writeDataCsvFile (dataFolder, prefix + "_spatial_heatmap_cells.csv", cells, dataFiles, &message), message);
     }
 
-    return ok;
+    return failure.report (error);
 }
 
 bool writeStageMarkersCsv (const juce::File& dataFolder, const juce::String& prefix, const Asset* asset,
@@ -254,13 +243,11 @@ bool writeStageMarkersCsv (const juce::File& dataFolder, const juce::String& pre
     if (asset == nullptr || asset->stageMarkers.empty())
         return true;
 
-    juce::StringArray rows;
+    CsvTextBuilder table ("role,label,startSec,endSec,peakDb,rmsDb,crestDb,lowEnergyDb,midEnergyDb,highEnergyDb");
     for (const auto& marker : asset->stageMarkers)
-        rows.add (stageMarkerRow (prefix, *asset, marker));
+        addStageMarkerRow (table, prefix, *asset, marker);
 
-    return writeDataCsvFile (dataFolder, prefix + "_stage_markers.csv",
-                             "role,label,startSec,endSec,peakDb,rmsDb,crestDb,lowEnergyDb,midEnergyDb,highEnergyDb",
-                             rows, dataFiles, error);
+    return writeDataCsvFile (dataFolder, prefix + "_stage_markers.csv", table, dataFiles, error);
 }
 
 bool writeAssetCurveCsvs (const juce::File& dataFolder, const juce::String& prefix, const Asset* asset,
@@ -269,33 +256,18 @@ bool writeAssetCurveCsvs (const juce::File& dataFolder, const juce::String& pref
     if (asset == nullptr)
         return true;
 
-    bool ok = true;
-    juce::String firstError;
-
-    auto step = [&] (bool written, const juce::String& stepError)
-    {
-        if (! written && ok)
-        {
-            firstError = stepError;
-            ok = false;
-        }
-    };
-
+    FirstFailure failure;
     juce::String e;
-    step (writeCurveCsv (dataFolder, prefix, "spectrum_hz_db", "hz,dB", asset->spectrum, dataFiles, &e), e);
-    step (writeSpectrumPeaksCsv (dataFolder, prefix, asset->spectrumPeaks, dataFiles, &e), e);
-    step (writeCurveCsv (dataFolder, prefix, "envelope_seconds_dbfs", "seconds,dBFS", asset->peakEnvelope, dataFiles, &e), e);
-    step (writeCurveCsv (dataFolder, prefix, "group_delay_hz_ms", "hz,ms", asset->groupDelay, dataFiles, &e), e);
-    step (writeCurveCsv (dataFolder, prefix, "energy_decay_seconds_db", "seconds,dB", asset->energyDecay, dataFiles, &e), e);
-    step (writeCurveCsv (dataFolder, prefix, "dynamics_rms_seconds_dbfs", "seconds,dBFS", asset->rmsEnvelope, dataFiles, &e), e);
-    step (writeSpectrogramSummaryCsv (dataFolder, prefix, asset, dataFiles, &e), e);
-    step (writeSpatialHeatmapCsvs (dataFolder, prefix, asset, dataFiles, &e), e);
-    step (writeStageMarkersCsv (dataFolder, prefix, asset, dataFiles, &e), e);
-
-    if (! ok && error != nullptr)
-        *error = firstError;
-
-    return ok;
+    failure.note (writeCurveCsv (dataFolder, prefix, "spectrum_hz_db", "hz,dB", asset->spectrum, dataFiles, &e), e);
+    failure.note (writeSpectrumPeaksCsv (dataFolder, prefix, asset->spectrumPeaks, dataFiles, &e), e);
+    failure.note (writeCurveCsv (dataFolder, prefix, "envelope_seconds_dbfs", "seconds,dBFS", asset->peakEnvelope, dataFiles, &e), e);
+    failure.note (writeCurveCsv (dataFolder, prefix, "group_delay_hz_ms", "hz,ms", asset->groupDelay, dataFiles, &e), e);
+    failure.note (writeCurveCsv (dataFolder, prefix, "energy_decay_seconds_db", "seconds,dB", asset->energyDecay, dataFiles, &e), e);
+    failure.note (writeCurveCsv (dataFolder, prefix, "dynamics_rms_seconds_dbfs", "seconds,dBFS", asset->rmsEnvelope, dataFiles, &e), e);
+    failure.note (writeSpectrogramSummaryCsv (dataFolder, prefix, asset, dataFiles, &e), e);
+    failure.note (writeSpatialHeatmapCsvs (dataFolder, prefix, asset, dataFiles, &e), e);
+    failure.note (writeStageMarkersCsv (dataFolder, prefix, asset, dataFiles, &e), e);
+    return failure.report (error);
 }
 
 bool writeApparentAttenuationCsv (const juce::File& dataFolder, const juce::String& name,

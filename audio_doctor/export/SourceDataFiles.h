@@ -3,6 +3,7 @@
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/CurvePoint.h"
 #include "audio_doctor/engine/SpectrumPeak.h"
+#include "audio_doctor/export/CsvTextBuilder.h"
 
 #include <juce_core/juce_core.h>
 
@@ -61,10 +62,10 @@ bool writeApparentAttenuationCsv (const juce::File& dataFolder, const juce::Stri
                                   const Asset* reference, const Asset* target,
                                   juce::Array<juce::var>& dataFiles, juce::String* error = nullptr);
 
-/** Writes one CSV data file (header, LF, rows each ended by LF; written with CR LF), appends its
-    full path to dataFiles and reports failure as the writers above do. Shared with the layer-fit
-    files. */
-bool writeDataCsvFile (const juce::File& dataFolder, const juce::String& fileName, const juce::String& header,
-                       const juce::StringArray& rows, juce::Array<juce::var>& dataFiles, juce::String* error);
+/** Writes one CSV data file built with a CsvTextBuilder (written with CR LF line ends),
+    appends its full path to dataFiles and reports failure as the writers above do. Shared with
+    the layer-fit files. */
+bool writeDataCsvFile (const juce::File& dataFolder, const juce::String& fileName, const CsvTextBuilder& table,
+                       juce::Array<juce::var>& dataFiles, juce::String* error);
 
 } // namespace veldranix::audio_doctor

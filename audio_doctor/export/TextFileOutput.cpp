@@ -3,28 +3,38 @@
 namespace veldranix::audio_doctor
 {
 
+namespace
+{
+    /** Appends the bytes with every LF that does not follow a CR written as CR LF. */
+    void writeWithCrLf (juce::MemoryOutputStream& out, const char* utf8, size_t numBytes)
+    {
+        size_t runStart = 0;
+        for (size_t i = 0; i < numBytes; ++i)
+        {
+            if (utf8[i] == '\n' && (i == 0 || utf8[i - 1] != '\r'))
+            {
+                out.write (utf8 + runStart, i - runStart);
+                out.write ("\r\n", 2);
+                runStart = i + 1;
+            }
+        }
+        out.write (utf8 + runStart, numBytes - runStart);
+    }
+}
+
 juce::String toCrLfLineEnds (const juce::String& text)
 {
     juce::MemoryOutputStream out;
-    const auto utf8 = text.toRawUTF8();
-    const auto numBytes = text.getNumBytesAsUTF8();
-
-    size_t runStart = 0;
-    for (size_t i = 0; i < numBytes; ++i)
-    {
-        if (utf8[i] == '\n' && (i == 0 || utf8[i - 1] != '\r'))
-        {
-            out.write (utf8 + runStart, i - runStart);
-            out.write ("\r\n", 2);
-            runStart = i + 1;
-        }
-    }
-    out.write (utf8 + runStart, numBytes - runStart);
-
+    writeWithCrLf (out, text.toRawUTF8(), text.getNumBytesAsUTF8());
     return out.toUTF8();
 }
 
 bool writeTextFileCrLf (const juce::File& file, const juce::String& text, juce::String* error)
+{
+    return writeTextFileCrLf (file, text.toRawUTF8(), text.getNumBytesAsUTF8(), error);
+}
+
+bool writeTextFileCrLf (const juce::File& file, const char* utf8, size_t numBytes, juce::String* error)
 {
     auto fail = [&]
     {
@@ -37,7 +47,8 @@ bool writeTextFileCrLf (const juce::File& file, const juce::String& text, juce::
     if (! parent.isDirectory() || file.isDirectory())
         return fail();
 
-    const auto converted = toCrLfLineEnds (text);
+    juce::MemoryOutputStream converted (numBytes + numBytes / 16 + 16);
+    writeWithCrLf (converted, utf8, numBytes);
 
     juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
     {
@@ -45,7 +56,7 @@ bool writeTextFileCrLf (const juce::File& file, const juce::String& text, juce::
         if (! out.openedOk())
             return fail();
 
-        if (! out.write (converted.toRawUTF8(), converted.getNumBytesAsUTF8()))
+        if (! out.write (converted.getData(), converted.getDataSize()))
             return fail();
 
         out.flush();
@@ -53,7 +64,7 @@ bool writeTextFileCrLf (const juce::File& file, const juce::String& text, juce::
             return fail();
     }
 
-    if (temp.getFile().getSize() != (juce::int64) converted.getNumBytesAsUTF8())
+    if (temp.getFile().getSize() != (juce::int64) converted.getDataSize())
         return fail();
 
     if (! temp.overwriteTargetFileWithTemporary())

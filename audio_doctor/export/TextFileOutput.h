@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
+
 namespace veldranix::audio_doctor
 {
 
@@ -16,5 +18,8 @@ juce::String toCrLfLineEnds (const juce::String& text);
     temporary file cannot be written completely or cannot replace the target; the target is
     then left as it was and the temporary file is removed. */
 bool writeTextFileCrLf (const juce::File& file, const juce::String& text, juce::String* error = nullptr);
+
+/** The same for text already held as UTF-8 bytes. */
+bool writeTextFileCrLf (const juce::File& file, const char* utf8, size_t numBytes, juce::String* error = nullptr);
 
 } // namespace veldranix::audio_doctor

@@ -2,6 +2,7 @@
 
 #include "ExportTestSupport.h"
 #include "audio_doctor/export/CsvFormat.h"
+#include "audio_doctor/export/CsvTextBuilder.h"
 #include "audio_doctor/export/TextFileOutput.h"
 
 #include <cmath>
@@ -155,4 +156,36 @@ TEST (TextFileOutput, FailuresAreReportedWithThePath)
     EXPECT_TRUE (aFolder.isDirectory());
     EXPECT_EQ (plainFile.loadFileAsString(), "x");
     EXPECT_FALSE (missingFolder.getParentDirectory().exists());
+}
+
+TEST (CsvTextBuilder, RowsUseTheSameNumberFormsAsTheFormatters)
+{
+    std::mt19937 random (11);
+    std::uniform_real_distribution<double> mantissa (-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent (-9, 9);
+
+    CsvTextBuilder table ("a,b,c,d,e");
+    std::string expected = "a,b,c,d,e\n";
+    for (int i = 0; i < 2000; ++i)
+    {
+        const double value = mantissa (random) * std::pow (10.0, exponent (random));
+        table.real (value).real ((float) value).integer (i - 1000).flag (i % 2 == 0).text ("\"x, y\"");
+        table.endRow();
+        expected += (formatCsvReal (value) + "," + formatCsvReal ((float) value) + "," + formatCsvInt (i - 1000)
+                     + "," + formatCsvFlag (i % 2 == 0) + ",\"x, y\"\n").toStdString();
+    }
+
+    const double specials[] = { -0.0, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::quiet_NaN(),
+                                std::numeric_limits<double>::max() };
+    for (const auto value : specials)
+    {
+        table.real (value);
+        expected += formatCsvReal (value).toStdString() + ",";
+    }
+    table.integer (std::numeric_limits<juce::int64>::min());
+    table.endRow();
+    expected += "-9223372036854775808\n";
+
+    EXPECT_EQ (table.getText(), expected);
+    EXPECT_EQ (table.getNumRows(), 2001);
 }

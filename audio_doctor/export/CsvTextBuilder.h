@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+
+namespace veldranix::audio_doctor
+{
+
+/** Builds the text of one CSV file row by row, with the number forms of CsvFormat.h, straight
+    into one growing buffer (tables of tens of thousands of rows stay cheap). Lines end with LF;
+    writing the file turns them into CR LF. */
+class CsvTextBuilder
+{
+public:
+    /** Starts the text with the header line. */
+    explicit CsvTextBuilder (const char* header);
+
+    CsvTextBuilder& real (double value);
+    CsvTextBuilder& integer (juce::int64 value);
+    CsvTextBuilder& flag (bool value);
+
+    /** A text field as it stands (callers quote it first where needed). */
+    CsvTextBuilder& text (const juce::String& value);
+
+    /** Ends the current row. */
+    void endRow();
+
+    int getNumRows() const noexcept { return numRows; }
+
+    /** The text built so far, as UTF-8 with LF line ends. */
+    const std::string& getText() const noexcept { return buffer; }
+
+private:
+    void separate();
+
+    std::string buffer;
+    bool rowStarted = false;
+    int numRows = 0;
+};
+
+} // namespace veldranix::audio_doctor
