@@ -1,0 +1,142 @@
+#include "audio_doctor/jobs/JobLayerFitSection.h"
+
+#include "audio_doctor/engine/CriticalBandLayout.h"
+#include "audio_doctor/figures/TerrainCamera.h"
+#include "audio_doctor/jobs/JobViewOptions.h"
+
+#include <algorithm>
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    juce::var number (float value)  { return juce::var ((double) value); }
+
+    juce::var overlayToVar()
+    {
+        auto* overlay = new juce::DynamicObject();
+        overlay->setProperty ("selectedStemDisplay", "same_coordinate_overlay");
+        overlay->setProperty ("timeFrequencyTerrain", "shared_2_5d_time_frequency_energy_renderer");
+        overlay->setProperty ("spatialImage", "same_lcr_frequency_space_overlay");
+        overlay->setProperty ("criticalBandRiskOverlay", "contour_ribbons_no_point_markers");
+        overlay->setProperty ("bandSoloGhostMode", "LayerFitBandSoloGhostMode");
+        return juce::var (overlay);
+    }
+} // namespace
+
+float layerFitCrystalHalfWindow (float integrationTimeMs)
+{
+    return 0.5f * std::max (integrationTimeMs * 0.001f * 1.6f, 0.08f);
+}
+
+void layerFitFusionToVar (juce::DynamicObject& target, const LayerFitSettings& settings,
+                          const std::array<juce::String, 3>& stems, const juce::String& bounce,
+                          const juce::String& note, double sampleRate, float timePositionSeconds,
+                          int terrainCamera, float yaw, float pitch)
+{
+    juce::DynamicObject::Ptr section (new juce::DynamicObject());
+    section->setProperty ("mode", "layer_fit_fusion");
+    section->setProperty ("algorithmName", "critical_band_layer_fit_fusion");
+    section->setProperty ("algorithmVersion", 3);
+    section->setProperty ("psychoacousticMode", "bark_24_proxy");
+
+    juce::Array<juce::var> tokens, stemObjects;
+    for (size_t i = 0; i < stems.size(); ++i)
+    {
+        if (! isSourceSlotKey (stems[i]))
+            continue;
+
+        const auto token = normaliseSlotToken (stems[i]);
+        tokens.add (token);
+
+        auto* stem = new juce::DynamicObject();
+        stem->setProperty ("slot", "Stem " + juce::String ((int) i + 1));
+        stem->setProperty ("source", token);
+        stem->setProperty ("label", slotTokenLabel (token));
+        stemObjects.add (juce::var (stem));
+    }
+
+    section->setProperty ("sourceCount", tokens.size());
+    section->setProperty ("sources", tokens);
+    section->setProperty ("stemSources", stemObjects);
+    section->setProperty ("source1", stems[0]);
+    section->setProperty ("source2", stems[1]);
+    section->setProperty ("source3", stems[2]);
+
+    const bool autoBounce = bounce.isEmpty();
+    const juce::String bounceText = autoBounce ? juce::String ("auto_bounce_selected_stems") : bounce;
+    section->setProperty ("bounceSource", bounceText);
+    section->setProperty ("bounceSourceMode", autoBounce ? "auto_bounce_linear_sum" : "external_bounce_source");
+    section->setProperty ("bounceLengthPolicy", autoBounce ? "max_selected_stem_length_zero_padded"
+                                                           : "external_bounce_source_duration");
+    section->setProperty ("sampleRatePolicy", "analysis_sample_rate_first_valid_stem_resample_linear_if_needed");
+    section->setProperty ("analysisSampleRate", sampleRate);
+    if (note.isNotEmpty())
+        section->setProperty ("warning", note);
+
+    const auto scale = resolveBandScale (settings.criticalBandScale, settings.figureType);
+    section->setProperty ("figureType", settings.figureType);
+    section->setProperty ("bandScale", scale);
+    section->setProperty ("criticalBandScale", scale);
+    section->setProperty ("criticalBandMode", settings.criticalBandMode);
+    section->setProperty ("maskingModel", settings.maskingModel);
+    section->setProperty ("preferredBandCount", resolveBandCount (settings));
+    section->setProperty ("integrationTimeMs", number (settings.integrationTimeMs));
+    section->setProperty ("dominanceThresholdDb", number (settings.dominanceThresholdDb));
+    section->setProperty ("gateDbBelowPeak", number (settings.gateDbBelowPeak));
+    section->setProperty ("upwardSpread", settings.upwardSpread);
+    section->setProperty ("upwardSpreadWeight", number (settings.upwardSpreadWeight));
+    section->setProperty ("upwardSpreadSlopeDbPerBark", number (settings.upwardSlopeDbPerBark));
+    section->setProperty ("downwardSpreadSlopeDbPerBark", number (settings.downwardSlopeDbPerBark));
+    section->setProperty ("maskingRiskRangeDb", number (settings.maskingRiskRangeDb));
+    section->setProperty ("interauralCoherenceWeight", number (settings.interauralCoherenceWeight));
+    section->setProperty ("estimatedMaskedThreshold", settings.estimatedMaskedThreshold);
+    section->setProperty ("overlay", overlayToVar());
+
+    const auto figureType = settings.figureType.trim().toLowerCase();
+    if (figureType.contains ("crystal"))
+    {
+        const bool dodecahedron = figureType.contains ("dodecahedron");
+        auto crystal = bandLayoutToVar (sampleRate, settings);
+        if (crystal.getDynamicObject() == nullptr)
+            crystal = juce::var (new juce::DynamicObject());
+        auto* object = crystal.getDynamicObject();
+
+        object->setProperty ("timeSeconds", number (timePositionSeconds));
+        if (timePositionSeconds >= 0.0f)
+        {
+            const float h = layerFitCrystalHalfWindow (settings.integrationTimeMs);
+            object->setProperty ("windowStartSeconds", number (std::max (0.0f, timePositionSeconds - h)));
+            object->setProperty ("windowEndSeconds", number (timePositionSeconds + h));
+        }
+
+        const auto cameraToken = terrainCameraToken (terrainCamera);
+        if (dodecahedron)
+        {
+            auto* camera = new juce::DynamicObject();
+            camera->setProperty ("preset", cameraToken);
+            camera->setProperty ("yaw", number (yaw));
+            camera->setProperty ("pitch", number (pitch));
+            camera->setProperty ("roll", 0);
+            object->setProperty ("camera", juce::var (camera));
+            object->setProperty ("selectedStems", stemObjects);
+            object->setProperty ("bounce", bounceText);
+        }
+        else
+        {
+            object->setProperty ("camera", cameraToken);
+        }
+
+        section->setProperty (dodecahedron ? "dodecahedronCrystal" : "criticalBandCrystal", crystal);
+    }
+
+    section->setProperty ("boundaryNote", "Approximate critical-band layer fit/fusion risk proxy; not a measured "
+                                          "psychoacoustic threshold.");
+
+    const juce::var value (section.get());
+    target.setProperty ("layerFitFusion", value);
+    target.setProperty ("maskingFusion", value);
+}
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,359 @@
+#include "audio_doctor/jobs/JobManifest.h"
+
+#include "audio_doctor/engine/ContentHash.h"
+#include "audio_doctor/engine/DryWetComparison.h"
+#include "audio_doctor/export/JsonTextWriter.h"
+#include "audio_doctor/export/SourceAnalysisObject.h"
+#include "audio_doctor/export/TextFileOutput.h"
+#include "audio_doctor/jobs/AudioDoctorJobRunner.h"
+#include "audio_doctor/jobs/JobExportSettings.h"
+#include "audio_doctor/jobs/JobJson.h"
+#include "audio_doctor/jobs/JobLayerFitSection.h"
+#include "audio_doctor/jobs/JobPlugins.h"
+#include "audio_doctor/jobs/JobViewOptions.h"
+
+#if __has_include("audio_doctor/jobs/JobPluginObjects.h")
+ #include "audio_doctor/jobs/JobPluginObjects.h"
+ #define VELDRANIX_JOB_HAS_PLUGIN_OBJECTS 1
+#else
+ #define VELDRANIX_JOB_HAS_PLUGIN_OBJECTS 0
+#endif
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    juce::var number (float value)  { return juce::var ((double) value); }
+
+    const char* const slotKeys[] = { "dryA", "dryB", "dryC", "wetA", "wetB", "wetC" };
+    const char* const wetKeys[] = { "wetA", "wetB", "wetC" };
+    const char* const pluginKeys[] = { "pluginA", "pluginB", "pluginC" };
+
+   #if ! VELDRANIX_JOB_HAS_PLUGIN_OBJECTS
+    // Until the plug-in objects of the job are built: the same forms, read from the slot.
+    const char* const defaultChains[] = { "pluginChainA", "pluginChainB", "pluginChainC" };
+
+    juce::var parameterToVar (const ParameterInfo& p)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("index", p.index);
+        object->setProperty ("id", p.id);
+        object->setProperty ("name", p.name);
+        object->setProperty ("label", p.label);
+        object->setProperty ("normalizedValue", number (p.normalizedValue));
+        object->setProperty ("displayValue", p.displayValue);
+        object->setProperty ("nameUnavailable", p.nameUnavailable);
+        object->setProperty ("valueText", p.valueText);
+        object->setProperty ("normalisedValue", number (p.normalizedValue));
+        object->setProperty ("defaultValue", number (p.defaultValue));
+        return juce::var (object);
+    }
+
+    juce::var changedParameterToVar (const ChangedParameter& p)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("index", p.index);
+        object->setProperty ("id", p.id);
+        object->setProperty ("name", p.name);
+        object->setProperty ("label", p.label);
+        object->setProperty ("normalizedValue", number (p.normalizedValue));
+        object->setProperty ("displayValue", p.displayValue);
+        object->setProperty ("nameUnavailable", p.nameUnavailable);
+        object->setProperty ("valueText", p.valueText);
+        object->setProperty ("normalisedValue", number (p.normalizedValue));
+        return juce::var (object);
+    }
+
+    juce::var localPluginToVar (HostedPlugin& plugin, const JobPluginRecord& record)
+    {
+        auto* object = new juce::DynamicObject();
+        const juce::var result (object);
+        if (! plugin.loaded)
+            return result;
+
+        const auto description = plugin.getDescription();
+        object->setProperty ("name", description.name);
+        object->setProperty ("manufacturer", description.manufacturerName);
+        object->setProperty ("format", description.pluginFormatName);
+        object->setProperty ("identifier", description.createIdentifierString());
+        object->setProperty ("latencySamples", record.rendered ? record.latencySamples : 0);
+        object->setProperty ("tailSeconds", record.rendered ? record.tailSeconds : 0.0);
+        object->setProperty ("stateLoaded", record.stateLoaded);
+        object->setProperty ("stateSource", record.stateSource);
+        object->setProperty ("statePath", record.statePath);
+        object->setProperty ("stateHash", record.stateHash);
+        object->setProperty ("stateBytes", (juce::int64) record.stateBytes);
+        object->setProperty ("stateLabel", record.stateLabel);
+
+        juce::MemoryBlock state;
+        juce::String error;
+        const bool captured = plugin.captureState (state, error) && state.getSize() > 0;
+        object->setProperty ("stateCaptured", captured);
+        if (captured)
+        {
+            object->setProperty ("currentStateHash", hashMemoryBlock (state));
+            object->setProperty ("currentStateBytes", (juce::int64) state.getSize());
+            object->setProperty ("pluginStateBase64", state.toBase64Encoding());
+        }
+        else
+        {
+            object->setProperty ("stateCaptureError", error.isNotEmpty() ? error
+                                                                         : juce::String ("Plugin returned an empty state."));
+        }
+
+        juce::Array<juce::var> parameters, changed;
+        for (const auto& parameter : plugin.getParameters())
+            parameters.add (parameterToVar (parameter));
+        for (const auto& parameter : plugin.changedParameters)
+            changed.add (changedParameterToVar (parameter));
+        object->setProperty ("parameters", parameters);
+        object->setProperty ("changedParameters", changed);
+        return result;
+    }
+
+    void localWetRouteToVar (const AudioDoctorJobRunner& runner, juce::DynamicObject& routing, const juce::String& wetKey,
+                           const Asset* wet, const JobPluginRecord& record)
+    {
+        const int letter = jobAssetIndexForKey (wetKey) - AudioDoctorJobRunner::wetAIndex;
+        const auto inputs = routedInputsForPlugin (runner.job, wetKey);
+
+        juce::Array<juce::var> inputList;
+        for (const auto& input : inputs)
+            inputList.add (input);
+
+        juce::String chain = (letter >= 0 && letter < 3) ? defaultChains[letter] : "";
+        const auto entry = jobJsonValue (jobJsonValue (runner.job, "renderRouting"), wetKey);
+        const auto chainValue = jobJsonValue (entry, "chain");
+        if (! chainValue.isVoid() && ! chainValue.isUndefined())
+            chain = chainValue.toString();
+
+        auto* route = new juce::DynamicObject();
+        route->setProperty ("inputs", inputList);
+        route->setProperty ("chain", chain);
+        route->setProperty ("mixMode", inputs.size() > 1 ? "mixed_then_rendered" : "single_input_rendered");
+        route->setProperty ("rendered", wet != nullptr);
+        route->setProperty ("latencySamples", record.rendered ? record.latencySamples : 0);
+        route->setProperty ("tailSeconds", record.rendered ? record.tailSeconds : 0.0);
+
+        if (wet != nullptr)
+        {
+            // The input that rendered this WET; a WET without one is compared with DRY A, as its data files are.
+            const Asset* reference = (letter >= 0 && letter < 3)
+                                         ? runner.assets[(size_t) (AudioDoctorJobRunner::referenceAIndex + letter)].get()
+                                         : nullptr;
+            if (reference == nullptr)
+                reference = runner.assets[AudioDoctorJobRunner::dryAIndex].get();
+
+            const std::vector<CurvePoint> none;
+            route->setProperty ("apparentAttenuation",
+                                apparentAttenuationToVar (summariseApparentAttenuation (
+                                    reference != nullptr ? reference->rmsEnvelope : none, wet->rmsEnvelope)));
+        }
+
+        routing.setProperty (wetKey, juce::var (route));
+    }
+   #endif
+} // namespace
+
+//==============================================================================
+juce::var reverbMetricsToVar (const ReverbSpaceMetrics& r)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("valid", r.valid);
+    object->setProperty ("tailEndSeconds", number (r.tailEndSeconds));
+    object->setProperty ("rt20Seconds", number (r.rt20Seconds));
+    object->setProperty ("rt30Seconds", number (r.rt30Seconds));
+    object->setProperty ("rt60Seconds", number (r.rt60Seconds));
+    object->setProperty ("rt60Estimated", r.rt60Seconds > 0.0f);
+    object->setProperty ("rt60DerivedFrom", r.rt30Seconds > 0.0f ? "RT30" : (r.rt20Seconds > 0.0f ? "RT20" : ""));
+    object->setProperty ("onsetSeconds", number (r.onsetSeconds));
+    object->setProperty ("directWindowMs", 20);
+    object->setProperty ("earlyWindowMs", 80);
+    object->setProperty ("drrDb", number (r.drrDb));
+    object->setProperty ("earlyLateDb", number (r.earlyLateDb));
+    object->setProperty ("stereoCorrelation", number (r.stereoCorrelation));
+    object->setProperty ("sideToMidDb", number (r.sideToMidDb));
+    return juce::var (object);
+}
+
+juce::var dynamicsMetricsToVar (const DynamicsMetrics& d)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("valid", d.valid);
+    object->setProperty ("rmsRangeDb", number (d.rmsRangeDb));
+    object->setProperty ("rmsP10Db", number (d.rmsP10Db));
+    object->setProperty ("rmsP50Db", number (d.rmsP50Db));
+    object->setProperty ("rmsP90Db", number (d.rmsP90Db));
+    object->setProperty ("transientToSustainDb", number (d.transientToSustainDb));
+    object->setProperty ("onsetSeconds", number (d.onsetSeconds));
+    object->setProperty ("transientWindowStartSeconds", number (d.transientWindowStartSeconds));
+    object->setProperty ("transientWindowEndSeconds", number (d.transientWindowEndSeconds));
+    object->setProperty ("sustainWindowStartSeconds", number (d.sustainWindowStartSeconds));
+    object->setProperty ("sustainWindowEndSeconds", number (d.sustainWindowEndSeconds));
+    object->setProperty ("actualTransientWindowStartSeconds", number (d.actualTransientWindowStartSeconds));
+    object->setProperty ("actualTransientWindowEndSeconds", number (d.actualTransientWindowEndSeconds));
+    object->setProperty ("actualSustainWindowStartSeconds", number (d.actualSustainWindowStartSeconds));
+    object->setProperty ("actualSustainWindowEndSeconds", number (d.actualSustainWindowEndSeconds));
+    if (d.warning.isNotEmpty())
+        object->setProperty ("warning", d.warning);
+    return juce::var (object);
+}
+
+juce::var editMetadataToVar (const EditMetadata& e)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("valid", e.valid);
+    if (e.valid)
+    {
+        object->setProperty ("channelName", e.channelName);
+        object->setProperty ("originalSourcePath", e.originalSourcePath);
+        object->setProperty ("derivedSourcePath", e.derivedSourcePath);
+        object->setProperty ("trimStartSeconds", e.trimStartSeconds);
+        object->setProperty ("trimEndSeconds", e.trimEndSeconds);
+        object->setProperty ("fadeInMs", e.fadeInMs);
+        object->setProperty ("fadeOutMs", e.fadeOutMs);
+        object->setProperty ("snapToZeroCrossing", e.snapToZeroCrossing);
+        object->setProperty ("createdAt", e.createdAt);
+    }
+    return juce::var (object);
+}
+
+juce::var jobAssetToVar (const Asset* asset)
+{
+    auto* object = new juce::DynamicObject();
+    const juce::var result (object);
+    if (asset == nullptr)
+        return result;
+
+    // The workspace's source object holds the identity, provenance, selection and analysis
+    // values; the job's form takes them over in its own order with its own nested objects.
+    const auto base = assetAnalysisToVar (asset);
+    auto copy = [&object, &base] (const char* key)
+    {
+        if (base.hasProperty (key))
+            object->setProperty (key, base[key]);
+    };
+
+    for (auto* key : { "name", "sourcePath", "sourceFileName", "sourceType", "sourceHash", "hashInputVersion",
+                       "sourceBytes", "generatedSignalSpec" })
+        copy (key);
+
+    object->setProperty ("sampleRate", asset->sampleRate);
+
+    for (auto* key : { "channels", "durationSeconds", "selection", "selectionStartSeconds", "selectionEndSeconds",
+                       "analysisDuration", "analysisDurationSeconds", "peakDb", "rmsDb", "crestDb" })
+        copy (key);
+
+    object->setProperty ("reverbSpace", reverbMetricsToVar (asset->reverbSpace));
+    object->setProperty ("dynamics", dynamicsMetricsToVar (asset->dynamics));
+
+    for (auto* key : { "groupDelayMetrics", "spectrumPeaks", "harmonicPeaks", "spatialHeatmap", "stageMarkers",
+                       "analysisSummary" })
+        copy (key);
+
+    object->setProperty ("editMetadata", editMetadataToVar (asset->editMetadata));
+    return result;
+}
+
+//==============================================================================
+juce::var AudioDoctorJobRunner::displaySlotsToVar() const
+{
+    juce::Array<juce::var> slots;
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const auto token = normaliseSlotToken (displaySlots[i]);
+        const auto* asset = assetForSlot (token);
+
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("slot", (int) i + 1);
+        object->setProperty ("source", token);
+        object->setProperty ("label", slotTokenLabel (token));
+        object->setProperty ("hasAsset", asset != nullptr);
+        if (asset != nullptr)
+        {
+            object->setProperty ("assetName", asset->name);
+            object->setProperty ("sourcePath", asset->sourcePath);
+        }
+        slots.add (juce::var (object));
+    }
+    return slots;
+}
+
+juce::var AudioDoctorJobRunner::renderRoutingToVar() const
+{
+    auto* routing = new juce::DynamicObject();
+    const juce::var result (routing);
+    routing->setProperty ("mode", isMixRoutingMode (job) ? "mix" : "controlled");
+    for (int letter = 0; letter < 3; ++letter)
+       #if VELDRANIX_JOB_HAS_PLUGIN_OBJECTS
+        jobWetRouteToVar (*this, *routing, wetKeys[letter], assets[(size_t) (wetAIndex + letter)].get(),
+                          pluginRecords[(size_t) letter]);
+       #else
+        localWetRouteToVar (*this, *routing, wetKeys[letter], assets[(size_t) (wetAIndex + letter)].get(),
+                          pluginRecords[(size_t) letter]);
+       #endif
+    return result;
+}
+
+void AudioDoctorJobRunner::writeManifest (const juce::File& manifestFile, const juce::Array<juce::var>& figures,
+                                          const juce::Array<juce::var>& dataFiles,
+                                          const juce::Array<juce::var>& thesisEntries, const juce::File& appendixFile)
+{
+    juce::DynamicObject::Ptr manifest (new juce::DynamicObject());
+
+    // 1. Identity and settings.
+    manifest->setProperty ("schemaVersion", schemaVersion);
+    manifest->setProperty ("sessionId", sessionId);
+    manifest->setProperty ("tool", "VELDRANIX Audio Doctor Job Runner");
+    manifest->setProperty ("createdAt", juce::Time::getCurrentTime().toISO8601 (true));
+    manifest->setProperty ("analysisSettings", analysisSettingsToVar());
+    manifest->setProperty ("exportSettings", exportSettingsToVar());
+
+    // 2. Band highlight (only when enabled).
+    bandHighlightToVar (*manifest, readBandHighlight (*this, {}));
+
+    // 3. The job-level layer-fit section.
+    const auto settings = readLayerFitSettings ({});
+    const auto stems = readLayerFitStems (*this, {});
+    const auto bounce = readLayerFitBounce (*this, {});
+
+    double sampleRate = 0.0;
+    for (const auto& stem : stems)
+        if (const auto* asset = assetForSlot (stem); asset != nullptr && asset->sampleRate > 0.0)
+        {
+            sampleRate = asset->sampleRate;
+            break;
+        }
+    if (sampleRate <= 0.0)
+        if (const auto* asset = assetForSlot (bounce); asset != nullptr && asset->sampleRate > 0.0)
+            sampleRate = asset->sampleRate;
+    if (sampleRate <= 0.0)
+        sampleRate = 48000.0;
+
+    layerFitFusionToVar (*manifest, settings, stems, bounce, autoBounceNote (stems, bounce), sampleRate,
+                         readJobTimePosition (job), readJobTerrainCamera (job), readJobYaw (job), readJobPitch (job));
+
+    // 4. Files, slots, routing, sources and plug-ins.
+    manifest->setProperty ("figures", figures);
+    manifest->setProperty ("thesisFigures", thesisEntries);
+    manifest->setProperty ("appendixTable", appendixFile.getFullPathName());
+    manifest->setProperty ("dataFiles", dataFiles);
+    manifest->setProperty ("displaySlots", displaySlotsToVar());
+    manifest->setProperty ("renderRouting", renderRoutingToVar());
+    manifest->setProperty ("dry", jobAssetToVar (assets[dryAIndex].get()));
+    for (int i = 0; i < 6; ++i)
+        manifest->setProperty (slotKeys[i], jobAssetToVar (assets[(size_t) i].get()));
+    for (int i = 0; i < 3; ++i)
+       #if VELDRANIX_JOB_HAS_PLUGIN_OBJECTS
+        manifest->setProperty (pluginKeys[i], jobPluginToVar (plugins[(size_t) i], pluginRecords[(size_t) i]));
+       #else
+        manifest->setProperty (pluginKeys[i], localPluginToVar (plugins[(size_t) i], pluginRecords[(size_t) i]));
+       #endif
+
+    // 5. One line, written whole through a temporary file.
+    if (! writeTextFileCrLf (manifestFile, JsonTextWriter::toText (juce::var (manifest.get()))))
+        noteUnwrittenFile (manifestFile);
+}
+
+} // namespace veldranix::audio_doctor

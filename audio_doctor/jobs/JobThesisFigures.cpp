@@ -1,0 +1,544 @@
+#include "audio_doctor/jobs/JobThesisFigures.h"
+
+#include "audio_doctor/engine/ContentHash.h"
+#include "audio_doctor/engine/GeneratedSignalSpec.h"
+#include "audio_doctor/figures/FigureRenderer.h"
+#include "audio_doctor/figures/TerrainCamera.h"
+#include "audio_doctor/jobs/AudioDoctorJobRunner.h"
+#include "audio_doctor/jobs/JobExport.h"
+#include "audio_doctor/jobs/JobJson.h"
+#include "audio_doctor/jobs/JobLayerFitSection.h"
+#include "audio_doctor/jobs/JobThesisTemplates.h"
+#include "audio_doctor/jobs/JobViewOptions.h"
+
+#include <cmath>
+#include <limits>
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    bool isPlainObject (const juce::var& value)
+    {
+        return value.isObject() && ! value.isArray();
+    }
+
+    /** The value of the first key the object holds (not null), or void. */
+    juce::var firstGiven (const juce::var& object, std::initializer_list<const char*> keys)
+    {
+        for (auto* key : keys)
+            if (jobJsonHas (object, key))
+                return jobJsonValue (object, key);
+        return {};
+    }
+
+    /** Replaces the value by each key the object holds, in order: the last given key wins. */
+    void lastGivenNumber (const juce::var& object, std::initializer_list<const char*> keys, float& value)
+    {
+        for (auto* key : keys)
+            if (jobJsonHas (object, key))
+                value = (float) jobVarToDouble (jobJsonValue (object, key));
+    }
+
+    juce::String variantNameForm (const juce::String& text)
+    {
+        return text.trim().toLowerCase().replaceCharacter (' ', '_');
+    }
+
+    bool isCustomWindow (const FigureSnapshot& snapshot)
+    {
+        return snapshot.windowStartSeconds >= 0.0f && snapshot.windowStartSeconds < snapshot.windowEndSeconds;
+    }
+
+    juce::String thesisPalette (const juce::String& preset, bool dark)
+    {
+        if (preset.contains ("academic"))
+            return "academic_light";
+        return dark ? "ui_dark" : "ui_light";
+    }
+
+    double firstSampleRate (std::initializer_list<const Asset*> assets)
+    {
+        for (const auto* asset : assets)
+            if (asset != nullptr && asset->sampleRate > 0.0)
+                return asset->sampleRate;
+        return 0.0;
+    }
+} // namespace
+
+//==============================================================================
+juce::Array<juce::var> readThesisFigureRequests (const juce::var& job)
+{
+    juce::var value;
+    if (jobJsonHas (job, "thesisFigures"))
+        value = jobJsonValue (job, "thesisFigures");
+    else if (jobJsonHas (job, "thesisFigure"))
+        value = jobJsonValue (job, "thesisFigure");
+    else
+    {
+        const auto exportObject = jobJsonValue (job, "export");
+        if (exportObject.isObject())
+            value = firstGiven (exportObject, { "thesisFigures", "thesisFigure" });
+    }
+
+    juce::Array<juce::var> requests;
+    if (auto* array = value.getArray())
+        requests.addArray (*array);
+    else if (value.isString() || value.isObject())
+        requests.add (value);
+    return requests;
+}
+
+juce::String thesisRequestName (const juce::var& request)
+{
+    if (request.isObject())
+        return jobJsonString (request, "template", {});
+    if (request.isVoid() || request.isUndefined())
+        return {};
+    return request.toString();
+}
+
+juce::StringArray readCameraVariants (const juce::var& request)
+{
+    const auto list = jobJsonHas (request, "cameras") ? jobJsonValue (request, "cameras")
+                                                      : jobJsonValue (request, "terrainCameras");
+    juce::StringArray cameras;
+    if (auto* array = list.getArray())
+    {
+        for (const auto& element : *array)
+        {
+            const auto text = element.toString().trim();
+            if (text.isNotEmpty() && ! cameras.contains (text))
+                cameras.add (text);
+        }
+    }
+
+    if (cameras.isEmpty())
+        cameras.add ({});
+    return cameras;
+}
+
+void parseTimeReversedToken (std::vector<ThesisTimeVariant>& variants, const juce::var& value)
+{
+    const auto text = value.toString().trim().toLowerCase();
+    if (text == "auto")
+    {
+        variants.push_back ({ true, false });
+        variants.push_back ({ true, true });
+    }
+    else if (text == "flip" || text == "flipped" || text == "flip_time" || text == "reversed" || text == "reverse")
+        variants.push_back ({ true, true });
+    else if (text == "normal" || text == "forward")
+        variants.push_back ({ true, false });
+    else
+        variants.push_back ({ true, jobVarToFlag (value) });
+}
+
+std::vector<ThesisTimeVariant> readTimeReversedVariants (const juce::var& request)
+{
+    const auto list = jobJsonHas (request, "timeReversedVariants") ? jobJsonValue (request, "timeReversedVariants")
+                                                                   : jobJsonValue (request, "reverseTimeVariants");
+    std::vector<ThesisTimeVariant> variants;
+    if (auto* array = list.getArray())
+        for (const auto& element : *array)
+            parseTimeReversedToken (variants, element);
+
+    if (variants.empty())
+    {
+        const auto direction = firstGiven (request, { "terrainTimeReversed", "timeReversed" });
+        if (! direction.isVoid() && direction.toString().trim().equalsIgnoreCase ("auto"))
+        {
+            variants.push_back ({ true, false });
+            variants.push_back ({ true, true });
+        }
+        else
+        {
+            variants.push_back ({});
+        }
+    }
+
+    return variants;
+}
+
+std::vector<ThesisWindowVariant> readWindowVariants (const juce::var& request)
+{
+    const auto list = jobJsonHas (request, "windows") ? jobJsonValue (request, "windows")
+                                                      : jobJsonValue (request, "spatialWindows");
+    std::vector<ThesisWindowVariant> variants;
+    if (auto* array = list.getArray())
+    {
+        for (const auto& element : *array)
+        {
+            ThesisWindowVariant variant;
+            variant.isSet = true;
+
+            if (isPlainObject (element))
+            {
+                const auto name = firstGiven (element, { "name", "token", "window" });
+                variant.variantName = variantNameForm (name.isVoid() ? juce::String ("custom") : name.toString());
+                variant.timeWindow = parseJobTimeWindow (jobJsonHas (element, "window")
+                                                             ? jobJsonString (element, "window", {})
+                                                             : variant.variantName);
+                lastGivenNumber (element, { "spatialWindowStartSeconds", "startSeconds", "start" },
+                                 variant.windowStartSeconds);
+                lastGivenNumber (element, { "spatialWindowEndSeconds", "endSeconds", "end" }, variant.windowEndSeconds);
+                lastGivenNumber (element, { "spatialTimePositionSeconds", "timePositionSeconds", "timePosition" },
+                                 variant.timePositionSeconds);
+            }
+            else
+            {
+                variant.variantName = variantNameForm (element.toString());
+                variant.timeWindow = parseJobTimeWindow (variant.variantName);
+            }
+
+            variants.push_back (variant);
+        }
+    }
+
+    if (variants.empty())
+        variants.push_back ({});
+    return variants;
+}
+
+std::array<juce::String, 3> readThesisDisplaySlots (const AudioDoctorJobRunner& runner, const juce::var& request)
+{
+    auto slots = runner.displaySlots;
+
+    auto candidate = [&slots] (size_t position, const juce::var& value)
+    {
+        if (value.isVoid() || value.isUndefined())
+            return;
+        const auto token = normaliseSlotToken (value.toString());
+        if (jobAssetIndexForKey (token) >= 0)
+            slots[position] = token;
+    };
+
+    const auto sources = jobJsonHas (request, "sources") ? jobJsonValue (request, "sources")
+                                                         : jobJsonValue (request, "slots");
+    if (auto* array = sources.getArray())
+    {
+        for (int i = 0; i < juce::jmin (3, array->size()); ++i)
+            candidate ((size_t) i, array->getReference (i));
+        return slots;
+    }
+
+    if (isPlainObject (sources))
+    {
+        candidate (0, firstGiven (sources, { "source1", "a" }));
+        candidate (1, firstGiven (sources, { "source2", "b" }));
+        candidate (2, firstGiven (sources, { "source3", "c" }));
+    }
+
+    candidate (0, firstGiven (request, { "source1" }));
+    candidate (1, firstGiven (request, { "source2" }));
+    candidate (2, firstGiven (request, { "source3" }));
+    return slots;
+}
+
+juce::String secondsToken (float seconds)
+{
+    const double value = (double) seconds;
+    const double magnitude = std::abs (value);
+
+    juce::String text;
+    if (! std::isfinite (value) || magnitude * 100.0 >= 9.0e15)
+        text = juce::String (value, 2);
+    else
+    {
+        const auto hundredths = (juce::int64) std::floor (magnitude * 100.0 + 0.5);
+        text = (value < 0.0 && hundredths != 0 ? "-" : "")
+             + juce::String (hundredths / 100) + "." + juce::String (hundredths % 100).paddedLeft ('0', 2);
+    }
+
+    return text.replaceCharacter ('.', 'p');
+}
+
+juce::String thesisFigureFileName (const juce::String& sessionId, int figureIndex, const juce::var& request,
+                                   const juce::String& templateKey, const FigureSnapshot& snapshot,
+                                   const juce::String& preset)
+{
+    juce::StringArray parts { sessionId, "thesis", juce::String (figureIndex).paddedLeft ('0', 2), templateKey };
+
+    if (snapshot.kind == spatialEnergyTerrain || snapshot.kind == spatialImpression)
+        parts.add (terrainCameraToken (snapshot.terrainCamera));
+
+    if (snapshot.kind == spatialEnergyTerrain)
+        parts.add (snapshot.terrainTimeReversed ? "flip_time" : "normal");
+
+    if (snapshot.kind == spatialImpression)
+    {
+        if (isCustomWindow (snapshot))
+            parts.add ("window_" + secondsToken (snapshot.windowStartSeconds) + "-"
+                       + secondsToken (snapshot.windowEndSeconds));
+        else if (snapshot.timePositionSeconds >= 0.0f)
+            parts.add ("time_" + secondsToken (snapshot.timePositionSeconds));
+        else
+            parts.add (timeWindowToken (snapshot.timeWindow));
+    }
+
+    parts.add (preset);
+
+    const auto title = jobJsonString (request, "title", {});
+    if (title.isNotEmpty())
+        parts.add (sanitiseJobFileName (title).substring (0, 48));
+
+    return sanitiseJobFileName (parts.joinIntoString ("_"));
+}
+
+juce::String uniqueThesisFigureName (const juce::String& sessionId, int& figureIndex, const juce::var& request,
+                                     const juce::String& templateKey, const FigureSnapshot& snapshot,
+                                     const juce::String& preset, const juce::StringArray& usedNames)
+{
+    auto nameFor = [&] (int index)
+    {
+        auto name = thesisFigureFileName (sessionId, index, request, templateKey, snapshot, preset);
+        if (name == thesisFigureFileName (sessionId, index + 1, request, templateKey, snapshot, preset))
+        {
+            // The index was cut off the name: keep it at the end instead.
+            const auto suffix = "_" + juce::String (index).paddedLeft ('0', 2);
+            name = sanitiseJobFileName (name.substring (0, 160 - suffix.length()) + suffix);
+        }
+        return name;
+    };
+
+    auto name = nameFor (figureIndex);
+    while (usedNames.contains (name) && figureIndex < std::numeric_limits<int>::max() - 1)
+        name = nameFor (++figureIndex);
+    return name;
+}
+
+juce::var thesisSourceToVar (int position, const juce::String& slotToken, const Asset* asset)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("slot", position);
+    object->setProperty ("source", slotToken);
+    object->setProperty ("label", slotTokenLabel (slotToken));
+    object->setProperty ("hasAsset", asset != nullptr);
+
+    if (asset != nullptr)
+    {
+        object->setProperty ("assetName", asset->name);
+        object->setProperty ("sourceType", asset->generated ? "generated" : "file");
+        object->setProperty ("sourcePath", asset->sourcePath);
+        object->setProperty ("sourceHash", asset->generated ? signalSpecHashId (asset->generatedSignalSpec)
+                                                            : sourceHashForPath (asset->sourcePath));
+    }
+
+    return juce::var (object);
+}
+
+juce::var thesisSourcesToVar (const FigureSnapshot& snapshot)
+{
+    juce::Array<juce::var> sources;
+    for (size_t i = 0; i < 3; ++i)
+        sources.add (thesisSourceToVar ((int) i + 1, normaliseSlotToken (snapshot.displayLabels[i]),
+                                        snapshot.displayAssets[i]));
+    return sources;
+}
+
+void addThesisScaleRange (const FigureSnapshot& snapshot, juce::DynamicObject& entry, const Asset* asset)
+{
+    if (asset == nullptr || ! asset->spatialHeatmap.valid || ! snapshot.sharedScale)
+        return;
+
+    const auto floorDb = (double) asset->spatialHeatmap.floorDb;
+    const auto ceilingDb = (double) asset->spatialHeatmap.ceilingDb;
+
+    entry.setProperty ("scaleMinDb", entry.hasProperty ("scaleMinDb")
+                                         ? juce::jmin ((double) entry.getProperty ("scaleMinDb"), floorDb) : floorDb);
+    entry.setProperty ("scaleMaxDb", entry.hasProperty ("scaleMaxDb")
+                                         ? juce::jmax ((double) entry.getProperty ("scaleMaxDb"), ceilingDb) : ceilingDb);
+}
+
+//==============================================================================
+FigureSnapshot AudioDoctorJobRunner::buildThesisSnapshot (const juce::var& request, const juce::String& templateKey) const
+{
+    // Only the plug-in rows of the view snapshot are kept; everything a figure reads is set here.
+    auto snapshot = buildViewSnapshot (templateKey);
+
+    const auto slots = readThesisDisplaySlots (*this, request);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        snapshot.displayAssets[i] = assetForSlot (slots[i]);
+        snapshot.displayLabels[i] = slotTokenLabel (slots[i]);
+    }
+
+    snapshot.kind = thesisTemplateFigureKind (templateKey);
+    snapshot.title = jobJsonHas (request, "title") ? jobJsonString (request, "title", {})
+                                                   : thesisTemplateTitle (templateKey);
+
+    if (jobJsonHas (request, "processingNote"))
+        snapshot.processingNote = jobJsonString (request, "processingNote", {});
+    else
+        snapshot.processingNote = jobJsonString (job, "processingNote", {});
+
+    const auto camera = firstGiven (request, { "terrainCamera", "terrainView" });
+    snapshot.terrainCamera = parseJobTerrainCamera (camera.isVoid() ? terrainCameraToken (readJobTerrainCamera (job))
+                                                                    : camera.toString());
+    snapshot.terrainTimeReversed = readRequestTimeReversed (job, request);
+
+    snapshot.yaw = readJobYaw (job);
+    lastGivenNumber (request, { "yaw", "cameraYaw", "crystalYaw", "crystalYawRadians" }, snapshot.yaw);
+    snapshot.pitch = readJobPitch (job);
+    lastGivenNumber (request, { "pitch", "cameraPitch", "crystalPitch", "crystalPitchRadians" }, snapshot.pitch);
+
+    const auto window = firstGiven (request, { "spatialWindow", "timeWindow", "window" });
+    snapshot.timeWindow = parseJobTimeWindow (window.isVoid() ? timeWindowToken (readJobTimeWindow (job))
+                                                              : window.toString());
+
+    snapshot.timePositionSeconds = readJobTimePosition (job);
+    lastGivenNumber (request, { "timePosition", "timePositionSeconds", "spatialTimePosition",
+                                "spatialTimePositionSeconds" }, snapshot.timePositionSeconds);
+    snapshot.windowStartSeconds = -1.0f;
+    lastGivenNumber (request, { "startSeconds", "windowStartSeconds", "spatialWindowStartSeconds" },
+                     snapshot.windowStartSeconds);
+    snapshot.windowEndSeconds = -1.0f;
+    lastGivenNumber (request, { "endSeconds", "windowEndSeconds", "spatialWindowEndSeconds" },
+                     snapshot.windowEndSeconds);
+
+    snapshot.sharedScale = jobJsonHas (request, "sharedScale") ? jobJsonFlag (request, "sharedScale", true)
+                                                               : readJobSharedScale (job);
+    snapshot.bandHighlight = readBandHighlight (*this, request);
+
+    snapshot.layerFit = readLayerFitSettings (request);
+    if (jobOptionForm (templateKey).contains ("dodecahedron"))
+    {
+        snapshot.layerFit.figureType = "dodecahedron_crystal";
+        snapshot.layerFit.criticalBandCount = 24;
+    }
+
+    const auto stems = readLayerFitStems (*this, request);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        snapshot.stemAssets[i] = assetForSlot (stems[i]);
+        snapshot.stemLabels[i] = slotTokenLabel (stems[i]);
+    }
+
+    const auto bounce = readLayerFitBounce (*this, request);
+    snapshot.bounceAsset = assetForSlot (bounce);
+    snapshot.bounceLabel = bounce.isEmpty() ? juce::String ("Auto Bounce Selected Stems") : slotTokenLabel (bounce);
+    snapshot.autoBounce = bounce.isEmpty();
+    snapshot.layerFitFigure = snapshot.layerFit.figureType;
+    return snapshot;
+}
+
+void AudioDoctorJobRunner::exportThesisFigures (const juce::File& figuresFolder, const juce::String& preset,
+                                                juce::Array<juce::var>& figures, juce::Array<juce::var>& thesisEntries)
+{
+    const auto requests = readThesisFigureRequests (job);
+    if (requests.isEmpty())
+        return;
+
+    const bool dark = isDarkPreset (preset);
+    const bool academic = preset.contains ("academic");
+    const int width = juce::jmax (exportFigureWidth (job), 1800);
+    const int height = juce::jmax (exportFigureHeight (job), 1050);
+
+    juce::StringArray usedNames;
+    int figureIndex = 1;
+
+    for (const auto& request : requests)
+    {
+        const auto templateKey = thesisTemplateForName (thesisRequestName (request));
+        const auto cameras = readCameraVariants (request);
+        const auto times = readTimeReversedVariants (request);
+        const auto windows = readWindowVariants (request);
+
+        for (const auto& camera : cameras)
+        {
+            for (const auto& time : times)
+            {
+                for (const auto& window : windows)
+                {
+                    auto snapshot = buildThesisSnapshot (request, templateKey);
+                    if (camera.isNotEmpty())
+                        snapshot.terrainCamera = parseJobTerrainCamera (camera);
+                    if (time.isSet)
+                        snapshot.terrainTimeReversed = time.isReversed;
+                    if (window.isSet)
+                    {
+                        snapshot.timeWindow = window.timeWindow;
+                        snapshot.timePositionSeconds = window.timePositionSeconds;
+                        snapshot.windowStartSeconds = window.windowStartSeconds;
+                        snapshot.windowEndSeconds = window.windowEndSeconds;
+                    }
+
+                    const auto name = uniqueThesisFigureName (sessionId, figureIndex, request, templateKey, snapshot,
+                                                              preset, usedNames);
+                    usedNames.add (name);
+
+                    const auto file = figuresFolder.getChildFile (name + ".png");
+                    if (! saveFigurePng (file, snapshot, dark, width, height, academic))
+                        noteUnwrittenFile (file);
+                    figures.add (file.getFullPathName());
+
+                    juce::DynamicObject::Ptr entry (new juce::DynamicObject());
+                    entry->setProperty ("index", figureIndex);
+                    entry->setProperty ("template", templateKey);
+                    entry->setProperty ("viewToken", snapshot.title);
+                    entry->setProperty ("path", file.getFullPathName());
+                    entry->setProperty ("preset", preset);
+                    entry->setProperty ("palette", thesisPalette (preset, dark));
+                    entry->setProperty ("width", width);
+                    entry->setProperty ("height", height);
+                    entry->setProperty ("sources", thesisSourcesToVar (snapshot));
+                    entry->setProperty ("sharedScale", snapshot.sharedScale);
+                    for (const auto* asset : snapshot.displayAssets)
+                        addThesisScaleRange (snapshot, *entry, asset);
+                    bandHighlightToVar (*entry, snapshot.bandHighlight);
+
+                    if (snapshot.kind == layerFitFusion)
+                    {
+                        const auto stems = readLayerFitStems (*this, request);
+                        const auto bounce = readLayerFitBounce (*this, request);
+                        auto sampleRate = firstSampleRate ({ snapshot.stemAssets[0], snapshot.stemAssets[1],
+                                                             snapshot.stemAssets[2] });
+                        if (sampleRate <= 0.0)
+                            sampleRate = firstSampleRate ({ snapshot.displayAssets[0], snapshot.displayAssets[1],
+                                                            snapshot.displayAssets[2], assetForSlot (bounce) });
+                        if (sampleRate <= 0.0)
+                            sampleRate = 48000.0;
+
+                        layerFitFusionToVar (*entry, snapshot.layerFit, stems, bounce, autoBounceNote (stems, bounce),
+                                             sampleRate, snapshot.timePositionSeconds, snapshot.terrainCamera,
+                                             snapshot.yaw, snapshot.pitch);
+                    }
+                    else if (snapshot.kind == spatialEnergyTerrain)
+                    {
+                        entry->setProperty ("terrainCamera", terrainCameraToken (snapshot.terrainCamera));
+                        entry->setProperty ("terrainTimeReversed", snapshot.terrainTimeReversed);
+                    }
+                    else if (snapshot.kind == spatialImpression)
+                    {
+                        entry->setProperty ("terrainCamera", terrainCameraToken (snapshot.terrainCamera));
+                        if (isCustomWindow (snapshot))
+                        {
+                            entry->setProperty ("spatialWindow", window.variantName.isNotEmpty() ? window.variantName
+                                                                                                 : juce::String ("custom"));
+                            entry->setProperty ("spatialWindowStartSeconds", (double) snapshot.windowStartSeconds);
+                            entry->setProperty ("spatialWindowEndSeconds", (double) snapshot.windowEndSeconds);
+                        }
+                        else if (snapshot.timePositionSeconds >= 0.0f)
+                        {
+                            entry->setProperty ("spatialTimePositionSeconds", (double) snapshot.timePositionSeconds);
+                        }
+                        else
+                        {
+                            entry->setProperty ("spatialWindow", timeWindowToken (snapshot.timeWindow));
+                        }
+                    }
+
+                    if (snapshot.processingNote.isNotEmpty())
+                        entry->setProperty ("processingNote", snapshot.processingNote);
+                    entry->setProperty ("notes", thesisTemplateNote (templateKey));
+                    thesisEntries.add (juce::var (entry.get()));
+
+                    ++figureIndex;
+                }
+            }
+        }
+    }
+}
+
+} // namespace veldranix::audio_doctor

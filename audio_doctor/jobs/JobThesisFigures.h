@@ -1,0 +1,85 @@
+#pragma once
+
+#include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/figures/FigureSnapshot.h"
+#include "audio_doctor/figures/TimeWindow.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <vector>
+
+namespace veldranix::audio_doctor
+{
+
+class AudioDoctorJobRunner;
+
+/** The thesis-figure requests of a job: the root's "thesisFigures" / "thesisFigure", else the
+    "export" object's; an array yields its elements, a text or object one request. */
+juce::Array<juce::var> readThesisFigureRequests (const juce::var& job);
+
+/** The name a request is matched to a template by: its "template" text, or for a request
+    without one its own text (an object without "template" has no name: empty text). */
+juce::String thesisRequestName (const juce::var& request);
+
+/** The camera variants of a request ("cameras", else "terrainCameras"): trimmed, non-empty,
+    without exact repeats; a single empty text when there are none. */
+juce::StringArray readCameraVariants (const juce::var& request);
+
+/** One time direction of a thesis request; an unset variant keeps the snapshot's direction. */
+struct ThesisTimeVariant
+{
+    bool isSet = false;
+    bool isReversed = false;
+};
+
+/** Appends the time-direction variants of one element of a variants list. */
+void parseTimeReversedToken (std::vector<ThesisTimeVariant>& variants, const juce::var& value);
+
+/** The time-direction variants of a request; at least one. */
+std::vector<ThesisTimeVariant> readTimeReversedVariants (const juce::var& request);
+
+/** One time window of a thesis request; an unset variant keeps the snapshot's window. */
+struct ThesisWindowVariant
+{
+    bool isSet = false;
+    juce::String variantName;
+    int timeWindow = full;
+    float timePositionSeconds = -1.0f;
+    float windowStartSeconds = -1.0f;
+    float windowEndSeconds = -1.0f;
+};
+
+/** The time-window variants of a request ("windows", else "spatialWindows"); at least one. */
+std::vector<ThesisWindowVariant> readWindowVariants (const juce::var& request);
+
+/** The three display slot tokens of a request, over the runner's display slots. */
+std::array<juce::String, 3> readThesisDisplaySlots (const AudioDoctorJobRunner& runner, const juce::var& request);
+
+/** The value with exactly two decimals (rounded half up on the magnitude), the decimal point
+    written as the letter p: 0.25 gives "0p25", 10 gives "10p00". */
+juce::String secondsToken (float seconds);
+
+/** File name (without ".png") of one thesis figure, already sanitised. */
+juce::String thesisFigureFileName (const juce::String& sessionId, int figureIndex, const juce::var& request,
+                                   const juce::String& templateKey, const FigureSnapshot& snapshot,
+                                   const juce::String& preset);
+
+/** One object of a thesis entry's "sources". */
+juce::var thesisSourceToVar (int position, const juce::String& slotToken, const Asset* asset);
+
+/** The three "sources" objects of a snapshot, in display order. */
+juce::var thesisSourcesToVar (const FigureSnapshot& snapshot);
+
+/** Widens the entry's "scaleMinDb" / "scaleMaxDb" by one display source's heatmap range (only
+    with a valid heatmap and shared scaling on). */
+void addThesisScaleRange (const FigureSnapshot& snapshot, juce::DynamicObject& entry, const Asset* asset);
+
+/** The file name of a thesis figure that no earlier figure of the job uses: the index is raised
+    until the name is new. When the name no longer depends on the index (a very long session id
+    cut it off), the index is kept at the end of the name instead, so the search always ends. */
+juce::String uniqueThesisFigureName (const juce::String& sessionId, int& figureIndex, const juce::var& request,
+                                     const juce::String& templateKey, const FigureSnapshot& snapshot,
+                                     const juce::String& preset, const juce::StringArray& usedNames);
+
+} // namespace veldranix::audio_doctor

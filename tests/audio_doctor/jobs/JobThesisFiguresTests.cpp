@@ -1,0 +1,301 @@
+#include "audio_doctor/engine/SignalGenerator.h"
+#include "audio_doctor/jobs/AudioDoctorJobRunner.h"
+#include "audio_doctor/jobs/JobJson.h"
+#include "audio_doctor/jobs/JobThesisFigures.h"
+
+#include <gtest/gtest.h>
+
+using namespace veldranix::audio_doctor;
+
+namespace
+{
+    juce::var json (const juce::String& text)
+    {
+        if (text.startsWithChar ('"'))
+            return text.unquoted();
+        const auto value = juce::JSON::parse (text);
+        EXPECT_FALSE (value.isVoid()) << text;
+        return value;
+    }
+
+    juce::StringArray requestNames (const juce::String& jobText)
+    {
+        juce::StringArray names;
+        for (const auto& request : readThesisFigureRequests (json (jobText)))
+            names.add (request.isObject() ? jobJsonString (request, "template", "?") : request.toString());
+        return names;
+    }
+} // namespace
+
+TEST (JobThesisFigures, RequestsComeFromTheFirstGivenPlace)
+{
+    struct Case { const char* job; juce::StringArray names; };
+    const Case cases[] = {
+        { R"({})", {} },
+        { R"({"thesisFigures": "cst"})", { "cst" } },
+        { R"({"thesisFigures": ["cst", {"template": "group"}, 5]})", { "cst", "group", "5" } },
+        { R"({"thesisFigures": 7, "export": {"thesisFigures": ["cst"]}})", {} },
+        { R"({"thesisFigures": null, "thesisFigure": "group", "export": {"thesisFigures": ["cst"]}})", { "group" } },
+        { R"({"thesisFigures": null, "export": {"thesisFigure": {"template": "reverb"}}})", { "reverb" } },
+        { R"({"export": {"thesisFigures": ["a", "b"], "thesisFigure": "c"}})", { "a", "b" } },
+        { R"({"export": [1, 2]})", {} },
+        { R"([1, 2])", {} },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (requestNames (c.job), c.names) << c.job;
+}
+
+TEST (JobThesisFigures, CameraVariantsAreTrimmedAndKeptOnce)
+{
+    EXPECT_EQ (readCameraVariants (json (R"({"cameras": "front_high"})")), juce::StringArray { "" });
+    EXPECT_EQ (readCameraVariants (json (R"({})")), juce::StringArray { "" });
+    EXPECT_EQ (readCameraVariants (json (R"({"cameras": [" front_high ", "front_high", "FRONT_HIGH", "", 3]})")),
+               (juce::StringArray { "front_high", "FRONT_HIGH", "3" }));
+    EXPECT_EQ (readCameraVariants (json (R"({"terrainCameras": ["side_low"]})")), juce::StringArray { "side_low" });
+    EXPECT_EQ (readCameraVariants (json (R"({"cameras": null, "terrainCameras": ["side_low"]})")),
+               juce::StringArray { "side_low" });
+    EXPECT_EQ (readCameraVariants (json (R"({"cameras": [], "terrainCameras": ["side_low"]})")),
+               juce::StringArray { "" });
+}
+
+TEST (JobThesisFigures, TimeVariants)
+{
+    struct Case { const char* request; std::vector<std::pair<bool, bool>> variants; };  // (isSet, isReversed)
+    const Case cases[] = {
+        { R"({})", { { false, false } } },
+        { R"({"timeReversedVariants": ["auto"]})", { { true, false }, { true, true } } },
+        { R"({"timeReversedVariants": ["flip", "normal", "flip"]})", { { true, true }, { true, false }, { true, true } } },
+        { R"({"timeReversedVariants": [" Reversed ", "forward", true, 0, "yes", "nonsense"]})",
+          { { true, true }, { true, false }, { true, true }, { true, false }, { true, true }, { true, false } } },
+        { R"({"reverseTimeVariants": ["flip_time"]})", { { true, true } } },
+        { R"({"timeReversedVariants": "auto"})", { { false, false } } },
+        { R"({"terrainTimeReversed": "AUTO"})", { { true, false }, { true, true } } },
+        { R"({"timeReversed": " auto "})", { { true, false }, { true, true } } },
+        { R"({"terrainTimeReversed": true})", { { false, false } } },
+        { R"({"timeReversedVariants": [], "terrainTimeReversed": "auto"})", { { true, false }, { true, true } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto variants = readTimeReversedVariants (json (c.request));
+        std::vector<std::pair<bool, bool>> got;
+        for (const auto& v : variants)
+            got.emplace_back (v.isSet, v.isReversed);
+        EXPECT_EQ (got, c.variants) << c.request;
+    }
+}
+
+TEST (JobThesisFigures, WindowVariants)
+{
+    {
+        const auto v = readWindowVariants (json (R"({})"));
+        ASSERT_EQ (v.size(), 1u);
+        EXPECT_FALSE (v[0].isSet);
+        EXPECT_EQ (v[0].timeWindow, full);
+        EXPECT_EQ (v[0].windowStartSeconds, -1.0f);
+    }
+    {
+        const auto v = readWindowVariants (json (
+            R"({"windows": [{"name": "Early Part", "start": 0.25, "end": 1.5},
+                            "Tail", {"window": "attack", "startSeconds": 1, "start": 2, "timePosition": 0.5},
+                            {"start": 1, "end": 0.5}]})"));
+        ASSERT_EQ (v.size(), 4u);
+        EXPECT_TRUE (v[0].isSet);
+        EXPECT_EQ (v[0].variantName, "early_part");
+        EXPECT_EQ (v[0].timeWindow, full);
+        EXPECT_EQ (v[0].windowStartSeconds, 0.25f);
+        EXPECT_EQ (v[0].windowEndSeconds, 1.5f);
+        EXPECT_EQ (v[0].timePositionSeconds, -1.0f);
+
+        EXPECT_EQ (v[1].variantName, "tail");
+        EXPECT_EQ (v[1].timeWindow, tail);
+
+        EXPECT_EQ (v[2].variantName, "attack");
+        EXPECT_EQ (v[2].timeWindow, attack);
+        EXPECT_EQ (v[2].windowStartSeconds, 2.0f);   // "start" wins over "startSeconds"
+        EXPECT_EQ (v[2].timePositionSeconds, 0.5f);
+
+        EXPECT_EQ (v[3].variantName, "custom");
+        EXPECT_EQ (v[3].timeWindow, full);
+    }
+    {
+        const auto v = readWindowVariants (json (R"({"windows": "tail", "spatialWindows": ["body"]})"));
+        ASSERT_EQ (v.size(), 1u);
+        EXPECT_FALSE (v[0].isSet);
+    }
+}
+
+TEST (JobThesisFigures, SecondsTokens)
+{
+    struct Case { float seconds; const char* token; };
+    const Case cases[] = { { 0.25f, "0p25" }, { 1.5f, "1p50" }, { 10.0f, "10p00" }, { 0.0f, "0p00" },
+                           { 0.125f, "0p13" }, { 2.999f, "3p00" }, { 123.456f, "123p46" } };
+    for (const auto& c : cases)
+        EXPECT_EQ (secondsToken (c.seconds), c.token) << c.seconds;
+}
+
+TEST (JobThesisFigures, DisplaySlotsOfARequest)
+{
+    AudioDoctorJobRunner runner;
+    runner.displaySlots = { juce::String ("dryA"), juce::String ("dryB"), juce::String ("wetC") };
+
+    struct Case { const char* request; std::array<juce::String, 3> slots; };
+    const Case cases[] = {
+        { R"({})", { "dryA", "dryB", "wetC" } },
+        { R"({"sources": ["wet b", "PluginA"]})", { "wetB", "wetA", "wetC" } },
+        { R"({"sources": ["dryB"], "source1": "wetC"})", { "dryB", "dryB", "wetC" } },
+        { R"({"sources": {"a": "dryB"}, "source1": "wetC"})", { "wetC", "dryB", "wetC" } },
+        { R"({"sources": {"source2": "dry c", "b": "wetA"}})", { "dryA", "dryC", "wetC" } },
+        { R"({"slots": ["nothing", "dry"]})", { "dryA", "dryA", "wetC" } },
+        { R"({"source3": "Plugin-B"})", { "dryA", "dryB", "wetB" } },
+        { R"("cst")", { "dryA", "dryB", "wetC" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto slots = readThesisDisplaySlots (runner, json (c.request));
+        EXPECT_EQ (slots[0], c.slots[0]) << c.request;
+        EXPECT_EQ (slots[1], c.slots[1]) << c.request;
+        EXPECT_EQ (slots[2], c.slots[2]) << c.request;
+    }
+}
+
+TEST (JobThesisFigures, FileNames)
+{
+    FigureSnapshot terrain;
+    terrain.kind = spatialEnergyTerrain;
+    terrain.terrainCamera = sideLow;
+    terrain.terrainTimeReversed = true;
+
+    FigureSnapshot impression;
+    impression.kind = spatialImpression;
+    impression.terrainCamera = frontHigh;
+
+    FigureSnapshot window = impression;
+    window.windowStartSeconds = 0.25f;
+    window.windowEndSeconds = 1.5f;
+
+    FigureSnapshot position = impression;
+    position.timePositionSeconds = 0.5f;
+
+    FigureSnapshot tailWindow = impression;
+    tailWindow.timeWindow = tail;
+    tailWindow.windowStartSeconds = 1.0f;   // not before the end: no custom window
+    tailWindow.windowEndSeconds = 0.5f;
+
+    const FigureSnapshot plain;
+    const juce::String longTitle (juce::String::repeatedString ("abcdefghij", 7));  // 70 characters
+
+    struct Case { juce::String session; int index; juce::String request; juce::String key;
+                  const FigureSnapshot* snapshot; juce::String preset; juce::String name; };
+    const Case cases[] = {
+        { "mix.final", 1, "\"cst\"", "cst_spectrogram", &plain, "ui_dark", "mix.final_thesis_01_cst_spectrogram_ui_dark" },
+        { "s", 123, "{}", "x", &plain, "academic", "s_thesis_123_x_academic" },
+        { "s", 9, "{}", "spatial_heatmap", &terrain, "ui_light", "s_thesis_09_spatial_heatmap_side_low_flip_time_ui_light" },
+        { "s", 2, "{}", "spatial_impression", &window, "ui_dark", "s_thesis_02_spatial_impression_front_high_window_0p25-1p50_ui_dark" },
+        { "s", 2, "{}", "spatial_impression", &position, "ui_dark", "s_thesis_02_spatial_impression_front_high_time_0p50_ui_dark" },
+        { "s", 2, "{}", "spatial_impression", &tailWindow, "ui_dark", "s_thesis_02_spatial_impression_front_high_tail_ui_dark" },
+        { "take 1/a:b", 4, R"({"title": "My \"Best\" Figure"})", "harmonic_fusion", &plain, "ui_dark",
+          "take_1_a_b_thesis_04_harmonic_fusion_ui_dark_My_Best_Figure" },
+        { "s", 1, "{\"title\": \"" + longTitle + "\"}", "k", &plain, "p", "s_thesis_01_k_p_" + longTitle.substring (0, 48) },
+        { "s", 1, R"({"title": ""})", "k", &plain, "p", "s_thesis_01_k_p" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (thesisFigureFileName (c.session, c.index, json (c.request), c.key, *c.snapshot, c.preset), c.name);
+}
+
+TEST (JobThesisFigures, NameCollisionSearchAlwaysEnds)
+{
+    const FigureSnapshot plain;
+    const juce::var request ("cst");
+
+    // A session id long enough for the 160-character cut to remove the index from the name.
+    for (const auto& session : { juce::String::repeatedString ("s", 152), juce::String::repeatedString ("s", 300),
+                                 juce::String::repeatedString ("s", 158), juce::String ("short") })
+    {
+        juce::StringArray used;
+        int index = 1;
+        for (int figure = 0; figure < 12; ++figure)
+        {
+            const auto name = uniqueThesisFigureName (session, index, request, "cst_spectrogram", plain, "ui_dark", used);
+            EXPECT_FALSE (used.contains (name)) << session.length();
+            EXPECT_LE (name.length(), 160);
+            EXPECT_EQ (name, sanitiseJobFileName (name));
+            used.add (name);
+            ++index;
+        }
+        EXPECT_EQ (index, 13);   // no figure had to skip an index
+    }
+
+    // An already used name raises the index until the name is new.
+    juce::StringArray used { "s_thesis_01_k_p", "s_thesis_02_k_p" };
+    int index = 1;
+    EXPECT_EQ (uniqueThesisFigureName ("s", index, juce::var ("k"), "k", plain, "p", used), "s_thesis_03_k_p");
+    EXPECT_EQ (index, 3);
+}
+
+TEST (JobThesisFigures, SourcesOfAnEntry)
+{
+    AudioDoctorJobRunner runner;
+    GeneratedSignalSpec spec;
+    spec.type = "sine";
+    spec.seconds = 0.5;
+    runner.assets[AudioDoctorJobRunner::dryAIndex] = std::make_unique<Asset> (generateSignal (spec));
+    const auto* dry = runner.assets[AudioDoctorJobRunner::dryAIndex].get();
+
+    FigureSnapshot snapshot;
+    snapshot.displayAssets = { dry, nullptr, nullptr };
+    snapshot.displayLabels = { juce::String ("DRY A"), juce::String ("WET A"), juce::String ("WET B") };
+
+    const auto sources = thesisSourcesToVar (snapshot);
+    ASSERT_EQ (sources.size(), 3);
+
+    const auto first = sources[0];
+    EXPECT_EQ ((int) first["slot"], 1);
+    EXPECT_EQ (first["source"].toString(), "dryA");
+    EXPECT_EQ (first["label"].toString(), "DRY A");
+    EXPECT_TRUE ((bool) first["hasAsset"]);
+    EXPECT_EQ (first["assetName"].toString(), dry->name);
+    EXPECT_EQ (first["sourceType"].toString(), "generated");
+    EXPECT_EQ (first["sourcePath"].toString(), dry->sourcePath);
+    EXPECT_EQ (first["sourceHash"].toString(), signalSpecHashId (dry->generatedSignalSpec));
+    EXPECT_TRUE (first["sourceHash"].toString().startsWith ("generated-fnv1a64:"));
+
+    const auto third = sources[2];
+    EXPECT_EQ ((int) third["slot"], 3);
+    EXPECT_EQ (third["source"].toString(), "wetB");
+    EXPECT_FALSE ((bool) third["hasAsset"]);
+    EXPECT_FALSE (third.hasProperty ("assetName"));
+    EXPECT_FALSE (third.hasProperty ("sourceHash"));
+}
+
+TEST (JobThesisFigures, SharedScaleRangeWidensOverValidHeatmaps)
+{
+    Asset a, b, invalid;
+    a.spatialHeatmap.valid = true;
+    a.spatialHeatmap.floorDb = -70.0f;
+    a.spatialHeatmap.ceilingDb = -10.0f;
+    b.spatialHeatmap.valid = true;
+    b.spatialHeatmap.floorDb = -90.0f;
+    b.spatialHeatmap.ceilingDb = -20.0f;
+    invalid.spatialHeatmap.floorDb = -200.0f;
+
+    FigureSnapshot snapshot;
+    juce::DynamicObject entry;
+    addThesisScaleRange (snapshot, entry, nullptr);
+    addThesisScaleRange (snapshot, entry, &invalid);
+    EXPECT_FALSE (entry.hasProperty ("scaleMinDb"));
+
+    addThesisScaleRange (snapshot, entry, &a);
+    addThesisScaleRange (snapshot, entry, &b);
+    EXPECT_EQ ((double) entry.getProperty ("scaleMinDb"), -90.0);
+    EXPECT_EQ ((double) entry.getProperty ("scaleMaxDb"), -10.0);
+
+    snapshot.sharedScale = false;
+    juce::DynamicObject off;
+    addThesisScaleRange (snapshot, off, &a);
+    EXPECT_FALSE (off.hasProperty ("scaleMinDb"));
+    EXPECT_FALSE (off.hasProperty ("scaleMaxDb"));
+}
