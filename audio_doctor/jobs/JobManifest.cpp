@@ -1,7 +1,5 @@
 #include "audio_doctor/jobs/JobManifest.h"
 
-#include "audio_doctor/engine/ContentHash.h"
-#include "audio_doctor/engine/DryWetComparison.h"
 #include "audio_doctor/export/JsonTextWriter.h"
 #include "audio_doctor/export/SourceAnalysisObject.h"
 #include "audio_doctor/export/TextFileOutput.h"
@@ -9,15 +7,10 @@
 #include "audio_doctor/jobs/JobExportSettings.h"
 #include "audio_doctor/jobs/JobJson.h"
 #include "audio_doctor/jobs/JobLayerFitSection.h"
+#include "audio_doctor/jobs/JobPluginObjects.h"
 #include "audio_doctor/jobs/JobPlugins.h"
 #include "audio_doctor/jobs/JobViewOptions.h"
 
-#if __has_include("audio_doctor/jobs/JobPluginObjects.h")
- #include "audio_doctor/jobs/JobPluginObjects.h"
- #define VELDRANIX_JOB_HAS_PLUGIN_OBJECTS 1
-#else
- #define VELDRANIX_JOB_HAS_PLUGIN_OBJECTS 0
-#endif
 
 namespace veldranix::audio_doctor
 {
@@ -29,131 +22,6 @@ namespace
     const char* const slotKeys[] = { "dryA", "dryB", "dryC", "wetA", "wetB", "wetC" };
     const char* const wetKeys[] = { "wetA", "wetB", "wetC" };
     const char* const pluginKeys[] = { "pluginA", "pluginB", "pluginC" };
-
-   #if ! VELDRANIX_JOB_HAS_PLUGIN_OBJECTS
-    // Until the plug-in objects of the job are built: the same forms, read from the slot.
-    const char* const defaultChains[] = { "pluginChainA", "pluginChainB", "pluginChainC" };
-
-    juce::var parameterToVar (const ParameterInfo& p)
-    {
-        auto* object = new juce::DynamicObject();
-        object->setProperty ("index", p.index);
-        object->setProperty ("id", p.id);
-        object->setProperty ("name", p.name);
-        object->setProperty ("label", p.label);
-        object->setProperty ("normalizedValue", number (p.normalizedValue));
-        object->setProperty ("displayValue", p.displayValue);
-        object->setProperty ("nameUnavailable", p.nameUnavailable);
-        object->setProperty ("valueText", p.valueText);
-        object->setProperty ("normalisedValue", number (p.normalizedValue));
-        object->setProperty ("defaultValue", number (p.defaultValue));
-        return juce::var (object);
-    }
-
-    juce::var changedParameterToVar (const ChangedParameter& p)
-    {
-        auto* object = new juce::DynamicObject();
-        object->setProperty ("index", p.index);
-        object->setProperty ("id", p.id);
-        object->setProperty ("name", p.name);
-        object->setProperty ("label", p.label);
-        object->setProperty ("normalizedValue", number (p.normalizedValue));
-        object->setProperty ("displayValue", p.displayValue);
-        object->setProperty ("nameUnavailable", p.nameUnavailable);
-        object->setProperty ("valueText", p.valueText);
-        object->setProperty ("normalisedValue", number (p.normalizedValue));
-        return juce::var (object);
-    }
-
-    juce::var localPluginToVar (HostedPlugin& plugin, const JobPluginRecord& record)
-    {
-        auto* object = new juce::DynamicObject();
-        const juce::var result (object);
-        if (! plugin.loaded)
-            return result;
-
-        const auto description = plugin.getDescription();
-        object->setProperty ("name", description.name);
-        object->setProperty ("manufacturer", description.manufacturerName);
-        object->setProperty ("format", description.pluginFormatName);
-        object->setProperty ("identifier", description.createIdentifierString());
-        object->setProperty ("latencySamples", record.rendered ? record.latencySamples : 0);
-        object->setProperty ("tailSeconds", record.rendered ? record.tailSeconds : 0.0);
-        object->setProperty ("stateLoaded", record.stateLoaded);
-        object->setProperty ("stateSource", record.stateSource);
-        object->setProperty ("statePath", record.statePath);
-        object->setProperty ("stateHash", record.stateHash);
-        object->setProperty ("stateBytes", (juce::int64) record.stateBytes);
-        object->setProperty ("stateLabel", record.stateLabel);
-
-        juce::MemoryBlock state;
-        juce::String error;
-        const bool captured = plugin.captureState (state, error) && state.getSize() > 0;
-        object->setProperty ("stateCaptured", captured);
-        if (captured)
-        {
-            object->setProperty ("currentStateHash", hashMemoryBlock (state));
-            object->setProperty ("currentStateBytes", (juce::int64) state.getSize());
-            object->setProperty ("pluginStateBase64", state.toBase64Encoding());
-        }
-        else
-        {
-            object->setProperty ("stateCaptureError", error.isNotEmpty() ? error
-                                                                         : juce::String ("Plugin returned an empty state."));
-        }
-
-        juce::Array<juce::var> parameters, changed;
-        for (const auto& parameter : plugin.getParameters())
-            parameters.add (parameterToVar (parameter));
-        for (const auto& parameter : plugin.changedParameters)
-            changed.add (changedParameterToVar (parameter));
-        object->setProperty ("parameters", parameters);
-        object->setProperty ("changedParameters", changed);
-        return result;
-    }
-
-    void localWetRouteToVar (const AudioDoctorJobRunner& runner, juce::DynamicObject& routing, const juce::String& wetKey,
-                           const Asset* wet, const JobPluginRecord& record)
-    {
-        const int letter = jobAssetIndexForKey (wetKey) - AudioDoctorJobRunner::wetAIndex;
-        const auto inputs = routedInputsForPlugin (runner.job, wetKey);
-
-        juce::Array<juce::var> inputList;
-        for (const auto& input : inputs)
-            inputList.add (input);
-
-        juce::String chain = (letter >= 0 && letter < 3) ? defaultChains[letter] : "";
-        const auto entry = jobJsonValue (jobJsonValue (runner.job, "renderRouting"), wetKey);
-        const auto chainValue = jobJsonValue (entry, "chain");
-        if (! chainValue.isVoid() && ! chainValue.isUndefined())
-            chain = chainValue.toString();
-
-        auto* route = new juce::DynamicObject();
-        route->setProperty ("inputs", inputList);
-        route->setProperty ("chain", chain);
-        route->setProperty ("mixMode", inputs.size() > 1 ? "mixed_then_rendered" : "single_input_rendered");
-        route->setProperty ("rendered", wet != nullptr);
-        route->setProperty ("latencySamples", record.rendered ? record.latencySamples : 0);
-        route->setProperty ("tailSeconds", record.rendered ? record.tailSeconds : 0.0);
-
-        if (wet != nullptr)
-        {
-            // The input that rendered this WET; a WET without one is compared with DRY A, as its data files are.
-            const Asset* reference = (letter >= 0 && letter < 3)
-                                         ? runner.assets[(size_t) (AudioDoctorJobRunner::referenceAIndex + letter)].get()
-                                         : nullptr;
-            if (reference == nullptr)
-                reference = runner.assets[AudioDoctorJobRunner::dryAIndex].get();
-
-            const std::vector<CurvePoint> none;
-            route->setProperty ("apparentAttenuation",
-                                apparentAttenuationToVar (summariseApparentAttenuation (
-                                    reference != nullptr ? reference->rmsEnvelope : none, wet->rmsEnvelope)));
-        }
-
-        routing.setProperty (wetKey, juce::var (route));
-    }
-   #endif
 } // namespace
 
 //==============================================================================
@@ -286,13 +154,8 @@ juce::var AudioDoctorJobRunner::renderRoutingToVar() const
     const juce::var result (routing);
     routing->setProperty ("mode", isMixRoutingMode (job) ? "mix" : "controlled");
     for (int letter = 0; letter < 3; ++letter)
-       #if VELDRANIX_JOB_HAS_PLUGIN_OBJECTS
         jobWetRouteToVar (*this, *routing, wetKeys[letter], assets[(size_t) (wetAIndex + letter)].get(),
                           pluginRecords[(size_t) letter]);
-       #else
-        localWetRouteToVar (*this, *routing, wetKeys[letter], assets[(size_t) (wetAIndex + letter)].get(),
-                          pluginRecords[(size_t) letter]);
-       #endif
     return result;
 }
 
@@ -345,11 +208,7 @@ void AudioDoctorJobRunner::writeManifest (const juce::File& manifestFile, const 
     for (int i = 0; i < 6; ++i)
         manifest->setProperty (slotKeys[i], jobAssetToVar (assets[(size_t) i].get()));
     for (int i = 0; i < 3; ++i)
-       #if VELDRANIX_JOB_HAS_PLUGIN_OBJECTS
         manifest->setProperty (pluginKeys[i], jobPluginToVar (plugins[(size_t) i], pluginRecords[(size_t) i]));
-       #else
-        manifest->setProperty (pluginKeys[i], localPluginToVar (plugins[(size_t) i], pluginRecords[(size_t) i]));
-       #endif
 
     // 5. One line, written whole through a temporary file.
     if (! writeTextFileCrLf (manifestFile, JsonTextWriter::toText (juce::var (manifest.get()))))
