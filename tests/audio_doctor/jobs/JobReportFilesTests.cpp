@@ -554,3 +554,77 @@ TEST (JobReportFilesUnits, UnwritableOutputsEndTheJobWithAnError)
                    "error");
     }
 }
+
+TEST (JobReportFilesUnits, PresetsSizesAndJobsWithoutThesisFigures)
+{
+    TempFolder temp;
+
+    // Academic preset, a tall export size and no band highlight.
+    {
+        const auto job = writeJobFile (temp.folder, R"({"sessionId": "tall", "generateSignal": {"type": "sine",
+            "seconds": 0.25}, "views": ["spectrum"], "thesisFigures": {"template": "group delay"},
+            "export": {"preset": "Academic-Light", "width": 700, "height": 2000}})", "tall.json");
+        AudioDoctorJobRunner runner;
+        juce::String responseText;
+        ASSERT_TRUE (runner.run (job, responseText)) << responseText;
+
+        const auto outDir = temp.folder.getChildFile ("AudioDoctor_Job_Exports/tall");
+        const auto manifest = parseJsonWithPython (outDir.getChildFile ("manifest.json").loadFileAsString());
+        ASSERT_TRUE (manifest.isObject());
+        EXPECT_FALSE (manifest.hasProperty ("bandHighlight"));
+
+        const auto entry = manifest["thesisFigures"][0];
+        EXPECT_EQ (entry["template"].toString(), "group_delay_combo");
+        EXPECT_EQ (entry["preset"].toString(), "academic_light");
+        EXPECT_EQ (entry["palette"].toString(), "academic_light");
+        EXPECT_EQ ((int) entry["width"], 1800);
+        EXPECT_EQ ((int) entry["height"], 2000);
+        EXPECT_FALSE (entry.hasProperty ("bandHighlight"));
+        EXPECT_FALSE (entry.hasProperty ("processingNote"));
+
+        const auto png = outDir.getChildFile ("figures/tall_thesis_01_group_delay_combo_academic_light.png");
+        EXPECT_EQ (entry["path"].toString(), png.getFullPathName());
+        EXPECT_EQ (pngSizes ({ png }), (std::vector<std::pair<int, int>> { { 1800, 2000 } }));
+
+        bool onlyCrLf = false;
+        const auto summary = crlfLines (outDir.getChildFile ("job_summary.md"), onlyCrLf);
+        EXPECT_TRUE (summary.contains ("- figureSize: `700x2000`"));
+        EXPECT_TRUE (summary.contains ("- exportPreset: `academic_light`"));
+        const auto appendix = readCsvWithPython (outDir.getChildFile ("appendix_table.csv"));
+        ASSERT_EQ (appendix.size(), 2);
+        EXPECT_EQ (appendix[1][8].toString(), "Chapter 4");
+    }
+
+    // Light preset without thesis figures: the appendix holds its header only, the summary has
+    // no appendix line and no thesis section, the manifest an empty list and the table's path.
+    {
+        const auto job = writeJobFile (temp.folder, R"({"sessionId": "plain", "generateSignal": {"type": "sine",
+            "seconds": 0.25}, "views": ["spectrum"], "export": {"preset": "ui_light", "width": 640, "height": 420}})",
+            "plain.json");
+        AudioDoctorJobRunner runner;
+        juce::String responseText;
+        ASSERT_TRUE (runner.run (job, responseText)) << responseText;
+
+        const auto outDir = temp.folder.getChildFile ("AudioDoctor_Job_Exports/plain");
+        const auto manifest = parseJsonWithPython (outDir.getChildFile ("manifest.json").loadFileAsString());
+        EXPECT_EQ (JsonTextWriter::toText (manifest["thesisFigures"]), "[]");
+        EXPECT_EQ (manifest["appendixTable"].toString(), outDir.getChildFile ("appendix_table.csv").getFullPathName());
+        EXPECT_EQ (manifest["exportSettings"]["palette"].toString(), "ui_light");
+
+        EXPECT_EQ (outDir.getChildFile ("appendix_table.csv").loadFileAsString(),
+                   "figurePath,template,sourceLabels,assetNames,sourceHashes,pluginChain,dataDirectory,dataFileCount,"
+                   "chapterHint,boundaryNote\r\n");
+
+        bool onlyCrLf = false;
+        const auto summary = crlfLines (outDir.getChildFile ("job_summary.md"), onlyCrLf);
+        EXPECT_TRUE (onlyCrLf);
+        ASSERT_GE (summary.size(), 12);
+        EXPECT_EQ (summary[7], "- thesisFigures: `0`");
+        EXPECT_EQ (summary[9], "");
+        EXPECT_EQ (summary[10], "## DRY A");
+        EXPECT_FALSE (summary.joinIntoString ("\n").contains ("appendixTable"));
+        EXPECT_FALSE (summary.contains ("## Thesis Figures"));
+        EXPECT_EQ (summary[summary.size() - 1], "");
+        EXPECT_TRUE (summary[summary.size() - 2].startsWith ("- generatedType: "));
+    }
+}
