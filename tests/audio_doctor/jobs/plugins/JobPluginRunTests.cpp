@@ -2,6 +2,7 @@
 // through the in-tree test plug-ins, state round trips through the manifest's text form,
 // mixed routing, every error of the plug-in step, and real zam-plugins bundles.
 #include "audio_doctor/engine/ContentHash.h"
+#include "audio_doctor/export/JsonTextWriter.h"
 #include "audio_doctor/jobs/JobPluginObjects.h"
 #include "audio_doctor/jobs/JobPlugins.h"
 #include "tests/audio_doctor/jobs/plugins/JobPluginTestSupport.h"
@@ -104,6 +105,19 @@ TEST (JobPluginRun, ControlledGainRenderAndItsManifestObjects)
     EXPECT_TRUE ((bool) attenuation["valid"]);
     EXPECT_NEAR ((double) attenuation["meanDeltaDb"], -6.0, 0.1);
 
+    // The same objects in the job's manifest file, and WET A's section in the summary.
+    const auto out = fixture.outDir ("gain");
+    const auto manifest = juce::JSON::parse (out.getChildFile ("manifest.json"));
+    EXPECT_EQ (manifest["renderRouting"]["mode"].toString(), "controlled");
+    EXPECT_EQ (JsonTextWriter::toText (manifest["renderRouting"]["wetA"]),
+               JsonTextWriter::toText (juce::JSON::parse (JsonTextWriter::toText (route))));
+    EXPECT_EQ (manifest["pluginA"]["name"].toString(), "Veldranix Test Gain");
+    EXPECT_EQ (manifest["pluginA"]["changedParameters"].size(), 1);
+    EXPECT_TRUE ((bool) manifest["pluginA"]["stateCaptured"]);
+    EXPECT_EQ (manifest["pluginB"].getDynamicObject()->getProperties().size(), 0);
+    EXPECT_EQ (manifest["wetA"]["name"].toString(), wet->name);
+    EXPECT_TRUE (out.getChildFile ("job_summary.md").loadFileAsString().contains ("## WET A\r\n- name: `" + wet->name + "`"));
+
     jobWetRouteToVar (runner, routing, "wetB", nullptr, runner.pluginRecords[1]);
     EXPECT_EQ (routing.getProperty ("wetB")["chain"].toString(), "pluginChainB");
     EXPECT_FALSE (routing.getProperty ("wetB").hasProperty ("apparentAttenuation"));
@@ -151,7 +165,9 @@ TEST (JobPluginRun, StateAndParameterIdsRoundTripThroughTheManifestObjects)
     };
     ASSERT_TRUE (first.run (job (R"(, "params": [{"index": 0, "value": 0.2}])"), runnerA, response))
         << juce::JSON::toString (response);
-    const auto pluginA = jobPluginToVar (runnerA.plugins[0], runnerA.pluginRecords[0]);
+    // The state as the first job's manifest file wrote it.
+    const auto manifest = juce::JSON::parse (first.outDir ("rt").getChildFile ("manifest.json"));
+    const auto pluginA = manifest["pluginA"];
     const auto text = pluginA["pluginStateBase64"].toString();
     ASSERT_TRUE (text.isNotEmpty());
 

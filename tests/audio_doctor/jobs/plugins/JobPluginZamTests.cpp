@@ -38,6 +38,7 @@ TEST (JobPluginZam, DelayReverbAndCompressorInOneJob)
     AudioDoctorJobRunner runner;
     juce::var response;
     const auto ok = fixture.run (R"({"sessionId": "zam", "export": {"width": 640, "height": 420}, "views": ["group_delay"],
+        "thesisFigures": [{"template": "group_delay_combo", "sources": ["dryA", "wetA", "wetB"]}],
         "sources": {"dryA": {"generateSignal": {"type": "white_noise", "seconds": 1.5, "levelDb": -6, "seed": 7}}},
         "render": {"tailSeconds": 1},
         "pluginA": {"path": )" + q (zamBundle ("ZamDelay")) + R"(, "params": [
@@ -79,5 +80,14 @@ TEST (JobPluginZam, DelayReverbAndCompressorInOneJob)
     EXPECT_TRUE ((bool) delayObject["stateCaptured"]);
     EXPECT_GE (delayObject["changedParameters"].size(), 2);
     EXPECT_EQ (jobPluginToVar (runner.plugins[1], runner.pluginRecords[1])["name"].toString(), "ZamVerb");
+
+    // The appendix names the chain of all three slots, and the summary has a section per WET.
+    const auto out = fixture.outDir ("zam");
+    const auto appendix = juce::StringArray::fromLines (out.getChildFile ("appendix_table.csv").loadFileAsString());
+    ASSERT_GE (appendix.size(), 2);
+    EXPECT_TRUE (appendix[1].contains (R"x(,"A: ZamDelay (VST3) | B: ZamVerb (VST3) | C: ZamComp (VST3)",)x")) << appendix[1];
+    const auto summary = out.getChildFile ("job_summary.md").loadFileAsString();
+    for (const auto* heading : { "## WET A\r\n", "## WET B\r\n", "## WET C\r\n" })
+        EXPECT_TRUE (summary.contains (heading)) << heading;
     EXPECT_EQ (jobPluginToVar (runner.plugins[2], runner.pluginRecords[2])["name"].toString(), "ZamComp");
 }
