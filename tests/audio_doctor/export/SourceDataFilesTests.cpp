@@ -371,3 +371,21 @@ TEST (SourceDataFiles, GeneratedEventReadsBackCleanly)
     ASSERT_EQ (rowCount (markers), (int) asset.stageMarkers.size() + 1);
     EXPECT_EQ (row (markers, 1)[1], asset.stageMarkers[0].label);
 }
+
+TEST (SourceDataFiles, StageMarkerSampleIndicesRoundHalvesAwayFromZero)
+{
+    // At 2 Hz a marker at 1.25 s starts at sample 2.5, which rounds to 3: the loud sample 2 is
+    // outside the segment; at 1.0 s (sample 2) it is inside.
+    auto asset = export_test::makeAsset (10, 2.0, [] (int, int i) { return i == 2 ? 1.0f : 0.25f; });
+    asset.stageMarkers = { { "Half", 1.25, 5.0 }, { "Whole", 1.0, 5.0 }, { "NaN", std::nan (""), 2.0 } };
+
+    TempFolder temp;
+    juce::Array<juce::var> dataFiles;
+    ASSERT_TRUE (writeStageMarkersCsv (temp.folder, "dry", &asset, dataFiles));
+    const auto file = readBack (dataFiles)["dry_stage_markers.csv"];
+    ASSERT_EQ (rowCount (file), 4);
+    EXPECT_NEAR (row (file, 1)[4].getDoubleValue(), 20.0 * std::log10 (0.25), 1.0e-5);
+    EXPECT_EQ (row (file, 2)[4], "0.000000");
+    EXPECT_EQ (row (file, 3)[2], "nan");      // stored time written as the C library spells it
+    EXPECT_EQ (row (file, 3)[4], "0.000000"); // segment taken from sample 0
+}
