@@ -1,5 +1,8 @@
 #include "app/VeldranixStandaloneApp.h"
 
+#include "app/CommandLineParsing.h"
+#include "audio_doctor/jobs/AudioDoctorJobRunner.h"
+
 #include <iostream>
 
 namespace veldranix
@@ -7,16 +10,54 @@ namespace veldranix
 
 const juce::String VeldranixStandaloneApp::getApplicationVersion()
 {
-    return "0.1.0";
+    return "1.0.2";
 }
 
-void VeldranixStandaloneApp::initialise (const juce::String&)
+bool VeldranixStandaloneApp::moreThanOneInstanceAllowed()
 {
-    // The desktop window and the headless job runner are not part of this build yet.
-    std::cout << "VELDRANIX: neither the desktop window nor the Audio Doctor job runner is available in this build yet."
+    return isJobCommandLine (getCommandLineParameterArray());
+}
+
+bool VeldranixStandaloneApp::runJobFromCommandLine (const juce::String& commandLine, bool quitWhenDone)
+{
+    const auto jobFile = findJobFileOnCommandLine (getCommandLineParameterArray(), commandLine);
+    if (! jobFile.has_value())
+        return false;
+
+    juce::String responseText;
+    bool ok = false;
+    {
+        audio_doctor::AudioDoctorJobRunner runner;
+        ok = runner.run (*jobFile, responseText);
+    }
+
+    std::cout << responseText.toStdString() << "\n" << std::flush;
+
+    if (quitWhenDone)
+    {
+        setApplicationReturnValue (ok ? 0 : 1);
+        quit();
+    }
+
+    return true;
+}
+
+void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
+{
+    if (runJobFromCommandLine (commandLine, true))
+        return;
+
+    // The desktop window is not part of this build yet: say so rather than wait without one.
+    std::cout << "VELDRANIX: the desktop window is not available in this build yet. Run an Audio Doctor job with "
+                 "--audio-doctor-job <job.json>."
               << std::endl;
     setApplicationReturnValue (1);
     quit();
+}
+
+void VeldranixStandaloneApp::anotherInstanceStarted (const juce::String& commandLine)
+{
+    runJobFromCommandLine (commandLine, false);
 }
 
 } // namespace veldranix

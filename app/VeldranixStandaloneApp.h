@@ -14,12 +14,19 @@ public:
 
     const juce::String getApplicationName() override { return "VELDRANIX"; }
     const juce::String getApplicationVersion() override;
-    bool moreThanOneInstanceAllowed() override { return true; }
+
+    /** Only a job command line may start a second process. */
+    bool moreThanOneInstanceAllowed() override;
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override {}
     void systemRequestedQuit() override { quit(); }
-    void anotherInstanceStarted (const juce::String&) override {}
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+
+    /** Runs the Audio Doctor job named on the command line, prints its response and, with
+        quitWhenDone, sets the exit code (0 ok, 1 failed) and quits. False when the command
+        line names no job. */
+    bool runJobFromCommandLine (const juce::String& commandLine, bool quitWhenDone);
 };
 
 } // namespace veldranix

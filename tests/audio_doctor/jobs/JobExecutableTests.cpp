@@ -1,0 +1,84 @@
+// The real VELDRANIX executable with no display: job command lines, exit codes, standard output.
+
+#include "JobTestSupport.h"
+
+using namespace veldranix::audio_doctor;
+using namespace veldranix::audio_doctor::jobtest;
+
+#ifdef VELDRANIX_EXECUTABLE
+
+namespace
+{
+    struct ProcessRun
+    {
+        int exitCode = -1;
+        juce::String output;
+    };
+
+    /** Runs VELDRANIX with no display, a private home folder and the given arguments (already quoted). */
+    ProcessRun runVeldranix (const juce::File& home, const juce::String& arguments)
+    {
+        ProcessRun run;
+        run.exitCode = runCommand ("cd " + home.getFullPathName().quoted() + " && env -u DISPLAY -u WAYLAND_DISPLAY HOME="
+                                       + home.getFullPathName().quoted() + " XDG_CONFIG_HOME="
+                                       + home.getChildFile (".config").getFullPathName().quoted() + " timeout 120 "
+                                       + juce::String (VELDRANIX_EXECUTABLE).quoted() + " " + arguments + " 2>/dev/null",
+                                   run.output);
+        return run;
+    }
+
+    int countFiles (const juce::File& folder)
+    {
+        return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*");
+    }
+} // namespace
+
+TEST (JobExecutable, ExampleJobRunsHeadlessAndPrintsItsResponse)
+{
+    const auto home = freshFolder ("exe-example");
+    const auto job = home.getChildFile ("example job.json");
+    ASSERT_TRUE (juce::File (VELDRANIX_SOURCE_DIR).getChildFile ("examples/audio_doctor_example_job.json").copyFileTo (job));
+
+    for (const auto& form : juce::StringArray { "--audio-doctor-job " + job.getFullPathName().quoted(),
+                                     "--doctor-job=" + job.getFullPathName().quoted() })
+    {
+        SCOPED_TRACE (form.toStdString());
+        const auto run = runVeldranix (home, form);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+
+        const auto outDir = home.getChildFile ("AudioDoctor_Job_Exports/example_cst_event");
+        const auto responseText = outDir.getChildFile ("response.json").loadFileAsString();
+        EXPECT_EQ (run.output, responseText + "\n");
+        EXPECT_TRUE (responseText.startsWith ("{\"schemaVersion\": 2, \"status\": \"ok\", "));
+    }
+
+    // No window, no settings file: only the job, its outputs and nothing in the private home.
+    EXPECT_EQ (countFiles (home), 2);
+    EXPECT_FALSE (home.getChildFile (".config").exists());
+}
+
+TEST (JobExecutable, FailuresExitWithOne)
+{
+    const auto home = freshFolder ("exe-failures");
+
+    auto run = runVeldranix (home, "--audio-doctor-job missing.json");
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_EQ (run.output, "{\"status\":\"error\",\"error\":\"Invalid JSON job file.\"}\n");
+    EXPECT_EQ (countFiles (home), 0);
+
+    writeJob (home, "{\"sessionId\": \"bad\", \"sources\": {\"dryA\": {\"path\": \"nothing.wav\"}}}");
+    run = runVeldranix (home, "--doctor-job job.json");
+    EXPECT_EQ (run.exitCode, 1);
+    const auto response = juce::JSON::parse (run.output);
+    EXPECT_EQ (response["error"].toString(), "dryA import failed: Unsupported or unreadable audio file.");
+    EXPECT_EQ (run.output, home.getChildFile ("AudioDoctor_Job_Exports/bad/response.json").loadFileAsString() + "\n");
+
+    // Without a job the program says why it stops and exits with 1 rather than waiting for a window.
+    run = runVeldranix (home, "");
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_TRUE (run.output.contains ("--audio-doctor-job")) << run.output;
+    run = runVeldranix (home, "--doctor-job");
+    EXPECT_EQ (run.exitCode, 1);
+}
+
+#endif

@@ -1,0 +1,247 @@
+// Mutated job files: truncated, wrong types, huge numbers, deep nesting, odd unicode and ".." paths.
+// Every one must end with a response and a result, never a crash or a hang.
+
+#include "JobTestSupport.h"
+
+#include <thread>
+#include <vector>
+
+using namespace veldranix::audio_doctor;
+using namespace veldranix::audio_doctor::jobtest;
+
+namespace
+{
+    const char* const baseJobs[] = {
+        R"({"sessionId": "fuzz", "generateSignal": {"type": "impulse", "seconds": 0.2},
+            "export": {"outDir": "out", "width": 640, "height": 420}})",
+        R"({"sessionId": "fuzz", "schemaVersion": 2,
+            "sources": {"dryA": {"generateSignal": {"type": "sine", "seconds": 0.25, "params": {"frequencyHz": 440}},
+                                 "selection": {"start": 0.05, "end": 0.2}},
+                        "dryB": {"signal": {"type": "pink_noise", "seconds": 0.2}, "edits": {"fadeInMs": 5, "fadeOutMs": 5}}},
+            "displaySlots": ["dryA", {"slot": 2, "source": "dryB"}],
+            "views": ["spectrum", "layer_fit_fusion"],
+            "bandHighlight": {"activeBands": ["mid"]},
+            "layerFitFusion": {"figureType": "critical_band_terrain", "sources": ["dryA", "dryB"]},
+            "export": {"outDir": "out", "preset": "academic", "width": 640, "height": 420}})",
+        R"({"sessionName": "fuzz", "dry": {"path": "missing.wav"}, "generateSignal": {"seconds": 0.1},
+            "views": ["spatial_image"], "timePosition": 0.05, "terrainCamera": "front_high",
+            "export": {"outDir": "out", "width": 640, "height": 420}})",
+    };
+
+    const char* const knownKeys[] = {
+        "sessionId", "sessionName", "schemaVersion", "sources", "dry", "generateSignal", "signal", "displaySlots",
+        "views", "export", "thesisFigures", "thesisFigure", "bandHighlight", "layerFitFusion", "maskingFusion",
+        "path", "selection", "edits", "edit", "start", "end", "seconds", "sampleRate", "channels", "type", "params",
+        "width", "height", "preset", "theme", "slot", "source", "timePosition", "yaw", "terrainCamera", "window",
+        "dryA", "dryB", "dryC", "render", "tailSeconds", "routingMode", "fadeInMs", "harmonicCount", "seed",
+    };
+
+    juce::var oddValue (juce::Random& random)
+    {
+        switch (random.nextInt (22))
+        {
+            case 0: return {};
+            case 1: return true;
+            case 2: return juce::var (juce::Array<juce::var>());
+            case 3: return juce::var (new juce::DynamicObject());
+            case 4: return 1.0e308;
+            case 5: return -1.0e308;
+            case 6: return juce::var ((juce::int64) 9223372036854775807LL);
+            case 7: return -2147483649.0;
+            case 8: return 0;
+            case 9: return -1;
+            case 10: return 3.7;
+            case 11: return "..";
+            case 12: return "../../../../etc/passwd";
+            case 13: return ".";
+            case 14: return "/";
+            case 15: return juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xae\xf0\x9f\x8e\xb5 mix\xc2\xa0\xe6\xb7\xb7\xe9\x9f\xb3"));
+            case 16: return juce::String::charToString (0x0007) + "\t\n\"\\";
+            case 17: return juce::String::repeatedString ("~/", 200);
+            case 18: return "1e999";
+            case 19: return "NaN";
+            case 20:
+            {
+                juce::var nested = 1;
+                for (int i = 0; i < 120; ++i)
+                    nested = juce::Array<juce::var> { nested };
+                return nested;
+            }
+            default: return juce::String (random.nextInt (100000));
+        }
+    }
+
+    /** Replaces, deletes or adds one member somewhere in the tree. */
+    void mutateTree (juce::var& value, juce::Random& random, int depth = 0)
+    {
+        if (auto* object = value.getDynamicObject())
+        {
+            auto& props = object->getProperties();
+            const int choice = random.nextInt (10);
+            if (props.size() > 0 && choice < 6)
+            {
+                const auto name = props.getName (random.nextInt (props.size()));
+                auto child = object->getProperty (name);
+                if (choice < 3 && (child.isObject() || child.isArray()) && depth < 6)
+                {
+                    mutateTree (child, random, depth + 1);
+                    object->setProperty (name, child);
+                }
+                else if (choice == 3)
+                    object->removeProperty (name);
+                else
+                    object->setProperty (name, oddValue (random));
+            }
+            else
+            {
+                object->setProperty (knownKeys[random.nextInt ((int) std::size (knownKeys))], oddValue (random));
+            }
+        }
+        else if (auto* array = value.getArray())
+        {
+            if (array->isEmpty() || random.nextBool())
+                array->add (oddValue (random));
+            else
+            {
+                auto& element = array->getReference (random.nextInt (array->size()));
+                if ((element.isObject() || element.isArray()) && depth < 6)
+                    mutateTree (element, random, depth + 1);
+                else
+                    element = oddValue (random);
+            }
+        }
+    }
+
+    /** The job text of one fuzz case. The output base stays inside the fuzz folder. */
+    juce::String mutatedJob (int index, juce::Random& random)
+    {
+        auto job = juce::JSON::parse (baseJobs[index % (int) std::size (baseJobs)]);
+        const int mutations = 1 + random.nextInt (4);
+        for (int m = 0; m < mutations; ++m)
+            mutateTree (job, random);
+
+        if (auto* exportObject = job["export"].getDynamicObject())
+            exportObject->setProperty ("outDir", "out");
+
+        auto text = JsonTextWriter::toText (job);
+
+        switch (random.nextInt (8))
+        {
+            case 0: return text.substring (0, random.nextInt (juce::jmax (1, text.length())));   // truncated
+            case 1:
+            {
+                // One character replaced by an odd one.
+                const int at = random.nextInt (juce::jmax (1, text.length()));
+                const juce::juce_wchar odd[] = { '{', '[', '"', ',', ':', '\\', 0x1F600, 0xFFFD, 0x202E };
+                return text.substring (0, at) + juce::String::charToString (odd[random.nextInt ((int) std::size (odd))])
+                     + text.substring (at + 1);
+            }
+            default: return text;
+        }
+    }
+
+    juce::StringArray namesOutside (const juce::File& folder)
+    {
+        juce::StringArray names;
+        for (const auto& f : folder.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false))
+            names.add (f.getFileName());
+        names.sort (false);
+        return names;
+    }
+} // namespace
+
+TEST (JobFuzz, MutatedJobsAlwaysEndWithAResponse)
+{
+    // Memory-backed when the system has such a folder: a thousand jobs of fsync'ed small files.
+    const juce::File shm ("/dev/shm");
+    const auto folder = shm.isDirectory() && shm.hasWriteAccess()
+                          ? shm.getChildFile ("veldranix_job_fuzz_" + juce::String (juce::Random::getSystemRandom().nextInt64()))
+                          : freshFolder ("fuzz");
+    folder.createDirectory();
+    const auto before = namesOutside (folder);
+    juce::Random random (20261214);
+
+    constexpr int caseCount = 1000;
+    juce::StringArray texts;
+    for (int i = 0; i < caseCount; ++i)
+        texts.add (mutatedJob (i, random));
+
+    // Four workers, each with a job folder of its own (the runner keeps no shared state; the
+    // output files are written through fsync'ed temporary files, so the work is mostly waiting).
+    struct Outcome { bool ok = false; juce::String text; juce::File outDir; bool hasOutDir = false; };
+    std::vector<Outcome> outcomes ((size_t) caseCount);
+    constexpr int workerCount = 4;
+    std::vector<std::thread> workers;
+    for (int w = 0; w < workerCount; ++w)
+        workers.emplace_back ([&, w]
+        {
+            const auto workerFolder = folder.getChildFile ("w" + juce::String (w));
+            workerFolder.createDirectory();
+            for (int i = w; i < caseCount; i += workerCount)
+            {
+                const auto run = runJob (writeJob (workerFolder, texts[i]));
+                auto& o = outcomes[(size_t) i];
+                o.ok = run.ok;
+                o.text = run.text;
+                o.hasOutDir = run.response.hasProperty ("outDir");
+                o.outDir = o.hasOutDir ? run.outDir() : juce::File();
+            }
+        });
+    for (auto& t : workers)
+        t.join();
+
+    int ok = 0, failed = 0, invalid = 0;
+    for (int i = 0; i < caseCount; ++i)
+    {
+        const auto& o = outcomes[(size_t) i];
+        SCOPED_TRACE (texts[i].toStdString());
+        const auto response = juce::JSON::parse (o.text);
+        ASSERT_TRUE (response.isObject()) << o.text;
+        const auto status = response["status"].toString();
+        ASSERT_EQ (o.ok, status == "ok") << o.text;
+        if (! o.ok)
+        {
+            ASSERT_TRUE (response["error"].toString().isNotEmpty()) << o.text;
+        }
+        if (o.text == "{\"status\":\"error\",\"error\":\"Invalid JSON job file.\"}")
+            ++invalid;
+        else if (o.ok)
+            ++ok;
+        else
+            ++failed;
+
+        // Whatever the job says, its folder lies inside the fuzz folder.
+        if (o.hasOutDir)
+        {
+            ASSERT_TRUE (o.outDir.isAChildOf (folder)) << o.outDir.getFullPathName();
+        }
+    }
+
+    // The mix covers every ending.
+    EXPECT_GT (ok, 100);
+    EXPECT_GT (failed, 100);
+    EXPECT_GT (invalid, 50);
+    EXPECT_EQ (namesOutside (folder), before);
+    std::cout << "fuzz: " << ok << " ok, " << failed << " failed, " << invalid << " invalid" << std::endl;
+
+   #ifdef VELDRANIX_EXECUTABLE
+    // A few of them through the real program: same result, response on standard output.
+    for (int i = 7; i < caseCount; i += 200)
+    {
+        const auto job = writeJob (folder, texts[i], "exe-job.json");
+        const auto inProcess = runJob (job);
+        juce::String output;
+        const int code = runCommand ("env -u DISPLAY timeout 120 " + juce::String (VELDRANIX_EXECUTABLE).quoted()
+                                         + " --audio-doctor-job " + job.getFullPathName().quoted() + " 2>/dev/null",
+                                     output);
+        EXPECT_EQ (code, inProcess.ok ? 0 : 1) << texts[i];
+        const auto printed = juce::JSON::parse (output);
+        EXPECT_TRUE (output.endsWith ("}\n")) << output;
+        EXPECT_EQ (printed["status"], inProcess.response["status"]) << output;
+        EXPECT_EQ (printed["error"], inProcess.response["error"]) << output;
+    }
+   #endif
+
+    if (folder.isAChildOf (shm))
+        folder.deleteRecursively();
+}

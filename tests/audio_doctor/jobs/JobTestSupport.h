@@ -1,0 +1,107 @@
+#pragma once
+
+#include "audio_doctor/export/JsonTextWriter.h"
+#include "audio_doctor/jobs/AudioDoctorJobRunner.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace veldranix::audio_doctor::jobtest
+{
+
+/** A fresh folder under the test output folder, emptied first. */
+inline juce::File freshFolder (const juce::String& name)
+{
+    auto folder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("jobs").getChildFile (name);
+    folder.deleteRecursively();
+    folder.createDirectory();
+    return folder;
+}
+
+/** Writes a job file (text as given) into the folder. */
+inline juce::File writeJob (const juce::File& folder, const juce::String& text, const juce::String& name = "job.json")
+{
+    auto file = folder.getChildFile (name);
+    file.replaceWithText (text, false, false, "\n");
+    return file;
+}
+
+struct JobRun
+{
+    bool ok = false;
+    juce::String text;
+    juce::var response;
+
+    juce::String get (const char* key) const { return response.getProperty (key, {}).toString(); }
+    juce::File outDir() const { return juce::File (get ("outDir")); }
+};
+
+inline JobRun runJob (const juce::File& jobFile)
+{
+    JobRun run;
+    {
+        AudioDoctorJobRunner runner;
+        run.ok = runner.run (jobFile, run.text);
+    }
+    run.response = juce::JSON::parse (run.text);
+    return run;
+}
+
+inline JobRun runJobText (const juce::File& folder, const juce::String& text)
+{
+    return runJob (writeJob (folder, text));
+}
+
+/** The keys of a JSON object in order. */
+inline juce::StringArray keysOf (const juce::var& object)
+{
+    juce::StringArray keys;
+    if (auto* o = object.getDynamicObject())
+        for (const auto& p : o->getProperties())
+            keys.add (p.name.toString());
+    return keys;
+}
+
+/** Runs a shell command; returns its exit code and fills its standard output. */
+inline int runCommand (const juce::String& command, juce::String& output)
+{
+    output.clear();
+    std::string collected;
+    if (FILE* pipe = ::popen (command.toRawUTF8(), "r"))
+    {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread (buffer, 1, sizeof (buffer), pipe)) > 0)
+            collected.append (buffer, n);
+        const int status = ::pclose (pipe);
+        output = juce::String::fromUTF8 (collected.data(), (int) collected.size());
+        return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    }
+    return -1;
+}
+
+/** Runs a python3 script (given as text) with the arguments; returns its output, trimmed. */
+inline juce::String python (const juce::String& script, const juce::StringArray& args = {})
+{
+    auto file = juce::File::createTempFile (".py");
+    file.replaceWithText (script);
+    juce::String command = "python3 " + file.getFullPathName().quoted();
+    for (const auto& a : args)
+        command << " " << a.quoted();
+    juce::String output;
+    runCommand (command + " 2>&1", output);
+    file.deleteFile();
+    return output.trim();
+}
+
+/** The quick generated-signal source used by most tests. */
+inline juce::String quickSignal (const juce::String& type = "impulse", double seconds = 0.5)
+{
+    return "{\"type\": \"" + type + "\", \"seconds\": " + juce::String (seconds) + "}";
+}
+
+} // namespace veldranix::audio_doctor::jobtest
