@@ -196,9 +196,15 @@ TEST (SourceAnalysisObject, GeneratedSignal)
     const auto asset = generateSignal (spec);
     ASSERT_TRUE (asset.generated);
 
-    const auto value = throughPython (assetAnalysisToVar (&asset));
+    const auto text = JsonTextWriter::toText (assetAnalysisToVar (&asset));
+    const auto value = export_test::parseJsonWithPython (text);
     ASSERT_EQ (keysOf (value), sourceKeys);
     EXPECT_EQ (value["name"].toString(), asset.name);
+
+    // Kept for a reviewer to read.
+    const auto outputFolder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("export");
+    outputFolder.createDirectory();
+    outputFolder.getChildFile ("source_analysis_sine.json").replaceWithText (text);
     EXPECT_EQ (value["sourcePath"].toString(), asset.sourcePath);
     EXPECT_EQ (value["sourceFileName"].toString(), asset.name);
     EXPECT_EQ (value["sourceType"].toString(), "generated");
