@@ -129,6 +129,14 @@ int clampToInt (double value, int lo, int hi, int fallback)
     return static_cast<int> (value);
 }
 
+float toJobFloat (double value)
+{
+    constexpr double largest = static_cast<double> (std::numeric_limits<float>::max());
+    if (std::isnan (value) || std::isinf (value))
+        return static_cast<float> (value);
+    return static_cast<float> (juce::jlimit (-largest, largest, value));
+}
+
 int truncateToInt (double value)
 {
     return clampToInt (value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0);

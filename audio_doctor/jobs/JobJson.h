@@ -39,6 +39,10 @@ bool isNumericJobValue (const juce::var& value);
     not-a-number values never reach an undefined conversion. Not-a-number gives the fallback. */
 int clampToInt (double value, int lo, int hi, int fallback);
 
+/** A real as a 32-bit float, limited to the float range first (infinities stay infinite,
+    so that no finite double outside the float range reaches an undefined conversion). */
+float toJobFloat (double value);
+
 /** A real cut toward zero and limited to the 32-bit range (not-a-number gives 0). */
 int truncateToInt (double value);
 

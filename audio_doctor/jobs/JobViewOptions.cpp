@@ -131,19 +131,19 @@ float readJobTimePosition (const juce::var& job)
 {
     const auto value = lastPresent (job, { "timePosition", "timePositionSeconds", "spatialTimePosition",
                                            "spatialTimePositionSeconds" });
-    return present (value) ? static_cast<float> (jobVarToDouble (value)) : -1.0f;
+    return present (value) ? toJobFloat (jobVarToDouble (value)) : -1.0f;
 }
 
 float readJobYaw (const juce::var& job)
 {
     const auto value = lastPresent (job, { "yaw", "cameraYaw", "crystalYaw", "crystalYawRadians" });
-    return present (value) ? static_cast<float> (jobVarToDouble (value)) : -0.68f;
+    return present (value) ? toJobFloat (jobVarToDouble (value)) : -0.68f;
 }
 
 float readJobPitch (const juce::var& job)
 {
     const auto value = lastPresent (job, { "pitch", "cameraPitch", "crystalPitch", "crystalPitchRadians" });
-    return present (value) ? static_cast<float> (jobVarToDouble (value)) : 0.54f;
+    return present (value) ? toJobFloat (jobVarToDouble (value)) : 0.54f;
 }
 
 bool readJobSharedScale (const juce::var& job)
@@ -218,8 +218,8 @@ BandHighlightSettings readBandHighlight (const AudioDoctorJobRunner& runner, con
 
     settings.enabled = jobJsonFlag (value, "enabled", true);
     settings.dimInactiveBands = jobJsonFlag (value, "dimInactiveBands", true);
-    settings.inactiveAlpha = static_cast<float> (jobJsonDouble (value, "inactiveAlpha", 0.22));
-    settings.overlayAlpha = static_cast<float> (jobJsonDouble (value, "overlayAlpha", 0.55));
+    settings.inactiveAlpha = toJobFloat (jobJsonDouble (value, "inactiveAlpha", 0.22));
+    settings.overlayAlpha = toJobFloat (jobJsonDouble (value, "overlayAlpha", 0.55));
 
     if (auto* bands = jobJsonValue (value, "bands").getArray())
     {
@@ -229,8 +229,8 @@ BandHighlightSettings readBandHighlight (const AudioDoctorJobRunner& runner, con
             BandHighlightBand band;
             band.band = jobJsonString (element, "id", "band").trim().toLowerCase();
             band.label = jobJsonString (element, "label", band.band);
-            band.minHz = static_cast<float> (jobJsonDouble (element, "minHz", 20.0));
-            band.maxHz = static_cast<float> (jobJsonDouble (element, "maxHz", 20000.0));
+            band.minHz = toJobFloat (jobJsonDouble (element, "minHz", 20.0));
+            band.maxHz = toJobFloat (jobJsonDouble (element, "maxHz", 20000.0));
             const auto colourText = jobJsonHas (element, "color") ? jobJsonString (element, "color", {})
                                                                   : jobJsonString (element, "colour", {});
             band.colour = parseArgbColour (colourText, 0xFFF3C64E);
@@ -344,7 +344,7 @@ LayerFitSettings AudioDoctorJobRunner::readLayerFitSettings (const juce::var& re
     {
         for (auto* key : keys)
             if (jobJsonHas (lf, key))
-                field = static_cast<float> (jobJsonDouble (lf, key, field));
+                field = toJobFloat (jobJsonDouble (lf, key, field));
     };
     auto flag = [&lf] (const char* key, bool& field)
     {
