@@ -91,6 +91,33 @@ TEST (JobEndToEnd, GeneratedSignalJobWithViews)
     EXPECT_FALSE (data.joinIntoString (" ").contains ("display3_"));
     EXPECT_FALSE (outDir.getChildFile ("derived_audio").exists());
 
+    // Exactly the entries of the output folder.
+    juce::StringArray entries;
+    for (const auto& f : outDir.findChildFiles (juce::File::findFilesAndDirectories, false))
+        entries.add (f.getFileName());
+    entries.sort (false);
+    EXPECT_EQ (entries, juce::StringArray ({ "appendix_table.csv", "data", "figures", "job_summary.md", "manifest.json",
+                                             "response.json" }));
+    EXPECT_EQ (outDir.getChildFile ("figures").getNumberOfChildFiles (juce::File::findFiles), expectedViews.size());
+    EXPECT_EQ (outDir.getChildFile ("data").getNumberOfChildFiles (juce::File::findFiles), data.size());
+
+    // Data files in writing order: the sources ("dry" = DRY A again), the display positions, the
+    // attenuation of display 2 against display 1, then one layer-fit set per distinct figure type.
+    const juce::StringArray groups { "dry", "dryA", "dryB", "display1", "display2", "display2_vs_display1",
+                                     "layer_fit_fusion", "layer_fit_fusion_spatial_image",
+                                     "layer_fit_fusion_critical_band_terrain" };
+    juce::StringArray order;
+    for (const auto& d : data)
+    {
+        juce::String best;
+        for (const auto& g : groups)
+            if (juce::File (d).getFileName().startsWith (g + "_") && g.length() > best.length())
+                best = g;
+        if (order.isEmpty() || order.strings.getLast() != best)
+            order.add (best);
+    }
+    EXPECT_EQ (order, groups) << order.joinIntoString (", ");
+
     // Independent read-back.
     const auto lines = inspect (outDir);
     EXPECT_TRUE (lines.contains ("response.json json False")) << lines.joinIntoString ("\n");
