@@ -338,6 +338,18 @@ TEST (JobPluginRun, EveryFailureOfThePlugInStep)
         EXPECT_EQ (juce::JSON::parse (written.loadFileAsString())["error"].toString(), c.error);
         EXPECT_FALSE (fixture.outDir (session).getChildFile ("manifest.json").exists());
 
+       #ifdef VELDRANIX_EXECUTABLE
+        // The same job through the program: the response on standard output and exit code 1.
+        written.deleteFile();
+        juce::ChildProcess process;
+        ASSERT_TRUE (process.start (juce::StringArray { VELDRANIX_EXECUTABLE, "--doctor-job=" + fixture.jobFile.getFullPathName() }));
+        const auto output = process.readAllProcessOutput();
+        ASSERT_TRUE (process.waitForProcessToFinish (60000));
+        EXPECT_EQ (process.getExitCode(), 1u) << job;
+        EXPECT_EQ (juce::JSON::parse (output)["error"].toString(), c.error) << output;
+        EXPECT_TRUE (written.existsAsFile());
+       #endif
+
         if (index == (int) std::size (cases))
         {
             EXPECT_NE (runner.assets[AudioDoctorJobRunner::wetBIndex], nullptr);
