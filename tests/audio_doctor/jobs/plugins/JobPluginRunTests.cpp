@@ -375,3 +375,23 @@ TEST (JobPluginRun, TheExecutableExitsWithOneOnAPlugInFailure)
     EXPECT_TRUE (fixture.outDir ("exe").getChildFile ("response.json").existsAsFile());
 }
 #endif
+
+TEST (JobPluginRun, APlugInsOwnTailReplacesTheJobsTail)
+{
+    JobFixture fixture ("echo_tail");
+    AudioDoctorJobRunner runner;
+    juce::var response;
+    ASSERT_TRUE (fixture.run (R"({"sessionId": "echo", )" + smallExport + R"(, "sources": {"dryA": )" + sineSource (500, -12, 0.5)
+                              + R"(}, "render": {"tailSeconds": 0}, "pluginC": {"path": )" + q (echoBundle()) + "}}",
+                              runner, response))
+        << juce::JSON::toString (response);
+
+    const auto* wet = runner.assets[AudioDoctorJobRunner::wetCIndex].get();
+    ASSERT_NE (wet, nullptr);
+    EXPECT_EQ (wet->buffer.getNumSamples(), 24000 + 168000);   // the echo reports 3.5 s
+    EXPECT_EQ (runner.pluginRecords[2].tailSeconds, 3.5);
+    const auto manifest = juce::JSON::parse (fixture.outDir ("echo").getChildFile ("manifest.json"));
+    EXPECT_EQ ((double) manifest["pluginC"]["tailSeconds"], 3.5);
+    EXPECT_EQ ((double) manifest["renderRouting"]["wetC"]["tailSeconds"], 3.5);
+    EXPECT_EQ ((double) manifest["renderRouting"]["wetA"]["tailSeconds"], 0.0);
+}
