@@ -12,12 +12,6 @@ const juce::Colour targetColour { 0xFFFF6600u };
 
 constexpr float tickValues[] = { -60.0f, -40.0f, -20.0f, -10.0f, -6.0f, -3.0f, 0.0f };
 
-juce::Image makeClearedImage (int logicalW, int logicalH, float scale)
-{
-    return juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) logicalW * scale)),
-                        juce::jmax (1, juce::roundToInt ((float) logicalH * scale)), true, juce::SoftwareImageType());
-}
-
 /** A straight line drawn as dashes of `dash` on, `dash` off, stroked 4 px wide. */
 void drawDashedTargetLine (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, float dash)
 {
@@ -229,20 +223,7 @@ void LevelsMeterComponent::renderReadoutImage (int w, int h)
         return;
 
     const float s = (float) juce::Component::getApproximateScaleFactorForComponent (this);
-
-    if (! readoutImage.isValid() || w != readoutImageWidth || h != readoutImageHeight
-        || std::abs (s - readoutImageScale) > 0.01f)
-    {
-        readoutImage = makeClearedImage (w, h, s);
-        readoutImageWidth = w;
-        readoutImageHeight = h;
-        readoutImageScale = s;
-    }
-
-    readoutImage.clear (readoutImage.getBounds());
-    juce::Graphics g (readoutImage);
-    g.addTransform (juce::AffineTransform::scale (s));
-    drawReadoutGrid (g, w, h);
+    readoutCache.redraw (w, h, s, [this, w, h] (juce::Graphics& g) { drawReadoutGrid (g, w, h); });
 }
 
 std::vector<LevelsMeterComponent::ReadoutCell> LevelsMeterComponent::layoutReadoutCells (int w, int h) const
@@ -321,25 +302,18 @@ void LevelsMeterComponent::renderScaleImage (int w)
 
     const float s = (float) juce::Component::getApproximateScaleFactorForComponent (this);
 
-    if (scaleImage.isValid() && w == scaleImageWidth && std::abs (s - scaleImageScale) <= 0.01f)
-        return;
-
-    scaleImageWidth = w;
-    scaleImageScale = s;
-    scaleImage = makeClearedImage (w, 14, s);
-    ++scaleRenderCount;
-
-    juce::Graphics g (scaleImage);
-    g.addTransform (juce::AffineTransform::scale (s));
-    g.setFont (juce::Font (10.0f));
-    g.setColour (ThemeColours::mutedText);
-
-    for (float v : tickValues)
+    scaleCache.get (w, 14, s, [w] (juce::Graphics& g)
     {
-        const float x = horizontalFraction (v) * (float) w;
-        g.drawText (juce::String ((int) v), juce::Rectangle<int> ((int) (x - 15.0f), 0, 30, 12),
-                    juce::Justification::centred, false);
-    }
+        g.setFont (juce::Font (10.0f));
+        g.setColour (ThemeColours::mutedText);
+
+        for (float v : tickValues)
+        {
+            const float x = horizontalFraction (v) * (float) w;
+            g.drawText (juce::String ((int) v), juce::Rectangle<int> ((int) (x - 15.0f), 0, 30, 12),
+                        juce::Justification::centred, false);
+        }
+    });
 }
 
 //==============================================================================
@@ -416,7 +390,7 @@ void LevelsMeterComponent::drawHorizontalBars (juce::Graphics& g, juce::Rectangl
             g.fillRect ((int) ((float) barX + (float) barW * horizontalFraction (v)), top, 1, bottom - top);
     }
 
-    if (scaleImage.isValid())
+    if (const auto& scaleImage = scaleCache.getImage(); scaleImage.isValid())
     {
         g.setOpacity (1.0f);   // images take the current colour's opacity
         g.drawImage (scaleImage, juce::Rectangle<float> ((float) barX, (float) (int) ((float) bottom + 2.0f),
@@ -553,7 +527,7 @@ void LevelsMeterComponent::drawReadoutPanel (juce::Graphics& g, juce::Rectangle<
                                                     juce::jmax ((float) area.getHeight() - 2.0f, 0.0f)),
                             4.0f, 2.0f);
 
-    if (readoutImage.isValid())
+    if (const auto& readoutImage = readoutCache.getImage(); readoutImage.isValid())
     {
         g.setOpacity (1.0f);   // images take the current colour's opacity
         g.drawImage (readoutImage, area.toFloat());

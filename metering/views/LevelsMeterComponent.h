@@ -1,5 +1,7 @@
 #pragma once
 
+#include "metering/views/ScaledImageCache.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -95,9 +97,9 @@ public:
     float getSlowShortTerm() const noexcept { return slowShortTerm; }
     float getSlowIntegrated() const noexcept { return slowIntegrated; }
     float getSlowRange() const noexcept { return slowRange; }
-    const juce::Image& getReadoutImage() const noexcept { return readoutImage; }
-    const juce::Image& getScaleImage() const noexcept { return scaleImage; }
-    int getScaleRenderCount() const noexcept { return scaleRenderCount; }
+    const juce::Image& getReadoutImage() const noexcept { return readoutCache.getImage(); }
+    const juce::Image& getScaleImage() const noexcept { return scaleCache.getImage(); }
+    int getScaleRenderCount() const noexcept { return scaleCache.getRenderCount(); }
 
 private:
     double now() const;
@@ -127,13 +129,8 @@ private:
     float peakHoldLeft = -60.0f, peakHoldRight = -60.0f;
     double peakHoldTimeLeft = 0.0, peakHoldTimeRight = 0.0;
 
-    juce::Image readoutImage;
-    int readoutImageWidth = 0, readoutImageHeight = 0;
-    float readoutImageScale = 0.0f;
-    juce::Image scaleImage;
-    int scaleImageWidth = 0;
-    float scaleImageScale = 0.0f;
-    int scaleRenderCount = 0;
+    ScaledImageCache readoutCache;   // drawn again on every update
+    ScaledImageCache scaleCache;     // the tick labels under horizontal bars, 14 px high
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelsMeterComponent)
 };

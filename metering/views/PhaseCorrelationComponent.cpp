@@ -6,12 +6,6 @@
 
 namespace
 {
-juce::Image makeClearedImage (int logicalW, int logicalH, float scale)
-{
-    return juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) logicalW * scale)),
-                        juce::jmax (1, juce::roundToInt ((float) logicalH * scale)), true, juce::SoftwareImageType());
-}
-
 /** Each colour component moved 3/13 of the way to 255, truncated; alpha kept. */
 juce::Colour lighterGlow (juce::Colour c)
 {
@@ -55,22 +49,13 @@ void PhaseCorrelationComponent::setCorrelation (float correlation)
         {
             const float s = (float) juce::Component::getApproximateScaleFactorForComponent (this);
 
-            if (! valueImage.isValid() || valueW != valueImageWidth || valueH != valueImageHeight
-                || std::abs (s - valueImageScale) > 0.01f)
+            valueCache.redraw (valueW, valueH, s, [this, valueW, valueH] (juce::Graphics& g)
             {
-                valueImage = makeClearedImage (valueW, valueH, s);
-                valueImageWidth = valueW;
-                valueImageHeight = valueH;
-                valueImageScale = s;
-            }
-
-            valueImage.clear (valueImage.getBounds());
-            juce::Graphics g (valueImage);
-            g.addTransform (juce::AffineTransform::scale (s));
-            g.setFont (juce::Font (juce::jlimit (11.0f, 19.0f, 0.7f * (float) valueH), juce::Font::bold));
-            g.setColour (ThemeColours::ink);
-            g.drawText (formatValue (displayedCorrelation), juce::Rectangle<int> (0, 0, valueW, valueH),
-                        juce::Justification::centred, false);
+                g.setFont (juce::Font (juce::jlimit (11.0f, 19.0f, 0.7f * (float) valueH), juce::Font::bold));
+                g.setColour (ThemeColours::ink);
+                g.drawText (formatValue (displayedCorrelation), juce::Rectangle<int> (0, 0, valueW, valueH),
+                            juce::Justification::centred, false);
+            });
         }
     }
 
@@ -131,20 +116,11 @@ void PhaseCorrelationComponent::drawMeter (juce::Graphics& g, juce::Rectangle<fl
 
     if (areaW > 0 && areaH > 0)
     {
-        if (! cableImage.isValid() || areaW != cableImageWidth || areaH != cableImageHeight
-            || std::abs (s - cableImageScale) > 0.01f)
+        const auto& cableImage = cableCache.get (areaW, areaH, s, [this, &geo] (juce::Graphics& cg)
         {
-            cableImageWidth = areaW;
-            cableImageHeight = areaH;
-            cableImageScale = s;
-            cableImage = makeClearedImage (areaW, areaH, s);
-            ++cableRenderCount;
-
-            juce::Graphics cg (cableImage);
-            cg.addTransform (juce::AffineTransform::scale (s));
             drawHousing (cg, geo);
             drawCable (cg, makeWavePath (geo));
-        }
+        });
 
         g.setOpacity (1.0f);   // images take the current colour's opacity
         g.drawImage (cableImage, juce::Rectangle<float> (0.0f, 0.0f, (float) areaW, (float) areaH));
@@ -311,17 +287,8 @@ void PhaseCorrelationComponent::drawValueArea (juce::Graphics& g, juce::Rectangl
 
     const float s = (float) juce::Component::getApproximateScaleFactorForComponent (this);
 
-    if (! labelsImage.isValid() || iw != labelsImageWidth || ih != labelsImageHeight
-        || std::abs (s - labelsImageScale) > 0.01f)
+    const auto& labelsImage = labelsCache.get (iw, ih, s, [iw, ih] (juce::Graphics& lg)
     {
-        labelsImageWidth = iw;
-        labelsImageHeight = ih;
-        labelsImageScale = s;
-        labelsImage = makeClearedImage (iw, ih, s);
-        ++labelsRenderCount;
-
-        juce::Graphics lg (labelsImage);
-        lg.addTransform (juce::AffineTransform::scale (s));
         const juce::Font font (juce::jlimit (9.0f, 14.0f, 0.5f * (float) ih), juce::Font::bold);
         lg.setFont (font);
 
@@ -334,12 +301,12 @@ void PhaseCorrelationComponent::drawValueArea (juce::Graphics& g, juce::Rectangl
         lg.drawText ("-1.0", juce::Rectangle<int> (0, 0, minusW, ih), juce::Justification::centredLeft, false);
         lg.setColour (ThemeColours::green);
         lg.drawText ("+1.0", juce::Rectangle<int> (iw - plusW, 0, plusW, ih), juce::Justification::centredRight, false);
-    }
+    });
 
     const juce::Rectangle<float> dest ((float) ax, (float) area.getY(), (float) iw, (float) ih);
     g.setOpacity (1.0f);   // images take the current colour's opacity
     g.drawImage (labelsImage, dest);
 
-    if (valueImage.isValid())
+    if (const auto& valueImage = valueCache.getImage(); valueImage.isValid())
         g.drawImage (valueImage, dest);
 }

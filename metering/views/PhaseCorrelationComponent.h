@@ -1,5 +1,7 @@
 #pragma once
 
+#include "metering/views/ScaledImageCache.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The "PHASE" meter: a stylised cable, a sine-shaped wave running through a rounded housing across its track,
@@ -25,10 +27,10 @@ public:
     float getDisplayedCorrelation() const noexcept { return displayedCorrelation; }
     float getDrawScale() const noexcept { return drawScale; }
     int getWaveCycles() const noexcept { return waveCycles; }
-    const juce::Image& getValueImage() const noexcept { return valueImage; }
-    const juce::Image& getLabelsImage() const noexcept { return labelsImage; }
-    int getLabelsRenderCount() const noexcept { return labelsRenderCount; }
-    int getCableRenderCount() const noexcept { return cableRenderCount; }
+    const juce::Image& getValueImage() const noexcept { return valueCache.getImage(); }
+    const juce::Image& getLabelsImage() const noexcept { return labelsCache.getImage(); }
+    int getLabelsRenderCount() const noexcept { return labelsCache.getRenderCount(); }
+    int getCableRenderCount() const noexcept { return cableCache.getRenderCount(); }
 
     /** The printed text: two fixed decimals ("0.87", "-0.25"). */
     static juce::String formatValue (float correlation);
@@ -65,19 +67,11 @@ private:
     float displayedCorrelation = 0.0f;
     float drawScale = 1.0f;
     int waveCycles = 8;
-    juce::Image labelsImage;
-    juce::Image valueImage;
-    int labelsImageWidth = 0, labelsImageHeight = 0;
-    int valueImageWidth = 0, valueImageHeight = 0;
-    float labelsImageScale = 0.0f;
-    float valueImageScale = 0.0f;
-    int labelsRenderCount = 0;
+    ScaledImageCache labelsCache;
+    ScaledImageCache valueCache;   // drawn again with every new value
 
     // The housing and the cable only change with the size: kept in an image of the meter area.
-    juce::Image cableImage;
-    int cableImageWidth = 0, cableImageHeight = 0;
-    float cableImageScale = 0.0f;
-    int cableRenderCount = 0;
+    ScaledImageCache cableCache;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PhaseCorrelationComponent)
 };

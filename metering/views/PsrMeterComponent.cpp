@@ -29,7 +29,7 @@ PsrMeterComponent::~PsrMeterComponent()
 {
     stopTimer();
     gridCache.reset();
-    headerImage = {};
+    headerCache.reset();
     psrHistory.clear();
     recordingMarks.clear();
 }
@@ -104,27 +104,12 @@ void PsrMeterComponent::updateHeader (int width, int hh)
 {
     if (width <= 9 || hh <= 9)
     {
-        headerImage = {}; // too small for a header: none is drawn (not a stale one from a larger size)
+        headerCache.reset(); // too small for a header: none is drawn (not a stale one from a larger size)
         return;
     }
 
     const float scale = getApproximateScaleFactorForComponent (this);
-
-    if (! headerImage.isValid() || width != headerWidth || hh != headerHeight || std::abs (scale - headerScale) > 0.01f)
-    {
-        headerWidth = width;
-        headerHeight = hh;
-        headerScale = scale;
-        headerImage = juce::Image (juce::Image::ARGB,
-                                   juce::jmax (1, juce::roundToInt ((float) width * scale)),
-                                   juce::jmax (1, juce::roundToInt ((float) hh * scale)),
-                                   true, juce::SoftwareImageType());
-    }
-
-    headerImage.clear (headerImage.getBounds(), juce::Colours::transparentBlack);
-    juce::Graphics g (headerImage);
-    g.addTransform (juce::AffineTransform::scale (headerScale));
-    renderHeader (g, width, hh);
+    headerCache.redraw (width, hh, scale, [this, width, hh] (juce::Graphics& g) { renderHeader (g, width, hh); });
 }
 
 void PsrMeterComponent::renderHeader (juce::Graphics& g, int width, int hh)
@@ -160,7 +145,7 @@ void PsrMeterComponent::paint (juce::Graphics& g)
 
     drawRecordingIndicator (g, plot);
 
-    if (headerImage.isValid())
+    if (const auto& headerImage = headerCache.getImage(); headerImage.isValid())
     {
         g.setOpacity (1.0f);
         g.drawImage (headerImage, 0, 0, (int) W, (int) hh, 0, 0, headerImage.getWidth(), headerImage.getHeight());

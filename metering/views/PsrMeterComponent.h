@@ -46,7 +46,7 @@ public:
     /** History entry by display position: 0 is the oldest, 399 the newest. */
     float getHistoryValue (int position) const noexcept;
     bool getRecordingMark (int position) const noexcept;
-    const juce::Image& getHeaderImage() const noexcept { return headerImage; }
+    const juce::Image& getHeaderImage() const noexcept { return headerCache.getImage(); }
 
 private:
     void drawGrid (juce::Graphics& g, juce::Rectangle<float> plot);
@@ -65,9 +65,7 @@ private:
     float slowPsr = 0.0f;
     float displayPsr = -1.0f;
     ScaledImageCache gridCache;
-    juce::Image headerImage;
-    int headerWidth = 0, headerHeight = 0;
-    float headerScale = 0.0f;
+    ScaledImageCache headerCache;   // drawn again on every tick
     float pulsePhase = 0.0f;
 
     static unsigned int mouseHeldTicks;

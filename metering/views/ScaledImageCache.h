@@ -28,19 +28,29 @@ public:
     {
         if (! isValidFor (logicalWidth, logicalHeight, displayScale))
         {
-            width = logicalWidth;
-            height = logicalHeight;
-            scale = displayScale;
-            image = juce::Image (juce::Image::ARGB,
-                                 juce::jmax (1, juce::roundToInt ((float) logicalWidth * displayScale)),
-                                 juce::jmax (1, juce::roundToInt ((float) logicalHeight * displayScale)),
-                                 true, juce::SoftwareImageType());
+            makeImage (logicalWidth, logicalHeight, displayScale);
             juce::Graphics g (image);
             g.addTransform (juce::AffineTransform::scale (displayScale));
             std::forward<RenderFunction> (render) (g);
             ++renderCount;
         }
 
+        return image;
+    }
+
+    /** Returns the image for this size and scale with render (juce::Graphics&) drawn into it on every call, for a
+        layer whose content changes each frame: the image is only made again when its size or scale changes, and
+        otherwise cleared and drawn over. These draws are not counted in getRenderCount. */
+    template <typename RenderFunction>
+    const juce::Image& redraw (int logicalWidth, int logicalHeight, float displayScale, RenderFunction&& render)
+    {
+        if (! isValidFor (logicalWidth, logicalHeight, displayScale))
+            makeImage (logicalWidth, logicalHeight, displayScale);
+
+        image.clear (image.getBounds());
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));   // the scale the image was made for
+        std::forward<RenderFunction> (render) (g);
         return image;
     }
 
@@ -55,6 +65,17 @@ public:
     int getRenderCount() const noexcept { return renderCount; }
 
 private:
+    void makeImage (int logicalWidth, int logicalHeight, float displayScale)
+    {
+        width = logicalWidth;
+        height = logicalHeight;
+        scale = displayScale;
+        image = juce::Image (juce::Image::ARGB,
+                             juce::jmax (1, juce::roundToInt ((float) logicalWidth * displayScale)),
+                             juce::jmax (1, juce::roundToInt ((float) logicalHeight * displayScale)),
+                             true, juce::SoftwareImageType());
+    }
+
     juce::Image image;
     int width = 0, height = 0;
     float scale = 0.0f;

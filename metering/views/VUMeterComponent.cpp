@@ -101,25 +101,15 @@ void VUMeterComponent::paint (juce::Graphics& g)
     const auto geo = computeGeometry (w, h);
     const float s = (float) juce::Component::getApproximateScaleFactorForComponent (this);
 
-    if (! dialImage.isValid() || getWidth() != dialImageWidth || getHeight() != dialImageHeight
-        || std::abs (s - dialImageScale) > 0.01f)
+    const auto& dialImage = dialCache.get (getWidth(), getHeight(), s, [this, &geo, w] (juce::Graphics& ig)
     {
-        dialImageWidth = getWidth();
-        dialImageHeight = getHeight();
-        dialImageScale = s;
-        dialImage = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt (w * s)),
-                                 juce::jmax (1, juce::roundToInt (h * s)), true, juce::SoftwareImageType());
-        ++dialRenderCount;
-
-        juce::Graphics ig (dialImage);
-        ig.addTransform (juce::AffineTransform::scale (s));
         drawScale (ig, geo);
 
         ig.setColour (ThemeColours::ink);
         ig.setFont (juce::Font (juce::jlimit (12.0f, 32.0f, 0.8f * geo.labelH), juce::Font::bold));
         ig.drawText ("VU", juce::Rectangle<int> (0, (int) (geo.pivotY + 2.0f), (int) w, (int) geo.labelH),
                      juce::Justification::centred, false);
-    }
+    });
 
     const float zeroAngle = geo.start + 30.0f / 33.0f * (geo.end - geo.start);
     drawArc (g, geo, geo.start, zeroAngle, ThemeColours::ink);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "metering/views/ScaledImageCache.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The "VU METER" dial: a scale from -30 to +3 with a red zone above 0, the caption "VU", a red needle and a
@@ -50,7 +52,7 @@ public:
     /** Trail colour for a scale value at a segment's middle. */
     static juce::Colour trailColourForValue (float v) noexcept;
 
-    int getDialRenderCount() const noexcept { return dialRenderCount; }
+    int getDialRenderCount() const noexcept { return dialCache.getRenderCount(); }
 
 private:
     void drawArc (juce::Graphics&, const Geometry&, float from, float to, juce::Colour colour) const;
@@ -61,10 +63,7 @@ private:
     int trailWriteIndex = 0;
     bool trailFilled = false;
 
-    juce::Image dialImage;
-    int dialImageWidth = 0, dialImageHeight = 0;
-    float dialImageScale = 0.0f;
-    int dialRenderCount = 0;
+    ScaledImageCache dialCache;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VUMeterComponent)
 };
