@@ -13,6 +13,18 @@ unsigned int StereoImageComponent::mouseHeldTicks = 0;
 
 namespace
 {
+    /** The square standing on its corner around (cx, cy): top, right, bottom and left corners r away. */
+    juce::Path diamondPath (float cx, float cy, float r)
+    {
+        juce::Path diamond;
+        diamond.startNewSubPath (cx, cy - r);
+        diamond.lineTo (cx + r, cy);
+        diamond.lineTo (cx, cy + r);
+        diamond.lineTo (cx - r, cy);
+        diamond.closeSubPath();
+        return diamond;
+    }
+
     struct TubeGeometry
     {
         float x0 = 0, y0 = 0, innerW = 0, innerH = 0, labelH = 0, tubeAreaH = 0, bottom = 0;
@@ -248,12 +260,7 @@ void StereoImageComponent::paint (juce::Graphics& g)
         const float cy = y + m + ih / 2.0f;
         const float r = juce::jmax (juce::jmin (iw, ih) / 2.0f - juce::jmin (ih * 0.1f, 20.0f), 5.0f);
 
-        juce::Path diamond;
-        diamond.startNewSubPath (cx, cy - r);
-        diamond.lineTo (cx + r, cy);
-        diamond.lineTo (cx, cy + r);
-        diamond.lineTo (cx - r, cy);
-        diamond.closeSubPath();
+        const auto diamond = diamondPath (cx, cy, r);
 
         g.setColour (juce::Colours::black);
         g.fillPath (diamond);
@@ -275,26 +282,11 @@ void StereoImageComponent::paint (juce::Graphics& g)
 
 void StereoImageComponent::drawScopeOverlay (juce::Graphics& g, float cx, float cy, float r)
 {
-    juce::Path outer;
-    outer.startNewSubPath (cx, cy - r);
-    outer.lineTo (cx + r, cy);
-    outer.lineTo (cx, cy + r);
-    outer.lineTo (cx - r, cy);
-    outer.closeSubPath();
-
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x8C));
-    g.strokePath (outer, juce::PathStrokeType (1.5f));
-
-    const float h = r / 2.0f;
-    juce::Path inner;
-    inner.startNewSubPath (cx, cy - h);
-    inner.lineTo (cx + h, cy);
-    inner.lineTo (cx, cy + h);
-    inner.lineTo (cx - h, cy);
-    inner.closeSubPath();
+    g.strokePath (diamondPath (cx, cy, r), juce::PathStrokeType (1.5f));
 
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x4C));
-    g.strokePath (inner, juce::PathStrokeType (1.0f));
+    g.strokePath (diamondPath (cx, cy, r / 2.0f), juce::PathStrokeType (1.0f));
 
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x66));
     g.drawLine (cx, cy - r, cx, cy + r, 1.0f);
