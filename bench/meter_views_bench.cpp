@@ -127,6 +127,33 @@ struct AllCards
         for (auto& c : cards)
             c->card->setLookAndFeel (nullptr);
     }
+
+    /** One cleared image per card, the size of the card. */
+    std::vector<juce::Image> cardImages() const
+    {
+        std::vector<juce::Image> images;
+
+        for (auto& c : cards)
+            images.push_back (clearedImage (*c->card));
+
+        return images;
+    }
+
+    /** One cleared image per card, the size of its meter alone. */
+    std::vector<juce::Image> meterImages() const
+    {
+        std::vector<juce::Image> images;
+
+        for (auto& c : cards)
+            images.push_back (clearedImage (*c->meter));
+
+        return images;
+    }
+
+    static juce::Image clearedImage (const juce::Component& c)
+    {
+        return juce::Image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true, juce::SoftwareImageType());
+    }
 };
 
 void paintComponent (juce::Component& c, juce::Image& image)
@@ -142,7 +169,7 @@ void paintOne (benchmark::State& state, const MeterBenchEntry& entry)
     auto& processor = fedProcessor();
     CardUnderTest c (entry, processor);
     c.card->setLookAndFeel (&lookAndFeel);
-    juce::Image image (juce::Image::ARGB, c.meter->getWidth(), c.meter->getHeight(), true, juce::SoftwareImageType());
+    auto image = AllCards::clearedImage (*c.meter);
 
     for (auto _ : state)
     {
@@ -172,10 +199,7 @@ void BM_AllMetersFrame (benchmark::State& state)
 {
     AllCards all;
     auto& processor = fedProcessor();
-    std::vector<juce::Image> images;
-
-    for (auto& c : all.cards)
-        images.emplace_back (juce::Image::ARGB, c->card->getWidth(), c->card->getHeight(), true, juce::SoftwareImageType());
+    auto images = all.cardImages();
 
     for (auto _ : state)
     {
@@ -194,10 +218,7 @@ BENCHMARK (BM_AllMetersFrame)->Unit (benchmark::kMillisecond);
 void BM_AllMetersPaintOnly (benchmark::State& state)
 {
     AllCards all;
-    std::vector<juce::Image> images;
-
-    for (auto& c : all.cards)
-        images.emplace_back (juce::Image::ARGB, c->card->getWidth(), c->card->getHeight(), true, juce::SoftwareImageType());
+    auto images = all.cardImages();
 
     for (auto _ : state)
         for (size_t i = 0; i < all.cards.size(); ++i)
@@ -212,10 +233,7 @@ void BM_AllMetersFrameWithoutCards (benchmark::State& state)
 {
     AllCards all;
     auto& processor = fedProcessor();
-    std::vector<juce::Image> images;
-
-    for (auto& c : all.cards)
-        images.emplace_back (juce::Image::ARGB, c->meter->getWidth(), c->meter->getHeight(), true, juce::SoftwareImageType());
+    auto images = all.meterImages();
 
     for (auto _ : state)
     {
@@ -236,10 +254,7 @@ void BM_AllMetersFrameDirtyAreas (benchmark::State& state)
 {
     AllCards all;
     auto& processor = fedProcessor();
-    std::vector<juce::Image> images;
-
-    for (auto& c : all.cards)
-        images.emplace_back (juce::Image::ARGB, c->card->getWidth(), c->card->getHeight(), true, juce::SoftwareImageType());
+    auto images = all.cardImages();
 
     for (auto _ : state)
     {
