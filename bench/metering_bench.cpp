@@ -54,6 +54,14 @@ namespace
         static const TestAudio audio;
         return audio;
     }
+
+    /** A libebur128 state for the stereo test audio with the modes our processor covers: M, S, I, LRA and
+        TRUE_PEAK. */
+    ebur128_state* newEbur128Meter()
+    {
+        return ebur128_init (2, (unsigned long) rate,
+                             EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+    }
 }
 
 // Our full processBlock: levels, K-weighting, momentary, short-term and gated integrated loudness, true peak, bands,
@@ -105,8 +113,7 @@ static void BM_Ebur128_AddFrames_10min (benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        auto* meter = ebur128_init (2, (unsigned long) rate,
-                                    EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+        auto* meter = newEbur128Meter();
         state.ResumeTiming();
 
         for (int offset = 0; offset < totalFrames; offset += blockSize)
@@ -140,8 +147,7 @@ static void BM_Ebur128_AddFramesWithLiveReadings_10min (benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        auto* meter = ebur128_init (2, (unsigned long) rate,
-                                    EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+        auto* meter = newEbur128Meter();
         state.ResumeTiming();
 
         for (int offset = 0; offset < totalFrames; offset += blockSize)
