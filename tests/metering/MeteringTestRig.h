@@ -9,6 +9,15 @@
 
 namespace metering_test
 {
+    /** The folder metering/<name> of the test output folder, emptied (or made) for one test. */
+    inline juce::File testFolder (const juce::String& name)
+    {
+        auto folder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("metering").getChildFile (name);
+        folder.deleteRecursively();
+        folder.createDirectory();
+        return folder;
+    }
+
     /** One part of a test signal: a 1 kHz sine of the given peak level (dBFS) in both channels, in phase. */
     struct ToneSegment
     {

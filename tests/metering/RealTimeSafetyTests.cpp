@@ -5,17 +5,6 @@
 
 using namespace metering_test;
 
-namespace
-{
-    juce::File testFolder (const juce::String& name)
-    {
-        auto folder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("metering").getChildFile (name);
-        folder.deleteRecursively();
-        folder.createDirectory();
-        return folder;
-    }
-}
-
 // processBlock allocates nothing, takes no lock and leaves silence, with every analysis running, the recorder
 // recording, the rewind ring filling, the queues overflowing, odd and long device blocks, and broken samples.
 TEST (RealTime, ProcessBlockAllocatesNothingTakesNoLockAndOutputsSilence)

@@ -4,16 +4,10 @@
 
 #include <regex>
 
+using metering_test::testFolder;
+
 namespace
 {
-    juce::File testFolder (const juce::String& name)
-    {
-        auto folder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("metering").getChildFile (name);
-        folder.deleteRecursively();
-        folder.createDirectory();
-        return folder;
-    }
-
     /** A sample value that tells its frame index (exact in 24 bits), different on the two channels. */
     float encode (std::int64_t frame, int channel)
     {
