@@ -181,11 +181,7 @@ void addCrystalPetal (std::vector<CrystalPetal>& petals, int band, float level, 
     };
 
     CrystalPetal petal;
-    petal.path.startNewSubPath (at (ri, a0, hi));
-    petal.path.lineTo (at (ri, a1, hi));
-    petal.path.lineTo (at (ro, a1, ho));
-    petal.path.lineTo (at (ro, a0, ho));
-    petal.path.closeSubPath();
+    petal.path = quadPath (at (ri, a0, hi), at (ri, a1, hi), at (ro, a1, ho), at (ro, a0, ho));
 
     const auto mid = (a0 + a1) / 2.0f;
     const auto s = clamp01 ((std::sin (mid - 0.72f) + 1.0f) / 2.0f);

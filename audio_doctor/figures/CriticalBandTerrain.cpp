@@ -69,17 +69,6 @@ namespace
         return std::sqrt (std::max (cell.frequencyLowHz * cell.frequencyHighHz, 1.0f));
     }
 
-    juce::Path quad (juce::Point<float> a, juce::Point<float> b, juce::Point<float> c, juce::Point<float> d)
-    {
-        juce::Path path;
-        path.startNewSubPath (a);
-        path.lineTo (b);
-        path.lineTo (c);
-        path.lineTo (d);
-        path.closeSubPath();
-        return path;
-    }
-
     void strokeSegment (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, float width)
     {
         juce::Path path;
@@ -251,7 +240,7 @@ void drawBandTerrainSeries (juce::Graphics& g, juce::Rectangle<float> plot, cons
 
             const auto a = map.point (k, m, level), bPoint = map.point (s, m, level);
             g.setColour (alpha (colour, fillAlpha));
-            fillSmallPath (g, quad (a, bPoint, map.point (s, l, level), map.point (k, l, level)));
+            fillSmallPath (g, quadPath (a, bPoint, map.point (s, l, level), map.point (k, l, level)));
 
             if (level > 0.2f)
             {
@@ -292,7 +281,7 @@ void drawBandTerrainRiskMarks (juce::Graphics& g, juce::Rectangle<float> plot, c
 
         const auto top0 = map.point (k, c, height), top1 = map.point (s, c, height);
         g.setColour (alpha (colour, 0.22f * strength + 0.1f));
-        fillSmallPath (g, quad (top0, top1, map.point (s, c, 0.16f * height), map.point (k, c, 0.16f * height)));
+        fillSmallPath (g, quadPath (top0, top1, map.point (s, c, 0.16f * height), map.point (k, c, 0.16f * height)));
         g.setColour (alpha (colour, 0.4f * strength + 0.38f));
         strokeSegment (g, top0, top1, 2.1f * strength + 0.8f);
     }

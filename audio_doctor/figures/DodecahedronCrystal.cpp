@@ -153,12 +153,7 @@ void addDodecahedronPiece (std::vector<DodecahedronPiece>& pieces, const Dodecah
     for (size_t j = 0; j < 3; ++j)
     {
         const auto next = (j + 1) % 3;
-        auto& side = piece.sidePaths[j];
-        side.startNewSubPath (piece.inner[j]);
-        side.lineTo (piece.inner[next]);
-        side.lineTo (piece.outer[next]);
-        side.lineTo (piece.outer[j]);
-        side.closeSubPath();
+        piece.sidePaths[j] = quadPath (piece.inner[j], piece.inner[next], piece.outer[next], piece.outer[j]);
     }
 
     piece.centroid = (piece.outer[0] + piece.outer[1] + piece.outer[2]) / 3.0f;

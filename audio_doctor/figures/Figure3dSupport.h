@@ -61,6 +61,18 @@ inline juce::Rectangle<float> rect (float x, float y, float w, float h) noexcept
     return { x, y, std::max (0.0f, w), std::max (0.0f, h) };
 }
 
+/** The closed outline a, b, c, d (one cell of a surface, a wall or a floor). */
+inline juce::Path quadPath (juce::Point<float> a, juce::Point<float> b, juce::Point<float> c, juce::Point<float> d)
+{
+    juce::Path path;
+    path.startNewSubPath (a);
+    path.lineTo (b);
+    path.lineTo (c);
+    path.lineTo (d);
+    path.closeSubPath();
+    return path;
+}
+
 /** Fills a small path. The software renderer builds the edge table of a fill over the whole
     clip region, so each of the thousands of small quads of a surface would cost a pass over
     every line of the image; clipping to the path's own bounds first keeps the work to the

@@ -23,17 +23,6 @@ namespace
         return std::max ((float) heatmap.durationSeconds, 0.001f);
     }
 
-    juce::Path quadPath (juce::Point<float> a, juce::Point<float> b, juce::Point<float> c, juce::Point<float> d)
-    {
-        juce::Path path;
-        path.startNewSubPath (a);
-        path.lineTo (b);
-        path.lineTo (c);
-        path.lineTo (d);
-        path.closeSubPath();
-        return path;
-    }
-
     void strokePolyline (juce::Graphics& g, const juce::Path& path, float width)
     {
         g.strokePath (path, juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));

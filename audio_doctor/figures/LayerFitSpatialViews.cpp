@@ -67,17 +67,6 @@ namespace
             remaining -= entry;
         }
     }
-
-    juce::Path quadPath (juce::Point<float> a, juce::Point<float> b, juce::Point<float> c, juce::Point<float> d)
-    {
-        juce::Path path;
-        path.startNewSubPath (a);
-        path.lineTo (b);
-        path.lineTo (c);
-        path.lineTo (d);
-        path.closeSubPath();
-        return path;
-    }
 }
 
 bool hasSpatialImage (const Asset* asset) noexcept

@@ -406,15 +406,9 @@ void drawTerrainSurface (juce::Graphics& g, juce::Rectangle<float> area, const S
             baseAlpha = dark ? 0.15f + 0.12f * level : 0.18f + 0.1f * level;
         }
 
-        juce::Path quad;
-        quad.startNewSubPath (points[at (i, j)]);
-        quad.lineTo (points[at (i, j + 1)]);
-        quad.lineTo (points[at (i + 1, j + 1)]);
-        quad.lineTo (points[at (i + 1, j)]);
-        quad.closeSubPath();
-
         g.setColour (alpha (colour, baseAlpha * opacityFactor));
-        fillSmallPath (g, quad);
+        fillSmallPath (g, quadPath (points[at (i, j)], points[at (i, j + 1)], points[at (i + 1, j + 1)],
+                                    points[at (i + 1, j)]));
     };
 
     if (isFrontCamera (camera))

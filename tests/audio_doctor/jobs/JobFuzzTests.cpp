@@ -154,9 +154,11 @@ TEST (JobFuzz, MutatedJobsAlwaysEndWithAResponse)
 {
     // Memory-backed when the system has such a folder: a thousand jobs of fsync'ed small files.
     const juce::File shm ("/dev/shm");
-    const auto folder = shm.isDirectory() && shm.hasWriteAccess()
-                          ? shm.getChildFile ("veldranix_job_fuzz_" + juce::String (juce::Random::getSystemRandom().nextInt64()))
-                          : freshFolder ("fuzz");
+    const auto container = shm.isDirectory() && shm.hasWriteAccess()
+                             ? shm.getChildFile ("veldranix_job_fuzz_" + juce::String (juce::Random::getSystemRandom().nextInt64()))
+                             : freshFolder ("fuzz");
+    container.createDirectory();
+    const auto folder = container.getChildFile ("work");   // nothing may appear beside it
     folder.createDirectory();
     const auto before = namesOutside (folder);
     juce::Random random (20261214);
@@ -242,6 +244,7 @@ TEST (JobFuzz, MutatedJobsAlwaysEndWithAResponse)
     }
    #endif
 
-    if (folder.isAChildOf (shm))
-        folder.deleteRecursively();
+    EXPECT_EQ (namesOutside (folder), before);
+    if (container.isAChildOf (shm))
+        container.deleteRecursively();
 }
