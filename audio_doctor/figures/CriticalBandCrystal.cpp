@@ -309,26 +309,39 @@ std::array<juce::Rectangle<float>, 3> crystalPanelAreas (juce::Rectangle<float> 
              rect (x + first + gap1 + second + gap2, y, third, h) };
 }
 
-void drawCriticalBandCrystal (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
-                              const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot, bool dark)
+std::array<juce::Rectangle<float>, 3> drawCrystalCaption (juce::Graphics& g, juce::Rectangle<float> area,
+                                                          const CrystalFrame& frame, const juce::String& details,
+                                                          bool dark)
 {
-    const auto frame = buildCrystalFrame (result, snapshot);
-    const auto [lowDb, highDb] = layerFitDbRange (result, series, true);
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
     const auto ch = std::min (h, 38.0f);
     g.setColour (FigurePalette::current (dark).secondaryText);
     text (g, "Time " + formatFixed (frame.timeSeconds, 2) + "s | window " + formatFixed (frame.windowStartSeconds, 2) + "-"
-                 + formatFixed (frame.windowEndSeconds, 2) + "s | Bands: " + juce::String ((int) frame.bands.size()),
+                 + formatFixed (frame.windowEndSeconds, 2) + "s | " + details,
           rect (x, y, w, ch), 19.0f, true, juce::Justification::centredRight);
 
-    const auto panels = crystalPanelAreas (rect (x, y + ch, w, h - ch));
-    drawCrystalPanel (g, panels[0], frame, series, dark, snapshot.terrainCamera, lowDb, highDb, 0,
-                      juce::String::fromUTF8 ("所选声层 / Selected Stems"));
-    drawCrystalPanel (g, panels[1], frame, series, dark, snapshot.terrainCamera, lowDb, highDb, 1,
-                      juce::String::fromUTF8 ("析出关系 / Derived Interaction"));
-    drawCrystalPanel (g, panels[2], frame, series, dark, snapshot.terrainCamera, lowDb, highDb, 2,
-                      juce::String::fromUTF8 ("合成结果 / Auto Bounce"));
+    return crystalPanelAreas (rect (x, y + ch, w, h - ch));
+}
+
+std::array<juce::String, 3> crystalPanelTitles()
+{
+    return { juce::String::fromUTF8 ("所选声层 / Selected Stems"),
+             juce::String::fromUTF8 ("析出关系 / Derived Interaction"),
+             juce::String::fromUTF8 ("合成结果 / Auto Bounce") };
+}
+
+void drawCriticalBandCrystal (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
+                              const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot, bool dark)
+{
+    const auto frame = buildCrystalFrame (result, snapshot);
+    const auto [lowDb, highDb] = layerFitDbRange (result, series, true);
+    const auto panels = drawCrystalCaption (g, area, frame, "Bands: " + juce::String ((int) frame.bands.size()), dark);
+    const auto titles = crystalPanelTitles();
+
+    for (int mode = 0; mode < 3; ++mode)
+        drawCrystalPanel (g, panels[(size_t) mode], frame, series, dark, snapshot.terrainCamera, lowDb, highDb, mode,
+                          titles[(size_t) mode]);
 }
 
 } // namespace veldranix::audio_doctor

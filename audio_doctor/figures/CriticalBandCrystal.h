@@ -9,6 +9,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
 #include <vector>
 
 /** The critical band crystal: every band of the layer-fit analysis at the focus time as one
@@ -47,5 +48,14 @@ float crystalStemDensityDb (const CrystalBand& band, int stemIndex) noexcept;
 
 /** The three panel rectangles of the crystal figures below their caption row. */
 std::array<juce::Rectangle<float>, 3> crystalPanelAreas (juce::Rectangle<float> panels) noexcept;
+
+/** Draws the caption row of a crystal figure (the focus time, its window, then `details`) right-aligned at the top
+    of the area and returns the three panel rectangles below it. */
+std::array<juce::Rectangle<float>, 3> drawCrystalCaption (juce::Graphics& g, juce::Rectangle<float> area,
+                                                          const CrystalFrame& frame, const juce::String& details,
+                                                          bool dark);
+
+/** Titles of the three crystal panels: selected stems, derived interaction, auto bounce. */
+std::array<juce::String, 3> crystalPanelTitles();
 
 } // namespace veldranix::audio_doctor

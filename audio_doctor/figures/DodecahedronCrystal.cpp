@@ -330,22 +330,12 @@ void drawDodecahedronCrystal (juce::Graphics& g, juce::Rectangle<float> area, co
 {
     const auto frame = buildCrystalFrame (result, snapshot);
     const auto [lowDb, highDb] = layerFitDbRange (result, series, true);
-    const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
-
-    const auto ch = std::min (h, 38.0f);
-    g.setColour (FigurePalette::current (dark).secondaryText);
-    text (g, "Time " + formatFixed (frame.timeSeconds, 2) + "s | window " + formatFixed (frame.windowStartSeconds, 2) + "-"
-                 + formatFixed (frame.windowEndSeconds, 2) + "s | 12 pentagonal faces / 24 bands",
-          rect (x, y, w, ch), 19.0f, true, juce::Justification::centredRight);
-
-    const auto panels = crystalPanelAreas (rect (x, y + ch, w, h - ch));
-    const juce::String titles[3] = { juce::String::fromUTF8 ("所选声层 / Selected Stems"),
-                                     juce::String::fromUTF8 ("析出关系 / Derived Interaction"),
-                                     juce::String::fromUTF8 ("合成结果 / Auto Bounce") };
+    const auto panels = drawCrystalCaption (g, area, frame, "12 pentagonal faces / 24 bands", dark);
+    const auto titles = crystalPanelTitles();
 
     for (int mode = 0; mode < 3; ++mode)
         drawDodecahedronPanel (g, panels[(size_t) mode], frame, series, dark, snapshot.yaw, snapshot.pitch, lowDb, highDb,
-                               mode, snapshot.bandHighlight, titles[mode]);
+                               mode, snapshot.bandHighlight, titles[(size_t) mode]);
 }
 
 } // namespace veldranix::audio_doctor
