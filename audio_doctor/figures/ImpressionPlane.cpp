@@ -47,6 +47,48 @@ juce::Point<float> ImpressionPlane::project (float position, float frequency, fl
              baseline - d * depthHeight - clamp01 (height) * heightScale };
 }
 
+void ImpressionPlane::place (float left, float top, float width, float height) noexcept
+{
+    planeWidth = width * (side ? 0.82f : 0.72f);
+    xShift = width * (side ? 0.105f : 0.155f);
+    xOrigin = left + width * (side ? 0.04f : 0.065f);
+    depthHeight = height * (high ? 0.54f : 0.48f);
+    heightScale = height * (high ? 0.34f : 0.31f);
+    baseline = top + height - 0.035f * height;
+}
+
+juce::Path ImpressionPlane::rowRidge (const ImpressionGrid& grid, int row, float& crest) const
+{
+    constexpr float lastRow = (float) (ImpressionGrid::rows - 1), lastColumn = (float) (ImpressionGrid::columns - 1);
+    juce::Path line;
+    crest = 0.0f;
+
+    for (int i = 0; i < ImpressionGrid::columns; ++i)
+    {
+        const auto point = project ((float) i / lastColumn, (float) row / lastRow, grid.at (row, i));
+        if (i == 0) line.startNewSubPath (point); else line.lineTo (point);
+        crest = std::max (crest, grid.at (row, i));
+    }
+
+    return line;
+}
+
+juce::Path ImpressionPlane::columnRidge (const ImpressionGrid& grid, int column, float& crest) const
+{
+    constexpr float lastRow = (float) (ImpressionGrid::rows - 1), lastColumn = (float) (ImpressionGrid::columns - 1);
+    juce::Path line;
+    crest = 0.0f;
+
+    for (int r = 0; r < ImpressionGrid::rows; ++r)
+    {
+        const auto point = project ((float) column / lastColumn, (float) r / lastRow, grid.at (r, column));
+        if (r == 0) line.startNewSubPath (point); else line.lineTo (point);
+        crest = std::max (crest, grid.at (r, column));
+    }
+
+    return line;
+}
+
 SpatialWindow timeWindowRange (const SpatialHeatmap& heatmap, int window)
 {
     const auto dur = durationOf (heatmap);
@@ -224,12 +266,7 @@ void drawImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const 
     const auto k = std::max (0.0f, bh - 48.0f);
     const auto top = y + hh + 24.0f + std::min (k, 4.0f);
     const auto ah = (k - std::min (k, 4.0f)) - std::min (k - std::min (k, 4.0f), 18.0f);
-    plane.planeWidth = aw * (plane.side ? 0.82f : 0.72f);
-    plane.xShift = aw * (plane.side ? 0.105f : 0.155f);
-    plane.xOrigin = x + 48.0f + aw * (plane.side ? 0.04f : 0.065f);
-    plane.depthHeight = ah * (plane.high ? 0.54f : 0.48f);
-    plane.heightScale = ah * (plane.high ? 0.34f : 0.31f);
-    plane.baseline = top + ah - 0.035f * ah;
+    plane.place (x + 48.0f, top, aw, ah);
 
     const auto faint = dark ? alpha (white, ui ? 0.24f : 0.16f) : alpha (argb (0xFF64748B), 0.2f);
     const auto strong = dark ? alpha (white, ui ? 0.96f : 0.82f) : alpha (argb (0xFF334155), 0.9f);
@@ -289,15 +326,8 @@ void drawImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const 
 
     for (int n = 0; n <= 124; n += 4)
     {
-        juce::Path line;
         float crest = 0.0f;
-
-        for (int i = 0; i < ImpressionGrid::columns; ++i)
-        {
-            const auto point = p ((float) i / lastColumn, (float) n / lastRow, grid.at (n, i));
-            if (i == 0) line.startNewSubPath (point); else line.lineTo (point);
-            crest = std::max (crest, grid.at (n, i));
-        }
+        const auto line = plane.rowRidge (grid, n, crest);
 
         if (crest > 0.018f)
         {
@@ -308,15 +338,8 @@ void drawImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const 
 
     for (int c = 0; c <= 77; c += 7)
     {
-        juce::Path line;
         float crest = 0.0f;
-
-        for (int r = 0; r < ImpressionGrid::rows; ++r)
-        {
-            const auto point = p ((float) c / lastColumn, (float) r / lastRow, grid.at (r, c));
-            if (r == 0) line.startNewSubPath (point); else line.lineTo (point);
-            crest = std::max (crest, grid.at (r, c));
-        }
+        const auto line = plane.columnRidge (grid, c, crest);
 
         if (crest > 0.018f)
         {

@@ -29,8 +29,20 @@ struct ImpressionPlane
     /** Sets side and high from a TerrainCamera value (unknown values behave as diagonal). */
     void setCamera (int camera) noexcept;
 
+    /** Sizes and places the plane (call setCamera first) in a drawing area whose left edge is at left and whose
+        top is at top, width by height. */
+    void place (float left, float top, float width, float height) noexcept;
+
     /** Screen point of a position (0 left .. 1 right), frequency fraction and height 0..1. */
     juce::Point<float> project (float position, float frequency, float height) const noexcept;
+
+    /** The ridge across the plane along grid row `row`, every column at its height; crest is set to the highest
+        value of the row. */
+    juce::Path rowRidge (const ImpressionGrid& grid, int row, float& crest) const;
+
+    /** The ridge into the depth along grid column `column`, every row at its height; crest is set to the highest
+        value of the column. */
+    juce::Path columnRidge (const ImpressionGrid& grid, int column, float& crest) const;
 };
 
 /** The window of a TimeWindow value (full, attack, body, tail; other values: full). */

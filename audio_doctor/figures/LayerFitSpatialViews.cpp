@@ -201,12 +201,7 @@ void drawStemsImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, c
     plane.setCamera (snapshot.terrainCamera);
     const auto aw = std::max (0.0f, bw - 96.0f), k = std::max (0.0f, bh - 56.0f);
     const auto ah = k - std::min (k, 30.0f), top = by + 28.0f;
-    plane.planeWidth = aw * (plane.side ? 0.82f : 0.72f);
-    plane.xShift = aw * (plane.side ? 0.105f : 0.155f);
-    plane.xOrigin = bx + 48.0f + aw * (plane.side ? 0.04f : 0.065f);
-    plane.depthHeight = ah * (plane.high ? 0.54f : 0.48f);
-    plane.heightScale = ah * (plane.high ? 0.34f : 0.31f);
-    plane.baseline = top + ah - 0.035f * ah;
+    plane.place (bx + 48.0f, top, aw, ah);
 
     const auto white = argb (0xFFFFFFFF), black = argb (0xFF000000);
     const auto faint = dark ? alpha (white, ui ? 0.23f : 0.15f) : alpha (argb (0xFF64748B), 0.22f);
@@ -272,15 +267,8 @@ void drawStemsImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, c
 
         for (int n = 0; n <= 125; n += 5)
         {
-            juce::Path line;
             float crest = 0.0f;
-
-            for (int i = 0; i < ImpressionGrid::columns; ++i)
-            {
-                const auto point = p ((float) i / lastColumn, (float) n / lastRow, grid.at (n, i));
-                if (i == 0) line.startNewSubPath (point); else line.lineTo (point);
-                crest = std::max (crest, grid.at (n, i));
-            }
+            const auto line = plane.rowRidge (grid, n, crest);
 
             if (crest > 0.018f)
             {
