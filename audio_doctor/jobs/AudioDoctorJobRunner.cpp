@@ -48,6 +48,67 @@ namespace
         return true;
     }
 
+    /** The framework's JSON reader accumulates integer literals in 64 bits without an overflow
+        check, so a literal of more than 18 digits would come back with a wrong value (even a wrong
+        sign). Such literals are given a fraction so that they are read as reals instead. */
+    juce::String widenLongIntegerLiterals (const juce::String& text)
+    {
+        juce::String result;
+        result.preallocateBytes (text.getNumBytesAsUTF8() + 16);
+        bool inString = false;
+        bool escaped = false;
+        bool changed = false;
+
+        auto p = text.getCharPointer();
+        while (! p.isEmpty())
+        {
+            const auto c = *p;
+
+            if (inString)
+            {
+                if (escaped) escaped = false;
+                else if (c == '\\') escaped = true;
+                else if (c == '"') inString = false;
+                result += c;
+                ++p;
+                continue;
+            }
+
+            if (c == '"')
+            {
+                inString = true;
+                result += c;
+                ++p;
+                continue;
+            }
+
+            if (c == '-' || (c >= '0' && c <= '9'))
+            {
+                juce::String token;
+                while (! p.isEmpty() && (juce::CharacterFunctions::isDigit (*p) || *p == '-' || *p == '+'
+                                         || *p == '.' || *p == 'e' || *p == 'E'))
+                {
+                    token += *p;
+                    ++p;
+                }
+
+                result += token;
+                const auto digits = token.trimCharactersAtStart ("-");
+                if (digits.length() > 18 && digits.containsOnly ("0123456789"))
+                {
+                    result += ".0";
+                    changed = true;
+                }
+                continue;
+            }
+
+            result += c;
+            ++p;
+        }
+
+        return changed ? result : text;
+    }
+
     bool readJobRoot (const juce::File& jobFile, juce::var& root)
     {
         if (! jobFile.existsAsFile())
@@ -63,7 +124,7 @@ namespace
             return false;
 
         juce::var parsed;
-        if (juce::JSON::parse (text, parsed).failed())
+        if (juce::JSON::parse (widenLongIntegerLiterals (text), parsed).failed())
             return false;
 
         if (! parsed.isObject())

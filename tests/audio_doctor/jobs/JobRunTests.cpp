@@ -127,6 +127,11 @@ TEST (JobRun, SessionNameAndSchemaVersion)
         { "{\"sessionId\": \"s\", \"schemaVersion\": -7.5}", -7, "s" },
         { "{\"sessionId\": \"s\", \"schemaVersion\": 1e300}", 2147483647, "s" },
         { "{\"sessionId\": 12}", 1, "12" },
+        // Integer literals too long for 64 bits keep their sign and magnitude.
+        { "{\"sessionId\": \"s\", \"schemaVersion\": 99999999999999999999999999}", 2147483647, "s" },
+        { "{\"sessionId\": \"s\", \"schemaVersion\": -99999999999999999999999999}", -2147483647 - 1, "s" },
+        { "{\"sessionId\": \"12345678901234567890123\", \"schemaVersion\": 9223372036854775807}", 2147483647,
+          "12345678901234567890123" },
     };
 
     for (const auto& c : cases)
