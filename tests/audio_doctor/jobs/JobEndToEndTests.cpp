@@ -149,6 +149,12 @@ TEST (JobEndToEnd, DefaultJobWritesOneReverbSpaceFigureAtDefaultSize)
     EXPECT_EQ (juce::File (run.response["figures"][0].toString()).getFileName(), "plain_reverb_space_ui_dark.png");
     EXPECT_TRUE (inspect (run.outDir()).contains ("figures/plain_reverb_space_ui_dark.png png 1800 900"));
 
+    // The job-level layer-fit set is written even though no view asks for a layer-fit figure.
+    bool layerFitFiles = false;
+    for (const auto& d : *run.response["data"].getArray())
+        layerFitFiles = layerFitFiles || juce::File (d.toString()).getFileName().startsWith ("layer_fit_fusion_");
+    EXPECT_TRUE (layerFitFiles);
+
     // A second run with the same session overwrites the files in place.
     const auto again = runJobText (folder, "{\"sessionId\": \"plain\", \"generateSignal\": " + quickSignal ("tail_decay", 0.5) + "}");
     EXPECT_TRUE (again.ok) << again.text;

@@ -248,3 +248,47 @@ TEST (JobViewOptions, ExportSettingsDefaultsAndTimeWindow)
     EXPECT_EQ (keysOf (analysis).size(), 11);
     EXPECT_EQ (analysis["spatialTerrain"], analysis["spatialHeatmap"]);
 }
+
+TEST (JobViewOptions, ViewSnapshots)
+{
+    Runner r ("{\"views\": [\"dodecahedron_crystal\", \"layer_fit_fusion\", \"time-frequency terrain\"], "
+              "\"processingNote\": \"root note\", \"export\": {\"processingNote\": \"export note\", \"terrainCamera\": \"side_low\"}, "
+              "\"timePosition\": 0.75, \"layerFitFusion\": {\"stem2\": \"dryB\", \"bounce\": \"dryA\"}}");
+    r.runner.assets[0] = std::make_unique<Asset>();
+    r.runner.assets[1] = std::make_unique<Asset>();
+    r.runner.displaySlots = { juce::String ("dryB"), juce::String ("wetA"), juce::String ("dryA") };
+
+    const auto crystal = r.runner.buildViewSnapshot ("dodecahedron_crystal");
+    EXPECT_EQ (crystal.kind, layerFitFusion);
+    EXPECT_EQ (crystal.title, "dodecahedron_crystal");
+    EXPECT_EQ (crystal.layerFit.figureType, "dodecahedron_crystal");
+    EXPECT_EQ (crystal.layerFitFigure, "dodecahedron_crystal");
+    EXPECT_EQ (crystal.layerFit.criticalBandCount, 24);
+    EXPECT_EQ (crystal.processingNote, "root note");
+    EXPECT_EQ (crystal.terrainCamera, sideLow);
+    EXPECT_FLOAT_EQ (crystal.timePositionSeconds, 0.75f);
+    EXPECT_FLOAT_EQ (crystal.windowStartSeconds, -1.0f);
+    EXPECT_EQ (crystal.displayAssets[0], r.runner.assets[1].get());
+    EXPECT_EQ (crystal.displayAssets[1], nullptr);
+    EXPECT_EQ (crystal.displayAssets[2], r.runner.assets[0].get());
+    EXPECT_EQ (crystal.displayLabels[0], "DRY B");
+    EXPECT_EQ (crystal.stemAssets[0], nullptr);
+    EXPECT_EQ (crystal.stemAssets[1], r.runner.assets[1].get());
+    EXPECT_EQ (crystal.stemLabels[1], "DRY B");
+    EXPECT_EQ (crystal.stemLabels[0], "");
+    EXPECT_FALSE (crystal.autoBounce);
+    EXPECT_EQ (crystal.bounceAsset, r.runner.assets[0].get());
+    EXPECT_EQ (crystal.bounceLabel, "DRY A");
+    EXPECT_FALSE (crystal.pluginInfo[0].loaded);
+
+    // The layer-fit object names no figure type: the settings' default stays for the fusion view.
+    EXPECT_EQ (r.runner.buildViewSnapshot ("layer_fit_fusion").layerFit.figureType, "critical_band_terrain");
+    EXPECT_EQ (r.runner.buildViewSnapshot ("time_frequency_terrain").layerFit.figureType, "terrain");
+    EXPECT_EQ (r.runner.buildViewSnapshot ("spatial_terrain").kind, spatialEnergyTerrain);
+
+    // Without a layer-fit object the views decide the settings: both snapshots carry the crystal.
+    Runner plain ("{\"views\": [\"dodecahedron_crystal\", \"layer_fit_fusion\"]}");
+    EXPECT_EQ (plain.runner.buildViewSnapshot ("layer_fit_fusion").layerFit.figureType, "dodecahedron_crystal");
+    EXPECT_EQ (plain.runner.buildViewSnapshot ("reverb_space").bounceLabel, "Auto Bounce Selected Stems");
+    EXPECT_TRUE (plain.runner.buildViewSnapshot ("reverb_space").autoBounce);
+}
