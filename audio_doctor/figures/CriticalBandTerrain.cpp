@@ -294,10 +294,7 @@ void drawCriticalBandTerrainPanel (juce::Graphics& g, juce::Rectangle<float> are
     const auto& palette = FigurePalette::current (dark);
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
-    g.setColour (argb (dark ? 0xFF070C12 : 0xFFF8FAFC));
-    g.fillRoundedRectangle (area, 8.0f);
-    g.setColour (argb (dark ? 0x2EFFFFFF : 0xFFD7DEE8));
-    g.drawRoundedRectangle (area, 8.0f, 1.0f);
+    drawFigurePanelCard (g, area, dark);
 
     const auto th = std::min (h, 42.0f);
     g.setColour (palette.ink);

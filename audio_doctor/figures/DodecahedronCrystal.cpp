@@ -308,10 +308,7 @@ void drawDodecahedronPanel (juce::Graphics& g, juce::Rectangle<float> area, cons
                             float highDb, int mode, const BandHighlightSettings& bands, const juce::String& title)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
-    g.setColour (argb (dark ? 0xFF070C12 : 0xFFF8FAFC));
-    g.fillRoundedRectangle (area, 8.0f);
-    g.setColour (argb (dark ? 0x2EFFFFFF : 0xFFD7DEE8));
-    g.drawRoundedRectangle (area, 8.0f, 1.0f);
+    drawFigurePanelCard (g, area, dark);
 
     const auto th = std::min (h, 52.0f);
     g.setColour (FigurePalette::current (dark).ink);

@@ -73,6 +73,15 @@ inline juce::Path quadPath (juce::Point<float> a, juce::Point<float> b, juce::Po
     return path;
 }
 
+/** The rounded card behind one panel of a crystal or band terrain figure, with its one-pixel outline. */
+inline void drawFigurePanelCard (juce::Graphics& g, juce::Rectangle<float> area, bool dark)
+{
+    g.setColour (argb (dark ? 0xFF070C12 : 0xFFF8FAFC));
+    g.fillRoundedRectangle (area, 8.0f);
+    g.setColour (argb (dark ? 0x2EFFFFFF : 0xFFD7DEE8));
+    g.drawRoundedRectangle (area, 8.0f, 1.0f);
+}
+
 /** Fills a small path. The software renderer builds the edge table of a fill over the whole
     clip region, so each of the thousands of small quads of a surface would cost a pass over
     every line of the image; clipping to the path's own bounds first keeps the work to the
