@@ -20,8 +20,8 @@
 
 namespace viewsb
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+using viewsa::sampleRate;
+using viewsa::blockSize;
 
 /** A processor as the standalone player sets it up: rate and block size known, prepared. */
 inline std::unique_ptr<VELDRANIXAudioProcessor> makePreparedProcessor (double rate = sampleRate)
@@ -125,25 +125,7 @@ inline juce::Image paintComponent (juce::Component& component, juce::Colour back
     return image;
 }
 
-inline juce::File outputFile (const juce::String& name)
-{
-    const juce::File dir (VELDRANIX_TEST_OUTPUT_DIR);
-    dir.createDirectory();
-    return dir.getChildFile (name);
-}
-
-inline bool savePng (const juce::Image& image, const juce::String& name)
-{
-    const auto file = outputFile (name);
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-
-    if (! stream.openedOk())
-        return false;
-
-    juce::PNGImageFormat png;
-    return png.writeImageToStream (image, stream);
-}
+using viewsa::writePng;
 
 /** A fresh folder in the system's temporary folder, deleted with everything in it at the end of the scope. */
 struct ScopedTempFolder
@@ -160,14 +142,8 @@ struct ScopedTempFolder
     juce::File folder;
 };
 
-struct CardSize
-{
-    const char* suffix;
-    int width;
-};
-
-/** The sizes of the reviewer pictures: the editor's column width, the narrowest resize, the card's own width. */
-inline const CardSize cardSizes[] = { { "default", 220 }, { "narrow", 180 }, { "wide", 500 } };
+using viewsa::CardSize;
+using viewsa::cardSizes;
 
 /** Puts the meter into an expanded card of the given width (content height = the card's default), calls tick
     before painting, and writes "<baseName>_card_<suffix>.png". Returns the painted card. */
@@ -185,7 +161,7 @@ inline juce::Image saveMeterCard (std::unique_ptr<juce::Component> meter, const 
         beforePaint (*content);
 
     auto image = paintComponent (card, juce::Colour (ThemeColours::cream));
-    savePng (image, fileName);
+    writePng (image, fileName);
     return image;
 }
 
