@@ -73,13 +73,29 @@ inline juce::Path quadPath (juce::Point<float> a, juce::Point<float> b, juce::Po
     return path;
 }
 
-/** The rounded card behind one panel of a crystal or band terrain figure, with its one-pixel outline. */
-inline void drawFigurePanelCard (juce::Graphics& g, juce::Rectangle<float> area, bool dark)
+/** The rounded card behind one panel of a 2.5D figure, with its one-pixel outline (white at 0.18 on dark, at
+    outlineUiDark in the dark UI style). */
+inline void drawFigurePanelCard (juce::Graphics& g, juce::Rectangle<float> area, bool dark, float outlineUiDark = 0.18f)
 {
     g.setColour (argb (dark ? 0xFF070C12 : 0xFFF8FAFC));
     g.fillRoundedRectangle (area, 8.0f);
-    g.setColour (argb (dark ? 0x2EFFFFFF : 0xFFD7DEE8));
+    g.setColour (dark ? alpha (argb (0xFFFFFFFF), uiDarkStyle (dark) ? outlineUiDark : 0.18f) : argb (0xFFD7DEE8));
     g.drawRoundedRectangle (area, 8.0f, 1.0f);
+}
+
+/** The body of a terrain or impression panel: the panel colour in a diagonal gradient (lighter top left, darker
+    bottom right by shadeAmount on dark), with a one-pixel outline (white at outlineDark on dark, at outlineUiDark
+    in the dark UI style). */
+inline void fillShadedBody (juce::Graphics& g, juce::Rectangle<float> body, bool dark, float shadeAmount,
+                            float outlineDark, float outlineUiDark)
+{
+    const auto ui = uiDarkStyle (dark);
+    const auto base = dark ? argb (ui ? 0xFF0D141C : 0xFF0C1118) : argb (0xFFF5F7FA);
+    g.setGradientFill (juce::ColourGradient (base.brighter (dark ? shadeAmount : 0.01f), body.getTopLeft(),
+                                             base.darker (dark ? shadeAmount : 0.03f), body.getBottomRight(), false));
+    g.fillRoundedRectangle (body, 8.0f);
+    g.setColour (dark ? alpha (argb (0xFFFFFFFF), ui ? outlineUiDark : outlineDark) : argb (0xFFD7DEE8));
+    g.drawRoundedRectangle (body, 8.0f, 1.0f);
 }
 
 /** Fills a small path. The software renderer builds the edge table of a fill over the whole

@@ -25,26 +25,6 @@ namespace
         return asset != nullptr && asset->buffer.getNumChannels() > 0 && asset->buffer.getNumSamples() > 0;
     }
 
-    void fillBody (juce::Graphics& g, juce::Rectangle<float> body, bool dark, float shadeAmount, float outlineDark,
-                   float outlineUiDark)
-    {
-        const auto ui = uiDarkStyle (dark);
-        const auto base = dark ? argb (ui ? 0xFF0D141C : 0xFF0C1118) : argb (0xFFF5F7FA);
-        g.setGradientFill (juce::ColourGradient (base.brighter (dark ? shadeAmount : 0.01f), body.getTopLeft(),
-                                                 base.darker (dark ? shadeAmount : 0.03f), body.getBottomRight(), false));
-        g.fillRoundedRectangle (body, 8.0f);
-        g.setColour (dark ? alpha (argb (0xFFFFFFFF), ui ? outlineUiDark : outlineDark) : argb (0xFFD7DEE8));
-        g.drawRoundedRectangle (body, 8.0f, 1.0f);
-    }
-
-    void drawPanelCard (juce::Graphics& g, juce::Rectangle<float> area, bool dark, float outlineUiDark)
-    {
-        g.setColour (argb (dark ? 0xFF070C12 : 0xFFF8FAFC));
-        g.fillRoundedRectangle (area, 8.0f);
-        g.setColour (dark ? alpha (argb (0xFFFFFFFF), uiDarkStyle (dark) ? outlineUiDark : 0.18f) : argb (0xFFD7DEE8));
-        g.drawRoundedRectangle (area, 8.0f, 1.0f);
-    }
-
     void drawLegend (juce::Graphics& g, float x, float rowY, float width, float rowHeight, float entryWidth,
                      const std::vector<const FigureSeries*>& entries, bool dark)
     {
@@ -158,7 +138,7 @@ void drawStemsImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, c
 
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     const auto ui = uiDarkStyle (dark);
-    drawPanelCard (g, area, dark, 0.28f);
+    drawFigurePanelCard (g, area, dark, 0.28f);
 
     const auto th = std::min (h, 42.0f);
     g.setColour (palette.ink);
@@ -167,7 +147,7 @@ void drawStemsImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, c
 
     const auto body = rect (x + 24, y + th + 16, w - 48, h - th - 32);
     const auto bx = body.getX(), by = body.getY(), bw = body.getWidth(), bh = body.getHeight();
-    fillBody (g, body, dark, 0.1f, 0.16f, 0.26f);
+    fillShadedBody (g, body, dark, 0.1f, 0.16f, 0.26f);
 
     struct SeriesGrid
     {
@@ -320,7 +300,7 @@ void drawTerrainOverlayPanel (juce::Graphics& g, juce::Rectangle<float> area, co
 {
     const auto& palette = FigurePalette::current (dark);
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
-    drawPanelCard (g, area, dark, 0.18f);
+    drawFigurePanelCard (g, area, dark);
 
     const auto th = std::min (h, 42.0f);
     g.setColour (palette.ink);
@@ -336,7 +316,7 @@ void drawTerrainOverlayPanel (juce::Graphics& g, juce::Rectangle<float> area, co
         return;
     }
 
-    fillBody (g, body, dark, 0.12f, 0.18f, 0.28f);
+    fillShadedBody (g, body, dark, 0.12f, 0.18f, 0.28f);
 
     const auto terrain = rect (bx + 12, by + 10, bw - 24, bh - 20);
     const SpatialHeatmap none;

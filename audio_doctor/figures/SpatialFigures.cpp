@@ -268,7 +268,6 @@ void drawTerrainPanel (juce::Graphics& g, juce::Rectangle<float> area, const Fig
                        const BandHighlightSettings& bands)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
-    const auto ui = uiDarkStyle (dark);
 
     const auto hh = std::min (h, 44.0f);
     g.setColour (series.colour);
@@ -276,12 +275,7 @@ void drawTerrainPanel (juce::Graphics& g, juce::Rectangle<float> area, const Fig
 
     const auto bh = std::max (0.0f, h - hh - 46.0f);
     const auto body = rect (x, y + hh, w, bh);
-    const auto base = dark ? argb (ui ? 0xFF0D141C : 0xFF0C1118) : argb (0xFFF5F7FA);
-    g.setGradientFill (juce::ColourGradient (base.brighter (dark ? 0.12f : 0.01f), body.getTopLeft(),
-                                             base.darker (dark ? 0.12f : 0.03f), body.getBottomRight(), false));
-    g.fillRoundedRectangle (body, 8.0f);
-    g.setColour (dark ? alpha (argb (0xFFFFFFFF), ui ? 0.28f : 0.18f) : argb (0xFFD7DEE8));
-    g.drawRoundedRectangle (body, 8.0f, 1.0f);
+    fillShadedBody (g, body, dark, 0.12f, 0.18f, 0.28f);
 
     if (series.asset == nullptr)
         return;
