@@ -39,8 +39,10 @@ TEST (JobExecutable, ExampleJobRunsHeadlessAndPrintsItsResponse)
     const auto job = home.getChildFile ("example job.json");
     ASSERT_TRUE (juce::File (VELDRANIX_SOURCE_DIR).getChildFile ("examples/audio_doctor_example_job.json").copyFileTo (job));
 
+    // Quoted, in the "=" form, and unquoted: the path's two halves are joined again.
     for (const auto& form : juce::StringArray { "--audio-doctor-job " + job.getFullPathName().quoted(),
-                                     "--doctor-job=" + job.getFullPathName().quoted() })
+                                                "--doctor-job=" + job.getFullPathName().quoted(),
+                                                "--audio-doctor-job " + job.getFullPathName() + " --verbose" })
     {
         SCOPED_TRACE (form.toStdString());
         const auto run = runVeldranix (home, form);
@@ -72,6 +74,11 @@ TEST (JobExecutable, FailuresExitWithOne)
     const auto response = juce::JSON::parse (run.output);
     EXPECT_EQ (response["error"].toString(), "dryA import failed: Unsupported or unreadable audio file.");
     EXPECT_EQ (run.output, home.getChildFile ("AudioDoctor_Job_Exports/bad/response.json").loadFileAsString() + "\n");
+
+    // A folder is no job file.
+    run = runVeldranix (home, "--audio-doctor-job " + home.getFullPathName().quoted());
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_EQ (run.output, "{\"status\":\"error\",\"error\":\"Invalid JSON job file.\"}\n");
 
     // Without a job the program says why it stops and exits with 1 rather than waiting for a window.
     run = runVeldranix (home, "");
