@@ -425,27 +425,9 @@ void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, c
 
         default:
         {
-            std::vector<FigureSeries> stemList;
-
-            for (const auto& s : series)
-                if (hasSpatialImage (s.asset))
-                    stemList.push_back (s);
-
+            const auto stemList = seriesWithSpatialImage (series);
             std::unique_ptr<Asset> autoBounce;
-            const Asset* bounce = snapshot.bounceAsset;
-            auto label = snapshot.bounceLabel;
-
-            if (snapshot.autoBounce)
-            {
-                autoBounce = buildAutoBounceAsset (series);
-                bounce = autoBounce.get();
-                label = "Auto Bounce";
-            }
-
-            std::vector<FigureSeries> bounceList;
-
-            if (hasSpatialImage (bounce))
-                bounceList.push_back ({ bounce, label, layerFitBounceColour (dark), 0 });
+            const auto bounceList = layerFitBounceSeries (series, snapshot, dark, autoBounce);
 
             auto all = stemList;
             all.insert (all.end(), bounceList.begin(), bounceList.end());

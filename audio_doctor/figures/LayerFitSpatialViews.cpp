@@ -54,6 +54,38 @@ bool hasSpatialImage (const Asset* asset) noexcept
     return asset != nullptr && asset->spatialHeatmap.valid && asset->spatialHeatmap.image.isValid();
 }
 
+std::vector<FigureSeries> seriesWithSpatialImage (const std::vector<FigureSeries>& series)
+{
+    std::vector<FigureSeries> shown;
+
+    for (const auto& s : series)
+        if (hasSpatialImage (s.asset))
+            shown.push_back (s);
+
+    return shown;
+}
+
+std::vector<FigureSeries> layerFitBounceSeries (const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot,
+                                                bool dark, std::unique_ptr<Asset>& autoBounce)
+{
+    const Asset* bounce = snapshot.bounceAsset;
+    juce::String bounceLabel = snapshot.bounceLabel;
+
+    if (snapshot.autoBounce)
+    {
+        autoBounce = buildAutoBounceAsset (series);
+        bounce = autoBounce.get();
+        bounceLabel = "Auto Bounce";
+    }
+
+    std::vector<FigureSeries> bounceSeries;
+
+    if (hasSpatialImage (bounce))
+        bounceSeries.push_back ({ bounce, bounceLabel, layerFitBounceColour (dark), 0 });
+
+    return bounceSeries;
+}
+
 std::unique_ptr<Asset> buildAutoBounceAsset (const std::vector<FigureSeries>& series)
 {
     std::vector<const Asset*> stems;
@@ -354,27 +386,9 @@ void drawLayerFitSpatialView (juce::Graphics& g, juce::Rectangle<float> left, ju
                               const std::array<juce::String, 3>& stemLabels, bool dark)
 {
     const auto all = buildStemSeries (stems, stemLabels, dark);
-    std::vector<FigureSeries> shown;
-
-    for (const auto& s : all)
-        if (hasSpatialImage (s.asset))
-            shown.push_back (s);
-
+    const auto shown = seriesWithSpatialImage (all);
     std::unique_ptr<Asset> autoBounce;
-    const Asset* bounce = snapshot.bounceAsset;
-    juce::String bounceLabel = snapshot.bounceLabel;
-
-    if (snapshot.autoBounce)
-    {
-        autoBounce = buildAutoBounceAsset (all);
-        bounce = autoBounce.get();
-        bounceLabel = "Auto Bounce";
-    }
-
-    std::vector<FigureSeries> bounceSeries;
-
-    if (hasSpatialImage (bounce))
-        bounceSeries.push_back ({ bounce, bounceLabel, layerFitBounceColour (dark), 0 });
+    const auto bounceSeries = layerFitBounceSeries (all, snapshot, dark, autoBounce);
 
     auto together = shown;
     together.insert (together.end(), bounceSeries.begin(), bounceSeries.end());

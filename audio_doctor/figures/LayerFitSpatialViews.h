@@ -42,4 +42,13 @@ void drawTerrainOverlayPanel (juce::Graphics& g, juce::Rectangle<float> area, co
 /** True when the asset's spatial heatmap is valid and has an image. */
 bool hasSpatialImage (const Asset* asset) noexcept;
 
+/** The series whose assets have a spatial image, in order. */
+std::vector<FigureSeries> seriesWithSpatialImage (const std::vector<FigureSeries>& series);
+
+/** The bounce beside the stems of a spatial sub-view, as a list of none or one series: with auto bounce the
+    automatic bounce of the series ("Auto Bounce", kept alive in autoBounce), else the snapshot's bounce; none when
+    that has no spatial image. */
+std::vector<FigureSeries> layerFitBounceSeries (const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot,
+                                                bool dark, std::unique_ptr<Asset>& autoBounce);
+
 } // namespace veldranix::audio_doctor
