@@ -104,7 +104,12 @@ class JobReportFiles : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        folder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("job_reports");
+        // ctest runs every test of this suite in a process of its own, side by
+        // side: each process gets its own job folder, named after its filter.
+        const auto filter = juce::String (::testing::GTEST_FLAG (filter)).retainCharacters (
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-");
+        folder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("job_reports")
+                     .getChildFile (filter.isEmpty() || filter == "*" ? juce::String ("all") : filter);
         folder.deleteRecursively();
         folder.createDirectory();
 
