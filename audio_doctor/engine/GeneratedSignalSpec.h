@@ -59,7 +59,7 @@ struct GeneratedSignalSpec
     ("harmonic", "harmonics" -> "harmonic_series", "noise" -> "white_noise", "" -> "impulse"). */
 juce::String normaliseSignalType (juce::String type);
 
-/** Returns the specification with its type, preset and every ranged field fixed. Idempotent. */
+/** Returns the signal description with its type, preset and every ranged field fixed. Idempotent. */
 GeneratedSignalSpec normaliseSignalSpec (GeneratedSignalSpec spec);
 
 /** JSON object of the normalised specification: eight top-level keys, the shape values under "params". */

@@ -350,7 +350,7 @@ namespace
         const double d = std::pow (2.0, s.detuneCents / 1200.0);
         const double limit = 0.49 * sr;
 
-        // Which harmonics are present depends only on the specification: weigh them once (a weight
+        // Which harmonics are present depends only on the signal description: weigh them once (a weight
         // of 0 leaves a harmonic out).
         const int H = s.harmonicCount;
         std::vector<double> weightA ((size_t) H + 1, 0.0), weightB ((size_t) H + 1, 0.0);
@@ -688,7 +688,7 @@ Asset generateCstEvent (GeneratedSignalSpec spec)
 
     // The event's time line. Stage times are kept inside 0..T and in order Charge <= Shot <= Tail,
     // and T obeys the same limit as every generated signal, so no stage is written outside the
-    // buffer whatever times the specification holds. For ordinary times these limits change nothing.
+    // buffer whatever times the signal description holds. For ordinary times these limits change nothing.
     double T = notBelow (spec.tailStartSec + 0.35, spec.seconds);
     T = std::min (T, maxGeneratedSeconds);
 
