@@ -92,25 +92,25 @@ namespace
         object->setProperty ("dynamicsRms", curveToVar (asset.rmsEnvelope, 600));
         return juce::var (object);
     }
+}
 
-    juce::var editMetadataToVar (const EditMetadata& e)
+juce::var editMetadataToVar (const EditMetadata& e)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("valid", e.valid);
+    if (e.valid)
     {
-        auto* object = new juce::DynamicObject();
-        object->setProperty ("valid", e.valid);
-        if (e.valid)
-        {
-            object->setProperty ("channelName", e.channelName);
-            object->setProperty ("originalSourcePath", e.originalSourcePath);
-            object->setProperty ("derivedSourcePath", e.derivedSourcePath);
-            object->setProperty ("trimStartSeconds", e.trimStartSeconds);
-            object->setProperty ("trimEndSeconds", e.trimEndSeconds);
-            object->setProperty ("fadeInMs", e.fadeInMs);
-            object->setProperty ("fadeOutMs", e.fadeOutMs);
-            object->setProperty ("snapToZeroCrossing", e.snapToZeroCrossing);
-            object->setProperty ("createdAt", e.createdAt);
-        }
-        return juce::var (object);
+        object->setProperty ("channelName", e.channelName);
+        object->setProperty ("originalSourcePath", e.originalSourcePath);
+        object->setProperty ("derivedSourcePath", e.derivedSourcePath);
+        object->setProperty ("trimStartSeconds", e.trimStartSeconds);
+        object->setProperty ("trimEndSeconds", e.trimEndSeconds);
+        object->setProperty ("fadeInMs", e.fadeInMs);
+        object->setProperty ("fadeOutMs", e.fadeOutMs);
+        object->setProperty ("snapToZeroCrossing", e.snapToZeroCrossing);
+        object->setProperty ("createdAt", e.createdAt);
     }
+    return juce::var (object);
 }
 
 juce::var curveToVar (const std::vector<CurvePoint>& points, int maxPoints)

@@ -21,4 +21,9 @@ juce::var assetAnalysisToVar (const Asset* asset);
     stride = max (1, n / max (1, maxPoints)) in integer arithmetic; [] for an empty curve. */
 juce::var curveToVar (const std::vector<CurvePoint>& points, int maxPoints);
 
+/** "editMetadata" of a source: "valid", and the edit's channel, paths, trim, fades, zero-crossing
+    snap and creation time only when valid. The workspace's source object and the job manifest
+    both write it this way. */
+juce::var editMetadataToVar (const EditMetadata& metadata);
+
 } // namespace veldranix::audio_doctor

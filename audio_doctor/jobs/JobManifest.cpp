@@ -68,25 +68,6 @@ juce::var dynamicsMetricsToVar (const DynamicsMetrics& d)
     return juce::var (object);
 }
 
-juce::var editMetadataToVar (const EditMetadata& e)
-{
-    auto* object = new juce::DynamicObject();
-    object->setProperty ("valid", e.valid);
-    if (e.valid)
-    {
-        object->setProperty ("channelName", e.channelName);
-        object->setProperty ("originalSourcePath", e.originalSourcePath);
-        object->setProperty ("derivedSourcePath", e.derivedSourcePath);
-        object->setProperty ("trimStartSeconds", e.trimStartSeconds);
-        object->setProperty ("trimEndSeconds", e.trimEndSeconds);
-        object->setProperty ("fadeInMs", e.fadeInMs);
-        object->setProperty ("fadeOutMs", e.fadeOutMs);
-        object->setProperty ("snapToZeroCrossing", e.snapToZeroCrossing);
-        object->setProperty ("createdAt", e.createdAt);
-    }
-    return juce::var (object);
-}
-
 juce::var jobAssetToVar (const Asset* asset)
 {
     auto* object = new juce::DynamicObject();
