@@ -1,4 +1,5 @@
 #include "ExportTestSupport.h"
+#include "tests/common/UniqueTempFolder.h"
 
 namespace export_test
 {
@@ -44,9 +45,7 @@ print(json.dumps(result))
 
 TempFolder::TempFolder()
 {
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                 .getNonexistentChildFile ("veldranix_export_test", "", false);
-    folder.createDirectory();
+    folder = veldranix::test::createUniqueTempFolder ("veldranix_export_test_");
 }
 
 TempFolder::~TempFolder()

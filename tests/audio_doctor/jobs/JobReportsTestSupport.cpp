@@ -1,13 +1,12 @@
 #include "JobReportsTestSupport.h"
+#include "tests/common/UniqueTempFolder.h"
 
 namespace job_reports_test
 {
 
 TempFolder::TempFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("veldranix_job_reports_", {}, false))
+    : folder (veldranix::test::createUniqueTempFolder ("veldranix_job_reports_"))
 {
-    folder.createDirectory();
 }
 
 TempFolder::~TempFolder()

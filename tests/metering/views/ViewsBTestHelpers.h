@@ -4,6 +4,7 @@
 // with real signals, painting components headless and writing the pictures a reviewer looks at.
 
 #include <gtest/gtest.h>
+#include "tests/common/UniqueTempFolder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -131,10 +132,8 @@ using viewsa::writePng;
 struct ScopedTempFolder
 {
     ScopedTempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("veldranix_views_test", "", false))
+        : folder (veldranix::test::createUniqueTempFolder ("veldranix_views_test_"))
     {
-        folder.createDirectory();
     }
 
     ~ScopedTempFolder() { folder.deleteRecursively(); }
