@@ -95,15 +95,32 @@ namespace
         return audio;
     }
 
-    juce::AudioBuffer<float> renderChargeRiser (const GeneratedSignalSpec& s)
+    /** A silent event buffer with what every renderer writes through: its length, its
+        left and (for stereo) right channel, and the gain of the specification's level. */
+    struct EventCanvas
+    {
+        juce::AudioBuffer<float> audio;
+        int n;
+        bool stereo;
+        float* left;
+        float* right;
+        float gain;
+    };
+
+    EventCanvas makeEventCanvas (const GeneratedSignalSpec& s)
     {
         auto audio = makeEventBuffer (s);
         const int n = audio.getNumSamples();
         const bool stereo = audio.getNumChannels() > 1;
         auto* left = audio.getWritePointer (0);
         auto* right = stereo ? audio.getWritePointer (1) : nullptr;
+        // Moving the buffer keeps its sample memory, so the channel pointers stay valid.
+        return { std::move (audio), n, stereo, left, right, signalLevelGain (s.levelDb, s.invert) };
+    }
 
-        const float gain = signalLevelGain (s.levelDb, s.invert);
+    juce::AudioBuffer<float> renderChargeRiser (const GeneratedSignalSpec& s)
+    {
+        auto [audio, n, stereo, left, right, gain] = makeEventCanvas (s);
         const double sr = s.sampleRate;
         const double ratio = s.endHz / std::max (s.startHz, 1.0);
         const double nyquistLimit = 0.49 * sr;
@@ -156,7 +173,7 @@ namespace
                                                           * envelope * tremolo) * gain);
         }
 
-        return audio;
+        return std::move (audio);
     }
 
     int shotStartSample (const GeneratedSignalSpec& s, int n) noexcept
@@ -167,13 +184,7 @@ namespace
 
     juce::AudioBuffer<float> renderShotImpact (const GeneratedSignalSpec& s)
     {
-        auto audio = makeEventBuffer (s);
-        const int n = audio.getNumSamples();
-        const bool stereo = audio.getNumChannels() > 1;
-        auto* left = audio.getWritePointer (0);
-        auto* right = stereo ? audio.getWritePointer (1) : nullptr;
-
-        const float gain = signalLevelGain (s.levelDb, s.invert);
+        auto [audio, n, stereo, left, right, gain] = makeEventCanvas (s);
         const double sr = s.sampleRate;
         const int B = shotStartSample (s, n);
 
@@ -205,18 +216,12 @@ namespace
                 right[i] = clampUnit (rightScale * l + static_cast<float> (s.stereoWidth * burst * gain * 0.18));
         }
 
-        return audio;
+        return std::move (audio);
     }
 
     juce::AudioBuffer<float> renderTailDecay (const GeneratedSignalSpec& s)
     {
-        auto audio = makeEventBuffer (s);
-        const int n = audio.getNumSamples();
-        const bool stereo = audio.getNumChannels() > 1;
-        auto* left = audio.getWritePointer (0);
-        auto* right = stereo ? audio.getWritePointer (1) : nullptr;
-
-        const float gain = signalLevelGain (s.levelDb, s.invert);
+        auto [audio, n, stereo, left, right, gain] = makeEventCanvas (s);
         const double sr = s.sampleRate;
         const double tau = std::max (s.decayMs / 1000.0, 0.02);
         const double tauNoise = 0.72 * tau;
@@ -260,18 +265,12 @@ namespace
                 x[i] = clampUnit (x[i] + e * x[i - D]);
         }
 
-        return audio;
+        return std::move (audio);
     }
 
     juce::AudioBuffer<float> renderBandLimitedNoise (const GeneratedSignalSpec& s)
     {
-        auto audio = makeEventBuffer (s);
-        const int n = audio.getNumSamples();
-        const bool stereo = audio.getNumChannels() > 1;
-        auto* left = audio.getWritePointer (0);
-        auto* right = stereo ? audio.getWritePointer (1) : nullptr;
-
-        const float gain = signalLevelGain (s.levelDb, s.invert);
+        auto [audio, n, stereo, left, right, gain] = makeEventCanvas (s);
         const double sr = s.sampleRate;
 
         const double lo = s.noiseBandLowHz < 10.0 ? 10.0 : std::min (s.noiseBandLowHz, 0.45 * sr);
@@ -334,18 +333,12 @@ namespace
                 right[j] = rightScale * l;
         }
 
-        return audio;
+        return std::move (audio);
     }
 
     juce::AudioBuffer<float> renderHarmonicFusionTest (const GeneratedSignalSpec& s)
     {
-        auto audio = makeEventBuffer (s);
-        const int n = audio.getNumSamples();
-        const bool stereo = audio.getNumChannels() > 1;
-        auto* left = audio.getWritePointer (0);
-        auto* right = stereo ? audio.getWritePointer (1) : nullptr;
-
-        const float gain = signalLevelGain (s.levelDb, s.invert);
+        auto [audio, n, stereo, left, right, gain] = makeEventCanvas (s);
         const double sr = s.sampleRate;
         const double d = std::pow (2.0, s.detuneCents / 1200.0);
         const double limit = 0.49 * sr;
@@ -399,7 +392,7 @@ namespace
                 right[i] = clampUnit (static_cast<float> ((a * 0.78 + b * 1.05) * 0.28) * gain);
         }
 
-        return audio;
+        return std::move (audio);
     }
 
     Asset finishEvent (juce::AudioBuffer<float>&& audio, const GeneratedSignalSpec& s,
