@@ -4,8 +4,8 @@
 // Each meter registers itself below with a MeterBenchEntry; the "all meters" benchmarks paint every registered
 // one. The processor behind the meters is fed a few seconds of programme-like audio first, so that every meter
 // has something to show.
-#include "app/style/ThemeColours.h"
-#include "app/style/VeldranixLookAndFeel.h"
+#include "style/ThemeColours.h"
+#include "style/VeldranixLookAndFeel.h"
 #include "metering/VELDRANIXAudioProcessor.h"
 #include "metering/views/LevelsMeterComponent.h"
 #include "metering/views/MeterCardComponent.h"

@@ -1,5 +1,7 @@
 #include "audio_doctor/figures/FigureText.h"
 
+#include "style/FontFallback.h"
+
 #include <mutex>
 
 namespace veldranix::audio_doctor
@@ -15,54 +17,10 @@ namespace
         return m;
     }
 
-    juce::Typeface::Ptr loadCjkTypeface()
+    // The program's one CJK typeface; only called with textMutex held.
+    juce::Typeface::Ptr cjkTypeface()
     {
-        static const char* const candidates[] = {
-            "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
-            "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc",
-            "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
-            "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
-            "/usr/share/fonts/truetype/arphic/uming.ttc",
-        };
-
-        for (auto* path : candidates)
-        {
-            const juce::File file (path);
-
-            if (! file.existsAsFile())
-                continue;
-
-            juce::MemoryBlock data;
-
-            if (! file.loadFileAsData (data) || data.getSize() == 0)
-                continue;
-
-            // A collection is read from memory at face 0; the typeface keeps its own copy.
-            auto typeface = juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
-
-            if (typeface != nullptr && typeface->getName().isNotEmpty())
-                return typeface;
-        }
-
-        return {};
-    }
-
-    // Lives until the framework shuts down, like the framework's own typeface list.
-    class CjkTypefaceHolder : private juce::DeletedAtShutdown
-    {
-    public:
-        CjkTypefaceHolder() : typeface (loadCjkTypeface()) {}
-        ~CjkTypefaceHolder() override { clearSingletonInstance(); }
-
-        juce::Typeface::Ptr typeface;
-
-        JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (CjkTypefaceHolder)
-    };
-
-    // Only called with textMutex held.
-    const juce::Typeface::Ptr& cjkTypeface()
-    {
-        return CjkTypefaceHolder::getInstance()->typeface;
+        return getCjkTypeface();
     }
 
     juce::Font latinFont (float height, bool bold)
@@ -72,7 +30,7 @@ namespace
 
     juce::Font cjkFont (float height, bool bold)
     {
-        if (auto& typeface = cjkTypeface())
+        if (auto typeface = cjkTypeface())
             return juce::Font (typeface).withHeight (height);
 
         return latinFont (height, bold);
@@ -193,20 +151,9 @@ namespace
     }
 }
 
-JUCE_IMPLEMENT_SINGLETON (CjkTypefaceHolder)
-
 bool FigureText::isCjkCharacter (juce::juce_wchar c) noexcept
 {
-    const auto u = (juce::uint32) c;
-    return (u >= 0x1100 && u <= 0x11FF)       // Hangul Jamo
-        || (u >= 0x2E80 && u <= 0x2FDF)       // CJK radicals, Kangxi radicals
-        || (u >= 0x2FF0 && u <= 0x9FFF)       // description chars, CJK symbols and punctuation, kana, ..., unified ideographs
-        || (u >= 0xA000 && u <= 0xA4CF)       // Yi
-        || (u >= 0xAC00 && u <= 0xD7AF)       // Hangul syllables
-        || (u >= 0xF900 && u <= 0xFAFF)       // compatibility ideographs
-        || (u >= 0xFE30 && u <= 0xFE4F)       // compatibility forms
-        || (u >= 0xFF00 && u <= 0xFFEF)       // half-width and full-width forms
-        || (u >= 0x20000 && u <= 0x3134F);    // supplementary ideographs
+    return isCjkCodePoint (c);
 }
 
 bool FigureText::hasCjkTypeface()

@@ -1,6 +1,6 @@
 #include "metering/views/PhaseCorrelationComponent.h"
 
-#include "app/style/ThemeColours.h"
+#include "style/ThemeColours.h"
 
 #include <cmath>
 

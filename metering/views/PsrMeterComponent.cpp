@@ -1,6 +1,6 @@
 #include "metering/views/PsrMeterComponent.h"
 
-#include "app/style/ThemeColours.h"
+#include "style/ThemeColours.h"
 #include "metering/VELDRANIXAudioProcessor.h"
 #include "metering/views/MouseHeldTickSkip.h"
 #include "metering/views/PublishedValue.h"

@@ -1,6 +1,6 @@
 #include "metering/views/SpectrogramComponent.h"
 
-#include "app/style/ThemeColours.h"
+#include "style/ThemeColours.h"
 #include "metering/VELDRANIXAudioProcessor.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include "ViewsATestHelpers.h"
 
-#include "app/style/ThemeColours.h"
-#include "app/style/VeldranixLookAndFeel.h"
+#include "style/ThemeColours.h"
+#include "style/VeldranixLookAndFeel.h"
 
 using namespace viewsa;
 

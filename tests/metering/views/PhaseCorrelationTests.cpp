@@ -2,7 +2,7 @@
 
 #include "ViewsATestHelpers.h"
 
-#include "app/style/ThemeColours.h"
+#include "style/ThemeColours.h"
 #include "metering/views/PhaseCorrelationComponent.h"
 
 using namespace viewsa;

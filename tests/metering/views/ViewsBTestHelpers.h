@@ -9,7 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "app/style/ThemeColours.h"
+#include "style/ThemeColours.h"
 #include "metering/VELDRANIXAudioProcessor.h"
 #include "metering/views/MeterCardComponent.h"
 #include "tests/metering/views/ViewsATestHelpers.h"

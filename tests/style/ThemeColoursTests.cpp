@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/style/ThemeColours.h"
+#include "style/ThemeColours.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

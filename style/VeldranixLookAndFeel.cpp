@@ -1,7 +1,7 @@
-#include "app/style/VeldranixLookAndFeel.h"
+#include "style/VeldranixLookAndFeel.h"
 
-#include "app/style/FontFallback.h"
-#include "app/style/ThemeColours.h"
+#include "style/FontFallback.h"
+#include "style/ThemeColours.h"
 
 //==============================================================================
 const juce::Identifier& englishMonoPropertyId()

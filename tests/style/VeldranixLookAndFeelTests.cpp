@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/style/FontFallback.h"
-#include "app/style/ThemeColours.h"
-#include "app/style/VeldranixLookAndFeel.h"
+#include "style/FontFallback.h"
+#include "style/ThemeColours.h"
+#include "style/VeldranixLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

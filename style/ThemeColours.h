@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/style/ThemeColour.h"
+#include "style/ThemeColour.h"
 
 #include <array>
 
