@@ -3,7 +3,7 @@
 namespace veldranix::audio_doctor
 {
 
-juce::String sanitiseFileName (const juce::String& text)
+juce::String sanitiseFileName (const juce::String& text, int maxLength)
 {
     const auto trimmed = text.trim();
     if (trimmed.isEmpty())
@@ -39,12 +39,13 @@ juce::String sanitiseFileName (const juce::String& text)
         result += juce::String::charToString (c);
     }
 
-    result = result.substring (0, 64);
+    result = result.substring (0, juce::jmax (1, maxLength));
     while (result.endsWithChar ('_'))
         result = result.dropLastCharacters (1);
 
-    // A text made only of replaced characters ("///") leaves nothing: still give a usable name.
-    return result.isEmpty() ? juce::String ("Untitled") : result;
+    // A text made only of replaced characters ("///") leaves nothing, and one made of dots names a
+    // folder: still give a usable name.
+    return result.isEmpty() || result.containsOnly (".") ? juce::String ("Untitled") : result;
 }
 
 } // namespace veldranix::audio_doctor

@@ -1,6 +1,6 @@
 #include "audio_doctor/export/AnalysisJsonSections.h"
 
-#include "audio_doctor/figures/GroupDelayMetrics.h"
+#include "audio_doctor/engine/GroupDelayMetrics.h"
 
 namespace veldranix::audio_doctor
 {

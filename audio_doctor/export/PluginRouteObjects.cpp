@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/ContentHash.h"
 #include "audio_doctor/engine/DryWetComparison.h"
+#include "audio_doctor/engine/SourceSlot.h"
 
 #include <cmath>
 
@@ -152,10 +153,8 @@ juce::var pluginSlotToExportVar (const PluginSlotExport& slot)
 
 juce::var wetRouteToVar (const WetRouteExport& route)
 {
-    static const char* const wetLabels[] = { "WET A", "WET B", "WET C" };
-
     juce::DynamicObject::Ptr object (new juce::DynamicObject());
-    object->setProperty ("wet", wetLabels[juce::jlimit (0, 2, route.slotIndex)]);
+    object->setProperty ("wet", sourceSlotLabel (wetA + juce::jlimit (0, 2, route.slotIndex)));
     object->setProperty ("input", route.routeLabel);
     object->setProperty ("rendered", route.rendered);
     object->setProperty ("outputGainDb", gainVar (route.outputGainDb));

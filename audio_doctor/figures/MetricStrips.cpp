@@ -4,7 +4,7 @@
 #include "audio_doctor/figures/FigureFormatting.h"
 #include "audio_doctor/figures/FigurePalette.h"
 #include "audio_doctor/figures/FigureText.h"
-#include "audio_doctor/figures/GroupDelayMetrics.h"
+#include "audio_doctor/engine/GroupDelayMetrics.h"
 
 namespace veldranix::audio_doctor
 {

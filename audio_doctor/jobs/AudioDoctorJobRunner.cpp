@@ -1,5 +1,6 @@
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 
+#include "audio_doctor/engine/FileNames.h"
 #include "audio_doctor/export/JsonTextWriter.h"
 #include "audio_doctor/export/TextFileOutput.h"
 #include "audio_doctor/jobs/JobJson.h"
@@ -138,21 +139,9 @@ namespace
         the base folder itself or above it. */
     juce::String sessionFolderName (const juce::String& sessionId)
     {
-        auto name = sanitiseJobFileName (sessionId);
-        if (name.isEmpty() || name.containsOnly ("."))
-            name = "Untitled";
-        return name;
+        return sanitiseFileName (sessionId, jobFileNameLength);
     }
 } // namespace
-
-int jobAssetIndexForKey (const juce::String& key)
-{
-    static const char* const keys[] = { "dryA", "dryB", "dryC", "wetA", "wetB", "wetC" };
-    for (int i = 0; i < 6; ++i)
-        if (key == keys[i])
-            return i;
-    return -1;
-}
 
 AudioDoctorJobRunner::AudioDoctorJobRunner() = default;
 

@@ -3,6 +3,7 @@
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/HostedPlugin.h"
 #include "audio_doctor/engine/LayerFitSettings.h"
+#include "audio_doctor/engine/SourceSlot.h"
 #include "audio_doctor/figures/FigureSnapshot.h"
 #include "audio_doctor/jobs/JobPluginRecord.h"
 
@@ -32,8 +33,8 @@ public:
         slots A, B and C. */
     enum AssetIndex : int
     {
-        dryAIndex = 0, dryBIndex, dryCIndex, wetAIndex, wetBIndex, wetCIndex,
-        referenceAIndex, referenceBIndex, referenceCIndex
+        dryAIndex = dryA, dryBIndex = dryB, dryCIndex = dryC, wetAIndex = wetA, wetBIndex = wetB, wetCIndex = wetC,
+        referenceAIndex = numSourceSlots, referenceBIndex, referenceCIndex
     };
 
     AudioDoctorJobRunner();
@@ -150,8 +151,5 @@ public:
 private:
     juce::String responseToText();
 };
-
-/** The asset index of a source-slot key ("dryA" ... "wetC"), or -1. */
-int jobAssetIndexForKey (const juce::String& key);
 
 } // namespace veldranix::audio_doctor

@@ -1,5 +1,6 @@
 #include "audio_doctor/jobs/JobExport.h"
 
+#include "audio_doctor/engine/FileNames.h"
 #include "audio_doctor/figures/FigureRenderer.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "audio_doctor/jobs/JobAppendixTable.h"
@@ -29,7 +30,7 @@ namespace
 
         void writeOnce (const juce::String& base, const LayerFitSettings& settings)
         {
-            const auto name = sanitiseJobFileName (base);
+            const auto name = sanitiseFileName (base, jobFileNameLength);
             if (written.contains (name))
                 return;
             written.add (name);
@@ -256,7 +257,7 @@ void AudioDoctorJobRunner::exportResults()
 
     for (const auto& view : views)
     {
-        const auto name = sanitiseJobFileName (sessionId + "_" + view + "_" + preset);
+        const auto name = sanitiseFileName (sessionId + "_" + view + "_" + preset, jobFileNameLength);
         const auto file = figuresFolder.getChildFile (name + ".png");
         const auto snapshot = buildViewSnapshot (view);
         if (! saveFigurePng (file, snapshot, dark, width, height, academic))
@@ -269,9 +270,8 @@ void AudioDoctorJobRunner::exportResults()
 
     // 5. Source CSVs (DRY A twice: as "dry" and as "dryA").
     writeAssetCurveCsvs (dataFolder, "dry", assets[dryAIndex].get(), dataFiles, &failure);
-    static const char* const prefixes[] = { "dryA", "dryB", "dryC", "wetA", "wetB", "wetC" };
-    for (int i = 0; i < 6; ++i)
-        writeAssetCurveCsvs (dataFolder, prefixes[i], assets[(size_t) i].get(), dataFiles, &failure);
+    for (int i = 0; i < numSourceSlots; ++i)
+        writeAssetCurveCsvs (dataFolder, sourceSlotKey (i), assets[(size_t) i].get(), dataFiles, &failure);
 
     // 6. Display CSVs.
     writeDisplayCurveCsvs (dataFolder, dataFiles, failure);
@@ -280,14 +280,12 @@ void AudioDoctorJobRunner::exportResults()
     const auto* display1 = assetForSlot (displaySlots[0]);
     writeApparentAttenuationCsv (dataFolder, "display2_vs_display1", display1, assetForSlot (displaySlots[1]), dataFiles, &failure);
     writeApparentAttenuationCsv (dataFolder, "display3_vs_display1", display1, assetForSlot (displaySlots[2]), dataFiles, &failure);
-    static const char* const wetNames[] = { "wetA_vs_render_reference", "wetB_vs_render_reference",
-                                            "wetC_vs_render_reference" };
     for (int letter = 0; letter < 3; ++letter)
     {
         const Asset* reference = assets[(size_t) (referenceAIndex + letter)].get();
         if (reference == nullptr)
             reference = assets[dryAIndex].get();
-        writeApparentAttenuationCsv (dataFolder, wetNames[letter], reference,
+        writeApparentAttenuationCsv (dataFolder, sourceSlotKey (wetA + letter) + "_vs_render_reference", reference,
                                      assets[(size_t) (wetAIndex + letter)].get(), dataFiles, &failure);
     }
 

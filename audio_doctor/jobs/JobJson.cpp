@@ -142,37 +142,6 @@ int truncateToInt (double value)
     return clampToInt (value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0);
 }
 
-juce::String sanitiseJobFileName (const juce::String& text)
-{
-    auto name = text.trim();
-    if (name.isEmpty())
-        return "Untitled";
-
-    juce::String replaced;
-    for (auto c : name)
-    {
-        switch (c)
-        {
-            case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-            case ' ': case '\t': case '\n': case '\r':
-                replaced << '_';
-                break;
-            default:
-                replaced << juce::String::charToString (c);
-                break;
-        }
-    }
-
-    while (replaced.contains ("__"))
-        replaced = replaced.replace ("__", "_");
-
-    replaced = replaced.substring (0, 160);
-
-    while (replaced.endsWithChar ('_'))
-        replaced = replaced.dropLastCharacters (1);
-
-    return replaced;
-}
 
 juce::String jobTimeStamp (const juce::Time& time)
 {

@@ -46,10 +46,6 @@ float toJobFloat (double value);
 /** A real cut toward zero and limited to the 32-bit range (not-a-number gives 0). */
 int truncateToInt (double value);
 
-/** File-name-safe form of a text with a limit of 160 characters: trimmed; "Untitled" when then
-    empty; \ / : * ? " < > | blank tab LF CR each replaced by "_"; runs of "_" collapsed; cut to
-    160 characters; trailing "_" removed. */
-juce::String sanitiseJobFileName (const juce::String& text);
 
 /** Local time as "%Y%m%d_%H%M%S". */
 juce::String jobTimeStamp (const juce::Time& time);

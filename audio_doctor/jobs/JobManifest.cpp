@@ -19,9 +19,6 @@ namespace
 {
     juce::var number (float value)  { return juce::var ((double) value); }
 
-    const char* const slotKeys[] = { "dryA", "dryB", "dryC", "wetA", "wetB", "wetC" };
-    const char* const wetKeys[] = { "wetA", "wetB", "wetC" };
-    const char* const pluginKeys[] = { "pluginA", "pluginB", "pluginC" };
 } // namespace
 
 //==============================================================================
@@ -135,7 +132,7 @@ juce::var AudioDoctorJobRunner::renderRoutingToVar() const
     const juce::var result (routing);
     routing->setProperty ("mode", isMixRoutingMode (job) ? "mix" : "controlled");
     for (int letter = 0; letter < 3; ++letter)
-        jobWetRouteToVar (*this, *routing, wetKeys[letter], assets[(size_t) (wetAIndex + letter)].get(),
+        jobWetRouteToVar (*this, *routing, sourceSlotKey (wetA + letter), assets[(size_t) (wetAIndex + letter)].get(),
                           pluginRecords[(size_t) letter]);
     return result;
 }
@@ -187,9 +184,9 @@ void AudioDoctorJobRunner::writeManifest (const juce::File& manifestFile, const 
     manifest->setProperty ("renderRouting", renderRoutingToVar());
     manifest->setProperty ("dry", jobAssetToVar (assets[dryAIndex].get()));
     for (int i = 0; i < 6; ++i)
-        manifest->setProperty (slotKeys[i], jobAssetToVar (assets[(size_t) i].get()));
+        manifest->setProperty (sourceSlotKey (i), jobAssetToVar (assets[(size_t) i].get()));
     for (int i = 0; i < 3; ++i)
-        manifest->setProperty (pluginKeys[i], jobPluginToVar (plugins[(size_t) i], pluginRecords[(size_t) i]));
+        manifest->setProperty (pluginSlotKey (i), jobPluginToVar (plugins[(size_t) i], pluginRecords[(size_t) i]));
 
     // 5. One line, written whole through a temporary file.
     if (! writeTextFileCrLf (manifestFile, JsonTextWriter::toText (juce::var (manifest.get()))))

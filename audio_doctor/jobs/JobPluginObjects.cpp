@@ -77,7 +77,7 @@ void jobWetRouteToVar (const AudioDoctorJobRunner& runner, juce::DynamicObject& 
 
     if (wet != nullptr)
     {
-        const auto letter = jobAssetIndexForKey (wetKey) - AudioDoctorJobRunner::wetAIndex;
+        const auto letter = sourceSlotForKey (wetKey) - AudioDoctorJobRunner::wetAIndex;
         const Asset* reference = letter >= 0 && letter < 3
                                      ? runner.assets[(size_t) (AudioDoctorJobRunner::referenceAIndex + letter)].get()
                                      : nullptr;

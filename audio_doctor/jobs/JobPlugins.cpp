@@ -484,7 +484,7 @@ bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin&
     wet->name = slotTokenLabel (wetKey) + " " + wet->name;
     wetSlot = std::move (wet);
 
-    const auto letter = jobAssetIndexForKey (wetKey) - wetAIndex;
+    const auto letter = sourceSlotForKey (wetKey) - wetAIndex;
     assets[(size_t) (referenceAIndex + letter)] = std::move (input);
 
     record.description = result.description;
@@ -503,7 +503,7 @@ bool AudioDoctorJobRunner::prepareRenderInput (const juce::String& wetKey, std::
 
     for (const auto& key : routedInputsForPlugin (job, wetKey))
     {
-        const auto index = jobAssetIndexForKey (key);
+        const auto index = sourceSlotForKey (key);
         if (index >= dryAIndex && index <= dryCIndex && assets[(size_t) index] != nullptr)
         {
             usedKeys.add (key);

@@ -166,11 +166,10 @@ bool AudioDoctorJobRunner::loadSources()
 
     if (sources.isObject())
     {
-        static const char* const keys[] = { "dryA", "dryB", "dryC" };
-        for (int slot = 0; slot < 3; ++slot)
+        for (int slot = dryA; slot <= dryC; ++slot)
         {
             juce::String cause;
-            if (! loadSource (keys[slot], jobJsonValue (sources, keys[slot]), slot, cause))
+            if (! loadSource (sourceSlotKey (slot), jobJsonValue (sources, sourceSlotKey (slot)), slot, cause))
                 return false;
         }
 
@@ -314,7 +313,7 @@ void AudioDoctorJobRunner::readDisplaySlots()
             token = normaliseSlotToken (entry.toString());
         }
 
-        if (jobAssetIndexForKey (token) >= 0)
+        if (sourceSlotForKey (token) >= 0)
             displaySlots[(size_t) index] = token;
     }
 }

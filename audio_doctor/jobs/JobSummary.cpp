@@ -90,9 +90,8 @@ void AudioDoctorJobRunner::writeSummary (const juce::File& summaryFile, const ju
     if (! thesisEntries.isEmpty())
         text << "- appendixTable: " << ticked (appendixFile.getFullPathName()) << "\n\n";
 
-    static const char* const labels[] = { "DRY A", "DRY B", "DRY C", "WET A", "WET B", "WET C" };
-    for (int i = 0; i < 6; ++i)
-        writeSummarySlotSection (text, labels[i], assets[(size_t) i].get());
+    for (int i = 0; i < numSourceSlots; ++i)
+        writeSummarySlotSection (text, sourceSlotLabel (i), assets[(size_t) i].get());
 
     if (! thesisEntries.isEmpty())
     {

@@ -1,6 +1,7 @@
 #include "audio_doctor/jobs/JobThesisFigures.h"
 
 #include "audio_doctor/engine/ContentHash.h"
+#include "audio_doctor/engine/FileNames.h"
 #include "audio_doctor/engine/GeneratedSignalSpec.h"
 #include "audio_doctor/figures/FigureRenderer.h"
 #include "audio_doctor/figures/TerrainCamera.h"
@@ -210,7 +211,7 @@ std::array<juce::String, 3> readThesisDisplaySlots (const AudioDoctorJobRunner& 
         if (value.isVoid() || value.isUndefined())
             return;
         const auto token = normaliseSlotToken (value.toString());
-        if (jobAssetIndexForKey (token) >= 0)
+        if (sourceSlotForKey (token) >= 0)
             slots[position] = token;
     };
 
@@ -281,9 +282,9 @@ juce::String thesisFigureFileName (const juce::String& sessionId, int figureInde
 
     const auto title = jobJsonString (request, "title", {});
     if (title.isNotEmpty())
-        parts.add (sanitiseJobFileName (title).substring (0, 48));
+        parts.add (sanitiseFileName (title, jobFileNameLength).substring (0, 48));
 
-    return sanitiseJobFileName (parts.joinIntoString ("_"));
+    return sanitiseFileName (parts.joinIntoString ("_"), jobFileNameLength);
 }
 
 juce::String uniqueThesisFigureName (const juce::String& sessionId, int& figureIndex, const juce::var& request,
@@ -297,7 +298,7 @@ juce::String uniqueThesisFigureName (const juce::String& sessionId, int& figureI
         {
             // The index was cut off the name: keep it at the end instead.
             const auto suffix = "_" + juce::String (index).paddedLeft ('0', 2);
-            name = sanitiseJobFileName (name.substring (0, 160 - suffix.length()) + suffix);
+            name = sanitiseFileName (name.substring (0, jobFileNameLength - suffix.length()) + suffix, jobFileNameLength);
         }
         return name;
     };

@@ -111,8 +111,8 @@ bool AudioDoctorJobRunner::validateJobNumbers()
         check.keys (jobJsonValue (job, "render"), "render.", { "tailSeconds" });
 
     const auto sources = jobJsonValue (job, "sources");
-    for (auto* key : { "dryA", "dryB", "dryC" })
-        check.source (jobJsonValue (sources, key), juce::String ("sources.") + key + ".");
+    for (int slot = dryA; slot <= dryC; ++slot)
+        check.source (jobJsonValue (sources, sourceSlotKey (slot)), "sources." + sourceSlotKey (slot) + ".");
     check.source (jobJsonValue (job, "dry"), "dry.");
     check.signal (jobJsonValue (job, "generateSignal"), "generateSignal.");
     check.signal (jobJsonValue (job, "signal"), "signal.");

@@ -45,35 +45,6 @@ namespace
     }
 } // namespace
 
-juce::String normaliseSlotToken (const juce::String& text)
-{
-    const auto s = slotForm (text);
-    if (s == "dry" || s == "drya") return "dryA";
-    if (s == "dryb") return "dryB";
-    if (s == "dryc") return "dryC";
-    if (s == "weta" || s == "plugina") return "wetA";
-    if (s == "wetb" || s == "pluginb") return "wetB";
-    if (s == "wetc" || s == "pluginc") return "wetC";
-    return s;
-}
-
-juce::String slotTokenLabel (const juce::String& text)
-{
-    const auto key = normaliseSlotToken (text);
-    if (key == "dryA") return "DRY A";
-    if (key == "dryB") return "DRY B";
-    if (key == "dryC") return "DRY C";
-    if (key == "wetA") return "WET A";
-    if (key == "wetB") return "WET B";
-    if (key == "wetC") return "WET C";
-    return text;
-}
-
-bool isSourceSlotKey (const juce::String& text)
-{
-    return jobAssetIndexForKey (normaliseSlotToken (text)) >= 0;
-}
-
 juce::String jobOptionForm (const juce::String& text)
 {
     return text.trim().toLowerCase().replaceCharacter ('-', '_').replaceCharacter (' ', '_');
@@ -454,7 +425,7 @@ const Asset* AudioDoctorJobRunner::assetForSlot (const juce::String& slotText) c
 {
     if (slotText.isEmpty())
         return nullptr;
-    const auto index = jobAssetIndexForKey (normaliseSlotToken (slotText));
+    const auto index = sourceSlotForToken (slotText);
     return index >= 0 ? assets[(size_t) index].get() : nullptr;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_doctor/engine/LayerFitSettings.h"
+#include "audio_doctor/engine/SourceSlot.h"
 #include "audio_doctor/figures/BandHighlightSettings.h"
 #include "audio_doctor/figures/TerrainCamera.h"
 #include "audio_doctor/figures/TimeWindow.h"
@@ -14,16 +15,6 @@ namespace veldranix::audio_doctor
 {
 
 class AudioDoctorJobRunner;
-
-/** "dryA" ... "wetC" for any text naming a source slot (DRY A, dry_a, Plugin-A, wetA ...);
-    otherwise the text in slot form (trimmed, blanks/underscores/hyphens removed, lower case). */
-juce::String normaliseSlotToken (const juce::String& text);
-
-/** "DRY A" ... "WET C" for a text naming a slot; any other text unchanged. */
-juce::String slotTokenLabel (const juce::String& text);
-
-/** True when the text names one of the six source slots. */
-bool isSourceSlotKey (const juce::String& text);
 
 /** Trimmed, lower-cased, hyphens and blanks turned into underscores. */
 juce::String jobOptionForm (const juce::String& text);

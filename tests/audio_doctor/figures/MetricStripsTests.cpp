@@ -1,6 +1,6 @@
 #include "audio_doctor/figures/FigurePalette.h"
 #include "audio_doctor/figures/FigureStyleFlags.h"
-#include "audio_doctor/figures/GroupDelayMetrics.h"
+#include "audio_doctor/engine/GroupDelayMetrics.h"
 #include "audio_doctor/figures/LineChartFigures.h"
 #include "audio_doctor/figures/MetricStrips.h"
 

@@ -2,6 +2,7 @@
 // the ways a run ends.
 
 #include "JobTestSupport.h"
+#include "audio_doctor/engine/FileNames.h"
 
 #include "audio_doctor/jobs/JobJson.h"
 
@@ -254,7 +255,7 @@ TEST (JobJsonHelpers, ConversionsAndClamps)
     EXPECT_EQ (jobJsonDouble (obj, "s", 3.0), 12.0);
     EXPECT_TRUE (jobJsonValue (juce::JSON::parse ("[1]"), "0").isVoid());
 
-    EXPECT_EQ (sanitiseJobFileName ("  "), "Untitled");
-    EXPECT_EQ (sanitiseJobFileName ("a\tb\r\nc|d"), "a_b_c_d");
-    EXPECT_EQ (sanitiseJobFileName ("x___"), "x");
+    EXPECT_EQ (sanitiseFileName ("  ", jobFileNameLength), "Untitled");
+    EXPECT_EQ (sanitiseFileName ("a\tb\r\nc|d", jobFileNameLength), "a_b_c_d");
+    EXPECT_EQ (sanitiseFileName ("x___", jobFileNameLength), "x");
 }

@@ -1,4 +1,5 @@
 #include "audio_doctor/engine/SignalGenerator.h"
+#include "audio_doctor/engine/FileNames.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "audio_doctor/jobs/JobJson.h"
 #include "audio_doctor/jobs/JobThesisFigures.h"
@@ -222,7 +223,7 @@ TEST (JobThesisFigures, NameCollisionSearchAlwaysEnds)
             const auto name = uniqueThesisFigureName (session, index, request, "cst_spectrogram", plain, "ui_dark", used);
             EXPECT_FALSE (used.contains (name)) << session.length();
             EXPECT_LE (name.length(), 160);
-            EXPECT_EQ (name, sanitiseJobFileName (name));
+            EXPECT_EQ (name, sanitiseFileName (name, jobFileNameLength));
             used.add (name);
             ++index;
         }

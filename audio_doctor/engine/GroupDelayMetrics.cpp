@@ -1,4 +1,4 @@
-#include "audio_doctor/figures/GroupDelayMetrics.h"
+#include "audio_doctor/engine/GroupDelayMetrics.h"
 
 #include <cmath>
 #include <limits>
