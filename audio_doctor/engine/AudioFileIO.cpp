@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <vector>
 
 namespace veldranix::audio_doctor
 {
@@ -50,6 +51,42 @@ namespace
                 value = static_cast<double> (second);
         }
         return std::isfinite (value) ? value : fallback;
+    }
+
+    /** Writes the buffer to a 24-bit writer, each sample rounded to the nearest of the 2^24
+        steps of full scale (-1 .. 1 - 2^-23). A sample read from a 24-bit file is one of those
+        steps exactly, so audio that an edit left untouched is written back bit for bit. (The
+        framework's float path scales by 2^31 - 1 and truncates, which moves positive samples
+        above half scale down by one step.) */
+    bool writeTwentyFourBitSamples (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& buffer)
+    {
+        constexpr int blockSize = 8192;
+        constexpr double steps = 8388608.0;  // 2^23
+        const int channels = buffer.getNumChannels();
+        const int length = buffer.getNumSamples();
+        juce::HeapBlock<int> storage ((size_t) channels * blockSize);
+        std::vector<const int*> pointers ((size_t) channels + 1, nullptr);
+        for (int ch = 0; ch < channels; ++ch)
+            pointers[(size_t) ch] = storage.get() + (size_t) ch * blockSize;
+
+        for (int position = 0; position < length; position += blockSize)
+        {
+            const int count = std::min (blockSize, length - position);
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const float* in = buffer.getReadPointer (ch, position);
+                int* out = storage.get() + (size_t) ch * blockSize;
+                for (int i = 0; i < count; ++i)
+                {
+                    const double v = std::isnan (in[i]) ? 0.0 : std::round (static_cast<double> (in[i]) * steps);
+                    const auto step = static_cast<int> (juce::jlimit (-steps, steps - 1.0, v));
+                    out[i] = static_cast<int> (static_cast<unsigned int> (step) << 8);  // left-justified 32-bit
+                }
+            }
+            if (! writer.write (pointers.data(), count))
+                return false;
+        }
+        return true;
     }
 
     std::int64_t roundHalfAway (double value)
@@ -169,7 +206,7 @@ bool writeAssetWav (const juce::File& file, const juce::AudioBuffer<float>& buff
         }
         stream.release();  // owned by the writer from here on
 
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()) || ! writer->flush())
+        if (! writeTwentyFourBitSamples (*writer, buffer) || ! writer->flush())
         {
             error = "Could not write derived WAV: " + path;
             return false;
@@ -306,7 +343,13 @@ bool Asset::applyEdit (const juce::var& edit, const juce::File& derivedFolder, c
                 data[n - fadeOutSamples + k] *= static_cast<float> (1.0 - static_cast<double> (k) / static_cast<double> (fadeOutSamples));
         }
 
+    // The record names the source this audio was cut from. When the audio is still a region of
+    // that source (a selection or an edit that wrote no file), positions are counted from the
+    // source's start, not from the start of the region.
     const auto previousSource = sourcePath;
+    const double regionStart = editMetadata.valid && editMetadata.originalSourcePath == sourcePath
+                                   ? std::max (editMetadata.trimStartSeconds, 0.0)
+                                   : 0.0;
     buffer = edited;
     name += " edit";
     analyse();
@@ -317,8 +360,8 @@ bool Asset::applyEdit (const juce::var& edit, const juce::File& derivedFolder, c
     editMetadata.valid = true;
     editMetadata.channelName = label;
     editMetadata.originalSourcePath = previousSource;
-    editMetadata.trimStartSeconds = static_cast<double> (s) / rate;
-    editMetadata.trimEndSeconds = static_cast<double> (e) / rate;
+    editMetadata.trimStartSeconds = regionStart + static_cast<double> (s) / rate;
+    editMetadata.trimEndSeconds = regionStart + static_cast<double> (e) / rate;
     editMetadata.fadeInMs = fadeIn;
     editMetadata.fadeOutMs = fadeOut;
     editMetadata.snapToZeroCrossing = snap;

@@ -12,7 +12,7 @@ struct EditMetadata
     juce::String channelName;         // label passed with the edit, e.g. "DRY A"
     juce::String originalSourcePath;  // sourcePath before the edit
     juce::String derivedSourcePath;   // derived WAV written for the edit, empty when none
-    double trimStartSeconds = 0.0;    // kept range, in seconds of the audio before the edit
+    double trimStartSeconds = 0.0;    // kept range, in seconds of the audio at originalSourcePath
     double trimEndSeconds = 0.0;
     double fadeInMs = 0.0;
     double fadeOutMs = 0.0;

@@ -206,3 +206,63 @@ TEST (AssetEdit, DerivedWavBecomesTheSource)
     EXPECT_TRUE (other.editMetadata.valid);
     EXPECT_TRUE (other.editMetadata.derivedSourcePath.isEmpty());
 }
+
+TEST (AssetEdit, EditsOfARegionCountPositionsFromTheNamedSource)
+{
+    // Two edits that write no file: the second works on a region of /audio/ramp.wav, and its
+    // record still names that file, so its positions are counted from the file's start.
+    constexpr double rate = 8000.0;
+    auto asset = rampAsset (10.0, rate);
+    const int total = asset.buffer.getNumSamples();
+    juce::String error;
+    ASSERT_TRUE (asset.applyEdit (editOf ({ { "start", 1.0 }, { "end", 5.0 } }), juce::File(), "DRY A", error)) << error;
+    ASSERT_TRUE (asset.applyEdit (editOf ({ { "start", 0.5 }, { "end", 2.0 } }), juce::File(), "DRY A", error)) << error;
+
+    EXPECT_EQ (asset.editMetadata.originalSourcePath, "/audio/ramp.wav");
+    EXPECT_DOUBLE_EQ (asset.editMetadata.trimStartSeconds, 1.5);
+    EXPECT_DOUBLE_EQ (asset.editMetadata.trimEndSeconds, 3.0);
+
+    // The ramp's value at the recorded start is the first kept sample.
+    const auto rampAt = [total] (double seconds) { return 0.25f + 0.5f * static_cast<float> (seconds * rate) / static_cast<float> (total); };
+    EXPECT_FLOAT_EQ (asset.buffer.getSample (0, 0), rampAt (asset.editMetadata.trimStartSeconds));
+    EXPECT_FLOAT_EQ (asset.buffer.getSample (1, asset.buffer.getNumSamples() - 1), rampAt (asset.editMetadata.trimEndSeconds - 1.0 / rate));
+}
+
+TEST (AssetEdit, TwentyFourBitTrimKeepsUntouchedSamplesBitIdentical)
+{
+    // A full-scale 24-bit noise file from sox, trimmed with fades: every sample outside the
+    // fades of the derived WAV must be the source's sample, bit for bit (numpy reads both).
+    engine_test::ScratchFolder scratch;
+    const auto source = scratch.file ("noise24.wav");
+    bool ok = false;
+    const auto soxOutput = engine_test::run ({ "sox", "-R", "-n", "-b", "24", "-r", "48000", "-c", "2", source.getFullPathName(),
+                                               "synth", "1", "whitenoise", "vol", "0.999" }, ok);
+    ASSERT_TRUE (ok) << soxOutput;
+
+    Asset asset;
+    juce::String error;
+    ASSERT_TRUE (loadAudioFileAsset (source, asset, error)) << error;
+    ASSERT_TRUE (asset.applyEdit (editOf ({ { "start", 0.1 }, { "end", 0.8 }, { "fadeInMs", 10 }, { "fadeOutMs", 20 } }),
+                                  scratch.file ("derived"), "DRY A", error)) << error;
+
+    const auto script = R"PY(
+import sys, numpy as np
+from scipy.io import wavfile
+def ints(path):
+    rate, data = wavfile.read(path)   # 24-bit samples come left-justified in int32
+    assert data.dtype == np.int32
+    return data >> 8
+src, out = ints(sys.argv[1]), ints(sys.argv[2])
+start, fade_in, fade_out = 4800, 480, 960
+n = out.shape[0]
+kept = src[start + fade_in:start + n - fade_out]
+print(n, int(np.sum(kept != out[fade_in:n - fade_out])), int(np.sum(kept > (1 << 22))))
+)PY";
+    const auto output = engine_test::runPython (script, { source.getFullPathName(), asset.sourcePath }, ok);
+    ASSERT_TRUE (ok) << output;
+    const auto fields = juce::StringArray::fromTokens (output.trim(), " ", "");
+    ASSERT_EQ (fields.size(), 3) << output;
+    EXPECT_EQ (fields[0].getIntValue(), 33600);   // 0.7 s
+    EXPECT_EQ (fields[1].getIntValue(), 0) << "samples changed outside the fades";
+    EXPECT_GT (fields[2].getIntValue(), 1000);    // positive samples above half scale were checked
+}

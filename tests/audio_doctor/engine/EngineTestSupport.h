@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace engine_test
 {
@@ -64,6 +65,36 @@ inline double soxStatsValue (const juce::String& statsOutput, const juce::String
         if (line.startsWith (key))
             return line.substring (key.length()).trim().upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
     return std::nan ("");
+}
+
+/** Runs a python3 script (numpy and scipy available) with the arguments; returns its standard
+    output and error, and sets ok as run() does. The system interpreter is preferred. */
+inline juce::String runPython (const juce::String& script, const juce::StringArray& arguments, bool& ok)
+{
+    const juce::File systemPython ("/usr/bin/python3");
+    juce::StringArray command { systemPython.existsAsFile() ? systemPython.getFullPathName() : juce::String ("python3"),
+                                "-c", script };
+    command.addArray (arguments);
+    return run (command, ok);
+}
+
+/** Writes the first channel of a buffer as raw little-endian float32 samples (numpy.fromfile). */
+inline bool writeRawFloats (const juce::File& file, const juce::AudioBuffer<float>& buffer, int channel = 0)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk()
+        && out.write (buffer.getReadPointer (channel), sizeof (float) * (size_t) buffer.getNumSamples());
+}
+
+/** Reads raw little-endian float32 samples into one channel. */
+inline juce::AudioBuffer<float> readRawFloats (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    juce::AudioBuffer<float> buffer (1, (int) (data.getSize() / sizeof (float)));
+    std::memcpy (buffer.getWritePointer (0), data.getData(), sizeof (float) * (size_t) buffer.getNumSamples());
+    return buffer;
 }
 
 } // namespace engine_test

@@ -242,3 +242,39 @@ TEST (JobSources, DisplaySlots)
         EXPECT_EQ (step.runner.displaySlots[2], c.c);
     }
 }
+
+TEST (JobSources, SelectionThenEditRecordsPositionsInTheNamedSource)
+{
+    const auto folder = freshFolder ("source-selection-edit");
+    writeRampWav (folder.getChildFile ("ramp.wav"), 96000);
+
+    // 0.1 .. 0.9 s of ramp.wav, then 0.05 .. 0.75 s of that: 0.15 .. 0.85 s of ramp.wav.
+    SourceStep step (folder, "{\"sources\": {\"dryA\": {\"path\": \"ramp.wav\", \"selection\": {\"start\": 0.1, \"end\": 0.9}, "
+                             "\"edits\": {\"start\": 0.05, \"end\": 0.75, \"fadeInMs\": 5, \"fadeOutMs\": 5}}, "
+                             "\"dryB\": {\"generateSignal\": {\"type\": \"sine\", \"seconds\": 2}, \"selection\": {\"start\": 0.25, \"end\": 1.75}, "
+                             "\"edits\": {\"fadeInMs\": 10}}}}");
+    ASSERT_TRUE (step.ok) << step.error();
+
+    const auto& a = step.asset (0)->editMetadata;
+    EXPECT_EQ (a.originalSourcePath, folder.getChildFile ("ramp.wav").getFullPathName());
+    EXPECT_NEAR (a.trimStartSeconds, 0.15, 1.0e-9);
+    EXPECT_NEAR (a.trimEndSeconds, 0.85, 1.0e-9);
+
+    // The generated source keeps the selection's offset in the signal it names.
+    const auto& b = step.asset (1)->editMetadata;
+    EXPECT_EQ (b.originalSourcePath, "generated:sine:thesis_default");
+    EXPECT_NEAR (b.trimStartSeconds, 0.25, 1.0e-9);
+    EXPECT_NEAR (b.trimEndSeconds, 1.75, 1.0e-9);
+
+    // Independent check (numpy reading both files): the derived audio outside its fades is the
+    // named file's audio from the recorded start on.
+    const auto check = python (R"PY(
+import sys, numpy as np
+from scipy.io import wavfile
+_, src = wavfile.read(sys.argv[1]); _, out = wavfile.read(sys.argv[2])
+start, fade = int(round(float(sys.argv[3]) * 48000)), 240
+n = out.shape[0]
+print(n, int(np.sum(src[start + fade:start + n - fade] != out[fade:n - fade])))
+)PY", { folder.getChildFile ("ramp.wav").getFullPathName(), a.derivedSourcePath, juce::String (a.trimStartSeconds, 9) });
+    EXPECT_EQ (check, "33600 0");
+}

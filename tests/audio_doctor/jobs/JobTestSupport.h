@@ -89,7 +89,10 @@ inline juce::String python (const juce::String& script, const juce::StringArray&
 {
     auto file = juce::File::createTempFile (".py");
     file.replaceWithText (script);
-    juce::String command = "python3 " + file.getFullPathName().quoted();
+    // The system interpreter has numpy and scipy; any python3 on the path will do otherwise.
+    const juce::File systemPython ("/usr/bin/python3");
+    juce::String command = (systemPython.existsAsFile() ? systemPython.getFullPathName() : juce::String ("python3"))
+                         + " " + file.getFullPathName().quoted();
     for (const auto& a : args)
         command << " " << a.quoted();
     juce::String output;
