@@ -57,6 +57,11 @@ juce::File SpecialFolders::music()
     return userDirectory ("XDG_MUSIC_DIR", "Music");
 }
 
+juce::File SpecialFolders::documents()
+{
+    return userDirectory ("XDG_DOCUMENTS_DIR", "Documents");
+}
+
 juce::Array<juce::File> SpecialFolders::vst3Folders()
 {
     return { userHome().getChildFile (".vst3"), juce::File ("/usr/local/lib/vst3"), juce::File ("/usr/lib/vst3") };

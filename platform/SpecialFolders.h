@@ -18,6 +18,8 @@ public:
     static juce::File desktop();
     /** The music folder (XDG_MUSIC_DIR, else ~/Music, else home). */
     static juce::File music();
+    /** The documents folder (XDG_DOCUMENTS_DIR, else ~/Documents, else home). */
+    static juce::File documents();
     /** Folders searched for VST3 bundles, the user's own first: ~/.vst3, /usr/local/lib/vst3, /usr/lib/vst3. */
     static juce::Array<juce::File> vst3Folders();
     /** The first existing VST3 folder of vst3Folders(), else the system one. */

@@ -1,11 +1,44 @@
 #include "audio_doctor/engine/Asset.h"
 
+#include "audio_doctor/engine/AudioFileIO.h"
 #include "audio_doctor/engine/LevelAnalysis.h"
 #include "audio_doctor/engine/MonoAnalysis.h"
 #include "audio_doctor/engine/SpectrumAnalysis.h"
 
+#include <cmath>
+#include <limits>
+
 namespace veldranix::audio_doctor
 {
+
+namespace
+{
+    double readNumber (const juce::var& edit, const char* primary, const char* alternative, double fallback)
+    {
+        auto present = [] (const juce::var& v) { return ! v.isVoid() && ! v.isUndefined(); };
+        double value = fallback;
+        const auto first = getVarProperty (edit, primary);
+        if (present (first))
+            value = static_cast<double> (first);
+        if (alternative != nullptr)
+        {
+            const auto second = getVarProperty (edit, alternative);
+            if (present (second))
+                value = static_cast<double> (second);
+        }
+        return std::isfinite (value) ? value : fallback;
+    }
+
+    std::int64_t roundHalfAway (double value)
+    {
+        const double r = std::round (value);
+        if (! (r > -9.0e18))
+            return std::numeric_limits<std::int64_t>::min();
+        if (! (r < 9.0e18))
+            return std::numeric_limits<std::int64_t>::max();
+        return static_cast<std::int64_t> (r);
+    }
+} // namespace
 
 void Asset::analyse()
 {
@@ -30,5 +63,105 @@ void Asset::analyse()
     spatialHeatmap = buffer.getNumChannels() > 0 ? mono::spatialHeatmap (buffer, sampleRate, 1536, onset)
                                                  : SpatialHeatmap();
 }
+
+bool Asset::applyEdit (const juce::var& edit, const juce::File& derivedFolder, const juce::String& label, juce::String& error)
+{
+    if (! edit.isObject() || edit.getDynamicObject() == nullptr)
+        return true;
+
+    const std::int64_t count = buffer.getNumSamples();
+    double duration = stats.durationSeconds;
+    if (! (duration > 0.0))
+        duration = static_cast<double> (count) / std::max (sampleRate, 1.0);
+
+    const double start = juce::jlimit (0.0, duration, readNumber (edit, "start", "trimStartS", 0.0));
+    const double end = juce::jlimit (start, duration, readNumber (edit, "end", "trimEndS", duration));
+    const double fadeIn = std::max (readNumber (edit, "fadeInMs", nullptr, 0.0), 0.0);
+    const double fadeOut = std::max (readNumber (edit, "fadeOutMs", nullptr, 0.0), 0.0);
+    const auto snapValue = getVarProperty (edit, "snapToZeroCrossing");
+    const bool snap = ! snapValue.isVoid() && ! snapValue.isUndefined() && static_cast<bool> (snapValue);
+
+    std::int64_t s = juce::jlimit<std::int64_t> (0, count, roundHalfAway (start * sampleRate));
+    std::int64_t e = juce::jlimit<std::int64_t> (s, count, roundHalfAway (end * sampleRate));
+
+    if (snap)
+    {
+        const int radius = static_cast<int> (juce::jlimit<std::int64_t> (0, std::numeric_limits<int>::max(),
+                                                                          roundHalfAway (0.004 * sampleRate)));
+        s = findZeroCrossing (buffer, static_cast<int> (s), radius);
+        e = findZeroCrossing (buffer, static_cast<int> (e), radius);
+        if (s >= e)
+            e = std::min (s + 1, count);
+    }
+
+    const std::int64_t n = e - s;
+    if (n < 1)
+    {
+        error = "Edit produced empty asset for " + label;
+        return false;
+    }
+
+    const int channels = buffer.getNumChannels();
+    juce::AudioBuffer<float> edited (channels, static_cast<int> (n));
+    for (int ch = 0; ch < channels; ++ch)
+        edited.copyFrom (ch, 0, buffer, ch, static_cast<int> (s), static_cast<int> (n));
+
+    const std::int64_t fadeInSamples = juce::jlimit<std::int64_t> (0, n, roundHalfAway (fadeIn * sampleRate / 1000.0));
+    if (fadeInSamples > 1)
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            float* data = edited.getWritePointer (ch);
+            for (std::int64_t k = 0; k < fadeInSamples; ++k)
+                data[k] *= static_cast<float> (static_cast<double> (k) / static_cast<double> (fadeInSamples));
+        }
+
+    const std::int64_t fadeOutSamples = juce::jlimit<std::int64_t> (0, n, roundHalfAway (fadeOut * sampleRate / 1000.0));
+    if (fadeOutSamples > 1)
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            float* data = edited.getWritePointer (ch);
+            for (std::int64_t k = 0; k < fadeOutSamples; ++k)
+                data[n - fadeOutSamples + k] *= static_cast<float> (1.0 - static_cast<double> (k) / static_cast<double> (fadeOutSamples));
+        }
+
+    // The record names the source this audio was cut from. When the audio is still a region of
+    // that source (a selection or an edit that wrote no file), positions are counted from the
+    // source's start, not from the start of the region.
+    const double regionStart = editMetadata.valid && editMetadata.originalSourcePath == sourcePath
+                                   ? std::max (editMetadata.trimStartSeconds, 0.0)
+                                   : 0.0;
+    const double rate = std::max (sampleRate, 1.0);
+    const auto now = juce::Time::getCurrentTime();
+    EditMetadata record;
+    record.valid = true;
+    record.channelName = label;
+    record.originalSourcePath = sourcePath;
+    record.trimStartSeconds = regionStart + static_cast<double> (s) / rate;
+    record.trimEndSeconds = regionStart + static_cast<double> (e) / rate;
+    record.fadeInMs = fadeIn;
+    record.fadeOutMs = fadeOut;
+    record.snapToZeroCrossing = snap;
+    record.createdAt = now.toISO8601 (true);
+
+    // The derived WAV is written before anything of the asset changes: when it cannot be written
+    // the asset keeps its audio, name, analyses and source, and the caller gets the reason.
+    if (derivedFolder != juce::File())
+    {
+        const auto file = uniqueDerivedWavFile (derivedFolder, label, now);
+        if (! writeAssetWav (file, edited, sampleRate, error))
+            return false;
+
+        record.derivedSourcePath = file.getFullPathName();
+    }
+
+    buffer = std::move (edited);
+    name += " edit";
+    analyse();
+    editMetadata = record;
+    if (record.derivedSourcePath.isNotEmpty())
+        sourcePath = record.derivedSourcePath;
+    return true;
+}
+
 
 } // namespace veldranix::audio_doctor

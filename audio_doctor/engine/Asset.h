@@ -63,7 +63,8 @@ struct Asset
     /** Trims and fades the audio in place, re-analyses it and records the edit.
         When derivedFolder is not the empty path the result is also written there as a
         24-bit WAV that becomes the asset's source. Returns false with a message in error
-        when the edit leaves nothing or the derived WAV could not be written. */
+        when the edit leaves nothing or the derived WAV could not be written; the asset is
+        then exactly as it was. */
     bool applyEdit (const juce::var& edit, const juce::File& derivedFolder,
                     const juce::String& label, juce::String& error);
 };

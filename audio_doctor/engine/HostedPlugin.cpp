@@ -420,4 +420,46 @@ juce::String parameterIdForIndex (int index)
     return "param_" + juce::String (index);
 }
 
+OfflineRenderResult HostedPlugin::renderOffline (const Asset& dry, const juce::MemoryBlock* state, double fallbackTailSeconds)
+{
+    OfflineRenderResult result;
+
+    if (! loaded)
+    {
+        result.error = noPluginLoadedError;
+        return result;
+    }
+
+    if (! isRenderableDryAudio (dry))
+    {
+        result.error = noDryAudioError;
+        return result;
+    }
+
+    // Meant for the message thread; from any other thread the instance's life is handed to
+    // the message thread as renderPluginOffline does, so that no instance is made or deleted here.
+    if (! isOnMessageThread())
+        return renderPluginOffline (description, dry, state, fallbackTailSeconds);
+
+    juce::String error;
+    auto renderInstance = prepareRenderInstance (formatManager, description, dry.sampleRate, offlineRenderBlockSize,
+                                                 state, error);
+
+    if (renderInstance == nullptr)
+    {
+        result.error = error.isNotEmpty() ? error : creationFailedError;
+        return result;
+    }
+
+    processOffline (*renderInstance, description, dry, result, offlineRenderBlockSize, fallbackTailSeconds);
+    renderInstance->releaseResources();
+
+    if (result.latencySamples > 0)
+        compensateLatency (result.asset.buffer, result.latencySamples);
+
+    result.asset.analyse();
+    renderInstance.reset();
+    return result;
+}
+
 } // namespace veldranix::audio_doctor

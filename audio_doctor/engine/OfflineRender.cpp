@@ -15,11 +15,11 @@ namespace veldranix::audio_doctor
 {
 
 const char* const renderCancelledError = "Render cancelled.";
+const char* const noDryAudioError = "No dry audio available.";
 
 namespace
 {
 const juce::String noPluginLoadedError ("No plugin loaded.");
-const juce::String noDryAudioError ("No dry audio available.");
 const juce::String creationFailedError ("Plugin instance creation failed.");
 const juce::String creationNotServedError ("Plugin instance creation failed: the message thread did not respond in time.");
 const juce::String creationNotPostedError ("Plugin instance creation failed: the message thread is not available.");
@@ -27,17 +27,6 @@ const juce::String creationNotPostedError ("Plugin instance creation failed: the
 bool isCancelled (const std::atomic<bool>* cancelRequested)
 {
     return cancelRequested != nullptr && cancelRequested->load();
-}
-
-bool isMessageThread()
-{
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
-}
-
-bool hasDryAudio (const Asset& dry)
-{
-    return dry.buffer.getNumSamples() >= 1 && dry.sampleRate > 0.0 && std::isfinite (dry.sampleRate);
 }
 
 void releaseAndDelete (std::unique_ptr<juce::AudioPluginInstance>& holder)
@@ -58,7 +47,7 @@ void disposeOfInstance (std::unique_ptr<juce::AudioPluginInstance>& holder)
     if (holder == nullptr)
         return;
 
-    if (isMessageThread())
+    if (isOnMessageThread())
         releaseAndDelete (holder);
     else
         juce::ignoreUnused (holder.release());
@@ -148,6 +137,17 @@ void releaseInstanceCallback (const std::shared_ptr<ReleaseExchange>& exchange)
     exchange->served.notify_all();
 }
 } // namespace
+
+bool isOnMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->isThisTheMessageThread();
+}
+
+bool isRenderableDryAudio (const Asset& dry)
+{
+    return dry.buffer.getNumSamples() >= 1 && dry.sampleRate > 0.0 && std::isfinite (dry.sampleRate);
+}
 
 double chooseRenderTailSeconds (double reportedTailSeconds, double fallbackTailSeconds)
 {
@@ -278,7 +278,7 @@ CreatedPluginInstance createPluginInstanceOnMessageThread (const PluginInstanceR
 {
     CreatedPluginInstance result;
 
-    if (isMessageThread())
+    if (isOnMessageThread())
     {
         if (request.slot == nullptr)
         {
@@ -334,7 +334,7 @@ bool releasePluginInstanceOnMessageThread (std::unique_ptr<juce::AudioPluginInst
     if (holder == nullptr)
         return true;
 
-    if (isMessageThread())
+    if (isOnMessageThread())
     {
         releaseAndDelete (holder);
         return true;
@@ -382,7 +382,7 @@ OfflineRenderResult renderPluginOffline (const juce::PluginDescription& descript
         return result;
     }
 
-    if (! hasDryAudio (dry))
+    if (! isRenderableDryAudio (dry))
     {
         result.error = noDryAudioError;
         return result;
@@ -424,48 +424,6 @@ OfflineRenderResult renderPluginOffline (const juce::PluginDescription& descript
         compensateLatency (result.asset.buffer, result.latencySamples);
 
     result.asset.analyse();
-    return result;
-}
-
-OfflineRenderResult HostedPlugin::renderOffline (const Asset& dry, const juce::MemoryBlock* state, double fallbackTailSeconds)
-{
-    OfflineRenderResult result;
-
-    if (! loaded)
-    {
-        result.error = noPluginLoadedError;
-        return result;
-    }
-
-    if (! hasDryAudio (dry))
-    {
-        result.error = noDryAudioError;
-        return result;
-    }
-
-    // Meant for the message thread; from any other thread the instance's life is handed to
-    // the message thread as renderPluginOffline does, so that no instance is made or deleted here.
-    if (! isMessageThread())
-        return renderPluginOffline (description, dry, state, fallbackTailSeconds);
-
-    juce::String error;
-    auto renderInstance = prepareRenderInstance (formatManager, description, dry.sampleRate, offlineRenderBlockSize,
-                                                 state, error);
-
-    if (renderInstance == nullptr)
-    {
-        result.error = error.isNotEmpty() ? error : creationFailedError;
-        return result;
-    }
-
-    processOffline (*renderInstance, description, dry, result, offlineRenderBlockSize, fallbackTailSeconds);
-    renderInstance->releaseResources();
-
-    if (result.latencySamples > 0)
-        compensateLatency (result.asset.buffer, result.latencySamples);
-
-    result.asset.analyse();
-    renderInstance.reset();
     return result;
 }
 

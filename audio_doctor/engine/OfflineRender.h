@@ -55,6 +55,15 @@ OfflineRenderResult renderPluginOffline (const juce::PluginDescription& descript
 /** The error of a render stopped through its cancel flag. */
 extern const char* const renderCancelledError;
 
+/** The error of a render given no audio to play (see isRenderableDryAudio). */
+extern const char* const noDryAudioError;
+
+/** True when the dry asset has at least one sample and a finite sample rate above 0. */
+bool isRenderableDryAudio (const Asset& dry);
+
+/** True on the framework's message thread (false when there is no message manager). */
+bool isOnMessageThread();
+
 /** The block loop: feeds the stereo dry audio and then silence through the prepared instance
     and fills the result's audio, name, source path, sample rate, latency, tail and
     description. Does not release, compensate or analyse. A cancel flag that becomes true

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/FileAttributes.h"
 #include "platform/FileRevealer.h"
 #include "platform/HighResolutionClock.h"
@@ -72,6 +74,29 @@ TEST (SpecialFolders, UserDirsEntries)
     EXPECT_TRUE (SpecialFolders::desktop().isDirectory());
     EXPECT_TRUE (SpecialFolders::applicationData().isAbsolutePath (SpecialFolders::applicationData().getFullPathName()));
     EXPECT_EQ (SpecialFolders::vst3Folders().size(), 3);
+}
+
+TEST (SpecialFolders, DocumentsFolderFollowsUserDirsThenTheHomeFolder)
+{
+    TempFolder temp;
+    const auto home = temp.dir.getChildFile ("home");
+    const auto config = temp.dir.getChildFile ("config");
+    ASSERT_TRUE (home.createDirectory().wasOk() && config.createDirectory().wasOk());
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+
+    // No documents folder at all: the home folder.
+    EXPECT_EQ (SpecialFolders::documents(), home);
+
+    // The conventional folder once it exists.
+    ASSERT_TRUE (home.getChildFile ("Documents").createDirectory().wasOk());
+    EXPECT_EQ (SpecialFolders::documents(), home.getChildFile ("Documents"));
+
+    // The user's own choice wins, but only when it names an existing folder.
+    ASSERT_TRUE (config.getChildFile ("user-dirs.dirs").replaceWithText ("XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"));
+    EXPECT_EQ (SpecialFolders::documents(), home.getChildFile ("Documents"));
+    ASSERT_TRUE (home.getChildFile ("Dokumente").createDirectory().wasOk());
+    EXPECT_EQ (SpecialFolders::documents(), home.getChildFile ("Dokumente"));
 }
 
 TEST (FileRevealer, OpensTheFolderOfAFileAndPassesOddNamesAsOneArgument)

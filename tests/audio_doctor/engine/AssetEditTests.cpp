@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace veldranix::audio_doctor;
 
 namespace
@@ -194,16 +196,24 @@ TEST (AssetEdit, DerivedWavBecomesTheSource)
     ASSERT_TRUE (a.replaceWithText ("taken"));
     EXPECT_EQ (uniqueDerivedWavFile (derived, "DRY A", when).getFileName(), "dry_a_derived_20260102_030405_2.wav");
 
-    // A failed write keeps the edit but not the new source.
+    // A failed write leaves the asset exactly as it was: audio, name, analyses, source and edit
+    // record; the caller gets the reason.
     auto other = rampAsset (1.0);
+    const auto before = other;
     const auto blocker = scratch.file ("blocker");
     ASSERT_TRUE (blocker.replaceWithText ("x"));
-    EXPECT_FALSE (other.applyEdit (editOf ({ { "end", 0.5 } }), blocker.getChildFile ("sub"), "DRY C", error));
+    EXPECT_FALSE (other.applyEdit (editOf ({ { "end", 0.5 }, { "fadeInMs", 10.0 } }), blocker.getChildFile ("sub"), "DRY C", error));
     EXPECT_TRUE (error.startsWith ("Could not create derived audio file: ")) << error;
-    EXPECT_EQ (other.buffer.getNumSamples(), 24000);
-    EXPECT_EQ (other.name, "ramp.wav edit");
+    EXPECT_EQ (other.buffer.getNumSamples(), before.buffer.getNumSamples());
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (0, std::memcmp (other.buffer.getReadPointer (ch), before.buffer.getReadPointer (ch),
+                                   sizeof (float) * (size_t) before.buffer.getNumSamples()));
+    EXPECT_EQ (other.name, "ramp.wav");
     EXPECT_EQ (other.sourcePath, "/audio/ramp.wav");
-    EXPECT_TRUE (other.editMetadata.valid);
+    EXPECT_DOUBLE_EQ (other.stats.durationSeconds, before.stats.durationSeconds);
+    EXPECT_DOUBLE_EQ (other.stats.peakDb, before.stats.peakDb);
+    EXPECT_EQ (other.spectrum.size(), before.spectrum.size());
+    EXPECT_FALSE (other.editMetadata.valid);
     EXPECT_TRUE (other.editMetadata.derivedSourcePath.isEmpty());
 }
 
