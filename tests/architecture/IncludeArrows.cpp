@@ -1,0 +1,151 @@
+#include "IncludeArrows.h"
+
+namespace veldranix::architecture
+{
+
+const ArrowTable& directArrows()
+{
+    static const ArrowTable table {
+        { "platform",                  {} },
+        { "style",                     {} },
+        { "metering",                  { "platform" } },
+        { "metering/views",            { "metering", "style" } },
+        { "mascot",                    { "metering", "style" } },
+        { "audio_doctor/engine",       { "platform" } },
+        { "audio_doctor/figures",      { "audio_doctor/engine", "style" } },
+        { "audio_doctor/export",       { "audio_doctor/engine", "audio_doctor/figures" } },
+        { "audio_doctor/jobs",         { "audio_doctor/engine", "audio_doctor/figures", "audio_doctor/export" } },
+        { "audio_doctor/workspace",    { "audio_doctor/engine", "audio_doctor/figures", "audio_doctor/export",
+                                         "style", "platform" } },
+        { "audio_lab",                 { "platform", "style" } },
+        { "app",                       { "platform", "style", "metering", "metering/views", "mascot",
+                                         "audio_doctor/engine", "audio_doctor/figures", "audio_doctor/export",
+                                         "audio_doctor/jobs", "audio_doctor/workspace", "audio_lab" } },
+    };
+    return table;
+}
+
+ArrowTable allowedIncludes (const ArrowTable& direct)
+{
+    ArrowTable allowed;
+
+    for (const auto& [folder, uses] : direct)
+    {
+        std::set<std::string> reached { folder };
+        std::vector<std::string> pending (uses.begin(), uses.end());
+
+        while (! pending.empty())
+        {
+            const auto next = pending.back();
+            pending.pop_back();
+
+            if (! reached.insert (next).second)
+                continue;
+
+            if (const auto found = direct.find (next); found != direct.end())
+                pending.insert (pending.end(), found->second.begin(), found->second.end());
+        }
+
+        allowed[folder] = reached;
+    }
+
+    return allowed;
+}
+
+std::string libraryOfInclude (const std::string& includePath, const ArrowTable& table)
+{
+    const auto slash = includePath.find_last_of ('/');
+
+    if (slash == std::string::npos)
+        return {};
+
+    const auto folder = includePath.substr (0, slash);
+    std::string best;
+
+    for (const auto& entry : table)
+    {
+        const auto& library = entry.first;
+        const bool isPrefix = folder == library
+                           || (folder.size() > library.size() && folder.compare (0, library.size(), library) == 0
+                               && folder[library.size()] == '/');
+
+        if (isPrefix && library.size() > best.size())
+            best = library;
+    }
+
+    return best;
+}
+
+namespace
+{
+    // The quoted path of an #include "..." line, or empty.
+    std::string quotedInclude (const juce::String& line)
+    {
+        const auto trimmed = line.trimStart();
+
+        if (! trimmed.startsWith ("#"))
+            return {};
+
+        const auto directive = trimmed.substring (1).trimStart();
+
+        if (! directive.startsWith ("include"))
+            return {};
+
+        const auto rest = directive.substring (7).trimStart();
+
+        if (! rest.startsWithChar ('"'))
+            return {};
+
+        const auto end = rest.indexOfChar (1, '"');
+        return end > 1 ? rest.substring (1, end).toStdString() : std::string();
+    }
+} // namespace
+
+std::vector<IncludeViolation> findIncludeViolations (const juce::File& root, const ArrowTable& direct)
+{
+    const auto allowed = allowedIncludes (direct);
+    std::vector<IncludeViolation> violations;
+
+    for (const auto& [library, mayInclude] : allowed)
+    {
+        const auto folder = root.getChildFile (library);
+
+        if (! folder.isDirectory())
+            continue;
+
+        auto files = folder.findChildFiles (juce::File::findFiles, false, "*.h;*.cpp");
+        files.sort();
+
+        for (const auto& file : files)
+        {
+            juce::StringArray lines;
+            lines.addLines (file.loadFileAsString());
+            const auto relative = file.getRelativePathFrom (root).toStdString();
+
+            for (int i = 0; i < lines.size(); ++i)
+            {
+                const auto include = quotedInclude (lines[i]);
+
+                if (include.empty())
+                    continue;
+
+                const auto target = libraryOfInclude (include, direct);
+
+                if (target.empty())
+                {
+                    if (! file.getSiblingFile (include).existsAsFile())
+                        violations.push_back ({ relative, i + 1, include, "names no library folder" });
+                }
+                else if (mayInclude.count (target) == 0)
+                {
+                    violations.push_back ({ relative, i + 1, include,
+                                            library + " may not use " + target });
+                }
+            }
+        }
+    }
+
+    return violations;
+}
+
+} // namespace veldranix::architecture

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace veldranix::architecture
+{
+
+/** The library folders and, for each, the folders whose headers it may include: itself, what it
+    uses, and what those use in turn. The README's map of the tree shows the same arrows. */
+using ArrowTable = std::map<std::string, std::set<std::string>>;
+
+/** Every library folder and the folders it uses directly. */
+const ArrowTable& directArrows();
+
+/** The same with every arrow followed to its end (and each folder allowed to include itself). */
+ArrowTable allowedIncludes (const ArrowTable& direct);
+
+/** The library folder an include path belongs to: the longest library folder that is a prefix of
+    its folder ("audio_doctor/engine/Asset.h" -> "audio_doctor/engine",
+    "metering/views/VUMeterComponent.h" -> "metering/views"); empty when none is. */
+std::string libraryOfInclude (const std::string& includePath, const ArrowTable& table);
+
+struct IncludeViolation
+{
+    std::string file;      // relative to the root
+    int line = 0;
+    std::string include;   // the quoted path
+    std::string reason;
+};
+
+/** Reads every .h and .cpp file directly in each library folder under root (subfolders are
+    libraries of their own or not checked) and returns each quoted include that the table does not
+    allow: a folder the file's library may not use, or a path that names no library folder and no
+    file beside the including one. */
+std::vector<IncludeViolation> findIncludeViolations (const juce::File& root, const ArrowTable& direct);
+
+} // namespace veldranix::architecture

@@ -1,0 +1,123 @@
+// The libraries depend on each other in one direction only: each folder's quoted includes are
+// checked against the arrows of the tree's map.
+
+#include "IncludeArrows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace veldranix::architecture;
+
+namespace
+{
+    struct ScratchTree
+    {
+        juce::File root;
+
+        ScratchTree()
+        {
+            char pattern[] = "/tmp/veldranix_arrows_XXXXXX";
+            root = juce::File (juce::String (::mkdtemp (pattern)));
+        }
+
+        ~ScratchTree() { root.deleteRecursively(); }
+
+        void write (const char* path, const juce::String& text) const
+        {
+            const auto file = root.getChildFile (path);
+            file.getParentDirectory().createDirectory();
+            file.replaceWithText (text);
+        }
+    };
+
+    juce::String describe (const std::vector<IncludeViolation>& violations)
+    {
+        juce::String text;
+        for (const auto& v : violations)
+            text << v.file << ":" << v.line << ": \"" << v.include << "\" (" << v.reason << ")\n";
+        return text;
+    }
+} // namespace
+
+TEST (IncludeArrows, TheTreeFollowsItsArrows)
+{
+    const juce::File root (VELDRANIX_SOURCE_DIR);
+    ASSERT_TRUE (root.getChildFile ("audio_doctor/engine").isDirectory());
+
+    const auto violations = findIncludeViolations (root, directArrows());
+    EXPECT_TRUE (violations.empty()) << describe (violations);
+}
+
+TEST (IncludeArrows, EveryLibraryFolderOfTheBuildIsInTheTable)
+{
+    // A folder that joins the build adds its row to the table (and to the README's map).
+    const juce::File root (VELDRANIX_SOURCE_DIR);
+    const auto buildList = root.getChildFile ("CMakeLists.txt").loadFileAsString();
+    const auto start = buildList.indexOf ("set(VELDRANIX_LIBRARY_FOLDERS");
+    ASSERT_GE (start, 0);
+    const auto list = buildList.substring (start, buildList.indexOf (start, ")"));
+
+    juce::StringArray folders;
+    folders.addTokens (list.fromFirstOccurrenceOf ("VELDRANIX_LIBRARY_FOLDERS", false, false), " \n\t", {});
+    folders.removeEmptyStrings();
+    ASSERT_FALSE (folders.isEmpty());
+
+    for (const auto& folder : folders)
+        EXPECT_EQ (directArrows().count (folder.toStdString()), 1u) << folder;
+}
+
+TEST (IncludeArrows, ForbiddenIncludesAreFound)
+{
+    struct Case
+    {
+        const char* file;
+        const char* text;
+        bool allowed;
+    };
+
+    const Case cases[] = {
+        { "audio_doctor/engine/A.cpp",    "#include \"audio_doctor/engine/B.h\"\n",             true },
+        { "audio_doctor/engine/A.cpp",    "#include \"platform/FileAttributes.h\"\n",           true },
+        { "audio_doctor/engine/A.cpp",    "#include \"audio_doctor/figures/ChartKit.h\"\n",     false },  // upwards
+        { "audio_doctor/engine/A.cpp",    "  #  include \"audio_doctor/jobs/JobJson.h\"\n",     false },  // spaced directive
+        { "audio_doctor/jobs/A.cpp",      "#include \"platform/SpecialFolders.h\"\n",           true },   // through the engine
+        { "audio_doctor/jobs/A.cpp",      "#include \"audio_doctor/workspace/Content.h\"\n",    false },  // sideways
+        { "audio_doctor/export/A.cpp",    "#include \"style/ThemeColours.h\"\n",                true },   // through the figures
+        { "audio_lab/A.cpp",              "#include \"audio_doctor/engine/Asset.h\"\n",         false },
+        { "metering/A.cpp",               "#include \"metering/views/VUMeterComponent.h\"\n",   false },  // a sub-library above
+        { "metering/views/A.cpp",         "#include \"metering/FrameQueue.h\"\n",               true },
+        { "style/A.cpp",                  "#include \"metering/FrameQueue.h\"\n",               false },
+        { "mascot/A.cpp",                 "#include \"Beside.h\"\n",                            true },   // a file beside it
+        { "mascot/A.cpp",                 "#include \"Missing.h\"\n",                           false },
+        { "mascot/A.cpp",                 "#include <juce_core/juce_core.h>\n",                 true },
+        { "mascot/A.cpp",                 "// #include \"audio_doctor/jobs/JobJson.h\"\n",      true },   // a comment
+        { "app/A.cpp",                    "#include \"audio_doctor/workspace/Content.h\"\n",    true },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScratchTree tree;
+        tree.write ("mascot/Beside.h", "#pragma once\n");
+        tree.write (c.file, c.text);
+
+        const auto violations = findIncludeViolations (tree.root, directArrows());
+        EXPECT_EQ (violations.empty(), c.allowed) << c.file << " " << c.text << describe (violations);
+
+        if (! violations.empty())
+        {
+            EXPECT_EQ (violations.front().file, c.file);
+            EXPECT_EQ (violations.front().line, 1);
+        }
+    }
+}
+
+TEST (IncludeArrows, LibraryOfAnInclude)
+{
+    const auto& table = directArrows();
+    EXPECT_EQ (libraryOfInclude ("audio_doctor/engine/Asset.h", table), "audio_doctor/engine");
+    EXPECT_EQ (libraryOfInclude ("metering/views/VUMeterComponent.h", table), "metering/views");
+    EXPECT_EQ (libraryOfInclude ("metering/FrameQueue.h", table), "metering");
+    EXPECT_EQ (libraryOfInclude ("meteringx/FrameQueue.h", table), "");
+    EXPECT_EQ (libraryOfInclude ("Local.h", table), "");
+}
