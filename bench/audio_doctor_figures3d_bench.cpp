@@ -8,6 +8,7 @@
 #include "audio_doctor/figures/FigureKind.h"
 #include "audio_doctor/figures/LayerFitFigure.h"
 #include "audio_doctor/figures/LayerFitSpatialViews.h"
+#include "audio_doctor/figures/LayerFitSupport.h"
 
 #include <benchmark/benchmark.h>
 

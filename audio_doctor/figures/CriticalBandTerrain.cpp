@@ -3,7 +3,7 @@
 #include "audio_doctor/figures/ChartKit.h"
 #include "audio_doctor/figures/Figure3dSupport.h"
 #include "audio_doctor/figures/FigureFormatting.h"
-#include "audio_doctor/figures/LayerFitFigure.h"
+#include "audio_doctor/figures/LayerFitSupport.h"
 #include "audio_doctor/figures/TerrainRenderer.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "audio_doctor/figures/CriticalBandTerrain.h"
 #include "audio_doctor/figures/Figure3dSupport.h"
 #include "audio_doctor/figures/FigureFormatting.h"
-#include "audio_doctor/figures/LayerFitFigure.h"
+#include "audio_doctor/figures/LayerFitSupport.h"
 
 #include <algorithm>
 #include <cmath>

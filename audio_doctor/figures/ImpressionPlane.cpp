@@ -235,6 +235,35 @@ void drawImpressionFloor (juce::Graphics& g, const ImpressionPlane& plane, juce:
         g.drawLine ({ p (position, 0), p (position, 1) }, 0.8f);
 }
 
+void fillImpressionCells (juce::Graphics& g, const ImpressionPlane& plane, const ImpressionGrid& grid, float topHz,
+                          const std::function<juce::Colour (const ImpressionCell&)>& colourOf)
+{
+    const auto mh = std::max (topHz, 125.0f);
+    constexpr float lastRow = (float) (ImpressionGrid::rows - 1), lastColumn = (float) (ImpressionGrid::columns - 1);
+    auto p = [&] (float position, float frequency, float height) { return plane.project (position, frequency, height); };
+
+    for (int n = ImpressionGrid::rows - 2; n >= 0; --n)
+    {
+        const auto fq = 100.0f * std::pow (mh / 100.0f, clamp01 (((float) n + 0.5f) / lastRow));
+
+        for (int c = 0; c < ImpressionGrid::columns - 1; ++c)
+        {
+            const auto e00 = grid.at (n, c), e01 = grid.at (n, c + 1);
+            const auto e11 = grid.at (n + 1, c + 1), e10 = grid.at (n + 1, c);
+            const auto m = (e00 + e01 + e11 + e10) / 4.0f;
+
+            if (m <= 0.006f)
+                continue;
+
+            const auto c0 = (float) c / lastColumn, c1 = (float) (c + 1) / lastColumn;
+            const auto r0 = (float) n / lastRow, r1 = (float) (n + 1) / lastRow;
+
+            g.setColour (colourOf ({ m, fq, ((float) c + 0.5f) / lastColumn, r0 }));
+            fillSmallPath (g, quadPath (p (c0, r0, e00), p (c1, r0, e01), p (c1, r1, e11), p (c0, r1, e10)));
+        }
+    }
+}
+
 void drawImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const FigureSeries& series, bool dark,
                           int timeWindow, float timePositionSeconds, float windowStartSeconds, float windowEndSeconds,
                           int camera, const TerrainScale& scale, const BandHighlightSettings& bands)
@@ -280,36 +309,16 @@ void drawImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const 
     drawImpressionFloor (g, plane, floorFill, faint);
 
     const auto topHz = impressionTopFrequency (heatmap);
-    const auto mh = std::max (topHz, 125.0f);
     auto p = [&] (float position, float frequency, float height) { return plane.project (position, frequency, height); };
-    constexpr float lastRow = (float) (ImpressionGrid::rows - 1), lastColumn = (float) (ImpressionGrid::columns - 1);
+    constexpr float lastColumn = (float) (ImpressionGrid::columns - 1);
 
-    for (int n = ImpressionGrid::rows - 2; n >= 0; --n)
+    fillImpressionCells (g, plane, grid, topHz, [&] (const ImpressionCell& cell)
     {
-        const auto fq = 100.0f * std::pow (mh / 100.0f, clamp01 (((float) n + 0.5f) / lastRow));
-
-        for (int c = 0; c < ImpressionGrid::columns - 1; ++c)
-        {
-            const auto e00 = grid.at (n, c), e01 = grid.at (n, c + 1);
-            const auto e11 = grid.at (n + 1, c + 1), e10 = grid.at (n + 1, c);
-            const auto m = (e00 + e01 + e11 + e10) / 4.0f;
-
-            if (m <= 0.006f)
-                continue;
-
-            const auto c0 = (float) c / lastColumn, c1 = (float) (c + 1) / lastColumn;
-            const auto r0 = (float) n / lastRow, r1 = (float) (n + 1) / lastRow;
-            const auto position = ((float) c + 0.5f) / lastColumn;
-
-            auto colour = heatmapColour (position, std::clamp (0.62f * m + 0.28f, 0.0f, 0.94f));
-            colour = tintForBand (colour, bands, fq, dark, m);
-            colour = towards (colour, white, m * (dark ? 0.18f : 0.08f));
-            colour = towards (colour, argb (0xFF000000), r0 * (dark ? 0.2f : 0.05f));
-
-            g.setColour (colour);
-            fillSmallPath (g, quadPath (p (c0, r0, e00), p (c1, r0, e01), p (c1, r1, e11), p (c0, r1, e10)));
-        }
-    }
+        auto colour = heatmapColour (cell.position, std::clamp (0.62f * cell.level + 0.28f, 0.0f, 0.94f));
+        colour = tintForBand (colour, bands, cell.frequencyHz, dark, cell.level);
+        colour = towards (colour, white, cell.level * (dark ? 0.18f : 0.08f));
+        return towards (colour, argb (0xFF000000), cell.depth * (dark ? 0.2f : 0.05f));
+    });
 
     for (int c = 0; c < ImpressionGrid::columns - 1; ++c)
     {

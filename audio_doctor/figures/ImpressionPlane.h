@@ -3,11 +3,14 @@
 #include "audio_doctor/engine/SpatialHeatmap.h"
 #include "audio_doctor/figures/BandHighlightSettings.h"
 #include "audio_doctor/figures/FigureSeries.h"
+#include "audio_doctor/figures/ImpressionCell.h"
 #include "audio_doctor/figures/ImpressionGrid.h"
 #include "audio_doctor/figures/SpatialWindow.h"
 #include "audio_doctor/figures/TerrainScale.h"
 
 #include <juce_graphics/juce_graphics.h>
+
+#include <functional>
 
 namespace veldranix::audio_doctor
 {
@@ -70,6 +73,11 @@ float impressionFrequencyFraction (float hz, float topHz) noexcept;
 /** The floor quad, nine frequency lines and the left, centre and right lines of a plane. */
 void drawImpressionFloor (juce::Graphics& g, const ImpressionPlane& plane, juce::Colour floorFill,
                           juce::Colour faintLine);
+
+/** Fills the grid's cells on the plane, back row first, each in the colour colourOf gives it; cells with
+    (almost) no energy are left out. The rows run from 100 Hz to max(topHz, 125). */
+void fillImpressionCells (juce::Graphics& g, const ImpressionPlane& plane, const ImpressionGrid& grid, float topHz,
+                          const std::function<juce::Colour (const ImpressionCell&)>& colourOf);
 
 /** One labelled impression panel of a series: header, body card, surface, wall, ridges, labels
     and the caption of the window used. */

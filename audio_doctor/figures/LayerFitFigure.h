@@ -21,26 +21,12 @@ namespace veldranix::audio_doctor
 void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                                bool dark);
 
-/** One series per stem that holds audio, in stem order, in the series colour of its slot. */
-std::vector<FigureSeries> buildStemSeries (const std::array<const Asset*, 3>& stems,
-                                           const std::array<juce::String, 3>& labels, bool dark);
-
 /** "B01" .. "B24" for band index 0 .. 23; "band --" for a negative index. */
 juce::String bandLabel (int index);
-
-/** The bounce colour of the layer-fit figures in the current style. */
-juce::Colour layerFitBounceColour (bool dark) noexcept;
-
-/** True when the frequency is in focus: no highlighting, no active band, or the first band
-    (list order) holding it is active. */
-bool isFrequencyInFocus (const BandHighlightSettings& bands, float hz) noexcept;
 
 LayerFitFocus layerFitFocus (const LayerFitResult& result, const FigureSnapshot& snapshot);
 
 LayerFitFocusSummary summariseLayerFitFocus (const LayerFitResult& result, const FigureSnapshot& snapshot);
-
-/** The shared dB range of the layer-fit 2.5D panels (see sharedTerrainScale). */
-TerrainScale layerFitTerrainScale (const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot) noexcept;
 
 /** The bands with the largest focused values of a metric (0 masking risk, 1 mix gain,
     2 fusion): "B03 / B07 / B12 +4", or "B--". */

@@ -5,7 +5,7 @@
 #include "audio_doctor/figures/Figure3dSupport.h"
 #include "audio_doctor/figures/FigureFormatting.h"
 #include "audio_doctor/figures/ImpressionPlane.h"
-#include "audio_doctor/figures/LayerFitFigure.h"
+#include "audio_doctor/figures/LayerFitSupport.h"
 #include "audio_doctor/figures/TerrainRenderer.h"
 
 #include <algorithm>
@@ -227,53 +227,35 @@ void drawStemsImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, c
     const auto single = series.size() == 1;
     const auto baseAlpha = single ? 0.72f : 0.38f;
     const auto masking = snapshot.bandHighlight.hasActiveBand();
-    constexpr float lastRow = (float) (ImpressionGrid::rows - 1), lastColumn = (float) (ImpressionGrid::columns - 1);
     auto p = [&] (float position, float frequency, float height) { return plane.project (position, frequency, height); };
 
     for (const auto& entry : grids)
     {
         const auto& grid = entry.grid;
         const auto& s = *entry.series;
-        const auto mh = std::max (impressionTopFrequency (s.asset->spatialHeatmap), 125.0f);
 
-        for (int n = ImpressionGrid::rows - 2; n >= 0; --n)
+        // Out-of-band rows fade to the masking colour; the focus test is made once per row.
+        auto rowHz = -1.0f;
+        auto outOfBand = false;
+
+        fillImpressionCells (g, plane, grid, impressionTopFrequency (s.asset->spatialHeatmap), [&] (const ImpressionCell& cell)
         {
-            const auto fq = 100.0f * std::pow (mh / 100.0f, clamp01 (((float) n + 0.5f) / lastRow));
-            bool outOfBand = false;
-
-            if (masking)
-                outOfBand = ! isFrequencyInFocus (snapshot.bandHighlight, fq);
-
-            for (int c = 0; c < ImpressionGrid::columns - 1; ++c)
+            if (cell.frequencyHz != rowHz)
             {
-                const auto e00 = grid.at (n, c), e01 = grid.at (n, c + 1);
-                const auto e11 = grid.at (n + 1, c + 1), e10 = grid.at (n + 1, c);
-                const auto m = (e00 + e01 + e11 + e10) / 4.0f;
-
-                if (m <= 0.006f)
-                    continue;
-
-                const auto c0 = (float) c / lastColumn, c1 = (float) (c + 1) / lastColumn;
-                const auto r0 = (float) n / lastRow, r1 = (float) (n + 1) / lastRow;
-                juce::Colour colour;
-
-                if (outOfBand)
-                {
-                    colour = alpha (outOfBandCellColour (dark, m, r0), std::clamp (0.12f * m + 0.1f, 0.08f, 0.24f));
-                }
-                else
-                {
-                    const auto position = ((float) c + 0.5f) / lastColumn;
-                    colour = towards (s.colour, heatmapColour (position, clamp01 (0.44f * m + 0.48f)), single ? 0.46f : 0.2f);
-                    colour = towards (colour, white, m * (dark ? 0.16f : 0.08f));
-                    colour = towards (colour, black, r0 * (dark ? 0.14f : 0.04f));
-                    colour = alpha (colour, std::clamp (0.2f * m + baseAlpha, 0.08f, 0.86f));
-                }
-
-                g.setColour (colour);
-                fillSmallPath (g, quadPath (p (c0, r0, e00), p (c1, r0, e01), p (c1, r1, e11), p (c0, r1, e10)));
+                rowHz = cell.frequencyHz;
+                outOfBand = masking && ! isFrequencyInFocus (snapshot.bandHighlight, rowHz);
             }
-        }
+
+            if (outOfBand)
+                return alpha (outOfBandCellColour (dark, cell.level, cell.depth),
+                              std::clamp (0.12f * cell.level + 0.1f, 0.08f, 0.24f));
+
+            auto colour = towards (s.colour, heatmapColour (cell.position, clamp01 (0.44f * cell.level + 0.48f)),
+                                   single ? 0.46f : 0.2f);
+            colour = towards (colour, white, cell.level * (dark ? 0.16f : 0.08f));
+            colour = towards (colour, black, cell.depth * (dark ? 0.14f : 0.04f));
+            return alpha (colour, std::clamp (0.2f * cell.level + baseAlpha, 0.08f, 0.86f));
+        });
 
         const auto ridge = towards (s.colour, white, dark ? 0.44f : 0.2f);
 

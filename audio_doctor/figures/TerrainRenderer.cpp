@@ -286,177 +286,230 @@ void drawTerrainFrame (juce::Graphics& g, juce::Rectangle<float> area, const Spa
     }
 }
 
+namespace
+{
+    /** The projected vertex grid of a terrain: time rows 0..n by frequency columns 0..m, with each vertex's
+        height (0..1), stereo width (0 left .. 1 right) and screen point. */
+    struct TerrainMesh
+    {
+        int n = 0, m = 0;
+        float topHz = 0.0f;    // top of the frequency columns (at least 125 Hz)
+        std::vector<float> heights, widths;
+        std::vector<juce::Point<float>> points;
+
+        size_t at (int i, int j) const noexcept { return (size_t) (i * (m + 1) + j); }
+    };
+
+    TerrainMesh buildTerrainMesh (juce::Rectangle<float> area, const SpatialHeatmap& heatmap, double sampleRate,
+                                  float longest, int camera, bool timeReversed, const TerrainScale& scale,
+                                  const BandHighlightSettings& bands, bool bandMask)
+    {
+        const HeatmapPixels pixels (heatmap.image);
+        const auto grid = terrainGridSize (pixels.width, pixels.height);
+        TerrainMesh mesh;
+        mesh.n = grid.x;
+        mesh.m = grid.y;
+        const int n = mesh.n, m = mesh.m;
+        const auto lengthFraction = clamp01 ((float) heatmap.durationSeconds / longest);
+        const auto mh = std::max (terrainTopFrequency (heatmap), 125.0f);
+        const auto imageTopHz = std::max (heatmapImageTopFrequency (heatmap, sampleRate), 1.0f);
+        mesh.topHz = mh;
+
+        const auto vertices = (size_t) ((n + 1) * (m + 1));
+        mesh.heights.resize (vertices);
+        mesh.widths.resize (vertices);
+        mesh.points.resize (vertices);
+
+        for (int i = 0; i <= n; ++i)
+        {
+            const auto r = (float) i / (float) std::max (n, 1);
+            const auto shown = timeReversed ? 1.0f - r : r;
+            const auto k = lengthFraction > 0.0f ? clamp01 (shown / lengthFraction) : 0.0f;
+            const auto inside = timeReversed ? r >= 1.0f - lengthFraction - 0.001f : r <= lengthFraction + 0.001f;
+
+            for (int j = 0; j <= m; ++j)
+            {
+                const auto v = (float) j / (float) std::max (m, 1);
+                const auto hz = 100.0f * std::pow (mh / 100.0f, v);
+                const auto q = clamp01 (hz / imageTopHz);
+                const auto energy = inside ? sampleEnergy (pixels, heatmap, k, q, scale) : 0.0f;
+                const auto emphasis = bandMask ? 1.0f : bands.emphasisForFrequency (hz);
+                const auto height = std::pow (clamp01 ((emphasis * energy - 0.095f) / 0.905f), 1.32f);
+                auto width = 0.5f;
+
+                if (inside && pixels.isValid())
+                {
+                    const auto px = std::clamp ((int) std::lround ((float) (pixels.width - 1) * k), 0, pixels.width - 1);
+                    const auto py = std::clamp ((int) std::lround ((1.0f - q) * (float) (pixels.height - 1)), 0, pixels.height - 1);
+                    const auto c = pixels.colourAt (px, py);
+
+                    if ((float) c.getAlpha() > 0.01f * 255.0f)
+                        width = clamp01 (0.5f + 0.45f * (float) ((int) c.getRed() - (int) c.getBlue()) / 255.0f);
+                }
+
+                const auto index = mesh.at (i, j);
+                mesh.heights[index] = height;
+                mesh.widths[index] = width;
+                mesh.points[index] = projectTerrainPoint (area, r, v, height, camera);
+            }
+        }
+
+        return mesh;
+    }
+
+    /** The shaded cells of the surface, back to front for the camera; out-of-band cells of a band mask fade. */
+    void fillTerrainCells (juce::Graphics& g, const TerrainMesh& mesh, bool dark, int camera,
+                           const BandHighlightSettings& bands, bool bandMask, juce::Colour tintColour,
+                           float tintAmount, float opacity)
+    {
+        const int n = mesh.n, m = mesh.m;
+        const auto mh = mesh.topHz;
+        const auto& heights = mesh.heights;
+        const auto& widths = mesh.widths;
+        const auto& points = mesh.points;
+        auto at = [&] (int i, int j) { return mesh.at (i, j); };
+        const auto ui = uiDarkStyle (dark);
+
+        const auto c0 = argb (dark ? 0xFF0C1117 : 0xFF6F7A86);
+        const auto c1 = argb (dark ? (ui ? 0xFF6B7A86 : 0xFF4D5A65) : 0xFF99A4AF);
+        const auto c2 = argb (dark ? (ui ? 0xFFF3F7FB : 0xFFDDE6EE) : 0xFFE7EBF0);
+        const auto masking = bandMask && bands.hasActiveBand();
+        const auto opacityFactor = clamp01 (opacity);
+
+        auto drawCell = [&] (int i, int j)
+        {
+            const float h00 = heights[at (i, j)], h01 = heights[at (i, j + 1)];
+            const float h10 = heights[at (i + 1, j)], h11 = heights[at (i + 1, j + 1)];
+            const auto highest = std::max ({ h00, h01, h10, h11 });
+            const auto mean = (h00 + h01 + h10 + h11) / 4.0f;
+
+            if (highest < 0.03f && mean < 0.02f)
+                return;
+
+            const auto level = std::pow (clamp01 (mean), 0.72f);
+            const auto slope = clamp01 (0.6f * (std::abs (h01 - h00) + std::abs (h11 - h10) + std::abs (h10 - h00)
+                                                + std::abs (h11 - h01)));
+            const auto width = (widths[at (i, j)] + widths[at (i, j + 1)] + widths[at (i + 1, j)] + widths[at (i + 1, j + 1)]) / 4.0f;
+            const auto t = (float) i / (float) std::max (n, 1);
+            const auto hz = 100.0f * std::pow (mh / 100.0f, clamp01 (((float) j + 0.5f) / (float) std::max (m, 1)));
+            const auto jf = (float) j / (float) std::max (m, 1);
+
+            float shade;
+            switch (camera)
+            {
+                case frontHigh: shade = 1.0f - 0.54f * jf; break;
+                case frontLow:  shade = 1.0f - 0.36f * jf; break;
+                case sideHigh:  shade = 1.0f - 0.55f * t; break;
+                default:        shade = 1.0f - 0.36f * t; break;
+            }
+
+            bool inBand = true;
+
+            if (masking)
+            {
+                const auto* band = bands.bandContaining (hz);
+                inBand = band != nullptr && band->active;
+            }
+
+            juce::Colour colour;
+            float baseAlpha;
+
+            if (inBand)
+            {
+                colour = towards (c0, c1, clamp01 (0.8f * level + 0.04f + 0.42f * slope + 0.13f * shade));
+                colour = towards (colour, c2, clamp01 (0.58f * level + 0.28f * slope));
+                colour = towards (colour, heatmapColour (width, 0.82f), dark ? 0.018f : 0.08f);
+                colour = tintForBand (colour, bands, hz, dark, level);
+
+                if (tintAmount > 0.0f)
+                    colour = towards (colour, tintColour, clamp01 (tintAmount));
+
+                baseAlpha = dark ? (ui ? 0.86f + 0.12f * level : 0.82f + 0.14f * level) : 0.84f + 0.12f * level;
+            }
+            else
+            {
+                colour = outOfBandCellColour (dark, level, t);
+                baseAlpha = dark ? 0.15f + 0.12f * level : 0.18f + 0.1f * level;
+            }
+
+            g.setColour (alpha (colour, baseAlpha * opacityFactor));
+            fillSmallPath (g, quadPath (points[at (i, j)], points[at (i, j + 1)], points[at (i + 1, j + 1)],
+                                        points[at (i + 1, j)]));
+        };
+
+        if (isFrontCamera (camera))
+        {
+            for (int j = m - 1; j >= 0; --j)
+                for (int i = 0; i < n; ++i)
+                    drawCell (i, j);
+        }
+        else
+        {
+            for (int i = n - 1; i >= 0; --i)
+                for (int j = 0; j < m; ++j)
+                    drawCell (i, j);
+        }
+    }
+
+    /** The ridge lines across the surface and the faint lines along its time axis. */
+    void strokeTerrainLines (juce::Graphics& g, const TerrainMesh& mesh, bool dark)
+    {
+        const int n = mesh.n, m = mesh.m;
+        const auto& heights = mesh.heights;
+        const auto& points = mesh.points;
+        auto at = [&] (int i, int j) { return mesh.at (i, j); };
+        const auto ui = uiDarkStyle (dark);
+
+        std::vector<juce::Point<float>> line;
+        const auto ridgeStep = std::max (8, n / 6);
+
+        for (int r = n; r >= 0; r -= ridgeStep)
+        {
+            line.clear();
+            float crest = 0.0f;
+
+            for (int j = 0; j <= m; ++j)
+            {
+                line.push_back (points[at (r, j)]);
+                crest = std::max (crest, heights[at (r, j)]);
+            }
+
+            g.setColour (alpha (argb (dark ? 0xFFF6FAFF : 0xFFFFFFFF), 0.3f * crest + (ui ? 0.16f : 0.12f)));
+            strokePolyline (g, line, 0.95f * crest + 0.72f);
+        }
+
+        const auto lineStep = std::max (18, m / 4);
+        g.setColour (dark ? alpha (argb (0xFFFFFFFF), ui ? 0.12f : 0.09f) : argb (0x1A475569));
+
+        for (int j = 0; j <= m; j += lineStep)
+        {
+            line.clear();
+
+            for (int i = 0; i <= n; ++i)
+                line.push_back (points[at (i, j)]);
+
+            strokePolyline (g, line, 0.46f);
+        }
+    }
+}
+
 void drawTerrainSurface (juce::Graphics& g, juce::Rectangle<float> area, const SpatialHeatmap& heatmap,
                          double sampleRate, float maxDurationSeconds, bool dark, int camera, bool timeReversed,
                          const TerrainScale& scale, const BandHighlightSettings& bands, juce::Colour tintColour,
                          float tintAmount, float opacity, bool drawFrame, bool bandMask)
 {
-    const HeatmapPixels pixels (heatmap.image);
-    const auto grid = terrainGridSize (pixels.width, pixels.height);
-    const int n = grid.x, m = grid.y;
-    const auto ui = uiDarkStyle (dark);
     const auto longest = std::max (maxDurationSeconds, 0.001f);
-    const auto lengthFraction = clamp01 ((float) heatmap.durationSeconds / longest);
-    const auto topHz = terrainTopFrequency (heatmap);
-    const auto mh = std::max (topHz, 125.0f);
-    const auto imageTopHz = std::max (heatmapImageTopFrequency (heatmap, sampleRate), 1.0f);
-
-    const auto stride = m + 1;
-    std::vector<float> heights ((size_t) ((n + 1) * stride)), widths (heights.size());
-    std::vector<juce::Point<float>> points (heights.size());
-
-    for (int i = 0; i <= n; ++i)
-    {
-        const auto r = (float) i / (float) std::max (n, 1);
-        const auto shown = timeReversed ? 1.0f - r : r;
-        const auto k = lengthFraction > 0.0f ? clamp01 (shown / lengthFraction) : 0.0f;
-        const auto inside = timeReversed ? r >= 1.0f - lengthFraction - 0.001f : r <= lengthFraction + 0.001f;
-
-        for (int j = 0; j <= m; ++j)
-        {
-            const auto v = (float) j / (float) std::max (m, 1);
-            const auto hz = 100.0f * std::pow (mh / 100.0f, v);
-            const auto q = clamp01 (hz / imageTopHz);
-            const auto energy = inside ? sampleEnergy (pixels, heatmap, k, q, scale) : 0.0f;
-            const auto emphasis = bandMask ? 1.0f : bands.emphasisForFrequency (hz);
-            const auto height = std::pow (clamp01 ((emphasis * energy - 0.095f) / 0.905f), 1.32f);
-            auto width = 0.5f;
-
-            if (inside && pixels.isValid())
-            {
-                const auto px = std::clamp ((int) std::lround ((float) (pixels.width - 1) * k), 0, pixels.width - 1);
-                const auto py = std::clamp ((int) std::lround ((1.0f - q) * (float) (pixels.height - 1)), 0, pixels.height - 1);
-                const auto c = pixels.colourAt (px, py);
-
-                if ((float) c.getAlpha() > 0.01f * 255.0f)
-                    width = clamp01 (0.5f + 0.45f * (float) ((int) c.getRed() - (int) c.getBlue()) / 255.0f);
-            }
-
-            const auto index = (size_t) (i * stride + j);
-            heights[index] = height;
-            widths[index] = width;
-            points[index] = projectTerrainPoint (area, r, v, height, camera);
-        }
-    }
-
-    auto at = [&] (int i, int j) { return (size_t) (i * stride + j); };
+    const auto mesh = buildTerrainMesh (area, heatmap, sampleRate, longest, camera, timeReversed, scale, bands, bandMask);
 
     if (drawFrame)
         drawTerrainFrame (g, area, heatmap, longest, dark, camera, timeReversed, true, false);
 
-    const auto c0 = argb (dark ? 0xFF0C1117 : 0xFF6F7A86);
-    const auto c1 = argb (dark ? (ui ? 0xFF6B7A86 : 0xFF4D5A65) : 0xFF99A4AF);
-    const auto c2 = argb (dark ? (ui ? 0xFFF3F7FB : 0xFFDDE6EE) : 0xFFE7EBF0);
-    const auto masking = bandMask && bands.hasActiveBand();
-    const auto opacityFactor = clamp01 (opacity);
-
-    auto drawCell = [&] (int i, int j)
-    {
-        const float h00 = heights[at (i, j)], h01 = heights[at (i, j + 1)];
-        const float h10 = heights[at (i + 1, j)], h11 = heights[at (i + 1, j + 1)];
-        const auto highest = std::max ({ h00, h01, h10, h11 });
-        const auto mean = (h00 + h01 + h10 + h11) / 4.0f;
-
-        if (highest < 0.03f && mean < 0.02f)
-            return;
-
-        const auto level = std::pow (clamp01 (mean), 0.72f);
-        const auto slope = clamp01 (0.6f * (std::abs (h01 - h00) + std::abs (h11 - h10) + std::abs (h10 - h00)
-                                            + std::abs (h11 - h01)));
-        const auto width = (widths[at (i, j)] + widths[at (i, j + 1)] + widths[at (i + 1, j)] + widths[at (i + 1, j + 1)]) / 4.0f;
-        const auto t = (float) i / (float) std::max (n, 1);
-        const auto hz = 100.0f * std::pow (mh / 100.0f, clamp01 (((float) j + 0.5f) / (float) std::max (m, 1)));
-        const auto jf = (float) j / (float) std::max (m, 1);
-
-        float shade;
-        switch (camera)
-        {
-            case frontHigh: shade = 1.0f - 0.54f * jf; break;
-            case frontLow:  shade = 1.0f - 0.36f * jf; break;
-            case sideHigh:  shade = 1.0f - 0.55f * t; break;
-            default:        shade = 1.0f - 0.36f * t; break;
-        }
-
-        bool inBand = true;
-
-        if (masking)
-        {
-            const auto* band = bands.bandContaining (hz);
-            inBand = band != nullptr && band->active;
-        }
-
-        juce::Colour colour;
-        float baseAlpha;
-
-        if (inBand)
-        {
-            colour = towards (c0, c1, clamp01 (0.8f * level + 0.04f + 0.42f * slope + 0.13f * shade));
-            colour = towards (colour, c2, clamp01 (0.58f * level + 0.28f * slope));
-            colour = towards (colour, heatmapColour (width, 0.82f), dark ? 0.018f : 0.08f);
-            colour = tintForBand (colour, bands, hz, dark, level);
-
-            if (tintAmount > 0.0f)
-                colour = towards (colour, tintColour, clamp01 (tintAmount));
-
-            baseAlpha = dark ? (ui ? 0.86f + 0.12f * level : 0.82f + 0.14f * level) : 0.84f + 0.12f * level;
-        }
-        else
-        {
-            colour = outOfBandCellColour (dark, level, t);
-            baseAlpha = dark ? 0.15f + 0.12f * level : 0.18f + 0.1f * level;
-        }
-
-        g.setColour (alpha (colour, baseAlpha * opacityFactor));
-        fillSmallPath (g, quadPath (points[at (i, j)], points[at (i, j + 1)], points[at (i + 1, j + 1)],
-                                    points[at (i + 1, j)]));
-    };
-
-    if (isFrontCamera (camera))
-    {
-        for (int j = m - 1; j >= 0; --j)
-            for (int i = 0; i < n; ++i)
-                drawCell (i, j);
-    }
-    else
-    {
-        for (int i = n - 1; i >= 0; --i)
-            for (int j = 0; j < m; ++j)
-                drawCell (i, j);
-    }
+    fillTerrainCells (g, mesh, dark, camera, bands, bandMask, tintColour, tintAmount, opacity);
 
     if (drawFrame)
         drawTerrainFrame (g, area, heatmap, longest, dark, camera, timeReversed, false, true);
 
-    std::vector<juce::Point<float>> line;
-    const auto ridgeStep = std::max (8, n / 6);
-
-    for (int r = n; r >= 0; r -= ridgeStep)
-    {
-        line.clear();
-        float crest = 0.0f;
-
-        for (int j = 0; j <= m; ++j)
-        {
-            line.push_back (points[at (r, j)]);
-            crest = std::max (crest, heights[at (r, j)]);
-        }
-
-        g.setColour (alpha (argb (dark ? 0xFFF6FAFF : 0xFFFFFFFF), 0.3f * crest + (ui ? 0.16f : 0.12f)));
-        strokePolyline (g, line, 0.95f * crest + 0.72f);
-    }
-
-    const auto lineStep = std::max (18, m / 4);
-    g.setColour (dark ? alpha (argb (0xFFFFFFFF), ui ? 0.12f : 0.09f) : argb (0x1A475569));
-
-    for (int j = 0; j <= m; j += lineStep)
-    {
-        line.clear();
-
-        for (int i = 0; i <= n; ++i)
-            line.push_back (points[at (i, j)]);
-
-        strokePolyline (g, line, 0.46f);
-    }
+    strokeTerrainLines (g, mesh, dark);
 }
 
 } // namespace veldranix::audio_doctor

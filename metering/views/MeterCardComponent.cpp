@@ -298,9 +298,27 @@ void MeterCardComponent::paint (juce::Graphics& g)
     if (w <= 8.0f || h <= 8.0f)
         return;
 
-    const float i = 8.0f - lift;
     const auto body = getBodyBounds();
     const float headerBand = juce::jmin (h - 8.0f, (float) headerHeight);
+    const bool undockShown = undockHovered && docked && ! stacked;
+    juce::Rectangle<int> controlBounds;
+
+    if (headerComponent != nullptr)
+        controlBounds = getHeaderComponentBounds (body);
+
+    paintShadowAndBody (g, body);
+    paintHeader (g, body, headerBand, undockShown, controlBounds);
+    paintUndockMark (g, body, undockShown);
+    paintResizeGrip (g, body);
+
+    // 9. Header control
+    if (headerComponent != nullptr)
+        headerComponent->setBounds (controlBounds);
+}
+
+void MeterCardComponent::paintShadowAndBody (juce::Graphics& g, juce::Rectangle<float> body)
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
 
     // 1. The hard shadow stays put; the body moves up and left by the lift. The opaque body covers the shadow
     //    except along its right and bottom edges, so its inside (away from the rounded, antialiased rim) is left
@@ -324,6 +342,12 @@ void MeterCardComponent::paint (juce::Graphics& g)
     g.fillRoundedRectangle (body, 2.0f);
     g.setColour (cardShadowColour);
     g.drawRoundedRectangle (body, 2.0f, 2.5f);
+}
+
+void MeterCardComponent::paintHeader (juce::Graphics& g, juce::Rectangle<float> body, float headerBand, bool undockShown,
+                                      juce::Rectangle<int> controlBounds)
+{
+    const float i = 8.0f - lift;
 
     // 3. Header hover
     if (headerHovered)
@@ -347,12 +371,6 @@ void MeterCardComponent::paint (juce::Graphics& g)
     g.drawEllipse (dot, 1.0f);
 
     // 6. Cached header text and arrow
-    const bool undockShown = undockHovered && docked && ! stacked;
-    juce::Rectangle<int> controlBounds;
-
-    if (headerComponent != nullptr)
-        controlBounds = getHeaderComponentBounds (body);
-
     HeaderImageKey key;
     key.bodyWidth = (int) body.getWidth();
     key.scale = (float) juce::Component::getApproximateScaleFactorForComponent (this);
@@ -373,6 +391,11 @@ void MeterCardComponent::paint (juce::Graphics& g)
 
     g.setOpacity (1.0f);   // images take the current colour's opacity
     g.drawImage (headerImage, juce::Rectangle<float> (body.getX(), body.getY(), body.getWidth(), headerBand));
+}
+
+void MeterCardComponent::paintUndockMark (juce::Graphics& g, juce::Rectangle<float> body, bool undockShown)
+{
+    const float i = 8.0f - lift;
 
     // 7. Undock mark of a docked card
     undockArea = { body.getRight() - 40.0f, i, 40.0f, (float) headerHeight };
@@ -393,7 +416,10 @@ void MeterCardComponent::paint (juce::Graphics& g)
         g.setColour (accent);
         drawCross (c);
     }
+}
 
+void MeterCardComponent::paintResizeGrip (juce::Graphics& g, juce::Rectangle<float> body)
+{
     // 8. Resize grip
     if (expanded && ! stacked && constrainSize)
     {
@@ -413,10 +439,6 @@ void MeterCardComponent::paint (juce::Graphics& g)
     {
         resizeGripArea = {};
     }
-
-    // 9. Header control
-    if (headerComponent != nullptr)
-        headerComponent->setBounds (controlBounds);
 }
 
 bool MeterCardComponent::isInHeader (juce::Point<float> pos) const

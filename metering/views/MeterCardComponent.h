@@ -124,6 +124,13 @@ private:
     bool isInHeader (juce::Point<float> pos) const;
     void renderHeaderImage (const HeaderImageKey& key, int controlLeftInBody);
 
+    // The steps of paint, in drawing order.
+    void paintShadowAndBody (juce::Graphics&, juce::Rectangle<float> body);
+    void paintHeader (juce::Graphics&, juce::Rectangle<float> body, float headerBand, bool undockShown,
+                      juce::Rectangle<int> controlBounds);
+    void paintUndockMark (juce::Graphics&, juce::Rectangle<float> body, bool undockShown);
+    void paintResizeGrip (juce::Graphics&, juce::Rectangle<float> body);
+
     int headerRenderCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterCardComponent)

@@ -4,6 +4,7 @@
 #include "audio_doctor/figures/FigureStyleFlags.h"
 #include "audio_doctor/figures/LayerFitFigure.h"
 #include "audio_doctor/figures/LayerFitSpatialViews.h"
+#include "audio_doctor/figures/LayerFitSupport.h"
 
 #include <gtest/gtest.h>
 
