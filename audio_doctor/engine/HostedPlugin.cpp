@@ -385,6 +385,18 @@ bool isVst3Bundle (const juce::File& file)
     return file.getFileExtension().toLowerCase() == ".vst3";
 }
 
+bool checkVst3BundlePath (const juce::File& bundle, const juce::String& pathText, juce::String& error)
+{
+    if (bundle.getFullPathName().isEmpty() || ! isVst3Bundle (bundle))
+    {
+        error = "Plug-in path is not a .vst3 bundle: " + pathText;
+        return false;
+    }
+
+    error = {};
+    return true;
+}
+
 juce::File defaultVst3Folder()
 {
     const auto folder = platform::SpecialFolders::defaultVst3Folder();

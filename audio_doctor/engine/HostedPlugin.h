@@ -99,6 +99,11 @@ private:
 /** True when the file's extension, lower-cased, is ".vst3" (the name alone is checked). */
 bool isVst3Bundle (const juce::File& file);
 
+/** Loading a plug-in runs its code, so a path that a job, a project or a chooser names must be a
+    ".vst3" bundle: anything else is refused before the format scans (and so loads) it, with
+    "Plug-in path is not a .vst3 bundle: " and the path text as given. */
+bool checkVst3BundlePath (const juce::File& bundle, const juce::String& pathText, juce::String& error);
+
 /** The first existing system or user VST3 folder, else the user's home folder. */
 juce::File defaultVst3Folder();
 

@@ -509,4 +509,25 @@ LayerFitResult analyseLayerFit (const std::array<const Asset*, 3>& stems, const 
     return result;
 }
 
+juce::String autoBounceSampleRateNote (const std::array<const Asset*, 3>& stems)
+{
+    double reference = 0.0;
+    for (const auto* asset : stems)
+    {
+        if (asset == nullptr || asset->buffer.getNumSamples() == 0)
+            continue;
+        if (reference <= 0.0)
+        {
+            if (asset->sampleRate > 0.0)
+                reference = asset->sampleRate;
+        }
+        else if (std::abs (asset->sampleRate - reference) > 0.5)
+        {
+            return "Auto Bounce note: selected stems have different sample rates; analysis resamples to the first "
+                   "valid stem sample rate before summing.";
+        }
+    }
+    return {};
+}
+
 } // namespace veldranix::audio_doctor

@@ -19,4 +19,9 @@ namespace veldranix::audio_doctor
     input gives a result without cells whose summary is not valid. */
 LayerFitResult analyseLayerFit (const std::array<const Asset*, 3>& stems, const Asset* bounce, LayerFitSettings settings);
 
+/** The note an automatic bounce carries when the stems that hold audio have different sample
+    rates (the analysis then resamples them to the first valid stem's rate before summing);
+    empty when they agree. Missing and empty stems are skipped. */
+juce::String autoBounceSampleRateNote (const std::array<const Asset*, 3>& stems);
+
 } // namespace veldranix::audio_doctor

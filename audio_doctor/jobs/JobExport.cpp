@@ -1,6 +1,7 @@
 #include "audio_doctor/jobs/JobExport.h"
 
 #include "audio_doctor/engine/FileNames.h"
+#include "audio_doctor/export/PluginSlotFigureInfo.h"
 #include "audio_doctor/figures/FigureRenderer.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "audio_doctor/jobs/JobAppendixTable.h"
@@ -119,22 +120,6 @@ FigureKind figureKindForName (const juce::String& name)
     return spectrumOverlay;
 }
 
-PluginFigureInfo jobPluginFigureInfo (const HostedPlugin& plugin, const JobPluginRecord& record)
-{
-    PluginFigureInfo info;
-    if (! plugin.loaded)
-        return info;
-
-    info.loaded = true;
-    info.name = plugin.description.name;
-    info.format = plugin.description.pluginFormatName;
-    info.latencySamples = record.latencySamples;
-    info.tailSeconds = record.tailSeconds;
-    for (const auto& changed : plugin.changedParameters)
-        info.parameters.push_back ({ changed.name, changed.displayValue, changed.normalizedValue });
-    return info;
-}
-
 juce::String layerFitFigureTypeForView (const juce::String& view, const juce::String& settingsFigureType)
 {
     const auto v = jobOptionForm (view);
@@ -161,7 +146,8 @@ FigureSnapshot AudioDoctorJobRunner::buildViewSnapshot (const juce::String& view
     {
         snapshot.displayAssets[i] = assetForSlot (displaySlots[i]);
         snapshot.displayLabels[i] = slotTokenLabel (displaySlots[i]);
-        snapshot.pluginInfo[i] = jobPluginFigureInfo (plugins[i], pluginRecords[i]);
+        snapshot.pluginInfo[i] = pluginSlotFigureInfo (plugins[i], pluginRecords[i].latencySamples,
+                                                      pluginRecords[i].tailSeconds);
     }
 
     snapshot.kind = figureKindForName (viewName);

@@ -26,8 +26,6 @@ int exportFigureHeight (const juce::var& job);
 /** The figure kind a view name draws: the thesis template kind table first, then keyword rules. */
 FigureKind figureKindForName (const juce::String& name);
 
-/** What a figure shows of one plug-in slot. */
-PluginFigureInfo jobPluginFigureInfo (const HostedPlugin& plugin, const JobPluginRecord& record);
 
 /** The layer-fit figure type that a view's CSV set uses, or the empty text when the view is
     no layer-fit view. */

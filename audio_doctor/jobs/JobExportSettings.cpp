@@ -1,5 +1,6 @@
 #include "audio_doctor/jobs/JobExportSettings.h"
 
+#include "audio_doctor/export/FigureTimeWindow.h"
 #include "audio_doctor/figures/TerrainCamera.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "audio_doctor/jobs/JobExport.h"
@@ -35,19 +36,6 @@ juce::var analysisSettingsToVar()
                     "density, colour follows L-C-R position (blue/green=left, yellow=center, red/pink=right), while "
                     "width/spread derives from L/R balance, Side/Mid ratio, and correlation.");
     return juce::var (o.get());
-}
-
-JobTimeWindow computeJobTimeWindow (float p, float longest, double sampleRate)
-{
-    longest = juce::jmax (longest, 0.001f);
-    const auto rate = static_cast<float> (sampleRate);
-    const float half = 0.5f * juce::jlimit (0.08f, 0.42f, longest * 0.085f);
-
-    JobTimeWindow w;
-    w.start = (p - half < 0.0f) ? 0.0f : juce::jmin (longest, p - half);
-    w.end = (w.start + 0.001f > p + half) ? w.start + 0.001f : juce::jmin (longest, p + half);
-    w.analysisEnd = juce::jmin (longest, w.end + 1024.0f / rate);
-    return w;
 }
 
 juce::var AudioDoctorJobRunner::exportSettingsToVar() const
@@ -86,7 +74,7 @@ juce::var AudioDoctorJobRunner::exportSettingsToVar() const
         if (rate <= 0.0)
             rate = 48000.0;
 
-        const auto w = computeJobTimeWindow (position, longest, rate);
+        const auto w = computeFigureTimeWindow (position, longest, rate);
         o->setProperty ("spatialTimePositionSeconds", static_cast<double> (position));
         o->setProperty ("displayTimeStartSeconds", static_cast<double> (w.start));
         o->setProperty ("displayTimeEndSeconds", static_cast<double> (w.end));

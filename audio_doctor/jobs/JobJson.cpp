@@ -7,89 +7,6 @@
 namespace veldranix::audio_doctor
 {
 
-juce::var jobJsonValue (const juce::var& object, const juce::String& key)
-{
-    if (auto* dynamic = object.getDynamicObject())
-    {
-        const juce::Identifier id (key.isEmpty() ? juce::String ("_") : key);
-        if (key.isNotEmpty() && dynamic->hasProperty (id))
-            return dynamic->getProperty (id);
-    }
-
-    return {};
-}
-
-bool jobJsonHas (const juce::var& object, const juce::String& key)
-{
-    const auto value = jobJsonValue (object, key);
-    return ! value.isVoid() && ! value.isUndefined();
-}
-
-juce::String jobJsonString (const juce::var& object, const juce::String& key, const juce::String& fallback)
-{
-    const auto value = jobJsonValue (object, key);
-    if (value.isVoid() || value.isUndefined())
-        return fallback;
-
-    return value.toString();
-}
-
-double jobVarToDouble (const juce::var& value)
-{
-    if (value.isString())
-        return value.toString().getDoubleValue();
-
-    if (value.isBool())
-        return static_cast<bool> (value) ? 1.0 : 0.0;
-
-    if (value.isInt() || value.isInt64() || value.isDouble())
-        return static_cast<double> (value);
-
-    return 0.0;
-}
-
-double jobJsonDouble (const juce::var& object, const juce::String& key, double fallback)
-{
-    const auto value = jobJsonValue (object, key);
-    if (value.isVoid() || value.isUndefined())
-        return fallback;
-
-    return jobVarToDouble (value);
-}
-
-bool jobVarToFlag (const juce::var& value)
-{
-    if (value.isBool())
-        return static_cast<bool> (value);
-
-    if (value.isInt() || value.isInt64() || value.isDouble())
-    {
-        const auto number = static_cast<double> (value);
-        return number != 0.0 && ! std::isnan (number);
-    }
-
-    if (value.isString())
-    {
-        const auto text = value.toString().trim().toLowerCase();
-        if (text == "true" || text == "yes")
-            return true;
-
-        // The integer value of a text: its leading integer digits.
-        return text.getLargeIntValue() != 0;
-    }
-
-    return false;
-}
-
-bool jobJsonFlag (const juce::var& object, const juce::String& key, bool fallback)
-{
-    const auto value = jobJsonValue (object, key);
-    if (value.isVoid() || value.isUndefined())
-        return fallback;
-
-    return jobVarToFlag (value);
-}
-
 bool isNumericJobValue (const juce::var& value)
 {
     if (value.isVoid() || value.isUndefined())
@@ -114,34 +31,6 @@ bool isNumericJobValue (const juce::var& value)
     std::strtod (text.c_str(), &end);
     return end != nullptr && *end == '\0';
 }
-
-int clampToInt (double value, int lo, int hi, int fallback)
-{
-    if (std::isnan (value))
-        return fallback;
-
-    if (value <= static_cast<double> (lo))
-        return lo;
-
-    if (value >= static_cast<double> (hi))
-        return hi;
-
-    return static_cast<int> (value);
-}
-
-float toJobFloat (double value)
-{
-    constexpr double largest = static_cast<double> (std::numeric_limits<float>::max());
-    if (std::isnan (value) || std::isinf (value))
-        return static_cast<float> (value);
-    return static_cast<float> (juce::jlimit (-largest, largest, value));
-}
-
-int truncateToInt (double value)
-{
-    return clampToInt (value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0);
-}
-
 
 juce::String jobTimeStamp (const juce::Time& time)
 {

@@ -1,51 +1,35 @@
 #pragma once
 
+#include "audio_doctor/export/JsonValues.h"
+
 #include <juce_core/juce_core.h>
 
 namespace veldranix::audio_doctor
 {
 
-/** The property of that key when the value is a JSON object that has it; a void value
-    otherwise (also for arrays, which pass the object test but have no keys). */
-juce::var jobJsonValue (const juce::var& object, const juce::String& key);
-
-/** True when the object holds the key with a value other than null. */
-bool jobJsonHas (const juce::var& object, const juce::String& key);
-
-/** The property as text (numbers as their decimal text, true/false as "1"/"0"); the fallback
-    when it is absent or null. An empty string is returned as it is. */
-juce::String jobJsonString (const juce::var& object, const juce::String& key, const juce::String& fallback);
-
-/** The property as a number (text gives its leading number, else 0; true gives 1); the
-    fallback when it is absent or null. */
-double jobJsonDouble (const juce::var& object, const juce::String& key, double fallback);
-
-/** The property as a flag (see jobVarToFlag); the fallback when absent or null. */
-bool jobJsonFlag (const juce::var& object, const juce::String& key, bool fallback);
-
-/** A value as a number by the framework's conversion. */
-double jobVarToDouble (const juce::var& value);
-
-/** A value as a flag: true for true, a non-zero number, or text that reads "true" or "yes"
-    (any case, surrounding blanks ignored) or whose integer value is not zero. */
-bool jobVarToFlag (const juce::var& value);
+// The job's readers use the shared JSON getters under the job's names.
+inline juce::var jobJsonValue (const juce::var& object, const juce::String& key)  { return jsonValue (object, key); }
+inline bool jobJsonHas (const juce::var& object, const juce::String& key)        { return jsonHas (object, key); }
+inline juce::String jobJsonString (const juce::var& object, const juce::String& key, const juce::String& fallback)
+{
+    return jsonString (object, key, fallback);
+}
+inline double jobJsonDouble (const juce::var& object, const juce::String& key, double fallback)
+{
+    return jsonDouble (object, key, fallback);
+}
+inline bool jobJsonFlag (const juce::var& object, const juce::String& key, bool fallback)
+{
+    return jsonFlag (object, key, fallback);
+}
+inline double jobVarToDouble (const juce::var& value)  { return varToDouble (value); }
+inline bool jobVarToFlag (const juce::var& value)      { return varToFlag (value); }
+inline float toJobFloat (double value)                 { return toClampedFloat (value); }
 
 /** A value that can stand where the job needs a number: a number, a boolean, or a text that
     holds exactly one decimal number (surrounding blanks allowed). Null/void count as absent
     and are accepted too. */
 bool isNumericJobValue (const juce::var& value);
-
-/** A real limited to lo..hi before it becomes an integer, so that out-of-range, infinite and
-    not-a-number values never reach an undefined conversion. Not-a-number gives the fallback. */
-int clampToInt (double value, int lo, int hi, int fallback);
-
-/** A real as a 32-bit float, limited to the float range first (infinities stay infinite,
-    so that no finite double outside the float range reaches an undefined conversion). */
-float toJobFloat (double value);
-
-/** A real cut toward zero and limited to the 32-bit range (not-a-number gives 0). */
-int truncateToInt (double value);
-
 
 /** Local time as "%Y%m%d_%H%M%S". */
 juce::String jobTimeStamp (const juce::Time& time);

@@ -25,11 +25,6 @@ namespace
     }
 } // namespace
 
-float layerFitCrystalHalfWindow (float integrationTimeMs)
-{
-    return 0.5f * std::max (integrationTimeMs * 0.001f * 1.6f, 0.08f);
-}
-
 void layerFitFusionToVar (juce::DynamicObject& target, const LayerFitSettings& settings,
                           const std::array<juce::String, 3>& stems, const juce::String& bounce,
                           const juce::String& note, double sampleRate, float timePositionSeconds,

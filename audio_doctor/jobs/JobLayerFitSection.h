@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_doctor/engine/LayerFitSettings.h"
+#include "audio_doctor/export/FigureTimeWindow.h"
 
 #include <juce_core/juce_core.h>
 
@@ -16,8 +17,5 @@ void layerFitFusionToVar (juce::DynamicObject& target, const LayerFitSettings& s
                           const juce::String& note, double sampleRate, float timePositionSeconds,
                           int terrainCamera, float yaw, float pitch);
 
-/** Half the width of a crystal's time window in seconds: 1.6 integration times wide, at least
-    0.08 s, computed in single precision. */
-float layerFitCrystalHalfWindow (float integrationTimeMs);
 
 } // namespace veldranix::audio_doctor

@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/ContentHash.h"
 #include "audio_doctor/engine/DryWetComparison.h"
+#include "audio_doctor/engine/RenderInput.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "audio_doctor/jobs/JobJson.h"
 #include "audio_doctor/jobs/JobViewOptions.h"
@@ -108,18 +109,6 @@ juce::String jobPluginPathText (const juce::var& slotObject)
     if (jobJsonHas (slotObject, "path"))
         return jobJsonString (slotObject, "path", {});
     return jobJsonString (slotObject, "plugin_id_or_path", {});
-}
-
-bool checkJobPluginBundle (const juce::File& bundle, const juce::String& pathText, juce::String& error)
-{
-    if (bundle.getFullPathName().isEmpty() || ! isVst3Bundle (bundle))
-    {
-        error = "Plug-in path is not a .vst3 bundle: " + pathText;
-        return false;
-    }
-
-    error = {};
-    return true;
 }
 
 bool isBeamPresetFile (const juce::var& slotObject, const juce::File& stateFile)
@@ -310,64 +299,6 @@ bool jobRendersPluginSlot (const juce::var& job, const juce::String& pluginKey)
            || normaliseSlotToken (slot) == wetKeyForPluginKey (pluginKey);
 }
 
-bool buildRenderInput (const juce::String& wetKey, const juce::StringArray& keys,
-                       const std::vector<const Asset*>& sources, std::unique_ptr<Asset>& input,
-                       juce::String& cause)
-{
-    input.reset();
-
-    if (sources.empty())
-    {
-        cause = "No available dry input for " + slotTokenLabel (wetKey);
-        return false;
-    }
-
-    if (sources.size() == 1)
-    {
-        input = std::make_unique<Asset> (*sources.front());
-        cause = {};
-        return true;
-    }
-
-    const auto firstRate = sources.front()->sampleRate;
-    int length = 0;
-    for (const auto* source : sources)
-    {
-        if (! (std::abs (source->sampleRate - firstRate) <= 1.0))
-        {
-            cause = "Multi-input render currently requires matching sample rates.";
-            return false;
-        }
-        length = juce::jmax (length, source->buffer.getNumSamples());
-    }
-
-    const auto joined = keys.joinIntoString ("+");
-    auto mix = std::make_unique<Asset>();
-    mix->name = slotTokenLabel (wetKey) + " mixed input " + joined;
-    mix->sourcePath = "mixed:" + joined;
-    mix->sampleRate = firstRate;
-    mix->buffer.setSize (2, length);
-    mix->buffer.clear();
-
-    const auto gain = 1.0f / (float) sources.size();
-    for (const auto* source : sources)
-    {
-        const auto& audio = source->buffer;
-        const auto channels = audio.getNumChannels();
-        const auto samples = audio.getNumSamples();
-        if (channels <= 0 || samples <= 0)
-            continue;
-
-        mix->buffer.addFrom (0, 0, audio, 0, 0, samples, gain);
-        mix->buffer.addFrom (1, 0, audio, channels > 1 ? 1 : 0, 0, samples, gain);
-    }
-
-    mix->analyse();
-    input = std::move (mix);
-    cause = {};
-    return true;
-}
-
 //==============================================================================
 bool AudioDoctorJobRunner::loadPlugins()
 {
@@ -405,7 +336,7 @@ bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin&
     // 3.
     juce::String message;
     const auto bundle = resolveJobPath (pathText, true);
-    if (! checkJobPluginBundle (bundle, pathText, message) || ! plugin.loadFromFile (bundle, message))
+    if (! checkVst3BundlePath (bundle, pathText, message) || ! plugin.loadFromFile (bundle, message))
     {
         setError ("Load " + key + " failed: " + message);
         return false;

@@ -29,10 +29,6 @@ juce::String wetKeyForPluginKey (const juce::String& pluginKey);
     or null; empty when neither is given. */
 juce::String jobPluginPathText (const juce::var& slotObject);
 
-/** A job names plug-in code to load, so the path must be a ".vst3" bundle: anything else is
-    refused before the format scans (and so loads) it. */
-bool checkJobPluginBundle (const juce::File& bundle, const juce::String& pathText, juce::String& error);
-
 /** The preset files of one third-party plug-in family that hold no raw plug-in state. */
 bool isBeamPresetFile (const juce::var& slotObject, const juce::File& stateFile);
 
@@ -64,12 +60,5 @@ constexpr double maximumJobTailSeconds = 60.0;
 
 /** Whether "render"."slot" lets the plug-in slot ("pluginA" ...) render. */
 bool jobRendersPluginSlot (const juce::var& job, const juce::String& pluginKey);
-
-/** The render input of a WET slot from its routed DRY sources (keys and assets in routing
-    order, empty slots left out): a copy of a single source, or the sources summed at equal
-    gain into a new stereo asset. False with the cause when there is none or the rates differ. */
-bool buildRenderInput (const juce::String& wetKey, const juce::StringArray& keys,
-                       const std::vector<const Asset*>& sources, std::unique_ptr<Asset>& input,
-                       juce::String& cause);
 
 } // namespace veldranix::audio_doctor

@@ -1,5 +1,6 @@
 #include "audio_doctor/jobs/JobViewOptions.h"
 
+#include "audio_doctor/engine/LayerFitAnalysis.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "audio_doctor/jobs/JobJson.h"
 
@@ -435,24 +436,7 @@ juce::String AudioDoctorJobRunner::autoBounceNote (const std::array<juce::String
     if (bounce.isNotEmpty())
         return {};
 
-    double reference = 0.0;
-    for (const auto& stem : stems)
-    {
-        const auto* asset = assetForSlot (stem);
-        if (asset == nullptr || asset->buffer.getNumSamples() == 0)
-            continue;
-        if (reference <= 0.0)
-        {
-            if (asset->sampleRate > 0.0)
-                reference = asset->sampleRate;
-        }
-        else if (std::abs (asset->sampleRate - reference) > 0.5)
-        {
-            return "Auto Bounce note: selected stems have different sample rates; analysis resamples to the first "
-                   "valid stem sample rate before summing.";
-        }
-    }
-    return {};
+    return autoBounceSampleRateNote ({ assetForSlot (stems[0]), assetForSlot (stems[1]), assetForSlot (stems[2]) });
 }
 
 } // namespace veldranix::audio_doctor

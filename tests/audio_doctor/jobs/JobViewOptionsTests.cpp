@@ -2,6 +2,7 @@
 
 #include "JobTestSupport.h"
 
+#include "audio_doctor/export/FigureTimeWindow.h"
 #include "audio_doctor/jobs/JobExport.h"
 #include "audio_doctor/jobs/JobExportSettings.h"
 #include "audio_doctor/jobs/JobViewOptions.h"
@@ -225,12 +226,12 @@ TEST (JobViewOptions, ExportSettingsDefaultsAndTimeWindow)
     EXPECT_EQ (t["palette"].toString(), "academic_light");
 
     // 10 s at 48 kHz, position 0: half = 0.21; analysis end 0.21 + 1024 / 48000.
-    auto w = computeJobTimeWindow (0.0f, 10.0f, 48000.0);
+    auto w = computeFigureTimeWindow (0.0f, 10.0f, 48000.0);
     EXPECT_FLOAT_EQ (w.start, 0.0f);
     EXPECT_FLOAT_EQ (w.end, 0.21f);
     EXPECT_NEAR (w.analysisEnd, 0.2313333, 1e-5);
     // Beyond the longest source: start = end = longest.
-    w = computeJobTimeWindow (50.0f, 10.0f, 48000.0);
+    w = computeFigureTimeWindow (50.0f, 10.0f, 48000.0);
     EXPECT_FLOAT_EQ (w.start, 10.0f);
     EXPECT_FLOAT_EQ (w.end, 10.0f);
     EXPECT_FLOAT_EQ (w.analysisEnd, 10.0f);

@@ -1,6 +1,7 @@
 // The pure steps of a job's plug-in slots: routing, state sources, the tail, slot selection
 // and the render input, without hosting any plug-in.
 #include "audio_doctor/engine/ContentHash.h"
+#include "audio_doctor/engine/RenderInput.h"
 #include "audio_doctor/jobs/JobPlugins.h"
 #include "tests/audio_doctor/jobs/plugins/JobPluginTestSupport.h"
 
@@ -75,13 +76,13 @@ TEST (JobPluginRender, SlotSelectionAndPaths)
     EXPECT_EQ (wetKeyForPluginKey ("pluginC"), "wetC");
 
     juce::String error;
-    EXPECT_TRUE (checkJobPluginBundle (juce::File ("/usr/lib/vst3/ZamVerb.VST3"), "x", error));
+    EXPECT_TRUE (checkVst3BundlePath (juce::File ("/usr/lib/vst3/ZamVerb.VST3"), "x", error));
     for (const auto* path : { "/usr/lib/libc.so.6", "/tmp/plugin.vst3.so", "/usr/lib/vst3" })
     {
-        EXPECT_FALSE (checkJobPluginBundle (juce::File (path), path, error)) << path;
+        EXPECT_FALSE (checkVst3BundlePath (juce::File (path), path, error)) << path;
         EXPECT_EQ (error, "Plug-in path is not a .vst3 bundle: " + juce::String (path));
     }
-    EXPECT_FALSE (checkJobPluginBundle (juce::File(), "", error));
+    EXPECT_FALSE (checkVst3BundlePath (juce::File(), "", error));
 }
 
 TEST (JobPluginRender, TailSeconds)
