@@ -1,5 +1,6 @@
 #include "audio_doctor/engine/SignalGenerator.h"
 
+#include "audio_doctor/engine/PinkNoiseFilter.h"
 #include "audio_doctor/engine/TestSignalRandom.h"
 
 #include <algorithm>
@@ -521,13 +522,18 @@ Asset generateNoise (bool pink, double sampleRate, double seconds, double levelD
     auto* out = asset.buffer.getWritePointer (0);
     if (pink)
     {
-        // A single first-order low-pass stage over white draws.
-        float p = 0.0f;
+        // White draws shaped to -3 dB per octave, then scaled so that the peak sits at the
+        // requested level, as white noise's does: nothing clips.
+        PinkNoiseFilter filter (sampleRate);
+        float peak = 0.0f;
         for (int i = 0; i < n; ++i)
         {
-            p = basicDraw (random) * 0.099046f + p * 0.99765f;
-            out[i] = clampUnit (gain * p);
+            out[i] = static_cast<float> (filter.process (basicDraw (random)));
+            peak = std::max (peak, std::abs (out[i]));
         }
+        const double scale = peak > 0.0f ? static_cast<double> (gain) / static_cast<double> (peak) : 0.0;
+        for (int i = 0; i < n; ++i)
+            out[i] = clampUnit (static_cast<float> (static_cast<double> (out[i]) * scale));
     }
     else
     {

@@ -1,6 +1,8 @@
+#include "audio_doctor/engine/PinkNoiseFilter.h"
 #include "audio_doctor/engine/SignalGenerator.h"
 #include "audio_doctor/engine/TestSignalRandom.h"
 
+#include "EngineTestSupport.h"
 #include "SignalTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -329,39 +331,98 @@ TEST (SignalGenerator, WhiteNoiseLevelAndFlatness)
     EXPECT_NEAR (10.0 * std::log10 (low / high), 0.0, 1.0);
 }
 
-TEST (SignalGenerator, PinkNoiseFollowsItsFirstOrderSlope)
+TEST (SignalGenerator, PinkNoiseFallsThreeDbPerOctaveAtItsLevelWithoutClipping)
 {
-    auto s = specOf ("pink_noise");
-    s.seconds = 10;
-    const auto a = generateSignal (s);
-    EXPECT_EQ (a.name, "pink_noise thesis_default");
-    const auto* x = a.buffer.getReadPointer (0);
-    const int n = a.buffer.getNumSamples();
+    // numpy's Welch density of 20 s of generated pink noise: the least-squares slope over
+    // third-octave bands from 40 Hz to 16 kHz and the slope of every octave between them.
+    const auto script = R"PY(
+import sys, numpy as np
+from scipy import signal
+x = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)
+f, p = signal.welch(x, fs=48000, nperseg=32768)
+centres = 40 * 2 ** (np.arange(0, 28) / 3)
+centres = centres[centres * 2 ** (1 / 6) <= 16000]
+levels = np.array([10 * np.log10(np.mean(p[(f >= c * 2 ** (-1 / 6)) & (f < c * 2 ** (1 / 6))])) for c in centres])
+slope = np.polyfit(np.log2(centres), levels, 1)[0]
+octaves = levels[3:] - levels[:-3]
+print(slope, octaves.min(), octaves.max())
+)PY";
 
-    // The one-pole low-pass y = 0.099046 u + 0.99765 y[-1] has |H|^2 = c^2 / |1 - a e^-jw|^2.
-    auto response = [] (double hz)
+    engine_test::ScratchFolder scratch;
+    for (const double levelDb : { -6.0, 0.0 })
     {
-        const double w = 2.0 * juce::MathConstants<double>::pi * hz / 48000.0;
-        const double a = 0.99765;
-        return 1.0 / ((1.0 - a * std::cos (w)) * (1.0 - a * std::cos (w)) + a * a * std::sin (w) * std::sin (w));
-    };
+        auto s = specOf ("pink_noise");
+        s.seconds = 20;
+        s.levelDb = levelDb;
+        const auto a = generateSignal (s);
+        EXPECT_EQ (a.name, "pink_noise thesis_default");
+        const auto* x = a.buffer.getReadPointer (0);
+        const int n = a.buffer.getNumSamples();
+        ASSERT_EQ (n, 960000);
+        EXPECT_TRUE (channelsEqual (a.buffer, 0, 1));
 
-    auto bandPower = [&] (double hz)
-    {
-        double p = 0.0;
-        for (int k = -2; k <= 2; ++k)
-            p += averagedPowerAt (x, n, 4096, hz + k * 48000.0 / 4096.0, 48000.0);
-        return p;
-    };
+        // The peak is the requested level, as white noise's is; nothing reaches full scale
+        // below 0 dBFS and nothing is held at it (clipped) at 0 dBFS.
+        const float gain = (float) std::pow (10.0, levelDb / 20.0);
+        EXPECT_FLOAT_EQ ((float) peak (x, 0, n), gain) << levelDb;
+        int atPeak = 0;
+        for (int i = 0; i < n; ++i)
+            atPeak += std::abs (x[i]) >= gain ? 1 : 0;
+        EXPECT_LE (atPeak, 2) << levelDb;
 
-    for (auto [f1, f2] : { std::pair { 250.0, 1000.0 }, std::pair { 1000.0, 4000.0 }, std::pair { 500.0, 8000.0 } })
-    {
-        const double measured = 10.0 * std::log10 (bandPower (f1) / bandPower (f2));
-        const double expected = 10.0 * std::log10 (response (f1) / response (f2));
-        EXPECT_NEAR (measured, expected, 1.0) << f1 << " vs " << f2;
+        if (levelDb < 0.0)
+        {
+            const auto file = scratch.file ("pink.f32");
+            ASSERT_TRUE (engine_test::writeRawFloats (file, a.buffer));
+            bool ok = false;
+            const auto output = engine_test::runPython (script, { file.getFullPathName() }, ok);
+            ASSERT_TRUE (ok) << output;
+            const auto v = juce::StringArray::fromTokens (output.trim(), " ", "");
+            ASSERT_EQ (v.size(), 3) << output;
+            EXPECT_NEAR (v[0].getDoubleValue(), -3.0, 0.2) << output;   // fitted dB per octave
+            EXPECT_GE (v[1].getDoubleValue(), -3.5) << output;          // steepest octave
+            EXPECT_LE (v[2].getDoubleValue(), -2.5) << output;          // flattest octave
+        }
     }
-    // About 6 dB per octave above the corner near 18 Hz.
-    EXPECT_NEAR (10.0 * std::log10 (bandPower (1000.0) / bandPower (4000.0)), 12.0, 1.0);
+}
+
+TEST (PinkNoiseFilter, ResponseFallsThreeDbPerOctaveAtEveryRate)
+{
+    // The filter's impulse response, transformed by numpy: every octave from 40 Hz to 16 kHz
+    // (or to 0.45 of the rate, whichever is lower) within 0.5 dB of -3 dB.
+    const auto script = R"PY(
+import sys, numpy as np
+h = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)
+fs = float(sys.argv[2])
+H = np.abs(np.fft.rfft(h))
+f = np.fft.rfftfreq(len(h), 1 / fs)
+top = min(16000, 0.45 * fs)
+lows = 40 * 2 ** (np.arange(0, 200) / 12)
+lows = lows[lows * 2 <= top]
+level = lambda hz: 20 * np.log10(np.interp(hz, f, H))
+steps = np.array([level(2 * lo) - level(lo) for lo in lows])
+print(steps.min(), steps.max())
+)PY";
+
+    engine_test::ScratchFolder scratch;
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0, 384000.0 })
+    {
+        // Long enough for the lowest section to decay: 2^20 samples at every rate.
+        PinkNoiseFilter filter (rate);
+        juce::AudioBuffer<float> impulse (1, 1 << 20);
+        for (int i = 0; i < impulse.getNumSamples(); ++i)
+            impulse.setSample (0, i, (float) filter.process (i == 0 ? 1.0 : 0.0));
+
+        const auto file = scratch.file ("pink_ir.f32");
+        ASSERT_TRUE (engine_test::writeRawFloats (file, impulse));
+        bool ok = false;
+        const auto output = engine_test::runPython (script, { file.getFullPathName(), juce::String (rate) }, ok);
+        ASSERT_TRUE (ok) << output;
+        const auto v = juce::StringArray::fromTokens (output.trim(), " ", "");
+        ASSERT_EQ (v.size(), 2) << output;
+        EXPECT_GE (v[0].getDoubleValue(), -3.5) << rate << ": " << output;
+        EXPECT_LE (v[1].getDoubleValue(), -2.5) << rate << ": " << output;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
