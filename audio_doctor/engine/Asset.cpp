@@ -56,8 +56,9 @@ void Asset::analyse()
     rmsEnvelope = mono::rmsEnvelope (x, length, sampleRate, 50.0);
     reverbSpace = mono::reverbMetrics (x, length, buffer, sampleRate, onset, energyDecay);
     dynamics = mono::dynamicsMetrics (x, length, sampleRate, onset, rmsEnvelope);
-    spectrum = mono::averageSpectrum (x, length, sampleRate, 14);
-    spectrumPeaks = findSpectrumPeaks (spectrum);
+    const auto spectrumBins = mono::averageSpectrumBins (x, length, sampleRate, 14);
+    spectrum = spectrumCurve (spectrumBins);
+    spectrumPeaks = findSpectrumPeaks (spectrum, spectrumBins);
     harmonicPeaks = selectHarmonicPeaks (spectrumPeaks);
     spectrograms = mono::spectrogramImages (x, length, sampleRate, { true, true, true });
     spatialHeatmap = buffer.getNumChannels() > 0 ? mono::spatialHeatmap (buffer, sampleRate, 1536, onset)

@@ -9,6 +9,7 @@
 #include "audio_doctor/engine/DynamicsMetrics.h"
 #include "audio_doctor/engine/ReverbSpaceMetrics.h"
 #include "audio_doctor/engine/SpatialHeatmap.h"
+#include "audio_doctor/engine/SpectrumBins.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
@@ -39,6 +40,9 @@ ReverbSpaceMetrics reverbMetrics (const float* x, std::int64_t length, const juc
 
 DynamicsMetrics dynamicsMetrics (const float* x, std::int64_t length, double sampleRate, std::int64_t onset,
                                  const std::vector<CurvePoint>& rmsEnvelope);
+
+/** The averaged bins behind the spectrum (empty when the audio is shorter than the FFT). */
+SpectrumBins averageSpectrumBins (const float* x, std::int64_t length, double sampleRate, int fftOrder);
 
 std::vector<CurvePoint> averageSpectrum (const float* x, std::int64_t length, double sampleRate, int fftOrder);
 

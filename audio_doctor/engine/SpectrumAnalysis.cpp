@@ -20,23 +20,127 @@ namespace
     {
         return static_cast<float> (1200.0 * std::log2 (static_cast<double> (f) / static_cast<double> (reference)));
     }
+
+    /** Half-width in bins of the display's triangular smoothing at fractional bin t (0: none). */
+    int smoothingHalfWidth (double t)
+    {
+        const double u = std::min (0.006 * t, 18.0);
+        return u < 1.0 ? 0 : std::min (static_cast<int> (std::ceil (u)), 9);
+    }
+
+    /** Magnitude of the Hann window's transform at d bins from its centre, relative to the centre. */
+    double hannResponse (double d)
+    {
+        if (std::abs (d) < 1.0e-9)
+            return 1.0;
+        const double x = juce::MathConstants<double>::pi * d;
+        return std::sin (x) / x / (1.0 - d * d);
+    }
+
+    /** Moves a peak found on the display curve onto the unsmoothed bins: the loudest bin within
+        the reach of the curve's grid spacing and smoothing, then the Hann window's exact
+        two-bin interpolation for the frequency between bins and the level at the true peak. */
+    void measurePeakOnBins (SpectrumPeak& peak, const SpectrumBins& bins)
+    {
+        const int lastBin = bins.fftSize / 2 - 1;
+        const double binHz = bins.sampleRate / static_cast<double> (bins.fftSize);
+        const double t = static_cast<double> (peak.frequencyHz) / binHz;
+        const double gridStep = t * (std::pow (10.0, 3.0 / static_cast<double> (spectrumPoints - 1)) - 1.0);
+        const int reach = static_cast<int> (std::ceil (gridStep)) + smoothingHalfWidth (t) + 1;
+        const int lo = juce::jlimit (1, lastBin, static_cast<int> (std::floor (t)) - reach);
+        const int hi = juce::jlimit (1, lastBin, static_cast<int> (std::ceil (t)) + reach);
+
+        const auto& m = bins.magnitude;
+        int k = lo;
+        for (int b = lo + 1; b <= hi; ++b)
+            if (m[static_cast<size_t> (b)] > m[static_cast<size_t> (k)])
+                k = b;
+        const double centre = m[static_cast<size_t> (k)];
+        if (! (centre > 0.0))
+            return;
+
+        // Offset d from the loudest bin towards its louder neighbour: for a Hann window the
+        // neighbour ratio a gives d = (2a - 1) / (a + 1), 0 (a = 1/2) .. 1/2 (a = 1).
+        const double left = k > 1 ? m[static_cast<size_t> (k - 1)] : 0.0;
+        const double right = k < lastBin ? m[static_cast<size_t> (k + 1)] : 0.0;
+        const double ratio = std::max (left, right) / centre;
+        double d = juce::jlimit (0.0, 0.5, (2.0 * ratio - 1.0) / (ratio + 1.0));
+        if (left > right)
+            d = -d;
+
+        peak.frequencyHz = static_cast<float> ((static_cast<double> (k) + d) * binHz);
+        peak.dB = amplitudeToDb (static_cast<float> (centre / hannResponse (d))) + 54.0f;
+    }
+}
+
+std::vector<CurvePoint> spectrumCurve (const SpectrumBins& bins)
+{
+    std::vector<CurvePoint> curve;
+    if (bins.empty())
+        return curve;
+
+    const int n = bins.fftSize;
+    const int half = n / 2;
+    std::vector<float> level (static_cast<size_t> (half), -66.0f);
+    for (int b = 1; b < half; ++b)
+        level[static_cast<size_t> (b)] = amplitudeToDb (static_cast<float> (bins.magnitude[static_cast<size_t> (b)])) + 54.0f;
+
+    const int lastBin = half - 1;
+    auto levelAt = [&level, lastBin] (double position)
+    {
+        const double w = juce::jlimit (1.0, static_cast<double> (lastBin), position);
+        const int i0 = static_cast<int> (std::floor (w));
+        const int i1 = std::min (i0 + 1, lastBin);
+        const double frac = w - static_cast<double> (i0);
+        const double a = level[static_cast<size_t> (i0)], b = level[static_cast<size_t> (i1)];
+        return a + (b - a) * frac;
+    };
+
+    const float logLow = std::log10 (20.0f);
+    const float logHigh = std::log10 (20000.0f);
+    curve.reserve (spectrumPoints);
+    for (int i = 0; i < spectrumPoints; ++i)
+    {
+        const float f = std::pow (10.0f, logLow + static_cast<float> (i) * (logHigh - logLow) / static_cast<float> (spectrumPoints - 1));
+        const double t = static_cast<double> (f) * static_cast<double> (n) / bins.sampleRate;
+        const int h = smoothingHalfWidth (t);
+        double value;
+        if (h == 0)
+        {
+            value = levelAt (t);
+        }
+        else
+        {
+            const double uLimited = std::min (0.006 * t, 18.0);
+            double weightSum = 0.0, sum = 0.0;
+            for (int j = -h; j <= h; ++j)
+            {
+                const double weight = std::max (0.0, 1.0 - std::abs (static_cast<double> (j)) / (uLimited + 0.0001));
+                sum += weight * levelAt (t + j);
+                weightSum += weight;
+            }
+            value = sum / std::max (weightSum, 0.0001);
+        }
+        curve.push_back ({ f, static_cast<float> (value) });
+    }
+    return curve;
 }
 
 namespace mono
 {
 
-std::vector<CurvePoint> averageSpectrum (const float* x, std::int64_t length, double sampleRate, int fftOrder)
+SpectrumBins averageSpectrumBins (const float* x, std::int64_t length, double sampleRate, int fftOrder)
 {
-    std::vector<CurvePoint> curve;
+    SpectrumBins bins;
     int order = fftOrder;
     while (order > 11 && length < (std::int64_t (1) << order))
         --order;
     if (order < 2 || order > 24)
-        return curve;
+        return bins;
 
     const int n = 1 << order;
     if (sampleRate <= 0.0 || length < n)
-        return curve;
+        return bins;
 
     std::vector<float> window (static_cast<size_t> (n));
     juce::dsp::WindowingFunction<float>::fillWindowingTables (window.data(), static_cast<size_t> (n),
@@ -72,53 +176,19 @@ std::vector<CurvePoint> averageSpectrum (const float* x, std::int64_t length, do
         }
     }
 
-    std::vector<float> level (static_cast<size_t> (half), -66.0f);
-    for (int b = 1; b < half; ++b)
-    {
-        const double magnitude = acc[static_cast<size_t> (b)] / static_cast<double> (used) / static_cast<double> (n);
-        level[static_cast<size_t> (b)] = amplitudeToDb (static_cast<float> (magnitude)) + 54.0f;
-    }
+    for (auto& a : acc)
+        a = a / static_cast<double> (used) / static_cast<double> (n);
+    acc[0] = 0.0;
 
-    const int lastBin = half - 1;
-    auto levelAt = [&level, lastBin] (double position)
-    {
-        const double w = juce::jlimit (1.0, static_cast<double> (lastBin), position);
-        const int i0 = static_cast<int> (std::floor (w));
-        const int i1 = std::min (i0 + 1, lastBin);
-        const double frac = w - static_cast<double> (i0);
-        const double a = level[static_cast<size_t> (i0)], b = level[static_cast<size_t> (i1)];
-        return a + (b - a) * frac;
-    };
+    bins.magnitude = std::move (acc);
+    bins.sampleRate = sampleRate;
+    bins.fftSize = n;
+    return bins;
+}
 
-    const float logLow = std::log10 (20.0f);
-    const float logHigh = std::log10 (20000.0f);
-    curve.reserve (spectrumPoints);
-    for (int i = 0; i < spectrumPoints; ++i)
-    {
-        const float f = std::pow (10.0f, logLow + static_cast<float> (i) * (logHigh - logLow) / static_cast<float> (spectrumPoints - 1));
-        const double t = static_cast<double> (f) * static_cast<double> (n) / sampleRate;
-        const double u = 0.006 * t;
-        double value;
-        if (std::min (u, 18.0) < 1.0)
-        {
-            value = levelAt (t);
-        }
-        else
-        {
-            const double uLimited = std::min (u, 18.0);
-            const int h = std::min (static_cast<int> (std::ceil (uLimited)), 9);
-            double weightSum = 0.0, sum = 0.0;
-            for (int j = -h; j <= h; ++j)
-            {
-                const double weight = std::max (0.0, 1.0 - std::abs (static_cast<double> (j)) / (uLimited + 0.0001));
-                sum += weight * levelAt (t + j);
-                weightSum += weight;
-            }
-            value = sum / std::max (weightSum, 0.0001);
-        }
-        curve.push_back ({ f, static_cast<float> (value) });
-    }
-    return curve;
+std::vector<CurvePoint> averageSpectrum (const float* x, std::int64_t length, double sampleRate, int fftOrder)
+{
+    return spectrumCurve (averageSpectrumBins (x, length, sampleRate, fftOrder));
 }
 
 } // namespace mono
@@ -130,73 +200,104 @@ std::vector<CurvePoint> computeAverageSpectrum (const juce::AudioBuffer<float>& 
     return mono::averageSpectrum (x.data(), static_cast<std::int64_t> (x.size()), sampleRate, fftOrder);
 }
 
-std::vector<SpectrumPeak> findSpectrumPeaks (const std::vector<CurvePoint>& spectrum)
+namespace
 {
-    std::vector<SpectrumPeak> peaks;
-    const int count = static_cast<int> (spectrum.size());
-    if (count < 5)
-        return peaks;
-
-    float top = -120.0f;
-    for (const auto& p : spectrum)
-        top = std::max (top, p.y);
-
-    std::vector<SpectrumPeak> candidates;
-    for (int i = 2; i <= count - 3; ++i)
+    /** Points of the curve that stand out from their surroundings (the display's view of a
+        peak). With bins, each is measured on them before the level limits (within 54 dB of the
+        loudest peak, not below -96) are applied, so that the smoothing does not hide a peak. */
+    std::vector<SpectrumPeak> findCandidates (const std::vector<CurvePoint>& spectrum, const SpectrumBins* bins)
     {
-        const auto& p = spectrum[static_cast<size_t> (i)];
-        const float c = p.y;
-        if (p.x < 30.0f || p.x > 20000.0f || c < top - 54.0f || c < -96.0f)
-            continue;
-        if (! (c > spectrum[static_cast<size_t> (i - 1)].y && c > spectrum[static_cast<size_t> (i + 1)].y))
-            continue;
-        const float left = std::max (spectrum[static_cast<size_t> (std::max (i - 8, 0))].y, -120.0f);
-        const float right = spectrum[static_cast<size_t> (std::min (i + 8, count - 1))].y;
-        if (c - std::max (left, right) < 0.9f)
-            continue;
-        SpectrumPeak peak;
-        peak.frequencyHz = p.x;
-        peak.dB = c;
-        candidates.push_back (peak);
+        const int count = static_cast<int> (spectrum.size());
+        std::vector<SpectrumPeak> candidates;
+        if (count < 5)
+            return candidates;
+
+        float top = -120.0f;
+        for (const auto& p : spectrum)
+            top = std::max (top, p.y);
+
+        for (int i = 2; i <= count - 3; ++i)
+        {
+            const auto& p = spectrum[static_cast<size_t> (i)];
+            const float c = p.y;
+            if (p.x < 30.0f || p.x > 20000.0f)
+                continue;
+            if (! (c > spectrum[static_cast<size_t> (i - 1)].y && c > spectrum[static_cast<size_t> (i + 1)].y))
+                continue;
+            const float left = std::max (spectrum[static_cast<size_t> (std::max (i - 8, 0))].y, -120.0f);
+            const float right = spectrum[static_cast<size_t> (std::min (i + 8, count - 1))].y;
+            if (c - std::max (left, right) < 0.9f)
+                continue;
+            SpectrumPeak peak;
+            peak.frequencyHz = p.x;
+            peak.dB = c;
+            if (bins != nullptr)
+            {
+                measurePeakOnBins (peak, *bins);
+                top = std::max (top, peak.dB);
+            }
+            candidates.push_back (peak);
+        }
+
+        candidates.erase (std::remove_if (candidates.begin(), candidates.end(),
+                                          [top] (const SpectrumPeak& p) { return p.dB < top - 54.0f || p.dB < -96.0f; }),
+                          candidates.end());
+        return candidates;
     }
 
-    std::stable_sort (candidates.begin(), candidates.end(),
-                      [] (const SpectrumPeak& a, const SpectrumPeak& b) { return a.dB > b.dB; });
-
-    for (const auto& candidate : candidates)
+    /** Keeps the loudest candidates, at most 48 and none within 32 cents of a louder one,
+        sorts them by frequency and labels them against their fundamental. */
+    std::vector<SpectrumPeak> acceptAndLabel (std::vector<SpectrumPeak> candidates)
     {
-        if (peaks.size() >= 48)
-            break;
-        bool tooClose = false;
-        for (const auto& accepted : peaks)
+        std::vector<SpectrumPeak> peaks;
+        std::stable_sort (candidates.begin(), candidates.end(),
+                          [] (const SpectrumPeak& a, const SpectrumPeak& b) { return a.dB > b.dB; });
+
+        for (const auto& candidate : candidates)
         {
-            if (std::abs (centsBetween (candidate.frequencyHz, accepted.frequencyHz)) < 32.0f)
-            {
-                tooClose = true;
+            if (peaks.size() >= 48)
                 break;
+            bool tooClose = false;
+            for (const auto& accepted : peaks)
+            {
+                if (std::abs (centsBetween (candidate.frequencyHz, accepted.frequencyHz)) < 32.0f)
+                {
+                    tooClose = true;
+                    break;
+                }
+            }
+            if (! tooClose)
+                peaks.push_back (candidate);
+        }
+
+        std::stable_sort (peaks.begin(), peaks.end(),
+                          [] (const SpectrumPeak& a, const SpectrumPeak& b) { return a.frequencyHz < b.frequencyHz; });
+
+        const float f0 = estimateFundamental (peaks);
+        if (f0 > 0.0f)
+        {
+            for (auto& peak : peaks)
+            {
+                const double ratio = static_cast<double> (peak.frequencyHz) / static_cast<double> (f0);
+                const int n = juce::jlimit (1, 128, static_cast<int> (std::min (std::round (ratio), 1.0e6)));
+                peak.harmonicNumber = n;
+                peak.expectedHz = static_cast<float> (n) * f0;
+                peak.deltaCents = centsBetween (peak.frequencyHz, peak.expectedHz);
+                peak.nearHarmonic = std::abs (peak.deltaCents) <= 38.0f;
             }
         }
-        if (! tooClose)
-            peaks.push_back (candidate);
+        return peaks;
     }
+}
 
-    std::stable_sort (peaks.begin(), peaks.end(),
-                      [] (const SpectrumPeak& a, const SpectrumPeak& b) { return a.frequencyHz < b.frequencyHz; });
+std::vector<SpectrumPeak> findSpectrumPeaks (const std::vector<CurvePoint>& spectrum)
+{
+    return acceptAndLabel (findCandidates (spectrum, nullptr));
+}
 
-    const float f0 = estimateFundamental (peaks);
-    if (f0 > 0.0f)
-    {
-        for (auto& peak : peaks)
-        {
-            const double ratio = static_cast<double> (peak.frequencyHz) / static_cast<double> (f0);
-            const int n = juce::jlimit (1, 128, static_cast<int> (std::min (std::round (ratio), 1.0e6)));
-            peak.harmonicNumber = n;
-            peak.expectedHz = static_cast<float> (n) * f0;
-            peak.deltaCents = centsBetween (peak.frequencyHz, peak.expectedHz);
-            peak.nearHarmonic = std::abs (peak.deltaCents) <= 38.0f;
-        }
-    }
-    return peaks;
+std::vector<SpectrumPeak> findSpectrumPeaks (const std::vector<CurvePoint>& spectrum, const SpectrumBins& bins)
+{
+    return acceptAndLabel (findCandidates (spectrum, bins.empty() ? nullptr : &bins));
 }
 
 float estimateFundamental (const std::vector<SpectrumPeak>& peaks)

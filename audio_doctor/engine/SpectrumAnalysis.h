@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_doctor/engine/CurvePoint.h"
+#include "audio_doctor/engine/SpectrumBins.h"
 #include "audio_doctor/engine/SpectrumPeak.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -15,8 +16,17 @@ namespace veldranix::audio_doctor
     is above 11 and the audio is shorter than the FFT, the order is lowered. */
 std::vector<CurvePoint> computeAverageSpectrum (const juce::AudioBuffer<float>& buffer, double sampleRate, int fftOrder);
 
-/** At most 48 prominent peaks, ascending frequency, labelled against the estimated fundamental. */
+/** The display curve of averaged bins: 2200 log-spaced points from 20 Hz to 20 kHz, smoothed
+    over more bins as the frequency rises; empty when the bins are. */
+std::vector<CurvePoint> spectrumCurve (const SpectrumBins& bins);
+
+/** At most 48 prominent peaks, ascending frequency, labelled against the estimated fundamental,
+    read from the curve alone (frequencies on its grid, levels of its smoothing). */
 std::vector<SpectrumPeak> findSpectrumPeaks (const std::vector<CurvePoint>& spectrum);
+
+/** The same peaks, each measured on the unsmoothed bins behind the curve: frequency
+    interpolated between bins and level at the true peak of the Hann window's response. */
+std::vector<SpectrumPeak> findSpectrumPeaks (const std::vector<CurvePoint>& spectrum, const SpectrumBins& bins);
 
 /** Estimated fundamental in Hz (0 when there are no peaks). */
 float estimateFundamental (const std::vector<SpectrumPeak>& peaks);

@@ -185,3 +185,54 @@ TEST (Spectrum, FundamentalFallbacks)
         EXPECT_EQ (chosen[i].dB, -static_cast<float> (i + 1));
     }
 }
+
+TEST (Spectrum, PeaksOfSteadyTonesReadTheirTrueLevelAndFrequency)
+{
+    // 10 s of partials at known levels. Closed form: a sine of amplitude A reads
+    // 20 log10 (A / 2) + 54 on the spectrum's scale (Hann window summing to N, magnitude / N).
+    struct Case { double f0; double rate; std::vector<double> levelsDb; };
+    const Case cases[] = {
+        { 997.0, 48000.0, { -6.0, -12.0, -18.0, -24.0, -30.0 } },   // harmonics up to 4985 Hz
+        { 2731.3, 44100.0, { -10.0, -16.0, -22.0, -28.0, -34.0 } }, // up to 13.7 kHz
+        { 997.0, 96000.0, { -3.0 } },                               // a lone tone
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.f0);
+        const int n = static_cast<int> (10.0 * c.rate);
+        Asset asset;
+        asset.sampleRate = c.rate;
+        asset.buffer.setSize (2, n);
+        for (int i = 0; i < n; ++i)
+        {
+            double v = 0.0;
+            for (size_t k = 0; k < c.levelsDb.size(); ++k)
+                v += std::pow (10.0, c.levelsDb[k] / 20.0)
+                     * std::sin (2.0 * juce::MathConstants<double>::pi * c.f0 * (double) (k + 1) * i / c.rate + 0.7 * (double) k);
+            asset.buffer.setSample (0, i, static_cast<float> (v));
+            asset.buffer.setSample (1, i, static_cast<float> (v));
+        }
+        asset.analyse();
+
+        EXPECT_NEAR (estimateFundamental (asset.spectrumPeaks), c.f0, 0.1);
+        ASSERT_EQ (asset.harmonicPeaks.size(), c.levelsDb.size());
+        for (size_t k = 0; k < c.levelsDb.size(); ++k)
+        {
+            const auto& p = asset.harmonicPeaks[k];
+            const double expectedDb = 20.0 * std::log10 (std::pow (10.0, c.levelsDb[k] / 20.0) / 2.0) + 54.0;
+            EXPECT_EQ (p.harmonicNumber, static_cast<int> (k) + 1);
+            EXPECT_NEAR (p.frequencyHz, c.f0 * (double) (k + 1), 0.1) << "harmonic " << k + 1;
+            EXPECT_NEAR (p.dB, expectedDb, 0.1) << "harmonic " << k + 1;
+            EXPECT_NEAR (p.dB - asset.harmonicPeaks[0].dB, c.levelsDb[k] - c.levelsDb[0], 0.1) << "harmonic " << k + 1;
+        }
+
+        // The displayed curve stays smoothed: at the highest partial it reads below the peak.
+        const auto& last = asset.harmonicPeaks.back();
+        float curveTop = -200.0f;
+        for (const auto& point : asset.spectrum)
+            if (std::abs (point.x - last.frequencyHz) < 0.01f * last.frequencyHz)
+                curveTop = std::max (curveTop, point.y);
+        EXPECT_LE (curveTop, last.dB + 0.01f);
+    }
+}
