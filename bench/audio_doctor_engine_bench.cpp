@@ -122,3 +122,18 @@ static void GroupDelay10s (benchmark::State& state)
     setRealTimeCounter (state, 10.0);
 }
 BENCHMARK (GroupDelay10s)->Unit (benchmark::kMillisecond);
+
+// A target 20 ms late: the bulk delay is found and the frames are measured again aligned.
+static void GroupDelay10sDelayedTarget (benchmark::State& state)
+{
+    const auto& reference = noiseOf (10);
+    constexpr int lag = 960;
+    juce::AudioBuffer<float> target (reference.getNumChannels(), reference.getNumSamples());
+    target.clear();
+    for (int ch = 0; ch < target.getNumChannels(); ++ch)
+        target.copyFrom (ch, lag, reference, ch, 0, reference.getNumSamples() - lag);
+    for (auto _ : state)
+        benchmark::DoNotOptimize (computeGroupDelay (reference, target, benchRate));
+    setRealTimeCounter (state, 10.0);
+}
+BENCHMARK (GroupDelay10sDelayedTarget)->Unit (benchmark::kMillisecond);

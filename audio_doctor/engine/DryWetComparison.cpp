@@ -12,13 +12,99 @@
 namespace veldranix::audio_doctor
 {
 
+namespace
+{
+    constexpr int groupDelayOrder = 14;
+    constexpr int groupDelaySize = 1 << groupDelayOrder;  // 16384
+    constexpr int groupDelayHop = groupDelaySize / 2;
+    constexpr int groupDelayHalf = groupDelaySize / 2;
+
+    /** Accumulated spectra of windowed frame pairs: the reference frame at each frame start,
+        the target frame at the same start plus a lag (samples outside the target read 0). */
+    struct CrossSpectrum
+    {
+        std::vector<std::complex<double>> cross;  // sum of T[k] conj R[k]
+        std::vector<double> magR, magT;           // sums of |R[k]|, |T[k]|
+    };
+
+    CrossSpectrum accumulateCrossSpectrum (const std::vector<float>& ref, const std::vector<float>& tgt,
+                                           std::int64_t length, const std::vector<float>& window,
+                                           const ComplexFft& fft, std::int64_t lag)
+    {
+        constexpr int n = groupDelaySize;
+        const std::int64_t frames = std::max<std::int64_t> ((length - n) / groupDelayHop + 1, 1);
+        const std::int64_t used = std::min<std::int64_t> (frames, 96);
+        const auto targetLength = static_cast<std::int64_t> (tgt.size());
+
+        CrossSpectrum result;
+        result.cross.assign (groupDelayHalf, 0.0);
+        result.magR.assign (groupDelayHalf, 0.0);
+        result.magT.assign (groupDelayHalf, 0.0);
+
+        // Both signals go through one complex transform (reference + i*target) and are
+        // separated by conjugate symmetry.
+        std::vector<std::complex<float>> in (n), out (n);
+        for (std::int64_t k = 0; k < used; ++k)
+        {
+            const std::int64_t start = (k * frames / used) * groupDelayHop;
+            for (int i = 0; i < n; ++i)
+            {
+                const std::int64_t t = start + lag + i;
+                const float targetSample = t >= 0 && t < targetLength ? tgt[static_cast<size_t> (t)] : 0.0f;
+                in[static_cast<size_t> (i)] = { ref[static_cast<size_t> (start + i)] * window[static_cast<size_t> (i)],
+                                                targetSample * window[static_cast<size_t> (i)] };
+            }
+            fft.perform (in.data(), out.data());
+            for (int b = 1; b < groupDelayHalf; ++b)
+            {
+                const std::complex<double> xk (out[static_cast<size_t> (b)]);
+                const std::complex<double> xnk = std::conj (std::complex<double> (out[static_cast<size_t> (n - b)]));
+                const auto r = (xk + xnk) * 0.5;
+                const auto tt = (xk - xnk) * std::complex<double> (0.0, -0.5);
+                result.cross[static_cast<size_t> (b)] += tt * std::conj (r);
+                result.magR[static_cast<size_t> (b)] += std::abs (r);
+                result.magT[static_cast<size_t> (b)] += std::abs (tt);
+            }
+        }
+        return result;
+    }
+
+    /** The bulk delay of the target in whole samples: the lag of the largest magnitude of the
+        cross-correlation (the inverse transform of the cross spectrum), within +-N/2. */
+    std::int64_t bulkDelaySamples (const CrossSpectrum& spectrum, const ComplexFft& fft)
+    {
+        constexpr int n = groupDelaySize;
+        // Inverse transform as the conjugate of the forward transform of the conjugate; the
+        // spectrum is made Hermitian so that the correlation is real.
+        std::vector<std::complex<float>> in (n, std::complex<float> (0.0f, 0.0f)), out (n);
+        for (int b = 1; b < groupDelayHalf; ++b)
+        {
+            const auto c = std::complex<float> (spectrum.cross[static_cast<size_t> (b)]);
+            in[static_cast<size_t> (b)] = std::conj (c);
+            in[static_cast<size_t> (n - b)] = c;
+        }
+        fft.perform (in.data(), out.data());
+
+        int best = 0;
+        float bestMagnitude = -1.0f;
+        for (int m = 0; m < n; ++m)
+        {
+            const float v = std::abs (out[static_cast<size_t> (m)].real());
+            if (v > bestMagnitude)
+            {
+                bestMagnitude = v;
+                best = m;
+            }
+        }
+        return best < n / 2 ? best : best - n;
+    }
+}
+
 std::vector<CurvePoint> computeGroupDelay (const juce::AudioBuffer<float>& reference,
                                            const juce::AudioBuffer<float>& target, double sampleRate)
 {
-    constexpr int order = 14;
-    constexpr int n = 1 << order;  // 16384
-    constexpr int hop = n / 2;
-    constexpr int half = n / 2;
+    constexpr int n = groupDelaySize;
+    constexpr int half = groupDelayHalf;
 
     std::vector<CurvePoint> curve;
     const std::int64_t length = std::min (reference.getNumSamples(), target.getNumSamples());
@@ -33,34 +119,22 @@ std::vector<CurvePoint> computeGroupDelay (const juce::AudioBuffer<float>& refer
     for (int i = 0; i < n; ++i)
         window[static_cast<size_t> (i)] = static_cast<float> (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (n - 1)));
 
-    const std::int64_t frames = std::max<std::int64_t> ((length - n) / hop + 1, 1);
-    const std::int64_t used = std::min<std::int64_t> (frames, 96);
+    const ComplexFft fft (groupDelayOrder);
 
-    // Both signals go through one complex transform (reference + i*target) and are separated by
-    // conjugate symmetry.
-    const ComplexFft fft (order);
-    std::vector<std::complex<float>> in (n), out (n);
-    std::vector<std::complex<double>> cross (half, 0.0);
-    std::vector<double> magR (half, 0.0), magT (half, 0.0);
+    // Frames taken at the same times of both signals see different stretches of a delayed
+    // target, and the part that does not overlap scatters the phase of every bin. The bulk
+    // delay is therefore estimated first (cross-correlation), the target frames are taken that
+    // much later, the residual delay is measured on the aligned frames and the bulk is added
+    // back.
+    auto spectrum = accumulateCrossSpectrum (ref, tgt, length, window, fft, 0);
+    const auto bulk = bulkDelaySamples (spectrum, fft);
+    if (bulk != 0)
+        spectrum = accumulateCrossSpectrum (ref, tgt, length, window, fft, bulk);
+    const double bulkMs = static_cast<double> (bulk) * 1000.0 / sampleRate;
 
-    for (std::int64_t k = 0; k < used; ++k)
-    {
-        const std::int64_t start = (k * frames / used) * hop;
-        for (int i = 0; i < n; ++i)
-            in[static_cast<size_t> (i)] = { ref[static_cast<size_t> (start + i)] * window[static_cast<size_t> (i)],
-                                            tgt[static_cast<size_t> (start + i)] * window[static_cast<size_t> (i)] };
-        fft.perform (in.data(), out.data());
-        for (int b = 1; b < half; ++b)
-        {
-            const std::complex<double> xk (out[static_cast<size_t> (b)]);
-            const std::complex<double> xnk = std::conj (std::complex<double> (out[static_cast<size_t> (n - b)]));
-            const auto r = (xk + xnk) * 0.5;
-            const auto t = (xk - xnk) * std::complex<double> (0.0, -0.5);
-            cross[static_cast<size_t> (b)] += t * std::conj (r);
-            magR[static_cast<size_t> (b)] += std::abs (r);
-            magT[static_cast<size_t> (b)] += std::abs (t);
-        }
-    }
+    const auto& cross = spectrum.cross;
+    const auto& magR = spectrum.magR;
+    const auto& magT = spectrum.magT;
 
     double maxR = 0.0, maxT = 0.0;
     for (int b = 1; b < half; ++b)
@@ -98,8 +172,13 @@ std::vector<CurvePoint> computeGroupDelay (const juce::AudioBuffer<float>& refer
         if (std::abs (cross[static_cast<size_t> (o)]) < 1.0e-9 || magR[static_cast<size_t> (o)] < gateR
             || magT[static_cast<size_t> (o)] < gateT)
             continue;
-        const double delay = -(phase[static_cast<size_t> (o)] - phase[static_cast<size_t> (o - 1)])
-                             / (juce::MathConstants<double>::twoPi * (fHigh - fLow)) * 1000.0;
+        // The phase slope over the nine bins centred on f (bins o - 5 .. o + 4, fewer at the
+        // ends of the range): the emitted points are nine bins apart, and the wider span keeps
+        // the estimate of a random input steady where single bins scatter.
+        const int reach = std::min ({ 4, o - 2, half - 1 - o });
+        const int lo = o - 1 - reach, hi = o + reach;
+        const double delay = bulkMs - (phase[static_cast<size_t> (hi)] - phase[static_cast<size_t> (lo)])
+                                          / (juce::MathConstants<double>::twoPi * (hi - lo) * sampleRate / n) * 1000.0;
         if (! std::isfinite (delay))
             continue;
         curve.push_back ({ static_cast<float> (f), static_cast<float> (juce::jlimit (-20.0, 80.0, delay)) });

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace veldranix::audio_doctor;
@@ -68,15 +69,13 @@ TEST (GroupDelay, PureDelays)
     // one at or above 20 Hz is o = 11.
     EXPECT_FLOAT_EQ (oneMs.front().x, 10.5f * 48000.0f / 16384.0f);
 
-    // Delayed noise: about 1 ms everywhere. Phase differences of single bins of a random input
-    // scatter (the same estimate in double precision with numpy on 4 s of noise: 0.67 .. 1.53 ms,
-    // mean deviation 0.12 ms), so the spread is bounded loosely and the mean tightly.
+    // Delayed noise: 1 ms everywhere (the frames are aligned on the bulk delay first).
     const auto noisy = computeGroupDelay (reference, delayed (reference, 48), 48000.0);
     ASSERT_EQ (noisy.size(), 758u);
     double sum = 0.0, deviation = 0.0;
     for (const auto& p : noisy)
     {
-        ASSERT_NEAR (p.y, 1.0f, 0.7f) << p.x;
+        ASSERT_NEAR (p.y, 1.0f, 0.02f) << p.x;
         sum += p.y;
         deviation += std::abs (p.y - 1.0);
     }
@@ -134,6 +133,81 @@ TEST (GroupDelay, AllpassFilterAgainstScipy)
         ASSERT_NE (it, curve.end()) << r.hz;
         EXPECT_NEAR (it->y, r.ms, 0.02) << r.hz;
     }
+}
+
+TEST (GroupDelay, NoiseThroughPureDelaysReadsTheDelayEverywhere)
+{
+    // Delays of whole samples (closed form: samples / rate) measured with 4 s of noise: every
+    // emitted point within 0.02 ms, whatever the delay's size or sign.
+    const auto noise = engine_test::noise (2, 48000 * 4, 0.5f);
+    struct Case { int samples; double rate; };
+    for (const auto& c : { Case { 48, 48000.0 }, Case { 960, 48000.0 }, Case { 3840, 48000.0 }, Case { 441, 44100.0 },
+                           Case { 1920, 96000.0 } })
+    {
+        const auto curve = computeGroupDelay (noise, delayed (noise, c.samples), c.rate);
+        ASSERT_GT (curve.size(), 300u) << c.samples;
+        const double expectedMs = 1000.0 * c.samples / c.rate;
+        for (const auto& p : curve)
+            ASSERT_NEAR (p.y, expectedMs, 0.02) << c.samples << " samples at " << p.x << " Hz";
+    }
+
+    // A target that leads: negative.
+    const auto leading = computeGroupDelay (delayed (noise, 240), noise, 48000.0);
+    ASSERT_FALSE (leading.empty());
+    for (const auto& p : leading)
+        ASSERT_NEAR (p.y, -5.0, 0.02) << p.x;
+}
+
+TEST (GroupDelay, NoiseThroughADelayedAllpassAgainstScipy)
+{
+    // A second-order all-pass (scipy: the denominator of a Butterworth low-pass at 800 Hz, the
+    // numerator its reverse) after 10 ms of delay, driven by 6 s of noise. scipy filters the
+    // noise and gives the group delay at every frequency the curve can emit.
+    const auto script = R"PY(
+import sys, numpy as np
+from scipy import signal
+x = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)
+fs = 48000.0
+_, a = signal.butter(2, 800, fs=fs)
+b = a[::-1]
+y = np.concatenate([np.zeros(480), signal.lfilter(b, a, x)])[:len(x)]
+y.astype(np.float32).tofile(sys.argv[2])
+f = (np.arange(2, 8192, 9) - 0.5) * fs / 16384
+_, gd = signal.group_delay((b, a), w=f, fs=fs)
+for hz, d in zip(f, gd):
+    print('%.6f %.9f' % (hz, (d + 480) * 1000 / fs))
+)PY";
+
+    engine_test::ScratchFolder scratch;
+    const auto noise = engine_test::noise (1, 48000 * 6, 0.5f);
+    ASSERT_TRUE (engine_test::writeRawFloats (scratch.file ("dry.f32"), noise));
+    bool ok = false;
+    const auto output = engine_test::runPython (script, { scratch.file ("dry.f32").getFullPathName(),
+                                                          scratch.file ("wet.f32").getFullPathName() }, ok);
+    ASSERT_TRUE (ok) << output;
+    const auto wet = engine_test::readRawFloats (scratch.file ("wet.f32"));
+    ASSERT_EQ (wet.getNumSamples(), noise.getNumSamples());
+
+    std::vector<std::pair<double, double>> expected;
+    for (const auto& line : juce::StringArray::fromLines (output.trim()))
+        expected.push_back ({ line.upToFirstOccurrenceOf (" ", false, false).getDoubleValue(),
+                              line.fromFirstOccurrenceOf (" ", false, false).getDoubleValue() });
+    ASSERT_EQ (expected.size(), 910u);
+
+    const auto curve = computeGroupDelay (noise, wet, 48000.0);
+    ASSERT_GT (curve.size(), 700u);
+    double worst = 0.0, peak = 0.0;
+    for (const auto& p : curve)
+    {
+        const auto it = std::find_if (expected.begin(), expected.end(),
+                                      [&p] (const std::pair<double, double>& e) { return std::abs (e.first - p.x) < 0.01; });
+        ASSERT_NE (it, expected.end()) << p.x;
+        worst = std::max (worst, std::abs (p.y - it->second));
+        peak = std::max (peak, (double) p.y);
+        EXPECT_NEAR (p.y, it->second, 0.05) << p.x << " Hz";
+    }
+    EXPECT_LT (worst, 0.05);
+    EXPECT_GT (peak, 10.3);  // the all-pass's own delay shows on top of the 10 ms
 }
 
 TEST (GroupDelay, GatesAndLimits)
