@@ -1,0 +1,286 @@
+#include "audio_lab/AudioLabSession.h"
+
+#include "audio_lab/RoomToneSynthesis.h"
+
+#include <juce_events/juce_events.h>
+
+#include <new>
+
+namespace veldranix::audio_lab
+{
+namespace
+{
+std::shared_ptr<const juce::AudioBuffer<float>> emptyBuffer()
+{
+    return std::make_shared<const juce::AudioBuffer<float>>();
+}
+
+void joinIfRunning (std::thread& thread)
+{
+    if (thread.joinable())
+        thread.join();
+}
+} // namespace
+
+void AudioLabSession::postToMessageThread (std::function<void()> call)
+{
+    juce::MessageManager::callAsync (std::move (call));
+}
+
+AudioLabSession::AudioLabSession (juce::AudioDeviceManager* manager, Poster posterToUse)
+    : deviceManager (manager),
+      poster (posterToUse != nullptr ? std::move (posterToUse) : Poster (postToMessageThread)),
+      loadedAudio (emptyBuffer()),
+      processedAudio (emptyBuffer()),
+      roomToneAudio (emptyBuffer())
+{
+    formatManager.registerBasicFormats();
+    player.setSource (&previewSource);
+}
+
+AudioLabSession::~AudioLabSession()
+{
+    alive->store (false);
+    stopPlayback();
+    player.setSource (nullptr);
+    joinWorkers();
+}
+
+void AudioLabSession::joinWorkers()
+{
+    joinIfRunning (processThread);
+    joinIfRunning (exportThread);
+}
+
+bool AudioLabSession::importFile (const juce::File& file, juce::String& error)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (file.existsAsFile() ? formatManager.createReaderFor (file)
+                                                                         : nullptr);
+    if (reader == nullptr || reader->numChannels == 0 || ! (reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
+    {
+        error = "Unsupported or unreadable audio file.";
+        return false;
+    }
+
+    if (reader->lengthInSamples > maxLengthInSamples)
+    {
+        error = "The file is too long to import: at most " + juce::String (maxLengthInSamples)
+                + " samples per channel.";
+        return false;
+    }
+
+    std::shared_ptr<juce::AudioBuffer<float>> audio;
+    try
+    {
+        audio = std::make_shared<juce::AudioBuffer<float>> ((int) reader->numChannels, (int) reader->lengthInSamples);
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = "Not enough memory to import the file.";
+        return false;
+    }
+
+    if (! reader->read (audio.get(), 0, audio->getNumSamples(), 0, true, true))
+    {
+        error = "The file could not be read to its end.";
+        return false;
+    }
+
+    // Nothing may read the old audio while it is replaced: stop the preview and wait for the jobs.
+    stopPlayback();
+    joinWorkers();
+    previewSource.clearBuffers();
+    ++generation;
+
+    loadedAudio = std::move (audio);
+    processedAudio = emptyBuffer();
+    roomToneAudio = emptyBuffer();
+    loadedPath = file.getFullPathName();
+    sampleRate = reader->sampleRate;
+    numChannels = (int) reader->numChannels;
+    lengthInSamples = reader->lengthInSamples;
+
+    processing = false;
+    exporting = false;
+    resultReady = false;
+    progress.store (0.0f);
+    selectedChannel = -1;
+    showProcessed = false;
+    return true;
+}
+
+void AudioLabSession::reset()
+{
+    stopPlayback();
+    joinWorkers();
+    previewSource.clearBuffers();
+    ++generation;
+
+    loadedAudio = emptyBuffer();
+    processedAudio = emptyBuffer();
+    roomToneAudio = emptyBuffer();
+    loadedPath = {};
+    sampleRate = 0.0;
+    numChannels = 0;
+    lengthInSamples = 0;
+
+    processing = false;
+    exporting = false;
+    resultReady = false;
+    progress.store (0.0f);
+    selectedChannel = -1;
+    showProcessed = false;
+}
+
+float AudioLabSession::secondsForLengthId (int itemId) noexcept
+{
+    switch (itemId)
+    {
+        case 1: return 10.0f;
+        case 3: return 60.0f;
+        case 4: return 120.0f;
+        default: return 30.0f;
+    }
+}
+
+bool AudioLabSession::process (float seconds)
+{
+    if (loadedAudio->getNumSamples() == 0 || processing)
+        return false;
+
+    joinIfRunning (processThread);
+
+    processing = true;
+    resultReady = false;
+    progress.store (0.0f);
+    const auto jobGeneration = ++generation;
+
+    // The worker keeps its own reference to the audio; it hands the room tone back whole through the poster.
+    processThread = std::thread ([audio = loadedAudio, rate = sampleRate, seconds, jobGeneration, flag = alive,
+                                  post = poster, this]
+    {
+        auto roomTone = std::make_shared<const juce::AudioBuffer<float>> (makeRoomTone (*audio, rate, seconds, &progress));
+        progress.store (1.0f);
+
+        post ([this, flag, roomTone = std::move (roomTone), jobGeneration]() mutable
+        {
+            if (flag->load())
+                installRoomTone (std::move (roomTone), jobGeneration);
+        });
+    });
+    return true;
+}
+
+void AudioLabSession::installRoomTone (SharedBuffer roomTone, juce::uint32 jobGeneration)
+{
+    if (jobGeneration != generation)
+        return;  // made for audio that has been replaced since
+
+    roomToneAudio = std::move (roomTone);
+    processing = false;
+    resultReady = true;
+
+    if (onRoomToneDone != nullptr)
+        onRoomToneDone();
+}
+
+bool AudioLabSession::startExport (const juce::File& exportFolder, int exportMode, float blend, juce::String& error)
+{
+    if (! resultReady || exporting || ! hasFile())
+        return false;
+
+    joinIfRunning (exportThread);
+
+    const juce::File loadedFile (loadedPath);
+    auto folder = exportFolder.getFullPathName().isNotEmpty() && exportFolder.isDirectory()
+                      ? exportFolder
+                      : loadedFile.getParentDirectory();
+
+    if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
+    {
+        error = "Could not create export folder: " + folder.getFullPathName();
+        return false;
+    }
+
+    LabExportJob job;
+    job.loadedAudio = loadedAudio;
+    job.processedAudio = processedAudio;
+    job.roomToneAudio = roomToneAudio;
+    job.sampleRate = sampleRate;
+    job.folder = folder;
+    job.baseName = loadedFile.getFileNameWithoutExtension();
+    job.blend = blend;
+    job.channel = selectedChannel;
+    job.mode = exportMode;
+
+    exporting = true;
+    exportThread = std::thread ([job = std::move (job), flag = alive, post = poster, this]
+    {
+        auto result = job.run();
+        post ([this, flag, result = std::move (result)]
+        {
+            if (flag->load())
+                finishExport (result);
+        });
+    });
+    return true;
+}
+
+void AudioLabSession::finishExport (const LabExportJob::Result& result)
+{
+    exporting = false;
+    if (onExportDone != nullptr)
+        onExportDone (result);
+}
+
+void AudioLabSession::toggleSelectedChannel (int channel)
+{
+    if (numChannels < 2 || channel < 0 || channel >= numChannels)
+        return;
+    selectedChannel = channel == selectedChannel ? -1 : channel;
+}
+
+bool AudioLabSession::togglePlay()
+{
+    if (playing)
+    {
+        stopPlayback();
+        return true;
+    }
+
+    if (loadedAudio->getNumSamples() == 0)
+        return false;
+
+    previewSource.setMix (blendAmount);
+    previewSource.setBuffers (loadedAudio, resultReady ? processedAudio : nullptr, sampleRate);
+    previewSource.setPlayProcessed (showProcessed);
+    previewSource.setSoloChannel (selectedChannel);
+    previewSource.clearReachedEnd();
+
+    if (deviceManager != nullptr)
+        deviceManager->addAudioCallback (&player);
+
+    playing = true;
+    return true;
+}
+
+void AudioLabSession::stopPlayback()
+{
+    if (deviceManager != nullptr)
+        deviceManager->removeAudioCallback (&player);
+    playing = false;
+}
+
+void AudioLabSession::setShowProcessed (bool shouldShow)
+{
+    showProcessed = shouldShow;
+    previewSource.setPlayProcessed (shouldShow);
+}
+
+void AudioLabSession::setBlend (float amount)
+{
+    blendAmount = amount;
+    previewSource.setMix (amount);
+}
+
+} // namespace veldranix::audio_lab

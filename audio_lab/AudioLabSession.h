@@ -1,0 +1,150 @@
+#pragma once
+
+#include "audio_lab/LabExportJob.h"
+#include "audio_lab/PreviewAudioSource.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace veldranix::audio_lab
+{
+
+/** The Audio Lab without its window: one imported recording, the room-tone job, the export job and the preview.
+
+    Threads: every member function is for the message thread. The room-tone and export jobs run on one
+    std::thread each, owned here and joined before a restart, on import and reset and in the destructor. The
+    audio is shared as immutable buffers: a job takes its own references when it starts, and the preview is
+    handed its buffers whole (PreviewAudioSource), so nothing a worker or the audio thread reads is ever
+    replaced under it. Import and reset also stop the preview and wait for running jobs first.
+
+    Completions come back through the poster (juce::MessageManager::callAsync in the program) and are dropped
+    when the session has gone (a shared liveness flag, cleared first in the destructor) or when the audio they
+    were made for has since been replaced (a job generation), so a late result never lands on another file.
+
+    Sample counts and positions are 64-bit. A file longer than the largest buffer (2^31 - 1 samples per channel)
+    is refused with a message before anything is read.
+*/
+class AudioLabSession
+{
+public:
+    using SharedBuffer = std::shared_ptr<const juce::AudioBuffer<float>>;
+    using Poster = std::function<void (std::function<void()>)>;
+
+    /** Posts to the message thread with juce::MessageManager::callAsync. */
+    static void postToMessageThread (std::function<void()> call);
+
+    /** deviceManager plays the preview (not owned; may be null: then the preview is only pulled by its caller). */
+    explicit AudioLabSession (juce::AudioDeviceManager* deviceManager = nullptr, Poster poster = postToMessageThread);
+    ~AudioLabSession();
+
+    // Import ---------------------------------------------------------------------------------------------
+    /** Reads the whole file. On failure nothing changes and error says why. On success the preview stops,
+        running jobs are waited for, the result and any solo channel are cleared. */
+    bool importFile (const juce::File& file, juce::String& error);
+    /** Back to the state after construction (the playhead stays). */
+    void reset();
+
+    bool hasFile() const noexcept { return loadedPath.isNotEmpty(); }
+    const juce::String& getLoadedPath() const noexcept { return loadedPath; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getNumChannels() const noexcept { return numChannels; }
+    juce::int64 getLengthInSamples() const noexcept { return lengthInSamples; }
+    const juce::AudioBuffer<float>& getLoadedAudio() const noexcept { return *loadedAudio; }
+    const juce::AudioBuffer<float>& getRoomToneAudio() const noexcept { return *roomToneAudio; }
+    juce::AudioFormatManager& getFormatManager() noexcept { return formatManager; }
+
+    /** The longest file the Audio Lab takes, in samples per channel. */
+    static constexpr juce::int64 maxLengthInSamples = 2147483647;
+
+    // Room tone ------------------------------------------------------------------------------------------
+    /** Starts the room-tone job for seconds of room tone (false when no audio is loaded). */
+    bool process (float seconds);
+    /** 10, 30, 60 or 120 seconds for the length box's item ids 1 to 4; 30 for any other id. */
+    static float secondsForLengthId (int itemId) noexcept;
+
+    bool isProcessing() const noexcept { return processing; }
+    bool isResultReady() const noexcept { return resultReady; }
+    /** 0 before a job, 0.1, 0.15 and 0.2 while it runs, 1 after it. Any thread. */
+    float getProgress() const noexcept { return progress.load(); }
+
+    // Export ---------------------------------------------------------------------------------------------
+    /** Starts the export into exportFolder when its path is not empty and it exists, else into the imported
+        file's folder (made when missing). False when no result is ready, an export is running or the folder
+        cannot be made (error says why; no job starts). */
+    bool startExport (const juce::File& exportFolder, int exportMode, float blend, juce::String& error);
+    bool isExporting() const noexcept { return exporting; }
+
+    // Solo channel and preview ---------------------------------------------------------------------------
+    /** -1 for none; only a file of at least two channels can have one. */
+    int getSelectedChannel() const noexcept { return selectedChannel; }
+    /** Selects the channel, or clears the selection when it is already selected. */
+    void toggleSelectedChannel (int channel);
+
+    /** Starts the preview from the playhead, or stops it. False when nothing could start. */
+    bool togglePlay();
+    void stopPlayback();
+    bool isPlaying() const noexcept { return playing; }
+
+    void setShowProcessed (bool shouldShow);
+    bool getShowProcessed() const noexcept { return showProcessed; }
+    /** The denoise amount: the preview's blend of processed audio and the clean export's. */
+    void setBlend (float amount);
+
+    PreviewAudioSource& getPreviewSource() noexcept { return previewSource; }
+    juce::int64 getPosition() const noexcept { return previewSource.getPosition(); }
+    void setPosition (juce::int64 newPosition) { previewSource.setPosition (newPosition); }
+
+    // Completions ----------------------------------------------------------------------------------------
+    std::function<void()> onRoomToneDone;                         // the job finished for the loaded audio
+    std::function<void (const LabExportJob::Result&)> onExportDone;  // an export finished, well or not
+
+    /** Waits for both workers (the program never needs this; tests and shutdown do). */
+    void joinWorkers();
+
+private:
+    void installRoomTone (SharedBuffer roomTone, juce::uint32 generation);
+    void finishExport (const LabExportJob::Result& result);
+
+    juce::AudioDeviceManager* deviceManager = nullptr;
+    Poster poster;
+
+    juce::AudioFormatManager formatManager;
+
+    SharedBuffer loadedAudio;
+    SharedBuffer processedAudio;  // no denoise engine: always empty
+    SharedBuffer roomToneAudio;
+
+    juce::String loadedPath;
+    double sampleRate = 0.0;
+    int numChannels = 0;
+    juce::int64 lengthInSamples = 0;
+
+    std::atomic<float> progress { 0.0f };
+    bool processing = false;
+    bool exporting = false;
+    bool resultReady = false;
+    juce::uint32 generation = 0;  // advances whenever the audio a job works on is replaced or dropped
+
+    int selectedChannel = -1;
+    bool showProcessed = false;
+    float blendAmount = 0.85f;
+
+    std::thread processThread;
+    std::thread exportThread;
+
+    PreviewAudioSource previewSource;
+    juce::AudioSourcePlayer player;
+    bool playing = false;
+
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioLabSession)
+};
+
+} // namespace veldranix::audio_lab
