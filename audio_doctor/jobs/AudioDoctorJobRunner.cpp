@@ -223,80 +223,63 @@ juce::File AudioDoctorJobRunner::resolveJobPath (const juce::String& path, bool 
     return candidate;
 }
 
-bool AudioDoctorJobRunner::run (const juce::File& jobFile, juce::String& responseText)
+void AudioDoctorJobRunner::openResponse (const juce::File& jobFile)
 {
-    runStartTime = juce::Time::getCurrentTime();
-
-    // 1. The job file.
-    juce::var root;
-    if (! readJobRoot (jobFile, root))
-        return failWith ("Invalid JSON job file.", responseText);
-
-    // 2. Schema version (reported only).
-    schemaVersion = truncateToInt (jobJsonDouble (root, "schemaVersion", 1.0));
-
-    // 3. The response.
     response = new juce::DynamicObject();
     setResponse ("schemaVersion", schemaVersion);
     setResponse ("status", "error");
     setResponse ("jobPath", jobFile.getFullPathName());
+}
 
-    // 4.
-    job = root;
-    jobFolder = jobFile.getParentDirectory();
-
-    // 5. Session id.
+juce::String AudioDoctorJobRunner::readSessionId (const juce::var& root)
+{
     if (jobJsonHas (root, "sessionId"))
-        sessionId = jobJsonString (root, "sessionId", {});
-    else if (jobJsonHas (root, "sessionName"))
-        sessionId = jobJsonString (root, "sessionName", {});
-    else
-        sessionId = "audio_doctor_" + jobTimeStamp (juce::Time::getCurrentTime());
+        return jobJsonString (root, "sessionId", {});
 
-    // 6. Output base folder.
-    const auto outDirText = jobJsonString (jobJsonValue (root, "export"), "outDir", {});
-    const auto baseFolder = outDirText.isNotEmpty() ? resolveJobPath (outDirText, false)
-                                                    : jobFolder.getChildFile ("AudioDoctor_Job_Exports");
+    if (jobJsonHas (root, "sessionName"))
+        return jobJsonString (root, "sessionName", {});
 
-    // 7. The session's folder: a plain child of the base folder (the name is built as text so
-    //    that no part of a session id can be read as a home folder or a parent reference).
-    outDir = juce::File (baseFolder.getFullPathName() + juce::File::getSeparatorString()
-                         + sessionFolderName (sessionId));
+    return "audio_doctor_" + jobTimeStamp (juce::Time::getCurrentTime());
+}
 
-    // 8.
-    if (outDir.existsAsFile() || (! outDir.exists() && ! outDir.createDirectory().wasOk()) || ! outDir.isDirectory())
-        return failWith ("Could not create output directory: " + outDir.getFullPathName(), responseText);
+juce::File AudioDoctorJobRunner::outputBaseFolder() const
+{
+    const auto outDirText = jobJsonString (jobJsonValue (job, "export"), "outDir", {});
+    return outDirText.isNotEmpty() ? resolveJobPath (outDirText, false)
+                                   : jobFolder.getChildFile ("AudioDoctor_Job_Exports");
+}
 
-    // 9.
-    setResponse ("sessionId", sessionId);
-    setResponse ("outDir", outDir.getFullPathName());
+juce::File AudioDoctorJobRunner::sessionFolder (const juce::File& baseFolder, const juce::String& sessionId)
+{
+    // A plain child of the base folder: the name is built as text so that no part of a session id
+    // can be read as a home folder or a parent reference.
+    return juce::File (baseFolder.getFullPathName() + juce::File::getSeparatorString() + sessionFolderName (sessionId));
+}
 
-    if (! validateJobNumbers())
-        return writeResponse (responseText);
+bool AudioDoctorJobRunner::createSessionFolder (const juce::File& folder)
+{
+    if (folder.existsAsFile())
+        return false;
 
-    // 10. - 12.
-    if (! loadSources())
-        return writeResponse (responseText);
+    if (! folder.exists() && ! folder.createDirectory().wasOk())
+        return false;
 
-    if (! loadPlugins())
-        return writeResponse (responseText);
+    return folder.isDirectory();
+}
 
-    computeWetComparisons();
+bool AudioDoctorJobRunner::failWithOutputFailure (juce::String& responseText)
+{
+    // The output keys belong to a successful run only.
+    if (response != nullptr)
+        for (auto* key : { "figures", "thesisFigures", "data", "manifest", "appendixTable", "summary" })
+            response->removeProperty (key);
 
-    // 13.
-    exportResults();
+    setError (outputFailure);
+    return writeResponse (responseText);
+}
 
-    if (outputFailure.isNotEmpty())
-    {
-        // The output keys belong to a successful run only.
-        if (response != nullptr)
-            for (auto* key : { "figures", "thesisFigures", "data", "manifest", "appendixTable", "summary" })
-                response->removeProperty (key);
-        setError (outputFailure);
-        return writeResponse (responseText);
-    }
-
-    // 14.
+bool AudioDoctorJobRunner::finishWithSuccess (juce::String& responseText)
+{
     setResponse ("status", "ok");
     const auto responseFile = outDir.getChildFile ("response.json");
     const auto text = JsonTextWriter::toText (juce::var (response.get()));
@@ -312,6 +295,41 @@ bool AudioDoctorJobRunner::run (const juce::File& jobFile, juce::String& respons
     response = nullptr;
     responseText = text;
     return true;
+}
+
+bool AudioDoctorJobRunner::run (const juce::File& jobFile, juce::String& responseText)
+{
+    runStartTime = juce::Time::getCurrentTime();
+
+    juce::var root;
+    if (! readJobRoot (jobFile, root))
+        return failWith ("Invalid JSON job file.", responseText);
+
+    // The schema version is only reported.
+    schemaVersion = truncateToInt (jobJsonDouble (root, "schemaVersion", 1.0));
+    openResponse (jobFile);
+
+    job = root;
+    jobFolder = jobFile.getParentDirectory();
+    sessionId = readSessionId (root);
+    outDir = sessionFolder (outputBaseFolder(), sessionId);
+
+    if (! createSessionFolder (outDir))
+        return failWith ("Could not create output directory: " + outDir.getFullPathName(), responseText);
+
+    setResponse ("sessionId", sessionId);
+    setResponse ("outDir", outDir.getFullPathName());
+
+    if (! validateJobNumbers() || ! loadSources() || ! loadPlugins())
+        return writeResponse (responseText);
+
+    computeWetComparisons();
+    exportResults();
+
+    if (outputFailure.isNotEmpty())
+        return failWithOutputFailure (responseText);
+
+    return finishWithSuccess (responseText);
 }
 
 } // namespace veldranix::audio_doctor

@@ -149,6 +149,15 @@ public:
     juce::Time runStartTime;
 
 private:
+    // The steps of run(), in order.
+    void openResponse (const juce::File& jobFile);
+    static juce::String readSessionId (const juce::var& root);
+    juce::File outputBaseFolder() const;
+    static juce::File sessionFolder (const juce::File& baseFolder, const juce::String& sessionId);
+    static bool createSessionFolder (const juce::File& folder);
+    bool failWithOutputFailure (juce::String& responseText);
+    bool finishWithSuccess (juce::String& responseText);
+
     juce::String responseToText();
 };
 
