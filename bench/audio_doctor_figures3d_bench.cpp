@@ -134,7 +134,7 @@ namespace
     void BM_AutoBounceAsset (benchmark::State& state)
     {
         const auto snapshot = snapshotFor (layerFitFusion, diagonal, "terrain");
-        const auto series = buildStemSeries (snapshot.stemAssets, snapshot.stemLabels, true);
+        const auto series = buildStemSeries (snapshot.stemAssets, snapshot.stemLabels, FigureLook::fromFlags (true, false, false));
 
         for (auto _ : state)
             benchmark::DoNotOptimize (buildAutoBounceAsset (series).get());

@@ -61,11 +61,11 @@ juce::String formatTimeTick (float seconds, float maxTimeSeconds)
 }
 
 void drawChartFrame (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title,
-                     const juce::String& xName, const juce::String& yName, bool dark,
+                     const juce::String& xName, const juce::String& yName, const FigureLook& look,
                      bool logFrequency, float maxTimeSeconds, float yMin, float yMax)
 {
-    const auto& palette = FigurePalette::current (dark);
-    const auto kit = ChartKitColours::current (dark);
+    const auto& palette = look.palette();
+    const auto kit = ChartKitColours::current (look);
 
     g.setColour (palette.panelFill);
     g.fillRoundedRectangle (area, 12.0f);
@@ -91,7 +91,7 @@ void drawChartFrame (juce::Graphics& g, juce::Rectangle<float> area, const juce:
                                                         juce::jmin (area.getHeight(), 42.0f)),
                       34.0f, true, juce::Justification::centredLeft);
 
-    drawChartAxes (g, plot, dark, logFrequency, maxTimeSeconds, yMin, yMax);
+    drawChartAxes (g, plot, look, logFrequency, maxTimeSeconds, yMin, yMax);
 
     g.setColour (palette.ink);
     FigureText::draw (g, xName, juce::Rectangle<float> (plot.getX(), plot.getBottom() + 24.0f, plot.getWidth(), 28.0f),
@@ -102,10 +102,10 @@ void drawChartFrame (juce::Graphics& g, juce::Rectangle<float> area, const juce:
                             20.0f, true, juce::Justification::centredRight, 0.7f);
 }
 
-void drawChartAxes (juce::Graphics& g, juce::Rectangle<float> plot, bool dark, bool logFrequency,
+void drawChartAxes (juce::Graphics& g, juce::Rectangle<float> plot, const FigureLook& look, bool logFrequency,
                     float maxTimeSeconds, float yMin, float yMax)
 {
-    const auto kit = ChartKitColours::current (dark);
+    const auto kit = ChartKitColours::current (look);
     constexpr float tickHeight = 19.0f;
 
     for (int i = 0; i <= 5; ++i)
@@ -219,12 +219,12 @@ float maxCurveTime (const FigureSnapshot& snapshot, FigureCurve curve) noexcept
 }
 
 void drawHarmonicMarkers (juce::Graphics& g, juce::Rectangle<float> plot, float yMin, float yMax,
-                          bool dark, const Asset& source, int sourceIndex)
+                          const FigureLook& look, const Asset& source, int sourceIndex)
 {
-    const auto style = FigureStyleFlags::styleFor (dark);
+    const auto style = look.style;
     const auto light = isLightStyle (style);
-    const auto kit = ChartKitColours::current (dark);
-    const auto& palette = FigurePalette::current (dark);
+    const auto kit = ChartKitColours::current (look);
+    const auto& palette = look.palette();
     const auto s = juce::jlimit (0, 2, sourceIndex);
     const auto c = kit.markers[s];
     int drawn = 0;
@@ -266,10 +266,10 @@ void drawHarmonicMarkers (juce::Graphics& g, juce::Rectangle<float> plot, float 
 }
 
 void drawHarmonicGuides (juce::Graphics& g, juce::Rectangle<float> plot, const FigureSnapshot& snapshot,
-                         bool dark, float yMin, float yMax)
+                         const FigureLook& look, float yMin, float yMax)
 {
-    const auto kit = ChartKitColours::current (dark);
-    const auto light = isLightStyle (FigureStyleFlags::styleFor (dark));
+    const auto kit = ChartKitColours::current (look);
+    const auto light = isLightStyle (look.style);
 
     const Asset* guide = nullptr;
 
@@ -314,7 +314,7 @@ void drawHarmonicGuides (juce::Graphics& g, juce::Rectangle<float> plot, const F
 
     for (int i = 0; i < 3; ++i)
         if (auto* a = snapshot.displayAssets[(size_t) i])
-            drawHarmonicMarkers (g, plot, yMin, yMax, dark, *a, i);
+            drawHarmonicMarkers (g, plot, yMin, yMax, look, *a, i);
 }
 
 } // namespace veldranix::audio_doctor

@@ -2,6 +2,7 @@
 
 #include "audio_doctor/figures/ChartKitColours.h"
 #include "audio_doctor/figures/FigureCurve.h"
+#include "audio_doctor/figures/FigureLook.h"
 #include "audio_doctor/figures/FigureSnapshot.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -31,11 +32,11 @@ float valueToPlotY (float value, juce::Rectangle<float> plot, float yMin, float 
 /** Panel, title (bold 34), plot fill, six frame grid lines, axes and axis names. The plot area
     is chartPlotArea (area). */
 void drawChartFrame (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title,
-                     const juce::String& xName, const juce::String& yName, bool dark,
+                     const juce::String& xName, const juce::String& yName, const FigureLook& look,
                      bool logFrequency, float maxTimeSeconds, float yMin, float yMax);
 
 /** Grid lines and tick labels of both axes. */
-void drawChartAxes (juce::Graphics& g, juce::Rectangle<float> plot, bool dark, bool logFrequency,
+void drawChartAxes (juce::Graphics& g, juce::Rectangle<float> plot, const FigureLook& look, bool logFrequency,
                     float maxTimeSeconds, float yMin, float yMax);
 
 /** One curve as a stroked path (mitred joints, butt ends); nothing for an empty curve. */
@@ -48,11 +49,11 @@ float maxCurveTime (const FigureSnapshot& snapshot, FigureCurve curve) noexcept;
 
 /** Harmonic guide lines (at most 14) of one guide source, then the markers of all three sources. */
 void drawHarmonicGuides (juce::Graphics& g, juce::Rectangle<float> plot, const FigureSnapshot& snapshot,
-                         bool dark, float yMin, float yMax);
+                         const FigureLook& look, float yMin, float yMax);
 
 /** The harmonic peak markers of one display source (index 0..2); labels for the first six. */
 void drawHarmonicMarkers (juce::Graphics& g, juce::Rectangle<float> plot, float yMin, float yMax,
-                          bool dark, const Asset& source, int sourceIndex);
+                          const FigureLook& look, const Asset& source, int sourceIndex);
 
 /** Tick label of a value-axis tick: 1 decimal below a magnitude of 10, else general notation. */
 juce::String formatValueTick (float value);

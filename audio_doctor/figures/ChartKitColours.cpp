@@ -1,13 +1,13 @@
 #include "audio_doctor/figures/ChartKitColours.h"
 
-#include "audio_doctor/figures/FigureStyleFlags.h"
+#include "audio_doctor/figures/FigureLook.h"
 
 namespace veldranix::audio_doctor
 {
 
-ChartKitColours ChartKitColours::current (bool dark) noexcept
+ChartKitColours ChartKitColours::current (const FigureLook& look) noexcept
 {
-    const auto style = FigureStyleFlags::styleFor (dark);
+    const auto style = look.style;
     ChartKitColours c;
 
     if (style == FigureStyle::light)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio_doctor/figures/FigureLook.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace veldranix::audio_doctor
@@ -14,7 +16,7 @@ struct ChartKitColours
     juce::Colour guideBase;
     juce::Colour markers[3];
 
-    static ChartKitColours current (bool dark) noexcept;
+    static ChartKitColours current (const FigureLook& look) noexcept;
 };
 
 } // namespace veldranix::audio_doctor

@@ -21,9 +21,9 @@ namespace
     }
 
     void drawComboPanel (juce::Graphics& g, juce::Rectangle<float> area, const ComboLayout& layout,
-                         const juce::String& header, float headerTextHeight, bool dark)
+                         const juce::String& header, float headerTextHeight, const FigureLook& look)
     {
-        const auto& palette = FigurePalette::current (dark);
+        const auto& palette = look.palette();
         g.setColour (palette.panelFill);
         g.fillRoundedRectangle (area, 12.0f);
         g.setColour (palette.panelOutline);
@@ -37,11 +37,11 @@ namespace
     juce::Rectangle<float> drawChartView (juce::Graphics& g, juce::Rectangle<float> view, const FigureSnapshot& snapshot,
                                           const juce::String& title, const juce::String& xName, const juce::String& yName,
                                           FigureCurve curve, bool logFrequency, float maxTime, float yMin, float yMax,
-                                          bool dark)
+                                          const FigureLook& look)
     {
-        drawChartFrame (g, view, title, xName, yName, dark, logFrequency, maxTime, yMin, yMax);
+        drawChartFrame (g, view, title, xName, yName, look, logFrequency, maxTime, yMin, yMax);
         const auto plot = chartPlotArea (view);
-        const auto& palette = FigurePalette::current (dark);
+        const auto& palette = look.palette();
 
         for (int i = 0; i < 3; ++i)
             if (auto* asset = snapshot.displayAssets[(size_t) i])
@@ -52,32 +52,32 @@ namespace
     }
 }
 
-void drawGroupDelayCombo (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, bool dark)
+void drawGroupDelayCombo (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
 {
     const auto layout = ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, 66, 150.0f, 196.0f), 14.0f, 0.42f);
-    drawComboPanel (g, area, layout, "Group Delay Combo", 32.0f, dark);
+    drawComboPanel (g, area, layout, "Group Delay Combo", 32.0f, look);
 
     const auto maxTime = maxCurveTime (snapshot, FigureCurve::peakEnvelope);
     drawChartView (g, layout.upper, snapshot, "Transient Envelope", "seconds", "dBFS", FigureCurve::peakEnvelope,
-                   false, maxTime, -80.0f, 0.0f, dark);
+                   false, maxTime, -80.0f, 0.0f, look);
     drawChartView (g, layout.lower, snapshot, "Frequency-dependent Delay", "Hz", "ms", FigureCurve::groupDelay,
-                   true, 0.0f, -20.0f, 80.0f, dark);
-    drawSourceMetricStrip (g, layout.strip, snapshot, dark, metricDetailGroupDelay);
+                   true, 0.0f, -20.0f, 80.0f, look);
+    drawSourceMetricStrip (g, layout.strip, snapshot, look, metricDetailGroupDelay);
 }
 
-void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, bool dark)
+void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
 {
     const auto layout = ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, 66, 138.0f, 238.0f), 14.0f, 0.5f);
-    drawComboPanel (g, area, layout, "Dynamics Apparent Ducking", 32.0f, dark);
+    drawComboPanel (g, area, layout, "Dynamics Apparent Ducking", 32.0f, look);
 
-    const auto& palette = FigurePalette::current (dark);
-    const auto light = ! dark;
+    const auto& palette = look.palette();
+    const auto light = ! look.isDark();
     const auto maxTime = maxCurveTime (snapshot, FigureCurve::rmsEnvelope);
 
     drawChartView (g, layout.upper, snapshot, "RMS Dynamics", "seconds", "dBFS", FigureCurve::rmsEnvelope,
-                   false, maxTime, -80.0f, 0.0f, dark);
+                   false, maxTime, -80.0f, 0.0f, look);
 
-    drawChartFrame (g, layout.lower, "Apparent Attenuation Delta", "seconds", "delta dB", dark, false, maxTime,
+    drawChartFrame (g, layout.lower, "Apparent Attenuation Delta", "seconds", "delta dB", look, false, maxTime,
                     -30.0f, 30.0f);
     const auto plot = chartPlotArea (layout.lower);
 
@@ -107,42 +107,42 @@ void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area
                                               juce::jmin (juce::jmax (0.0f, layout.lower.getHeight() - 24.0f), 24.0f)),
                       18.0f, false, juce::Justification::centredRight);
 
-    drawSourceMetricStrip (g, layout.strip, snapshot, dark, metricDetailDynamics);
+    drawSourceMetricStrip (g, layout.strip, snapshot, look, metricDetailDynamics);
 }
 
-void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, bool dark)
+void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
 {
     const auto layout = ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, 66, 138.0f, 238.0f), 14.0f, 0.4f);
-    drawComboPanel (g, area, layout, "Reverb Space Combo", 32.0f, dark);
+    drawComboPanel (g, area, layout, "Reverb Space Combo", 32.0f, look);
 
     const auto maxTime = maxCurveTime (snapshot, FigureCurve::energyDecay);
     drawChartView (g, layout.upper, snapshot, "Energy Decay Curve", "seconds", "EDC / decay (dB)",
-                   FigureCurve::energyDecay, false, maxTime, -80.0f, 0.0f, dark);
-    drawSpectrogramPanels (g, layout.lower, snapshot, dark, true);
-    drawReverbMetricStrip (g, layout.strip, snapshot, dark);
+                   FigureCurve::energyDecay, false, maxTime, -80.0f, 0.0f, look);
+    drawSpectrogramPanels (g, layout.lower, snapshot, look, true);
+    drawReverbMetricStrip (g, layout.strip, snapshot, look);
 }
 
-void drawCstSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, bool dark)
+void drawCstSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
 {
     const auto layout = ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, 38, 98.0f, 190.0f), 14.0f, 0.3f);
-    drawComboPanel (g, area, layout, "CST Spectrogram", 32.0f, dark);
+    drawComboPanel (g, area, layout, "CST Spectrogram", 32.0f, look);
 
     const auto maxTime = maxCurveTime (snapshot, FigureCurve::rmsEnvelope);
     const auto plot = drawChartView (g, layout.upper, snapshot, "RMS Envelope with Stage Markers", "seconds", "dBFS",
-                                     FigureCurve::rmsEnvelope, false, maxTime, -80.0f, 0.0f, dark);
-    drawStageMarkers (g, plot, snapshot.displayAssets[0], dark, maxTime, FigurePalette::current (dark).series[0], true);
+                                     FigureCurve::rmsEnvelope, false, maxTime, -80.0f, 0.0f, look);
+    drawStageMarkers (g, plot, snapshot.displayAssets[0], look, maxTime, look.palette().series[0], true);
 
-    drawSpectrogramPanels (g, layout.lower, snapshot, dark, true);
-    drawSourceMetricStrip (g, layout.strip, snapshot, dark, metricDetailNone);
+    drawSpectrogramPanels (g, layout.lower, snapshot, look, true);
+    drawSourceMetricStrip (g, layout.strip, snapshot, look, metricDetailNone);
 }
 
-void drawSpectrogramAbc (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, bool dark)
+void drawSpectrogramAbc (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
 {
     const auto layout = ComboLayout::compute (area, 40.0f, comboStripValue (snapshot, 38, 112.0f, 150.0f), 8.0f, 1.0f);
-    drawComboPanel (g, area, layout, "Spectrogram A/B/C", 34.0f, dark);
+    drawComboPanel (g, area, layout, "Spectrogram A/B/C", 34.0f, look);
 
-    drawSpectrogramPanels (g, layout.chartRegion, snapshot, dark, false);
-    drawSourceMetricStrip (g, layout.strip, snapshot, dark, metricDetailNone);
+    drawSpectrogramPanels (g, layout.chartRegion, snapshot, look, false);
+    drawSourceMetricStrip (g, layout.strip, snapshot, look, metricDetailNone);
 }
 
 } // namespace veldranix::audio_doctor

@@ -141,7 +141,7 @@ float derivedInteractionLevel (const CrystalBand& band) noexcept
     return clamp01 (std::max ({ r, f, g, l }));
 }
 
-juce::Colour derivedInteractionColour (const CrystalBand& band, bool dark) noexcept
+juce::Colour derivedInteractionColour (const CrystalBand& band, const FigureLook& look) noexcept
 {
     const auto r = clamp01 (band.maskingRisk), f = clamp01 (band.fusionTendency);
     const auto g = clamp01 (band.mixGainDb / 12.0f), l = clamp01 (-band.mixLossDb / 18.0f);
@@ -150,7 +150,7 @@ juce::Colour derivedInteractionColour (const CrystalBand& band, bool dark) noexc
     if (f > 0.3f)  return towards (argb (0xFF7C5CFF), argb (0xFF22D3EE), 0.34f * f);
     if (g > 0.18f) return towards (argb (0xFFFFD166), argb (0xFFFFFFFF), 0.44f * g);
     if (l > 0.18f) return towards (argb (0xFF8A2648), argb (0xFFFF2D78), 0.25f * l);
-    return argb (dark ? 0xFF6B7280 : 0xFF94A3B8);
+    return argb (look.isDark() ? 0xFF6B7280 : 0xFF94A3B8);
 }
 
 juce::Point<float> projectCrystalPoint (juce::Rectangle<float> area, float px, float py, float height, int camera) noexcept
@@ -186,10 +186,10 @@ void addCrystalPetal (std::vector<CrystalPetal>& petals, int band, float level, 
     const auto mid = (a0 + a1) / 2.0f;
     const auto s = clamp01 ((std::sin (mid - 0.72f) + 1.0f) / 2.0f);
     const auto q = 0.48f * s + 0.22f;
-    const auto dark = context.dark;
-    petal.fillColour = towards (towards (colour, argb (0xFFFFFFFF), q * (dark ? 0.2f : 0.1f)), argb (0xFF000000),
-                                (1.0f - q) * (dark ? 0.18f : 0.06f));
-    petal.strokeColour = towards (colour, argb (0xFFFFFFFF), dark ? 0.28f : 0.12f);
+    const auto& look = context.look;
+    petal.fillColour = towards (towards (colour, argb (0xFFFFFFFF), q * (look.isDark() ? 0.2f : 0.1f)), argb (0xFF000000),
+                                (1.0f - q) * (look.isDark() ? 0.18f : 0.06f));
+    petal.strokeColour = towards (colour, argb (0xFFFFFFFF), look.isDark() ? 0.28f : 0.12f);
     petal.fillAlpha = (0.52f * f + 0.42f) * alphaValue;
     petal.strokeAlpha = std::clamp (0.38f * f + alphaValue, 0.2f, 0.92f);
 
@@ -209,10 +209,10 @@ float crystalStemDensityDb (const CrystalBand& band, int stemIndex) noexcept
 }
 
 void drawCrystalBody (juce::Graphics& g, juce::Rectangle<float> body, const CrystalFrame& frame,
-                      const std::vector<FigureSeries>& series, bool dark, int camera, float lowDb, float highDb, int mode)
+                      const std::vector<FigureSeries>& series, const FigureLook& look, int camera, float lowDb, float highDb, int mode)
 {
     const auto n = (int) frame.bands.size();
-    const CrystalPetalContext context { n, body, camera, dark };
+    const CrystalPetalContext context { n, body, camera, look };
     std::vector<CrystalPetal> petals;
     petals.reserve ((size_t) (3 * n));
 
@@ -227,7 +227,7 @@ void drawCrystalBody (juce::Graphics& g, juce::Rectangle<float> body, const Crys
 
             for (int b = 0; b < n; ++b)
                 addCrystalPetal (petals, b, normalisedLevel (crystalStemDensityDb (frame.bands[(size_t) b], stem), lowDb, highDb),
-                                 found->colour, dark ? 0.42f : 0.34f, (float) (stem - 1) * 0.018f, context);
+                                 found->colour, look.isDark() ? 0.42f : 0.34f, (float) (stem - 1) * 0.018f, context);
         }
     }
     else
@@ -237,11 +237,11 @@ void drawCrystalBody (juce::Graphics& g, juce::Rectangle<float> body, const Crys
             const auto& band = frame.bands[(size_t) b];
 
             if (mode == 1)
-                addCrystalPetal (petals, b, derivedInteractionLevel (band), derivedInteractionColour (band, dark),
-                                 dark ? 0.62f : 0.52f, 0.0f, context);
+                addCrystalPetal (petals, b, derivedInteractionLevel (band), derivedInteractionColour (band, look),
+                                 look.isDark() ? 0.62f : 0.52f, 0.0f, context);
             else
-                addCrystalPetal (petals, b, normalisedLevel (band.bounceDensityDb, lowDb, highDb), layerFitBounceColour (dark),
-                                 dark ? 0.62f : 0.52f, 0.0f, context);
+                addCrystalPetal (petals, b, normalisedLevel (band.bounceDensityDb, lowDb, highDb), layerFitBounceColour (look),
+                                 look.isDark() ? 0.62f : 0.52f, 0.0f, context);
         }
     }
 
@@ -255,7 +255,7 @@ void drawCrystalBody (juce::Graphics& g, juce::Rectangle<float> body, const Crys
         strokeSmallPath (g, petal.path, juce::PathStrokeType (0.85f));
     }
 
-    g.setColour (argb (dark ? 0x38FFFFFF : 0x42334155));
+    g.setColour (argb (look.isDark() ? 0x38FFFFFF : 0x42334155));
 
     for (auto radius : { 0.44f, 0.62f, 0.80f })
     {
@@ -277,17 +277,17 @@ void drawCrystalBody (juce::Graphics& g, juce::Rectangle<float> body, const Crys
 }
 
 void drawCrystalPanel (juce::Graphics& g, juce::Rectangle<float> area, const CrystalFrame& frame,
-                       const std::vector<FigureSeries>& series, bool dark, int camera, float lowDb, float highDb, int mode,
+                       const std::vector<FigureSeries>& series, const FigureLook& look, int camera, float lowDb, float highDb, int mode,
                        const juce::String& title)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
-    drawFigurePanelCard (g, area, dark);
+    drawFigurePanelCard (g, area, look);
 
     const auto th = std::min (h, 48.0f);
-    g.setColour (FigurePalette::current (dark).ink);
+    g.setColour (look.palette().ink);
     text (g, title, rect (x + 16, y, w - 32, th), 23.0f, true, juce::Justification::centredLeft);
 
-    drawCrystalBody (g, rect (x + 16, y + th + 10, w - 32, h - th - 20), frame, series, dark, camera, lowDb, highDb, mode);
+    drawCrystalBody (g, rect (x + 16, y + th + 10, w - 32, h - th - 20), frame, series, look, camera, lowDb, highDb, mode);
 }
 
 std::array<juce::Rectangle<float>, 3> crystalPanelAreas (juce::Rectangle<float> panels) noexcept
@@ -308,12 +308,12 @@ std::array<juce::Rectangle<float>, 3> crystalPanelAreas (juce::Rectangle<float> 
 
 std::array<juce::Rectangle<float>, 3> drawCrystalCaption (juce::Graphics& g, juce::Rectangle<float> area,
                                                           const CrystalFrame& frame, const juce::String& details,
-                                                          bool dark)
+                                                          const FigureLook& look)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
     const auto ch = std::min (h, 38.0f);
-    g.setColour (FigurePalette::current (dark).secondaryText);
+    g.setColour (look.palette().secondaryText);
     text (g, "Time " + formatFixed (frame.timeSeconds, 2) + "s | window " + formatFixed (frame.windowStartSeconds, 2) + "-"
                  + formatFixed (frame.windowEndSeconds, 2) + "s | " + details,
           rect (x, y, w, ch), 19.0f, true, juce::Justification::centredRight);
@@ -329,15 +329,15 @@ std::array<juce::String, 3> crystalPanelTitles()
 }
 
 void drawCriticalBandCrystal (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
-                              const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot, bool dark)
+                              const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot, const FigureLook& look)
 {
     const auto frame = buildCrystalFrame (result, snapshot);
     const auto [lowDb, highDb] = layerFitDbRange (result, series, true);
-    const auto panels = drawCrystalCaption (g, area, frame, "Bands: " + juce::String ((int) frame.bands.size()), dark);
+    const auto panels = drawCrystalCaption (g, area, frame, "Bands: " + juce::String ((int) frame.bands.size()), look);
     const auto titles = crystalPanelTitles();
 
     for (int mode = 0; mode < 3; ++mode)
-        drawCrystalPanel (g, panels[(size_t) mode], frame, series, dark, snapshot.terrainCamera, lowDb, highDb, mode,
+        drawCrystalPanel (g, panels[(size_t) mode], frame, series, look, snapshot.terrainCamera, lowDb, highDb, mode,
                           titles[(size_t) mode]);
 }
 

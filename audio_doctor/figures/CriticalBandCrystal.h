@@ -4,6 +4,7 @@
 #include "audio_doctor/figures/CrystalFrame.h"
 #include "audio_doctor/figures/CrystalPetal.h"
 #include "audio_doctor/figures/CrystalPetalContext.h"
+#include "audio_doctor/figures/FigureLook.h"
 #include "audio_doctor/figures/FigureSeries.h"
 #include "audio_doctor/figures/FigureSnapshot.h"
 
@@ -21,7 +22,7 @@ namespace veldranix::audio_doctor
 CrystalFrame buildCrystalFrame (const LayerFitResult& result, const FigureSnapshot& snapshot);
 
 /** Colour of a band's strongest interaction: masking, fusion, mix gain, mix loss or neutral. */
-juce::Colour derivedInteractionColour (const CrystalBand& band, bool dark) noexcept;
+juce::Colour derivedInteractionColour (const CrystalBand& band, const FigureLook& look) noexcept;
 
 /** max of the clamped masking risk, fusion, mix gain / 12 and mix loss / -18, in 0..1. */
 float derivedInteractionLevel (const CrystalBand& band) noexcept;
@@ -34,14 +35,14 @@ void addCrystalPetal (std::vector<CrystalPetal>& petals, int band, float level, 
 
 /** Mode 0 selected stems, 1 derived interaction, 2 bounce. */
 void drawCrystalBody (juce::Graphics& g, juce::Rectangle<float> body, const CrystalFrame& frame,
-                      const std::vector<FigureSeries>& series, bool dark, int camera, float lowDb, float highDb, int mode);
+                      const std::vector<FigureSeries>& series, const FigureLook& look, int camera, float lowDb, float highDb, int mode);
 
 void drawCrystalPanel (juce::Graphics& g, juce::Rectangle<float> area, const CrystalFrame& frame,
-                       const std::vector<FigureSeries>& series, bool dark, int camera, float lowDb, float highDb, int mode,
+                       const std::vector<FigureSeries>& series, const FigureLook& look, int camera, float lowDb, float highDb, int mode,
                        const juce::String& title);
 
 void drawCriticalBandCrystal (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
-                              const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot, bool dark);
+                              const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot, const FigureLook& look);
 
 /** Stem density of a crystal band for stem slot 0, 1 or 2. */
 float crystalStemDensityDb (const CrystalBand& band, int stemIndex) noexcept;
@@ -53,7 +54,7 @@ std::array<juce::Rectangle<float>, 3> crystalPanelAreas (juce::Rectangle<float> 
     of the area and returns the three panel rectangles below it. */
 std::array<juce::Rectangle<float>, 3> drawCrystalCaption (juce::Graphics& g, juce::Rectangle<float> area,
                                                           const CrystalFrame& frame, const juce::String& details,
-                                                          bool dark);
+                                                          const FigureLook& look);
 
 /** Titles of the three crystal panels: selected stems, derived interaction, auto bounce. */
 std::array<juce::String, 3> crystalPanelTitles();

@@ -131,14 +131,14 @@ std::pair<float, float> layerFitDbRange (const LayerFitResult& result, const std
     return { -72.0f, 3.0f };
 }
 
-void drawBandTerrainFrame (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result, bool dark,
+void drawBandTerrainFrame (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result, const FigureLook& look,
                            int camera, bool timeReversed)
 {
-    const auto ui = uiDarkStyle (dark);
+    const auto ui = look.isUiDark();
     const auto white = argb (0xFFFFFFFF);
-    const auto edge = dark ? alpha (white, ui ? 0.58f : 0.40f) : argb (0x7564748B);
-    const auto grid = dark ? alpha (white, ui ? 0.26f : 0.18f) : argb (0x5794A3B8);
-    const auto label = FigurePalette::current (dark).secondaryText.withMultipliedAlpha (dark ? 0.92f : 0.88f);
+    const auto edge = look.isDark() ? alpha (white, ui ? 0.58f : 0.40f) : argb (0x7564748B);
+    const auto grid = look.isDark() ? alpha (white, ui ? 0.26f : 0.18f) : argb (0x5794A3B8);
+    const auto label = look.palette().secondaryText.withMultipliedAlpha (look.isDark() ? 0.92f : 0.88f);
     const auto map = mappingFor (plot, result, camera, timeReversed);
     auto p = [&] (float t, float v) { return map.point (t, v, 0.0f); };
 
@@ -183,11 +183,11 @@ void drawBandTerrainFrame (juce::Graphics& g, juce::Rectangle<float> plot, const
 }
 
 void drawBandTerrainSeries (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result,
-                            const FigureSeries& series, bool isBounce, bool dark, int camera, bool timeReversed,
+                            const FigureSeries& series, bool isBounce, const FigureLook& look, int camera, bool timeReversed,
                             std::pair<float, float> range, const BandHighlightSettings& bands)
 {
-    const auto ui = uiDarkStyle (dark);
-    const auto edge = dark ? alpha (argb (0xFFFFFFFF), ui ? 0.44f : 0.30f) : argb (0x42111827);
+    const auto ui = look.isUiDark();
+    const auto edge = look.isDark() ? alpha (argb (0xFFFFFFFF), ui ? 0.44f : 0.30f) : argb (0x42111827);
     const auto map = mappingFor (plot, result, camera, timeReversed);
     const auto n = map.bands;
 
@@ -222,20 +222,20 @@ void drawBandTerrainSeries (juce::Graphics& g, juce::Rectangle<float> plot, cons
 
             if (inFocus)
             {
-                colour = towards (series.colour, argb (0xFFFFFFFF), (dark ? 0.32f : 0.18f) * level);
+                colour = towards (series.colour, argb (0xFFFFFFFF), (look.isDark() ? 0.32f : 0.18f) * level);
                 const auto q = 0.18f * c + 0.1f;
-                colour = towards (colour, argb (0xFF000000), dark ? q : 0.18f * q);
-                colour = tintForBand (colour, bands, centreHz, dark, level);
+                colour = towards (colour, argb (0xFF000000), look.isDark() ? q : 0.18f * q);
+                colour = tintForBand (colour, bands, centreHz, look, level);
 
                 if (isBounce)
                     colour = towards (colour, argb (0xFF7DDC8A), std::clamp (std::max (cell->mixGainDb, 0.0f) / 18.0f, 0.0f, 0.32f));
 
-                fillAlpha = dark ? 0.28f * level + 0.54f : 0.24f * level + 0.5f;
+                fillAlpha = look.isDark() ? 0.28f * level + 0.54f : 0.24f * level + 0.5f;
             }
             else
             {
-                colour = outOfBandCellColour (dark, level, c);
-                fillAlpha = dark ? 0.14f * level + 0.12f : 0.12f * level + 0.16f;
+                colour = outOfBandCellColour (look, level, c);
+                fillAlpha = look.isDark() ? 0.14f * level + 0.12f : 0.12f * level + 0.16f;
             }
 
             const auto a = map.point (k, m, level), bPoint = map.point (s, m, level);
@@ -251,7 +251,7 @@ void drawBandTerrainSeries (juce::Graphics& g, juce::Rectangle<float> plot, cons
     }
 }
 
-void drawBandTerrainRiskMarks (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result, bool dark,
+void drawBandTerrainRiskMarks (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result, const FigureLook& look,
                                int camera, bool timeReversed, std::pair<float, float> range,
                                const BandHighlightSettings& bands)
 {
@@ -276,7 +276,7 @@ void drawBandTerrainRiskMarks (juce::Graphics& g, juce::Rectangle<float> plot, c
         const auto c = (map.bandPosition (cell.bandIndex) + map.bandPosition (cell.bandIndex + 1)) / 2.0f;
         const auto r = clamp01 (cell.maskingRiskIndex), f = clamp01 (cell.fusionTendency);
         const auto strength = std::max (r, f);
-        const auto colour = tintForBand (towards (argb (0xFFFF365F), argb (0xFFC77DFF), 0.55f * f), bands, centreHz, dark,
+        const auto colour = tintForBand (towards (argb (0xFFFF365F), argb (0xFFC77DFF), 0.55f * f), bands, centreHz, look,
                                          strength);
 
         const auto top0 = map.point (k, c, height), top1 = map.point (s, c, height);
@@ -289,12 +289,12 @@ void drawBandTerrainRiskMarks (juce::Graphics& g, juce::Rectangle<float> plot, c
 
 void drawCriticalBandTerrainPanel (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
                                    const std::vector<FigureSeries>& series, bool bounceSide, const juce::String& title,
-                                   bool dark, int camera, bool timeReversed, const BandHighlightSettings& bands)
+                                   const FigureLook& look, int camera, bool timeReversed, const BandHighlightSettings& bands)
 {
-    const auto& palette = FigurePalette::current (dark);
+    const auto& palette = look.palette();
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
-    drawFigurePanelCard (g, area, dark);
+    drawFigurePanelCard (g, area, look);
 
     const auto th = std::min (h, 42.0f);
     g.setColour (palette.ink);
@@ -311,19 +311,19 @@ void drawCriticalBandTerrainPanel (juce::Graphics& g, juce::Rectangle<float> are
     }
 
     const auto range = layerFitDbRange (result, series, bounceSide);
-    drawBandTerrainFrame (g, plot, result, dark, camera, timeReversed);
+    drawBandTerrainFrame (g, plot, result, look, camera, timeReversed);
 
     if (bounceSide)
     {
-        const FigureSeries bounce { nullptr, "Auto Bounce", layerFitBounceColour (dark), 0 };
-        drawBandTerrainSeries (g, plot, result, bounce, true, dark, camera, timeReversed, range, bands);
+        const FigureSeries bounce { nullptr, "Auto Bounce", layerFitBounceColour (look), 0 };
+        drawBandTerrainSeries (g, plot, result, bounce, true, look, camera, timeReversed, range, bands);
         return;
     }
 
     for (const auto& s : series)
-        drawBandTerrainSeries (g, plot, result, s, false, dark, camera, timeReversed, range, bands);
+        drawBandTerrainSeries (g, plot, result, s, false, look, camera, timeReversed, range, bands);
 
-    drawBandTerrainRiskMarks (g, plot, result, dark, camera, timeReversed, range, bands);
+    drawBandTerrainRiskMarks (g, plot, result, look, camera, timeReversed, range, bands);
 }
 
 } // namespace veldranix::audio_doctor

@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/LayerFitResult.h"
 #include "audio_doctor/figures/BandHighlightSettings.h"
+#include "audio_doctor/figures/FigureLook.h"
 #include "audio_doctor/figures/FigureSeries.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -18,7 +19,7 @@ namespace veldranix::audio_doctor
     (the mix density). */
 void drawCriticalBandTerrainPanel (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
                                    const std::vector<FigureSeries>& series, bool bounceSide, const juce::String& title,
-                                   bool dark, int camera, bool timeReversed, const BandHighlightSettings& bands);
+                                   const FigureLook& look, int camera, bool timeReversed, const BandHighlightSettings& bands);
 
 /** (lowDb, highDb): 72 dB below to 3 dB above the loudest density of the series' stems (and the
     mix when includeBounce); (-72, 3) without cells or levels. */
@@ -28,14 +29,14 @@ std::pair<float, float> layerFitDbRange (const LayerFitResult& result, const std
 /** The density of a cell for a stem slot (1 -> stem 2, 2 -> stem 3, otherwise stem 1). */
 float stemDensityDb (const LayerFitCell& cell, int stemIndex) noexcept;
 
-void drawBandTerrainFrame (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result, bool dark,
+void drawBandTerrainFrame (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result, const FigureLook& look,
                            int camera, bool timeReversed);
 
 void drawBandTerrainSeries (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result,
-                            const FigureSeries& series, bool isBounce, bool dark, int camera, bool timeReversed,
+                            const FigureSeries& series, bool isBounce, const FigureLook& look, int camera, bool timeReversed,
                             std::pair<float, float> range, const BandHighlightSettings& bands);
 
-void drawBandTerrainRiskMarks (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result, bool dark,
+void drawBandTerrainRiskMarks (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result, const FigureLook& look,
                                int camera, bool timeReversed, std::pair<float, float> range,
                                const BandHighlightSettings& bands);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio_doctor/figures/FigureLook.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace veldranix::audio_doctor
@@ -11,7 +13,7 @@ struct CrystalPetalContext
     int bandCount = 1;
     juce::Rectangle<float> body;
     int camera = 2;
-    bool dark = true;
+    FigureLook look;
 };
 
 } // namespace veldranix::audio_doctor

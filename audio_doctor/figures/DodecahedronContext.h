@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_doctor/figures/BandHighlightSettings.h"
+#include "audio_doctor/figures/FigureLook.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -13,7 +14,7 @@ struct DodecahedronContext
     juce::Rectangle<float> body;
     float yaw = -0.68f;
     float pitch = 0.54f;
-    bool dark = true;
+    FigureLook look;
     int mode = 0;                                   // 0 stems, 1 derived interaction, 2 bounce
     const BandHighlightSettings* bands = nullptr;   // borrowed; null: no highlighting
 };

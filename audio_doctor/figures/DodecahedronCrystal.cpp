@@ -159,15 +159,15 @@ void addDodecahedronPiece (std::vector<DodecahedronPiece>& pieces, const Dodecah
     piece.centroid = (piece.outer[0] + piece.outer[1] + piece.outer[2]) / 3.0f;
     piece.depth = depthSum / 3.0f;
 
-    const auto dark = context.dark;
+    const auto& look = context.look;
     const auto white = argb (0xFFFFFFFF), black = argb (0xFF000000), ink = argb (0xFF111827);
-    piece.topColour = dark ? towards (towards (colour, white, 0.1f), white, 0.18f * shade)
+    piece.topColour = look.isDark() ? towards (towards (colour, white, 0.1f), white, 0.18f * shade)
                            : towards (towards (colour, white, 0.05f), ink, 0.06f * (1.0f - shade));
-    piece.sideColour = dark ? towards (towards (colour, black, 0.2f), white, 0.1f * shade)
+    piece.sideColour = look.isDark() ? towards (towards (colour, black, 0.2f), white, 0.1f * shade)
                             : towards (towards (colour, black, 0.08f), ink, 0.04f * (1.0f - shade));
-    piece.edgeColour = towards (colour, white, dark ? 0.55f : 0.2f);
-    piece.highlightColour = towards (colour, white, dark ? 0.8f : 0.35f);
-    piece.glowColour = towards (colour, black, dark ? 0.08f : 0.16f);
+    piece.edgeColour = towards (colour, white, look.isDark() ? 0.55f : 0.2f);
+    piece.highlightColour = towards (colour, white, look.isDark() ? 0.8f : 0.35f);
+    piece.glowColour = towards (colour, black, look.isDark() ? 0.08f : 0.16f);
 
     piece.fillAlpha = (0.58f * f + 0.35f) * alphaValue * focus;
     piece.edgeAlpha = std::clamp ((0.34f * f + alphaValue) * focus, 0.16f, 0.88f);
@@ -206,13 +206,13 @@ void addDodecahedronFace (std::vector<DodecahedronPiece>& pieces, const Dodecahe
 }
 
 void drawDodecahedronBody (juce::Graphics& g, juce::Rectangle<float> body, const CrystalFrame& frame,
-                           const std::vector<FigureSeries>& series, bool dark, float yaw, float pitch, float lowDb,
+                           const std::vector<FigureSeries>& series, const FigureLook& look, float yaw, float pitch, float lowDb,
                            float highDb, int mode, const BandHighlightSettings& bands)
 {
     const auto faces = buildDodecahedronFaces();
     const auto n = (int) frame.bands.size();
     const auto faceCount = std::min ({ 12, (n + 1) / 2, (int) faces.size() });
-    const DodecahedronContext context { body, yaw, pitch, dark, mode, &bands };
+    const DodecahedronContext context { body, yaw, pitch, look, mode, &bands };
     std::vector<DodecahedronPiece> pieces;
 
     auto bandsOf = [&] (int i) -> std::pair<const CrystalBand&, const CrystalBand&>
@@ -233,7 +233,7 @@ void drawDodecahedronBody (juce::Graphics& g, juce::Rectangle<float> body, const
                 addDodecahedronFace (pieces, context, faces[(size_t) i], i, a, b,
                                      normalisedLevel (crystalStemDensityDb (a, s.seriesIndex), lowDb, highDb),
                                      normalisedLevel (crystalStemDensityDb (b, s.seriesIndex), lowDb, highDb), s.colour,
-                                     s.colour, dark ? 0.46f : 0.36f, 0.96f + m, m);
+                                     s.colour, look.isDark() ? 0.46f : 0.36f, 0.96f + m, m);
             }
         }
     }
@@ -245,13 +245,13 @@ void drawDodecahedronBody (juce::Graphics& g, juce::Rectangle<float> body, const
 
             if (mode == 1)
                 addDodecahedronFace (pieces, context, faces[(size_t) i], i, a, b, derivedInteractionLevel (a),
-                                     derivedInteractionLevel (b), derivedInteractionColour (a, dark),
-                                     derivedInteractionColour (b, dark), dark ? 0.64f : 0.52f, 1.0f, 0.0f);
+                                     derivedInteractionLevel (b), derivedInteractionColour (a, look),
+                                     derivedInteractionColour (b, look), look.isDark() ? 0.64f : 0.52f, 1.0f, 0.0f);
             else
                 addDodecahedronFace (pieces, context, faces[(size_t) i], i, a, b,
                                      normalisedLevel (a.bounceDensityDb, lowDb, highDb),
-                                     normalisedLevel (b.bounceDensityDb, lowDb, highDb), layerFitBounceColour (dark),
-                                     layerFitBounceColour (dark), dark ? 0.64f : 0.52f, 1.0f, 0.0f);
+                                     normalisedLevel (b.bounceDensityDb, lowDb, highDb), layerFitBounceColour (look),
+                                     layerFitBounceColour (look), look.isDark() ? 0.64f : 0.52f, 1.0f, 0.0f);
         }
     }
 
@@ -287,8 +287,8 @@ void drawDodecahedronBody (juce::Graphics& g, juce::Rectangle<float> body, const
     if (mode != 1 && mode != 2)
         return;
 
-    const auto plate = dark ? argb (0x9402060A) : argb (0xC7FFFFFF);
-    const auto textColour = argb (dark ? 0xFFFFFFFF : 0xFF111827);
+    const auto plate = look.isDark() ? argb (0x9402060A) : argb (0xC7FFFFFF);
+    const auto textColour = argb (look.isDark() ? 0xFFFFFFFF : 0xFF111827);
 
     for (const auto& piece : pieces)
     {
@@ -304,34 +304,34 @@ void drawDodecahedronBody (juce::Graphics& g, juce::Rectangle<float> body, const
 }
 
 void drawDodecahedronPanel (juce::Graphics& g, juce::Rectangle<float> area, const CrystalFrame& frame,
-                            const std::vector<FigureSeries>& series, bool dark, float yaw, float pitch, float lowDb,
+                            const std::vector<FigureSeries>& series, const FigureLook& look, float yaw, float pitch, float lowDb,
                             float highDb, int mode, const BandHighlightSettings& bands, const juce::String& title)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
-    drawFigurePanelCard (g, area, dark);
+    drawFigurePanelCard (g, area, look);
 
     const auto th = std::min (h, 52.0f);
-    g.setColour (FigurePalette::current (dark).ink);
+    g.setColour (look.palette().ink);
     text (g, title, rect (x + 16, y, w - 32, th), 23.0f, true, juce::Justification::centredLeft);
 
     const auto body = rect (x + 16, y + th + 8, w - 32, h - th - 16);
     const auto c = std::min (body.getWidth(), body.getHeight()) * 0.78f;
-    g.setColour (argb (dark ? 0x1AFFFFFF : 0x21334155));
+    g.setColour (argb (look.isDark() ? 0x1AFFFFFF : 0x21334155));
     g.drawEllipse (juce::Rectangle<float> (c, c).withCentre (body.getCentre()), 1.0f);
 
-    drawDodecahedronBody (g, body, frame, series, dark, yaw, pitch, lowDb, highDb, mode, bands);
+    drawDodecahedronBody (g, body, frame, series, look, yaw, pitch, lowDb, highDb, mode, bands);
 }
 
 void drawDodecahedronCrystal (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
-                              const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot, bool dark)
+                              const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot, const FigureLook& look)
 {
     const auto frame = buildCrystalFrame (result, snapshot);
     const auto [lowDb, highDb] = layerFitDbRange (result, series, true);
-    const auto panels = drawCrystalCaption (g, area, frame, "12 pentagonal faces / 24 bands", dark);
+    const auto panels = drawCrystalCaption (g, area, frame, "12 pentagonal faces / 24 bands", look);
     const auto titles = crystalPanelTitles();
 
     for (int mode = 0; mode < 3; ++mode)
-        drawDodecahedronPanel (g, panels[(size_t) mode], frame, series, dark, snapshot.yaw, snapshot.pitch, lowDb, highDb,
+        drawDodecahedronPanel (g, panels[(size_t) mode], frame, series, look, snapshot.yaw, snapshot.pitch, lowDb, highDb,
                                mode, snapshot.bandHighlight, titles[(size_t) mode]);
 }
 

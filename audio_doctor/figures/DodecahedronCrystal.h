@@ -8,6 +8,7 @@
 #include "audio_doctor/figures/DodecahedronFace.h"
 #include "audio_doctor/figures/DodecahedronPiece.h"
 #include "audio_doctor/figures/DodecahedronPoint.h"
+#include "audio_doctor/figures/FigureLook.h"
 #include "audio_doctor/figures/FigureSeries.h"
 #include "audio_doctor/figures/FigureSnapshot.h"
 
@@ -40,14 +41,14 @@ void addDodecahedronFace (std::vector<DodecahedronPiece>& pieces, const Dodecahe
 bool isFirstGroupTriangle (int faceIndex, int triangle) noexcept;
 
 void drawDodecahedronBody (juce::Graphics& g, juce::Rectangle<float> body, const CrystalFrame& frame,
-                           const std::vector<FigureSeries>& series, bool dark, float yaw, float pitch, float lowDb,
+                           const std::vector<FigureSeries>& series, const FigureLook& look, float yaw, float pitch, float lowDb,
                            float highDb, int mode, const BandHighlightSettings& bands);
 
 void drawDodecahedronPanel (juce::Graphics& g, juce::Rectangle<float> area, const CrystalFrame& frame,
-                            const std::vector<FigureSeries>& series, bool dark, float yaw, float pitch, float lowDb,
+                            const std::vector<FigureSeries>& series, const FigureLook& look, float yaw, float pitch, float lowDb,
                             float highDb, int mode, const BandHighlightSettings& bands, const juce::String& title);
 
 void drawDodecahedronCrystal (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
-                              const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot, bool dark);
+                              const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot, const FigureLook& look);
 
 } // namespace veldranix::audio_doctor

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio_doctor/figures/FigurePalette.h"
-#include "audio_doctor/figures/FigureStyleFlags.h"
+#include "audio_doctor/figures/FigureLook.h"
 #include "audio_doctor/figures/FigureText.h"
 #include "audio_doctor/figures/TerrainCamera.h"
 
@@ -30,9 +30,6 @@ inline bool isSideCamera (int camera) noexcept  { return camera == sideLow || ca
 
 /** frontHigh, diagonal and sideHigh (and any unknown value, which draws as diagonal). */
 inline bool isHighCamera (int camera) noexcept  { return camera != frontLow && camera != sideLow; }
-
-inline bool uiDarkStyle (bool dark) noexcept          { return dark && FigureStyleFlags::current().uiDark; }
-inline bool academicStyle (bool dark) noexcept        { return ! dark && FigureStyleFlags::current().academicLight; }
 
 inline float clamp01 (float v) noexcept { return std::clamp (v, 0.0f, 1.0f); }
 
@@ -75,26 +72,26 @@ inline juce::Path quadPath (juce::Point<float> a, juce::Point<float> b, juce::Po
 
 /** The rounded card behind one panel of a 2.5D figure, with its one-pixel outline (white at 0.18 on dark, at
     outlineUiDark in the dark UI style). */
-inline void drawFigurePanelCard (juce::Graphics& g, juce::Rectangle<float> area, bool dark, float outlineUiDark = 0.18f)
+inline void drawFigurePanelCard (juce::Graphics& g, juce::Rectangle<float> area, const FigureLook& look, float outlineUiDark = 0.18f)
 {
-    g.setColour (argb (dark ? 0xFF070C12 : 0xFFF8FAFC));
+    g.setColour (argb (look.isDark() ? 0xFF070C12 : 0xFFF8FAFC));
     g.fillRoundedRectangle (area, 8.0f);
-    g.setColour (dark ? alpha (argb (0xFFFFFFFF), uiDarkStyle (dark) ? outlineUiDark : 0.18f) : argb (0xFFD7DEE8));
+    g.setColour (look.isDark() ? alpha (argb (0xFFFFFFFF), look.isUiDark() ? outlineUiDark : 0.18f) : argb (0xFFD7DEE8));
     g.drawRoundedRectangle (area, 8.0f, 1.0f);
 }
 
 /** The body of a terrain or impression panel: the panel colour in a diagonal gradient (lighter top left, darker
     bottom right by shadeAmount on dark), with a one-pixel outline (white at outlineDark on dark, at outlineUiDark
     in the dark UI style). */
-inline void fillShadedBody (juce::Graphics& g, juce::Rectangle<float> body, bool dark, float shadeAmount,
+inline void fillShadedBody (juce::Graphics& g, juce::Rectangle<float> body, const FigureLook& look, float shadeAmount,
                             float outlineDark, float outlineUiDark)
 {
-    const auto ui = uiDarkStyle (dark);
-    const auto base = dark ? argb (ui ? 0xFF0D141C : 0xFF0C1118) : argb (0xFFF5F7FA);
-    g.setGradientFill (juce::ColourGradient (base.brighter (dark ? shadeAmount : 0.01f), body.getTopLeft(),
-                                             base.darker (dark ? shadeAmount : 0.03f), body.getBottomRight(), false));
+    const auto ui = look.isUiDark();
+    const auto base = look.isDark() ? argb (ui ? 0xFF0D141C : 0xFF0C1118) : argb (0xFFF5F7FA);
+    g.setGradientFill (juce::ColourGradient (base.brighter (look.isDark() ? shadeAmount : 0.01f), body.getTopLeft(),
+                                             base.darker (look.isDark() ? shadeAmount : 0.03f), body.getBottomRight(), false));
     g.fillRoundedRectangle (body, 8.0f);
-    g.setColour (dark ? alpha (argb (0xFFFFFFFF), ui ? outlineUiDark : outlineDark) : argb (0xFFD7DEE8));
+    g.setColour (look.isDark() ? alpha (argb (0xFFFFFFFF), ui ? outlineUiDark : outlineDark) : argb (0xFFD7DEE8));
     g.drawRoundedRectangle (body, 8.0f, 1.0f);
 }
 

@@ -45,11 +45,6 @@ const FigurePalette& FigurePalette::forStyle (FigureStyle style) noexcept
     return light;
 }
 
-const FigurePalette& FigurePalette::current (bool dark) noexcept
-{
-    return forStyle (FigureStyleFlags::styleFor (dark));
-}
-
 juce::Colour withFigureAlpha (juce::Colour colour, float alpha) noexcept
 {
     const auto a = alpha <= 0.0f ? 0 : (alpha >= 1.0f ? 255 : (int) std::lround (alpha * 255.0f));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio_doctor/figures/FigureStyleFlags.h"
+#include "audio_doctor/figures/FigureStyle.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -22,9 +22,6 @@ struct FigurePalette
     std::array<juce::Colour, 3> series;
 
     static const FigurePalette& forStyle (FigureStyle style) noexcept;
-
-    /** The palette of a drawing with the given dark flag under the current thread's style flags. */
-    static const FigurePalette& current (bool dark) noexcept;
 };
 
 /** A colour with its alpha byte replaced by round(alpha x 255) (0 at or below 0, 255 at or above 1). */

@@ -2,7 +2,7 @@
 
 #include "audio_doctor/figures/ComboFigures.h"
 #include "audio_doctor/figures/FigurePalette.h"
-#include "audio_doctor/figures/FigureStyleFlags.h"
+#include "audio_doctor/figures/FigureLook.h"
 #include "audio_doctor/figures/FigureText.h"
 #include "audio_doctor/figures/LayerFitFigure.h"
 #include "audio_doctor/figures/LineChartFigures.h"
@@ -21,48 +21,63 @@ namespace
     // megabytes, so larger requests are drawn at this size.
     constexpr int maximumSide = 8192;
 
+    // The size the figures' text and spacing are drawn for: an image of this size (or one that is
+    // wider or taller in proportion) is drawn one pixel per layout unit; other sizes are scaled, but
+    // never below minimumLayoutScale, so text stays readable.
+    constexpr int referenceWidth = 1800;
+    constexpr int referenceHeight = 900;
+    constexpr float minimumLayoutScale = 0.75f;
+
     float titleRowHeight (int imageHeight) noexcept
     {
         const auto h = (float) juce::jmax (0, imageHeight - 56);
         return juce::jmin (h, 42.0f);
     }
 
-    void drawFigureKind (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, bool dark)
+    juce::Rectangle<float> layoutContentArea (int layoutWidth, int layoutHeight) noexcept
+    {
+        const auto w = (float) juce::jmax (0, layoutWidth - 56);
+        const auto h = (float) juce::jmax (0, layoutHeight - 56);
+        const auto titleHeight = titleRowHeight (layoutHeight);
+        return { 28.0f, 28.0f + titleHeight + 4.0f, w, juce::jmax (0.0f, h - titleHeight - 8.0f) };
+    }
+
+    void drawFigureKind (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
     {
         switch (snapshot.kind)
         {
             case harmonicFusion:
                 drawFrequencyChart (g, area, snapshot, "Harmonic Fusion", "Hz", "dB", FigureCurve::spectrum,
-                                    -90.0f, 0.0f, dark, metricDetailNone);
+                                    -90.0f, 0.0f, look, metricDetailNone);
                 return;
             case groupDelay:
                 drawFrequencyChart (g, area, snapshot, "Group Delay", "Hz", "ms", FigureCurve::groupDelay,
-                                    -20.0f, 80.0f, dark, metricDetailGroupDelay);
+                                    -20.0f, 80.0f, look, metricDetailGroupDelay);
                 return;
             case transientEnvelope:
                 drawTimeChart (g, area, snapshot, "Transient Envelope", "seconds", "dBFS", FigureCurve::peakEnvelope,
-                               -80.0f, 0.0f, dark, metricDetailNone);
+                               -80.0f, 0.0f, look, metricDetailNone);
                 return;
             case dynamicsResponse:
                 drawTimeChart (g, area, snapshot, "Dynamics Response", "seconds", "dBFS", FigureCurve::rmsEnvelope,
-                               -80.0f, 0.0f, dark, metricDetailDynamics);
+                               -80.0f, 0.0f, look, metricDetailDynamics);
                 return;
-            case reverbSpace:             drawReverbSpaceFigure (g, area, snapshot, dark); return;
-            case layeringSpectrum:        drawLayeringSpectrumFigure (g, area, snapshot, dark); return;
-            case spectrogramABC:          drawSpectrogramAbc (g, area, snapshot, dark); return;
-            case cstSpectrogram:          drawCstSpectrogram (g, area, snapshot, dark); return;
-            case groupDelayCombo:         drawGroupDelayCombo (g, area, snapshot, dark); return;
-            case reverbSpaceCombo:        drawReverbSpaceCombo (g, area, snapshot, dark); return;
-            case dynamicsApparentDucking: drawDynamicsApparentDucking (g, area, snapshot, dark); return;
+            case reverbSpace:             drawReverbSpaceFigure (g, area, snapshot, look); return;
+            case layeringSpectrum:        drawLayeringSpectrumFigure (g, area, snapshot, look); return;
+            case spectrogramABC:          drawSpectrogramAbc (g, area, snapshot, look); return;
+            case cstSpectrogram:          drawCstSpectrogram (g, area, snapshot, look); return;
+            case groupDelayCombo:         drawGroupDelayCombo (g, area, snapshot, look); return;
+            case reverbSpaceCombo:        drawReverbSpaceCombo (g, area, snapshot, look); return;
+            case dynamicsApparentDucking: drawDynamicsApparentDucking (g, area, snapshot, look); return;
 
-            case spatialEnergyTerrain:    drawSpatialEnergyTerrainFigure (g, area, snapshot, dark); return;
-            case spatialImpression:       drawSpatialImpressionFigure (g, area, snapshot, dark); return;
-            case layerFitFusion:          drawLayerFitFusionFigure (g, area, snapshot, dark); return;
+            case spatialEnergyTerrain:    drawSpatialEnergyTerrainFigure (g, area, snapshot, look); return;
+            case spatialImpression:       drawSpatialImpressionFigure (g, area, snapshot, look); return;
+            case layerFitFusion:          drawLayerFitFusionFigure (g, area, snapshot, look); return;
 
             case spectrumOverlay:
             default:
                 drawFrequencyChart (g, area, snapshot, "Spectrum Overlay", "Hz", "dB", FigureCurve::spectrum,
-                                    -90.0f, 0.0f, dark, metricDetailNone);
+                                    -90.0f, 0.0f, look, metricDetailNone);
                 return;
         }
     }
@@ -81,33 +96,46 @@ juce::String figureDisplayTitle (const juce::String& title)
     return t;
 }
 
+float figureLayoutScale (int imageWidth, int imageHeight) noexcept
+{
+    const auto fit = juce::jmin ((float) imageWidth / (float) referenceWidth, (float) imageHeight / (float) referenceHeight);
+    return juce::jmax (minimumLayoutScale, fit);
+}
+
+juce::Point<int> figureLayoutSize (int imageWidth, int imageHeight) noexcept
+{
+    const auto scale = figureLayoutScale (imageWidth, imageHeight);
+    return { juce::roundToInt ((float) imageWidth / scale), juce::roundToInt ((float) imageHeight / scale) };
+}
+
 juce::Rectangle<float> figureContentArea (int imageWidth, int imageHeight) noexcept
 {
-    const auto w = (float) juce::jmax (0, imageWidth - 56);
-    const auto h = (float) juce::jmax (0, imageHeight - 56);
-    const auto titleHeight = titleRowHeight (imageHeight);
-    return { 28.0f, 28.0f + titleHeight + 4.0f, w, juce::jmax (0.0f, h - titleHeight - 8.0f) };
+    const auto layout = figureLayoutSize (imageWidth, imageHeight);
+    return layoutContentArea (layout.x, layout.y) * figureLayoutScale (imageWidth, imageHeight);
 }
 
 juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapshot, bool dark,
                                 int width, int height, bool academicLight, bool uiDark)
 {
-    const ScopedFigureStyleFlags styleFlags (dark, academicLight, uiDark);
-
     const auto w = juce::jlimit (minimumWidth, maximumSide, width);
     const auto h = juce::jlimit (minimumHeight, maximumSide, height);
+    const auto look = FigureLook::fromFlags (dark, academicLight, uiDark, figureLayoutScale (w, h));
     image = juce::Image (juce::Image::RGB, w, h, true, juce::NativeImageType());
 
     juce::Graphics g (image);
-    const auto& palette = FigurePalette::current (dark);
+    const auto& palette = look.palette();
     g.fillAll (palette.background);
 
-    const juce::Rectangle<float> titleRow (28.0f, 28.0f, (float) juce::jmax (0, w - 56), titleRowHeight (h));
+    // The figure is laid out in layout units and drawn scaled to the image.
+    const auto layout = figureLayoutSize (w, h);
+    g.addTransform (juce::AffineTransform::scale (look.scale));
+
+    const juce::Rectangle<float> titleRow (28.0f, 28.0f, (float) juce::jmax (0, layout.x - 56), titleRowHeight (layout.y));
     g.setColour (palette.ink);
     FigureText::draw (g, "VELDRANIX Audio Doctor - " + figureDisplayTitle (snapshot.title), titleRow, 34.0f, true,
                       juce::Justification::centredLeft);
 
-    drawFigureKind (g, figureContentArea (w, h), snapshot, dark);
+    drawFigureKind (g, layoutContentArea (layout.x, layout.y), snapshot, look);
     return image;
 }
 

@@ -23,6 +23,13 @@ bool saveFigurePng (const juce::File& file, const FigureSnapshot& snapshot, bool
 /** The title text after "VELDRANIX Audio Doctor - ": view tokens made readable. */
 juce::String figureDisplayTitle (const juce::String& title);
 
+/** Image pixels per layout unit for an image of the given size: the figures are laid out for
+    1800 x 900 and scaled with the image (by the smaller of the two ratios), never below 0.75. */
+float figureLayoutScale (int imageWidth, int imageHeight) noexcept;
+
+/** The layout size (in layout units) of an image of the given size. */
+juce::Point<int> figureLayoutSize (int imageWidth, int imageHeight) noexcept;
+
 /** The figure area below the title row of an image of the given size. */
 juce::Rectangle<float> figureContentArea (int imageWidth, int imageHeight) noexcept;
 

@@ -264,12 +264,12 @@ void fillImpressionCells (juce::Graphics& g, const ImpressionPlane& plane, const
     }
 }
 
-void drawImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const FigureSeries& series, bool dark,
+void drawImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const FigureSeries& series, const FigureLook& look,
                           int timeWindow, float timePositionSeconds, float windowStartSeconds, float windowEndSeconds,
                           int camera, const TerrainScale& scale, const BandHighlightSettings& bands)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
-    const auto ui = uiDarkStyle (dark);
+    const auto ui = look.isUiDark();
     const auto white = argb (0xFFFFFFFF);
 
     const auto hh = std::min (h, 44.0f);
@@ -278,9 +278,9 @@ void drawImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const 
 
     const auto bh = std::max (0.0f, h - hh - 42.0f);
     const auto body = rect (x, y + hh, w, bh);
-    g.setColour (dark ? argb (ui ? 0xFF0D141C : 0xFF0C1118) : argb (0xFFF5F7FA));
+    g.setColour (look.isDark() ? argb (ui ? 0xFF0D141C : 0xFF0C1118) : argb (0xFFF5F7FA));
     g.fillRoundedRectangle (body, 8.0f);
-    g.setColour (dark ? alpha (white, ui ? 0.3f : 0.18f) : argb (0xFFD7DEE8));
+    g.setColour (look.isDark() ? alpha (white, ui ? 0.3f : 0.18f) : argb (0xFFD7DEE8));
     g.drawRoundedRectangle (body, 8.0f, 1.0f);
 
     const SpatialHeatmap empty;
@@ -297,11 +297,11 @@ void drawImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const 
     const auto ah = (k - std::min (k, 4.0f)) - std::min (k - std::min (k, 4.0f), 18.0f);
     plane.place (x + 48.0f, top, aw, ah);
 
-    const auto faint = dark ? alpha (white, ui ? 0.24f : 0.16f) : alpha (argb (0xFF64748B), 0.2f);
-    const auto strong = dark ? alpha (white, ui ? 0.96f : 0.82f) : alpha (argb (0xFF334155), 0.9f);
-    const auto floorFill = dark ? alpha (argb (0xFF111820), ui ? 0.78f : 0.66f) : alpha (argb (0xFFE8EDF3), 0.88f);
-    const auto wallShade = dark ? alpha (argb (0xFF000000), 0.18f) : alpha (argb (0xFF94A3B8), 0.16f);
-    const auto ridge = dark ? alpha (white, ui ? 0.58f : 0.42f) : argb (0x57111827);
+    const auto faint = look.isDark() ? alpha (white, ui ? 0.24f : 0.16f) : alpha (argb (0xFF64748B), 0.2f);
+    const auto strong = look.isDark() ? alpha (white, ui ? 0.96f : 0.82f) : alpha (argb (0xFF334155), 0.9f);
+    const auto floorFill = look.isDark() ? alpha (argb (0xFF111820), ui ? 0.78f : 0.66f) : alpha (argb (0xFFE8EDF3), 0.88f);
+    const auto wallShade = look.isDark() ? alpha (argb (0xFF000000), 0.18f) : alpha (argb (0xFF94A3B8), 0.16f);
+    const auto ridge = look.isDark() ? alpha (white, ui ? 0.58f : 0.42f) : argb (0x57111827);
 
     g.saveState();
     g.reduceClipRegion (body.toNearestInt());
@@ -315,9 +315,9 @@ void drawImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const 
     fillImpressionCells (g, plane, grid, topHz, [&] (const ImpressionCell& cell)
     {
         auto colour = heatmapColour (cell.position, std::clamp (0.62f * cell.level + 0.28f, 0.0f, 0.94f));
-        colour = tintForBand (colour, bands, cell.frequencyHz, dark, cell.level);
-        colour = towards (colour, white, cell.level * (dark ? 0.18f : 0.08f));
-        return towards (colour, argb (0xFF000000), cell.depth * (dark ? 0.2f : 0.05f));
+        colour = tintForBand (colour, bands, cell.frequencyHz, look, cell.level);
+        colour = towards (colour, white, cell.level * (look.isDark() ? 0.18f : 0.08f));
+        return towards (colour, argb (0xFF000000), cell.depth * (look.isDark() ? 0.2f : 0.05f));
     });
 
     for (int c = 0; c < ImpressionGrid::columns - 1; ++c)

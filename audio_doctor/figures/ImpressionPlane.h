@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/SpatialHeatmap.h"
 #include "audio_doctor/figures/BandHighlightSettings.h"
+#include "audio_doctor/figures/FigureLook.h"
 #include "audio_doctor/figures/FigureSeries.h"
 #include "audio_doctor/figures/ImpressionCell.h"
 #include "audio_doctor/figures/ImpressionGrid.h"
@@ -81,7 +82,7 @@ void fillImpressionCells (juce::Graphics& g, const ImpressionPlane& plane, const
 
 /** One labelled impression panel of a series: header, body card, surface, wall, ridges, labels
     and the caption of the window used. */
-void drawImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const FigureSeries& series, bool dark,
+void drawImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const FigureSeries& series, const FigureLook& look,
                           int timeWindow, float timePositionSeconds, float windowStartSeconds,
                           float windowEndSeconds, int camera, const TerrainScale& scale,
                           const BandHighlightSettings& bands);

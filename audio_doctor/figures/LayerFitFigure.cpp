@@ -37,9 +37,9 @@ namespace
         return true;
     }
 
-    juce::Colour warningColour (bool dark) noexcept
+    juce::Colour warningColour (const FigureLook& look) noexcept
     {
-        return argb (dark ? 0xFFFFD166 : 0xFFB45309);
+        return argb (look.isDark() ? 0xFFFFD166 : 0xFFB45309);
     }
 
     juce::String stemRowText (const FigureSeries& s)
@@ -179,9 +179,9 @@ juce::String topBandsText (const LayerFitResult& result, const FigureSnapshot& s
 
 void drawColourKeyItem (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour,
                         const juce::String& chineseName, const juce::String& englishName, const juce::String& bands,
-                        bool dark)
+                        const FigureLook& look)
 {
-    const auto& palette = FigurePalette::current (dark);
+    const auto& palette = look.palette();
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
     const auto swatch = std::min (w, 28.0f);
@@ -196,33 +196,33 @@ void drawColourKeyItem (juce::Graphics& g, juce::Rectangle<float> area, juce::Co
 
     g.setColour (palette.ink);
     text (g, chineseName, rect (tx, y, tw, namesHeight / 2.0f), narrow ? 22.0f : 26.0f, true, juce::Justification::centredLeft);
-    g.setColour (palette.secondaryText.withMultipliedAlpha (dark ? 0.98f : 0.92f));
+    g.setColour (palette.secondaryText.withMultipliedAlpha (look.isDark() ? 0.98f : 0.92f));
     text (g, englishName, rect (tx, y + namesHeight / 2.0f, tw, namesHeight / 2.0f), narrow ? 20.0f : 23.0f, true,
           juce::Justification::centredLeft);
 
     const auto box = rect (tx, y + h - bh, tw, bh);
-    g.setColour (alpha (colour, dark ? 0.18f : 0.14f));
+    g.setColour (alpha (colour, look.isDark() ? 0.18f : 0.14f));
     g.fillRoundedRectangle (box, 6.0f);
     g.setColour (colour.withAlpha ((juce::uint8) 255));
     text (g, bands, box, narrow ? 23.0f : 27.0f, true, juce::Justification::centred);
 }
 
 void drawDerivedColourKey (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
-                           const FigureSnapshot& snapshot, bool dark)
+                           const FigureSnapshot& snapshot, const FigureLook& look)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
     if (w < 420.0f || h < 108.0f)
         return;
 
-    g.setColour (argb (dark ? 0x85070C12 : 0xEBF8FAFC));
+    g.setColour (argb (look.isDark() ? 0x85070C12 : 0xEBF8FAFC));
     g.fillRoundedRectangle (area, 9.0f);
-    g.setColour (argb (dark ? 0x1FFFFFFF : 0xB2CBD5E1));
+    g.setColour (argb (look.isDark() ? 0x1FFFFFFF : 0xB2CBD5E1));
     g.drawRoundedRectangle (rect (x + 0.5f, y + 0.5f, w - 1, h - 1), 9.0f, 1.0f);
 
     const auto inner = rect (x + 12, y + 7, w - 24, h - 14);
     const auto titleHeight = std::min (inner.getHeight(), 28.0f);
-    g.setColour (FigurePalette::current (dark).ink);
+    g.setColour (look.palette().ink);
     text (g, juce::String::fromUTF8 ("析出关系颜色 / Derived colour key"), rect (inner.getX(), inner.getY(), inner.getWidth(), titleHeight),
           25.0f, true, juce::Justification::centredLeft);
 
@@ -244,17 +244,17 @@ void drawDerivedColourKey (juce::Graphics& g, juce::Rectangle<float> area, const
 
     const auto x1 = inner.getX(), x2 = x1 + first + gap1, x3 = x2 + second + gap2;
     drawColourKeyItem (g, rect (x1, rowY, first, rest), argb (0xFFFF2D78), juce::String::fromUTF8 ("遮蔽风险"), "Masking risk",
-                       topBandsText (result, snapshot, 0), dark);
+                       topBandsText (result, snapshot, 0), look);
     drawColourKeyItem (g, rect (x2, rowY, second, rest), argb (0xFF7C5CFF), juce::String::fromUTF8 ("融合倾向"), "Fusion",
-                       topBandsText (result, snapshot, 2), dark);
+                       topBandsText (result, snapshot, 2), look);
     drawColourKeyItem (g, rect (x3, rowY, third, rest), argb (0xFFFFD166), juce::String::fromUTF8 ("合成增益"), "Mix gain",
-                       topBandsText (result, snapshot, 1), dark);
+                       topBandsText (result, snapshot, 1), look);
 }
 
 void drawLayerFitDetailPanel (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
-                              const FigureSnapshot& snapshot, const std::vector<FigureSeries>& series, bool dark)
+                              const FigureSnapshot& snapshot, const std::vector<FigureSeries>& series, const FigureLook& look)
 {
-    const auto& palette = FigurePalette::current (dark);
+    const auto& palette = look.palette();
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     auto width = w;
     const auto& figureType = result.settings.figureType;
@@ -262,7 +262,7 @@ void drawLayerFitDetailPanel (juce::Graphics& g, juce::Rectangle<float> area, co
     if ((figureType.contains ("crystal") || figureType.contains ("dodecahedron")) && w > 960.0f)
     {
         const auto keyWidth = std::clamp (0.4f * w, 520.0f, 720.0f);
-        drawDerivedColourKey (g, rect (x + w - keyWidth, y + 4, keyWidth, h - 8), result, snapshot, dark);
+        drawDerivedColourKey (g, rect (x + w - keyWidth, y + 4, keyWidth, h - 8), result, snapshot, look);
         width = w - keyWidth - 22.0f;
     }
 
@@ -291,7 +291,7 @@ void drawLayerFitDetailPanel (juce::Graphics& g, juce::Rectangle<float> area, co
            << formatFixed (summary.meanMixLossDb, 1) << " dB | " << result.settings.criticalBandScale << " / "
            << result.settings.criticalBandMode;
 
-    g.setColour (fewSources ? warningColour (dark) : palette.secondaryText);
+    g.setColour (fewSources ? warningColour (look) : palette.secondaryText);
     text (g, second, rect (x, y + h1, width, h2), 21.0f, fewSources, juce::Justification::centredLeft);
 
     const auto gap = std::min (rest, 4.0f);
@@ -315,9 +315,9 @@ void drawLayerFitDetailPanel (juce::Graphics& g, juce::Rectangle<float> area, co
     }
 }
 
-void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, bool dark)
+void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
 {
-    const auto& palette = FigurePalette::current (dark);
+    const auto& palette = look.palette();
     g.setColour (palette.panelFill);
     g.fillRoundedRectangle (area, 12.0f);
     g.setColour (palette.panelOutline);
@@ -345,7 +345,7 @@ void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, c
                                          [] (const Asset* a) { return a == nullptr; });
     const auto& stems = useDisplay ? snapshot.displayAssets : snapshot.stemAssets;
     const auto& labels = useDisplay ? snapshot.displayLabels : snapshot.stemLabels;
-    const auto series = buildStemSeries (stems, labels, dark);
+    const auto series = buildStemSeries (stems, labels, look);
 
     auto settings = snapshot.layerFit;
 
@@ -371,21 +371,21 @@ void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, c
     switch (layerFitSubView (settings.figureType))
     {
         case 1:
-            drawDodecahedronCrystal (g, main, result, series, snapshot, dark);
+            drawDodecahedronCrystal (g, main, result, series, snapshot, look);
             break;
 
         case 2:
-            drawCriticalBandCrystal (g, main, result, series, snapshot, dark);
+            drawCriticalBandCrystal (g, main, result, series, snapshot, look);
             break;
 
         case 3:
-            drawLayerFitSpatialView (g, left, right, snapshot, stems, labels, dark);
+            drawLayerFitSpatialView (g, left, right, snapshot, stems, labels, look);
             break;
 
         case 4:
-            drawCriticalBandTerrainPanel (g, left, result, series, false, "Selected Stems / Critical Band Terrain", dark,
+            drawCriticalBandTerrainPanel (g, left, result, series, false, "Selected Stems / Critical Band Terrain", look,
                                           snapshot.terrainCamera, snapshot.terrainTimeReversed, snapshot.bandHighlight);
-            drawCriticalBandTerrainPanel (g, right, result, series, true, bounceTitle ("Auto Bounce / Fitted Result"), dark,
+            drawCriticalBandTerrainPanel (g, right, result, series, true, bounceTitle ("Auto Bounce / Fitted Result"), look,
                                           snapshot.terrainCamera, snapshot.terrainTimeReversed, snapshot.bandHighlight);
             break;
 
@@ -393,22 +393,22 @@ void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, c
         {
             const auto stemList = seriesWithSpatialImage (series);
             std::unique_ptr<Asset> autoBounce;
-            const auto bounceList = layerFitBounceSeries (series, snapshot, dark, autoBounce);
+            const auto bounceList = layerFitBounceSeries (series, snapshot, look, autoBounce);
 
             auto all = stemList;
             all.insert (all.end(), bounceList.begin(), bounceList.end());
             const auto scale = layerFitTerrainScale (all, snapshot);
             const auto longest = longestHeatmapDuration (all);
 
-            drawTerrainOverlayPanel (g, left, stemList, snapshot, "Selected Stems / 2.5D Time-Frequency-Energy", dark, scale,
+            drawTerrainOverlayPanel (g, left, stemList, snapshot, "Selected Stems / 2.5D Time-Frequency-Energy", look, scale,
                                      longest);
-            drawTerrainOverlayPanel (g, right, bounceList, snapshot, bounceTitle ("Auto Bounce / 2.5D Fitted Result"), dark,
+            drawTerrainOverlayPanel (g, right, bounceList, snapshot, bounceTitle ("Auto Bounce / 2.5D Fitted Result"), look,
                                      scale, longest);
             break;
         }
     }
 
-    drawLayerFitDetailPanel (g, detail, result, snapshot, series, dark);
+    drawLayerFitDetailPanel (g, detail, result, snapshot, series, look);
 }
 
 } // namespace veldranix::audio_doctor

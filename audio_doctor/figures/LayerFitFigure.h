@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_doctor/engine/LayerFitResult.h"
+#include "audio_doctor/figures/FigureLook.h"
 #include "audio_doctor/figures/FigureSeries.h"
 #include "audio_doctor/figures/FigureSnapshot.h"
 #include "audio_doctor/figures/LayerFitFocus.h"
@@ -19,7 +20,7 @@ namespace veldranix::audio_doctor
     stems (or display sources) against the bounce on every draw and draws the sub-view chosen by
     the layer-fit figure key, with the detail panel underneath. */
 void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
-                               bool dark);
+                               const FigureLook& look);
 
 /** "B01" .. "B24" for band index 0 .. 23; "band --" for a negative index. */
 juce::String bandLabel (int index);
@@ -33,14 +34,14 @@ LayerFitFocusSummary summariseLayerFitFocus (const LayerFitResult& result, const
 juce::String topBandsText (const LayerFitResult& result, const FigureSnapshot& snapshot, int metric);
 
 void drawLayerFitDetailPanel (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
-                              const FigureSnapshot& snapshot, const std::vector<FigureSeries>& series, bool dark);
+                              const FigureSnapshot& snapshot, const std::vector<FigureSeries>& series, const FigureLook& look);
 
 void drawDerivedColourKey (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
-                           const FigureSnapshot& snapshot, bool dark);
+                           const FigureSnapshot& snapshot, const FigureLook& look);
 
 void drawColourKeyItem (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour,
                         const juce::String& chineseName, const juce::String& englishName, const juce::String& bands,
-                        bool dark);
+                        const FigureLook& look);
 
 /** Which main area a layer-fit figure key draws: 1 dodecahedron, 2 critical band crystal,
     3 spatial pair, 4 critical-band terrain pair, 5 2.5D terrain pair. */

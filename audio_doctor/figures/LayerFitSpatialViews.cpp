@@ -26,9 +26,9 @@ namespace
     }
 
     void drawLegend (juce::Graphics& g, float x, float rowY, float width, float rowHeight, float entryWidth,
-                     const std::vector<const FigureSeries*>& entries, bool dark)
+                     const std::vector<const FigureSeries*>& entries, const FigureLook& look)
     {
-        const auto& palette = FigurePalette::current (dark);
+        const auto& palette = look.palette();
         auto remaining = std::max (0.0f, width);
 
         for (const auto* s : entries)
@@ -66,7 +66,7 @@ std::vector<FigureSeries> seriesWithSpatialImage (const std::vector<FigureSeries
 }
 
 std::vector<FigureSeries> layerFitBounceSeries (const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot,
-                                                bool dark, std::unique_ptr<Asset>& autoBounce)
+                                                const FigureLook& look, std::unique_ptr<Asset>& autoBounce)
 {
     const Asset* bounce = snapshot.bounceAsset;
     juce::String bounceLabel = snapshot.bounceLabel;
@@ -81,7 +81,7 @@ std::vector<FigureSeries> layerFitBounceSeries (const std::vector<FigureSeries>&
     std::vector<FigureSeries> bounceSeries;
 
     if (hasSpatialImage (bounce))
-        bounceSeries.push_back ({ bounce, bounceLabel, layerFitBounceColour (dark), 0 });
+        bounceSeries.push_back ({ bounce, bounceLabel, layerFitBounceColour (look), 0 });
 
     return bounceSeries;
 }
@@ -156,9 +156,9 @@ std::unique_ptr<Asset> buildAutoBounceAsset (const std::vector<FigureSeries>& se
 }
 
 void drawStemsImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<FigureSeries>& series,
-                               const FigureSnapshot& snapshot, bool dark, const TerrainScale& scale)
+                               const FigureSnapshot& snapshot, const FigureLook& look, const TerrainScale& scale)
 {
-    const auto& palette = FigurePalette::current (dark);
+    const auto& palette = look.palette();
     const juce::String noData ("No spatial data for the selected stem.");
 
     if (series.empty())
@@ -169,8 +169,8 @@ void drawStemsImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, c
     }
 
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
-    const auto ui = uiDarkStyle (dark);
-    drawFigurePanelCard (g, area, dark, 0.28f);
+    const auto ui = look.isUiDark();
+    drawFigurePanelCard (g, area, look, 0.28f);
 
     const auto th = std::min (h, 42.0f);
     g.setColour (palette.ink);
@@ -179,7 +179,7 @@ void drawStemsImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, c
 
     const auto body = rect (x + 24, y + th + 16, w - 48, h - th - 32);
     const auto bx = body.getX(), by = body.getY(), bw = body.getWidth(), bh = body.getHeight();
-    fillShadedBody (g, body, dark, 0.1f, 0.16f, 0.26f);
+    fillShadedBody (g, body, look, 0.1f, 0.16f, 0.26f);
 
     struct SeriesGrid
     {
@@ -216,9 +216,9 @@ void drawStemsImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, c
     plane.place (bx + 48.0f, top, aw, ah);
 
     const auto white = argb (0xFFFFFFFF), black = argb (0xFF000000);
-    const auto faint = dark ? alpha (white, ui ? 0.23f : 0.15f) : alpha (argb (0xFF64748B), 0.22f);
-    const auto strong = dark ? alpha (white, ui ? 0.96f : 0.84f) : alpha (argb (0xFF334155), 0.92f);
-    const auto floorFill = dark ? alpha (argb (0xFF111820), ui ? 0.72f : 0.6f) : alpha (argb (0xFFE8EDF3), 0.84f);
+    const auto faint = look.isDark() ? alpha (white, ui ? 0.23f : 0.15f) : alpha (argb (0xFF64748B), 0.22f);
+    const auto strong = look.isDark() ? alpha (white, ui ? 0.96f : 0.84f) : alpha (argb (0xFF334155), 0.92f);
+    const auto floorFill = look.isDark() ? alpha (argb (0xFF111820), ui ? 0.72f : 0.6f) : alpha (argb (0xFFE8EDF3), 0.84f);
 
     g.saveState();
     g.reduceClipRegion (body.toNearestInt());
@@ -247,17 +247,17 @@ void drawStemsImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, c
             }
 
             if (outOfBand)
-                return alpha (outOfBandCellColour (dark, cell.level, cell.depth),
+                return alpha (outOfBandCellColour (look, cell.level, cell.depth),
                               std::clamp (0.12f * cell.level + 0.1f, 0.08f, 0.24f));
 
             auto colour = towards (s.colour, heatmapColour (cell.position, clamp01 (0.44f * cell.level + 0.48f)),
                                    single ? 0.46f : 0.2f);
-            colour = towards (colour, white, cell.level * (dark ? 0.16f : 0.08f));
-            colour = towards (colour, black, cell.depth * (dark ? 0.14f : 0.04f));
+            colour = towards (colour, white, cell.level * (look.isDark() ? 0.16f : 0.08f));
+            colour = towards (colour, black, cell.depth * (look.isDark() ? 0.14f : 0.04f));
             return alpha (colour, std::clamp (0.2f * cell.level + baseAlpha, 0.08f, 0.86f));
         });
 
-        const auto ridge = towards (s.colour, white, dark ? 0.44f : 0.2f);
+        const auto ridge = towards (s.colour, white, look.isDark() ? 0.44f : 0.2f);
 
         for (int n = 0; n <= 125; n += 5)
         {
@@ -304,17 +304,17 @@ void drawStemsImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, c
     for (const auto& entry : grids)
         entries.push_back (entry.series);
 
-    drawLegend (g, bx + 18, by + 12 + usable - rh, bw - 36, rh, 220.0f, entries, dark);
+    drawLegend (g, bx + 18, by + 12 + usable - rh, bw - 36, rh, 220.0f, entries, look);
     g.restoreState();
 }
 
 void drawTerrainOverlayPanel (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<FigureSeries>& series,
-                              const FigureSnapshot& snapshot, const juce::String& title, bool dark,
+                              const FigureSnapshot& snapshot, const juce::String& title, const FigureLook& look,
                               const TerrainScale& scale, float maxDurationSeconds)
 {
-    const auto& palette = FigurePalette::current (dark);
+    const auto& palette = look.palette();
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
-    drawFigurePanelCard (g, area, dark);
+    drawFigurePanelCard (g, area, look);
 
     const auto th = std::min (h, 42.0f);
     g.setColour (palette.ink);
@@ -330,14 +330,14 @@ void drawTerrainOverlayPanel (juce::Graphics& g, juce::Rectangle<float> area, co
         return;
     }
 
-    fillShadedBody (g, body, dark, 0.12f, 0.18f, 0.28f);
+    fillShadedBody (g, body, look, 0.12f, 0.18f, 0.28f);
 
     const auto terrain = rect (bx + 12, by + 10, bw - 24, bh - 20);
     const SpatialHeatmap none;
     const auto& first = series.front().asset != nullptr ? series.front().asset->spatialHeatmap : none;
     const auto single = series.size() == 1;
 
-    drawTerrainFrame (g, terrain, first, maxDurationSeconds, dark, snapshot.terrainCamera, snapshot.terrainTimeReversed,
+    drawTerrainFrame (g, terrain, first, maxDurationSeconds, look, snapshot.terrainCamera, snapshot.terrainTimeReversed,
                       true, false);
 
     for (const auto& s : series)
@@ -345,12 +345,12 @@ void drawTerrainOverlayPanel (juce::Graphics& g, juce::Rectangle<float> area, co
         if (s.asset == nullptr)
             continue;
 
-        drawTerrainSurface (g, terrain, s.asset->spatialHeatmap, s.asset->sampleRate, maxDurationSeconds, dark,
+        drawTerrainSurface (g, terrain, s.asset->spatialHeatmap, s.asset->sampleRate, maxDurationSeconds, look,
                             snapshot.terrainCamera, snapshot.terrainTimeReversed, scale, snapshot.bandHighlight, s.colour,
                             single ? 0.26f : 0.42f, single ? 0.92f : 0.58f, false, true);
     }
 
-    drawTerrainFrame (g, terrain, first, maxDurationSeconds, dark, snapshot.terrainCamera, snapshot.terrainTimeReversed,
+    drawTerrainFrame (g, terrain, first, maxDurationSeconds, look, snapshot.terrainCamera, snapshot.terrainTimeReversed,
                       false, true);
 
     const auto usable = std::max (0.0f, bh - 28.0f);
@@ -360,24 +360,24 @@ void drawTerrainOverlayPanel (juce::Graphics& g, juce::Rectangle<float> area, co
     for (const auto& s : series)
         entries.push_back (&s);
 
-    drawLegend (g, bx + 18, by + 14 + usable - rh, bw - 36, rh, 260.0f, entries, dark);
+    drawLegend (g, bx + 18, by + 14 + usable - rh, bw - 36, rh, 260.0f, entries, look);
 }
 
 void drawLayerFitSpatialView (juce::Graphics& g, juce::Rectangle<float> left, juce::Rectangle<float> right,
                               const FigureSnapshot& snapshot, const std::array<const Asset*, 3>& stems,
-                              const std::array<juce::String, 3>& stemLabels, bool dark)
+                              const std::array<juce::String, 3>& stemLabels, const FigureLook& look)
 {
-    const auto all = buildStemSeries (stems, stemLabels, dark);
+    const auto all = buildStemSeries (stems, stemLabels, look);
     const auto shown = seriesWithSpatialImage (all);
     std::unique_ptr<Asset> autoBounce;
-    const auto bounceSeries = layerFitBounceSeries (all, snapshot, dark, autoBounce);
+    const auto bounceSeries = layerFitBounceSeries (all, snapshot, look, autoBounce);
 
     auto together = shown;
     together.insert (together.end(), bounceSeries.begin(), bounceSeries.end());
     const auto scale = layerFitTerrainScale (together, snapshot);
 
-    drawStemsImpressionPanel (g, left, shown, snapshot, dark, scale);
-    drawStemsImpressionPanel (g, right, bounceSeries, snapshot, dark, scale);
+    drawStemsImpressionPanel (g, left, shown, snapshot, look, scale);
+    drawStemsImpressionPanel (g, right, bounceSeries, snapshot, look, scale);
 }
 
 } // namespace veldranix::audio_doctor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/figures/FigureLook.h"
 #include "audio_doctor/figures/FigureSeries.h"
 #include "audio_doctor/figures/FigureSnapshot.h"
 #include "audio_doctor/figures/TerrainScale.h"
@@ -28,15 +29,15 @@ std::unique_ptr<Asset> buildAutoBounceAsset (const std::vector<FigureSeries>& se
     on the right, on one shared dB scale. */
 void drawLayerFitSpatialView (juce::Graphics& g, juce::Rectangle<float> left, juce::Rectangle<float> right,
                               const FigureSnapshot& snapshot, const std::array<const Asset*, 3>& stems,
-                              const std::array<juce::String, 3>& stemLabels, bool dark);
+                              const std::array<juce::String, 3>& stemLabels, const FigureLook& look);
 
 /** All series of the list in one left-centre-right plane. */
 void drawStemsImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<FigureSeries>& series,
-                               const FigureSnapshot& snapshot, bool dark, const TerrainScale& scale);
+                               const FigureSnapshot& snapshot, const FigureLook& look, const TerrainScale& scale);
 
 /** All series of the list overlaid in one 2.5D terrain box. */
 void drawTerrainOverlayPanel (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<FigureSeries>& series,
-                              const FigureSnapshot& snapshot, const juce::String& title, bool dark,
+                              const FigureSnapshot& snapshot, const juce::String& title, const FigureLook& look,
                               const TerrainScale& scale, float maxDurationSeconds);
 
 /** True when the asset's spatial heatmap is valid and has an image. */
@@ -49,6 +50,6 @@ std::vector<FigureSeries> seriesWithSpatialImage (const std::vector<FigureSeries
     automatic bounce of the series ("Auto Bounce", kept alive in autoBounce), else the snapshot's bounce; none when
     that has no spatial image. */
 std::vector<FigureSeries> layerFitBounceSeries (const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot,
-                                                bool dark, std::unique_ptr<Asset>& autoBounce);
+                                                const FigureLook& look, std::unique_ptr<Asset>& autoBounce);
 
 } // namespace veldranix::audio_doctor

@@ -9,9 +9,9 @@ namespace veldranix::audio_doctor
 using namespace figure3d;
 
 std::vector<FigureSeries> buildStemSeries (const std::array<const Asset*, 3>& stems,
-                                           const std::array<juce::String, 3>& labels, bool dark)
+                                           const std::array<juce::String, 3>& labels, const FigureLook& look)
 {
-    const auto& palette = FigurePalette::current (dark);
+    const auto& palette = look.palette();
     std::vector<FigureSeries> series;
 
     for (size_t i = 0; i < 3; ++i)
@@ -21,12 +21,12 @@ std::vector<FigureSeries> buildStemSeries (const std::array<const Asset*, 3>& st
     return series;
 }
 
-juce::Colour layerFitBounceColour (bool dark) noexcept
+juce::Colour layerFitBounceColour (const FigureLook& look) noexcept
 {
-    if (dark)
+    if (look.isDark())
         return argb (0xFFBEEA8A);
 
-    return argb (academicStyle (dark) ? 0xFF4F7D36 : 0xFF5F8E3D);
+    return argb (look.isAcademic() ? 0xFF4F7D36 : 0xFF5F8E3D);
 }
 
 bool isFrequencyInFocus (const BandHighlightSettings& bands, float hz) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_doctor/figures/BandHighlightSettings.h"
+#include "audio_doctor/figures/FigureLook.h"
 #include "audio_doctor/figures/FigureSeries.h"
 #include "audio_doctor/figures/FigureSnapshot.h"
 #include "audio_doctor/figures/TerrainScale.h"
@@ -18,10 +19,10 @@ namespace veldranix::audio_doctor
 
 /** One series per stem that holds audio, in stem order, in the series colour of its slot. */
 std::vector<FigureSeries> buildStemSeries (const std::array<const Asset*, 3>& stems,
-                                           const std::array<juce::String, 3>& labels, bool dark);
+                                           const std::array<juce::String, 3>& labels, const FigureLook& look);
 
 /** The bounce colour of the layer-fit figures in the current style. */
-juce::Colour layerFitBounceColour (bool dark) noexcept;
+juce::Colour layerFitBounceColour (const FigureLook& look) noexcept;
 
 /** True when the frequency is in focus: no highlighting, no active band, or the first band
     (list order) holding it is active. */

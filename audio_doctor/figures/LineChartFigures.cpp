@@ -16,9 +16,9 @@ namespace
     constexpr float curveThickness = 4.0f;
 
     void drawSourceCurves (juce::Graphics& g, juce::Rectangle<float> plot, const FigureSnapshot& snapshot,
-                           FigureCurve curve, bool logFrequency, float maxTime, float yMin, float yMax, bool dark)
+                           FigureCurve curve, bool logFrequency, float maxTime, float yMin, float yMax, const FigureLook& look)
     {
-        const auto& palette = FigurePalette::current (dark);
+        const auto& palette = look.palette();
 
         for (int i = 0; i < 3; ++i)
             if (auto* asset = snapshot.displayAssets[(size_t) i])
@@ -38,33 +38,33 @@ namespace
 
 void drawFrequencyChart (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                          const juce::String& title, const juce::String& xName, const juce::String& yName,
-                         FigureCurve curve, float yMin, float yMax, bool dark, int detailMode)
+                         FigureCurve curve, float yMin, float yMax, const FigureLook& look, int detailMode)
 {
     const auto [chart, strip] = splitChartAndStrip (area, metricStripHeight (snapshot, detailMode != metricDetailNone));
 
-    drawChartFrame (g, chart, title, xName, yName, dark, true, 0.0f, yMin, yMax);
+    drawChartFrame (g, chart, title, xName, yName, look, true, 0.0f, yMin, yMax);
     const auto plot = chartPlotArea (chart);
-    drawSourceCurves (g, plot, snapshot, curve, true, 0.0f, yMin, yMax, dark);
+    drawSourceCurves (g, plot, snapshot, curve, true, 0.0f, yMin, yMax, look);
 
     if (curve == FigureCurve::spectrum)
-        drawHarmonicGuides (g, plot, snapshot, dark, yMin, yMax);
+        drawHarmonicGuides (g, plot, snapshot, look, yMin, yMax);
 
-    drawSourceMetricStrip (g, strip, snapshot, dark, detailMode);
+    drawSourceMetricStrip (g, strip, snapshot, look, detailMode);
 }
 
 void drawTimeChart (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                     const juce::String& title, const juce::String& xName, const juce::String& yName,
-                    FigureCurve curve, float yMin, float yMax, bool dark, int detailMode)
+                    FigureCurve curve, float yMin, float yMax, const FigureLook& look, int detailMode)
 {
     const auto [chart, strip] = splitChartAndStrip (area, metricStripHeight (snapshot, detailMode != metricDetailNone));
     const auto maxTime = maxCurveTime (snapshot, curve);
 
-    drawChartFrame (g, chart, title, xName, yName, dark, false, maxTime, yMin, yMax);
-    drawSourceCurves (g, chartPlotArea (chart), snapshot, curve, false, maxTime, yMin, yMax, dark);
-    drawSourceMetricStrip (g, strip, snapshot, dark, detailMode);
+    drawChartFrame (g, chart, title, xName, yName, look, false, maxTime, yMin, yMax);
+    drawSourceCurves (g, chartPlotArea (chart), snapshot, curve, false, maxTime, yMin, yMax, look);
+    drawSourceMetricStrip (g, strip, snapshot, look, detailMode);
 }
 
-void drawReverbSpaceFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, bool dark)
+void drawReverbSpaceFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
 {
     const auto maxTime = maxCurveTime (snapshot, FigureCurve::energyDecay);
     const auto stripHeight = juce::jlimit (138.0f, 238.0f,
@@ -72,9 +72,9 @@ void drawReverbSpaceFigure (juce::Graphics& g, juce::Rectangle<float> area, cons
                                                                countDisplaySources (snapshot) * 66) + 14.0f);
     const auto [chart, strip] = splitChartAndStrip (area, stripHeight);
 
-    drawChartFrame (g, chart, "Reverb / Space", "seconds", "EDC / decay (dB)", dark, false, maxTime, -80.0f, 0.0f);
-    drawSourceCurves (g, chartPlotArea (chart), snapshot, FigureCurve::energyDecay, false, maxTime, -80.0f, 0.0f, dark);
-    drawReverbMetricStrip (g, strip, snapshot, dark);
+    drawChartFrame (g, chart, "Reverb / Space", "seconds", "EDC / decay (dB)", look, false, maxTime, -80.0f, 0.0f);
+    drawSourceCurves (g, chartPlotArea (chart), snapshot, FigureCurve::energyDecay, false, maxTime, -80.0f, 0.0f, look);
+    drawReverbMetricStrip (g, strip, snapshot, look);
 }
 
 float curveBandLevelDb (const std::vector<CurvePoint>& curve, float lowHz, float highHz)
@@ -111,18 +111,18 @@ juce::String layeringBandText (const Asset& asset, const juce::String& label)
 }
 
 void drawLayeringSpectrumFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
-                                 bool dark)
+                                 const FigureLook& look)
 {
-    const auto& palette = FigurePalette::current (dark);
+    const auto& palette = look.palette();
     const auto stripHeight = juce::jmax (188.0f, juce::jlimit (98.0f, 190.0f,
                                          (float) juce::jmax (countLoadedPlugins (snapshot) * 108,
                                                              countDisplaySources (snapshot) * 38) + 14.0f));
     const auto [chart, strip] = splitChartAndStrip (area, stripHeight);
 
-    drawChartFrame (g, chart, "Layering Spectrum", "Hz", "dB", dark, true, 0.0f, -90.0f, 0.0f);
+    drawChartFrame (g, chart, "Layering Spectrum", "Hz", "dB", look, true, 0.0f, -90.0f, 0.0f);
     const auto plot = chartPlotArea (chart);
-    drawSourceCurves (g, plot, snapshot, FigureCurve::spectrum, true, 0.0f, -90.0f, 0.0f, dark);
-    drawHarmonicGuides (g, plot, snapshot, dark, -90.0f, 0.0f);
+    drawSourceCurves (g, plot, snapshot, FigureCurve::spectrum, true, 0.0f, -90.0f, 0.0f, look);
+    drawHarmonicGuides (g, plot, snapshot, look, -90.0f, 0.0f);
 
     auto rest = strip;
     auto rows = rest.removeFromLeft (juce::jmin (strip.getWidth(), 0.58f * strip.getWidth()));
@@ -156,7 +156,7 @@ void drawLayeringSpectrumFigure (juce::Graphics& g, juce::Rectangle<float> area,
                           juce::Justification::centredLeft);
     }
 
-    drawPluginLegend (g, legend, snapshot, dark);
+    drawPluginLegend (g, legend, snapshot, look);
 }
 
 } // namespace veldranix::audio_doctor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_doctor/figures/FigureCurve.h"
+#include "audio_doctor/figures/FigureLook.h"
 #include "audio_doctor/figures/FigureSnapshot.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -11,19 +12,19 @@ namespace veldranix::audio_doctor
 /** One chart of a curve of the display sources on the log frequency axis, above a metric strip. */
 void drawFrequencyChart (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                          const juce::String& title, const juce::String& xName, const juce::String& yName,
-                         FigureCurve curve, float yMin, float yMax, bool dark, int detailMode);
+                         FigureCurve curve, float yMin, float yMax, const FigureLook& look, int detailMode);
 
 /** One chart of a curve of the display sources on a time axis, above a metric strip. */
 void drawTimeChart (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                     const juce::String& title, const juce::String& xName, const juce::String& yName,
-                    FigureCurve curve, float yMin, float yMax, bool dark, int detailMode);
+                    FigureCurve curve, float yMin, float yMax, const FigureLook& look, int detailMode);
 
 /** The energy decay curves above the reverb metric strip. */
-void drawReverbSpaceFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, bool dark);
+void drawReverbSpaceFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look);
 
 /** The spectra with harmonic guides above band-energy rows and the plug-in legend. */
 void drawLayeringSpectrumFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
-                                 bool dark);
+                                 const FigureLook& look);
 
 /** 20 log10 of the RMS amplitude of the curve points with lowHz <= Hz < highHz (points at or
     below -100 dB count as silence), floored at -120; -120 without points. */

@@ -167,9 +167,9 @@ juce::String pluginParameterText (const PluginFigureInfo& info)
     return text;
 }
 
-void drawPluginLegend (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, bool dark)
+void drawPluginLegend (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
 {
-    const auto& palette = FigurePalette::current (dark);
+    const auto& palette = look.palette();
 
     struct Slot { int index; const char* label; int series; };
     static constexpr Slot slots[] = { { 0, "Plugin A", 1 }, { 1, "Plugin B", 2 }, { 2, "Plugin C", 0 } };
@@ -210,9 +210,9 @@ void drawPluginLegend (juce::Graphics& g, juce::Rectangle<float> area, const Fig
 }
 
 void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, const FigureSnapshot& snapshot,
-                            bool dark, int detailMode)
+                            const FigureLook& look, int detailMode)
 {
-    const auto& palette = FigurePalette::current (dark);
+    const auto& palette = look.palette();
     const auto detailed = detailMode != metricDetailNone;
 
     auto rest = strip;
@@ -261,12 +261,12 @@ void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
         }
     }
 
-    drawPluginLegend (g, legend, snapshot, dark);
+    drawPluginLegend (g, legend, snapshot, look);
 }
 
-void drawReverbMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, const FigureSnapshot& snapshot, bool dark)
+void drawReverbMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, const FigureSnapshot& snapshot, const FigureLook& look)
 {
-    const auto& palette = FigurePalette::current (dark);
+    const auto& palette = look.palette();
 
     auto rest = strip;
     auto rows = rest.removeFromLeft (juce::jmin (strip.getWidth(), 0.66f * strip.getWidth()));
@@ -299,7 +299,7 @@ void drawReverbMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
         }
     }
 
-    drawPluginLegend (g, legend, snapshot, dark);
+    drawPluginLegend (g, legend, snapshot, look);
 }
 
 } // namespace veldranix::audio_doctor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio_doctor/figures/FigureLook.h"
 #include "audio_doctor/figures/FigureSnapshot.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -25,14 +26,14 @@ float metricStripHeight (const FigureSnapshot& snapshot, bool detailed) noexcept
 
 /** One row per display source (level statistics and the detail line) and the plug-in legend. */
 void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, const FigureSnapshot& snapshot,
-                            bool dark, int detailMode);
+                            const FigureLook& look, int detailMode);
 
 /** One row per display source with its reverb metrics, and the plug-in legend. */
 void drawReverbMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, const FigureSnapshot& snapshot,
-                            bool dark);
+                            const FigureLook& look);
 
 /** One row per loaded plug-in slot (A, B, C) with its changed parameters. */
-void drawPluginLegend (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, bool dark);
+void drawPluginLegend (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look);
 
 /** True when the label marks the reference (dry) source: it starts with "dry" in any case. */
 bool isReferenceLabel (const juce::String& label);

@@ -19,9 +19,9 @@ namespace
         return asset != nullptr && asset->spatialHeatmap.valid && asset->spatialHeatmap.image.isValid();
     }
 
-    void drawCard (juce::Graphics& g, juce::Rectangle<float> area, bool dark)
+    void drawCard (juce::Graphics& g, juce::Rectangle<float> area, const FigureLook& look)
     {
-        const auto& palette = FigurePalette::current (dark);
+        const auto& palette = look.palette();
         g.setColour (palette.panelFill);
         g.fillRoundedRectangle (area, 12.0f);
         g.setColour (palette.panelOutline);
@@ -52,10 +52,10 @@ namespace
 
     /** Note, panels and metrics below a header of height headerHeight; returns nothing. */
     template <typename DrawPanel>
-    void drawBody (juce::Graphics& g, const FigureSnapshot& snapshot, bool dark, FigureFrame frame, float headerHeight,
+    void drawBody (juce::Graphics& g, const FigureSnapshot& snapshot, const FigureLook& look, FigureFrame frame, float headerHeight,
                    const std::vector<FigureSeries>& series, const juce::String& emptyText, DrawPanel&& drawPanel)
     {
-        const auto& palette = FigurePalette::current (dark);
+        const auto& palette = look.palette();
         auto rem = frame.rem;
         float nh = 0.0f;
 
@@ -84,13 +84,13 @@ namespace
         for (size_t k = 0; k < areas.size(); ++k)
             drawPanel (areas[k], series[k]);
 
-        drawSpatialMetrics (g, rect (frame.x0, py + rem - mh, frame.width, mh), series, dark);
+        drawSpatialMetrics (g, rect (frame.x0, py + rem - mh, frame.width, mh), series, look);
     }
 }
 
-std::vector<FigureSeries> spatialFigureSeries (const FigureSnapshot& snapshot, bool dark)
+std::vector<FigureSeries> spatialFigureSeries (const FigureSnapshot& snapshot, const FigureLook& look)
 {
-    const auto& palette = FigurePalette::current (dark);
+    const auto& palette = look.palette();
     std::vector<FigureSeries> series;
 
     for (int slot = 0; slot < 3; ++slot)
@@ -148,12 +148,12 @@ juce::String bandLegendText (const BandHighlightBand& band)
     return band.label + " " + edge (band.minHz) + "-" + edge (band.maxHz);
 }
 
-void drawBandHighlightLegend (juce::Graphics& g, juce::Rectangle<float> area, const BandHighlightSettings& bands, bool dark)
+void drawBandHighlightLegend (juce::Graphics& g, juce::Rectangle<float> area, const BandHighlightSettings& bands, const FigureLook& look)
 {
     if (! bands.enabled || bands.bands.empty() || area.getWidth() < 220.0f || area.getHeight() < 24.0f)
         return;
 
-    const auto& palette = FigurePalette::current (dark);
+    const auto& palette = look.palette();
     const auto inner = rect (area.getX() + 4, area.getY() + 2, area.getWidth() - 8, area.getHeight() - 4);
     const auto n = (int) bands.bands.size();
     const auto chipWidth = (inner.getWidth() - 10.0f * (float) (n - 1)) / (float) std::max (n, 1);
@@ -184,7 +184,7 @@ void drawBandHighlightLegend (juce::Graphics& g, juce::Rectangle<float> area, co
     }
 }
 
-void drawImpressionColourKey (juce::Graphics& g, juce::Rectangle<float> area, bool dark)
+void drawImpressionColourKey (juce::Graphics& g, juce::Rectangle<float> area, const FigureLook& look)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
@@ -204,7 +204,7 @@ void drawImpressionColourKey (juce::Graphics& g, juce::Rectangle<float> area, bo
 
     const auto ly = y + 8 + bh + 4;
     const auto lh = std::max (0.0f, y + h - ly);
-    g.setColour (FigurePalette::current (dark).secondaryText);
+    g.setColour (look.palette().secondaryText);
     text (g, "left / L", rect (x, ly, 0.32f * w, lh), 28.0f, true, juce::Justification::centredLeft);
     const auto cw = std::min (0.68f * w, 0.36f * w);
     text (g, "center / C", rect (x + 0.32f * w, ly, cw, lh), 28.0f, true, juce::Justification::centred);
@@ -212,12 +212,12 @@ void drawImpressionColourKey (juce::Graphics& g, juce::Rectangle<float> area, bo
           juce::Justification::centredRight);
 }
 
-void drawSpatialMetrics (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<FigureSeries>& series, bool dark)
+void drawSpatialMetrics (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<FigureSeries>& series, const FigureLook& look)
 {
     if (series.empty())
         return;
 
-    const auto& palette = FigurePalette::current (dark);
+    const auto& palette = look.palette();
     const auto y = area.getY(), height = area.getHeight();
     const auto columnWidth = series.size() == 1 ? area.getWidth() : (area.getWidth() - 28.0f) / 2.0f;
     auto x = area.getX();
@@ -264,7 +264,7 @@ void drawSpatialMetrics (juce::Graphics& g, juce::Rectangle<float> area, const s
 }
 
 void drawTerrainPanel (juce::Graphics& g, juce::Rectangle<float> area, const FigureSeries& series,
-                       float maxDurationSeconds, bool dark, int camera, bool timeReversed, const TerrainScale& scale,
+                       float maxDurationSeconds, const FigureLook& look, int camera, bool timeReversed, const TerrainScale& scale,
                        const BandHighlightSettings& bands)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
@@ -275,21 +275,21 @@ void drawTerrainPanel (juce::Graphics& g, juce::Rectangle<float> area, const Fig
 
     const auto bh = std::max (0.0f, h - hh - 46.0f);
     const auto body = rect (x, y + hh, w, bh);
-    fillShadedBody (g, body, dark, 0.12f, 0.18f, 0.28f);
+    fillShadedBody (g, body, look, 0.12f, 0.18f, 0.28f);
 
     if (series.asset == nullptr)
         return;
 
     drawTerrainSurface (g, rect (x + 12, y + hh + 10, w - 24, bh - 20), series.asset->spatialHeatmap,
-                        series.asset->sampleRate, maxDurationSeconds, dark, camera, timeReversed, scale, bands,
+                        series.asset->sampleRate, maxDurationSeconds, look, camera, timeReversed, scale, bands,
                         juce::Colours::transparentBlack, 0.0f, 1.0f, true, false);
 }
 
 void drawSpatialEnergyTerrainFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
-                                     bool dark)
+                                     const FigureLook& look)
 {
-    const auto& palette = FigurePalette::current (dark);
-    drawCard (g, area, dark);
+    const auto& palette = look.palette();
+    drawCard (g, area, look);
     auto frame = cardFrame (area);
 
     const auto th = std::min (frame.rem, 42.0f);
@@ -299,30 +299,30 @@ void drawSpatialEnergyTerrainFigure (juce::Graphics& g, juce::Rectangle<float> a
     if (snapshot.bandHighlight.enabled)
     {
         lw = std::min (frame.width, 520.0f);
-        drawBandHighlightLegend (g, rect (frame.x0 + frame.width - lw, frame.y0, lw, th), snapshot.bandHighlight, dark);
+        drawBandHighlightLegend (g, rect (frame.x0 + frame.width - lw, frame.y0, lw, th), snapshot.bandHighlight, look);
     }
 
     g.setColour (palette.ink);
     text (g, "Spatial Energy Terrain", rect (frame.x0, frame.y0, frame.width - lw, th), 32.0f, true,
           juce::Justification::centredLeft);
 
-    const auto series = spatialFigureSeries (snapshot, dark);
+    const auto series = spatialFigureSeries (snapshot, look);
     const auto scale = sharedTerrainScale (series, snapshot.sharedScale);
     const auto longest = longestHeatmapDuration (series);
 
-    drawBody (g, snapshot, dark, frame, th, series, "No spatial terrain data.",
+    drawBody (g, snapshot, look, frame, th, series, "No spatial terrain data.",
               [&] (juce::Rectangle<float> panel, const FigureSeries& s)
               {
-                  drawTerrainPanel (g, panel, s, longest, dark, snapshot.terrainCamera, snapshot.terrainTimeReversed,
+                  drawTerrainPanel (g, panel, s, longest, look, snapshot.terrainCamera, snapshot.terrainTimeReversed,
                                     scale, snapshot.bandHighlight);
               });
 }
 
 void drawSpatialImpressionFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
-                                  bool dark)
+                                  const FigureLook& look)
 {
-    const auto& palette = FigurePalette::current (dark);
-    drawCard (g, area, dark);
+    const auto& palette = look.palette();
+    drawCard (g, area, look);
     auto frame = cardFrame (area);
 
     const auto hh = std::min (frame.rem, 68.0f);
@@ -334,25 +334,25 @@ void drawSpatialImpressionFigure (juce::Graphics& g, juce::Rectangle<float> area
     {
         const auto lh = std::min (hh, 32.0f);
         const auto gap = std::min (hh - lh, 4.0f);
-        drawBandHighlightLegend (g, rect (kx, frame.y0, kw, lh), snapshot.bandHighlight, dark);
-        drawImpressionColourKey (g, rect (kx, frame.y0 + lh + gap, kw, hh - lh - gap), dark);
+        drawBandHighlightLegend (g, rect (kx, frame.y0, kw, lh), snapshot.bandHighlight, look);
+        drawImpressionColourKey (g, rect (kx, frame.y0 + lh + gap, kw, hh - lh - gap), look);
     }
     else
     {
-        drawImpressionColourKey (g, rect (kx, frame.y0, kw, hh), dark);
+        drawImpressionColourKey (g, rect (kx, frame.y0, kw, hh), look);
     }
 
     g.setColour (palette.ink);
     text (g, "Spatial Impression L-C-R", rect (frame.x0, frame.y0, frame.width - kw, hh), 32.0f, true,
           juce::Justification::centredLeft);
 
-    const auto series = spatialFigureSeries (snapshot, dark);
+    const auto series = spatialFigureSeries (snapshot, look);
     const auto scale = sharedTerrainScale (series, snapshot.sharedScale);
 
-    drawBody (g, snapshot, dark, frame, hh, series, "No spatial impression data.",
+    drawBody (g, snapshot, look, frame, hh, series, "No spatial impression data.",
               [&] (juce::Rectangle<float> panel, const FigureSeries& s)
               {
-                  drawImpressionPanel (g, panel, s, dark, snapshot.timeWindow, snapshot.timePositionSeconds,
+                  drawImpressionPanel (g, panel, s, look, snapshot.timeWindow, snapshot.timePositionSeconds,
                                        snapshot.windowStartSeconds, snapshot.windowEndSeconds, snapshot.terrainCamera,
                                        scale, snapshot.bandHighlight);
               });

@@ -29,9 +29,9 @@ namespace
         juce::Colour fill, grid, frequencyLabel;
     };
 
-    PanelColours panelColours (bool dark) noexcept
+    PanelColours panelColours (const FigureLook& look) noexcept
     {
-        switch (FigureStyleFlags::styleFor (dark))
+        switch (look.style)
         {
             case FigureStyle::light:
                 return { juce::Colour (0xFFFBFCFE), juce::Colour (0x33334155), juce::Colour (0xDB334155) };
@@ -102,9 +102,9 @@ namespace
     }
 }
 
-std::vector<SpectrogramPanelEntry> collectSpectrogramPanels (const FigureSnapshot& snapshot, bool dark)
+std::vector<SpectrogramPanelEntry> collectSpectrogramPanels (const FigureSnapshot& snapshot, const FigureLook& look)
 {
-    const auto& palette = FigurePalette::current (dark);
+    const auto& palette = look.palette();
     std::vector<SpectrogramPanelEntry> entries;
 
     for (int i = 0; i < 3; ++i)
@@ -128,13 +128,13 @@ std::vector<SpectrogramPanelEntry> collectSpectrogramPanels (const FigureSnapsho
 }
 
 void drawSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
-                            bool dark, bool withStageMarkers)
+                            const FigureLook& look, bool withStageMarkers)
 {
-    const auto entries = collectSpectrogramPanels (snapshot, dark);
+    const auto entries = collectSpectrogramPanels (snapshot, look);
 
     if (entries.empty())
     {
-        g.setColour (FigurePalette::current (dark).ink);
+        g.setColour (look.palette().ink);
         FigureText::draw (g, "No spectrogram data.", area, 22.0f, false, juce::Justification::centred);
         return;
     }
@@ -156,16 +156,16 @@ void drawSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area, cons
         remaining.removeFromTop (juce::jmin (remaining.getHeight(), gap));
 
         drawSpectrogramPanel (g, panel, e.image, e.sampleRate, e.durationSeconds, maxDuration, e.label, e.colour,
-                              dark, withStageMarkers ? e.asset : nullptr);
+                              look, withStageMarkers ? e.asset : nullptr);
     }
 }
 
 void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, const juce::Image& image,
                            double sampleRate, float durationSeconds, float maxDurationSeconds,
-                           const juce::String& label, juce::Colour colour, bool dark, const Asset* stageMarkerAsset)
+                           const juce::String& label, juce::Colour colour, const FigureLook& look, const Asset* stageMarkerAsset)
 {
-    const auto style = FigureStyleFlags::styleFor (dark);
-    const auto colours = panelColours (dark);
+    const auto style = look.style;
+    const auto colours = panelColours (look);
 
     g.setColour (colours.fill);
     g.fillRect (panel);
@@ -228,7 +228,7 @@ void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, cons
     }
 
     if (stageMarkerAsset != nullptr)
-        drawStageMarkers (g, panel, stageMarkerAsset, dark, maxDurationSeconds, colour, false);
+        drawStageMarkers (g, panel, stageMarkerAsset, look, maxDurationSeconds, colour, false);
 }
 
 juce::Image makeLightSpectrogramImage (const juce::Image& image, juce::Colour colour)
@@ -270,14 +270,14 @@ juce::Image makeAcademicSpectrogramImage (const juce::Image& image, juce::Colour
     });
 }
 
-void drawStageMarkers (juce::Graphics& g, juce::Rectangle<float> plot, const Asset* asset, bool dark,
+void drawStageMarkers (juce::Graphics& g, juce::Rectangle<float> plot, const Asset* asset, const FigureLook& look,
                        float maxTimeSeconds, juce::Colour colour, bool withLabels)
 {
     if (asset == nullptr || asset->stageMarkers.empty())
         return;
 
-    const auto light = isLightStyle (FigureStyleFlags::styleFor (dark));
-    const auto& palette = FigurePalette::current (dark);
+    const auto light = isLightStyle (look.style);
+    const auto& palette = look.palette();
     const auto t = juce::jmax (maxTimeSeconds, 0.001f);
 
     for (const auto& marker : asset->stageMarkers)

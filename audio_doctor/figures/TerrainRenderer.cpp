@@ -152,7 +152,7 @@ float sampleHeatmapEnergy (const SpatialHeatmap& heatmap, float timeFraction, fl
     return sampleEnergy (pixels, heatmap, timeFraction, frequencyFraction, scale);
 }
 
-juce::Colour tintForBand (juce::Colour base, const BandHighlightSettings& bands, float hz, bool dark,
+juce::Colour tintForBand (juce::Colour base, const BandHighlightSettings& bands, float hz, const FigureLook& look,
                           float strength) noexcept
 {
     if (! bands.hasActiveBand())
@@ -166,16 +166,16 @@ juce::Colour tintForBand (juce::Colour base, const BandHighlightSettings& bands,
         return base;
 
     const auto e = std::clamp (bands.inactiveAlpha, 0.08f, 1.0f);
-    const auto c = towards (base, argb (dark ? 0xFF101820 : 0xFFE7ECF2), 1.0f - e);
+    const auto c = towards (base, argb (look.isDark() ? 0xFF101820 : 0xFFE7ECF2), 1.0f - e);
     const auto a = std::min (255, (int) std::lround ((float) c.getAlpha() * std::clamp (1.35f * e, 0.18f, 1.0f)));
     return c.withAlpha ((juce::uint8) a);
 }
 
-juce::Colour outOfBandCellColour (bool dark, float level, float depth) noexcept
+juce::Colour outOfBandCellColour (const FigureLook& look, float level, float depth) noexcept
 {
-    const auto c = towards (argb (dark ? 0xFF080D13 : 0xFFE8EDF3), argb (dark ? 0xFF6F7B87 : 0xFF6B7280),
+    const auto c = towards (argb (look.isDark() ? 0xFF080D13 : 0xFFE8EDF3), argb (look.isDark() ? 0xFF6F7B87 : 0xFF6B7280),
                             std::clamp (0.22f * level + 0.08f, 0.0f, 0.34f));
-    return towards (c, argb (0xFF000000), (dark ? 0.1f : 0.03f) * depth);
+    return towards (c, argb (0xFF000000), (look.isDark() ? 0.1f : 0.03f) * depth);
 }
 
 float terrainTopFrequency (const SpatialHeatmap& heatmap) noexcept
@@ -204,13 +204,13 @@ juce::Point<int> terrainGridSize (int imageWidth, int imageHeight) noexcept
 }
 
 void drawTerrainFrame (juce::Graphics& g, juce::Rectangle<float> area, const SpatialHeatmap& heatmap,
-                       float maxDurationSeconds, bool dark, int camera, bool timeReversed, bool allLines, bool labels)
+                       float maxDurationSeconds, const FigureLook& look, int camera, bool timeReversed, bool allLines, bool labels)
 {
-    const auto ui = uiDarkStyle (dark);
+    const auto ui = look.isUiDark();
     const auto white = argb (0xFFFFFFFF);
-    const auto edge = dark ? alpha (white, ui ? 0.62f : 0.42f) : argb (0x5C64748B);
-    const auto line = dark ? alpha (white, ui ? 0.34f : 0.24f) : argb (0x4C94A3B8);
-    const auto label = dark ? alpha (white, ui ? 0.98f : 0.88f) : argb (0xE0334155);
+    const auto edge = look.isDark() ? alpha (white, ui ? 0.62f : 0.42f) : argb (0x5C64748B);
+    const auto line = look.isDark() ? alpha (white, ui ? 0.34f : 0.24f) : argb (0x4C94A3B8);
+    const auto label = look.isDark() ? alpha (white, ui ? 0.98f : 0.88f) : argb (0xE0334155);
     const auto front = isFrontCamera (camera);
 
     auto p = [&] (float t, float f) { return projectTerrainPoint (area, t, f, 0.0f, camera); };
@@ -358,7 +358,7 @@ namespace
     }
 
     /** The shaded cells of the surface, back to front for the camera; out-of-band cells of a band mask fade. */
-    void fillTerrainCells (juce::Graphics& g, const TerrainMesh& mesh, bool dark, int camera,
+    void fillTerrainCells (juce::Graphics& g, const TerrainMesh& mesh, const FigureLook& look, int camera,
                            const BandHighlightSettings& bands, bool bandMask, juce::Colour tintColour,
                            float tintAmount, float opacity)
     {
@@ -368,11 +368,11 @@ namespace
         const auto& widths = mesh.widths;
         const auto& points = mesh.points;
         auto at = [&] (int i, int j) { return mesh.at (i, j); };
-        const auto ui = uiDarkStyle (dark);
+        const auto ui = look.isUiDark();
 
-        const auto c0 = argb (dark ? 0xFF0C1117 : 0xFF6F7A86);
-        const auto c1 = argb (dark ? (ui ? 0xFF6B7A86 : 0xFF4D5A65) : 0xFF99A4AF);
-        const auto c2 = argb (dark ? (ui ? 0xFFF3F7FB : 0xFFDDE6EE) : 0xFFE7EBF0);
+        const auto c0 = argb (look.isDark() ? 0xFF0C1117 : 0xFF6F7A86);
+        const auto c1 = argb (look.isDark() ? (ui ? 0xFF6B7A86 : 0xFF4D5A65) : 0xFF99A4AF);
+        const auto c2 = argb (look.isDark() ? (ui ? 0xFFF3F7FB : 0xFFDDE6EE) : 0xFFE7EBF0);
         const auto masking = bandMask && bands.hasActiveBand();
         const auto opacityFactor = clamp01 (opacity);
 
@@ -418,18 +418,18 @@ namespace
             {
                 colour = towards (c0, c1, clamp01 (0.8f * level + 0.04f + 0.42f * slope + 0.13f * shade));
                 colour = towards (colour, c2, clamp01 (0.58f * level + 0.28f * slope));
-                colour = towards (colour, heatmapColour (width, 0.82f), dark ? 0.018f : 0.08f);
-                colour = tintForBand (colour, bands, hz, dark, level);
+                colour = towards (colour, heatmapColour (width, 0.82f), look.isDark() ? 0.018f : 0.08f);
+                colour = tintForBand (colour, bands, hz, look, level);
 
                 if (tintAmount > 0.0f)
                     colour = towards (colour, tintColour, clamp01 (tintAmount));
 
-                baseAlpha = dark ? (ui ? 0.86f + 0.12f * level : 0.82f + 0.14f * level) : 0.84f + 0.12f * level;
+                baseAlpha = look.isDark() ? (ui ? 0.86f + 0.12f * level : 0.82f + 0.14f * level) : 0.84f + 0.12f * level;
             }
             else
             {
-                colour = outOfBandCellColour (dark, level, t);
-                baseAlpha = dark ? 0.15f + 0.12f * level : 0.18f + 0.1f * level;
+                colour = outOfBandCellColour (look, level, t);
+                baseAlpha = look.isDark() ? 0.15f + 0.12f * level : 0.18f + 0.1f * level;
             }
 
             g.setColour (alpha (colour, baseAlpha * opacityFactor));
@@ -452,13 +452,13 @@ namespace
     }
 
     /** The ridge lines across the surface and the faint lines along its time axis. */
-    void strokeTerrainLines (juce::Graphics& g, const TerrainMesh& mesh, bool dark)
+    void strokeTerrainLines (juce::Graphics& g, const TerrainMesh& mesh, const FigureLook& look)
     {
         const int n = mesh.n, m = mesh.m;
         const auto& heights = mesh.heights;
         const auto& points = mesh.points;
         auto at = [&] (int i, int j) { return mesh.at (i, j); };
-        const auto ui = uiDarkStyle (dark);
+        const auto ui = look.isUiDark();
 
         std::vector<juce::Point<float>> line;
         const auto ridgeStep = std::max (8, n / 6);
@@ -474,12 +474,12 @@ namespace
                 crest = std::max (crest, heights[at (r, j)]);
             }
 
-            g.setColour (alpha (argb (dark ? 0xFFF6FAFF : 0xFFFFFFFF), 0.3f * crest + (ui ? 0.16f : 0.12f)));
+            g.setColour (alpha (argb (look.isDark() ? 0xFFF6FAFF : 0xFFFFFFFF), 0.3f * crest + (ui ? 0.16f : 0.12f)));
             strokePolyline (g, line, 0.95f * crest + 0.72f);
         }
 
         const auto lineStep = std::max (18, m / 4);
-        g.setColour (dark ? alpha (argb (0xFFFFFFFF), ui ? 0.12f : 0.09f) : argb (0x1A475569));
+        g.setColour (look.isDark() ? alpha (argb (0xFFFFFFFF), ui ? 0.12f : 0.09f) : argb (0x1A475569));
 
         for (int j = 0; j <= m; j += lineStep)
         {
@@ -494,7 +494,7 @@ namespace
 }
 
 void drawTerrainSurface (juce::Graphics& g, juce::Rectangle<float> area, const SpatialHeatmap& heatmap,
-                         double sampleRate, float maxDurationSeconds, bool dark, int camera, bool timeReversed,
+                         double sampleRate, float maxDurationSeconds, const FigureLook& look, int camera, bool timeReversed,
                          const TerrainScale& scale, const BandHighlightSettings& bands, juce::Colour tintColour,
                          float tintAmount, float opacity, bool drawFrame, bool bandMask)
 {
@@ -502,14 +502,14 @@ void drawTerrainSurface (juce::Graphics& g, juce::Rectangle<float> area, const S
     const auto mesh = buildTerrainMesh (area, heatmap, sampleRate, longest, camera, timeReversed, scale, bands, bandMask);
 
     if (drawFrame)
-        drawTerrainFrame (g, area, heatmap, longest, dark, camera, timeReversed, true, false);
+        drawTerrainFrame (g, area, heatmap, longest, look, camera, timeReversed, true, false);
 
-    fillTerrainCells (g, mesh, dark, camera, bands, bandMask, tintColour, tintAmount, opacity);
+    fillTerrainCells (g, mesh, look, camera, bands, bandMask, tintColour, tintAmount, opacity);
 
     if (drawFrame)
-        drawTerrainFrame (g, area, heatmap, longest, dark, camera, timeReversed, false, true);
+        drawTerrainFrame (g, area, heatmap, longest, look, camera, timeReversed, false, true);
 
-    strokeTerrainLines (g, mesh, dark);
+    strokeTerrainLines (g, mesh, look);
 }
 
 } // namespace veldranix::audio_doctor

@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/SpatialHeatmap.h"
 #include "audio_doctor/figures/BandHighlightSettings.h"
+#include "audio_doctor/figures/FigureLook.h"
 #include "audio_doctor/figures/TerrainCamera.h"
 #include "audio_doctor/figures/TerrainScale.h"
 
@@ -11,7 +12,7 @@
     the other, stereo energy as height and stereo width as colour, seen through one of the five
     TerrainCamera presets. Also the band-highlight colour rules every spatial drawing shares.
     Nothing is cached between calls; colours follow the caller's dark flag and the current
-    thread's FigureStyleFlags. */
+    figure look. */
 namespace veldranix::audio_doctor
 {
 
@@ -28,11 +29,11 @@ float sampleHeatmapEnergy (const SpatialHeatmap& heatmap, float timeFraction, fl
 
 /** The base colour tinted towards the active band that holds hz, or dimmed when hz lies in no
     active band; unchanged without highlighting. */
-juce::Colour tintForBand (juce::Colour base, const BandHighlightSettings& bands, float hz, bool dark,
+juce::Colour tintForBand (juce::Colour base, const BandHighlightSettings& bands, float hz, const FigureLook& look,
                           float strength) noexcept;
 
 /** The neutral colour of cells outside the active bands. */
-juce::Colour outOfBandCellColour (bool dark, float level, float depth) noexcept;
+juce::Colour outOfBandCellColour (const FigureLook& look, float level, float depth) noexcept;
 
 /** Top frequency of the terrain axis: maxFrequencyHz raised to at least 1000 Hz, 24000 Hz when 0. */
 float terrainTopFrequency (const SpatialHeatmap& heatmap) noexcept;
@@ -44,7 +45,7 @@ float heatmapImageTopFrequency (const SpatialHeatmap& heatmap, double sampleRate
 
 /** The terrain box: base edges, time and frequency grid lines and, with labels, their texts. */
 void drawTerrainFrame (juce::Graphics& g, juce::Rectangle<float> area, const SpatialHeatmap& heatmap,
-                       float maxDurationSeconds, bool dark, int camera, bool timeReversed,
+                       float maxDurationSeconds, const FigureLook& look, int camera, bool timeReversed,
                        bool allLines, bool labels);
 
 /** The terrain surface of one heatmap. sampleRate is the asset's own rate, which places the
@@ -52,7 +53,7 @@ void drawTerrainFrame (juce::Graphics& g, juce::Rectangle<float> area, const Spa
     figure's series (at least 0.001). With bandMask off cells outside the active bands are
     lowered; with it on they keep their height and take the neutral out-of-band colour. */
 void drawTerrainSurface (juce::Graphics& g, juce::Rectangle<float> area, const SpatialHeatmap& heatmap,
-                         double sampleRate, float maxDurationSeconds, bool dark, int camera,
+                         double sampleRate, float maxDurationSeconds, const FigureLook& look, int camera,
                          bool timeReversed, const TerrainScale& scale, const BandHighlightSettings& bands,
                          juce::Colour tintColour, float tintAmount, float opacity, bool drawFrame,
                          bool bandMask);

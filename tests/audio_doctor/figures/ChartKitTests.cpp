@@ -1,6 +1,6 @@
 #include "audio_doctor/figures/ChartKit.h"
 #include "audio_doctor/figures/FigurePalette.h"
-#include "audio_doctor/figures/FigureStyleFlags.h"
+#include "audio_doctor/figures/FigureLook.h"
 
 #include "FigureTestAssets.h"
 
@@ -73,7 +73,7 @@ namespace
 
 TEST (ChartKit, CurveDrawsAtItsMappedPositions)
 {
-    const ScopedFigureStyleFlags flags (true, false, false);
+    const auto look = FigureLook::fromFlags (true, false, false);
     const juce::Rectangle<float> plot (20.0f, 20.0f, 300.0f, 200.0f);
     const std::vector<CurvePoint> flat { { 20.0f, -45.0f }, { 20000.0f, -45.0f } };
 
@@ -98,10 +98,10 @@ TEST (ChartKit, CurveDrawsAtItsMappedPositions)
 
 TEST (ChartKit, FrameOfATinyAreaDrawsNoGridButKeepsLabels)
 {
-    const ScopedFigureStyleFlags flags (true, false, false);
+    const auto look = FigureLook::fromFlags (true, false, false);
     const auto image = drawInto (400, 300, [&] (juce::Graphics& g)
     {
-        drawChartFrame (g, { 150.0f, 100.0f, 100.0f, 80.0f }, "T", "Hz", "dB", true, true, 0.0f, -90.0f, 0.0f);
+        drawChartFrame (g, { 150.0f, 100.0f, 100.0f, 80.0f }, "T", "Hz", "dB", look, true, 0.0f, -90.0f, 0.0f);
     });
 
     // the plot at (254, 156) has no size; the y-axis name and the frequency tick labels still
@@ -118,7 +118,7 @@ TEST (ChartKit, FrameOfATinyAreaDrawsNoGridButKeepsLabels)
 
 TEST (ChartKit, HarmonicMarkersLabelOnlyTheFirstSixAndGuidesStopAtFourteen)
 {
-    const ScopedFigureStyleFlags flags (true, false, false);
+    const auto look = FigureLook::fromFlags (true, false, false);
     Asset source;
 
     for (int h = 1; h <= 20; ++h)
@@ -135,11 +135,11 @@ TEST (ChartKit, HarmonicMarkersLabelOnlyTheFirstSixAndGuidesStopAtFourteen)
     FigureSnapshot s;
     s.displayAssets = { &source, nullptr, nullptr };
     const juce::Rectangle<float> plot (40.0f, 60.0f, 1600.0f, 400.0f);
-    const auto marker = ChartKitColours::current (true).markers[0];
+    const auto marker = ChartKitColours::current (look).markers[0];
 
     const auto image = drawInto (1700, 520, [&] (juce::Graphics& g)
     {
-        drawHarmonicGuides (g, plot, s, true, -90.0f, 0.0f);
+        drawHarmonicGuides (g, plot, s, look, -90.0f, 0.0f);
     });
 
     const auto y = (int) valueToPlotY (-30.0f, plot, -90.0f, 0.0f);

@@ -104,7 +104,7 @@ TEST (DodecahedronGeometry, PiecesOfAFace)
 {
     const auto faces = buildDodecahedronFaces();
     BandHighlightSettings none;
-    DodecahedronContext context { { 0.0f, 0.0f, 600.0f, 600.0f }, -0.68f, 0.54f, true, 1, &none };
+    DodecahedronContext context { { 0.0f, 0.0f, 600.0f, 600.0f }, -0.68f, 0.54f, FigureLook::fromFlags (true, false, false), 1, &none };
     const auto a = bandWithRange (700.0f, 770.0f), b = bandWithRange (770.0f, 840.0f);
 
     // face 3 (bands 7 and 8): the label goes with triangle 0, the louder band B takes the first group
@@ -256,31 +256,31 @@ TEST (CrystalFrameTest, FocusTimeWindowAndFolding)
 TEST (CrystalFrameTest, DerivedInteractionColours)
 {
     CrystalBand band;
-    EXPECT_EQ (derivedInteractionColour (band, true), juce::Colour (0xFF6B7280));
-    EXPECT_EQ (derivedInteractionColour (band, false), juce::Colour (0xFF94A3B8));
+    EXPECT_EQ (derivedInteractionColour (band, FigureLook::fromFlags (true, false, false)), juce::Colour (0xFF6B7280));
+    EXPECT_EQ (derivedInteractionColour (band, FigureLook::fromFlags (false, false, false)), juce::Colour (0xFF94A3B8));
 
     band.maskingRisk = 0.5f;
     band.fusionTendency = 0.9f;   // risk wins
-    EXPECT_EQ (derivedInteractionColour (band, true), juce::Colour (0xFFFF2D78).interpolatedWith (juce::Colour (0xFFFF6B6B), 0.225f));
+    EXPECT_EQ (derivedInteractionColour (band, FigureLook::fromFlags (true, false, false)), juce::Colour (0xFFFF2D78).interpolatedWith (juce::Colour (0xFFFF6B6B), 0.225f));
     EXPECT_FLOAT_EQ (derivedInteractionLevel (band), 0.9f);
 
     band.maskingRisk = 0.2f;
-    EXPECT_EQ (derivedInteractionColour (band, true), juce::Colour (0xFF7C5CFF).interpolatedWith (juce::Colour (0xFF22D3EE), 0.306f));
+    EXPECT_EQ (derivedInteractionColour (band, FigureLook::fromFlags (true, false, false)), juce::Colour (0xFF7C5CFF).interpolatedWith (juce::Colour (0xFF22D3EE), 0.306f));
 
     CrystalBand gain;
     gain.mixGainDb = 6.0f;   // g = 0.5
-    EXPECT_EQ (derivedInteractionColour (gain, false), juce::Colour (0xFFFFD166).interpolatedWith (juce::Colours::white, 0.22f));
+    EXPECT_EQ (derivedInteractionColour (gain, FigureLook::fromFlags (false, false, false)), juce::Colour (0xFFFFD166).interpolatedWith (juce::Colours::white, 0.22f));
 
     CrystalBand loss;
     loss.mixLossDb = -9.0f;   // l = 0.5
-    EXPECT_EQ (derivedInteractionColour (loss, false), juce::Colour (0xFF8A2648).interpolatedWith (juce::Colour (0xFFFF2D78), 0.125f));
+    EXPECT_EQ (derivedInteractionColour (loss, FigureLook::fromFlags (false, false, false)), juce::Colour (0xFF8A2648).interpolatedWith (juce::Colour (0xFFFF2D78), 0.125f));
     EXPECT_FLOAT_EQ (derivedInteractionLevel (loss), 0.5f);
 }
 
 TEST (CrystalPlane, PetalsSpanTheirBand)
 {
     std::vector<CrystalPetal> petals;
-    const CrystalPetalContext context { 24, { 0.0f, 0.0f, 800.0f, 800.0f }, frontHigh, true };
+    const CrystalPetalContext context { 24, { 0.0f, 0.0f, 800.0f, 800.0f }, frontHigh, FigureLook::fromFlags (true, false, false) };
 
     // with 24 bands each petal spans 15 degrees; band 0 starts at the top and runs clockwise
     addCrystalPetal (petals, 0, 0.0f, juce::Colours::red, 0.5f, 0.0f, context);

@@ -1,7 +1,7 @@
 #include "FigureTestAssets.h"
 
 #include "audio_doctor/figures/CriticalBandTerrain.h"
-#include "audio_doctor/figures/FigureStyleFlags.h"
+#include "audio_doctor/figures/FigureLook.h"
 #include "audio_doctor/figures/ImpressionPlane.h"
 #include "audio_doctor/figures/LayerFitFigure.h"
 #include "audio_doctor/figures/SpatialFigures.h"
@@ -44,7 +44,7 @@ TEST (SpatialFigureDrawing, BandLegendChipsAndLimits)
     for (int i = 0; i < 4; ++i)
         bands.bands.push_back ({ "b" + juce::String (i), "B", 100.0f * (float) (i + 1), 100.0f * (float) (i + 2), colours[i], true });
 
-    const auto image = drawOn (300, 40, [&] (juce::Graphics& g) { drawBandHighlightLegend (g, { 0, 0, 300, 40 }, bands, true); });
+    const auto image = drawOn (300, 40, [&] (juce::Graphics& g) { drawBandHighlightLegend (g, { 0, 0, 300, 40 }, bands, FigureLook::fromFlags (true, false, false)); });
 
     for (int i = 0; i < 4; ++i)
     {
@@ -55,18 +55,18 @@ TEST (SpatialFigureDrawing, BandLegendChipsAndLimits)
     }
 
     // too small, disabled or without bands: nothing
-    EXPECT_TRUE (untouched (drawOn (219, 40, [&] (juce::Graphics& g) { drawBandHighlightLegend (g, { 0, 0, 219, 40 }, bands, true); })));
-    EXPECT_TRUE (untouched (drawOn (300, 23, [&] (juce::Graphics& g) { drawBandHighlightLegend (g, { 0, 0, 300, 23 }, bands, true); })));
+    EXPECT_TRUE (untouched (drawOn (219, 40, [&] (juce::Graphics& g) { drawBandHighlightLegend (g, { 0, 0, 219, 40 }, bands, FigureLook::fromFlags (true, false, false)); })));
+    EXPECT_TRUE (untouched (drawOn (300, 23, [&] (juce::Graphics& g) { drawBandHighlightLegend (g, { 0, 0, 300, 23 }, bands, FigureLook::fromFlags (true, false, false)); })));
     bands.enabled = false;
-    EXPECT_TRUE (untouched (drawOn (300, 40, [&] (juce::Graphics& g) { drawBandHighlightLegend (g, { 0, 0, 300, 40 }, bands, true); })));
+    EXPECT_TRUE (untouched (drawOn (300, 40, [&] (juce::Graphics& g) { drawBandHighlightLegend (g, { 0, 0, 300, 40 }, bands, FigureLook::fromFlags (true, false, false)); })));
 }
 
 TEST (SpatialFigureDrawing, ColourKeyNeedsRoom)
 {
-    EXPECT_TRUE (untouched (drawOn (600, 41, [] (juce::Graphics& g) { drawImpressionColourKey (g, { 0, 0, 600, 41 }, true); })));
-    EXPECT_TRUE (untouched (drawOn (279, 60, [] (juce::Graphics& g) { drawImpressionColourKey (g, { 0, 0, 279, 60 }, true); })));
+    EXPECT_TRUE (untouched (drawOn (600, 41, [] (juce::Graphics& g) { drawImpressionColourKey (g, { 0, 0, 600, 41 }, FigureLook::fromFlags (true, false, false)); })));
+    EXPECT_TRUE (untouched (drawOn (279, 60, [] (juce::Graphics& g) { drawImpressionColourKey (g, { 0, 0, 279, 60 }, FigureLook::fromFlags (true, false, false)); })));
 
-    const auto key = drawOn (600, 60, [] (juce::Graphics& g) { drawImpressionColourKey (g, { 0, 0, 600, 60 }, true); });
+    const auto key = drawOn (600, 60, [] (juce::Graphics& g) { drawImpressionColourKey (g, { 0, 0, 600, 60 }, FigureLook::fromFlags (true, false, false)); });
     // the bar runs from cyan at the left through yellow to pink at the right (alpha 242)
     EXPECT_EQ (test::countPixelsNear (key, { 1, 12, 1, 1 }, paper.interpolatedWith (juce::Colour (0xFF22D3EE), 242.0f / 255.0f), 2), 1);
     EXPECT_GT (key.getPixelAt (598, 12).getRed(), 200);
@@ -81,7 +81,7 @@ TEST (SpatialFigureDrawing, TerrainWithoutImageDrawsItsFrame)
     heatmap.durationSeconds = 2.0;
     const auto image = drawOn (800, 500, [&] (juce::Graphics& g)
     {
-        drawTerrainSurface (g, { 50, 20, 700, 400 }, heatmap, 48000.0, 2.0f, true, diagonal, false, {}, {}, {}, 0.0f, 1.0f,
+        drawTerrainSurface (g, { 50, 20, 700, 400 }, heatmap, 48000.0, 2.0f, FigureLook::fromFlags (true, false, false), diagonal, false, {}, {}, {}, 0.0f, 1.0f,
                             true, false);
     });
     EXPECT_FALSE (untouched (image));
@@ -116,7 +116,7 @@ TEST (LayerFitDrawing, FinsNeedTwoSourcesAndFocus)
     auto fins = [&] (const LayerFitResult& result, const BandHighlightSettings& bands)
     {
         return drawOn (760, 460, [&] (juce::Graphics& g)
-                       { drawBandTerrainRiskMarks (g, plot, result, true, diagonal, false, range, bands); });
+                       { drawBandTerrainRiskMarks (g, plot, result, FigureLook::fromFlags (true, false, false), diagonal, false, range, bands); });
     };
 
     EXPECT_TRUE (untouched (fins (riskyResult (1), none)));
@@ -138,7 +138,7 @@ TEST (LayerFitDrawing, DetailPanelShowsTheKeyAboveWidth960)
     auto panel = [&] (int width)
     {
         return drawOn (width, 188, [&] (juce::Graphics& g)
-                       { drawLayerFitDetailPanel (g, { 0, 0, (float) width, 188 }, result, snapshot, {}, true); });
+                       { drawLayerFitDetailPanel (g, { 0, 0, (float) width, 188 }, result, snapshot, {}, FigureLook::fromFlags (true, false, false)); });
     };
 
     // the key's box (0x85070C12 over black) takes the right-hand 520 px; its left padding is bare box
@@ -164,7 +164,7 @@ TEST (LayerFitDrawing, OneSourceWarnsInTheWarningColour)
     {
         auto result = riskyResult (sources);
         const auto image = drawOn (1200, 188, [&] (juce::Graphics& g)
-                                   { drawLayerFitDetailPanel (g, { 0, 0, 1200, 188 }, result, snapshot, {}, true); });
+                                   { drawLayerFitDetailPanel (g, { 0, 0, 1200, 188 }, result, snapshot, {}, FigureLook::fromFlags (true, false, false)); });
         return test::countPixelsNear (image, { 0, 40, 1200, 34 }, juce::Colour (0xFFFFD166), 40);
     };
 
@@ -205,16 +205,16 @@ TEST (Figure3dRobustness, DegenerateAreasAndData)
         {
             for (int camera : { -4, 0, 1, 2, 3, 4, 99 })
             {
-                drawTerrainSurface (g, area, tiny, 48000.0, 0.0f, true, camera, true, { true, 5.0f, 5.0f }, {}, {}, 2.0f, 9.0f,
+                drawTerrainSurface (g, area, tiny, 48000.0, 0.0f, FigureLook::fromFlags (true, false, false), camera, true, { true, 5.0f, 5.0f }, {}, {}, 2.0f, 9.0f,
                                     true, true);
-                drawTerrainPanel (g, area, series, 0.0f, false, camera, false, {}, {});
-                drawImpressionPanel (g, area, series, true, 7, 3.0f, 2.0f, 1.0f, camera, {}, {});
-                drawCriticalBandTerrainPanel (g, area, result, { series }, false, "t", true, camera, true, {});
-                drawCriticalBandTerrainPanel (g, area, result, { series }, true, "t", false, camera, false, {});
+                drawTerrainPanel (g, area, series, 0.0f, FigureLook::fromFlags (false, false, false), camera, false, {}, {});
+                drawImpressionPanel (g, area, series, FigureLook::fromFlags (true, false, false), 7, 3.0f, 2.0f, 1.0f, camera, {}, {});
+                drawCriticalBandTerrainPanel (g, area, result, { series }, false, "t", FigureLook::fromFlags (true, false, false), camera, true, {});
+                drawCriticalBandTerrainPanel (g, area, result, { series }, true, "t", FigureLook::fromFlags (false, false, false), camera, false, {});
             }
 
-            drawSpatialMetrics (g, area, { series, series, series }, true);
-            drawLayerFitDetailPanel (g, area, result, FigureSnapshot(), { series }, false);
+            drawSpatialMetrics (g, area, { series, series, series }, FigureLook::fromFlags (true, false, false));
+            drawLayerFitDetailPanel (g, area, result, FigureSnapshot(), { series }, FigureLook::fromFlags (false, false, false));
         });
     }
 

@@ -1,7 +1,7 @@
 #include "Figure3dTestSignals.h"
 
 #include "audio_doctor/figures/FigurePalette.h"
-#include "audio_doctor/figures/FigureStyleFlags.h"
+#include "audio_doctor/figures/FigureLook.h"
 
 #include <cmath>
 
@@ -177,10 +177,10 @@ FigureSnapshot makeLayerFitSnapshot (const juce::String& figureKey)
 juce::Image renderWith (int width, int height, bool dark, bool academic, bool uiDark,
                         const std::function<void (juce::Graphics&, juce::Rectangle<float>)>& draw)
 {
-    ScopedFigureStyleFlags flags (dark, academic, uiDark);
+    const auto look = FigureLook::fromFlags (dark, academic, uiDark);
     juce::Image image (juce::Image::RGB, width, height, true);
     juce::Graphics g (image);
-    g.fillAll (FigurePalette::current (dark).background);
+    g.fillAll (look.palette().background);
     draw (g, juce::Rectangle<float> (28.0f, 74.0f, (float) width - 56.0f, (float) height - 102.0f));
     return image;
 }

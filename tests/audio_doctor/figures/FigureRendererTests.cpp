@@ -2,7 +2,7 @@
 #include "audio_doctor/figures/ComboFigures.h"
 #include "audio_doctor/figures/FigurePalette.h"
 #include "audio_doctor/figures/FigureRenderer.h"
-#include "audio_doctor/figures/FigureStyleFlags.h"
+#include "audio_doctor/figures/FigureLook.h"
 #include "audio_doctor/figures/FigureText.h"
 #include "audio_doctor/figures/MetricStrips.h"
 
@@ -161,47 +161,24 @@ TEST (FigureRenderer, EffectiveStyleFlags)
     EXPECT_FALSE (test::samePixels (render (s, true, 900, 600, false, true), render (s, true, 900, 600)));
 }
 
-TEST (FigureRenderer, StyleFlagsAreRestored)
+TEST (FigureRenderer, LookOfTheStyleFlags)
 {
-    auto& flags = FigureStyleFlags::current();
-    EXPECT_FALSE (flags.academicLight);
-    EXPECT_FALSE (flags.uiDark);
+    // the academic flag only counts when light, the UI-dark flag only when dark
+    struct Case { bool dark, academic, uiDark; FigureStyle style; };
+    const Case cases[] = {
+        { false, false, false, FigureStyle::light },   { false, true, false, FigureStyle::academic },
+        { false, false, true, FigureStyle::light },    { false, true, true, FigureStyle::academic },
+        { true, false, false, FigureStyle::dark },     { true, false, true, FigureStyle::uiDark },
+        { true, true, false, FigureStyle::dark },      { true, true, true, FigureStyle::uiDark },
+    };
 
-    flags.academicLight = true;   // an outer state that a render must give back
-    render (FigureSnapshot(), true, 640, 420, false, true);
-    EXPECT_TRUE (flags.academicLight);
-    EXPECT_FALSE (flags.uiDark);
-    flags.academicLight = false;
-
-    try
+    for (const auto& c : cases)
     {
-        const ScopedFigureStyleFlags inner (true, false, true);
-        EXPECT_TRUE (FigureStyleFlags::current().uiDark);
-        EXPECT_EQ (FigureStyleFlags::styleFor (true), FigureStyle::uiDark);
-        throw std::runtime_error ("drawing failed");
+        const auto look = FigureLook::fromFlags (c.dark, c.academic, c.uiDark);
+        EXPECT_EQ (look.style, c.style);
+        EXPECT_EQ (look.isDark(), c.dark);
+        EXPECT_EQ (&look.palette(), &FigurePalette::forStyle (c.style));
     }
-    catch (const std::runtime_error&) {}
-
-    EXPECT_FALSE (flags.uiDark);
-    EXPECT_FALSE (flags.academicLight);
-
-    {
-        const ScopedFigureStyleFlags darkAcademic (true, true, false);
-        EXPECT_FALSE (FigureStyleFlags::current().academicLight);
-        EXPECT_EQ (FigureStyleFlags::styleFor (true), FigureStyle::dark);
-    }
-}
-
-TEST (FigureRenderer, StyleFlagsArePerThread)
-{
-    const ScopedFigureStyleFlags mine (false, true, false);
-    bool otherThreadSawAcademic = true;
-
-    std::thread other ([&] { otherThreadSawAcademic = FigureStyleFlags::current().academicLight; });
-    other.join();
-
-    EXPECT_FALSE (otherThreadSawAcademic);
-    EXPECT_TRUE (FigureStyleFlags::current().academicLight);
 }
 
 TEST (FigureRenderer, RendersOnTwoThreadsAtOnceMatchSequentialRenders)
@@ -321,7 +298,7 @@ TEST (FigureRenderer, SineSpectrumPeaksAtOneKilohertz)
     ASSERT_FALSE (assets.sine1k.harmonicPeaks.empty());
     s.displayAssets = { &assets.sine1k, nullptr, nullptr };
     const auto marked = render (s, true, 1800, 1100);
-    const auto marker = ChartKitColours::current (true).markers[0];
+    const auto marker = ChartKitColours::current (FigureLook::fromFlags (true, false, false)).markers[0];
     const auto& h1 = assets.sine1k.harmonicPeaks.front();
     const auto mx = (int) frequencyToPlotX (h1.frequencyHz, plot);
     const auto my = (int) valueToPlotY (h1.dB, plot, -90.0f, 0.0f);
@@ -385,18 +362,19 @@ TEST (FigureRenderer, OnlyThirdSourceUsesSeriesThreeAndTheFirstStripRow)
 
     const auto image = render (s, false, 1200, 800);
     const auto& palette = FigurePalette::forStyle (FigureStyle::light);
-    const auto area = figureContentArea (1200, 800);
+    const auto scale = figureLayoutScale (1200, 800);   // the layout is drawn scaled to the image
+    const auto area = figureContentArea (1200, 800) / scale;
     const auto stripHeight = metricStripHeight (s, false);
     const auto chart = area.withHeight (area.getHeight() - stripHeight);
-    const auto plot = chartPlotArea (chart).toNearestInt();
+    const auto plot = (chartPlotArea (chart) * scale).toNearestInt();
 
     EXPECT_GT (test::countPixelsNear (image, plot, palette.series[2], 8), 500);
     EXPECT_EQ (test::countPixelsNear (image, plot, palette.series[0], 8), 0);
     EXPECT_EQ (test::countPixelsNear (image, plot, palette.series[1], 8), 0);
 
-    // the swatch of the first strip row (5 px padding) has series colour 3
-    const auto stripY = (int) (area.getBottom() - stripHeight);
-    EXPECT_EQ (image.getPixelAt ((int) area.getX() + 5, stripY + 19), palette.series[2]);
+    // the swatch of the first strip row (5 units padding, 14 wide) has series colour 3
+    const auto stripY = area.getBottom() - stripHeight;
+    EXPECT_EQ (image.getPixelAt ((int) ((area.getX() + 12.0f) * scale), (int) ((stripY + 19.0f) * scale)), palette.series[2]);
 }
 
 TEST (FigureRenderer, HarmonicFusionDiffersFromSpectrumOverlayOnlyInTitles)

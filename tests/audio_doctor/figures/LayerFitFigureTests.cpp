@@ -1,7 +1,7 @@
 #include "Figure3dTestSignals.h"
 
 #include "audio_doctor/figures/CriticalBandTerrain.h"
-#include "audio_doctor/figures/FigureStyleFlags.h"
+#include "audio_doctor/figures/FigureLook.h"
 #include "audio_doctor/figures/LayerFitFigure.h"
 #include "audio_doctor/figures/LayerFitSpatialViews.h"
 #include "audio_doctor/figures/LayerFitSupport.h"
@@ -160,18 +160,18 @@ TEST (LayerFitFigureParts, StemSeriesAndDbRange)
     const std::array<juce::String, 3> labels { "one", "two", "three" };
 
     {
-        ScopedFigureStyleFlags flags (false, true, false);
-        const auto series = buildStemSeries (stems, labels, false);
+        const auto look = FigureLook::fromFlags (false, true, false);
+        const auto series = buildStemSeries (stems, labels, look);
         ASSERT_EQ (series.size(), 2u);
         EXPECT_EQ (series[1].seriesIndex, 2);
         EXPECT_EQ (series[1].label, juce::String ("three"));
         EXPECT_EQ (series[0].colour, juce::Colour (0xFF0077A3));
         EXPECT_EQ (series[1].colour, juce::Colour (0xFFC2185B));
-        EXPECT_EQ (layerFitBounceColour (false), juce::Colour (0xFF4F7D36));
+        EXPECT_EQ (layerFitBounceColour (look), juce::Colour (0xFF4F7D36));
     }
 
-    EXPECT_EQ (layerFitBounceColour (true), juce::Colour (0xFFBEEA8A));
-    EXPECT_EQ (layerFitBounceColour (false), juce::Colour (0xFF5F8E3D));
+    EXPECT_EQ (layerFitBounceColour (FigureLook::fromFlags (true, false, false)), juce::Colour (0xFFBEEA8A));
+    EXPECT_EQ (layerFitBounceColour (FigureLook::fromFlags (false, false, false)), juce::Colour (0xFF5F8E3D));
 
     LayerFitResult result;
     const std::vector<FigureSeries> series { { &a, "one", {}, 0 }, { &c, "three", {}, 2 } };

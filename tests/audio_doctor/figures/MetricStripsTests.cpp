@@ -1,5 +1,5 @@
 #include "audio_doctor/figures/FigurePalette.h"
-#include "audio_doctor/figures/FigureStyleFlags.h"
+#include "audio_doctor/figures/FigureLook.h"
 #include "audio_doctor/engine/GroupDelayMetrics.h"
 #include "audio_doctor/figures/LineChartFigures.h"
 #include "audio_doctor/figures/MetricStrips.h"
@@ -214,8 +214,8 @@ TEST (CurveBandLevel, Cases)
 
 TEST (MetricStrips, LegendRowsInSlotOrderWithoutGaps)
 {
-    const ScopedFigureStyleFlags flags (true, false, false);
-    const auto& palette = FigurePalette::current (true);
+    const auto look = FigureLook::fromFlags (true, false, false);
+    const auto& palette = look.palette();
 
     FigureSnapshot s;
     s.pluginInfo[2].loaded = true;   // only C
@@ -224,7 +224,7 @@ TEST (MetricStrips, LegendRowsInSlotOrderWithoutGaps)
     {
         juce::Image image (juce::Image::RGB, 600, 120, true);
         juce::Graphics g (image);
-        drawPluginLegend (g, { 0.0f, 0.0f, 600.0f, 120.0f }, s, true);
+        drawPluginLegend (g, { 0.0f, 0.0f, 600.0f, 120.0f }, s, look);
         return image;
     };
 
@@ -242,9 +242,9 @@ TEST (MetricStrips, LegendRowsInSlotOrderWithoutGaps)
 
 TEST (MetricStrips, ChartsGiveUpTheirHeightToTheStripInSmallAreas)
 {
-    const ScopedFigureStyleFlags flags (false, false, false);
+    const auto look = FigureLook::fromFlags (false, false, false);
     const auto& assets = test::FigureTestAssets::get();
-    const auto& palette = FigurePalette::current (false);
+    const auto& palette = look.palette();
 
     FigureSnapshot s;
     s.displayAssets = { &assets.dry, &assets.wetA, &assets.wetB };
@@ -258,7 +258,7 @@ TEST (MetricStrips, ChartsGiveUpTheirHeightToTheStripInSmallAreas)
         juce::Graphics g (image);
         g.fillAll (palette.background);
         drawFrequencyChart (g, { 10.0f, 10.0f, 880.0f, 150.0f }, s, "Spectrum Overlay", "Hz", "dB",
-                            FigureCurve::spectrum, -90.0f, 0.0f, false, metricDetailNone);
+                            FigureCurve::spectrum, -90.0f, 0.0f, look, metricDetailNone);
     }
 
     EXPECT_EQ (image.getPixelAt (17, 10 + 19), palette.series[0]);   // first row's swatch (5 px padding)

@@ -2,7 +2,7 @@
 #include "FigureTestAssets.h"
 
 #include "audio_doctor/figures/FigureRenderer.h"
-#include "audio_doctor/figures/FigureStyleFlags.h"
+#include "audio_doctor/figures/FigureLook.h"
 #include "audio_doctor/figures/SpatialFigures.h"
 #include "audio_doctor/figures/TerrainCamera.h"
 
@@ -65,8 +65,8 @@ TEST (SpatialFigureParts, SeriesLegendTextsAndColours)
 
     const auto check = [&] (bool dark, bool academic, juce::uint32 second, juce::uint32 third)
     {
-        ScopedFigureStyleFlags flags (dark, academic, false);
-        const auto series = spatialFigureSeries (snapshot, dark);
+        const auto look = FigureLook::fromFlags (dark, academic, false);
+        const auto series = spatialFigureSeries (snapshot, look);
         ASSERT_EQ (series.size(), 2u);
         EXPECT_EQ (series[0].seriesIndex, 1);
         EXPECT_EQ (series[0].label, snapshot.displayLabels[1]);

@@ -1,5 +1,5 @@
 #include "audio_doctor/figures/FigurePalette.h"
-#include "audio_doctor/figures/FigureStyleFlags.h"
+#include "audio_doctor/figures/FigureLook.h"
 #include "audio_doctor/figures/SpectrogramPanels.h"
 
 #include "FigureTestAssets.h"
@@ -81,7 +81,7 @@ TEST (SpectrogramPanelsTest, CollectsValidImagesOnly)
 
     FigureSnapshot s;
     s.displayAssets = { &a, &b, &c };
-    const auto entries = collectSpectrogramPanels (s, true);
+    const auto entries = collectSpectrogramPanels (s, FigureLook::fromFlags (true, false, false));
     ASSERT_EQ (entries.size(), 2u);
     EXPECT_EQ (entries[0].asset, &a);
     EXPECT_EQ (entries[1].asset, &c);
@@ -91,7 +91,7 @@ TEST (SpectrogramPanelsTest, CollectsValidImagesOnly)
 
 TEST (SpectrogramPanelsTest, ShorterSourcesUseTheirShareOfTheTimeScaleAndMarkersAlign)
 {
-    const ScopedFigureStyleFlags flags (true, false, false);
+    const auto look = FigureLook::fromFlags (true, false, false);
 
     Asset a, b;
     a.sampleRate = b.sampleRate = 48000.0;
@@ -108,7 +108,7 @@ TEST (SpectrogramPanelsTest, ShorterSourcesUseTheirShareOfTheTimeScaleAndMarkers
     juce::Image image (juce::Image::RGB, 420, 232, true);
     {
         juce::Graphics g (image);
-        drawSpectrogramPanels (g, { 10.0f, 10.0f, 400.0f, 212.0f }, s, true, true);
+        drawSpectrogramPanels (g, { 10.0f, 10.0f, 400.0f, 212.0f }, s, look, true);
     }
 
     // panels of (212 - 12) / 2 = 100 px: the first from y 10, the second from y 122
@@ -130,7 +130,7 @@ TEST (SpectrogramPanelsTest, ShorterSourcesUseTheirShareOfTheTimeScaleAndMarkers
 
 TEST (SpectrogramPanelsTest, NoDataText)
 {
-    const ScopedFigureStyleFlags flags (false, false, false);
+    const auto look = FigureLook::fromFlags (false, false, false);
     FigureSnapshot s;
     Asset noImages;
     s.displayAssets = { &noImages, nullptr, nullptr };
@@ -139,22 +139,22 @@ TEST (SpectrogramPanelsTest, NoDataText)
     {
         juce::Graphics g (image);
         g.fillAll (juce::Colours::white);
-        drawSpectrogramPanels (g, { 0.0f, 0.0f, 400.0f, 100.0f }, s, false, true);
+        drawSpectrogramPanels (g, { 0.0f, 0.0f, 400.0f, 100.0f }, s, look, true);
     }
 
-    const auto ink = FigurePalette::current (false).ink;
+    const auto ink = look.palette().ink;
     EXPECT_GT (test::countPixelsNear (image, { 100, 30, 200, 40 }, ink, 60), 30);
 }
 
 TEST (SpectrogramPanelsTest, FrequencyScaleStopsAtNyquist)
 {
-    const ScopedFigureStyleFlags flags (true, false, false);
+    const auto look = FigureLook::fromFlags (true, false, false);
 
-    const auto drawPanel = [] (double rate)
+    const auto drawPanel = [&look] (double rate)
     {
         juce::Image image (juce::Image::RGB, 300, 400, true);
         juce::Graphics g (image);
-        drawSpectrogramPanel (g, { 0.0f, 0.0f, 300.0f, 400.0f }, {}, rate, 1.0f, 1.0f, "", juce::Colours::red, true, nullptr);
+        drawSpectrogramPanel (g, { 0.0f, 0.0f, 300.0f, 400.0f }, {}, rate, 1.0f, 1.0f, "", juce::Colours::red, look, nullptr);
         return image;
     };
 
@@ -179,7 +179,7 @@ TEST (SpectrogramPanelsTest, FrequencyScaleStopsAtNyquist)
 
 TEST (StageMarkers, EmptyLabelReadsStageAndLateMarkersSitAtTheRightEdge)
 {
-    const ScopedFigureStyleFlags flags (true, false, false);
+    const auto look = FigureLook::fromFlags (true, false, false);
     const juce::Rectangle<float> plot (20.0f, 10.0f, 400.0f, 120.0f);
 
     const auto drawMarkers = [&] (std::vector<StageMarker> markers)
@@ -188,7 +188,7 @@ TEST (StageMarkers, EmptyLabelReadsStageAndLateMarkersSitAtTheRightEdge)
         a.stageMarkers = std::move (markers);
         juce::Image image (juce::Image::RGB, 440, 140, true);
         juce::Graphics g (image);
-        drawStageMarkers (g, plot, &a, true, 2.0f, juce::Colour (0xFF22D3EE), true);
+        drawStageMarkers (g, plot, &a, look, 2.0f, juce::Colour (0xFF22D3EE), true);
         return image;
     };
 
@@ -204,7 +204,7 @@ TEST (StageMarkers, EmptyLabelReadsStageAndLateMarkersSitAtTheRightEdge)
     juce::Image empty (juce::Image::RGB, 440, 140, true);
     {
         juce::Graphics g (empty);
-        drawStageMarkers (g, plot, nullptr, true, 2.0f, juce::Colours::white, true);
+        drawStageMarkers (g, plot, nullptr, look, 2.0f, juce::Colours::white, true);
     }
     EXPECT_EQ (test::countPixelsNear (empty, empty.getBounds(), juce::Colours::black, 0), 440 * 140);
 }

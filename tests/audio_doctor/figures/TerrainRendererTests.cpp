@@ -115,27 +115,27 @@ TEST (TerrainBands, EmphasisTintAndNeutralColour)
     noneActive.bands[0].active = false;
     EXPECT_EQ (noneActive.emphasisForFrequency (1000.0f), 1.0f);
     const juce::Colour base (0xFF336699);
-    EXPECT_EQ (tintForBand (base, noneActive, 1000.0f, true, 1.0f), base);
+    EXPECT_EQ (tintForBand (base, noneActive, 1000.0f, FigureLook::fromFlags (true, false, false), 1.0f), base);
 
     // active band: towards the band colour by (0.55 s + 0.45) x overlayAlpha, at most 0.86
-    EXPECT_EQ (tintForBand (base, bands, 100.0f, true, 1.0f), base.interpolatedWith (juce::Colour (0xFF4EA3FF), 0.55f));
+    EXPECT_EQ (tintForBand (base, bands, 100.0f, FigureLook::fromFlags (true, false, false), 1.0f), base.interpolatedWith (juce::Colour (0xFF4EA3FF), 0.55f));
     auto strong = bands;
     strong.overlayAlpha = 1.0f;
-    EXPECT_EQ (tintForBand (base, strong, 100.0f, true, 1.0f), base.interpolatedWith (juce::Colour (0xFF4EA3FF), 0.86f));
+    EXPECT_EQ (tintForBand (base, strong, 100.0f, FigureLook::fromFlags (true, false, false), 1.0f), base.interpolatedWith (juce::Colour (0xFF4EA3FF), 0.86f));
 
     // inactive: towards the dark neutral by 1 - 0.22, alpha x 1.35 x 0.22 = 0.297 -> 76
-    const auto dimmed = tintForBand (base, bands, 1000.0f, true, 1.0f);
+    const auto dimmed = tintForBand (base, bands, 1000.0f, FigureLook::fromFlags (true, false, false), 1.0f);
     EXPECT_EQ (dimmed.getAlpha(), 76);
     EXPECT_EQ (dimmed.withAlpha ((juce::uint8) 255), base.interpolatedWith (juce::Colour (0xFF101820), 0.78f));
 
     // inactive alpha 0 dims colours only to the 0.08 floor: alpha factor 0.18 -> 46
-    EXPECT_EQ (tintForBand (base, floorAlpha, 1000.0f, false, 1.0f).getAlpha(), 46);
-    EXPECT_EQ (tintForBand (base, noDim, 1000.0f, true, 1.0f), base);
+    EXPECT_EQ (tintForBand (base, floorAlpha, 1000.0f, FigureLook::fromFlags (false, false, false), 1.0f).getAlpha(), 46);
+    EXPECT_EQ (tintForBand (base, noDim, 1000.0f, FigureLook::fromFlags (true, false, false), 1.0f), base);
 
     // neutral colour: level clamps at 0.34 of the way, depth darkens
-    EXPECT_EQ (outOfBandCellColour (true, 5.0f, 0.0f), outOfBandCellColour (true, 50.0f, 0.0f));
-    EXPECT_EQ (outOfBandCellColour (false, 0.0f, 0.0f), juce::Colour (0xFFE8EDF3).interpolatedWith (juce::Colour (0xFF6B7280), 0.08f));
-    EXPECT_LT (outOfBandCellColour (true, 0.5f, 1.0f).getBrightness(), outOfBandCellColour (true, 0.5f, 0.0f).getBrightness());
+    EXPECT_EQ (outOfBandCellColour (FigureLook::fromFlags (true, false, false), 5.0f, 0.0f), outOfBandCellColour (FigureLook::fromFlags (true, false, false), 50.0f, 0.0f));
+    EXPECT_EQ (outOfBandCellColour (FigureLook::fromFlags (false, false, false), 0.0f, 0.0f), juce::Colour (0xFFE8EDF3).interpolatedWith (juce::Colour (0xFF6B7280), 0.08f));
+    EXPECT_LT (outOfBandCellColour (FigureLook::fromFlags (true, false, false), 0.5f, 1.0f).getBrightness(), outOfBandCellColour (FigureLook::fromFlags (true, false, false), 0.5f, 0.0f).getBrightness());
 }
 
 TEST (TerrainGeometry, GridSizesAndTopFrequencies)
