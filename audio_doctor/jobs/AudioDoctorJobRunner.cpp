@@ -223,6 +223,45 @@ juce::File AudioDoctorJobRunner::resolveJobPath (const juce::String& path, bool 
     return candidate;
 }
 
+const Asset* AudioDoctorJobRunner::getAsset (int index) const
+{
+    return index >= 0 && index < (int) assets.size() ? assets[(size_t) index].get() : nullptr;
+}
+
+const HostedPlugin& AudioDoctorJobRunner::getPlugin (int slot) const
+{
+    return plugins[(size_t) juce::jlimit (0, 2, slot)];
+}
+
+HostedPlugin& AudioDoctorJobRunner::getPlugin (int slot)
+{
+    return plugins[(size_t) juce::jlimit (0, 2, slot)];
+}
+
+const JobPluginRecord& AudioDoctorJobRunner::getPluginRecord (int slot) const
+{
+    return pluginRecords[(size_t) juce::jlimit (0, 2, slot)];
+}
+
+juce::String AudioDoctorJobRunner::getError() const
+{
+    return response != nullptr ? response->getProperty ("error").toString() : juce::String();
+}
+
+void AudioDoctorJobRunner::beginJob (const juce::var& root, const juce::File& jobFile, const juce::File& outputFolder)
+{
+    job = root;
+    jobFolder = jobFile.getParentDirectory();
+    outDir = outputFolder;
+    openResponse (jobFile);
+}
+
+void AudioDoctorJobRunner::setSource (int index, std::unique_ptr<Asset> asset)
+{
+    if (index >= 0 && index < (int) assets.size())
+        assets[(size_t) index] = std::move (asset);
+}
+
 void AudioDoctorJobRunner::openResponse (const juce::File& jobFile)
 {
     response = new juce::DynamicObject();

@@ -130,6 +130,47 @@ public:
                        const juce::File& appendixFile);
 
     //==============================================================================
+    // What a run (or a step run on its own) has read and produced.
+
+    const juce::var& getJob() const noexcept                          { return job; }
+    const juce::File& getOutputFolder() const noexcept                { return outDir; }
+    const std::array<juce::String, 3>& getDisplaySlots() const noexcept { return displaySlots; }
+
+    /** The asset at an AssetIndex (sources, then render references); null when empty or out of range. */
+    const Asset* getAsset (int index) const;
+
+    /** Plug-in slot 0..2 (A..C), and what it loaded and rendered. */
+    const HostedPlugin& getPlugin (int slot) const;
+    HostedPlugin& getPlugin (int slot);
+    const JobPluginRecord& getPluginRecord (int slot) const;
+
+    /** The response's "error" so far (empty when none). */
+    juce::String getError() const;
+
+    //==============================================================================
+    // Running steps one at a time (run() does every step in order).
+
+    /** Takes the parsed job, its file (relative paths resolve against its folder) and the
+        session's output folder, and opens the response. */
+    void beginJob (const juce::var& root, const juce::File& jobFile, const juce::File& outputFolder);
+
+    /** Puts an asset at an AssetIndex (replacing what was there). */
+    void setSource (int index, std::unique_ptr<Asset> asset);
+
+    void setDisplaySlots (const std::array<juce::String, 3>& slots) { displaySlots = slots; }
+
+private:
+    // The steps of run(), in order.
+    void openResponse (const juce::File& jobFile);
+    static juce::String readSessionId (const juce::var& root);
+    juce::File outputBaseFolder() const;
+    static juce::File sessionFolder (const juce::File& baseFolder, const juce::String& sessionId);
+    static bool createSessionFolder (const juce::File& folder);
+    bool failWithOutputFailure (juce::String& responseText);
+    bool finishWithSuccess (juce::String& responseText);
+
+    juce::String responseToText();
+
     // State, in the order every job step relies on.
     juce::var job;
     int schemaVersion = 1;
@@ -148,17 +189,6 @@ public:
     /** Start of the run: files of the export older than this were not written by it. */
     juce::Time runStartTime;
 
-private:
-    // The steps of run(), in order.
-    void openResponse (const juce::File& jobFile);
-    static juce::String readSessionId (const juce::var& root);
-    juce::File outputBaseFolder() const;
-    static juce::File sessionFolder (const juce::File& baseFolder, const juce::String& sessionId);
-    static bool createSessionFolder (const juce::File& folder);
-    bool failWithOutputFailure (juce::String& responseText);
-    bool finishWithSuccess (juce::String& responseText);
-
-    juce::String responseToText();
 };
 
 } // namespace veldranix::audio_doctor

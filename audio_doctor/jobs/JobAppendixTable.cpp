@@ -36,9 +36,9 @@ void appendPluginChainItem (juce::StringArray& items, const juce::String& letter
 juce::String appendixPluginChain (const AudioDoctorJobRunner& runner)
 {
     juce::StringArray items;
-    appendPluginChainItem (items, "A", runner.plugins[0]);
-    appendPluginChainItem (items, "B", runner.plugins[1]);
-    appendPluginChainItem (items, "C", runner.plugins[2]);
+    appendPluginChainItem (items, "A", runner.getPlugin (0));
+    appendPluginChainItem (items, "B", runner.getPlugin (1));
+    appendPluginChainItem (items, "C", runner.getPlugin (2));
     return items.isEmpty() ? juce::String ("none") : items.joinIntoString (" | ");
 }
 

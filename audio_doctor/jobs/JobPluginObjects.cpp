@@ -56,12 +56,12 @@ juce::var jobPluginToVar (HostedPlugin& plugin, const JobPluginRecord& record)
 void jobWetRouteToVar (const AudioDoctorJobRunner& runner, juce::DynamicObject& routing, const juce::String& wetKey,
                        const Asset* wet, const JobPluginRecord& record)
 {
-    const auto inputs = routedInputsForPlugin (runner.job, wetKey);
+    const auto inputs = routedInputsForPlugin (runner.getJob(), wetKey);
     juce::Array<juce::var> inputList;
     for (const auto& key : inputs)
         inputList.add (key);
 
-    const auto entry = jobJsonValue (jobJsonValue (runner.job, "renderRouting"), wetKey);
+    const auto entry = jobJsonValue (jobJsonValue (runner.getJob(), "renderRouting"), wetKey);
     const auto chainValue = jobJsonValue (entry, "chain");
     const auto chain = (entry.isObject() && ! chainValue.isVoid() && ! chainValue.isUndefined())
                            ? chainValue.toString()
@@ -79,7 +79,7 @@ void jobWetRouteToVar (const AudioDoctorJobRunner& runner, juce::DynamicObject& 
     {
         const auto letter = sourceSlotForKey (wetKey) - AudioDoctorJobRunner::wetAIndex;
         const Asset* reference = letter >= 0 && letter < 3
-                                     ? runner.assets[(size_t) (AudioDoctorJobRunner::referenceAIndex + letter)].get()
+                                     ? runner.getAsset (AudioDoctorJobRunner::referenceAIndex + letter)
                                      : nullptr;
         // Without a render reference the WET has no input to be compared with; an empty
         // envelope gives an invalid summary rather than a comparison with the wrong source.

@@ -204,7 +204,7 @@ std::vector<ThesisWindowVariant> readWindowVariants (const juce::var& request)
 
 std::array<juce::String, 3> readThesisDisplaySlots (const AudioDoctorJobRunner& runner, const juce::var& request)
 {
-    auto slots = runner.displaySlots;
+    auto slots = runner.getDisplaySlots();
 
     auto candidate = [&slots] (size_t position, const juce::var& value)
     {

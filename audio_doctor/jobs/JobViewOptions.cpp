@@ -181,10 +181,10 @@ BandHighlightSettings readBandHighlight (const AudioDoctorJobRunner& runner, con
     juce::var value;
     if (jobJsonHas (request, "bandHighlight"))
         value = jobJsonValue (request, "bandHighlight");
-    else if (jobJsonHas (jobJsonValue (runner.job, "export"), "bandHighlight"))
-        value = jobJsonValue (jobJsonValue (runner.job, "export"), "bandHighlight");
-    else if (jobJsonHas (runner.job, "bandHighlight"))
-        value = jobJsonValue (runner.job, "bandHighlight");
+    else if (jobJsonHas (jobJsonValue (runner.getJob(), "export"), "bandHighlight"))
+        value = jobJsonValue (jobJsonValue (runner.getJob(), "export"), "bandHighlight");
+    else if (jobJsonHas (runner.getJob(), "bandHighlight"))
+        value = jobJsonValue (runner.getJob(), "bandHighlight");
     else
         return settings;
 
@@ -351,8 +351,8 @@ LayerFitSettings AudioDoctorJobRunner::readLayerFitSettings (const juce::var& re
 
 std::array<juce::String, 3> readLayerFitStems (const AudioDoctorJobRunner& runner, const juce::var& request)
 {
-    auto stems = runner.displaySlots;
-    const auto lf = findLayerFitRequest (runner.job, request);
+    auto stems = runner.getDisplaySlots();
+    const auto lf = findLayerFitRequest (runner.getJob(), request);
     if (! lf.isObject() || lf.isArray())
         return stems;
 
@@ -405,7 +405,7 @@ std::array<juce::String, 3> readLayerFitStems (const AudioDoctorJobRunner& runne
 
 juce::String readLayerFitBounce (const AudioDoctorJobRunner& runner, const juce::var& request)
 {
-    const auto lf = findLayerFitRequest (runner.job, request);
+    const auto lf = findLayerFitRequest (runner.getJob(), request);
     if (! lf.isObject() || lf.isArray())
         return {};
 

@@ -228,7 +228,7 @@ TEST_F (JobReportFiles, ThesisEntries)
                                                           "sourceType", "sourcePath", "sourceHash" }));
     EXPECT_EQ (sources[1]["source"].toString(), "dryB");
     EXPECT_EQ (sources[1]["sourceHash"].toString(),
-               signalSpecHashId (runner->assets[AudioDoctorJobRunner::dryBIndex]->generatedSignalSpec));
+               signalSpecHashId (runner->getAsset (AudioDoctorJobRunner::dryBIndex)->generatedSignalSpec));
     EXPECT_EQ (keysOf (sources[2]), (juce::StringArray { "slot", "source", "label", "hasAsset" }));
     EXPECT_EQ (sources[2]["label"].toString(), "WET A");
 
@@ -236,7 +236,7 @@ TEST_F (JobReportFiles, ThesisEntries)
     double lo = 1.0e9, hi = -1.0e9;
     for (auto index : { AudioDoctorJobRunner::dryAIndex, AudioDoctorJobRunner::dryBIndex })
     {
-        const auto& heatmap = runner->assets[(size_t) index]->spatialHeatmap;
+        const auto& heatmap = runner->getAsset (index)->spatialHeatmap;
         ASSERT_TRUE (heatmap.valid);
         lo = juce::jmin (lo, (double) heatmap.floorDb);
         hi = juce::jmax (hi, (double) heatmap.ceilingDb);
@@ -324,7 +324,7 @@ TEST_F (JobReportFiles, ManifestParsesWithItsKeysInOrder)
     EXPECT_EQ (keysOf (manifest["displaySlots"][1]),
                (juce::StringArray { "slot", "source", "label", "hasAsset", "assetName", "sourcePath" }));
     EXPECT_EQ (manifest["displaySlots"][1]["assetName"].toString(),
-               runner->assets[AudioDoctorJobRunner::dryBIndex]->name);
+               runner->getAsset (AudioDoctorJobRunner::dryBIndex)->name);
 
     // Routing without plug-ins.
     const auto routing = manifest["renderRouting"];
@@ -380,10 +380,10 @@ TEST_F (JobReportFiles, AppendixTableReadsBackWithPythonCsv)
     const auto dataFiles = textsOf (response["data"]);
     const auto entries = response["thesisFigures"];
     const char* chapters[] = { "Chapter 3", "", "", "", "", "", "" };
-    const auto hashA = signalSpecHashId (runner->assets[AudioDoctorJobRunner::dryAIndex]->generatedSignalSpec);
-    const auto hashB = signalSpecHashId (runner->assets[AudioDoctorJobRunner::dryBIndex]->generatedSignalSpec);
-    const auto nameA = runner->assets[AudioDoctorJobRunner::dryAIndex]->name;
-    const auto nameB = runner->assets[AudioDoctorJobRunner::dryBIndex]->name;
+    const auto hashA = signalSpecHashId (runner->getAsset (AudioDoctorJobRunner::dryAIndex)->generatedSignalSpec);
+    const auto hashB = signalSpecHashId (runner->getAsset (AudioDoctorJobRunner::dryBIndex)->generatedSignalSpec);
+    const auto nameA = runner->getAsset (AudioDoctorJobRunner::dryAIndex)->name;
+    const auto nameB = runner->getAsset (AudioDoctorJobRunner::dryBIndex)->name;
 
     for (int i = 0; i < 7; ++i)
     {
@@ -435,7 +435,7 @@ TEST_F (JobReportFiles, SummaryLines)
     const char* labels[] = { "DRY A", "DRY B" };
     for (int i = 0; i < 2; ++i)
     {
-        const auto& asset = *runner->assets[(size_t) i];
+        const auto& asset = *runner->getAsset (i);
         expected.add (juce::String ("## ") + labels[i]);
         expected.add ("- name: `" + asset.name + "`");
         expected.add ("- sourceType: `generated`");
@@ -487,14 +487,14 @@ TEST (JobReportFilesUnits, AppendixFieldsAndChain)
 
     AudioDoctorJobRunner runner;
     EXPECT_EQ (appendixPluginChain (runner), "none");
-    runner.plugins[0].loaded = true;
-    runner.plugins[0].description.name = "Gain";
-    runner.plugins[0].description.pluginFormatName = "VST3";
-    runner.plugins[2].loaded = true;
-    runner.plugins[2].description.name = "Echo";
-    runner.plugins[2].description.pluginFormatName = "VST3";
+    runner.getPlugin (0).loaded = true;
+    runner.getPlugin (0).description.name = "Gain";
+    runner.getPlugin (0).description.pluginFormatName = "VST3";
+    runner.getPlugin (2).loaded = true;
+    runner.getPlugin (2).description.name = "Echo";
+    runner.getPlugin (2).description.pluginFormatName = "VST3";
     EXPECT_EQ (appendixPluginChain (runner), "A: Gain (VST3) | C: Echo (VST3)");
-    runner.plugins[0].loaded = runner.plugins[2].loaded = false;
+    runner.getPlugin (0).loaded = runner.getPlugin (2).loaded = false;
 
     // Without entries only the header; entries without keys give empty quoted fields.
     EXPECT_EQ (buildAppendixTableText (runner, {}, {}),

@@ -32,16 +32,14 @@ namespace
 
         SourceStep (const juce::File& folder, const juce::String& jobText)
         {
-            runner.job = juce::JSON::parse (jobText);
-            runner.jobFolder = folder;
-            runner.outDir = folder.getChildFile ("out");
-            runner.outDir.createDirectory();
-            runner.response = new juce::DynamicObject();
+            const auto out = folder.getChildFile ("out");
+            out.createDirectory();
+            runner.beginJob (juce::JSON::parse (jobText), folder.getChildFile ("job.json"), out);
             ok = runner.loadSources();
         }
 
-        juce::String error() const { return runner.response->getProperty ("error").toString(); }
-        const Asset* asset (int index) const { return runner.assets[(size_t) index].get(); }
+        juce::String error() const { return runner.getError(); }
+        const Asset* asset (int index) const { return runner.getAsset (index); }
     };
 
     juce::String soxi (const juce::String& option, const juce::File& file)
@@ -237,9 +235,9 @@ TEST (JobSources, DisplaySlots)
         SCOPED_TRACE (c.slots);
         SourceStep step (folder, juce::String ("{\"generateSignal\": {\"seconds\": 0.1}, \"displaySlots\": ") + c.slots + "}");
         ASSERT_TRUE (step.ok);
-        EXPECT_EQ (step.runner.displaySlots[0], c.a);
-        EXPECT_EQ (step.runner.displaySlots[1], c.b);
-        EXPECT_EQ (step.runner.displaySlots[2], c.c);
+        EXPECT_EQ (step.runner.getDisplaySlots()[0], c.a);
+        EXPECT_EQ (step.runner.getDisplaySlots()[1], c.b);
+        EXPECT_EQ (step.runner.getDisplaySlots()[2], c.c);
     }
 }
 

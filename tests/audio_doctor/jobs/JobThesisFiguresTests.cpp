@@ -139,7 +139,7 @@ TEST (JobThesisFigures, SecondsTokens)
 TEST (JobThesisFigures, DisplaySlotsOfARequest)
 {
     AudioDoctorJobRunner runner;
-    runner.displaySlots = { juce::String ("dryA"), juce::String ("dryB"), juce::String ("wetC") };
+    runner.setDisplaySlots ({ juce::String ("dryA"), juce::String ("dryB"), juce::String ("wetC") });
 
     struct Case { const char* request; std::array<juce::String, 3> slots; };
     const Case cases[] = {
@@ -243,8 +243,8 @@ TEST (JobThesisFigures, SourcesOfAnEntry)
     GeneratedSignalSpec spec;
     spec.type = "sine";
     spec.seconds = 0.5;
-    runner.assets[AudioDoctorJobRunner::dryAIndex] = std::make_unique<Asset> (generateSignal (spec));
-    const auto* dry = runner.assets[AudioDoctorJobRunner::dryAIndex].get();
+    runner.setSource (AudioDoctorJobRunner::dryAIndex, std::make_unique<Asset> (generateSignal (spec)));
+    const auto* dry = runner.getAsset (AudioDoctorJobRunner::dryAIndex);
 
     FigureSnapshot snapshot;
     snapshot.displayAssets = { dry, nullptr, nullptr };

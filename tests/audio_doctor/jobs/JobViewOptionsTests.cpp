@@ -17,7 +17,7 @@ namespace
     struct Runner
     {
         AudioDoctorJobRunner runner;
-        explicit Runner (const char* job) { runner.job = juce::JSON::parse (job); }
+        explicit Runner (const char* job) { runner.beginJob (juce::JSON::parse (job), juce::File ("/tmp/job.json"), {}); }
     };
 } // namespace
 
@@ -237,8 +237,9 @@ TEST (JobViewOptions, ExportSettingsDefaultsAndTimeWindow)
     EXPECT_FLOAT_EQ (w.analysisEnd, 10.0f);
 
     Runner positioned ("{\"timePosition\": 0.5}");
-    positioned.runner.assets[0] = std::make_unique<Asset>();
-    positioned.runner.assets[0]->stats.durationSeconds = 10.0;
+    auto tenSeconds = std::make_unique<Asset>();
+    tenSeconds->stats.durationSeconds = 10.0;
+    positioned.runner.setSource (0, std::move (tenSeconds));
     EXPECT_EQ (keysOf (positioned.runner.exportSettingsToVar()),
                juce::StringArray ({ "preset", "theme", "palette", "colormap", "fixedDbScale", "floorDb", "ceilingDb",
                                     "terrainCamera", "terrainTimeReversed", "spatialWindow", "spatialTimePositionSeconds",
@@ -255,9 +256,9 @@ TEST (JobViewOptions, ViewSnapshots)
     Runner r ("{\"views\": [\"dodecahedron_crystal\", \"layer_fit_fusion\", \"time-frequency terrain\"], "
               "\"processingNote\": \"root note\", \"export\": {\"processingNote\": \"export note\", \"terrainCamera\": \"side_low\"}, "
               "\"timePosition\": 0.75, \"layerFitFusion\": {\"stem2\": \"dryB\", \"bounce\": \"dryA\"}}");
-    r.runner.assets[0] = std::make_unique<Asset>();
-    r.runner.assets[1] = std::make_unique<Asset>();
-    r.runner.displaySlots = { juce::String ("dryB"), juce::String ("wetA"), juce::String ("dryA") };
+    r.runner.setSource (0, std::make_unique<Asset>());
+    r.runner.setSource (1, std::make_unique<Asset>());
+    r.runner.setDisplaySlots ({ juce::String ("dryB"), juce::String ("wetA"), juce::String ("dryA") });
 
     const auto crystal = r.runner.buildViewSnapshot ("dodecahedron_crystal");
     EXPECT_EQ (crystal.kind, layerFitFusion);
@@ -269,16 +270,16 @@ TEST (JobViewOptions, ViewSnapshots)
     EXPECT_EQ (crystal.terrainCamera, sideLow);
     EXPECT_FLOAT_EQ (crystal.timePositionSeconds, 0.75f);
     EXPECT_FLOAT_EQ (crystal.windowStartSeconds, -1.0f);
-    EXPECT_EQ (crystal.displayAssets[0], r.runner.assets[1].get());
+    EXPECT_EQ (crystal.displayAssets[0], r.runner.getAsset (1));
     EXPECT_EQ (crystal.displayAssets[1], nullptr);
-    EXPECT_EQ (crystal.displayAssets[2], r.runner.assets[0].get());
+    EXPECT_EQ (crystal.displayAssets[2], r.runner.getAsset (0));
     EXPECT_EQ (crystal.displayLabels[0], "DRY B");
     EXPECT_EQ (crystal.stemAssets[0], nullptr);
-    EXPECT_EQ (crystal.stemAssets[1], r.runner.assets[1].get());
+    EXPECT_EQ (crystal.stemAssets[1], r.runner.getAsset (1));
     EXPECT_EQ (crystal.stemLabels[1], "DRY B");
     EXPECT_EQ (crystal.stemLabels[0], "");
     EXPECT_FALSE (crystal.autoBounce);
-    EXPECT_EQ (crystal.bounceAsset, r.runner.assets[0].get());
+    EXPECT_EQ (crystal.bounceAsset, r.runner.getAsset (0));
     EXPECT_EQ (crystal.bounceLabel, "DRY A");
     EXPECT_FALSE (crystal.pluginInfo[0].loaded);
 

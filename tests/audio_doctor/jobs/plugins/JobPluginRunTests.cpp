@@ -65,13 +65,13 @@ TEST (JobPluginRun, ControlledGainRenderAndItsManifestObjects)
     ASSERT_TRUE (ok) << juce::JSON::toString (response);
     EXPECT_EQ (response["status"].toString(), "ok");
 
-    const auto* dry = runner.assets[AudioDoctorJobRunner::dryAIndex].get();
-    const auto* wet = runner.assets[AudioDoctorJobRunner::wetAIndex].get();
-    const auto* reference = runner.assets[AudioDoctorJobRunner::referenceAIndex].get();
+    const auto* dry = runner.getAsset (AudioDoctorJobRunner::dryAIndex);
+    const auto* wet = runner.getAsset (AudioDoctorJobRunner::wetAIndex);
+    const auto* reference = runner.getAsset (AudioDoctorJobRunner::referenceAIndex);
     ASSERT_NE (dry, nullptr);
     ASSERT_NE (wet, nullptr);
     ASSERT_NE (reference, nullptr);
-    EXPECT_EQ (runner.assets[AudioDoctorJobRunner::wetBIndex], nullptr);
+    EXPECT_EQ (runner.getAsset (AudioDoctorJobRunner::wetBIndex), nullptr);
 
     // Controlled routing: only DRY A, rendered 6 dB down, the input plus the 0.5 s tail long.
     EXPECT_EQ (reference->name, dry->name);
@@ -83,14 +83,14 @@ TEST (JobPluginRun, ControlledGainRenderAndItsManifestObjects)
         EXPECT_NEAR (wet->buffer.getSample (0, i), dry->buffer.getSample (0, i) * expectedGain, 1.0e-5f);
     EXPECT_FALSE (wet->groupDelay.empty());
 
-    const auto& record = runner.pluginRecords[0];
+    const auto& record = runner.getPluginRecord (0);
     EXPECT_TRUE (record.rendered);
     EXPECT_EQ (record.description.name, "Veldranix Test Gain");
     EXPECT_EQ (record.latencySamples, 0);
     EXPECT_EQ (record.tailSeconds, 0.5);
     EXPECT_FALSE (record.stateLoaded);
-    EXPECT_FALSE (runner.pluginRecords[1].rendered);
-    EXPECT_TRUE (runner.pluginRecords[1].description.name.isEmpty());
+    EXPECT_FALSE (runner.getPluginRecord (1).rendered);
+    EXPECT_TRUE (runner.getPluginRecord (1).description.name.isEmpty());
 
     // The route: what fed the render and how the WET's level differs from it.
     juce::DynamicObject routing;
@@ -118,12 +118,12 @@ TEST (JobPluginRun, ControlledGainRenderAndItsManifestObjects)
     EXPECT_EQ (manifest["wetA"]["name"].toString(), wet->name);
     EXPECT_TRUE (out.getChildFile ("job_summary.md").loadFileAsString().contains ("## WET A\r\n- name: `" + wet->name + "`"));
 
-    jobWetRouteToVar (runner, routing, "wetB", nullptr, runner.pluginRecords[1]);
+    jobWetRouteToVar (runner, routing, "wetB", nullptr, runner.getPluginRecord (1));
     EXPECT_EQ (routing.getProperty ("wetB")["chain"].toString(), "pluginChainB");
     EXPECT_FALSE (routing.getProperty ("wetB").hasProperty ("apparentAttenuation"));
 
     // The plug-in object: identity, the render, the captured state and the changed Gain.
-    const auto plugin = jobPluginToVar (runner.plugins[0], record);
+    const auto plugin = jobPluginToVar (runner.getPlugin (0), record);
     auto* object = plugin.getDynamicObject();
     ASSERT_NE (object, nullptr);
     fixture.folder.getChildFile ("pluginA.json").replaceWithText (juce::JSON::toString (plugin));
@@ -176,16 +176,16 @@ TEST (JobPluginRun, StateAndParameterIdsRoundTripThroughTheManifestObjects)
     AudioDoctorJobRunner runnerB;
     ASSERT_TRUE (second.run (job (R"(, "pluginStateBase64": )" + q (text)), runnerB, response))
         << juce::JSON::toString (response);
-    const auto& record = runnerB.pluginRecords[0];
+    const auto& record = runnerB.getPluginRecord (0);
     EXPECT_TRUE (record.stateLoaded);
     EXPECT_EQ (record.stateSource, "pluginStateBase64");
     EXPECT_EQ (record.stateLabel, "base64_state");
     EXPECT_EQ (record.stateHash, pluginA["currentStateHash"].toString());
     EXPECT_EQ (record.stateBytes, (std::int64_t) (juce::int64) pluginA["currentStateBytes"]);
-    const auto pluginB = jobPluginToVar (runnerB.plugins[0], record);
+    const auto pluginB = jobPluginToVar (runnerB.getPlugin (0), record);
     EXPECT_EQ (pluginB["currentStateHash"].toString(), pluginA["currentStateHash"].toString());
-    EXPECT_EQ (maxDifference (runnerA.assets[AudioDoctorJobRunner::wetAIndex]->buffer,
-                              runnerB.assets[AudioDoctorJobRunner::wetAIndex]->buffer), 0.0f);
+    EXPECT_EQ (maxDifference (runnerA.getAsset (AudioDoctorJobRunner::wetAIndex)->buffer,
+                              runnerB.getAsset (AudioDoctorJobRunner::wetAIndex)->buffer), 0.0f);
 
     // The parameter ids the manifest writes set the same parameters again.
     const auto changed = pluginA["changedParameters"];
@@ -198,13 +198,13 @@ TEST (JobPluginRun, StateAndParameterIdsRoundTripThroughTheManifestObjects)
                                  + juce::String ((double) changed[0]["normalizedValue"], 9) + "}]"),
                             runnerC, response))
         << juce::JSON::toString (response);
-    EXPECT_EQ (maxDifference (runnerA.assets[AudioDoctorJobRunner::wetAIndex]->buffer,
-                              runnerC.assets[AudioDoctorJobRunner::wetAIndex]->buffer), 0.0f);
+    EXPECT_EQ (maxDifference (runnerA.getAsset (AudioDoctorJobRunner::wetAIndex)->buffer,
+                              runnerC.getAsset (AudioDoctorJobRunner::wetAIndex)->buffer), 0.0f);
     const auto parameters = pluginA["parameters"];
     ASSERT_GE (parameters.size(), 1);
     for (int i = 0; i < parameters.size(); ++i)
-        EXPECT_EQ (runnerC.plugins[0].findParameter (parameters[i]["id"].toString()),
-                   runnerC.plugins[0].instance->getParameters()[(int) parameters[i]["index"]])
+        EXPECT_EQ (runnerC.getPlugin (0).findParameter (parameters[i]["id"].toString()),
+                   runnerC.getPlugin (0).instance->getParameters()[(int) parameters[i]["index"]])
             << parameters[i]["id"].toString();
 }
 
@@ -220,13 +220,13 @@ TEST (JobPluginRun, MixRoutingSumsTheDrySourcesAtEqualGain)
         "pluginB": {"plugin_id_or_path": )" + q (gainBundle()) + R"(}})", runner, response))
         << juce::JSON::toString (response);
 
-    const auto* a = runner.assets[AudioDoctorJobRunner::dryAIndex].get();
-    const auto* b = runner.assets[AudioDoctorJobRunner::dryBIndex].get();
-    const auto* reference = runner.assets[AudioDoctorJobRunner::referenceBIndex].get();
-    const auto* wet = runner.assets[AudioDoctorJobRunner::wetBIndex].get();
+    const auto* a = runner.getAsset (AudioDoctorJobRunner::dryAIndex);
+    const auto* b = runner.getAsset (AudioDoctorJobRunner::dryBIndex);
+    const auto* reference = runner.getAsset (AudioDoctorJobRunner::referenceBIndex);
+    const auto* wet = runner.getAsset (AudioDoctorJobRunner::wetBIndex);
     ASSERT_NE (reference, nullptr);
     ASSERT_NE (wet, nullptr);
-    EXPECT_EQ (runner.assets[AudioDoctorJobRunner::wetAIndex], nullptr);   // slot A not used
+    EXPECT_EQ (runner.getAsset (AudioDoctorJobRunner::wetAIndex), nullptr);   // slot A not used
     EXPECT_EQ (reference->name, "WET B mixed input dryA+dryB");
     EXPECT_EQ (reference->sourcePath, "mixed:dryA+dryB");
     EXPECT_EQ (reference->buffer.getNumSamples(), 48000);
@@ -240,7 +240,7 @@ TEST (JobPluginRun, MixRoutingSumsTheDrySourcesAtEqualGain)
     EXPECT_EQ (wet->name, "WET B WET B mixed input dryA+dryB -> Veldranix Test Gain");
 
     juce::DynamicObject routing;
-    jobWetRouteToVar (runner, routing, "wetB", wet, runner.pluginRecords[1]);
+    jobWetRouteToVar (runner, routing, "wetB", wet, runner.getPluginRecord (1));
     EXPECT_EQ (juce::JSON::toString (routing.getProperty ("wetB")["inputs"], true), R"(["dryA", "dryB"])");
     EXPECT_EQ (routing.getProperty ("wetB")["mixMode"].toString(), "mixed_then_rendered");
 }
@@ -257,21 +257,21 @@ TEST (JobPluginRun, RenderSlotChoiceLoadsEverySlotAndRendersOne)
         "pluginC": {"path": )" + q (echoBundle()) + R"(}})", runner, response))
         << juce::JSON::toString (response);
 
-    EXPECT_EQ (runner.assets[AudioDoctorJobRunner::wetAIndex], nullptr);
-    EXPECT_NE (runner.assets[AudioDoctorJobRunner::wetBIndex], nullptr);
-    EXPECT_EQ (runner.assets[AudioDoctorJobRunner::wetCIndex], nullptr);
-    EXPECT_FALSE (runner.pluginRecords[0].rendered);
-    EXPECT_EQ (runner.pluginRecords[0].description.name, "Veldranix Test Gain");
-    EXPECT_TRUE (runner.pluginRecords[1].rendered);
-    EXPECT_EQ (runner.pluginRecords[1].latencySamples, 64);
-    EXPECT_FALSE (runner.pluginRecords[2].rendered);
+    EXPECT_EQ (runner.getAsset (AudioDoctorJobRunner::wetAIndex), nullptr);
+    EXPECT_NE (runner.getAsset (AudioDoctorJobRunner::wetBIndex), nullptr);
+    EXPECT_EQ (runner.getAsset (AudioDoctorJobRunner::wetCIndex), nullptr);
+    EXPECT_FALSE (runner.getPluginRecord (0).rendered);
+    EXPECT_EQ (runner.getPluginRecord (0).description.name, "Veldranix Test Gain");
+    EXPECT_TRUE (runner.getPluginRecord (1).rendered);
+    EXPECT_EQ (runner.getPluginRecord (1).latencySamples, 64);
+    EXPECT_FALSE (runner.getPluginRecord (2).rendered);
 
     // A slot that did not render reports no latency or tail, and still its state and parameters.
-    const auto pluginA = jobPluginToVar (runner.plugins[0], runner.pluginRecords[0]);
+    const auto pluginA = jobPluginToVar (runner.getPlugin (0), runner.getPluginRecord (0));
     EXPECT_EQ ((int) pluginA["latencySamples"], 0);
     EXPECT_EQ (pluginA["changedParameters"].size(), 1);
     juce::DynamicObject routing;
-    jobWetRouteToVar (runner, routing, "wetB", runner.assets[AudioDoctorJobRunner::wetBIndex].get(), runner.pluginRecords[1]);
+    jobWetRouteToVar (runner, routing, "wetB", runner.getAsset (AudioDoctorJobRunner::wetBIndex), runner.getPluginRecord (1));
     EXPECT_EQ ((int) routing.getProperty ("wetB")["latencySamples"], 64);
 }
 
@@ -352,8 +352,8 @@ TEST (JobPluginRun, EveryFailureOfThePlugInStep)
 
         if (index == (int) std::size (cases))
         {
-            EXPECT_NE (runner.assets[AudioDoctorJobRunner::wetBIndex], nullptr);
-            EXPECT_TRUE (runner.pluginRecords[1].rendered);
+            EXPECT_NE (runner.getAsset (AudioDoctorJobRunner::wetBIndex), nullptr);
+            EXPECT_TRUE (runner.getPluginRecord (1).rendered);
         }
     }
     huge.deleteFile();
@@ -386,10 +386,10 @@ TEST (JobPluginRun, APlugInsOwnTailReplacesTheJobsTail)
                               runner, response))
         << juce::JSON::toString (response);
 
-    const auto* wet = runner.assets[AudioDoctorJobRunner::wetCIndex].get();
+    const auto* wet = runner.getAsset (AudioDoctorJobRunner::wetCIndex);
     ASSERT_NE (wet, nullptr);
     EXPECT_EQ (wet->buffer.getNumSamples(), 24000 + 168000);   // the echo reports 3.5 s
-    EXPECT_EQ (runner.pluginRecords[2].tailSeconds, 3.5);
+    EXPECT_EQ (runner.getPluginRecord (2).tailSeconds, 3.5);
     const auto manifest = juce::JSON::parse (fixture.outDir ("echo").getChildFile ("manifest.json"));
     EXPECT_EQ ((double) manifest["pluginC"]["tailSeconds"], 3.5);
     EXPECT_EQ ((double) manifest["renderRouting"]["wetC"]["tailSeconds"], 3.5);

@@ -52,34 +52,34 @@ TEST (JobPluginZam, DelayReverbAndCompressorInOneJob)
 
     for (int slot = 0; slot < 3; ++slot)
     {
-        ASSERT_TRUE (runner.pluginRecords[(size_t) slot].rendered) << slot;
-        ASSERT_NE (runner.assets[(size_t) (AudioDoctorJobRunner::wetAIndex + slot)], nullptr) << slot;
+        ASSERT_TRUE (runner.getPluginRecord (slot).rendered) << slot;
+        ASSERT_NE (runner.getAsset (AudioDoctorJobRunner::wetAIndex + slot), nullptr) << slot;
     }
 
     // The delay: the measured group delay is the set time.
-    const auto& delayed = *runner.assets[AudioDoctorJobRunner::wetAIndex];
+    const auto& delayed = *runner.getAsset (AudioDoctorJobRunner::wetAIndex);
     ASSERT_FALSE (delayed.groupDelay.empty());
     EXPECT_NEAR (medianDelayMs (delayed.groupDelay, 200.0f, 10000.0f), delayMs, 0.5);
 
     // The reverb: energy after the dry audio and a valid reverb measurement.
-    const auto& verb = *runner.assets[AudioDoctorJobRunner::wetBIndex];
-    const auto dryLength = runner.assets[AudioDoctorJobRunner::dryAIndex]->buffer.getNumSamples();
+    const auto& verb = *runner.getAsset (AudioDoctorJobRunner::wetBIndex);
+    const auto dryLength = runner.getAsset (AudioDoctorJobRunner::dryAIndex)->buffer.getNumSamples();
     EXPECT_GT (verb.buffer.getNumSamples(), dryLength);
     EXPECT_GT (verb.buffer.getRMSLevel (0, dryLength, 4800), 1.0e-4f);
 
     // The compressor: the route reports an apparent attenuation.
     juce::DynamicObject routing;
-    jobWetRouteToVar (runner, routing, "wetC", runner.assets[AudioDoctorJobRunner::wetCIndex].get(), runner.pluginRecords[2]);
+    jobWetRouteToVar (runner, routing, "wetC", runner.getAsset (AudioDoctorJobRunner::wetCIndex), runner.getPluginRecord (2));
     const auto attenuation = routing.getProperty ("wetC")["apparentAttenuation"];
     EXPECT_TRUE ((bool) attenuation["valid"]);
     EXPECT_LT ((double) attenuation["meanDeltaDb"], -3.0);
 
     // The manifest objects name each plug-in, with its captured state and changed parameters.
-    const auto delayObject = jobPluginToVar (runner.plugins[0], runner.pluginRecords[0]);
+    const auto delayObject = jobPluginToVar (runner.getPlugin (0), runner.getPluginRecord (0));
     EXPECT_EQ (delayObject["name"].toString(), "ZamDelay");
     EXPECT_TRUE ((bool) delayObject["stateCaptured"]);
     EXPECT_GE (delayObject["changedParameters"].size(), 2);
-    EXPECT_EQ (jobPluginToVar (runner.plugins[1], runner.pluginRecords[1])["name"].toString(), "ZamVerb");
+    EXPECT_EQ (jobPluginToVar (runner.getPlugin (1), runner.getPluginRecord (1))["name"].toString(), "ZamVerb");
 
     // The appendix names the chain of all three slots, and the summary has a section per WET.
     const auto out = fixture.outDir ("zam");
@@ -89,5 +89,5 @@ TEST (JobPluginZam, DelayReverbAndCompressorInOneJob)
     const auto summary = out.getChildFile ("job_summary.md").loadFileAsString();
     for (const auto* heading : { "## WET A\r\n", "## WET B\r\n", "## WET C\r\n" })
         EXPECT_TRUE (summary.contains (heading)) << heading;
-    EXPECT_EQ (jobPluginToVar (runner.plugins[2], runner.pluginRecords[2])["name"].toString(), "ZamComp");
+    EXPECT_EQ (jobPluginToVar (runner.getPlugin (2), runner.getPluginRecord (2))["name"].toString(), "ZamComp");
 }
