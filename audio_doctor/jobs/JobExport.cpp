@@ -222,7 +222,7 @@ void AudioDoctorJobRunner::noteOutputFailure (const juce::String& message)
 
 void AudioDoctorJobRunner::exportResults()
 {
-    // 1. Folders.
+    // Folders.
     const auto dataFolder = outDir.getChildFile ("data");
     const auto figuresFolder = outDir.getChildFile ("figures");
     if (! dataFolder.createDirectory().wasOk())
@@ -233,7 +233,7 @@ void AudioDoctorJobRunner::exportResults()
     juce::Array<juce::var> figures, dataFiles, thesisEntries;
     juce::String failure;   // first data file that could not be written
 
-    // 2. - 3. View figures.
+    // View figures.
     const auto views = readViews (job);
     const auto preset = exportPresetName (job);
     const bool dark = isDarkPreset (preset);
@@ -251,18 +251,18 @@ void AudioDoctorJobRunner::exportResults()
         figures.add (file.getFullPathName());
     }
 
-    // 4. Thesis figures.
+    // Thesis figures.
     exportThesisFigures (figuresFolder, preset, figures, thesisEntries);
 
-    // 5. Source CSVs (DRY A twice: as "dry" and as "dryA").
+    // Source CSVs (DRY A twice: as "dry" and as "dryA").
     writeAssetCurveCsvs (dataFolder, "dry", assets[dryAIndex].get(), dataFiles, &failure);
     for (int i = 0; i < numSourceSlots; ++i)
         writeAssetCurveCsvs (dataFolder, sourceSlotKey (i), assets[(size_t) i].get(), dataFiles, &failure);
 
-    // 6. Display CSVs.
+    // Display CSVs.
     writeDisplayCurveCsvs (dataFolder, dataFiles, failure);
 
-    // 7. Apparent attenuation.
+    // Apparent attenuation.
     const auto* display1 = assetForSlot (displaySlots[0]);
     writeApparentAttenuationCsv (dataFolder, "display2_vs_display1", display1, assetForSlot (displaySlots[1]), dataFiles, &failure);
     writeApparentAttenuationCsv (dataFolder, "display3_vs_display1", display1, assetForSlot (displaySlots[2]), dataFiles, &failure);
@@ -275,7 +275,7 @@ void AudioDoctorJobRunner::exportResults()
                                      assets[(size_t) (wetAIndex + letter)].get(), dataFiles, &failure);
     }
 
-    // 8. Layer fit.
+    // Layer fit.
     const auto stems = readLayerFitStems (*this, {});
     const auto bounce = readLayerFitBounce (*this, {});
     const auto settings = readLayerFitSettings ({});
@@ -300,7 +300,7 @@ void AudioDoctorJobRunner::exportResults()
         layerFit.writeOnce ("layer_fit_fusion_" + figureType, copy);
     }
 
-    // 9. - 11. Appendix table, manifest, summary.
+    // Appendix table, manifest, summary.
     const auto appendixFile = outDir.getChildFile ("appendix_table.csv");
     const auto manifestFile = outDir.getChildFile ("manifest.json");
     const auto summaryFile = outDir.getChildFile ("job_summary.md");
@@ -320,7 +320,7 @@ void AudioDoctorJobRunner::exportResults()
         if (! writtenSince (file, runStartTime))
             noteUnwrittenFile (file);
 
-    // 12. Response keys.
+    // Response keys.
     setResponse ("figures", figures);
     setResponse ("thesisFigures", thesisEntries);
     setResponse ("data", dataFiles);

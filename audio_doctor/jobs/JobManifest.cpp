@@ -143,7 +143,7 @@ void AudioDoctorJobRunner::writeManifest (const juce::File& manifestFile, const 
 {
     juce::DynamicObject::Ptr manifest (new juce::DynamicObject());
 
-    // 1. Identity and settings.
+    // Identity and settings.
     manifest->setProperty ("schemaVersion", schemaVersion);
     manifest->setProperty ("sessionId", sessionId);
     manifest->setProperty ("tool", "VELDRANIX Audio Doctor Job Runner");
@@ -151,10 +151,10 @@ void AudioDoctorJobRunner::writeManifest (const juce::File& manifestFile, const 
     manifest->setProperty ("analysisSettings", analysisSettingsToVar());
     manifest->setProperty ("exportSettings", exportSettingsToVar());
 
-    // 2. Band highlight (only when enabled).
+    // Band highlight (only when enabled).
     bandHighlightToVar (*manifest, readBandHighlight (*this, {}));
 
-    // 3. The job-level layer-fit section.
+    // The job-level layer-fit section.
     const auto settings = readLayerFitSettings ({});
     const auto stems = readLayerFitStems (*this, {});
     const auto bounce = readLayerFitBounce (*this, {});
@@ -175,7 +175,7 @@ void AudioDoctorJobRunner::writeManifest (const juce::File& manifestFile, const 
     layerFitFusionToVar (*manifest, settings, stems, bounce, autoBounceNote (stems, bounce), sampleRate,
                          readJobTimePosition (job), readJobTerrainCamera (job), readJobYaw (job), readJobPitch (job));
 
-    // 4. Files, slots, routing, sources and plug-ins.
+    // Files, slots, routing, sources and plug-ins.
     manifest->setProperty ("figures", figures);
     manifest->setProperty ("thesisFigures", thesisEntries);
     manifest->setProperty ("appendixTable", appendixFile.getFullPathName());
@@ -188,7 +188,7 @@ void AudioDoctorJobRunner::writeManifest (const juce::File& manifestFile, const 
     for (int i = 0; i < 3; ++i)
         manifest->setProperty (pluginSlotKey (i), jobPluginToVar (plugins[(size_t) i], pluginRecords[(size_t) i]));
 
-    // 5. One line, written whole through a temporary file.
+    // One line, written whole through a temporary file.
     if (! writeTextFileCrLf (manifestFile, JsonTextWriter::toText (juce::var (manifest.get()))))
         noteUnwrittenFile (manifestFile);
 }

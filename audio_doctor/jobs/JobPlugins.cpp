@@ -131,13 +131,13 @@ bool readPluginStateSource (const juce::var& slotObject, const JobPathResolver& 
 {
     state = {};
 
-    // 1.
+    // The state or preset path the slot names.
     auto stateText = jobJsonHas (slotObject, "statePath")  ? jobJsonString (slotObject, "statePath", {})
                    : jobJsonHas (slotObject, "presetPath") ? jobJsonString (slotObject, "presetPath", {})
                                                            : juce::String();
     const auto presetText = jobJsonString (slotObject, "preset", {});
 
-    // 2.
+    // A preset name that is not a file is only a label.
     if (stateText.isEmpty() && presetText.isNotEmpty())
     {
         const auto presetFile = resolve (presetText);
@@ -147,7 +147,7 @@ bool readPluginStateSource (const juce::var& slotObject, const JobPathResolver& 
             state.label = presetText;
     }
 
-    // 3.
+    // A state file: read whole, after its size is checked.
     if (stateText.isNotEmpty())
     {
         const auto file = resolve (stateText);
@@ -184,7 +184,7 @@ bool readPluginStateSource (const juce::var& slotObject, const JobPathResolver& 
         return true;
     }
 
-    // 4.
+    // Or the state as text.
     const auto base64 = jobJsonString (slotObject, "pluginStateBase64", {});
     if (base64.isNotEmpty())
     {
@@ -324,7 +324,7 @@ bool AudioDoctorJobRunner::loadPlugins()
 bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin& plugin,
                                           std::unique_ptr<Asset>& wetSlot, JobPluginRecord& record)
 {
-    // 1. - 2.
+    // The slot object and its plug-in path; a slot without either is skipped.
     const auto slot = jobJsonValue (job, key);
     if (! slot.isObject())
         return true;
@@ -333,7 +333,7 @@ bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin&
     if (pathText.isEmpty())
         return true;
 
-    // 3.
+    // Load the bundle (only a .vst3 bundle is ever loaded).
     juce::String message;
     const auto bundle = resolveJobPath (pathText, true);
     if (! checkVst3BundlePath (bundle, pathText, message) || ! plugin.loadFromFile (bundle, message))
@@ -342,7 +342,7 @@ bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin&
         return false;
     }
 
-    // 4.
+    // The state the slot names.
     PluginStateSource state;
     const JobPathResolver resolve = [this] (const juce::String& text) { return resolveJobPath (text, true); };
     if (! readPluginStateSource (slot, resolve, state, message))
@@ -351,21 +351,21 @@ bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin&
         return false;
     }
 
-    // 5.
+    // Apply it.
     if (state.loaded && ! applyPluginStateBytes (plugin, state.data, message))
     {
         setError ("Apply " + key + " state failed: " + message);
         return false;
     }
 
-    // 6.
+    // The parameters the job sets.
     if (! applyJobPluginParameters (plugin, jobJsonValue (slot, "params"), message))
     {
         setError ("Set " + key + " parameter failed: " + message);
         return false;
     }
 
-    // 7.
+    // Capture the state the render will start from.
     juce::MemoryBlock captured;
     if (! plugin.captureState (captured, message))
     {
@@ -373,7 +373,7 @@ bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin&
         return false;
     }
 
-    // 8.
+    // Record what was loaded.
     auto fillStateFields = [&record, &state]
     {
         record.stateLoaded = state.loaded;
@@ -386,11 +386,11 @@ bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin&
     record.description = plugin.getDescription();
     fillStateFields();
 
-    // 9.
+    // Whether this slot renders at all.
     if (! jobRendersPluginSlot (job, key))
         return true;
 
-    // 10.
+    // The render input from the routed DRY sources.
     const auto wetKey = wetKeyForPluginKey (key);
     std::unique_ptr<Asset> input;
     if (! prepareRenderInput (wetKey, input, message))
@@ -399,7 +399,7 @@ bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin&
         return false;
     }
 
-    // 11. - 13.
+    // Render with the job's tail.
     double tailSeconds = 1.0;
     readRenderTailSeconds (job, tailSeconds, message);
 
@@ -410,7 +410,7 @@ bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin&
         return false;
     }
 
-    // 14.
+    // The WET and its render reference.
     auto wet = std::make_unique<Asset> (std::move (result.asset));
     wet->name = slotTokenLabel (wetKey) + " " + wet->name;
     wetSlot = std::move (wet);
