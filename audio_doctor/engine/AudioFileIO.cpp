@@ -1,5 +1,6 @@
 #include "audio_doctor/engine/AudioFileIO.h"
 
+#include "audio_doctor/engine/Mp3GaplessInfo.h"
 #include "platform/FileAttributes.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -16,25 +17,63 @@ namespace
 {
     const char* const unreadableFileMessage = "Unsupported or unreadable audio file.";
 
-    /** Reads up to two channels of the reader into a two-channel buffer (a mono file is copied
-        into both). False when a read fails. */
-    bool readStereo (juce::AudioFormatReader& reader, int length, juce::AudioBuffer<float>& out)
+    /** Reads length samples from position first of up to two channels of the reader into a
+        two-channel buffer (a mono file is copied into both); what lies beyond the reader's end
+        is silence. The samples before first are decoded and dropped rather than sought past,
+        so that a decoder whose output depends on what came before (MP3) runs from the start.
+        False when a read fails. */
+    bool readStereo (juce::AudioFormatReader& reader, std::int64_t first, int length, juce::AudioBuffer<float>& out)
     {
         const int channelsToRead = static_cast<int> (std::min<unsigned int> (reader.numChannels, 2u));
-        out.setSize (2, length, false, false, false);
+        out.setSize (2, length, false, true, false);
         constexpr int blockSize = 1 << 16;
 
-        for (int position = 0; position < length; position += blockSize)
+        if (first > 0)
         {
-            const int count = std::min (blockSize, length - position);
+            juce::AudioBuffer<float> dropped (2, static_cast<int> (std::min<std::int64_t> (first, blockSize)));
+            for (std::int64_t position = 0; position < first; position += blockSize)
+            {
+                const int count = static_cast<int> (std::min<std::int64_t> (blockSize, first - position));
+                float* destinations[2] = { dropped.getWritePointer (0), dropped.getWritePointer (1) };
+                if (! reader.read (destinations, channelsToRead, position, count))
+                    return false;
+            }
+        }
+
+        const int available = static_cast<int> (juce::jlimit<std::int64_t> (0, length, reader.lengthInSamples - first));
+        for (int position = 0; position < available; position += blockSize)
+        {
+            const int count = std::min (blockSize, available - position);
             float* destinations[2] = { out.getWritePointer (0, position), out.getWritePointer (1, position) };
-            if (! reader.read (destinations, channelsToRead, position, count))
+            if (! reader.read (destinations, channelsToRead, first + position, count))
                 return false;
         }
 
         if (channelsToRead == 1)
             out.copyFrom (1, 0, out, 0, 0, length);
         return true;
+    }
+
+    /** The part of the reader's samples that holds the encoded audio: all of them, except for
+        an MP3 file whose first frame records its encoder delay and padding (gapless playback
+        information), where the encoder's and the decoder's delay lead in and the padding
+        follows. */
+    void findEncodedAudio (const juce::File& file, const juce::AudioFormatReader& reader,
+                           std::int64_t& first, std::int64_t& length)
+    {
+        first = 0;
+        length = reader.lengthInSamples;
+        if (reader.getFormatName() != juce::MP3AudioFormat().getFormatName())
+            return;
+
+        juce::FileInputStream stream (file);
+        if (! stream.openedOk())
+            return;
+        if (const auto gapless = readMp3GaplessInfo (stream))
+        {
+            first = gapless->encoderDelay + mp3DecoderDelaySamples;
+            length = gapless->audioSamples();
+        }
     }
 
     /** Writes the buffer to a 24-bit writer, each sample rounded to the nearest of the 2^24
@@ -95,7 +134,8 @@ bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& err
         return false;
     }
 
-    const juce::int64 length = reader->lengthInSamples;
+    std::int64_t first = 0, length = 0;
+    findEncodedAudio (file, *reader, first, length);
     if (length < 1)
     {
         error = unreadableFileMessage;
@@ -115,7 +155,7 @@ bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& err
     juce::AudioBuffer<float> stereo;
     try
     {
-        if (! readStereo (*reader, static_cast<int> (length), stereo))
+        if (! readStereo (*reader, first, static_cast<int> (length), stereo))
         {
             error = unreadableFileMessage;
             return false;

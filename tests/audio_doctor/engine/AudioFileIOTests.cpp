@@ -1,4 +1,5 @@
 #include "audio_doctor/engine/AudioFileIO.h"
+#include "audio_doctor/engine/Mp3GaplessInfo.h"
 #include "audio_doctor/engine/SpectrumAnalysis.h"
 
 #include "EngineTestSupport.h"
@@ -139,6 +140,91 @@ TEST (AudioFileLoading, EveryFormatWrittenBySoxLoads)
             EXPECT_NEAR (loudestPeakHz (left), 1000.0f, 6.0f) << c.name;
         }
     }
+}
+
+TEST (AudioFileLoading, GaplessMp3ReadsTheEncodedAudioAtItsTime)
+{
+    // WAV files of exactly 2.000 s of noise, encoded by lame (which records its delay and
+    // padding in the first frame). The MP3 must read 2.000 s, and numpy's cross-correlation
+    // with the WAV must peak at lag 0.
+    const auto script = R"PY(
+import sys, numpy as np
+from scipy.io import wavfile
+_, ref = wavfile.read(sys.argv[1])
+ref = (ref if ref.ndim == 1 else ref[:, 0]).astype(np.float64)
+dec = np.fromfile(sys.argv[2], dtype=np.float32).astype(np.float64)
+n = len(ref) + len(dec)
+c = np.fft.irfft(np.fft.rfft(dec, n) * np.conj(np.fft.rfft(ref, n)), n)
+lag = int(np.argmax(c))
+print(lag if lag < n // 2 else lag - n)
+)PY";
+
+    engine_test::ScratchFolder scratch;
+    struct Case { int rate; int channels; const char* bitrate; };
+    for (const auto& c : { Case { 44100, 2, "192" }, Case { 48000, 1, "128" }, Case { 22050, 2, "64" } })
+    {
+        SCOPED_TRACE (c.rate);
+        const auto wav = scratch.file ("noise.wav");
+        const auto mp3 = scratch.file ("noise.mp3");
+        ASSERT_TRUE (soxCreate (wav, { "-R", "-r", juce::String (c.rate), "-c", juce::String (c.channels), "-b", "16" },
+                                { "synth", "2.0", "pinknoise", "vol", "0.5" }));
+        bool ok = false;
+        const auto lameOutput = engine_test::run ({ "lame", "--quiet", "-b", c.bitrate, wav.getFullPathName(), mp3.getFullPathName() }, ok);
+        ASSERT_TRUE (ok) << lameOutput;
+
+        Asset asset;
+        juce::String error;
+        ASSERT_TRUE (loadAudioFileAsset (mp3, asset, error)) << error;
+        EXPECT_EQ (asset.buffer.getNumSamples(), 2 * c.rate);
+        EXPECT_DOUBLE_EQ (asset.stats.durationSeconds, 2.0);
+
+        ASSERT_TRUE (engine_test::writeRawFloats (scratch.file ("decoded.f32"), asset.buffer));
+        const auto lag = engine_test::runPython (script, { wav.getFullPathName(), scratch.file ("decoded.f32").getFullPathName() }, ok);
+        ASSERT_TRUE (ok) << lag;
+        EXPECT_EQ (lag.trim(), "0");
+    }
+}
+
+TEST (AudioFileLoading, Mp3GaplessRecordIsReadOnlyWhenConsistent)
+{
+    // A first frame built by hand: MPEG-1 Layer III, stereo, no CRC; "Info" after 32 bytes of
+    // side information with the frame count; the LAME extension with delay 576, padding 1000.
+    auto frame = [] (std::uint32_t frames, int delay, int padding, const char* encoder)
+    {
+        std::vector<std::uint8_t> d (417, 0);
+        d[0] = 0xFF; d[1] = 0xFB; d[2] = 0x90; d[3] = 0x00;
+        std::memcpy (d.data() + 36, "Info", 4);
+        d[43] = 1;  // flags: frame count only
+        d[44] = (std::uint8_t) (frames >> 24); d[45] = (std::uint8_t) (frames >> 16); d[46] = (std::uint8_t) (frames >> 8); d[47] = (std::uint8_t) frames;
+        std::memcpy (d.data() + 48, encoder, 4);
+        d[48 + 21] = (std::uint8_t) (delay >> 4);
+        d[48 + 22] = (std::uint8_t) (((delay & 15) << 4) | (padding >> 8));
+        d[48 + 23] = (std::uint8_t) (padding & 255);
+        return d;
+    };
+    auto read = [] (const std::vector<std::uint8_t>& bytes)
+    {
+        juce::MemoryInputStream stream (bytes.data(), bytes.size(), false);
+        return readMp3GaplessInfo (stream);
+    };
+
+    const auto good = read (frame (100, 576, 1000, "LAME"));
+    ASSERT_TRUE (good.has_value());
+    EXPECT_EQ (good->frames, 100);
+    EXPECT_EQ (good->encoderDelay, 576);
+    EXPECT_EQ (good->padding, 1000);
+    EXPECT_EQ (good->audioSamples(), 100 * 1152 - 576 - 1000);
+
+    EXPECT_FALSE (read (frame (1, 576, 1000, "LAME")).has_value());   // more delay and padding than audio
+    EXPECT_FALSE (read (frame (0, 0, 0, "LAME")).has_value());
+    EXPECT_FALSE (read (frame (100, 576, 1000, "ABCD")).has_value()); // no encoder extension
+    EXPECT_FALSE (read ({ 0xFF, 0xFB, 0x90 }).has_value());           // truncated
+    auto notLayer3 = frame (100, 576, 1000, "LAME");
+    notLayer3[1] = 0xFD;  // Layer II
+    EXPECT_FALSE (read (notLayer3).has_value());
+    auto id3Oversized = frame (100, 576, 1000, "LAME");
+    id3Oversized.insert (id3Oversized.begin(), { 'I', 'D', '3', 4, 0, 0, 0x7F, 0x7F, 0x7F, 0x7F });
+    EXPECT_FALSE (read (id3Oversized).has_value());                   // tag claims more than the stream holds
 }
 
 TEST (AudioFileLoading, ChannelLayouts)
