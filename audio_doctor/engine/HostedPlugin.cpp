@@ -463,14 +463,32 @@ OfflineRenderResult HostedPlugin::renderOffline (const Asset& dry, const juce::M
         return result;
     }
 
-    processOffline (*renderInstance, description, dry, result, offlineRenderBlockSize, fallbackTailSeconds);
+    // A plug-in with a mono main output renders each channel through an instance of its own.
+    std::unique_ptr<juce::AudioPluginInstance> rightInstance;
+    if (renderChannelModeFor (*renderInstance) == RenderChannelMode::dualMono)
+    {
+        rightInstance = prepareRenderInstance (formatManager, description, dry.sampleRate, offlineRenderBlockSize,
+                                               state, error);
+        if (rightInstance == nullptr)
+        {
+            renderInstance->releaseResources();
+            result.error = error.isNotEmpty() ? error : creationFailedError;
+            return result;
+        }
+    }
+
+    processOffline (*renderInstance, description, dry, result, offlineRenderBlockSize, fallbackTailSeconds, nullptr,
+                    rightInstance.get());
     renderInstance->releaseResources();
+    if (rightInstance != nullptr)
+        rightInstance->releaseResources();
 
     if (result.latencySamples > 0)
         compensateLatency (result.asset.buffer, result.latencySamples);
 
     result.asset.analyse();
     renderInstance.reset();
+    rightInstance.reset();
     return result;
 }
 

@@ -208,7 +208,7 @@ std::unique_ptr<juce::AudioPluginInstance> prepareRenderInstance (juce::AudioPlu
 
 void processOffline (juce::AudioPluginInstance& instance, const juce::PluginDescription& description, const Asset& dry,
                      OfflineRenderResult& result, int blockSize, double fallbackTailSeconds,
-                     const std::atomic<bool>* cancelRequested)
+                     const std::atomic<bool>* cancelRequested, juce::AudioPluginInstance* rightInstance)
 {
     if (blockSize <= 0)
         blockSize = offlineRenderBlockSize;
@@ -216,6 +216,9 @@ void processOffline (juce::AudioPluginInstance& instance, const juce::PluginDesc
     const auto dry2 = toStereo (dry.buffer);
     const auto dryLength = dry2.getNumSamples();
     const auto sampleRate = dry.sampleRate;
+
+    const auto mode = renderChannelModeFor (instance);
+    const bool dualMono = mode == RenderChannelMode::dualMono && rightInstance != nullptr;
 
     auto tail = chooseRenderTailSeconds (instance.getTailLengthSeconds(), fallbackTailSeconds);
 
@@ -233,8 +236,12 @@ void processOffline (juce::AudioPluginInstance& instance, const juce::PluginDesc
     juce::AudioBuffer<float> output (2, total);
     output.clear();
 
-    const auto blockChannels = juce::jmax (2, instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
-    juce::AudioBuffer<float> block (blockChannels, blockSize);
+    auto channelsOf = [] (const juce::AudioPluginInstance& p)
+    {
+        return juce::jmax (2, p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
+    };
+    juce::AudioBuffer<float> block (channelsOf (instance), blockSize);
+    juce::AudioBuffer<float> rightBlock (dualMono ? channelsOf (*rightInstance) : 0, dualMono ? blockSize : 0);
     juce::MidiBuffer midi;
 
     for (int offset = 0; offset < total; offset += blockSize)
@@ -248,23 +255,50 @@ void processOffline (juce::AudioPluginInstance& instance, const juce::PluginDesc
 
         const auto n = juce::jmin (total - offset, blockSize);
         block.clear();
+        if (dualMono)
+            rightBlock.clear();
 
         if (offset < dryLength)
         {
             const auto fromDry = juce::jmin (dryLength - offset, n);
             block.copyFrom (0, 0, dry2, 0, offset, fromDry);
-            block.copyFrom (1, 0, dry2, 1, offset, fromDry);
+            if (mode == RenderChannelMode::monoInputSum)
+            {
+                // One input: the mean of both channels, so that neither is lost.
+                block.applyGain (0, 0, fromDry, 0.5f);
+                block.addFrom (0, 0, dry2, 1, offset, fromDry, 0.5f);
+            }
+            else if (dualMono)
+            {
+                rightBlock.copyFrom (0, 0, dry2, 1, offset, fromDry);
+            }
+            else
+            {
+                block.copyFrom (1, 0, dry2, 1, offset, fromDry);
+            }
         }
 
         midi.clear();
         instance.processBlock (block, midi);
-
         output.copyFrom (0, offset, block, 0, 0, n);
-        output.copyFrom (1, offset, block, 1, 0, n);
+
+        if (dualMono)
+        {
+            midi.clear();
+            rightInstance->processBlock (rightBlock, midi);
+            output.copyFrom (1, offset, rightBlock, 0, 0, n);
+        }
+        else
+        {
+            output.copyFrom (1, offset, block, 1, 0, n);
+        }
     }
 
-    result.latencySamples = juce::jmax (0, instance.getLatencySamples());
+    result.latencySamples = juce::jmax (0, instance.getLatencySamples(),
+                                        dualMono ? rightInstance->getLatencySamples() : 0);
     result.tailSeconds = tail;
+    result.channelMode = renderChannelModeName (mode == RenderChannelMode::dualMono && ! dualMono ? RenderChannelMode::stereo
+                                                                                                   : mode);
     result.description = description;
 
     result.asset.name = dry.name + " -> " + description.name;
@@ -409,13 +443,24 @@ OfflineRenderResult renderPluginOffline (const juce::PluginDescription& descript
         return result;
     }
 
-    processOffline (*created.instance, description, dry, result, offlineRenderBlockSize, fallbackTailSeconds,
-                    cancelRequested);
+    // A plug-in with a mono main output renders each channel through an instance of its own.
+    CreatedPluginInstance right;
+    if (renderChannelModeFor (*created.instance) == RenderChannelMode::dualMono)
+    {
+        right = createPluginInstanceOnMessageThread (request, creationError, messageThreadTimeoutMs, cancelRequested);
+        if (! right.ran || right.instance == nullptr)
+            result.error = creationError.isNotEmpty() ? creationError : creationFailedError;
+    }
+
+    if (result.error.isEmpty())
+        processOffline (*created.instance, description, dry, result, offlineRenderBlockSize, fallbackTailSeconds,
+                        cancelRequested, right.instance.get());
 
     // When the release cannot even be posted, the message thread is gone or shutting down:
     // the instance is then left alive rather than deleted here (see disposeOfInstance).
-    if (! releasePluginInstanceOnMessageThread (created.instance, messageThreadTimeoutMs, cancelRequested))
-        disposeOfInstance (created.instance);
+    for (auto* holder : { &created.instance, &right.instance })
+        if (! releasePluginInstanceOnMessageThread (*holder, messageThreadTimeoutMs, cancelRequested))
+            disposeOfInstance (*holder);
 
     if (result.error.isNotEmpty())
         return result;

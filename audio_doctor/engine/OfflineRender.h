@@ -3,6 +3,7 @@
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/HostedPlugin.h"
 #include "audio_doctor/engine/OfflineRenderResult.h"
+#include "audio_doctor/engine/RenderChannelMode.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -65,12 +66,16 @@ bool isRenderableDryAudio (const Asset& dry);
 bool isOnMessageThread();
 
 /** The block loop: feeds the stereo dry audio and then silence through the prepared instance
-    and fills the result's audio, name, source path, sample rate, latency, tail and
-    description. Does not release, compensate or analyse. A cancel flag that becomes true
-    stops the loop and leaves a failed result (error renderCancelledError, default asset). */
+    and fills the result's audio, name, source path, sample rate, latency, tail, channel mode
+    and description. An instance whose main output is mono renders the left channel, and
+    rightInstance (a second instance with the same state) the right one; without it the right
+    channel is what the instance leaves there. Does not release, compensate or analyse. A
+    cancel flag that becomes true stops the loop and leaves a failed result (error
+    renderCancelledError, default asset). */
 void processOffline (juce::AudioPluginInstance& instance, const juce::PluginDescription& description, const Asset& dry,
                      OfflineRenderResult& result, int blockSize, double fallbackTailSeconds,
-                     const std::atomic<bool>* cancelRequested = nullptr);
+                     const std::atomic<bool>* cancelRequested = nullptr,
+                     juce::AudioPluginInstance* rightInstance = nullptr);
 
 /** The tail a render adds: the plug-in's report when finite and above 0 (at most 8 s), else the
     fallback; never below 0 nor above maximumRenderTailSeconds. */

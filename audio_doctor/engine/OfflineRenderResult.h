@@ -15,6 +15,7 @@ struct OfflineRenderResult
     juce::PluginDescription description;  // the plug-in that rendered; empty on failure
     int latencySamples = 0;               // reported after preparation, never below 0
     double tailSeconds = 0.0;             // tail rendered after the dry audio
+    juce::String channelMode;             // how the channels were fed (renderChannelModeName); empty on failure
 
     OfflineRenderResult() = default;
     OfflineRenderResult (OfflineRenderResult&&) = default;

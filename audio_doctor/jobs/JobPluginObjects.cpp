@@ -23,6 +23,7 @@ juce::var jobPluginToVar (HostedPlugin& plugin, const JobPluginRecord& record)
     object->setProperty ("identifier", description.createIdentifierString());
     object->setProperty ("latencySamples", record.rendered ? record.latencySamples : 0);
     object->setProperty ("tailSeconds", record.rendered ? record.tailSeconds : 0.0);
+    object->setProperty ("renderChannelMode", record.rendered ? record.channelMode : juce::String());
     object->setProperty ("stateLoaded", record.stateLoaded);
     object->setProperty ("stateSource", record.stateSource);
     object->setProperty ("statePath", record.statePath);

@@ -421,6 +421,7 @@ bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin&
     record.description = result.description;
     record.latencySamples = result.latencySamples;
     record.tailSeconds = result.tailSeconds;
+    record.channelMode = result.channelMode;
     fillStateFields();
     record.rendered = true;
     return true;

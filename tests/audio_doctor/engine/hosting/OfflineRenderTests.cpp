@@ -3,6 +3,8 @@
 #include "audio_doctor/engine/OfflineRender.h"
 #include "tests/audio_doctor/engine/hosting/FakePluginInstance.h"
 #include "tests/audio_doctor/engine/hosting/HostingTestSupport.h"
+#include "tests/audio_doctor/engine/EngineTestSupport.h"
+#include "audio_doctor/engine/AudioFileIO.h"
 
 #include <gtest/gtest.h>
 
@@ -546,6 +548,86 @@ TEST (OfflineRender, RealDelayPutsTheImpulseWhereItsTimeSays)
     EXPECT_NEAR (peakIndex (result.asset.buffer, 0), 1000 + 12000, 2);
     EXPECT_GT (std::abs (result.asset.buffer.getSample (0, peakIndex (result.asset.buffer, 0))), 0.3f);
     EXPECT_LT (result.asset.buffer.getMagnitude (0, 0, 1000 + 11900), 0.05f);
+}
+
+TEST (OfflineRender, MonoPluginRendersBothChannelsOfAStereoDry)
+{
+    // ZamDelay has a mono main bus. A stereo WAV of independent noise on left (white) and
+    // right (pink), read back from the file, rendered at 20 ms full wet: numpy's
+    // cross-correlation of each WET channel with the same DRY channel must peak at 20 ms (960
+    // samples; the plug-in's delay line adds 2), and the other channel must not correlate with it.
+    HostedPlugin slot;
+    juce::String error;
+    ASSERT_TRUE (slot.loadFromFile (zamBundle ("ZamDelay"), error)) << error;
+    ASSERT_TRUE (slot.setParameter ("Time", (20.0f - 1.0f) / 7999.0f, error)) << error;
+    ASSERT_TRUE (slot.setParameter ("Dry/Wet", 1.0f, error)) << error;
+    ASSERT_TRUE (slot.setParameter ("Feedback", 0.0f, error)) << error;
+    juce::MemoryBlock state;
+    ASSERT_TRUE (slot.captureState (state, error));
+
+    engine_test::ScratchFolder scratch;
+    const auto noiseFile = scratch.file ("stereo_noise.wav");
+    bool ok = false;
+    const auto soxOutput = engine_test::run ({ "sox", "-R", "-n", "-r", "48000", "-c", "2", "-b", "24", noiseFile.getFullPathName(),
+                                               "synth", "1", "whitenoise", "pinknoise", "vol", "0.5" }, ok);
+    ASSERT_TRUE (ok) << soxOutput;
+    Asset dry;
+    ASSERT_TRUE (loadAudioFileAsset (noiseFile, dry, error)) << error;
+
+    const auto script = R"PY(
+import sys, numpy as np
+dry = np.fromfile(sys.argv[1], dtype=np.float32).reshape(2, -1).astype(np.float64)
+wet = np.fromfile(sys.argv[2], dtype=np.float32).reshape(2, -1).astype(np.float64)
+def peak(a, b):
+    n = len(a) + len(b)
+    c = np.fft.irfft(np.fft.rfft(b, n) * np.conj(np.fft.rfft(a, n)), n)
+    lag = int(np.argmax(np.abs(c)))
+    return lag, np.abs(c[lag]) / np.sqrt(np.sum(a * a) * np.sum(b * b))
+for ch in (0, 1):
+    lag, rho = peak(dry[ch], wet[ch])
+    _, cross = peak(dry[1 - ch], wet[ch])
+    print(lag, '%.3f' % rho, '%.3f' % cross)
+)PY";
+
+    auto check = [&] (const OfflineRenderResult& result)
+    {
+        ASSERT_TRUE (result.error.isEmpty()) << result.error;
+        EXPECT_EQ (result.channelMode, "dual_mono");
+        const auto write = [&scratch] (const juce::String& name, const juce::AudioBuffer<float>& buffer, int length)
+        {
+            juce::FileOutputStream out (scratch.file (name));
+            for (int ch = 0; ch < 2; ++ch)
+                out.write (buffer.getReadPointer (ch), sizeof (float) * (size_t) length);
+        };
+        scratch.file ("dry.f32").deleteFile();
+        scratch.file ("wet.f32").deleteFile();
+        write ("dry.f32", dry.buffer, dry.buffer.getNumSamples());
+        write ("wet.f32", result.asset.buffer, dry.buffer.getNumSamples());
+        bool ran = false;
+        const auto output = engine_test::runPython (script, { scratch.file ("dry.f32").getFullPathName(),
+                                                              scratch.file ("wet.f32").getFullPathName() }, ran);
+        ASSERT_TRUE (ran) << output;
+        const auto lines = juce::StringArray::fromLines (output.trim());
+        ASSERT_EQ (lines.size(), 2) << output;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto v = juce::StringArray::fromTokens (lines[ch], " ", "");
+            EXPECT_NEAR (v[0].getIntValue(), 960, 3) << "channel " << ch << ": " << output;
+            EXPECT_GT (v[1].getDoubleValue(), 0.5) << "channel " << ch << ": " << output;
+            EXPECT_LT (v[2].getDoubleValue(), 0.1) << "channel " << ch << ": " << output;
+        }
+    };
+
+    // From a worker (instances made on the message thread) and on the message thread itself.
+    check (runOnWorkerWhilePumping<OfflineRenderResult> ([&] { return renderPluginOffline (slot.getDescription(), dry, &state, 0.5); }));
+    check (slot.renderOffline (dry, &state, 0.5));
+
+    // A plug-in with stereo buses is fed as before.
+    HostedPlugin gain;
+    ASSERT_TRUE (gain.loadFromFile (testGainBundle(), error)) << error;
+    const auto stereo = gain.renderOffline (dry, nullptr, 0.0);
+    ASSERT_TRUE (stereo.error.isEmpty()) << stereo.error;
+    EXPECT_EQ (stereo.channelMode, "stereo");
 }
 
 TEST (OfflineRender, RealReverbTailIsInTheWet)
