@@ -23,7 +23,6 @@ juce::var jobPluginToVar (HostedPlugin& plugin, const JobPluginRecord& record)
     object->setProperty ("identifier", description.createIdentifierString());
     object->setProperty ("latencySamples", record.rendered ? record.latencySamples : 0);
     object->setProperty ("tailSeconds", record.rendered ? record.tailSeconds : 0.0);
-    object->setProperty ("renderChannelMode", record.rendered ? record.channelMode : juce::String());
     object->setProperty ("stateLoaded", record.stateLoaded);
     object->setProperty ("stateSource", record.stateSource);
     object->setProperty ("statePath", record.statePath);
@@ -51,6 +50,9 @@ juce::var jobPluginToVar (HostedPlugin& plugin, const JobPluginRecord& record)
 
     object->setProperty ("parameters", parametersToVar (plugin.getParameters()));
     object->setProperty ("changedParameters", changedParametersToVar (plugin.changedParameters));
+    // How the render fed the plug-in: "stereo", "dual_mono" (a mono plug-in, one instance per
+    // channel) or "mono_input_sum"; empty before a render.
+    object->setProperty ("renderChannelMode", record.rendered ? record.channelMode : juce::String());
     return juce::var (object.get());
 }
 

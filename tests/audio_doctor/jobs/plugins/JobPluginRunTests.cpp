@@ -133,7 +133,8 @@ TEST (JobPluginRun, ControlledGainRenderAndItsManifestObjects)
     EXPECT_EQ (keys.joinIntoString (","),
                "name,manufacturer,format,identifier,latencySamples,tailSeconds,stateLoaded,stateSource,statePath,"
                "stateHash,stateBytes,stateLabel,stateCaptured,currentStateHash,currentStateBytes,pluginStateBase64,"
-               "parameters,changedParameters");
+               "parameters,changedParameters,renderChannelMode");
+    EXPECT_EQ (plugin["renderChannelMode"].toString(), "stereo");
     EXPECT_EQ (plugin["format"].toString(), "VST3");
     EXPECT_EQ (plugin["identifier"].toString(), record.description.createIdentifierString());
     EXPECT_TRUE ((bool) plugin["stateCaptured"]);
