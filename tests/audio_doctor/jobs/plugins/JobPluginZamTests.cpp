@@ -78,7 +78,7 @@ TEST (JobPluginZam, DelayReverbAndCompressorInOneJob)
     const auto delayObject = jobPluginToVar (runner.getPlugin (0), runner.getPluginRecord (0));
     EXPECT_EQ (delayObject["name"].toString(), "ZamDelay");
     EXPECT_EQ (delayObject["renderChannelMode"].toString(), "dual_mono");  // a mono plug-in, one instance per channel
-    EXPECT_EQ (jobPluginToVar (runner.plugins[1], runner.pluginRecords[1])["renderChannelMode"].toString(), "stereo");
+    EXPECT_EQ (jobPluginToVar (runner.getPlugin (1), runner.getPluginRecord (1))["renderChannelMode"].toString(), "stereo");
     // Both channels of the mono delay's WET carry the delayed source.
     EXPECT_GT (delayed.buffer.getRMSLevel (1, 0, dryLength), 0.5f * delayed.buffer.getRMSLevel (0, 0, dryLength));
     EXPECT_TRUE ((bool) delayObject["stateCaptured"]);
