@@ -1,0 +1,30 @@
+// Window tests run on a bare Xvfb with no window manager. The framework looks some window-manager atoms up with
+// "only if it exists" (WM_PROTOCOLS, WM_DELETE_WINDOW, ...) and uses them unchecked when it creates a window, which
+// on such a server fails with BadAtom. This file interns them before main, so before the framework opens its own
+// connection; the connection stays open for the whole process because an X server whose last client leaves
+// resets and forgets its atoms. Add it to the SOURCES of a window test executable and link X11.
+//
+// Kept apart from every framework header: Xlib's macros (None, Status, ...) clash with them.
+
+#include <X11/Xlib.h>
+
+#include <initializer_list>
+
+namespace
+{
+Display* internWindowManagerAtoms()
+{
+    Display* d = XOpenDisplay (nullptr);
+    if (d != nullptr)
+    {
+        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
+                                  "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
+                                  "_NET_WM_STATE_HIDDEN" })
+            XInternAtom (d, name, False);
+        XSync (d, False);
+    }
+    return d;
+}
+
+Display* const keptConnection = internWindowManagerAtoms();
+} // namespace
