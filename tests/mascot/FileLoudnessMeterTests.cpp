@@ -217,6 +217,53 @@ TEST_F (FileLoudnessMeterTest, IntegratedLoudnessAgreesWithLibebur128)
     }
 }
 
+TEST_F (FileLoudnessMeterTest, EveryReadableFormatMeasuresTheSame)
+{
+    // The same programme written through the framework's writers: PCM formats agree closely, Ogg Vorbis within
+    // what a lossy codec changes.
+    const double rate = 48000.0;
+    juce::AudioBuffer<float> audio (2, 48000 * 6);
+    juce::Random random (5);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        const float level = (i / 24000) % 2 == 0 ? 0.3f : 0.05f;
+        audio.setSample (0, i, level * (float) std::sin (0.05 * i) + 0.02f * (2.0f * random.nextFloat() - 1.0f));
+        audio.setSample (1, i, level * (float) std::sin (0.031 * i));
+    }
+
+    struct Case { std::unique_ptr<juce::AudioFormat> format; const char* name; int bits; double tolerance; };
+    std::vector<Case> cases;
+    cases.push_back ({ std::make_unique<juce::WavAudioFormat>(), "a.wav", 24, 0.001 });
+    cases.push_back ({ std::make_unique<juce::WavAudioFormat>(), "b.wav", 16, 0.01 });
+    cases.push_back ({ std::make_unique<juce::AiffAudioFormat>(), "c.aiff", 24, 0.001 });
+    cases.push_back ({ std::make_unique<juce::FlacAudioFormat>(), "d.flac", 24, 0.001 });
+    cases.push_back ({ std::make_unique<juce::OggVorbisAudioFormat>(), "e.ogg", 16, 0.2 });
+
+    auto floatFile = folder.getChildFile ("ref.wav");
+    ASSERT_TRUE (mascottest::writeFloatWav (floatFile, 2, rate, audio.getNumSamples(), audio.getNumSamples(),
+                                            [&] (int c, juce::int64 i) { return audio.getSample (c, (int) i); }));
+    const auto reference = measure (floatFile);
+    ASSERT_GT (reference.integratedLufs, -30.0f);
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto f = folder.getChildFile (c.name);
+        {
+            const auto options = c.format->getQualityOptions();
+            std::unique_ptr<juce::AudioFormatWriter> writer (c.format->createWriterFor (
+                new juce::FileOutputStream (f), rate, 2, c.bits, {}, options.isEmpty() ? 0 : options.size() - 1));
+            ASSERT_NE (writer, nullptr);
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+        }
+        const auto r = measure (f);
+        EXPECT_TRUE (r.readable);
+        EXPECT_EQ (r.channelCount, 2);
+        EXPECT_NEAR (r.integratedLufs, reference.integratedLufs, c.tolerance);
+        EXPECT_NEAR (r.maxMomentaryLufs, reference.maxMomentaryLufs, c.tolerance);
+    }
+}
+
 TEST (FileLoudnessMeterMath, WindowsAndGates)
 {
     // Block powers of 1.0 read -0.691; a window needs its full count of blocks.
