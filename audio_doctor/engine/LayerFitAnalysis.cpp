@@ -103,52 +103,68 @@ private:
     const std::vector<float>& windowTable;
     std::vector<float> work;
 };
-} // namespace
 
-LayerFitResult analyseLayerFit (const std::array<const Asset*, 3>& stems, const Asset* bounce, LayerFitSettings settings)
+/** The settings the analysis runs with: crystal figures without a band count take 24 bands, the
+    band scale is resolved from its name and the figure, and the Bark scale is also the band mode. */
+LayerFitSettings settingsAsUsed (LayerFitSettings settings)
 {
-    LayerFitResult result;
-    auto& summary = result.summary;
-
-    // 1. Settings as used.
     if (settings.figureType.trim().toLowerCase().contains ("crystal") && settings.criticalBandCount <= 0)
         settings.criticalBandCount = 24;
     settings.criticalBandScale = resolveBandScale (settings.criticalBandScale, settings.figureType);
     if (settings.criticalBandScale == "bark_24")
         settings.criticalBandMode = "bark_24";
-    result.settings = settings;
+    return settings;
+}
 
-    // 2. Valid stems and the analysis rate.
+/** The stem positions that hold audio and the rate the analysis runs at. */
+struct StemSelection
+{
     std::array<bool, maxStems> valid {};
     int validCount = 0;
     double analysisRate = 0.0;
+    std::array<double, maxStems> recordedRates {};  // each valid stem's own rate as given; 0 elsewhere
+};
+
+/** A stem is valid when it holds at least one sample. The analysis rate is the first valid stem's
+    rate, or a later one's while none above 0 was found. */
+StemSelection selectStems (const std::array<const Asset*, 3>& stems)
+{
+    StemSelection selection;
     bool analysisRateSet = false;
-    double* stemRates[maxStems] = { &summary.source1SampleRate, &summary.source2SampleRate, &summary.source3SampleRate };
 
     for (int i = 0; i < maxStems; ++i)
     {
-        valid[(size_t) i] = stems[(size_t) i] != nullptr && stems[(size_t) i]->buffer.getNumSamples() >= 1;
-        if (! valid[(size_t) i])
+        selection.valid[(size_t) i] = stems[(size_t) i] != nullptr && stems[(size_t) i]->buffer.getNumSamples() >= 1;
+        if (! selection.valid[(size_t) i])
             continue;
 
-        ++validCount;
-        *stemRates[i] = stems[(size_t) i]->sampleRate;
+        ++selection.validCount;
+        selection.recordedRates[(size_t) i] = stems[(size_t) i]->sampleRate;
         // A rate that is not a finite number cannot be analysed: it counts as no rate.
         const auto rate = std::isfinite (stems[(size_t) i]->sampleRate) ? stems[(size_t) i]->sampleRate : 0.0;
 
-        if (! analysisRateSet || analysisRate <= 0.0)
+        if (! analysisRateSet || selection.analysisRate <= 0.0)
         {
-            analysisRate = rate;
+            selection.analysisRate = rate;
             analysisRateSet = true;
         }
     }
 
-    if (validCount == 0)
-        return result;
+    return selection;
+}
 
-    // 3. Stem signals at the analysis rate.
-    std::array<std::vector<float>, maxStems> stemSignals;
+/** The valid stems as mono signals at the analysis rate (empty at the other positions). */
+struct StemSignals
+{
+    std::array<std::vector<float>, maxStems> signals;
     size_t longest = 0;
+    bool resampled = false;  // at least one stem had another rate
+};
+
+StemSignals readStems (const std::array<const Asset*, 3>& stems, const std::array<bool, maxStems>& valid,
+                       double analysisRate)
+{
+    StemSignals read;
 
     for (int i = 0; i < maxStems; ++i)
     {
@@ -156,189 +172,304 @@ LayerFitResult analyseLayerFit (const std::array<const Asset*, 3>& stems, const 
             continue;
 
         bool resampled = false;
-        stemSignals[(size_t) i] = monoAtRate (*stems[(size_t) i], analysisRate, resampled);
-        summary.resampledSources = summary.resampledSources || resampled;
-        longest = std::max (longest, stemSignals[(size_t) i].size());
+        read.signals[(size_t) i] = monoAtRate (*stems[(size_t) i], analysisRate, resampled);
+        read.resampled = read.resampled || resampled;
+        read.longest = std::max (read.longest, read.signals[(size_t) i].size());
     }
 
-    // 4. The bounce: the external one, or the zero-padded linear sum of the stems.
-    std::vector<float> bounceSignal;
-    juce::String bounceSourceMode, bounceLengthPolicy;
+    return read;
+}
+
+/** The bounce the stems are compared with, as a mono signal at the analysis rate. */
+struct BounceSignal
+{
+    std::vector<float> samples;
+    juce::String sourceMode, lengthPolicy;
+    double sampleRate = 0.0;  // the external bounce's own rate; 0 for the sum of the stems
+    bool resampled = false;
+};
+
+/** The external bounce when it holds audio, otherwise the linear sum of the stems, each
+    zero-padded to the longest. */
+BounceSignal readBounce (const Asset* bounce, const StemSignals& stems, const std::array<bool, maxStems>& valid,
+                         double analysisRate)
+{
+    BounceSignal read;
 
     if (bounce != nullptr && bounce->buffer.getNumSamples() > 0)
     {
-        bounceSourceMode = "external_bounce_source";
-        bounceLengthPolicy = "external_bounce_source_duration";
-        summary.bounceSampleRate = bounce->sampleRate;
-        bool resampled = false;
-        bounceSignal = monoAtRate (*bounce, analysisRate, resampled);
-        summary.resampledBounce = resampled;
+        read.sourceMode = "external_bounce_source";
+        read.lengthPolicy = "external_bounce_source_duration";
+        read.sampleRate = bounce->sampleRate;
+        read.samples = monoAtRate (*bounce, analysisRate, read.resampled);
     }
     else
     {
-        bounceSourceMode = "auto_bounce_linear_sum";
-        bounceLengthPolicy = "max_selected_stem_length_zero_padded";
-        bounceSignal.assign (longest, 0.0f);
+        read.sourceMode = "auto_bounce_linear_sum";
+        read.lengthPolicy = "max_selected_stem_length_zero_padded";
+        read.samples.assign (stems.longest, 0.0f);
         for (int i = 0; i < maxStems; ++i)
             if (valid[(size_t) i])
-                for (size_t k = 0; k < stemSignals[(size_t) i].size(); ++k)
-                    bounceSignal[k] += stemSignals[(size_t) i][k];
+                for (size_t k = 0; k < stems.signals[(size_t) i].size(); ++k)
+                    read.samples[k] += stems.signals[(size_t) i][k];
     }
 
-    // 5. FFT size from the bounce length.
-    const auto bounceLength = (juce::int64) bounceSignal.size();
-    const int fftOrder = bounceLength >= 2048 ? 11 : (bounceLength >= 1024 ? 10 : (bounceLength >= 512 ? 9 : 8));
-    const int fftSize = 1 << fftOrder;
+    return read;
+}
 
-    if (bounceLength < fftSize || analysisRate <= 0.0)
-        return result;
+/** FFT order for a bounce: 2048 points, or the largest of 1024, 512 and 256 that it fills. */
+int fftOrderFor (juce::int64 bounceLength)
+{
+    return bounceLength >= 2048 ? 11 : (bounceLength >= 1024 ? 10 : (bounceLength >= 512 ? 9 : 8));
+}
 
-    // 6. Frames, bands, window.
-    const auto integrationMs = juce::jlimit (15.0, 200.0, (double) settings.integrationTimeMs);
-    const auto hop = (juce::int64) std::max (64.0, std::trunc (integrationMs * analysisRate / 1000.0));
-    const auto frames = (bounceLength - fftSize) / hop + 1;
-    const auto bands = computeBandEdges (analysisRate, settings);
-    const auto bandCount = (int) bands.size();
+/** Frame hop: the integration time (held to 15 .. 200 ms) in whole samples, at least 64. */
+juce::int64 hopFor (float integrationTimeMs, double analysisRate)
+{
+    const auto integrationMs = juce::jlimit (15.0, 200.0, (double) integrationTimeMs);
+    return (juce::int64) std::max (64.0, std::trunc (integrationMs * analysisRate / 1000.0));
+}
+
+/** The bands of the layout and the FFT bins each one sums. */
+struct BandLayout
+{
+    std::vector<CriticalBand> bands;
+    std::vector<int> firstBin, lastBin;
+};
+
+/** A band sums the bins from the one at or below its low edge to the one at or above its high
+    edge, held to bins 1 .. N/2-1 (DC and Nyquist are left out). */
+BandLayout bandLayoutFor (double analysisRate, const LayerFitSettings& settings, int fftSize)
+{
+    BandLayout layout;
+    layout.bands = computeBandEdges (analysisRate, settings);
+    const auto bandCount = (int) layout.bands.size();
     const auto half = fftSize / 2;
+
+    layout.firstBin.resize ((size_t) bandCount);
+    layout.lastBin.resize ((size_t) bandCount);
+    for (int b = 0; b < bandCount; ++b)
+    {
+        auto lo = (int) std::floor ((double) fftSize * layout.bands[(size_t) b].lowHz / analysisRate);
+        lo = lo < 1 ? 1 : std::min (lo, half - 1);
+        auto hi = (int) std::ceil ((double) fftSize * layout.bands[(size_t) b].highHz / analysisRate);
+        hi = juce::jlimit (lo, half - 1, hi);
+        layout.firstBin[(size_t) b] = lo;
+        layout.lastBin[(size_t) b] = hi;
+    }
+
+    return layout;
+}
+
+/** Magnitude spectra of one frame: every valid stem's and the bounce's. */
+struct FrameMagnitudes
+{
+    std::array<std::vector<float>, maxStems> stems;
+    std::vector<float> bounce;
+};
+
+/** Sum of the squared magnitudes over bins lo..hi. */
+double bandSquareSum (const std::vector<float>& magnitudes, int lo, int hi)
+{
+    double sum = 0.0;
+    for (int k = lo; k <= hi; ++k)
+        sum += (double) magnitudes[(size_t) k] * magnitudes[(size_t) k];
+    return sum;
+}
+
+/** A cell placed at its frame's time span (start to start + N samples) and at band b. */
+LayerFitCell placedCell (juce::int64 start, int fftSize, double analysisRate, const CriticalBand& band, int b,
+                         const juce::String& scaleName)
+{
+    LayerFitCell cell;
+    cell.timeStartSeconds = (float) ((double) start / analysisRate);
+    cell.timeEndSeconds = (float) ((double) (start + fftSize) / analysisRate);
+    cell.frequencyLowHz = band.lowHz;
+    cell.frequencyHighHz = band.highHz;
+    cell.barkLow = band.barkLow;
+    cell.barkHigh = band.barkHigh;
+    cell.bandIndex = b;
+    cell.bandScale = scaleName;
+    return cell;
+}
+
+/** What the stems' levels in one cell leave for the rules that compare them. */
+struct StemLevels
+{
+    double meanSquareSum = 0.0;  // the stems' mean squares added up (their power sum)
+    int loudest = -1, weakest = -1;
+};
+
+/** Each valid stem's band level in the cell: the density from the mean square over the band's
+    bins, the total from their sum. Raises each stem's peak density. */
+StemLevels measureStemLevels (LayerFitCell& cell, const FrameMagnitudes& magnitudes, const std::array<bool, maxStems>& valid,
+                              int lo, int hi, std::array<float, maxStems>& peakDensity)
+{
+    const auto binCount = (double) (hi - lo + 1);
+    StemLevels levels;
+
+    for (int i = 0; i < maxStems; ++i)
+    {
+        if (! valid[(size_t) i])
+            continue;
+
+        const auto sum = bandSquareSum (magnitudes.stems[(size_t) i], lo, hi);
+        const auto meanSquare = sum / binCount;
+        levels.meanSquareSum += meanSquare;
+
+        const auto density = bandLevel (std::sqrt (meanSquare));
+        densityOf (cell, i) = density;
+        totalOf (cell, i) = bandLevel (std::sqrt (sum));
+        peakDensity[(size_t) i] = std::max (peakDensity[(size_t) i], density);
+
+        if (levels.loudest < 0 || density > densityOf (cell, levels.loudest))
+            levels.loudest = i;
+        if (levels.weakest < 0 || density < densityOf (cell, levels.weakest))
+            levels.weakest = i;
+    }
+
+    return levels;
+}
+
+/** The bounce's band level in the cell, as density and total like the stems'. */
+void measureMixLevels (LayerFitCell& cell, const std::vector<float>& bounceMagnitudes, int lo, int hi)
+{
+    const auto binCount = (double) (hi - lo + 1);
+    const auto bounceSum = bandSquareSum (bounceMagnitudes, lo, hi);
+    cell.mixDensityDb = bandLevel (std::sqrt (bounceSum / binCount));
+    cell.mixTotalDb = bandLevel (std::sqrt (bounceSum));
+}
+
+/** Overlap (the weakest stem's level, or the only stem's), dominance (loudest over weakest), the
+    dominant and masked stems, and how far the bounce lies above the loudest stem (gain) and above
+    the stems' power sum (loss, negative when the mix loses energy). */
+void rateOverlapAndDominance (LayerFitCell& cell, const StemLevels& levels, int validCount)
+{
+    const auto loudestDb = densityOf (cell, levels.loudest);
+    const auto weakestDb = densityOf (cell, levels.weakest);
+
+    if (validCount == 1)
+    {
+        cell.overlapDb = loudestDb;
+        cell.dominanceDb = 0.0f;
+    }
+    else
+    {
+        cell.overlapDb = weakestDb;
+        cell.dominanceDb = std::max (loudestDb - weakestDb, 0.0f);
+    }
+
+    cell.dominantSource = stemLabel (levels.loudest);
+    cell.maskedCandidate = validCount >= 2 ? stemLabel (levels.weakest) : juce::String ("None");
+    cell.mixGainDb = cell.mixDensityDb - loudestDb;
+    cell.mixLossDb = cell.mixDensityDb - bandLevel (std::sqrt (levels.meanSquareSum));
+}
+
+/** The in-band masked threshold the loudest stem sets: its level less the dominance threshold,
+    raised by the upward spread weight below 2 kHz (more below 500 Hz), the offset held to
+    6 .. 24 dB; and the weakest stem's margin above it. */
+void estimateMaskedThreshold (LayerFitCell& cell, const CriticalBand& band, const StemLevels& levels,
+                              const LayerFitSettings& settings)
+{
+    const auto loudestDb = densityOf (cell, levels.loudest);
+    const auto weakestDb = densityOf (cell, levels.weakest);
+    const auto centre = (band.lowHz + band.highHz) * 0.5f;
+    auto offset = settings.dominanceThresholdDb;
+    if (settings.upwardSpread && centre < 2000.0f)
+        offset += settings.upwardSpreadWeight * (centre < 500.0f ? 12.0f : 5.0f);
+    cell.estimatedMaskedThresholdDb = loudestDb - juce::jlimit (6.0f, 24.0f, offset);
+    cell.maskingMarginDb = weakestDb - cell.estimatedMaskedThresholdDb;
+}
+
+/** The measured cells, frame by frame, and each stem's highest density over all of them. */
+struct MeasuredCells
+{
+    std::vector<LayerFitCell> cells;
+    std::array<float, maxStems> peakDensity { -120.0f, -120.0f, -120.0f };
+};
+
+/** First pass: for every frame the Hann-windowed spectra of the stems and the bounce, and for
+    every band of it a cell with their band levels, overlap, dominance, mix gain and loss. */
+MeasuredCells measureCells (const StemSignals& stems, const StemSelection& selection, const std::vector<float>& bounce,
+                            int fftOrder, juce::int64 hop, juce::int64 frames, const BandLayout& layout,
+                            const LayerFitSettings& settings)
+{
+    const int fftSize = 1 << fftOrder;
+    const auto bandCount = (int) layout.bands.size();
+    const auto analysisRate = selection.analysisRate;
 
     std::vector<float> window ((size_t) fftSize);
     juce::dsp::WindowingFunction<float>::fillWindowingTables (window.data(), (size_t) fftSize,
                                                               juce::dsp::WindowingFunction<float>::hann, true);
     FrameSpectrum spectrum (fftOrder, window);
 
-    // Bin range of every band.
-    std::vector<int> bandLo ((size_t) bandCount), bandHi ((size_t) bandCount);
-    for (int b = 0; b < bandCount; ++b)
-    {
-        auto lo = (int) std::floor ((double) fftSize * bands[(size_t) b].lowHz / analysisRate);
-        lo = lo < 1 ? 1 : std::min (lo, half - 1);
-        auto hi = (int) std::ceil ((double) fftSize * bands[(size_t) b].highHz / analysisRate);
-        hi = juce::jlimit (lo, half - 1, hi);
-        bandLo[(size_t) b] = lo;
-        bandHi[(size_t) b] = hi;
-    }
+    MeasuredCells measured;
+    measured.cells.reserve ((size_t) (frames * bandCount));
+    FrameMagnitudes magnitudes;
 
-    result.cells.reserve ((size_t) (frames * bandCount));
-
-    std::array<float, maxStems> peakDensity { -120.0f, -120.0f, -120.0f };
-    std::array<std::vector<float>, maxStems> stemMagnitudes;
-    std::vector<float> bounceMagnitudes;
-    const auto& scaleName = settings.criticalBandScale;
-
-    // 7. First pass: band levels, overlap, dominance, mix gain and loss.
     for (juce::int64 frame = 0; frame < frames; ++frame)
     {
         const auto start = frame * hop;
 
         for (int i = 0; i < maxStems; ++i)
-            if (valid[(size_t) i])
-                spectrum.compute (stemSignals[(size_t) i], start, stemMagnitudes[(size_t) i]);
-        spectrum.compute (bounceSignal, start, bounceMagnitudes);
+            if (selection.valid[(size_t) i])
+                spectrum.compute (stems.signals[(size_t) i], start, magnitudes.stems[(size_t) i]);
+        spectrum.compute (bounce, start, magnitudes.bounce);
 
         for (int b = 0; b < bandCount; ++b)
         {
-            const auto& band = bands[(size_t) b];
-            const auto lo = bandLo[(size_t) b], hi = bandHi[(size_t) b];
-            const auto binCount = (double) (hi - lo + 1);
+            const auto& band = layout.bands[(size_t) b];
+            const auto lo = layout.firstBin[(size_t) b], hi = layout.lastBin[(size_t) b];
 
-            auto bandSum = [lo, hi] (const std::vector<float>& magnitudes)
-            {
-                double sum = 0.0;
-                for (int k = lo; k <= hi; ++k)
-                    sum += (double) magnitudes[(size_t) k] * magnitudes[(size_t) k];
-                return sum;
-            };
-
-            LayerFitCell cell;
-            cell.timeStartSeconds = (float) ((double) start / analysisRate);
-            cell.timeEndSeconds = (float) ((double) (start + fftSize) / analysisRate);
-            cell.frequencyLowHz = band.lowHz;
-            cell.frequencyHighHz = band.highHz;
-            cell.barkLow = band.barkLow;
-            cell.barkHigh = band.barkHigh;
-            cell.bandIndex = b;
-            cell.bandScale = scaleName;
-
-            double stemMeanSquareSum = 0.0;
-            int loudest = -1, weakest = -1;
-
-            for (int i = 0; i < maxStems; ++i)
-            {
-                if (! valid[(size_t) i])
-                    continue;
-
-                const auto sum = bandSum (stemMagnitudes[(size_t) i]);
-                const auto meanSquare = sum / binCount;
-                stemMeanSquareSum += meanSquare;
-
-                const auto density = bandLevel (std::sqrt (meanSquare));
-                densityOf (cell, i) = density;
-                totalOf (cell, i) = bandLevel (std::sqrt (sum));
-                peakDensity[(size_t) i] = std::max (peakDensity[(size_t) i], density);
-
-                if (loudest < 0 || density > densityOf (cell, loudest))
-                    loudest = i;
-                if (weakest < 0 || density < densityOf (cell, weakest))
-                    weakest = i;
-            }
-
-            const auto bounceSum = bandSum (bounceMagnitudes);
-            cell.mixDensityDb = bandLevel (std::sqrt (bounceSum / binCount));
-            cell.mixTotalDb = bandLevel (std::sqrt (bounceSum));
-
-            const auto loudestDb = densityOf (cell, loudest);
-            const auto weakestDb = densityOf (cell, weakest);
-
-            if (validCount == 1)
-            {
-                cell.overlapDb = loudestDb;
-                cell.dominanceDb = 0.0f;
-            }
-            else
-            {
-                cell.overlapDb = weakestDb;
-                cell.dominanceDb = std::max (loudestDb - weakestDb, 0.0f);
-            }
-
-            cell.dominantSource = stemLabel (loudest);
-            cell.maskedCandidate = validCount >= 2 ? stemLabel (weakest) : juce::String ("None");
-            cell.mixGainDb = cell.mixDensityDb - loudestDb;
-            cell.mixLossDb = cell.mixDensityDb - bandLevel (std::sqrt (stemMeanSquareSum));
+            auto cell = placedCell (start, fftSize, analysisRate, band, b, settings.criticalBandScale);
+            const auto levels = measureStemLevels (cell, magnitudes, selection.valid, lo, hi, measured.peakDensity);
+            measureMixLevels (cell, magnitudes.bounce, lo, hi);
+            rateOverlapAndDominance (cell, levels, selection.validCount);
 
             if (settings.estimatedMaskedThreshold)
-            {
-                const auto centre = (band.lowHz + band.highHz) * 0.5f;
-                auto offset = settings.dominanceThresholdDb;
-                if (settings.upwardSpread && centre < 2000.0f)
-                    offset += settings.upwardSpreadWeight * (centre < 500.0f ? 12.0f : 5.0f);
-                cell.estimatedMaskedThresholdDb = loudestDb - juce::jlimit (6.0f, 24.0f, offset);
-                cell.maskingMarginDb = weakestDb - cell.estimatedMaskedThresholdDb;
-            }
+                estimateMaskedThreshold (cell, band, levels, settings);
 
-            result.cells.push_back (std::move (cell));
+            measured.cells.push_back (std::move (cell));
         }
     }
 
-    // 8. Second pass: in-band masking risk and fusion tendency.
-    const auto gate = settings.gateDbBelowPeak;
-    auto isActive = [&] (const LayerFitCell& cell, int stem)
+    return measured;
+}
+
+/** A stem is active in a cell when its density lies within the gate below its own peak density. */
+struct ActivityGate
+{
+    std::array<float, maxStems> peakDensity;
+    float gateDb;
+
+    bool isActive (const LayerFitCell& cell, int stem) const
     {
-        return densityOf (cell, stem) >= peakDensity[(size_t) stem] - gate;
-    };
+        return densityOf (cell, stem) >= peakDensity[(size_t) stem] - gateDb;
+    }
+};
+
+/** Second pass: in-band masking risk and fusion tendency of every cell where at least two stems
+    are active. The overlap is measured against the quietest stem's peak; risk grows with the
+    dominance beyond its threshold, the overlap and the upward spread of low bands; fusion with
+    the overlap and how close the stems' levels are. */
+void rateInBandRisk (std::vector<LayerFitCell>& cells, const std::array<bool, maxStems>& valid, const ActivityGate& gate,
+                     const LayerFitSettings& settings)
+{
+    const auto gateDb = gate.gateDb;
 
     float referencePeak = 120.0f;
     for (int i = 0; i < maxStems; ++i)
         if (valid[(size_t) i])
-            referencePeak = std::min (referencePeak, peakDensity[(size_t) i]);
+            referencePeak = std::min (referencePeak, gate.peakDensity[(size_t) i]);
 
-    for (auto& cell : result.cells)
+    for (auto& cell : cells)
     {
         int active = 0;
         for (int i = 0; i < maxStems; ++i)
-            if (valid[(size_t) i] && isActive (cell, i))
+            if (valid[(size_t) i] && gate.isActive (cell, i))
                 ++active;
 
-        const auto overlap = juce::jlimit (0.0f, 1.0f, (cell.overlapDb - referencePeak + gate) / std::max (gate, 1.0f));
+        const auto overlap = juce::jlimit (0.0f, 1.0f, (cell.overlapDb - referencePeak + gateDb) / std::max (gateDb, 1.0f));
         const auto excess = std::max (cell.dominanceDb - settings.dominanceThresholdDb, 0.0f);
 
         float spread = 0.0f;
@@ -363,112 +494,161 @@ LayerFitResult analyseLayerFit (const std::array<const Asset*, 3>& stems, const 
             cell.fusionTendency = juce::jlimit (0.0f, 1.0f, closeness * overlap);
         }
     }
+}
 
-    // 9. Cross-band pass: the strongest masker of each active target across the frame's bands.
-    if (settings.maskingModel.trim().toLowerCase().contains ("cross") && validCount >= 2
-        && ! result.cells.empty() && bandCount > 0)
+/** How a stem's level spreads across the Bark scale: it falls by the upward slope towards higher
+    bands and by the downward slope towards lower ones, per Bark. */
+struct MaskingSlopes
+{
+    float upDbPerBark;
+    float downDbPerBark;
+};
+
+/** The loudest spread level another stem casts at a band centre. */
+struct SpreadMasker
+{
+    float level = -120.0f;
+    int stem = -1;  // -1: no other stem is active anywhere in the frame
+    int band = -1;
+};
+
+/** The loudest level any valid stem but the target casts at centreBark from one of the frame's
+    bands where it is active. */
+SpreadMasker loudestSpreadMasker (const LayerFitCell* frameCells, int bandCount, float centreBark, int target,
+                                  const std::array<bool, maxStems>& valid, const ActivityGate& gate, MaskingSlopes slopes)
+{
+    SpreadMasker loudest;
+
+    for (int m = 0; m < maxStems; ++m)
     {
-        const auto upSlope = settings.upwardSlopeDbPerBark;
-        const auto downSlope = settings.downwardSlopeDbPerBark;
-        const auto riskRange = std::max (settings.maskingRiskRangeDb, 1.0f);
+        if (m == target || ! valid[(size_t) m])
+            continue;
 
-        for (juce::int64 frame = 0; frame < frames; ++frame)
+        for (int k = 0; k < bandCount; ++k)
         {
-            const auto first = (size_t) (frame * bandCount);
-            if (first + (size_t) bandCount > result.cells.size())
-                break;
+            const auto& other = frameCells[k];
+            if (! gate.isActive (other, m))
+                continue;
 
-            auto* frameCells = result.cells.data() + first;
+            const auto dz = centreBark - (other.barkLow + other.barkHigh) * 0.5f;
+            const auto level = densityOf (other, m) - std::abs (dz) * (dz >= 0.0f ? slopes.upDbPerBark : slopes.downDbPerBark);
 
-            for (int b = 0; b < bandCount; ++b)
+            if (level > loudest.level)
             {
-                auto& cell = frameCells[b];
-                const auto centreBark = (cell.barkLow + cell.barkHigh) * 0.5f;
-
-                float best = 0.0f;
-                int bestTarget = -1, bestMasker = -1, bestMaskerBand = -1;
-                float bestThreshold = -120.0f, bestTargetLevel = -120.0f, bestMargin = 120.0f;
-
-                for (int t = 0; t < maxStems; ++t)
-                {
-                    if (! valid[(size_t) t] || ! isActive (cell, t))
-                        continue;
-
-                    const auto targetLevel = densityOf (cell, t);
-                    float maskLevel = -120.0f;
-                    int masker = -1, maskerBand = -1;
-
-                    for (int m = 0; m < maxStems; ++m)
-                    {
-                        if (m == t || ! valid[(size_t) m])
-                            continue;
-
-                        for (int k = 0; k < bandCount; ++k)
-                        {
-                            const auto& other = frameCells[k];
-                            if (! isActive (other, m))
-                                continue;
-
-                            const auto dz = centreBark - (other.barkLow + other.barkHigh) * 0.5f;
-                            const auto level = densityOf (other, m) - std::abs (dz) * (dz >= 0.0f ? upSlope : downSlope);
-
-                            if (level > maskLevel)
-                            {
-                                maskLevel = level;
-                                masker = m;
-                                maskerBand = k;
-                            }
-                        }
-                    }
-
-                    if (masker < 0)
-                        continue;
-
-                    const auto margin = targetLevel - maskLevel;
-                    const auto risk = juce::jlimit (0.0f, 1.0f, -margin / riskRange);
-
-                    if (risk > best)
-                    {
-                        best = risk;
-                        bestTarget = t;
-                        bestMasker = masker;
-                        bestMaskerBand = maskerBand;
-                        bestThreshold = maskLevel;
-                        bestTargetLevel = targetLevel;
-                        bestMargin = margin;
-                    }
-                }
-
-                cell.crossBandRiskIndex = best;
-
-                if (bestTarget >= 0)
-                {
-                    cell.targetSource = stemLabel (bestTarget);
-                    cell.targetEnergyDb = bestTargetLevel;
-                    cell.maskingThresholdProxyDb = bestThreshold;
-                    cell.estimatedMaskedThresholdDb = bestThreshold;
-                    cell.maskingMarginDb = bestMargin;
-                    cell.dominantMasker = stemLabel (bestMasker);
-                    cell.dominantMaskerBandIndex = bestMaskerBand;
-
-                    if (best > cell.maskingRiskIndex)
-                    {
-                        cell.maskingRiskIndex = best;
-                        cell.dominantSource = cell.dominantMasker;
-                        cell.maskedCandidate = cell.targetSource;
-                    }
-                }
+                loudest.level = level;
+                loudest.stem = m;
+                loudest.band = k;
             }
         }
     }
 
-    // 10. Summary.
-    const auto cellCount = (double) std::max<size_t> (result.cells.size(), 1);
+    return loudest;
+}
+
+/** The strongest cross-band masking in a cell: of the stems active there, the one whose level
+    falls furthest below the loudest spread level of the others (risk 0..1 over the risk range). */
+struct CrossBandMasking
+{
+    float risk = 0.0f;
+    int target = -1, masker = -1, maskerBand = -1;
+    float threshold = -120.0f, targetLevel = -120.0f, margin = 120.0f;
+};
+
+CrossBandMasking strongestCrossBandMasking (const LayerFitCell* frameCells, int bandCount, const LayerFitCell& cell,
+                                            const std::array<bool, maxStems>& valid, const ActivityGate& gate,
+                                            MaskingSlopes slopes, float riskRange)
+{
+    const auto centreBark = (cell.barkLow + cell.barkHigh) * 0.5f;
+    CrossBandMasking strongest;
+
+    for (int t = 0; t < maxStems; ++t)
+    {
+        if (! valid[(size_t) t] || ! gate.isActive (cell, t))
+            continue;
+
+        const auto targetLevel = densityOf (cell, t);
+        const auto masker = loudestSpreadMasker (frameCells, bandCount, centreBark, t, valid, gate, slopes);
+
+        if (masker.stem < 0)
+            continue;
+
+        const auto margin = targetLevel - masker.level;
+        const auto risk = juce::jlimit (0.0f, 1.0f, -margin / riskRange);
+
+        if (risk > strongest.risk)
+        {
+            strongest.risk = risk;
+            strongest.target = t;
+            strongest.masker = masker.stem;
+            strongest.maskerBand = masker.band;
+            strongest.threshold = masker.level;
+            strongest.targetLevel = targetLevel;
+            strongest.margin = margin;
+        }
+    }
+
+    return strongest;
+}
+
+/** Cross-band pass (masking models containing "cross", two stems or more): every cell records its
+    strongest cross-band masking, and takes it as its masking risk, dominant and masked stem when
+    it exceeds the in-band risk. */
+void rateCrossBandRisk (std::vector<LayerFitCell>& cells, juce::int64 frames, int bandCount, const StemSelection& selection,
+                        const ActivityGate& gate, const LayerFitSettings& settings)
+{
+    if (! (settings.maskingModel.trim().toLowerCase().contains ("cross") && selection.validCount >= 2
+           && ! cells.empty() && bandCount > 0))
+        return;
+
+    const MaskingSlopes slopes { settings.upwardSlopeDbPerBark, settings.downwardSlopeDbPerBark };
+    const auto riskRange = std::max (settings.maskingRiskRangeDb, 1.0f);
+
+    for (juce::int64 frame = 0; frame < frames; ++frame)
+    {
+        const auto first = (size_t) (frame * bandCount);
+        if (first + (size_t) bandCount > cells.size())
+            break;
+
+        auto* frameCells = cells.data() + first;
+
+        for (int b = 0; b < bandCount; ++b)
+        {
+            auto& cell = frameCells[b];
+            const auto strongest = strongestCrossBandMasking (frameCells, bandCount, cell, selection.valid, gate, slopes, riskRange);
+
+            cell.crossBandRiskIndex = strongest.risk;
+
+            if (strongest.target >= 0)
+            {
+                cell.targetSource = stemLabel (strongest.target);
+                cell.targetEnergyDb = strongest.targetLevel;
+                cell.maskingThresholdProxyDb = strongest.threshold;
+                cell.estimatedMaskedThresholdDb = strongest.threshold;
+                cell.maskingMarginDb = strongest.margin;
+                cell.dominantMasker = stemLabel (strongest.masker);
+                cell.dominantMaskerBandIndex = strongest.maskerBand;
+
+                if (strongest.risk > cell.maskingRiskIndex)
+                {
+                    cell.maskingRiskIndex = strongest.risk;
+                    cell.dominantSource = cell.dominantMasker;
+                    cell.maskedCandidate = cell.targetSource;
+                }
+            }
+        }
+    }
+}
+
+/** The cells' share at risk (masking risk above 0.15), the place of the strongest risk, and the
+    mean overlap, mix gain and mix loss. */
+void summariseCells (const std::vector<LayerFitCell>& cells, LayerFitSummary& summary)
+{
+    const auto cellCount = (double) std::max<size_t> (cells.size(), 1);
     int riskyCells = 0;
     const LayerFitCell* strongest = nullptr;
     double overlapSum = 0.0, gainSum = 0.0, lossSum = 0.0;
 
-    for (const auto& cell : result.cells)
+    for (const auto& cell : cells)
     {
         riskyCells += cell.maskingRiskIndex > 0.15f ? 1 : 0;
         if (cell.maskingRiskIndex > 0.0f && (strongest == nullptr || cell.maskingRiskIndex > strongest->maskingRiskIndex))
@@ -478,7 +658,7 @@ LayerFitResult analyseLayerFit (const std::array<const Asset*, 3>& stems, const 
         lossSum += cell.mixLossDb;
     }
 
-    summary.valid = ! result.cells.empty();
+    summary.valid = ! cells.empty();
     summary.riskAreaPercent = (float) (100.0 * riskyCells / cellCount);
     if (strongest != nullptr)
     {
@@ -489,22 +669,75 @@ LayerFitResult analyseLayerFit (const std::array<const Asset*, 3>& stems, const 
     summary.meanOverlapDb = (float) (overlapSum / cellCount);
     summary.meanMixGainDb = (float) (gainSum / cellCount);
     summary.meanMixLossDb = (float) (lossSum / cellCount);
-    summary.bounceSourceMode = bounceSourceMode;
-    summary.bounceLengthPolicy = bounceLengthPolicy;
+}
+
+/** The warning naming whatever was resampled (empty when nothing was). */
+juce::String resamplingWarning (bool resampledSources, bool resampledBounce)
+{
+    juce::String warning;
+    if (resampledSources)
+        warning = "Layer Fit/Fusion: selected stems were linearly resampled to the analysis sample rate.";
+    if (resampledBounce)
+    {
+        const juce::String bounceWarning ("External bounce was linearly resampled to the analysis sample rate.");
+        warning = warning.isEmpty() ? bounceWarning : warning + " " + bounceWarning;
+    }
+    return warning;
+}
+} // namespace
+
+LayerFitResult analyseLayerFit (const std::array<const Asset*, 3>& stems, const Asset* bounce, LayerFitSettings settings)
+{
+    LayerFitResult result;
+    auto& summary = result.summary;
+
+    settings = settingsAsUsed (settings);
+    result.settings = settings;
+
+    const auto selection = selectStems (stems);
+    summary.source1SampleRate = selection.recordedRates[0];
+    summary.source2SampleRate = selection.recordedRates[1];
+    summary.source3SampleRate = selection.recordedRates[2];
+
+    if (selection.validCount == 0)
+        return result;
+
+    const auto analysisRate = selection.analysisRate;
+    const auto stemSignals = readStems (stems, selection.valid, analysisRate);
+    summary.resampledSources = stemSignals.resampled;
+
+    const auto bounceSignal = readBounce (bounce, stemSignals, selection.valid, analysisRate);
+    summary.bounceSampleRate = bounceSignal.sampleRate;
+    summary.resampledBounce = bounceSignal.resampled;
+
+    const auto bounceLength = (juce::int64) bounceSignal.samples.size();
+    const int fftOrder = fftOrderFor (bounceLength);
+    const int fftSize = 1 << fftOrder;
+
+    if (bounceLength < fftSize || analysisRate <= 0.0)
+        return result;
+
+    const auto hop = hopFor (settings.integrationTimeMs, analysisRate);
+    const auto frames = (bounceLength - fftSize) / hop + 1;
+    const auto layout = bandLayoutFor (analysisRate, settings, fftSize);
+    const auto bandCount = (int) layout.bands.size();
+
+    auto measured = measureCells (stemSignals, selection, bounceSignal.samples, fftOrder, hop, frames, layout, settings);
+    result.cells = std::move (measured.cells);
+
+    const ActivityGate gate { measured.peakDensity, settings.gateDbBelowPeak };
+    rateInBandRisk (result.cells, selection.valid, gate, settings);
+    rateCrossBandRisk (result.cells, frames, bandCount, selection, gate, settings);
+
+    summariseCells (result.cells, summary);
+    summary.bounceSourceMode = bounceSignal.sourceMode;
+    summary.bounceLengthPolicy = bounceSignal.lengthPolicy;
     summary.sampleRatePolicy = "analysis_sample_rate_first_valid_stem_resample_linear_if_needed";
     summary.analysisSampleRate = analysisRate;
     summary.maskingModel = settings.maskingModel;
     summary.bounceDurationSeconds = (float) ((double) bounceLength / analysisRate);
-    summary.sourceCount = validCount;
-
-    // 11. Warning.
-    if (summary.resampledSources)
-        summary.warning = "Layer Fit/Fusion: selected stems were linearly resampled to the analysis sample rate.";
-    if (summary.resampledBounce)
-    {
-        const juce::String bounceWarning ("External bounce was linearly resampled to the analysis sample rate.");
-        summary.warning = summary.warning.isEmpty() ? bounceWarning : summary.warning + " " + bounceWarning;
-    }
+    summary.sourceCount = selection.validCount;
+    summary.warning = resamplingWarning (summary.resampledSources, summary.resampledBounce);
 
     return result;
 }

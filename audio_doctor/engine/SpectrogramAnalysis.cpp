@@ -116,6 +116,297 @@ juce::Colour heatmapColour (float value, float alpha)
     return base.withAlpha (alphaByteOf (alpha));
 }
 
+namespace
+{
+    /** The heatmap's transform: 1024-point frames every 256 samples, 512 frequency rows. */
+    constexpr int heatmapFftOrder = 10;
+    constexpr int heatmapFftSize = 1 << heatmapFftOrder;
+    constexpr int heatmapHop = 256;
+    constexpr int heatmapRows = heatmapFftSize / 2;
+
+    /** Sums of the squared samples of each channel over the whole buffer. */
+    struct ChannelSquares
+    {
+        double left = 0.0;
+        double right = 0.0;
+    };
+
+    ChannelSquares channelSquares (const float* left, const float* right, std::int64_t length)
+    {
+        ChannelSquares squares;
+        for (std::int64_t i = 0; i < length; ++i)
+        {
+            squares.left += static_cast<double> (left[i]) * left[i];
+            squares.right += static_cast<double> (right[i]) * right[i];
+        }
+        return squares;
+    }
+
+    /** The frames the heatmap's columns show: timeBins of them spread evenly over all frames. */
+    struct HeatmapColumns
+    {
+        std::int64_t frames;
+        int timeBins;
+
+        std::int64_t frameStart (int j) const noexcept
+        {
+            return (static_cast<std::int64_t> (j) * frames / timeBins) * heatmapHop;
+        }
+    };
+
+    /** Spectra of one stereo frame. Left and right are transformed together as one complex signal
+        l + i*r with a symmetric Hann window and separated by conjugate symmetry; bins 1..511 are
+        kept, and only for the frame last transformed. */
+    class StereoFrameSpectrum
+    {
+    public:
+        StereoFrameSpectrum (const float* leftChannel, const float* rightChannel)
+            : left (leftChannel), right (rightChannel), window (heatmapFftSize), fft (heatmapFftOrder),
+              in (heatmapFftSize), out (heatmapFftSize), spectrum (static_cast<size_t> (heatmapRows) * 2)
+        {
+            constexpr int n = heatmapFftSize;
+            for (int i = 0; i < n; ++i)
+                window[static_cast<size_t> (i)] = static_cast<float> (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (n - 1)));
+        }
+
+        void transform (std::int64_t start)
+        {
+            constexpr int n = heatmapFftSize;
+            for (int i = 0; i < n; ++i)
+                in[static_cast<size_t> (i)] = { left[start + i] * window[static_cast<size_t> (i)],
+                                                right[start + i] * window[static_cast<size_t> (i)] };
+            fft.perform (in.data(), out.data());
+            for (int b = 1; b < heatmapRows; ++b)
+            {
+                const auto xk = out[static_cast<size_t> (b)];
+                const auto xnk = std::conj (out[static_cast<size_t> (n - b)]);
+                spectrum[static_cast<size_t> (2 * b)] = (xk + xnk) * 0.5f;
+                spectrum[static_cast<size_t> (2 * b + 1)] = (xk - xnk) * std::complex<float> (0.0f, -0.5f);
+            }
+        }
+
+        std::complex<float> leftBin (int b) const noexcept { return spectrum[static_cast<size_t> (2 * b)]; }
+        std::complex<float> rightBin (int b) const noexcept { return spectrum[static_cast<size_t> (2 * b + 1)]; }
+
+    private:
+        const float* left;
+        const float* right;
+        std::vector<float> window;
+        const ComplexFft fft;
+        std::vector<std::complex<float>> in, out, spectrum;
+    };
+
+    /** The largest mean power of left and right in any bin of the shown frames (at least 1e-18). */
+    double largestBinPower (StereoFrameSpectrum& spectrum, const HeatmapColumns& columns)
+    {
+        double largestPower = 1.0e-18;
+        for (int j = 0; j < columns.timeBins; ++j)
+        {
+            spectrum.transform (columns.frameStart (j));
+            for (int b = 1; b < heatmapRows; ++b)
+            {
+                const double p = (static_cast<double> (std::norm (spectrum.leftBin (b)))
+                                  + std::norm (spectrum.rightBin (b))) * 0.5;
+                largestPower = std::max (largestPower, p);
+            }
+        }
+        return largestPower;
+    }
+
+    /** The level scale (72 dB below the loudest bin), the shown frequency range and the time span,
+        with the tail starting 80 ms after the onset (at half the duration when that is past the end). */
+    void setScaleAndTimes (SpatialHeatmap& map, double largestPower, double sampleRate, std::int64_t length,
+                           std::int64_t onset)
+    {
+        map.ceilingDb = static_cast<float> (10.0 * std::log10 (largestPower + 1.0e-18));
+        map.floorDb = map.ceilingDb - 72.0f;
+        map.maxFrequencyHz = static_cast<float> (std::min (sampleRate / 2.0, 20000.0));
+        map.durationSeconds = static_cast<double> (length) / sampleRate;
+        map.tailStartSeconds = static_cast<double> (onset) / sampleRate + 0.08;
+        if (map.tailStartSeconds >= map.durationSeconds)
+            map.tailStartSeconds = map.durationSeconds * 0.5;
+    }
+
+    /** Where a bin's level counts: its height on the drawn scale, and the lowest level (42 dB below
+        the ceiling) and frequency range at which it enters the summary measures. */
+    struct HeatmapScale
+    {
+        float floorDb;
+        float range;
+        float reliableDb;
+        float maxFrequencyHz;
+    };
+
+    HeatmapScale heatmapScaleOf (const SpatialHeatmap& map)
+    {
+        const double floorDb = map.floorDb, ceilingDb = map.ceilingDb;
+        const double range = std::max (ceilingDb - floorDb, 1.0);
+        const double reliableDb = ceilingDb - 42.0;
+        return { map.floorDb, static_cast<float> (range), static_cast<float> (reliableDb), map.maxFrequencyHz };
+    }
+
+    /** The energies of one bin. Per-bin values are in single precision (they are stored as floats). */
+    struct BinEnergy
+    {
+        float ll, rr;     // left and right power
+        float p;          // their mean
+        float energyDb;
+        float h;          // height on the level scale, 0..1
+    };
+
+    BinEnergy binEnergy (std::complex<float> l, std::complex<float> r, const HeatmapScale& scale)
+    {
+        const float ll = std::norm (l), rr = std::norm (r);
+        const float p = (ll + rr) * 0.5f;
+        const float energyDb = 10.0f * std::log10 (p + 1.0e-18f);
+        const float h = juce::jlimit (0.0f, 1.0f, (energyDb - scale.floorDb) / scale.range);
+        return { ll, rr, p, energyDb, h };
+    }
+
+    /** Mid and side power of a bin and the correlation of left and right in it. */
+    struct BinStereo
+    {
+        float midPower;
+        float sidePower;
+        float correlation;
+    };
+
+    BinStereo binStereo (std::complex<float> l, std::complex<float> r, const BinEnergy& energy)
+    {
+        const float lr = l.real() * r.real() + l.imag() * r.imag();
+        const float midPower = std::norm ((l + r) * 0.5f);
+        const float sidePower = std::norm ((l - r) * 0.5f);
+        const float correlation = juce::jlimit (-1.0f, 1.0f, lr / std::sqrt ((energy.ll + 1.0e-18f) * (energy.rr + 1.0e-18f)));
+        return { midPower, sidePower, correlation };
+    }
+
+    /** How wide a bin sounds: side over mid, the left/right balance, and the width index that
+        weighs them with the decorrelation. */
+    struct BinWidth
+    {
+        float sideToMidDb;
+        float lrBalanceDb;
+        float widthIndex;
+    };
+
+    BinWidth binWidth (const BinEnergy& energy, const BinStereo& stereo)
+    {
+        const float sideToMidDb = 10.0f * std::log10 ((stereo.sidePower + 1.0e-18f) / (stereo.midPower + 1.0e-18f));
+        const float lrBalanceDb = 10.0f * std::log10 ((energy.rr + 1.0e-18f) / (energy.ll + 1.0e-18f));
+        const float widthIndex = juce::jlimit (0.0f, 1.0f,
+            0.2f * juce::jlimit (0.0f, 1.0f, (1.0f - stereo.correlation) / 2.0f)
+          + 0.72f * juce::jlimit (0.0f, 1.0f, (sideToMidDb + 30.0f) / 36.0f)
+          + 0.08f * juce::jlimit (0.0f, 1.0f, std::abs (lrBalanceDb) / 18.0f));
+        return { sideToMidDb, lrBalanceDb, widthIndex };
+    }
+
+    /** Running sums over the reliable bins, for the summary measures. */
+    struct ReliableBinSums
+    {
+        double correlationWeighted = 0.0, powerSum = 0.0;
+        double midAll = 0.0, sideAll = 0.0, midTail = 0.0, sideTail = 0.0;
+        std::vector<float> correlations;
+
+        void add (const BinEnergy& energy, const BinStereo& stereo, bool inTail)
+        {
+            correlationWeighted += static_cast<double> (stereo.correlation) * energy.p;
+            powerSum += energy.p;
+            correlations.push_back (stereo.correlation);
+            midAll += stereo.midPower;
+            sideAll += stereo.sidePower;
+            if (inTail)
+            {
+                midTail += stereo.midPower;
+                sideTail += stereo.sidePower;
+            }
+        }
+    };
+
+    /** A stored cell: one bin of one column, spanning a hop in time (its analysis window spans the
+        whole frame) and half a bin either side of its frequency. */
+    SpatialHeatmapCell storedCell (std::int64_t start, double sampleRate, double f, const BinEnergy& energy,
+                                   const BinStereo& stereo, const BinWidth& width)
+    {
+        const double halfBin = sampleRate / 2048.0;
+        SpatialHeatmapCell c;
+        c.timeStartSeconds = static_cast<float> (static_cast<double> (start) / sampleRate);
+        c.timeEndSeconds = static_cast<float> (static_cast<double> (start + heatmapHop) / sampleRate);
+        c.displayTimeStartSeconds = c.timeStartSeconds;
+        c.displayTimeEndSeconds = c.timeEndSeconds;
+        c.analysisWindowStartSeconds = c.timeStartSeconds;
+        c.analysisWindowEndSeconds = static_cast<float> (static_cast<double> (start + heatmapFftSize) / sampleRate);
+        c.frequencyLowHz = static_cast<float> (std::max (0.0, f - halfBin));
+        c.frequencyHighHz = static_cast<float> (f + halfBin);
+        c.energyDb = energy.energyDb;
+        c.widthIndex = width.widthIndex;
+        c.sideToMidDb = width.sideToMidDb;
+        c.lrBalanceDb = width.lrBalanceDb;
+        c.correlation = stereo.correlation;
+        return c;
+    }
+
+    /** One column of the heatmap: every bin loud enough to be drawn (above 1 % of the scale) gets the
+        colour of its width index with an opacity from its height; reliable bins (20 Hz up to the
+        shown range, within 42 dB of the ceiling) enter the sums; a bin in every sixth row of every
+        cellStride-th column above 2.5 % of the scale is stored as a cell. */
+    void analyseColumn (int j, StereoFrameSpectrum& spectrum, const HeatmapColumns& columns, const HeatmapScale& scale,
+                        double sampleRate, double tailStartSeconds, int cellStride, const juce::Image::BitmapData& pixels,
+                        ReliableBinSums& sums, std::vector<SpatialHeatmapCell>& cells)
+    {
+        const bool directPixels = pixels.pixelStride == static_cast<int> (sizeof (juce::PixelARGB));
+        const double binHz = sampleRate / heatmapFftSize;
+        const std::int64_t start = columns.frameStart (j);
+        const double startSeconds = static_cast<double> (start) / sampleRate;
+        const bool inTail = startSeconds >= tailStartSeconds;
+        const bool cellColumn = j % cellStride == 0;
+        spectrum.transform (start);
+
+        for (int b = 1; b < heatmapRows; ++b)
+        {
+            const std::complex<float> l = spectrum.leftBin (b), r = spectrum.rightBin (b);
+            const auto energy = binEnergy (l, r, scale);
+
+            const double f = b * binHz;
+            const bool drawn = energy.h > 0.01f;
+            const bool reliable = f >= 20.0 && f <= scale.maxFrequencyHz && energy.energyDb >= scale.reliableDb;
+            const bool stored = cellColumn && b % 6 == 0 && energy.h > 0.025f;
+            if (! (drawn || reliable || stored))
+                continue;
+
+            const auto stereo = binStereo (l, r, energy);
+
+            if (reliable)
+                sums.add (energy, stereo, inTail);
+
+            if (! (drawn || stored))
+                continue;
+
+            const auto width = binWidth (energy, stereo);
+
+            if (drawn)
+            {
+                const auto colour = heatmapColour (width.widthIndex, juce::jlimit (0.0f, 1.0f, std::pow (energy.h, 0.64f) * 0.96f));
+                if (directPixels)
+                    pixelAt (pixels, j, heatmapRows - 1 - b)->set (colour.getPixelARGB());
+                else
+                    pixels.setPixelColour (j, heatmapRows - 1 - b, colour);
+            }
+
+            if (stored)
+                cells.push_back (storedCell (start, sampleRate, f, energy, stereo, width));
+        }
+    }
+
+    /** The correlation below which 5 % of the reliable bins lie (reorders the values). */
+    float lowCorrelation (std::vector<float>& correlations)
+    {
+        const auto count = static_cast<std::int64_t> (correlations.size());
+        const auto index = juce::jlimit<std::int64_t> (0, count - 1, std::llround (static_cast<double> (count - 1) * 0.05));
+        std::nth_element (correlations.begin(), correlations.begin() + index, correlations.end());
+        return correlations[static_cast<size_t> (index)];
+    }
+}
+
 namespace mono
 {
 
@@ -213,198 +504,51 @@ std::array<juce::Image, 3> spectrogramImages (const float* x, std::int64_t lengt
 SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sampleRate, int maxTimeBins,
                                std::int64_t onset)
 {
-    constexpr int n = 1024;
-    constexpr int hop = 256;
-    constexpr int rows = 512;
-
     SpatialHeatmap map;
     const std::int64_t length = buffer.getNumSamples();
-    if (sampleRate <= 0.0 || length < n || buffer.getNumChannels() < 1)
+    if (sampleRate <= 0.0 || length < heatmapFftSize || buffer.getNumChannels() < 1)
         return map;
 
     const float* left = buffer.getReadPointer (0);
     const float* right = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : left;
+    const auto squares = channelSquares (left, right, length);
 
-    double leftSquares = 0.0, rightSquares = 0.0;
-    for (std::int64_t i = 0; i < length; ++i)
-    {
-        leftSquares += static_cast<double> (left[i]) * left[i];
-        rightSquares += static_cast<double> (right[i]) * right[i];
-    }
+    const std::int64_t frames = (length - heatmapFftSize) / heatmapHop + 1;
+    const HeatmapColumns columns { frames, static_cast<int> (std::min<std::int64_t> (frames, std::max (maxTimeBins, 1))) };
+    const int timeBins = columns.timeBins;
 
-    const std::int64_t frames = (length - n) / hop + 1;
-    const int timeBins = static_cast<int> (std::min<std::int64_t> (frames, std::max (maxTimeBins, 1)));
+    // Two passes over the same frames: the first finds the loudest bin that sets the level
+    // scale, the second draws and measures against it. No spectra are kept between them.
+    StereoFrameSpectrum spectrum (left, right);
+    setScaleAndTimes (map, largestBinPower (spectrum, columns), sampleRate, length, onset);
 
-    std::vector<float> window (n);
-    for (int i = 0; i < n; ++i)
-        window[static_cast<size_t> (i)] = static_cast<float> (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (n - 1)));
-
-    // Left and right are transformed together as one complex signal l + i*r and separated by
-    // conjugate symmetry. Both passes transform the same frames; no spectra are kept.
-    const ComplexFft fft (10);
-    std::vector<std::complex<float>> in (n), out (n), spectrum (static_cast<size_t> (rows) * 2);
-    auto frameStart = [frames, timeBins] (int j) { return (static_cast<std::int64_t> (j) * frames / timeBins) * hop; };
-    auto transform = [&] (int j)
-    {
-        const std::int64_t start = frameStart (j);
-        for (int i = 0; i < n; ++i)
-            in[static_cast<size_t> (i)] = { left[start + i] * window[static_cast<size_t> (i)],
-                                            right[start + i] * window[static_cast<size_t> (i)] };
-        fft.perform (in.data(), out.data());
-        for (int b = 1; b < rows; ++b)
-        {
-            const auto xk = out[static_cast<size_t> (b)];
-            const auto xnk = std::conj (out[static_cast<size_t> (n - b)]);
-            spectrum[static_cast<size_t> (2 * b)] = (xk + xnk) * 0.5f;
-            spectrum[static_cast<size_t> (2 * b + 1)] = (xk - xnk) * std::complex<float> (0.0f, -0.5f);
-        }
-    };
-
-    double largestPower = 1.0e-18;
-    for (int j = 0; j < timeBins; ++j)
-    {
-        transform (j);
-        for (int b = 1; b < rows; ++b)
-        {
-            const double p = (static_cast<double> (std::norm (spectrum[static_cast<size_t> (2 * b)]))
-                              + std::norm (spectrum[static_cast<size_t> (2 * b + 1)])) * 0.5;
-            largestPower = std::max (largestPower, p);
-        }
-    }
-
-    map.ceilingDb = static_cast<float> (10.0 * std::log10 (largestPower + 1.0e-18));
-    map.floorDb = map.ceilingDb - 72.0f;
-    map.maxFrequencyHz = static_cast<float> (std::min (sampleRate / 2.0, 20000.0));
-    map.durationSeconds = static_cast<double> (length) / sampleRate;
-    map.tailStartSeconds = static_cast<double> (onset) / sampleRate + 0.08;
-    if (map.tailStartSeconds >= map.durationSeconds)
-        map.tailStartSeconds = map.durationSeconds * 0.5;
-
-    juce::Image image (juce::Image::ARGB, timeBins, rows, true);
+    juce::Image image (juce::Image::ARGB, timeBins, heatmapRows, true);
     map.cells.reserve (12000);
     const int cellStride = std::max (1, timeBins / 150);
-
-    const double floorDb = map.floorDb, ceilingDb = map.ceilingDb;
-    const double range = std::max (ceilingDb - floorDb, 1.0);
-    const double reliableDb = ceilingDb - 42.0;
-    double correlationWeighted = 0.0, powerSum = 0.0;
-    double midAll = 0.0, sideAll = 0.0, midTail = 0.0, sideTail = 0.0;
-    std::vector<float> correlations;
-    correlations.reserve (static_cast<size_t> (timeBins) * (rows - 1));
-    const float floorDbF = map.floorDb;
-    const float rangeF = static_cast<float> (range);
-    const float reliableDbF = static_cast<float> (reliableDb);
-    const double binHz = sampleRate / n;
+    const auto scale = heatmapScaleOf (map);
+    ReliableBinSums sums;
+    sums.correlations.reserve (static_cast<size_t> (timeBins) * (heatmapRows - 1));
 
     {
         juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-        const bool directPixels = pixels.pixelStride == static_cast<int> (sizeof (juce::PixelARGB));
-        const double halfBin = sampleRate / 2048.0;
-
         for (int j = 0; j < timeBins; ++j)
-        {
-            const std::int64_t start = frameStart (j);
-            const double startSeconds = static_cast<double> (start) / sampleRate;
-            const bool inTail = startSeconds >= map.tailStartSeconds;
-            const bool cellColumn = j % cellStride == 0;
-            transform (j);
-            const auto* cell = spectrum.data();
-
-            for (int b = 1; b < rows; ++b)
-            {
-                // Per-bin values in single precision (they are stored as floats); sums in double.
-                const std::complex<float> l = cell[2 * b], r = cell[2 * b + 1];
-                const float ll = std::norm (l), rr = std::norm (r);
-                const float p = (ll + rr) * 0.5f;
-                const float energyDb = 10.0f * std::log10 (p + 1.0e-18f);
-                const float h = juce::jlimit (0.0f, 1.0f, (energyDb - floorDbF) / rangeF);
-
-                const double f = b * binHz;
-                const bool drawn = h > 0.01f;
-                const bool reliable = f >= 20.0 && f <= map.maxFrequencyHz && energyDb >= reliableDbF;
-                const bool stored = cellColumn && b % 6 == 0 && h > 0.025f;
-                if (! (drawn || reliable || stored))
-                    continue;
-
-                const float lr = l.real() * r.real() + l.imag() * r.imag();
-                const float midPower = std::norm ((l + r) * 0.5f);
-                const float sidePower = std::norm ((l - r) * 0.5f);
-                const float correlation = juce::jlimit (-1.0f, 1.0f, lr / std::sqrt ((ll + 1.0e-18f) * (rr + 1.0e-18f)));
-
-                if (reliable)
-                {
-                    correlationWeighted += static_cast<double> (correlation) * p;
-                    powerSum += p;
-                    correlations.push_back (correlation);
-                    midAll += midPower;
-                    sideAll += sidePower;
-                    if (inTail)
-                    {
-                        midTail += midPower;
-                        sideTail += sidePower;
-                    }
-                }
-
-                if (! (drawn || stored))
-                    continue;
-
-                const float sideToMidDb = 10.0f * std::log10 ((sidePower + 1.0e-18f) / (midPower + 1.0e-18f));
-                const float lrBalanceDb = 10.0f * std::log10 ((rr + 1.0e-18f) / (ll + 1.0e-18f));
-                const float widthIndex = juce::jlimit (0.0f, 1.0f,
-                    0.2f * juce::jlimit (0.0f, 1.0f, (1.0f - correlation) / 2.0f)
-                  + 0.72f * juce::jlimit (0.0f, 1.0f, (sideToMidDb + 30.0f) / 36.0f)
-                  + 0.08f * juce::jlimit (0.0f, 1.0f, std::abs (lrBalanceDb) / 18.0f));
-
-                if (drawn)
-                {
-                    const auto colour = heatmapColour (widthIndex, juce::jlimit (0.0f, 1.0f, std::pow (h, 0.64f) * 0.96f));
-                    if (directPixels)
-                        pixelAt (pixels, j, rows - 1 - b)->set (colour.getPixelARGB());
-                    else
-                        pixels.setPixelColour (j, rows - 1 - b, colour);
-                }
-
-                if (stored)
-                {
-                    SpatialHeatmapCell c;
-                    c.timeStartSeconds = static_cast<float> (startSeconds);
-                    c.timeEndSeconds = static_cast<float> (static_cast<double> (start + hop) / sampleRate);
-                    c.displayTimeStartSeconds = c.timeStartSeconds;
-                    c.displayTimeEndSeconds = c.timeEndSeconds;
-                    c.analysisWindowStartSeconds = c.timeStartSeconds;
-                    c.analysisWindowEndSeconds = static_cast<float> (static_cast<double> (start + n) / sampleRate);
-                    c.frequencyLowHz = static_cast<float> (std::max (0.0, f - halfBin));
-                    c.frequencyHighHz = static_cast<float> (f + halfBin);
-                    c.energyDb = energyDb;
-                    c.widthIndex = widthIndex;
-                    c.sideToMidDb = sideToMidDb;
-                    c.lrBalanceDb = lrBalanceDb;
-                    c.correlation = correlation;
-                    map.cells.push_back (c);
-                }
-            }
-        }
+            analyseColumn (j, spectrum, columns, scale, sampleRate, map.tailStartSeconds, cellStride, pixels, sums, map.cells);
     }
 
     map.valid = true;
     map.image = image;
     map.tailEndSeconds = map.durationSeconds;
     map.timeBins = timeBins;
-    map.frequencyBins = rows;
-    map.fftSize = n;
-    map.hopSize = hop;
-    map.stereoCorrelationMean = powerSum > 1.0e-18 ? static_cast<float> (correlationWeighted / powerSum) : 0.0f;
-    if (! correlations.empty())
-    {
-        const auto count = static_cast<std::int64_t> (correlations.size());
-        const auto index = juce::jlimit<std::int64_t> (0, count - 1, std::llround (static_cast<double> (count - 1) * 0.05));
-        std::nth_element (correlations.begin(), correlations.begin() + index, correlations.end());
-        map.stereoCorrelationMin = correlations[static_cast<size_t> (index)];
-    }
-    map.sideToMidDbMean = static_cast<float> (10.0 * std::log10 ((sideAll + 1.0e-18) / (midAll + 1.0e-18)));
-    map.sideToMidDbTail = static_cast<float> (10.0 * std::log10 ((sideTail + 1.0e-18) / (midTail + 1.0e-18)));
-    map.leftRmsDb = amplitudeToDb (static_cast<float> (std::sqrt (leftSquares / static_cast<double> (std::max<std::int64_t> (length, 1)))));
-    map.rightRmsDb = amplitudeToDb (static_cast<float> (std::sqrt (rightSquares / static_cast<double> (std::max<std::int64_t> (length, 1)))));
+    map.frequencyBins = heatmapRows;
+    map.fftSize = heatmapFftSize;
+    map.hopSize = heatmapHop;
+    map.stereoCorrelationMean = sums.powerSum > 1.0e-18 ? static_cast<float> (sums.correlationWeighted / sums.powerSum) : 0.0f;
+    if (! sums.correlations.empty())
+        map.stereoCorrelationMin = lowCorrelation (sums.correlations);
+    map.sideToMidDbMean = static_cast<float> (10.0 * std::log10 ((sums.sideAll + 1.0e-18) / (sums.midAll + 1.0e-18)));
+    map.sideToMidDbTail = static_cast<float> (10.0 * std::log10 ((sums.sideTail + 1.0e-18) / (sums.midTail + 1.0e-18)));
+    map.leftRmsDb = amplitudeToDb (static_cast<float> (std::sqrt (squares.left / static_cast<double> (std::max<std::int64_t> (length, 1)))));
+    map.rightRmsDb = amplitudeToDb (static_cast<float> (std::sqrt (squares.right / static_cast<double> (std::max<std::int64_t> (length, 1)))));
     map.lrRmsDiffDb = map.rightRmsDb - map.leftRmsDb;
     return map;
 }
