@@ -1,0 +1,203 @@
+// The Audio Lab in a real window: empty, after import, after the room-tone job and in each view; the controls
+// follow the window's states, the mouse solos a lane and places the playhead. Screenshots go to
+// build/test-output/audio_lab/ for review.
+#include "audio_lab/AudioLabContent.h"
+#include "style/AudioLabFlags.h"
+#include "style/ThemeColours.h"
+#include "style/VeldranixLookAndFeel.h"
+#include "tests/audio_lab/LabSessionTestSupport.h"
+#include "tests/common/DesktopAtoms.h"
+#include "tests/common/UniqueTempFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace veldranix::audio_lab;
+
+namespace
+{
+// Before the framework opens the display.
+const bool desktopAtomsCreated = (veldranix::test::createDesktopAtoms(), true);
+
+juce::File outputFolder()
+{
+    auto folder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("audio_lab");
+    folder.createDirectory();
+    return folder;
+}
+
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+template <typename Condition>
+bool pumpUntil (Condition condition, int timeoutMs = 30000)
+{
+    for (int waited = 0; ! condition(); waited += 20)
+    {
+        if (waited > timeoutMs)
+            return false;
+        pumpMessages (20);
+    }
+    return true;
+}
+
+/** The window the editor opens: "AUDIO LAB" on cream, the content at 680 by 520. */
+struct LabWindow : public juce::DocumentWindow
+{
+    LabWindow (AudioLabContent& content, juce::LookAndFeel& lookAndFeel)
+        : juce::DocumentWindow ("AUDIO LAB", ThemeColours::cream, juce::DocumentWindow::closeButton)
+    {
+        setLookAndFeel (&lookAndFeel);
+        setUsingNativeTitleBar (false);
+        content.setLookAndFeel (&lookAndFeel);
+        content.setSize (680, 520);
+        setContentNonOwned (&content, true);
+        centreWithSize (getWidth(), getHeight());
+        setVisible (true);
+    }
+
+    ~LabWindow() override { setLookAndFeel (nullptr); }
+    void closeButtonPressed() override {}
+};
+
+void saveShot (juce::Component& window, const juce::String& name)
+{
+    pumpMessages (60);
+    const auto image = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
+    const auto file = outputFolder().getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (stream.openedOk());
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+}
+
+void click (juce::Component& target, juce::Point<int> at, juce::ModifierKeys mods)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent event (source, at.toFloat(), mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now,
+                                  at.toFloat(), now, 1, false);
+    target.mouseDown (event);
+}
+
+struct EnabledStates
+{
+    bool import, process, exportButton, reset, play, processed;
+};
+
+EnabledStates statesOf (const AudioLabContent& c)
+{
+    return { c.importButton.isEnabled(), c.processButton.isEnabled(), c.exportButton.isEnabled(),
+             c.resetButton.isEnabled(), c.playButton.isEnabled(), c.processedToggle.isEnabled() };
+}
+
+void expectStates (const AudioLabContent& c, EnabledStates expected, const char* when)
+{
+    const auto s = statesOf (c);
+    EXPECT_EQ (s.import, expected.import) << when;
+    EXPECT_EQ (s.process, expected.process) << when;
+    EXPECT_EQ (s.exportButton, expected.exportButton) << when;
+    EXPECT_EQ (s.reset, expected.reset) << when;
+    EXPECT_EQ (s.play, expected.play) << when;
+    EXPECT_EQ (s.processed, expected.processed) << when;
+}
+} // namespace
+
+TEST (AudioLabWindow, ImportProcessAndEveryViewOnScreen)
+{
+    const auto folder = veldranix::test::createUniqueTempFolder ("audio_lab_window_");
+    const auto take = folder.getChildFile ("interview_take.wav");
+    // Phrases with a syllable-like envelope between two pauses of room noise.
+    auto audio = veldranix::audio_lab::test::testTake (2, 48000 * 12);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        const auto t = (double) i / 48000.0;
+        const auto envelope = (float) (0.15 + 0.85 * std::abs (std::sin (juce::MathConstants<double>::pi * 3.1 * t))
+                                                   * (0.5 + 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 0.23 * t)));
+        for (int c = 0; c < 2; ++c)
+            audio.setSample (c, i, audio.getSample (c, i) * envelope);
+    }
+    ASSERT_TRUE (veldranix::audio_lab::test::writeTestWav (take, audio, 48000.0));
+
+    VeldranixLookAndFeel lookAndFeel;
+    juce::AudioDeviceManager devices;  // no device opened: the preview is attached to nothing
+    {
+        AudioLabContent content (folder.getChildFile ("recordings"), &devices);
+        LabWindow window (content, lookAndFeel);
+
+        EXPECT_EQ (content.getViewMode(), AudioLabView::holoPsr);
+        EXPECT_TRUE (audioLabHoloView);
+        EXPECT_EQ (content.lengthBox.getText(), "30 sec");
+        EXPECT_DOUBLE_EQ (content.denoiseSlider.getValue(), 0.85);
+        expectStates (content, { true, false, false, false, false, false }, "constructed");
+        saveShot (window, "01_empty_holo");
+        content.setViewMode (AudioLabView::waveform);
+        saveShot (window, "02_empty_waveform");
+        content.setViewMode (AudioLabView::spectro);
+        saveShot (window, "03_empty_spectro");
+
+        // A file no format reads: refused with its message, nothing else changes.
+        const auto notAudio = folder.getChildFile ("notes.wav");
+        ASSERT_TRUE (notAudio.replaceWithText ("text"));
+        EXPECT_FALSE (content.importFile (notAudio));
+        EXPECT_EQ (content.getStatusMessage(), "Unsupported or unreadable audio file.");
+        expectStates (content, { true, false, false, false, false, false }, "refused import");
+
+        ASSERT_TRUE (content.importFile (take));
+        expectStates (content, { true, true, false, true, true, false }, "imported");
+        content.setViewMode (AudioLabView::holoPsr);
+        saveShot (window, "04_imported_holo");
+        content.setViewMode (AudioLabView::waveform);
+        saveShot (window, "05_imported_waveform");
+        content.setViewMode (AudioLabView::spectro);
+        saveShot (window, "06_imported_spectro");
+
+        content.lengthBox.setSelectedId (1);
+        content.process();
+        expectStates (content, { true, false, false, true, true, statesOf (content).processed }, "processing");
+        ASSERT_TRUE (pumpUntil ([&] { return content.getSession().isResultReady(); }));
+        expectStates (content, { true, true, true, true, true, true }, "result ready");
+        EXPECT_TRUE (audioLabResultReady);
+        EXPECT_EQ (content.getSession().getRoomToneAudio().getNumSamples(), 480000);
+        saveShot (window, "07_processed_spectro");
+        content.setViewMode (AudioLabView::holoPsr);
+        saveShot (window, "08_processed_holo");
+        content.setViewMode (AudioLabView::waveform);
+        saveShot (window, "09_processed_waveform");
+
+        // Right click on the lower lane solos channel 2; a left click places the playhead at the middle.
+        const auto area = AudioLabContent::viewAreaFor (content.getWidth(), content.getHeight());
+        click (content, { area.getCentreX(), area.getBottom() - 20 }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+        EXPECT_EQ (content.getSession().getSelectedChannel(), 1);
+        click (content, { 4 + area.getWidth() / 2, area.getY() + 30 }, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+        EXPECT_EQ (content.getSession().getPosition(), 48000 * 6);
+        EXPECT_EQ (content.getSession().getSelectedChannel(), 1);
+        saveShot (window, "10_processed_waveform_solo_playhead");
+
+        // Space plays and stops; the button follows.
+        EXPECT_TRUE (content.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+        EXPECT_EQ (content.playButton.getButtonText(), "Stop");
+        EXPECT_FALSE (content.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, 0)));
+        EXPECT_TRUE (content.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+        EXPECT_EQ (content.playButton.getButtonText(), "Play");
+
+        // Export with the program's mode: room tone only, channel 2 soloed.
+        content.setExportModeSource ([] { return 3; });
+        content.startExport();
+        ASSERT_TRUE (pumpUntil ([&] { return ! content.getSession().isExporting(); }));
+        EXPECT_EQ (content.getStatusMessage(), "Exported 1 file.");
+        EXPECT_TRUE (folder.getChildFile ("interview_take_ch2_roomtone.wav").existsAsFile());
+        saveShot (window, "11_exported_waveform");
+
+        content.reset();
+        expectStates (content, { true, false, false, false, false, false }, "reset");
+        EXPECT_FALSE (audioLabResultReady);
+        content.setSize (680, 520);
+    }
+
+    EXPECT_FALSE (audioLabHoloView);
+    EXPECT_FALSE (audioLabSpectroView);
+    EXPECT_FALSE (audioLabResultReady);
+    folder.deleteRecursively();
+}
