@@ -228,6 +228,7 @@ void drawHarmonicMarkers (juce::Graphics& g, juce::Rectangle<float> plot, float 
     const auto s = juce::jlimit (0, 2, sourceIndex);
     const auto c = kit.markers[s];
     int drawn = 0;
+    juce::Rectangle<float> lastLabel;
 
     for (const auto& peak : source.harmonicPeaks)
     {
@@ -248,9 +249,13 @@ void drawHarmonicMarkers (juce::Graphics& g, juce::Rectangle<float> plot, float 
         circle (8.0f, c);
         circle (3.0f, withFigureAlpha (juce::Colour (light ? 0xFFFFFBF0 : 0xFFFFFFFF), 0.86f));
 
-        if (drawn < 6)
+        // A label that would cover the previous one (harmonics close together at one level)
+        // is left out; its marker stays.
+        const auto boxY = y - 28.0f - 21.0f * (float) s;
+        const juce::Rectangle<float> label (x + 8.0f, boxY, 72.0f, 20.0f);
+        if (drawn < 6 && ! label.intersects (lastLabel))
         {
-            const auto boxY = y - 28.0f - 21.0f * (float) s;
+            lastLabel = label;
             g.setColour (light ? withFigureAlpha (juce::Colour (0xFFFFFFFF), 0.82f)
                                : withFigureAlpha (palette.panelFill, 0.74f));
             g.fillRoundedRectangle (x + 8.0f, boxY, 72.0f, 20.0f, 5.0f);

@@ -153,14 +153,22 @@ TEST (ChartKit, HarmonicMarkersLabelOnlyTheFirstSixAndGuidesStopAtFourteen)
 
     // label boxes only above the first six markers (the boxes' fill is not black)
     const auto labelRow = y - 28 + 10;
-    const auto boxInk = [&] (int h)
+    const auto boxInk = [&] (int h, int offset = 70)
     {
         const auto x = (int) frequencyToPlotX (100.0f * (float) h, plot);
-        return image.getPixelAt (x + 70, labelRow) != juce::Colour (0xFF000000);
+        return image.getPixelAt (x + offset, labelRow) != juce::Colour (0xFF000000);
     };
 
     EXPECT_TRUE (boxInk (1));
     EXPECT_FALSE (boxInk (20));
+
+    // At one level, a label that would cover the previous one is left out: H4 (67 px right of
+    // H3) and H6 (42 px right of H5) lose theirs, H5 (118 px right of H3) keeps its own. The
+    // probes lie where only the left-out box would be.
+    EXPECT_TRUE (boxInk (3, 30));
+    EXPECT_FALSE (boxInk (4, 30));
+    EXPECT_TRUE (boxInk (5, 30));
+    EXPECT_FALSE (boxInk (6, 60));
 
     // guide lines: present at H14, absent at H15 (checked at the bottom of the plot)
     const auto guideAt = [&] (int h)
