@@ -27,6 +27,12 @@ public:
         of a readable regular file or a read fails part-way. */
     static bool readBlocks (const juce::String& path, size_t blockSize,
                             const std::function<void (const std::uint8_t* data, size_t size)>& callback);
+
+    /** Reads a whole regular file of at most maxBytes into data. The kind and size are taken
+        from the opened file itself, so a device, a named pipe or a socket is refused without
+        blocking or reading from it. False (data empty) when the path is not an absolute path
+        of a readable regular file, the file is larger than maxBytes, or a read fails. */
+    static bool readRegularFile (const juce::String& path, std::int64_t maxBytes, juce::MemoryBlock& data);
 };
 
 } // namespace veldranix::platform

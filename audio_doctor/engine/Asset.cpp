@@ -4,6 +4,7 @@
 #include "audio_doctor/engine/LevelAnalysis.h"
 #include "audio_doctor/engine/MonoAnalysis.h"
 #include "audio_doctor/engine/SpectrumAnalysis.h"
+#include "audio_doctor/engine/TextNumbers.h"
 
 #include <cmath>
 #include <limits>
@@ -19,12 +20,12 @@ namespace
         double value = fallback;
         const auto first = getVarProperty (edit, primary);
         if (present (first))
-            value = static_cast<double> (first);
+            value = varToDouble (first);
         if (alternative != nullptr)
         {
             const auto second = getVarProperty (edit, alternative);
             if (present (second))
-                value = static_cast<double> (second);
+                value = varToDouble (second);
         }
         return std::isfinite (value) ? value : fallback;
     }
@@ -80,7 +81,7 @@ bool Asset::applyEdit (const juce::var& edit, const juce::File& derivedFolder, c
     const double fadeIn = std::max (readNumber (edit, "fadeInMs", nullptr, 0.0), 0.0);
     const double fadeOut = std::max (readNumber (edit, "fadeOutMs", nullptr, 0.0), 0.0);
     const auto snapValue = getVarProperty (edit, "snapToZeroCrossing");
-    const bool snap = ! snapValue.isVoid() && ! snapValue.isUndefined() && static_cast<bool> (snapValue);
+    const bool snap = ! snapValue.isVoid() && ! snapValue.isUndefined() && varToBool (snapValue);
 
     std::int64_t s = juce::jlimit<std::int64_t> (0, count, roundHalfAway (start * sampleRate));
     std::int64_t e = juce::jlimit<std::int64_t> (s, count, roundHalfAway (end * sampleRate));

@@ -114,6 +114,33 @@ namespace
 
 }
 
+namespace
+{
+    /** Most frames one byte of a compressed file (FLAC, Ogg Vorbis, MP3) can decode to: above
+        what the densest legal encoding of silence reaches (a FLAC frame of 65535 constant
+        samples takes a dozen bytes), so only a header that lies about its length exceeds it. */
+    constexpr std::int64_t maxCompressedFramesPerByte = 8192;
+
+    /** Whether the file can hold the length its header declares. An uncompressed file (WAV,
+        RF64, AIFF) holds its frames whole, so the declared frames must fit the file's size; a
+        compressed one cannot decode to more than maxCompressedFramesPerByte frames a byte.
+        A header that declares more would otherwise be decoded as silence up to its length. */
+    bool declaredLengthFitsFile (const juce::AudioFormatReader& reader, std::int64_t fileBytes)
+    {
+        const auto frames = static_cast<std::int64_t> (reader.lengthInSamples);
+        const auto format = reader.getFormatName();
+
+        if (format.startsWithIgnoreCase ("WAV") || format.startsWithIgnoreCase ("AIFF"))
+        {
+            const auto bytesPerFrame = static_cast<std::int64_t> (reader.numChannels)
+                                     * static_cast<std::int64_t> ((reader.bitsPerSample + 7) / 8);
+            return bytesPerFrame > 0 && frames <= fileBytes / bytesPerFrame;
+        }
+
+        return frames / maxCompressedFramesPerByte <= fileBytes;
+    }
+} // namespace
+
 juce::var getVarProperty (const juce::var& value, const juce::String& name)
 {
     if (auto* object = value.getDynamicObject())
@@ -124,6 +151,14 @@ juce::var getVarProperty (const juce::var& value, const juce::String& name)
 
 bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& error)
 {
+    // Only regular files: a device or a named pipe would be read forever or block.
+    const auto fileBytes = platform::FileAttributes::fileSize (file.getFullPathName());
+    if (fileBytes <= 0)
+    {
+        error = unreadableFileMessage;
+        return false;
+    }
+
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
@@ -149,6 +184,11 @@ bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& err
     if (length * 2 * static_cast<juce::int64> (sizeof (float)) > maxDecodedAudioBytes)
     {
         error = "Audio file is too long for this first Audio Doctor pass: its decoded audio would need more than 2 GiB of memory.";
+        return false;
+    }
+    if (! declaredLengthFitsFile (*reader, fileBytes))
+    {
+        error = unreadableFileMessage;
         return false;
     }
 

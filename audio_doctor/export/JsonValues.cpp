@@ -36,21 +36,6 @@ juce::String jsonString (const juce::var& object, const juce::String& key, const
 }
 
 
-double varToDouble (const juce::var& value)
-{
-    if (value.isString())
-        return value.toString().getDoubleValue();
-
-    if (value.isBool())
-        return static_cast<bool> (value) ? 1.0 : 0.0;
-
-    if (value.isInt() || value.isInt64() || value.isDouble())
-        return static_cast<double> (value);
-
-    return 0.0;
-}
-
-
 double jsonDouble (const juce::var& object, const juce::String& key, double fallback)
 {
     const auto value = jsonValue (object, key);
@@ -79,7 +64,7 @@ bool varToFlag (const juce::var& value)
             return true;
 
         // The integer value of a text: its leading integer digits.
-        return text.getLargeIntValue() != 0;
+        return textIntegerIsNonZero (text);
     }
 
     return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio_doctor/engine/TextNumbers.h"
+
 #include <juce_core/juce_core.h>
 
 namespace veldranix::audio_doctor
@@ -25,9 +27,6 @@ double jsonDouble (const juce::var& object, const juce::String& key, double fall
 
 /** The property as a flag (see varToFlag); the fallback when absent or null. */
 bool jsonFlag (const juce::var& object, const juce::String& key, bool fallback);
-
-/** A value as a number by the framework's conversion. */
-double varToDouble (const juce::var& value);
 
 /** A value as a flag: true for true, a non-zero number, or text that reads "true" or "yes"
     (any case, surrounding blanks ignored) or whose integer value is not zero. */

@@ -3,6 +3,7 @@
 #include "audio_doctor/engine/FileNames.h"
 #include "audio_doctor/export/JsonTextWriter.h"
 #include "audio_doctor/export/TextFileOutput.h"
+#include "audio_doctor/jobs/JobFile.h"
 #include "audio_doctor/jobs/JobJson.h"
 
 namespace veldranix::audio_doctor
@@ -10,131 +11,6 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    /** Deepest nesting of arrays and objects a job file may have; deeper text is refused
-        before parsing so that a hostile file cannot exhaust the parser's stack. */
-    constexpr int maxJobNesting = 200;
-
-    bool nestingWithinLimit (const juce::String& text)
-    {
-        int depth = 0;
-        bool inString = false;
-        bool escaped = false;
-
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        {
-            const auto c = *p;
-
-            if (inString)
-            {
-                if (escaped)
-                    escaped = false;
-                else if (c == '\\')
-                    escaped = true;
-                else if (c == '"')
-                    inString = false;
-                continue;
-            }
-
-            if (c == '"')
-                inString = true;
-            else if (c == '[' || c == '{')
-            {
-                if (++depth > maxJobNesting)
-                    return false;
-            }
-            else if (c == ']' || c == '}')
-                --depth;
-        }
-
-        return true;
-    }
-
-    /** The framework's JSON reader accumulates integer literals in 64 bits without an overflow
-        check, so a literal of more than 18 digits would come back with a wrong value (even a wrong
-        sign). Such literals are given a fraction so that they are read as reals instead. */
-    juce::String widenLongIntegerLiterals (const juce::String& text)
-    {
-        juce::String result;
-        result.preallocateBytes (text.getNumBytesAsUTF8() + 16);
-        bool inString = false;
-        bool escaped = false;
-        bool changed = false;
-
-        auto p = text.getCharPointer();
-        while (! p.isEmpty())
-        {
-            const auto c = *p;
-
-            if (inString)
-            {
-                if (escaped) escaped = false;
-                else if (c == '\\') escaped = true;
-                else if (c == '"') inString = false;
-                result += c;
-                ++p;
-                continue;
-            }
-
-            if (c == '"')
-            {
-                inString = true;
-                result += c;
-                ++p;
-                continue;
-            }
-
-            if (c == '-' || (c >= '0' && c <= '9'))
-            {
-                juce::String token;
-                while (! p.isEmpty() && (juce::CharacterFunctions::isDigit (*p) || *p == '-' || *p == '+'
-                                         || *p == '.' || *p == 'e' || *p == 'E'))
-                {
-                    token += *p;
-                    ++p;
-                }
-
-                result += token;
-                const auto digits = token.trimCharactersAtStart ("-");
-                if (digits.length() > 18 && digits.containsOnly ("0123456789"))
-                {
-                    result += ".0";
-                    changed = true;
-                }
-                continue;
-            }
-
-            result += c;
-            ++p;
-        }
-
-        return changed ? result : text;
-    }
-
-    bool readJobRoot (const juce::File& jobFile, juce::var& root)
-    {
-        if (! jobFile.existsAsFile())
-            return false;
-
-        juce::MemoryBlock bytes;
-        if (! jobFile.loadFileAsData (bytes))
-            return false;
-
-        const auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()),
-                                                  static_cast<int> (bytes.getSize()));
-        if (text.trim().isEmpty() || ! nestingWithinLimit (text))
-            return false;
-
-        juce::var parsed;
-        if (juce::JSON::parse (widenLongIntegerLiterals (text), parsed).failed())
-            return false;
-
-        if (! parsed.isObject())
-            return false;
-
-        root = parsed;
-        return true;
-    }
-
     /** The folder name of a session id: sanitised, and never a name that would resolve to
         the base folder itself or above it. */
     juce::String sessionFolderName (const juce::String& sessionId)
@@ -341,7 +217,7 @@ bool AudioDoctorJobRunner::run (const juce::File& jobFile, juce::String& respons
     runStartTime = juce::Time::getCurrentTime();
 
     juce::var root;
-    if (! readJobRoot (jobFile, root))
+    if (! readJobFile (jobFile, root))
         return failWith ("Invalid JSON job file.", responseText);
 
     // The schema version is only reported.

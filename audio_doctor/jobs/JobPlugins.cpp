@@ -6,6 +6,7 @@
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "audio_doctor/jobs/JobJson.h"
 #include "audio_doctor/jobs/JobViewOptions.h"
+#include "platform/FileAttributes.h"
 
 #include <cmath>
 
@@ -164,7 +165,9 @@ bool readPluginStateSource (const juce::var& slotObject, const JobPathResolver& 
             return false;
         }
 
-        if (file.getSize() > maximumStateFileBytes || ! file.loadFileAsData (state.data))
+        // Only a regular file is read (a device or a named pipe would never end), with its size
+        // checked before reading.
+        if (! platform::FileAttributes::readRegularFile (file.getFullPathName(), maximumStateFileBytes, state.data))
         {
             state.data.reset();
             cause = "Could not read state/preset file: " + stateText;

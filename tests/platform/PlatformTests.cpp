@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 #include "platform/FileAttributes.h"
 #include "platform/FileRevealer.h"
@@ -61,6 +62,48 @@ TEST (FileAttributes, SizesKindsAndBlockReads)
 
     EXPECT_FALSE (FileAttributes::readBlocks (temp.dir.getChildFile ("missing").getFullPathName(), 8192,
                                               [] (const std::uint8_t*, size_t) {}));
+}
+
+TEST (FileAttributes, WholeFileReadsTakeOnlyRegularFilesOfBoundedSize)
+{
+    TempFolder temp;
+    const auto file = temp.dir.getChildFile ("state.bin");
+    ASSERT_TRUE (file.replaceWithText ("0123456789"));
+    const auto fifo = temp.dir.getChildFile ("pipe");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto link = temp.dir.getChildFile ("link.bin");
+    ASSERT_TRUE (file.createSymbolicLink (link, true));
+
+    juce::MemoryBlock data;
+    EXPECT_TRUE (FileAttributes::readRegularFile (file.getFullPathName(), 10, data));
+    EXPECT_EQ (data.toString(), "0123456789");
+    EXPECT_TRUE (FileAttributes::readRegularFile (link.getFullPathName(), 10, data));   // a link to a file is that file
+    EXPECT_EQ (data.getSize(), 10u);
+
+    const auto empty = temp.dir.getChildFile ("empty.bin");
+    ASSERT_TRUE (empty.create().wasOk());
+    EXPECT_TRUE (FileAttributes::readRegularFile (empty.getFullPathName(), 10, data));
+    EXPECT_EQ (data.getSize(), 0u);
+
+    // None of these may block, grow without end or read anything.
+    const struct { juce::String path; std::int64_t limit; } refused[] = {
+        { file.getFullPathName(), 9 },               // larger than the limit
+        { fifo.getFullPathName(), 1 << 20 },         // a named pipe with no writer
+        { "/dev/zero", 1 << 20 },
+        { "/dev/urandom", 1 << 20 },
+        { temp.dir.getFullPathName(), 1 << 20 },
+        { temp.dir.getChildFile ("missing").getFullPathName(), 1 << 20 },
+        { "state.bin", 1 << 20 },
+    };
+    for (const auto& r : refused)
+    {
+        SCOPED_TRACE (r.path);
+        data.setSize (5);
+        EXPECT_FALSE (FileAttributes::readRegularFile (r.path, r.limit, data));
+        EXPECT_EQ (data.getSize(), 0u);
+        if (r.path != file.getFullPathName())
+            EXPECT_FALSE (FileAttributes::readBlocks (r.path, 4096, [] (const std::uint8_t*, size_t) {}));
+    }
 }
 
 TEST (SpecialFolders, UserDirsEntries)

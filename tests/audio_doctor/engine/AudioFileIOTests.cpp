@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 
 using namespace veldranix::audio_doctor;
@@ -225,6 +227,77 @@ TEST (AudioFileLoading, Mp3GaplessRecordIsReadOnlyWhenConsistent)
     auto id3Oversized = frame (100, 576, 1000, "LAME");
     id3Oversized.insert (id3Oversized.begin(), { 'I', 'D', '3', 4, 0, 0, 0x7F, 0x7F, 0x7F, 0x7F });
     EXPECT_FALSE (read (id3Oversized).has_value());                   // tag claims more than the stream holds
+}
+
+TEST (AudioFileLoading, HeadersThatDeclareMoreThanTheFileHoldsAreRefused)
+{
+    engine_test::ScratchFolder scratch;
+
+    // 108 bytes that declare 100 MB of 16-bit stereo (26 million frames, within every length limit).
+    const auto lyingWav = writeWavHeader (scratch.file ("lying.wav"), 2, 16, 100000000u);
+    ASSERT_EQ (lyingWav.getSize(), 108);
+
+    // RF64: the real length sits in the ds64 chunk.
+    const auto lyingRf64 = scratch.file ("lying_rf64.wav");
+    {
+        juce::MemoryOutputStream out;
+        out.write ("RF64", 4);
+        out.writeInt (-1);
+        out.write ("WAVEds64", 8);
+        out.writeInt (28);
+        out.writeInt64 (100000100);    // RIFF size
+        out.writeInt64 (100000000);    // data size
+        out.writeInt64 (25000000);     // frames
+        out.writeInt (0);
+        out.write ("fmt ", 4);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort (2);
+        out.writeInt (48000);
+        out.writeInt (48000 * 4);
+        out.writeShort (4);
+        out.writeShort (16);
+        out.write ("data", 4);
+        out.writeInt (-1);
+        for (int i = 0; i < 64; ++i)
+            out.writeByte (0);
+        ASSERT_TRUE (lyingRf64.replaceWithData (out.getData(), out.getDataSize()));
+    }
+
+    // A real FLAC whose STREAMINFO total is raised to 200 million frames.
+    const auto honestFlac = scratch.file ("honest.flac");
+    ASSERT_TRUE (soxCreate (honestFlac, { "-r", "48000", "-c", "2", "-b", "16" }, { "synth", "0.1", "sine", "440" }));
+    juce::MemoryBlock flac;
+    ASSERT_TRUE (honestFlac.loadFileAsData (flac));
+    ASSERT_GT (flac.getSize(), 26u);
+    auto* bytes = static_cast<juce::uint8*> (flac.getData());
+    ASSERT_EQ (juce::String::fromUTF8 ((const char*) bytes, 4), "fLaC");
+    const juce::uint32 total = 200000000u;
+    bytes[21] = (juce::uint8) (bytes[21] & 0xf0);
+    for (int i = 0; i < 4; ++i)
+        bytes[22 + i] = (juce::uint8) (total >> (8 * (3 - i)));
+    const auto lyingFlac = scratch.file ("lying.flac");
+    ASSERT_TRUE (lyingFlac.replaceWithData (flac.getData(), flac.getSize()));
+
+    Asset honest;
+    juce::String error;
+    ASSERT_TRUE (loadAudioFileAsset (honestFlac, honest, error)) << error;
+    EXPECT_EQ (honest.buffer.getNumSamples(), 4800);
+
+    // Devices and named pipes are no audio files: refused at once, never read or waited on.
+    const auto fifo = scratch.file ("pipe.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    for (const auto& file : { lyingWav, lyingRf64, lyingFlac, fifo, juce::File ("/dev/zero"), juce::File ("/dev/urandom") })
+    {
+        SCOPED_TRACE (file.getFullPathName());
+        Asset asset;
+        asset.name = "keep";
+        EXPECT_FALSE (loadAudioFileAsset (file, asset, error));
+        EXPECT_EQ (error, "Unsupported or unreadable audio file.");
+        EXPECT_EQ (asset.name, "keep");
+        EXPECT_EQ (asset.buffer.getNumSamples(), 0);
+    }
 }
 
 TEST (AudioFileLoading, ChannelLayouts)

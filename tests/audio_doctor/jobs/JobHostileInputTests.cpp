@@ -1,0 +1,136 @@
+// Hostile and careless input to the job runner, each case the smallest input that shows it:
+// job texts the framework's JSON reader would crash on, devices and named pipes where files are
+// expected, audio headers that lie about their length, and multi-megabyte job texts.
+
+#include "JobTestSupport.h"
+
+#include "audio_doctor/jobs/JobFile.h"
+
+#include <sys/stat.h>
+
+using namespace veldranix::audio_doctor;
+using namespace veldranix::audio_doctor::jobtest;
+
+namespace
+{
+    const juce::String invalidJob ("{\"status\":\"error\",\"error\":\"Invalid JSON job file.\"}");
+
+    juce::File makeFifo (const juce::File& file)
+    {
+        file.deleteFile();
+        ::mkfifo (file.getFullPathName().toRawUTF8(), 0600);
+        return file;
+    }
+} // namespace
+
+TEST (JobHostileInput, JobTextsTheFrameworkReaderCannotTakeAreRefusedCleanly)
+{
+    const auto folder = freshFolder ("hostile_json");
+
+    const juce::String texts[] = {
+        // Single-quoted text holding a double quote, then nesting far beyond any real job.
+        "['\"', " + juce::String::repeatedString ("[", 60000),
+        "{\"a\": '\"', \"b\": " + juce::String::repeatedString ("{\"c\": ", 60000),
+        // A number that ends the text, and a "-" with no number.
+        "[-",
+        "{\"schemaVersion\": -}",
+    };
+
+    for (const auto& text : texts)
+    {
+        SCOPED_TRACE (text.substring (0, 40).toStdString());
+        const auto run = runJobText (folder, text);
+        EXPECT_FALSE (run.ok);
+        EXPECT_EQ (run.text, invalidJob);
+    }
+    EXPECT_FALSE (folder.getChildFile ("AudioDoctor_Job_Exports").exists());
+}
+
+TEST (JobHostileInput, LongIntegerLiteralsReadAsRealsWithoutOverflow)
+{
+    const auto folder = freshFolder ("hostile_long_numbers");
+    const auto run = runJobText (folder, R"({"sessionId": "long", "schemaVersion": 123456789012345678901234567890,
+        "generateSignal": {"type": "impulse", "seconds": 0.1, "seed": -99999999999999999999999},
+        "export": {"width": 640, "height": 420}, "views": ["spectrum"]})");
+    EXPECT_TRUE (run.ok) << run.text;
+    // The schema version is only reported: cut to the 32-bit range.
+    EXPECT_EQ ((int) run.response["schemaVersion"], 2147483647);
+}
+
+TEST (JobHostileInput, DevicesAndNamedPipesAreNeverRead)
+{
+    const auto folder = freshFolder ("hostile_devices");
+
+    // As the job file itself: refused at once, without reading or waiting for a writer.
+    const auto fifoJob = makeFifo (folder.getChildFile ("fifo_job.json"));
+    for (const auto& jobFile : { fifoJob, juce::File ("/dev/zero"), juce::File ("/dev/urandom"), folder })
+    {
+        SCOPED_TRACE (jobFile.getFullPathName());
+        const auto run = runJob (jobFile);
+        EXPECT_FALSE (run.ok);
+        EXPECT_EQ (run.text, invalidJob);
+    }
+
+    // As a source's audio file.
+    const auto fifoWav = makeFifo (folder.getChildFile ("pipe.wav"));
+    for (const auto& path : { fifoWav.getFullPathName(), juce::String ("/dev/zero"), juce::String ("/dev/urandom") })
+    {
+        SCOPED_TRACE (path);
+        const auto run = runJobText (folder, R"({"sessionId": "dev", "sources": {"dryA": {"path": )"
+                                                 + JsonTextWriter::quoteText (path) + "}}}");
+        EXPECT_FALSE (run.ok);
+        EXPECT_EQ (run.get ("error"), "dryA import failed: Unsupported or unreadable audio file.");
+    }
+}
+
+TEST (JobHostileInput, ALyingWavHeaderIsRefusedWithTheLoadersMessage)
+{
+    const auto folder = freshFolder ("hostile_header");
+
+    // 108 bytes that declare 100 MB of 16-bit stereo.
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt (100000036);
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort (2);
+    out.writeInt (48000);
+    out.writeInt (192000);
+    out.writeShort (4);
+    out.writeShort (16);
+    out.write ("data", 4);
+    out.writeInt (100000000);
+    for (int i = 0; i < 64; ++i)
+        out.writeByte (0);
+    ASSERT_TRUE (folder.getChildFile ("lying.wav").replaceWithData (out.getData(), out.getDataSize()));
+
+    const auto run = runJobText (folder, R"({"sessionId": "header", "dry": {"path": "lying.wav"}})");
+    EXPECT_FALSE (run.ok);
+    EXPECT_EQ (run.get ("error"), "Dry import failed: Unsupported or unreadable audio file.");
+}
+
+TEST (JobHostileInput, MultiMegabyteJobTextsAreReadWhole)
+{
+    // 12 MB of job text: a long array of thesis-figure requests the job does not use, and a long
+    // text value; the job must read it and run as the same job without them would.
+    const auto folder = freshFolder ("hostile_big_text");
+    juce::MemoryOutputStream text;
+    text << R"({"sessionId": "big", "generateSignal": {"type": "impulse", "seconds": 0.1},
+        "export": {"width": 640, "height": 420}, "views": ["spectrum"], "unused": [)";
+    for (int i = 0; i < 150000; ++i)
+        text << (i > 0 ? ", " : "") << R"({"id": )" << i << R"(, "value": 0.125, "name": "entry"})";
+    text << R"(], "note": ")" << juce::String::repeatedString ("abcdefgh", 500000) << "\"}";
+    ASSERT_GT (text.getDataSize(), 10u * 1024u * 1024u);
+    const auto jobFile = folder.getChildFile ("job.json");
+    ASSERT_TRUE (jobFile.replaceWithData (text.getData(), text.getDataSize()));
+
+    juce::var root;
+    ASSERT_TRUE (readJobFile (jobFile, root));
+    EXPECT_EQ (root["unused"].getArray()->size(), 150000);
+    EXPECT_EQ ((int) root["unused"][149999]["id"], 149999);
+    EXPECT_EQ (root["note"].toString().length(), 4000000);
+
+    const auto run = runJob (jobFile);
+    EXPECT_TRUE (run.ok) << run.text;
+}
