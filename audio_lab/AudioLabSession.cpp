@@ -86,7 +86,19 @@ bool AudioLabSession::importFile (const juce::File& file, juce::String& error)
         return false;
     }
 
-    // Nothing may read the old audio while it is replaced: stop the preview and wait for the jobs.
+    replaceAudio (std::move (audio), file.getFullPathName(), reader->sampleRate);
+    return true;
+}
+
+void AudioLabSession::reset()
+{
+    replaceAudio (emptyBuffer(), {}, 0.0);
+}
+
+void AudioLabSession::replaceAudio (SharedBuffer audio, const juce::String& path, double rate)
+{
+    // Nothing may read the old audio while it is replaced: stop the preview and wait for the jobs. Results still
+    // on their way belong to the old audio and are dropped (generation).
     stopPlayback();
     joinWorkers();
     previewSource.clearBuffers();
@@ -95,34 +107,10 @@ bool AudioLabSession::importFile (const juce::File& file, juce::String& error)
     loadedAudio = std::move (audio);
     processedAudio = emptyBuffer();
     roomToneAudio = emptyBuffer();
-    loadedPath = file.getFullPathName();
-    sampleRate = reader->sampleRate;
-    numChannels = (int) reader->numChannels;
-    lengthInSamples = reader->lengthInSamples;
-
-    processing = false;
-    exporting = false;
-    resultReady = false;
-    progress.store (0.0f);
-    selectedChannel = -1;
-    showProcessed = false;
-    return true;
-}
-
-void AudioLabSession::reset()
-{
-    stopPlayback();
-    joinWorkers();
-    previewSource.clearBuffers();
-    ++generation;
-
-    loadedAudio = emptyBuffer();
-    processedAudio = emptyBuffer();
-    roomToneAudio = emptyBuffer();
-    loadedPath = {};
-    sampleRate = 0.0;
-    numChannels = 0;
-    lengthInSamples = 0;
+    loadedPath = path;
+    sampleRate = rate;
+    numChannels = loadedAudio->getNumChannels();
+    lengthInSamples = loadedAudio->getNumSamples();
 
     processing = false;
     exporting = false;

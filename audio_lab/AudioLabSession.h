@@ -108,6 +108,7 @@ public:
     void joinWorkers();
 
 private:
+    void replaceAudio (SharedBuffer audio, const juce::String& path, double rate);
     void installRoomTone (SharedBuffer roomTone, juce::uint32 generation);
     void finishExport (const LabExportJob::Result& result);
 
