@@ -941,6 +941,9 @@ void HoloPiboComponent::drawPanelFace (juce::Graphics& g, float cx, float cy, fl
     const bool active = panelState == 2 || panelState == 3;
     const float pulse = 0.35f * std::sin (phase) + 0.65f;
 
+    // On Tobik's pale face a lemon plus would vanish: the sign itself takes the deepened skin colour.
+    const auto signColour = characterSkin == pibo ? kc : legibleOn (kc, juce::Colour (0xFFFFFEFAu));
+
     auto drawPlus = [&] (float px, float py, float halfLength)
     {
         const float th = 0.04f * u * k;
@@ -949,7 +952,7 @@ void HoloPiboComponent::drawPanelFace (juce::Graphics& g, float cx, float cy, fl
         bars.addRoundedRectangle (px - th / 2.0f, py - halfLength, th, 2.0f * halfLength, 0.3f * th);
         strokeStack (g, bars, kc, { { 0.15f * pulse, 6.0f * k } });
         strokeStack (g, bars, kc, { { 0.4f * pulse, 3.0f * k } });
-        g.setColour (kc.withAlpha (0.95f * pulse));
+        g.setColour (signColour.withAlpha (0.95f * pulse));
         g.fillPath (bars);
     };
 

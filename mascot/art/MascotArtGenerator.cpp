@@ -120,22 +120,28 @@ namespace
         {
             const float sd = (float) side;
             juce::Path sleeve;
-            sleeve.startNewSubPath (0.55f * sd, 0.45f);
-            sleeve.quadraticTo (0.95f * sd, 0.52f, 1.0f * sd, 0.78f);
-            sleeve.lineTo (0.76f * sd, 0.84f);
-            sleeve.quadraticTo (0.72f * sd, 0.7f, 0.52f * sd, 0.68f);
+            sleeve.startNewSubPath (0.5f * sd, 0.46f);
+            sleeve.quadraticTo (0.86f * sd, 0.5f, 0.98f * sd, 0.84f);
+            sleeve.lineTo (0.74f * sd, 0.9f);
+            sleeve.quadraticTo (0.68f * sd, 0.72f, 0.5f * sd, 0.7f);
             sleeve.closeSubPath();
-            fillAndOutline (g, sleeve, juce::FillType (vertical (lemon, 0.45f, lemonShade, 0.85f)), ol);
+            fillAndOutline (g, sleeve, juce::FillType (vertical (lemon, 0.45f, lemonShade, 0.9f)), ol);
 
             juce::Path cuff;
-            cuff.startNewSubPath (1.0f * sd, 0.78f);
-            cuff.lineTo (0.76f * sd, 0.84f);
-            g.setColour (lemonDeep);
-            g.strokePath (cuff, line (0.06f));
+            cuff.startNewSubPath (0.97f * sd, 0.83f);
+            cuff.lineTo (0.75f * sd, 0.89f);
+            {
+                juce::Graphics::ScopedSaveState save (g);
+                g.reduceClipRegion (sleeve);
+                g.setColour (lemonDeep);
+                g.strokePath (cuff, line (0.1f));
+            }
+            g.setColour (ink);
+            g.strokePath (sleeve, line (ol));
 
             juce::Path hand;
-            hand.addEllipse (0.88f * sd - 0.12f, 0.8f, 0.24f, 0.22f);
-            fillAndOutline (g, hand, juce::FillType (vertical (skin, 0.8f, juce::Colour (0xFFF4E6DAu), 1.02f)), ol);
+            hand.addEllipse (0.87f * sd - 0.12f, 0.86f, 0.24f, 0.22f);
+            fillAndOutline (g, hand, juce::FillType (vertical (skin, 0.86f, juce::Colour (0xFFF4E6DAu), 1.08f)), ol);
         }
 
         // Torso of the hoodie.
@@ -203,7 +209,7 @@ namespace
         }
 
         // The hood.
-        const auto hood = superellipse (0.0f, -0.26f, 1.3f, 0.96f, 2.6f);
+        const auto hood = superellipse (0.0f, -0.31f, 1.28f, 0.9f, 2.6f);
         {
             juce::ColourGradient fill (lemonLight, -0.55f, -0.95f, lemonShade, 0.9f, 0.7f, true);
             fill.addColour (0.45, lemon);
