@@ -73,6 +73,21 @@ namespace
         return colour;
     }
 
+    /** The grey fur over the upper part of Tobik's face: from the top of the covering rectangle down the sides
+        to yf + 0.15 s, then up to a soft dip between the inner points x1 and x2 just under the eye line. */
+    juce::Path makeFaceMaskPath (float cx, float yf, float s, float left, float right, float x1, float x2)
+    {
+        juce::Path mask;
+        mask.startNewSubPath (left, yf - 1.2f * s);
+        mask.lineTo (right, yf - 1.2f * s);
+        mask.lineTo (right, yf + 0.15f * s);
+        mask.quadraticTo ((x2 + right) / 2.0f, yf - 0.1f * s, x2, yf + 0.05f * s);
+        mask.quadraticTo (cx, yf - 0.22f * s, x1, yf + 0.05f * s);
+        mask.quadraticTo ((x1 + left) / 2.0f, yf - 0.1f * s, left, yf + 0.15f * s);
+        mask.closeSubPath();
+        return mask;
+    }
+
     juce::Colour skinColour (int skin)
     {
         return skin == HoloPiboState::pibo ? ThemeColours::azure.colour() : ThemeColours::lemon.colour();
@@ -526,16 +541,8 @@ void HoloPiboComponent::drawFacePlate (juce::Graphics& g, float cx, float cy, fl
 
             const float x1 = a < 0.01f ? cx - 0.32f * s * m : cx - 0.15f * s * m;
             const float x2 = a < 0.01f ? cx + 0.32f * s * m : cx + 0.15f * s * m;
-            juce::Path mask;
-            mask.startNewSubPath (left, yf - 1.2f * s);
-            mask.lineTo (right, yf - 1.2f * s);
-            mask.lineTo (right, yf + 0.15f * s);
-            mask.quadraticTo ((x2 + right) / 2.0f, yf - 0.1f * s, x2, yf + 0.05f * s);
-            mask.quadraticTo (cx, yf - 0.22f * s, x1, yf + 0.05f * s);
-            mask.quadraticTo ((x1 + left) / 2.0f, yf - 0.1f * s, left, yf + 0.15f * s);
-            mask.closeSubPath();
             g.setColour (juce::Colour (0xFFCCCCCCu).withAlpha (a < 0.01f ? 0.65f : 0.65f * (1.0f - a)));
-            g.fillPath (mask);
+            g.fillPath (makeFaceMaskPath (cx, yf, s, left, right, x1, x2));
         }
 
         if (a >= 0.01f)
@@ -980,17 +987,8 @@ void HoloPiboComponent::drawPanelFace (juce::Graphics& g, float cx, float cy, fl
         g.setColour (juce::Colour (0xFFFFFEFAu));
         g.fillRect (cx - hw - u, yf - 1.2f * u, 2.0f * hw + 2.0f * u, 2.4f * u);
 
-        const float xoR = cx + hw, xoL = cx - hw, xiR = cx + 0.32f * u * k, xiL = cx - 0.32f * u * k;
-        juce::Path mask;
-        mask.startNewSubPath (xoL, yf - 1.2f * u);
-        mask.lineTo (xoR, yf - 1.2f * u);
-        mask.lineTo (xoR, yf + 0.15f * u);
-        mask.quadraticTo ((xoR + xiR) / 2.0f, yf - 0.1f * u, xiR, yf + 0.05f * u);
-        mask.quadraticTo (cx, yf - 0.22f * u, xiL, yf + 0.05f * u);
-        mask.quadraticTo ((xiL + xoL) / 2.0f, yf - 0.1f * u, xoL, yf + 0.15f * u);
-        mask.closeSubPath();
         g.setColour (juce::Colour (0xFFCCCCCCu).withAlpha ((juce::uint8) 166));
-        g.fillPath (mask);
+        g.fillPath (makeFaceMaskPath (cx, yf, u, cx - hw, cx + hw, cx - 0.32f * u * k, cx + 0.32f * u * k));
     }
 
     if (active)

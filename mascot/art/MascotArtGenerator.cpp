@@ -10,6 +10,8 @@
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include "mascot/FacePath.h"
+
 #include <cmath>
 #include <iostream>
 
@@ -27,28 +29,6 @@ namespace
     const juce::Colour shoe (0xFFFAFAFCu);
     const juce::Colour sole (0xFFD0D0D8u);
     const juce::Colour accent (0xFFFF2A7Fu);
-
-    /** The face outline of the mascot (the same curve it draws at run time), in unit coordinates. */
-    juce::Path facePath (float cx, float cy, float s)
-    {
-        juce::Path path;
-        const float top = 0.8713f * 0.6448f * s, bottom = 0.8713f * 0.48f * s;
-        for (int i = 0; i <= 200; ++i)
-        {
-            const float theta = juce::MathConstants<float>::twoPi * (float) i / 200.0f;
-            const float x = cx + std::cos (theta) * (0.8094f * s);
-            const float r = std::sin (theta);
-            float t = r >= 0.0f ? r * 0.6448f * s : r * 0.48f * s;
-            if (t > top) t = 2.0f * top - t;
-            else if (t < -bottom) t = -2.0f * bottom - t;
-            if (r < 0.0f)
-                t -= (0.5f * std::cos (2.0f * 3.14159f * std::cos (theta)) + 0.5f) * (0.045f * s) * (-r);
-            if (i == 0) path.startNewSubPath (x, cy - t);
-            else        path.lineTo (x, cy - t);
-        }
-        path.closeSubPath();
-        return path;
-    }
 
     /** A rounded box shape (superellipse with exponent n) centred on (cx, cy). */
     juce::Path superellipse (float cx, float cy, float rx, float ry, float n)
@@ -233,7 +213,7 @@ namespace
         }
 
         // The opening of the hood: a thick rolled rim around the face.
-        const auto face = facePath (0.0f, -0.06f, 1.0f);
+        const auto face = makeFacePath (0.0f, -0.06f, 1.0f, 1.0f);   // the face plate the mascot draws over it
         {
             const auto rim = face.createPathWithRoundedCorners (0.0f);
             g.setColour (ink);
