@@ -84,7 +84,7 @@ namespace
     bool writeTwentyFourBitSamples (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& buffer)
     {
         constexpr int blockSize = 8192;
-        constexpr double steps = 8388608.0;  // 2^23
+        constexpr float steps = 8388608.0f;  // 2^23
         const int channels = buffer.getNumChannels();
         const int length = buffer.getNumSamples();
         juce::HeapBlock<int> storage ((size_t) channels * blockSize);
@@ -101,9 +101,10 @@ namespace
                 int* out = storage.get() + (size_t) ch * blockSize;
                 for (int i = 0; i < count; ++i)
                 {
-                    const double v = std::isnan (in[i]) ? 0.0 : std::round (static_cast<double> (in[i]) * steps);
-                    const auto step = static_cast<int> (juce::jlimit (-steps, steps - 1.0, v));
-                    out[i] = static_cast<int> (static_cast<unsigned int> (step) << 8);  // left-justified 32-bit
+                    // Scaling by a power of two is exact in float; NaN fails both limits and becomes 0.
+                    float v = in[i] * steps;
+                    v = v >= -steps ? (v <= steps - 1.0f ? v : steps - 1.0f) : (v < -steps ? -steps : 0.0f);
+                    out[i] = static_cast<int> (static_cast<unsigned int> (juce::roundToInt (v)) << 8);  // left-justified 32-bit
                 }
             }
             if (! writer.write (pointers.data(), count))

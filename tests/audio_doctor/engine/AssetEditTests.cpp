@@ -276,3 +276,28 @@ print(n, int(np.sum(kept != out[fade_in:n - fade_out])), int(np.sum(kept > (1 <<
     EXPECT_EQ (fields[1].getIntValue(), 0) << "samples changed outside the fades";
     EXPECT_GT (fields[2].getIntValue(), 1000);    // positive samples above half scale were checked
 }
+
+TEST (AssetEdit, TwentyFourBitWavRoundsToTheNearestStepAndLimitsToFullScale)
+{
+    // Written by the engine, read by scipy as integers: each sample is the nearest of the 2^24
+    // steps, limited to -2^23 .. 2^23 - 1; a NaN is written as silence.
+    const float step = 1.0f / 8388608.0f;
+    const std::vector<float> samples { 0.75f + step, 0.25f + 0.25f * step, 0.25f + 0.75f * step, -0.25f - 0.75f * step,
+                                       1.0f, 1.5f, -1.0f, -1.5f, std::numeric_limits<float>::quiet_NaN(),
+                                       std::numeric_limits<float>::infinity() };
+    const char* expected = "6291457 2097152 2097153 -2097153 8388607 8388607 -8388608 -8388608 0 8388607";
+
+    juce::AudioBuffer<float> buffer (1, (int) samples.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+        buffer.setSample (0, (int) i, samples[i]);
+    engine_test::ScratchFolder scratch;
+    juce::String error;
+    ASSERT_TRUE (writeAssetWav (scratch.file ("steps.wav"), buffer, 48000.0, error)) << error;
+
+    bool ok = false;
+    const auto output = engine_test::runPython (
+        "import sys\nfrom scipy.io import wavfile\nprint(' '.join(str(v >> 8) for v in wavfile.read(sys.argv[1])[1]))\n",
+        { scratch.file ("steps.wav").getFullPathName() }, ok);
+    ASSERT_TRUE (ok) << output;
+    EXPECT_EQ (output.trim(), expected);
+}
