@@ -528,17 +528,27 @@ TEST (OfflineRender, CancelStopsTheBlockLoopAndTheWaits)
     }
 }
 
-TEST (OfflineRender, RealDelayPutsTheImpulseWhereItsTimeSays)
+namespace
 {
-    HostedPlugin slot;
+/** Loads ZamDelay (a mono plug-in) into the slot with the given time, full wet and no
+    feedback, and captures its state. Its time parameter runs 1..8000 ms. */
+void loadZamDelay (HostedPlugin& slot, float milliseconds, juce::MemoryBlock& state)
+{
     juce::String error;
     ASSERT_TRUE (slot.loadFromFile (zamBundle ("ZamDelay"), error)) << error;
-
-    // Time runs 1..8000 ms: 250 ms. Full wet so the delayed impulse is the only one.
-    ASSERT_TRUE (slot.setParameter ("Time", (250.0f - 1.0f) / 7999.0f, error)) << error;
+    ASSERT_TRUE (slot.setParameter ("Time", (milliseconds - 1.0f) / 7999.0f, error)) << error;
     ASSERT_TRUE (slot.setParameter ("Dry/Wet", 1.0f, error)) << error;
-    juce::MemoryBlock state;
+    ASSERT_TRUE (slot.setParameter ("Feedback", 0.0f, error)) << error;
     ASSERT_TRUE (slot.captureState (state, error));
+}
+} // namespace
+
+TEST (OfflineRender, RealDelayPutsTheImpulseWhereItsTimeSays)
+{
+    // 250 ms, full wet so the delayed impulse is the only one.
+    HostedPlugin slot;
+    juce::MemoryBlock state;
+    ASSERT_NO_FATAL_FAILURE (loadZamDelay (slot, 250.0f, state));
 
     const auto dry = makeImpulseAsset (48000, 48000.0, 1000);
     const auto result = runOnWorkerWhilePumping<OfflineRenderResult> (
@@ -557,13 +567,9 @@ TEST (OfflineRender, MonoPluginRendersBothChannelsOfAStereoDry)
     // cross-correlation of each WET channel with the same DRY channel must peak at 20 ms (960
     // samples; the plug-in's delay line adds 2), and the other channel must not correlate with it.
     HostedPlugin slot;
-    juce::String error;
-    ASSERT_TRUE (slot.loadFromFile (zamBundle ("ZamDelay"), error)) << error;
-    ASSERT_TRUE (slot.setParameter ("Time", (20.0f - 1.0f) / 7999.0f, error)) << error;
-    ASSERT_TRUE (slot.setParameter ("Dry/Wet", 1.0f, error)) << error;
-    ASSERT_TRUE (slot.setParameter ("Feedback", 0.0f, error)) << error;
     juce::MemoryBlock state;
-    ASSERT_TRUE (slot.captureState (state, error));
+    ASSERT_NO_FATAL_FAILURE (loadZamDelay (slot, 20.0f, state));
+    juce::String error;
 
     engine_test::ScratchFolder scratch;
     const auto noiseFile = scratch.file ("stereo_noise.wav");
