@@ -16,6 +16,19 @@ constexpr float changedThreshold = 0.0025f;
 
 const juce::String noPluginLoadedError ("No plugin loaded.");
 const juce::String creationFailedError ("Plugin instance creation failed.");
+const juce::String noTypeFoundError ("No VST3 plugin type found in selected package.");
+
+/** A load failure names the bundle: "<message without its full stop>: <path>". */
+juce::String withBundlePath (const juce::String& message, const juce::String& path)
+{
+    if (path.trim().isEmpty())
+        return message;
+
+    auto text = message.trim();
+    if (text.endsWithChar ('.'))
+        text = text.dropLastCharacters (1);
+    return text + ": " + path;
+}
 
 /** The parameter's own id when it carries one, else the index form. */
 juce::String parameterIdOf (juce::AudioProcessorParameter& parameter, int index)
@@ -122,7 +135,7 @@ bool HostedPlugin::loadFromFile (const juce::File& bundle, juce::String& error)
 
     if (typesFound.isEmpty() || typesFound.getFirst() == nullptr)
     {
-        error = "No VST3 plugin type found in selected package.";
+        error = withBundlePath (noTypeFoundError, bundle.getFullPathName());
         return false;
     }
 
@@ -133,6 +146,7 @@ bool HostedPlugin::loadFromFile (const juce::File& bundle, juce::String& error)
     if (created == nullptr)
     {
         description = {};
+        error = withBundlePath (error, bundle.getFullPathName());
         return false;
     }
 
@@ -149,7 +163,7 @@ bool HostedPlugin::loadFromFile (const juce::String& bundlePath, juce::String& e
     if (! juce::File::isAbsolutePath (bundlePath.trim()))
     {
         unload();
-        error = "No VST3 plugin type found in selected package.";
+        error = withBundlePath (noTypeFoundError, bundlePath.trim());
         return false;
     }
 

@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/ContentHash.h"
 #include "audio_doctor/engine/DryWetComparison.h"
+#include "audio_doctor/engine/PluginBundleProbe.h"
 #include "audio_doctor/engine/RenderInput.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "audio_doctor/jobs/JobJson.h"
@@ -339,7 +340,11 @@ bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin&
     // Load the bundle (only a .vst3 bundle is ever loaded).
     juce::String message;
     const auto bundle = resolveJobPath (pathText, true);
-    if (! checkVst3BundlePath (bundle, pathText, message) || ! plugin.loadFromFile (bundle, message))
+    // A bundle is test-loaded in a process of its own before it is loaded into this one, so a
+    // bundle that crashes or hangs while loading ends this slot with an error, not the job.
+    if (! checkVst3BundlePath (bundle, pathText, message)
+        || (bundle.exists() && ! probePluginBundle (bundle, message))
+        || ! plugin.loadFromFile (bundle, message))
     {
         setError ("Load " + key + " failed: " + message);
         return false;

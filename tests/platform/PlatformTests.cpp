@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <sys/stat.h>
 
+#include "platform/BoundedProcess.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileRevealer.h"
 #include "platform/HighResolutionClock.h"
@@ -104,6 +106,35 @@ TEST (FileAttributes, WholeFileReadsTakeOnlyRegularFilesOfBoundedSize)
         if (r.path != file.getFullPathName())
             EXPECT_FALSE (FileAttributes::readBlocks (r.path, 4096, [] (const std::uint8_t*, size_t) {}));
     }
+}
+
+TEST (BoundedProcess, ExitCodesOutputCrashesAndTimeOuts)
+{
+    // Arguments reach the program as they stand, with no shell in between.
+    auto outcome = BoundedProcess::run ({ "/bin/sh", "-c", "printf '%s|%s' \"$0\" \"$1\"; exit 3", "a b \"c\"", "$(touch x)" }, 10000);
+    EXPECT_EQ (outcome.ending, BoundedProcess::Ending::exited);
+    EXPECT_EQ (outcome.exitCode, 3);
+    EXPECT_EQ (outcome.output, "a b \"c\"|$(touch x)");
+
+    outcome = BoundedProcess::run ({ "/bin/sh", "-c", "kill -BUS $$" }, 10000);
+    EXPECT_EQ (outcome.ending, BoundedProcess::Ending::signalled);
+    EXPECT_EQ (outcome.signalNumber, SIGBUS);
+    EXPECT_EQ (BoundedProcess::signalName (SIGBUS), "Bus error");
+
+    // A child that hangs, with a grandchild holding its output open: both are killed at the time-out.
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    outcome = BoundedProcess::run ({ "/bin/sh", "-c", "sleep 30 & sleep 30" }, 300);
+    const auto took = juce::Time::getMillisecondCounterHiRes() - started;
+    EXPECT_EQ (outcome.ending, BoundedProcess::Ending::timedOut);
+    EXPECT_LT (took, 5000.0);
+
+    // Output beyond the limit is dropped, not waited on.
+    outcome = BoundedProcess::run ({ "/bin/sh", "-c", "head -c 100000 /dev/zero | tr '\\0' x" }, 10000, 1000);
+    EXPECT_EQ (outcome.ending, BoundedProcess::Ending::exited);
+    EXPECT_EQ (outcome.output.length(), 1000);
+
+    for (const auto& program : { juce::String ("sh"), juce::String ("/nonexistent/program"), juce::String() })
+        EXPECT_EQ (BoundedProcess::run (juce::StringArray (program), 1000).ending, BoundedProcess::Ending::notStarted) << program;
 }
 
 TEST (SpecialFolders, UserDirsEntries)

@@ -16,6 +16,12 @@ namespace
 {
 const juce::String noTypeFound ("No VST3 plugin type found in selected package.");
 
+/** The load failure names the bundle it could not load. */
+juce::String noTypeFoundIn (const juce::String& path)
+{
+    return path.trim().isEmpty() ? noTypeFound : "No VST3 plugin type found in selected package: " + path.trim();
+}
+
 void expectEmptySlot (const HostedPlugin& slot)
 {
     EXPECT_FALSE (slot.loaded);
@@ -101,7 +107,7 @@ TEST (HostedPlugin, LoadFailuresLeaveTheSlotEmptyWithAClearError)
         HostedPlugin slot;
         juce::String error;
         EXPECT_FALSE (slot.loadFromFile (file, error));
-        EXPECT_EQ (error, noTypeFound);
+        EXPECT_EQ (error, noTypeFoundIn (file.getFullPathName()));
         expectEmptySlot (slot);
     }
 }
@@ -117,7 +123,7 @@ TEST (HostedPlugin, LoadsFromAPathTextOnlyWhenItIsAbsolute)
     {
         SCOPED_TRACE (text);
         EXPECT_FALSE (slot.loadFromFile (juce::String (text), error));
-        EXPECT_EQ (error, noTypeFound);
+        EXPECT_EQ (error, noTypeFoundIn (text));
         expectEmptySlot (slot);
     }
 
@@ -138,7 +144,7 @@ TEST (HostedPlugin, FailingLoadOverALoadedSlotEmptiesIt)
     ASSERT_TRUE (slot.loaded);
 
     EXPECT_FALSE (slot.loadFromFile (juce::File ("/nonexistent/Other.vst3"), error));
-    EXPECT_EQ (error, noTypeFound);
+    EXPECT_EQ (error, noTypeFoundIn ("/nonexistent/Other.vst3"));
     expectEmptySlot (slot);
 }
 

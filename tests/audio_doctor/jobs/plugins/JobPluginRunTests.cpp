@@ -297,7 +297,7 @@ TEST (JobPluginRun, EveryFailureOfThePlugInStep)
         juce::String slots;
         juce::String error;
     } cases[] = {
-        { R"("pluginA": {"path": "/nonexistent/Nothing.vst3"})", "Load pluginA failed: No VST3 plugin type found in selected package." },
+        { R"("pluginA": {"path": "/nonexistent/Nothing.vst3"})", "Load pluginA failed: No VST3 plugin type found in selected package: /nonexistent/Nothing.vst3" },
         { R"("pluginB": {"path": "/usr/bin/true"})", "Load pluginB failed: Plug-in path is not a .vst3 bundle: /usr/bin/true" },
         { R"("pluginA": {"path": )" + gain + R"(, "statePath": "missing.state"})", "Load pluginA state failed: State/preset file not found: missing.state" },
         { R"("pluginA": {"path": )" + gain + R"(, "name": "beam", "presetPath": )" + path ("Hall.preset") + "}", "Load pluginA state failed: " + beamMessage },
@@ -315,7 +315,8 @@ TEST (JobPluginRun, EveryFailureOfThePlugInStep)
         { R"("pluginA": {"path": )" + gain + R"(}, "render": {"tailSeconds": 61})", "Job value is out of range: render.tailSeconds (0 to 60 s)" },
         // Several failing slots: the last message stays; the slot between still renders.
         { R"("pluginA": {"path": )" + gain + R"(, "params": [{"id": "nope"}]}, "pluginB": {"path": )" + gain
-              + R"(}, "pluginC": {"path": "C.vst3"})", "Load pluginC failed: No VST3 plugin type found in selected package." },
+              + R"(}, "pluginC": {"path": "C.vst3"})",
+          "Load pluginC failed: No VST3 plugin type found in selected package: {jobFolder}/C.vst3" },
     };
 
     int index = 0;
@@ -330,13 +331,15 @@ TEST (JobPluginRun, EveryFailureOfThePlugInStep)
             job << R"(, "sources": {"dryA": )" << sineSource (1000, -12, 0.5) << "}";
         job << "}";
 
+        // Relative bundle paths are taken under the job's folder, and the message names them in full.
+        const auto expectedError = c.error.replace ("{jobFolder}", fixture.folder.getFullPathName());
         EXPECT_FALSE (fixture.run (job, runner, response)) << job;
         EXPECT_EQ (response["status"].toString(), "error") << job;
-        EXPECT_EQ (response["error"].toString(), c.error) << job;
+        EXPECT_EQ (response["error"].toString(), expectedError) << job;
 
         const auto written = fixture.outDir (session).getChildFile ("response.json");
         ASSERT_TRUE (written.existsAsFile()) << job;
-        EXPECT_EQ (juce::JSON::parse (written.loadFileAsString())["error"].toString(), c.error);
+        EXPECT_EQ (juce::JSON::parse (written.loadFileAsString())["error"].toString(), expectedError);
         EXPECT_FALSE (fixture.outDir (session).getChildFile ("manifest.json").exists());
 
        #ifdef VELDRANIX_EXECUTABLE
@@ -347,7 +350,7 @@ TEST (JobPluginRun, EveryFailureOfThePlugInStep)
         const auto output = process.readAllProcessOutput();
         ASSERT_TRUE (process.waitForProcessToFinish (60000));
         EXPECT_EQ (process.getExitCode(), 1u) << job;
-        EXPECT_EQ (juce::JSON::parse (output)["error"].toString(), c.error) << output;
+        EXPECT_EQ (juce::JSON::parse (output)["error"].toString(), expectedError) << output;
         EXPECT_TRUE (written.existsAsFile());
        #endif
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace veldranix::audio_doctor
+{
+
+/** Test-loads a plug-in bundle in a separate process before it is loaded into this one.
+
+    A bundle is code of another maker: a truncated or corrupt module can crash the system's
+    loader (SIGBUS) or hang in its own start-up, and inside this process that would end the
+    program without a word. The probe program (veldranix-plugin-probe) loads the bundle, makes
+    an instance and releases it; only when that succeeds is the bundle loaded here. Nothing is
+    cached: every load probes the bundle as it is now. */
+
+/** How long a probe may take before it counts as hanging. */
+constexpr int defaultPluginProbeTimeoutMs = 60000;
+
+/** The probe program: beside the running program, else the one of the build tree. */
+juce::File pluginProbeExecutable();
+
+/** Probes the bundle with the probe program (pluginProbeExecutable() when none is given).
+    False with a message naming the bundle when the probe crashed, did not finish within the
+    time-out, or failed (its own message, which names the bundle too), or when the probe
+    program is missing. */
+bool probePluginBundle (const juce::File& bundle, juce::String& error,
+                        int timeoutMs = defaultPluginProbeTimeoutMs, const juce::File& probeProgram = {});
+
+/** What the probe program does in its process: loads the bundle's first plug-in type into an
+    instance and releases it. Returns the process's exit code (0 loaded, 1 failed with the
+    message written to standard output). */
+int runPluginProbe (const juce::String& bundlePath);
+
+} // namespace veldranix::audio_doctor
