@@ -1,0 +1,151 @@
+#include "app/CardStowState.h"
+
+#include <algorithm>
+
+int CardStowState::countStowed() const noexcept
+{
+    return (int) std::count (stowed.begin(), stowed.end(), true);
+}
+
+void CardStowState::dissolveAll (std::array<Card, numCards>& cards, std::vector<DockGroup>& groups)
+{
+    for (auto& group : groups)
+    {
+        for (auto m : group.members)
+        {
+            if (m >= 0 && m < numCards)
+            {
+                cards[(size_t) m].groupIndex = -1;
+                cards[(size_t) m].docked = false;
+            }
+        }
+    }
+    groups.clear();
+}
+
+CardStowState::Plan CardStowState::toggle (bool mascotOnly, std::array<Card, numCards>& cards,
+                                           std::vector<DockGroup>& groups)
+{
+    Plan plan;
+    if (mascotOnly)
+        return plan;
+
+    int inColumn = 0, freeCollapsed = 0, freeExpanded = 0;
+    for (int i = 0; i < numCards; ++i)
+    {
+        const auto& c = cards[(size_t) i];
+        if (! c.exists || ! c.visible || stowed[(size_t) i])
+            continue;
+        if (! c.isFree)
+            ++inColumn;
+        else if (c.expanded)
+            ++freeExpanded;
+        else
+            ++freeCollapsed;
+    }
+
+    if (inColumn > 0 || freeCollapsed > 0)
+    {
+        plan.action = Case::stowCards;
+
+        // Collapsed members leave their groups; groups left with fewer than two members dissolve.
+        for (auto& group : groups)
+        {
+            std::vector<int> kept;
+            for (auto m : group.members)
+            {
+                if (m >= 0 && m < numCards && cards[(size_t) m].exists && ! cards[(size_t) m].expanded)
+                {
+                    cards[(size_t) m].groupIndex = -1;
+                    cards[(size_t) m].docked = false;
+                }
+                else
+                {
+                    kept.push_back (m);
+                }
+            }
+            group.members = std::move (kept);
+        }
+
+        std::vector<DockGroup> remaining;
+        for (auto& group : groups)
+        {
+            if (group.members.size() < 2)
+            {
+                for (auto m : group.members)
+                {
+                    if (m >= 0 && m < numCards)
+                    {
+                        cards[(size_t) m].groupIndex = -1;
+                        cards[(size_t) m].docked = false;
+                    }
+                }
+                continue;
+            }
+            const auto newIndex = (int) remaining.size();
+            for (auto m : group.members)
+                if (m >= 0 && m < numCards)
+                    cards[(size_t) m].groupIndex = newIndex;
+            remaining.push_back (std::move (group));
+        }
+        groups = std::move (remaining);
+
+        for (int i = 0; i < numCards; ++i)
+        {
+            auto& c = cards[(size_t) i];
+            if (! c.exists || ! c.visible || stowed[(size_t) i])
+                continue;
+            if (c.isFree && c.expanded)
+                continue;
+            if (! c.isFree && c.expanded)
+            {
+                c.expanded = false;
+                plan.collapse.push_back (i);
+            }
+            stowed[(size_t) i] = true;
+            c.visible = false;
+            plan.stow.push_back (i);
+        }
+        return plan;
+    }
+
+    if (freeExpanded > 0)
+    {
+        plan.action = Case::returnToColumn;
+        dissolveAll (cards, groups);
+        for (int i = 0; i < numCards; ++i)
+        {
+            auto& c = cards[(size_t) i];
+            if (! c.exists || ! c.visible || stowed[(size_t) i] || ! c.isFree)
+                continue;
+            if (c.expanded)
+            {
+                c.expanded = false;
+                plan.collapse.push_back (i);
+            }
+            c.isFree = false;
+            c.groupIndex = -1;
+            c.docked = false;
+            plan.returnToColumn.push_back (i);
+        }
+        return plan;
+    }
+
+    plan.action = Case::nothingVisible;
+    dissolveAll (cards, groups);
+    return plan;
+}
+
+std::vector<int> CardStowState::restore()
+{
+    std::vector<int> cards;
+    for (int i = 0; i < numCards; ++i)
+    {
+        if (stowed[(size_t) i])
+        {
+            stowed[(size_t) i] = false;
+            cards.push_back (i);
+        }
+    }
+    return cards;
+}

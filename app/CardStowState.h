@@ -1,0 +1,59 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+/** Which cards Stow sends into the mascot, with no window. The editor describes its cards (visible, free or in
+    the column, expanded, dock group), asks for the plan and carries it out: collapse, hide and burst the stowed
+    cards, or return every free expanded card to the column.
+
+    Cases, over the visible cards that are not stowed yet:
+    - stowCards: some are in the column or free and collapsed: those are stowed (and leave their dock groups;
+      a group left with fewer than two members dissolves); free expanded cards stay.
+    - returnToColumn: every one is free and expanded: all go back into the column, every group dissolves.
+    - nothingVisible: every group dissolves, nothing else.
+    - ignored: the mascot is alone (before the intro); nothing happens. */
+class CardStowState
+{
+public:
+    static constexpr int numCards = 8;
+
+    struct Card
+    {
+        bool exists = true;
+        bool visible = false;
+        bool isFree = false;     ///< placed freely (not in the column beside the mascot)
+        bool expanded = false;
+        int groupIndex = -1;     ///< dock group, -1 when none
+        bool docked = false;
+    };
+
+    struct DockGroup
+    {
+        std::vector<int> members;   ///< card indices
+    };
+
+    enum class Case { ignored, stowCards, returnToColumn, nothingVisible };
+
+    struct Plan
+    {
+        Case action = Case::ignored;
+        std::vector<int> stow;              ///< cards stowed now, in index order (each gets a burst)
+        std::vector<int> collapse;          ///< cards collapsed at once (stowed column cards, returning cards)
+        std::vector<int> returnToColumn;    ///< free cards put back into the column
+    };
+
+    std::array<bool, numCards> stowed {};
+
+    /** Decides and applies the flags and groups (cards and groups are updated in place). */
+    Plan toggle (bool mascotOnly, std::array<Card, numCards>& cards, std::vector<DockGroup>& groups);
+
+    /** Stowed cards to bring back, in index order; their flags are cleared. */
+    std::vector<int> restore();
+
+    int countStowed() const noexcept;
+    bool anyStowed() const noexcept { return countStowed() > 0; }
+
+private:
+    static void dissolveAll (std::array<Card, numCards>& cards, std::vector<DockGroup>& groups);
+};

@@ -1,0 +1,65 @@
+#include "app/RecordingFiles.h"
+
+#include "app/ProgramSettings.h"
+#include "platform/SpecialFolders.h"
+
+juce::String RecordingFiles::recordingFileName (juce::Time time)
+{
+    return "VELDRANIX_" + time.formatted ("%Y%m%d_%H%M%S") + ".wav";
+}
+
+juce::File RecordingFiles::videoExtractTarget (const juce::File& folder, const juce::File& video, juce::Time time)
+{
+    const auto name = video.getFileNameWithoutExtension();
+    const auto target = folder.getChildFile ("Extract_" + name + ".wav");
+    if (! target.existsAsFile())
+        return target;
+    return folder.getChildFile ("Extract_" + name + "_" + time.formatted ("%H%M%S") + ".wav");
+}
+
+RecordingFiles::Folder RecordingFiles::resolveFolder (const juce::String& storedDirectory, const juce::File& desktop,
+                                                      const juce::File& music)
+{
+    juce::Array<juce::File> candidates;
+    const bool hasStored = storedDirectory.isNotEmpty() && juce::File::isAbsolutePath (storedDirectory);
+    if (hasStored)
+        candidates.add (juce::File (storedDirectory));
+    candidates.add (desktop);
+    candidates.add (music);
+
+    juce::StringArray tried;
+    for (int i = 0; i < candidates.size(); ++i)
+    {
+        const auto& candidate = candidates.getReference (i);
+        if (candidate.getFullPathName().isEmpty())
+            continue;
+
+        if (candidate.isDirectory() || (! candidate.exists() && candidate.createDirectory().wasOk() && candidate.isDirectory()))
+        {
+            Folder result;
+            result.folder = candidate;
+            result.fallback = i > 0;
+            return result;
+        }
+        tried.add (candidate.getFullPathName());
+    }
+
+    Folder result;
+    result.error = "No folder for recordings could be found or created: " + tried.joinIntoString (", ");
+    return result;
+}
+
+RecordingFiles::Folder RecordingFiles::resolveFolder()
+{
+    return resolveFolder (getSetting ("recordingDirectory", {}), intendedDesktop(),
+                          veldranix::platform::SpecialFolders::music());
+}
+
+juce::File RecordingFiles::intendedDesktop()
+{
+    using veldranix::platform::SpecialFolders;
+    const auto desktop = SpecialFolders::desktop();
+    if (desktop != SpecialFolders::userHome())
+        return desktop;
+    return SpecialFolders::userHome().getChildFile ("Desktop");
+}
