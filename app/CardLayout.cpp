@@ -1,5 +1,7 @@
 #include "app/CardLayout.h"
 
+#include "app/EditorLayoutState.h"
+
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -990,7 +992,7 @@ bool CardLayout::stepGathering()
 
         auto& progress = gatherProgress[(size_t) i];
         progress = std::min (1.0f, progress + 1.0f / (float) gatherTicks);
-        const auto e = easeInOutCubic (progress);
+        const auto e = EditorLayoutState::easeInOutCubic (progress);
         const auto start = gatherStart[(size_t) i];
 
         cards[(size_t) i].bounds = { (int) (start.x + (gatherOrigin.x - start.x) * e),
@@ -1018,15 +1020,6 @@ bool CardLayout::stepGathering()
     }
 
     return true;
-}
-
-float CardLayout::easeInOutCubic (float t) noexcept
-{
-    if (t < 0.5f)
-        return 4.0f * t * t * t;
-
-    const auto u = 2.0f - 2.0f * t;
-    return 1.0f - u * u * u / 2.0f;
 }
 
 bool CardLayout::groupsAreConsistent() const

@@ -185,8 +185,6 @@ public:
         back in the column). */
     bool stepGathering();
 
-    static float easeInOutCubic (float t) noexcept;
-
     /** Whether every group lists at least two cards, each card's groupIndex names the group
         that lists it, and every group's links join two of its members. */
     bool groupsAreConsistent() const;

@@ -353,8 +353,6 @@ TEST (CardLayout, GatheringBringsTheColumnCardsBackInThirtyTicks)
     }
 
     EXPECT_EQ (layout.cards[3].bounds, freeBounds);
-    EXPECT_FLOAT_EQ (CardLayout::easeInOutCubic (0.25f), 0.0625f);
-    EXPECT_FLOAT_EQ (CardLayout::easeInOutCubic (0.75f), 0.9375f);
 }
 
 TEST (CardLayout, InvariantsHoldOverARandomSequenceOfOperations)
