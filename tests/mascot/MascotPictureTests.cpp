@@ -169,8 +169,11 @@ TEST (MascotPictures, PromptPanelAndAnalysis)
 TEST (MascotPictures, ResultCards)
 {
     struct Case { const char* name; int skin; FileLoudnessResult result; bool chinese; };
-    FileLoudnessResult unreadable;
+    FileLoudnessResult unreadable, silence;
+    silence.readable = true;
+    silence.channelCount = 3;
     const Case cases[] = {
+        { "card_silence_en", HoloPiboState::pibo, silence, false },
         { "card_stereo_zh", HoloPiboState::tobik, stereoResult(), true },
         { "card_stereo_en", HoloPiboState::tobik, stereoResult(), false },
         { "card_6ch_zh", HoloPiboState::tobik, surroundResult(), true },
