@@ -95,6 +95,11 @@ public:
     // Figure and data export (JobExport.cpp)
     void exportResults();
     FigureSnapshot buildViewSnapshot (const juce::String& viewName) const;
+
+    /** The display sources, plug-in rows, stems and bounce of a snapshot, filled the way the
+        workspace fills them (slot keys; an empty stem or bounce: none / the automatic bounce). */
+    void fillSnapshotSources (FigureSnapshot& snapshot, const std::array<juce::String, 3>& display,
+                              const std::array<juce::String, 3>& stems, const juce::String& bounce) const;
     void writeDisplayCurveCsvs (const juce::File& dataFolder, juce::Array<juce::var>& dataFiles,
                                 juce::String& failure) const;
 

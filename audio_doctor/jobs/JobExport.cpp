@@ -1,6 +1,7 @@
 #include "audio_doctor/jobs/JobExport.h"
 
 #include "audio_doctor/engine/FileNames.h"
+#include "audio_doctor/export/FigureSourceChoice.h"
 #include "audio_doctor/export/PluginSlotFigureInfo.h"
 #include "audio_doctor/figures/FigureRenderer.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
@@ -138,17 +139,30 @@ juce::String layerFitFigureTypeForView (const juce::String& view, const juce::St
     return settingsFigureType.isEmpty() ? juce::String ("critical_band_terrain") : settingsFigureType;
 }
 
+void AudioDoctorJobRunner::fillSnapshotSources (FigureSnapshot& snapshot, const std::array<juce::String, 3>& display,
+                                                const std::array<juce::String, 3>& stems,
+                                                const juce::String& bounce) const
+{
+    FigureSourceChoice choice;
+    std::array<PluginFigureInfo, 3> pluginInfo;
+    for (size_t i = 0; i < 3; ++i)
+    {
+        choice.displaySlots[i] = sourceSlotForToken (display[i]);
+        choice.stemSlots[i] = stems[i].isEmpty() ? -1 : sourceSlotForToken (stems[i]);
+        pluginInfo[i] = pluginSlotFigureInfo (plugins[i], pluginRecords[i].latencySamples, pluginRecords[i].tailSeconds);
+    }
+    choice.bounceSlot = bounce.isEmpty() ? -1 : sourceSlotForToken (bounce);
+
+    std::array<const Asset*, numSourceSlots> sources {};
+    for (int slot = 0; slot < numSourceSlots; ++slot)
+        sources[(size_t) slot] = assets[(size_t) slot].get();
+
+    fillFigureSnapshotSources (snapshot, sources, choice, pluginInfo);
+}
+
 FigureSnapshot AudioDoctorJobRunner::buildViewSnapshot (const juce::String& viewName) const
 {
     FigureSnapshot snapshot;
-
-    for (size_t i = 0; i < 3; ++i)
-    {
-        snapshot.displayAssets[i] = assetForSlot (displaySlots[i]);
-        snapshot.displayLabels[i] = slotTokenLabel (displaySlots[i]);
-        snapshot.pluginInfo[i] = pluginSlotFigureInfo (plugins[i], pluginRecords[i].latencySamples,
-                                                      pluginRecords[i].tailSeconds);
-    }
 
     snapshot.kind = figureKindForName (viewName);
     snapshot.title = viewName;
@@ -186,17 +200,7 @@ FigureSnapshot AudioDoctorJobRunner::buildViewSnapshot (const juce::String& view
     else if (v.contains ("layer_fit_spatial_image"))
         snapshot.layerFit.figureType = "spatial_image";
 
-    const auto stems = readLayerFitStems (*this, {});
-    for (size_t i = 0; i < 3; ++i)
-    {
-        snapshot.stemAssets[i] = assetForSlot (stems[i]);
-        snapshot.stemLabels[i] = slotTokenLabel (stems[i]);
-    }
-
-    const auto bounce = readLayerFitBounce (*this, {});
-    snapshot.bounceAsset = assetForSlot (bounce);
-    snapshot.bounceLabel = bounce.isEmpty() ? juce::String ("Auto Bounce Selected Stems") : slotTokenLabel (bounce);
-    snapshot.autoBounce = bounce.isEmpty();
+    fillSnapshotSources (snapshot, displaySlots, readLayerFitStems (*this, {}), readLayerFitBounce (*this, {}));
     snapshot.layerFitFigure = snapshot.layerFit.figureType;
     return snapshot;
 }

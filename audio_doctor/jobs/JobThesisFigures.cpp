@@ -358,13 +358,6 @@ FigureSnapshot AudioDoctorJobRunner::buildThesisSnapshot (const juce::var& reque
     // Only the plug-in rows of the view snapshot are kept; everything a figure reads is set here.
     auto snapshot = buildViewSnapshot (templateKey);
 
-    const auto slots = readThesisDisplaySlots (*this, request);
-    for (size_t i = 0; i < 3; ++i)
-    {
-        snapshot.displayAssets[i] = assetForSlot (slots[i]);
-        snapshot.displayLabels[i] = slotTokenLabel (slots[i]);
-    }
-
     snapshot.kind = thesisTemplateFigureKind (templateKey);
     snapshot.title = jobJsonHas (request, "title") ? jobJsonString (request, "title", {})
                                                    : thesisTemplateTitle (templateKey);
@@ -409,17 +402,8 @@ FigureSnapshot AudioDoctorJobRunner::buildThesisSnapshot (const juce::var& reque
         snapshot.layerFit.criticalBandCount = 24;
     }
 
-    const auto stems = readLayerFitStems (*this, request);
-    for (size_t i = 0; i < 3; ++i)
-    {
-        snapshot.stemAssets[i] = assetForSlot (stems[i]);
-        snapshot.stemLabels[i] = slotTokenLabel (stems[i]);
-    }
-
-    const auto bounce = readLayerFitBounce (*this, request);
-    snapshot.bounceAsset = assetForSlot (bounce);
-    snapshot.bounceLabel = bounce.isEmpty() ? juce::String ("Auto Bounce Selected Stems") : slotTokenLabel (bounce);
-    snapshot.autoBounce = bounce.isEmpty();
+    fillSnapshotSources (snapshot, readThesisDisplaySlots (*this, request), readLayerFitStems (*this, request),
+                         readLayerFitBounce (*this, request));
     snapshot.layerFitFigure = snapshot.layerFit.figureType;
     return snapshot;
 }

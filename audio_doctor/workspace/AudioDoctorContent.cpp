@@ -1,0 +1,598 @@
+#include "audio_doctor/workspace/AudioDoctorContent.h"
+
+#include "audio_doctor/figures/FigureRenderer.h"
+#include "audio_doctor/workspace/LightTheme.h"
+#include "platform/SpecialFolders.h"
+#include "style/FontFallback.h"
+#include "style/ThemeColours.h"
+#include "style/VeldranixLookAndFeel.h"
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    const juce::Identifier lightThemePropertyId ("audioDoctorLightTheme");
+
+    const char* const slotLetters[] = { "A", "B", "C" };
+
+    juce::Colour themeText (bool light)    { return juce::Colour (light ? 0xFF17202Du : 0xFFF3EEE4u); }
+    juce::Colour toggleTextOff (bool light) { return juce::Colour (light ? 0xFF2E3744u : 0xCCEAF0F8u); }
+
+    void addSourceChoiceItems (juce::ComboBox& box, const juce::String& nothingSelectedText)
+    {
+        box.addItem ("Auto", sourceChoiceAutoId);
+        box.addItem ("Off", sourceChoiceOffId);
+        box.addSeparator();
+        for (int slot = 0; slot < numSourceSlots; ++slot)
+            box.addItem (sourceSlotLabel (slot), sourceChoiceFirstSlotId + slot);
+        box.setTextWhenNothingSelected (nothingSelectedText);
+    }
+
+    void styleToggle (juce::TextButton& button, bool shown, bool on, bool light)
+    {
+        const juce::Colour backgroundOn (light ? 0xFFE7ECF2u : 0x2EF3F7FBu);
+        const juce::Colour backgroundOff (light ? 0xB2FFFFFFu : 0xE0121820u);
+        const juce::Colour textOn (light ? 0xFF111827u : 0xFFFFFFFFu);
+
+        button.setVisible (shown);
+        button.setEnabled (shown);
+        button.setToggleState (on, juce::dontSendNotification);
+        button.setColour (juce::TextButton::buttonColourId, on ? backgroundOn : backgroundOff);
+        button.setColour (juce::TextButton::buttonOnColourId, backgroundOn);
+        button.setColour (juce::TextButton::textColourOffId, on ? textOn : toggleTextOff (light));
+        button.setColour (juce::TextButton::textColourOnId, textOn);
+    }
+} // namespace
+
+//==============================================================================
+AudioDoctorContent::AudioDoctorContent (const juce::File& folder)
+    : baseFolder (folder.isDirectory() ? folder : platform::SpecialFolders::documents())
+{
+    setOpaque (false);
+
+    setupButton (loadDryButton, "loadDryButton");
+    setupButton (generateButton, "generateButton");
+    setupButton (editButton, "editButton");
+    setupButton (busButton, "busButton");
+    for (size_t i = 0; i < 3; ++i)
+    {
+        pluginButtons[i].setButtonText (juce::String ("Plugin ") + slotLetters[i]);
+        showButtons[i].setButtonText (juce::String ("Show ") + slotLetters[i]);
+        renderButtons[i].setButtonText (juce::String ("Render ") + slotLetters[i]);
+        setupButton (pluginButtons[i], juce::String ("pluginButton") + slotLetters[i]);
+        setupButton (showButtons[i], juce::String ("showButton") + slotLetters[i]);
+        setupButton (renderButtons[i], juce::String ("renderButton") + slotLetters[i]);
+    }
+    setupButton (exportButton, "exportButton");
+    setupButton (resetButton, "resetButton");
+    setupButton (projectionButton, "projectionButton");
+    setupButton (flipTimeButton, "flipTimeButton");
+
+    // The insert tiles act in place of the Plugin, Show and Render buttons.
+    for (size_t i = 0; i < 3; ++i)
+    {
+        pluginButtons[i].setVisible (false);
+        showButtons[i].setVisible (false);
+        renderButtons[i].setVisible (false);
+    }
+
+    for (size_t i = 0; i < 3; ++i)
+    {
+        insertSlots[i].setComponentID (juce::String ("insertSlot") + slotLetters[i]);
+        addAndMakeVisible (insertSlots[i]);
+    }
+
+    viewBox.addItemList ({ "Spectrum", "Envelope", "Group Delay", "Spectrogram A/B/C", "Reverb / Space",
+                           "Dynamics", "Spatial Image", "Layer Fit / Fusion" }, 1);
+    viewBox.setSelectedId (state.viewId, juce::dontSendNotification);
+    viewBox.onChange = [this]
+    {
+        state.viewId = viewBox.getSelectedId();
+        refreshControls();
+        resized();
+        repaint();
+    };
+    setupCombo (viewBox, "viewBox");
+
+    themeBox.addItem ("Dark", 1);
+    themeBox.addItem ("Light", 2);
+    themeBox.setSelectedId (state.themeId, juce::dontSendNotification);
+    themeBox.onChange = [this]
+    {
+        state.themeId = themeBox.getSelectedId();
+        applyTheme();
+        refreshControls();
+        repaint();
+    };
+    setupCombo (themeBox, "themeBox");
+
+    bandBox.addItemList ({ "Bands Off", "Low", "Mid", "High", "All Bands" }, 1);
+    bandBox.setSelectedId (state.bandId, juce::dontSendNotification);
+    bandBox.onChange = [this]
+    {
+        state.bandId = bandBox.getSelectedId();
+        refreshControls();
+        repaint();
+    };
+    setupCombo (bandBox, "bandBox");
+
+    const auto sourceChoiceChanged = [this]
+    {
+        for (size_t i = 0; i < 3; ++i)
+            state.stemIds[i] = stemBoxes[i].getSelectedId();
+        state.bounceId = bounceBox.getSelectedId();
+        state.figureId = figureBox.getSelectedId();
+        refreshControls();
+        resized();
+        repaint();
+    };
+
+    for (size_t i = 0; i < 3; ++i)
+    {
+        addSourceChoiceItems (stemBoxes[i], "Stem " + juce::String ((int) i + 1));
+        stemBoxes[i].setSelectedId (state.stemIds[i], juce::dontSendNotification);
+        stemBoxes[i].onChange = sourceChoiceChanged;
+        setupCombo (stemBoxes[i], "stemBox" + juce::String ((int) i + 1));
+    }
+    addSourceChoiceItems (bounceBox, "Bounce");
+    bounceBox.setSelectedId (state.bounceId, juce::dontSendNotification);
+    bounceBox.onChange = sourceChoiceChanged;
+    setupCombo (bounceBox, "bounceBox");
+
+    figureBox.addItemList ({ "Critical Band Terrain", "Time-Frequency Terrain", "Spatial Image",
+                             "Critical Band Crystal", "Dodecahedron Crystal" }, 1);
+    figureBox.setSelectedId (state.figureId, juce::dontSendNotification);
+    figureBox.onChange = sourceChoiceChanged;
+    setupCombo (figureBox, "figureBox");
+
+    for (size_t i = 0; i < 3; ++i)
+        setupCaption (stemLabels[i], "Stem " + juce::String ((int) i + 1), "stemLabel" + juce::String ((int) i + 1));
+    setupCaption (bounceLabel, "Bounce", "bounceLabel");
+    setupCaption (figureLabel, "Figure", "figureLabel");
+    setupCaption (angleLabel, "Angle", "angleLabel");
+
+    statusLabel.setComponentID ("statusLabel");
+    statusLabel.setJustificationType (juce::Justification::centredLeft);
+    // This platform hosts VST3 plug-ins only.
+    statusLabel.setText ("Load Dry audio, generate a signal, or choose a VST3 plugin.", juce::dontSendNotification);
+    addAndMakeVisible (statusLabel);
+
+    pluginsLabel.setComponentID ("pluginsLabel");
+    pluginsLabel.setJustificationType (juce::Justification::centredRight);
+    pluginsLabel.setText ("Plugins: none", juce::dontSendNotification);
+    addAndMakeVisible (pluginsLabel);
+
+    angleBox.addItemList ({ "Front High", "Front Low", "Diagonal", "Side Low", "Side High" }, 1);
+    angleBox.setSelectedId ((int) state.terrainCamera + 1, juce::dontSendNotification);
+    angleBox.onChange = [this]
+    {
+        switch (angleBox.getSelectedId())
+        {
+            case 1:  state.terrainCamera = frontHigh; break;
+            case 2:  state.terrainCamera = frontLow; break;
+            case 4:  state.terrainCamera = sideLow; break;
+            case 5:  state.terrainCamera = sideHigh; break;
+            default: state.terrainCamera = diagonal; break;
+        }
+        refreshControls();
+        repaint();
+    };
+    setupCombo (angleBox, "angleBox");
+
+    projectionButton.onClick = [this]
+    {
+        state.terrainProjectionEnabled = ! state.terrainProjectionEnabled;
+        refreshControls();
+        resized();
+        repaint();
+    };
+    flipTimeButton.onClick = [this]
+    {
+        state.terrainTimeReversed = ! state.terrainTimeReversed;
+        refreshControls();
+        repaint();
+    };
+
+    timeLabel.setComponentID ("timeLabel");
+    timeLabel.setJustificationType (juce::Justification::centredLeft);
+    timeLabel.setText ("Time 0.00 s", juce::dontSendNotification);
+    setUseEnglishMonoFont (timeLabel);
+    addAndMakeVisible (timeLabel);
+
+    timeSlider.setComponentID ("timeSlider");
+    timeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    timeSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    timeSlider.setRange (0.0, 1.0, 0.001);
+    timeSlider.setValue (0.0, juce::dontSendNotification);
+    timeSlider.onValueChange = [this] { onTimeSliderMoved(); };
+    addAndMakeVisible (timeSlider);
+
+    dragHandle.setComponentID ("dragHandle");
+    dragHandle.onDragStart = [this] (const juce::MouseEvent& e)
+    {
+        if (auto* top = getTopLevelComponent())
+            windowDragger.startDraggingComponent (top, e.getEventRelativeTo (top));
+    };
+    dragHandle.onDrag = [this] (const juce::MouseEvent& e)
+    {
+        if (auto* top = getTopLevelComponent())
+            windowDragger.dragComponent (top, e.getEventRelativeTo (top), nullptr);
+    };
+    addAndMakeVisible (dragHandle);
+
+    setWantsKeyboardFocus (true);
+    lastImportFolder = platform::SpecialFolders::music();
+    lastPluginFolder = platform::SpecialFolders::defaultVst3Folder();
+
+    updateButtonStates();
+    applyTheme();
+    refreshControls();
+    setSize (defaultWidth, defaultHeight);
+}
+
+AudioDoctorContent::~AudioDoctorContent()
+{
+    for (auto* box : { &angleBox, &figureBox, &bounceBox, &stemBoxes[2], &stemBoxes[1], &stemBoxes[0], &bandBox,
+                       &themeBox, &viewBox })
+        box->setLookAndFeel (nullptr);
+
+    aliveToken->store (false);
+    if (renderThread.joinable())
+        renderThread.join();
+}
+
+void AudioDoctorContent::setupButton (juce::TextButton& button, const juce::String& id)
+{
+    button.setComponentID (id);
+    setUseEnglishMonoFont (button);
+    button.setColour (juce::TextButton::textColourOffId, juce::Colour (0xFFF3EEE4u));
+    button.setColour (juce::TextButton::textColourOnId, juce::Colour (0xFF080A0Fu));
+    addAndMakeVisible (button);
+}
+
+void AudioDoctorContent::setupCombo (juce::ComboBox& box, const juce::String& id)
+{
+    box.setComponentID (id);
+    setUseEnglishMonoFont (box);
+    box.setLookAndFeel (&popupLookAndFeel);
+    addAndMakeVisible (box);
+}
+
+void AudioDoctorContent::setupCaption (juce::Label& label, const juce::String& text, const juce::String& id)
+{
+    label.setComponentID (id);
+    label.setText (text, juce::dontSendNotification);
+    label.setJustificationType (juce::Justification::centredRight);
+    setUseEnglishMonoFont (label);
+    addAndMakeVisible (label);
+}
+
+//==============================================================================
+void AudioDoctorContent::applyTheme()
+{
+    lightThemeActive = state.isLightTheme();
+    storeThemeProperty();
+    const bool light = lightThemeActive;
+
+    for (auto* button : { &loadDryButton, &generateButton, &editButton, &busButton, &exportButton, &resetButton,
+                          &pluginButtons[0], &showButtons[0], &renderButtons[0], &pluginButtons[1], &showButtons[1],
+                          &renderButtons[1], &pluginButtons[2], &showButtons[2], &renderButtons[2] })
+    {
+        button->setColour (juce::TextButton::textColourOffId, juce::Colour (light ? 0xFF17202Du : 0xFFF3EEE4u));
+        button->setColour (juce::TextButton::textColourOnId, light ? juce::Colours::white : juce::Colour (0xFF080A0Fu));
+    }
+
+    const auto text = themeText (light);
+    for (auto* box : { &viewBox, &themeBox, &bandBox, &stemBoxes[0], &stemBoxes[1], &stemBoxes[2], &bounceBox,
+                       &figureBox, &angleBox })
+    {
+        box->setColour (juce::ComboBox::backgroundColourId,
+                        light ? juce::Colours::white.withAlpha ((juce::uint8) 0xF0) : juce::Colour (0xB810141Du));
+        box->setColour (juce::ComboBox::textColourId, text);
+        box->setColour (juce::ComboBox::outlineColourId,
+                        light ? juce::Colour (0x381E2530u) : juce::Colours::white.withAlpha ((juce::uint8) 0x1A));
+        box->setColour (juce::ComboBox::arrowColourId, text.withAlpha ((juce::uint8) 0xE0));
+    }
+
+    statusLabel.setColour (juce::Label::textColourId, text.withAlpha (light ? 0.86f : 0.88f));
+    pluginsLabel.setColour (juce::Label::textColourId, juce::Colour (light ? 0xFF4B5565u : 0xADF3EEE4u));
+
+    refreshInsertSlots();
+}
+
+void AudioDoctorContent::storeThemeProperty()
+{
+    auto* top = getTopLevelComponent();
+    if (top == nullptr)
+        return;
+
+    const auto& stored = top->getProperties()[lightThemePropertyId];
+    const bool storedLight = stored.isVoid() ? ! lightThemeActive : (bool) stored;
+    if (storedLight != lightThemeActive)
+    {
+        top->getProperties().set (lightThemePropertyId, lightThemeActive);
+        top->repaint();
+    }
+}
+
+void AudioDoctorContent::refreshControls()
+{
+    const bool light = state.isLightTheme();
+    const bool terrainOn = state.isTerrainView();
+    const bool timeFigure = state.isSpatialImageView() || state.isLayerFitTimeFigure();
+    const bool layerFit = state.isLayerFitView();
+    const bool showAngle = terrainOn || timeFigure || layerFit;
+    const auto view = state.getView();
+
+    styleToggle (projectionButton, view == AnalysisView::spectrogram || view == AnalysisView::reverbSpace,
+                 state.terrainProjectionEnabled, light);
+    styleToggle (flipTimeButton, terrainOn || layerFit, state.terrainTimeReversed, light);
+
+    updateTimeLabel();
+    timeLabel.setVisible (timeFigure);
+    timeLabel.setEnabled (timeFigure);
+    timeSlider.setVisible (timeFigure);
+    timeSlider.setEnabled (timeFigure);
+
+    const auto inkOff = juce::Colour (light ? 0xFF2E3744u : 0xFFEAF0F8u);
+    timeLabel.setColour (juce::Label::textColourId, inkOff.withAlpha (light ? 0.92f : 0.86f));
+    timeSlider.setColour (juce::Slider::thumbColourId, ThemeColours::green);
+    timeSlider.setColour (juce::Slider::trackColourId, ThemeColours::green.withAlpha (light ? 0.62f : 0.42f));
+    timeSlider.setColour (juce::Slider::backgroundColourId, inkOff.withAlpha (light ? 0.16f : 0.12f));
+
+    for (auto* component : std::initializer_list<juce::Component*> { &stemBoxes[0], &stemBoxes[1], &stemBoxes[2],
+                                                                      &bounceBox, &figureBox, &stemLabels[0],
+                                                                      &stemLabels[1], &stemLabels[2], &bounceLabel,
+                                                                      &figureLabel })
+    {
+        component->setVisible (layerFit);
+        component->setEnabled (layerFit);
+    }
+    for (auto* caption : { &stemLabels[0], &stemLabels[1], &stemLabels[2], &bounceLabel, &figureLabel, &angleLabel })
+        caption->setColour (juce::Label::textColourId, inkOff.withAlpha (light ? 0.94f : 0.86f));
+
+    angleBox.setVisible (showAngle);
+    angleBox.setEnabled (showAngle);
+    angleLabel.setVisible (showAngle);
+    angleLabel.setEnabled (showAngle);
+    if (angleBox.getSelectedId() != (int) state.terrainCamera + 1)
+        angleBox.setSelectedId ((int) state.terrainCamera + 1, juce::dontSendNotification);
+
+    dragHandle.toFront (false);
+}
+
+void AudioDoctorContent::updateButtonStates()
+{
+    const auto rules = state.computeButtonStates();
+
+    // A button without an action stays disabled whatever the rule says.
+    const auto set = [] (juce::Button& button, bool allowed)
+    {
+        button.setEnabled (allowed && button.onClick != nullptr);
+    };
+
+    set (loadDryButton, rules.loadDry);
+    set (generateButton, rules.generate);
+    set (editButton, rules.edit);
+    set (busButton, rules.bus);
+    set (exportButton, rules.exportBundle);
+    set (resetButton, rules.reset);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        set (pluginButtons[i], rules.plugin[i]);
+        set (showButtons[i], rules.show[i]);
+        set (renderButtons[i], rules.render[i]);
+    }
+
+    refreshInsertSlots();
+}
+
+void AudioDoctorContent::refreshInsertSlots()
+{
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const auto& plugin = state.hostedPlugins[i];
+        insertSlots[i].setSlotState (plugin.loaded ? plugin.getDisplayName() : juce::String(), plugin.loaded,
+                                     state.isLightTheme());
+    }
+}
+
+void AudioDoctorContent::updatePluginsLabel()
+{
+    pluginsLabel.setText (state.pluginsLine(), juce::dontSendNotification);
+    refreshInsertSlots();
+}
+
+void AudioDoctorContent::onTimeSliderMoved()
+{
+    double timeline = 0.0;
+    for (const auto* asset : state.getSourceAssets())
+        if (asset != nullptr && asset->sampleRate > 0.0)
+            timeline = juce::jmax (timeline, (double) asset->buffer.getNumSamples() / asset->sampleRate);
+
+    state.spatialTimePositionSeconds = (float) (timeSlider.getValue() * timeline);
+    updateTimeLabel();
+    repaint();
+}
+
+void AudioDoctorContent::updateTimeLabel()
+{
+    const auto seconds = (double) state.spatialTimePositionSeconds;
+    if (std::abs (seconds - lastTimeLabelValue) < 0.005)
+        return;
+    lastTimeLabelValue = seconds;
+    timeLabel.setText ("Time " + juce::String (seconds, 2) + " s", juce::dontSendNotification);
+}
+
+//==============================================================================
+void AudioDoctorContent::resized()
+{
+    layout = AudioDoctorLayout::compute (getWidth(), getHeight(), state);
+
+    loadDryButton.setBounds (layout.loadDryButton);
+    generateButton.setBounds (layout.generateButton);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        insertSlots[i].setBounds (layout.insertSlots[i]);
+        pluginButtons[i].setBounds ({});
+        showButtons[i].setBounds ({});
+        renderButtons[i].setBounds ({});
+    }
+
+    editButton.setBounds (layout.editButton);
+    busButton.setBounds (layout.busButton);
+    exportButton.setBounds (layout.exportButton);
+    resetButton.setBounds (layout.resetButton);
+    viewBox.setBounds (layout.viewBox);
+    themeBox.setBounds (layout.themeBox);
+    bandBox.setBounds (layout.bandBox);
+    angleLabel.setBounds (layout.angleLabel);
+    angleBox.setBounds (layout.angleBox);
+
+    projectionButton.setBounds (layout.projectionButton);
+    flipTimeButton.setBounds (layout.flipTimeButton);
+    timeLabel.setBounds (layout.timeLabel);
+    timeSlider.setBounds (layout.timeSlider);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        stemLabels[i].setBounds (layout.stemLabels[i]);
+        stemBoxes[i].setBounds (layout.stemBoxes[i]);
+    }
+    bounceLabel.setBounds (layout.bounceLabel);
+    bounceBox.setBounds (layout.bounceBox);
+    figureLabel.setBounds (layout.figureLabel);
+    figureBox.setBounds (layout.figureBox);
+
+    statusLabel.setBounds (layout.statusLabel);
+    pluginsLabel.setBounds (layout.pluginsLabel);
+
+    dragHandle.setBounds (layout.dragHandle);
+    dragHandle.toFront (false);
+}
+
+void AudioDoctorContent::paint (juce::Graphics& g)
+{
+    lightThemeActive = state.isLightTheme();
+    storeThemeProperty();
+    const bool light = lightThemeActive;
+
+    const auto bounds = getLocalBounds().toFloat();
+    g.fillAll (juce::Colours::transparentBlack);
+    g.setColour (juce::Colour (light ? 0xFFF1F3F6u : 0xFF07080Bu));
+    g.fillRoundedRectangle (bounds.reduced (0.5f), 24.0f);
+
+    drawCornerArcs (g, { 5.5f, 5.5f, (float) getWidth() - 11.0f, (float) getHeight() - 11.0f }, light);
+
+    g.setColour (juce::Colour (light ? 0x1F1B2430u : 0x1AE7EEF7u));
+    g.drawRoundedRectangle (bounds.reduced (1.0f), 24.0f, 1.1f);
+
+    if (g.clipRegionIntersects (layout.topPanel))
+        drawWorkspacePanel (g, layout.topPanel.toFloat(), 0.24f);
+    if (g.clipRegionIntersects (layout.statusPanel))
+        drawWorkspacePanel (g, layout.statusPanel.toFloat(), 0.18f);
+    if (! layout.analysisPanel.isEmpty() && g.clipRegionIntersects (layout.analysisPanel))
+        drawWorkspacePanel (g, layout.analysisPanel.toFloat(), 0.30f);
+
+    if (! layout.analysisArea.isEmpty() && g.clipRegionIntersects (layout.analysisArea))
+        paintAnalysisArea (g, layout.analysisArea.toFloat());
+}
+
+void AudioDoctorContent::drawWorkspacePanel (juce::Graphics& g, juce::Rectangle<float> r, float alpha)
+{
+    const bool light = lightThemeActive;
+
+    g.setColour (light ? juce::Colour (0x299AA5B4u) : juce::Colours::black.withAlpha ((juce::uint8) 0x29));
+    g.fillRoundedRectangle (r.translated (0.0f, 2.0f), 18.0f);
+
+    const auto bodyAlpha = (juce::uint8) juce::roundToInt (255.0f * juce::jlimit (0.0f, 1.0f, alpha));
+    g.setColour (light ? juce::Colours::white.withAlpha ((juce::uint8) 0xE0)
+                       : juce::Colour (0xFF0B1017u).withAlpha (bodyAlpha));
+    g.fillRoundedRectangle (r, 18.0f);
+
+    g.setColour (juce::Colour (light ? 0x1F1B2430u : 0x1FF6EEE3u));
+    g.drawRoundedRectangle (r.reduced (0.5f), 18.0f, 1.0f);
+}
+
+void AudioDoctorContent::drawCornerArcs (juce::Graphics& g, juce::Rectangle<float> r, bool light)
+{
+    const auto centre = r.getBottomRight().translated (-2.0f, -2.0f);
+    const float radii[] = { 30.0f, 21.0f, 12.0f };
+    const float thicknesses[] = { 2.2f, 2.0f, 1.8f };
+
+    g.setColour (juce::Colour (light ? 0x80667085u : 0x94E7EEF7u));
+    for (size_t i = 0; i < 3; ++i)
+    {
+        juce::Path arc;
+        arc.addCentredArc (centre.x, centre.y, radii[i], radii[i], 0.0f, juce::MathConstants<float>::pi,
+                           juce::MathConstants<float>::pi * 1.5f, true);
+        g.strokePath (arc, juce::PathStrokeType (thicknesses[i], juce::PathStrokeType::curved,
+                                                 juce::PathStrokeType::rounded));
+    }
+}
+
+//==============================================================================
+void AudioDoctorContent::paintAnalysisArea (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    const bool light = lightThemeActive;
+
+    if (state.drawsFigureInAnalysisArea())
+    {
+        const int width = juce::jmax (900, juce::roundToInt (2.0f * area.getWidth()));
+        const int height = juce::jmax (520, juce::roundToInt (2.0f * area.getHeight()));
+
+        juce::Image image;
+        {
+            const auto snapshot = state.buildFigureSnapshot();
+            renderFigureImage (image, snapshot, ! light, width, height, false, ! light);
+        }
+
+        juce::Graphics::ScopedSaveState saved (g);
+        g.setOpacity (1.0f);
+        g.drawImage (image, area, juce::RectanglePlacement::stretchToFit);
+        return;
+    }
+
+    const auto header = area.withHeight (juce::jmin (56.0f, area.getHeight()));
+    paintAnalysisHeader (g, header);
+
+    const auto remaining = area.getHeight() - header.getHeight();
+    const auto view = state.getView();
+    const float metricsMax = view == AnalysisView::reverbSpace ? 108.0f
+                           : view == AnalysisView::spectrogram ? 72.0f
+                           : (view == AnalysisView::groupDelay || view == AnalysisView::dynamics) ? 126.0f : 104.0f;
+    const float inset = (view == AnalysisView::reverbSpace || view == AnalysisView::spectrogram) ? 6.0f : 12.0f;
+    const auto metricsHeight = juce::jmin (remaining, metricsMax);
+
+    const juce::Rectangle<float> chart (area.getX(), header.getBottom() + inset, area.getWidth(),
+                                        juce::jmax (0.0f, remaining - metricsHeight - 2.0f * inset));
+
+    if (! state.anySourceLoaded())
+    {
+        g.setColour (juce::Colour (light ? 0xFF6A7078u : 0x9EF3EEE4u));
+        g.setFont (juce::Font (18.0f));
+        g.drawText ("Audio Doctor", chart, juce::Justification::centred, true);
+        return;
+    }
+
+    // The charts and the metrics panel of the header views are drawn by their own painters.
+}
+
+void AudioDoctorContent::paintAnalysisHeader (juce::Graphics& g, juce::Rectangle<float> header)
+{
+    const bool light = lightThemeActive;
+
+    const auto titleArea = header.withHeight (juce::jmin (28.0f, header.getHeight()));
+    const auto title = AudioDoctorWorkspaceState::analysisTitle (state.viewId);
+    g.setColour (juce::Colour (light ? 0xFF161A21u : 0xFFF3EEE4u));
+    g.setFont (fontWithCjkFallback (juce::Font (20.0f, juce::Font::bold), title));
+    g.drawText (title, titleArea, juce::Justification::centredLeft, true);
+
+    const auto lineArea = header.withTrimmedTop (titleArea.getHeight());
+    const auto line = state.analysisSourceLine();
+    g.setColour (juce::Colour (light ? 0xFF4F5865u : 0xD6EAF0F8u));
+    g.setFont (fontWithCjkFallback (juce::Font (13.0f), line));
+    g.drawText (line, lineArea, juce::Justification::centredLeft, true);
+}
+
+} // namespace veldranix::audio_doctor

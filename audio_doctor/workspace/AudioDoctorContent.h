@@ -1,0 +1,133 @@
+#pragma once
+
+#include "audio_doctor/workspace/AudioDoctorLayout.h"
+#include "audio_doctor/workspace/AudioDoctorPopupLookAndFeel.h"
+#include "audio_doctor/workspace/AudioDoctorWorkspaceState.h"
+#include "audio_doctor/workspace/PluginInsertSlotComponent.h"
+#include "audio_doctor/workspace/WindowDragHandle.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace veldranix::audio_doctor
+{
+
+/** The content of the Audio Doctor window: the source and plug-in controls, the view selectors,
+    the status line and the analysis area. It composes the controls, mirrors their selections into
+    its AudioDoctorWorkspaceState (which holds the sources, plug-ins, routing and every rule) and
+    paints the panels in the dark or light theme.
+
+    Every control carries a component id equal to its member name ("loadDryButton", "viewBox",
+    "insertSlotA" ...). A button is enabled only when its rule allows it and it has an action:
+    buttons whose actions are not part of this build stay disabled rather than pretend to work.
+    Message thread only. */
+class AudioDoctorContent : public juce::Component
+{
+public:
+    using SourceSlot = audio_doctor::SourceSlot;
+    using PluginSlot = audio_doctor::PluginSlot;
+    using AudioDoctorPopupLookAndFeel = audio_doctor::AudioDoctorPopupLookAndFeel;
+    using PluginInsertSlotComponent = audio_doctor::PluginInsertSlotComponent;
+    using WindowDragHandle = audio_doctor::WindowDragHandle;
+
+    static constexpr int defaultWidth = 1080;
+    static constexpr int defaultHeight = 820;
+
+    /** The base folder of exports, projects and derived audio; the user's Documents folder when
+        the argument is not an existing folder. */
+    explicit AudioDoctorContent (const juce::File& baseFolder);
+    ~AudioDoctorContent() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    //==============================================================================
+    /** Recolours the controls for the selected theme and stores it on the top-level component. */
+    void applyTheme();
+
+    /** Sets the top-level component's "audioDoctorLightTheme" property when it differs from the theme. */
+    void storeThemeProperty();
+
+    /** Visibility, enablement and colours of the view-dependent controls. */
+    void refreshControls();
+
+    /** Enables the buttons by the workspace's rules (and whether they have an action). */
+    void updateButtonStates();
+
+    /** Copies each plug-in slot's state into its insert tile. */
+    void refreshInsertSlots();
+
+    /** Rewrites the plug-ins line and refreshes the tiles. */
+    void updatePluginsLabel();
+
+    /** The view token, export base name, figure snapshot and plug-in rows of the current state. */
+    juce::String getViewToken() const                           { return state.getViewToken(); }
+    juce::String getExportBaseName (const juce::String& suffix) const { return state.getExportBaseName (suffix); }
+    FigureSnapshot buildFigureSnapshot()                        { return state.buildFigureSnapshot(); }
+    PluginFigureInfo getPluginFigureInfo (int slot)             { return state.getPluginFigureInfo (slot); }
+    void refreshWetComparisons()                                { state.refreshWetComparisons(); }
+
+    AudioDoctorWorkspaceState& getState() noexcept              { return state; }
+    const AudioDoctorWorkspaceState& getState() const noexcept  { return state; }
+    const AudioDoctorLayout& getLayout() const noexcept         { return layout; }
+    const juce::File& getBaseFolder() const noexcept            { return baseFolder; }
+    juce::String getStatusText() const                          { return statusLabel.getText(); }
+
+    /** The popup look and feel of the workspace's combo boxes and menus. */
+    AudioDoctorPopupLookAndFeel& getPopupLookAndFeel() noexcept { return popupLookAndFeel; }
+
+    /** The panel drawing of the workspace, in the current theme. */
+    static void drawWorkspacePanel (juce::Graphics&, juce::Rectangle<float> r, float alpha);
+    static void drawCornerArcs (juce::Graphics&, juce::Rectangle<float> r, bool light);
+
+private:
+    void paintAnalysisArea (juce::Graphics&, juce::Rectangle<float> area);
+    void paintAnalysisHeader (juce::Graphics&, juce::Rectangle<float> header);
+    void setupButton (juce::TextButton& button, const juce::String& id);
+    void setupCombo (juce::ComboBox& box, const juce::String& id);
+    void setupCaption (juce::Label& label, const juce::String& text, const juce::String& id);
+    void onTimeSliderMoved();
+    void updateTimeLabel();
+
+    // Controls, in construction order.
+    juce::TextButton loadDryButton { "Load Dry" }, generateButton { "Generate" }, editButton { "Edit" }, busButton { "Bus" };
+    std::array<juce::TextButton, 3> pluginButtons, showButtons, renderButtons;
+    std::array<PluginInsertSlotComponent, 3> insertSlots { PluginInsertSlotComponent ("A"), PluginInsertSlotComponent ("B"),
+                                                           PluginInsertSlotComponent ("C") };
+    juce::TextButton exportButton { "Export" }, resetButton { "Reset" };
+    juce::ComboBox viewBox, themeBox, bandBox;
+    std::array<juce::ComboBox, 3> stemBoxes;
+    juce::ComboBox bounceBox, figureBox, angleBox;
+    std::array<juce::Label, 3> stemLabels;
+    juce::Label bounceLabel, figureLabel, angleLabel;
+    juce::TextButton projectionButton { "2.5D" }, flipTimeButton { "Flip Time" };
+    juce::Label timeLabel;
+    juce::Slider timeSlider;
+    juce::Label statusLabel, pluginsLabel;
+    AudioDoctorPopupLookAndFeel popupLookAndFeel;
+
+    juce::File lastImportFolder, lastPluginFolder;
+
+    // Sources, plug-ins, routing and view state.
+    AudioDoctorWorkspaceState state;
+    juce::File baseFolder;
+
+    // The offline render (one at a time); the liveness token lets a late result be dropped.
+    std::thread renderThread;
+    std::shared_ptr<std::atomic<bool>> aliveToken = std::make_shared<std::atomic<bool>> (true);
+
+    double lastTimeLabelValue = -1000.0;
+
+    WindowDragHandle dragHandle;
+    juce::ComponentDragger windowDragger;
+
+    AudioDoctorLayout layout;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioDoctorContent)
+};
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,126 @@
+#include "audio_doctor/workspace/AudioDoctorPopupLookAndFeel.h"
+
+#include "audio_doctor/workspace/LightTheme.h"
+#include "style/FontFallback.h"
+#include "style/ThemeColours.h"
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    juce::Font boldFont (const juce::String& text)
+    {
+        return fontWithCjkFallback (juce::Font (13.0f, juce::Font::bold), text);
+    }
+
+    juce::Colour comboTextColour()
+    {
+        return juce::Colour (lightThemeActive ? 0xFF17202Du : 0xF5F3EEE4u);
+    }
+} // namespace
+
+void AudioDoctorPopupLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
+                                                int, int, int, int, juce::ComboBox& box)
+{
+    const juce::Rectangle<float> r (0.5f, 0.5f, juce::jmax (0.0f, (float) width - 1.0f),
+                                    juce::jmax (0.0f, (float) height - 1.0f));
+    const bool light = lightThemeActive;
+
+    const auto body = light ? juce::Colours::white.withAlpha (isButtonDown ? 0.98f : 0.92f)
+                            : juce::Colour (0xFF0B1017u).withAlpha (isButtonDown ? 0.32f : 0.18f);
+    g.setColour (body);
+    g.fillRoundedRectangle (r, 14.0f);
+
+    g.setColour (light ? juce::Colour (0xFF1E2530u).withAlpha ((juce::uint8) 0x33)
+                       : juce::Colour (0xFFF6EEE3u).withAlpha ((juce::uint8) 0x1F));
+    g.drawRoundedRectangle (r, 14.0f, 0.95f);
+
+    const auto textColour = comboTextColour();
+    const auto text = box.getText().isNotEmpty() ? box.getText() : box.getTextWhenNothingSelected();
+    g.setColour (textColour);
+    g.setFont (boldFont (text));
+    g.drawText (text, juce::Rectangle<int> (12, 0, juce::jmax (0, width - 34), height),
+                juce::Justification::centredLeft, true);
+
+    juce::Path arrow;
+    const auto cy = (float) height / 2.0f;
+    arrow.startNewSubPath ((float) width - 22.0f, cy - 2.0f);
+    arrow.lineTo ((float) width - 17.0f, cy + 4.0f);
+    arrow.lineTo ((float) width - 12.0f, cy - 2.0f);
+    g.setColour (textColour.withAlpha ((juce::uint8) 0xE0));
+    g.strokePath (arrow, juce::PathStrokeType (1.7f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+void AudioDoctorPopupLookAndFeel::positionComboBoxText (juce::ComboBox&, juce::Label& label)
+{
+    // drawComboBox draws the text itself: the box's own label stays out of sight.
+    label.setBounds ({});
+}
+
+void AudioDoctorPopupLookAndFeel::drawComboBoxTextWhenNothingSelected (juce::Graphics&, juce::ComboBox&, juce::Label&)
+{
+    // drawComboBox has drawn it already.
+}
+
+void AudioDoctorPopupLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
+{
+    const bool light = lightThemeActive;
+    g.fillAll (juce::Colour (light ? 0xFFF5F7FAu : 0xFF07080Bu));
+
+    const juce::Rectangle<float> r (0.5f, 0.5f, juce::jmax (0.0f, (float) width - 1.0f),
+                                    juce::jmax (0.0f, (float) height - 1.0f));
+    g.setColour (light ? juce::Colours::white.withAlpha ((juce::uint8) 0xFA)
+                       : juce::Colour (0xFF0B1017u).withAlpha ((juce::uint8) 0xEB));
+    g.fillRoundedRectangle (r, 12.0f);
+
+    g.setColour (light ? juce::Colour (0xFF1E2530u).withAlpha ((juce::uint8) 0x29)
+                       : juce::Colour (0xFFF6EEE3u).withAlpha ((juce::uint8) 0x24));
+    g.drawRoundedRectangle (r, 12.0f, 1.0f);
+}
+
+juce::Colour AudioDoctorPopupLookAndFeel::menuItemTextColour (bool active)
+{
+    if (lightThemeActive)
+        return juce::Colour (active ? 0xFF17202Du : 0x5C17202Du);
+    return juce::Colour (active ? 0xF2F3EEE4u : 0x61F3EEE4u);
+}
+
+void AudioDoctorPopupLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                                     bool isSeparator, bool isActive, bool isHighlighted,
+                                                     bool isTicked, bool, const juce::String& text,
+                                                     const juce::String&, const juce::Drawable*, const juce::Colour*)
+{
+    const bool light = lightThemeActive;
+
+    if (isSeparator)
+    {
+        g.setColour (light ? juce::Colour (0xFF1E2530u).withAlpha ((juce::uint8) 0x24)
+                           : juce::Colour (0xFFF6EEE3u).withAlpha ((juce::uint8) 0x21));
+        g.fillRect ((float) area.getX() + 10.0f, (float) area.getCentreY(),
+                    juce::jmax (0.0f, (float) area.getWidth() - 20.0f), 1.0f);
+        return;
+    }
+
+    if (isHighlighted && isActive)
+    {
+        g.setColour (juce::Colour (light ? 0x1217202Du : 0x12F6EEE3u));
+        g.fillRoundedRectangle ((float) area.getX() + 5.0f, (float) area.getY() + 2.0f,
+                                juce::jmax (0.0f, (float) area.getWidth() - 10.0f),
+                                juce::jmax (0.0f, (float) area.getHeight() - 4.0f), 8.0f);
+    }
+
+    if (isTicked)
+    {
+        g.setColour (ThemeColours::cyan);
+        g.fillEllipse ((float) area.getX() + 8.0f, (float) area.getCentreY() - 2.5f, 5.0f, 5.0f);
+    }
+
+    g.setColour (menuItemTextColour (isActive));
+    g.setFont (boldFont (text));
+    g.drawText (text, juce::Rectangle<int> (area.getX() + 22, area.getY(), juce::jmax (0, area.getWidth() - 44),
+                                            area.getHeight()),
+                juce::Justification::centredLeft, true);
+}
+
+} // namespace veldranix::audio_doctor
