@@ -180,6 +180,8 @@ AudioDoctorContent::AudioDoctorContent (const juce::File& folder)
     };
     setupCombo (angleBox, "angleBox");
 
+    projectionButton.setLookAndFeel (&popupLookAndFeel);
+    flipTimeButton.setLookAndFeel (&popupLookAndFeel);
     projectionButton.onClick = [this]
     {
         state.terrainProjectionEnabled = ! state.terrainProjectionEnabled;
@@ -236,6 +238,8 @@ AudioDoctorContent::~AudioDoctorContent()
     for (auto* box : { &angleBox, &figureBox, &bounceBox, &stemBoxes[2], &stemBoxes[1], &stemBoxes[0], &bandBox,
                        &themeBox, &viewBox })
         box->setLookAndFeel (nullptr);
+    flipTimeButton.setLookAndFeel (nullptr);
+    projectionButton.setLookAndFeel (nullptr);
 
     aliveToken->store (false);
     if (renderThread.joinable())
@@ -366,10 +370,12 @@ void AudioDoctorContent::updateButtonStates()
 {
     const auto rules = state.computeButtonStates();
 
-    // A button without an action stays disabled whatever the rule says.
+    // A button without an action stays disabled whatever the rule says; a disabled button is dimmed.
     const auto set = [] (juce::Button& button, bool allowed)
     {
-        button.setEnabled (allowed && button.onClick != nullptr);
+        const bool enabled = allowed && button.onClick != nullptr;
+        button.setEnabled (enabled);
+        button.setAlpha (enabled ? 1.0f : 0.42f);
     };
 
     set (loadDryButton, rules.loadDry);

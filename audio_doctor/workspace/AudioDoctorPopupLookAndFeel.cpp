@@ -20,6 +20,27 @@ namespace
     }
 } // namespace
 
+void AudioDoctorPopupLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
+                                                        const juce::Colour& backgroundColour,
+                                                        bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    const juce::Rectangle<float> r (0.5f, 0.5f, juce::jmax (0.0f, (float) button.getWidth() - 1.0f),
+                                    juce::jmax (0.0f, (float) button.getHeight() - 1.0f));
+    const auto radius = juce::jmin (10.0f, r.getHeight() / 2.0f);
+
+    auto body = backgroundColour;
+    if (shouldDrawButtonAsDown)
+        body = body.contrasting (0.12f);
+    else if (shouldDrawButtonAsHighlighted)
+        body = body.contrasting (0.06f);
+    g.setColour (body);
+    g.fillRoundedRectangle (r, radius);
+
+    g.setColour (lightThemeActive ? juce::Colour (0xFF1E2530u).withAlpha ((juce::uint8) 0x33)
+                                  : juce::Colour (0xFFF6EEE3u).withAlpha ((juce::uint8) 0x1F));
+    g.drawRoundedRectangle (r, radius, button.getToggleState() ? 1.4f : 0.95f);
+}
+
 void AudioDoctorPopupLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
                                                 int, int, int, int, juce::ComboBox& box)
 {

@@ -7,12 +7,18 @@ namespace veldranix::audio_doctor
 
 /** The look of the Audio Doctor's combo boxes and popup menus: rounded, translucent bodies in the
     workspace's dark or light theme (read from lightThemeActive at the moment of drawing, so a theme
-    change shows at the next repaint or the next menu without re-creating this object). Everything
-    else is drawn by the program look and feel. No state of its own. */
+    change shows at the next repaint or the next menu without re-creating this object). The two view
+    toggles use it too, for a body that shows their state. Everything else is drawn by the program
+    look and feel. No state of its own. */
 class AudioDoctorPopupLookAndFeel : public VeldranixLookAndFeel
 {
 public:
     AudioDoctorPopupLookAndFeel() = default;
+
+    /** The body of the workspace's view toggles ("2.5D", "Flip Time"): a rounded rectangle in the
+        button's own on or off colour, so that the toggle's state shows. */
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                        int buttonW, int buttonH, juce::ComboBox&) override;
