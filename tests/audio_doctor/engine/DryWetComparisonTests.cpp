@@ -1,4 +1,6 @@
 #include "audio_doctor/engine/DryWetComparison.h"
+#include "audio_doctor/engine/GroupDelayMetrics.h"
+#include "audio_doctor/engine/SpectrumAnalysis.h"
 
 #include "EngineTestSupport.h"
 
@@ -150,6 +152,14 @@ TEST (GroupDelay, NoiseThroughPureDelaysReadsTheDelayEverywhere)
         for (const auto& p : curve)
             ASSERT_NEAR (p.y, expectedMs, 0.02) << c.samples << " samples at " << p.x << " Hz";
     }
+
+    // The metrics of a dispersion-free delay: no span to speak of over the reliable band.
+    const auto twentyMs = delayed (noise, 960);
+    const auto metrics = computeGroupDelayMetrics (computeGroupDelay (noise, twentyMs, 48000.0), 20.0f, 20000.0f,
+                                                   computeAverageSpectrum (twentyMs, 48000.0, 14));
+    ASSERT_TRUE (metrics.valid);
+    EXPECT_LT (metrics.maxMs - metrics.minMs, 0.04f);
+    EXPECT_NEAR (metrics.meanMs, 20.0f, 0.01f);
 
     // A target that leads: negative.
     const auto leading = computeGroupDelay (delayed (noise, 240), noise, 48000.0);

@@ -79,6 +79,7 @@ TEST (JobPluginZam, DelayReverbAndCompressorInOneJob)
     EXPECT_EQ (delayObject["name"].toString(), "ZamDelay");
     EXPECT_EQ (delayObject["renderChannelMode"].toString(), "dual_mono");  // a mono plug-in, one instance per channel
     EXPECT_EQ (jobPluginToVar (runner.getPlugin (1), runner.getPluginRecord (1))["renderChannelMode"].toString(), "stereo");
+    EXPECT_EQ (runner.getPluginRecord (2).channelMode, "dual_mono");  // ZamComp: mono as well
     // Both channels of the mono delay's WET carry the delayed source.
     EXPECT_GT (delayed.buffer.getRMSLevel (1, 0, dryLength), 0.5f * delayed.buffer.getRMSLevel (0, 0, dryLength));
     EXPECT_TRUE ((bool) delayObject["stateCaptured"]);
