@@ -3,9 +3,12 @@
 #include "audio_doctor/figures/FigureFormatting.h"
 #include "audio_doctor/figures/FigurePalette.h"
 #include "audio_doctor/figures/FigureText.h"
+#include "audio_doctor/figures/FigureTextLog.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace veldranix::audio_doctor
 {
@@ -19,13 +22,35 @@ namespace
     {
         return style == FigureStyle::light || style == FigureStyle::academic;
     }
+
+    /** Labels placed so far in one plot; a label that would print over one of them is moved or left out. */
+    struct PlacedLabels
+    {
+        std::vector<juce::Rectangle<float>> boxes;
+
+        bool isFree (juce::Rectangle<float> box) const
+        {
+            for (const auto& b : boxes)
+                if (b.intersects (box))
+                    return false;
+
+            return true;
+        }
+    };
+
+    PlacedLabels& placedLabels()
+    {
+        // the guides and the markers of one chart are drawn one after the other on one thread
+        thread_local PlacedLabels labels;
+        return labels;
+    }
 }
 
 juce::Rectangle<float> chartPlotArea (juce::Rectangle<float> chartArea) noexcept
 {
     const auto w = juce::jmax (0.0f, juce::jmax (0.0f, chartArea.getWidth() - 104.0f) - 28.0f);
-    const auto h = juce::jmax (0.0f, juce::jmax (0.0f, chartArea.getHeight() - 56.0f) - 62.0f);
-    return { chartArea.getX() + 104.0f, chartArea.getY() + 56.0f, w, h };
+    const auto h = juce::jmax (0.0f, juce::jmax (0.0f, chartArea.getHeight() - 52.0f) - 56.0f);
+    return { chartArea.getX() + 104.0f, chartArea.getY() + 52.0f, w, h };
 }
 
 float frequencyToPlotX (float hz, juce::Rectangle<float> plot) noexcept
@@ -48,6 +73,48 @@ float valueToPlotY (float value, juce::Rectangle<float> plot, float yMin, float 
     const auto v = juce::jlimit (juce::jmin (yMin, yMax), juce::jmax (yMin, yMax), value);
     const auto fraction = range != 0.0f ? (v - yMin) / range : 0.0f;
     return plot.getY() + plot.getHeight() - plot.getHeight() * fraction;
+}
+
+float valueTickStep (float yMin, float yMax, float plotHeight) noexcept
+{
+    const auto span = std::abs (yMax - yMin);
+
+    if (! (span > 0.0f) || ! (plotHeight > 0.0f))
+        return 0.0f;
+
+    // at most six intervals, and at least 30 units between labels
+    const auto intervals = juce::jlimit (1.0f, 6.0f, std::floor (plotHeight / 30.0f));
+    const auto raw = span / intervals;
+    const auto magnitude = std::pow (10.0f, std::floor (std::log10 (raw)));
+
+    for (auto m : { 1.0f, 2.0f, 2.5f, 5.0f, 10.0f })
+        if (m * magnitude >= raw * 0.999f)
+            return m * magnitude;
+
+    return 10.0f * magnitude;
+}
+
+juce::Range<float> chartValueRange (const FigureSnapshot& snapshot, FigureCurve curve, float yMin, float yMax) noexcept
+{
+    auto low = std::numeric_limits<float>::max(), high = std::numeric_limits<float>::lowest();
+
+    for (auto* asset : snapshot.displayAssets)
+        if (asset != nullptr)
+            for (const auto& p : figureCurveOf (*asset, curve))
+                if (std::isfinite (p.y))
+                {
+                    low = juce::jmin (low, p.y);
+                    high = juce::jmax (high, p.y);
+                }
+
+    if (low > high)
+        return { yMin, yMax };
+
+    const auto span = yMax - yMin;
+    const auto grid = span >= 50.0f ? 10.0f : 5.0f;
+    const auto top = juce::jmax (yMax, grid * std::ceil (high / grid));
+    const auto bottom = juce::jmax (juce::jmin (yMin, grid * std::floor (low / grid)), top - 1.5f * span);
+    return { juce::jmin (bottom, top - span), top };
 }
 
 juce::String formatValueTick (float value)
@@ -75,14 +142,14 @@ void drawChartFrame (juce::Graphics& g, juce::Rectangle<float> area, const juce:
     const auto plot = chartPlotArea (area);
     g.setColour (palette.plotFill);
     g.fillRect (plot);
+    FigureTextLog::notePlot (plot);
 
     if (plot.getWidth() > 0.0f)
     {
+        // the plot's top and bottom edges; the value grid follows the ticks
         g.setColour (kit.frameGrid);
-
-        for (int i = 0; i <= 5; ++i)
-            g.drawHorizontalLine ((int) (plot.getY() + (float) i * plot.getHeight() / 5.0f),
-                                  plot.getX(), plot.getRight());
+        g.drawHorizontalLine ((int) plot.getY(), plot.getX(), plot.getRight());
+        g.drawHorizontalLine ((int) plot.getBottom(), plot.getX(), plot.getRight());
     }
 
     g.setColour (palette.ink);
@@ -94,12 +161,11 @@ void drawChartFrame (juce::Graphics& g, juce::Rectangle<float> area, const juce:
     drawChartAxes (g, plot, look, logFrequency, maxTimeSeconds, yMin, yMax);
 
     g.setColour (palette.ink);
-    FigureText::draw (g, xName, juce::Rectangle<float> (plot.getX(), plot.getBottom() + 24.0f, plot.getWidth(), 28.0f),
+    FigureText::draw (g, xName, juce::Rectangle<float> (plot.getX(), plot.getBottom() + 28.0f, plot.getWidth(), 26.0f),
                       23.0f, true, juce::Justification::centred);
-    FigureText::drawFitted (g, yName,
-                            juce::Rectangle<int> ((int) (plot.getX() - 176.0f),
-                                                  (int) (plot.getY() + plot.getHeight() / 2.0f - 12.0f), 96, 24),
-                            20.0f, true, juce::Justification::centredRight, 0.7f);
+
+    // The value axis name reads upwards in the margin left of the tick labels.
+    FigureText::drawUpwards (g, yName, { area.getX() + 24.0f, plot.getCentreY() }, plot.getHeight(), 20.0f, true);
 }
 
 void drawChartAxes (juce::Graphics& g, juce::Rectangle<float> plot, const FigureLook& look, bool logFrequency,
@@ -108,22 +174,32 @@ void drawChartAxes (juce::Graphics& g, juce::Rectangle<float> plot, const Figure
     const auto kit = ChartKitColours::current (look);
     constexpr float tickHeight = 19.0f;
 
-    for (int i = 0; i <= 5; ++i)
+    const auto step = valueTickStep (yMin, yMax, plot.getHeight());
+
+    if (step > 0.0f)
     {
-        const auto t = plot.getY() + (float) i * plot.getHeight() / 5.0f;
-        const auto v = yMax - (float) i * (yMax - yMin) / 5.0f;
+        const auto first = std::ceil (juce::jmin (yMin, yMax) / step - 0.001f);
+        const auto last = std::floor (juce::jmax (yMin, yMax) / step + 0.001f);
 
-        if (plot.getWidth() > 0.0f)
+        for (auto k = first; k <= last; k += 1.0f)
         {
-            g.setColour (kit.axisGrid);
-            g.drawHorizontalLine ((int) t, plot.getX(), plot.getRight());
-        }
+            const auto v = k * step;
+            const auto t = valueToPlotY (v, plot, yMin, yMax);
 
-        g.setColour (kit.tickLabel);
-        FigureText::draw (g, formatValueTick (v),
-                          juce::Rectangle<int> ((int) (plot.getX() - 64.0f), (int) (t - 12.0f), 54, 24),
-                          tickHeight, false, juce::Justification::centredRight);
+            if (plot.getWidth() > 0.0f)
+            {
+                g.setColour (kit.axisGrid);
+                g.drawHorizontalLine ((int) t, plot.getX(), plot.getRight());
+            }
+
+            g.setColour (kit.tickLabel);
+            FigureText::draw (g, formatValueTick (v == 0.0f ? 0.0f : v),
+                              juce::Rectangle<int> ((int) (plot.getX() - 64.0f), (int) (t - 11.0f), 54, 22),
+                              tickHeight, false, juce::Justification::centredRight);
+        }
     }
+
+    float lastLabelRight = -1.0e9f;
 
     const auto drawXTick = [&] (float x, const juce::String& label)
     {
@@ -133,9 +209,16 @@ void drawChartAxes (juce::Graphics& g, juce::Rectangle<float> plot, const Figure
             g.drawVerticalLine ((int) x, plot.getY(), plot.getBottom());
         }
 
+        // a label that would touch the previous one is left out (its grid line stays)
+        const auto labelWidth = FigureText::width (label, tickHeight, false);
+
+        if (x - labelWidth / 2.0f < lastLabelRight + 8.0f)
+            return;
+
+        lastLabelRight = x + labelWidth / 2.0f;
         g.setColour (kit.tickLabel);
         FigureText::draw (g, label,
-                          juce::Rectangle<int> ((int) (x - 31.0f), (int) (plot.getBottom() + 8.0f), 62, 24),
+                          juce::Rectangle<int> ((int) (x - 31.0f), (int) (plot.getBottom() + 6.0f), 62, 22),
                           tickHeight, false, juce::Justification::centred);
     };
 
@@ -226,9 +309,10 @@ void drawHarmonicMarkers (juce::Graphics& g, juce::Rectangle<float> plot, float 
     const auto kit = ChartKitColours::current (look);
     const auto& palette = look.palette();
     const auto s = juce::jlimit (0, 2, sourceIndex);
-    const auto c = kit.markers[s];
+    const auto c = palette.series[(size_t) s];
+    juce::ignoreUnused (kit);
+    auto& placed = placedLabels();
     int drawn = 0;
-    juce::Rectangle<float> lastLabel;
 
     for (const auto& peak : source.harmonicPeaks)
     {
@@ -249,21 +333,37 @@ void drawHarmonicMarkers (juce::Graphics& g, juce::Rectangle<float> plot, float 
         circle (8.0f, c);
         circle (3.0f, withFigureAlpha (juce::Colour (light ? 0xFFFFFBF0 : 0xFFFFFFFF), 0.86f));
 
-        // A label that would cover the previous one (harmonics close together at one level)
-        // is left out; its marker stays.
-        const auto boxY = y - 28.0f - 21.0f * (float) s;
-        const juce::Rectangle<float> label (x + 8.0f, boxY, 72.0f, 20.0f);
-        if (drawn < 6 && ! label.intersects (lastLabel))
+        if (drawn < 6)
         {
-            lastLabel = label;
-            g.setColour (light ? withFigureAlpha (juce::Colour (0xFFFFFFFF), 0.82f)
-                               : withFigureAlpha (palette.panelFill, 0.74f));
-            g.fillRoundedRectangle (x + 8.0f, boxY, 72.0f, 20.0f, 5.0f);
+            // above the peak, or below it when there is no room; moved further while it would print
+            // over another label; left out when no place in the plot is free
+            const auto labelText = "H" + juce::String (peak.harmonicNumber) + " " + formatFrequencyTick (peak.frequencyHz);
+            const auto boxWidth = FigureText::width (labelText, 15.0f, true) + 10.0f;
+            const auto boxX = juce::jmin (x + 8.0f, plot.getRight() - boxWidth - 2.0f);
+            auto boxY = y - 28.0f - 21.0f * (float) s;
+            auto direction = -1.0f;
 
-            g.setColour (c);
-            FigureText::draw (g, "H" + juce::String (peak.harmonicNumber) + " " + formatFrequencyTick (peak.frequencyHz),
-                              juce::Rectangle<int> ((int) (x + 12.0f), (int) boxY, 64, 20),
-                              15.0f, true, juce::Justification::centredLeft);
+            if (boxY < plot.getY() + 2.0f)
+            {
+                boxY = y + 10.0f;
+                direction = 1.0f;
+            }
+
+            juce::Rectangle<float> box (boxX, boxY, boxWidth, 20.0f);
+
+            for (int tries = 0; tries < 8 && ! placed.isFree (box); ++tries)
+                box.translate (0.0f, direction * 22.0f);
+
+            if (placed.isFree (box) && plot.reduced (0.0f, 1.0f).contains (box))
+            {
+                placed.boxes.push_back (box);
+                g.setColour (light ? withFigureAlpha (juce::Colour (0xFFFFFFFF), 0.82f)
+                                   : withFigureAlpha (palette.panelFill, 0.74f));
+                g.fillRoundedRectangle (box, 5.0f);
+
+                g.setColour (c);
+                FigureText::draw (g, labelText, box.withTrimmedLeft (4.0f), 15.0f, true, juce::Justification::centredLeft);
+            }
         }
 
         ++drawn;
@@ -275,6 +375,8 @@ void drawHarmonicGuides (juce::Graphics& g, juce::Rectangle<float> plot, const F
 {
     const auto kit = ChartKitColours::current (look);
     const auto light = isLightStyle (look.style);
+    auto& placed = placedLabels();
+    placed.boxes.clear();
 
     const Asset* guide = nullptr;
 
@@ -309,10 +411,17 @@ void drawHarmonicGuides (juce::Graphics& g, juce::Rectangle<float> plot, const F
                 g.drawVerticalLine ((int) x, plot.getY(), plot.getBottom());
             }
 
-            g.setColour (withFigureAlpha (kit.guideBase, 0.62f));
-            FigureText::draw (g, "H" + juce::String (peak.harmonicNumber),
-                              juce::Rectangle<int> ((int) (x - 20.0f), (int) (plot.getY() + 4.0f), 40, 20),
-                              15.0f, true, juce::Justification::centred);
+            const auto label = "H" + juce::String (peak.harmonicNumber);
+            const auto labelWidth = FigureText::width (label, 15.0f, true) + 6.0f;
+            const juce::Rectangle<float> box (x - labelWidth / 2.0f, plot.getY() + 4.0f, labelWidth, 20.0f);
+
+            if (placed.isFree (box) && box.getX() >= plot.getX() && box.getRight() <= plot.getRight())
+            {
+                placed.boxes.push_back (box);
+                g.setColour (withFigureAlpha (kit.guideBase, 0.62f));
+                FigureText::draw (g, label, box, 15.0f, true, juce::Justification::centred);
+            }
+
             ++drawn;
         }
     }
@@ -320,6 +429,8 @@ void drawHarmonicGuides (juce::Graphics& g, juce::Rectangle<float> plot, const F
     for (int i = 0; i < 3; ++i)
         if (auto* a = snapshot.displayAssets[(size_t) i])
             drawHarmonicMarkers (g, plot, yMin, yMax, look, *a, i);
+
+    placed.boxes.clear();
 }
 
 } // namespace veldranix::audio_doctor

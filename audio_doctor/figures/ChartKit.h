@@ -16,8 +16,8 @@ namespace veldranix::audio_doctor
     tick labels, curves and the harmonic guides and markers of spectrum charts. Colours come
     from the figure palette of the current thread's style flags and the caller's dark flag. */
 
-/** The plot area inside a chart area: 104 px in from the left, 56 from the top, 28 from the
-    right and 62 from the bottom, sizes floored at 0. */
+/** The plot area inside a chart area: 104 units in from the left, 52 from the top, 28 from the
+    right and 56 from the bottom, sizes floored at 0. */
 juce::Rectangle<float> chartPlotArea (juce::Rectangle<float> chartArea) noexcept;
 
 /** Log frequency axis 20 Hz..20 kHz (frequencies clamped to it). */
@@ -54,6 +54,14 @@ void drawHarmonicGuides (juce::Graphics& g, juce::Rectangle<float> plot, const F
 /** The harmonic peak markers of one display source (index 0..2); labels for the first six. */
 void drawHarmonicMarkers (juce::Graphics& g, juce::Rectangle<float> plot, float yMin, float yMax,
                           const FigureLook& look, const Asset& source, int sourceIndex);
+
+/** The distance of labelled value ticks: a 1, 2, 2.5 or 5 step of ten that leaves at most six intervals and
+    at least 30 units between labels; 0 for an empty range or plot. */
+float valueTickStep (float yMin, float yMax, float plotHeight) noexcept;
+
+/** The value range of a chart of the curve: the default range widened to hold every display source's curve
+    (rounded to tens, or fives for ranges under 50), the top first and the bottom at most half a range further. */
+juce::Range<float> chartValueRange (const FigureSnapshot& snapshot, FigureCurve curve, float yMin, float yMax) noexcept;
 
 /** Tick label of a value-axis tick: 1 decimal below a magnitude of 10, else general notation. */
 juce::String formatValueTick (float value);

@@ -14,10 +14,9 @@ namespace
 {
     constexpr float curveThickness = 4.0f;
 
-    float comboStripValue (const FigureSnapshot& snapshot, int rowHeight, float lo, float hi)
+    float comboStripValue (const FigureSnapshot& snapshot, float rowHeight, float lo, float hi)
     {
-        return juce::jlimit (lo, hi, (float) juce::jmax (countLoadedPlugins (snapshot) * 108,
-                                                         countDisplaySources (snapshot) * rowHeight) + 14.0f);
+        return juce::jlimit (lo, hi, metricStripRowsHeight (snapshot, rowHeight));
     }
 
     void drawComboPanel (juce::Graphics& g, juce::Rectangle<float> area, const ComboLayout& layout,
@@ -39,6 +38,9 @@ namespace
                                           FigureCurve curve, bool logFrequency, float maxTime, float yMin, float yMax,
                                           const FigureLook& look)
     {
+        const auto range = chartValueRange (snapshot, curve, yMin, yMax);
+        yMin = range.getStart();
+        yMax = range.getEnd();
         drawChartFrame (g, view, title, xName, yName, look, logFrequency, maxTime, yMin, yMax);
         const auto plot = chartPlotArea (view);
         const auto& palette = look.palette();
@@ -54,7 +56,7 @@ namespace
 
 void drawGroupDelayCombo (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
 {
-    const auto layout = ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, 66, 150.0f, 196.0f), 14.0f, 0.42f);
+    const auto layout = ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 150.0f, 196.0f), 14.0f, 0.5f);
     drawComboPanel (g, area, layout, "Group Delay Combo", 32.0f, look);
 
     const auto maxTime = maxCurveTime (snapshot, FigureCurve::peakEnvelope);
@@ -67,7 +69,7 @@ void drawGroupDelayCombo (juce::Graphics& g, juce::Rectangle<float> area, const 
 
 void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
 {
-    const auto layout = ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, 66, 138.0f, 238.0f), 14.0f, 0.5f);
+    const auto layout = ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f), 14.0f, 0.5f);
     drawComboPanel (g, area, layout, "Dynamics Apparent Ducking", 32.0f, look);
 
     const auto& palette = look.palette();
@@ -112,7 +114,7 @@ void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area
 
 void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
 {
-    const auto layout = ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, 66, 138.0f, 238.0f), 14.0f, 0.4f);
+    const auto layout = ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f), 14.0f, 0.5f);
     drawComboPanel (g, area, layout, "Reverb Space Combo", 32.0f, look);
 
     const auto maxTime = maxCurveTime (snapshot, FigureCurve::energyDecay);
@@ -124,7 +126,7 @@ void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const
 
 void drawCstSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
 {
-    const auto layout = ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, 38, 98.0f, 190.0f), 14.0f, 0.3f);
+    const auto layout = ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, sourceRowHeight, 98.0f, 190.0f), 14.0f, 0.45f);
     drawComboPanel (g, area, layout, "CST Spectrogram", 32.0f, look);
 
     const auto maxTime = maxCurveTime (snapshot, FigureCurve::rmsEnvelope);
@@ -138,7 +140,7 @@ void drawCstSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const F
 
 void drawSpectrogramAbc (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
 {
-    const auto layout = ComboLayout::compute (area, 40.0f, comboStripValue (snapshot, 38, 112.0f, 150.0f), 8.0f, 1.0f);
+    const auto layout = ComboLayout::compute (area, 40.0f, comboStripValue (snapshot, sourceRowHeight, 112.0f, 150.0f), 8.0f, 1.0f);
     drawComboPanel (g, area, layout, "Spectrogram A/B/C", 34.0f, look);
 
     drawSpectrogramPanels (g, layout.chartRegion, snapshot, look, false);

@@ -8,11 +8,11 @@ ComboLayout ComboLayout::compute (juce::Rectangle<float> area, float headerHeigh
     ComboLayout l;
     const auto x = area.getX() + 44.0f;
     const auto w = juce::jmax (0.0f, area.getWidth() - 88.0f);
-    const auto h0 = juce::jmax (0.0f, area.getHeight() - 68.0f);
+    const auto h0 = juce::jmax (0.0f, area.getHeight() - 44.0f);
     const auto hh = juce::jmin (h0, headerHeight);
-    l.header = { x, area.getY() + 34.0f, w, hh };
+    l.header = { x, area.getY() + 22.0f, w, hh };
 
-    const auto y1 = area.getY() + 34.0f + hh;
+    const auto y1 = area.getY() + 22.0f + hh;
     const auto h1 = h0 - hh;
     const auto s = juce::jmin (h1, stripValue);
     l.strip = { x, y1 + h1 - s, w, s };

@@ -290,12 +290,23 @@ void drawDodecahedronBody (juce::Graphics& g, juce::Rectangle<float> body, const
     const auto plate = look.isDark() ? argb (0x9402060A) : argb (0xC7FFFFFF);
     const auto textColour = argb (look.isDark() ? 0xFFFFFFFF : 0xFF111827);
 
-    for (const auto& piece : pieces)
+    // Pieces come back to front; the labels are placed front first, and a label that would print over a
+    // nearer one is left out.
+    std::vector<juce::Rectangle<float>> placed;
+
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
     {
+        const auto& piece = *it;
+
         if (piece.label.isEmpty() || piece.glow <= 0.05f)
             continue;
 
         const juce::Rectangle<float> box (piece.centroid.x - 36.0f, piece.centroid.y - 10.0f, 72.0f, 20.0f);
+
+        if (std::any_of (placed.begin(), placed.end(), [&] (const auto& other) { return other.intersects (box); }))
+            continue;
+
+        placed.push_back (box);
         g.setColour (plate.withMultipliedAlpha (piece.glow));
         g.fillRoundedRectangle (box, 4.0f);
         g.setColour (textColour.withMultipliedAlpha (piece.glow));

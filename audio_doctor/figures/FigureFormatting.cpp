@@ -26,6 +26,21 @@ juce::String formatFixed (double value, int decimals)
     return toChars (value, std::chars_format::fixed, juce::jmax (0, decimals));
 }
 
+juce::String formatBoundedDb (double value, double low, double high)
+{
+    if (! std::isfinite (value))
+        return "n/a";
+
+    if (value > high)
+        return "> " + formatGeneral (high) + " dB";
+
+    if (value < low)
+        return "< " + formatGeneral (low) + " dB";
+
+    const auto text = formatFixed (value, 1);
+    return (text == "-0.0" ? juce::String ("0.0") : text) + " dB";
+}
+
 juce::String formatGeneral (double value)
 {
     return toChars (value, std::chars_format::general, 6);

@@ -8,6 +8,10 @@ namespace veldranix::audio_doctor
 /** Fixed notation with exactly `decimals` digits after a '.', whatever the process locale. */
 juce::String formatFixed (double value, int decimals);
 
+/** A level or ratio in dB with one decimal for figure text: "n/a" when not a number, "> high dB" or
+    "< low dB" outside the range the measurement can mean, and never "-0.0". */
+juce::String formatBoundedDb (double value, double low, double high);
+
 /** General notation with up to 6 significant digits (as C's "%g"), whatever the process locale:
     48000 -> "48000", 117.1875 -> "117.188", 0.5 -> "0.5". */
 juce::String formatGeneral (double value);

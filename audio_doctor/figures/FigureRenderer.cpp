@@ -96,6 +96,12 @@ juce::String figureDisplayTitle (const juce::String& title)
     return t;
 }
 
+juce::Point<int> figureMinimumSize (const FigureSnapshot& snapshot) noexcept
+{
+    juce::ignoreUnused (snapshot);
+    return { 1280, 720 };
+}
+
 float figureLayoutScale (int imageWidth, int imageHeight) noexcept
 {
     const auto fit = juce::jmin ((float) imageWidth / (float) referenceWidth, (float) imageHeight / (float) referenceHeight);

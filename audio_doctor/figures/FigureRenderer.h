@@ -20,6 +20,10 @@ juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapsh
 bool saveFigurePng (const juce::File& file, const FigureSnapshot& snapshot, bool dark,
                     int width, int height, bool academicLight);
 
+/** The smallest image that holds the snapshot's figure legibly; renderFigureImage raises smaller
+    requests to it. */
+juce::Point<int> figureMinimumSize (const FigureSnapshot& snapshot) noexcept;
+
 /** The title text after "VELDRANIX Audio Doctor - ": view tokens made readable. */
 juce::String figureDisplayTitle (const juce::String& title);
 

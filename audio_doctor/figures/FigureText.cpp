@@ -1,5 +1,6 @@
 #include "audio_doctor/figures/FigureText.h"
 
+#include "audio_doctor/figures/FigureTextLog.h"
 #include "style/FontFallback.h"
 
 #include <mutex>
@@ -130,6 +131,20 @@ namespace
         }
     }
 
+    void noteLine (juce::Graphics& g, const juce::String& text, const LaidOutLine& line, bool elided)
+    {
+        if (FigureTextLog::active() == nullptr)
+            return;
+
+        FigureTextEntry entry;
+        entry.text = text;
+        entry.box = line.glyphs.getBoundingBox (0, line.glyphs.getNumGlyphs(), true);
+        entry.clip = g.getClipBounds().toFloat();
+        entry.height = line.height;
+        entry.elided = elided;
+        FigureTextLog::noteText (std::move (entry));
+    }
+
     void drawLine (juce::Graphics& g, LaidOutLine& line)
     {
         line.glyphs.draw (g);
@@ -184,7 +199,9 @@ void FigureText::draw (juce::Graphics& g, const juce::String& text, juce::Rectan
     if (line.glyphs.getNumGlyphs() == 0)
         return;
 
-    if (lineRight (line) > area.getWidth() + 1.0f)
+    const auto elided = lineRight (line) > area.getWidth() + 1.0f;
+
+    if (elided)
         insertEllipsis (line, area.getWidth(), bold);
 
     if (line.glyphs.getNumGlyphs() == 0)
@@ -192,6 +209,58 @@ void FigureText::draw (juce::Graphics& g, const juce::String& text, juce::Rectan
 
     line.glyphs.justifyGlyphs (0, line.glyphs.getNumGlyphs(), area.getX(), area.getY(),
                                area.getWidth(), area.getHeight(), justification);
+    noteLine (g, text, line, elided);
+    drawLine (g, line);
+}
+
+void FigureText::drawUpwards (juce::Graphics& g, const juce::String& text, juce::Point<float> centre, float length,
+                              float height, bool bold)
+{
+    if (text.isEmpty() || ! (length > 0.0f))
+        return;
+
+    const std::lock_guard<std::mutex> lock (textMutex());
+    LaidOutLine line;
+    layoutRuns (line, text, height, bold);
+
+    if (line.glyphs.getNumGlyphs() == 0)
+        return;
+
+    // a name longer than its axis is set smaller, down to three quarters, before it is cut
+    if (lineRight (line) > length + 1.0f)
+    {
+        height = juce::jmax (height * 0.75f, height * length / lineRight (line));
+        line = {};
+        layoutRuns (line, text, height, bold);
+    }
+
+    const auto elided = lineRight (line) > length + 1.0f;
+
+    if (elided)
+        insertEllipsis (line, length, bold);
+
+    if (line.glyphs.getNumGlyphs() == 0)
+        return;
+
+    // laid out level around the origin, then turned and moved to the centre
+    const auto lineHeight = height * 1.2f;
+    line.glyphs.justifyGlyphs (0, line.glyphs.getNumGlyphs(), -length / 2.0f, -lineHeight / 2.0f, length, lineHeight,
+                               juce::Justification::centred);
+    const auto turn = juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi).translated (centre);
+
+    if (FigureTextLog::active() != nullptr)
+    {
+        FigureTextEntry entry;
+        entry.text = text;
+        entry.box = line.glyphs.getBoundingBox (0, line.glyphs.getNumGlyphs(), true).transformedBy (turn);
+        entry.clip = g.getClipBounds().toFloat();
+        entry.height = line.height;
+        entry.elided = elided;
+        FigureTextLog::noteText (std::move (entry));
+    }
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (turn);
     drawLine (g, line);
 }
 
@@ -221,6 +290,7 @@ void FigureText::drawFitted (juce::Graphics& g, const juce::String& text, juce::
 
     const auto w = (float) area.getWidth();
     auto lineWidth = lineRight (line);
+    auto elided = false;
 
     if (lineWidth > w)
     {
@@ -231,7 +301,10 @@ void FigureText::drawFitted (juce::Graphics& g, const juce::String& text, juce::
         }
 
         if (lineWidth > w)
+        {
             insertEllipsis (line, w, bold);
+            elided = true;
+        }
     }
 
     if (line.glyphs.getNumGlyphs() == 0)
@@ -239,6 +312,7 @@ void FigureText::drawFitted (juce::Graphics& g, const juce::String& text, juce::
 
     line.glyphs.justifyGlyphs (0, line.glyphs.getNumGlyphs(), (float) area.getX(), (float) area.getY(),
                                w, (float) area.getHeight(), justification);
+    noteLine (g, trimmed, line, elided);
     drawLine (g, line);
 }
 

@@ -30,6 +30,11 @@ public:
                             float height, bool bold, juce::Justification justification,
                             float minimumHorizontalScale);
 
+    /** One line reading upwards (turned a quarter left), centred on centre and cut with "..." when
+        longer than length; for the names of value axes. */
+    static void drawUpwards (juce::Graphics& g, const juce::String& text, juce::Point<float> centre, float length,
+                             float height, bool bold);
+
     /** Width of the unconstrained line. */
     static float width (const juce::String& text, float height, bool bold);
 

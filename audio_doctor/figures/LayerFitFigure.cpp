@@ -286,9 +286,9 @@ void drawLayerFitDetailPanel (juce::Graphics& g, juce::Rectangle<float> area, co
     if (fewSources)
         second << " | masking/fusion needs at least two selected stems";
 
-    second << " | figure " << figureType << " | mean overlap " << formatFixed (summary.meanOverlapDb, 1)
-           << " dB | mix gain " << formatFixed (summary.meanMixGainDb, 1) << " dB | mix loss "
-           << formatFixed (summary.meanMixLossDb, 1) << " dB | " << result.settings.criticalBandScale << " / "
+    second << " | figure " << figureType << " | mean overlap " << formatBoundedDb (summary.meanOverlapDb, -120.0, 120.0)
+           << " | mix gain " << formatBoundedDb (summary.meanMixGainDb, -120.0, 120.0) << " | mix loss "
+           << formatBoundedDb (summary.meanMixLossDb, -120.0, 120.0) << " | " << result.settings.criticalBandScale << " / "
            << result.settings.criticalBandMode;
 
     g.setColour (fewSources ? warningColour (look) : palette.secondaryText);

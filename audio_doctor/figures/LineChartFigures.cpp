@@ -41,6 +41,9 @@ void drawFrequencyChart (juce::Graphics& g, juce::Rectangle<float> area, const F
                          FigureCurve curve, float yMin, float yMax, const FigureLook& look, int detailMode)
 {
     const auto [chart, strip] = splitChartAndStrip (area, metricStripHeight (snapshot, detailMode != metricDetailNone));
+    const auto range = chartValueRange (snapshot, curve, yMin, yMax);
+    yMin = range.getStart();
+    yMax = range.getEnd();
 
     drawChartFrame (g, chart, title, xName, yName, look, true, 0.0f, yMin, yMax);
     const auto plot = chartPlotArea (chart);
@@ -57,6 +60,9 @@ void drawTimeChart (juce::Graphics& g, juce::Rectangle<float> area, const Figure
                     FigureCurve curve, float yMin, float yMax, const FigureLook& look, int detailMode)
 {
     const auto [chart, strip] = splitChartAndStrip (area, metricStripHeight (snapshot, detailMode != metricDetailNone));
+    const auto range = chartValueRange (snapshot, curve, yMin, yMax);
+    yMin = range.getStart();
+    yMax = range.getEnd();
     const auto maxTime = maxCurveTime (snapshot, curve);
 
     drawChartFrame (g, chart, title, xName, yName, look, false, maxTime, yMin, yMax);
@@ -67,13 +73,15 @@ void drawTimeChart (juce::Graphics& g, juce::Rectangle<float> area, const Figure
 void drawReverbSpaceFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
 {
     const auto maxTime = maxCurveTime (snapshot, FigureCurve::energyDecay);
-    const auto stripHeight = juce::jlimit (138.0f, 238.0f,
-                                           (float) juce::jmax (countLoadedPlugins (snapshot) * 108,
-                                                               countDisplaySources (snapshot) * 66) + 14.0f);
+    const auto stripHeight = juce::jlimit (138.0f, 238.0f, metricStripRowsHeight (snapshot, detailedSourceRowHeight));
     const auto [chart, strip] = splitChartAndStrip (area, stripHeight);
 
-    drawChartFrame (g, chart, "Reverb / Space", "seconds", "EDC / decay (dB)", look, false, maxTime, -80.0f, 0.0f);
-    drawSourceCurves (g, chartPlotArea (chart), snapshot, FigureCurve::energyDecay, false, maxTime, -80.0f, 0.0f, look);
+    const auto range = chartValueRange (snapshot, FigureCurve::energyDecay, -80.0f, 0.0f);
+
+    drawChartFrame (g, chart, "Reverb / Space", "seconds", "EDC / decay (dB)", look, false, maxTime, range.getStart(),
+                    range.getEnd());
+    drawSourceCurves (g, chartPlotArea (chart), snapshot, FigureCurve::energyDecay, false, maxTime, range.getStart(),
+                      range.getEnd(), look);
     drawReverbMetricStrip (g, strip, snapshot, look);
 }
 
@@ -114,15 +122,15 @@ void drawLayeringSpectrumFigure (juce::Graphics& g, juce::Rectangle<float> area,
                                  const FigureLook& look)
 {
     const auto& palette = look.palette();
-    const auto stripHeight = juce::jmax (188.0f, juce::jlimit (98.0f, 190.0f,
-                                         (float) juce::jmax (countLoadedPlugins (snapshot) * 108,
-                                                             countDisplaySources (snapshot) * 38) + 14.0f));
+    const auto stripHeight = juce::jlimit (98.0f, 190.0f, metricStripRowsHeight (snapshot, sourceRowHeight) + 30.0f);
     const auto [chart, strip] = splitChartAndStrip (area, stripHeight);
 
-    drawChartFrame (g, chart, "Layering Spectrum", "Hz", "dB", look, true, 0.0f, -90.0f, 0.0f);
+    const auto range = chartValueRange (snapshot, FigureCurve::spectrum, -90.0f, 0.0f);
+
+    drawChartFrame (g, chart, "Layering Spectrum", "Hz", "dB", look, true, 0.0f, range.getStart(), range.getEnd());
     const auto plot = chartPlotArea (chart);
-    drawSourceCurves (g, plot, snapshot, FigureCurve::spectrum, true, 0.0f, -90.0f, 0.0f, look);
-    drawHarmonicGuides (g, plot, snapshot, look, -90.0f, 0.0f);
+    drawSourceCurves (g, plot, snapshot, FigureCurve::spectrum, true, 0.0f, range.getStart(), range.getEnd(), look);
+    drawHarmonicGuides (g, plot, snapshot, look, range.getStart(), range.getEnd());
 
     auto rest = strip;
     auto rows = rest.removeFromLeft (juce::jmin (strip.getWidth(), 0.58f * strip.getWidth()));

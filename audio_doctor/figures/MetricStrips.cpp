@@ -31,10 +31,15 @@ int countDisplaySources (const FigureSnapshot& snapshot) noexcept
     return n;
 }
 
+float metricStripRowsHeight (const FigureSnapshot& snapshot, float sourceRowHeight) noexcept
+{
+    return juce::jmax ((float) countLoadedPlugins (snapshot) * pluginLegendRowHeight,
+                       (float) countDisplaySources (snapshot) * sourceRowHeight) + 14.0f;
+}
+
 float metricStripHeight (const FigureSnapshot& snapshot, bool detailed) noexcept
 {
-    const auto rows = (float) juce::jmax (countLoadedPlugins (snapshot) * 108,
-                                          countDisplaySources (snapshot) * (detailed ? 66 : 38)) + 14.0f;
+    const auto rows = metricStripRowsHeight (snapshot, detailed ? detailedSourceRowHeight : sourceRowHeight);
     return detailed ? juce::jlimit (138.0f, 238.0f, rows) : juce::jlimit (98.0f, 190.0f, rows);
 }
 
@@ -141,10 +146,10 @@ juce::String reverbMetricDetailText (const Asset& asset)
          + " | RT20 " + formatDecaySeconds (r.rt20Seconds)
          + " | RT30 " + formatDecaySeconds (r.rt30Seconds)
          + " | est. RT60 " + formatDecaySeconds (r.rt60Seconds) + " from " + source
-         + " | DRR " + formatFixed (r.drrDb, 1) + " dB"
-         + " | Early/Late " + formatFixed (r.earlyLateDb, 1) + " dB"
+         + " | DRR " + formatBoundedDb (r.drrDb, -60.0, 60.0)
+         + " | Early/Late " + formatBoundedDb (r.earlyLateDb, -60.0, 60.0)
          + " | Corr " + formatFixed (r.stereoCorrelation, 2)
-         + " | S/M " + formatFixed (r.sideToMidDb, 1) + " dB";
+         + " | S/M " + formatBoundedDb (r.sideToMidDb, -60.0, 60.0);
 }
 
 juce::String pluginParameterText (const PluginFigureInfo& info)
@@ -183,7 +188,7 @@ void drawPluginLegend (juce::Graphics& g, juce::Rectangle<float> area, const Fig
         if (! info.loaded)
             continue;
 
-        const auto rowHeight = juce::jmin (remaining.getHeight(), 34.0f);
+        const auto rowHeight = juce::jmin (remaining.getHeight(), pluginLegendRowHeight - 6.0f);
         auto row = remaining.removeFromTop (rowHeight);
         const auto colour = palette.series[(size_t) slot.series];
 
@@ -195,12 +200,13 @@ void drawPluginLegend (juce::Graphics& g, juce::Rectangle<float> area, const Fig
         rest.removeFromLeft (juce::jmin (rest.getWidth(), 16.0f));
         rest.removeFromLeft (juce::jmin (rest.getWidth(), 5.0f));
 
-        const auto labelWidth = juce::jmin (rest.getWidth(), 0.34f * rest.getWidth(), 178.0f);
+        const auto label = juce::String (slot.label) + " params";
+        const auto labelWidth = juce::jmin (rest.getWidth(), 0.5f * rest.getWidth(),
+                                            FigureText::width (label, 21.0f, true) + 10.0f);
         const auto labelArea = rest.removeFromLeft (labelWidth);
 
         g.setColour (palette.ink);
-        FigureText::draw (g, juce::String (slot.label) + " params", labelArea, 21.0f, true,
-                          juce::Justification::centredLeft);
+        FigureText::draw (g, label, labelArea, 21.0f, true, juce::Justification::centredLeft);
 
         g.setColour (palette.secondaryText);
         FigureText::draw (g, pluginParameterText (info), rest, 19.0f, false, juce::Justification::centredLeft);
@@ -229,7 +235,7 @@ void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
 
         const auto label = snapshot.displayLabels[(size_t) i];
         const auto colour = palette.series[(size_t) i];
-        auto row = rows.removeFromTop (juce::jmin (rows.getHeight(), detailed ? 66.0f : 38.0f));
+        auto row = rows.removeFromTop (juce::jmin (rows.getHeight(), detailed ? detailedSourceRowHeight : sourceRowHeight));
 
         const auto p = detailed ? 8.0f : 5.0f;
         const auto swatchWidth = juce::jmin (row.getWidth(), 14.0f);
@@ -280,7 +286,7 @@ void drawReverbMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
         if (asset == nullptr)
             continue;
 
-        auto row = rows.removeFromTop (juce::jmin (rows.getHeight(), 64.0f));
+        auto row = rows.removeFromTop (juce::jmin (rows.getHeight(), detailedSourceRowHeight));
         const auto firstHeight = juce::jmin (row.getHeight(), 31.0f);
 
         g.setColour (palette.ink);

@@ -20,6 +20,14 @@ enum MetricDetailMode : int
 int countLoadedPlugins (const FigureSnapshot& snapshot) noexcept;
 int countDisplaySources (const FigureSnapshot& snapshot) noexcept;
 
+/** Row heights of the strips: a source line, a source with its detail line, a plug-in legend row (with its gap). */
+constexpr float sourceRowHeight = 38.0f;
+constexpr float detailedSourceRowHeight = 60.0f;
+constexpr float pluginLegendRowHeight = 40.0f;
+
+/** The height the strip's rows need: the taller of the plug-in legend and the source rows, plus 14. */
+float metricStripRowsHeight (const FigureSnapshot& snapshot, float sourceRowHeight) noexcept;
+
 /** max(loaded slots x 108, sources x (66 detailed, else 38)) + 14, clamped to [138, 238]
     when detailed and to [98, 190] otherwise. */
 float metricStripHeight (const FigureSnapshot& snapshot, bool detailed) noexcept;

@@ -247,8 +247,9 @@ void drawSpatialMetrics (juce::Graphics& g, juce::Rectangle<float> area, const s
                   rect (tx, y, tw, h1), 36.0f, true, juce::Justification::centredLeft);
 
             g.setColour (palette.secondaryText);
-            text (g, "S/M mean " + formatFixed (hm.sideToMidDbMean, 1) + " dB | tail " + formatFixed (hm.sideToMidDbTail, 1)
-                         + " dB | L/R diff " + formatFixed (hm.lrRmsDiffDb, 1) + " dB",
+            text (g, "S/M mean " + formatBoundedDb (hm.sideToMidDbMean, -60.0, 60.0) + " | tail "
+                         + formatBoundedDb (hm.sideToMidDbTail, -60.0, 60.0) + " | L/R diff "
+                         + formatBoundedDb (hm.lrRmsDiffDb, -60.0, 60.0),
                   rect (tx, y + h1, tw, h2), 30.0f, false, juce::Justification::centredLeft);
             text (g, "Tail " + formatFixed (hm.tailStartSeconds, 2) + "-" + formatFixed (hm.tailEndSeconds, 2) + " s | bins "
                          + juce::String (hm.timeBins) + " x " + juce::String (hm.frequencyBins) + " | scale "

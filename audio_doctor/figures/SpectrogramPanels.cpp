@@ -205,8 +205,11 @@ void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, cons
                       18.0f, true, juce::Justification::topLeft);
 
     const auto nyquist = sampleRate > 0.0 ? (float) (sampleRate * 0.5) : 24000.0f;
+    auto lastLabelTop = panel.getBottom() + 16.0f;
 
-    for (auto f : { 100.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f, 20000.0f })
+    // from the top down; on the linear axis the low frequencies crowd together, so a label closer
+    // than a line to the one above it is left out (its grid line stays)
+    for (auto f : { 20000.0f, 10000.0f, 5000.0f, 2000.0f, 1000.0f, 500.0f, 100.0f })
     {
         if (f > nyquist)
             continue;
@@ -220,10 +223,15 @@ void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, cons
             g.drawHorizontalLine ((int) y, panel.getX(), panel.getRight());
         }
 
+        const auto top = juce::jlimit (panel.getY(), juce::jmax (panel.getY(), panel.getBottom() - 16.0f), y - 8.0f);
+
+        if (panel.getHeight() < 16.0f || (lastLabelTop <= panel.getBottom() && top < lastLabelTop + 17.0f))
+            continue;
+
+        lastLabelTop = top;
         const auto text = f >= 1000.0f ? juce::String ((int) (f / 1000.0f)) + "k" : juce::String ((int) f);
         g.setColour (colours.frequencyLabel);
-        FigureText::draw (g, text,
-                          juce::Rectangle<int> ((int) (panel.getX() + panel.getWidth() - 44.0f), (int) (y - 8.0f), 38, 16),
+        FigureText::draw (g, text, juce::Rectangle<float> (panel.getRight() - 44.0f, top, 38.0f, 16.0f),
                           13.0f, false, juce::Justification::centredRight);
     }
 

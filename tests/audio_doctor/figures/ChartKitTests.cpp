@@ -14,9 +14,9 @@ TEST (ChartKit, PlotAreaInsetsAndFlooring)
 {
     const auto plot = chartPlotArea ({ 10.0f, 20.0f, 800.0f, 400.0f });
     EXPECT_FLOAT_EQ (plot.getX(), 114.0f);
-    EXPECT_FLOAT_EQ (plot.getY(), 76.0f);
+    EXPECT_FLOAT_EQ (plot.getY(), 72.0f);
     EXPECT_FLOAT_EQ (plot.getWidth(), 800.0f - 104.0f - 28.0f);
-    EXPECT_FLOAT_EQ (plot.getHeight(), 400.0f - 56.0f - 62.0f);
+    EXPECT_FLOAT_EQ (plot.getHeight(), 400.0f - 52.0f - 56.0f);
 
     const auto tiny = chartPlotArea ({ 0.0f, 0.0f, 100.0f, 80.0f });
     EXPECT_FLOAT_EQ (tiny.getWidth(), 0.0f);
@@ -135,7 +135,7 @@ TEST (ChartKit, HarmonicMarkersLabelOnlyTheFirstSixAndGuidesStopAtFourteen)
     FigureSnapshot s;
     s.displayAssets = { &source, nullptr, nullptr };
     const juce::Rectangle<float> plot (40.0f, 60.0f, 1600.0f, 400.0f);
-    const auto marker = ChartKitColours::current (look).markers[0];
+    const auto marker = look.palette().series[0];   // a marker keeps its source's colour
 
     const auto image = drawInto (1700, 520, [&] (juce::Graphics& g)
     {
@@ -153,7 +153,7 @@ TEST (ChartKit, HarmonicMarkersLabelOnlyTheFirstSixAndGuidesStopAtFourteen)
 
     // label boxes only above the first six markers (the boxes' fill is not black)
     const auto labelRow = y - 28 + 10;
-    const auto boxInk = [&] (int h, int offset = 70)
+    const auto boxInk = [&] (int h, int offset = 20)
     {
         const auto x = (int) frequencyToPlotX (100.0f * (float) h, plot);
         return image.getPixelAt (x + offset, labelRow) != juce::Colour (0xFF000000);
@@ -162,9 +162,9 @@ TEST (ChartKit, HarmonicMarkersLabelOnlyTheFirstSixAndGuidesStopAtFourteen)
     EXPECT_TRUE (boxInk (1));
     EXPECT_FALSE (boxInk (20));
 
-    // At one level, a label that would cover the previous one is left out: H4 (67 px right of
-    // H3) and H6 (42 px right of H5) lose theirs, H5 (118 px right of H3) keeps its own. The
-    // probes lie where only the left-out box would be.
+    // At one level, a label that would cover another one moves up a row: H4 (67 px right of H3)
+    // and H6 (42 px right of H5) leave the marker row, H5 (118 px right of H3) keeps it. The
+    // probes lie where only a box left on the marker row would be.
     EXPECT_TRUE (boxInk (3, 30));
     EXPECT_FALSE (boxInk (4, 30));
     EXPECT_TRUE (boxInk (5, 30));

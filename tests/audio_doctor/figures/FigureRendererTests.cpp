@@ -298,10 +298,11 @@ TEST (FigureRenderer, SineSpectrumPeaksAtOneKilohertz)
     ASSERT_FALSE (assets.sine1k.harmonicPeaks.empty());
     s.displayAssets = { &assets.sine1k, nullptr, nullptr };
     const auto marked = render (s, true, 1800, 1100);
-    const auto marker = ChartKitColours::current (FigureLook::fromFlags (true, false, false)).markers[0];
+    const auto marker = FigurePalette::forStyle (FigureStyle::dark).series[0];   // the source's colour
     const auto& h1 = assets.sine1k.harmonicPeaks.front();
+    const auto range = chartValueRange (s, FigureCurve::spectrum, -90.0f, 0.0f);
     const auto mx = (int) frequencyToPlotX (h1.frequencyHz, plot);
-    const auto my = (int) valueToPlotY (h1.dB, plot, -90.0f, 0.0f);
+    const auto my = (int) valueToPlotY (h1.dB, plot, range.getStart(), range.getEnd());
     EXPECT_NEAR (h1.frequencyHz, 1000.0f, 15.0f);
     EXPECT_NEAR ((float) mx, expectedX, 3.0f);
     EXPECT_GT (test::countPixelsNear (marked, { mx - 3, my - 3, 7, 7 }, marker, 12), 8);
@@ -411,9 +412,10 @@ TEST (FigureRenderer, DuckingWithOneSourceKeepsZeroLineAndNote)
     s.displayAssets = { &assets.dry, nullptr, nullptr };
 
     const auto image = render (s, false, 1400, 1000);
-    const auto area = figureContentArea (1400, 1000);
-    const auto layout = ComboLayout::compute (area, 38.0f, 138.0f, 14.0f, 0.5f);
-    const auto plot = chartPlotArea (layout.lower);
+    const auto scale = figureLayoutScale (1400, 1000);   // the layout is drawn scaled to the image
+    const auto area = figureContentArea (1400, 1000) / scale;
+    const auto layout = ComboLayout::compute (area, 38.0f, 138.0f, 14.0f, 0.5f) ;
+    const auto plot = chartPlotArea (layout.lower) * scale;
     const auto zeroY = (int) (plot.getY() + plot.getHeight() / 2.0f);
     const auto& palette = FigurePalette::forStyle (FigureStyle::light);
 
@@ -423,8 +425,9 @@ TEST (FigureRenderer, DuckingWithOneSourceKeepsZeroLineAndNote)
     EXPECT_EQ (test::countPixelsNear (image, plot.toNearestInt(), palette.series[2], 8), 0);
 
     // the note on the lower view's title row, right-aligned
-    const juce::Rectangle<int> note ((int) layout.lower.getCentreX(), (int) layout.lower.getY() + 12,
-                                     (int) (layout.lower.getWidth() / 2) - 86, 24);
+    const auto lower = layout.lower * scale;
+    const juce::Rectangle<int> note ((int) lower.getCentreX(), (int) (lower.getY() + 12.0f * scale),
+                                     (int) (lower.getWidth() / 2 - 86.0f * scale), (int) (24.0f * scale));
     EXPECT_GT (test::countPixelsNear (image, note, palette.secondaryText, 50), 100);
 }
 
@@ -437,18 +440,18 @@ TEST (ComboLayoutTest, SpectrogramAbcOfA640By400Area)
     const auto stripValue = juce::jlimit (112.0f, 150.0f, 38.0f + 14.0f);
     const auto l = ComboLayout::compute ({ 0.0f, 0.0f, 640.0f, 400.0f }, 40.0f, stripValue, 8.0f, 1.0f);
 
-    EXPECT_FLOAT_EQ (l.header.getY(), 34.0f);
+    EXPECT_FLOAT_EQ (l.header.getY(), 22.0f);
     EXPECT_FLOAT_EQ (l.header.getHeight(), 40.0f);
     EXPECT_FLOAT_EQ (l.header.getX(), 44.0f);
     EXPECT_FLOAT_EQ (l.header.getWidth(), 552.0f);
     EXPECT_FLOAT_EQ (l.strip.getHeight(), 112.0f);
-    EXPECT_FLOAT_EQ (l.strip.getBottom(), 34.0f + 332.0f);
-    EXPECT_FLOAT_EQ (l.chartRegion.getY(), 74.0f);
-    EXPECT_FLOAT_EQ (l.chartRegion.getHeight(), 172.0f);
+    EXPECT_FLOAT_EQ (l.strip.getBottom(), 22.0f + 356.0f);
+    EXPECT_FLOAT_EQ (l.chartRegion.getY(), 62.0f);
+    EXPECT_FLOAT_EQ (l.chartRegion.getHeight(), 196.0f);
 
     // a combo with a share: 0.42 of the region on top, an 18 px gap, the rest below
     const auto gd = ComboLayout::compute ({ 0.0f, 0.0f, 1000.0f, 900.0f }, 38.0f, 150.0f, 14.0f, 0.42f);
-    const auto a0 = 900.0f - 68.0f - 38.0f - 150.0f - 14.0f;
+    const auto a0 = 900.0f - 44.0f - 38.0f - 150.0f - 14.0f;
     EXPECT_FLOAT_EQ (gd.chartRegion.getHeight(), a0);
     EXPECT_FLOAT_EQ (gd.upper.getHeight(), 0.42f * a0);
     EXPECT_FLOAT_EQ (gd.lower.getY(), gd.upper.getBottom() + 18.0f);

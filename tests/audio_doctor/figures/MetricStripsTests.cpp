@@ -24,12 +24,19 @@ TEST (MetricStrips, StripHeights)
     for (auto& p : s.pluginInfo)
         p.loaded = true;
 
-    EXPECT_FLOAT_EQ (metricStripHeight (s, false), 190.0f);
-    EXPECT_FLOAT_EQ (metricStripHeight (s, true), 238.0f);
+    // a plug-in legend row is 40 high, a source row 38, a detailed source row 60
+    EXPECT_FLOAT_EQ (metricStripHeight (s, false), 3 * 40.0f + 14.0f);
+    EXPECT_FLOAT_EQ (metricStripHeight (s, true), 3 * 60.0f + 14.0f);
 
-    s.pluginInfo[1].loaded = s.pluginInfo[2].loaded = false;   // 3 x 66 + 14 = 212 beats 108 + 14
-    EXPECT_FLOAT_EQ (metricStripHeight (s, true), 212.0f);
+    s.pluginInfo[1].loaded = s.pluginInfo[2].loaded = false;
+    EXPECT_FLOAT_EQ (metricStripHeight (s, true), 194.0f);
     EXPECT_FLOAT_EQ (metricStripHeight (s, false), 128.0f);
+
+    for (int i = 0; i < 3; ++i)
+        s.pluginInfo[(size_t) i].loaded = true;
+
+    s.displayAssets = { &a, nullptr, nullptr };   // three legend rows beat one source row
+    EXPECT_FLOAT_EQ (metricStripHeight (s, false), 134.0f);
 }
 
 TEST (MetricStrips, SourceRowText)
@@ -252,12 +259,12 @@ TEST (MetricStrips, ChartsGiveUpTheirHeightToTheStripInSmallAreas)
     for (auto& p : s.pluginInfo)
         p.loaded = true;
 
-    // strip 190 > 150: the chart has no height, the strip starts at the top of the area
-    juce::Image image (juce::Image::RGB, 900, 170, true);
+    // strip 134 > 120: the chart has no height, the strip starts at the top of the area
+    juce::Image image (juce::Image::RGB, 900, 140, true);
     {
         juce::Graphics g (image);
         g.fillAll (palette.background);
-        drawFrequencyChart (g, { 10.0f, 10.0f, 880.0f, 150.0f }, s, "Spectrum Overlay", "Hz", "dB",
+        drawFrequencyChart (g, { 10.0f, 10.0f, 880.0f, 120.0f }, s, "Spectrum Overlay", "Hz", "dB",
                             FigureCurve::spectrum, -90.0f, 0.0f, look, metricDetailNone);
     }
 

@@ -1,0 +1,43 @@
+#include "audio_doctor/figures/FigureTextLog.h"
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    FigureTextLog*& currentLog() noexcept
+    {
+        thread_local FigureTextLog* log = nullptr;
+        return log;
+    }
+}
+
+FigureTextLog::FigureTextLog() noexcept
+    : previous (currentLog())
+{
+    currentLog() = this;
+}
+
+FigureTextLog::~FigureTextLog()
+{
+    currentLog() = previous;
+}
+
+FigureTextLog* FigureTextLog::active() noexcept
+{
+    return currentLog();
+}
+
+void FigureTextLog::noteText (FigureTextEntry entry)
+{
+    if (auto* log = currentLog())
+        log->texts.push_back (std::move (entry));
+}
+
+void FigureTextLog::notePlot (juce::Rectangle<float> plot)
+{
+    if (auto* log = currentLog())
+        log->plots.push_back (plot);
+}
+
+} // namespace veldranix::audio_doctor

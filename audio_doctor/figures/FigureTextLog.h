@@ -1,0 +1,38 @@
+#pragma once
+
+#include "audio_doctor/figures/FigureTextEntry.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+namespace veldranix::audio_doctor
+{
+
+/** A record of what a drawing on the calling thread printed: every line of figure text and
+    every chart plot area, in the drawing's own units. While one exists it receives what the
+    figure text and chart code draw on its thread; the checks of a figure's legibility read it.
+    Logs nest: the newest one records, and the older one records again when it is gone. */
+class FigureTextLog
+{
+public:
+    FigureTextLog() noexcept;
+    ~FigureTextLog();
+
+    FigureTextLog (const FigureTextLog&) = delete;
+    FigureTextLog& operator= (const FigureTextLog&) = delete;
+
+    std::vector<FigureTextEntry> texts;
+    std::vector<juce::Rectangle<float>> plots;
+
+    /** The calling thread's current log, or nullptr. */
+    static FigureTextLog* active() noexcept;
+
+    static void noteText (FigureTextEntry entry);
+    static void notePlot (juce::Rectangle<float> plot);
+
+private:
+    FigureTextLog* previous = nullptr;
+};
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,288 @@
+#include "FigureLegibility.h"
+
+#include "Figure3dTestSignals.h"
+#include "FigureTestAssets.h"
+
+#include "audio_doctor/engine/DryWetComparison.h"
+#include "audio_doctor/engine/SignalGenerator.h"
+#include "audio_doctor/figures/FigureKind.h"
+#include "audio_doctor/figures/FigureRenderer.h"
+#include "audio_doctor/figures/FigureTextLog.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+
+namespace veldranix::audio_doctor::test
+{
+
+PrintedFigure printFigure (const FigureSnapshot& snapshot, bool dark, bool academic, bool uiDark, int width, int height)
+{
+    PrintedFigure printed;
+    FigureTextLog log;
+    renderFigureImage (printed.image, snapshot, dark, width, height, academic, uiDark);
+
+    const auto scale = figureLayoutScale (printed.image.getWidth(), printed.image.getHeight());
+
+    for (auto entry : log.texts)
+    {
+        entry.box = entry.box * scale;
+        entry.clip = entry.clip * scale;
+        entry.height *= scale;
+        printed.texts.push_back (entry);
+    }
+
+    for (const auto& plot : log.plots)
+        printed.plots.push_back (plot * scale);
+
+    return printed;
+}
+
+namespace
+{
+    juce::String describe (const FigureTextEntry& t)
+    {
+        return "\"" + t.text + "\" at " + t.box.toNearestInt().toString();
+    }
+
+    bool isShadowOf (const FigureTextEntry& a, const FigureTextEntry& b)
+    {
+        // the same text drawn twice a few pixels apart (a shadow or an outline) is one print
+        return a.text == b.text && a.box.getPosition().getDistanceFrom (b.box.getPosition()) < 4.0f;
+    }
+}
+
+std::vector<juce::String> legibilityFaults (const juce::Rectangle<int>& image, const std::vector<FigureTextEntry>& texts,
+                                            const std::vector<juce::Rectangle<float>>& plots, float minimumTextPixels,
+                                            float minimumPlotPixels)
+{
+    std::vector<juce::String> faults;
+    const auto bounds = image.toFloat().expanded (1.0f);
+
+    for (const auto& t : texts)
+    {
+        // the line box holds the font's ascent and descent; glyphs stay a little inside it
+        const auto ink = t.box.reduced (0.0f, t.box.getHeight() * 0.12f);
+
+        if (! bounds.contains (ink))
+            faults.push_back ("outside the image: " + describe (t));
+        else if (! t.clip.expanded (1.0f).contains (ink))
+            faults.push_back ("cut by its panel: " + describe (t));
+
+        if (t.height < minimumTextPixels - 0.01f)
+            faults.push_back ("text " + juce::String (t.height, 1) + " px: " + describe (t));
+    }
+
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        for (size_t j = i + 1; j < texts.size(); ++j)
+        {
+            const auto& a = texts[i];
+            const auto& b = texts[j];
+
+            if (isShadowOf (a, b))
+                continue;
+
+            const auto overlap = a.box.reduced (0.0f, a.box.getHeight() * 0.12f)
+                                     .getIntersection (b.box.reduced (0.0f, b.box.getHeight() * 0.12f));
+
+            if (overlap.getWidth() > 1.5f && overlap.getHeight() > 1.5f)
+                faults.push_back ("overprinted: " + describe (a) + " and " + describe (b));
+        }
+    }
+
+    for (const auto& plot : plots)
+        if (plot.getHeight() < minimumPlotPixels)
+            faults.push_back ("plot " + juce::String (plot.getHeight(), 0) + " px tall at " + plot.toNearestInt().toString());
+
+    return faults;
+}
+
+std::vector<juce::String> elisionFaults (const std::vector<FigureTextEntry>& smaller,
+                                         const std::vector<FigureTextEntry>& larger)
+{
+    std::vector<juce::String> faults;
+
+    for (const auto& s : smaller)
+    {
+        // titles and labels; the metric lines and parameter lists (items joined by " | ") are long by
+        // nature and elide where the strip ends
+        if (! s.elided || s.text.contains (" | "))
+            continue;
+
+        for (const auto& l : larger)
+        {
+            if (l.text == s.text && ! l.elided)
+            {
+                faults.push_back ("elided although it fits one size up: \"" + s.text + "\"");
+                break;
+            }
+        }
+    }
+
+    return faults;
+}
+
+namespace
+{
+    Asset analysed (Asset asset, const juce::String& name)
+    {
+        asset.name = name;
+        asset.analyse();
+        return asset;
+    }
+
+    Asset withGroupDelay (Asset wet, const Asset& dry)
+    {
+        wet.groupDelay = computeGroupDelay (dry.buffer, wet.buffer, dry.sampleRate);
+        return wet;
+    }
+
+    /** A +12 dB peaking boost at 3 kHz (Q 1). */
+    Asset eqBoost (const Asset& source)
+    {
+        Asset result;
+        result.sampleRate = source.sampleRate;
+        result.buffer.makeCopyOf (source.buffer);
+
+        for (int ch = 0; ch < result.buffer.getNumChannels(); ++ch)
+        {
+            juce::IIRFilter filter;
+            filter.setCoefficients (juce::IIRCoefficients::makePeakFilter (source.sampleRate, 3000.0, 1.0, 3.981f));
+            filter.processSamples (result.buffer.getWritePointer (ch), result.buffer.getNumSamples());
+        }
+
+        return result;
+    }
+
+    /** The source through a small stereo reverb: exponentially decaying noise (RT60 0.8 s), 25 % wet. */
+    Asset reverbOf (const Asset& source)
+    {
+        Asset result;
+        result.sampleRate = source.sampleRate;
+        const auto n = source.buffer.getNumSamples();
+        result.buffer.setSize (2, n);
+        result.buffer.clear();
+
+        const auto tailLength = (int) (0.9 * source.sampleRate);
+        juce::Random random (7);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            std::vector<float> tail ((size_t) tailLength);
+
+            for (int i = 0; i < tailLength; ++i)
+                tail[(size_t) i] = (random.nextFloat() * 2.0f - 1.0f)
+                                   * std::pow (10.0f, -3.0f * (float) i / (0.8f * (float) source.sampleRate)) * 0.02f;
+
+            const auto* in = source.buffer.getReadPointer (std::min (ch, source.buffer.getNumChannels() - 1));
+            auto* out = result.buffer.getWritePointer (ch);
+
+            for (int i = 0; i < n; ++i)
+            {
+                if (in[i] == 0.0f)
+                    continue;
+
+                out[i] += in[i];
+
+                for (int k = 0; k < tailLength && i + k < n; ++k)
+                    out[i + k] += in[i] * tail[(size_t) k];
+            }
+        }
+
+        return result;
+    }
+
+    void addPlugins (FigureSnapshot& s)
+    {
+        const auto rich = makeRichSnapshot (spectrumOverlay);
+        s.pluginInfo = rich.pluginInfo;
+    }
+
+    struct LegibilitySources
+    {
+        Asset tone, boosted, delayed, impulse, reverb, reverbDelayed;
+    };
+
+    const LegibilitySources& sources()
+    {
+        static const LegibilitySources s = []
+        {
+            LegibilitySources l;
+            // a -12 dBFS 1 kHz tone with six harmonics falling 6 dB each
+            l.tone = analysed (generateHarmonicSeries (1000.0, 6, 6.0, 48000.0, 1.5, -12.0, 0.0, false), "tone");
+            l.boosted = withGroupDelay (analysed (eqBoost (l.tone), "EQ +12 dB"), l.tone);
+            l.delayed = withGroupDelay (analysed (delayedCopy (l.tone, 960, 0.7f), "delay 20 ms"), l.tone);
+
+            l.impulse = analysed (generateImpulse (48000.0, 1.5, -6.0, true, false), "impulse");
+            l.reverb = withGroupDelay (analysed (reverbOf (l.impulse), "reverb"), l.impulse);
+            l.reverbDelayed = withGroupDelay (analysed (delayedCopy (l.reverb, 960, 0.8f), "reverb + 20 ms"), l.impulse);
+            return l;
+        }();
+
+        return s;
+    }
+}
+
+const std::map<juce::String, FigureSnapshot>& legibilitySnapshots()
+{
+    static const std::map<juce::String, FigureSnapshot> snapshots = []
+    {
+        std::map<juce::String, FigureSnapshot> m;
+        const auto& src = sources();
+
+        auto toneSnapshot = [&] (int kind, const juce::String& title)
+        {
+            FigureSnapshot s;
+            s.kind = kind;
+            s.title = title;
+            s.displayAssets = { &src.tone, &src.boosted, &src.delayed };
+            s.displayLabels = { juce::String ("DRY tone"), juce::String ("EQ +12 dB"), juce::String ("Delay 20 ms") };
+            addPlugins (s);
+            return s;
+        };
+
+        auto reverbSnapshot = [&] (int kind, const juce::String& title)
+        {
+            FigureSnapshot s;
+            s.kind = kind;
+            s.title = title;
+            s.displayAssets = { &src.impulse, &src.reverb, &src.reverbDelayed };
+            s.displayLabels = { juce::String ("DRY impulse"), juce::String ("Reverb"), juce::String ("Reverb + 20 ms") };
+            addPlugins (s);
+            return s;
+        };
+
+        auto eventSnapshot = [&] (int kind, const juce::String& title)
+        {
+            auto s = makeRichSnapshot (kind);
+            s.title = title;
+            return s;
+        };
+
+        m["spectrum_overlay"] = toneSnapshot (spectrumOverlay, "spectrum");
+        m["harmonic_fusion"] = toneSnapshot (harmonicFusion, "harmonic_fusion");
+        m["layering_spectrum"] = toneSnapshot (layeringSpectrum, "layering");
+        m["group_delay"] = toneSnapshot (groupDelay, "group_delay");
+        m["group_delay_combo"] = toneSnapshot (groupDelayCombo, "group_delay_combo");
+        m["reverb_space"] = reverbSnapshot (reverbSpace, "reverb_space");
+        m["reverb_space_combo"] = reverbSnapshot (reverbSpaceCombo, "reverb_space_combo");
+        m["transient_envelope"] = eventSnapshot (transientEnvelope, "transient");
+        m["dynamics_response"] = eventSnapshot (dynamicsResponse, "dynamics");
+        m["dynamics_ducking"] = eventSnapshot (dynamicsApparentDucking, "apparent_ducking");
+        m["spectrogram_abc"] = eventSnapshot (spectrogramABC, "spectrogram");
+        m["cst_spectrogram"] = eventSnapshot (cstSpectrogram, "cst_spectrogram");
+        m["spatial_terrain"] = makeSpatialSnapshot (spatialEnergyTerrain);
+        m["spatial_impression"] = makeSpatialSnapshot (spatialImpression);
+
+        for (const auto* key : { "dodecahedron_crystal", "critical_band_crystal", "spatial_image",
+                                 "critical_band_terrain", "terrain" })
+            m[juce::String ("layer_fit_") + key] = makeLayerFitSnapshot (key);
+
+        return m;
+    }();
+
+    return snapshots;
+}
+
+} // namespace veldranix::audio_doctor::test

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "audio_doctor/figures/FigureSnapshot.h"
+#include "audio_doctor/figures/FigureTextEntry.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <map>
+#include <vector>
+
+namespace veldranix::audio_doctor::test
+{
+
+/** What one rendered figure printed, in image pixels. */
+struct PrintedFigure
+{
+    juce::Image image;
+    std::vector<FigureTextEntry> texts;             // boxes, clips and heights in image pixels
+    std::vector<juce::Rectangle<float>> plots;      // chart plot areas in image pixels
+};
+
+/** Renders the figure the way the job runner does, with its text and plots logged. */
+PrintedFigure printFigure (const FigureSnapshot& snapshot, bool dark, bool academic, bool uiDark, int width, int height);
+
+/** The legibility faults of one picture: text outside the image or cut by its clip, two texts
+    overprinting each other, text below minimumTextPixels, plots under minimumPlotPixels. One
+    line per fault, empty when legible. */
+std::vector<juce::String> legibilityFaults (const juce::Rectangle<int>& image, const std::vector<FigureTextEntry>& texts,
+                                            const std::vector<juce::Rectangle<float>>& plots, float minimumTextPixels,
+                                            float minimumPlotPixels);
+
+/** Titles and labels elided in `smaller` that are printed whole in `larger` (a layout fault: they fit).
+    Metric lines and parameter lists (items joined by " | ") may elide. */
+std::vector<juce::String> elisionFaults (const std::vector<FigureTextEntry>& smaller,
+                                         const std::vector<FigureTextEntry>& larger);
+
+/** The snapshots the legibility checks draw: every figure kind (the layer-fit figure once per
+    sub-view) with sources that exercise it: a tone with harmonics, its +12 dB EQ boost and a
+    20 ms delay for the spectrum kinds, an impulse through a reverb for the reverb kinds, a noise
+    event for the time kinds and panned noise bursts and stems for the spatial kinds. Keyed by name. */
+const std::map<juce::String, FigureSnapshot>& legibilitySnapshots();
+
+} // namespace veldranix::audio_doctor::test

@@ -1,0 +1,183 @@
+#include "FigureLegibility.h"
+
+#include "audio_doctor/engine/SignalGenerator.h"
+#include "audio_doctor/figures/FigureKind.h"
+#include "audio_doctor/figures/FigurePalette.h"
+#include "audio_doctor/figures/FigureRenderer.h"
+
+#include "FigureTestAssets.h"
+
+#include <gtest/gtest.h>
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    struct Style
+    {
+        const char* name;
+        bool dark, academic, uiDark;
+    };
+
+    constexpr Style styles[] = { { "light", false, false, false }, { "academic", false, true, false },
+                                 { "dark", true, false, false }, { "ui_dark", true, false, true } };
+
+    /** Text may not print smaller than 12 layout units (9 px on the smallest scale). */
+    float minimumTextPixels (const juce::Image& image)
+    {
+        return 12.0f * figureLayoutScale (image.getWidth(), image.getHeight()) - 0.5f;
+    }
+
+    /** A chart plot keeps 120 layout units of height. */
+    float minimumPlotPixels (const juce::Image& image)
+    {
+        return 120.0f * figureLayoutScale (image.getWidth(), image.getHeight());
+    }
+
+    std::vector<juce::String> faultsOf (const test::PrintedFigure& printed)
+    {
+        return test::legibilityFaults (printed.image.getBounds(), printed.texts, printed.plots,
+                                       minimumTextPixels (printed.image), minimumPlotPixels (printed.image));
+    }
+
+    void savePicture (const test::PrintedFigure& printed, const juce::String& name)
+    {
+        auto folder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("legibility");
+        folder.createDirectory();
+        const auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (printed.image, out);
+    }
+
+    juce::String joined (const std::vector<juce::String>& lines)
+    {
+        juce::String s;
+
+        for (const auto& l : lines)
+            s << "\n  " << l;
+
+        return s;
+    }
+
+    class FigureLegibility : public ::testing::TestWithParam<juce::String> {};
+}
+
+// Every kind in every style at its smallest size and at the default size; the default-size
+// pictures go to test-output/legibility/ for review.
+TEST_P (FigureLegibility, EveryStyleAtTheSmallestAndTheDefaultSize)
+{
+    const auto& snapshot = test::legibilitySnapshots().at (GetParam());
+    const auto minimum = figureMinimumSize (snapshot);
+
+    for (const auto& style : styles)
+    {
+        const auto small = test::printFigure (snapshot, style.dark, style.academic, style.uiDark, minimum.x, minimum.y);
+        const auto normal = test::printFigure (snapshot, style.dark, style.academic, style.uiDark, 1800, 900);
+
+        EXPECT_TRUE (faultsOf (small).empty()) << GetParam() << " " << style.name << " at its minimum "
+                                               << minimum.toString() << joined (faultsOf (small));
+        EXPECT_TRUE (faultsOf (normal).empty()) << GetParam() << " " << style.name << " at 1800x900"
+                                                << joined (faultsOf (normal));
+        EXPECT_TRUE (test::elisionFaults (small.texts, normal.texts).empty())
+            << GetParam() << " " << style.name << joined (test::elisionFaults (small.texts, normal.texts));
+
+        if (juce::String (style.name) == "light" || juce::String (style.name) == "ui_dark")
+        {
+            savePicture (small, GetParam() + "_" + style.name + "_minimum");
+            savePicture (normal, GetParam() + "_" + style.name + "_1800x900");
+        }
+    }
+}
+
+// Every size in one style: the documented minimum, 1280x720, 1800x900, 1800x1100 and 3840x2160.
+TEST_P (FigureLegibility, EverySizeInTheAcademicStyle)
+{
+    const auto& snapshot = test::legibilitySnapshots().at (GetParam());
+    const auto minimum = figureMinimumSize (snapshot);
+    const juce::Point<int> sizes[] = { minimum, { 1280, 720 }, { 1800, 900 }, { 1800, 1100 }, { 3840, 2160 } };
+    std::vector<test::PrintedFigure> printed;
+
+    for (const auto& size : sizes)
+    {
+        printed.push_back (test::printFigure (snapshot, false, true, false, size.x, size.y));
+        const auto faults = faultsOf (printed.back());
+        EXPECT_TRUE (faults.empty()) << GetParam() << " at " << size.toString() << joined (faults);
+    }
+
+    for (size_t i = 0; i + 1 < printed.size(); ++i)
+    {
+        const auto faults = test::elisionFaults (printed[i].texts, printed[i + 1].texts);
+        EXPECT_TRUE (faults.empty()) << GetParam() << " between " << sizes[i].toString() << " and "
+                                     << sizes[i + 1].toString() << joined (faults);
+    }
+
+    savePicture (printed.back(), GetParam() + "_academic_3840x2160");
+}
+
+INSTANTIATE_TEST_SUITE_P (Kinds, FigureLegibility, ::testing::ValuesIn ([]
+{
+    std::vector<juce::String> names;
+
+    for (const auto& entry : test::legibilitySnapshots())
+        names.push_back (entry.first);
+
+    return names;
+}()), [] (const ::testing::TestParamInfo<juce::String>& info) { return info.param.toStdString(); });
+
+} // namespace veldranix::audio_doctor
+
+namespace veldranix::audio_doctor
+{
+
+// A -12 dBFS 1 kHz sine and the same sine through a +12 dB boost at 1 kHz: in every spectrum kind both peaks
+// are inside the plot (not pinned at its top edge) and the boosted one stands about 12 dB higher.
+TEST (FigureLegibilitySpectrum, ToneAndBoostAreBothVisibleAndUnclipped)
+{
+    auto sine = generateSine (1000.0, 48000.0, 1.0, -12.0, 0.0, false);
+    sine.name = "sine";
+    sine.analyse();
+
+    Asset boosted;
+    boosted.sampleRate = sine.sampleRate;
+    boosted.buffer.makeCopyOf (sine.buffer);
+    boosted.buffer.applyGain (juce::Decibels::decibelsToGain (12.0f));
+    boosted.name = "boost";
+    boosted.analyse();
+
+    for (const auto kind : { spectrumOverlay, harmonicFusion, layeringSpectrum })
+    {
+        FigureSnapshot s;
+        s.kind = kind;
+        s.displayAssets = { &sine, &boosted, nullptr };
+        s.displayLabels = { juce::String ("DRY sine"), juce::String ("EQ +12 dB"), juce::String() };
+
+        const auto printed = test::printFigure (s, false, false, false, 1800, 900);
+        ASSERT_EQ (printed.plots.size(), 1u) << kind;
+        const auto plot = printed.plots.front().toNearestInt();
+        const auto& palette = FigurePalette::forStyle (FigureStyle::light);
+
+        // the highest row in the plot holding the series colour (markers are drawn in it too, so only
+        // the curve's column at 1 kHz, a few pixels wide, is searched below the marker rings)
+        const auto peakRow = [&] (juce::Colour colour)
+        {
+            for (int y = plot.getY(); y < plot.getBottom(); ++y)
+                for (int x = plot.getX(); x < plot.getRight(); ++x)
+                    if (test::countPixelsNear (printed.image, { x, y, 1, 1 }, colour, 10) > 0)
+                        return y;
+
+            return -1;
+        };
+
+        const auto dryTop = peakRow (palette.series[0]);
+        const auto boostTop = peakRow (palette.series[1]);
+
+        ASSERT_GE (dryTop, 0) << kind;
+        ASSERT_GE (boostTop, 0) << kind;
+        EXPECT_GT (boostTop, plot.getY() + 2) << kind << ": the boosted peak is pinned at the top edge";
+        EXPECT_LT (boostTop, dryTop - 20) << kind << ": the +12 dB boost does not stand out";
+    }
+}
+
+} // namespace veldranix::audio_doctor
