@@ -1,11 +1,13 @@
 #include "audio_doctor/figures/ChartKit.h"
 #include "audio_doctor/figures/FigurePalette.h"
 #include "audio_doctor/figures/FigureLook.h"
+#include "audio_doctor/figures/FigureTextLog.h"
 
 #include "FigureTestAssets.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace veldranix::audio_doctor;
@@ -137,6 +139,7 @@ TEST (ChartKit, HarmonicMarkersLabelOnlyTheFirstSixAndGuidesStopAtFourteen)
     const juce::Rectangle<float> plot (40.0f, 60.0f, 1600.0f, 400.0f);
     const auto marker = look.palette().series[0];   // a marker keeps its source's colour
 
+    FigureTextLog log;
     const auto image = drawInto (1700, 520, [&] (juce::Graphics& g)
     {
         drawHarmonicGuides (g, plot, s, look, -90.0f, 0.0f);
@@ -162,13 +165,23 @@ TEST (ChartKit, HarmonicMarkersLabelOnlyTheFirstSixAndGuidesStopAtFourteen)
     EXPECT_TRUE (boxInk (1));
     EXPECT_FALSE (boxInk (20));
 
-    // At one level, a label that would cover another one moves up a row: H4 (67 px right of H3)
-    // and H6 (42 px right of H5) leave the marker row, H5 (118 px right of H3) keeps it. The
-    // probes lie where only a box left on the marker row would be.
-    EXPECT_TRUE (boxInk (3, 30));
-    EXPECT_FALSE (boxInk (4, 30));
-    EXPECT_TRUE (boxInk (5, 30));
-    EXPECT_FALSE (boxInk (6, 60));
+    // At one level, labels of harmonics close together move up out of each other's way: all six
+    // are printed, inside the plot, and no two of them (nor a guide's label) overlap.
+    std::vector<juce::Rectangle<float>> boxes;
+
+    for (const auto& text : log.texts)
+        boxes.push_back (text.box);
+
+    EXPECT_EQ (std::count_if (log.texts.begin(), log.texts.end(), [] (const auto& e) { return e.text.contains (" "); }), 6);
+
+    for (size_t i = 0; i < boxes.size(); ++i)
+    {
+        EXPECT_TRUE (plot.contains (boxes[i])) << log.texts[i].text;
+
+        for (size_t j = i + 1; j < boxes.size(); ++j)
+            EXPECT_FALSE (boxes[i].reduced (0.0f, 2.0f).intersects (boxes[j].reduced (0.0f, 2.0f)))
+                << log.texts[i].text << " / " << log.texts[j].text;
+    }
 
     // guide lines: present at H14, absent at H15 (checked at the bottom of the plot)
     const auto guideAt = [&] (int h)
