@@ -1147,11 +1147,18 @@ void HoloPiboComponent::drawResultCard (juce::Graphics& g, juce::Rectangle<float
 
     if (! result.readable)
     {
-        // Nothing was measured: the card says so instead of showing numbers.
+        // Nothing was measured: the card says so, in the card's language and, smaller, in the other one.
+        const auto other = cardNote (result, ! chinese);
         const float fs = juce::jlimit (11.0f, 16.0f, 0.16f * ih);
+        const float lineH = fs + 6.0f;
+        const float top = y0 + std::max (0.0f, (ih - lineH - (fs * 0.85f + 4.0f)) / 2.0f);
         g.setFont (fontFor (fs, note));
         g.setColour (ThemeColours::ink.withAlpha (0.9f * alpha));
-        g.drawFittedText (note, juce::Rectangle<float> (x0, y0, iw, ih).toNearestInt(), juce::Justification::centred, 2, 0.8f);
+        g.drawText (note, juce::Rectangle<float> (x0, top, iw, lineH).toNearestInt(), juce::Justification::centred, true);
+        g.setFont (fontFor (std::max (11.0f, 0.85f * fs), other));
+        g.setColour (ThemeColours::mutedText.withAlpha (alpha));
+        g.drawText (other, juce::Rectangle<float> (x0, top + lineH, iw, fs * 0.85f + 4.0f).toNearestInt(),
+                    juce::Justification::centred, true);
         return;
     }
 
