@@ -98,6 +98,10 @@ juce::String figureDisplayTitle (const juce::String& title)
 
 juce::Point<int> figureMinimumSize (const FigureSnapshot& snapshot) noexcept
 {
+    // Every kind is laid out for 1800 x 900 and drawn at no less than three quarters of that; below
+    // 1280 x 720 (a layout of 1707 x 960) the combined charts lose their plot height and the strips
+    // and legends their labels. The single charts would hold a little less, but one smallest size
+    // for every kind keeps a set of exported figures alike.
     juce::ignoreUnused (snapshot);
     return { 1280, 720 };
 }

@@ -20,8 +20,8 @@ juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapsh
 bool saveFigurePng (const juce::File& file, const FigureSnapshot& snapshot, bool dark,
                     int width, int height, bool academicLight);
 
-/** The smallest image that holds the snapshot's figure legibly; renderFigureImage raises smaller
-    requests to it. */
+/** The smallest image that holds the snapshot's figure legibly: 1280 x 720 for every kind. The job
+    runner raises smaller sizes to it and says so in its response's notes. */
 juce::Point<int> figureMinimumSize (const FigureSnapshot& snapshot) noexcept;
 
 /** The title text after "VELDRANIX Audio Doctor - ": view tokens made readable. */

@@ -186,7 +186,7 @@ bool AudioDoctorJobRunner::failWithOutputFailure (juce::String& responseText)
 {
     // The output keys belong to a successful run only.
     if (response != nullptr)
-        for (auto* key : { "figures", "thesisFigures", "data", "manifest", "appendixTable", "summary" })
+        for (auto* key : { "figures", "thesisFigures", "data", "manifest", "appendixTable", "summary", "notes" })
             response->removeProperty (key);
 
     setError (outputFailure);

@@ -103,6 +103,11 @@ public:
     void writeDisplayCurveCsvs (const juce::File& dataFolder, juce::Array<juce::var>& dataFiles,
                                 juce::String& failure) const;
 
+    /** The size a figure is exported at: the job's size, raised to the smallest size that prints the
+        snapshot's figure legibly; a raised size is noted for the response's "notes". */
+    juce::Point<int> exportSizeFor (const FigureSnapshot& snapshot, const juce::String& figureName, int width,
+                                    int height);
+
     /** Records an output file that could not be written; the first failure ends the job with
         status "error" and "Could not write output file: " + the path. */
     void noteUnwrittenFile (const juce::File& file);
@@ -190,6 +195,9 @@ private:
 
     /** The message of the first output file of the export that could not be written, if any. */
     juce::String outputFailure;
+
+    /** What the export changed on its own (figure sizes raised to their legible minimum). */
+    juce::StringArray exportNotes;
 
     /** Start of the run: files of the export older than this were not written by it. */
     juce::Time runStartTime;

@@ -250,7 +250,8 @@ void AudioDoctorJobRunner::exportResults()
         const auto name = sanitiseFileName (sessionId + "_" + view + "_" + preset, jobFileNameLength);
         const auto file = figuresFolder.getChildFile (name + ".png");
         const auto snapshot = buildViewSnapshot (view);
-        if (! saveFigurePng (file, snapshot, dark, width, height, academic))
+        const auto size = exportSizeFor (snapshot, view, width, height);
+        if (! saveFigurePng (file, snapshot, dark, size.x, size.y, academic))
             noteUnwrittenFile (file);
         figures.add (file.getFullPathName());
     }
@@ -331,6 +332,30 @@ void AudioDoctorJobRunner::exportResults()
     setResponse ("manifest", manifestFile.getFullPathName());
     setResponse ("appendixTable", appendixFile.getFullPathName());
     setResponse ("summary", summaryFile.getFullPathName());
+
+    if (! exportNotes.isEmpty())
+    {
+        juce::Array<juce::var> notes;
+
+        for (const auto& note : exportNotes)
+            notes.add (note);
+
+        setResponse ("notes", notes);
+    }
+}
+
+juce::Point<int> AudioDoctorJobRunner::exportSizeFor (const FigureSnapshot& snapshot, const juce::String& figureName,
+                                                      int width, int height)
+{
+    const auto minimum = figureMinimumSize (snapshot);
+    const juce::Point<int> size { juce::jmax (width, minimum.x), juce::jmax (height, minimum.y) };
+
+    if (size.x != width || size.y != height)
+        exportNotes.add (figureName + ": " + juce::String (width) + "x" + juce::String (height) + " raised to "
+                         + juce::String (size.x) + "x" + juce::String (size.y)
+                         + ", the smallest size that prints this figure legibly");
+
+    return size;
 }
 
 } // namespace veldranix::audio_doctor

@@ -454,7 +454,8 @@ void AudioDoctorJobRunner::exportThesisFigures (const juce::File& figuresFolder,
                     usedNames.add (name);
 
                     const auto file = figuresFolder.getChildFile (name + ".png");
-                    if (! saveFigurePng (file, snapshot, dark, width, height, academic))
+                    const auto size = exportSizeFor (snapshot, name, width, height);
+                    if (! saveFigurePng (file, snapshot, dark, size.x, size.y, academic))
                         noteUnwrittenFile (file);
                     figures.add (file.getFullPathName());
 
@@ -465,8 +466,8 @@ void AudioDoctorJobRunner::exportThesisFigures (const juce::File& figuresFolder,
                     entry->setProperty ("path", file.getFullPathName());
                     entry->setProperty ("preset", preset);
                     entry->setProperty ("palette", thesisPalette (preset, dark));
-                    entry->setProperty ("width", width);
-                    entry->setProperty ("height", height);
+                    entry->setProperty ("width", size.x);
+                    entry->setProperty ("height", size.y);
                     entry->setProperty ("sources", thesisSourcesToVar (snapshot));
                     entry->setProperty ("sharedScale", snapshot.sharedScale);
                     for (const auto* asset : snapshot.displayAssets)

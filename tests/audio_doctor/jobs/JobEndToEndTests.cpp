@@ -57,7 +57,14 @@ TEST (JobEndToEnd, GeneratedSignalJobWithViews)
 
     ASSERT_TRUE (run.ok) << run.text;
     EXPECT_EQ (keysOf (run.response), juce::StringArray ({ "schemaVersion", "status", "jobPath", "sessionId", "outDir", "figures",
-                                                            "thesisFigures", "data", "manifest", "appendixTable", "summary" }));
+                                                            "thesisFigures", "data", "manifest", "appendixTable", "summary",
+                                                            "notes" }));
+
+    // 900 x 500 is below the smallest legible size: every view is raised to 1280 x 720, and the notes say so
+    const auto* notes = run.response["notes"].getArray();
+    ASSERT_NE (notes, nullptr);
+    ASSERT_EQ (notes->size(), 4);
+    EXPECT_EQ ((*notes)[0].toString(), "reverb_space: 900x500 raised to 1280x720, the smallest size that prints this figure legibly");
     EXPECT_EQ (run.get ("status"), "ok");
     const auto outDir = run.outDir();
     EXPECT_EQ (outDir, folder.getChildFile ("AudioDoctor_Job_Exports/take.final"));
@@ -123,7 +130,7 @@ TEST (JobEndToEnd, GeneratedSignalJobWithViews)
     EXPECT_TRUE (lines.contains ("response.json json False")) << lines.joinIntoString ("\n");
     EXPECT_TRUE (lines.contains ("manifest.json json False"));
     for (const auto& view : expectedViews)
-        EXPECT_TRUE (lines.contains ("figures/" + view + " png 900 500")) << view;
+        EXPECT_TRUE (lines.contains ("figures/" + view + " png 1280 720")) << view;
     int csvCount = 0;
     for (const auto& line : lines)
         if (line.contains (" csv "))

@@ -136,9 +136,12 @@ TEST_F (JobReportFiles, JobSucceedsAndWritesExactlyItsFiles)
 {
     ASSERT_TRUE (ok) << responseText;
     EXPECT_EQ (response["status"].toString(), "ok");
+    // the export size 700 x 500 is raised for the view figure, which the notes say
     EXPECT_EQ (keysOf (response), (juce::StringArray { "schemaVersion", "status", "jobPath", "sessionId", "outDir",
                                                         "figures", "thesisFigures", "data", "manifest",
-                                                        "appendixTable", "summary" }));
+                                                        "appendixTable", "summary", "notes" }));
+    ASSERT_NE (response["notes"].getArray(), nullptr);
+    EXPECT_TRUE (response["notes"][0].toString().startsWith ("spectrum: 700x500 raised to 1280x720"));
 
     juce::StringArray top;
     for (const auto& entry : juce::RangedDirectoryIterator (outDir, false, "*", juce::File::findFilesAndDirectories))
@@ -168,14 +171,15 @@ TEST_F (JobReportFiles, JobSucceedsAndWritesExactlyItsFiles)
 
 TEST_F (JobReportFiles, ThesisPngsHaveTheirRenderedSize)
 {
-    // Export size 700 x 500: thesis figures are drawn at no less than 1800 x 1050.
+    // Export size 700 x 500: the view figure is raised to the smallest legible size, 1280 x 720;
+    // thesis figures are drawn at no less than 1800 x 1050.
     juce::Array<juce::File> files { outDir.getChildFile ("figures/thesis.run_spectrum_ui_dark.png") };
     for (const auto& name : expectedThesisNames)
         files.add (outDir.getChildFile ("figures").getChildFile (name + ".png"));
 
     const auto sizes = pngSizes (files);
     ASSERT_EQ (sizes.size(), 8u);
-    EXPECT_EQ (sizes[0], (std::pair<int, int> { 700, 500 }));
+    EXPECT_EQ (sizes[0], (std::pair<int, int> { 1280, 720 }));
     for (size_t i = 1; i < sizes.size(); ++i)
         EXPECT_EQ (sizes[i], (std::pair<int, int> { 1800, 1050 })) << files[(int) i].getFileName();
 }
