@@ -199,6 +199,9 @@ AudioDoctorContent::AudioDoctorContent (const juce::File& folder)
     timeLabel.setComponentID ("timeLabel");
     timeLabel.setJustificationType (juce::Justification::centredLeft);
     timeLabel.setText ("Time 0.00 s", juce::dontSendNotification);
+    // "Time   0.00 s" fits the 84 px the Spatial Image view gives the label.
+    timeLabel.setFont (juce::Font (12.0f));
+    timeLabel.setBorderSize ({ 1, 0, 1, 0 });
     setUseEnglishMonoFont (timeLabel);
     addAndMakeVisible (timeLabel);
 
@@ -333,7 +336,7 @@ void AudioDoctorContent::refreshControls()
                  state.terrainProjectionEnabled, light);
     styleToggle (flipTimeButton, terrainOn || layerFit, state.terrainTimeReversed, light);
 
-    updateTimeLabel();
+    updateTimeLabel (true);
     timeLabel.setVisible (timeFigure);
     timeLabel.setEnabled (timeFigure);
     timeSlider.setVisible (timeFigure);
@@ -412,23 +415,26 @@ void AudioDoctorContent::updatePluginsLabel()
 
 void AudioDoctorContent::onTimeSliderMoved()
 {
-    double timeline = 0.0;
-    for (const auto* asset : state.getSourceAssets())
-        if (asset != nullptr && asset->sampleRate > 0.0)
-            timeline = juce::jmax (timeline, (double) asset->buffer.getNumSamples() / asset->sampleRate);
-
-    state.spatialTimePositionSeconds = (float) (timeSlider.getValue() * timeline);
-    updateTimeLabel();
+    state.spatialTimePositionSeconds = (float) timeSlider.getValue();
+    updateTimeLabel (false);
     repaint();
 }
 
-void AudioDoctorContent::updateTimeLabel()
+void AudioDoctorContent::updateTimeLabel (bool syncSlider)
 {
+    const auto timeline = state.getTimelineLengthSeconds();
+    state.spatialTimePositionSeconds = (float) juce::jlimit (0.0, timeline, (double) state.spatialTimePositionSeconds);
     const auto seconds = (double) state.spatialTimePositionSeconds;
-    if (std::abs (seconds - lastTimeLabelValue) < 0.005)
-        return;
+
+    if (syncSlider)
+    {
+        timeSlider.setRange (0.0, timeline, 0.001);
+        if (std::abs (timeSlider.getValue() - seconds) > 0.0005)
+            timeSlider.setValue (seconds, juce::dontSendNotification);
+    }
+
+    timeLabel.setText ("Time " + juce::String (seconds, 2).paddedLeft (' ', 6) + " s", juce::dontSendNotification);
     lastTimeLabelValue = seconds;
-    timeLabel.setText ("Time " + juce::String (seconds, 2) + " s", juce::dontSendNotification);
 }
 
 //==============================================================================

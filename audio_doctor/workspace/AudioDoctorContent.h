@@ -91,7 +91,9 @@ private:
     void setupCombo (juce::ComboBox& box, const juce::String& id);
     void setupCaption (juce::Label& label, const juce::String& text, const juce::String& id);
     void onTimeSliderMoved();
-    void updateTimeLabel();
+    /** Clamps the playhead to the timeline and writes the time label; with syncSlider the slider's
+        range and value follow. */
+    void updateTimeLabel (bool syncSlider);
 
     // Controls, in construction order.
     juce::TextButton loadDryButton { "Load Dry" }, generateButton { "Generate" }, editButton { "Edit" }, busButton { "Bus" };

@@ -207,6 +207,25 @@ LayerFitSettings AudioDoctorWorkspaceState::getLayerFitSettings() const
     return settings;
 }
 
+double AudioDoctorWorkspaceState::getTimelineLengthSeconds() const
+{
+    double length = 0.0;
+    if (isLayerFitView())
+    {
+        const auto stems = getStemAssets();
+        for (const auto* asset : { stems[0], stems[1], stems[2], getBounceAsset() })
+            if (asset != nullptr && asset->spatialHeatmap.valid)
+                length = juce::jmax (length, asset->spatialHeatmap.durationSeconds);
+    }
+    else
+    {
+        for (int position = 0; position < 3; ++position)
+            if (const auto* asset = getDisplayAsset (position); asset != nullptr && asset->sampleRate > 0.0)
+                length = juce::jmax (length, (double) asset->buffer.getNumSamples() / asset->sampleRate);
+    }
+    return juce::jmax (1.0, length);
+}
+
 //==============================================================================
 juce::String AudioDoctorWorkspaceState::getViewToken() const
 {

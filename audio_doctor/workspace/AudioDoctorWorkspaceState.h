@@ -144,6 +144,11 @@ public:
 
     LayerFitSettings getLayerFitSettings() const;
 
+    /** The length the playhead runs over: in the Layer Fit view the longest valid spatial-heatmap
+        duration of the stems and the explicit bounce, in every other view the longest display
+        asset; never less than 1 s. */
+    double getTimelineLengthSeconds() const;
+
     //==============================================================================
     // Names, figures and buttons.
 

@@ -511,3 +511,31 @@ TEST (WorkspaceState, WetComparisonsAgainstTheirReference)
     ASSERT_EQ (state.sources[wetB]->groupDelay.size(), 1u);
     EXPECT_FLOAT_EQ (state.sources[wetB]->groupDelay[0].y, 3.0f);
 }
+
+TEST (WorkspaceState, TimelineLength)
+{
+    auto withHeatmap = [] (double seconds, double heatmapSeconds, bool valid)
+    {
+        auto asset = makePlainAsset ("x", {}, 1000.0, (int) (seconds * 1000.0));
+        asset->spatialHeatmap.valid = valid;
+        asset->spatialHeatmap.durationSeconds = heatmapSeconds;
+        return asset;
+    };
+
+    AudioDoctorWorkspaceState state;
+    EXPECT_DOUBLE_EQ (state.getTimelineLengthSeconds(), 1.0);   // never below 1 s
+
+    state.sources[dryA] = withHeatmap (2.5, 2.4, true);
+    state.sources[wetB] = withHeatmap (4.0, 3.9, true);
+    state.sources[dryC] = withHeatmap (9.0, 8.9, true);          // not shown, not a stem by default
+    EXPECT_DOUBLE_EQ (state.getTimelineLengthSeconds(), 4.0);   // display assets DRY A, WET A, WET B
+
+    state.viewId = (int) AnalysisView::layerFitFusion;           // stems DRY A and DRY C: heatmap lengths
+    EXPECT_DOUBLE_EQ (state.getTimelineLengthSeconds(), 8.9);
+
+    state.sources[dryC]->spatialHeatmap.valid = false;
+    EXPECT_DOUBLE_EQ (state.getTimelineLengthSeconds(), 2.4);
+
+    state.bounceId = sourceChoiceFirstSlotId + wetB;             // an explicit bounce counts too
+    EXPECT_DOUBLE_EQ (state.getTimelineLengthSeconds(), 3.9);
+}

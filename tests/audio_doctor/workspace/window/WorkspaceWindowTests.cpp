@@ -2,6 +2,7 @@
 // switch and its window property, popup menus in both themes, and screenshots for review in
 // test-output/workspace.
 
+#include "audio_doctor/engine/SignalGenerator.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_doctor/workspace/LightTheme.h"
 #include "style/VeldranixLookAndFeel.h"
@@ -270,5 +271,56 @@ TEST (WorkspaceWindow, PopupMenusInBothThemes)
 
         juce::PopupMenu::dismissAllActiveMenus();
         WorkspaceWindow::settle (100);
+    }
+}
+
+TEST (WorkspaceWindow, FigureViewsWithSources)
+{
+    WorkspaceWindow w;
+    auto& state = w.content->getState();
+
+    GeneratedSignalSpec dry;
+    dry.type = "pink_noise";
+    dry.seconds = 1.0;
+    GeneratedSignalSpec wet;
+    wet.type = "impulse";
+    wet.seconds = 1.0;
+    state.sources[dryA] = std::make_unique<Asset> (generateSignal (dry));
+    state.sources[wetA] = std::make_unique<Asset> (generateSignal (wet));
+    w.content->updateButtonStates();
+
+    // The rules allow Edit, Bus, Export and Reset now; without their actions they still stay off.
+    EXPECT_TRUE (state.computeButtonStates().exportBundle);
+    for (auto id : { "exportButton", "resetButton", "editButton", "busButton" })
+        EXPECT_FALSE (w.find<juce::TextButton> (id).isEnabled()) << id;
+
+    struct Shot
+    {
+        AnalysisView view;
+        int figure, theme;
+        const char* name;
+    };
+    const Shot shots[] = {
+        { AnalysisView::spatialImage,   1, 1, "workspace_spatial_image_dark.png" },
+        { AnalysisView::layerFitFusion, 5, 2, "workspace_layer_fit_crystal_light.png" },
+        { AnalysisView::envelope,       1, 2, "workspace_envelope_header_light.png" },
+    };
+    // The playhead runs over the longest display asset; the label pads the seconds to six characters.
+    auto& slider = w.find<juce::Slider> ("timeSlider");
+    w.find<juce::ComboBox> ("viewBox").setSelectedId ((int) AnalysisView::spatialImage, juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ (slider.getMaximum(), 1.0);
+    EXPECT_EQ (w.find<juce::Label> ("timeLabel").getText(), "Time   0.00 s");
+    slider.setValue (0.5, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (state.spatialTimePositionSeconds, 0.5f);
+    EXPECT_EQ (w.find<juce::Label> ("timeLabel").getText(), "Time   0.50 s");
+    slider.setValue (0.0, juce::sendNotificationSync);
+
+    for (const auto& shot : shots)
+    {
+        selectTheme (w, shot.theme);
+        w.find<juce::ComboBox> ("viewBox").setSelectedId ((int) shot.view, juce::sendNotificationSync);
+        w.find<juce::ComboBox> ("figureBox").setSelectedId (shot.figure, juce::sendNotificationSync);
+        EXPECT_EQ (state.drawsFigureInAnalysisArea(), shot.view != AnalysisView::envelope);
+        save (w.snapshot(), shot.name);
     }
 }
