@@ -353,7 +353,35 @@ juce::AudioProcessorParameter* HostedPlugin::findParameter (const juce::String& 
     return nullptr;
 }
 
+juce::AudioProcessorParameter* HostedPlugin::findParameterById (const juce::String& id) const
+{
+    if (instance == nullptr)
+        return nullptr;
+
+    const auto lowerId = id.trim().toLowerCase();
+    if (lowerId.isEmpty())
+        return nullptr;
+
+    for (auto* parameter : instance->getParameters())
+        if (parameter != nullptr && idMatches (*parameter, lowerId))
+            return parameter;
+
+    return nullptr;
+}
+
 bool HostedPlugin::setParameter (const juce::String& query, float normalisedValue, juce::String& error)
+{
+    return setFoundParameter (findParameter (query), query, normalisedValue, error);
+}
+
+bool HostedPlugin::setParameterById (const juce::String& id, float normalisedValue, juce::String& error)
+{
+    auto* parameter = findParameterById (id);
+    return setFoundParameter (parameter != nullptr ? parameter : findParameter (id), id, normalisedValue, error);
+}
+
+bool HostedPlugin::setFoundParameter (juce::AudioProcessorParameter* parameter, const juce::String& query,
+                                      float normalisedValue, juce::String& error)
 {
     if (instance == nullptr)
     {
@@ -361,7 +389,6 @@ bool HostedPlugin::setParameter (const juce::String& query, float normalisedValu
         return false;
     }
 
-    auto* parameter = findParameter (query);
     if (parameter == nullptr)
     {
         error = "Plugin parameter not found: " + query;
@@ -497,8 +524,6 @@ OfflineRenderResult HostedPlugin::renderOffline (const Asset& dry, const juce::M
     if (rightInstance != nullptr)
         rightInstance->releaseResources();
 
-    if (result.latencySamples > 0)
-        compensateLatency (result.asset.buffer, result.latencySamples);
 
     result.asset.analyse();
     renderInstance.reset();

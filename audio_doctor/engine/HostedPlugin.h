@@ -73,6 +73,15 @@ public:
         and refreshes the changed-parameter list. */
     bool setParameter (const juce::String& query, float normalisedValue, juce::String& error);
 
+    /** The live instance's parameter whose own id (its parameter id, or the id the plug-in
+        itself gave it) is the query, trimmed, in any letter case. Null when none. */
+    juce::AudioProcessorParameter* findParameterById (const juce::String& id) const;
+
+    /** setParameter for a text given as a parameter id: a parameter's own id is looked for
+        first, so a digit-only id never selects the parameter at that position instead when
+        the plug-in's ids differ from its positions; then as setParameter. */
+    bool setParameterById (const juce::String& id, float normalisedValue, juce::String& error);
+
     juce::PluginDescription getDescription() const;
 
     /** "<name> (<format>)" when loaded, else "No plugin loaded". */
@@ -94,6 +103,10 @@ public:
 
 private:
     std::unique_ptr<juce::AudioPluginInstance> prepareEditingInstance (const juce::MemoryBlock* state, juce::String& error);
+
+    /** Sets a parameter found for the query (null: not found) as a host gesture. */
+    bool setFoundParameter (juce::AudioProcessorParameter* parameter, const juce::String& query, float normalisedValue,
+                            juce::String& error);
 };
 
 /** True when the file's extension, lower-cased, is ".vst3" (the name alone is checked). */

@@ -231,7 +231,13 @@ void processOffline (juce::AudioPluginInstance& instance, const juce::PluginDesc
         tail = (double) tailSamples / sampleRate;
     }
 
-    const auto total = dryLength + (int) tailSamples;
+    const auto length = dryLength + (int) tailSamples;
+
+    // A plug-in with latency gives its output that many samples late: so much more input (silence)
+    // is rendered, so that the WET keeps its last samples once the latency is taken off.
+    const auto latencyAtStart = (juce::int64) juce::jmax (0, instance.getLatencySamples(),
+                                                          dualMono ? rightInstance->getLatencySamples() : 0);
+    const auto total = (int) juce::jmin ((juce::int64) std::numeric_limits<int>::max(), (juce::int64) length + latencyAtStart);
 
     juce::AudioBuffer<float> output (2, total);
     output.clear();
@@ -300,6 +306,9 @@ void processOffline (juce::AudioPluginInstance& instance, const juce::PluginDesc
     result.channelMode = renderChannelModeName (mode == RenderChannelMode::dualMono && ! dualMono ? RenderChannelMode::stereo
                                                                                                    : mode);
     result.description = description;
+
+    compensateLatency (output, result.latencySamples);
+    output.setSize (2, length, true, false, true);
 
     result.asset.name = dry.name + " -> " + description.name;
     result.asset.sourcePath = dry.sourcePath;
@@ -464,9 +473,6 @@ OfflineRenderResult renderPluginOffline (const juce::PluginDescription& descript
 
     if (result.error.isNotEmpty())
         return result;
-
-    if (result.latencySamples > 0)
-        compensateLatency (result.asset.buffer, result.latencySamples);
 
     result.asset.analyse();
     return result;

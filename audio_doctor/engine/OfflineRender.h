@@ -69,9 +69,10 @@ bool isOnMessageThread();
     and fills the result's audio, name, source path, sample rate, latency, tail, channel mode
     and description. An instance whose main output is mono renders the left channel, and
     rightInstance (a second instance with the same state) the right one; without it the right
-    channel is what the instance leaves there. Does not release, compensate or analyse. A
-    cancel flag that becomes true stops the loop and leaves a failed result (error
-    renderCancelledError, default asset). */
+    channel is what the instance leaves there. A plug-in's latency is rendered as extra silence
+    after the tail and then taken off the front, so the audio (dry length plus tail) is complete
+    and in time with the dry audio. Does not release or analyse. A cancel flag that becomes
+    true stops the loop and leaves a failed result (error renderCancelledError, default asset). */
 void processOffline (juce::AudioPluginInstance& instance, const juce::PluginDescription& description, const Asset& dry,
                      OfflineRenderResult& result, int blockSize, double fallbackTailSeconds,
                      const std::atomic<bool>* cancelRequested = nullptr,

@@ -243,18 +243,29 @@ bool applyJobPluginParameters (HostedPlugin& plugin, const juce::var& params, ju
     if (entries == nullptr)
         return true;
 
-    for (const auto& entry : *entries)
+    for (int i = 0; i < entries->size(); ++i)
     {
-        const auto text = jobJsonHas (entry, "id")    ? jobJsonString (entry, "id", {})
+        const auto& entry = entries->getReference (i);
+        const bool byId = jobJsonHas (entry, "id");
+        const auto text = byId                        ? jobJsonString (entry, "id", {})
                         : jobJsonHas (entry, "name")  ? jobJsonString (entry, "name", {})
                         : jobJsonHas (entry, "index") ? jobJsonString (entry, "index", {})
                                                       : juce::String();
+
+        if (text.trim().isEmpty())
+        {
+            message = "params[" + juce::String (i) + "] has no id, name or index.";
+            return false;
+        }
 
         // Limited in double precision first: a huge number must not become an infinite float.
         auto value = jobJsonDouble (entry, "value", 0.0);
         value = std::isfinite (value) ? juce::jlimit (0.0, 1.0, value) : 0.0;
 
-        if (! plugin.setParameter (text, (float) value, message))
+        // An id is the plug-in's own parameter id before it is anything else: a digit-only id
+        // must not select the parameter at that position when the ids differ from positions.
+        if (! (byId ? plugin.setParameterById (text, (float) value, message)
+                    : plugin.setParameter (text, (float) value, message)))
             return false;
     }
 

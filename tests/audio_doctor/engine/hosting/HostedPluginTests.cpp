@@ -439,6 +439,43 @@ TEST (HostedPlugin, ParameterRecordsFollowTheFallbackRules)
     EXPECT_EQ (slot.findParameter (" mixid "), mix);
 }
 
+TEST (HostedPlugin, AnIdIsThePluginsOwnIdBeforeAPosition)
+{
+    // Own ids that differ from the positions: position 0 carries id "2", position 2 id "0".
+    auto fake = std::make_unique<FakePluginInstance> (2, 2, 0.0, 0);
+    FakeParameter* parameters[3];
+    const char* const ids[] = { "2", "7", "0" };
+    for (int i = 0; i < 3; ++i)
+    {
+        parameters[i] = new FakeParameter ("P" + juce::String (i), 0.0f);
+        parameters[i]->ownId = ids[i];
+        fake->addHostedParameter (std::unique_ptr<FakeParameter> (parameters[i]));
+    }
+
+    HostedPlugin slot;
+    slot.instance = std::move (fake);
+    slot.loaded = true;
+    juce::String error;
+
+    EXPECT_EQ (slot.findParameterById ("2"), parameters[0]);
+    EXPECT_EQ (slot.findParameterById (" 0 "), parameters[2]);
+    EXPECT_EQ (slot.findParameterById ("1"), nullptr);
+
+    ASSERT_TRUE (slot.setParameterById ("2", 0.75f, error)) << error;
+    EXPECT_EQ (parameters[0]->getValue(), 0.75f);
+    EXPECT_EQ (parameters[2]->getValue(), 0.0f);
+
+    // An id that is no parameter's own id is then read as setParameter reads it (here a position).
+    ASSERT_TRUE (slot.setParameterById ("1", 0.5f, error)) << error;
+    EXPECT_EQ (parameters[1]->getValue(), 0.5f);
+    EXPECT_FALSE (slot.setParameterById ("9", 0.5f, error));
+    EXPECT_EQ (error, "Plugin parameter not found: 9");
+
+    // A position query keeps meaning the position.
+    ASSERT_TRUE (slot.setParameter ("2", 0.25f, error)) << error;
+    EXPECT_EQ (parameters[2]->getValue(), 0.25f);
+}
+
 TEST (HostedPlugin, StereoBusesWithOrWithoutTheOtherBuses)
 {
     using Set = juce::AudioChannelSet;

@@ -266,6 +266,39 @@ TEST (OfflineRender, LatencyPluginImpulseLandsAtTheInputIndex)
     EXPECT_EQ (slot.instance->getSampleRate(), 48000.0);
 }
 
+TEST (OfflineRender, ALatencyPluginWithoutTailKeepsTheLastSamples)
+{
+    // With no tail at all, the last dry sample still comes out at its own index: the latency's
+    // worth of extra input is rendered and taken off again.
+    HostedPlugin slot;
+    juce::String error;
+    ASSERT_TRUE (slot.loadFromFile (testLatencyBundle(), error)) << error;
+    const auto dry = makeImpulseAsset (3000, 48000.0, 2999);
+
+    const auto direct = slot.renderOffline (dry, nullptr, 0.0);
+    const auto worker = runOnWorkerWhilePumping<OfflineRenderResult> (
+        [&] { return renderPluginOffline (slot.getDescription(), dry, nullptr, 0.0); });
+
+    for (const auto* result : { &direct, &worker })
+    {
+        ASSERT_TRUE (result->error.isEmpty()) << result->error;
+        EXPECT_EQ (result->latencySamples, 64);
+        EXPECT_EQ (result->tailSeconds, 0.0);
+        ASSERT_EQ (result->asset.buffer.getNumSamples(), 3000);
+        EXPECT_FLOAT_EQ (result->asset.buffer.getSample (0, 2999), 1.0f);
+        EXPECT_FLOAT_EQ (result->asset.buffer.getSample (1, 2999), 1.0f);
+        EXPECT_EQ (result->asset.buffer.getMagnitude (0, 0, 2999), 0.0f);
+    }
+
+    // The fake instance reports a latency but does not delay: the loop still renders the extra
+    // samples and keeps the dry length.
+    FakePluginInstance fake (2, 2, 0.0, 100);
+    OfflineRenderResult result;
+    processOffline (fake, fakeDescription(), makeImpulseAsset (1000, 48000.0, 0), result, 512, 0.0);
+    EXPECT_EQ (fake.processedSamples, 1536);   // 1100 samples in blocks of 512
+    EXPECT_EQ (result.asset.buffer.getNumSamples(), 1000);
+}
+
 TEST (OfflineRender, EchoTailsFollowThePluginReport)
 {
     HostedPlugin slot;

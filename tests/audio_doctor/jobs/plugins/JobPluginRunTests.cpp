@@ -307,6 +307,8 @@ TEST (JobPluginRun, EveryFailureOfThePlugInStep)
         { R"("pluginA": {"path": )" + gain + R"(, "statePath": )" + path ("empty.state") + "}", "Apply pluginA state failed: Plugin state is empty." },
         { R"("pluginA": {"path": )" + gain + R"(, "params": [{"name": "Gain", "value": 0.1}, {"name": "Drive"}]})",
           "Set pluginA parameter failed: Plugin parameter not found: Drive" },
+        { R"("pluginA": {"path": )" + gain + R"(, "params": [{"name": "Gain", "value": 0.1}, {"value": 0.5}]})",
+          "Set pluginA parameter failed: params[1] has no id, name or index." },
         { R"("pluginC": {"path": )" + gain + R"(}, "renderRouting": {"wetC": {"inputs": ["dryB"]}}, "routingMode": "controlled")",
           "Render pluginC input failed: No available dry input for WET C" },
         { R"("pluginA": {"path": )" + gain + R"(}, "sources": {"dryA": )" + sineSource (1000, -12, 0.5, 44100.0) + R"(, "dryB": )"
