@@ -1,6 +1,15 @@
 #include "audio_doctor/engine/ContentHash.h"
 
+#include "audio_doctor/engine/SourceHashScope.h"
+
 #include "platform/FileAttributes.h"
+
+#include <atomic>
+#include <future>
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
 
 namespace veldranix::audio_doctor
 {
@@ -35,14 +44,15 @@ juce::String hashToHexText (std::uint64_t hash)
     return juce::String (text + pos);
 }
 
-juce::String sourceHashForPath (const juce::String& path)
+namespace
 {
-    // Only an absolute path is looked up on disk: tags such as "generated:sine:..." or
-    // "mixed:..." are never handed to the file system.
-    if (path.isNotEmpty() && platform::FileAttributes::isFile (path))
+    std::atomic<int> filesHashed { 0 };
+
+    juce::String hashFileContents (const juce::String& path)
     {
+        ++filesHashed;
         auto hash = contentHashInitialValue;
-        const bool ok = platform::FileAttributes::readBlocks (path, 8192, [&hash] (const std::uint8_t* data, size_t size)
+        const bool ok = platform::FileAttributes::readBlocks (path, 1 << 16, [&hash] (const std::uint8_t* data, size_t size)
         {
             hash = fnv1a64Update (hash, data, size);
         });
@@ -50,6 +60,82 @@ juce::String sourceHashForPath (const juce::String& path)
             return {};  // unreadable: no id rather than the id of a partial read
         return "fnv1a64:" + hashToHexText (hash);
     }
+
+    /** The hashes remembered while a SourceHashScope is alive. A file being hashed by one
+        thread is waited for by any other that asks for it. */
+    class SourceHashMemory
+    {
+    public:
+        static SourceHashMemory& get()
+        {
+            static SourceHashMemory memory;
+            return memory;
+        }
+
+        void enter()
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            ++scopes;
+        }
+
+        void leave()
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            if (--scopes == 0)
+                hashes.clear();
+        }
+
+        juce::String hashOf (const juce::String& path)
+        {
+            const juce::File file (path);
+            const Key key { path.toStdString(), file.getSize(), file.getLastModificationTime().toMilliseconds() };
+
+            std::shared_future<juce::String> result;
+            std::promise<juce::String> promise;
+            bool mine = false;
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                if (scopes == 0)
+                    return hashFileContents (path);
+
+                const auto found = hashes.find (key);
+                if (found != hashes.end())
+                {
+                    result = found->second;
+                }
+                else
+                {
+                    result = promise.get_future().share();
+                    hashes.emplace (key, result);
+                    mine = true;
+                }
+            }
+
+            if (mine)
+                promise.set_value (hashFileContents (path));
+
+            return result.get();
+        }
+
+    private:
+        using Key = std::tuple<std::string, juce::int64, juce::int64>;
+
+        std::mutex lock;
+        int scopes = 0;
+        std::map<Key, std::shared_future<juce::String>> hashes;
+    };
+} // namespace
+
+SourceHashScope::SourceHashScope()   { SourceHashMemory::get().enter(); }
+SourceHashScope::~SourceHashScope()  { SourceHashMemory::get().leave(); }
+int SourceHashScope::getNumFilesHashed() { return filesHashed.load(); }
+
+juce::String sourceHashForPath (const juce::String& path)
+{
+    // Only an absolute path is looked up on disk: tags such as "generated:sine:..." or
+    // "mixed:..." are never handed to the file system.
+    if (path.isNotEmpty() && platform::FileAttributes::isFile (path))
+        return SourceHashMemory::get().hashOf (path);
 
     if (path.startsWith ("generated:"))
     {

@@ -1,5 +1,6 @@
 #include "audio_doctor/export/CsvTextBuilder.h"
 
+#include "audio_doctor/export/CrLfFileWriter.h"
 #include "audio_doctor/export/CsvFormat.h"
 
 #include <charconv>
@@ -8,9 +9,9 @@
 namespace veldranix::audio_doctor
 {
 
-CsvTextBuilder::CsvTextBuilder (const char* header)
+CsvTextBuilder::CsvTextBuilder (const char* header, CrLfFileWriter* streamTo) : sink (streamTo)
 {
-    buffer.reserve (4096);
+    buffer.reserve (sink != nullptr ? streamBlockBytes + 4096 : 4096);
     buffer += header;
     buffer += '\n';
 }
@@ -70,6 +71,18 @@ void CsvTextBuilder::endRow()
     buffer += '\n';
     rowStarted = false;
     ++numRows;
+
+    if (sink != nullptr && buffer.size() >= streamBlockBytes)
+        flush();
+}
+
+void CsvTextBuilder::flush()
+{
+    if (sink == nullptr)
+        return;
+
+    sink->write (buffer.data(), buffer.size());
+    buffer.clear();
 }
 
 } // namespace veldranix::audio_doctor

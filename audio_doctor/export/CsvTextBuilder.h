@@ -7,14 +7,19 @@
 namespace veldranix::audio_doctor
 {
 
+class CrLfFileWriter;
+
 /** Builds the text of one CSV file row by row, with the number forms of CsvFormat.h, straight
     into one growing buffer (tables of tens of thousands of rows stay cheap). Lines end with LF;
-    writing the file turns them into CR LF. */
+    writing the file turns them into CR LF. With a file writer the rows go to it whenever the
+    buffer holds more than streamBlockBytes, so a table of any size needs only that much. */
 class CsvTextBuilder
 {
 public:
     /** Starts the text with the header line. */
-    explicit CsvTextBuilder (const char* header);
+    explicit CsvTextBuilder (const char* header, CrLfFileWriter* streamTo = nullptr);
+
+    static constexpr size_t streamBlockBytes = 1 << 16;
 
     CsvTextBuilder& real (double value);
     CsvTextBuilder& integer (juce::int64 value);
@@ -28,13 +33,17 @@ public:
 
     int getNumRows() const noexcept { return numRows; }
 
-    /** The text built so far, as UTF-8 with LF line ends. */
+    /** The text built so far and not yet handed to the file writer, as UTF-8 with LF line ends. */
     const std::string& getText() const noexcept { return buffer; }
+
+    /** Hands the rest of the text to the file writer (when there is one). */
+    void flush();
 
 private:
     void separate();
 
     std::string buffer;
+    CrLfFileWriter* sink = nullptr;
     bool rowStarted = false;
     int numRows = 0;
 };

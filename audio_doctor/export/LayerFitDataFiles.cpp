@@ -1,11 +1,12 @@
 #include "audio_doctor/export/LayerFitDataFiles.h"
 
 #include "audio_doctor/engine/CriticalBandLayout.h"
-#include "audio_doctor/engine/LayerFitAnalysis.h"
+#include "audio_doctor/engine/LayerFitCache.h"
 #include "audio_doctor/export/CsvFormat.h"
 #include "audio_doctor/export/SourceDataFiles.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <vector>
@@ -174,9 +175,10 @@ float powerSumDb (float a, float b)
 bool writeLayerFitFusionCsvs (const juce::File& dataFolder, const juce::String& name,
                               const std::array<const Asset*, 3>& stems, const Asset* bounce,
                               const LayerFitSettings& settings, juce::Array<juce::var>& dataFiles,
-                              juce::String* error)
+                              juce::String* error, LayerFitCache* cache)
 {
-    const auto result = analyseLayerFit (stems, bounce, settings);
+    const auto analysis = layerFitFor (cache, stems, bounce, settings);
+    const auto& result = *analysis;
 
     if (! result.summary.valid || result.cells.empty())
         return true;
@@ -186,14 +188,26 @@ bool writeLayerFitFusionCsvs (const juce::File& dataFolder, const juce::String& 
     bool ok = true;
     juce::String firstError;
 
-    auto write = [&] (const char* suffix, const CsvTextBuilder& table)
+    auto note = [&] (bool written, const juce::String& e)
     {
-        juce::String e;
-        if (! writeDataCsvFile (dataFolder, base + "_" + suffix + ".csv", table, dataFiles, &e) && ok)
+        if (! written && ok)
         {
             firstError = e;
             ok = false;
         }
+    };
+
+    auto write = [&] (const char* suffix, const CsvTextBuilder& table)
+    {
+        juce::String e;
+        note (writeDataCsvFile (dataFolder, base + "_" + suffix + ".csv", table, dataFiles, &e), e);
+    };
+
+    // The tables with a row per cell are streamed to their files.
+    auto stream = [&] (const char* suffix, const char* header, const std::function<void (CsvTextBuilder&)>& addRows)
+    {
+        juce::String e;
+        note (writeStreamedCsvFile (dataFolder, base + "_" + suffix + ".csv", header, addRows, dataFiles, &e), e);
     };
 
     {
@@ -208,40 +222,46 @@ bool writeLayerFitFusionCsvs (const juce::File& dataFolder, const juce::String& 
         write ("summary", summary);
     }
 
-    {
-        CsvTextBuilder cells ("timeStartSeconds,timeEndSeconds,frequencyLowHz,frequencyHighHz,barkLow,barkHigh,bandIndex,bandScale,sourceCount,"
-                              "energyDensityStem1Db,energyDensityStem2Db,energyDensityStem3Db,totalEnergyStem1Db,totalEnergyStem2Db,"
-                              "totalEnergyStem3Db,mixDensityDb,mixTotalDb,overlapDb,dominanceDb,maskingRiskIndex,crossBandRiskIndex,"
-                              "dominantSource,maskedCandidate,targetSource,targetEnergyDb,maskingThresholdProxyDb,maskingMarginDb,"
-                              "dominantMasker,dominantMaskerBandIndex,mixGainDb,mixLossDb,fusionTendency,estimatedMaskedThresholdDb");
-        for (const auto& cell : result.cells)
-            addCellRow (cells, cell, result.summary.sourceCount);
-        write ("cells", cells);
-    }
+    stream ("cells", "timeStartSeconds,timeEndSeconds,frequencyLowHz,frequencyHighHz,barkLow,barkHigh,bandIndex,bandScale,sourceCount,"
+                     "energyDensityStem1Db,energyDensityStem2Db,energyDensityStem3Db,totalEnergyStem1Db,totalEnergyStem2Db,"
+                     "totalEnergyStem3Db,mixDensityDb,mixTotalDb,overlapDb,dominanceDb,maskingRiskIndex,crossBandRiskIndex,"
+                     "dominantSource,maskedCandidate,targetSource,targetEnergyDb,maskingThresholdProxyDb,maskingMarginDb,"
+                     "dominantMasker,dominantMaskerBandIndex,mixGainDb,mixLossDb,fusionTendency,estimatedMaskedThresholdDb",
+            [&] (CsvTextBuilder& cells)
+            {
+                for (const auto& cell : result.cells)
+                    addCellRow (cells, cell, result.summary.sourceCount);
+            });
 
     const auto figureType = result.settings.figureType.trim().toLowerCase();
 
     if (figureType.contains ("crystal"))
     {
-        CsvTextBuilder crystal ("timeSeconds,windowStartSeconds,windowEndSeconds,bandIndex,bandLowHz,bandHighHz,barkLow,barkHigh,"
-                                "stem1DensityDb,stem2DensityDb,stem3DensityDb,bounceDensityDb,stem1TotalDb,stem2TotalDb,stem3TotalDb,"
-                                "bounceTotalDb,dominantStem,maskedCandidate,targetSource,dominantMasker,dominantMaskerBandIndex,"
-                                "fusionTendency,maskingRisk,crossBandRisk,mixGainDb,mixLossDb");
-        for (const auto& cell : result.cells)
-            addCrystalRow (crystal, cell);
-        write ("critical_band_crystal", crystal);
+        stream ("critical_band_crystal",
+                "timeSeconds,windowStartSeconds,windowEndSeconds,bandIndex,bandLowHz,bandHighHz,barkLow,barkHigh,"
+                "stem1DensityDb,stem2DensityDb,stem3DensityDb,bounceDensityDb,stem1TotalDb,stem2TotalDb,stem3TotalDb,"
+                "bounceTotalDb,dominantStem,maskedCandidate,targetSource,dominantMasker,dominantMaskerBandIndex,"
+                "fusionTendency,maskingRisk,crossBandRisk,mixGainDb,mixLossDb",
+                [&] (CsvTextBuilder& crystal)
+                {
+                    for (const auto& cell : result.cells)
+                        addCrystalRow (crystal, cell);
+                });
 
         if (figureType.contains ("dodecahedron"))
         {
             const FacePartners partners (result.cells);
 
-            CsvTextBuilder faces ("timeSeconds,windowStartSeconds,windowEndSeconds,faceIndex,bandAIndex,bandALowHz,bandAHighHz,bandADb,"
-                                  "bandBIndex,bandBLowHz,bandBHighHz,bandBDb,stem1FaceDb,stem2FaceDb,stem3FaceDb,bounceFaceDb,"
-                                  "dominantStem,maskedCandidate,fusionTendency,maskingRisk,mixGainDb,mixLossDb");
-            for (const auto& cell : result.cells)
-                if (cell.bandIndex % 2 == 0)
-                    addFaceRow (faces, cell, partners.partnerOf (cell));
-            write ("dodecahedron_crystal_faces", faces);
+            stream ("dodecahedron_crystal_faces",
+                    "timeSeconds,windowStartSeconds,windowEndSeconds,faceIndex,bandAIndex,bandALowHz,bandAHighHz,bandADb,"
+                    "bandBIndex,bandBLowHz,bandBHighHz,bandBDb,stem1FaceDb,stem2FaceDb,stem3FaceDb,bounceFaceDb,"
+                    "dominantStem,maskedCandidate,fusionTendency,maskingRisk,mixGainDb,mixLossDb",
+                    [&] (CsvTextBuilder& faces)
+                    {
+                        for (const auto& cell : result.cells)
+                            if (cell.bandIndex % 2 == 0)
+                                addFaceRow (faces, cell, partners.partnerOf (cell));
+                    });
         }
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/engine/LayerFitCache.h"
 #include "audio_doctor/engine/LayerFitSettings.h"
 
 #include <juce_core/juce_core.h>
@@ -25,10 +26,11 @@ float powerSumDb (float a, float b);
     "dodecahedron", base_dodecahedron_crystal_faces.csv. An analysis without cells writes
     nothing. Files, paths and the return value follow the rules of the source data files
     (SourceDataFiles.h): each path is appended after its write attempt; false (and *error)
-    when a file could not be written. */
+    when a file could not be written. With a cache the analysis comes from it (and is shared
+    with the job's figures); the tables with a row per cell are written row by row. */
 bool writeLayerFitFusionCsvs (const juce::File& dataFolder, const juce::String& name,
                               const std::array<const Asset*, 3>& stems, const Asset* bounce,
                               const LayerFitSettings& settings, juce::Array<juce::var>& dataFiles,
-                              juce::String* error = nullptr);
+                              juce::String* error = nullptr, LayerFitCache* cache = nullptr);
 
 } // namespace veldranix::audio_doctor

@@ -3,6 +3,7 @@
 #include "audio_doctor/engine/DryWetComparison.h"
 #include "audio_doctor/engine/LevelAnalysis.h"
 #include "audio_doctor/engine/SpectrumAnalysis.h"
+#include "audio_doctor/export/CrLfFileWriter.h"
 #include "audio_doctor/export/CsvFormat.h"
 #include "audio_doctor/export/TextFileOutput.h"
 
@@ -123,7 +124,18 @@ namespace
         bool ok = true;
         juce::String error;
     };
-}
+
+    /** Lists a data file after its write attempt and reports a failed one. */
+    bool noteDataFile (const juce::File& file, bool written, juce::Array<juce::var>& dataFiles, juce::String* error)
+    {
+        dataFiles.add (juce::var (file.getFullPathName()));
+
+        if (! written && error != nullptr)
+            *error = "Could not write data file: " + file.getFullPathName();
+
+        return written;
+    }
+} // namespace
 
 bool writeDataCsvFile (const juce::File& dataFolder, const juce::String& fileName, const CsvTextBuilder& table,
                        juce::Array<juce::var>& dataFiles, juce::String* error)
@@ -131,14 +143,28 @@ bool writeDataCsvFile (const juce::File& dataFolder, const juce::String& fileNam
     const auto file = dataFolder.getChildFile (safeFileName (fileName));
     const auto& text = table.getText();
 
-    const bool written = writeTextFileCrLf (file, text.data(), text.size());
+    return noteDataFile (file, writeTextFileCrLf (file, text.data(), text.size()), dataFiles, error);
+}
 
-    dataFiles.add (juce::var (file.getFullPathName()));
+bool writeStreamedCsvFile (const juce::File& dataFolder, const juce::String& fileName, const char* header,
+                           const std::function<void (CsvTextBuilder& table)>& addRows,
+                           juce::Array<juce::var>& dataFiles, juce::String* error)
+{
+    const auto file = dataFolder.getChildFile (safeFileName (fileName));
 
-    if (! written && error != nullptr)
-        *error = "Could not write data file: " + file.getFullPathName();
+    bool written = false;
+    {
+        CrLfFileWriter writer (file);
+        if (writer.isOk())
+        {
+            CsvTextBuilder table (header, &writer);
+            addRows (table);
+            table.flush();
+            written = writer.commit();
+        }
+    }
 
-    return written;
+    return noteDataFile (file, written, dataFiles, error);
 }
 
 bool writeCurveCsv (const juce::File& dataFolder, const juce::String& prefix, const juce::String& suffix,

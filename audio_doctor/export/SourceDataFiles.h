@@ -7,6 +7,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <vector>
 
 namespace veldranix::audio_doctor
@@ -67,5 +68,12 @@ bool writeApparentAttenuationCsv (const juce::File& dataFolder, const juce::Stri
     the layer-fit files. */
 bool writeDataCsvFile (const juce::File& dataFolder, const juce::String& fileName, const CsvTextBuilder& table,
                        juce::Array<juce::var>& dataFiles, juce::String* error);
+
+/** Writes one CSV data file row by row: addRows fills a table that streams its rows to the file
+    (with CR LF line ends) as it grows, so a table of any size is never held whole. Appends the
+    full path to dataFiles and reports failure as writeDataCsvFile does. */
+bool writeStreamedCsvFile (const juce::File& dataFolder, const juce::String& fileName, const char* header,
+                           const std::function<void (CsvTextBuilder& table)>& addRows,
+                           juce::Array<juce::var>& dataFiles, juce::String* error);
 
 } // namespace veldranix::audio_doctor

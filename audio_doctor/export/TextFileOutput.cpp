@@ -1,5 +1,7 @@
 #include "audio_doctor/export/TextFileOutput.h"
 
+#include "audio_doctor/export/CrLfFileWriter.h"
+
 namespace veldranix::audio_doctor
 {
 
@@ -36,41 +38,15 @@ bool writeTextFileCrLf (const juce::File& file, const juce::String& text, juce::
 
 bool writeTextFileCrLf (const juce::File& file, const char* utf8, size_t numBytes, juce::String* error)
 {
-    auto fail = [&]
-    {
-        if (error != nullptr)
-            *error = "Could not write file: " + file.getFullPathName();
-        return false;
-    };
+    CrLfFileWriter writer (file);
+    writer.write (utf8, numBytes);
 
-    const auto parent = file.getParentDirectory();
-    if (! parent.isDirectory() || file.isDirectory())
-        return fail();
+    if (writer.commit())
+        return true;
 
-    juce::MemoryOutputStream converted (numBytes + numBytes / 16 + 16);
-    writeWithCrLf (converted, utf8, numBytes);
-
-    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk())
-            return fail();
-
-        if (! out.write (converted.getData(), converted.getDataSize()))
-            return fail();
-
-        out.flush();
-        if (out.getStatus().failed())
-            return fail();
-    }
-
-    if (temp.getFile().getSize() != (juce::int64) converted.getDataSize())
-        return fail();
-
-    if (! temp.overwriteTargetFileWithTemporary())
-        return fail();
-
-    return true;
+    if (error != nullptr)
+        *error = "Could not write file: " + file.getFullPathName();
+    return false;
 }
 
 } // namespace veldranix::audio_doctor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/engine/LayerFitCache.h"
 #include "audio_doctor/engine/LayerFitSettings.h"
 #include "audio_doctor/figures/BandHighlightSettings.h"
 #include "audio_doctor/figures/FigureKind.h"
@@ -42,6 +43,10 @@ struct FigureSnapshot
     juce::String bounceLabel { "Auto Bounce Selected Stems" };
     bool autoBounce = true;
     juce::String layerFitFigure { "critical_band_terrain" };
+
+    /** The Layer Fit analyses shared by the figures and data files of one job; null: the
+        figure analyses on its own. */
+    LayerFitCache* layerFitCache = nullptr;
 };
 
 } // namespace veldranix::audio_doctor

@@ -352,7 +352,9 @@ void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, c
     if (snapshot.layerFitFigure.isNotEmpty())
         settings.figureType = snapshot.layerFitFigure;
 
-    const auto result = analyseLayerFit (stems, snapshot.autoBounce ? nullptr : snapshot.bounceAsset, settings);
+    const auto analysis = layerFitFor (snapshot.layerFitCache, stems, snapshot.autoBounce ? nullptr : snapshot.bounceAsset,
+                                       settings);
+    const auto& result = *analysis;
 
     if (! result.summary.valid)
     {

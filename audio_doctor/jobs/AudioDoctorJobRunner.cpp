@@ -1,10 +1,13 @@
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 
 #include "audio_doctor/engine/FileNames.h"
+#include "audio_doctor/engine/SourceHashScope.h"
 #include "audio_doctor/export/JsonTextWriter.h"
 #include "audio_doctor/export/TextFileOutput.h"
 #include "audio_doctor/jobs/JobFile.h"
 #include "audio_doctor/jobs/JobJson.h"
+
+#include <optional>
 
 namespace veldranix::audio_doctor
 {
@@ -215,6 +218,11 @@ bool AudioDoctorJobRunner::finishWithSuccess (juce::String& responseText)
 bool AudioDoctorJobRunner::run (const juce::File& jobFile, juce::String& responseText)
 {
     runStartTime = juce::Time::getCurrentTime();
+
+    // Every source file is read for its hash once in the job, however many outputs name it.
+    std::optional<SourceHashScope> hashScope;
+    if (! referenceRun)
+        hashScope.emplace();
 
     juce::var root;
     if (! readJobFile (jobFile, root))

@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/HostedPlugin.h"
+#include "audio_doctor/engine/LayerFitCache.h"
 #include "audio_doctor/engine/LayerFitSettings.h"
 #include "audio_doctor/engine/SourceSlot.h"
 #include "audio_doctor/figures/FigureSnapshot.h"
@@ -46,6 +47,11 @@ public:
     /** Runs the job; on return responseText holds the one-line JSON response. True only when
         the job finished with status "ok". */
     bool run (const juce::File& jobFile, juce::String& responseText);
+
+    /** A reference run does all its work on the calling thread and computes every analysis and
+        source hash where it is used, sharing nothing between outputs: slower, and written to
+        give exactly the files of a normal run (which the tests hold it to). Call before run(). */
+    void setReferenceRun (bool shouldBeReference) noexcept { referenceRun = shouldBeReference; }
 
     //==============================================================================
     // Run and response (AudioDoctorJobRunner.cpp)
@@ -201,6 +207,14 @@ private:
 
     /** Start of the run: files of the export older than this were not written by it. */
     juce::Time runStartTime;
+
+    /** The job's Layer Fit analyses, shared by its data files and figures. */
+    std::unique_ptr<LayerFitCache> layerFitCache = std::make_unique<LayerFitCache>();
+
+    bool referenceRun = false;
+
+    /** The Layer Fit analyses the outputs share; null in a reference run. */
+    LayerFitCache* sharedLayerFits() const noexcept { return referenceRun ? nullptr : layerFitCache.get(); }
 
 };
 

@@ -28,6 +28,7 @@ namespace
         const Asset* bounce = nullptr;
         juce::Array<juce::var>& dataFiles;
         juce::String& failure;
+        LayerFitCache* cache;
         juce::StringArray written;
 
         void writeOnce (const juce::String& base, const LayerFitSettings& settings)
@@ -36,7 +37,7 @@ namespace
             if (written.contains (name))
                 return;
             written.add (name);
-            writeLayerFitFusionCsvs (dataFolder, name, stems, bounce, settings, dataFiles, &failure);
+            writeLayerFitFusionCsvs (dataFolder, name, stems, bounce, settings, dataFiles, &failure, cache);
         }
     };
 
@@ -202,6 +203,7 @@ FigureSnapshot AudioDoctorJobRunner::buildViewSnapshot (const juce::String& view
 
     fillSnapshotSources (snapshot, displaySlots, readLayerFitStems (*this, {}), readLayerFitBounce (*this, {}));
     snapshot.layerFitFigure = snapshot.layerFit.figureType;
+    snapshot.layerFitCache = sharedLayerFits();
     return snapshot;
 }
 
@@ -286,7 +288,7 @@ void AudioDoctorJobRunner::exportResults()
     const auto settings = readLayerFitSettings ({});
     LayerFitCsvWriter layerFit { dataFolder,
                                  { assetForSlot (stems[0]), assetForSlot (stems[1]), assetForSlot (stems[2]) },
-                                 assetForSlot (bounce), dataFiles, failure, {} };
+                                 assetForSlot (bounce), dataFiles, failure, sharedLayerFits(), {} };
     layerFit.writeOnce ("layer_fit_fusion", settings);
 
     for (const auto& view : views)

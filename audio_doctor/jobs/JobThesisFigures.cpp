@@ -405,6 +405,7 @@ FigureSnapshot AudioDoctorJobRunner::buildThesisSnapshot (const juce::var& reque
     fillSnapshotSources (snapshot, readThesisDisplaySlots (*this, request), readLayerFitStems (*this, request),
                          readLayerFitBounce (*this, request));
     snapshot.layerFitFigure = snapshot.layerFit.figureType;
+    snapshot.layerFitCache = sharedLayerFits();
     return snapshot;
 }
 

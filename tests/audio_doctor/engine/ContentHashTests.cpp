@@ -1,8 +1,13 @@
 #include "audio_doctor/engine/ContentHash.h"
+#include "audio_doctor/engine/SourceHashScope.h"
 
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <thread>
+#include <vector>
 
 using namespace veldranix::audio_doctor;
 
@@ -75,4 +80,54 @@ TEST (ContentHash, PathTextsThatAreNoFiles)
         EXPECT_EQ (sourceHashForPath (c.path), "") << c.path;
         EXPECT_EQ (fileSizeBytes (c.path), 0) << c.path;
     }
+}
+
+TEST (ContentHash, AScopeReadsEachFileOnceUntilItChanges)
+{
+    engine_test::ScratchFolder scratch;
+    juce::MemoryBlock bytes;
+    for (int i = 0; i < 200000; ++i)   // several read blocks
+        bytes.append (&i, 1);
+    const auto file = scratch.file ("source.bin");
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto path = file.getFullPathName();
+    const auto expected = hashMemoryBlock (bytes);
+
+    // Without a scope every call reads the file.
+    auto reads = SourceHashScope::getNumFilesHashed();
+    EXPECT_EQ (sourceHashForPath (path), expected);
+    EXPECT_EQ (sourceHashForPath (path), expected);
+    EXPECT_EQ (SourceHashScope::getNumFilesHashed() - reads, 2);
+
+    {
+        const SourceHashScope scope;
+        reads = SourceHashScope::getNumFilesHashed();
+
+        // Several threads asking at once share one read.
+        std::vector<std::thread> threads;
+        std::array<juce::String, 6> results;
+        for (size_t t = 0; t < results.size(); ++t)
+            threads.emplace_back ([&, t] { results[t] = sourceHashForPath (path); });
+        for (auto& thread : threads)
+            thread.join();
+        for (const auto& result : results)
+            EXPECT_EQ (result, expected);
+        EXPECT_EQ (SourceHashScope::getNumFilesHashed() - reads, 1);
+
+        // A changed file (other size, later time) is read again.
+        bytes.append ("x", 1);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        ASSERT_TRUE (file.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5.0)));
+        EXPECT_EQ (sourceHashForPath (path), hashMemoryBlock (bytes));
+        EXPECT_EQ (sourceHashForPath (path), hashMemoryBlock (bytes));
+        EXPECT_EQ (SourceHashScope::getNumFilesHashed() - reads, 2);
+
+        // Tags and missing files are never remembered as files.
+        EXPECT_EQ (sourceHashForPath (scratch.file ("missing.bin").getFullPathName()), "");
+    }
+
+    // After the last scope the file is read again.
+    reads = SourceHashScope::getNumFilesHashed();
+    EXPECT_EQ (sourceHashForPath (path), hashMemoryBlock (bytes));
+    EXPECT_EQ (SourceHashScope::getNumFilesHashed() - reads, 1);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ExportTestSupport.h"
+#include "audio_doctor/export/CrLfFileWriter.h"
 #include "audio_doctor/export/CsvFormat.h"
 #include "audio_doctor/export/CsvTextBuilder.h"
 #include "audio_doctor/export/TextFileOutput.h"
@@ -188,4 +189,59 @@ TEST (CsvTextBuilder, RowsUseTheSameNumberFormsAsTheFormatters)
 
     EXPECT_EQ (table.getText(), expected);
     EXPECT_EQ (table.getNumRows(), 2001);
+}
+
+TEST (TextFileOutput, PiecesGiveTheFileOfTheWholeTextWhereverTheyAreCut)
+{
+    export_test::TempFolder temp;
+    const std::string text = "head\r\nrow one\nquoted \"a\r\nb\"\n\n\rlone\r\r\nlast";
+    const auto expected = toCrLfLineEnds (juce::String (text));
+
+    // Every cut into two pieces, among them the one between a CR and its LF.
+    for (size_t cut = 0; cut <= text.size(); ++cut)
+    {
+        const auto file = temp.folder.getChildFile ("pieces.csv");
+        CrLfFileWriter writer (file);
+        ASSERT_TRUE (writer.isOk());
+        writer.write (text.data(), cut);
+        writer.write (text.data() + cut, text.size() - cut);
+        ASSERT_TRUE (writer.commit());
+        EXPECT_EQ (file.loadFileAsString(), expected) << cut;
+    }
+
+    // A writer that is not committed leaves the target as it was and no temporary file.
+    const auto kept = temp.folder.getChildFile ("kept.csv");
+    ASSERT_TRUE (kept.replaceWithText ("old"));
+    {
+        CrLfFileWriter writer (kept);
+        writer.write ("new\n", 4);
+    }
+    EXPECT_EQ (kept.loadFileAsString(), "old");
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);
+}
+
+TEST (CsvTextBuilder, AStreamedTableWritesTheTextOfAWholeOne)
+{
+    export_test::TempFolder temp;
+    const auto file = temp.folder.getChildFile ("streamed.csv");
+
+    CsvTextBuilder whole ("t,v,name");
+    CrLfFileWriter writer (file);
+    CsvTextBuilder streamed ("t,v,name", &writer);
+    for (int i = 0; i < 20000; ++i)    // several stream blocks
+        for (auto* table : { &whole, &streamed })
+        {
+            table->real (i * 0.001).integer (i).text (i % 7 == 0 ? "\"two\nlines\"" : "plain");
+            table->endRow();
+        }
+
+    EXPECT_LT (streamed.getText().size(), CsvTextBuilder::streamBlockBytes + 200);
+    streamed.flush();
+    EXPECT_TRUE (streamed.getText().empty());
+    ASSERT_TRUE (writer.commit());
+    EXPECT_EQ (streamed.getNumRows(), whole.getNumRows());
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    EXPECT_EQ (bytes.toString(), toCrLfLineEnds (juce::String::fromUTF8 (whole.getText().data(), (int) whole.getText().size())));
 }
