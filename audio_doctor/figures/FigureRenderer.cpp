@@ -2,6 +2,7 @@
 
 #include "audio_doctor/figures/ComboFigures.h"
 #include "audio_doctor/figures/FigurePalette.h"
+#include "audio_doctor/figures/FigurePngEncoder.h"
 #include "audio_doctor/figures/FigureLook.h"
 #include "audio_doctor/figures/FigureText.h"
 #include "audio_doctor/figures/LayerFitFigure.h"
@@ -170,8 +171,7 @@ bool saveFigurePng (const juce::File& file, const FigureSnapshot& snapshot, bool
         if (! out.openedOk())
             return false;
 
-        juce::PNGImageFormat png;
-        written = png.writeImageToStream (image, out);
+        written = FigurePngEncoder::write (image, out);
         out.flush();
         written = written && out.getStatus().wasOk();
     }
