@@ -30,6 +30,7 @@ struct CellSpec
 {
     const char* shortLabel;
     const char* longLabel;
+    const char* abbreviation;   // for cells too narrow for the short label
     const char* unit;
     int shortCol, shortRow;   // 2 x 3 grid
     int longCol, longRow;     // 3 x 2 grid
@@ -37,12 +38,12 @@ struct CellSpec
 
 // momentary, short-term, integrated, loudness range, left peak, right peak
 constexpr CellSpec cellSpecs[] = {
-    { "Momentary", "Momentary", "LUFS", 0, 0, 0, 0 },
-    { "Short-T", "Short-Term", "LUFS", 1, 0, 1, 0 },
-    { "Integrated", "Integrated", "LUFS", 0, 1, 2, 0 },
-    { "LU Range", "LU Range", "LU", 1, 1, 2, 1 },
-    { "True Pk L", "True Peak L", "dBTP", 0, 2, 0, 1 },
-    { "True Pk R", "True Peak R", "dBTP", 1, 2, 1, 1 },
+    { "Momentary", "Momentary", "M", "LUFS", 0, 0, 0, 0 },
+    { "Short-T", "Short-Term", "S", "LUFS", 1, 0, 1, 0 },
+    { "Integrated", "Integrated", "I", "LUFS", 0, 1, 2, 0 },
+    { "LU Range", "LU Range", "LRA", "LU", 1, 1, 2, 1 },
+    { "True Pk L", "True Peak L", "TP L", "dBTP", 0, 2, 0, 1 },
+    { "True Pk R", "True Peak R", "TP R", "dBTP", 1, 2, 1, 1 },
 };
 
 // Drawing order of the wide (3 x 2) grid: momentary, left peak, short-term, right peak, integrated, range.
@@ -237,7 +238,7 @@ std::vector<LevelsMeterComponent::ReadoutCell> LevelsMeterComponent::layoutReado
     const int cellW = inner.getWidth() / columns, cellH = inner.getHeight() / rows;
 
     const float valueFontH = juce::jlimit (13.0f, 22.0f, juce::jmin (0.35f * (float) cellW, 0.38f * (float) cellH));
-    const float labelFontH = juce::jlimit (8.0f, 13.0f, juce::jmin (0.14f * (float) cellW, 0.22f * (float) cellH));
+    const float labelFontH = juce::jlimit (9.0f, 13.0f, juce::jmin (0.14f * (float) cellW, 0.22f * (float) cellH));
     const float labelShare = cellW < 120 ? 0.25f : 0.4f;
     const bool withUnits = cellW > 180;
 
@@ -271,9 +272,28 @@ std::vector<LevelsMeterComponent::ReadoutCell> LevelsMeterComponent::layoutReado
         const int cellY = inner.getY() + cell.row * cellH;
         const int pad = juce::jlimit (1, 6, (int) (0.06f * (float) cellH));
         const juce::Rectangle<int> box (cellX, cellY + pad, juce::jmax (cellW, 0), juce::jmax (cellH - 2 * pad, 0));
-        const int labelW = juce::jmin (cellW, (int) ((float) cellW * labelShare));
+        // the full label when it fits its share of the cell, else the short one, else the abbreviation, which
+        // takes the room it needs from the value
+        const juce::Font labelFont (labelFontH, juce::Font::bold);
+        auto labelW = juce::jmin (cellW, (int) ((float) cellW * labelShare));
 
+        for (const auto* candidate : { cell.label.toRawUTF8(), spec.shortLabel, spec.abbreviation })
+        {
+            cell.label = juce::String::fromUTF8 (candidate);
+
+            if (labelFont.getStringWidthFloat (cell.label) + 2.0f <= (float) labelW)
+                break;
+        }
+
+        labelW = juce::jmin (cellW, juce::jmax (labelW, (int) std::ceil (labelFont.getStringWidthFloat (cell.label)) + 3));
         cell.labelBounds = { cellX, box.getY(), labelW, box.getHeight() };
+
+        // a value wider than what the label leaves is set smaller rather than cut
+        const auto valueWidth = juce::Font (valueFontH, juce::Font::bold).getStringWidthFloat (cell.valueText);
+        const auto valueRoom = (float) juce::jmax (0, cellW - labelW - 4);
+
+        if (valueWidth > valueRoom && valueWidth > 0.0f)
+            cell.valueFontHeight = juce::jmax (9.0f, valueFontH * valueRoom / valueWidth);
         cell.valueBounds = { cellX + labelW, box.getY(), cellW - labelW, box.getHeight() };
         cells.push_back (cell);
     }
@@ -307,11 +327,23 @@ void LevelsMeterComponent::renderScaleImage (int w)
         g.setFont (juce::Font (10.0f));
         g.setColour (ThemeColours::mutedText);
 
+        // each label centred on its tick but kept inside the scale; one that would touch the label before
+        // it is left out
+        const juce::Font font (10.0f);
+        float lastRight = -1.0e9f;
+
         for (float v : tickValues)
         {
-            const float x = horizontalFraction (v) * (float) w;
-            g.drawText (juce::String ((int) v), juce::Rectangle<int> ((int) (x - 15.0f), 0, 30, 12),
-                        juce::Justification::centred, false);
+            const auto text = juce::String ((int) v);
+            const auto width = font.getStringWidthFloat (text) + 2.0f;
+            const auto x = juce::jlimit (0.0f, juce::jmax (0.0f, (float) w - width),
+                                         horizontalFraction (v) * (float) w - width / 2.0f);
+
+            if (x < lastRight + 4.0f)
+                continue;
+
+            lastRight = x + width;
+            g.drawText (text, juce::Rectangle<float> (x, 0.0f, width, 12.0f), juce::Justification::centred, false);
         }
     });
 }

@@ -280,8 +280,9 @@ void PsrMeterComponent::drawRecordingIndicator (juce::Graphics& g, juce::Rectang
     const juce::Font font (11.0f, juce::Font::bold);
     const float textWidth = font.getStringWidthFloat ("REC");
 
+    // the dot pulses in the recording orange; the word stays steady in ink, readable on the plot
     g.setFont (font);
-    g.setColour (ThemeColours::orange.withAlpha (pulse));
+    g.setColour (ThemeColours::ink);
     g.drawText ("REC", juce::Rectangle<float> (right - textWidth - 12.0f, top, textWidth, 11.0f),
                 juce::Justification::centredRight, false);
 

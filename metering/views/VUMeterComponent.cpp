@@ -3,6 +3,7 @@
 #include "style/ThemeColours.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -143,9 +144,21 @@ void VUMeterComponent::drawScale (juce::Graphics& g, const Geometry& geo) const
         g.drawLine (outer.x, outer.y, inner.x, inner.y, thickness);
     };
 
+    // Labels are placed majors first; a label that would print over one already placed is left out (its
+    // mark stays), so the crowded +1 .. +3 end of a small dial shows what fits.
+    std::vector<juce::Rectangle<float>> placed;
+
     auto label = [&] (float v, float labelRadius, const juce::String& text)
     {
         const auto p = geo.pointAt (labelRadius, geo.angleForValue (v));
+        const auto width = g.getCurrentFont().getStringWidthFloat (text) + 2.0f;
+        const juce::Rectangle<float> box (p.x - width / 2.0f, p.y - 6.0f, width, 12.0f);
+
+        for (const auto& other : placed)
+            if (other.intersects (box))
+                return;
+
+        placed.push_back (box);
         g.drawText (text, juce::Rectangle<int> ((int) (p.x - 15.0f), (int) (p.y - 8.0f), 30, 16),
                     juce::Justification::centred, false);
     };
@@ -165,15 +178,7 @@ void VUMeterComponent::drawScale (juce::Graphics& g, const Geometry& geo) const
 
     g.setFont (juce::Font (sizes.labelFontH, juce::Font::bold));
 
-    // 3. Labelled marks
-    for (int v : { -5, -3, -1, 1, 2, 3 })
-    {
-        g.setColour (v > 0 ? ThemeColours::red : ThemeColours::ink);
-        mark ((float) v, sizes.labelledLen, sizes.labelledThick);
-        label ((float) v, r - sizes.labelledLen - sizes.labelGap, (v > 0 ? "+" : "") + juce::String (v));
-    }
-
-    // 4. Major marks
+    // 3. Major marks and their labels
     g.setColour (ThemeColours::ink);
 
     for (int v : { -30, -20, -10, 0 })
@@ -181,6 +186,14 @@ void VUMeterComponent::drawScale (juce::Graphics& g, const Geometry& geo) const
         const float length = v == 0 ? sizes.majorLen * 1.1f : sizes.majorLen;
         mark ((float) v, length, sizes.majorThick);
         label ((float) v, r - length - sizes.labelGap, juce::String (v));
+    }
+
+    // 4. Labelled marks, their labels where there is room
+    for (int v : { -5, -3, -1, 3, 1, 2 })
+    {
+        g.setColour (v > 0 ? ThemeColours::red : ThemeColours::ink);
+        mark ((float) v, sizes.labelledLen, sizes.labelledThick);
+        label ((float) v, r - sizes.labelledLen - sizes.labelGap, (v > 0 ? "+" : "") + juce::String (v));
     }
 }
 

@@ -231,19 +231,19 @@ TEST (LevelsMeter, GridLabelsAndUnitsByCellSize)
 {
     Fixture f;
 
-    // tall panel (h > 0.6 w): 2 x 3 grid with short labels
+    // tall panel (h > 0.6 w): 2 x 3 grid; 90 px cells are too narrow for the short labels, so they are abbreviated
     auto cells = f.meter.layoutReadoutCells (180, 120);
     ASSERT_EQ (cells.size(), 6u);
-    EXPECT_NE (findCell (cells, "Short-T"), nullptr);
-    EXPECT_NE (findCell (cells, "True Pk L"), nullptr);
-    EXPECT_EQ (findCell (cells, "True Pk R")->column, 1);
-    EXPECT_EQ (findCell (cells, "True Pk R")->row, 2);
-    EXPECT_FALSE (findCell (cells, "Momentary")->valueText.contains ("LUFS"));
+    EXPECT_NE (findCell (cells, "S"), nullptr);
+    EXPECT_NE (findCell (cells, "TP L"), nullptr);
+    EXPECT_EQ (findCell (cells, "TP R")->column, 1);
+    EXPECT_EQ (findCell (cells, "TP R")->row, 2);
+    EXPECT_FALSE (findCell (cells, "M")->valueText.contains ("LUFS"));
 
-    // wide panel: 3 x 2 grid with long labels; drawing order momentary, left peak, short-term, ...
+    // wide panel: 3 x 2 grid, long labels where they fit (here the short ones); drawing order momentary, left peak, short-term, ...
     cells = f.meter.layoutReadoutCells (500, 120);
-    EXPECT_EQ (cells[1].label, "True Peak L");
-    EXPECT_EQ (cells[2].label, "Short-Term");
+    EXPECT_EQ (cells[1].label, "True Pk L");
+    EXPECT_EQ (cells[2].label, "Short-T");
     EXPECT_EQ (findCell (cells, "LU Range")->column, 2);
     EXPECT_EQ (findCell (cells, "LU Range")->row, 1);
 
@@ -260,20 +260,46 @@ TEST (LevelsMeter, GridLabelsAndUnitsByCellSize)
     EXPECT_EQ (findCell (cells, "LU Range")->valueText, "0.0");
 }
 
+// At every readout size the cards use, each label and value fits its box whole: a label is the full word, the
+// short one or the abbreviation, never a word cut off ("Mo", "Sho", "Tru").
+TEST (LevelsMeter, ReadoutTextsFitTheirCells)
+{
+    Fixture f;
+    f.update (-23.4f, -23.4f, -23.4f, -1.2f, 7.5f);
+    const juce::StringArray whole { "Momentary", "Short-T", "Short-Term", "Integrated", "LU Range", "True Pk L", "True Pk R",
+                                    "True Peak L", "True Peak R", "M", "S", "I", "LRA", "TP L", "TP R" };
+
+    for (const auto& size : { juce::Point<int> (140, 53), juce::Point<int> (150, 60), juce::Point<int> (180, 53),
+                              juce::Point<int> (220, 100), juce::Point<int> (180, 120),
+                              juce::Point<int> (351, 139), juce::Point<int> (500, 120), juce::Point<int> (562, 120) })
+    {
+        for (const auto& cell : f.meter.layoutReadoutCells (size.x, size.y))
+        {
+            EXPECT_TRUE (whole.contains (cell.label)) << cell.label;
+            const juce::Font labelFont (cell.labelFontHeight, juce::Font::bold), valueFont (cell.valueFontHeight, juce::Font::bold);
+            EXPECT_LE (labelFont.getStringWidthFloat (cell.label), (float) cell.labelBounds.getWidth())
+                << cell.label << " at " << size.toString();
+            EXPECT_LE (valueFont.getStringWidthFloat (cell.valueText), (float) cell.valueBounds.getWidth())
+                << cell.valueText << " at " << size.toString();
+            EXPECT_GE (cell.labelFontHeight, 9.0f);
+        }
+    }
+}
+
 TEST (LevelsMeter, HighlightFollowsLatestValueAgainstTarget)
 {
     Fixture f;
     f.update (-20.0f, -22.9f, -30.0f, -30.0f, 30.0f);
     auto cells = f.meter.layoutReadoutCells (180, 120);
     EXPECT_LT (f.meter.getSlowMomentary(), -23.0f);   // the smoothed value is still far below
-    EXPECT_EQ (findCell (cells, "Momentary")->valueColour, juce::Colour (ThemeColours::red));
-    EXPECT_EQ (findCell (cells, "Short-T")->valueColour, juce::Colour (ThemeColours::ink));
-    EXPECT_EQ (findCell (cells, "LU Range")->valueColour, juce::Colour (ThemeColours::ink));   // never red
+    EXPECT_EQ (findCell (cells, "M")->valueColour, juce::Colour (ThemeColours::red));
+    EXPECT_EQ (findCell (cells, "S")->valueColour, juce::Colour (ThemeColours::ink));
+    EXPECT_EQ (findCell (cells, "LRA")->valueColour, juce::Colour (ThemeColours::ink));   // never red
 
     // a clip indication between 0 and 1 mixes ink toward red
     f.update (-3.0f, -70, -70, -70, 0, 0.0f);
     cells = f.meter.layoutReadoutCells (180, 120);
-    EXPECT_EQ (findCell (cells, "True Pk L")->valueColour,
+    EXPECT_EQ (findCell (cells, "TP L")->valueColour,
                juce::Colour (ThemeColours::ink).interpolatedWith (ThemeColours::red, f.meter.getClip (0)));
 }
 
@@ -435,6 +461,7 @@ TEST (LevelsMeter, CardPngs)
 
         auto image = paintToImage (*card);
         EXPECT_TRUE (writePng (onWhite (image), juce::String ("levels_card_") + size.suffix + ".png"));
+        expectLegibleCard (onWhite (image), juce::String ("levels_card_") + size.suffix);
         card->setHeaderComponent (nullptr);
     }
 

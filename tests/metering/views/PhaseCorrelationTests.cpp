@@ -211,6 +211,8 @@ TEST (PhaseCorrelation, CardPngs)
         drive (*meter, mix, 2.0);
         EXPECT_GT (meter->getDisplayedCorrelation(), 0.5f);
 
-        EXPECT_TRUE (writePng (onWhite (paintToImage (*card)), juce::String ("phase_card_") + size.suffix + ".png"));
+        const auto image = onWhite (paintToImage (*card));
+        EXPECT_TRUE (writePng (image, juce::String ("phase_card_") + size.suffix + ".png"));
+        expectLegibleCard (image, juce::String ("phase_card_") + size.suffix);
     }
 }

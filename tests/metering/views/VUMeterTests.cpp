@@ -267,6 +267,8 @@ TEST (VUMeter, CardPngs)
         driveNeedle (*meter, stereoNoise (-20.0f + 4.77f), 2.0, true);
         driveNeedle (*meter, monoSine (1000.0, -14.0f), 0.12, true);
 
-        EXPECT_TRUE (writePng (onWhite (paintToImage (*card)), juce::String ("vu_card_") + size.suffix + ".png"));
+        const auto image = onWhite (paintToImage (*card));
+        EXPECT_TRUE (writePng (image, juce::String ("vu_card_") + size.suffix + ".png"));
+        expectLegibleCard (image, juce::String ("vu_card_") + size.suffix);
     }
 }

@@ -11,6 +11,8 @@
 #include "metering/VELDRANIXAudioProcessor.h"
 #include "metering/views/MeterCardComponent.h"
 
+#include "MeterTextRecorder.h"
+
 #include <functional>
 #include <memory>
 #include <random>
@@ -135,14 +137,38 @@ inline void feed (VELDRANIXAudioProcessor& p, const StereoSignal& signal, double
     }
 }
 
+/** The glyphs of the last paintToImage or paintComponent of this thread, in image pixels. */
+inline std::vector<veldranix::test::PaintedGlyph>& lastPaintedGlyphs()
+{
+    thread_local std::vector<veldranix::test::PaintedGlyph> glyphs;
+    return glyphs;
+}
+
 /** Paints the component (and its children) into an ARGB image of its size, transparent background. */
 inline juce::Image paintToImage (juce::Component& c)
 {
     juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true,
                        juce::SoftwareImageType());
-    juce::Graphics g (image);
-    c.paintEntireComponent (g, false);
+    {
+        veldranix::test::RecordingRenderer renderer (image);
+        juce::Graphics g (renderer);
+        c.paintEntireComponent (g, false);
+        lastPaintedGlyphs() = renderer.glyphs;
+    }
     return image;
+}
+
+/** Expects the card image just painted (on its final background) to print every text legibly: complete,
+    apart, at least 9 px tall and at a contrast of at least 3:1 to what is behind it. */
+inline void expectLegibleCard (const juce::Image& image, const juce::String& name)
+{
+    const auto faults = veldranix::test::paintedTextFaults (image, lastPaintedGlyphs(), 9.0f, 3.0f);
+    juce::String text;
+
+    for (const auto& f : faults)
+        text << "\n  " << f;
+
+    EXPECT_TRUE (faults.empty()) << name << text;
 }
 
 /** The image composited over white, as a reviewer would see it. */

@@ -120,9 +120,13 @@ inline juce::Image paintComponent (juce::Component& component, juce::Colour back
 {
     juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()),
                        true, juce::SoftwareImageType());
-    juce::Graphics g (image);
-    g.fillAll (background);
-    component.paintEntireComponent (g, false);
+    veldranix::test::RecordingRenderer renderer (image);
+    {
+        juce::Graphics g (renderer);
+        g.fillAll (background);
+        component.paintEntireComponent (g, false);
+    }
+    viewsa::lastPaintedGlyphs() = renderer.glyphs;
     return image;
 }
 
@@ -161,6 +165,7 @@ inline juce::Image saveMeterCard (std::unique_ptr<juce::Component> meter, const 
 
     auto image = paintComponent (card, juce::Colour (ThemeColours::cream));
     writePng (image, fileName);
+    viewsa::expectLegibleCard (image, fileName);
     return image;
 }
 
