@@ -1,6 +1,7 @@
 #include "platform/FileAttributes.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,6 +127,20 @@ bool FileAttributes::readRegularFile (const juce::String& path, std::int64_t max
     if (! ok)
         data.reset();
     return ok;
+}
+
+juce::String FileAttributes::realPath (const juce::String& path)
+{
+    if (! isAbsolutePath (path))
+        return {};
+
+    char* resolved = ::realpath (path.toRawUTF8(), nullptr);
+    if (resolved == nullptr)
+        return {};
+
+    const auto result = juce::String::fromUTF8 (resolved);
+    ::free (resolved);
+    return result;
 }
 
 bool FileAttributes::readBlocks (const juce::String& path, size_t blockSize,

@@ -33,6 +33,10 @@ public:
         blocking or reading from it. False (data empty) when the path is not an absolute path
         of a readable regular file, the file is larger than maxBytes, or a read fails. */
     static bool readRegularFile (const juce::String& path, std::int64_t maxBytes, juce::MemoryBlock& data);
+
+    /** The path with every symbolic link, "." and ".." resolved (the path must exist); empty
+        when it cannot be resolved. */
+    static juce::String realPath (const juce::String& path);
 };
 
 } // namespace veldranix::platform

@@ -3,6 +3,7 @@
 #include "audio_doctor/engine/FileNames.h"
 #include "audio_doctor/engine/SourceHashScope.h"
 #include "audio_doctor/export/JsonTextWriter.h"
+#include "audio_doctor/export/OutputFolder.h"
 #include "audio_doctor/export/TextFileOutput.h"
 #include "audio_doctor/jobs/JobFile.h"
 #include "audio_doctor/jobs/JobJson.h"
@@ -85,8 +86,13 @@ juce::File AudioDoctorJobRunner::resolveJobPath (const juce::String& path, bool 
     if (text.endsWithChar ('"') || text.endsWithChar ('\''))
         text = text.dropLastCharacters (1);
 
-    if (text.isEmpty())
+    // Only quotes and blanks name nothing.
+    if (text.trim().isEmpty())
         return {};
+
+    // The home folder first: "~/../od" lies beside the home folder, not under the job folder.
+    if (text == "~" || text.startsWith ("~/"))
+        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (text.substring (1).trimCharactersAtStart ("/"));
 
     if (juce::File::isAbsolutePath (text))
         return juce::File (text);
@@ -162,9 +168,11 @@ juce::String AudioDoctorJobRunner::readSessionId (const juce::var& root)
 
 juce::File AudioDoctorJobRunner::outputBaseFolder() const
 {
+    // A text that is empty once unquoted and trimmed (only quotes or blanks) names no folder:
+    // it gets the default folder like an empty one, never the file system's root.
     const auto outDirText = jobJsonString (jobJsonValue (job, "export"), "outDir", {});
-    return outDirText.isNotEmpty() ? resolveJobPath (outDirText, false)
-                                   : jobFolder.getChildFile ("AudioDoctor_Job_Exports");
+    const auto named = outDirText.isNotEmpty() ? resolveJobPath (outDirText, false) : juce::File();
+    return named.getFullPathName().isNotEmpty() ? named : jobFolder.getChildFile ("AudioDoctor_Job_Exports");
 }
 
 juce::File AudioDoctorJobRunner::sessionFolder (const juce::File& baseFolder, const juce::String& sessionId)
@@ -235,10 +243,17 @@ bool AudioDoctorJobRunner::run (const juce::File& jobFile, juce::String& respons
     job = root;
     jobFolder = jobFile.getParentDirectory();
     sessionId = readSessionId (root);
-    outDir = sessionFolder (outputBaseFolder(), sessionId);
+    const auto baseFolder = outputBaseFolder();
+    outDir = sessionFolder (baseFolder, sessionId);
 
     if (! createSessionFolder (outDir))
         return failWith ("Could not create output directory: " + outDir.getFullPathName(), responseText);
+
+    // The base folder may be a link (the user's choice); the session folder inside it may not
+    // lead out of it.
+    juce::String folderError;
+    if (! prepareOutputFolderWithin (outDir, baseFolder, folderError))
+        return failWith (folderError, responseText);
 
     setResponse ("sessionId", sessionId);
     setResponse ("outDir", outDir.getFullPathName());

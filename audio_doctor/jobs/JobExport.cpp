@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/FileNames.h"
 #include "audio_doctor/export/FigureSourceChoice.h"
+#include "audio_doctor/export/OutputFolder.h"
 #include "audio_doctor/export/PluginSlotFigureInfo.h"
 #include "audio_doctor/figures/FigureRenderer.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
@@ -231,10 +232,20 @@ void AudioDoctorJobRunner::exportResults()
     // Folders.
     const auto dataFolder = outDir.getChildFile ("data");
     const auto figuresFolder = outDir.getChildFile ("figures");
+
     if (! dataFolder.createDirectory().wasOk())
         noteUnwrittenFile (dataFolder);
     if (! figuresFolder.createDirectory().wasOk())
         noteUnwrittenFile (figuresFolder);
+
+    // Nothing is written through a folder that is a link leading out of the job's folder.
+    juce::String folderError;
+    for (const auto& folder : { dataFolder, figuresFolder })
+        if (folder.isDirectory() && ! prepareOutputFolderWithin (folder, outDir, folderError))
+        {
+            noteOutputFailure (folderError);
+            return;
+        }
 
     juce::Array<juce::var> figures, dataFiles, thesisEntries;
     juce::String failure;   // first data file that could not be written

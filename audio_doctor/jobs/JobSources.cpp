@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/AudioFileIO.h"
 #include "audio_doctor/engine/SignalGenerator.h"
+#include "audio_doctor/export/OutputFolder.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "audio_doctor/jobs/JobJson.h"
 #include "audio_doctor/jobs/JobViewOptions.h"
@@ -276,8 +277,11 @@ bool AudioDoctorJobRunner::applySourceEdits (const juce::String& key, Asset& ass
     if (! edit.isObject())
         return true;
 
+    // The derived WAV is never written through a folder that is a link leading out of the
+    // job's folder.
     const auto folder = outDir.getChildFile ("derived_audio");
-    folder.createDirectory();
+    if (! prepareOutputFolderWithin (folder, outDir, cause))
+        return false;
 
     const auto label = key.toUpperCase().replace ("DRY", "DRY ");
 

@@ -134,3 +134,88 @@ TEST (JobHostileInput, MultiMegabyteJobTextsAreReadWhole)
     const auto run = runJob (jobFile);
     EXPECT_TRUE (run.ok) << run.text;
 }
+
+TEST (JobHostileInput, AnOutDirOfOnlyQuotesOrBlanksGetsTheDefaultFolder)
+{
+    const auto folder = freshFolder ("hostile_outdir_quotes");
+    for (const auto* outDir : { "\\\"", "''", " ", "\\\"  \\\"" })
+    {
+        SCOPED_TRACE (outDir);
+        const auto run = runJobText (folder, juce::String (R"({"sessionId": "quotes", "generateSignal": {"type": "impulse", "seconds": 0.1},
+            "views": ["spectrum"], "export": {"width": 640, "height": 420, "outDir": ")") + outDir + "\"}}");
+        EXPECT_TRUE (run.ok) << run.text;
+        EXPECT_EQ (run.get ("outDir"), folder.getChildFile ("AudioDoctor_Job_Exports/quotes").getFullPathName());
+        EXPECT_FALSE (juce::File ("/quotes").exists());
+    }
+}
+
+TEST (JobHostileInput, AHomeFolderOutDirIsResolvedBeforeParentReferences)
+{
+    AudioDoctorJobRunner runner;
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    EXPECT_EQ (runner.resolveJobPath ("~/../od", false), home.getParentDirectory().getChildFile ("od"));
+    EXPECT_EQ (runner.resolveJobPath ("\"~/exports\"", true), home.getChildFile ("exports"));
+    EXPECT_EQ (runner.resolveJobPath ("~", false), home);
+}
+
+TEST (JobHostileInput, LinksInTheOutputTreeThatLeadOutsideAreRefused)
+{
+    const auto folder = freshFolder ("hostile_links");
+    const auto outside = freshFolder ("hostile_links_outside");
+    const auto base = folder.getChildFile ("out");
+    const auto session = base.getChildFile ("linked");
+    const juce::String job = R"({"sessionId": "linked", "views": ["spectrum"],
+        "sources": {"dryA": {"generateSignal": {"type": "impulse", "seconds": 0.1}, "edits": {"fadeInMs": 1}}},
+        "export": {"width": 640, "height": 420, "outDir": "out"}})";
+
+    const auto plant = [&] (const juce::String& relative, const juce::File& target)
+    {
+        base.deleteRecursively();
+        session.createDirectory();
+        const auto link = base.getChildFile (relative);
+        link.deleteRecursively();
+        EXPECT_TRUE (target.createSymbolicLink (link, true));
+        return link;
+    };
+
+    const struct { juce::String link; juce::String error; } cases[] = {
+        { "linked", "Output folder leads outside " + base.getFullPathName() + ": " + session.getFullPathName() },
+        { "linked/derived_audio", "Dry edit failed: Output folder leads outside " + session.getFullPathName() + ": "
+                                      + session.getChildFile ("derived_audio").getFullPathName() },
+        { "linked/figures", "Output folder leads outside " + session.getFullPathName() + ": "
+                                + session.getChildFile ("figures").getFullPathName() },
+        { "linked/data", "Output folder leads outside " + session.getFullPathName() + ": "
+                             + session.getChildFile ("data").getFullPathName() },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.link);
+        outside.deleteRecursively();
+        outside.createDirectory();
+        plant (c.link, outside);
+
+        const auto run = runJobText (folder, job);
+        EXPECT_FALSE (run.ok);
+        EXPECT_EQ (run.get ("error"), c.error);
+        // Nothing at all was written through the link.
+        EXPECT_EQ (outside.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
+
+    // A link that stays inside the job's folder is followed; the output folder itself may be a link.
+    plant ("linked/figures", session.getChildFile ("real_figures"));
+    session.getChildFile ("real_figures").createDirectory();
+    auto run = runJobText (folder, job);
+    EXPECT_TRUE (run.ok) << run.text;
+    EXPECT_EQ (session.getChildFile ("real_figures").getNumberOfChildFiles (juce::File::findFiles), 1);
+
+    base.deleteRecursively();
+    outside.deleteRecursively();
+    outside.createDirectory();
+    EXPECT_TRUE (outside.createSymbolicLink (base, true));
+    run = runJobText (folder, job);
+    EXPECT_TRUE (run.ok) << run.text;
+    EXPECT_TRUE (outside.getChildFile ("linked/response.json").existsAsFile());
+    base.deleteFile();
+    outside.deleteRecursively();
+}
