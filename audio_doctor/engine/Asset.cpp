@@ -4,6 +4,7 @@
 #include "audio_doctor/engine/LevelAnalysis.h"
 #include "audio_doctor/engine/MonoAnalysis.h"
 #include "audio_doctor/engine/SpectrumAnalysis.h"
+#include "audio_doctor/engine/WorkPool.h"
 #include "audio_doctor/engine/TextNumbers.h"
 
 #include <cmath>
@@ -51,19 +52,43 @@ void Asset::analyse()
     const auto length = static_cast<std::int64_t> (monoMix.size());
     const auto onset = mono::onsetSample (x, length, 36.0f);
 
-    stats = computeAudioStats (buffer, sampleRate);
-    peakEnvelope = mono::peakEnvelope (x, length, sampleRate);
-    energyDecay = mono::energyDecayCurve (x, length, sampleRate, onset);
-    rmsEnvelope = mono::rmsEnvelope (x, length, sampleRate, 50.0);
-    reverbSpace = mono::reverbMetrics (x, length, buffer, sampleRate, onset, energyDecay);
-    dynamics = mono::dynamicsMetrics (x, length, sampleRate, onset, rmsEnvelope);
-    const auto spectrumBins = mono::averageSpectrumBins (x, length, sampleRate, 14);
-    spectrum = spectrumCurve (spectrumBins);
-    spectrumPeaks = findSpectrumPeaks (spectrum, spectrumBins);
-    harmonicPeaks = selectHarmonicPeaks (spectrumPeaks);
-    spectrograms = mono::spectrogramImages (x, length, sampleRate, { true, true, true });
-    spatialHeatmap = buffer.getNumChannels() > 0 ? mono::spatialHeatmap (buffer, sampleRate, 1536, onset)
-                                                 : SpatialHeatmap();
+    // The steps below are independent of each other (each pair in one task shares its first
+    // step's result); a job runs them side by side on its worker threads.
+    WorkPool::forEachOnActive (7, [&] (int step)
+    {
+        switch (step)
+        {
+            case 0:
+                spectrograms = mono::spectrogramImages (x, length, sampleRate, { true, true, true });
+                break;
+            case 1:
+                spatialHeatmap = buffer.getNumChannels() > 0 ? mono::spatialHeatmap (buffer, sampleRate, 1536, onset)
+                                                             : SpatialHeatmap();
+                break;
+            case 2:
+            {
+                const auto spectrumBins = mono::averageSpectrumBins (x, length, sampleRate, 14);
+                spectrum = spectrumCurve (spectrumBins);
+                spectrumPeaks = findSpectrumPeaks (spectrum, spectrumBins);
+                harmonicPeaks = selectHarmonicPeaks (spectrumPeaks);
+                break;
+            }
+            case 3:
+                energyDecay = mono::energyDecayCurve (x, length, sampleRate, onset);
+                reverbSpace = mono::reverbMetrics (x, length, buffer, sampleRate, onset, energyDecay);
+                break;
+            case 4:
+                rmsEnvelope = mono::rmsEnvelope (x, length, sampleRate, 50.0);
+                dynamics = mono::dynamicsMetrics (x, length, sampleRate, onset, rmsEnvelope);
+                break;
+            case 5:
+                stats = computeAudioStats (buffer, sampleRate);
+                break;
+            default:
+                peakEnvelope = mono::peakEnvelope (x, length, sampleRate);
+                break;
+        }
+    });
 }
 
 bool Asset::applyEdit (const juce::var& edit, const juce::File& derivedFolder, const juce::String& label, juce::String& error)

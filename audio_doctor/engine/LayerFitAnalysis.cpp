@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/CriticalBandLayout.h"
 #include "audio_doctor/engine/LevelAnalysis.h"
+#include "audio_doctor/engine/WorkPool.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -401,37 +402,52 @@ MeasuredCells measureCells (const StemSignals& stems, const StemSelection& selec
     std::vector<float> window ((size_t) fftSize);
     juce::dsp::WindowingFunction<float>::fillWindowingTables (window.data(), (size_t) fftSize,
                                                               juce::dsp::WindowingFunction<float>::hann, true);
-    FrameSpectrum spectrum (fftOrder, window);
-
     MeasuredCells measured;
-    measured.cells.reserve ((size_t) (frames * bandCount));
-    FrameMagnitudes magnitudes;
+    measured.cells.resize ((size_t) (frames * bandCount));
 
-    for (juce::int64 frame = 0; frame < frames; ++frame)
+    // The frames are measured in blocks, side by side on a job's worker threads; each block
+    // writes only its own cells and keeps its own peaks, which are combined afterwards.
+    constexpr juce::int64 framesPerBlock = 256;
+    const auto blocks = (int) ((frames + framesPerBlock - 1) / framesPerBlock);
+    std::vector<std::array<float, maxStems>> blockPeaks ((size_t) blocks, measured.peakDensity);
+
+    WorkPool::forEachOnActive (blocks, [&] (int block)
     {
-        const auto start = frame * hop;
+        FrameSpectrum spectrum (fftOrder, window);
+        FrameMagnitudes magnitudes;
+        auto& peakDensity = blockPeaks[(size_t) block];
+        const auto firstFrame = (juce::int64) block * framesPerBlock;
+        const auto endFrame = std::min (frames, firstFrame + framesPerBlock);
 
-        for (int i = 0; i < maxStems; ++i)
-            if (selection.valid[(size_t) i])
-                spectrum.compute (stems.signals[(size_t) i], start, magnitudes.stems[(size_t) i]);
-        spectrum.compute (bounce, start, magnitudes.bounce);
-
-        for (int b = 0; b < bandCount; ++b)
+        for (auto frame = firstFrame; frame < endFrame; ++frame)
         {
-            const auto& band = layout.bands[(size_t) b];
-            const auto lo = layout.firstBin[(size_t) b], hi = layout.lastBin[(size_t) b];
+            const auto start = frame * hop;
 
-            auto cell = placedCell (start, fftSize, analysisRate, band, b, settings.criticalBandScale);
-            const auto levels = measureStemLevels (cell, magnitudes, selection.valid, lo, hi, measured.peakDensity);
-            measureMixLevels (cell, magnitudes.bounce, lo, hi);
-            rateOverlapAndDominance (cell, levels, selection.validCount);
+            for (int i = 0; i < maxStems; ++i)
+                if (selection.valid[(size_t) i])
+                    spectrum.compute (stems.signals[(size_t) i], start, magnitudes.stems[(size_t) i]);
+            spectrum.compute (bounce, start, magnitudes.bounce);
 
-            if (settings.estimatedMaskedThreshold)
-                estimateMaskedThreshold (cell, band, levels, settings);
+            for (int b = 0; b < bandCount; ++b)
+            {
+                const auto& band = layout.bands[(size_t) b];
+                const auto lo = layout.firstBin[(size_t) b], hi = layout.lastBin[(size_t) b];
 
-            measured.cells.push_back (std::move (cell));
+                auto& cell = measured.cells[(size_t) (frame * bandCount + b)];
+                cell = placedCell (start, fftSize, analysisRate, band, b, settings.criticalBandScale);
+                const auto levels = measureStemLevels (cell, magnitudes, selection.valid, lo, hi, peakDensity);
+                measureMixLevels (cell, magnitudes.bounce, lo, hi);
+                rateOverlapAndDominance (cell, levels, selection.validCount);
+
+                if (settings.estimatedMaskedThreshold)
+                    estimateMaskedThreshold (cell, band, levels, settings);
+            }
         }
-    }
+    });
+
+    for (const auto& peaks : blockPeaks)
+        for (size_t i = 0; i < maxStems; ++i)
+            measured.peakDensity[i] = std::max (measured.peakDensity[i], peaks[i]);
 
     return measured;
 }

@@ -232,6 +232,11 @@ bool AudioDoctorJobRunner::run (const juce::File& jobFile, juce::String& respons
     if (! referenceRun)
         hashScope.emplace();
 
+    // Independent work (a source's analyses, Layer Fit frames, figures) runs on the machine's cores.
+    if (! referenceRun)
+        workPool = std::make_unique<WorkPool>();
+    const WorkPool::ActiveScope activePool (workPool.get());
+
     juce::var root;
     if (! readJobFile (jobFile, root))
         return failWith ("Invalid JSON job file.", responseText);

@@ -5,6 +5,7 @@
 #include "audio_doctor/engine/LayerFitCache.h"
 #include "audio_doctor/engine/LayerFitSettings.h"
 #include "audio_doctor/engine/SourceSlot.h"
+#include "audio_doctor/engine/WorkPool.h"
 #include "audio_doctor/figures/FigureSnapshot.h"
 #include "audio_doctor/jobs/JobPluginRecord.h"
 
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace veldranix::audio_doctor
 {
@@ -121,6 +123,12 @@ public:
     /** The same with a ready message (the first one is kept). */
     void noteOutputFailure (const juce::String& message);
 
+    /** Queues a figure for renderQueuedFigures(), which draws and writes the queued figures
+        side by side and notes the unwritten ones in queue order. */
+    void queueFigure (const juce::File& file, const FigureSnapshot& snapshot, bool dark, int width, int height,
+                      bool academicLight);
+    void renderQueuedFigures();
+
     //==============================================================================
     // Export and analysis settings (JobExportSettings.cpp)
     juce::var exportSettingsToVar() const;
@@ -212,6 +220,18 @@ private:
     std::unique_ptr<LayerFitCache> layerFitCache = std::make_unique<LayerFitCache>();
 
     bool referenceRun = false;
+
+    /** The job's worker threads (none in a reference run), made while the job runs. */
+    std::unique_ptr<WorkPool> workPool;
+
+    struct QueuedFigure
+    {
+        juce::File file;
+        FigureSnapshot snapshot;
+        bool dark, academicLight;
+        int width, height;
+    };
+    std::vector<QueuedFigure> queuedFigures;
 
     /** The Layer Fit analyses the outputs share; null in a reference run. */
     LayerFitCache* sharedLayerFits() const noexcept { return referenceRun ? nullptr : layerFitCache.get(); }

@@ -1,5 +1,6 @@
 #include "audio_doctor/jobs/JobExport.h"
 
+#include "audio_doctor/engine/ContentHash.h"
 #include "audio_doctor/engine/FileNames.h"
 #include "audio_doctor/export/FigureSourceChoice.h"
 #include "audio_doctor/export/OutputFolder.h"
@@ -13,6 +14,7 @@
 
 #include "audio_doctor/export/LayerFitDataFiles.h"
 #include "audio_doctor/export/SourceDataFiles.h"
+#include "style/FontFallback.h"
 
 #include <cmath>
 
@@ -227,6 +229,52 @@ void AudioDoctorJobRunner::noteOutputFailure (const juce::String& message)
         outputFailure = message;
 }
 
+void AudioDoctorJobRunner::queueFigure (const juce::File& file, const FigureSnapshot& snapshot, bool dark,
+                                        int width, int height, bool academicLight)
+{
+    queuedFigures.push_back ({ file, snapshot, dark, academicLight, width, height });
+}
+
+void AudioDoctorJobRunner::renderQueuedFigures()
+{
+    // The source files' hashes (which the reports need next) are read alongside the figures.
+    juce::StringArray sourcePaths;
+    for (const auto& asset : assets)
+        if (asset != nullptr && ! asset->generated)
+            sourcePaths.addIfNotAlreadyThere (asset->sourcePath);
+    if (referenceRun)
+        sourcePaths.clear();
+
+    const auto figureCount = (int) queuedFigures.size();
+    std::vector<char> written ((size_t) figureCount, 0);
+
+    // The font engine's lists are built on this thread before figures draw side by side.
+    if (figureCount > 0)
+    {
+        juce::Font::findAllTypefaceNames();
+        getCjkTypeface();
+    }
+
+    WorkPool::forEachOnActive (figureCount + sourcePaths.size(), [&] (int index)
+    {
+        if (index >= figureCount)
+        {
+            sourceHashForPath (sourcePaths[index - figureCount]);
+            return;
+        }
+
+        const auto& figure = queuedFigures[(size_t) index];
+        written[(size_t) index] = saveFigurePng (figure.file, figure.snapshot, figure.dark, figure.width, figure.height,
+                                                 figure.academicLight) ? 1 : 0;
+    });
+
+    for (int i = 0; i < figureCount; ++i)
+        if (written[(size_t) i] == 0)
+            noteUnwrittenFile (queuedFigures[(size_t) i].file);
+
+    queuedFigures.clear();
+}
+
 void AudioDoctorJobRunner::exportResults()
 {
     // Folders.
@@ -264,13 +312,13 @@ void AudioDoctorJobRunner::exportResults()
         const auto file = figuresFolder.getChildFile (name + ".png");
         const auto snapshot = buildViewSnapshot (view);
         const auto size = exportSizeFor (snapshot, view, width, height);
-        if (! saveFigurePng (file, snapshot, dark, size.x, size.y, academic))
-            noteUnwrittenFile (file);
+        queueFigure (file, snapshot, dark, size.x, size.y, academic);
         figures.add (file.getFullPathName());
     }
 
     // Thesis figures.
     exportThesisFigures (figuresFolder, preset, figures, thesisEntries);
+    renderQueuedFigures();
 
     // Source CSVs (DRY A twice: as "dry" and as "dryA").
     writeAssetCurveCsvs (dataFolder, "dry", assets[dryAIndex].get(), dataFiles, &failure);

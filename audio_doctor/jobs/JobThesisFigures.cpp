@@ -456,8 +456,7 @@ void AudioDoctorJobRunner::exportThesisFigures (const juce::File& figuresFolder,
 
                     const auto file = figuresFolder.getChildFile (name + ".png");
                     const auto size = exportSizeFor (snapshot, name, width, height);
-                    if (! saveFigurePng (file, snapshot, dark, size.x, size.y, academic))
-                        noteUnwrittenFile (file);
+                    queueFigure (file, snapshot, dark, size.x, size.y, academic);
                     figures.add (file.getFullPathName());
 
                     juce::DynamicObject::Ptr entry (new juce::DynamicObject());
