@@ -131,14 +131,27 @@ namespace
         }
     }
 
-    void noteLine (juce::Graphics& g, const juce::String& text, const LaidOutLine& line, bool elided)
+    // Cuts the line with "..." when it is wider than width; true when it was cut.
+    bool cutToWidth (LaidOutLine& line, float width, bool bold)
+    {
+        if (lineRight (line) <= width + 1.0f)
+            return false;
+
+        insertEllipsis (line, width, bold);
+        return true;
+    }
+
+    // Tells the calling thread's text log (if any) where the line was drawn; turn maps the laid-out line to
+    // where it is drawn.
+    void noteLine (juce::Graphics& g, const juce::String& text, const LaidOutLine& line, bool elided,
+                   const juce::AffineTransform& turn = {})
     {
         if (FigureTextLog::active() == nullptr)
             return;
 
         FigureTextEntry entry;
         entry.text = text;
-        entry.box = line.glyphs.getBoundingBox (0, line.glyphs.getNumGlyphs(), true);
+        entry.box = line.glyphs.getBoundingBox (0, line.glyphs.getNumGlyphs(), true).transformedBy (turn);
         entry.clip = g.getClipBounds().toFloat();
         entry.height = line.height;
         entry.elided = elided;
@@ -199,10 +212,7 @@ void FigureText::draw (juce::Graphics& g, const juce::String& text, juce::Rectan
     if (line.glyphs.getNumGlyphs() == 0)
         return;
 
-    const auto elided = lineRight (line) > area.getWidth() + 1.0f;
-
-    if (elided)
-        insertEllipsis (line, area.getWidth(), bold);
+    const auto elided = cutToWidth (line, area.getWidth(), bold);
 
     if (line.glyphs.getNumGlyphs() == 0)
         return;
@@ -234,10 +244,7 @@ void FigureText::drawUpwards (juce::Graphics& g, const juce::String& text, juce:
         layoutRuns (line, text, height, bold);
     }
 
-    const auto elided = lineRight (line) > length + 1.0f;
-
-    if (elided)
-        insertEllipsis (line, length, bold);
+    const auto elided = cutToWidth (line, length, bold);
 
     if (line.glyphs.getNumGlyphs() == 0)
         return;
@@ -248,16 +255,7 @@ void FigureText::drawUpwards (juce::Graphics& g, const juce::String& text, juce:
                                juce::Justification::centred);
     const auto turn = juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi).translated (centre);
 
-    if (FigureTextLog::active() != nullptr)
-    {
-        FigureTextEntry entry;
-        entry.text = text;
-        entry.box = line.glyphs.getBoundingBox (0, line.glyphs.getNumGlyphs(), true).transformedBy (turn);
-        entry.clip = g.getClipBounds().toFloat();
-        entry.height = line.height;
-        entry.elided = elided;
-        FigureTextLog::noteText (std::move (entry));
-    }
+    noteLine (g, text, line, elided, turn);
 
     juce::Graphics::ScopedSaveState state (g);
     g.addTransform (turn);

@@ -6,6 +6,9 @@
 #include "audio_doctor/figures/FigureText.h"
 #include "audio_doctor/engine/GroupDelayMetrics.h"
 
+#include <cmath>
+#include <vector>
+
 namespace veldranix::audio_doctor
 {
 
@@ -85,6 +88,10 @@ juce::String sourceMetricDetailText (const Asset* asset, const juce::String& lab
         if (isReference)
             return "GD reference 0.00 ms";
 
+        // a source without a curve (no render against a reference) has nothing the gate could have removed
+        if (asset->groupDelay.empty())
+            return "GD n/a: no group-delay curve for this source";
+
         const auto m = computeGroupDelayMetrics (asset->groupDelay, 20.0f, 20000.0f, asset->spectrum);
 
         if (! m.valid)
@@ -152,9 +159,46 @@ juce::String reverbMetricDetailText (const Asset& asset)
          + " | S/M " + formatBoundedDb (r.sideToMidDb, -60.0, 60.0);
 }
 
+namespace
+{
+    // Parameters some plug-ins expose that only mirror the host's settings; they say nothing about the sound.
+    bool mirrorsHostSetting (const juce::String& name)
+    {
+        const auto key = name.removeCharacters (" _-").toLowerCase();
+        return key == "samplerate" || key == "buffersize" || key == "blocksize" || key == "maxblocksize";
+    }
+
+    // A display text that is a bare number with five or more decimals, float noise ("60.000004"), is shown with
+    // at most two decimals and no trailing zeros; any other text stands as the plug-in wrote it.
+    juce::String tidyValueText (const juce::String& text)
+    {
+        const auto trimmed = text.trim();
+
+        if (! trimmed.containsOnly ("-+.0123456789") || trimmed.indexOfChar ('.') < 0
+            || trimmed.length() - trimmed.indexOfChar ('.') - 1 < 5)
+            return text;
+
+        auto tidy = formatFixed (std::round (trimmed.getDoubleValue() * 100.0) / 100.0, 2);
+
+        while (tidy.endsWithChar ('0'))
+            tidy = tidy.dropLastCharacters (1);
+
+        if (tidy.endsWithChar ('.'))
+            tidy = tidy.dropLastCharacters (1);
+
+        return tidy == "-0" ? juce::String ("0") : tidy;
+    }
+}
+
 juce::String pluginParameterText (const PluginFigureInfo& info)
 {
-    const auto n = (int) info.parameters.size();
+    std::vector<const PluginFigureInfo::Parameter*> shown;
+
+    for (const auto& p : info.parameters)
+        if (! mirrorsHostSetting (p.name))
+            shown.push_back (&p);
+
+    const auto n = (int) shown.size();
 
     if (n == 0)
         return "default/no changed parameter";
@@ -162,7 +206,7 @@ juce::String pluginParameterText (const PluginFigureInfo& info)
     juce::StringArray items;
 
     for (int i = 0; i < juce::jmin (n, 8); ++i)
-        items.add (info.parameters[(size_t) i].name + " " + info.parameters[(size_t) i].valueText);
+        items.add (shown[(size_t) i]->name + " " + tidyValueText (shown[(size_t) i]->valueText));
 
     auto text = items.joinIntoString (" | ");
 

@@ -231,26 +231,28 @@ const std::map<juce::String, FigureSnapshot>& legibilitySnapshots()
         std::map<juce::String, FigureSnapshot> m;
         const auto& src = sources();
 
-        auto toneSnapshot = [&] (int kind, const juce::String& title)
+        auto snapshotOf = [&] (int kind, const juce::String& title, std::array<const Asset*, 3> assets,
+                               std::array<juce::String, 3> labels)
         {
             FigureSnapshot s;
             s.kind = kind;
             s.title = title;
-            s.displayAssets = { &src.tone, &src.boosted, &src.delayed };
-            s.displayLabels = { juce::String ("DRY tone"), juce::String ("EQ +12 dB"), juce::String ("Delay 20 ms") };
+            s.displayAssets = assets;
+            s.displayLabels = labels;
             addPlugins (s);
             return s;
         };
 
+        auto toneSnapshot = [&] (int kind, const juce::String& title)
+        {
+            return snapshotOf (kind, title, { &src.tone, &src.boosted, &src.delayed },
+                               { juce::String ("DRY tone"), juce::String ("EQ +12 dB"), juce::String ("Delay 20 ms") });
+        };
+
         auto reverbSnapshot = [&] (int kind, const juce::String& title)
         {
-            FigureSnapshot s;
-            s.kind = kind;
-            s.title = title;
-            s.displayAssets = { &src.impulse, &src.reverb, &src.reverbDelayed };
-            s.displayLabels = { juce::String ("DRY impulse"), juce::String ("Reverb"), juce::String ("Reverb + 20 ms") };
-            addPlugins (s);
-            return s;
+            return snapshotOf (kind, title, { &src.impulse, &src.reverb, &src.reverbDelayed },
+                               { juce::String ("DRY impulse"), juce::String ("Reverb"), juce::String ("Reverb + 20 ms") });
         };
 
         auto eventSnapshot = [&] (int kind, const juce::String& title)

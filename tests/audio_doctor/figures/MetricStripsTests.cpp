@@ -139,6 +139,16 @@ TEST (MetricStrips, PluginParameterText)
 
     info.parameters.resize (2);
     EXPECT_EQ (pluginParameterText (info).toStdString(), "P1 1 | P2 2");
+
+    // parameters that mirror the host's settings are left out, so they cannot push the user's out of the
+    // legend; bare numbers with float noise are rounded, other texts stand as the plug-in wrote them
+    info.parameters = { { "Buffer Size", "1024", 0.1f }, { "Sample Rate", "44100.000000", 0.5f },
+                        { "Wet / Dry", "60.000004", 0.6f }, { "Time", "10.5 ms", 0.2f }, { "Gain", "-0.000001", 0.5f },
+                        { "Q", "0.707", 0.3f } };
+    EXPECT_EQ (pluginParameterText (info).toStdString(), "Wet / Dry 60 | Time 10.5 ms | Gain 0 | Q 0.707");
+
+    info.parameters.resize (2);
+    EXPECT_EQ (pluginParameterText (info).toStdString(), "default/no changed parameter");
 }
 
 TEST (GroupDelayMetricsTest, GateBandsAndPeak)
@@ -194,6 +204,11 @@ TEST (GroupDelayMetricsTest, AllPointsGatedOut)
     wet.groupDelay = gd;
     EXPECT_EQ (sourceMetricDetailText (&wet, "WET A", 1, nullptr).toStdString(),
                "GD metrics unavailable: selected band is below the spectrum reliability gate");
+
+    // without any curve the gate is not to blame
+    wet.groupDelay.clear();
+    EXPECT_EQ (sourceMetricDetailText (&wet, "WET A", 1, nullptr).toStdString(),
+               "GD n/a: no group-delay curve for this source");
 }
 
 TEST (CurveBandLevel, Cases)
