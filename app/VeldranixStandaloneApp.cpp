@@ -1,6 +1,7 @@
 #include "app/VeldranixStandaloneApp.h"
 
 #include "app/CommandLineParsing.h"
+#include "app/StandalonePiboEditor.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 
 #include <iostream>
@@ -46,6 +47,9 @@ void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
 {
     if (runJobFromCommandLine (commandLine, true))
         return;
+
+    // The processor builds the program's editor from now on.
+    StandalonePiboEditor::installAsProcessorEditor();
 
     // The desktop window is not part of this build yet: say so rather than wait without one.
     std::cout << "VELDRANIX: the desktop window is not available in this build yet. Run an Audio Doctor job with "

@@ -1,0 +1,1002 @@
+#include "app/StandalonePiboEditor.h"
+
+#include "app/AudioLabExportMode.h"
+#include "app/ProgramSettings.h"
+#include "app/RecordingFiles.h"
+#include "app/SkillArt.h"
+#include "app/SkillInfo.h"
+#include "audio_lab/AudioLabContent.h"
+#include "mascot/HoloPiboComponent.h"
+#include "metering/VELDRANIXAudioProcessor.h"
+#include "metering/views/Band3Component.h"
+#include "metering/views/LevelsMeterComponent.h"
+#include "metering/views/MeterCardComponent.h"
+#include "metering/views/PhaseCorrelationComponent.h"
+#include "metering/views/PsrMeterComponent.h"
+#include "metering/views/SpectrogramComponent.h"
+#include "metering/views/SpectrumAnalyzerComponent.h"
+#include "metering/views/StereoImageComponent.h"
+#include "metering/views/VUMeterComponent.h"
+#include "platform/FileRevealer.h"
+#include "style/ThemeColours.h"
+
+#include <cmath>
+
+namespace
+{
+struct CardSpec
+{
+    const char* title;
+    ThemeColour accent;
+    int contentHeight;
+};
+
+const std::array<CardSpec, 8> cardSpecs {
+    CardSpec { "LEVELS", ThemeColours::red, 200 },
+    CardSpec { "VU METER", ThemeColours::yellow, 120 },
+    CardSpec { "3-BAND", ThemeColours::violet, 160 },
+    CardSpec { "SPECTRUM", ThemeColours::green, 220 },
+    CardSpec { "PHASE", ThemeColours::cyan, 200 },
+    CardSpec { "STEREO", ThemeColours::pink, 200 },
+    CardSpec { "SPECTROGRAM", ThemeColours::yellow, 220 },
+    CardSpec { "PSR", ThemeColours::teal, 160 },
+};
+
+juce::uint8 alphaByte (float a) noexcept
+{
+    return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt (a * 255.0f));
+}
+
+std::vector<HoloPiboState::WaveformBar> randomBars (int count, float base, float range)
+{
+    juce::Random random;
+    std::vector<HoloPiboState::WaveformBar> bars ((size_t) count);
+    for (auto& bar : bars)
+    {
+        bar.level = base + range * random.nextFloat();
+        bar.seed = random.nextInt();
+    }
+    return bars;
+}
+} // namespace
+
+//==============================================================================
+StandalonePiboEditor::StandalonePiboEditor (VELDRANIXAudioProcessor& p)
+    : juce::AudioProcessorEditor (p), audioProcessor (p)
+{
+    hiResMilliseconds = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    pointerPosition = [this] { return getLocalPoint (nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition()); };
+    showNotice = [] (const juce::String& title, const juce::String& message)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+    };
+    revealFile = [] (const juce::File& target) { veldranix::platform::FileRevealer::reveal (target); };
+
+    setLookAndFeel (&lookAndFeel);
+    setOpaque (false);
+
+    buildCards();
+    buildMascot();
+
+    setSize (280, 360);
+    setResizable (false, false);
+    setInterceptsMouseClicks (true, true);
+    setPaintingIsUnclipped (true);
+
+    readSettings();
+
+    // A recording that the device's rate change finished is announced; the callback dies with the editor.
+    juce::Component::SafePointer<StandalonePiboEditor> safe (this);
+    audioProcessor.recorder.onRecordingFinalised = [safe] (const juce::File& file)
+    {
+        if (safe != nullptr)
+            safe->recordingFinalisedByRateChange (file);
+    };
+
+    startTimer (16);
+}
+
+StandalonePiboEditor::~StandalonePiboEditor()
+{
+    stopTimer();
+    audioProcessor.recorder.onRecordingFinalised = nullptr;
+    setLookAndFeel (nullptr);
+
+    videoChooser.reset();
+    for (int i = numCards; --i >= 0;)
+        cards[(size_t) i].reset();
+    mascot.reset();
+}
+
+void StandalonePiboEditor::installAsProcessorEditor()
+{
+    VELDRANIXAudioProcessor::editorFactory = [] (VELDRANIXAudioProcessor& processor) -> juce::AudioProcessorEditor*
+    {
+        return new StandalonePiboEditor (processor);
+    };
+}
+
+void StandalonePiboEditor::buildCards()
+{
+    for (int i = 0; i < numCards; ++i)
+    {
+        const auto& spec = cardSpecs[(size_t) i];
+        auto card = std::make_unique<MeterCardComponent> (spec.title, spec.accent.colour(), false);
+        card->defaultContentHeight = spec.contentHeight;
+
+        std::unique_ptr<juce::Component> meter;
+        switch (i)
+        {
+            case 0:
+            {
+                auto levels = std::make_unique<LevelsMeterComponent> (audioProcessor);
+                levels->setupTargetPresets();
+                levelsMeter = levels.get();
+                meter = std::move (levels);
+                break;
+            }
+            case 1: { auto m = std::make_unique<VUMeterComponent>(); vuMeter = m.get(); meter = std::move (m); break; }
+            case 2: { auto m = std::make_unique<Band3Component> (audioProcessor); band3Meter = m.get(); meter = std::move (m); break; }
+            case 3: { auto m = std::make_unique<SpectrumAnalyzerComponent> (audioProcessor); spectrumMeter = m.get(); meter = std::move (m); break; }
+            case 4: { auto m = std::make_unique<PhaseCorrelationComponent>(); phaseMeter = m.get(); meter = std::move (m); break; }
+            case 5: { auto m = std::make_unique<StereoImageComponent> (audioProcessor); stereoMeter = m.get(); meter = std::move (m); break; }
+            case 6: { auto m = std::make_unique<SpectrogramComponent> (audioProcessor); spectrogramMeter = m.get(); meter = std::move (m); break; }
+            default: { auto m = std::make_unique<PsrMeterComponent> (audioProcessor); psrMeter = m.get(); meter = std::move (m); break; }
+        }
+
+        card->setContent (std::move (meter));
+        if (i == 0)
+            card->setHeaderComponent (&levelsMeter->targetBox);
+
+        addChildComponent (*card);
+        cards[(size_t) i] = std::move (card);
+    }
+}
+
+void StandalonePiboEditor::buildMascot()
+{
+    mascot = std::make_unique<HoloPiboComponent> (audioProcessor);
+
+    const auto skin = characterSkinFromSetting (getSetting ("characterSkin", "Tobik"));
+    if (skin != mascot->characterSkin)
+    {
+        mascot->characterSkin = skin;
+        mascot->noseToggled = false;
+        mascot->noseToggleAmount = 0.0f;
+        mascot->repaint();
+    }
+    addAndMakeVisible (*mascot);
+
+    juce::Component::SafePointer<StandalonePiboEditor> safe (this);
+    mascot->onClicked = [safe]
+    {
+        if (safe == nullptr)
+            return;
+        const auto state = safe->layout.layoutState;
+        if (state == EditorLayoutState::mascotOnly)
+            safe->startIntro();
+        else if ((state == EditorLayoutState::aroundMascot || state == EditorLayoutState::freeLayout) && safe->stow.anyStowed())
+            safe->restoreStowedCards();
+    };
+    mascot->onPanelClosed = [safe] { if (safe != nullptr) safe->repaint(); };
+    mascot->onHeadHover = [safe] { if (safe != nullptr) safe->ring.open(); };
+}
+
+void StandalonePiboEditor::readSettings()
+{
+    skillLoadout = loadSkillLoadout();
+    audioProcessor.rewindSeconds = rewindSecondsFromSetting (getSetting ("rewindSeconds", "0"), audioProcessor.rewindSeconds);
+    audioLabExportMode = exportModeFromSetting (getSetting ("audioLabExportMode", "0"), audioLabExportMode);
+}
+
+//==============================================================================
+MeterCardComponent* StandalonePiboEditor::cardAt (int index) const noexcept
+{
+    return (index >= 0 && index < numCards) ? cards[(size_t) index].get() : nullptr;
+}
+
+int StandalonePiboEditor::cardIndexOf (const juce::Component* component) const noexcept
+{
+    for (int i = 0; i < numCards; ++i)
+        if (component != nullptr && cards[(size_t) i].get() == component)
+            return i;
+    return -1;
+}
+
+juce::Colour StandalonePiboEditor::cardAccent (int index) noexcept
+{
+    if (index < 0 || index >= numCards)
+        return juce::Colour (0xFFFFFFFF);
+    return cardSpecs[(size_t) index].accent.colour();
+}
+
+std::array<bool, StandalonePiboEditor::numCards> StandalonePiboEditor::stowedFlags() const
+{
+    return stow.stowed;
+}
+
+juce::Rectangle<int> StandalonePiboEditor::totalUserArea() const
+{
+    juce::Rectangle<int> area;
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    for (const auto& d : displays.displays)
+        if (! d.userArea.isEmpty())
+            area = area.isEmpty() ? d.userArea : area.getUnion (d.userArea);
+
+    if (area.isEmpty())
+        if (const auto* main = displays.getPrimaryDisplay())
+            area = main->userArea;
+    return area;
+}
+
+void StandalonePiboEditor::setWindowBounds (juce::Rectangle<int> screenBounds, bool relayout)
+{
+    ignoreResized = true;
+    auto* top = getTopLevelComponent();
+    if (top == this || top == nullptr)
+    {
+        if (isOnDesktop())
+            setBounds (screenBounds);
+        else
+            setSize (screenBounds.getWidth(), screenBounds.getHeight());
+    }
+    else
+    {
+        top->setBounds (screenBounds);
+        setBounds (getParentComponent() != nullptr ? getParentComponent()->getLocalBounds() : getLocalBounds());
+    }
+    ignoreResized = false;
+    if (relayout)
+        resized();
+}
+
+//==============================================================================
+void StandalonePiboEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::transparentBlack);
+
+    if (layout.layoutState >= EditorLayoutState::introLaunch && layout.layoutState <= EditorLayoutState::introReveal)
+        drawIntro (g);
+
+    std::array<juce::Colour, numCards> accents;
+    for (int i = 0; i < numCards; ++i)
+        accents[(size_t) i] = cardAccent (i);
+    bursts.paint (g, accents);
+
+    drawSkillRing (g);
+}
+
+void StandalonePiboEditor::resized()
+{
+    if (mascot == nullptr || ignoreResized)
+        return;
+
+    switch (layout.layoutState)
+    {
+        case EditorLayoutState::mascotOnly:
+            mascot->setBounds (getLocalBounds());
+            break;
+        case EditorLayoutState::aroundMascot:
+            layoutAroundMascot();
+            break;
+        case EditorLayoutState::freeLayout:
+        case EditorLayoutState::gathering:
+            break;
+        default:
+            mascot->setBounds (EditorLayoutState::introMascotBounds);
+            break;
+    }
+}
+
+void StandalonePiboEditor::layoutAroundMascot()
+{
+    const auto placement = EditorLayoutState::layoutAroundMascot (getWidth(), getHeight(), stowedFlags());
+    mascot->setBounds (placement.mascot);
+    for (int i = 0; i < numCards; ++i)
+    {
+        auto* card = cardAt (i);
+        if (card == nullptr)
+            continue;
+        if (stow.stowed[(size_t) i])
+        {
+            card->setVisible (false);
+            continue;
+        }
+        card->setTransform ({});
+        card->setBounds (placement.cards[(size_t) i]);
+    }
+}
+
+bool StandalonePiboEditor::hitTest (int x, int y)
+{
+    const auto point = juce::Point<float> ((float) x, (float) y);
+
+    if (ring.ringState == SkillRingState::ringOpen && mascot != nullptr
+        && SkillRingState::slotAt (mascot->getBounds().toFloat(), point) >= 0)
+        return true;
+
+    if (mascot != nullptr && mascot->isVisible())
+    {
+        const auto head = SkillRingState::headCircle (mascot->getBounds().toFloat());
+        const auto dx = point.x - head.cx, dy = point.y - head.cy;
+        if (dx * dx + dy * dy <= (1.5f * head.r) * (1.5f * head.r))
+            return true;
+        const auto sideX = head.cx + 1.7f * head.r, sideY = head.cy - 0.1f * head.r;
+        if (point.x >= sideX - 0.25f * head.r && point.x <= sideX + 0.25f * head.r
+            && point.y >= sideY - 0.65f * head.r && point.y <= sideY + 0.65f * head.r)
+            return true;
+    }
+
+    for (const auto& card : cards)
+    {
+        if (card == nullptr || ! card->isVisible())
+            continue;
+        const auto b = card->getBounds();
+        if (x >= b.getX() + 8 && x < b.getRight() && y >= b.getY() + 8 && y < b.getBottom())
+            return true;
+    }
+    return false;
+}
+
+void StandalonePiboEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (ring.ringState != SkillRingState::ringOpen || mascot == nullptr)
+        return;
+
+    const auto slot = SkillRingState::slotAt (mascot->getBounds().toFloat(), e.position);
+    if (slot < 0)
+        return;
+
+    ring.pressedSlot = slot;
+    repaint();
+    runSkill (slot);
+}
+
+void StandalonePiboEditor::mouseUp (const juce::MouseEvent&)
+{
+    if (ring.pressedSlot >= 0)
+    {
+        ring.pressedSlot = -1;
+        repaint();
+    }
+}
+
+void StandalonePiboEditor::mouseDoubleClick (const juce::MouseEvent&)
+{
+    if (ring.ringState != SkillRingState::ringClosed)
+    {
+        ring.closeNow();
+        repaint();
+    }
+}
+
+//==============================================================================
+void StandalonePiboEditor::timerCallback()
+{
+    const auto peakL = audioProcessor.peakLeftDb.load();
+    const auto peakR = audioProcessor.peakRightDb.load();
+    const auto rmsL = audioProcessor.rmsLeftDb.load();
+    const auto rmsR = audioProcessor.rmsRightDb.load();
+    const auto momentary = audioProcessor.momentaryLufs.load();
+    const auto shortTerm = audioProcessor.shortTermLufs.load();
+    const auto integrated = audioProcessor.integratedLufs.load();
+    const auto correlation = audioProcessor.correlation.load();
+    const auto truePeakL = audioProcessor.truePeakLeftDb.load();
+    const auto truePeakR = audioProcessor.truePeakRightDb.load();
+
+    if (++historyTick >= 6)
+    {
+        audioProcessor.appendLoudnessHistory (shortTerm);
+        audioProcessor.updateLoudnessRange();
+        historyTick = 0;
+    }
+
+    const auto range = audioProcessor.loudnessRangeLu.load();
+
+    if (layout.layoutState != EditorLayoutState::mascotOnly)
+        feedMeters (peakL, peakR, rmsL, rmsR, momentary, shortTerm, integrated, range, truePeakL, truePeakR, correlation);
+
+    applyLayoutTick();
+
+    if (mascot != nullptr)
+    {
+        const auto held = juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
+        if (ring.tick (mascot->getBounds().toFloat(), pointerPosition(), held))
+            repaint();
+    }
+
+    if (bursts.burstsActive)
+    {
+        if (! bursts.tick())
+            shrinkWindowAfterBursts();
+        repaint();
+    }
+}
+
+void StandalonePiboEditor::feedMeters (float peakL, float peakR, float rmsL, float rmsR, float momentary, float shortTerm,
+                                       float integrated, float range, float truePeakL, float truePeakR, float correlation)
+{
+    if (levelsMeter != nullptr)
+        levelsMeter->updateLevels (peakL, peakR, momentary, shortTerm, integrated, range, truePeakL, truePeakR);
+
+    if (vuMeter != nullptr)
+    {
+        vuMeter->needle = VUMeterComponent::stepNeedle (vuMeter->needle, VUMeterComponent::targetForRms (rmsL, rmsR));
+        vuMeter->repaint();
+    }
+
+    if (phaseMeter != nullptr)
+        phaseMeter->setCorrelation (correlation);
+}
+
+void StandalonePiboEditor::applyLayoutTick()
+{
+    const auto result = layout.tick();
+
+    if (result.placeCardsInColumn)
+    {
+        for (int i = 0; i < numCards; ++i)
+        {
+            if (auto* card = cardAt (i))
+            {
+                card->setTransform ({});
+                card->setBounds (layout.introColumnCardBounds (i));
+            }
+        }
+    }
+
+    if (result.revealCards)
+    {
+        for (auto& card : cards)
+        {
+            if (card == nullptr)
+                continue;
+            if (! card->isVisible())
+            {
+                card->setVisible (true);
+                card->setAlpha (0.0f);
+            }
+            card->setAlpha ((float) alphaByte (result.revealAlpha) / 255.0f);
+        }
+    }
+
+    if (result.finishIntro)
+        finishIntro();
+
+    if (result.repaint)
+        repaint();
+}
+
+//==============================================================================
+void StandalonePiboEditor::collapseAtOnce (MeterCardComponent& card)
+{
+    if (card.expanded)
+        card.setExpanded (false, false);
+}
+
+void StandalonePiboEditor::startIntro()
+{
+    if (layout.layoutState != EditorLayoutState::mascotOnly || mascot == nullptr)
+        return;
+
+    const auto mascotScreen = mascot->getScreenPosition();
+    std::array<juce::uint32, numCards> accents {};
+    for (int i = 0; i < numCards; ++i)
+        accents[(size_t) i] = cardAccent (i).getARGB();
+
+    layout.startIntro (accents);
+    setWindowBounds (EditorLayoutState::introWindowBounds (mascotScreen, totalUserArea()));
+
+    for (auto& card : cards)
+    {
+        if (card == nullptr)
+            continue;
+        collapseAtOnce (*card);
+        card->setTransform ({});
+        card->setVisible (false);
+        card->stacked = true;
+    }
+}
+
+void StandalonePiboEditor::finishIntro()
+{
+    if (windowGrownForBursts)
+    {
+        bursts.stopAll();
+        shrinkWindowAfterBursts();
+    }
+
+    const auto mascotScreen = mascot != nullptr ? mascot->getScreenPosition() : getScreenPosition();
+    const auto shown = numCards - stow.countStowed();
+
+    layout.finishIntro();
+    if (mascot != nullptr)
+        mascot->dragMovesComponent = false;
+    setWindowBounds (EditorLayoutState::finishWindowBounds (mascotScreen, shown, totalUserArea()));
+}
+
+void StandalonePiboEditor::drawIntro (juce::Graphics& g)
+{
+    const auto state = layout.layoutState;
+    auto a = 1.0f;
+    if (state == EditorLayoutState::introReveal)
+    {
+        a = 1.0f - layout.revealFade;
+        if (a <= 0.01f)
+            return;
+    }
+
+    for (int i = 0; i < numCards; ++i)
+    {
+        if (! layout.orbActive[(size_t) i])
+            continue;
+
+        const auto& orb = layout.orbs[(size_t) i];
+        const auto colour = juce::Colour (orb.colour).withAlpha ((juce::uint8) 255);
+
+        if (state != EditorLayoutState::introReveal)
+        {
+            for (int j = 0; j < 16; ++j)
+            {
+                const auto& pt = layout.orbTrails[(size_t) i][(size_t) ((layout.trailIndex + j) % 16)];
+                const auto f = (float) j / 16.0f;
+                const auto d = (f * 0.7f + 0.3f) * 16.0f;
+                g.setColour (colour.withAlpha (alphaByte (f * 0.4f)));
+                g.fillEllipse (pt.x - d / 2.0f, pt.y - d / 2.0f, d, d);
+            }
+        }
+
+        g.setGradientFill (juce::ColourGradient (colour.withAlpha (alphaByte (0.2f * a)), orb.x, orb.y,
+                                                 juce::Colours::transparentBlack, orb.x + 40.0f, orb.y, true));
+        g.fillEllipse (orb.x - 40.0f, orb.y - 40.0f, 80.0f, 80.0f);
+
+        auto k = a;
+        if (state == EditorLayoutState::introLaunch)
+        {
+            const auto e = 1.0f - layout.orbProgress[(size_t) i];
+            k = juce::jmin ((1.0f - e * e * e) * 2.5f, 1.0f) * a;
+        }
+        g.setColour (colour.withAlpha (alphaByte (k)));
+        g.fillEllipse (orb.x - 8.0f, orb.y - 8.0f, 16.0f, 16.0f);
+        const auto darker = juce::Colour ((juce::uint8) (colour.getRed() * 0.7692308f), (juce::uint8) (colour.getGreen() * 0.7692308f),
+                                          (juce::uint8) (colour.getBlue() * 0.7692308f), alphaByte (k));
+        g.setColour (darker);
+        g.drawEllipse (orb.x - 8.0f, orb.y - 8.0f, 16.0f, 16.0f, 1.0f);
+    }
+}
+
+//==============================================================================
+void StandalonePiboEditor::loadSkillIcons()
+{
+    for (int id = 0; id < numSkills; ++id)
+        skillIcons[(size_t) id] = SkillArt::icon (id);
+    skillIconsLoaded = true;
+}
+
+void StandalonePiboEditor::drawSkillRing (juce::Graphics& g)
+{
+    if (ring.ringState == SkillRingState::ringClosed || mascot == nullptr)
+        return;
+    if (! skillIconsLoaded)
+        loadSkillIcons();
+
+    const auto mascotBounds = mascot->getBounds().toFloat();
+    const auto head = SkillRingState::headCircle (mascotBounds);
+    const auto t = hiResMilliseconds();
+
+    for (int i = 0; i < SkillRingState::numSlots; ++i)
+    {
+        const auto skill = skillLoadout[(size_t) i];
+        auto p = ring.slotProgress[(size_t) i];
+        if (p < 0.0f)
+            continue;
+        p = juce::jmin (p, 1.0f);
+        if (p <= 0.001f)
+            continue;
+
+        const auto gEase = 1.0f - (1.0f - p) * (1.0f - p) * (1.0f - p);
+        const auto side = (0.7f * gEase + 0.3f) * SkillRingState::slotSize;
+        const auto target = SkillRingState::slotBounds (mascotBounds, i);
+        const auto startX = head.cx - 26.0f, startY = head.cy - 26.0f;
+        const auto left = startX + (target.getX() - startX) * gEase;
+        const auto top = startY + (target.getY() - startY) * gEase;
+        const juce::Point<float> centre { left + 26.0f, top + 26.0f };
+
+        const bool hovered = (i == ring.hoverSlot && ring.ringState == SkillRingState::ringOpen);
+        const bool pulsing = (skill == SkillID::record && recordingActive);
+        const auto u = pulsing ? SkillRingState::recordPulse (t) : 1.0f;
+        const auto info = skillInfo (skill);
+
+        juce::Colour glow;
+        bool hasGlow = true;
+        if (hovered)
+            glow = info.colour.withAlpha (0.45f * gEase);
+        else if (pulsing)
+            glow = juce::Colour (0xFFE6335F).withAlpha (0.3f * gEase * u);
+        else
+            hasGlow = false;
+
+        if (hasGlow)
+        {
+            const auto radius = 0.75f * side;
+            g.setGradientFill (juce::ColourGradient (glow, centre.x, centre.y, glow.withAlpha (0.0f), centre.x + radius, centre.y, true));
+            g.fillEllipse (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius);
+        }
+
+        const auto& icon = skillIcons[(size_t) juce::jlimit (0, 6, (int) skill)];
+        if (! icon.isValid())
+            continue;
+
+        auto opacity = (hovered ? 1.0f : 0.85f) * gEase;
+        if (pulsing)
+            opacity *= u;
+
+        if (skill == SkillID::rewind || skill == SkillID::videoExtract)
+        {
+            const auto haloAlpha = skill == SkillID::rewind ? ((float) std::sin (0.003 * t) * 0.08f + 0.12f) * gEase
+                                                            : ((float) std::sin (0.004 * t) * 0.06f + 0.1f) * gEase;
+            const auto radius = 0.65f * side;
+            g.setGradientFill (juce::ColourGradient (info.colour.withAlpha (haloAlpha), centre.x, centre.y,
+                                                     info.colour.withAlpha (0.0f), centre.x + radius, centre.y, true));
+            g.fillEllipse (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius);
+        }
+
+        const auto iconSide = side * (i < 3 ? 1.0f : 0.85f) * (i == ring.pressedSlot ? 0.95f : 1.0f);
+        g.setOpacity (opacity);
+        g.drawImage (icon, juce::Rectangle<float> (iconSide, iconSide).withCentre (centre),
+                     juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
+        g.setOpacity (1.0f);
+    }
+}
+
+//==============================================================================
+void StandalonePiboEditor::runSkill (int slot)
+{
+    if (slot < 0 || slot >= SkillRingState::numSlots)
+        return;
+
+    switch (skillLoadout[(size_t) slot])
+    {
+        case SkillID::settings:
+            // The settings menu belongs to the program's menu; until it is part of this build the ring only folds.
+            ring.closeAnimated();
+            break;
+        case SkillID::record:       toggleRecording(); break;
+        case SkillID::stow:         toggleStow(); break;
+        case SkillID::rewind:       saveRewindNow(); break;
+        case SkillID::videoExtract: ring.closeAnimated(); launchVideoChooser(); break;
+        case SkillID::audioLab:     openAudioLab(); break;
+        case SkillID::audioDoctor:  ring.closeAnimated(); break;
+    }
+}
+
+double StandalonePiboEditor::currentInputSampleRate() const
+{
+    if (audioProcessor.deviceManager != nullptr)
+        if (auto* device = audioProcessor.deviceManager->getCurrentAudioDevice())
+            if (device->getCurrentSampleRate() > 0.0)
+                return device->getCurrentSampleRate();
+
+    // No open device: the rate the processor was prepared at is the rate its audio arrives at.
+    if (audioProcessor.getSampleRate() > 0.0)
+        return audioProcessor.getSampleRate();
+    return 48000.0;
+}
+
+void StandalonePiboEditor::toggleRecording()
+{
+    auto& recorder = audioProcessor.recorder;
+
+    if (recorder.isRecording.load())
+    {
+        recorder.stopRecording();
+        recordingActive = false;
+        const auto file = recorder.lastRecordedFile;
+        if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
+            revealFile (file);
+    }
+    else
+    {
+        const auto folder = RecordingFiles::resolveFolder();
+        if (folder.folder == juce::File())
+        {
+            showNotice ("Recording", "The recording could not start. " + folder.error);
+        }
+        else
+        {
+            const auto file = folder.folder.getChildFile (RecordingFiles::recordingFileName (juce::Time::getCurrentTime()));
+            if (recorder.startRecording (file, currentInputSampleRate()))
+            {
+                recordingActive = true;
+                if (folder.fallback)
+                    showNotice ("Recording", "The chosen recording folder is not available. Recording to: "
+                                                 + recorder.currentFile.getFullPathName());
+            }
+            else
+            {
+                showNotice ("Recording", "The recording could not start: the file could not be created: "
+                                             + file.getFullPathName());
+            }
+        }
+    }
+
+    ring.closeAnimated();
+}
+
+void StandalonePiboEditor::saveRewindNow()
+{
+    ring.closeAnimated();
+
+    const auto folder = RecordingFiles::resolveFolder();
+    if (folder.folder == juce::File())
+    {
+        rewindFailed (folder.error);
+        return;
+    }
+
+    juce::Component::SafePointer<StandalonePiboEditor> safe (this);
+    const bool fallback = folder.fallback;
+    const auto started = audioProcessor.saveRewind (audioProcessor.rewindSeconds, folder.folder,
+                                                    [safe, fallback] (const AudioHistoryBuffer::SaveResult& result)
+                                                    {
+                                                        if (safe != nullptr)
+                                                            safe->rewindSaveFinished (result, fallback);
+                                                    });
+    if (! started)
+    {
+        if (audioProcessor.rewindHistory.getTotalSamplesWritten() <= 0 || audioProcessor.rewindSeconds <= 0)
+            rewindFailed ("Nothing to save yet: no audio has reached the rewind buffer.");
+        else
+            rewindFailed ("The rewind file could not be created in: " + folder.folder.getFullPathName());
+    }
+}
+
+void StandalonePiboEditor::rewindSaveFinished (const AudioHistoryBuffer::SaveResult& result, bool folderWasFallback)
+{
+    if (! result.written)
+    {
+        rewindFailed (result.error.isNotEmpty() ? result.error : "The rewind file could not be written: " + result.file.getFullPathName());
+        return;
+    }
+
+    if (mascot != nullptr)
+    {
+        mascot->rewindReaction = true;
+        mascot->rewindReactionTicks = 90;
+        mascot->rewindReactionTime = hiResMilliseconds();
+        mascot->rewindWaveform = mascot->recordingWaveform;
+        if (mascot->rewindWaveform.empty())
+            mascot->rewindWaveform = randomBars (150, 0.1f, 0.6f);
+    }
+
+    if (folderWasFallback)
+        showNotice ("Rewind", "The chosen recording folder is not available. The rewind was saved to: "
+                                  + result.file.getFullPathName());
+    revealFile (result.file);
+}
+
+void StandalonePiboEditor::rewindFailed (const juce::String& why)
+{
+    if (mascot != nullptr)
+    {
+        mascot->rewindReaction = false;
+        mascot->rewindReactionTicks = 0;
+        mascot->dizzy = true;
+        mascot->dizzyTicks = 60;
+    }
+    showNotice ("Rewind", "The rewind save failed. " + why);
+}
+
+void StandalonePiboEditor::recordingFinalisedByRateChange (const juce::File& file)
+{
+    recordingActive = false;
+    showNotice ("Recording", "The audio device changed its sample rate, so the recording was finished and saved: "
+                                 + file.getFullPathName());
+}
+
+void StandalonePiboEditor::launchVideoChooser()
+{
+    videoChooser = std::make_unique<juce::FileChooser> ("Select Video File", juce::File(), "*.mp4;*.mov;*.m4v", true);
+    juce::Component::SafePointer<StandalonePiboEditor> safe (this);
+    videoChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                               [safe] (const juce::FileChooser& chooser)
+                               {
+                                   if (safe != nullptr)
+                                       safe->extractVideoAudio (chooser);
+                               });
+}
+
+void StandalonePiboEditor::extractVideoAudio (const juce::FileChooser& chooser)
+{
+    extractVideoFile (chooser.getResult());
+}
+
+void StandalonePiboEditor::extractVideoFile (const juce::File& video)
+{
+    if (video.getFullPathName().isEmpty() || ! video.existsAsFile())
+        return;
+
+    if (mascot != nullptr)
+    {
+        mascot->videoBusy = true;
+        mascot->videoBusyTick = 0;
+        if (mascot->videoWaveform.empty())
+            mascot->videoWaveform = randomBars (200, 0.05f, 0.55f);
+    }
+
+    const auto target = RecordingFiles::videoExtractTarget (recordingFolder(), video, juce::Time::getCurrentTime());
+
+    juce::Component::SafePointer<StandalonePiboEditor> safe (this);
+    extractAudioFromVideo (video, target, [safe, target, video] (bool ok)
+    {
+        if (safe == nullptr)
+            return;
+        if (safe->mascot != nullptr)
+        {
+            safe->mascot->videoBusy = false;
+            safe->mascot->videoBusyTick = 0;
+            safe->mascot->videoWaveform.clear();
+        }
+        if (ok && target.existsAsFile())
+            safe->revealFile (target);
+        else
+            safe->showNotice ("Video Extract", "Video extraction is not available in this build: no audio was extracted from "
+                                                   + video.getFileName() + ".");
+    });
+}
+
+void StandalonePiboEditor::extractAudioFromVideo (const juce::File&, const juce::File&, std::function<void (bool)> completion)
+{
+    if (completion)
+        juce::MessageManager::callAsync ([completion] { completion (false); });
+}
+
+//==============================================================================
+void StandalonePiboEditor::toggleStow()
+{
+    if (layout.layoutState == EditorLayoutState::mascotOnly)
+        return;
+
+    for (int i = 0; i < numCards; ++i)
+    {
+        auto& p = placements[(size_t) i];
+        const auto* card = cardAt (i);
+        p.exists = card != nullptr;
+        p.visible = card != nullptr && card->isVisible();
+        p.expanded = card != nullptr && card->expanded;
+        p.docked = card != nullptr && card->docked;
+    }
+
+    suppressCardCallbacks = true;
+    const auto plan = stow.toggle (false, placements, dockGroups);
+    for (int i = 0; i < numCards; ++i)
+        if (auto* card = cardAt (i))
+            card->docked = placements[(size_t) i].docked;
+    suppressCardCallbacks = false;
+
+    for (auto i : plan.collapse)
+        if (auto* card = cardAt (i))
+            collapseAtOnce (*card);
+
+    switch (plan.action)
+    {
+        case CardStowState::Case::stowCards:
+            for (auto i : plan.stow)
+                startStowBurst (i);
+            growWindowForBursts();
+            break;
+
+        case CardStowState::Case::returnToColumn:
+            for (auto i : plan.returnToColumn)
+            {
+                if (auto* card = cardAt (i))
+                {
+                    card->stacked = true;
+                    card->docked = false;
+                    card->userContentHeight = -1;
+                }
+            }
+            layout.layoutState = EditorLayoutState::introFinish;
+            break;
+
+        case CardStowState::Case::nothingVisible:
+        case CardStowState::Case::ignored:
+            break;
+    }
+
+    ring.closeAnimated();
+}
+
+void StandalonePiboEditor::startStowBurst (int index)
+{
+    auto* card = cardAt (index);
+    if (card == nullptr)
+        return;
+
+    const auto b = card->getBounds();
+    bursts.start (index, { (float) b.getX() + (float) b.getWidth() / 2.0f, (float) b.getY() + (float) b.getHeight() / 2.0f },
+                  cardAccent (index), juce::Random::getSystemRandom());
+    card->setVisible (false);
+}
+
+void StandalonePiboEditor::growWindowForBursts()
+{
+    if (windowGrownForBursts)
+        return;
+    windowGrownForBursts = true;
+
+    for (auto* child : getChildren())
+        child->setTopLeftPosition (child->getPosition() + juce::Point<int> (80, 80));
+    bursts.moveOrigins (80.0f, 80.0f);
+
+    const auto screen = getScreenBounds();
+    setWindowBounds (screen.expanded (80), false);
+}
+
+void StandalonePiboEditor::shrinkWindowAfterBursts()
+{
+    if (! windowGrownForBursts)
+        return;
+    windowGrownForBursts = false;
+
+    for (auto* child : getChildren())
+        child->setTopLeftPosition (child->getPosition() - juce::Point<int> (80, 80));
+
+    const auto screen = getScreenBounds();
+    setWindowBounds (screen.reduced (80), false);
+}
+
+void StandalonePiboEditor::restoreStowedCards()
+{
+    // Cards come back into the column around the mascot; the free layout and its gathering glide are not part
+    // of this build, so they appear in their places at once.
+    for (auto i : stow.restore())
+    {
+        if (auto* card = cardAt (i))
+        {
+            card->setVisible (true);
+            collapseAtOnce (*card);
+            card->stacked = true;
+            placements[(size_t) i].isFree = false;
+            placements[(size_t) i].groupIndex = -1;
+        }
+    }
+    layout.layoutState = EditorLayoutState::introFinish;
+}
+
+//==============================================================================
+void StandalonePiboEditor::openAudioLab()
+{
+    ring.closeAnimated();
+
+    auto content = std::make_unique<veldranix::audio_lab::AudioLabContent> (recordingFolder(), audioProcessor.deviceManager);
+    content->setExportModeSource ([] { return audioLabExportMode; });
+    content->setSize (680, 520);
+    content->setLookAndFeel (&lookAndFeel);
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = "AUDIO LAB";
+    options.dialogBackgroundColour = ThemeColours::cream;
+    options.content.setOwned (content.release());
+    options.componentToCentreAround = this;
+    options.escapeKeyTriggersCloseButton = true;
+    options.resizable = false;
+    options.useNativeTitleBar = false;
+    if (auto* window = options.launchAsync())
+        window->setLookAndFeel (&lookAndFeel);
+}
+
+void StandalonePiboEditor::setCharacterSkin (int skin)
+{
+    if (mascot == nullptr)
+        return;
+
+    if (skin != mascot->characterSkin)
+    {
+        mascot->characterSkin = skin;
+        mascot->noseToggled = false;
+        mascot->noseToggleAmount = 0.0f;
+        mascot->repaint();
+    }
+    setSetting ("characterSkin", skin == 1 ? "Pibo" : "Tobik");
+}

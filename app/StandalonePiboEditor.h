@@ -1,0 +1,158 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/CardStowState.h"
+#include "app/EditorLayoutState.h"
+#include "app/SkillID.h"
+#include "app/SkillRingState.h"
+#include "app/StowBursts.h"
+#include "metering/AudioHistoryBuffer.h"
+#include "style/VeldranixLookAndFeel.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class VELDRANIXAudioProcessor;
+class HoloPiboComponent;
+class MeterCardComponent;
+class LevelsMeterComponent;
+class VUMeterComponent;
+class Band3Component;
+class SpectrumAnalyzerComponent;
+class PhaseCorrelationComponent;
+class StereoImageComponent;
+class SpectrogramComponent;
+class PsrMeterComponent;
+
+/** The program's window content: the mascot, the eight meter cards, the intro that unfolds them, the five-slot
+    skill ring with its actions, and the 16 ms timer that feeds the meters and drives every animation.
+
+    The editor is transparent: it paints no background and takes mouse hits only on the mascot's head, the open
+    ring and the bodies of visible cards. The rules live in state classes without a window (EditorLayoutState,
+    SkillRingState, CardStowState, StowBursts); this class composes the components, applies what those report to
+    the window and the cards, runs the skills and paints. Message thread only. */
+class StandalonePiboEditor : public juce::AudioProcessorEditor,
+                             public juce::Timer
+{
+public:
+    explicit StandalonePiboEditor (VELDRANIXAudioProcessor& processor);
+    ~StandalonePiboEditor() override;
+
+    /** Makes the processor build this editor (VELDRANIXAudioProcessor::editorFactory), so hasEditor is true. */
+    static void installAsProcessorEditor();
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    bool hitTest (int x, int y) override;
+    void timerCallback() override;
+
+    //==============================================================================
+    // Cards.
+    static constexpr int numCards = 8;
+    MeterCardComponent* cardAt (int index) const noexcept;
+    int cardIndexOf (const juce::Component* component) const noexcept;
+    static juce::Colour cardAccent (int index) noexcept;
+
+    // Intro and layout.
+    void startIntro();
+    void finishIntro();
+    void layoutAroundMascot();
+    int getLayoutState() const noexcept { return layout.layoutState; }
+
+    // Skill ring and skills.
+    void openSkillRing() { ring.open(); }
+    void runSkill (int slot);
+    void toggleRecording();
+    void saveRewindNow();
+    void launchVideoChooser();
+    void extractVideoAudio (const juce::FileChooser& chooser);
+    void extractVideoFile (const juce::File& video);
+    void toggleStow();
+    void restoreStowedCards();
+    void openAudioLab();
+    void setCharacterSkin (int skin);
+
+    /** The sample rate a recording starts at: the open device's, else the processor's, else 48000. */
+    double currentInputSampleRate() const;
+
+    //==============================================================================
+    VELDRANIXAudioProcessor& audioProcessor;
+    VeldranixLookAndFeel lookAndFeel;
+    std::unique_ptr<HoloPiboComponent> mascot;
+    int historyTick = 0;
+
+    LevelsMeterComponent* levelsMeter = nullptr;
+    VUMeterComponent* vuMeter = nullptr;
+    Band3Component* band3Meter = nullptr;
+    SpectrumAnalyzerComponent* spectrumMeter = nullptr;
+    PhaseCorrelationComponent* phaseMeter = nullptr;
+    StereoImageComponent* stereoMeter = nullptr;
+    SpectrogramComponent* spectrogramMeter = nullptr;
+    PsrMeterComponent* psrMeter = nullptr;
+    std::array<std::unique_ptr<MeterCardComponent>, numCards> cards;
+
+    EditorLayoutState layout;
+    SkillRingState ring;
+    CardStowState stow;
+    StowBursts bursts;
+    std::array<CardStowState::Card, numCards> placements {};   ///< free layout and dock group of each card
+    std::vector<CardStowState::DockGroup> dockGroups;
+
+    bool recordingActive = false;
+    std::unique_ptr<juce::FileChooser> videoChooser;
+    SkillLoadout skillLoadout = defaultSkillLoadout;
+    bool suppressCardCallbacks = false;
+    bool ignoreResized = false;
+    bool windowGrownForBursts = false;
+
+    //==============================================================================
+    // The outside world, replaceable by tests.
+
+    /** High-resolution milliseconds for the ring's pulse and the mascot's reactions. */
+    std::function<double()> hiResMilliseconds;
+    /** The pointer in editor coordinates (the desktop's mouse position unless replaced). */
+    std::function<juce::Point<float>()> pointerPosition;
+    /** Tells the user something (an asynchronous alert unless replaced): failures and where files went. */
+    std::function<void (const juce::String& title, const juce::String& message)> showNotice;
+    /** Shows a file or folder in the file manager (platform::FileRevealer unless replaced). */
+    std::function<void (const juce::File&)> revealFile;
+
+    /** The video extraction back end: this build has none, so it posts completion (false) to the message thread
+        and touches no file. */
+    static void extractAudioFromVideo (const juce::File& video, const juce::File& target,
+                                       std::function<void (bool)> completion);
+
+private:
+    void buildCards();
+    void buildMascot();
+    void readSettings();
+    void feedMeters (float peakL, float peakR, float rmsL, float rmsR, float momentary, float shortTerm,
+                     float integrated, float range, float truePeakL, float truePeakR, float correlation);
+    void applyLayoutTick();
+    /** Gives the window these screen bounds with resized() held off, then lays out once when relayout is set. */
+    void setWindowBounds (juce::Rectangle<int> screenBounds, bool relayout = true);
+    juce::Rectangle<int> totalUserArea() const;
+    std::array<bool, numCards> stowedFlags() const;
+    void collapseAtOnce (MeterCardComponent& card);
+    void startStowBurst (int index);
+    void growWindowForBursts();
+    void shrinkWindowAfterBursts();
+    void rewindSaveFinished (const AudioHistoryBuffer::SaveResult& result, bool folderWasFallback);
+    void rewindFailed (const juce::String& why);
+    void recordingFinalisedByRateChange (const juce::File& file);
+
+    void drawIntro (juce::Graphics&);
+    void drawSkillRing (juce::Graphics&);
+    std::array<juce::Image, 7> skillIcons;
+    bool skillIconsLoaded = false;
+    void loadSkillIcons();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandalonePiboEditor)
+};

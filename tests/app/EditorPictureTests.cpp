@@ -1,0 +1,203 @@
+// The editor in a real window (under Xvfb) with a generated input fed to the processor as the audio thread would:
+// pictures before, during and after the intro, with the ring open, while recording and with the Audio Lab opened
+// from its skill; and a recording started and stopped from the Record skill holds exactly the fed audio.
+#include <gtest/gtest.h>
+
+#include "app/SkillInfo.h"
+#include "mascot/HoloPiboComponent.h"
+#include "metering/views/MeterCardComponent.h"
+#include "style/ThemeColours.h"
+#include "tests/app/AppPictures.h"
+#include "tests/app/EditorTestRig.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+using apptest::EditorRig;
+
+namespace
+{
+/** The editor on the desktop as its own window, fed 16 ms of a generated signal per tick. */
+struct LiveEditor : EditorRig
+{
+    LiveEditor()
+    {
+        apptest::makeTestSignal (48000 * 30, 48000.0, signalLeft, signalRight);
+        auto& e = makeEditor();
+        e.addToDesktop (juce::ComponentPeer::windowIsSemiTransparent);
+        e.setTopLeftPosition (700, 300);
+        e.setVisible (true);
+        apptest::pump (30);
+    }
+
+    ~LiveEditor() { editor->removeFromDesktop(); }
+
+    void liveTicks (int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            feedNext (768);
+            ticks (1);
+            if (i % 4 == 3)
+                apptest::pump (2);
+        }
+        apptest::pump (20);
+    }
+
+    void feedNext (int frames)
+    {
+        frames = (int) std::min<size_t> ((size_t) frames, signalLeft.size() - position);
+        std::vector<float> l (signalLeft.begin() + (long) position, signalLeft.begin() + (long) position + frames);
+        std::vector<float> r (signalRight.begin() + (long) position, signalRight.begin() + (long) position + frames);
+        feed (l, r);
+        position += (size_t) frames;
+    }
+
+    /** The window over a desk-like backdrop (the editor itself is transparent), as <name>.png. */
+    void shoot (const juce::String& name)
+    {
+        apptest::pump (20);
+        const auto snapshot = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        juce::Image picture (juce::Image::ARGB, snapshot.getWidth(), snapshot.getHeight(), true);
+        {
+            juce::Graphics g (picture);
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF3A4A5E), 0.0f, 0.0f, juce::Colour (0xFF9AA7B4), 0.0f,
+                                                     (float) snapshot.getHeight(), false));
+            g.fillAll();
+            g.drawImageAt (snapshot, 0, 0);
+        }
+        EXPECT_TRUE (apptest::savePicture (picture, "editor", name));
+        EXPECT_GT (apptest::pixelsDifferentFrom (snapshot, juce::Colours::transparentBlack), 2000) << name;
+    }
+
+    void openRing()
+    {
+        const auto head = SkillRingState::headCircle (editor->mascot->getBounds().toFloat());
+        pointer = { head.cx, head.cy + head.r * 2.0f };
+        editor->mascot->onHeadHover();
+        liveTicks (14);
+        ASSERT_EQ (editor->ring.ringState, SkillRingState::ringOpen);
+    }
+
+    void pressSlot (int slot)
+    {
+        const auto centre = SkillRingState::slotBounds (editor->mascot->getBounds().toFloat(), slot).getCentre();
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const juce::MouseEvent e (source, centre, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, editor.get(), editor.get(),
+                                  juce::Time::getCurrentTime(), centre, juce::Time::getCurrentTime(), 1, false);
+        ASSERT_TRUE (editor->hitTest ((int) centre.x, (int) centre.y));
+        editor->mouseDown (e);
+        editor->mouseUp (e);
+    }
+
+    int slotOf (SkillID skill) const
+    {
+        for (int i = 0; i < 5; ++i)
+            if (editor->skillLoadout[(size_t) i] == skill)
+                return i;
+        return -1;
+    }
+
+    std::vector<float> signalLeft, signalRight;
+    size_t position = 0;
+};
+} // namespace
+
+TEST (EditorPictures, IntroRingRecordingAndAudioLab)
+{
+    LiveEditor live;
+    auto& editor = *live.editor;
+    live.liveTicks (30);
+    live.shoot ("editor_1_mascot_only");
+
+    editor.startIntro();
+    EXPECT_EQ (editor.getScreenBounds().getWidth(), 1100);
+    live.liveTicks (20);
+    live.shoot ("editor_2_intro_orbs_launching");
+    live.liveTicks (13 + 20 + 40);
+    live.shoot ("editor_3_intro_orbs_gathering");
+    live.liveTicks (25 + 10);
+    live.shoot ("editor_4_intro_cards_revealed");
+    live.liveTicks (20);
+    ASSERT_EQ (editor.getLayoutState(), EditorLayoutState::aroundMascot);
+    EXPECT_EQ (editor.getScreenBounds().getWidth(), 540);
+    EXPECT_EQ (editor.getScreenBounds().getHeight(), 496);
+    live.liveTicks (60);
+    live.shoot ("editor_5_after_intro");
+
+    live.openRing();
+    editor.ring.hoverSlot = 1;
+    live.shoot ("editor_6_skill_ring_open");
+
+    live.pressSlot (live.slotOf (SkillID::record));
+    ASSERT_TRUE (editor.recordingActive);
+    live.liveTicks (120);
+    live.openRing();
+    editor.mascot->paintAsRecording = true;
+    live.shoot ("editor_7_recording");
+    live.pressSlot (live.slotOf (SkillID::record));
+    EXPECT_FALSE (editor.recordingActive);
+    editor.mascot->paintAsRecording = false;
+
+    // The Audio Lab skill opens its dialog window.
+    editor.skillLoadout[4] = SkillID::audioLab;
+    live.openRing();
+    const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
+    live.pressSlot (4);
+    juce::DialogWindow* lab = nullptr;
+    ASSERT_TRUE (EditorRig::pumpUntil ([&]
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* w = dynamic_cast<juce::DialogWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                if (w->getName() == "AUDIO LAB")
+                    lab = w;
+        return lab != nullptr;
+    }, 5000));
+    EXPECT_GT (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
+    EXPECT_EQ (lab->getContentComponent()->getWidth(), 680);
+    apptest::pump (200);
+    EXPECT_TRUE (apptest::savePicture (lab->createComponentSnapshot (lab->getLocalBounds(), true, 1.0f), "editor",
+                                       "editor_8_audio_lab_window"));
+    delete lab;
+}
+
+TEST (EditorRecording, TheRecordSkillRecordsExactlyTheFedAudio)
+{
+    LiveEditor live;
+    auto& editor = *live.editor;
+    live.liveTicks (10);
+    live.openRing();
+
+    live.pressSlot (live.slotOf (SkillID::record));
+    ASSERT_TRUE (editor.recordingActive);
+    const auto start = live.position;
+    live.liveTicks (150);   // 2.4 s
+    live.openRing();        // the input keeps coming while the ring opens
+    const auto end = live.position;
+    live.pressSlot (live.slotOf (SkillID::record));
+    ASSERT_FALSE (editor.recordingActive);
+
+    const auto file = live.processor->recorder.lastRecordedFile;
+    ASSERT_TRUE (file.existsAsFile());
+    ASSERT_EQ (live.revealed.size(), 1);
+    EXPECT_EQ (live.revealed[0], file);
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 48000.0);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    EXPECT_EQ (reader->numChannels, 2u);
+    ASSERT_EQ ((size_t) reader->lengthInSamples, end - start);
+
+    juce::AudioBuffer<float> read (2, (int) reader->lengthInSamples);
+    ASSERT_TRUE (reader->read (&read, 0, read.getNumSamples(), 0, true, true));
+    const auto lsb = 1.0 / 8388608.0;
+    double worst = 0.0;
+    for (int i = 0; i < read.getNumSamples(); ++i)
+    {
+        worst = std::max (worst, std::abs ((double) read.getSample (0, i) - (double) live.signalLeft[start + (size_t) i]));
+        worst = std::max (worst, std::abs ((double) read.getSample (1, i) - (double) live.signalRight[start + (size_t) i]));
+    }
+    // Every frame in place, each sample within one 24-bit step (the framework's 24-bit writer scales by 2^23 - 1).
+    EXPECT_LE (worst, lsb) << "worst error " << worst / lsb << " LSB";
+}
