@@ -1,5 +1,6 @@
 #include "app/StandalonePiboEditor.h"
 
+#include "app/AudioDoctorWindow.h"
 #include "app/AudioLabExportMode.h"
 #include "app/ProgramSettings.h"
 #include "app/RecordingFiles.h"
@@ -106,6 +107,7 @@ StandalonePiboEditor::~StandalonePiboEditor()
     for (int i = numCards; --i >= 0;)
         cards[(size_t) i].reset();
     mascot.reset();
+    audioDoctorWindow.reset();
 }
 
 void StandalonePiboEditor::installAsProcessorEditor()
@@ -666,7 +668,7 @@ void StandalonePiboEditor::runSkill (int slot)
         case SkillID::rewind:       saveRewindNow(); break;
         case SkillID::videoExtract: ring.closeAnimated(); launchVideoChooser(); break;
         case SkillID::audioLab:     openAudioLab(); break;
-        case SkillID::audioDoctor:  ring.closeAnimated(); break;
+        case SkillID::audioDoctor:  ring.closeAnimated(); openAudioDoctorWindow(); break;
     }
 }
 
@@ -984,6 +986,18 @@ void StandalonePiboEditor::openAudioLab()
     options.useNativeTitleBar = false;
     if (auto* window = options.launchAsync())
         window->setLookAndFeel (&lookAndFeel);
+}
+
+void StandalonePiboEditor::openAudioDoctorWindow()
+{
+    if (audioDoctorWindow != nullptr)
+    {
+        audioDoctorWindow->setVisible (true);
+        audioDoctorWindow->toFront (true);
+        return;
+    }
+
+    audioDoctorWindow = std::make_unique<AudioDoctorWindow> (recordingFolder(), lookAndFeel, *this);
 }
 
 void StandalonePiboEditor::setCharacterSkin (int skin)

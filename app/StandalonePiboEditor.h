@@ -38,6 +38,8 @@ class StandalonePiboEditor : public juce::AudioProcessorEditor,
                              public juce::Timer
 {
 public:
+    class AudioDoctorWindow;
+
     explicit StandalonePiboEditor (VELDRANIXAudioProcessor& processor);
     ~StandalonePiboEditor() override;
 
@@ -77,6 +79,8 @@ public:
     void toggleStow();
     void restoreStowedCards();
     void openAudioLab();
+    /** Shows the Audio Doctor window, creating it (on the recording folder) the first time. */
+    void openAudioDoctorWindow();
     void setCharacterSkin (int skin);
 
     /** The sample rate a recording starts at: the open device's, else the processor's, else 48000. */
@@ -85,6 +89,7 @@ public:
     //==============================================================================
     VELDRANIXAudioProcessor& audioProcessor;
     VeldranixLookAndFeel lookAndFeel;
+    std::unique_ptr<AudioDoctorWindow> audioDoctorWindow;
     std::unique_ptr<HoloPiboComponent> mascot;
     int historyTick = 0;
 

@@ -3,6 +3,8 @@
 // from its skill; and a recording started and stopped from the Record skill holds exactly the fed audio.
 #include <gtest/gtest.h>
 
+#include "app/AudioDoctorWindow.h"
+#include "app/AudioDoctorWindowBounds.h"
 #include "app/SkillInfo.h"
 #include "mascot/HoloPiboComponent.h"
 #include "metering/views/MeterCardComponent.h"
@@ -158,6 +160,37 @@ TEST (EditorPictures, IntroRingRecordingAndAudioLab)
     EXPECT_TRUE (apptest::savePicture (lab->createComponentSnapshot (lab->getLocalBounds(), true, 1.0f), "editor",
                                        "editor_8_audio_lab_window"));
     delete lab;
+}
+
+TEST (EditorPictures, AudioDoctorWindowFromItsSkill)
+{
+    LiveEditor live;
+    auto& editor = *live.editor;
+    live.liveTicks (5);
+    live.openRing();
+    live.pressSlot (live.slotOf (SkillID::audioDoctor));
+    ASSERT_NE (editor.audioDoctorWindow, nullptr);
+    auto* window = editor.audioDoctorWindow.get();
+    EXPECT_TRUE (window->isVisible());
+    EXPECT_TRUE (window->isOnDesktop());
+    EXPECT_EQ (window->getName(), "AUDIO DOCTOR");
+    EXPECT_EQ (window->getBounds(), audioDoctorWindowBounds (editor));
+    EXPECT_LE (window->getWidth(), 1080);
+    EXPECT_NE (window->getContentComponent(), nullptr);
+    EXPECT_NE (window->getDesktopWindowStyleFlags() & juce::ComponentPeer::windowIsSemiTransparent, 0);
+    apptest::pump (300);
+    EXPECT_TRUE (apptest::savePicture (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f), "editor",
+                                       "editor_9_audio_doctor_window"));
+
+    // Closing only hides it; the skill shows the same window again.
+    window->closeButtonPressed();
+    EXPECT_FALSE (window->isVisible());
+    live.openRing();
+    live.pressSlot (live.slotOf (SkillID::audioDoctor));
+    EXPECT_EQ (editor.audioDoctorWindow.get(), window);
+    EXPECT_TRUE (window->isVisible());
+    editor.openAudioDoctorWindow();
+    EXPECT_EQ (editor.audioDoctorWindow.get(), window);
 }
 
 TEST (EditorRecording, TheRecordSkillRecordsExactlyTheFedAudio)

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/StandalonePiboEditor.h"
+
+/** The Audio Doctor's own top-level window: a borderless-looking document window (the look and feel draws its
+    "AUDIO DOCTOR" title bar) that owns one AudioDoctorContent. The editor creates it on first use and only hides
+    it when closed, so the workspace keeps its sources, plug-ins and views for as long as the editor lives. */
+class StandalonePiboEditor::AudioDoctorWindow : public juce::DocumentWindow
+{
+public:
+    /** Builds the window with a new workspace on baseFolder, placed for the editor, visible and in front. */
+    AudioDoctorWindow (const juce::File& baseFolder, juce::LookAndFeel& lookAndFeel, const juce::Component& editor);
+    ~AudioDoctorWindow() override;
+
+    int getDesktopWindowStyleFlags() const override;
+
+    /** Hides the window; nothing is deleted or reset. */
+    void closeButtonPressed() override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioDoctorWindow)
+};
