@@ -55,6 +55,20 @@ struct EditorFrameRig
         editor->timerCallback();
     }
 
+    /** One measured frame: the timer tick and the paint of the whole editor into image. The input for the tick is
+        fed outside the timing (it is the audio thread's share). */
+    void frame (benchmark::State& state, juce::Image& image)
+    {
+        state.PauseTiming();
+        feed();
+        image.clear (image.getBounds());
+        state.ResumeTiming();
+
+        editor->timerCallback();
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, true);
+    }
+
     std::unique_ptr<VELDRANIXAudioProcessor> processor;
     std::unique_ptr<StandalonePiboEditor> editor;
     double phase = 0.0;
@@ -69,16 +83,7 @@ void BM_EditorFrame (benchmark::State& state)
 
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
     for (auto _ : state)
-    {
-        state.PauseTiming();
-        rig.feed();   // the audio thread's share, not the frame's
-        image.clear (image.getBounds());
-        state.ResumeTiming();
-
-        editor.timerCallback();
-        juce::Graphics g (image);
-        editor.paintEntireComponent (g, true);
-    }
+        rig.frame (state, image);
 }
 BENCHMARK (BM_EditorFrame)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 
@@ -96,16 +101,7 @@ void BM_EditorFrameAllCardsExpanded (benchmark::State& state)
 
     juce::Image image (juce::Image::ARGB, 1100, 1100, true);
     for (auto _ : state)
-    {
-        state.PauseTiming();
-        rig.feed();
-        image.clear (image.getBounds());
-        state.ResumeTiming();
-
-        editor.timerCallback();
-        juce::Graphics g (image);
-        editor.paintEntireComponent (g, true);
-    }
+        rig.frame (state, image);
 }
 BENCHMARK (BM_EditorFrameAllCardsExpanded)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 } // namespace

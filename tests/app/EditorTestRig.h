@@ -5,6 +5,7 @@
 #include "app/StandalonePiboEditor.h"
 #include "metering/VELDRANIXAudioProcessor.h"
 #include "tests/app/AppTestFolders.h"
+#include "tests/common/PumpUntil.h"
 
 #include <cmath>
 #include <memory>
@@ -66,17 +67,7 @@ struct EditorRig
 
     /** Runs the message loop until done() or the time-out; true when done. */
     template <typename Done>
-    static bool pumpUntil (Done done, int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounterHiRes() > end)
-                return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-        return true;
-    }
+    static bool pumpUntil (Done done, int timeoutMs) { return veldranix::test::pumpUntil (done, timeoutMs); }
 
     ScopedUserFolders folders;
     std::unique_ptr<VELDRANIXAudioProcessor> processor;

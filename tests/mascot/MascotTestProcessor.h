@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "metering/VELDRANIXAudioProcessor.h"
+#include "tests/common/PumpUntil.h"
 
 #include <memory>
 
@@ -37,17 +38,5 @@ private:
     std::unique_ptr<VELDRANIXAudioProcessor> processor;
 };
 
-/** Runs the message loop until done() or the time-out; true when done. */
-template <typename Done>
-bool pumpUntil (Done done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
-}
+using veldranix::test::pumpUntil;
 } // namespace mascottest
