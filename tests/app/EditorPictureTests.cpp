@@ -8,6 +8,7 @@
 #include "app/SkillInfo.h"
 #include "mascot/HoloPiboComponent.h"
 #include "metering/views/MeterCardComponent.h"
+#include "metering/views/VUMeterComponent.h"
 #include "style/ThemeColours.h"
 #include "tests/app/AppPictures.h"
 #include "tests/app/EditorTestRig.h"
@@ -25,6 +26,7 @@ struct LiveEditor : EditorRig
     {
         apptest::makeTestSignal (48000 * 30, 48000.0, signalLeft, signalRight);
         auto& e = makeEditor();
+        e.mascot->startTimer (16);   // the mascot lives on its own timer in the pictures
         e.addToDesktop (juce::ComponentPeer::windowIsSemiTransparent);
         e.setTopLeftPosition (700, 300);
         e.setVisible (true);
@@ -233,4 +235,28 @@ TEST (EditorRecording, TheRecordSkillRecordsExactlyTheFedAudio)
     }
     // Every frame in place, each sample within one 24-bit step (the framework's 24-bit writer scales by 2^23 - 1).
     EXPECT_LE (worst, lsb) << "worst error " << worst / lsb << " LSB";
+}
+
+TEST (EditorPictures, MetersFedByTheTimer)
+{
+    // The cards opened in the big intro window, so the meters the timer feeds (levels, VU, phase) and the ones with
+    // timers of their own show the generated input.
+    LiveEditor live;
+    auto& editor = *live.editor;
+    editor.startIntro();
+    live.liveTicks (140);
+    ASSERT_EQ (editor.getLayoutState(), EditorLayoutState::aroundMascot);
+
+    editor.ignoreResized = true;   // hold the column layout off while the cards are opened
+    editor.setBounds (100, 0, 1100, 1000);
+    editor.mascot->setBounds (800, 600, 280, 360);
+    for (int i = 0; i < 8; ++i)
+    {
+        auto* card = editor.cardAt (i);
+        card->setExpanded (true, false);
+        card->setBounds (10 + 270 * (i % 4), 10 + 310 * (i / 4), 260, card->computeCardHeight());
+    }
+    live.liveTicks (150);
+    EXPECT_GT (editor.vuMeter->needle, 0.3f);
+    live.shoot ("editor_10_meters_fed");
 }

@@ -33,7 +33,8 @@ struct EditorRig
     StandalonePiboEditor& makeEditor()
     {
         editor = std::make_unique<StandalonePiboEditor> (*processor);
-        editor->stopTimer();   // ticks are driven by the test
+        editor->stopTimer();            // ticks are driven by the test
+        editor->mascot->stopTimer();    // so are the mascot's reactions
         editor->hiResMilliseconds = [this] { return now; };
         editor->pointerPosition = [this] { return pointer; };
         editor->showNotice = [this] (const juce::String& title, const juce::String& message) { notices.add (title + ": " + message); };
