@@ -292,7 +292,7 @@ void StereoImageComponent::drawScopeOverlay (juce::Graphics& g, float cx, float 
     g.drawLine (cx, cy - r, cx, cy + r, 1.0f);
     g.drawLine (cx - r, cy, cx + r, cy, 1.0f);
 
-    const int a = (int) (2.0f * r + 40.0f);
+    const int a = (int) (2.0f * r + 64.0f);
 
     if (a <= 3)
         return;
@@ -300,20 +300,20 @@ void StereoImageComponent::drawScopeOverlay (juce::Graphics& g, float cx, float 
     const auto& labels = scopeLabelCache.get (a, a, getApproximateScaleFactorForComponent (this),
                                               [&] (juce::Graphics& lg)
     {
+        // the labels stand outside the dark diamond, on the card, so they are drawn in ink
         const float q = (float) a / 2.0f;
-        const float e = juce::jmin (r * 0.15f, 18.0f);
-        lg.setColour (juce::Colours::white.withAlpha (0.75f));
-        lg.setFont (juce::Font (juce::jlimit (8.0f, 11.0f, r * 0.1f), juce::Font::bold));
+        lg.setColour (ThemeColours::mutedText);
+        lg.setFont (juce::Font (juce::jlimit (10.0f, 12.0f, r * 0.1f), juce::Font::bold));
 
-        auto label = [&] (const char* text, float x, float y)
+        auto label = [&] (const char* text, float x, float y, juce::Justification justification)
         {
-            lg.drawFittedText (text, (int) x, (int) y, 30, 20, juce::Justification::centred, 1);
+            lg.drawFittedText (text, (int) x, (int) y, 30, 16, justification, 1);
         };
 
-        label ("M", q - 15.0f, q - r - e);
-        label ("-M", q - 15.0f, q + r + 0.2f * e);
-        label ("L", q - r - e - 5.0f, q - 10.0f);
-        label ("R", q + r + 0.2f * e - 5.0f, q - 10.0f);
+        label ("M", q - 15.0f, q - r - 18.0f, juce::Justification::centredBottom);
+        label ("-M", q - 15.0f, q + r + 2.0f, juce::Justification::centredTop);
+        label ("L", q - r - 33.0f, q - 8.0f, juce::Justification::centredRight);
+        label ("R", q + r + 3.0f, q - 8.0f, juce::Justification::centredLeft);
     });
 
     g.setOpacity (1.0f);
