@@ -3,6 +3,8 @@
 #include "audio_doctor/export/JsonTextWriter.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 
+#include "BenchJobPaths.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_core/juce_core.h>
 
@@ -12,25 +14,9 @@ namespace
 {
     using namespace veldranix::audio_doctor;
 
-    juce::File buildFolder()
-    {
-        // build/bench/veldranix_bench
-        return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getParentDirectory();
-    }
+    using veldranix::bench::sourceFolder;
 
-    juce::File sourceFolder()
-    {
-        const auto cache = buildFolder().getChildFile ("CMakeCache.txt").loadFileAsString();
-        for (const auto& line : juce::StringArray::fromLines (cache))
-            if (line.startsWith ("CMAKE_HOME_DIRECTORY:INTERNAL="))
-                return juce::File (line.fromFirstOccurrenceOf ("=", false, false));
-        return {};
-    }
-
-    juce::File executable()
-    {
-        return buildFolder().getChildFile ("app/VELDRANIX_artefacts/Release/Standalone/VELDRANIX");
-    }
+    juce::File executable() { return veldranix::bench::veldranixExecutable(); }
 
     /** A copy of the example job in a scratch folder, optionally with ten views. */
     juce::File prepareJob (bool tenViews)
