@@ -117,10 +117,39 @@ void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const
     const auto layout = ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f), 14.0f, 0.5f);
     drawComboPanel (g, area, layout, "Reverb Space Combo", 32.0f, look);
 
-    const auto maxTime = maxCurveTime (snapshot, FigureCurve::energyDecay);
-    drawChartView (g, layout.upper, snapshot, "Energy Decay Curve", "seconds", "EDC / decay (dB)",
-                   FigureCurve::energyDecay, false, maxTime, -80.0f, 0.0f, look);
-    drawSpectrogramPanels (g, layout.lower, snapshot, look, true);
+    // The decay curves start at each source's onset; they are drawn at the onset on the file's time, over
+    // the longest file like the spectrograms below, so the stacked views share one time axis.
+    auto span = 0.001f;
+
+    for (auto* asset : snapshot.displayAssets)
+        if (asset != nullptr)
+            span = juce::jmax (span, (float) asset->stats.durationSeconds);
+
+    const auto range = chartValueRange (snapshot, FigureCurve::energyDecay, -80.0f, 0.0f);
+    drawChartFrame (g, layout.upper, "Energy Decay Curve", "seconds from file start", "EDC / decay (dB)", look, false,
+                    span, range.getStart(), range.getEnd());
+    const auto plot = chartPlotArea (layout.upper);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* asset = snapshot.displayAssets[(size_t) i];
+
+        if (asset == nullptr)
+            continue;
+
+        const auto onset = asset->reverbSpace.valid ? asset->reverbSpace.onsetSeconds : 0.0f;
+        auto curve = asset->energyDecay;
+
+        for (auto& p : curve)
+            p.x += onset;
+
+        drawCurve (g, plot, curve, look.palette().series[(size_t) i], false, span, range.getStart(), range.getEnd(),
+                   curveThickness);
+    }
+
+    // the spectrograms span the plot's width, so a moment stands at one x in both views
+    drawSpectrogramPanels (g, { plot.getX(), layout.lower.getY(), plot.getWidth(), layout.lower.getHeight() }, snapshot,
+                           look, true);
     drawReverbMetricStrip (g, layout.strip, snapshot, look);
 }
 
