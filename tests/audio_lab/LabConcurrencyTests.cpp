@@ -52,7 +52,7 @@ TEST (LabConcurrency, ImportProcessExportAndPreviewNeverRace)
             EXPECT_TRUE (session.togglePlay());
             session.setPosition (round * 1000);
 
-            ASSERT_TRUE (session.process (10.0f));
+            ASSERT_TRUE (session.process (2.0f));
             session.setBlend (0.1f * (float) round);
             ASSERT_TRUE (calls.runUntil ([&] { return session.isResultReady(); }));
 
@@ -60,7 +60,7 @@ TEST (LabConcurrency, ImportProcessExportAndPreviewNeverRace)
             ASSERT_TRUE (session.startExport (exports, LabExportJob::both, 0.5f, error)) << error;
 
             // A new room-tone job while the export still reads the previous room tone, and Play during both.
-            ASSERT_TRUE (session.process (10.0f));
+            ASSERT_TRUE (session.process (2.0f));
             session.stopPlayback();
             EXPECT_TRUE (session.togglePlay());
             calls.runPending();

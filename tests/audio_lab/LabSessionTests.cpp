@@ -369,7 +369,7 @@ TEST_F (LabSessionFixture, ClosingDuringAJobWaitsForItAndDropsTheResult)
         session.onRoomToneDone = [&] { ++completions; };
         juce::String error;
         ASSERT_TRUE (session.importFile (takeFile, error));
-        ASSERT_TRUE (session.process (120.0f));
+        ASSERT_TRUE (session.process (30.0f));
     }
     EXPECT_EQ (calls.runPending(), 1) << "the job ended before the session was gone";
     EXPECT_EQ (completions, 0);

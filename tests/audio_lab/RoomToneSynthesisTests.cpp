@@ -258,23 +258,29 @@ TEST (RoomTone, LengthsAndChannelCounts)
     NoiseSpectrum flat;
     flat.fill (1.0f);
 
-    struct Case { double rate; float seconds; int channels; int expectedChannels; int expectedSamples; };
+    // Lengths come out the same for silence (a zero spectrum) as for noise, so most cases skip the synthesis.
+    struct Case { double rate; float seconds; int channels; int expectedChannels; int expectedSamples; bool noise; };
     const Case cases[] = {
-        { 48000.0, 30.0f, 2, 2, 1440000 },
-        { 48000.0, 0.0f, 2, 2, 1440000 },    // no length: 30 s
-        { 48000.0, -4.0f, 1, 1, 1440000 },
-        { 48000.0, std::nanf (""), 1, 1, 1440000 },
-        { 48000.0, 10.0f, 0, 1, 480000 },    // no channels: one
-        { 44100.0, 120.0f, 2, 2, 5292000 },
-        { 48000.0, 0.00001f, 1, 1, 1440000 },  // under one sample: 30 s
-        { 48000.0, 1.0e9f, 2, 2, 0 },        // no buffer holds this: nothing
-        { 0.0, 10.0f, 2, 2, 0 },
+        { 48000.0, 10.0f, 2, 2, 480000, true },
+        { 48000.0, 30.0f, 2, 2, 1440000, false },
+        { 48000.0, 0.0f, 2, 2, 1440000, false },    // no length: 30 s
+        { 48000.0, -4.0f, 1, 1, 1440000, false },
+        { 48000.0, std::nanf (""), 1, 1, 1440000, false },
+        { 48000.0, 10.0f, 0, 1, 480000, true },     // no channels: one
+        { 44100.0, 120.0f, 2, 2, 5292000, false },
+        { 48000.0, 0.00001f, 1, 1, 1440000, false },  // under one sample: 30 s
+        { 48000.0, 1.0e9f, 2, 2, 0, true },         // no buffer holds this: nothing
+        { 0.0, 10.0f, 2, 2, 0, true },
     };
     for (const auto& c : cases)
     {
-        const auto roomTone = synthesiseRoomTone (flat, c.rate, c.seconds, c.channels, 0.01f);
+        const auto roomTone = synthesiseRoomTone (c.noise ? flat : NoiseSpectrum {}, c.rate, c.seconds, c.channels, 0.01f);
         EXPECT_EQ (roomTone.getNumChannels(), c.expectedChannels) << c.rate << " Hz, " << c.seconds << " s";
         EXPECT_EQ (roomTone.getNumSamples(), c.expectedSamples) << c.rate << " Hz, " << c.seconds << " s";
+        if (c.noise && c.expectedSamples > 0)
+        {
+            EXPECT_NEAR (channelRms (roomTone, 0), 0.0075, 0.0075 * 1.0e-4);
+        }
     }
 
     // A zero spectrum gives silence of the full length; so does a recording shorter than one frame.
