@@ -3,6 +3,9 @@
 
 #include "JobTestSupport.h"
 
+#include <sys/stat.h>
+
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -247,4 +250,182 @@ TEST (JobFuzz, MutatedJobsAlwaysEndWithAResponse)
     EXPECT_EQ (namesOutside (folder), before);
     if (container.isAChildOf (shm))
         container.deleteRecursively();
+}
+
+namespace
+{
+    /** Texts made only of quotes and blanks: they name no folder (an outDir of them must not
+        become the file system's root). */
+    const char* const quoteAndBlankTexts[] = { "\"", "''", " ", "\"  \"", "' '", "\t", "\"'", "'\" \t'" };
+
+    /** Other texts that a careless or hostile job puts where an input path belongs. */
+    const char* const oddPathTexts[] = { "\"", "''", " ", "\"  \"", "\t", "~/../", ".", "..", "../..",
+                                         "\xe6\xb7\xb7 mix.wav", "a\\\\b", "C:\\\\x" };
+
+    juce::File makeFifo (const juce::File& file)
+    {
+        ::mkfifo (file.getFullPathName().toRawUTF8(), 0600);
+        return file;
+    }
+
+    /** A WAV header that declares 100 MB in a file of 108 bytes. */
+    juce::File lyingWav (const juce::File& file)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt (100000036);
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort (2);
+        out.writeInt (48000);
+        out.writeInt (192000);
+        out.writeShort (4);
+        out.writeShort (16);
+        out.write ("data", 4);
+        out.writeInt (100000000);
+        for (int i = 0; i < 64; ++i)
+            out.writeByte (0);
+        file.replaceWithData (out.getData(), out.getDataSize());
+        return file;
+    }
+
+    /** A copy of the gain plug-in whose module is cut to the given share. */
+    juce::File truncatedBundle (const juce::File& folder, const juce::String& name, int percent)
+    {
+        const juce::File module (VELDRANIX_TEST_GAIN_MODULE);
+        juce::MemoryBlock bytes;
+        module.loadFileAsData (bytes);
+        const auto bundle = folder.getChildFile (name + ".vst3");
+        const auto copy = bundle.getChildFile ("Contents").getChildFile (module.getParentDirectory().getFileName())
+                              .getChildFile (name + ".so");
+        copy.getParentDirectory().createDirectory();
+        copy.replaceWithData (bytes.getData(), bytes.getSize() * (size_t) percent / 100);
+        return bundle;
+    }
+
+    juce::String q (const juce::String& text) { return JsonTextWriter::quoteText (text); }
+} // namespace
+
+TEST (JobFuzz, HostileFamiliesEndWithAResponseAndWriteOnlyInsideTheFolder)
+{
+    const auto container = freshFolder ("fuzz_hostile");
+    const auto folder = container.getChildFile ("work");
+    folder.createDirectory();
+    const auto outside = container.getChildFile ("outside");   // link targets: must stay empty
+    outside.createDirectory();
+    const auto before = namesOutside (folder);
+    juce::Random random (20261215);
+
+    // Files of every odd kind, inside the work folder.
+    const auto fifo = makeFifo (folder.getChildFile ("pipe.wav"));
+    const auto lying = lyingWav (folder.getChildFile ("lying.wav"));
+    juce::StringArray hostileFiles { fifo.getFullPathName(), lying.getFullPathName(), "/dev/zero", "/dev/urandom",
+                                     "/dev/null", folder.getFullPathName() };
+    for (const int percent : { 10, 30, 60 })
+        hostileFiles.add (truncatedBundle (folder, "Cut" + juce::String (percent), percent).getFullPathName());
+    const auto signal = quickSignal ("impulse", 0.1);
+    const juce::String small = R"("views": ["spectrum"], "export": {"width": 640, "height": 420)";
+
+    struct Case { juce::String family, text; juce::String plantLink; };
+    std::vector<Case> cases;
+
+    // Quotes and blanks in every path field (the output folder), odd texts in every input path.
+    for (const auto* odd : quoteAndBlankTexts)
+        cases.push_back ({ "outDir", "{\"sessionId\": \"p\", \"generateSignal\": " + signal + ", " + small + ", \"outDir\": "
+                                         + q (odd) + "}}" });
+    for (const auto* odd : oddPathTexts)
+    {
+        const auto text = q (juce::String (juce::CharPointer_UTF8 (odd)));
+        cases.push_back ({ "source", "{\"sessionId\": \"p\", \"sources\": {\"dryA\": {\"path\": " + text + "}}, " + small + "}}" });
+        cases.push_back ({ "dry", "{\"sessionId\": \"p\", \"dry\": {\"path\": " + text + "}, " + small + "}}" });
+        for (const auto* key : { "path", "statePath", "presetPath", "preset" })
+            cases.push_back ({ "plugin", "{\"sessionId\": \"p\", \"generateSignal\": " + signal + ", " + small
+                                             + "}, \"pluginA\": {\"path\": " + (juce::String (key) == "path" ? text : q (VELDRANIX_TEST_GAIN_VST3))
+                                             + ", \"" + key + "\": " + text + "}}" });
+    }
+
+    // Links planted in the output tree, leading outside.
+    for (const auto* link : { "s", "s/figures", "s/data", "s/derived_audio" })
+        cases.push_back ({ "link", "{\"sessionId\": \"s\", \"sources\": {\"dryA\": {\"generateSignal\": " + signal
+                                       + ", \"edits\": {\"fadeInMs\": 1}}}, " + small + "}}", link });
+
+    // Single-quoted text and long numbers where the framework's reader crashes or overflows.
+    for (int i = 0; i < 30; ++i)
+    {
+        juce::String text = "{\"sessionId\": 'q" + juce::String (i) + "', \"generateSignal\": {\"seconds\": 0.1, \"seed\": ";
+        text << juce::String::repeatedString ("9", 19 + random.nextInt (40)) << ", \"levelDb\": -1e" << juce::String::repeatedString ("9", 12) << "}";
+        if (random.nextBool())
+            text << ", \"deep\": ['\"', " << juce::String::repeatedString ("[", 150 + random.nextInt (400));
+        text << ", " << small << "}}";
+        cases.push_back ({ "json", random.nextBool() ? text : text.substring (0, random.nextInt (text.length())) });
+    }
+
+    // Devices, pipes, lying headers and truncated bundles as job, source, state and bundle.
+    for (const auto& file : hostileFiles)
+    {
+        cases.push_back ({ "file-source", "{\"sessionId\": \"f\", \"sources\": {\"dryA\": {\"path\": " + q (file) + "}}, " + small + "}}" });
+        cases.push_back ({ "file-state", "{\"sessionId\": \"f\", \"generateSignal\": " + signal + ", " + small
+                                             + "}, \"pluginA\": {\"path\": " + q (VELDRANIX_TEST_GAIN_VST3) + ", \"statePath\": " + q (file) + "}}" });
+        cases.push_back ({ "file-bundle", "{\"sessionId\": \"f\", \"generateSignal\": " + signal + ", " + small
+                                              + "}, \"pluginA\": {\"path\": " + q (file) + "}}" });
+    }
+
+    // Multi-megabyte job texts.
+    for (int i = 0; i < 2; ++i)
+    {
+        juce::MemoryOutputStream big;
+        big << "{\"sessionId\": \"big\", \"generateSignal\": " << signal << ", " << small << "}, \"unused\": [";
+        for (int k = 0; k < 60000; ++k)
+            big << (k > 0 ? "," : "") << "{\"n\": " << juce::String::repeatedString ("7", 25)
+                << (i == 0 ? ", 'x': " : ", \"x\": ") << "'\\u00e9'}";
+        big << "], \"note\": \"" << juce::String::repeatedString ("z", 2000000) << "\"}";
+        cases.push_back ({ "big", big.toString() });
+    }
+
+    std::map<juce::String, int> ended;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((c.family + ": " + c.text.substring (0, 300)).toStdString());
+        const auto base = folder.getChildFile ("AudioDoctor_Job_Exports");
+        if (c.plantLink.isNotEmpty())
+        {
+            base.deleteRecursively();
+            base.getChildFile (c.plantLink).getParentDirectory().createDirectory();
+            EXPECT_TRUE (outside.createSymbolicLink (base.getChildFile (c.plantLink), true));
+        }
+
+        const auto run = runJob (writeJob (folder, c.text));
+        const auto response = juce::JSON::parse (run.text);
+        ASSERT_TRUE (response.isObject()) << run.text;
+        ASSERT_EQ (run.ok, response["status"].toString() == "ok") << run.text;
+        if (! run.ok)
+        {
+            ASSERT_TRUE (response["error"].toString().isNotEmpty()) << run.text;
+        }
+        if (response.hasProperty ("outDir"))
+        {
+            ASSERT_TRUE (run.outDir().isAChildOf (folder)) << run.text;
+        }
+        ASSERT_EQ (outside.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << run.text;
+        ++ended[c.family + (run.ok ? " ok" : " error")];
+
+        if (c.plantLink.isNotEmpty())
+            base.deleteRecursively();
+    }
+
+    // As job files themselves.
+    for (const auto& file : hostileFiles)
+    {
+        const auto run = runJob (juce::File (file));
+        EXPECT_EQ (run.text, "{\"status\":\"error\",\"error\":\"Invalid JSON job file.\"}") << file;
+    }
+
+    EXPECT_EQ (namesOutside (folder), before);
+    for (const auto& [family, count] : ended)
+        std::cout << "hostile fuzz: " << family << " " << count << std::endl;
+    EXPECT_EQ (ended["link error"], 4);
+    EXPECT_EQ (ended["big ok"], 1);      // the other one has a member name in single quotes
+    EXPECT_GT (ended["outDir ok"], 5);
+    container.deleteRecursively();
 }
