@@ -220,8 +220,10 @@ void drawPluginLegend (juce::Graphics& g, juce::Rectangle<float> area, const Fig
 {
     const auto& palette = look.palette();
 
+    // A and B in the colours of the wet sources they make (display series 2 and 3); C, whose output has no
+    // series of its own, in the secondary text colour rather than the dry source's colour
     struct Slot { int index; const char* label; int series; };
-    static constexpr Slot slots[] = { { 0, "Plugin A", 1 }, { 1, "Plugin B", 2 }, { 2, "Plugin C", 0 } };
+    static constexpr Slot slots[] = { { 0, "Plugin A", 1 }, { 1, "Plugin B", 2 }, { 2, "Plugin C", -1 } };
 
     auto remaining = area;
 
@@ -234,7 +236,7 @@ void drawPluginLegend (juce::Graphics& g, juce::Rectangle<float> area, const Fig
 
         const auto rowHeight = juce::jmin (remaining.getHeight(), pluginLegendRowHeight - 6.0f);
         auto row = remaining.removeFromTop (rowHeight);
-        const auto colour = palette.series[(size_t) slot.series];
+        const auto colour = slot.series >= 0 ? palette.series[(size_t) slot.series] : palette.secondaryText;
 
         g.setColour (colour);
         g.fillRect (juce::Rectangle<float> (row.getX() + (juce::jmin (row.getWidth(), 16.0f) - 16.0f) / 2.0f,

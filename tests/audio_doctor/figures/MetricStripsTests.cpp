@@ -250,16 +250,17 @@ TEST (MetricStrips, LegendRowsInSlotOrderWithoutGaps)
         return image;
     };
 
-    // C alone takes the first row: swatch of series 1 at (0..16, 6..28)
+    // C alone takes the first row: its swatch at (0..16, 6..28) is not the dry source's colour
     auto image = legendImage();
-    EXPECT_EQ (image.getPixelAt (8, 17), palette.series[0]);
+    EXPECT_EQ (image.getPixelAt (8, 17), palette.secondaryText);
+    EXPECT_NE (image.getPixelAt (8, 17), palette.series[0]);
 
-    // A, B and C: rows of 34 px and 6 px gaps, in the colours of series 2, 3, 1
+    // A, B and C: rows of 34 px and 6 px gaps, A and B in the colours of series 2 and 3
     s.pluginInfo[0].loaded = s.pluginInfo[1].loaded = true;
     image = legendImage();
     EXPECT_EQ (image.getPixelAt (8, 17), palette.series[1]);
     EXPECT_EQ (image.getPixelAt (8, 17 + 40), palette.series[2]);
-    EXPECT_EQ (image.getPixelAt (8, 17 + 80), palette.series[0]);
+    EXPECT_EQ (image.getPixelAt (8, 17 + 80), palette.secondaryText);
 }
 
 TEST (MetricStrips, ChartsGiveUpTheirHeightToTheStripInSmallAreas)
