@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/CriticalBandLayout.h"
 #include "audio_doctor/engine/LevelAnalysis.h"
+#include "audio_doctor/engine/MonoAnalysis.h"
 #include "audio_doctor/engine/WorkPool.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -28,12 +29,12 @@ juce::String stemLabel (int position)
     return "Stem " + juce::String (position + 1);
 }
 
+/** The mono mix of mixToMono, made straight into the vector (long files are not copied twice). */
 std::vector<float> monoSamples (const juce::AudioBuffer<float>& buffer)
 {
-    const auto mono = mixToMono (buffer);
-    const auto* data = mono.getNumChannels() > 0 ? mono.getReadPointer (0) : nullptr;
-    return data != nullptr ? std::vector<float> (data, data + mono.getNumSamples())
-                           : std::vector<float> ((size_t) buffer.getNumSamples(), 0.0f);
+    std::vector<float> mixed;
+    mono::mixInto (buffer, mixed);
+    return mixed;
 }
 
 /** The mono mix of an asset at the analysis rate; resampled is set when its rate was changed. */
@@ -188,6 +189,12 @@ struct BounceSignal
     juce::String sourceMode, lengthPolicy;
     double sampleRate = 0.0;  // the external bounce's own rate; 0 for the sum of the stems
     bool resampled = false;
+    int sameAsStem = -1;      // the sum of a single stem: that stem's signal instead of samples
+
+    const std::vector<float>& signal (const StemSignals& stems) const
+    {
+        return sameAsStem >= 0 ? stems.signals[(size_t) sameAsStem] : samples;
+    }
 };
 
 /** The external bounce when it holds audio, otherwise the linear sum of the stems, each
@@ -208,6 +215,14 @@ BounceSignal readBounce (const Asset* bounce, const StemSignals& stems, const st
     {
         read.sourceMode = "auto_bounce_linear_sum";
         read.lengthPolicy = "max_selected_stem_length_zero_padded";
+
+        // The sum of one stem is that stem: it is used as it is rather than copied.
+        if (std::count (valid.begin(), valid.end(), true) == 1)
+        {
+            read.sameAsStem = (int) (std::find (valid.begin(), valid.end(), true) - valid.begin());
+            return read;
+        }
+
         read.samples.assign (stems.longest, 0.0f);
         for (int i = 0; i < maxStems; ++i)
             if (valid[(size_t) i])
@@ -726,7 +741,8 @@ LayerFitResult analyseLayerFit (const std::array<const Asset*, 3>& stems, const 
     summary.bounceSampleRate = bounceSignal.sampleRate;
     summary.resampledBounce = bounceSignal.resampled;
 
-    const auto bounceLength = (juce::int64) bounceSignal.samples.size();
+    const auto& bounceSamples = bounceSignal.signal (stemSignals);
+    const auto bounceLength = (juce::int64) bounceSamples.size();
     const int fftOrder = fftOrderFor (bounceLength);
     const int fftSize = 1 << fftOrder;
 
@@ -738,7 +754,7 @@ LayerFitResult analyseLayerFit (const std::array<const Asset*, 3>& stems, const 
     const auto layout = bandLayoutFor (analysisRate, settings, fftSize);
     const auto bandCount = (int) layout.bands.size();
 
-    auto measured = measureCells (stemSignals, selection, bounceSignal.samples, fftOrder, hop, frames, layout, settings);
+    auto measured = measureCells (stemSignals, selection, bounceSamples, fftOrder, hop, frames, layout, settings);
     result.cells = std::move (measured.cells);
 
     const ActivityGate gate { measured.peakDensity, settings.gateDbBelowPeak };

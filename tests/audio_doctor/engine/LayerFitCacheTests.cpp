@@ -90,3 +90,27 @@ TEST (LayerFitCache, ThreadsAskingAtOnceShareOneAnalysis)
         EXPECT_EQ (result, results.front());
     EXPECT_EQ (cache.getNumAnalyses(), 1);
 }
+
+TEST (LayerFitCache, TheAutomaticBounceOfOneStemIsThatStem)
+{
+    // The sum of a single stem is the stem itself: analysed against the stem as an external bounce,
+    // every cell's bounce levels come out the same.
+    const auto stem = toneAsset (440.0, 0.5f, 48000.0);
+    for (int position = 0; position < 3; ++position)
+    {
+        std::array<const Asset*, 3> stems { nullptr, nullptr, nullptr };
+        stems[(size_t) position] = &stem;
+        const auto automatic = analyseLayerFit (stems, nullptr, {});
+        const auto external = analyseLayerFit (stems, &stem, {});
+        ASSERT_EQ (automatic.cells.size(), external.cells.size());
+        ASSERT_FALSE (automatic.cells.empty());
+        for (size_t i = 0; i < automatic.cells.size(); ++i)
+        {
+            EXPECT_EQ (automatic.cells[i].mixDensityDb, external.cells[i].mixDensityDb) << i;
+            EXPECT_EQ (automatic.cells[i].mixTotalDb, external.cells[i].mixTotalDb) << i;
+            EXPECT_EQ (automatic.cells[i].mixGainDb, external.cells[i].mixGainDb) << i;
+        }
+        EXPECT_EQ (automatic.summary.bounceSourceMode, "auto_bounce_linear_sum");
+        EXPECT_EQ (automatic.summary.bounceDurationSeconds, external.summary.bounceDurationSeconds);
+    }
+}
