@@ -1,5 +1,7 @@
 #include "platform/BoundedProcess.h"
 
+#include "platform/ProcessArguments.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -58,13 +60,7 @@ BoundedProcess::Outcome BoundedProcess::run (const juce::StringArray& arguments,
     if (arguments.isEmpty() || ! arguments[0].startsWithChar ('/'))
         return outcome;
 
-    std::vector<std::string> argumentTexts;
-    for (const auto& a : arguments)
-        argumentTexts.emplace_back (a.toStdString());
-    std::vector<char*> argv;
-    for (auto& a : argumentTexts)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
+    ProcessArguments argv (arguments);
 
     int pipeEnds[2] = { -1, -1 };
     if (::pipe2 (pipeEnds, O_CLOEXEC) != 0)
@@ -89,7 +85,7 @@ BoundedProcess::Outcome BoundedProcess::run (const juce::StringArray& arguments,
     posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = -1;
-    const int spawned = ::posix_spawn (&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    const int spawned = ::posix_spawn (&pid, argv.program(), &actions, &attributes, argv.argv(), environ);
 
     posix_spawn_file_actions_destroy (&actions);
     posix_spawnattr_destroy (&attributes);

@@ -1,5 +1,7 @@
 #include "platform/FileRevealer.h"
 
+#include "platform/ProcessArguments.h"
+
 #include <spawn.h>
 #include <string>
 #include <thread>
@@ -25,20 +27,12 @@ bool FileRevealer::reveal (const juce::File& target)
 
 bool FileRevealer::launchDetached (const juce::StringArray& arguments)
 {
-    if (arguments.isEmpty())
+    ProcessArguments argv (arguments);
+    if (argv.isEmpty())
         return false;
 
-    std::vector<std::string> storage;
-    for (const auto& a : arguments)
-        storage.push_back (a.toStdString());
-
-    std::vector<char*> argv;
-    for (auto& s : storage)
-        argv.push_back (s.data());
-    argv.push_back (nullptr);
-
     pid_t pid = 0;
-    if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    if (posix_spawnp (&pid, argv.program(), nullptr, nullptr, argv.argv(), environ) != 0)
         return false;
 
     // Reap the child in the background so that it never lingers as a zombie.

@@ -440,6 +440,18 @@ namespace
     };
 } // namespace
 
+namespace
+{
+    juce::Result parseValidUtf8 (const char* utf8, size_t numBytes, juce::var& result, JsonTextReader::Limits limits)
+    {
+        juce::var parsed;
+        Parser parser (utf8, numBytes, limits);
+        const auto outcome = parser.parseRoot (parsed);
+        result = outcome.wasOk() ? std::move (parsed) : juce::var();
+        return outcome;
+    }
+} // namespace
+
 juce::Result JsonTextReader::parse (const char* utf8, size_t numBytes, juce::var& result, Limits limits)
 {
     result = juce::var();
@@ -448,16 +460,11 @@ juce::Result JsonTextReader::parse (const char* utf8, size_t numBytes, juce::var
         return juce::Result::ok();
 
     // Text that is not valid UTF-8 is read as the framework reads it into a juce::String.
-    if (! juce::CharPointer_UTF8::isValidString (utf8, (int) juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max())))
-        return parse (juce::String::fromUTF8 (utf8, (int) juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max())),
-                      result, limits);
+    const auto checked = (int) juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max());
+    if (! juce::CharPointer_UTF8::isValidString (utf8, checked))
+        return parse (juce::String::fromUTF8 (utf8, checked), result, limits);
 
-    juce::var parsed;
-    Parser parser (utf8, numBytes, limits);
-    const auto outcome = parser.parseRoot (parsed);
-    if (outcome.wasOk())
-        result = std::move (parsed);
-    return outcome;
+    return parseValidUtf8 (utf8, numBytes, result, limits);
 }
 
 juce::Result JsonTextReader::parse (const char* utf8, size_t numBytes, juce::var& result)
@@ -467,16 +474,7 @@ juce::Result JsonTextReader::parse (const char* utf8, size_t numBytes, juce::var
 
 juce::Result JsonTextReader::parse (const juce::String& text, juce::var& result, Limits limits)
 {
-    result = juce::var();
-    const auto* utf8 = text.toRawUTF8();
-    const auto numBytes = text.getNumBytesAsUTF8();
-
-    juce::var parsed;
-    Parser parser (utf8, numBytes, limits);
-    const auto outcome = parser.parseRoot (parsed);
-    if (outcome.wasOk())
-        result = std::move (parsed);
-    return outcome;
+    return parseValidUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8(), result, limits);
 }
 
 juce::Result JsonTextReader::parse (const juce::String& text, juce::var& result)

@@ -3,8 +3,6 @@
 
 #include "JobTestSupport.h"
 
-#include <sys/stat.h>
-
 #include <map>
 #include <thread>
 #include <vector>
@@ -262,34 +260,6 @@ namespace
     const char* const oddPathTexts[] = { "\"", "''", " ", "\"  \"", "\t", "~/../", ".", "..", "../..",
                                          "\xe6\xb7\xb7 mix.wav", "a\\\\b", "C:\\\\x" };
 
-    juce::File makeFifo (const juce::File& file)
-    {
-        ::mkfifo (file.getFullPathName().toRawUTF8(), 0600);
-        return file;
-    }
-
-    /** A WAV header that declares 100 MB in a file of 108 bytes. */
-    juce::File lyingWav (const juce::File& file)
-    {
-        juce::MemoryOutputStream out;
-        out.write ("RIFF", 4);
-        out.writeInt (100000036);
-        out.write ("WAVEfmt ", 8);
-        out.writeInt (16);
-        out.writeShort (1);
-        out.writeShort (2);
-        out.writeInt (48000);
-        out.writeInt (192000);
-        out.writeShort (4);
-        out.writeShort (16);
-        out.write ("data", 4);
-        out.writeInt (100000000);
-        for (int i = 0; i < 64; ++i)
-            out.writeByte (0);
-        file.replaceWithData (out.getData(), out.getDataSize());
-        return file;
-    }
-
     /** A copy of the gain plug-in whose module is cut to the given share. */
     juce::File truncatedBundle (const juce::File& folder, const juce::String& name, int percent)
     {
@@ -319,7 +289,7 @@ TEST (JobFuzz, HostileFamiliesEndWithAResponseAndWriteOnlyInsideTheFolder)
 
     // Files of every odd kind, inside the work folder.
     const auto fifo = makeFifo (folder.getChildFile ("pipe.wav"));
-    const auto lying = lyingWav (folder.getChildFile ("lying.wav"));
+    const auto lying = writeLyingWav (folder.getChildFile ("lying.wav"));
     juce::StringArray hostileFiles { fifo.getFullPathName(), lying.getFullPathName(), "/dev/zero", "/dev/urandom",
                                      "/dev/null", folder.getFullPathName() };
     for (const int percent : { 10, 30, 60 })

@@ -6,21 +6,12 @@
 
 #include "audio_doctor/jobs/JobFile.h"
 
-#include <sys/stat.h>
-
 using namespace veldranix::audio_doctor;
 using namespace veldranix::audio_doctor::jobtest;
 
 namespace
 {
     const juce::String invalidJob ("{\"status\":\"error\",\"error\":\"Invalid JSON job file.\"}");
-
-    juce::File makeFifo (const juce::File& file)
-    {
-        file.deleteFile();
-        ::mkfifo (file.getFullPathName().toRawUTF8(), 0600);
-        return file;
-    }
 } // namespace
 
 TEST (JobHostileInput, JobTextsTheFrameworkReaderCannotTakeAreRefusedCleanly)
@@ -87,23 +78,7 @@ TEST (JobHostileInput, ALyingWavHeaderIsRefusedWithTheLoadersMessage)
 {
     const auto folder = freshFolder ("hostile_header");
 
-    // 108 bytes that declare 100 MB of 16-bit stereo.
-    juce::MemoryOutputStream out;
-    out.write ("RIFF", 4);
-    out.writeInt (100000036);
-    out.write ("WAVEfmt ", 8);
-    out.writeInt (16);
-    out.writeShort (1);
-    out.writeShort (2);
-    out.writeInt (48000);
-    out.writeInt (192000);
-    out.writeShort (4);
-    out.writeShort (16);
-    out.write ("data", 4);
-    out.writeInt (100000000);
-    for (int i = 0; i < 64; ++i)
-        out.writeByte (0);
-    ASSERT_TRUE (folder.getChildFile ("lying.wav").replaceWithData (out.getData(), out.getDataSize()));
+    writeLyingWav (folder.getChildFile ("lying.wav"));
 
     const auto run = runJobText (folder, R"({"sessionId": "header", "dry": {"path": "lying.wav"}})");
     EXPECT_FALSE (run.ok);

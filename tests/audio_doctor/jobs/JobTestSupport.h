@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
@@ -99,6 +101,36 @@ inline juce::String python (const juce::String& script, const juce::StringArray&
     runCommand (command + " 2>&1", output);
     file.deleteFile();
     return output.trim();
+}
+
+/** A named pipe (with no writer) at the file's place. */
+inline juce::File makeFifo (const juce::File& file)
+{
+    file.deleteFile();
+    ::mkfifo (file.getFullPathName().toRawUTF8(), 0600);
+    return file;
+}
+
+/** A 108-byte WAV whose header declares 100 MB of 16-bit stereo. */
+inline juce::File writeLyingWav (const juce::File& file)
+{
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt (100000036);
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort (2);
+    out.writeInt (48000);
+    out.writeInt (192000);
+    out.writeShort (4);
+    out.writeShort (16);
+    out.write ("data", 4);
+    out.writeInt (100000000);
+    for (int i = 0; i < 64; ++i)
+        out.writeByte (0);
+    file.replaceWithData (out.getData(), out.getDataSize());
+    return file;
 }
 
 /** The quick generated-signal source used by most tests. */
