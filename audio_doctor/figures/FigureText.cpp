@@ -131,6 +131,13 @@ namespace
         }
     }
 
+    // Lays the text out as one line; false when it has no glyph to draw.
+    bool layOut (LaidOutLine& line, const juce::String& text, float height, bool bold)
+    {
+        layoutRuns (line, text, height, bold);
+        return line.glyphs.getNumGlyphs() > 0;
+    }
+
     // Cuts the line with "..." when it is wider than width; true when it was cut.
     bool cutToWidth (LaidOutLine& line, float width, bool bold)
     {
@@ -207,9 +214,8 @@ void FigureText::draw (juce::Graphics& g, const juce::String& text, juce::Rectan
 
     const std::lock_guard<std::mutex> lock (textMutex());
     LaidOutLine line;
-    layoutRuns (line, text, height, bold);
 
-    if (line.glyphs.getNumGlyphs() == 0)
+    if (! layOut (line, text, height, bold))
         return;
 
     const auto elided = cutToWidth (line, area.getWidth(), bold);
@@ -231,9 +237,8 @@ void FigureText::drawUpwards (juce::Graphics& g, const juce::String& text, juce:
 
     const std::lock_guard<std::mutex> lock (textMutex());
     LaidOutLine line;
-    layoutRuns (line, text, height, bold);
 
-    if (line.glyphs.getNumGlyphs() == 0)
+    if (! layOut (line, text, height, bold))
         return;
 
     // a name longer than its axis is set smaller, down to three quarters, before it is cut
