@@ -88,11 +88,11 @@ StandalonePiboEditor::StandalonePiboEditor (VELDRANIXAudioProcessor& p)
 
     // A recording that the device's rate change finished is announced; the callback dies with the editor.
     juce::Component::SafePointer<StandalonePiboEditor> safe (this);
-    audioProcessor.recorder.onRecordingFinalised = [safe] (const juce::File& file)
+    audioProcessor.recorder.setOnRecordingFinalised ([safe] (const juce::File& file)
     {
         if (safe != nullptr)
             safe->recordingFinalisedByRateChange (file);
-    };
+    });
 
     startTimer (16);
 }
@@ -100,7 +100,7 @@ StandalonePiboEditor::StandalonePiboEditor (VELDRANIXAudioProcessor& p)
 StandalonePiboEditor::~StandalonePiboEditor()
 {
     stopTimer();
-    audioProcessor.recorder.onRecordingFinalised = nullptr;
+    audioProcessor.recorder.setOnRecordingFinalised (nullptr);
     setLookAndFeel (nullptr);
 
     videoChooser.reset();

@@ -82,6 +82,12 @@ void AudioRecorder::stopLocked()
     lastRecordedFile = currentFile;
 }
 
+void AudioRecorder::setOnRecordingFinalised (std::function<void (const juce::File&)> callback)
+{
+    const juce::ScopedLock sl (controlLock);
+    onRecordingFinalised = std::move (callback);
+}
+
 bool AudioRecorder::finishForSampleRateChange (double newSampleRate)
 {
     juce::File finished;

@@ -50,9 +50,10 @@ public:
     /** Frames lost because the FIFO was full since the last start. */
     std::atomic<std::int64_t> droppedFrames { 0 };
 
-    /** Called on the message thread with the finished file when a recording ended because the device changed its
-        sample rate (not when stopRecording was called). */
-    std::function<void (const juce::File&)> onRecordingFinalised;
+    /** Sets what is called on the message thread with the finished file when a recording ended because the
+        device changed its sample rate (not when stopRecording was called). Safe from any thread: the device
+        thread reads it under the recorder's lock. */
+    void setOnRecordingFinalised (std::function<void (const juce::File&)> callback);
 
     static constexpr int fifoSize = 262144;
 
@@ -66,6 +67,7 @@ private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
 
     juce::CriticalSection controlLock;
+    std::function<void (const juce::File&)> onRecordingFinalised;   // guarded by controlLock
     std::shared_ptr<std::atomic<bool>> alive;
 
     JUCE_DECLARE_NON_COPYABLE (AudioRecorder)

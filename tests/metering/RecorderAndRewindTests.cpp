@@ -148,7 +148,7 @@ TEST (Recorder, SampleRateChangeFinalisesTheFileAndReportsIt)
     const auto file = testFolder ("recorder_rate").getChildFile ("take.wav");
 
     juce::File reported;
-    p->recorder.onRecordingFinalised = [&] (const juce::File& f) { reported = f; };
+    p->recorder.setOnRecordingFinalised ([&] (const juce::File& f) { reported = f; });
 
     ASSERT_TRUE (p->recorder.startRecording (file, 48000.0));
     const auto frames = feed (*p, 0, 24000, { 512 });
