@@ -201,7 +201,15 @@ TEST (WorkspaceWindow, ThemeSwitchSetsTheWindowProperty)
     const auto light = w.snapshot();
     EXPECT_GT (shareOfBrightness (light, w.content->getLayout().analysisArea, true), 0.9f);
 
+    // Painting with the theme unchanged leaves the property as it is (an equal value is not set again).
+    top.getProperties().set (property, 1);
+    w.content->repaint();
+    WorkspaceWindow::settle (100);
+    (void) w.snapshot();
+    EXPECT_TRUE (top.getProperties()[property].isInt());
+
     selectTheme (w, 1);
+    EXPECT_TRUE (top.getProperties()[property].isBool());
     EXPECT_FALSE ((bool) top.getProperties()[property]);
     EXPECT_FALSE (lightThemeActive);
     const auto dark = w.snapshot();
