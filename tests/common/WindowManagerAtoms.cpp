@@ -12,19 +12,33 @@
 
 namespace
 {
-Display* internWindowManagerAtoms()
+/** The connection that holds the atoms, closed when the process ends. */
+struct KeptConnection
 {
-    Display* d = XOpenDisplay (nullptr);
-    if (d != nullptr)
+    KeptConnection()
     {
+        display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return;
+
         for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
                                   "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
                                   "_NET_WM_STATE_HIDDEN" })
-            XInternAtom (d, name, False);
-        XSync (d, False);
+            XInternAtom (display, name, False);
+        XSync (display, False);
     }
-    return d;
-}
 
-Display* const keptConnection = internWindowManagerAtoms();
+    ~KeptConnection()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    KeptConnection (const KeptConnection&) = delete;
+    KeptConnection& operator= (const KeptConnection&) = delete;
+
+    Display* display = nullptr;
+};
+
+const KeptConnection keptConnection;
 } // namespace
