@@ -59,6 +59,13 @@ TEST (LabConcurrency, ImportProcessExportAndPreviewNeverRace)
             session.toggleSelectedChannel (round % 2);
             ASSERT_TRUE (session.startExport (exports, LabExportJob::both, 0.5f, error)) << error;
 
+            // The first export is let through to its end, so that the check below does not depend on how
+            // fast a loaded machine runs the later ones (they may all be superseded and dropped).
+            if (round == 0)
+            {
+                ASSERT_TRUE (calls.runUntil ([&] { return exportsDone > 0; }));
+            }
+
             // A new room-tone job while the export still reads the previous room tone, and Play during both.
             ASSERT_TRUE (session.process (2.0f));
             session.stopPlayback();

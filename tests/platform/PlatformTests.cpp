@@ -104,7 +104,9 @@ TEST (FileAttributes, WholeFileReadsTakeOnlyRegularFilesOfBoundedSize)
         EXPECT_FALSE (FileAttributes::readRegularFile (r.path, r.limit, data));
         EXPECT_EQ (data.getSize(), 0u);
         if (r.path != file.getFullPathName())
+        {
             EXPECT_FALSE (FileAttributes::readBlocks (r.path, 4096, [] (const std::uint8_t*, size_t) {}));
+        }
     }
 }
 

@@ -58,7 +58,9 @@ TEST (TextNumbers, FlagsAndVarConversions)
         SCOPED_TRACE (c.value.toString());
         EXPECT_EQ (varToBool (c.value), c.flag);
         if (! c.value.isString() || c.value.toString().length() < 10)
+        {
             EXPECT_EQ (varToBool (c.value), static_cast<bool> (c.value));
+        }
         EXPECT_DOUBLE_EQ (varToDouble (c.value), c.number);
     }
 }

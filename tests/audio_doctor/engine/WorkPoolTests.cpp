@@ -18,7 +18,9 @@ TEST (WorkPool, EveryIndexRunsOnceForAnyThreadCount)
         WorkPool pool (threads);
         EXPECT_GE (pool.getNumThreads(), 1);
         if (threads > 0)
+        {
             EXPECT_EQ (pool.getNumThreads(), threads);
+        }
 
         for (const int count : { 0, 1, 3, 1000 })
         {

@@ -75,7 +75,6 @@ namespace
 
 TEST (ChartKit, CurveDrawsAtItsMappedPositions)
 {
-    const auto look = FigureLook::fromFlags (true, false, false);
     const juce::Rectangle<float> plot (20.0f, 20.0f, 300.0f, 200.0f);
     const std::vector<CurvePoint> flat { { 20.0f, -45.0f }, { 20000.0f, -45.0f } };
 

@@ -6,7 +6,6 @@
 #include "style/ThemeColours.h"
 #include "style/VeldranixLookAndFeel.h"
 #include "tests/audio_lab/LabSessionTestSupport.h"
-#include "tests/common/DesktopAtoms.h"
 #include "tests/common/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +14,6 @@ using namespace veldranix::audio_lab;
 
 namespace
 {
-// Before the framework opens the display.
-const bool desktopAtomsCreated = (veldranix::test::createDesktopAtoms(), true);
 
 juce::File outputFolder()
 {

@@ -4,22 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-
 using veldranix::platform::WindowInputShape;
 
 namespace
 {
-    // The program, a standalone application, gets the framework's X error handler that ignores
-    // requests the display cannot serve (a window-manager property on a display without a window
-    // manager); a test process does not, so it installs the same.
-    int ignoreXError (Display*, XErrorEvent*) { return 0; }
-
     struct DesktopWindow : juce::Component
     {
         DesktopWindow()
         {
-            XSetErrorHandler (ignoreXError);
             setOpaque (false);
             setBounds (100, 100, 400, 300);
             addToDesktop (0);

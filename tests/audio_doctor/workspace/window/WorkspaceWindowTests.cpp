@@ -6,7 +6,6 @@
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_doctor/workspace/LightTheme.h"
 #include "style/VeldranixLookAndFeel.h"
-#include "tests/common/DesktopAtoms.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +13,6 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    const bool desktopAtomsCreated = (veldranix::test::createDesktopAtoms(), true);
 
     const juce::File outputFolder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("workspace");
 
