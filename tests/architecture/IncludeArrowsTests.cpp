@@ -2,10 +2,10 @@
 // checked against the arrows of the tree's map.
 
 #include "IncludeArrows.h"
+#include "tests/common/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 using namespace veldranix::architecture;
 
@@ -15,11 +15,7 @@ namespace
     {
         juce::File root;
 
-        ScratchTree()
-        {
-            char pattern[] = "/tmp/veldranix_arrows_XXXXXX";
-            root = juce::File (juce::String (::mkdtemp (pattern)));
-        }
+        ScratchTree() : root (veldranix::test::createUniqueTempFolder ("veldranix_arrows_")) {}
 
         ~ScratchTree() { root.deleteRecursively(); }
 

@@ -1,6 +1,7 @@
 // A later start hands a path to the running instance through a socket only its user can reach.
 
 #include "platform/InstanceChannel.h"
+#include "tests/common/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,7 @@ namespace
     {
         juce::File dir;
 
-        Scratch()
-        {
-            char pattern[] = "/tmp/veldranix_channel_XXXXXX";
-            dir = juce::File (juce::String (::mkdtemp (pattern)));
-        }
+        Scratch() : dir (veldranix::test::createUniqueTempFolder ("veldranix_channel_")) {}
 
         ~Scratch() { dir.deleteRecursively(); }
 
