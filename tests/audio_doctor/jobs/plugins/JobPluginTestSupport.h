@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <filesystem>
+
 namespace veldranix::audio_doctor::job_plugin_test
 {
 
@@ -47,7 +49,9 @@ struct JobFixture
         : folder (juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("job_plugins").getChildFile (name))
     {
         folder.deleteRecursively();
-        folder.createDirectory();
+        // Also safe when another test process creates the same parent folder at the same moment.
+        std::error_code ignored;
+        std::filesystem::create_directories (folder.getFullPathName().toStdString(), ignored);
         jobFile = folder.getChildFile ("job.json");
     }
 
