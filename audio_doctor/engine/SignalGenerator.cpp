@@ -97,7 +97,7 @@ namespace
     }
 
     /** A silent event buffer with what every renderer writes through: its length, its
-        left and (for stereo) right channel, and the gain of the specification's level. */
+        left and (for stereo) right channel, and the gain of the signal description's level. */
     struct EventCanvas
     {
         juce::AudioBuffer<float> audio;
