@@ -182,17 +182,6 @@ juce::File AudioDoctorJobRunner::sessionFolder (const juce::File& baseFolder, co
     return juce::File (baseFolder.getFullPathName() + juce::File::getSeparatorString() + sessionFolderName (sessionId));
 }
 
-bool AudioDoctorJobRunner::createSessionFolder (const juce::File& folder)
-{
-    if (folder.existsAsFile())
-        return false;
-
-    if (! folder.exists() && ! folder.createDirectory().wasOk())
-        return false;
-
-    return folder.isDirectory();
-}
-
 bool AudioDoctorJobRunner::failWithOutputFailure (juce::String& responseText)
 {
     // The output keys belong to a successful run only.
@@ -251,11 +240,8 @@ bool AudioDoctorJobRunner::run (const juce::File& jobFile, juce::String& respons
     const auto baseFolder = outputBaseFolder();
     outDir = sessionFolder (baseFolder, sessionId);
 
-    if (! createSessionFolder (outDir))
-        return failWith ("Could not create output directory: " + outDir.getFullPathName(), responseText);
-
-    // The base folder may be a link (the user's choice); the session folder inside it may not
-    // lead out of it.
+    // Creates the session folder. The base folder may be a link (the user's choice); the session
+    // folder inside it may not lead out of it.
     juce::String folderError;
     if (! prepareOutputFolderWithin (outDir, baseFolder, folderError))
         return failWith (folderError, responseText);

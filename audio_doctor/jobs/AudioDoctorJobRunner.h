@@ -189,7 +189,6 @@ private:
     static juce::String readSessionId (const juce::var& root);
     juce::File outputBaseFolder() const;
     static juce::File sessionFolder (const juce::File& baseFolder, const juce::String& sessionId);
-    static bool createSessionFolder (const juce::File& folder);
     bool failWithOutputFailure (juce::String& responseText);
     bool finishWithSuccess (juce::String& responseText);
 
