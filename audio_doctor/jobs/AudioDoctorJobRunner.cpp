@@ -232,10 +232,8 @@ bool AudioDoctorJobRunner::run (const juce::File& jobFile, juce::String& respons
 
     // The schema version is only reported.
     schemaVersion = truncateToInt (jobJsonDouble (root, "schemaVersion", 1.0));
-    openResponse (jobFile);
+    beginJob (root, jobFile, {});
 
-    job = root;
-    jobFolder = jobFile.getParentDirectory();
     sessionId = readSessionId (root);
     const auto baseFolder = outputBaseFolder();
     outDir = sessionFolder (baseFolder, sessionId);
