@@ -26,8 +26,6 @@ LabSpectrogram LabSpectrogram::compute (const juce::AudioBuffer<float>& recordin
     if (length < frameLength)
         return result;
 
-    const auto mono = labMonoMix (recording);
-    const auto* samples = mono.getReadPointer (0);
     const auto hops = hopsFor (length);
     const auto count = (int) std::min (hops, (juce::int64) maxColumns);
 
@@ -41,8 +39,9 @@ LabSpectrogram LabSpectrogram::compute (const juce::AudioBuffer<float>& recordin
     for (int k = 0; k < count; ++k)
     {
         const auto start = columnStart (k, count, hops);
+        // Only the frames shown are mixed to mono, never the whole recording (which may be hours long).
         std::fill (work.begin(), work.end(), 0.0f);
-        std::copy (samples + start, samples + start + frameLength, work.begin());
+        labMonoMixInto (recording, (int) start, frameLength, work.data());
         window.multiplyWithWindowingTable (work.data(), (size_t) frameLength);
         fft.performFrequencyOnlyForwardTransform (work.data());
 

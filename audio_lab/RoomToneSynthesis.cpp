@@ -207,24 +207,36 @@ void setProgress (std::atomic<float>* progress, float value) noexcept
 }
 } // namespace
 
-juce::AudioBuffer<float> labMonoMix (const juce::AudioBuffer<float>& recording)
+void labMonoMixInto (const juce::AudioBuffer<float>& recording, int start, int numSamples, float* dest) noexcept
 {
-    const auto numSamples = recording.getNumSamples();
     const auto numChannels = recording.getNumChannels();
-
-    juce::AudioBuffer<float> mono (1, numSamples);
-    mono.clear();
 
     if (numChannels == 1)
     {
-        mono.copyFrom (0, 0, recording, 0, 0, numSamples);
+        juce::FloatVectorOperations::copy (dest, recording.getReadPointer (0, start), numSamples);
     }
     else if (numChannels > 1)
     {
         const auto gain = 1.0f / (float) numChannels;
-        for (int c = 0; c < numChannels; ++c)
-            mono.addFrom (0, 0, recording, c, 0, numSamples, gain);
+        juce::FloatVectorOperations::copyWithMultiply (dest, recording.getReadPointer (0, start), gain, numSamples);
+        for (int c = 1; c < numChannels; ++c)
+            juce::FloatVectorOperations::addWithMultiply (dest, recording.getReadPointer (c, start), gain, numSamples);
     }
+    else
+    {
+        juce::FloatVectorOperations::clear (dest, numSamples);
+    }
+}
+
+juce::AudioBuffer<float> labMonoMix (const juce::AudioBuffer<float>& recording)
+{
+    const auto numSamples = recording.getNumSamples();
+
+    juce::AudioBuffer<float> mono (1, numSamples);
+    if (recording.getNumChannels() > 0)
+        labMonoMixInto (recording, 0, numSamples, mono.getWritePointer (0));
+    else
+        mono.clear();
 
     return mono;
 }

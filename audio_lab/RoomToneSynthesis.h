@@ -47,6 +47,9 @@ using NoiseSpectrum = std::array<float, roomtone::numBins>;
     an input without channels gives silence of the input's length. */
 juce::AudioBuffer<float> labMonoMix (const juce::AudioBuffer<float>& recording);
 
+/** The same mix of numSamples samples from start into dest, for a stretch of the recording. */
+void labMonoMixInto (const juce::AudioBuffer<float>& recording, int start, int numSamples, float* dest) noexcept;
+
 /** The quiet stretches of the recording. Runs of at least four consecutive quiet frames (level below -35 dB,
     spectral flatness above 0.2) become one segment each, in time order; with no such run the quietest frames are
     taken instead (min (frames, max (8, frames / 10)) of them, quietest first, one frame each). Empty for a
