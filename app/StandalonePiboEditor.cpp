@@ -571,7 +571,10 @@ void StandalonePiboEditor::drawIntro (juce::Graphics& g)
 void StandalonePiboEditor::loadSkillIcons()
 {
     for (int id = 0; id < numSkills; ++id)
+    {
         skillIcons[(size_t) id] = SkillArt::icon (id);
+        skillColours[(size_t) id] = skillInfo (id).colour;
+    }
     skillIconsLoaded = true;
 }
 
@@ -607,12 +610,12 @@ void StandalonePiboEditor::drawSkillRing (juce::Graphics& g)
         const bool hovered = (i == ring.hoverSlot && ring.ringState == SkillRingState::ringOpen);
         const bool pulsing = (skill == SkillID::record && recordingActive);
         const auto u = pulsing ? SkillRingState::recordPulse (t) : 1.0f;
-        const auto info = skillInfo (skill);
+        const auto skillColour = isKnownSkill ((int) skill) ? skillColours[(size_t) skill] : skillInfo (skill).colour;
 
         juce::Colour glow;
         bool hasGlow = true;
         if (hovered)
-            glow = info.colour.withAlpha (0.45f * gEase);
+            glow = skillColour.withAlpha (0.45f * gEase);
         else if (pulsing)
             glow = juce::Colour (0xFFE6335F).withAlpha (0.3f * gEase * u);
         else
@@ -638,8 +641,8 @@ void StandalonePiboEditor::drawSkillRing (juce::Graphics& g)
             const auto haloAlpha = skill == SkillID::rewind ? ((float) std::sin (0.003 * t) * 0.08f + 0.12f) * gEase
                                                             : ((float) std::sin (0.004 * t) * 0.06f + 0.1f) * gEase;
             const auto radius = 0.65f * side;
-            g.setGradientFill (juce::ColourGradient (info.colour.withAlpha (haloAlpha), centre.x, centre.y,
-                                                     info.colour.withAlpha (0.0f), centre.x + radius, centre.y, true));
+            g.setGradientFill (juce::ColourGradient (skillColour.withAlpha (haloAlpha), centre.x, centre.y,
+                                                     skillColour.withAlpha (0.0f), centre.x + radius, centre.y, true));
             g.fillEllipse (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius);
         }
 

@@ -156,6 +156,7 @@ private:
     void drawIntro (juce::Graphics&);
     void drawSkillRing (juce::Graphics&);
     std::array<juce::Image, 7> skillIcons;
+    std::array<juce::Colour, 7> skillColours;   ///< looked up with the icons, so painting the ring makes no strings
     bool skillIconsLoaded = false;
     void loadSkillIcons();
 
