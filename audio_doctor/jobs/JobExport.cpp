@@ -164,6 +164,27 @@ void AudioDoctorJobRunner::fillSnapshotSources (FigureSnapshot& snapshot, const 
     fillFigureSnapshotSources (snapshot, sources, choice, pluginInfo);
 }
 
+void applyLayerFitViewFigure (LayerFitSettings& settings, const juce::String& viewName)
+{
+    const auto v = jobOptionForm (viewName);
+    if (v.contains ("dodecahedron"))
+    {
+        settings.figureType = "dodecahedron_crystal";
+        settings.criticalBandCount = 24;
+    }
+    else if (v.contains ("critical_band_crystal"))
+    {
+        settings.figureType = "critical_band_crystal";
+        settings.criticalBandCount = 24;
+    }
+    else if (v.contains ("critical_band_terrain"))
+        settings.figureType = "critical_band_terrain";
+    else if (v.contains ("time_frequency_terrain") || v == "terrain")
+        settings.figureType = "terrain";
+    else if (v.contains ("layer_fit_spatial_image"))
+        settings.figureType = "spatial_image";
+}
+
 FigureSnapshot AudioDoctorJobRunner::buildViewSnapshot (const juce::String& viewName) const
 {
     FigureSnapshot snapshot;
@@ -186,23 +207,7 @@ FigureSnapshot AudioDoctorJobRunner::buildViewSnapshot (const juce::String& view
     snapshot.bandHighlight = readBandHighlight (*this, {});
 
     snapshot.layerFit = readLayerFitSettings ({});
-    const auto v = jobOptionForm (viewName);
-    if (v.contains ("dodecahedron"))
-    {
-        snapshot.layerFit.figureType = "dodecahedron_crystal";
-        snapshot.layerFit.criticalBandCount = 24;
-    }
-    else if (v.contains ("critical_band_crystal"))
-    {
-        snapshot.layerFit.figureType = "critical_band_crystal";
-        snapshot.layerFit.criticalBandCount = 24;
-    }
-    else if (v.contains ("critical_band_terrain"))
-        snapshot.layerFit.figureType = "critical_band_terrain";
-    else if (v.contains ("time_frequency_terrain") || v == "terrain")
-        snapshot.layerFit.figureType = "terrain";
-    else if (v.contains ("layer_fit_spatial_image"))
-        snapshot.layerFit.figureType = "spatial_image";
+    applyLayerFitViewFigure (snapshot.layerFit, viewName);
 
     fillSnapshotSources (snapshot, displaySlots, readLayerFitStems (*this, {}), readLayerFitBounce (*this, {}));
     snapshot.layerFitFigure = snapshot.layerFit.figureType;

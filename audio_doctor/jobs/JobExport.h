@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_doctor/engine/HostedPlugin.h"
+#include "audio_doctor/engine/LayerFitSettings.h"
 #include "audio_doctor/figures/FigureKind.h"
 #include "audio_doctor/figures/PluginFigureInfo.h"
 #include "audio_doctor/jobs/JobPluginRecord.h"
@@ -30,5 +31,10 @@ FigureKind figureKindForName (const juce::String& name);
 /** The layer-fit figure type that a view's CSV set uses, or the empty text when the view is
     no layer-fit view. */
 juce::String layerFitFigureTypeForView (const juce::String& view, const juce::String& settingsFigureType);
+
+/** Sets the layer-fit figure a view or template name asks for (option form, first match only): a
+    dodecahedron or critical band crystal (both with 24 bands), the critical band or time-frequency terrain,
+    or the spatial image; any other name leaves the settings as they are. */
+void applyLayerFitViewFigure (LayerFitSettings& settings, const juce::String& viewName);
 
 } // namespace veldranix::audio_doctor

@@ -396,11 +396,11 @@ FigureSnapshot AudioDoctorJobRunner::buildThesisSnapshot (const juce::var& reque
     snapshot.bandHighlight = readBandHighlight (*this, request);
 
     snapshot.layerFit = readLayerFitSettings (request);
-    if (jobOptionForm (templateKey).contains ("dodecahedron"))
-    {
-        snapshot.layerFit.figureType = "dodecahedron_crystal";
-        snapshot.layerFit.criticalBandCount = 24;
-    }
+    applyLayerFitViewFigure (snapshot.layerFit, templateKey);
+
+    // several Layer Fit views share one template key; the request's own name says which one it draws
+    if (snapshot.kind == layerFitFusion)
+        applyLayerFitViewFigure (snapshot.layerFit, thesisRequestName (request));
 
     fillSnapshotSources (snapshot, readThesisDisplaySlots (*this, request), readLayerFitStems (*this, request),
                          readLayerFitBounce (*this, request));

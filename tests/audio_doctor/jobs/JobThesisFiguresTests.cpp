@@ -3,6 +3,8 @@
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "audio_doctor/jobs/JobJson.h"
 #include "audio_doctor/jobs/JobThesisFigures.h"
+#include "audio_doctor/jobs/JobThesisTemplates.h"
+#include "audio_doctor/figures/FigureKind.h"
 
 #include <gtest/gtest.h>
 
@@ -299,4 +301,44 @@ TEST (JobThesisFigures, SharedScaleRangeWidensOverValidHeatmaps)
     addThesisScaleRange (snapshot, off, &a);
     EXPECT_FALSE (off.hasProperty ("scaleMinDb"));
     EXPECT_FALSE (off.hasProperty ("scaleMaxDb"));
+}
+
+// Every Layer Fit view draws under the one template key "layer_fit_fusion"; the request's name decides which view
+// the figure shows, so a "critical_band_crystal" thesis figure is the crystal and not the band terrain.
+TEST (JobThesisFigures, LayerFitRequestsDrawTheViewTheirNameAsksFor)
+{
+    struct Case { const char* request; const char* figureType; int bandCount; };
+    const LayerFitSettings defaults;
+    const Case cases[] = {
+        { R"("critical_band_crystal")", "critical_band_crystal", 24 },
+        { R"({"template": "Critical Band Crystal"})", "critical_band_crystal", 24 },
+        { R"({"template": "critical-band-crystal", "layerFitFusion": {"figureType": "terrain"}})", "critical_band_crystal", 24 },
+        { R"("dodecahedron")", "dodecahedron_crystal", 24 },
+        { R"("critical_band_terrain")", "critical_band_terrain", defaults.criticalBandCount },
+        { R"("time-frequency terrain")", "terrain", defaults.criticalBandCount },
+        { R"("layer_fit_fusion")", "critical_band_terrain", defaults.criticalBandCount },
+        { R"({"template": "layer_fit", "layerFitFusion": {"figureType": "spatial_image"}})", "spatial_image",
+          defaults.criticalBandCount },
+    };
+
+    for (const auto& c : cases)
+    {
+        AudioDoctorJobRunner runner;
+        runner.beginJob (juce::JSON::parse ("{}"), juce::File ("/tmp/job.json"), {});
+        const auto request = json (c.request);
+        const auto key = thesisTemplateForName (thesisRequestName (request));
+        const auto snapshot = runner.buildThesisSnapshot (request, key);
+
+        EXPECT_EQ (snapshot.kind, layerFitFusion) << c.request;
+        EXPECT_EQ (snapshot.layerFit.figureType, c.figureType) << c.request;
+        EXPECT_EQ (snapshot.layerFitFigure, c.figureType) << c.request;
+        EXPECT_EQ (snapshot.layerFit.criticalBandCount, c.bandCount) << c.request;
+    }
+
+    // a name that is no Layer Fit view keeps the job's own figure type
+    AudioDoctorJobRunner runner;
+    runner.beginJob (juce::JSON::parse (R"({"layerFitFusion": {"figureType": "spatial_image"}})"), juce::File ("/tmp/job.json"), {});
+    const auto cst = runner.buildThesisSnapshot (json (R"("cst")"), thesisTemplateForName ("cst"));
+    EXPECT_EQ (cst.kind, cstSpectrogram);
+    EXPECT_EQ (cst.layerFit.figureType, "spatial_image");
 }
