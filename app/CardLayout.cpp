@@ -1022,6 +1022,44 @@ bool CardLayout::stepGathering()
     return true;
 }
 
+//==============================================================================
+void CardLayout::layoutStackedColumn (juce::Point<int> mascotPosition)
+{
+    auto inColumn = [this] (int i) { return ! cards[(size_t) i].isFree && ! cards[(size_t) i].stowed; };
+    int n = 0;
+
+    for (int i = 0; i < numCards; ++i)
+        if (inColumn (i))
+            ++n;
+
+    auto top = n > 0 ? mascotPosition.y + (364 - 60 * n) / 2 : mascotPosition.y + 180;
+
+    for (int i = 0; i < numCards; ++i)
+    {
+        if (! inColumn (i))
+            continue;
+
+        cards[(size_t) i].bounds = { mascotPosition.x - 240, top, 220, collapsedHeight };
+        top += 60;
+    }
+}
+
+bool CardLayout::fadeDropFlash()
+{
+    if (! dropFlashActive)
+        return false;
+
+    dropFlashLevel -= 1.0f / (float) dropFlashTicks;
+
+    if (dropFlashLevel <= 0.0f)
+    {
+        dropFlashActive = false;
+        dropFlashLevel = 0.0f;
+    }
+
+    return true;
+}
+
 bool CardLayout::groupsAreConsistent() const
 {
     for (const auto& group : dockGroups)

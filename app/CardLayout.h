@@ -86,6 +86,7 @@ public:
     static constexpr int linkBreakDistance = 3;
     static constexpr int undockShift = 20;
     static constexpr int gatherTicks = 30;
+    static constexpr int dropFlashTicks = 30;
     static constexpr int collapsedHeight = 56;
 
     std::array<LayoutCard, numCards> cards;
@@ -184,6 +185,16 @@ public:
     /** One timer tick of gathering; true once every moving card has arrived (the cards are then
         back in the column). */
     bool stepGathering();
+
+    //==============================================================================
+    /** The column beside the mascot in the free layout: every card that is neither free nor
+        stowed, in index order, 220 x 56 at 240 px left of the mascot's top-left, 60 px apart,
+        centred on the mascot's middle. Free and stowed cards are not touched. */
+    void layoutStackedColumn (juce::Point<int> mascotPosition);
+
+    /** One timer tick of a refused drop's red flash (it fades in 30 ticks); true while it was
+        showing, so that the editor repaints. */
+    bool fadeDropFlash();
 
     /** Whether every group lists at least two cards, each card's groupIndex names the group
         that lists it, and every group's links join two of its members. */

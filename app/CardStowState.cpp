@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
+using veldranix::app::DockGroup;
+using veldranix::app::DockLink;
+using veldranix::app::LayoutCard;
+
 int CardStowState::countStowed() const noexcept
 {
     return (int) std::count (stowed.begin(), stowed.end(), true);
 }
 
-void CardStowState::dissolveAll (std::array<Card, numCards>& cards, std::vector<DockGroup>& groups)
+void CardStowState::dissolveAll (std::array<LayoutCard, numCards>& cards, std::vector<DockGroup>& groups)
 {
     for (auto& group : groups)
     {
@@ -23,7 +27,7 @@ void CardStowState::dissolveAll (std::array<Card, numCards>& cards, std::vector<
     groups.clear();
 }
 
-CardStowState::Plan CardStowState::toggle (bool mascotOnly, std::array<Card, numCards>& cards,
+CardStowState::Plan CardStowState::toggle (bool mascotOnly, std::array<LayoutCard, numCards>& cards,
                                            std::vector<DockGroup>& groups)
 {
     Plan plan;
@@ -48,16 +52,23 @@ CardStowState::Plan CardStowState::toggle (bool mascotOnly, std::array<Card, num
     {
         plan.action = Case::stowCards;
 
-        // Collapsed members leave their groups; groups left with fewer than two members dissolve.
+        // Collapsed members leave their groups (with their links); groups left with fewer than two members
+        // dissolve. The remaining groups keep their keys and their order.
+        auto leaves = [&cards] (int m)
+        {
+            return m >= 0 && m < numCards && cards[(size_t) m].exists && ! cards[(size_t) m].expanded;
+        };
+
         for (auto& group : groups)
         {
             std::vector<int> kept;
             for (auto m : group.members)
             {
-                if (m >= 0 && m < numCards && cards[(size_t) m].exists && ! cards[(size_t) m].expanded)
+                if (leaves (m))
                 {
                     cards[(size_t) m].groupIndex = -1;
                     cards[(size_t) m].docked = false;
+                    group.offsets.erase (m);
                 }
                 else
                 {
@@ -65,6 +76,9 @@ CardStowState::Plan CardStowState::toggle (bool mascotOnly, std::array<Card, num
                 }
             }
             group.members = std::move (kept);
+            group.links.erase (std::remove_if (group.links.begin(), group.links.end(),
+                                               [&leaves] (const DockLink& l) { return leaves (l.first) || leaves (l.second); }),
+                               group.links.end());
         }
 
         std::vector<DockGroup> remaining;
@@ -82,10 +96,6 @@ CardStowState::Plan CardStowState::toggle (bool mascotOnly, std::array<Card, num
                 }
                 continue;
             }
-            const auto newIndex = (int) remaining.size();
-            for (auto m : group.members)
-                if (m >= 0 && m < numCards)
-                    cards[(size_t) m].groupIndex = newIndex;
             remaining.push_back (std::move (group));
         }
         groups = std::move (remaining);
@@ -103,6 +113,7 @@ CardStowState::Plan CardStowState::toggle (bool mascotOnly, std::array<Card, num
                 plan.collapse.push_back (i);
             }
             stowed[(size_t) i] = true;
+            c.stowed = true;
             c.visible = false;
             plan.stow.push_back (i);
         }
@@ -124,6 +135,8 @@ CardStowState::Plan CardStowState::toggle (bool mascotOnly, std::array<Card, num
                 plan.collapse.push_back (i);
             }
             c.isFree = false;
+            c.stacked = true;
+            c.userContentHeight = -1;
             c.groupIndex = -1;
             c.docked = false;
             plan.returnToColumn.push_back (i);

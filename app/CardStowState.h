@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/CardLayout.h"
+
 #include <array>
 #include <vector>
 
-/** Which cards Stow sends into the mascot, with no window. The editor describes its cards (visible, free or in
-    the column, expanded, dock group), asks for the plan and carries it out: collapse, hide and burst the stowed
-    cards, or return every free expanded card to the column.
+/** Which cards Stow sends into the mascot, with no window. It works on the free layout's cards and dock groups
+    (visible, free or in the column, expanded, dock group); the editor carries the plan out: collapse, hide and
+    burst the stowed cards, or return every free expanded card to the column.
 
     Cases, over the visible cards that are not stowed yet:
     - stowCards: some are in the column or free and collapsed: those are stowed (and leave their dock groups;
@@ -17,21 +19,6 @@ class CardStowState
 {
 public:
     static constexpr int numCards = 8;
-
-    struct Card
-    {
-        bool exists = true;
-        bool visible = false;
-        bool isFree = false;     ///< placed freely (not in the column beside the mascot)
-        bool expanded = false;
-        int groupIndex = -1;     ///< dock group, -1 when none
-        bool docked = false;
-    };
-
-    struct DockGroup
-    {
-        std::vector<int> members;   ///< card indices
-    };
 
     enum class Case { ignored, stowCards, returnToColumn, nothingVisible };
 
@@ -46,7 +33,8 @@ public:
     std::array<bool, numCards> stowed {};
 
     /** Decides and applies the flags and groups (cards and groups are updated in place). */
-    Plan toggle (bool mascotOnly, std::array<Card, numCards>& cards, std::vector<DockGroup>& groups);
+    Plan toggle (bool mascotOnly, std::array<veldranix::app::LayoutCard, numCards>& cards,
+                 std::vector<veldranix::app::DockGroup>& groups);
 
     /** Stowed cards to bring back, in index order; their flags are cleared. */
     std::vector<int> restore();
@@ -55,5 +43,6 @@ public:
     bool anyStowed() const noexcept { return countStowed() > 0; }
 
 private:
-    static void dissolveAll (std::array<Card, numCards>& cards, std::vector<DockGroup>& groups);
+    static void dissolveAll (std::array<veldranix::app::LayoutCard, numCards>& cards,
+                             std::vector<veldranix::app::DockGroup>& groups);
 };

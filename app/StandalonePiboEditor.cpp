@@ -65,6 +65,7 @@ std::vector<HoloPiboState::WaveformBar> randomBars (int count, float base, float
 StandalonePiboEditor::StandalonePiboEditor (VELDRANIXAudioProcessor& p)
     : juce::AudioProcessorEditor (p), audioProcessor (p)
 {
+    workArea = [this] { return totalUserArea(); };
     hiResMilliseconds = [] { return juce::Time::getMillisecondCounterHiRes(); };
     pointerPosition = [this] { return getLocalPoint (nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition()); };
     showNotice = [] (const juce::String& title, const juce::String& message)
@@ -152,7 +153,59 @@ void StandalonePiboEditor::buildCards()
 
         addChildComponent (*card);
         cards[(size_t) i] = std::move (card);
+        bindCardCallbacks (i);
     }
+
+    cardLayout.onColumnChanged = [this] { cardLayout.layoutStackedColumn (freeMascotPos); };
+}
+
+void StandalonePiboEditor::bindCardCallbacks (int i)
+{
+    auto& card = *cards[(size_t) i];
+    card.onDragStart = [this] (MeterCardComponent& c, const juce::MouseEvent& e) { beginCardDrag (c, e); };
+    card.onDrag = [this] (MeterCardComponent& c, const juce::MouseEvent& e) { dragCard (c, e); };
+    card.onDragEnd = [this] (MeterCardComponent&, const juce::MouseEvent&) { dropCard(); };
+    card.onUndockRequested = [this] (MeterCardComponent& c)
+    {
+        if (const auto index = cardIndexOf (&c); index >= 0)
+            undockCard (index);
+    };
+
+    card.onLayoutChanged = [this, i]
+    {
+        if (! sizeCallbacksLive())
+            return;
+        readCardsIntoLayout();
+        cardLayout.fitCardAboveNeighbours (i);
+        cardLayout.settleLayout (i);
+        applyLayoutToCards();
+        repaint();
+    };
+    card.constrainSize = [this, i] (MeterCardComponent&, int w, int h)
+    {
+        if (! sizeCallbacksLive())
+            return juce::Point<int> (w, h);
+        readCardsIntoLayout();
+        const auto size = cardLayout.constrainCardSize (i, w, h);
+        repaint();
+        return size;
+    };
+    card.onResizeEnd = [this, i] (MeterCardComponent&, int w, int h)
+    {
+        if (! sizeCallbacksLive())
+            return;
+        readCardsIntoLayout();
+        cardLayout.finishCardResize (i, w, h);
+        applyLayoutToCards();
+        repaint();
+    };
+    card.onResize = [this, i] (MeterCardComponent&, int, int)
+    {
+        if (! sizeCallbacksLive() || cardLayout.cards[(size_t) i].groupIndex < 0)
+            return;
+        readCardsIntoLayout();
+        cardLayout.captureGroupOffsets (cardLayout.cards[(size_t) i].groupIndex);
+    };
 }
 
 void StandalonePiboEditor::buildMascot()
@@ -176,9 +229,27 @@ void StandalonePiboEditor::buildMascot()
             return;
         const auto state = safe->layout.layoutState;
         if (state == EditorLayoutState::mascotOnly)
+        {
             safe->startIntro();
-        else if ((state == EditorLayoutState::aroundMascot || state == EditorLayoutState::freeLayout) && safe->stow.anyStowed())
-            safe->restoreStowedCards();
+        }
+        else if (state == EditorLayoutState::aroundMascot || state == EditorLayoutState::freeLayout)
+        {
+            if (safe->stow.anyStowed())
+            {
+                safe->restoreStowedCards();
+                return;
+            }
+            if (state == EditorLayoutState::aroundMascot)
+                safe->enterFreeLayout();
+            safe->startGathering();
+        }
+    };
+    mascot->onMoved = [safe] (int, int)
+    {
+        if (safe == nullptr || safe->layout.layoutState != EditorLayoutState::freeLayout)
+            return;
+        safe->freeMascotPos = safe->mascot->getPosition();
+        safe->layoutStackedColumn();
     };
     mascot->onPanelClosed = [safe] { if (safe != nullptr) safe->repaint(); };
     mascot->onHeadHover = [safe] { if (safe != nullptr) safe->ring.open(); };
@@ -260,11 +331,15 @@ void StandalonePiboEditor::paint (juce::Graphics& g)
     if (layout.layoutState >= EditorLayoutState::introLaunch && layout.layoutState <= EditorLayoutState::introReveal)
         drawIntro (g);
 
+    paintFreeLayoutMarks (g, false);
+
     std::array<juce::Colour, numCards> accents;
     for (int i = 0; i < numCards; ++i)
         accents[(size_t) i] = cardAccent (i);
     bursts.paint (g, accents);
 
+    paintDropFlash (g);
+    paintFreeLayoutMarks (g, true);
     drawSkillRing (g);
 }
 
@@ -283,6 +358,7 @@ void StandalonePiboEditor::resized()
             break;
         case EditorLayoutState::freeLayout:
         case EditorLayoutState::gathering:
+            layoutStackedColumn();
             break;
         default:
             mascot->setBounds (EditorLayoutState::introMascotBounds);
@@ -399,6 +475,8 @@ void StandalonePiboEditor::timerCallback()
         feedMeters (peakL, peakR, rmsL, rmsR, momentary, shortTerm, integrated, range, truePeakL, truePeakR, correlation);
 
     applyLayoutTick();
+    if (layout.layoutState == EditorLayoutState::gathering)
+        stepGathering();
 
     if (mascot != nullptr)
     {
@@ -413,6 +491,9 @@ void StandalonePiboEditor::timerCallback()
             shrinkWindowAfterBursts();
         repaint();
     }
+
+    if (cardLayout.fadeDropFlash())
+        repaint();
 }
 
 void StandalonePiboEditor::feedMeters (float peakL, float peakR, float rmsL, float rmsR, float momentary, float shortTerm,
@@ -487,7 +568,7 @@ void StandalonePiboEditor::startIntro()
         accents[(size_t) i] = cardAccent (i).getARGB();
 
     layout.startIntro (accents);
-    setWindowBounds (EditorLayoutState::introWindowBounds (mascotScreen, totalUserArea()));
+    setWindowBounds (EditorLayoutState::introWindowBounds (mascotScreen, workArea()));
 
     for (auto& card : cards)
     {
@@ -514,7 +595,7 @@ void StandalonePiboEditor::finishIntro()
     layout.finishIntro();
     if (mascot != nullptr)
         mascot->dragMovesComponent = false;
-    setWindowBounds (EditorLayoutState::finishWindowBounds (mascotScreen, shown, totalUserArea()));
+    setWindowBounds (EditorLayoutState::finishWindowBounds (mascotScreen, shown, workArea()));
 }
 
 void StandalonePiboEditor::drawIntro (juce::Graphics& g)
@@ -565,6 +646,276 @@ void StandalonePiboEditor::drawIntro (juce::Graphics& g)
         g.setColour (darker);
         g.drawEllipse (orb.x - 8.0f, orb.y - 8.0f, 16.0f, 16.0f, 1.0f);
     }
+}
+
+//==============================================================================
+bool StandalonePiboEditor::sizeCallbacksLive() const noexcept
+{
+    return layout.layoutState == EditorLayoutState::freeLayout && ! suppressCardCallbacks;
+}
+
+void StandalonePiboEditor::readCardsIntoLayout()
+{
+    cardLayout.freeLayoutActive = layout.layoutState == EditorLayoutState::freeLayout;
+
+    for (int i = 0; i < numCards; ++i)
+    {
+        auto& placed = cardLayout.cards[(size_t) i];
+        const auto* card = cardAt (i);
+        placed.exists = card != nullptr;
+        placed.stowed = stow.stowed[(size_t) i];
+        if (card == nullptr)
+            continue;
+
+        placed.visible = card->isVisible();
+        placed.stacked = card->stacked;
+        placed.expanded = card->expanded;
+        placed.userContentHeight = card->userContentHeight;
+        placed.defaultContentHeight = card->defaultContentHeight;
+        placed.bounds = card->getBounds();
+    }
+}
+
+void StandalonePiboEditor::applyLayoutToCards()
+{
+    const juce::ScopedValueSetter<bool> hold (suppressCardCallbacks, true);
+
+    for (int i = 0; i < numCards; ++i)
+    {
+        auto* card = cardAt (i);
+        if (card == nullptr)
+            continue;
+
+        const auto& placed = cardLayout.cards[(size_t) i];
+        if (card->expanded && ! placed.expanded)
+            card->setExpanded (false, false);
+
+        if (card->stacked != placed.stacked || card->docked != placed.docked)
+        {
+            card->stacked = placed.stacked;
+            card->docked = placed.docked;
+            card->repaint();
+        }
+        card->userContentHeight = placed.userContentHeight;
+
+        if (card->getBounds() != placed.bounds)
+        {
+            // A height the layout chose ends any height animation there.
+            if (card->getHeight() != placed.bounds.getHeight())
+                card->currentHeight = card->targetHeight = (float) placed.bounds.getHeight();
+            card->setBounds (placed.bounds);
+        }
+    }
+}
+
+void StandalonePiboEditor::beginCardDrag (MeterCardComponent& card, const juce::MouseEvent& e)
+{
+    const auto index = cardIndexOf (&card);
+    if (index < 0)
+        return;
+
+    if (layout.layoutState == EditorLayoutState::aroundMascot)
+    {
+        enterFreeLayoutForDrag (index, e);
+        return;
+    }
+    if (layout.layoutState != EditorLayoutState::freeLayout)
+        return;
+
+    readCardsIntoLayout();
+    cardLayout.beginCardDrag (index, e.getEventRelativeTo (this).getPosition());
+    applyLayoutToCards();
+}
+
+void StandalonePiboEditor::dragCard (MeterCardComponent& card, const juce::MouseEvent& e)
+{
+    if (cardLayout.dragCardIndex < 0 || cardIndexOf (&card) < 0)
+        return;
+
+    readCardsIntoLayout();
+    cardLayout.dragCard (e.getEventRelativeTo (this).getPosition());
+    applyLayoutToCards();
+    repaint();
+}
+
+void StandalonePiboEditor::dropCard()
+{
+    readCardsIntoLayout();
+    cardLayout.dropCard();
+    applyLayoutToCards();
+    repaint();
+}
+
+void StandalonePiboEditor::undockCard (int index)
+{
+    readCardsIntoLayout();
+    cardLayout.undockCard (index);
+    applyLayoutToCards();
+    repaint();
+}
+
+void StandalonePiboEditor::enterFreeLayoutForDrag (int index, const juce::MouseEvent& e)
+{
+    const auto area = workArea();
+    auto* dragged = cardAt (index);
+    if (area.getWidth() < 1 || area.getHeight() < 1 || mascot == nullptr || dragged == nullptr)
+        return;
+
+    const auto mascotScreen = mascot->getScreenPosition();
+    const auto cardScreen = dragged->getScreenPosition();
+    const auto pointerScreen = e.getScreenPosition();
+
+    freeMascotPos = mascotScreen - area.getPosition();
+    layout.layoutState = EditorLayoutState::freeLayout;
+    mascot->dragMovesComponent = true;
+    setWindowBounds (area, false);
+
+    dragged->stacked = false;
+    cardLayout.cards[(size_t) index].isFree = true;
+    resized();   // the other cards close up in the column beside the mascot
+
+    dragged->setTransform ({});
+    dragged->setBounds ({ cardScreen.x - area.getX(), cardScreen.y - area.getY(), 220, MeterCardComponent::collapsedHeight });
+    cardLayout.dragGrabOffset = pointerScreen - cardScreen;
+    cardLayout.dragCardIndex = index;
+}
+
+void StandalonePiboEditor::enterFreeLayout()
+{
+    const auto area = workArea();
+    if (area.getWidth() < 1 || area.getHeight() < 1 || mascot == nullptr)
+        return;
+
+    std::array<juce::Point<int>, numCards> cardScreen {};
+    for (int i = 0; i < numCards; ++i)
+        if (auto* card = cardAt (i); card != nullptr && card->isVisible())
+            cardScreen[(size_t) i] = card->getScreenPosition();
+
+    freeMascotPos = mascot->getScreenPosition() - area.getPosition();
+    layout.layoutState = EditorLayoutState::freeLayout;
+    mascot->dragMovesComponent = true;
+    setWindowBounds (area);
+
+    for (int i = 0; i < numCards; ++i)
+        if (auto* card = cardAt (i); card != nullptr && card->isVisible())
+            card->setTopLeftPosition (cardScreen[(size_t) i] - area.getPosition());
+}
+
+void StandalonePiboEditor::startGathering()
+{
+    if (layout.layoutState != EditorLayoutState::freeLayout)
+        return;
+
+    readCardsIntoLayout();
+    layout.layoutState = EditorLayoutState::gathering;
+    cardLayout.startGathering (freeMascotPos);
+    applyLayoutToCards();   // moving cards collapse, their groups dissolve
+
+    for (int i = 0; i < numCards; ++i)
+        if (auto* card = cardAt (i); card != nullptr && cardLayout.gatherMoving[(size_t) i])
+            card->setTransform ({});
+    repaint();
+}
+
+void StandalonePiboEditor::stepGathering()
+{
+    readCardsIntoLayout();
+    const auto arrived = cardLayout.stepGathering();
+    applyLayoutToCards();
+
+    if (arrived)
+    {
+        bool othersRemain = stow.anyStowed();
+        for (const auto& placed : cardLayout.cards)
+            othersRemain = othersRemain || (placed.isFree && ! placed.stowed);
+
+        if (othersRemain)
+        {
+            layout.layoutState = EditorLayoutState::freeLayout;
+            layoutStackedColumn();
+        }
+        else
+        {
+            layout.layoutState = EditorLayoutState::introFinish;
+            layout.introTick = 0;
+        }
+    }
+    repaint();
+}
+
+void StandalonePiboEditor::layoutStackedColumn()
+{
+    if (mascot != nullptr)
+        mascot->setBounds (freeMascotPos.x, freeMascotPos.y, EditorLayoutState::mascotWidth, EditorLayoutState::mascotHeight);
+
+    readCardsIntoLayout();
+    cardLayout.layoutStackedColumn (freeMascotPos);
+
+    for (int i = 0; i < numCards; ++i)
+    {
+        const auto& placed = cardLayout.cards[(size_t) i];
+        if (auto* card = cardAt (i); card != nullptr && ! placed.isFree && ! placed.stowed)
+            card->setTransform ({});
+    }
+    applyLayoutToCards();
+}
+
+void StandalonePiboEditor::paintFreeLayoutMarks (juce::Graphics& g, bool guides)
+{
+    if (layout.layoutState != EditorLayoutState::freeLayout)
+        return;
+
+    auto fill = [&g] (juce::Colour colour, float x, float y, float w, float h)
+    {
+        g.setColour (colour);
+        g.fillRect (x, y, juce::jmax (0.0f, w), juce::jmax (0.0f, h));
+    };
+
+    if (! guides)
+    {
+        // The seam a drop would dock at, in green.
+        if (! cardLayout.snapPreview.active)
+            return;
+        const auto green = ThemeColours::green.colour();
+        for (const auto& r : cardLayout.snapPreview.previewRects)
+        {
+            fill (green.withAlpha ((juce::uint8) 0x26), r.getX() - 4.0f, r.getY() - 4.0f, r.getWidth() + 8.0f, r.getHeight() + 8.0f);
+            fill (green.withAlpha ((juce::uint8) 0x59), r.getX() - 2.0f, r.getY() - 2.0f, r.getWidth() + 4.0f, r.getHeight() + 4.0f);
+            fill (green.withAlpha ((juce::uint8) 0xD9), r.getX(), r.getY(), r.getWidth(), r.getHeight());
+        }
+        return;
+    }
+
+    // The edges a resizing card snaps to, in orange: the right-edge guide widened across, the bottom one along.
+    for (int axis = 0; axis < 2; ++axis)
+    {
+        if (! cardLayout.guideVisible[(size_t) axis])
+            continue;
+        const auto& r = cardLayout.guideRects[(size_t) axis];
+        const auto across = axis == 0;
+        const std::pair<juce::uint32, float> layers[] = { { 0x1FFF8C00, 5.0f }, { 0x4CFF8C00, 2.5f }, { 0xCCFF8C00, 0.0f } };
+        for (const auto& [argb, grow] : layers)
+            fill (juce::Colour (argb), r.getX() - (across ? grow : 0.0f), r.getY() - (across ? 0.0f : grow),
+                  r.getWidth() + (across ? 2.0f * grow : 0.0f), r.getHeight() + (across ? 0.0f : 2.0f * grow));
+    }
+}
+
+void StandalonePiboEditor::paintDropFlash (juce::Graphics& g)
+{
+    const auto level = cardLayout.dropFlashLevel;
+    if (! cardLayout.dropFlashActive || level <= 0.01f)
+        return;
+
+    const auto red = juce::Colour (0xFFE6335F);
+    const auto r = cardLayout.dropFlashBounds;
+    g.setColour (red.withAlpha (alphaByte (0.15f * level)));
+    g.fillRect (r.expanded (6.0f));
+    g.setColour (red.withAlpha (alphaByte (0.35f * level)));
+    g.fillRect (r.expanded (3.0f));
+    g.setColour (red.withAlpha (alphaByte (0.85f * level)));
+    g.drawRect (r, 2.0f);
+    g.setColour (red.withAlpha (alphaByte (0.12f * level)));
+    g.fillRect (r);
 }
 
 //==============================================================================
@@ -862,26 +1213,9 @@ void StandalonePiboEditor::toggleStow()
     if (layout.layoutState == EditorLayoutState::mascotOnly)
         return;
 
-    for (int i = 0; i < numCards; ++i)
-    {
-        auto& p = placements[(size_t) i];
-        const auto* card = cardAt (i);
-        p.exists = card != nullptr;
-        p.visible = card != nullptr && card->isVisible();
-        p.expanded = card != nullptr && card->expanded;
-        p.docked = card != nullptr && card->docked;
-    }
-
-    suppressCardCallbacks = true;
-    const auto plan = stow.toggle (false, placements, dockGroups);
-    for (int i = 0; i < numCards; ++i)
-        if (auto* card = cardAt (i))
-            card->docked = placements[(size_t) i].docked;
-    suppressCardCallbacks = false;
-
-    for (auto i : plan.collapse)
-        if (auto* card = cardAt (i))
-            collapseAtOnce (*card);
+    readCardsIntoLayout();
+    const auto plan = stow.toggle (false, cardLayout.cards, cardLayout.dockGroups);
+    applyLayoutToCards();   // docked flags, collapsed cards and the cards returned to the column
 
     switch (plan.action)
     {
@@ -892,15 +1226,6 @@ void StandalonePiboEditor::toggleStow()
             break;
 
         case CardStowState::Case::returnToColumn:
-            for (auto i : plan.returnToColumn)
-            {
-                if (auto* card = cardAt (i))
-                {
-                    card->stacked = true;
-                    card->docked = false;
-                    card->userContentHeight = -1;
-                }
-            }
             layout.layoutState = EditorLayoutState::introFinish;
             break;
 
@@ -933,6 +1258,7 @@ void StandalonePiboEditor::growWindowForBursts()
     for (auto* child : getChildren())
         child->setTopLeftPosition (child->getPosition() + juce::Point<int> (80, 80));
     bursts.moveOrigins (80.0f, 80.0f);
+    freeMascotPos += juce::Point<int> (80, 80);
 
     const auto screen = getScreenBounds();
     setWindowBounds (screen.expanded (80), false);
@@ -946,6 +1272,7 @@ void StandalonePiboEditor::shrinkWindowAfterBursts()
 
     for (auto* child : getChildren())
         child->setTopLeftPosition (child->getPosition() - juce::Point<int> (80, 80));
+    freeMascotPos -= juce::Point<int> (80, 80);
 
     const auto screen = getScreenBounds();
     setWindowBounds (screen.reduced (80), false);
@@ -953,8 +1280,12 @@ void StandalonePiboEditor::shrinkWindowAfterBursts()
 
 void StandalonePiboEditor::restoreStowedCards()
 {
-    // Cards come back into the column around the mascot; the free layout and its gathering glide are not part
-    // of this build, so they appear in their places at once.
+    if (layout.layoutState == EditorLayoutState::aroundMascot)
+        enterFreeLayout();
+
+    const auto gather = layout.layoutState == EditorLayoutState::freeLayout;
+    const juce::ScopedValueSetter<bool> hold (suppressCardCallbacks, true);
+
     for (auto i : stow.restore())
     {
         if (auto* card = cardAt (i))
@@ -962,11 +1293,18 @@ void StandalonePiboEditor::restoreStowedCards()
             card->setVisible (true);
             collapseAtOnce (*card);
             card->stacked = true;
-            placements[(size_t) i].isFree = false;
-            placements[(size_t) i].groupIndex = -1;
         }
+        auto& placed = cardLayout.cards[(size_t) i];
+        placed.isFree = false;
+        placed.groupIndex = -1;
+        placed.docked = false;
     }
-    layout.layoutState = EditorLayoutState::introFinish;
+
+    // They glide into the column beside the mascot; without a work area to spread over they appear there at once.
+    if (gather)
+        startGathering();
+    else
+        layout.layoutState = EditorLayoutState::introFinish;
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/CardLayout.h"
 #include "app/CardStowState.h"
 #include "app/EditorLayoutState.h"
 #include "app/SkillID.h"
@@ -32,8 +33,9 @@ class PsrMeterComponent;
 
     The editor is transparent: it paints no background and takes mouse hits only on the mascot's head, the open
     ring and the bodies of visible cards. The rules live in state classes without a window (EditorLayoutState,
-    SkillRingState, CardStowState, StowBursts); this class composes the components, applies what those report to
-    the window and the cards, runs the skills and paints. Message thread only. */
+    SkillRingState, CardStowState, StowBursts, and CardLayout for the free layout's dragging, docking, resizing and
+    gathering); this class composes the components, applies what those report to the window and the cards, runs
+    the skills and paints. Message thread only. */
 class StandalonePiboEditor : public juce::AudioProcessorEditor,
                              public juce::Timer
 {
@@ -67,6 +69,22 @@ public:
     void finishIntro();
     void layoutAroundMascot();
     int getLayoutState() const noexcept { return layout.layoutState; }
+
+    // Free layout: the cards' mouse callbacks and the transitions into and out of it. The geometry is cardLayout's;
+    // these copy the cards into it, run one of its operations and give the cards their new places.
+    void beginCardDrag (MeterCardComponent& card, const juce::MouseEvent& e);
+    void dragCard (MeterCardComponent& card, const juce::MouseEvent& e);
+    void dropCard();
+    void undockCard (int index);
+    /** Around the mascot, a drag of card i begins: the window covers the work area, card i stays under the pointer. */
+    void enterFreeLayoutForDrag (int index, const juce::MouseEvent& e);
+    /** Around the mascot to the free layout without a drag; the mascot and every card keep their screen places. */
+    void enterFreeLayout();
+    /** The column cards (and cards just restored) glide into their slots beside the mascot; free cards stay. */
+    void startGathering();
+    void stepGathering();
+    /** The mascot at freeMascotPos and the cards that are neither free nor stowed in the column beside it. */
+    void layoutStackedColumn();
 
     // Skill ring and skills.
     void openSkillRing() { ring.open(); }
@@ -107,8 +125,8 @@ public:
     SkillRingState ring;
     CardStowState stow;
     StowBursts bursts;
-    std::array<CardStowState::Card, numCards> placements {};   ///< free layout and dock group of each card
-    std::vector<CardStowState::DockGroup> dockGroups;
+    veldranix::app::CardLayout cardLayout;   ///< free placement, dock groups, drag, guides and gathering of the cards
+    juce::Point<int> freeMascotPos;          ///< the mascot's top-left in the free layout's window
 
     bool recordingActive = false;
     std::unique_ptr<juce::FileChooser> videoChooser;
@@ -120,6 +138,8 @@ public:
     //==============================================================================
     // The outside world, replaceable by tests.
 
+    /** The work area the free layout covers (the union of the displays' user areas unless replaced). */
+    std::function<juce::Rectangle<int>()> workArea;
     /** High-resolution milliseconds for the ring's pulse and the mascot's reactions. */
     std::function<double()> hiResMilliseconds;
     /** The pointer in editor coordinates (the desktop's mouse position unless replaced). */
@@ -136,6 +156,14 @@ public:
 
 private:
     void buildCards();
+    void bindCardCallbacks (int index);
+    /** Copies the cards' places and flags into cardLayout (which keeps free placement and dock groups itself). */
+    void readCardsIntoLayout();
+    /** Gives the cards the places and flags cardLayout holds now, with the size callbacks held off. */
+    void applyLayoutToCards();
+    bool sizeCallbacksLive() const noexcept;
+    void paintFreeLayoutMarks (juce::Graphics&, bool guides);
+    void paintDropFlash (juce::Graphics&);
     void buildMascot();
     void readSettings();
     void feedMeters (float peakL, float peakR, float rmsL, float rmsR, float momentary, float shortTerm,

@@ -208,30 +208,41 @@ TEST (SkillRing, SlotGeometry)
 
 TEST (Stow, Cases)
 {
-    using Card = CardStowState::Card;
+    using Card = veldranix::app::LayoutCard;
+    using Group = veldranix::app::DockGroup;
     using Case = CardStowState::Case;
+
+    // Cards in the column, none shown yet.
+    auto hiddenCards = []
+    {
+        std::array<Card, 8> cards {};
+        for (auto& c : cards)
+            c.visible = false;
+        return cards;
+    };
 
     // Before the intro: nothing happens.
     {
         CardStowState s;
-        std::array<Card, 8> cards {};
-        std::vector<CardStowState::DockGroup> groups;
+        auto cards = hiddenCards();
+        std::vector<Group> groups;
         EXPECT_EQ (s.toggle (true, cards, groups).action, Case::ignored);
     }
 
     // Around the mascot, every card visible in the column (two expanded): all eight stowed, two collapsed.
     {
         CardStowState s;
-        std::array<Card, 8> cards {};
+        auto cards = hiddenCards();
         for (auto& c : cards)
             c.visible = true;
         cards[1].expanded = cards[6].expanded = true;
-        std::vector<CardStowState::DockGroup> groups;
+        std::vector<Group> groups;
         const auto plan = s.toggle (false, cards, groups);
         EXPECT_EQ (plan.action, Case::stowCards);
         EXPECT_EQ (plan.stow, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7 }));
         EXPECT_EQ (plan.collapse, (std::vector<int> { 1, 6 }));
         EXPECT_EQ (s.countStowed(), 8);
+        EXPECT_TRUE (cards[3].stowed);
 
         // Nothing left visible: a second Stow only dissolves groups.
         EXPECT_EQ (s.toggle (false, cards, groups).action, Case::nothingVisible);
@@ -240,23 +251,40 @@ TEST (Stow, Cases)
     }
 
     // Free layout: two expanded free cards docked together with a collapsed free card; the collapsed one is stowed
-    // and leaves the group, the others keep their group. A pair reduced to one dissolves.
+    // and leaves the group with its link, the others keep their group and its key. A pair reduced to one dissolves.
     {
         CardStowState s;
-        std::array<Card, 8> cards {};
+        auto cards = hiddenCards();
+        auto freeCard = [&cards] (int i, bool expanded, int key)
+        {
+            auto& c = cards[(size_t) i];
+            c.visible = c.isFree = c.docked = true;
+            c.stacked = false;
+            c.expanded = expanded;
+            c.groupIndex = key;
+        };
         for (int i : { 0, 1, 2 })
-            cards[(size_t) i] = { true, true, true, i != 2, 0, true };
+            freeCard (i, i != 2, 3);
         for (int i : { 4, 5 })
-            cards[(size_t) i] = { true, true, true, i == 4, 1, true };
-        std::vector<CardStowState::DockGroup> groups { { { 0, 1, 2 } }, { { 4, 5 } } };
+            freeCard (i, i == 4, 7);
+        std::vector<Group> groups (2);
+        groups[0].key = 3;
+        groups[0].members = { 0, 1, 2 };
+        groups[0].links = { { 0, 1, false }, { 1, 2, true } };
+        groups[1].key = 7;
+        groups[1].members = { 4, 5 };
+        groups[1].links = { { 4, 5, false } };
 
         const auto plan = s.toggle (false, cards, groups);
         EXPECT_EQ (plan.action, Case::stowCards);
         EXPECT_EQ (plan.stow, (std::vector<int> { 2, 5 }));
         EXPECT_TRUE (plan.collapse.empty());
         ASSERT_EQ (groups.size(), 1u);
+        EXPECT_EQ (groups[0].key, 3);
         EXPECT_EQ (groups[0].members, (std::vector<int> { 0, 1 }));
-        EXPECT_EQ (cards[0].groupIndex, 0);
+        ASSERT_EQ (groups[0].links.size(), 1u);
+        EXPECT_EQ (groups[0].links[0].second, 1);
+        EXPECT_EQ (cards[0].groupIndex, 3);
         EXPECT_TRUE (cards[1].docked);
         EXPECT_EQ (cards[2].groupIndex, -1);
         EXPECT_EQ (cards[4].groupIndex, -1);   // its pair dissolved
@@ -270,6 +298,7 @@ TEST (Stow, Cases)
         EXPECT_TRUE (back.stow.empty());
         EXPECT_TRUE (groups.empty());
         EXPECT_FALSE (cards[0].isFree);
+        EXPECT_TRUE (cards[0].stacked);
     }
 }
 

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "app/StandalonePiboEditor.h"
+#include "metering/views/MeterCardComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+#include <optional>
+
+namespace apptest
+{
+/** Presses, drags, moves and releases the mouse on the editor's cards through the cards' own mouse handlers, as a
+    user's pointer would. Points are in editor coordinates; each event is made relative to the card where it stands
+    at that moment, because a dragged card moves under the pointer. */
+struct CardMouse
+{
+    explicit CardMouse (StandalonePiboEditor& e) : editor (e) {}
+
+    MeterCardComponent& card (int index) const { return *editor.cardAt (index); }
+
+    juce::MouseEvent eventOn (MeterCardComponent& target, juce::Point<int> point) const
+    {
+        const auto local = (point - target.getPosition()).toFloat();
+        const auto down = (downPoint - target.getPosition()).toFloat();
+        return { juce::Desktop::getInstance().getMainMouseSource(), local, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                 &target, &target, juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, false };
+    }
+
+    /** Paints a card once: its hover and grip areas are placed where it paints them. */
+    void paint (int index) { card (index).createComponentSnapshot (card (index).getLocalBounds()); }
+
+    /** The pointer moves over a card without a button (hover marks such as the undock mark follow it). */
+    void hover (int index, juce::Point<int> point) { card (index).mouseMove (eventOn (card (index), point)); }
+
+    void press (int index, juce::Point<int> point)
+    {
+        pressed = index;
+        downPoint = point;
+        card (index).mouseDown (eventOn (card (index), point));
+    }
+
+    /** Drags the pressed button to the point in steps of at most 8 px, as a pointer reports its way there. */
+    void dragTo (juce::Point<int> point)
+    {
+        auto& target = card (pressed);
+        const auto from = last.value_or (downPoint);
+        const auto distance = from.getDistanceFrom (point);
+        const auto steps = juce::jmax (1, (int) std::ceil (distance / 8.0));
+        for (int s = 1; s <= steps; ++s)
+        {
+            const auto p = from + (point - from) * s / steps;
+            target.mouseDrag (eventOn (target, p));
+        }
+        last = point;
+    }
+
+    void release()
+    {
+        auto& target = card (pressed);
+        target.mouseUp (eventOn (target, last.value_or (downPoint)));
+        last.reset();
+        pressed = -1;
+    }
+
+    /** Where a card's header can be grabbed: inside its body, left of any header control. */
+    juce::Point<int> headerPoint (int index) const { return card (index).getPosition() + juce::Point<int> (40, 24); }
+
+    /** Presses a card's header and moves just past the drag threshold, where the drag begins and the card is
+        grabbed; returns the pointer's place then. Moving the pointer on by d moves the card by d. */
+    juce::Point<int> grabHeader (int index)
+    {
+        const auto start = headerPoint (index);
+        press (index, start);
+        const auto grabbed = start + juce::Point<int> (0, MeterCardComponent::dragThreshold + 1);
+        dragTo (grabbed);
+        return grabbed;
+    }
+
+    /** Grabs a card by its header and drops it with its top-left moved by delta. */
+    void dragHeaderBy (int index, juce::Point<int> delta)
+    {
+        dragTo (grabHeader (index) + delta);
+        release();
+    }
+
+    /** The corner grip of an expanded free card: 8 px in from its bottom-right. */
+    juce::Point<int> gripPoint (int index) const { return card (index).getBounds().getBottomRight() - juce::Point<int> (10, 10); }
+
+    StandalonePiboEditor& editor;
+    int pressed = -1;
+    juce::Point<int> downPoint;
+    std::optional<juce::Point<int>> last;
+};
+} // namespace apptest
