@@ -301,73 +301,132 @@ float maxCurveTime (const FigureSnapshot& snapshot, FigureCurve curve) noexcept
     return t;
 }
 
-void drawHarmonicMarkers (juce::Graphics& g, juce::Rectangle<float> plot, float yMin, float yMax,
-                          const FigureLook& look, const Asset& source, int sourceIndex)
+namespace
 {
-    const auto style = look.style;
-    const auto light = isLightStyle (style);
-    const auto kit = ChartKitColours::current (look);
-    const auto& palette = look.palette();
-    const auto s = juce::jlimit (0, 2, sourceIndex);
-    const auto c = palette.series[(size_t) s];
-    juce::ignoreUnused (kit);
-    auto& placed = placedLabels();
-    int drawn = 0;
-
-    for (const auto& peak : source.harmonicPeaks)
+    bool isMarkedPeak (const SpectrumPeak& peak) noexcept
     {
-        if (! peak.nearHarmonic || ! (peak.frequencyHz >= 20.0f && peak.frequencyHz <= 20000.0f))
-            continue;
+        return peak.nearHarmonic && peak.frequencyHz >= 20.0f && peak.frequencyHz <= 20000.0f;
+    }
 
-        const auto x = frequencyToPlotX (peak.frequencyHz, plot);
-        const auto y = valueToPlotY (peak.dB, plot, yMin, yMax);
+    constexpr float markerCoreDiameter = 15.0f;
 
-        const auto circle = [&] (float diameter, juce::Colour colour)
+    juce::Point<float> markerCentre (const SpectrumPeak& peak, juce::Rectangle<float> plot, float yMin, float yMax) noexcept
+    {
+        return { frequencyToPlotX (peak.frequencyHz, plot), valueToPlotY (peak.dB, plot, yMin, yMax) };
+    }
+
+    void drawMarkerDots (juce::Graphics& g, juce::Rectangle<float> plot, float yMin, float yMax, const FigureLook& look,
+                         const Asset& source, int sourceIndex)
+    {
+        const auto light = isLightStyle (look.style);
+        const auto c = look.palette().series[(size_t) juce::jlimit (0, 2, sourceIndex)];
+        auto& placed = placedLabels();
+
+        for (const auto& peak : source.harmonicPeaks)
         {
-            g.setColour (colour);
-            g.fillEllipse (x - diameter * 0.5f, y - diameter * 0.5f, diameter, diameter);
-        };
+            if (! isMarkedPeak (peak))
+                continue;
 
-        circle (25.0f, withFigureAlpha (c, light ? 0.11f : 0.15f));
-        circle (15.0f, withFigureAlpha (c, light ? 0.25f : 0.34f));
-        circle (8.0f, c);
-        circle (3.0f, withFigureAlpha (juce::Colour (light ? 0xFFFFFBF0 : 0xFFFFFFFF), 0.86f));
+            const auto centre = markerCentre (peak, plot, yMin, yMax);
 
-        if (drawn < 6)
+            const auto circle = [&] (float diameter, juce::Colour colour)
+            {
+                g.setColour (colour);
+                g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (centre));
+            };
+
+            circle (25.0f, withFigureAlpha (c, light ? 0.11f : 0.15f));
+            circle (markerCoreDiameter, withFigureAlpha (c, light ? 0.25f : 0.34f));
+            circle (8.0f, c);
+            circle (3.0f, withFigureAlpha (juce::Colour (light ? 0xFFFFFBF0 : 0xFFFFFFFF), 0.86f));
+
+            // labels keep clear of every marker's ring (the faint halo around it may lie under them)
+            const auto core = juce::Rectangle<float> (markerCoreDiameter, markerCoreDiameter).withCentre (centre);
+            placed.boxes.push_back (core);
+            FigureTextLog::noteMark (core);
+        }
+    }
+
+    void drawMarkerLabels (juce::Graphics& g, juce::Rectangle<float> plot, float yMin, float yMax, const FigureLook& look,
+                           const Asset& source, int sourceIndex)
+    {
+        const auto light = isLightStyle (look.style);
+        const auto& palette = look.palette();
+        const auto s = juce::jlimit (0, 2, sourceIndex);
+        const auto c = palette.series[(size_t) s];
+        auto& placed = placedLabels();
+        int drawn = 0;
+
+        for (const auto& peak : source.harmonicPeaks)
         {
-            // above the peak, or below it when there is no room; moved further while it would print
-            // over another label; left out when no place in the plot is free
+            if (! isMarkedPeak (peak))
+                continue;
+
+            if (drawn++ >= 6)
+                break;
+
+            // beside the peak, above it, or below it when there is no room; moved further while it would print
+            // over another label or a marker; left out when no place in the plot is free
+            const auto centre = markerCentre (peak, plot, yMin, yMax);
             const auto labelText = "H" + juce::String (peak.harmonicNumber) + " " + formatFrequencyTick (peak.frequencyHz);
             const auto boxWidth = FigureText::width (labelText, 15.0f, true) + 10.0f;
-            const auto boxX = juce::jmin (x + 8.0f, plot.getRight() - boxWidth - 2.0f);
-            auto boxY = y - 28.0f - 21.0f * (float) s;
+            const auto boxX = juce::jmin (centre.x + 10.0f, plot.getRight() - boxWidth - 2.0f);
+            auto boxY = centre.y - 10.0f - 21.0f * (float) s;
             auto direction = -1.0f;
 
             if (boxY < plot.getY() + 2.0f)
             {
-                boxY = y + 10.0f;
+                boxY = centre.y + 10.0f;
                 direction = 1.0f;
             }
 
             juce::Rectangle<float> box (boxX, boxY, boxWidth, 20.0f);
 
-            for (int tries = 0; tries < 8 && ! placed.isFree (box); ++tries)
+            for (int tries = 0; tries < 10 && ! placed.isFree (box); ++tries)
                 box.translate (0.0f, direction * 22.0f);
 
-            if (placed.isFree (box) && plot.reduced (0.0f, 1.0f).contains (box))
-            {
-                placed.boxes.push_back (box);
-                g.setColour (light ? withFigureAlpha (juce::Colour (0xFFFFFFFF), 0.82f)
-                                   : withFigureAlpha (palette.panelFill, 0.74f));
-                g.fillRoundedRectangle (box, 5.0f);
+            if (! placed.isFree (box) || ! plot.reduced (0.0f, 1.0f).contains (box))
+                continue;
 
-                g.setColour (c);
-                FigureText::draw (g, labelText, box.withTrimmedLeft (4.0f), 15.0f, true, juce::Justification::centredLeft);
-            }
+            placed.boxes.push_back (box);
+            g.setColour (light ? withFigureAlpha (juce::Colour (0xFFFFFFFF), 0.82f)
+                               : withFigureAlpha (palette.panelFill, 0.74f));
+            g.fillRoundedRectangle (box, 5.0f);
+
+            g.setColour (c);
+            FigureText::draw (g, labelText, box.withTrimmedLeft (4.0f), 15.0f, true, juce::Justification::centredLeft);
         }
-
-        ++drawn;
     }
+}
+
+void drawHarmonicMarkers (juce::Graphics& g, juce::Rectangle<float> plot, float yMin, float yMax,
+                          const FigureLook& look, const Asset& source, int sourceIndex)
+{
+    drawMarkerDots (g, plot, yMin, yMax, look, source, sourceIndex);
+    drawMarkerLabels (g, plot, yMin, yMax, look, source, sourceIndex);
+}
+
+juce::Range<float> withHarmonicMarkerHeadroom (const FigureSnapshot& snapshot, juce::Range<float> range,
+                                               float plotHeight) noexcept
+{
+    auto highest = std::numeric_limits<float>::lowest();
+
+    for (auto* asset : snapshot.displayAssets)
+        if (asset != nullptr)
+            for (const auto& peak : asset->harmonicPeaks)
+                if (isMarkedPeak (peak) && std::isfinite (peak.dB))
+                    highest = juce::jmax (highest, peak.dB);
+
+    // the markers stay below the row of guide tags along the plot's top
+    const auto k = plotHeight > 0.0f ? juce::jmin (0.5f, harmonicTagRowHeight / plotHeight) : 0.0f;
+    const auto bottom = range.getStart();
+
+    if (highest == std::numeric_limits<float>::lowest() || range.getEnd() - highest >= k * range.getLength())
+        return range;
+
+    const auto needed = (highest - k * bottom) / (1.0f - k);
+    const auto grid = range.getLength() >= 50.0f ? 10.0f : 5.0f;
+    return { bottom, grid * std::ceil (needed / grid) };
 }
 
 void drawHarmonicGuides (juce::Graphics& g, juce::Rectangle<float> plot, const FigureSnapshot& snapshot,
@@ -391,44 +450,44 @@ void drawHarmonicGuides (juce::Graphics& g, juce::Rectangle<float> plot, const F
         }
     }
 
+    std::vector<const SpectrumPeak*> guides;
+
     if (guide != nullptr)
-    {
-        int drawn = 0;
-
         for (const auto& peak : guide->harmonicPeaks)
+            if (guides.size() < 14 && peak.nearHarmonic && peak.expectedHz >= 20.0f && peak.expectedHz <= 20000.0f)
+                guides.push_back (&peak);
+
+    if (plot.getHeight() > 0.0f)
+    {
+        g.setColour (withFigureAlpha (kit.guideBase, light ? 0.2f : 0.16f));
+
+        for (const auto* peak : guides)
+            g.drawVerticalLine ((int) frequencyToPlotX (peak->expectedHz, plot), plot.getY(), plot.getBottom());
+    }
+
+    // every marker first, then the tags and labels, which keep clear of them and of each other
+    for (int i = 0; i < 3; ++i)
+        if (auto* a = snapshot.displayAssets[(size_t) i])
+            drawMarkerDots (g, plot, yMin, yMax, look, *a, i);
+
+    for (const auto* peak : guides)
+    {
+        const auto x = frequencyToPlotX (peak->expectedHz, plot);
+        const auto label = "H" + juce::String (peak->harmonicNumber);
+        const auto labelWidth = FigureText::width (label, 15.0f, true) + 6.0f;
+        const juce::Rectangle<float> box (x - labelWidth / 2.0f, plot.getY() + 4.0f, labelWidth, 20.0f);
+
+        if (placed.isFree (box) && box.getX() >= plot.getX() && box.getRight() <= plot.getRight())
         {
-            if (drawn >= 14)
-                break;
-
-            if (! peak.nearHarmonic || ! (peak.expectedHz >= 20.0f && peak.expectedHz <= 20000.0f))
-                continue;
-
-            const auto x = frequencyToPlotX (peak.expectedHz, plot);
-
-            if (plot.getHeight() > 0.0f)
-            {
-                g.setColour (withFigureAlpha (kit.guideBase, light ? 0.2f : 0.16f));
-                g.drawVerticalLine ((int) x, plot.getY(), plot.getBottom());
-            }
-
-            const auto label = "H" + juce::String (peak.harmonicNumber);
-            const auto labelWidth = FigureText::width (label, 15.0f, true) + 6.0f;
-            const juce::Rectangle<float> box (x - labelWidth / 2.0f, plot.getY() + 4.0f, labelWidth, 20.0f);
-
-            if (placed.isFree (box) && box.getX() >= plot.getX() && box.getRight() <= plot.getRight())
-            {
-                placed.boxes.push_back (box);
-                g.setColour (withFigureAlpha (kit.guideBase, 0.62f));
-                FigureText::draw (g, label, box, 15.0f, true, juce::Justification::centred);
-            }
-
-            ++drawn;
+            placed.boxes.push_back (box);
+            g.setColour (withFigureAlpha (kit.guideBase, 0.62f));
+            FigureText::draw (g, label, box, 15.0f, true, juce::Justification::centred);
         }
     }
 
     for (int i = 0; i < 3; ++i)
         if (auto* a = snapshot.displayAssets[(size_t) i])
-            drawHarmonicMarkers (g, plot, yMin, yMax, look, *a, i);
+            drawMarkerLabels (g, plot, yMin, yMax, look, *a, i);
 
     placed.boxes.clear();
 }

@@ -47,7 +47,16 @@ void drawCurve (juce::Graphics& g, juce::Rectangle<float> plot, const std::vecto
 /** The largest x of that curve over the non-null display sources, at least 0.001. */
 float maxCurveTime (const FigureSnapshot& snapshot, FigureCurve curve) noexcept;
 
-/** Harmonic guide lines (at most 14) of one guide source, then the markers of all three sources. */
+/** Height (in layout units) of the row of harmonic guide tags along a plot's top. */
+constexpr float harmonicTagRowHeight = 44.0f;
+
+/** The value range raised (to the next ten, or five) so that every harmonic marker of the display sources lies
+    inside the plot, below the row of guide tags. */
+juce::Range<float> withHarmonicMarkerHeadroom (const FigureSnapshot& snapshot, juce::Range<float> range,
+                                               float plotHeight) noexcept;
+
+/** Harmonic guide lines (at most 14) of one guide source, then the markers of all three sources, then the guide
+    tags and the marker labels, placed clear of every marker and of each other. */
 void drawHarmonicGuides (juce::Graphics& g, juce::Rectangle<float> plot, const FigureSnapshot& snapshot,
                          const FigureLook& look, float yMin, float yMax);
 

@@ -287,6 +287,7 @@ void drawDodecahedronBody (juce::Graphics& g, juce::Rectangle<float> body, const
     if (mode != 1 && mode != 2)
         return;
 
+    constexpr float bandLabelHeight = 18.0f;
     const auto plate = look.isDark() ? argb (0x9402060A) : argb (0xC7FFFFFF);
     const auto textColour = argb (look.isDark() ? 0xFFFFFFFF : 0xFF111827);
 
@@ -301,16 +302,18 @@ void drawDodecahedronBody (juce::Graphics& g, juce::Rectangle<float> body, const
         if (piece.label.isEmpty() || piece.glow <= 0.05f)
             continue;
 
-        const juce::Rectangle<float> box (piece.centroid.x - 36.0f, piece.centroid.y - 10.0f, 72.0f, 20.0f);
+        const auto box = juce::Rectangle<float> (FigureText::width (piece.label, bandLabelHeight, true) + 12.0f, 24.0f)
+                             .withCentre (piece.centroid);
 
         if (std::any_of (placed.begin(), placed.end(), [&] (const auto& other) { return other.intersects (box); }))
             continue;
 
         placed.push_back (box);
-        g.setColour (plate.withMultipliedAlpha (piece.glow));
+        g.setColour (plate.withMultipliedAlpha (juce::jmax (0.8f, piece.glow)));
         g.fillRoundedRectangle (box, 4.0f);
-        g.setColour (textColour.withMultipliedAlpha (piece.glow));
-        text (g, piece.label, box, 14.5f, true, juce::Justification::centred);
+        // the plate fades with the band's glow; the label on it stays readable
+        g.setColour (textColour.withMultipliedAlpha (juce::jmax (0.9f, piece.glow)));
+        text (g, piece.label, box, bandLabelHeight, true, juce::Justification::centred);
     }
 }
 

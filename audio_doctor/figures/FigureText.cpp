@@ -138,6 +138,63 @@ namespace
         return line.glyphs.getNumGlyphs() > 0;
     }
 
+    // A line of items joined by " | " (metric lines, parameter lists) that is too wide is first set smaller, down to
+    // two thirds of its height but not below 12.5, and then loses whole items from its end, which " | ..." stands
+    // for: it is never cut inside an item, where a number would lose its digits. True when items were left out.
+    bool fitItemsToWidth (LaidOutLine& line, const juce::String& text, float width, bool bold)
+    {
+        static const juce::String separator (" | ");
+
+        if (! text.contains (separator) || lineRight (line) <= width + 1.0f)
+            return false;
+
+        const auto height = line.height;
+        const auto smallest = juce::jmin (height, juce::jmax (12.5f, height * 2.0f / 3.0f));
+        auto fitted = juce::jmax (smallest, height * width / lineRight (line));
+
+        for (;;)
+        {
+            line = {};
+            layoutRuns (line, text, fitted, bold);
+
+            if (lineRight (line) <= width + 1.0f || fitted <= smallest)
+                break;
+
+            fitted = juce::jmax (smallest, fitted * 0.97f);
+        }
+
+        if (lineRight (line) <= width + 1.0f)
+            return false;
+
+        juce::StringArray items;
+
+        for (auto rest = text;;)
+        {
+            const auto at = rest.indexOf (separator);
+            items.add (at < 0 ? rest : rest.substring (0, at));
+
+            if (at < 0)
+                break;
+
+            rest = rest.substring (at + separator.length());
+        }
+
+        while (items.size() > 1)
+        {
+            items.remove (items.size() - 1);
+            line = {};
+            layoutRuns (line, items.joinIntoString (separator) + separator + "...", fitted, bold);
+
+            if (lineRight (line) <= width + 1.0f)
+                return true;
+        }
+
+        // not even the first item fits: it is cut like any other line
+        line = {};
+        layoutRuns (line, text, fitted, bold);
+        return false;
+    }
+
     // Cuts the line with "..." when it is wider than width; true when it was cut.
     bool cutToWidth (LaidOutLine& line, float width, bool bold)
     {
@@ -150,7 +207,7 @@ namespace
 
     // Tells the calling thread's text log (if any) where the line was drawn; turn maps the laid-out line to
     // where it is drawn.
-    void noteLine (juce::Graphics& g, const juce::String& text, const LaidOutLine& line, bool elided,
+    void noteLine (juce::Graphics& g, const juce::String& text, LaidOutLine& line, bool elided,
                    const juce::AffineTransform& turn = {})
     {
         if (FigureTextLog::active() == nullptr)
@@ -158,6 +215,10 @@ namespace
 
         FigureTextEntry entry;
         entry.text = text;
+
+        for (int i = 0; i < line.glyphs.getNumGlyphs(); ++i)
+            entry.shown << juce::String::charToString (line.glyphs.getGlyph (i).getCharacter());
+
         entry.box = line.glyphs.getBoundingBox (0, line.glyphs.getNumGlyphs(), true).transformedBy (turn);
         entry.clip = g.getClipBounds().toFloat();
         entry.height = line.height;
@@ -218,7 +279,8 @@ void FigureText::draw (juce::Graphics& g, const juce::String& text, juce::Rectan
     if (! layOut (line, text, height, bold))
         return;
 
-    const auto elided = cutToWidth (line, area.getWidth(), bold);
+    const auto itemsLeftOut = fitItemsToWidth (line, text, area.getWidth(), bold);
+    const auto elided = cutToWidth (line, area.getWidth(), bold) || itemsLeftOut;
 
     if (line.glyphs.getNumGlyphs() == 0)
         return;

@@ -9,6 +9,7 @@ namespace veldranix::audio_doctor
 struct FigureTextEntry
 {
     juce::String text;               // the text asked for (before any ellipsis)
+    juce::String shown;              // the characters drawn (with the ellipsis when cut)
     juce::Rectangle<float> box;      // the drawn line: glyph advance by the font's ascent and descent
     juce::Rectangle<float> clip;     // the clip region's bounds when it was drawn
     float height = 0.0f;             // font height

@@ -40,4 +40,10 @@ void FigureTextLog::notePlot (juce::Rectangle<float> plot)
         log->plots.push_back (plot);
 }
 
+void FigureTextLog::noteMark (juce::Rectangle<float> mark)
+{
+    if (auto* log = currentLog())
+        log->marks.push_back (mark);
+}
+
 } // namespace veldranix::audio_doctor

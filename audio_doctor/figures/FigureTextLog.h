@@ -24,12 +24,14 @@ public:
 
     std::vector<FigureTextEntry> texts;
     std::vector<juce::Rectangle<float>> plots;
+    std::vector<juce::Rectangle<float>> marks;     // data marks (markers) that text must keep clear of
 
     /** The calling thread's current log, or nullptr. */
     static FigureTextLog* active() noexcept;
 
     static void noteText (FigureTextEntry entry);
     static void notePlot (juce::Rectangle<float> plot);
+    static void noteMark (juce::Rectangle<float> mark);
 
 private:
     FigureTextLog* previous = nullptr;

@@ -41,7 +41,11 @@ void drawFrequencyChart (juce::Graphics& g, juce::Rectangle<float> area, const F
                          FigureCurve curve, float yMin, float yMax, const FigureLook& look, int detailMode)
 {
     const auto [chart, strip] = splitChartAndStrip (area, metricStripHeight (snapshot, detailMode != metricDetailNone));
-    const auto range = chartValueRange (snapshot, curve, yMin, yMax);
+    auto range = chartValueRange (snapshot, curve, yMin, yMax);
+
+    if (curve == FigureCurve::spectrum)
+        range = withHarmonicMarkerHeadroom (snapshot, range, chartPlotArea (chart).getHeight());
+
     yMin = range.getStart();
     yMax = range.getEnd();
 
@@ -125,7 +129,8 @@ void drawLayeringSpectrumFigure (juce::Graphics& g, juce::Rectangle<float> area,
     const auto stripHeight = juce::jlimit (98.0f, 190.0f, metricStripRowsHeight (snapshot, sourceRowHeight) + 30.0f);
     const auto [chart, strip] = splitChartAndStrip (area, stripHeight);
 
-    const auto range = chartValueRange (snapshot, FigureCurve::spectrum, -90.0f, 0.0f);
+    const auto range = withHarmonicMarkerHeadroom (snapshot, chartValueRange (snapshot, FigureCurve::spectrum, -90.0f, 0.0f),
+                                                   chartPlotArea (chart).getHeight());
 
     drawChartFrame (g, chart, "Layering Spectrum", "Hz", "dB", look, true, 0.0f, range.getStart(), range.getEnd());
     const auto plot = chartPlotArea (chart);

@@ -190,6 +190,38 @@ namespace
     }
 }
 
+namespace
+{
+    // The parameter list of a legend row in its width: every item when it fits (set down to 85 % of its
+    // height), else the leading items that fit followed by " | +N" for the N left out.
+    juce::String fittedParameterText (const PluginFigureInfo& info, float width, float height)
+    {
+        const auto full = pluginParameterText (info);
+        const auto smallest = height * 0.85f;
+
+        if (FigureText::width (full, smallest, false) <= width)
+            return full;
+
+        juce::StringArray items;
+
+        for (const auto& p : info.parameters)
+            if (! mirrorsHostSetting (p.name))
+                items.add (p.name + " " + tidyValueText (p.valueText));
+
+        for (auto kept = items.size() - 1; kept >= 1; --kept)
+        {
+            juce::StringArray shown (items);
+            shown.removeRange (kept, items.size() - kept);
+            const auto text = shown.joinIntoString (" | ") + " | +" + juce::String (items.size() - kept);
+
+            if (FigureText::width (text, smallest, false) <= width)
+                return text;
+        }
+
+        return full;
+    }
+}
+
 juce::String pluginParameterText (const PluginFigureInfo& info)
 {
     std::vector<const PluginFigureInfo::Parameter*> shown;
@@ -255,7 +287,8 @@ void drawPluginLegend (juce::Graphics& g, juce::Rectangle<float> area, const Fig
         FigureText::draw (g, label, labelArea, 21.0f, true, juce::Justification::centredLeft);
 
         g.setColour (palette.secondaryText);
-        FigureText::draw (g, pluginParameterText (info), rest, 19.0f, false, juce::Justification::centredLeft);
+        FigureText::draw (g, fittedParameterText (info, rest.getWidth(), 19.0f), rest, 19.0f, false,
+                          juce::Justification::centredLeft);
 
         remaining.removeFromTop (juce::jmin (remaining.getHeight(), 6.0f));
     }

@@ -153,8 +153,8 @@ TEST (ChartKit, HarmonicMarkersLabelOnlyTheFirstSixAndGuidesStopAtFourteen)
         EXPECT_GT (test::countPixelsNear (image, { x - 2, y - 2, 5, 5 }, marker, 10), 5) << "H" << h;
     }
 
-    // label boxes only above the first six markers (the boxes' fill is not black)
-    const auto labelRow = y - 28 + 10;
+    // label boxes only beside the first six markers (the boxes' fill is not black)
+    const auto labelRow = y;
     const auto boxInk = [&] (int h, int offset = 20)
     {
         const auto x = (int) frequencyToPlotX (100.0f * (float) h, plot);

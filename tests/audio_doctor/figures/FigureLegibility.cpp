@@ -35,6 +35,9 @@ PrintedFigure printFigure (const FigureSnapshot& snapshot, bool dark, bool acade
     for (const auto& plot : log.plots)
         printed.plots.push_back (plot * scale);
 
+    for (const auto& mark : log.marks)
+        printed.marks.push_back (mark * scale);
+
     return printed;
 }
 
@@ -52,12 +55,11 @@ namespace
     }
 }
 
-std::vector<juce::String> legibilityFaults (const juce::Rectangle<int>& image, const std::vector<FigureTextEntry>& texts,
-                                            const std::vector<juce::Rectangle<float>>& plots, float minimumTextPixels,
-                                            float minimumPlotPixels)
+std::vector<juce::String> legibilityFaults (const PrintedFigure& printed, float minimumTextPixels, float minimumPlotPixels)
 {
+    const auto& texts = printed.texts;
     std::vector<juce::String> faults;
-    const auto bounds = image.toFloat().expanded (1.0f);
+    const auto bounds = printed.image.getBounds().toFloat().expanded (1.0f);
 
     for (const auto& t : texts)
     {
@@ -71,6 +73,19 @@ std::vector<juce::String> legibilityFaults (const juce::Rectangle<int>& image, c
 
         if (t.height < minimumTextPixels - 0.01f)
             faults.push_back ("text " + juce::String (t.height, 1) + " px: " + describe (t));
+
+        // a line of items may leave whole items out (" | ..."), never cut one: "-8..." would read as a number
+        if (t.elided && t.text.contains (" | ")
+            && ! (t.shown.endsWith (" | ...") && t.text.startsWith (t.shown.dropLastCharacters (3))))
+            faults.push_back ("cut inside an item: \"" + t.shown + "\" of " + describe (t));
+
+        for (const auto& mark : printed.marks)
+        {
+            const auto overlap = ink.getIntersection (mark.reduced (1.0f));
+
+            if (overlap.getWidth() > 1.0f && overlap.getHeight() > 1.0f)
+                faults.push_back ("over a marker at " + mark.toNearestInt().toString() + ": " + describe (t));
+        }
     }
 
     for (size_t i = 0; i < texts.size(); ++i)
@@ -91,7 +106,7 @@ std::vector<juce::String> legibilityFaults (const juce::Rectangle<int>& image, c
         }
     }
 
-    for (const auto& plot : plots)
+    for (const auto& plot : printed.plots)
         if (plot.getHeight() < minimumPlotPixels)
             faults.push_back ("plot " + juce::String (plot.getHeight(), 0) + " px tall at " + plot.toNearestInt().toString());
 
@@ -105,9 +120,7 @@ std::vector<juce::String> elisionFaults (const std::vector<FigureTextEntry>& sma
 
     for (const auto& s : smaller)
     {
-        // titles and labels; the metric lines and parameter lists (items joined by " | ") are long by
-        // nature and elide where the strip ends
-        if (! s.elided || s.text.contains (" | "))
+        if (! s.elided)
             continue;
 
         for (const auto& l : larger)

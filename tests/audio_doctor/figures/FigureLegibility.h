@@ -17,20 +17,20 @@ struct PrintedFigure
     juce::Image image;
     std::vector<FigureTextEntry> texts;             // boxes, clips and heights in image pixels
     std::vector<juce::Rectangle<float>> plots;      // chart plot areas in image pixels
+    std::vector<juce::Rectangle<float>> marks;      // data markers in image pixels
 };
 
 /** Renders the figure the way the job runner does, with its text and plots logged. */
 PrintedFigure printFigure (const FigureSnapshot& snapshot, bool dark, bool academic, bool uiDark, int width, int height);
 
 /** The legibility faults of one picture: text outside the image or cut by its clip, two texts
-    overprinting each other, text below minimumTextPixels, plots under minimumPlotPixels. One
-    line per fault, empty when legible. */
-std::vector<juce::String> legibilityFaults (const juce::Rectangle<int>& image, const std::vector<FigureTextEntry>& texts,
-                                            const std::vector<juce::Rectangle<float>>& plots, float minimumTextPixels,
-                                            float minimumPlotPixels);
+    overprinting each other, text over a data marker, a line of items (joined by " | ") cut inside an
+    item, text below minimumTextPixels, plots under minimumPlotPixels. One line per fault, empty when
+    legible. */
+std::vector<juce::String> legibilityFaults (const PrintedFigure& printed, float minimumTextPixels, float minimumPlotPixels);
 
-/** Titles and labels elided in `smaller` that are printed whole in `larger` (a layout fault: they fit).
-    Metric lines and parameter lists (items joined by " | ") may elide. */
+/** Titles, labels and lines of items elided in `smaller` that are printed whole in `larger` (a layout
+    fault: they fit). */
 std::vector<juce::String> elisionFaults (const std::vector<FigureTextEntry>& smaller,
                                          const std::vector<FigureTextEntry>& larger);
 

@@ -4,6 +4,8 @@
 #include "audio_doctor/figures/FigureKind.h"
 #include "audio_doctor/figures/FigurePalette.h"
 #include "audio_doctor/figures/FigureRenderer.h"
+#include "audio_doctor/figures/FigureText.h"
+#include "audio_doctor/figures/FigureTextLog.h"
 
 #include "FigureTestAssets.h"
 
@@ -37,8 +39,7 @@ namespace
 
     std::vector<juce::String> faultsOf (const test::PrintedFigure& printed)
     {
-        return test::legibilityFaults (printed.image.getBounds(), printed.texts, printed.plots,
-                                       minimumTextPixels (printed.image), minimumPlotPixels (printed.image));
+        return test::legibilityFaults (printed, minimumTextPixels (printed.image), minimumPlotPixels (printed.image));
     }
 
     void savePicture (const test::PrintedFigure& printed, const juce::String& name)
@@ -178,6 +179,52 @@ TEST (FigureLegibilitySpectrum, ToneAndBoostAreBothVisibleAndUnclipped)
         EXPECT_GT (boostTop, plot.getY() + 2) << kind << ": the boosted peak is pinned at the top edge";
         EXPECT_LT (boostTop, dryTop - 20) << kind << ": the +12 dB boost does not stand out";
     }
+}
+
+} // namespace veldranix::audio_doctor
+
+namespace veldranix::audio_doctor
+{
+
+// A line of items too wide for its box is set smaller and then loses whole items, never digits of one; the check
+// fails a line cut inside an item and text printed over a data marker.
+TEST (FigureLegibilityCheck, LinesOfItemsLoseWholeItemsAndTheCheckCatchesCutsAndMarkers)
+{
+    const juce::String line ("EDC tail 0.69 s | RT20 0.26 s | RT30 0.40 s | DRR 9.0 dB | S/M -8.2 dB");
+    const auto full = FigureText::width (line, 20.0f, false);
+
+    test::PrintedFigure printed;
+    printed.image = juce::Image (juce::Image::RGB, 1200, 200, true);
+
+    {
+        FigureTextLog log;
+        juce::Graphics g (printed.image);
+        FigureText::draw (g, line, juce::Rectangle<float> (0.0f, 0.0f, full * 0.8f, 30.0f), 20.0f, false,
+                          juce::Justification::centredLeft);
+        FigureText::draw (g, line, juce::Rectangle<float> (0.0f, 40.0f, full * 0.4f, 30.0f), 20.0f, false,
+                          juce::Justification::centredLeft);
+        printed.texts = log.texts;
+    }
+
+    ASSERT_EQ (printed.texts.size(), 2u);
+    EXPECT_FALSE (printed.texts[0].elided);                          // set smaller, every item whole
+    EXPECT_EQ (printed.texts[0].shown, line);
+    EXPECT_LT (printed.texts[0].height, 20.0f);
+    EXPECT_TRUE (printed.texts[1].elided);                           // items left out
+    EXPECT_TRUE (printed.texts[1].shown.endsWith (" | ...")) << printed.texts[1].shown;
+    EXPECT_TRUE (test::legibilityFaults (printed, 9.0f, 0.0f).empty());
+
+    auto cut = printed.texts[1];
+    cut.box.translate (0.0f, 100.0f);
+    cut.clip = printed.image.getBounds().toFloat();
+    cut.shown = "EDC tail 0.69 s | RT20 0...";
+    printed.texts.push_back (cut);
+    printed.marks.push_back (printed.texts[0].box.withSizeKeepingCentre (12.0f, 12.0f));
+
+    const auto faults = test::legibilityFaults (printed, 9.0f, 0.0f);
+    ASSERT_EQ (faults.size(), 2u);
+    EXPECT_TRUE (faults[0].startsWith ("over a marker")) << faults[0];
+    EXPECT_TRUE (faults[1].startsWith ("cut inside an item")) << faults[1];
 }
 
 } // namespace veldranix::audio_doctor

@@ -300,7 +300,8 @@ TEST (FigureRenderer, SineSpectrumPeaksAtOneKilohertz)
     const auto marked = render (s, true, 1800, 1100);
     const auto marker = FigurePalette::forStyle (FigureStyle::dark).series[0];   // the source's colour
     const auto& h1 = assets.sine1k.harmonicPeaks.front();
-    const auto range = chartValueRange (s, FigureCurve::spectrum, -90.0f, 0.0f);
+    const auto range = withHarmonicMarkerHeadroom (s, chartValueRange (s, FigureCurve::spectrum, -90.0f, 0.0f),
+                                                   plot.getHeight());
     const auto mx = (int) frequencyToPlotX (h1.frequencyHz, plot);
     const auto my = (int) valueToPlotY (h1.dB, plot, range.getStart(), range.getEnd());
     EXPECT_NEAR (h1.frequencyHz, 1000.0f, 15.0f);
