@@ -82,6 +82,7 @@ AudioDoctorContent::AudioDoctorContent (const juce::File& folder)
         insertSlots[i].setComponentID (juce::String ("insertSlot") + slotLetters[i]);
         addAndMakeVisible (insertSlots[i]);
     }
+    setupPluginSlots();
 
     viewBox.addItemList ({ "Spectrum", "Envelope", "Group Delay", "Spectrogram A/B/C", "Reverb / Space",
                            "Dynamics", "Spatial Image", "Layer Fit / Fusion" }, 1);
@@ -243,6 +244,11 @@ AudioDoctorContent::~AudioDoctorContent()
         box->setLookAndFeel (nullptr);
     flipTimeButton.setLookAndFeel (nullptr);
     projectionButton.setLookAndFeel (nullptr);
+
+    // Editors go before the instances they show, and no dialog outlives the workspace.
+    closePluginEditorWindows();
+    loadConfirmWindow.reset();
+    state.beforePluginInstanceReleased = nullptr;
 
     aliveToken->store (false);
     if (renderThread.joinable())
@@ -481,6 +487,13 @@ void AudioDoctorContent::resized()
 
     dragHandle.setBounds (layout.dragHandle);
     dragHandle.toFront (false);
+
+    if (pluginChooser != nullptr)
+    {
+        pluginChooser->setBounds (getLocalBounds());
+        if (pluginChooser->isVisible())
+            pluginChooser->toFront (false);
+    }
 }
 
 void AudioDoctorContent::paint (juce::Graphics& g)

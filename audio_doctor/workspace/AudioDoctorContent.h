@@ -3,13 +3,17 @@
 #include "audio_doctor/workspace/AudioDoctorLayout.h"
 #include "audio_doctor/workspace/AudioDoctorPopupLookAndFeel.h"
 #include "audio_doctor/workspace/AudioDoctorWorkspaceState.h"
+#include "audio_doctor/workspace/PluginChooserOverlay.h"
+#include "audio_doctor/workspace/PluginEditorWindow.h"
 #include "audio_doctor/workspace/PluginInsertSlotComponent.h"
+#include "audio_doctor/workspace/PluginLoadConfirmWindow.h"
 #include "audio_doctor/workspace/WindowDragHandle.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -33,6 +37,11 @@ public:
     using AudioDoctorPopupLookAndFeel = audio_doctor::AudioDoctorPopupLookAndFeel;
     using PluginInsertSlotComponent = audio_doctor::PluginInsertSlotComponent;
     using WindowDragHandle = audio_doctor::WindowDragHandle;
+    using PluginChooserOverlay = audio_doctor::PluginChooserOverlay;
+    using PluginLoadConfirmComponent = audio_doctor::PluginLoadConfirmComponent;
+    using PluginLoadConfirmWindow = audio_doctor::PluginLoadConfirmWindow;
+    using PluginEditorChromeComponent = audio_doctor::PluginEditorChromeComponent;
+    using PluginEditorWindow = audio_doctor::PluginEditorWindow;
 
     static constexpr int defaultWidth = 1080;
     static constexpr int defaultHeight = 820;
@@ -77,6 +86,44 @@ public:
     const juce::File& getBaseFolder() const noexcept            { return baseFolder; }
     juce::String getStatusText() const                          { return statusLabel.getText(); }
 
+    //==============================================================================
+    // Plug-in slots: the bundle chooser, the load dialog, loading, parking and editor windows.
+
+    /** Opens the bundle chooser over the workspace for plug-in slot 0..2. */
+    void choosePlugin (int slot);
+
+    /** The chooser's result: a ".vst3" path goes to the load dialog, anything else keeps the chooser open. */
+    void onPluginBundleChosen (int slot, const juce::File& chosen);
+
+    /** Opens the "AUDIO DOCTOR PLUGIN LOAD" dialog for the bundle; Load calls loadPluginIntoSlot. */
+    void confirmPluginLoad (int slot, const juce::File& bundle);
+
+    /** Loads the bundle into the slot and reports the outcome in the status line; returns the error
+        text, empty on success. A failed load keeps the slot's previous plug-in. With openEditor the
+        editor window opens after a successful load (a project being opened passes false). */
+    juce::String loadPluginIntoSlot (int slot, const juce::File& bundle, bool openEditor = true);
+
+    /** Parks every plug-in slot but keepSlot; their editor windows close first. */
+    void parkOtherPluginInstances (int keepSlot)                { state.parkOtherPluginInstances (keepSlot); }
+
+    /** Opens (or reopens) the slot's editor window: the plug-in's own editor or the generic one. */
+    void showPluginEditor (int slot);
+    void closePluginEditorWindow (int slot);
+    void closePluginEditorWindows();
+
+    /** Sets a slot's output gain from the editor window; a change clears the slot's WET. */
+    void setOutputGain (int slot, double gainDb);
+
+    /** What an editor window's Render button calls with its slot (the background render sets it). */
+    std::function<void (int slot)> renderSlotHandler;
+
+    PluginChooserOverlay* getPluginChooser() const noexcept           { return pluginChooser.get(); }
+    PluginLoadConfirmWindow* getLoadConfirmWindow() const noexcept    { return loadConfirmWindow.get(); }
+    PluginEditorWindow* getPluginEditorWindow (int slot) const;
+
+    /** Replaces the status line. */
+    void setStatusText (const juce::String& text);
+
     /** The popup look and feel of the workspace's combo boxes and menus. */
     AudioDoctorPopupLookAndFeel& getPopupLookAndFeel() noexcept { return popupLookAndFeel; }
 
@@ -91,6 +138,10 @@ private:
     void setupCombo (juce::ComboBox& box, const juce::String& id);
     void setupCaption (juce::Label& label, const juce::String& text, const juce::String& id);
     void onTimeSliderMoved();
+    /** Wires the insert tiles, the plug-in buttons and the slots' editor-closing hook. */
+    void setupPluginSlots();
+    /** The slot's accent colour in the current theme. */
+    juce::Colour pluginSlotAccent (int slot) const;
     /** Clamps the playhead to the timeline and writes the time label; with syncSlider the slider's
         range and value follow. */
     void updateTimeLabel (bool syncSlider);
@@ -113,6 +164,11 @@ private:
     AudioDoctorPopupLookAndFeel popupLookAndFeel;
 
     juce::File lastImportFolder, lastPluginFolder;
+
+    // Plug-in chooser, load dialog and editor windows (after the look and feel, so they go first).
+    std::unique_ptr<PluginChooserOverlay> pluginChooser;
+    std::unique_ptr<PluginLoadConfirmWindow> loadConfirmWindow;
+    std::array<std::unique_ptr<PluginEditorWindow>, 3> pluginEditorWindows;
 
     // Sources, plug-ins, routing and view state.
     AudioDoctorWorkspaceState state;

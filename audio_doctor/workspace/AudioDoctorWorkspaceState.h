@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -75,6 +76,34 @@ public:
     std::array<double, numPluginSlots> outputGainDb { 0.0, 0.0, 0.0 };
 
     std::atomic<bool> renderBusy { false };
+
+    //==============================================================================
+    // Plug-in slots (the parts that need no window).
+
+    /** Called with a plug-in slot just before its live instance is released or replaced, so that
+        the owner can close that slot's editor first (an editor never outlives its instance). */
+    std::function<void (int pluginSlot)> beforePluginInstanceReleased;
+
+    /** Loads a ".vst3" bundle into plug-in slot 0..2. Refused while a render runs and for a path
+        that is not a ".vst3" bundle (before any plug-in code is loaded). Every slot is parked
+        first, so the new plug-in is the only live instance. On success the slot holds the new
+        plug-in with a live instance, its output gain is 0 dB and its render is cleared; on
+        failure the slot keeps its previous plug-in and state, and error says why. */
+    bool loadPluginIntoSlot (int pluginSlot, const juce::File& bundle, juce::String& error);
+
+    /** Parks every plug-in slot other than keepSlot in the order A, B, C: state saved, instance
+        released (beforePluginInstanceReleased is called first for each slot with a live instance).
+        A keepSlot outside 0..2 parks all three. */
+    void parkOtherPluginInstances (int keepSlot);
+
+    /** Forgets a slot's render: its WET source and render reference are deleted, rendered is false,
+        latency and tail are 0; the rendered description stays. */
+    void clearSlotRender (int pluginSlot);
+
+    /** Sets a slot's output gain (clamped to -24..+24 dB, non-finite gives 0). A change of less
+        than 0.001 dB does nothing and returns false; otherwise the slot's render is cleared (its
+        WET no longer matches the gain) and the result is true. */
+    bool setOutputGain (int pluginSlot, double gainDb);
 
     //==============================================================================
     // Sources.

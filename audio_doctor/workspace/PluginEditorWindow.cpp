@@ -1,0 +1,42 @@
+#include "audio_doctor/workspace/PluginEditorWindow.h"
+
+namespace veldranix::audio_doctor
+{
+
+PluginEditorWindow::PluginEditorWindow (const juce::String& title, std::unique_ptr<juce::AudioProcessorEditor> editor,
+                                        bool lightTheme, double gainDb, std::function<void (double)> onGainChanged,
+                                        std::function<void()> onRender)
+    : PostedCloseWindow (title, juce::Colour (lightTheme ? 0xFFF5F7FAu : 0xFF20242Bu), juce::DocumentWindow::closeButton, true)
+{
+    if (editor != nullptr && (editor->getWidth() <= 0 || editor->getHeight() <= 0))
+        editor->setSize (fallbackEditorWidth, fallbackEditorHeight);
+
+    const auto width = editor != nullptr ? editor->getWidth() : fallbackEditorWidth;
+    const auto height = (editor != nullptr ? editor->getHeight() : fallbackEditorHeight) + PluginEditorChromeComponent::barHeight;
+
+    setUsingNativeTitleBar (true);
+    setResizable (true, true);
+    setContentOwned (new PluginEditorChromeComponent (std::move (editor), lightTheme, gainDb, std::move (onGainChanged),
+                                                      std::move (onRender)),
+                     true);
+    centreWithSize (width, height);
+    setVisible (true);
+    toFront (true);
+}
+
+std::unique_ptr<juce::AudioProcessorEditor> PluginEditorWindow::createEditorFor (juce::AudioProcessor& processor)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    if (processor.hasEditor())
+        editor.reset (processor.createEditorIfNeeded());
+    if (editor == nullptr)
+        editor = std::make_unique<juce::GenericAudioProcessorEditor> (processor);
+    return editor;
+}
+
+PluginEditorChromeComponent* PluginEditorWindow::getChrome() const
+{
+    return dynamic_cast<PluginEditorChromeComponent*> (getContentComponent());
+}
+
+} // namespace veldranix::audio_doctor

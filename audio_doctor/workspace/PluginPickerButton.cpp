@@ -1,0 +1,48 @@
+#include "audio_doctor/workspace/PluginPickerButton.h"
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    juce::Colour scaledChannels (juce::Colour colour, float factor)
+    {
+        const auto scale = [factor] (juce::uint8 channel)
+        { return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt ((float) channel * factor)); };
+        return juce::Colour (scale (colour.getRed()), scale (colour.getGreen()), scale (colour.getBlue()), colour.getAlpha());
+    }
+} // namespace
+
+void PluginPickerButton::paintButton (juce::Graphics& g, bool isHighlighted, bool isDown)
+{
+    const auto ink = juce::Colour (lightTheme ? 0xFF141923u : 0xFFF5EFE6u);
+    const auto r = getLocalBounds().toFloat().reduced (0.5f);
+
+    if (primary)
+    {
+        g.setColour (isDown ? scaledChannels (accentColour, 1.0f / 1.2f) : accentColour);
+        g.fillRoundedRectangle (r, 8.0f);
+        g.setColour (scaledChannels (accentColour, 1.0f / (lightTheme ? 1.55f : 1.15f)));
+        g.drawRoundedRectangle (r, 8.0f, 1.4f);
+    }
+    else
+    {
+        if (isDown)
+            g.setColour (ink.withAlpha (lightTheme ? 0.13f : 0.16f));
+        else if (isHighlighted)
+            g.setColour (ink.withAlpha (lightTheme ? 0.06f : 0.08f));
+        else
+            g.setColour (juce::Colours::transparentBlack);
+        g.fillRoundedRectangle (r, 8.0f);
+        g.setColour (ink.withAlpha (lightTheme ? 0.4f : 0.36f));
+        g.drawRoundedRectangle (r, 8.0f, 1.05f);
+    }
+
+    if (! isEnabled())
+        g.setOpacity (0.5f);
+    g.setColour (primary ? juce::Colour (0xFF080A0Fu) : ink.withAlpha ((juce::uint8) 0xEB));
+    g.setFont (juce::Font (12.5f, juce::Font::bold));
+    g.drawText (getButtonText(), getLocalBounds().reduced (4, 0), juce::Justification::centred, true);
+}
+
+} // namespace veldranix::audio_doctor
