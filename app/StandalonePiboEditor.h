@@ -57,6 +57,18 @@ public:
     bool hitTest (int x, int y) override;
     void timerCallback() override;
 
+    /** Where hitTest answers true, as rectangles in editor coordinates clipped to the editor: the mascot's head
+        disc (one rectangle per pixel row) and side handle, the open ring's slots and the bodies of visible cards.
+        The desktop window takes input only there, so a click anywhere else reaches the program behind it. */
+    juce::RectangleList<int> getHitAreas() const;
+
+    /** Told the new hit areas whenever a layout change (a resize, a tick of the timer, a card moved, shown or
+        hidden, the ring opened or closed) has changed them. */
+    std::function<void (const juce::RectangleList<int>&)> onHitAreasChanged;
+
+    /** Tells onHitAreasChanged when the hit areas differ from those it was last told. */
+    void publishHitAreasIfChanged();
+
     //==============================================================================
     // Cards.
     static constexpr int numCards = 8;
@@ -134,6 +146,8 @@ public:
     bool suppressCardCallbacks = false;
     bool ignoreResized = false;
     bool windowGrownForBursts = false;
+    juce::RectangleList<int> publishedHitAreas;
+    bool hitAreasPublished = false;
 
     //==============================================================================
     // The outside world, replaceable by tests.
