@@ -88,6 +88,35 @@ juce::String pluginStateToText (const juce::MemoryBlock& state)
     return state.toBase64Encoding();
 }
 
+bool pluginStateFromText (const juce::String& text, juce::MemoryBlock& bytes)
+{
+    const auto dot = text.indexOfChar ('.');
+    if (dot < 0)
+        return false;
+
+    const auto countText = text.substring (0, dot);
+    if (countText.length() > 10 || ! countText.containsOnly ("0123456789"))
+        return false;
+
+    const auto count = countText.getLargeIntValue();
+    std::int64_t characters = 0;
+    for (auto p = text.getCharPointer() + (dot + 1); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '.')
+            ++characters;
+    }
+
+    if (count * 8 > characters * 6)
+        return false;
+
+    juce::MemoryBlock decoded;
+    if (! decoded.fromBase64Encoding (text))
+        return false;
+    bytes = std::move (decoded);
+    return true;
+}
+
 double clampOutputGainDb (double gainDb)
 {
     if (! std::isfinite (gainDb))

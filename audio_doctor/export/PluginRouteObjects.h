@@ -38,6 +38,11 @@ juce::var changedParametersToVar (const std::vector<ChangedParameter>& parameter
 /** A state block as text in the framework's memory-block form ("<bytes>.<6-bit characters>"). */
 juce::String pluginStateToText (const juce::MemoryBlock& state);
 
+/** Reads that text form back, but only when its byte count is a plain decimal number that the
+    characters after the "." can actually carry: a count taken on trust would let a short text
+    ask for gigabytes or a negative size. False (bytes unchanged) otherwise. */
+bool pluginStateFromText (const juce::String& text, juce::MemoryBlock& bytes);
+
 /** The output gain limited to -24..+24 dB; a non-finite gain gives 0. */
 double clampOutputGainDb (double gainDb);
 

@@ -1,8 +1,9 @@
 #include "audio_doctor/jobs/JobPlugins.h"
 
+#include "audio_doctor/export/PluginRouteObjects.h"
+
 #include "audio_doctor/engine/ContentHash.h"
 #include "audio_doctor/engine/DryWetComparison.h"
-#include "audio_doctor/engine/PluginBundleProbe.h"
 #include "audio_doctor/engine/RenderInput.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "audio_doctor/jobs/JobJson.h"
@@ -23,34 +24,6 @@ namespace
     constexpr std::int64_t maximumStateFileBytes = std::int64_t (1) << 30;
 
     const juce::String invalidBase64Message ("pluginStateBase64 is not valid base64.");
-
-    /** The framework's memory-block text form, decoded only when its byte count is a plain
-        decimal number that the characters after the "." can actually carry; a count taken on
-        trust would let a short text ask for gigabytes or a negative size. */
-    bool decodeStateText (const juce::String& text, juce::MemoryBlock& bytes)
-    {
-        const auto dot = text.indexOfChar ('.');
-        if (dot < 0)
-            return false;
-
-        const auto countText = text.substring (0, dot);
-        if (countText.length() > 10 || ! countText.containsOnly ("0123456789"))
-            return false;
-
-        const auto count = countText.getLargeIntValue();
-        std::int64_t characters = 0;
-        for (auto p = text.getCharPointer() + (dot + 1); ! p.isEmpty(); ++p)
-        {
-            const auto c = *p;
-            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '.')
-                ++characters;
-        }
-
-        if (count * 8 > characters * 6)
-            return false;
-
-        return bytes.fromBase64Encoding (text);
-    }
 
     juce::String pluginLetter (const juce::String& pluginKey)
     {
@@ -192,7 +165,7 @@ bool readPluginStateSource (const juce::var& slotObject, const JobPathResolver& 
     const auto base64 = jobJsonString (slotObject, "pluginStateBase64", {});
     if (base64.isNotEmpty())
     {
-        if (! decodeStateText (base64, state.data))
+        if (! pluginStateFromText (base64, state.data))
         {
             state.data.reset();
             cause = invalidBase64Message;
@@ -209,30 +182,6 @@ bool readPluginStateSource (const juce::var& slotObject, const JobPathResolver& 
     }
 
     cause = {};
-    return true;
-}
-
-bool applyPluginStateBytes (HostedPlugin& plugin, const juce::MemoryBlock& bytes, juce::String& message)
-{
-    if (bytes.getSize() == 0)
-    {
-        message = "Plugin state is empty.";
-        return false;
-    }
-
-    if (! plugin.ensureInstance (message))
-        return false;
-
-    if (plugin.instance == nullptr)
-    {
-        message = "No plugin instance available.";
-        return false;
-    }
-
-    plugin.savedState = bytes;
-    plugin.instance->setStateInformation (bytes.getData(), (int) bytes.getSize());
-    plugin.refreshChangedParameters();
-    message = {};
     return true;
 }
 
@@ -353,9 +302,7 @@ bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin&
     const auto bundle = resolveJobPath (pathText, true);
     // A bundle is test-loaded in a process of its own before it is loaded into this one, so a
     // bundle that crashes or hangs while loading ends this slot with an error, not the job.
-    if (! checkVst3BundlePath (bundle, pathText, message)
-        || (bundle.exists() && ! probePluginBundle (bundle, message))
-        || ! plugin.loadFromFile (bundle, message))
+    if (! loadCheckedPluginBundle (plugin, bundle, pathText, message))
     {
         setError ("Load " + key + " failed: " + message);
         return false;

@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/HostedPlugin.h"
+#include "audio_doctor/engine/PluginSlotLoading.h"
 #include "audio_doctor/jobs/PluginStateSource.h"
 
 #include <juce_core/juce_core.h>
@@ -40,11 +41,6 @@ using JobPathResolver = std::function<juce::File (const juce::String&)>;
     loaded false when the slot supplies no state. */
 bool readPluginStateSource (const juce::var& slotObject, const JobPathResolver& resolve,
                             PluginStateSource& state, juce::String& cause);
-
-/** Gives a loaded slot the state bytes: the saved state block and the live instance's state.
-    False with "Plugin state is empty.", "No plugin instance available." or the instance
-    creation's message. */
-bool applyPluginStateBytes (HostedPlugin& plugin, const juce::MemoryBlock& bytes, juce::String& message);
 
 /** Sets the job's "params" entries in order (id, else name, else index; value clamped 0..1).
     Stops at the first parameter that cannot be set, with the slot's message. */

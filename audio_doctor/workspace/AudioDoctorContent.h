@@ -73,6 +73,36 @@ public:
     /** Rewrites the plug-ins line and refreshes the tiles. */
     void updatePluginsLabel();
 
+    //==============================================================================
+    // Projects.
+
+    /** Opens an Audio Doctor project (its folder, a ".clz" or ".veldranixdoctor" path, or its
+        "project.json") into the workspace. The project is read and all its audio decoded before
+        anything changes: on failure the workspace and its status line stay as they were and
+        error says why. On success the workspace is reset and restored, the status line reads
+        "Opened Audio Doctor project: <folder name>" (with " | " and the plug-in warnings joined
+        by " ; " when there are any), and error is empty. Needs no window. Message thread. */
+    bool openProject (const juce::File& path, juce::String& error);
+
+    /** The Reset button: an empty workspace (see AudioDoctorWorkspaceState::reset) and the status
+        "Reset. Load Dry audio, generate a signal, or choose Plugin A/B/C.". */
+    void reset();
+
+    /** Saves the workspace as a project at (withProjectExtension of) the chosen path; true when
+        the whole project was written, else false with the reason in error. */
+    bool writeProject (const juce::File& chosen, juce::String& error);
+
+    /** Saves to a chosen path and reports it: "Saved Audio Doctor project: <folder name>" and the
+        folder shown in the file manager, or the reason in the status line. */
+    void saveProjectTo (const juce::File& chosen);
+
+    /** The second item of the Export menu: the save dialog in "AudioDoctor_Projects" under the base
+        folder with the export base name, or "Nothing to save yet." without a source. */
+    void chooseProjectSaveFile();
+
+    /** Shows a file or folder in the file manager (replaceable, for tests). */
+    std::function<void (const juce::File&)> revealFile;
+
     /** The view token, export base name, figure snapshot and plug-in rows of the current state. */
     juce::String getViewToken() const                           { return state.getViewToken(); }
     juce::String getExportBaseName (const juce::String& suffix) const { return state.getExportBaseName (suffix); }
@@ -84,9 +114,10 @@ public:
     const AudioDoctorWorkspaceState& getState() const noexcept  { return state; }
     const AudioDoctorLayout& getLayout() const noexcept         { return layout; }
     const juce::File& getBaseFolder() const noexcept            { return baseFolder; }
+    const juce::File& getLastImportFolder() const noexcept      { return lastImportFolder; }
     juce::String getStatusText() const                          { return statusLabel.getText(); }
 
-    //==============================================================================
+    //=======================================================================
     // Plug-in slots: the bundle chooser, the load dialog, loading, parking and editor windows.
 
     /** Opens the bundle chooser over the workspace for plug-in slot 0..2. */
@@ -123,6 +154,9 @@ public:
 
     /** Replaces the status line. */
     void setStatusText (const juce::String& text);
+
+    /** Sets every selector and toggle from the state without change notification. */
+    void syncSelectorsFromState();
 
     /** The popup look and feel of the workspace's combo boxes and menus. */
     AudioDoctorPopupLookAndFeel& getPopupLookAndFeel() noexcept { return popupLookAndFeel; }
@@ -164,6 +198,7 @@ private:
     AudioDoctorPopupLookAndFeel popupLookAndFeel;
 
     juce::File lastImportFolder, lastPluginFolder;
+    std::unique_ptr<juce::FileChooser> projectSaveChooser;
 
     // Plug-in chooser, load dialog and editor windows (after the look and feel, so they go first).
     std::unique_ptr<PluginChooserOverlay> pluginChooser;

@@ -22,6 +22,32 @@ namespace
 } // namespace
 
 //==============================================================================
+void AudioDoctorWorkspaceState::reset()
+{
+    for (auto& source : sources)
+        source.reset();
+    for (auto& plugin : hostedPlugins)
+        plugin.unload();
+
+    for (size_t slot = 0; slot < (size_t) numPluginSlots; ++slot)
+    {
+        rendered[slot] = false;
+        renderedDescriptions[slot] = {};
+        renderLatencySamples[slot] = 0;
+        renderTailSeconds[slot] = 0.0;
+        outputGainDb[slot] = 0.0;
+        renderReferences[slot].reset();
+        routes[slot] = { true, false, false };
+    }
+    mixMode = false;
+
+    spatialTimePositionSeconds = 0.0f;
+    stemIds = { sourceChoiceAutoId, sourceChoiceAutoId, sourceChoiceOffId };
+    bounceId = sourceChoiceAutoId;
+    figureId = (int) LayerFitFigure::criticalBandTerrain;
+    displaySlots = { dryA, wetA, wetB };
+}
+
 const Asset* AudioDoctorWorkspaceState::getSource (int slot) const
 {
     return isSlotIndex (slot) ? sources[(size_t) slot].get() : nullptr;

@@ -105,6 +105,13 @@ public:
         WET no longer matches the gain) and the result is true. */
     bool setOutputGain (int pluginSlot, double gainDb);
 
+    /** Back to an empty workspace: no sources, plug-ins unloaded, render records, gains and
+        render references cleared, Controlled routing from DRY A into every slot, the playhead at
+        0, the Layer Fit selection at Auto, Auto, Off, Auto bounce and the first figure, and the
+        display positions DRY A, WET A, WET B. The view, theme, band and camera choices, the
+        2.5D and Flip Time flags and the crystal angles are kept. */
+    void reset();
+
     //==============================================================================
     // Sources.
 

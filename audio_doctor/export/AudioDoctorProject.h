@@ -1,0 +1,61 @@
+#pragma once
+
+#include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/engine/SourceSlot.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <memory>
+
+namespace veldranix::audio_doctor
+{
+
+/** A project as read from its folder, before anything of the workspace changes: the decoded
+    sources and the plain values of every other section. Reading fills it completely or fails,
+    so the workspace is reset only for a project whose audio is all there. */
+struct AudioDoctorProject
+{
+    /** The folder that holds the manifest (not the one the manifest names). */
+    juce::File folder;
+
+    /** The sources, decoded and analysed as file sources, with their saved names. */
+    std::array<std::unique_ptr<Asset>, numSourceSlots> sources;
+
+    /** The display positions (SourceSlot each). Unnamed entries keep dryA, wetA, wetB; without a
+        "displaySlots" array displaySlotsGiven is false and the workspace fills them itself. */
+    std::array<int, 3> displaySlots { dryA, wetA, wetB };
+    bool displaySlotsGiven = false;
+
+    /** routes[plug-in slot][DRY slot]; each slot has at least one DRY. */
+    std::array<std::array<bool, 3>, numPluginSlots> routes { { { true, false, false },
+                                                               { true, false, false },
+                                                               { true, false, false } } };
+    bool mixMode = false;
+
+    /** "pluginA" to "pluginC" as they stand in the manifest (restoreProjectPlugin reads them). */
+    std::array<juce::var, numPluginSlots> plugins;
+
+    /** The Layer Fit selection texts; only when the manifest has a "layerFitFusion" object. */
+    bool hasLayerFitSelection = false;
+    std::array<juce::String, 3> stemTexts { "Auto", "Auto", "Off" };
+    juce::String bounceText = "Auto";
+    juce::String figureText = "Critical Band Terrain";
+
+    /** The view: view id 1..8; figure id 1..5, or 0 when the token leaves the figure as it is. */
+    int viewId = 1;
+    int figureId = 0;
+    juce::String themeText = "Dark";
+    juce::String bandText = "Bands Off";
+    int terrainCamera = 2;
+    bool terrainTimeReversed = false;
+    bool terrainProjectionEnabled = false;
+    float spatialTimePositionSeconds = 0.0f;
+
+    /** The crystal angles, when the manifest has them. */
+    bool hasCrystalYaw = false, hasCrystalPitch = false;
+    float crystalYawRadians = 0.0f;
+    float crystalPitchRadians = 0.0f;
+};
+
+} // namespace veldranix::audio_doctor

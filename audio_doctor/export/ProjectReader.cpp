@@ -1,0 +1,251 @@
+#include "audio_doctor/export/ProjectReader.h"
+
+#include "audio_doctor/engine/AudioFileIO.h"
+#include "audio_doctor/export/JsonTextReader.h"
+#include "audio_doctor/export/JsonValues.h"
+#include "audio_doctor/export/ProjectPaths.h"
+#include "audio_doctor/figures/TerrainCamera.h"
+
+#include <cmath>
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    constexpr juce::int64 maxManifestBytes = 64 * 1024 * 1024;
+
+    /** The slot a project text names: trimmed, blanks, '_' and '-' removed, lower-cased, then
+        exactly "drya" ... "wetc"; -1 for anything else. */
+    int projectSlotForToken (const juce::String& text)
+    {
+        const auto token = text.trim().removeCharacters (" _-").toLowerCase();
+        static const char* const tokens[] = { "drya", "dryb", "dryc", "weta", "wetb", "wetc" };
+        for (int slot = 0; slot < numSourceSlots; ++slot)
+            if (token == tokens[slot])
+                return slot;
+        return -1;
+    }
+
+    bool readManifest (const juce::File& manifest, juce::var& root, juce::String& error)
+    {
+        const auto path = manifest.getFullPathName();
+        if (! manifest.existsAsFile())
+        {
+            error = "Audio Doctor project manifest not found: " + path;
+            return false;
+        }
+
+        juce::MemoryBlock bytes;
+        const auto size = manifest.getSize();
+        if (size > maxManifestBytes || ! manifest.loadFileAsData (bytes))
+        {
+            error = "Audio Doctor project manifest is not valid JSON: " + path;
+            return false;
+        }
+
+        if (JsonTextReader::parse (static_cast<const char*> (bytes.getData()), bytes.getSize(), root).failed()
+            || ! root.isObject() || root.isArray())
+        {
+            error = "Audio Doctor project manifest is not valid JSON: " + path;
+            return false;
+        }
+        return true;
+    }
+
+    bool loadAudioFiles (const juce::var& root, AudioDoctorProject& project, juce::String& error)
+    {
+        const auto entries = jsonValue (root, "audioFiles");
+        if (! entries.isArray())
+        {
+            error = "Audio Doctor project has no audioFiles array.";
+            return false;
+        }
+
+        for (const auto& entry : *entries.getArray())
+        {
+            const auto slot = projectSlotForToken (jsonHas (entry, "slot") ? jsonString (entry, "slot", {})
+                                                                            : jsonString (entry, "label", {}));
+            if (slot < 0)
+                continue;
+
+            const auto label = sourceSlotLabel (slot);
+            const auto file = resolveProjectAudioFile (project.folder, jsonString (entry, "relativePath", {}),
+                                                       jsonString (entry, "projectAudioPath", {}));
+            if (file == juce::File())
+            {
+                error = "Saved project audio file is missing for " + label + ".";
+                return false;
+            }
+
+            auto asset = std::make_unique<Asset>();
+            juce::String message;
+            if (! loadAudioFileAsset (file, *asset, message))
+            {
+                error = "Could not load " + label + " from project: " + message;
+                return false;
+            }
+
+            const auto name = jsonString (entry, "name", {});
+            if (name.isNotEmpty())
+                asset->name = name;
+
+            project.sources[(size_t) slot] = std::move (asset);
+        }
+
+        for (const auto& source : project.sources)
+            if (source != nullptr)
+                return true;
+
+        error = "Audio Doctor project did not contain any loadable audio files.";
+        return false;
+    }
+
+    void readDisplaySlots (const juce::var& root, AudioDoctorProject& project)
+    {
+        const auto entries = jsonValue (root, "displaySlots");
+        project.displaySlotsGiven = entries.isArray();
+        if (! project.displaySlotsGiven)
+            return;
+
+        for (int position = 0; position < juce::jmin (3, entries.size()); ++position)
+        {
+            const auto& entry = entries[position];
+            const auto slot = projectSlotForToken (jsonHas (entry, "slot") ? jsonString (entry, "slot", {})
+                                                                            : jsonString (entry, "source", {}));
+            if (slot >= 0)
+                project.displaySlots[(size_t) position] = slot;
+        }
+    }
+
+    void readRouting (const juce::var& root, AudioDoctorProject& project)
+    {
+        const auto routing = jsonValue (root, "renderRouting");
+        project.mixMode = jsonValue (routing, "mode").isString() && jsonString (routing, "mode", {}) == "mix";
+
+        const auto routes = jsonValue (routing, "routes");
+        if (! routes.isArray())
+            return;
+
+        for (const auto& route : *routes.getArray())
+        {
+            const auto letter = jsonString (route, "pluginSlot", {}).trim().toUpperCase();
+            const size_t slot = letter == "B" ? 1 : letter == "C" ? 2 : 0;
+
+            auto& flags = project.routes[slot];
+            flags = { false, false, false };
+
+            const auto inputs = jsonValue (route, "inputs");
+            if (inputs.isArray())
+                for (const auto& input : *inputs.getArray())
+                {
+                    const auto dry = projectSlotForToken (input.toString());
+                    if (isDrySlot (dry))
+                        flags[(size_t) dry] = true;
+                }
+
+            if (! flags[0] && ! flags[1] && ! flags[2])
+                flags[0] = true;
+        }
+    }
+
+    void readLayerFitSelection (const juce::var& root, AudioDoctorProject& project)
+    {
+        const auto selection = jsonValue (root, "layerFitFusion");
+        project.hasLayerFitSelection = selection.isObject() && ! selection.isArray();
+        if (! project.hasLayerFitSelection)
+            return;
+
+        project.stemTexts = { jsonString (selection, "stem1", "Auto"), jsonString (selection, "stem2", "Auto"),
+                              jsonString (selection, "stem3", "Off") };
+        project.bounceText = jsonString (selection, "bounce", "Auto");
+        project.figureText = jsonString (selection, "figure", "Critical Band Terrain");
+    }
+
+    float finiteOr (double value, float fallback)
+    {
+        return std::isfinite (value) && std::abs (value) < 1.0e9 ? (float) value : fallback;
+    }
+
+    void readViewState (const juce::var& root, AudioDoctorProject& project)
+    {
+        const auto token = jsonString (root, "view", {});
+        const auto view = parseProjectViewToken (token);
+        project.viewId = view.viewId;
+        project.figureId = view.figureId;
+
+        project.themeText = jsonString (root, "theme", "Dark");
+        project.bandText = jsonString (root, "bandMode", "Bands Off");
+        project.terrainCamera = (int) parseTerrainCamera (jsonString (root, "terrainCamera", "diagonal"));
+        project.terrainTimeReversed = jsonFlag (root, "terrainTimeReversed", false);
+        project.terrainProjectionEnabled = jsonFlag (root, "terrainProjectionEnabled", view.projection);
+        project.spatialTimePositionSeconds = juce::jmax (0.0f, finiteOr (jsonDouble (root, "spatialTimePositionSeconds", 0.0), 0.0f));
+
+        const auto yaw = jsonDouble (root, "dodecahedronCrystalYawRadians", std::nan (""));
+        const auto pitch = jsonDouble (root, "dodecahedronCrystalPitchRadians", std::nan (""));
+        project.hasCrystalYaw = std::isfinite (yaw) && std::abs (yaw) < 1.0e6;
+        project.hasCrystalPitch = std::isfinite (pitch) && std::abs (pitch) < 1.0e6;
+        project.crystalYawRadians = project.hasCrystalYaw ? (float) yaw : 0.0f;
+        project.crystalPitchRadians = project.hasCrystalPitch ? (float) pitch : 0.0f;
+    }
+} // namespace
+
+ProjectViewToken parseProjectViewToken (const juce::String& token)
+{
+    const auto t = token.trim().toLowerCase();
+    ProjectViewToken view;
+
+    if (t == "transientenvelope")            view.viewId = 2;
+    else if (t == "groupdelay")              view.viewId = 3;
+    else if (t == "spectrogramabc")          view.viewId = 4;
+    else if (t == "spectrogramabc2_5d")      { view.viewId = 4; view.projection = true; }
+    else if (t == "reverbspace")             view.viewId = 5;
+    else if (t == "reverbspace2_5d")         { view.viewId = 5; view.projection = true; }
+    else if (t == "dynamicsresponse")        view.viewId = 6;
+    else if (t == "spatialimage")            view.viewId = 7;
+    else if (t == "layerfitspatialimage")    { view.viewId = 8; view.figureId = 3; }
+    else if (t == "criticalbandcrystal")     { view.viewId = 8; view.figureId = 4; }
+    else if (t == "dodecahedroncrystal")     { view.viewId = 8; view.figureId = 5; }
+    else if (t == "layerfitfusion")          view.viewId = 8;
+
+    return view;
+}
+
+bool readAudioDoctorProject (const juce::File& path, AudioDoctorProject& project, juce::String& error)
+{
+    project = {};
+
+    const auto manifest = findProjectManifest (path);
+    juce::var root;
+    if (! readManifest (manifest, root, error))
+        return false;
+
+    if (jsonHas (root, "projectType"))
+    {
+        const auto type = jsonString (root, "projectType", {});
+        if (type.isNotEmpty() && type != projectTypeName)
+        {
+            error = "This is not an Audio Doctor project: " + manifest.getFullPathName();
+            return false;
+        }
+    }
+
+    project.folder = manifest.getParentDirectory();
+    if (! loadAudioFiles (root, project, error))
+    {
+        project.sources = {};
+        return false;
+    }
+
+    readDisplaySlots (root, project);
+    readRouting (root, project);
+    for (int slot = 0; slot < numPluginSlots; ++slot)
+        project.plugins[(size_t) slot] = jsonValue (root, pluginSlotKey (slot));
+    readLayerFitSelection (root, project);
+    readViewState (root, project);
+
+    error = {};
+    return true;
+}
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/engine/HostedPlugin.h"
+#include "audio_doctor/engine/SourceSlot.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+
+namespace veldranix::audio_doctor
+{
+
+/** Everything a project save writes, as the workspace hands it over: the sources and plug-in
+    slots are borrowed (nothing is copied), the choices are the texts the selectors show. */
+struct ProjectSaveInput
+{
+    /** One plug-in slot: its hosted plug-in (the state is captured from it) and render record. */
+    struct PluginSlot
+    {
+        HostedPlugin* plugin = nullptr;
+        double outputGainDb = 0.0;
+        bool rendered = false;
+        int latencySamples = 0;
+        double tailSeconds = 0.0;
+    };
+
+    std::array<const Asset*, numSourceSlots> sources {};
+    std::array<int, 3> displaySlots { dryA, wetA, wetB };
+    std::array<PluginSlot, numPluginSlots> plugins;
+
+    /** routes[plug-in slot][DRY slot] */
+    std::array<std::array<bool, 3>, numPluginSlots> routes { { { true, false, false },
+                                                               { true, false, false },
+                                                               { true, false, false } } };
+    bool mixMode = false;
+
+    juce::String viewToken = "SpectrumOverlay";
+    juce::String themeText = "Dark";
+    juce::String bandText = "Bands Off";
+    int terrainCamera = 2;
+    bool terrainTimeReversed = false;
+    bool terrainProjectionEnabled = false;
+    float spatialTimePositionSeconds = 0.0f;
+    float crystalYawRadians = -0.68f;
+    float crystalPitchRadians = 0.54f;
+
+    std::array<juce::String, 3> stemTexts { "Auto", "Auto", "Off" };
+    juce::String bounceText = "Auto";
+    juce::String figureText = "Critical Band Terrain";
+};
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,316 @@
+#include "audio_doctor/export/ProjectWriter.h"
+
+#include "audio_doctor/engine/AudioFileIO.h"
+#include "audio_doctor/engine/ContentHash.h"
+#include "audio_doctor/engine/GeneratedSignalSpec.h"
+#include "audio_doctor/export/JsonTextWriter.h"
+#include "audio_doctor/export/PluginRouteObjects.h"
+#include "audio_doctor/export/ProjectPaths.h"
+#include "audio_doctor/export/TextFileOutput.h"
+#include "audio_doctor/figures/TerrainCamera.h"
+
+#include <cstdio>
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    const char* const slotLetters[] = { "A", "B", "C" };
+
+    juce::var number (float value) { return juce::var ((double) value); }
+
+    /** A hidden sibling of the project folder that no other save uses at the same time. */
+    juce::File hiddenSibling (const juce::File& folder, const juce::String& purpose)
+    {
+        for (;;)
+        {
+            const auto candidate = folder.getSiblingFile ("." + folder.getFileName() + "." + purpose + "-"
+                                                          + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
+            if (! candidate.exists())
+                return candidate;
+        }
+    }
+
+    bool renamePath (const juce::File& from, const juce::File& to)
+    {
+        return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+    }
+
+    /** Writes one source's WAV into the staging audio folder and appends its entry, naming the
+        paths the file will have once the staging folder has become the project folder. */
+    bool saveAudioFile (const juce::File& projectFolder, const juce::File& stagingAudioFolder, int slot,
+                        const Asset& asset, juce::Array<juce::var>& entries, juce::String& error)
+    {
+        const auto fileName = projectAudioFileName (slot, asset.name);
+        const auto stagedFile = stagingAudioFolder.getChildFile (fileName);
+        const auto finalFile = projectFolder.getChildFile (projectAudioFolderName).getChildFile (fileName);
+
+        juce::String message;
+        if (! writeAssetWav (stagedFile, asset.buffer, asset.sampleRate, message))
+        {
+            // The message names the file where the project keeps it, not the staging copy.
+            error = "Could not save " + sourceSlotLabel (slot) + " audio: "
+                  + message.replace (stagedFile.getFullPathName(), finalFile.getFullPathName());
+            return false;
+        }
+
+        auto* entry = new juce::DynamicObject();
+        entry->setProperty ("slot", sourceSlotKey (slot));
+        entry->setProperty ("label", sourceSlotLabel (slot));
+        entry->setProperty ("name", asset.name);
+        entry->setProperty ("projectAudioPath", finalFile.getFullPathName());
+        entry->setProperty ("relativePath", finalFile.getRelativePathFrom (projectFolder));
+        entry->setProperty ("sourcePathAtSaveTime", asset.sourcePath);
+        entry->setProperty ("sourceType", asset.generated ? "generated" : "file_or_rendered");
+        entry->setProperty ("sourceHash", asset.generated ? signalSpecHashId (asset.generatedSignalSpec)
+                                                          : sourceHashForPath (asset.sourcePath));
+        entry->setProperty ("savedAudioHash", sourceHashForPath (stagedFile.getFullPathName()));
+        entry->setProperty ("sampleRate", asset.sampleRate);
+        entry->setProperty ("channels", asset.buffer.getNumChannels());
+        entry->setProperty ("samples", asset.buffer.getNumSamples());
+        entry->setProperty ("durationSeconds", asset.stats.durationSeconds);
+        entry->setProperty ("peakDb", number (asset.stats.peakDb));
+        entry->setProperty ("rmsDb", number (asset.stats.rmsDb));
+        entry->setProperty ("crestDb", number (asset.stats.crestDb));
+        if (asset.generated)
+            entry->setProperty ("generatedSignalSpec", signalSpecToVar (asset.generatedSignalSpec));
+        entries.add (juce::var (entry));
+        return true;
+    }
+
+    juce::var projectParameterToVar (const ParameterInfo& parameter)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("index", parameter.index);
+        object->setProperty ("id", parameter.id);
+        object->setProperty ("name", parameter.name);
+        object->setProperty ("label", parameter.label);
+        object->setProperty ("normalizedValue", number (parameter.normalizedValue));
+        object->setProperty ("displayValue", parameter.displayValue);
+        object->setProperty ("nameUnavailable", parameter.nameUnavailable);
+        return juce::var (object);
+    }
+
+    juce::var projectChangedParameterToVar (const ChangedParameter& parameter)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("index", parameter.index);
+        object->setProperty ("id", parameter.id);
+        object->setProperty ("name", parameter.name);
+        object->setProperty ("normalizedValue", number (parameter.normalizedValue));
+        object->setProperty ("displayValue", parameter.displayValue);
+        object->setProperty ("nameUnavailable", parameter.nameUnavailable);
+        return juce::var (object);
+    }
+} // namespace
+
+juce::var projectPluginToVar (int pluginSlot, const ProjectSaveInput::PluginSlot& slot)
+{
+    if (slot.plugin == nullptr || ! slot.plugin->loaded)
+        return {};
+
+    auto& plugin = *slot.plugin;
+    const auto description = plugin.getDescription();
+
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("slot", slotLetters[juce::jlimit (0, 2, pluginSlot)]);
+    object->setProperty ("name", description.name);
+    object->setProperty ("manufacturer", description.manufacturerName);
+    object->setProperty ("format", description.pluginFormatName);
+    object->setProperty ("identifier", description.createIdentifierString());
+    object->setProperty ("fileOrIdentifier", description.fileOrIdentifier);
+    object->setProperty ("outputGainDb", slot.outputGainDb);
+    object->setProperty ("outputGainDisplay", formatOutputGain (slot.outputGainDb));
+    object->setProperty ("rendered", slot.rendered);
+    object->setProperty ("latencySamples", slot.rendered ? slot.latencySamples : 0);
+    object->setProperty ("tailSeconds", slot.rendered ? slot.tailSeconds : 0.0);
+
+    juce::MemoryBlock state;
+    juce::String captureError;
+    if (plugin.captureState (state, captureError) && state.getSize() > 0)
+    {
+        object->setProperty ("stateCaptured", true);
+        object->setProperty ("stateHash", hashMemoryBlock (state));
+        object->setProperty ("stateBytes", (juce::int64) state.getSize());
+        object->setProperty ("pluginStateBase64", pluginStateToText (state));
+    }
+    else
+    {
+        object->setProperty ("stateCaptured", false);
+        object->setProperty ("stateCaptureError", captureError.isNotEmpty() ? captureError
+                                                                            : juce::String ("Plugin returned an empty state."));
+    }
+
+    juce::Array<juce::var> parameters, changed;
+    for (const auto& parameter : plugin.getParameters())
+        parameters.add (projectParameterToVar (parameter));
+    for (const auto& parameter : plugin.changedParameters)
+        changed.add (projectChangedParameterToVar (parameter));
+    object->setProperty ("parameters", parameters);
+    object->setProperty ("changedParameters", changed);
+    return juce::var (object);
+}
+
+juce::var projectRoutingToVar (const ProjectSaveInput& input)
+{
+    auto* routing = new juce::DynamicObject();
+    routing->setProperty ("mode", input.mixMode ? "mix" : "controlled");
+
+    juce::Array<juce::var> routes;
+    for (int slot = 0; slot < numPluginSlots; ++slot)
+    {
+        auto* route = new juce::DynamicObject();
+        route->setProperty ("pluginSlot", slotLetters[slot]);
+        route->setProperty ("wetSlot", sourceSlotKey (wetA + slot));
+
+        juce::Array<juce::var> inputs;
+        for (int dry = 0; dry < 3; ++dry)
+            if (input.routes[(size_t) slot][(size_t) dry])
+                inputs.add (sourceSlotKey (dry));
+        route->setProperty ("inputs", inputs);
+        routes.add (juce::var (route));
+    }
+    routing->setProperty ("routes", routes);
+    return juce::var (routing);
+}
+
+juce::var projectManifestToVar (const juce::File& folder, const ProjectSaveInput& input,
+                                const juce::Array<juce::var>& audioFiles)
+{
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("schemaVersion", 1);
+    root->setProperty ("projectType", projectTypeName);
+    root->setProperty ("savedAt", juce::Time::getCurrentTime().toISO8601 (true));
+    root->setProperty ("projectFolder", folder.getFullPathName());
+    root->setProperty ("view", input.viewToken);
+    root->setProperty ("theme", input.themeText);
+    root->setProperty ("bandMode", input.bandText);
+    root->setProperty ("terrainCamera", terrainCameraToken (input.terrainCamera));
+    root->setProperty ("terrainTimeReversed", input.terrainTimeReversed);
+    root->setProperty ("terrainProjectionEnabled", input.terrainProjectionEnabled);
+    root->setProperty ("spatialTimePositionSeconds", number (input.spatialTimePositionSeconds));
+    root->setProperty ("dodecahedronCrystalYawRadians", number (input.crystalYawRadians));
+    root->setProperty ("dodecahedronCrystalPitchRadians", number (input.crystalPitchRadians));
+    root->setProperty ("audioFiles", audioFiles);
+
+    juce::Array<juce::var> displaySlots;
+    for (int position = 0; position < 3; ++position)
+    {
+        const auto slot = input.displaySlots[(size_t) position];
+        auto* entry = new juce::DynamicObject();
+        entry->setProperty ("index", position + 1);
+        entry->setProperty ("slot", sourceSlotKey (juce::isPositiveAndBelow (slot, numSourceSlots) ? slot : dryA));
+        entry->setProperty ("label", sourceSlotLabel (juce::isPositiveAndBelow (slot, numSourceSlots) ? slot : dryA));
+        displaySlots.add (juce::var (entry));
+    }
+    root->setProperty ("displaySlots", displaySlots);
+
+    for (int slot = 0; slot < numPluginSlots; ++slot)
+        root->setProperty (pluginSlotKey (slot), projectPluginToVar (slot, input.plugins[(size_t) slot]));
+
+    root->setProperty ("renderRouting", projectRoutingToVar (input));
+
+    auto* layerFit = new juce::DynamicObject();
+    layerFit->setProperty ("stem1", input.stemTexts[0]);
+    layerFit->setProperty ("stem2", input.stemTexts[1]);
+    layerFit->setProperty ("stem3", input.stemTexts[2]);
+    layerFit->setProperty ("bounce", input.bounceText);
+    layerFit->setProperty ("figure", input.figureText);
+    root->setProperty ("layerFitFusion", juce::var (layerFit));
+    return juce::var (root);
+}
+
+bool writeAudioDoctorProject (const juce::File& chosen, const ProjectSaveInput& input, juce::String& error)
+{
+    const auto folder = withProjectExtension (chosen);
+    const auto path = folder.getFullPathName();
+
+    if (path.isEmpty())
+    {
+        error = "Could not create project folder: " + path;
+        return false;
+    }
+    if (folder.existsAsFile())
+    {
+        error = "Refusing to overwrite a non Audio Doctor project path: " + path;
+        return false;
+    }
+    const bool replacing = folder.isDirectory();
+    if (replacing && ! folder.getChildFile (projectManifestName).existsAsFile())
+    {
+        error = "Refusing to replace a folder that is not an Audio Doctor project: " + path;
+        return false;
+    }
+
+    // Everything is written into a hidden staging folder first.
+    if (! folder.getParentDirectory().createDirectory().wasOk())
+    {
+        error = "Could not create project folder: " + path;
+        return false;
+    }
+    const auto staging = hiddenSibling (folder, "saving");
+    if (! staging.createDirectory().wasOk())
+    {
+        error = "Could not create project folder: " + path;
+        return false;
+    }
+
+    const auto discardStaging = [&staging] { staging.deleteRecursively(); };
+
+    const auto stagingAudio = staging.getChildFile (projectAudioFolderName);
+    if (! stagingAudio.createDirectory().wasOk())
+    {
+        discardStaging();
+        error = "Could not create project audio folder: " + folder.getChildFile (projectAudioFolderName).getFullPathName();
+        return false;
+    }
+
+    juce::Array<juce::var> audioFiles;
+    for (int slot = 0; slot < numSourceSlots; ++slot)
+        if (const auto* asset = input.sources[(size_t) slot])
+            if (! saveAudioFile (folder, stagingAudio, slot, *asset, audioFiles, error))
+            {
+                discardStaging();
+                return false;
+            }
+
+    const auto manifestText = JsonTextWriter::toText (projectManifestToVar (folder, input, audioFiles));
+    if (! writeTextFileCrLf (staging.getChildFile (projectManifestName), manifestText))
+    {
+        discardStaging();
+        error = "Could not write project manifest: " + folder.getChildFile (projectManifestName).getFullPathName();
+        return false;
+    }
+
+    // The swap: the old project moves aside, the new one takes its name, and only then does the
+    // old one go.
+    juce::File aside;
+    if (replacing)
+    {
+        aside = hiddenSibling (folder, "replaced");
+        if (! renamePath (folder, aside))
+        {
+            discardStaging();
+            error = "Could not replace existing project folder: " + path;
+            return false;
+        }
+    }
+
+    if (! renamePath (staging, folder))
+    {
+        if (replacing)
+            renamePath (aside, folder);
+        discardStaging();
+        error = (replacing ? "Could not replace existing project folder: " : "Could not create project folder: ") + path;
+        return false;
+    }
+
+    if (replacing)
+        aside.deleteRecursively();
+
+    error = {};
+    return true;
+}
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "audio_doctor/export/ProjectSaveInput.h"
+
+#include <juce_core/juce_core.h>
+
+namespace veldranix::audio_doctor
+{
+
+/** Writes an Audio Doctor project: the folder withProjectExtension (chosen) with "project.json"
+    and one 24-bit WAV per source under "audio files".
+
+    A save never destroys what it replaces: the new project is written into a hidden folder
+    beside the target and takes the target's place only once every file is complete; an older
+    project there is moved aside first and removed only after the swap. Any failure removes the
+    new, partial folder and leaves the old project as it was. A file at the target, or a folder
+    there that holds no "project.json", is never replaced.
+
+    Returns false with the reason in error: "Refusing to overwrite a non Audio Doctor project
+    path: ", "Refusing to replace a folder that is not an Audio Doctor project: ", "Could not
+    create project folder: ", "Could not create project audio folder: ", "Could not save <slot>
+    audio: ...", "Could not write project manifest: " or "Could not replace existing project
+    folder: ", each followed by the path concerned. Captures each loaded plug-in's state, which
+    refreshes its saved state and changed parameters. Message thread. */
+bool writeAudioDoctorProject (const juce::File& chosen, const ProjectSaveInput& input, juce::String& error);
+
+/** The manifest object the save writes for a project folder, given the audio-file entries. */
+juce::var projectManifestToVar (const juce::File& folder, const ProjectSaveInput& input,
+                                const juce::Array<juce::var>& audioFiles);
+
+/** The plug-in object of one slot, or a void value (null) when nothing is loaded there. */
+juce::var projectPluginToVar (int pluginSlot, const ProjectSaveInput::PluginSlot& slot);
+
+/** "renderRouting": "mode" ("mix" or "controlled") and one route per plug-in slot. */
+juce::var projectRoutingToVar (const ProjectSaveInput& input);
+
+} // namespace veldranix::audio_doctor

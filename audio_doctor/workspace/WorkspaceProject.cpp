@@ -1,0 +1,115 @@
+#include "audio_doctor/workspace/WorkspaceProject.h"
+
+#include "audio_doctor/export/ProjectPluginRestore.h"
+#include "audio_doctor/workspace/WorkspaceChoices.h"
+
+namespace veldranix::audio_doctor
+{
+
+ProjectSaveInput projectSaveInputFor (AudioDoctorWorkspaceState& state)
+{
+    ProjectSaveInput input;
+    input.sources = state.getSourceAssets();
+    for (size_t i = 0; i < 3; ++i)
+        input.displaySlots[i] = (int) state.displaySlots[i];
+
+    for (size_t slot = 0; slot < (size_t) numPluginSlots; ++slot)
+    {
+        auto& plugin = input.plugins[slot];
+        plugin.plugin = &state.hostedPlugins[slot];
+        plugin.outputGainDb = state.outputGainDb[slot];
+        plugin.rendered = state.rendered[slot];
+        plugin.latencySamples = state.renderLatencySamples[slot];
+        plugin.tailSeconds = state.renderTailSeconds[slot];
+    }
+    input.routes = state.routes;
+    input.mixMode = state.mixMode;
+
+    input.viewToken = state.getViewToken();
+    input.themeText = WorkspaceChoices::textFor (WorkspaceChoices::themeTexts(), state.themeId);
+    input.bandText = WorkspaceChoices::textFor (WorkspaceChoices::bandTexts(), state.bandId);
+    input.terrainCamera = (int) state.terrainCamera;
+    input.terrainTimeReversed = state.terrainTimeReversed;
+    input.terrainProjectionEnabled = state.terrainProjectionEnabled;
+    input.spatialTimePositionSeconds = state.spatialTimePositionSeconds;
+    input.crystalYawRadians = state.dodecahedronCrystalYawRadians;
+    input.crystalPitchRadians = state.dodecahedronCrystalPitchRadians;
+
+    for (size_t i = 0; i < 3; ++i)
+        input.stemTexts[i] = WorkspaceChoices::sourceChoiceText (state.stemIds[i]);
+    input.bounceText = WorkspaceChoices::sourceChoiceText (state.bounceId);
+    input.figureText = WorkspaceChoices::textFor (WorkspaceChoices::figureTexts(), state.figureId);
+    return input;
+}
+
+std::array<SourceSlot, 3> defaultDisplaySlots (const AudioDoctorWorkspaceState& state, int drySlot)
+{
+    std::vector<SourceSlot> shown;
+    for (int slot = dryA; slot <= dryC; ++slot)
+        if (state.getSource (slot) != nullptr)
+            shown.push_back ((SourceSlot) slot);
+
+    if (shown.empty())
+        shown.push_back (isDrySlot (drySlot) ? (SourceSlot) drySlot : dryA);
+
+    shown.push_back (wetA);
+    shown.push_back (wetB);
+    return { shown[0], shown[1], shown[2] };
+}
+
+void restoreProjectIntoState (AudioDoctorWorkspaceState& state, AudioDoctorProject& project,
+                              juce::StringArray& warnings)
+{
+    for (size_t slot = 0; slot < (size_t) numSourceSlots; ++slot)
+        state.sources[slot] = std::move (project.sources[slot]);
+
+    if (project.displaySlotsGiven)
+        for (size_t i = 0; i < 3; ++i)
+            state.displaySlots[i] = (SourceSlot) project.displaySlots[i];
+    else
+        state.displaySlots = defaultDisplaySlots (state, dryA);
+
+    state.mixMode = project.mixMode;
+    state.routes = project.routes;
+
+    for (int slot = 0; slot < numPluginSlots; ++slot)
+    {
+        const auto record = restoreProjectPlugin (state.hostedPlugins[(size_t) slot], project.plugins[(size_t) slot],
+                                                  slot, warnings);
+        if (! record.loaded)
+            continue;
+
+        state.renderedDescriptions[(size_t) slot] = record.description;
+        state.outputGainDb[(size_t) slot] = record.outputGainDb;
+        state.rendered[(size_t) slot] = record.rendered;
+        state.renderLatencySamples[(size_t) slot] = record.latencySamples;
+        state.renderTailSeconds[(size_t) slot] = record.tailSeconds;
+    }
+
+    if (project.hasLayerFitSelection)
+    {
+        state.stemIds = { WorkspaceChoices::sourceChoiceId (project.stemTexts[0], sourceChoiceAutoId),
+                          WorkspaceChoices::sourceChoiceId (project.stemTexts[1], sourceChoiceAutoId),
+                          WorkspaceChoices::sourceChoiceId (project.stemTexts[2], sourceChoiceOffId) };
+        state.bounceId = WorkspaceChoices::sourceChoiceId (project.bounceText, sourceChoiceAutoId);
+        state.figureId = WorkspaceChoices::idFor (WorkspaceChoices::figureTexts(), project.figureText, 1);
+    }
+
+    state.viewId = project.viewId;
+    if (project.figureId > 0)
+        state.figureId = project.figureId;
+    state.themeId = WorkspaceChoices::idFor (WorkspaceChoices::themeTexts(), project.themeText, 1);
+    state.bandId = WorkspaceChoices::idFor (WorkspaceChoices::bandTexts(), project.bandText, 1);
+    state.terrainCamera = (TerrainCamera) juce::jlimit (0, 4, project.terrainCamera);
+    state.terrainTimeReversed = project.terrainTimeReversed;
+    state.terrainProjectionEnabled = project.terrainProjectionEnabled;
+    state.spatialTimePositionSeconds = project.spatialTimePositionSeconds;
+    if (project.hasCrystalYaw)
+        state.dodecahedronCrystalYawRadians = project.crystalYawRadians;
+    if (project.hasCrystalPitch)
+        state.dodecahedronCrystalPitchRadians = project.crystalPitchRadians;
+
+    state.refreshWetComparisons();
+}
+
+} // namespace veldranix::audio_doctor

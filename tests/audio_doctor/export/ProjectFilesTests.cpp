@@ -1,0 +1,351 @@
+// Audio Doctor projects without a window: the path rules, the saved folder read back through
+// Python's JSON reader and JUCE's WAV reader, the safe replacement of an existing project, the
+// audio checks that come before anything is opened, and projects written on Windows.
+
+#include "ExportTestSupport.h"
+
+#include "audio_doctor/engine/AudioFileIO.h"
+#include "audio_doctor/engine/ContentHash.h"
+#include "audio_doctor/engine/SignalGenerator.h"
+#include "audio_doctor/export/JsonTextWriter.h"
+#include "audio_doctor/export/ProjectPaths.h"
+#include "audio_doctor/export/ProjectReader.h"
+#include "audio_doctor/export/ProjectWriter.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+using namespace veldranix::audio_doctor;
+using export_test::keysOf;
+
+namespace
+{
+    /** A short analysed stereo source with a name and a file-like source path. */
+    std::unique_ptr<Asset> makeSource (const juce::String& name, float frequency, double sampleRate = 48000.0)
+    {
+        auto asset = std::make_unique<Asset> (export_test::makeAsset (
+            (int) (sampleRate * 0.25), sampleRate, [=] (int channel, int i)
+            { return (channel == 0 ? 0.5f : 0.25f) * std::sin (2.0f * juce::MathConstants<float>::pi * frequency * (float) i / (float) sampleRate); }));
+        asset->name = name;
+        asset->sourcePath = "/nowhere/" + name;
+        asset->analyse();
+        return asset;
+    }
+
+    std::map<juce::String, juce::String> treeHashes (const juce::File& folder)
+    {
+        std::map<juce::String, juce::String> hashes;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+            hashes[entry.getFile().getRelativePathFrom (folder)] = entry.isDirectory() ? juce::String ("dir")
+                                                                                        : sourceHashForPath (entry.getFile().getFullPathName());
+        return hashes;
+    }
+
+    juce::StringArray hiddenEntries (const juce::File& folder)
+    {
+        juce::StringArray names;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+            if (entry.getFile().getFileName().startsWithChar ('.'))
+                names.add (entry.getFile().getFileName());
+        return names;
+    }
+
+    struct SavedProject
+    {
+        export_test::TempFolder temp;
+        std::unique_ptr<Asset> kick = makeSource ("kick.wav", 440.0f);
+        std::unique_ptr<Asset> verb = makeSource ("kick.wav -> Verb", 880.0f, 44100.0);
+        ProjectSaveInput input;
+
+        SavedProject()
+        {
+            input.sources[dryA] = kick.get();
+            input.sources[wetB] = verb.get();
+            input.displaySlots = { dryA, wetB, wetA };
+            input.routes[1] = { false, true, true };
+            input.mixMode = true;
+            input.viewToken = "ReverbSpace2_5D";
+            input.themeText = "Light";
+            input.terrainCamera = 4;
+            input.terrainProjectionEnabled = true;
+            input.spatialTimePositionSeconds = 0.2f;
+        }
+    };
+} // namespace
+
+TEST (ProjectPaths, ExtensionsManifestsAndAudioNames)
+{
+    EXPECT_TRUE (isProjectPath (juce::File ("/tmp/Mix.CLZ")));
+    EXPECT_TRUE (isProjectPath (juce::File ("/tmp/Mix.veldranixdoctor")));
+    EXPECT_FALSE (isProjectPath (juce::File ("/tmp/p.clz/Mix")));
+    EXPECT_FALSE (isProjectPath (juce::File ("/tmp/Mix")));
+
+    const struct { const char* chosen; const char* folder; } extensions[] = {
+        { "/tmp/Mix", "/tmp/Mix.clz" }, { "/tmp/Mix.CLZ", "/tmp/Mix.CLZ" }, { "/tmp/Mix.old", "/tmp/Mix.clz" },
+        { "/tmp/Mix.veldranixdoctor", "/tmp/Mix.clz" }, { "/tmp/a.b/Mix", "/tmp/a.b/Mix.clz" },
+    };
+    for (const auto& c : extensions)
+        EXPECT_EQ (withProjectExtension (juce::File (c.chosen)).getFullPathName(), juce::String (c.folder)) << c.chosen;
+
+    const struct { int slot; const char* name; const char* file; } names[] = {
+        { dryA, "kick.wav", "DRYA_kick.wav" }, { dryA, "take 2", "DRYA_take_2.wav" },
+        { wetA, "kick.wav -> Reverb", "WETA_kick.wav" }, { dryA, "take.01", "DRYA_take.wav" },
+        { wetC, "a/b:c", "WETC_a_b_c.wav" }, { dryB, "../../etc/passwd", "DRYB_.._..wav" },
+    };
+    for (const auto& c : names)
+        EXPECT_EQ (projectAudioFileName (c.slot, c.name), juce::String (c.file)) << c.name;
+
+    // The name is cut (to 64 characters) before the extension is replaced.
+    const auto longName = projectAudioFileName (dryA, juce::String::repeatedString ("x", 60) + "." + juce::String::repeatedString ("y", 59));
+    EXPECT_EQ (longName, "DRYA_" + juce::String::repeatedString ("x", 60) + ".wav");
+
+    export_test::TempFolder temp;
+    const auto project = temp.folder.getChildFile ("Mix.clz");
+    project.createDirectory();
+    project.getChildFile ("project.json").replaceWithText ("{}");
+    EXPECT_EQ (findProjectManifest (project), project.getChildFile ("project.json"));
+    EXPECT_EQ (findProjectManifest (project.getChildFile ("project.json")), project.getChildFile ("project.json"));
+    EXPECT_EQ (findProjectManifest (temp.folder.getChildFile ("Gone.clz")), temp.folder.getChildFile ("Gone.clz/project.json"));
+}
+
+TEST (ProjectPaths, ViewTokens)
+{
+    const struct { const char* token; int view; int figure; bool projection; } cases[] = {
+        { "SpectrumOverlay", 1, 0, false }, { "unknown", 1, 0, false }, { "", 1, 0, false },
+        { " transientenvelope ", 2, 0, false }, { "GroupDelay", 3, 0, false }, { "SpectrogramABC", 4, 0, false },
+        { "SpectrogramABC2_5D", 4, 0, true }, { "ReverbSpace2_5D", 5, 0, true }, { "DynamicsResponse", 6, 0, false },
+        { "SpatialImage", 7, 0, false }, { "LayerFitSpatialImage", 8, 3, false }, { "CriticalBandCrystal", 8, 4, false },
+        { "DodecahedronCrystal", 8, 5, false }, { "LayerFitFusion", 8, 0, false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto view = parseProjectViewToken (c.token);
+        EXPECT_EQ (view.viewId, c.view) << c.token;
+        EXPECT_EQ (view.figureId, c.figure) << c.token;
+        EXPECT_EQ (view.projection, c.projection) << c.token;
+    }
+}
+
+TEST (ProjectFiles, SavedFolderReadsBackWithPythonAndTheWavReader)
+{
+    SavedProject saved;
+    const auto chosen = saved.temp.folder.getChildFile ("Mix");
+    juce::String error;
+    ASSERT_TRUE (writeAudioDoctorProject (chosen, saved.input, error)) << error;
+    EXPECT_TRUE (error.isEmpty());
+
+    const auto folder = saved.temp.folder.getChildFile ("Mix.clz");
+    EXPECT_TRUE (hiddenEntries (saved.temp.folder).isEmpty()) << "no staging folder is left behind";
+
+    const auto text = folder.getChildFile ("project.json").loadFileAsString();
+    EXPECT_FALSE (text.containsChar ('\n'));
+    const auto root = export_test::parseJsonWithPython (text);
+    ASSERT_TRUE (root.isObject());
+    EXPECT_EQ (keysOf (root).joinIntoString (","),
+               "schemaVersion,projectType,savedAt,projectFolder,view,theme,bandMode,terrainCamera,terrainTimeReversed,"
+               "terrainProjectionEnabled,spatialTimePositionSeconds,dodecahedronCrystalYawRadians,"
+               "dodecahedronCrystalPitchRadians,audioFiles,displaySlots,pluginA,pluginB,pluginC,renderRouting,layerFitFusion");
+    EXPECT_EQ (root["projectType"].toString(), "VELDRANIX.AudioDoctor.Project");
+    EXPECT_EQ (root["projectFolder"].toString(), folder.getFullPathName());
+    EXPECT_EQ (root["terrainCamera"].toString(), "side_high");
+    EXPECT_TRUE (root["pluginA"].isVoid());
+    EXPECT_EQ (JsonTextWriter::toText (root["renderRouting"]),
+               R"({"mode": "mix", "routes": [{"pluginSlot": "A", "wetSlot": "wetA", "inputs": ["dryA"]}, )"
+               R"({"pluginSlot": "B", "wetSlot": "wetB", "inputs": ["dryB", "dryC"]}, {"pluginSlot": "C", "wetSlot": "wetC", "inputs": ["dryA"]}]})");
+
+    const auto* entries = root["audioFiles"].getArray();
+    ASSERT_NE (entries, nullptr);
+    ASSERT_EQ (entries->size(), 2);
+    const auto& wet = (*entries)[1];
+    EXPECT_EQ (keysOf (wet).joinIntoString (","),
+               "slot,label,name,projectAudioPath,relativePath,sourcePathAtSaveTime,sourceType,sourceHash,savedAudioHash,"
+               "sampleRate,channels,samples,durationSeconds,peakDb,rmsDb,crestDb");
+    EXPECT_EQ (wet["slot"].toString(), "wetB");
+    EXPECT_EQ (wet["relativePath"].toString(), "audio files/WETB_kick.wav");
+    const juce::File wav (wet["projectAudioPath"].toString());
+    EXPECT_EQ (wav, folder.getChildFile ("audio files/WETB_kick.wav"));
+    EXPECT_EQ (wet["savedAudioHash"].toString(), sourceHashForPath (wav.getFullPathName()));
+
+    // The WAV through the framework's reader: 24-bit, the source's rate, every sample.
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (wav));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+    EXPECT_EQ (reader->lengthInSamples, saved.verb->buffer.getNumSamples());
+    juce::AudioBuffer<float> read (2, (int) reader->lengthInSamples);
+    reader->read (&read, 0, read.getNumSamples(), 0, true, true);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < read.getNumSamples(); i += 97)
+            EXPECT_NEAR (read.getSample (channel, i), saved.verb->buffer.getSample (channel, i), 1.0e-6);
+
+    // And the whole project back.
+    AudioDoctorProject project;
+    ASSERT_TRUE (readAudioDoctorProject (folder, project, error)) << error;
+    ASSERT_NE (project.sources[wetB], nullptr);
+    EXPECT_EQ (project.sources[wetB]->name, "kick.wav -> Verb");
+    EXPECT_EQ (project.sources[wetB]->sourcePath, wav.getFullPathName());
+    EXPECT_FALSE (project.sources[wetB]->generated);
+    EXPECT_EQ (project.sources[dryB], nullptr);
+    EXPECT_EQ (project.displaySlots, (std::array<int, 3> { dryA, wetB, wetA }));
+    EXPECT_TRUE (project.mixMode);
+    EXPECT_EQ (project.routes[1], (std::array<bool, 3> { false, true, true }));
+    EXPECT_EQ (project.viewId, 5);
+    EXPECT_TRUE (project.terrainProjectionEnabled);
+    EXPECT_EQ (project.themeText, "Light");
+    EXPECT_EQ (project.terrainCamera, 4);
+    EXPECT_FLOAT_EQ (project.spatialTimePositionSeconds, 0.2f);
+}
+
+TEST (ProjectFiles, GeneratedSourceRecordsItsDescription)
+{
+    export_test::TempFolder temp;
+    GeneratedSignalSpec spec;
+    spec.type = "sine";
+    spec.seconds = 0.25;
+    auto sine = std::make_unique<Asset> (generateSignal (spec));
+    ASSERT_TRUE (sine->generated);
+    juce::String error;
+
+    ProjectSaveInput input;
+    input.sources[dryC] = sine.get();
+    ASSERT_TRUE (writeAudioDoctorProject (temp.folder.getChildFile ("Gen.clz"), input, error)) << error;
+
+    const auto root = juce::JSON::parse (temp.folder.getChildFile ("Gen.clz/project.json"));
+    const auto& entry = root["audioFiles"][0];
+    EXPECT_EQ (entry["sourceType"].toString(), "generated");
+    EXPECT_TRUE (entry["sourceHash"].toString().startsWith ("generated-fnv1a64:"));
+    EXPECT_TRUE (entry["generatedSignalSpec"].isObject());
+
+    // It comes back as a file source.
+    AudioDoctorProject project;
+    ASSERT_TRUE (readAudioDoctorProject (temp.folder.getChildFile ("Gen.clz/project.json"), project, error)) << error;
+    ASSERT_NE (project.sources[dryC], nullptr);
+    EXPECT_FALSE (project.sources[dryC]->generated);
+    EXPECT_EQ (project.sources[dryC]->buffer.getNumSamples(), sine->buffer.getNumSamples());
+}
+
+TEST (ProjectFiles, AFailedSaveLeavesTheOldProjectAsItWas)
+{
+    SavedProject saved;
+    const auto folder = saved.temp.folder.getChildFile ("Mix.clz");
+    juce::String error;
+    ASSERT_TRUE (writeAudioDoctorProject (folder, saved.input, error)) << error;
+    folder.getChildFile ("notes.txt").replaceWithText ("mine");
+    const auto before = treeHashes (folder);
+
+    // The last source cannot be written: the save fails half-way, after the other WAVs.
+    auto broken = makeSource ("broken", 100.0f);
+    broken->sampleRate = 0.0;
+    auto input = saved.input;
+    input.sources[wetC] = broken.get();
+    EXPECT_FALSE (writeAudioDoctorProject (folder, input, error));
+    EXPECT_TRUE (error.startsWith ("Could not save WET C audio: Could not create WAV writer: ")) << error;
+    EXPECT_TRUE (error.contains (folder.getChildFile ("audio files/WETC_broken.wav").getFullPathName())) << error;
+
+    EXPECT_EQ (treeHashes (folder), before);
+    EXPECT_TRUE (hiddenEntries (saved.temp.folder).isEmpty()) << hiddenEntries (saved.temp.folder).joinIntoString (", ");
+
+    // A successful save replaces the whole folder (the user's extra file goes with it).
+    ASSERT_TRUE (writeAudioDoctorProject (folder, saved.input, error)) << error;
+    EXPECT_FALSE (folder.getChildFile ("notes.txt").exists());
+    EXPECT_TRUE (hiddenEntries (saved.temp.folder).isEmpty());
+    AudioDoctorProject project;
+    EXPECT_TRUE (readAudioDoctorProject (folder, project, error)) << error;
+}
+
+TEST (ProjectFiles, OnlyProjectsAreEverReplaced)
+{
+    SavedProject saved;
+    juce::String error;
+
+    // A folder that holds no project stays untouched.
+    const auto notAProject = saved.temp.folder.getChildFile ("Photos.clz");
+    notAProject.getChildFile ("holiday.jpg").create();
+    EXPECT_FALSE (writeAudioDoctorProject (notAProject, saved.input, error));
+    EXPECT_EQ (error, "Refusing to replace a folder that is not an Audio Doctor project: " + notAProject.getFullPathName());
+    EXPECT_TRUE (notAProject.getChildFile ("holiday.jpg").existsAsFile());
+    EXPECT_FALSE (notAProject.getChildFile ("project.json").exists());
+
+    // Nor is a file of that name.
+    const auto file = saved.temp.folder.getChildFile ("Song.clz");
+    file.replaceWithText ("not a folder");
+    EXPECT_FALSE (writeAudioDoctorProject (saved.temp.folder.getChildFile ("Song"), saved.input, error));
+    EXPECT_EQ (error, "Refusing to overwrite a non Audio Doctor project path: " + file.getFullPathName());
+    EXPECT_EQ (file.loadFileAsString(), "not a folder");
+    EXPECT_TRUE (hiddenEntries (saved.temp.folder).isEmpty());
+}
+
+TEST (ProjectFiles, AudioIsCheckedBeforeAProjectCounts)
+{
+    SavedProject saved;
+    const auto folder = saved.temp.folder.getChildFile ("Mix.clz");
+    juce::String error;
+    ASSERT_TRUE (writeAudioDoctorProject (folder, saved.input, error)) << error;
+
+    AudioDoctorProject project;
+    ASSERT_TRUE (folder.getChildFile ("audio files/WETB_kick.wav").deleteFile());
+    EXPECT_FALSE (readAudioDoctorProject (folder, project, error));
+    EXPECT_EQ (error, "Saved project audio file is missing for WET B.");
+    for (const auto& source : project.sources)
+        EXPECT_EQ (source, nullptr);
+
+    folder.getChildFile ("audio files/WETB_kick.wav").replaceWithText ("this is no audio");
+    EXPECT_FALSE (readAudioDoctorProject (folder, project, error));
+    EXPECT_EQ (error, "Could not load WET B from project: Unsupported or unreadable audio file.");
+
+    const struct { const char* manifest; const char* error; } manifests[] = {
+        { "", "Audio Doctor project manifest is not valid JSON: " },
+        { "[1, 2]", "Audio Doctor project manifest is not valid JSON: " },
+        { "{\"projectType\": \"veldranix.audiodoctor.project\", \"audioFiles\": []}", "This is not an Audio Doctor project: " },
+        { "{\"audioFiles\": {}}", "Audio Doctor project has no audioFiles array." },
+        { "{\"audioFiles\": []}", "Audio Doctor project did not contain any loadable audio files." },
+        { "{\"audioFiles\": [{\"slot\": \"dry\", \"relativePath\": \"audio files/DRYA_kick.wav\"}]}",
+          "Audio Doctor project did not contain any loadable audio files." },
+    };
+    for (const auto& c : manifests)
+    {
+        folder.getChildFile ("project.json").replaceWithText (c.manifest);
+        EXPECT_FALSE (readAudioDoctorProject (folder, project, error));
+        EXPECT_TRUE (error.startsWith (c.error)) << c.manifest << " -> " << error;
+    }
+
+    EXPECT_FALSE (readAudioDoctorProject (saved.temp.folder.getChildFile ("Gone.clz"), project, error));
+    EXPECT_EQ (error, "Audio Doctor project manifest not found: " + saved.temp.folder.getChildFile ("Gone.clz/project.json").getFullPathName());
+}
+
+TEST (ProjectFiles, ProjectsWrittenOnWindowsOpen)
+{
+    SavedProject saved;
+    const auto folder = saved.temp.folder.getChildFile ("Mix.clz");
+    juce::String error;
+    ASSERT_TRUE (writeAudioDoctorProject (folder, saved.input, error)) << error;
+
+    // The same manifest as Windows writes it: "\" in relative paths, drive-letter absolute paths.
+    auto root = juce::JSON::parse (folder.getChildFile ("project.json"));
+    auto& entries = *root["audioFiles"].getArray();
+    entries[0].getDynamicObject()->setProperty ("relativePath", "audio files\\DRYA_kick.wav");
+    entries[0].getDynamicObject()->setProperty ("projectAudioPath", "C:\\Users\\me\\Mix.clz\\audio files\\DRYA_kick.wav");
+    entries[1].getDynamicObject()->setProperty ("relativePath", "");
+    entries[1].getDynamicObject()->setProperty ("projectAudioPath", "D:\\Projects\\Mix.clz\\audio files\\WETB_kick.wav");
+    folder.getChildFile ("project.json").replaceWithText (JsonTextWriter::toText (root));
+
+    AudioDoctorProject project;
+    ASSERT_TRUE (readAudioDoctorProject (folder, project, error)) << error;
+    ASSERT_NE (project.sources[dryA], nullptr);
+    ASSERT_NE (project.sources[wetB], nullptr);
+    EXPECT_EQ (project.sources[dryA]->sourcePath, folder.getChildFile ("audio files/DRYA_kick.wav").getFullPathName());
+    EXPECT_EQ (project.sources[wetB]->sourcePath, folder.getChildFile ("audio files/WETB_kick.wav").getFullPathName());
+
+    // A relative path never leads out of the project folder.
+    const auto outside = saved.temp.folder.getChildFile ("outside.wav");
+    ASSERT_TRUE (folder.getChildFile ("audio files/DRYA_kick.wav").copyFileTo (outside));
+    for (const auto* relative : { "..\\outside.wav", "../outside.wav", "audio files/../../outside.wav" })
+    {
+        EXPECT_EQ (resolveProjectAudioFile (folder, relative, {}), juce::File()) << relative;
+        EXPECT_EQ (resolveProjectAudioFile (folder, relative, "C:\\x\\DRYA_kick.wav"),
+                   folder.getChildFile ("audio files/DRYA_kick.wav")) << relative;
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/engine/ContentHash.h"
+#include "audio_doctor/workspace/AudioDoctorContent.h"
+#include "tests/common/UniqueTempFolder.h"
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+#include <memory>
+
+namespace veldranix::audio_doctor::project_test
+{
+
+inline juce::File gainBundle()                     { return juce::File (VELDRANIX_TEST_GAIN_VST3); }
+inline juce::File zamBundle (const char* name)     { return juce::File ("/usr/lib/vst3").getChildFile (juce::String (name) + ".vst3"); }
+
+/** A fresh folder deleted with the object. */
+struct TempFolder
+{
+    juce::File folder = veldranix::test::createUniqueTempFolder ("veldranix_project_test_");
+    ~TempFolder() { folder.deleteRecursively(); }
+};
+
+/** An analysed stereo sine. */
+inline std::unique_ptr<Asset> makeSine (const juce::String& name, double hz, double seconds = 0.5,
+                                        double rate = 48000.0, float amplitude = 0.5f)
+{
+    auto asset = std::make_unique<Asset>();
+    asset->name = name;
+    asset->sourcePath = "/nowhere/" + name;
+    asset->sampleRate = rate;
+    const auto length = (int) (seconds * rate);
+    asset->buffer.setSize (2, length);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            asset->buffer.setSample (ch, i, amplitude * (ch == 0 ? 1.0f : 0.7f)
+                                                * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate));
+    asset->analyse();
+    return asset;
+}
+
+/** FNV-1a over the samples of a buffer (bit exact). */
+inline juce::String bufferHash (const juce::AudioBuffer<float>& buffer)
+{
+    std::uint64_t hash = contentHashInitialValue;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        hash = fnv1a64Update (hash, buffer.getReadPointer (ch), sizeof (float) * (size_t) buffer.getNumSamples());
+    return hashToHexText (hash);
+}
+
+/** Every file and folder under a folder (hidden ones included) with the hash of each file. */
+inline std::map<juce::String, juce::String> treeHashes (const juce::File& folder)
+{
+    std::map<juce::String, juce::String> hashes;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+        hashes[entry.getFile().getRelativePathFrom (folder)] = entry.isDirectory() ? juce::String ("dir")
+                                                                                    : sourceHashForPath (entry.getFile().getFullPathName());
+    return hashes;
+}
+
+} // namespace veldranix::audio_doctor::project_test

@@ -1,0 +1,320 @@
+// Saving the workspace as a project and opening it again, through AudioDoctorContent without a
+// window, with the in-tree test gain plug-in (rendered) and a zam-plugin (parameters changed).
+
+#include "ProjectTestSupport.h"
+
+#include "audio_doctor/engine/AudioFileIO.h"
+#include "audio_doctor/engine/PluginSlotLoading.h"
+#include "audio_doctor/engine/SignalGenerator.h"
+#include "audio_doctor/export/JsonTextWriter.h"
+
+#include <gtest/gtest.h>
+
+using namespace veldranix::audio_doctor;
+using namespace veldranix::audio_doctor::project_test;
+
+namespace
+{
+    juce::String stateHashOf (HostedPlugin& plugin)
+    {
+        juce::MemoryBlock state;
+        juce::String error;
+        EXPECT_TRUE (plugin.captureState (state, error)) << error;
+        return hashMemoryBlock (state);
+    }
+
+    /** A workspace with a generated DRY A, a file DRY B, the test gain plug-in in slot A (gain
+        changed, rendered into WET A) and ZamComp in slot B (two parameters changed), slot B mixing
+        DRY A and DRY B, an output gain and a view set away from its defaults. */
+    struct FilledWorkspace
+    {
+        TempFolder temp;
+        AudioDoctorContent content { temp.folder };
+        AudioDoctorWorkspaceState& state = content.getState();
+        juce::File gainBundleUsed = gainBundle();
+
+        explicit FilledWorkspace (const juce::File& gainBundleToUse = gainBundle())
+            : gainBundleUsed (gainBundleToUse)
+        {
+            content.revealFile = nullptr;
+
+            GeneratedSignalSpec spec;
+            spec.type = "sine";
+            spec.seconds = 0.5;
+            state.sources[dryA] = std::make_unique<Asset> (generateSignal (spec));
+
+            const auto takeFile = temp.folder.getChildFile ("in/take 1.wav");
+            juce::String error;
+            const auto take = makeSine ("take 1.wav", 220.0, 0.75, 44100.0);
+            EXPECT_TRUE (writeAssetWav (takeFile, take->buffer, 44100.0, error)) << error;
+            state.sources[dryB] = std::make_unique<Asset>();
+            EXPECT_TRUE (loadAudioFileAsset (takeFile, *state.sources[dryB], error)) << error;
+
+            auto& gain = state.hostedPlugins[0];
+            EXPECT_TRUE (loadCheckedPluginBundle (gain, gainBundleUsed, gainBundleUsed.getFullPathName(), error)) << error;
+            EXPECT_TRUE (gain.setParameter ("Gain", 0.75f, error)) << error;
+            juce::MemoryBlock captured;
+            EXPECT_TRUE (gain.captureState (captured, error)) << error;
+            auto result = gain.renderOffline (*state.sources[dryA], &captured, 0.0);
+            EXPECT_TRUE (result.error.isEmpty()) << result.error;
+            state.sources[wetA] = std::make_unique<Asset> (std::move (result.asset));
+            state.rendered[0] = true;
+            state.renderedDescriptions[0] = result.description;
+            state.renderLatencySamples[0] = result.latencySamples;
+            state.renderTailSeconds[0] = result.tailSeconds;
+            state.outputGainDb[0] = 3.5;
+
+            auto& comp = state.hostedPlugins[1];
+            EXPECT_TRUE (loadCheckedPluginBundle (comp, zamBundle ("ZamComp"), zamBundle ("ZamComp").getFullPathName(), error)) << error;
+            EXPECT_TRUE (comp.setParameter ("Attack", 0.8f, error)) << error;
+            EXPECT_TRUE (comp.setParameter ("Ratio", 0.3f, error)) << error;
+            state.outputGainDb[1] = -6.0;
+            state.routes[1] = { true, true, false };
+            state.mixMode = true;
+
+            state.displaySlots = { dryB, wetA, dryA };
+            state.viewId = 5;
+            state.terrainProjectionEnabled = true;
+            state.themeId = 2;
+            state.bandId = 3;
+            state.terrainCamera = sideLow;
+            state.stemIds = { sourceChoiceFirstSlotId + dryB, sourceChoiceAutoId, sourceChoiceFirstSlotId + wetA };
+            state.bounceId = sourceChoiceOffId;
+            state.figureId = 2;
+            state.spatialTimePositionSeconds = 0.25f;
+            state.dodecahedronCrystalYawRadians = 0.4f;
+            content.syncSelectorsFromState();
+        }
+    };
+
+    juce::var manifestOf (const juce::File& folder)
+    {
+        return juce::JSON::parse (folder.getChildFile ("project.json"));
+    }
+} // namespace
+
+TEST (WorkspaceProjects, SavedWorkspaceReopensIdentical)
+{
+    if (! zamBundle ("ZamComp").isDirectory())
+        GTEST_SKIP() << "zam-plugins are not installed";
+
+    FilledWorkspace original;
+    auto& before = original.state;
+    const auto folder = original.temp.folder.getChildFile ("Mix.clz");
+    original.content.saveProjectTo (original.temp.folder.getChildFile ("Mix"));
+    ASSERT_EQ (original.content.getStatusText(), "Saved Audio Doctor project: Mix.clz");
+    const auto saved = manifestOf (folder);
+
+    TempFolder otherBase;
+    AudioDoctorContent reopened (otherBase.folder);
+    juce::String error = "stale";
+    ASSERT_TRUE (reopened.openProject (folder, error)) << error;
+    EXPECT_TRUE (error.isEmpty());
+    EXPECT_EQ (reopened.getStatusText(), "Opened Audio Doctor project: Mix.clz");
+    EXPECT_EQ (reopened.getLastImportFolder(), folder.getChildFile ("audio files"));
+    auto& after = reopened.getState();
+
+    // Sources: the same slots, names and audio.
+    for (int slot = 0; slot < numSourceSlots; ++slot)
+        EXPECT_EQ (after.getSource (slot) != nullptr, before.getSource (slot) != nullptr) << slot;
+    EXPECT_EQ (after.sources[dryB]->name, "take 1.wav");
+    EXPECT_EQ (after.sources[wetA]->name, before.sources[wetA]->name);
+    EXPECT_EQ (bufferHash (after.sources[dryB]->buffer), bufferHash (before.sources[dryB]->buffer))
+        << "a 24-bit file source survives the round trip bit for bit";
+
+    // Plug-ins: state, render record, gains.
+    EXPECT_EQ (stateHashOf (after.hostedPlugins[0]), saved["pluginA"]["stateHash"].toString());
+    EXPECT_EQ (stateHashOf (after.hostedPlugins[1]), saved["pluginB"]["stateHash"].toString());
+    EXPECT_EQ (stateHashOf (after.hostedPlugins[0]), stateHashOf (before.hostedPlugins[0]));
+    EXPECT_EQ (stateHashOf (after.hostedPlugins[1]), stateHashOf (before.hostedPlugins[1]));
+    EXPECT_FALSE (after.hostedPlugins[2].loaded);
+    EXPECT_EQ (after.rendered, before.rendered);
+    EXPECT_EQ (after.renderLatencySamples, before.renderLatencySamples);
+    EXPECT_EQ (after.renderTailSeconds, before.renderTailSeconds);
+    EXPECT_EQ (after.outputGainDb, before.outputGainDb);
+    EXPECT_EQ (after.renderedDescriptions[0].name, "Veldranix Test Gain");
+    EXPECT_EQ (after.hostedPlugins[1].changedParameters.size(), before.hostedPlugins[1].changedParameters.size());
+
+    // Routing and view.
+    EXPECT_EQ (after.routes, before.routes);
+    EXPECT_EQ (after.mixMode, before.mixMode);
+    EXPECT_EQ (after.displaySlots, before.displaySlots);
+    EXPECT_EQ (after.viewId, 5);
+    EXPECT_TRUE (after.terrainProjectionEnabled);
+    EXPECT_EQ (after.themeId, 2);
+    EXPECT_EQ (after.bandId, 3);
+    EXPECT_EQ (after.terrainCamera, sideLow);
+    EXPECT_EQ (after.stemIds, before.stemIds);
+    EXPECT_EQ (after.bounceId, sourceChoiceOffId);
+    EXPECT_EQ (after.figureId, 2);
+    EXPECT_FLOAT_EQ (after.spatialTimePositionSeconds, 0.25f);
+    EXPECT_FLOAT_EQ (after.dodecahedronCrystalYawRadians, 0.4f);
+    EXPECT_EQ (after.getViewToken(), "ReverbSpace2_5D");
+
+    // A re-render through the restored plug-in gives the same WET as one through the original.
+    juce::MemoryBlock stateBefore, stateAfter;
+    before.hostedPlugins[0].captureState (stateBefore, error);
+    after.hostedPlugins[0].captureState (stateAfter, error);
+    const auto wetBefore = before.hostedPlugins[0].renderOffline (*after.sources[dryA], &stateBefore, 0.0);
+    const auto wetAfter = after.hostedPlugins[0].renderOffline (*after.sources[dryA], &stateAfter, 0.0);
+    ASSERT_TRUE (wetAfter.error.isEmpty()) << wetAfter.error;
+    EXPECT_EQ (bufferHash (wetAfter.asset.buffer), bufferHash (wetBefore.asset.buffer));
+    EXPECT_GT (wetAfter.asset.buffer.getMagnitude (0, wetAfter.asset.buffer.getNumSamples()),
+               1.5f * after.sources[dryA]->buffer.getMagnitude (0, after.sources[dryA]->buffer.getNumSamples()))
+        << "the restored gain is applied";
+
+    // Saving the reopened workspace writes the same audio and state.
+    reopened.revealFile = nullptr;
+    reopened.saveProjectTo (otherBase.folder.getChildFile ("Again"));
+    const auto again = manifestOf (otherBase.folder.getChildFile ("Again.clz"));
+    ASSERT_EQ (again["audioFiles"].size(), saved["audioFiles"].size());
+    for (int i = 0; i < saved["audioFiles"].size(); ++i)
+        EXPECT_EQ (again["audioFiles"][i]["savedAudioHash"].toString(), saved["audioFiles"][i]["savedAudioHash"].toString()) << i;
+    for (const auto* key : { "pluginA", "pluginB" })
+        EXPECT_EQ (again[key]["stateHash"].toString(), saved[key]["stateHash"].toString()) << key;
+    for (const auto* key : { "renderRouting", "layerFitFusion", "view", "theme", "bandMode", "terrainCamera", "displaySlots" })
+        EXPECT_EQ (JsonTextWriter::toText (again[key]), JsonTextWriter::toText (saved[key])) << key;
+}
+
+TEST (WorkspaceProjects, EveryPathFormOpensTheSameProject)
+{
+    FilledWorkspace original;
+    original.content.saveProjectTo (original.temp.folder.getChildFile ("Mix.clz"));
+    const auto folder = original.temp.folder.getChildFile ("Mix.clz");
+
+    for (const auto& path : { folder, folder.getChildFile ("project.json"), folder.getChildFile ("PROJECT.JSON") })
+    {
+        if (path.getFileName() == "PROJECT.JSON")
+        {
+            ASSERT_TRUE (folder.getChildFile ("project.json").moveFileTo (path));
+        }
+
+        TempFolder base;
+        AudioDoctorContent content (base.folder);
+        juce::String error;
+        ASSERT_TRUE (content.openProject (path, error)) << path.getFullPathName() << ": " << error;
+        EXPECT_EQ (content.getStatusText(), "Opened Audio Doctor project: Mix.clz");
+        EXPECT_NE (content.getState().getSource (wetA), nullptr);
+    }
+}
+
+TEST (WorkspaceProjects, AMissingBundleIsReportedAndTheRestOpens)
+{
+    if (! zamBundle ("ZamComp").isDirectory())
+        GTEST_SKIP() << "zam-plugins are not installed";
+
+    TempFolder plugins;
+    const auto movable = plugins.folder.getChildFile ("Veldranix Test Gain.vst3");
+    ASSERT_TRUE (gainBundle().copyDirectoryTo (movable));
+
+    FilledWorkspace original (movable);
+    original.content.saveProjectTo (original.temp.folder.getChildFile ("Mix"));
+    ASSERT_TRUE (movable.deleteRecursively());
+
+    TempFolder base;
+    AudioDoctorContent content (base.folder);
+    juce::String error;
+    ASSERT_TRUE (content.openProject (original.temp.folder.getChildFile ("Mix.clz"), error)) << error;
+    EXPECT_EQ (content.getStatusText(), "Opened Audio Doctor project: Mix.clz | Plugin A not found: Veldranix Test Gain.vst3");
+
+    const auto& state = content.getState();
+    EXPECT_FALSE (state.hostedPlugins[0].loaded);
+    EXPECT_FALSE (state.rendered[0]);
+    EXPECT_TRUE (state.hostedPlugins[1].loaded);
+    EXPECT_DOUBLE_EQ (state.outputGainDb[1], -6.0);
+    EXPECT_NE (state.getSource (wetA), nullptr) << "the WET it rendered is still there";
+    EXPECT_EQ (state.routes[1], (std::array<bool, 3> { true, true, false }));
+    EXPECT_EQ (state.viewId, 5);
+}
+
+TEST (WorkspaceProjects, OnlyVst3BundlesAreLoadedFromAProject)
+{
+    FilledWorkspace original;
+    original.state.hostedPlugins[1].unload();
+    original.content.saveProjectTo (original.temp.folder.getChildFile ("Mix"));
+    const auto folder = original.temp.folder.getChildFile ("Mix.clz");
+
+    // The manifest names the module inside the bundle, a Windows path and a relative one instead.
+    const juce::File module (VELDRANIX_TEST_GAIN_MODULE);
+    auto root = manifestOf (folder);
+    root["pluginA"].getDynamicObject()->setProperty ("fileOrIdentifier", module.getFullPathName());
+    auto copyB = juce::JSON::parse (JsonTextWriter::toText (root["pluginA"]));
+    copyB.getDynamicObject()->setProperty ("fileOrIdentifier", "C:\\Program Files\\Common Files\\VST3\\Echo.vst3");
+    root.getDynamicObject()->setProperty ("pluginB", copyB);
+    auto copyC = juce::JSON::parse (JsonTextWriter::toText (root["pluginA"]));
+    copyC.getDynamicObject()->setProperty ("fileOrIdentifier", "plugins/Echo.vst3");
+    root.getDynamicObject()->setProperty ("pluginC", copyC);
+    folder.getChildFile ("project.json").replaceWithText (JsonTextWriter::toText (root));
+
+    TempFolder base;
+    AudioDoctorContent content (base.folder);
+    juce::String error;
+    ASSERT_TRUE (content.openProject (folder, error)) << error;
+    EXPECT_EQ (content.getStatusText(), "Opened Audio Doctor project: Mix.clz | Plugin A could not load: Plug-in path is not a .vst3 bundle: "
+                                            + module.getFullPathName()
+                                            + " ; Plugin B not found: Echo.vst3 ; Plugin C not found: Echo.vst3");
+    for (const auto& plugin : content.getState().hostedPlugins)
+        EXPECT_FALSE (plugin.loaded);
+}
+
+TEST (WorkspaceProjects, AFailedOpenKeepsTheCurrentWork)
+{
+    FilledWorkspace original;
+    original.state.hostedPlugins[1].unload();
+    original.content.saveProjectTo (original.temp.folder.getChildFile ("Mix"));
+    const auto folder = original.temp.folder.getChildFile ("Mix.clz");
+    ASSERT_TRUE (folder.getChildFile ("audio files").getChildFile ("DRYB_take_1.wav").deleteFile());
+
+    // The work in progress: one source, a plug-in, a view and a status line.
+    TempFolder base;
+    AudioDoctorContent content (base.folder);
+    auto& state = content.getState();
+    state.sources[dryC] = makeSine ("work.wav", 330.0);
+    const auto* work = state.sources[dryC].get();
+    juce::String error;
+    ASSERT_TRUE (loadCheckedPluginBundle (state.hostedPlugins[2], gainBundle(), gainBundle().getFullPathName(), error)) << error;
+    state.viewId = 3;
+    state.routes[2] = { false, false, true };
+    content.reset();
+    state.sources[dryC] = makeSine ("work.wav", 330.0);
+    work = state.sources[dryC].get();
+    ASSERT_TRUE (loadCheckedPluginBundle (state.hostedPlugins[2], gainBundle(), gainBundle().getFullPathName(), error)) << error;
+    state.routes[2] = { false, false, true };
+    const auto statusBefore = content.getStatusText();
+
+    EXPECT_FALSE (content.openProject (folder, error));
+    EXPECT_EQ (error, "Saved project audio file is missing for DRY B.");
+    EXPECT_EQ (state.sources[dryC].get(), work);
+    EXPECT_EQ (state.getSource (dryA), nullptr);
+    EXPECT_TRUE (state.hostedPlugins[2].loaded);
+    EXPECT_EQ (state.routes[2], (std::array<bool, 3> { false, false, true }));
+    EXPECT_EQ (state.viewId, 3);
+    EXPECT_EQ (content.getStatusText(), statusBefore);
+
+    // Nor does a manifest that is not one.
+    EXPECT_FALSE (content.openProject (base.folder.getChildFile ("nothing.clz"), error));
+    EXPECT_EQ (error, "Audio Doctor project manifest not found: " + base.folder.getChildFile ("nothing.clz/project.json").getFullPathName());
+    EXPECT_EQ (state.sources[dryC].get(), work);
+}
+
+TEST (WorkspaceProjects, ResetEmptiesTheWorkspaceAndKeepsTheView)
+{
+    FilledWorkspace filled;
+    filled.content.reset();
+    const auto& state = filled.state;
+    EXPECT_FALSE (state.anySourceLoaded());
+    EXPECT_FALSE (state.anyPluginLoaded());
+    EXPECT_EQ (state.rendered, (std::array<bool, 3> { false, false, false }));
+    EXPECT_EQ (state.outputGainDb, (std::array<double, 3> { 0.0, 0.0, 0.0 }));
+    EXPECT_FALSE (state.mixMode);
+    for (const auto& route : state.routes)
+        EXPECT_EQ (route, (std::array<bool, 3> { true, false, false }));
+    EXPECT_EQ (state.displaySlots, (std::array<SourceSlot, 3> { dryA, wetA, wetB }));
+    EXPECT_EQ (state.stemIds, (std::array<int, 3> { sourceChoiceAutoId, sourceChoiceAutoId, sourceChoiceOffId }));
+    EXPECT_EQ (state.bounceId, sourceChoiceAutoId);
+    EXPECT_EQ (state.figureId, 1);
+    EXPECT_EQ (state.viewId, 5);
+    EXPECT_EQ (state.themeId, 2);
+    EXPECT_TRUE (state.terrainProjectionEnabled);
+    EXPECT_EQ (filled.content.getStatusText(), "Reset. Load Dry audio, generate a signal, or choose Plugin A/B/C.");
+}
