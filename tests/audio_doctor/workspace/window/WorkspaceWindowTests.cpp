@@ -297,8 +297,9 @@ TEST (WorkspaceWindow, FigureViewsWithSources)
 
     // The rules allow Edit, Bus, Export and Reset now; without their actions they still stay off.
     EXPECT_TRUE (state.computeButtonStates().exportBundle);
-    for (auto id : { "exportButton", "resetButton", "editButton", "busButton" })
+    for (auto id : { "exportButton", "editButton", "busButton" })
         EXPECT_FALSE (w.find<juce::TextButton> (id).isEnabled()) << id;
+    EXPECT_TRUE (w.find<juce::TextButton> ("resetButton").isEnabled());
 
     struct Shot
     {
