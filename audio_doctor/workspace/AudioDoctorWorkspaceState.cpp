@@ -26,8 +26,13 @@ void AudioDoctorWorkspaceState::reset()
 {
     for (auto& source : sources)
         source.reset();
-    for (auto& plugin : hostedPlugins)
+    for (int slot = 0; slot < numPluginSlots; ++slot)
+    {
+        auto& plugin = hostedPlugins[(size_t) slot];
+        if (plugin.instance != nullptr && beforePluginInstanceReleased)
+            beforePluginInstanceReleased (slot);
         plugin.unload();
+    }
 
     for (size_t slot = 0; slot < (size_t) numPluginSlots; ++slot)
     {

@@ -86,6 +86,10 @@ void restoreProjectIntoState (AudioDoctorWorkspaceState& state, AudioDoctorProje
         state.renderTailSeconds[(size_t) slot] = record.tailSeconds;
     }
 
+    // As after any load, at most one plug-in keeps a live instance: the restored ones are parked
+    // with their state and come back when they are opened or rendered.
+    state.parkOtherPluginInstances (-1);
+
     if (project.hasLayerFitSelection)
     {
         state.stemIds = { WorkspaceChoices::sourceChoiceId (project.stemTexts[0], sourceChoiceAutoId),
