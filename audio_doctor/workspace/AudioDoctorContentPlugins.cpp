@@ -131,6 +131,9 @@ void AudioDoctorContent::confirmPluginLoad (int slot, const juce::File& bundle)
             safe->loadPluginIntoSlot (slot, bundle);
     };
 
+    // The buttons' bodies in their own colours.
+    content->getLoadButton().setLookAndFeel (&popupLookAndFeel);
+    content->getCancelButton().setLookAndFeel (&popupLookAndFeel);
     loadConfirmWindow = std::make_unique<PluginLoadConfirmWindow> (std::move (content));
     loadConfirmWindow->onClose = [safe]
     {
@@ -209,6 +212,8 @@ void AudioDoctorContent::showPluginEditor (int slot)
             else
                 safe->setStatusText ("Render is not available in this build.");
         });
+    if (auto* chrome = window->getChrome())
+        chrome->getRenderButton().setLookAndFeel (&popupLookAndFeel);
     window->onClose = [safe, slot]
     {
         if (safe != nullptr)

@@ -152,7 +152,8 @@ juce::Image PluginArt::watermark()
         // The stethoscope: a ring open at the bottom, two ear tubes and a chest piece.
         juce::Path ring;
         ring.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, pi * 0.82f, pi * 2.0f + pi * 0.18f, true);
-        g.setColour (juce::Colour (0xFFF5EFE6u));
+        // A mid-tone ink, so that the faint watermark shows on the dark and the light panel alike.
+        g.setColour (juce::Colour (0xFF7D8CA3u));
         g.strokePath (ring, juce::PathStrokeType (w * 0.035f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
         for (auto side : { -1.0f, 1.0f })

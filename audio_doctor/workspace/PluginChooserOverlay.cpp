@@ -12,6 +12,8 @@ namespace veldranix::audio_doctor
 PluginChooserOverlay::PluginChooserOverlay()
 {
     pathEditor.setMultiLine (false);
+    pathEditor.setJustification (juce::Justification::centredLeft);
+    pathEditor.setIndents (8, 0);
     pathEditor.setComponentID ("pluginPathEditor");
     setUseEnglishMonoFont (pathEditor);
     pathEditor.onReturnKey = [this] { openTypedPath(); };

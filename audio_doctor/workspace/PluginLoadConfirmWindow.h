@@ -17,6 +17,9 @@ public:
     explicit PluginLoadConfirmWindow (std::unique_ptr<PluginLoadConfirmComponent> content);
 
     PluginLoadConfirmComponent* getConfirmContent() const;
+
+    /** No frame: the content draws its own. */
+    juce::BorderSize<int> getBorderThickness() override   { return {}; }
 };
 
 } // namespace veldranix::audio_doctor

@@ -40,7 +40,9 @@ void PluginPickerButton::paintButton (juce::Graphics& g, bool isHighlighted, boo
 
     if (! isEnabled())
         g.setOpacity (0.5f);
-    g.setColour (primary ? juce::Colour (0xFF080A0Fu) : ink.withAlpha ((juce::uint8) 0xEB));
+    // Dark text on a light accent, white on a dark one (the light theme's accents are dark).
+    const auto onAccent = accentColour.getPerceivedBrightness() > 0.5f ? juce::Colour (0xFF080A0Fu) : juce::Colours::white;
+    g.setColour (primary ? onAccent : ink.withAlpha ((juce::uint8) 0xEB));
     g.setFont (juce::Font (12.5f, juce::Font::bold));
     g.drawText (getButtonText(), getLocalBounds().reduced (4, 0), juce::Justification::centred, true);
 }
