@@ -56,6 +56,7 @@ AudioDoctorContent::AudioDoctorContent (const juce::File& folder)
     setupButton (generateButton, "generateButton");
     setupButton (editButton, "editButton");
     setupButton (busButton, "busButton");
+    busButton.onClick = [this] { showBusRoutingWindow(); };
     for (size_t i = 0; i < 3; ++i)
     {
         pluginButtons[i].setButtonText (juce::String ("Plugin ") + slotLetters[i]);
@@ -243,6 +244,8 @@ AudioDoctorContent::AudioDoctorContent (const juce::File& folder)
 
 AudioDoctorContent::~AudioDoctorContent()
 {
+    busRoutingWindow.reset();
+
     for (auto* box : { &angleBox, &figureBox, &bounceBox, &stemBoxes[2], &stemBoxes[1], &stemBoxes[0], &bandBox,
                        &themeBox, &viewBox })
         box->setLookAndFeel (nullptr);
@@ -377,6 +380,7 @@ void AudioDoctorContent::refreshControls()
         angleBox.setSelectedId ((int) state.terrainCamera + 1, juce::dontSendNotification);
 
     dragHandle.toFront (false);
+    syncBusRoutingWindow();
 }
 
 void AudioDoctorContent::updateButtonStates()
@@ -445,6 +449,83 @@ void AudioDoctorContent::updateTimeLabel (bool syncSlider)
 
     timeLabel.setText ("Time " + juce::String (seconds, 2).paddedLeft (' ', 6) + " s", juce::dontSendNotification);
     lastTimeLabelValue = seconds;
+}
+
+//==============================================================================
+void AudioDoctorContent::routeAllPluginsFrom (int drySlot)
+{
+    state.routing.routeAllFrom (drySlot);
+    syncBusRoutingWindow();
+}
+
+void AudioDoctorContent::setRoutingMode (bool mix)
+{
+    state.setRoutingMode (mix);
+    syncBusRoutingWindow();
+}
+
+void AudioDoctorContent::showBusRoutingWindow()
+{
+    busRoutingWindow.reset();
+
+    auto component = std::make_unique<BusRoutingComponent> (state.displaySlots, state.routing, state.isLightTheme(),
+                                                            &popupLookAndFeel);
+    component->onModeChanged = [this] (bool mix) { busRoutingModeChanged (mix); };
+    component->onRouteChanged = [this] (PluginSlot p, int d, bool r) { busRouteChanged (p, d, r); };
+    component->onDisplaySlotChanged = [this] (int i, SourceSlot s) { busDisplaySlotChanged (i, s); };
+
+    busRoutingWindow = std::make_unique<BusRoutingWindow> (std::move (component));
+
+    // The close button deletes the window later, outside its own callback, and only the window
+    // it belongs to: a dialog opened again meanwhile stays.
+    auto* window = busRoutingWindow.get();
+    busRoutingWindow->onCloseRequested = [safeThis = juce::Component::SafePointer<AudioDoctorContent> (this), window]
+    {
+        juce::MessageManager::callAsync ([safeThis, window]
+        {
+            if (safeThis != nullptr && safeThis->busRoutingWindow.get() == window)
+                safeThis->busRoutingWindow.reset();
+        });
+    };
+}
+
+void AudioDoctorContent::syncBusRoutingWindow()
+{
+    if (busRoutingWindow != nullptr)
+        busRoutingWindow->getRoutingComponent().showState (state.displaySlots, state.routing, state.isLightTheme());
+}
+
+void AudioDoctorContent::busRoutingModeChanged (bool mix)
+{
+    state.setRoutingMode (mix);
+    setStatusText (mix ? "Bus routing mode: Mix. Multiple DRY sources are summed before rendering."
+                       : "Bus routing mode: Controlled. Each WET renders one DRY source.");
+    routingChanged();
+}
+
+void AudioDoctorContent::busRouteChanged (PluginSlot pluginSlot, int dryColumn, bool routed)
+{
+    const auto row = RenderRouting::rowOf ((int) pluginSlot);
+    state.applyRouteChange (row, dryColumn, routed);
+    setStatusText (juce::String ("Render ") + slotLetters[row] + " route -> " + state.routing.getRouteLabel (row));
+    routingChanged();
+}
+
+void AudioDoctorContent::busDisplaySlotChanged (int position, SourceSlot slot)
+{
+    if (position < 0 || position > 2)
+        return;
+
+    state.displaySlots[(size_t) position] = slot;
+    setStatusText ("Display " + juce::String (position + 1) + " -> " + sourceSlotLabel (slot));
+    routingChanged();
+}
+
+void AudioDoctorContent::routingChanged()
+{
+    updateButtonStates();
+    refreshControls();
+    repaint();
 }
 
 //==============================================================================

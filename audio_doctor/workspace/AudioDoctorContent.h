@@ -3,6 +3,7 @@
 #include "audio_doctor/workspace/AudioDoctorLayout.h"
 #include "audio_doctor/workspace/AudioDoctorPopupLookAndFeel.h"
 #include "audio_doctor/workspace/AudioDoctorWorkspaceState.h"
+#include "audio_doctor/workspace/BusRoutingWindow.h"
 #include "audio_doctor/workspace/PluginChooserOverlay.h"
 #include "audio_doctor/workspace/PluginEditorWindow.h"
 #include "audio_doctor/workspace/PluginInsertSlotComponent.h"
@@ -42,6 +43,8 @@ public:
     using PluginLoadConfirmWindow = audio_doctor::PluginLoadConfirmWindow;
     using PluginEditorChromeComponent = audio_doctor::PluginEditorChromeComponent;
     using PluginEditorWindow = audio_doctor::PluginEditorWindow;
+    using BusRoutingComponent = audio_doctor::BusRoutingComponent;
+    using BusRoutingWindow = audio_doctor::BusRoutingWindow;
 
     static constexpr int defaultWidth = 1080;
     static constexpr int defaultHeight = 820;
@@ -158,6 +161,29 @@ public:
     /** Sets every selector and toggle from the state without change notification. */
     void syncSelectorsFromState();
 
+    //==============================================================================
+    // Render routing.
+
+    std::vector<SourceSlot> getRoutedInputs (int pluginSlot) const    { return state.routing.getRoutedInputs (pluginSlot); }
+    juce::String getRouteLabel (int pluginSlot) const                  { return state.routing.getRouteLabel (pluginSlot); }
+    bool hasRoutedInputLoaded (int pluginSlot) const                   { return state.isRoutedSourceLoaded (RenderRouting::rowOf (pluginSlot)); }
+    const Asset* getFirstRoutedInputAsset (int pluginSlot) const       { return state.getFirstRoutedInputAsset (pluginSlot); }
+
+    /** Every plug-in slot routed from that DRY slot only (DRY A for a value outside 0..2). */
+    void routeAllPluginsFrom (int drySlot);
+
+    /** Sets the routing mode; every WET and render reference is deleted (see the state's setRoutingMode). */
+    void setRoutingMode (bool mix);
+
+    /** Opens the bus routing dialog (replacing an open one) showing the current routing. */
+    void showBusRoutingWindow();
+
+    /** The open bus routing dialog, or null. */
+    BusRoutingWindow* getBusRoutingWindow() const noexcept            { return busRoutingWindow.get(); }
+
+    /** The open dialog, if any, shows the current routing, display slots and theme. */
+    void syncBusRoutingWindow();
+
     /** The popup look and feel of the workspace's combo boxes and menus. */
     AudioDoctorPopupLookAndFeel& getPopupLookAndFeel() noexcept { return popupLookAndFeel; }
 
@@ -176,6 +202,11 @@ private:
     void setupPluginSlots();
     /** The slot's accent colour in the current theme. */
     juce::Colour pluginSlotAccent (int slot) const;
+    void busRoutingModeChanged (bool mix);
+    void busRouteChanged (PluginSlot pluginSlot, int dryColumn, bool routed);
+    void busDisplaySlotChanged (int position, SourceSlot slot);
+    /** Buttons, controls and a repaint after a change of the routing or the display slots. */
+    void routingChanged();
     /** Clamps the playhead to the timeline and writes the time label; with syncSlider the slider's
         range and value follow. */
     void updateTimeLabel (bool syncSlider);
@@ -196,6 +227,8 @@ private:
     juce::Slider timeSlider;
     juce::Label statusLabel, pluginsLabel;
     AudioDoctorPopupLookAndFeel popupLookAndFeel;
+    // After the look and feel, so that the dialog goes before it.
+    std::unique_ptr<BusRoutingWindow> busRoutingWindow;
 
     juce::File lastImportFolder, lastPluginFolder;
     std::unique_ptr<juce::FileChooser> projectSaveChooser;

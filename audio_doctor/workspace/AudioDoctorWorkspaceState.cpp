@@ -42,9 +42,8 @@ void AudioDoctorWorkspaceState::reset()
         renderTailSeconds[slot] = 0.0;
         outputGainDb[slot] = 0.0;
         renderReferences[slot].reset();
-        routes[slot] = { true, false, false };
     }
-    mixMode = false;
+    routing = RenderRouting();
 
     spatialTimePositionSeconds = 0.0f;
     stemIds = { sourceChoiceAutoId, sourceChoiceAutoId, sourceChoiceOffId };
@@ -101,10 +100,40 @@ bool AudioDoctorWorkspaceState::isRoutedSourceLoaded (int pluginSlot) const
 {
     if (pluginSlot < 0 || pluginSlot >= numPluginSlots)
         return false;
-    for (int dry = 0; dry < 3; ++dry)
-        if (routes[(size_t) pluginSlot][(size_t) dry] && sources[(size_t) dry] != nullptr)
+    for (const auto dry : routing.getRoutedInputs (pluginSlot))
+        if (sources[(size_t) dry] != nullptr)
             return true;
     return false;
+}
+
+const Asset* AudioDoctorWorkspaceState::getFirstRoutedInputAsset (int pluginSlot) const
+{
+    const auto first = routing.firstRoutedDry (pluginSlot);
+    return getSource (first < 0 ? (int) dryA : first);
+}
+
+//==============================================================================
+void AudioDoctorWorkspaceState::setRoutingMode (bool mix)
+{
+    routing.setMixMode (mix);
+
+    for (int pluginSlot = 0; pluginSlot < numPluginSlots; ++pluginSlot)
+    {
+        sources[(size_t) wetSlotOf ((PluginSlot) pluginSlot)].reset();
+        renderReferences[(size_t) pluginSlot].reset();
+        rendered[(size_t) pluginSlot] = false;
+    }
+    refreshWetComparisons();
+}
+
+bool AudioDoctorWorkspaceState::applyRouteChange (int pluginSlot, int dryColumn, bool routed)
+{
+    if (! routing.applyRoute (pluginSlot, dryColumn, routed))
+        return false;
+
+    clearSlotRender (RenderRouting::rowOf (pluginSlot));
+    refreshWetComparisons();
+    return true;
 }
 
 //==============================================================================
@@ -410,16 +439,7 @@ void AudioDoctorWorkspaceState::refreshWetComparisons()
 
         const Asset* reference = renderReferences[(size_t) pluginSlot].get();
         if (reference == nullptr)
-        {
-            int firstRouted = dryA;
-            for (int dry = 0; dry < 3; ++dry)
-                if (routes[(size_t) pluginSlot][(size_t) dry])
-                {
-                    firstRouted = dry;
-                    break;
-                }
-            reference = getSource (firstRouted);
-        }
+            reference = getFirstRoutedInputAsset (pluginSlot);
         if (reference == nullptr)
             continue;
 

@@ -9,6 +9,7 @@
 #include "audio_doctor/figures/TimeWindow.h"
 #include "audio_doctor/workspace/AnalysisView.h"
 #include "audio_doctor/workspace/LayerFitFigure.h"
+#include "audio_doctor/workspace/RenderRouting.h"
 #include "audio_doctor/workspace/WorkspaceButtonStates.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -62,11 +63,8 @@ public:
     std::array<HostedPlugin, numPluginSlots> hostedPlugins;
     std::array<SourceSlot, 3> displaySlots { dryA, wetA, wetB };
 
-    /** routes[plug-in slot][DRY slot]: that DRY feeds the plug-in slot. */
-    std::array<std::array<bool, 3>, numPluginSlots> routes { { { true, false, false },
-                                                               { true, false, false },
-                                                               { true, false, false } } };
-    bool mixMode = false;                        // false: one DRY per WET; true: routed DRYs mixed
+    /** Which DRY slots feed each plug-in slot, and whether several are mixed. */
+    RenderRouting routing;
 
     std::array<std::unique_ptr<Asset>, numPluginSlots> renderReferences;
     std::array<juce::PluginDescription, numPluginSlots> renderedDescriptions;
@@ -131,6 +129,22 @@ public:
 
     /** A DRY slot routed to the plug-in slot holds an asset. */
     bool isRoutedSourceLoaded (int pluginSlot) const;
+
+    /** The asset of the plug-in slot's first routed DRY (null when that slot is empty, even when a
+        later routed slot is loaded); DRY A's when nothing is routed. */
+    const Asset* getFirstRoutedInputAsset (int pluginSlot) const;
+
+    //==============================================================================
+    // Routing changes and render records (callable without a window: projects restore them).
+
+    /** Sets the routing mode (controlled keeps one DRY per row), then forgets every slot's render
+        (WETs and references deleted, rendered flags cleared; latency and tail stay) and refreshes
+        the WET comparisons. */
+    void setRoutingMode (bool mix);
+
+    /** A route toggled in the bus dialog (RenderRouting::applyRoute); when the row changed, the
+        slot's render is forgotten and the WET comparisons refreshed. Returns that. */
+    bool applyRouteChange (int pluginSlot, int dryColumn, bool routed);
 
     //==============================================================================
     // View predicates.

@@ -22,8 +22,8 @@ ProjectSaveInput projectSaveInputFor (AudioDoctorWorkspaceState& state)
         plugin.latencySamples = state.renderLatencySamples[slot];
         plugin.tailSeconds = state.renderTailSeconds[slot];
     }
-    input.routes = state.routes;
-    input.mixMode = state.mixMode;
+    input.routes = state.routing.routes;
+    input.mixMode = state.routing.mixMode;
 
     input.viewToken = state.getViewToken();
     input.themeText = WorkspaceChoices::textFor (WorkspaceChoices::themeTexts(), state.themeId);
@@ -69,8 +69,8 @@ void restoreProjectIntoState (AudioDoctorWorkspaceState& state, AudioDoctorProje
     else
         state.displaySlots = defaultDisplaySlots (state, dryA);
 
-    state.mixMode = project.mixMode;
-    state.routes = project.routes;
+    state.routing.mixMode = project.mixMode;
+    state.routing.routes = project.routes;
 
     for (int slot = 0; slot < numPluginSlots; ++slot)
     {

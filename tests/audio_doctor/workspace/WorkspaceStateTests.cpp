@@ -219,7 +219,7 @@ TEST (WorkspaceState, ButtonStateMatrix)
         state.hostedPlugins[pluginA].loaded = c.pluginA;
         state.hostedPlugins[pluginC].loaded = c.pluginC;
         if (c.routeCFromDryB)
-            state.routes[pluginC] = { false, true, false };
+            state.routing.routes[pluginC] = { false, true, false };
         state.renderBusy = c.busy;
 
         const auto s = state.computeButtonStates();
@@ -487,7 +487,7 @@ TEST (WorkspaceState, WetComparisonsAgainstTheirReference)
         wet->buffer.copyFrom (channel, 48, dry->buffer, channel, 0, length - 48);
 
     state.sources[dryB] = std::move (dry);
-    state.routes[pluginA] = { false, true, false };   // A is fed from DRY B
+    state.routing.routes[pluginA] = { false, true, false };   // A is fed from DRY B
     state.sources[wetA] = std::move (wet);
 
     // WET B has no reference at all (DRY A, which feeds it, is empty): it keeps its curve.

@@ -129,7 +129,7 @@ namespace
     {
         for (const auto slot : state.displaySlots)
             EXPECT_TRUE (juce::isPositiveAndBelow ((int) slot, numSourceSlots)) << context;
-        for (const auto& route : state.routes)
+        for (const auto& route : state.routing.routes)
             EXPECT_TRUE (route[0] || route[1] || route[2]) << context;
         EXPECT_TRUE (state.viewId >= 1 && state.viewId <= 8) << context;
         EXPECT_TRUE (state.figureId >= 1 && state.figureId <= 5) << context;
@@ -158,7 +158,7 @@ TEST (WorkspaceProjectFuzz, MutatedManifestsOpenOrSayWhyAndWriteNothing)
         auto& state = writer.getState();
         state.sources[dryA] = makeSine ("kick.wav", 440.0, 0.05, 8000.0);
         state.sources[wetB] = makeSine ("kick.wav -> Verb", 880.0, 0.05, 8000.0);
-        state.routes[1] = { true, false, true };
+        state.routing.routes[1] = { true, false, true };
         state.viewId = 8;
         state.figureId = 5;
         juce::String error;

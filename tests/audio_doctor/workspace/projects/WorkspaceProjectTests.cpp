@@ -69,8 +69,8 @@ namespace
             EXPECT_TRUE (comp.setParameter ("Attack", 0.8f, error)) << error;
             EXPECT_TRUE (comp.setParameter ("Ratio", 0.3f, error)) << error;
             state.outputGainDb[1] = -6.0;
-            state.routes[1] = { true, true, false };
-            state.mixMode = true;
+            state.routing.routes[1] = { true, true, false };
+            state.routing.mixMode = true;
 
             state.displaySlots = { dryB, wetA, dryA };
             state.viewId = 5;
@@ -136,8 +136,8 @@ TEST (WorkspaceProjects, SavedWorkspaceReopensIdentical)
     EXPECT_EQ (after.hostedPlugins[1].changedParameters.size(), before.hostedPlugins[1].changedParameters.size());
 
     // Routing and view.
-    EXPECT_EQ (after.routes, before.routes);
-    EXPECT_EQ (after.mixMode, before.mixMode);
+    EXPECT_EQ (after.routing.routes, before.routing.routes);
+    EXPECT_EQ (after.routing.mixMode, before.routing.mixMode);
     EXPECT_EQ (after.displaySlots, before.displaySlots);
     EXPECT_EQ (after.viewId, 5);
     EXPECT_TRUE (after.terrainProjectionEnabled);
@@ -223,7 +223,7 @@ TEST (WorkspaceProjects, AMissingBundleIsReportedAndTheRestOpens)
     EXPECT_TRUE (state.hostedPlugins[1].loaded);
     EXPECT_DOUBLE_EQ (state.outputGainDb[1], -6.0);
     EXPECT_NE (state.getSource (wetA), nullptr) << "the WET it rendered is still there";
-    EXPECT_EQ (state.routes[1], (std::array<bool, 3> { true, true, false }));
+    EXPECT_EQ (state.routing.routes[1], (std::array<bool, 3> { true, true, false }));
     EXPECT_EQ (state.viewId, 5);
 }
 
@@ -274,12 +274,12 @@ TEST (WorkspaceProjects, AFailedOpenKeepsTheCurrentWork)
     juce::String error;
     ASSERT_TRUE (loadCheckedPluginBundle (state.hostedPlugins[2], gainBundle(), gainBundle().getFullPathName(), error)) << error;
     state.viewId = 3;
-    state.routes[2] = { false, false, true };
+    state.routing.routes[2] = { false, false, true };
     content.reset();
     state.sources[dryC] = makeSine ("work.wav", 330.0);
     work = state.sources[dryC].get();
     ASSERT_TRUE (loadCheckedPluginBundle (state.hostedPlugins[2], gainBundle(), gainBundle().getFullPathName(), error)) << error;
-    state.routes[2] = { false, false, true };
+    state.routing.routes[2] = { false, false, true };
     const auto statusBefore = content.getStatusText();
 
     EXPECT_FALSE (content.openProject (folder, error));
@@ -287,7 +287,7 @@ TEST (WorkspaceProjects, AFailedOpenKeepsTheCurrentWork)
     EXPECT_EQ (state.sources[dryC].get(), work);
     EXPECT_EQ (state.getSource (dryA), nullptr);
     EXPECT_TRUE (state.hostedPlugins[2].loaded);
-    EXPECT_EQ (state.routes[2], (std::array<bool, 3> { false, false, true }));
+    EXPECT_EQ (state.routing.routes[2], (std::array<bool, 3> { false, false, true }));
     EXPECT_EQ (state.viewId, 3);
     EXPECT_EQ (content.getStatusText(), statusBefore);
 
@@ -306,8 +306,8 @@ TEST (WorkspaceProjects, ResetEmptiesTheWorkspaceAndKeepsTheView)
     EXPECT_FALSE (state.anyPluginLoaded());
     EXPECT_EQ (state.rendered, (std::array<bool, 3> { false, false, false }));
     EXPECT_EQ (state.outputGainDb, (std::array<double, 3> { 0.0, 0.0, 0.0 }));
-    EXPECT_FALSE (state.mixMode);
-    for (const auto& route : state.routes)
+    EXPECT_FALSE (state.routing.mixMode);
+    for (const auto& route : state.routing.routes)
         EXPECT_EQ (route, (std::array<bool, 3> { true, false, false }));
     EXPECT_EQ (state.displaySlots, (std::array<SourceSlot, 3> { dryA, wetA, wetB }));
     EXPECT_EQ (state.stemIds, (std::array<int, 3> { sourceChoiceAutoId, sourceChoiceAutoId, sourceChoiceOffId }));
