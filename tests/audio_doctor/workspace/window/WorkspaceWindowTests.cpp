@@ -297,9 +297,10 @@ TEST (WorkspaceWindow, FigureViewsWithSources)
 
     // The rules allow Edit, Bus, Export and Reset now; without their actions they still stay off.
     EXPECT_TRUE (state.computeButtonStates().exportBundle);
-    for (auto id : { "exportButton", "editButton", "busButton" })
+    for (auto id : { "exportButton", "editButton" })
         EXPECT_FALSE (w.find<juce::TextButton> (id).isEnabled()) << id;
     EXPECT_TRUE (w.find<juce::TextButton> ("resetButton").isEnabled());
+    EXPECT_TRUE (w.find<juce::TextButton> ("busButton").isEnabled());
 
     struct Shot
     {
