@@ -52,6 +52,8 @@ AudioDoctorContent::AudioDoctorContent (const juce::File& folder)
 {
     setOpaque (false);
 
+    loadDryButton.onClick = [this] { showLoadDryMenu(); };
+    generateButton.onClick = [this] { openGenerateWindow(); };
     setupButton (loadDryButton, "loadDryButton");
     setupButton (generateButton, "generateButton");
     setupButton (editButton, "editButton");
@@ -256,6 +258,8 @@ AudioDoctorContent::~AudioDoctorContent()
     closePluginEditorWindows();
     loadConfirmWindow.reset();
     state.beforePluginInstanceReleased = nullptr;
+    generateWindow.reset();
+    importChooser.reset();
 
     aliveToken->store (false);
     if (renderThread.joinable())
@@ -425,6 +429,139 @@ void AudioDoctorContent::updatePluginsLabel()
 {
     pluginsLabel.setText (state.pluginsLine(), juce::dontSendNotification);
     refreshInsertSlots();
+}
+
+//==============================================================================
+void AudioDoctorContent::sourcesChanged (const juce::String& status)
+{
+    setStatusText (status);
+    updateButtonStates();
+    refreshControls();
+    repaint();
+}
+
+void AudioDoctorContent::showLoadDryMenu()
+{
+    auto menu = SourceSlotActions::loadDryMenu();
+    menu.setLookAndFeel (&popupLookAndFeel);
+    menu.showMenuAsync (
+        juce::PopupMenu::Options().withTargetComponent (&loadDryButton),
+        [safeThis = juce::Component::SafePointer<AudioDoctorContent> (this)] (int result)
+        {
+            if (safeThis != nullptr)
+                safeThis->handleLoadDryMenuChoice (result);
+        });
+}
+
+void AudioDoctorContent::handleLoadDryMenuChoice (int itemId)
+{
+    const auto slot = SourceSlotActions::drySlotOfMenuChoice (itemId, SourceSlotActions::loadDryMenuFirstId);
+    if (slot >= 0)
+        importIntoSlot ((SourceSlot) slot);
+}
+
+void AudioDoctorContent::importIntoSlot (SourceSlot slot)
+{
+    const auto target = SourceSlotActions::drySlotOrA (slot);
+    auto onChosen = [safeThis = juce::Component::SafePointer<AudioDoctorContent> (this), target] (const juce::File& file)
+    {
+        if (safeThis != nullptr)
+            safeThis->loadFileIntoSlot (file, target);
+    };
+
+    const auto title = SourceSlotActions::importDialogTitle (target);
+    const auto wildcards = SourceSlotActions::importWildcards();
+    if (importChooserLauncher != nullptr)
+    {
+        importChooserLauncher (title, lastImportFolder, wildcards, std::move (onChosen));
+        return;
+    }
+
+    // The previous dialog goes with its pending callback: only the newest one answers.
+    importChooser = std::make_unique<juce::FileChooser> (title, lastImportFolder, wildcards, true);
+    importChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                [onChosen] (const juce::FileChooser& chooser) { onChosen (chooser.getResult()); });
+}
+
+bool AudioDoctorContent::loadFileIntoSlot (const juce::File& file, SourceSlot slot)
+{
+    if (file == juce::File())
+        return false;
+
+    lastImportFolder = file.getParentDirectory();
+    const auto target = SourceSlotActions::drySlotOrA (slot);
+
+    // A long file takes a while to read and analyse: say so before the work starts.
+    setStatusText ("Loading " + file.getFileName() + " into " + SourceSlotActions::slotLabel (target) + " ...");
+    if (auto* peer = getPeer())
+        peer->performAnyPendingRepaintsNow();
+
+    const auto outcome = SourceSlotActions::loadFile (state, file, target);
+    if (! outcome.changed)
+    {
+        setStatusText (outcome.status);
+        return false;
+    }
+
+    sourcesChanged (outcome.status);
+    return true;
+}
+
+void AudioDoctorContent::openGenerateWindow()
+{
+    if (generateWindow != nullptr)
+    {
+        generateWindow->toFront (true);
+        return;
+    }
+
+    const juce::Component::SafePointer<AudioDoctorContent> safeThis (this);
+    auto dialog = std::make_unique<GenerateSignalComponent> (
+        state.isLightTheme(),
+        [safeThis] (SourceSlot slot, const GeneratedSignalSpec& spec)
+        {
+            if (safeThis != nullptr)
+                safeThis->generateIntoSlot (slot, spec);
+        },
+        nullptr);
+    auto* dialogPointer = dialog.get();
+    generateWindow = std::make_unique<GenerateSignalWindow> (std::move (dialog));
+
+    // Posted closes name the window they were made for: a late one finds its window gone (or
+    // another window in its place) and leaves the newer one alone.
+    const juce::Component::SafePointer<GenerateSignalWindow> safeWindow (generateWindow.get());
+    const auto close = [safeThis, safeWindow]
+    {
+        if (safeThis != nullptr && safeWindow != nullptr && safeThis->generateWindow.get() == safeWindow.getComponent())
+            safeThis->generateWindow.reset();
+    };
+    dialogPointer->onClose = close;
+    generateWindow->onClose = close;
+}
+
+void AudioDoctorContent::generateIntoSlot (SourceSlot slot, const GeneratedSignalSpec& spec)
+{
+    sourcesChanged (SourceSlotActions::generateIntoSlot (state, slot, spec).status);
+}
+
+bool AudioDoctorContent::applyEditToSlot (SourceSlot slot, const juce::var& edit)
+{
+    const auto outcome = SourceSlotActions::applyEdit (state, slot, edit, baseFolder);
+    if (outcome.status.isEmpty())
+        return false;
+    if (! outcome.changed)
+    {
+        setStatusText (outcome.status);
+        return false;
+    }
+
+    sourcesChanged (outcome.status);
+    return true;
+}
+
+void AudioDoctorContent::resetDisplaySlots (SourceSlot preferredDry)
+{
+    SourceSlotActions::resetDisplaySlots (state, preferredDry);
 }
 
 void AudioDoctorContent::onTimeSliderMoved()

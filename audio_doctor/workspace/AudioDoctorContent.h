@@ -4,10 +4,12 @@
 #include "audio_doctor/workspace/AudioDoctorPopupLookAndFeel.h"
 #include "audio_doctor/workspace/AudioDoctorWorkspaceState.h"
 #include "audio_doctor/workspace/BusRoutingWindow.h"
+#include "audio_doctor/workspace/GenerateSignalWindow.h"
 #include "audio_doctor/workspace/PluginChooserOverlay.h"
 #include "audio_doctor/workspace/PluginEditorWindow.h"
 #include "audio_doctor/workspace/PluginInsertSlotComponent.h"
 #include "audio_doctor/workspace/PluginLoadConfirmWindow.h"
+#include "audio_doctor/workspace/SourceSlotActions.h"
 #include "audio_doctor/workspace/WindowDragHandle.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -45,6 +47,8 @@ public:
     using PluginEditorWindow = audio_doctor::PluginEditorWindow;
     using BusRoutingComponent = audio_doctor::BusRoutingComponent;
     using BusRoutingWindow = audio_doctor::BusRoutingWindow;
+    using GenerateSignalComponent = audio_doctor::GenerateSignalComponent;
+    using GenerateSignalWindow = audio_doctor::GenerateSignalWindow;
 
     static constexpr int defaultWidth = 1080;
     static constexpr int defaultHeight = 820;
@@ -105,6 +109,50 @@ public:
 
     /** Shows a file or folder in the file manager (replaceable, for tests). */
     std::function<void (const juce::File&)> revealFile;
+
+    //==============================================================================
+    // Source slots. Each of these works without a window and reports through the status line.
+
+    /** Shows the Load DRY menu under the Load Dry button. */
+    void showLoadDryMenu();
+
+    /** Opens the import dialog for a DRY slot. */
+    void importIntoSlot (SourceSlot slot);
+
+    /** Loads an audio file into a DRY slot (any other slot means DRY A). The import folder moves to
+        the file's folder; the status line says "Loading ..." before the read starts and then what
+        happened. A failed load changes no slot. An empty file (a cancelled dialog) does nothing at
+        all. True when the slot was loaded. */
+    bool loadFileIntoSlot (const juce::File& file, SourceSlot slot);
+
+    /** Opens the generate window, or brings the open one to the front. */
+    void openGenerateWindow();
+
+    /** The open generate window, or null. */
+    GenerateSignalWindow* getGenerateWindow() const noexcept    { return generateWindow.get(); }
+
+    /** Generates the described signal into DRY A, B or C (any other slot means DRY A). */
+    void generateIntoSlot (SourceSlot slot, const GeneratedSignalSpec& spec);
+
+    /** Applies an edit request of the edit dialog to a slot; true when it was applied. */
+    bool applyEditToSlot (SourceSlot slot, const juce::var& edit);
+
+    /** Recomputes the three display positions from the loaded DRY slots. */
+    void resetDisplaySlots (SourceSlot preferredDry);
+
+    /** The asset at display position 0..2, or null. */
+    const Asset* getDisplayAsset (int position) const           { return state.getDisplayAsset (position); }
+
+    /** What a Load DRY menu choice (101..103) does; any other id nothing. */
+    void handleLoadDryMenuChoice (int itemId);
+
+    /** Opens a dialog for choosing one audio file and calls back with it (the empty file when
+        cancelled) on the message thread. The workspace's own opens the platform's file dialog;
+        tests put theirs in its place. */
+    using ImportChooser = std::function<void (const juce::String& title, const juce::File& startFolder,
+                                              const juce::String& wildcards,
+                                              std::function<void (const juce::File&)> onChosen)>;
+    void setImportChooser (ImportChooser chooser)               { importChooserLauncher = std::move (chooser); }
 
     /** The view token, export base name, figure snapshot and plug-in rows of the current state. */
     juce::String getViewToken() const                           { return state.getViewToken(); }
@@ -207,6 +255,8 @@ private:
     void busDisplaySlotChanged (int position, SourceSlot slot);
     /** Buttons, controls and a repaint after a change of the routing or the display slots. */
     void routingChanged();
+    /** Status, buttons, controls and a repaint after a source changed. */
+    void sourcesChanged (const juce::String& status);
     /** Clamps the playhead to the timeline and writes the time label; with syncSlider the slider's
         range and value follow. */
     void updateTimeLabel (bool syncSlider);
@@ -232,6 +282,9 @@ private:
 
     juce::File lastImportFolder, lastPluginFolder;
     std::unique_ptr<juce::FileChooser> projectSaveChooser;
+    std::unique_ptr<juce::FileChooser> importChooser;
+    ImportChooser importChooserLauncher;
+    std::unique_ptr<GenerateSignalWindow> generateWindow;
 
     // Plug-in chooser, load dialog and editor windows (after the look and feel, so they go first).
     std::unique_ptr<PluginChooserOverlay> pluginChooser;

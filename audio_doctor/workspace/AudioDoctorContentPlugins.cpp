@@ -37,7 +37,7 @@ void AudioDoctorContent::setupPluginSlots()
 
 void AudioDoctorContent::setStatusText (const juce::String& text)
 {
-    statusLabel.setText (text, juce::dontSendNotification);
+    statusLabel.setText (text, juce::sendNotificationSync);
 }
 
 juce::Colour AudioDoctorContent::pluginSlotAccent (int slot) const

@@ -16,17 +16,6 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    bool soxCreate (const juce::File& file, const juce::StringArray& options, const juce::StringArray& effects)
-    {
-        juce::StringArray arguments { "sox", "-n" };
-        arguments.addArray (options);
-        arguments.add (file.getFullPathName());
-        arguments.addArray (effects);
-        bool ok = false;
-        engine_test::run (arguments, ok);
-        return ok && file.existsAsFile();
-    }
-
     double maxErrorAgainstSine (const juce::AudioBuffer<float>& buffer, int channel, double rate, double hz, double amplitude)
     {
         double worst = 0.0;
@@ -47,27 +36,6 @@ namespace
         return hz;
     }
 
-    /** A WAV file whose header claims dataBytes of audio although the file holds only a few. */
-    juce::File writeWavHeader (const juce::File& file, int channels, int bits, juce::uint32 dataBytes)
-    {
-        juce::MemoryOutputStream out;
-        out.write ("RIFF", 4);
-        out.writeInt (-1);  // the largest RIFF size
-        out.write ("WAVEfmt ", 8);
-        out.writeInt (16);
-        out.writeShort (1);
-        out.writeShort (static_cast<short> (channels));
-        out.writeInt (48000);
-        out.writeInt (48000 * channels * bits / 8);
-        out.writeShort (static_cast<short> (channels * bits / 8));
-        out.writeShort (static_cast<short> (bits));
-        out.write ("data", 4);
-        out.writeInt (static_cast<int> (dataBytes));
-        for (int i = 0; i < 64; ++i)
-            out.writeByte (0);
-        file.replaceWithData (out.getData(), out.getDataSize());
-        return file;
-    }
 }
 
 TEST (AudioFileLoading, EveryFormatWrittenBySoxLoads)
@@ -91,7 +59,7 @@ TEST (AudioFileLoading, EveryFormatWrittenBySoxLoads)
         const auto file = scratch.file (c.name);
         juce::StringArray options { "-r", juce::String (c.rate), "-c", "2" };
         options.addArray (c.options);
-        ASSERT_TRUE (soxCreate (file, options, { "synth", "1.5", "sine", "1000", "sine", "440", "vol", "0.5" })) << c.name;
+        ASSERT_TRUE (engine_test::soxCreate (file, options, { "synth", "1.5", "sine", "1000", "sine", "440", "vol", "0.5" })) << c.name;
 
         Asset asset;
         juce::String error;
@@ -168,7 +136,7 @@ print(lag if lag < n // 2 else lag - n)
         SCOPED_TRACE (c.rate);
         const auto wav = scratch.file ("noise.wav");
         const auto mp3 = scratch.file ("noise.mp3");
-        ASSERT_TRUE (soxCreate (wav, { "-R", "-r", juce::String (c.rate), "-c", juce::String (c.channels), "-b", "16" },
+        ASSERT_TRUE (engine_test::soxCreate (wav, { "-R", "-r", juce::String (c.rate), "-c", juce::String (c.channels), "-b", "16" },
                                 { "synth", "2.0", "pinknoise", "vol", "0.5" }));
         bool ok = false;
         const auto lameOutput = engine_test::run ({ "lame", "--quiet", "-b", c.bitrate, wav.getFullPathName(), mp3.getFullPathName() }, ok);
@@ -234,7 +202,7 @@ TEST (AudioFileLoading, HeadersThatDeclareMoreThanTheFileHoldsAreRefused)
     engine_test::ScratchFolder scratch;
 
     // 108 bytes that declare 100 MB of 16-bit stereo (26 million frames, within every length limit).
-    const auto lyingWav = writeWavHeader (scratch.file ("lying.wav"), 2, 16, 100000000u);
+    const auto lyingWav = engine_test::writeWavHeader (scratch.file ("lying.wav"), 2, 16, 100000000u);
     ASSERT_EQ (lyingWav.getSize(), 108);
 
     // RF64: the real length sits in the ds64 chunk.
@@ -266,7 +234,7 @@ TEST (AudioFileLoading, HeadersThatDeclareMoreThanTheFileHoldsAreRefused)
 
     // A real FLAC whose STREAMINFO total is raised to 200 million frames.
     const auto honestFlac = scratch.file ("honest.flac");
-    ASSERT_TRUE (soxCreate (honestFlac, { "-r", "48000", "-c", "2", "-b", "16" }, { "synth", "0.1", "sine", "440" }));
+    ASSERT_TRUE (engine_test::soxCreate (honestFlac, { "-r", "48000", "-c", "2", "-b", "16" }, { "synth", "0.1", "sine", "440" }));
     juce::MemoryBlock flac;
     ASSERT_TRUE (honestFlac.loadFileAsData (flac));
     ASSERT_GT (flac.getSize(), 26u);
@@ -305,7 +273,7 @@ TEST (AudioFileLoading, ChannelLayouts)
     engine_test::ScratchFolder scratch;
 
     const auto mono = scratch.file ("mono.wav");
-    ASSERT_TRUE (soxCreate (mono, { "-r", "48000", "-c", "1", "-b", "24" }, { "synth", "0.5", "sine", "300" }));
+    ASSERT_TRUE (engine_test::soxCreate (mono, { "-r", "48000", "-c", "1", "-b", "24" }, { "synth", "0.5", "sine", "300" }));
     Asset monoAsset;
     juce::String error;
     ASSERT_TRUE (loadAudioFileAsset (mono, monoAsset, error)) << error;
@@ -315,7 +283,7 @@ TEST (AudioFileLoading, ChannelLayouts)
     EXPECT_GT (monoAsset.stats.peakDb, -1.0f);
 
     const auto six = scratch.file ("six.wav");
-    ASSERT_TRUE (soxCreate (six, { "-r", "48000", "-c", "6", "-b", "24" },
+    ASSERT_TRUE (engine_test::soxCreate (six, { "-r", "48000", "-c", "6", "-b", "24" },
                             { "synth", "0.5", "sine", "100", "sine", "200", "sine", "300", "sine", "400", "sine", "500", "sine", "600", "vol", "0.5" }));
     Asset sixAsset;
     ASSERT_TRUE (loadAudioFileAsset (six, sixAsset, error)) << error;
@@ -330,9 +298,9 @@ TEST (AudioFileLoading, UnreadableFilesLeaveTheAssetUntouched)
     const auto text = scratch.file ("notes.wav");
     ASSERT_TRUE (text.replaceWithText ("this is not audio"));
     const auto empty = scratch.file ("empty.wav");
-    ASSERT_TRUE (soxCreate (empty, { "-r", "48000", "-c", "2", "-b", "16" }, { "trim", "0", "0" }));
-    const auto hugeStereo = writeWavHeader (scratch.file ("huge.wav"), 2, 16, 0xFFFFFFF0u);   // claims 1.07e9 frames
-    const auto tooLong = writeWavHeader (scratch.file ("long.wav"), 1, 8, 0xFFFFFFF0u);      // claims 4.29e9 frames
+    ASSERT_TRUE (engine_test::soxCreate (empty, { "-r", "48000", "-c", "2", "-b", "16" }, { "trim", "0", "0" }));
+    const auto hugeStereo = engine_test::writeWavHeader (scratch.file ("huge.wav"), 2, 16, 0xFFFFFFF0u);   // claims 1.07e9 frames
+    const auto tooLong = engine_test::writeWavHeader (scratch.file ("long.wav"), 1, 8, 0xFFFFFFF0u);      // claims 4.29e9 frames
 
     struct Case { juce::File file; juce::String message; };
     const Case cases[] = {
@@ -364,7 +332,7 @@ TEST (AudioFileLoading, PathTextsThatAreNoAbsolutePathsNeverReachTheFileSystem)
 {
     engine_test::ScratchFolder scratch;
     const auto file = scratch.file ("tone.wav");
-    ASSERT_TRUE (soxCreate (file, { "-r", "48000", "-c", "2", "-b", "16" }, { "synth", "0.1", "sine", "500" }));
+    ASSERT_TRUE (engine_test::soxCreate (file, { "-r", "48000", "-c", "2", "-b", "16" }, { "synth", "0.1", "sine", "500" }));
 
     Asset asset;
     juce::String error;

@@ -58,6 +58,40 @@ inline juce::String run (const juce::StringArray& arguments, bool& ok)
     return output;
 }
 
+/** Makes an audio file with sox from nothing ("-n"): the output options, the file, then the effects. */
+inline bool soxCreate (const juce::File& file, const juce::StringArray& options, const juce::StringArray& effects)
+{
+    juce::StringArray arguments { "sox", "-n" };
+    arguments.addArray (options);
+    arguments.add (file.getFullPathName());
+    arguments.addArray (effects);
+    bool ok = false;
+    engine_test::run (arguments, ok);
+    return ok && file.existsAsFile();
+}
+
+/** A WAV file whose header claims dataBytes of audio although the file holds only a few. */
+inline juce::File writeWavHeader (const juce::File& file, int channels, int bits, juce::uint32 dataBytes)
+{
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt (-1);  // the largest RIFF size
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort (static_cast<short> (channels));
+    out.writeInt (48000);
+    out.writeInt (48000 * channels * bits / 8);
+    out.writeShort (static_cast<short> (channels * bits / 8));
+    out.writeShort (static_cast<short> (bits));
+    out.write ("data", 4);
+    out.writeInt (static_cast<int> (dataBytes));
+    for (int i = 0; i < 64; ++i)
+        out.writeByte (0);
+    file.replaceWithData (out.getData(), out.getDataSize());
+    return file;
+}
+
 /** The value of a line of `sox --stats` output ("Pk lev dB", "RMS lev dB"...): its first column. */
 inline double soxStatsValue (const juce::String& statsOutput, const juce::String& key)
 {

@@ -1,0 +1,24 @@
+#include "audio_doctor/workspace/GenerateSignalWindow.h"
+
+namespace veldranix::audio_doctor
+{
+
+GenerateSignalWindow::GenerateSignalWindow (std::unique_ptr<GenerateSignalComponent> content)
+    : PostedCloseWindow ("AUDIO DOCTOR GENERATE",
+                         juce::Colour (content != nullptr && content->lightTheme ? 0xFFF4F7FBu : 0xFF101720u),
+                         juce::DocumentWindow::closeButton)
+{
+    setUsingNativeTitleBar (true);
+    setResizable (false, false);
+    setContentOwned (content.release(), false);
+    centreWithSize (defaultWidth, defaultHeight);
+    setVisible (true);
+    toFront (true);
+}
+
+GenerateSignalComponent* GenerateSignalWindow::getDialog() const
+{
+    return dynamic_cast<GenerateSignalComponent*> (getContentComponent());
+}
+
+} // namespace veldranix::audio_doctor
