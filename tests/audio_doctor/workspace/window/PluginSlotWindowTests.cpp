@@ -383,8 +383,11 @@ TEST (PluginSlotWindows, Screenshots)
         dialog->getConfirmContent()->getLoadButton().onClick();
         ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return content.getLoadConfirmWindow() == nullptr; }, 5000));
 
+        const juce::String letter = theme == 1 ? "A" : "B";
+        EXPECT_EQ (content.getStatusText(), "Plugin " + letter + " loaded: " + bundle.getFileNameWithoutExtension() + " (VST3)");
         auto* editor = content.getPluginEditorWindow (theme == 1 ? 0 : 1);
         ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getHeight(), editor->getChrome()->getEditor()->getHeight() + PluginEditorChromeComponent::barHeight);
         editor->getChrome()->getGainField().setText ("6", juce::sendNotificationSync);
         settle (600);   // the plug-in's own editor draws in a window of its own
         auto grabbed = grabWindow (*editor);
