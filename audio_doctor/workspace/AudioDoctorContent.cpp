@@ -59,6 +59,16 @@ AudioDoctorContent::AudioDoctorContent (const juce::File& folder)
     setupButton (editButton, "editButton");
     setupButton (busButton, "busButton");
     busButton.onClick = [this] { showBusRoutingWindow(); };
+    renderer.onStatus = [this] (const juce::String& text) { setStatusText (text); };
+    renderer.onStateChanged = [this]
+    {
+        updateButtonStates();
+        refreshControls();
+        repaint();
+    };
+    renderSlotHandler = [this] (int slot) { renderPluginSlot (slot); };
+    for (int slot = 0; slot < numPluginSlots; ++slot)
+        renderButtons[(size_t) slot].onClick = [this, slot] { renderPluginSlot (slot); };
     for (size_t i = 0; i < 3; ++i)
     {
         pluginButtons[i].setButtonText (juce::String ("Plugin ") + slotLetters[i]);
@@ -246,6 +256,9 @@ AudioDoctorContent::AudioDoctorContent (const juce::File& folder)
 
 AudioDoctorContent::~AudioDoctorContent()
 {
+    // A running render is cancelled first (bounded), and no late result reaches this workspace.
+    renderer.shutDown();
+
     busRoutingWindow.reset();
 
     for (auto* box : { &angleBox, &figureBox, &bounceBox, &stemBoxes[2], &stemBoxes[1], &stemBoxes[0], &bandBox,
@@ -261,9 +274,6 @@ AudioDoctorContent::~AudioDoctorContent()
     generateWindow.reset();
     importChooser.reset();
 
-    aliveToken->store (false);
-    if (renderThread.joinable())
-        renderThread.join();
 }
 
 void AudioDoctorContent::setupButton (juce::TextButton& button, const juce::String& id)

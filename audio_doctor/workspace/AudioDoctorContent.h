@@ -11,6 +11,7 @@
 #include "audio_doctor/workspace/PluginLoadConfirmWindow.h"
 #include "audio_doctor/workspace/SourceSlotActions.h"
 #include "audio_doctor/workspace/WindowDragHandle.h"
+#include "audio_doctor/workspace/WorkspaceRenderer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -232,6 +233,15 @@ public:
     /** The open dialog, if any, shows the current routing, display slots and theme. */
     void syncBusRoutingWindow();
 
+    //==============================================================================
+    // Background render.
+
+    /** Renders the DRY audio routed to plug-in slot 0..2 into its WET on the render thread (the
+        Render button of the slot's editor window calls this), or says why it cannot. */
+    void renderPluginSlot (int slot)                                   { renderer.renderPluginSlot (slot); }
+
+    WorkspaceRenderer& getRenderer() noexcept                          { return renderer; }
+
     /** The popup look and feel of the workspace's combo boxes and menus. */
     AudioDoctorPopupLookAndFeel& getPopupLookAndFeel() noexcept { return popupLookAndFeel; }
 
@@ -295,9 +305,8 @@ private:
     AudioDoctorWorkspaceState state;
     juce::File baseFolder;
 
-    // The offline render (one at a time); the liveness token lets a late result be dropped.
-    std::thread renderThread;
-    std::shared_ptr<std::atomic<bool>> aliveToken = std::make_shared<std::atomic<bool>> (true);
+    // The background render (one at a time); after the state, so that it stops before the state goes.
+    WorkspaceRenderer renderer { state };
 
     double lastTimeLabelValue = -1000.0;
 

@@ -1,0 +1,65 @@
+#include "audio_doctor/workspace/RenderJob.h"
+
+#include "audio_doctor/workspace/RenderCompletion.h"
+#include "audio_doctor/workspace/WorkspaceRenderer.h"
+
+#include <juce_events/juce_events.h>
+
+namespace veldranix::audio_doctor
+{
+
+void RenderJob::run() noexcept
+{
+    auto result = std::make_shared<OfflineRenderResult>();
+    try
+    {
+        *result = renderPluginOffline (description, input, state.getSize() > 0 ? &state : nullptr, fallbackTailSeconds,
+                                       messageThreadTimeoutMs, cancelRequested.get());
+    }
+    catch (const std::exception& e)
+    {
+        *result = OfflineRenderResult();
+        result->error = juce::String ("Render failed: ") + e.what();
+    }
+    catch (...)
+    {
+        *result = OfflineRenderResult();
+        result->error = "Render failed: the plugin raised an unknown error.";
+    }
+
+    try
+    {
+        RenderCompletion completion;
+        completion.owner = owner;
+        completion.pluginSlot = pluginSlot;
+        completion.routeLabel = routeLabel;
+        completion.reference = reference;
+        completion.aliveToken = aliveToken;
+        completion.result = result;
+        completion.outputGainDb = outputGainDb;
+        completion.serial = serial;
+
+        // When the message loop is already gone the message is deleted unsent, here: the owner
+        // has been destroyed or is being destroyed, and it does not wait for this result.
+        juce::MessageManager::callAsync ([completion]() mutable
+        {
+            if (completion.aliveToken != nullptr && completion.aliveToken->load() && completion.owner != nullptr)
+                completion.owner->onRenderFinished (std::move (completion));
+        });
+    }
+    catch (...)
+    {
+        // Posting can only fail for lack of memory; the owner then stays busy until it is reset
+        // or destroyed, which never waits longer than its bound.
+    }
+
+    try
+    {
+        finished.set_value();
+    }
+    catch (...)
+    {
+    }
+}
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/engine/OfflineRender.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstdint>
+#include <future>
+#include <memory>
+
+namespace veldranix::audio_doctor
+{
+
+class WorkspaceRenderer;
+
+/** Everything one background render needs, built on the message thread and then owned by the
+    render thread alone (it is destroyed there when the thread ends). The thread reads nothing of
+    the workspace: its only way back is the completion it posts to the message thread, which
+    checks the alive token before it touches the owner. */
+struct RenderJob
+{
+    WorkspaceRenderer* owner = nullptr;
+    int pluginSlot = 0;
+    juce::String routeLabel;
+    Asset input;
+    std::shared_ptr<Asset> reference;
+    juce::PluginDescription description;
+    double fallbackTailSeconds = 2.0;
+    double outputGainDb = 0.0;
+    juce::MemoryBlock state;
+    std::shared_ptr<std::atomic<bool>> aliveToken;
+
+    /** Set by the owner when it goes: the render stops at its next block or wait. */
+    std::shared_ptr<std::atomic<bool>> cancelRequested;
+    /** Bound of each wait of the render for the message thread. */
+    int messageThreadTimeoutMs = defaultMessageThreadTimeoutMs;
+    std::uint64_t serial = 0;
+    /** Fulfilled when run() has nothing left to do; the owner waits on it, bounded, when it goes. */
+    std::promise<void> finished;
+
+    /** The body of the render thread: renders, then posts the completion. Never throws: a failure
+        of any kind becomes the completion's error. */
+    void run() noexcept;
+};
+
+} // namespace veldranix::audio_doctor

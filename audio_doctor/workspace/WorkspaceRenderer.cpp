@@ -1,0 +1,323 @@
+#include "audio_doctor/workspace/WorkspaceRenderer.h"
+
+#include "audio_doctor/engine/RenderInput.h"
+#include "audio_doctor/export/PluginRouteObjects.h"
+#include "audio_doctor/workspace/RenderJob.h"
+
+#include <chrono>
+#include <cmath>
+#include <system_error>
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    juce::String letterOf (int pluginSlot) { return juce::String::charToString ((juce::juce_wchar) ('A' + pluginSlot)); }
+
+    bool isPluginSlotIndex (int slot) noexcept { return slot >= 0 && slot < numPluginSlots; }
+
+    juce::String joinedLabels (const std::vector<SourceSlot>& slots)
+    {
+        juce::StringArray labels;
+        for (const auto slot : slots)
+            labels.add (sourceSlotLabel (slot));
+        return labels.joinIntoString ("+");
+    }
+
+    /** "a", "a and b", "a, b and c". */
+    juce::String listOf (const juce::StringArray& items)
+    {
+        if (items.size() <= 1)
+            return items.joinIntoString ({});
+        return items.joinIntoString (", ", 0, items.size() - 1) + " and " + items[items.size() - 1];
+    }
+} // namespace
+
+double guessRenderTailSeconds (const juce::PluginDescription& description)
+{
+    static const char* const timeBasedWords[] = { "beam", "reverb", "space", "delay", "echo", "haze",
+                                                  "taps", "grains", "timeless", "shimmer", "diffusion", "granular" };
+
+    const auto text = (description.name + " " + description.descriptiveName + " " + description.manufacturerName + " "
+                       + description.fileOrIdentifier).toLowerCase();
+    for (const auto* word : timeBasedWords)
+        if (text.contains (word))
+            return 8.0;
+    return 2.0;
+}
+
+//==============================================================================
+WorkspaceRenderer::WorkspaceRenderer (AudioDoctorWorkspaceState& s) : state (s) {}
+
+WorkspaceRenderer::~WorkspaceRenderer()
+{
+    shutDown();
+}
+
+void WorkspaceRenderer::shutDown()
+{
+    aliveToken->store (false);
+    cancelRequested->store (true);
+    stopWorker();
+    state.renderBusy = false;
+}
+
+void WorkspaceRenderer::stopWorker()
+{
+    if (! renderThread.joinable())
+        return;
+
+    bool ended = false;
+    if (workerFinished.valid())
+    {
+        ended = workerFinished.wait_for (std::chrono::milliseconds (stopTimeoutMs)) == std::future_status::ready;
+        if (ended)
+        {
+            try
+            {
+                workerFinished.get();
+            }
+            catch (const std::future_error&)
+            {
+                // A job that went without saying it finished (a broken promise) has ended all the same.
+            }
+        }
+    }
+
+    // A worker still inside a plug-in after the bound owns everything it uses and ends on its own.
+    if (ended)
+        renderThread.join();
+    else
+        renderThread.detach();
+}
+
+std::thread WorkspaceRenderer::startWorker (std::function<void()> body)
+{
+    return std::thread (std::move (body));
+}
+
+void WorkspaceRenderer::setStatus (const juce::String& text)
+{
+    if (onStatus)
+        onStatus (text);
+}
+
+void WorkspaceRenderer::notifyStateChanged()
+{
+    if (onStateChanged)
+        onStateChanged();
+}
+
+//==============================================================================
+void WorkspaceRenderer::collectRoutedSources (int pluginSlot, std::vector<SourceSlot>& slots,
+                                              std::vector<const Asset*>& assets) const
+{
+    slots.clear();
+    assets.clear();
+    for (const auto dry : state.routing.getRoutedInputs (pluginSlot))
+        if (const auto* asset = state.getSource (dry))
+        {
+            slots.push_back (dry);
+            assets.push_back (asset);
+        }
+}
+
+bool WorkspaceRenderer::prepareRenderInput (int pluginSlot, std::unique_ptr<Asset>& input, juce::String& error) const
+{
+    const auto letter = letterOf (RenderRouting::rowOf (pluginSlot));
+
+    std::vector<SourceSlot> slots;
+    std::vector<const Asset*> assets;
+    collectRoutedSources (pluginSlot, slots, assets);
+
+    const auto labels = joinedLabels (slots);
+    juce::String cause;
+    if (buildRenderInput (assets, "Plugin " + letter + " input " + labels, "mixed:" + labels,
+                          "Load at least one routed DRY source before Render " + letter + ".", input, cause))
+        return true;
+
+    error = cause;
+    return false;
+}
+
+void WorkspaceRenderer::renderPluginSlot (int pluginSlot)
+{
+    if (! isPluginSlotIndex (pluginSlot) || ! aliveToken->load())
+        return;
+
+    const auto letter = letterOf (pluginSlot);
+
+    std::unique_ptr<Asset> input;
+    juce::String inputError;
+    const bool prepared = prepareRenderInput (pluginSlot, input, inputError);
+
+    if (isBusy())
+    {
+        setStatus (prepared ? "Render " + letter + " was not started: Plugin " + letterOf (running.pluginSlot)
+                                  + " is still rendering. Press Render " + letter + " again when it has finished."
+                            : inputError);
+        return;
+    }
+
+    if (! prepared)
+    {
+        setStatus (inputError);
+        return;
+    }
+
+    auto& plugin = state.hostedPlugins[(size_t) pluginSlot];
+    if (! plugin.loaded)
+    {
+        setStatus ("Render " + letter + " was not started: Plugin " + letter + " is empty. Choose a VST3 plugin for slot "
+                   + letter + " first.");
+        return;
+    }
+
+    // The previous render's completion has been handled: its thread has nothing left but to end.
+    if (renderThread.joinable())
+        stopWorker();
+
+    const auto description = plugin.getDescription();
+    juce::MemoryBlock captured;
+    juce::String captureError;
+    if (! plugin.captureState (captured, captureError))
+    {
+        setStatus (captureError);
+        return;
+    }
+
+    state.parkOtherPluginInstances (pluginSlot);
+
+    state.renderBusy = true;
+    notifyStateChanged();
+
+    const auto routeLabel = state.routing.getRouteLabel (pluginSlot);
+    setStatus ("Rendering Plugin " + letter + " from " + routeLabel + "...");
+
+    auto job = std::make_shared<RenderJob>();
+    job->owner = this;
+    job->pluginSlot = pluginSlot;
+    job->routeLabel = routeLabel;
+    job->reference = std::make_shared<Asset> (*input);
+    job->input = std::move (*input);
+    job->description = description;
+    job->fallbackTailSeconds = guessRenderTailSeconds (description);
+    job->outputGainDb = state.outputGainDb[(size_t) pluginSlot];
+    job->state = std::move (captured);
+    job->aliveToken = aliveToken;
+    job->cancelRequested = cancelRequested;
+    job->messageThreadTimeoutMs = messageThreadTimeoutMs;
+    job->serial = nextSerial++;
+
+    running = {};
+    running.serial = job->serial;
+    running.pluginSlot = pluginSlot;
+    running.routing = state.routing;
+    running.outputGainDb = job->outputGainDb;
+    running.pluginIdentifier = description.createIdentifierString();
+    std::vector<const Asset*> unused;
+    collectRoutedSources (pluginSlot, running.usedInputs, unused);
+
+    workerFinished = job->finished.get_future();
+    try
+    {
+        renderThread = startWorker ([job] { job->run(); });
+    }
+    catch (const std::exception& e)
+    {
+        workerFinished = {};
+        state.renderBusy = false;
+        setStatus ("Render " + letter + " could not start: " + juce::String (e.what()));
+        notifyStateChanged();
+    }
+}
+
+//==============================================================================
+juce::String WorkspaceRenderer::describeChangedInputs (const RenderCompletion& completion) const
+{
+    const auto slot = completion.pluginSlot;
+    juce::StringArray changed;
+
+    const bool routingChanged = state.routing.routes[(size_t) slot] != running.routing.routes[(size_t) slot]
+                             || state.routing.mixMode != running.routing.mixMode;
+    if (routingChanged)
+    {
+        changed.add ("routing");
+    }
+    else
+    {
+        std::vector<SourceSlot> slots;
+        std::vector<const Asset*> assets;
+        collectRoutedSources (slot, slots, assets);
+        if (slots != running.usedInputs || completion.reference == nullptr
+            || ! isSameRenderInputAudio (assets, *completion.reference))
+            changed.add ("DRY sources");
+    }
+
+    if (std::abs (state.outputGainDb[(size_t) slot] - completion.outputGainDb) >= 0.001)
+        changed.add ("output gain");
+
+    const auto& plugin = state.hostedPlugins[(size_t) slot];
+    if (! plugin.loaded || plugin.getDescription().createIdentifierString() != running.pluginIdentifier)
+        changed.add ("plugin");
+
+    return listOf (changed);
+}
+
+void WorkspaceRenderer::onRenderFinished (RenderCompletion completion)
+{
+    if (completion.aliveToken == nullptr || ! completion.aliveToken->load() || completion.serial != running.serial
+        || completion.result == nullptr)
+        return;
+
+    state.renderBusy = false;
+
+    const auto slot = completion.pluginSlot;
+    const auto letter = letterOf (slot);
+    auto& result = *completion.result;
+
+    if (result.error.isNotEmpty())
+    {
+        setStatus (result.error);
+        notifyStateChanged();
+        return;
+    }
+
+    if (const auto changed = describeChangedInputs (completion); changed.isNotEmpty())
+    {
+        setStatus ("Render " + letter + " finished, but its " + changed + " changed while it rendered: the result was "
+                   "discarded. Render " + letter + " again.");
+        notifyStateChanged();
+        return;
+    }
+
+    auto gain = completion.outputGainDb;
+    if (! std::isfinite (gain))
+        gain = 0.0;
+    gain = juce::jlimit (-24.0, 24.0, gain);
+    if (std::abs (gain) >= 0.001)
+    {
+        const auto factor = gain <= -100.0 ? 0.0f : (float) std::pow (10.0, gain * 0.05);
+        result.asset.buffer.applyGain (factor);
+        result.asset.analyse();
+    }
+
+    state.sources[(size_t) wetSlotOf ((PluginSlot) slot)] = std::make_unique<Asset> (std::move (result.asset));
+    state.renderReferences[(size_t) slot] = std::make_unique<Asset> (*completion.reference);
+    state.refreshWetComparisons();
+
+    state.renderLatencySamples[(size_t) slot] = result.latencySamples;
+    state.renderTailSeconds[(size_t) slot] = result.tailSeconds;
+    state.renderedDescriptions[(size_t) slot] = result.description;
+    state.rendered[(size_t) slot] = true;
+
+    const auto gainPart = std::abs (completion.outputGainDb) >= 0.001
+                            ? " | output gain " + formatOutputGain (completion.outputGainDb)
+                            : juce::String();
+    setStatus ("Rendered Wet " + letter + " from " + completion.routeLabel + ": " + result.description.name + gainPart
+               + " | latency compensated " + juce::String (result.latencySamples) + " samples");
+    notifyStateChanged();
+}
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,580 @@
+// The workspace's background render, driven without a window: the test's main thread is the
+// message thread and pumps it while the render thread works.
+
+#include "audio_doctor/jobs/AudioDoctorJobRunner.h"
+#include "audio_doctor/workspace/AudioDoctorContent.h"
+#include "audio_doctor/workspace/WorkspaceRenderer.h"
+#include "tests/audio_doctor/engine/hosting/HostingTestSupport.h"
+#include "tests/common/UniqueTempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+using namespace veldranix::audio_doctor;
+using namespace veldranix::audio_doctor::hosting_test;
+
+namespace
+{
+    juce::File testBlockBundle() { return juce::File (VELDRANIX_TEST_BLOCK_VST3); }
+
+    /** Stereo noise (seeded), or a constant per channel when level is given as dc. */
+    std::unique_ptr<Asset> noiseAsset (const juce::String& name, double seconds, double rate = 48000.0, int seed = 1)
+    {
+        auto asset = std::make_unique<Asset>();
+        asset->name = name;
+        asset->sourcePath = "/audio/" + name + ".wav";
+        asset->sampleRate = rate;
+        const auto length = (int) std::lround (seconds * rate);
+        asset->buffer.setSize (2, length);
+        juce::Random random (seed);
+        for (int i = 0; i < length; ++i)
+            for (int channel = 0; channel < 2; ++channel)
+                asset->buffer.setSample (channel, i, random.nextFloat() * 0.5f - 0.25f);
+        asset->analyse();
+        return asset;
+    }
+
+    std::unique_ptr<Asset> constantAsset (const juce::String& name, double seconds, float value, int channels,
+                                          double rate = 48000.0)
+    {
+        auto asset = std::make_unique<Asset>();
+        asset->name = name;
+        asset->sampleRate = rate;
+        asset->buffer.setSize (channels, (int) std::lround (seconds * rate));
+        for (int channel = 0; channel < channels; ++channel)
+            juce::FloatVectorOperations::fill (asset->buffer.getWritePointer (channel), value, asset->buffer.getNumSamples());
+        asset->analyse();
+        return asset;
+    }
+
+    /** A workspace state with its renderer, the status line kept as text. */
+    struct RenderHarness
+    {
+        AudioDoctorWorkspaceState state;
+        std::unique_ptr<WorkspaceRenderer> renderer = std::make_unique<WorkspaceRenderer> (state);
+        juce::String status;
+        int changes = 0;
+
+        RenderHarness() { wire (*renderer); }
+
+        void wire (WorkspaceRenderer& r)
+        {
+            r.onStatus = [this] (const juce::String& text) { status = text; };
+            r.onStateChanged = [this] { ++changes; };
+        }
+
+        void loadPlugin (int slot, const juce::File& bundle)
+        {
+            juce::String error;
+            ASSERT_TRUE (state.hostedPlugins[(size_t) slot].loadFromFile (bundle, error)) << error;
+        }
+
+        /** Starts a render and pumps until its completion was handled. */
+        bool render (int slot, int timeoutMs = 60000)
+        {
+            renderer->renderPluginSlot (slot);
+            return pumpUntil ([this] { return ! renderer->isBusy(); }, timeoutMs);
+        }
+
+        const Asset* wet (int slot) const { return state.sources[(size_t) wetSlotOf ((PluginSlot) slot)].get(); }
+    };
+
+    void expectSameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, float scale = 1.0f,
+                          float tolerance = 0.0f)
+    {
+        ASSERT_EQ (a.getNumChannels(), b.getNumChannels());
+        ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
+        for (int channel = 0; channel < a.getNumChannels(); ++channel)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                if (std::abs (a.getSample (channel, i) * scale - b.getSample (channel, i)) > tolerance)
+                {
+                    ADD_FAILURE() << "sample " << i << " of channel " << channel << ": " << a.getSample (channel, i) * scale
+                                  << " vs " << b.getSample (channel, i);
+                    return;
+                }
+    }
+
+    bool pluginLogHas (const char* event)
+    {
+        return countCalls (readPluginCalls (VELDRANIX_TEST_BLOCK_MODULE, false), event) > 0;
+    }
+
+    /** Aborts the whole test program when a step takes far longer than it may (a hang). */
+    struct Watchdog
+    {
+        explicit Watchdog (int seconds)
+            : thread ([this, seconds]
+              {
+                  std::unique_lock<std::mutex> lock (mutex);
+                  if (! done.wait_for (lock, std::chrono::seconds (seconds), [this] { return finished; }))
+                  {
+                      std::fprintf (stderr, "watchdog: the workspace did not let go of its render in time\n");
+                      std::abort();
+                  }
+              })
+        {
+        }
+
+        ~Watchdog()
+        {
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                finished = true;
+            }
+            done.notify_all();
+            thread.join();
+        }
+
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        std::thread thread;
+    };
+
+    double millisecondsSince (std::chrono::steady_clock::time_point start)
+    {
+        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+    }
+} // namespace
+
+//==============================================================================
+TEST (WorkspaceRender, RendersTheRoutedDryWithLatencyCompensated)
+{
+    RenderHarness h;
+    h.loadPlugin (pluginA, testLatencyBundle());
+    h.state.sources[dryA] = noiseAsset ("kick", 1.0);
+
+    h.renderer->renderPluginSlot (pluginA);
+    EXPECT_EQ (h.status, "Rendering Plugin A from DRY A...");
+    EXPECT_TRUE (h.renderer->isBusy());
+    EXPECT_FALSE (h.state.computeButtonStates().render[pluginA]);
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! h.renderer->isBusy(); }, 60000));
+    EXPECT_EQ (h.status, "Rendered Wet A from DRY A: Veldranix Test Latency | latency compensated 64 samples");
+
+    const auto* wet = h.wet (pluginA);
+    ASSERT_NE (wet, nullptr);
+    EXPECT_EQ (wet->name, "kick -> Veldranix Test Latency");
+    // The dry second plus the 2 s fallback tail of a plug-in that is no time-based effect.
+    EXPECT_EQ (wet->buffer.getNumSamples(), 48000 + 2 * 48000);
+    juce::AudioBuffer<float> head (2, 48000);
+    for (int channel = 0; channel < 2; ++channel)
+        head.copyFrom (channel, 0, wet->buffer, channel, 0, 48000);
+    expectSameAudio (h.state.sources[dryA]->buffer, head);
+
+    ASSERT_NE (h.state.renderReferences[pluginA], nullptr);
+    expectSameAudio (h.state.sources[dryA]->buffer, h.state.renderReferences[pluginA]->buffer);
+    EXPECT_TRUE (h.state.rendered[pluginA]);
+    EXPECT_EQ (h.state.renderLatencySamples[pluginA], 64);
+    EXPECT_EQ (h.state.renderTailSeconds[pluginA], 2.0);
+    EXPECT_EQ (h.state.renderedDescriptions[pluginA].name, "Veldranix Test Latency");
+    EXPECT_FALSE (wet->groupDelay.empty());   // compared with its reference
+    EXPECT_TRUE (h.state.computeButtonStates().render[pluginA]);
+}
+
+TEST (WorkspaceRender, OutputGainScalesTheWetAndShowsInTheStatus)
+{
+    RenderHarness h;
+    h.loadPlugin (pluginB, testLatencyBundle());
+    h.state.sources[dryA] = noiseAsset ("snare", 0.5);
+
+    ASSERT_TRUE (h.render (pluginB));
+    const auto unity = *h.wet (pluginB);
+
+    ASSERT_TRUE (h.state.setOutputGain (pluginB, 6.0));
+    EXPECT_EQ (h.wet (pluginB), nullptr);   // the gain change forgot the old WET
+    ASSERT_TRUE (h.render (pluginB));
+    EXPECT_EQ (h.status, "Rendered Wet B from DRY A: Veldranix Test Latency | output gain +6.0 dB | latency compensated "
+                         "64 samples");
+    const auto factor = (float) std::pow (10.0, 0.3);
+    EXPECT_NEAR (factor, 1.99526f, 1e-5f);
+    expectSameAudio (unity.buffer, h.wet (pluginB)->buffer, factor, 1e-6f);
+    EXPECT_NEAR (h.wet (pluginB)->stats.peakDb - unity.stats.peakDb, 6.0, 0.01);   // analysed again
+
+    // Below a thousandth of a dB nothing is applied and the status has no gain part.
+    h.state.outputGainDb[pluginB] = 0.0005;
+    ASSERT_TRUE (h.render (pluginB));
+    EXPECT_EQ (h.status, "Rendered Wet B from DRY A: Veldranix Test Latency | latency compensated 64 samples");
+    expectSameAudio (unity.buffer, h.wet (pluginB)->buffer);
+}
+
+TEST (WorkspaceRender, MixModeAveragesTheRoutedDrys)
+{
+    RenderHarness h;
+    h.loadPlugin (pluginA, testLatencyBundle());
+    h.state.sources[dryA] = constantAsset ("one", 1.0, 0.2f, 2);
+    h.state.sources[dryB] = constantAsset ("three", 3.0, 0.4f, 1);   // one channel feeds both
+    h.state.setRoutingMode (true);
+    h.state.applyRouteChange (pluginA, dryB, true);
+
+    ASSERT_TRUE (h.render (pluginA));
+    EXPECT_EQ (h.status, "Rendered Wet A from DRY A+DRY B: Veldranix Test Latency | latency compensated 64 samples");
+
+    const auto* reference = h.state.renderReferences[pluginA].get();
+    ASSERT_NE (reference, nullptr);
+    EXPECT_EQ (reference->name, "Plugin A input DRY A+DRY B");
+    EXPECT_EQ (reference->sourcePath, "mixed:DRY A+DRY B");
+    ASSERT_EQ (reference->buffer.getNumSamples(), 3 * 48000);
+    ASSERT_EQ (reference->buffer.getNumChannels(), 2);
+
+    // 1 s + 3 s give 3 s: both at half level for the first second, then DRY B alone at half level.
+    const auto* wet = h.wet (pluginA);
+    ASSERT_NE (wet, nullptr);
+    EXPECT_EQ (wet->buffer.getNumSamples(), 3 * 48000 + 2 * 48000);
+    for (const auto& [index, expected] : { std::pair<int, float> { 0, 0.3f }, { 47999, 0.3f }, { 48000, 0.2f },
+                                           { 3 * 48000 - 1, 0.2f }, { 3 * 48000, 0.0f } })
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            if (index < reference->buffer.getNumSamples())
+                EXPECT_NEAR (reference->buffer.getSample (channel, index), expected, 1e-6f) << index;
+            EXPECT_NEAR (wet->buffer.getSample (channel, index), expected, 1e-6f) << index;
+        }
+}
+
+TEST (WorkspaceRender, InputsThatCannotRender)
+{
+    struct Case
+    {
+        const char* what;
+        double rateB;
+        bool loadA, loadB;
+        std::array<bool, 3> rowB;
+        const char* error;   // empty: the input is prepared
+    };
+    const Case cases[] = {
+        { "rates 1 Hz apart mix", 44100.5, true, true, { true, true, false }, "" },
+        { "44.1 and 48 kHz", 48000.0, true, true, { true, true, false }, "Multi-input render currently requires matching sample rates." },
+        { "only an empty DRY routed", 44100.0, true, false, { false, true, false }, "Load at least one routed DRY source before Render B." },
+        { "nothing routed", 44100.0, true, true, { false, false, false }, "Load at least one routed DRY source before Render B." },
+        { "an empty DRY is skipped", 44100.0, false, true, { true, true, false }, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        RenderHarness h;
+        if (c.loadA) h.state.sources[dryA] = constantAsset ("a", 0.1, 0.1f, 2, 44100.0);
+        if (c.loadB) h.state.sources[dryB] = constantAsset ("b", 0.1, 0.1f, 2, c.rateB);
+        h.state.routing.mixMode = true;
+        h.state.routing.routes[pluginB] = c.rowB;
+        h.state.hostedPlugins[pluginB].loaded = true;   // loaded, but never started: the input fails first
+
+        std::unique_ptr<Asset> input;
+        juce::String error;
+        EXPECT_EQ (h.renderer->prepareRenderInput (pluginB, input, error), juce::String (c.error).isEmpty());
+        EXPECT_EQ (error, c.error);
+
+        if (juce::String (c.error).isNotEmpty())
+        {
+            h.renderer->renderPluginSlot (pluginB);
+            EXPECT_EQ (h.status, c.error);
+            EXPECT_FALSE (h.renderer->isBusy());
+        }
+    }
+}
+
+//==============================================================================
+namespace
+{
+    /** A renderer whose worker cannot be started, as when the system has no threads left. */
+    struct NoThreadRenderer : WorkspaceRenderer
+    {
+        using WorkspaceRenderer::WorkspaceRenderer;
+        std::thread startWorker (std::function<void()>) override
+        {
+            throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again));
+        }
+    };
+
+    /** A renderer whose worker drops its job without running it: the job's promise is broken. */
+    struct DroppingRenderer : WorkspaceRenderer
+    {
+        using WorkspaceRenderer::WorkspaceRenderer;
+        std::thread startWorker (std::function<void()> body) override
+        {
+            return std::thread ([dropped = std::move (body)]() mutable { dropped = nullptr; });
+        }
+    };
+} // namespace
+
+TEST (WorkspaceRender, RequestsThatCannotStartSayWhy)
+{
+    RenderHarness h;
+    h.state.sources[dryA] = noiseAsset ("kick", 0.5);
+
+    // No plug-in in the slot.
+    h.renderer->renderPluginSlot (pluginC);
+    EXPECT_EQ (h.status, "Render C was not started: Plugin C is empty. Choose a VST3 plugin for slot C first.");
+
+    // A second request while the first runs; after the completion the next one starts again.
+    h.loadPlugin (pluginA, testLatencyBundle());
+    h.loadPlugin (pluginC, testGainBundle());
+    h.renderer->renderPluginSlot (pluginA);
+    h.renderer->renderPluginSlot (pluginC);
+    EXPECT_EQ (h.status, "Render C was not started: Plugin A is still rendering. Press Render C again when it has "
+                         "finished.");
+    ASSERT_TRUE (pumpUntil ([&] { return ! h.renderer->isBusy(); }, 60000));
+    EXPECT_NE (h.wet (pluginA), nullptr);
+    EXPECT_EQ (h.wet (pluginC), nullptr);
+    ASSERT_TRUE (h.render (pluginC));
+    EXPECT_TRUE (h.status.startsWith ("Rendered Wet C from DRY A: Veldranix Test Gain")) << h.status.toStdString();
+
+    // A worker that cannot be started leaves the workspace idle and says so.
+    NoThreadRenderer noThread (h.state);
+    h.wire (noThread);
+    const auto* before = h.wet (pluginA);
+    noThread.renderPluginSlot (pluginA);
+    EXPECT_FALSE (noThread.isBusy());
+    EXPECT_TRUE (h.status.startsWith ("Render A could not start: ")) << h.status.toStdString();
+    EXPECT_EQ (h.wet (pluginA), before);
+    EXPECT_TRUE (h.state.computeButtonStates().render[pluginA]);
+}
+
+TEST (WorkspaceRender, AFailedRenderKeepsThePreviousWet)
+{
+    RenderHarness h;
+    h.loadPlugin (pluginA, testLatencyBundle());
+    h.state.sources[dryA] = noiseAsset ("kick", 0.5);
+    ASSERT_TRUE (h.render (pluginA));
+    const auto* previous = h.wet (pluginA);
+
+    // The bundle went away: no instance can be made for the render.
+    h.state.hostedPlugins[pluginA].description.fileOrIdentifier = "/nonexistent/Gone.vst3";
+    ASSERT_TRUE (h.render (pluginA));
+    // The engine's text, or the framework's own reason.
+    EXPECT_TRUE (h.status.startsWith ("Plugin instance creation failed")
+                 || h.status == "No compatible plug-in format exists for this plug-in") << h.status.toStdString();
+    EXPECT_EQ (h.wet (pluginA), previous);
+    EXPECT_TRUE (h.state.rendered[pluginA]);
+    EXPECT_FALSE (h.renderer->isBusy());
+}
+
+TEST (WorkspaceRender, AResultWhoseInputsChangedIsDropped)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (AudioDoctorWorkspaceState&)> change;
+        const char* status;   // empty: the result is stored
+    };
+    const Case cases[] = {
+        { "output gain", [] (AudioDoctorWorkspaceState& s) { s.setOutputGain (pluginA, -3.0); },
+          "Render A finished, but its output gain changed while it rendered: the result was discarded. Render A again." },
+        { "routing", [] (AudioDoctorWorkspaceState& s) { s.applyRouteChange (pluginA, dryB, true); },
+          "Render A finished, but its routing changed while it rendered: the result was discarded. Render A again." },
+        { "DRY audio", [] (AudioDoctorWorkspaceState& s) { s.sources[dryA] = noiseAsset ("kick", 0.25, 48000.0, 9); },
+          "Render A finished, but its DRY sources changed while it rendered: the result was discarded. Render A again." },
+        { "gain and DRY", [] (AudioDoctorWorkspaceState& s) { s.outputGainDb[pluginA] = 2.0; s.sources[dryA] = noiseAsset ("kick", 0.25, 48000.0, 9); },
+          "Render A finished, but its DRY sources and output gain changed while it rendered: the result was discarded. Render A again." },
+        // The same audio loaded again is the same input: the result stands.
+        { "same DRY again", [] (AudioDoctorWorkspaceState& s) { s.sources[dryA] = noiseAsset ("kick", 0.25); }, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        RenderHarness h;
+        h.loadPlugin (pluginA, testLatencyBundle());
+        h.state.sources[dryA] = noiseAsset ("kick", 0.25);
+        h.state.sources[dryB] = noiseAsset ("snare", 0.25, 48000.0, 2);
+
+        h.renderer->renderPluginSlot (pluginA);
+        c.change (h.state);   // the render cannot finish before the message thread serves it
+        ASSERT_TRUE (pumpUntil ([&] { return ! h.renderer->isBusy(); }, 60000));
+
+        if (juce::String (c.status).isEmpty())
+        {
+            EXPECT_NE (h.wet (pluginA), nullptr);
+            EXPECT_TRUE (h.status.startsWith ("Rendered Wet A from DRY A")) << h.status.toStdString();
+        }
+        else
+        {
+            EXPECT_EQ (h.status, c.status);
+            EXPECT_EQ (h.wet (pluginA), nullptr);
+            EXPECT_FALSE (h.state.rendered[pluginA]);
+        }
+    }
+}
+
+//==============================================================================
+TEST (WorkspaceRender, GoingAwayWhileTheMessageThreadIsNotServingReturnsAtOnce)
+{
+    Watchdog watchdog (30);
+    RenderHarness h;
+    h.loadPlugin (pluginA, testLatencyBundle());
+    h.state.sources[dryA] = noiseAsset ("kick", 0.5);
+
+    // The render waits for the message thread to create its instance, which never comes: the
+    // owner goes (as at quit, after the message loop stopped) and must not wait for it.
+    h.renderer->renderPluginSlot (pluginA);
+    const auto start = std::chrono::steady_clock::now();
+    h.renderer.reset();
+    EXPECT_LT (millisecondsSince (start), 1000.0);
+    EXPECT_FALSE (h.state.renderBusy.load());
+
+    pumpMessages (300);   // the abandoned creation and the late completion find nobody
+    EXPECT_EQ (h.wet (pluginA), nullptr);
+    EXPECT_EQ (h.status, "Rendering Plugin A from DRY A...");
+}
+
+TEST (WorkspaceRender, GoingAwayWhileThePluginIsStuckReturnsInBoundedTime)
+{
+    Watchdog watchdog (60);
+    RenderHarness h;
+    h.loadPlugin (pluginA, testBlockBundle());
+    h.state.sources[dryA] = noiseAsset ("kick", 0.5);
+    readPluginCalls (VELDRANIX_TEST_BLOCK_MODULE, true);
+
+    h.renderer->renderPluginSlot (pluginA);
+    ASSERT_TRUE (pumpUntil ([] { return pluginLogHas ("blocking"); }, 20000));   // stuck in its processBlock
+
+    const auto start = std::chrono::steady_clock::now();
+    h.renderer.reset();
+    const auto elapsed = millisecondsSince (start);
+    EXPECT_GE (elapsed, WorkspaceRenderer::stopTimeoutMs - 100.0);
+    EXPECT_LT (elapsed, WorkspaceRenderer::stopTimeoutMs + 1500.0);
+    EXPECT_FALSE (h.state.renderBusy.load());
+
+    // The plug-in comes back later; its instance is then released on the message thread and the
+    // late result is dropped.
+    EXPECT_TRUE (pumpUntil ([] { return pluginLogHas ("unblocked") && pluginLogHas ("destruct"); }, 20000));
+    pumpMessages (200);
+    EXPECT_EQ (h.wet (pluginA), nullptr);
+    EXPECT_EQ (h.status, "Rendering Plugin A from DRY A...");
+}
+
+TEST (WorkspaceRender, AWorkerThatDropsItsJobDoesNotHoldItsOwner)
+{
+    Watchdog watchdog (30);
+    AudioDoctorWorkspaceState state;
+    state.sources[dryA] = noiseAsset ("kick", 0.25);
+    juce::String error;
+    ASSERT_TRUE (state.hostedPlugins[pluginA].loadFromFile (testGainBundle(), error)) << error;
+
+    auto renderer = std::make_unique<DroppingRenderer> (state);
+    renderer->renderPluginSlot (pluginA);
+    EXPECT_TRUE (renderer->isBusy());
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+
+    // The job's promise is broken; the owner notices, joins and returns.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NO_THROW (renderer.reset());
+    EXPECT_LT (millisecondsSince (start), 1000.0);
+    EXPECT_FALSE (state.renderBusy.load());
+}
+
+TEST (WorkspaceRender, TheWorkspaceRendersFromItsEditorWindowsRenderCall)
+{
+    AudioDoctorContent content (juce::File::getSpecialLocation (juce::File::tempDirectory));
+    auto& state = content.getState();
+    state.sources[dryA] = noiseAsset ("kick", 0.25);
+    juce::String error;
+    ASSERT_TRUE (state.hostedPlugins[pluginB].loadFromFile (testLatencyBundle(), error)) << error;
+    content.updateButtonStates();
+
+    ASSERT_TRUE (content.renderSlotHandler != nullptr);
+    content.renderSlotHandler (pluginB);
+    EXPECT_EQ (content.getStatusText(), "Rendering Plugin B from DRY A...");
+    ASSERT_TRUE (pumpUntil ([&] { return ! state.renderBusy.load(); }, 60000));
+    EXPECT_EQ (content.getStatusText(), "Rendered Wet B from DRY A: Veldranix Test Latency | latency compensated 64 samples");
+    EXPECT_NE (state.sources[wetB], nullptr);
+}
+
+//==============================================================================
+TEST (WorkspaceRender, TheWorkspaceAndAJobRenderTheSameWetAudio)
+{
+    struct Case
+    {
+        const char* what;
+        juce::File bundle;
+        bool mix;
+        const char* jobRouting;
+    };
+    const Case cases[] = {
+        { "controlled, gain plug-in with a parameter set", testGainBundle(), false,
+          R"("routingMode": "controlled", "renderRouting": {"wetA": {"inputs": ["dryA"]}})" },
+        { "mix of two DRYs, echo plug-in with its own tail", testEchoBundle(), true,
+          R"("routingMode": "mix", "renderRouting": {"wetA": {"inputs": ["dryA", "dryB"]}})" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto dryA1 = noiseAsset ("kick", 0.5, 48000.0, 3);
+        auto dryB1 = noiseAsset ("snare", 1.0, 48000.0, 4);
+
+        // The workspace.
+        RenderHarness h;
+        h.loadPlugin (pluginA, c.bundle);
+        juce::String error;
+        if (! c.mix)
+            ASSERT_TRUE (h.state.hostedPlugins[pluginA].setParameter ("gain", 0.3f, error)) << error;
+        h.state.sources[dryA] = std::make_unique<Asset> (*dryA1);
+        h.state.sources[dryB] = std::make_unique<Asset> (*dryB1);
+        h.state.setRoutingMode (c.mix);
+        if (c.mix)
+            h.state.applyRouteChange (pluginA, dryB, true);
+        ASSERT_TRUE (h.render (pluginA));
+        ASSERT_NE (h.wet (pluginA), nullptr) << h.status.toStdString();
+
+        // The job: the same sources, plug-in, parameter, routing and tail (the workspace's
+        // fallback of 2 s; the echo reports a tail of its own in both).
+        const auto folder = veldranix::test::createUniqueTempFolder ("workspace-job-render-");
+        const auto jobText = juce::String (R"({"pluginA": {"path": ")") + c.bundle.getFullPathName() + R"(")"
+                           + (c.mix ? juce::String() : juce::String (R"(, "params": [{"id": "gain", "value": 0.3}])"))
+                           + R"(}, "render": {"tailSeconds": 2}, )" + c.jobRouting + "}";
+        juce::var job;
+        ASSERT_TRUE (juce::JSON::parse (jobText, job).wasOk()) << jobText;
+        AudioDoctorJobRunner runner;
+        runner.beginJob (job, folder.getChildFile ("job.json"), folder);
+        runner.setSource (AudioDoctorJobRunner::dryAIndex, std::make_unique<Asset> (*dryA1));
+        runner.setSource (AudioDoctorJobRunner::dryBIndex, std::make_unique<Asset> (*dryB1));
+        ASSERT_TRUE (runner.loadPlugins()) << runner.getError();
+
+        const auto* jobWet = runner.getAsset (AudioDoctorJobRunner::wetAIndex);
+        ASSERT_NE (jobWet, nullptr);
+        expectSameAudio (jobWet->buffer, h.wet (pluginA)->buffer);
+        expectSameAudio (runner.getAsset (AudioDoctorJobRunner::referenceAIndex)->buffer,
+                         h.state.renderReferences[pluginA]->buffer);
+        EXPECT_EQ (runner.getPluginRecord (pluginA).latencySamples, h.state.renderLatencySamples[pluginA]);
+        EXPECT_EQ (runner.getPluginRecord (pluginA).tailSeconds, h.state.renderTailSeconds[pluginA]);
+        folder.deleteRecursively();
+    }
+}
+
+TEST (WorkspaceRender, FallbackTailGuess)
+{
+    struct Case
+    {
+        const char* name;
+        const char* descriptive;
+        const char* maker;
+        const char* path;
+        double tail;
+    };
+    const Case cases[] = {
+        { "Big REVERB", "", "", "/x/a.vst3", 8.0 },
+        { "Comp", "", "", "/plugins/Stereo Delay.vst3", 8.0 },
+        { "Spacer", "", "", "/x/s.vst3", 8.0 },   // matches inside a longer word
+        { "Comp", "an echo unit", "", "/x/c.vst3", 8.0 },
+        { "Comp", "", "Granular Works", "/x/c.vst3", 8.0 },
+        { "Comp", "Limiter", "Acme", "/x/comp.vst3", 2.0 },
+        { "Veldranix Test Latency", "", "Veldranix Test", VELDRANIX_TEST_LATENCY_VST3, 2.0 },
+    };
+    for (const auto& c : cases)
+    {
+        juce::PluginDescription description;
+        description.name = c.name;
+        description.descriptiveName = c.descriptive;
+        description.manufacturerName = c.maker;
+        description.fileOrIdentifier = c.path;
+        EXPECT_EQ (guessRenderTailSeconds (description), c.tail) << c.name << " " << c.path;
+    }
+}
