@@ -320,14 +320,7 @@ void AudioDoctorContent::applyTheme()
     const auto text = themeText (light);
     for (auto* box : { &viewBox, &themeBox, &bandBox, &stemBoxes[0], &stemBoxes[1], &stemBoxes[2], &bounceBox,
                        &figureBox, &angleBox })
-    {
-        box->setColour (juce::ComboBox::backgroundColourId,
-                        light ? juce::Colours::white.withAlpha ((juce::uint8) 0xF0) : juce::Colour (0xB810141Du));
-        box->setColour (juce::ComboBox::textColourId, text);
-        box->setColour (juce::ComboBox::outlineColourId,
-                        light ? juce::Colour (0x381E2530u) : juce::Colours::white.withAlpha ((juce::uint8) 0x1A));
-        box->setColour (juce::ComboBox::arrowColourId, text.withAlpha ((juce::uint8) 0xE0));
-    }
+        AudioDoctorPopupLookAndFeel::setComboBoxColours (*box, light);
 
     statusLabel.setColour (juce::Label::textColourId, text.withAlpha (light ? 0.86f : 0.88f));
     pluginsLabel.setColour (juce::Label::textColourId, juce::Colour (light ? 0xFF4B5565u : 0xADF3EEE4u));

@@ -144,4 +144,15 @@ void AudioDoctorPopupLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const ju
                 juce::Justification::centredLeft, true);
 }
 
+void AudioDoctorPopupLookAndFeel::setComboBoxColours (juce::ComboBox& box, bool light)
+{
+    const juce::Colour text (light ? 0xFF17202Du : 0xFFF3EEE4u);
+    box.setColour (juce::ComboBox::backgroundColourId,
+                   light ? juce::Colours::white.withAlpha ((juce::uint8) 0xF0) : juce::Colour (0xB810141Du));
+    box.setColour (juce::ComboBox::textColourId, text);
+    box.setColour (juce::ComboBox::outlineColourId,
+                   light ? juce::Colour (0x381E2530u) : juce::Colours::white.withAlpha ((juce::uint8) 0x1A));
+    box.setColour (juce::ComboBox::arrowColourId, text.withAlpha ((juce::uint8) 0xE0));
+}
+
 } // namespace veldranix::audio_doctor

@@ -33,6 +33,9 @@ public:
     /** Text colour of a menu item in the current theme. */
     static juce::Colour menuItemTextColour (bool active);
 
+    /** The colours of a workspace combo box (body, text, outline, arrow) in the light or dark theme. */
+    static void setComboBoxColours (juce::ComboBox& box, bool light);
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioDoctorPopupLookAndFeel)
 };

@@ -1,5 +1,6 @@
 #include "audio_doctor/workspace/BusRoutingComponent.h"
 
+#include "audio_doctor/workspace/AudioDoctorPopupLookAndFeel.h"
 #include "audio_doctor/workspace/LightTheme.h"
 #include "style/ThemeColours.h"
 #include "style/VeldranixLookAndFeel.h"
@@ -113,14 +114,7 @@ void BusRoutingComponent::applyThemeColours()
 {
     const auto text = titleColour (light);
     for (auto* box : { &modeBox, &displayBoxes[0], &displayBoxes[1], &displayBoxes[2] })
-    {
-        box->setColour (juce::ComboBox::backgroundColourId,
-                        light ? juce::Colours::white.withAlpha ((juce::uint8) 0xF0) : juce::Colour (0xB810141Du));
-        box->setColour (juce::ComboBox::textColourId, text);
-        box->setColour (juce::ComboBox::outlineColourId,
-                        light ? juce::Colour (0x381E2530u) : juce::Colours::white.withAlpha ((juce::uint8) 0x1A));
-        box->setColour (juce::ComboBox::arrowColourId, text.withAlpha ((juce::uint8) 0xE0));
-    }
+        AudioDoctorPopupLookAndFeel::setComboBoxColours (*box, light);
     for (auto& row : toggles)
         for (auto& toggle : row)
         {

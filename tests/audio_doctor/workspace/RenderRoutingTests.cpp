@@ -21,6 +21,22 @@ namespace
     {
         return { a, b, c };
     }
+
+    /** DRY A and B loaded, and every plug-in slot with a rendered WET, a reference and a record. */
+    void fillDrysAndRenders (AudioDoctorWorkspaceState& state)
+    {
+    state.sources[dryA] = makePlainAsset ("a");
+    state.sources[dryB] = makePlainAsset ("b");
+    for (int p = 0; p < 3; ++p)
+    {
+        state.sources[(size_t) (wetA + p)] = makePlainAsset ("wet");
+        state.renderReferences[(size_t) p] = makePlainAsset ("reference");
+        state.rendered[(size_t) p] = true;
+        state.renderLatencySamples[(size_t) p] = 64;
+        state.renderTailSeconds[(size_t) p] = 2.0;
+        state.renderedDescriptions[(size_t) p].name = "Verb";
+    }
+    }
 } // namespace
 
 //==============================================================================
@@ -111,17 +127,7 @@ TEST (RenderRouting, RouteAllFrom)
 TEST (RenderRoutingState, ModeChangeForgetsEveryRenderButKeepsLatencyAndTail)
 {
     AudioDoctorWorkspaceState state;
-    state.sources[dryA] = makePlainAsset ("a");
-    state.sources[dryB] = makePlainAsset ("b");
-    for (int p = 0; p < 3; ++p)
-    {
-        state.sources[(size_t) (wetA + p)] = makePlainAsset ("wet");
-        state.renderReferences[(size_t) p] = makePlainAsset ("reference");
-        state.rendered[(size_t) p] = true;
-        state.renderLatencySamples[(size_t) p] = 64;
-        state.renderTailSeconds[(size_t) p] = 2.0;
-        state.renderedDescriptions[(size_t) p].name = "Verb";
-    }
+    fillDrysAndRenders (state);
     state.routing.mixMode = true;
     state.routing.routes = rows ({ false, true, true }, { false, false, false }, { true, false, false });
 
@@ -144,17 +150,7 @@ TEST (RenderRoutingState, ModeChangeForgetsEveryRenderButKeepsLatencyAndTail)
 TEST (RenderRoutingState, AppliedRouteForgetsOnlyThatSlotsRender)
 {
     AudioDoctorWorkspaceState state;
-    state.sources[dryA] = makePlainAsset ("a");
-    state.sources[dryB] = makePlainAsset ("b");
-    for (int p = 0; p < 3; ++p)
-    {
-        state.sources[(size_t) (wetA + p)] = makePlainAsset ("wet");
-        state.renderReferences[(size_t) p] = makePlainAsset ("reference");
-        state.rendered[(size_t) p] = true;
-        state.renderLatencySamples[(size_t) p] = 64;
-        state.renderTailSeconds[(size_t) p] = 2.0;
-        state.renderedDescriptions[(size_t) p].name = "Verb";
-    }
+    fillDrysAndRenders (state);
 
     // Controlled: clicking the lit toggle again changes nothing and forgets nothing.
     EXPECT_FALSE (state.applyRouteChange (pluginB, dryA, false));
