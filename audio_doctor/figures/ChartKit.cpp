@@ -15,9 +15,6 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    constexpr float tickFrequencies[] = { 20.0f, 50.0f, 100.0f, 200.0f, 500.0f,
-                                          1000.0f, 2000.0f, 5000.0f, 10000.0f, 20000.0f };
-
     bool isLightStyle (FigureStyle style) noexcept
     {
         return style == FigureStyle::light || style == FigureStyle::academic;
@@ -55,10 +52,26 @@ juce::Rectangle<float> chartPlotArea (juce::Rectangle<float> chartArea) noexcept
 
 float frequencyToPlotX (float hz, juce::Rectangle<float> plot) noexcept
 {
-    const auto lo = std::log10 (20.0f);
-    const auto hi = std::log10 (20000.0f);
-    const auto f = juce::jlimit (0.0f, 1.0f, (std::log10 (juce::jlimit (20.0f, 20000.0f, hz)) - lo) / (hi - lo));
+    return frequencyToPlotX (hz, plot, 20.0f, 20000.0f);
+}
+
+float frequencyToPlotX (float hz, juce::Rectangle<float> plot, float minHz, float maxHz) noexcept
+{
+    if (! (minHz > 0.0f) || ! (maxHz > minHz))
+        return plot.getX();
+
+    const auto lo = std::log10 (minHz);
+    const auto hi = std::log10 (maxHz);
+    const auto f = juce::jlimit (0.0f, 1.0f, (std::log10 (juce::jlimit (minHz, maxHz, hz)) - lo) / (hi - lo));
     return plot.getX() + plot.getWidth() * f;
+}
+
+float timeToPlotX (float seconds, juce::Rectangle<float> plot, float t0, float t1) noexcept
+{
+    if (! (t1 > t0))
+        return plot.getX();
+
+    return plot.getX() + plot.getWidth() * (seconds - t0) / (t1 - t0);
 }
 
 float timeToPlotX (float seconds, juce::Rectangle<float> plot, float maxTimeSeconds) noexcept
@@ -224,7 +237,7 @@ void drawChartAxes (juce::Graphics& g, juce::Rectangle<float> plot, const Figure
 
     if (logFrequency)
     {
-        for (auto f : tickFrequencies)
+        for (auto f : chartFrequencyTicks)
             drawXTick (frequencyToPlotX (f, plot), formatFrequencyTick (f));
     }
     else
@@ -257,6 +270,12 @@ void drawCurve (juce::Graphics& g, juce::Rectangle<float> plot, const std::vecto
             vertices.emplace_back (x, y);
     }
 
+    strokePolyline (g, vertices, colour, thickness);
+}
+
+void strokePolyline (juce::Graphics& g, const std::vector<juce::Point<float>>& vertices, juce::Colour colour,
+                     float thickness)
+{
     if (vertices.empty())
         return;
 

@@ -20,11 +20,20 @@ namespace veldranix::audio_doctor
     right and 56 from the bottom, sizes floored at 0. */
 juce::Rectangle<float> chartPlotArea (juce::Rectangle<float> chartArea) noexcept;
 
+/** The frequencies of the log-frequency axis ticks, 20 Hz to 20 kHz. */
+constexpr float chartFrequencyTicks[] = { 20.0f, 50.0f, 100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f, 20000.0f };
+
 /** Log frequency axis 20 Hz..20 kHz (frequencies clamped to it). */
 float frequencyToPlotX (float hz, juce::Rectangle<float> plot) noexcept;
 
+/** Log frequency axis minHz..maxHz (frequencies clamped to it); the left edge when the range is empty. */
+float frequencyToPlotX (float hz, juce::Rectangle<float> plot, float minHz, float maxHz) noexcept;
+
 /** Linear time axis 0..max(maxTimeSeconds, 0.001). */
 float timeToPlotX (float seconds, juce::Rectangle<float> plot, float maxTimeSeconds) noexcept;
+
+/** Linear time axis t0..t1 (not clamped); the left edge when t1 <= t0. */
+float timeToPlotX (float seconds, juce::Rectangle<float> plot, float t0, float t1) noexcept;
 
 /** Linear value axis, yMin at the bottom; values clamped to the range. */
 float valueToPlotY (float value, juce::Rectangle<float> plot, float yMin, float yMax) noexcept;
@@ -43,6 +52,11 @@ void drawChartAxes (juce::Graphics& g, juce::Rectangle<float> plot, const Figure
 void drawCurve (juce::Graphics& g, juce::Rectangle<float> plot, const std::vector<CurvePoint>& curve,
                 juce::Colour colour, bool logFrequency, float maxTimeSeconds, float yMin, float yMax,
                 float thickness);
+
+/** Strokes a polyline of plot points (mitred joints, butt ends) in the colour; nothing for no points. Long lines
+    are stroked in overlapping pieces, which keeps the rasteriser fast and every joint mitred. */
+void strokePolyline (juce::Graphics& g, const std::vector<juce::Point<float>>& vertices, juce::Colour colour,
+                     float thickness);
 
 /** The largest x of that curve over the non-null display sources, at least 0.001. */
 float maxCurveTime (const FigureSnapshot& snapshot, FigureCurve curve) noexcept;

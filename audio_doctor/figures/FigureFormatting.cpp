@@ -94,4 +94,15 @@ juce::String formatFrequencyTick (float hz)
     return juce::String ((juce::int64) hz);
 }
 
+juce::String formatFrequencyLabel (float hz)
+{
+    if (! std::isfinite (hz))
+        return "0";
+
+    if (hz >= 1000.0f)
+        return formatFixed (hz / 1000.0f, hz >= 10000.0f ? 0 : 1) + "k";
+
+    return juce::String ((juce::int64) std::round (hz));
+}
+
 } // namespace veldranix::audio_doctor

@@ -28,4 +28,8 @@ juce::String formatDecaySeconds (float seconds);
 /** Short frequency tick text: "20", "500", "2k", "1.5k", "12.5k". */
 juce::String formatFrequencyTick (float hz);
 
+/** Short frequency label with a fixed form: below 1000 Hz the rounded whole number of hertz ("200"); from 1000 Hz
+    the kHz value with one decimal below 10000 Hz and none from there, then "k" ("1.0k", "5.0k", "10k", "20k"). */
+juce::String formatFrequencyLabel (float hz);
+
 } // namespace veldranix::audio_doctor

@@ -75,6 +75,20 @@ juce::String apparentAttenuationSummaryText (const Asset* reference, const Asset
          + " | max lift " + formatFixed (s.maxExpansionDb, 1) + " dB";
 }
 
+juce::String groupDelayMetricsText (const GroupDelayMetrics& m)
+{
+    if (! m.valid)
+        return "GD metrics unavailable: selected band is below the spectrum reliability gate";
+
+    return "GD avg " + formatMilliseconds (m.meanMs)
+         + " | abs avg " + formatMilliseconds (m.meanAbsMs)
+         + " | peak " + formatMilliseconds (m.peakAbsMs) + " at " + formatFrequency (m.peakHz)
+         + " | reliable " + formatFrequency (m.minHz) + "-" + formatFrequency (m.maxHz)
+         + " | L/M/H " + formatMilliseconds (m.lowMeanMs) + " / " + formatMilliseconds (m.midMeanMs)
+         + " / " + formatMilliseconds (m.highMeanMs)
+         + " | span " + formatMilliseconds (m.maxMs - m.minMs);
+}
+
 juce::String sourceMetricDetailText (const Asset* asset, const juce::String& label, int detailMode,
                                      const Asset* reference)
 {
@@ -92,18 +106,7 @@ juce::String sourceMetricDetailText (const Asset* asset, const juce::String& lab
         if (asset->groupDelay.empty())
             return "GD n/a: no group-delay curve for this source";
 
-        const auto m = computeGroupDelayMetrics (asset->groupDelay, 20.0f, 20000.0f, asset->spectrum);
-
-        if (! m.valid)
-            return "GD metrics unavailable: selected band is below the spectrum reliability gate";
-
-        return "GD avg " + formatMilliseconds (m.meanMs)
-             + " | abs avg " + formatMilliseconds (m.meanAbsMs)
-             + " | peak " + formatMilliseconds (m.peakAbsMs) + " at " + formatFrequency (m.peakHz)
-             + " | reliable " + formatFrequency (m.minHz) + "-" + formatFrequency (m.maxHz)
-             + " | L/M/H " + formatMilliseconds (m.lowMeanMs) + " / " + formatMilliseconds (m.midMeanMs)
-             + " / " + formatMilliseconds (m.highMeanMs)
-             + " | span " + formatMilliseconds (m.maxMs - m.minMs);
+        return groupDelayMetricsText (computeGroupDelayMetrics (asset->groupDelay, 20.0f, 20000.0f, asset->spectrum));
     }
 
     if (detailMode == metricDetailDynamics)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio_doctor/engine/GroupDelayMetrics.h"
 #include "audio_doctor/figures/FigureLook.h"
 #include "audio_doctor/figures/FigureSnapshot.h"
 
@@ -52,6 +53,10 @@ juce::String sourceMetricText (const Asset& asset, const juce::String& label);
 /** Second line of a source row for a detail mode (empty for mode 0 or no asset). */
 juce::String sourceMetricDetailText (const Asset* asset, const juce::String& label, int detailMode,
                                      const Asset* reference);
+
+/** "GD avg ... | abs avg ... | peak ... at ... | reliable ...-... | L/M/H ... / ... / ... | span ...", or the
+    sentence that says the gate left no point when the metrics are not valid. */
+juce::String groupDelayMetricsText (const GroupDelayMetrics& metrics);
 
 /** First line of a reverb row. */
 juce::String reverbMetricText (const Asset& asset, const juce::String& label);

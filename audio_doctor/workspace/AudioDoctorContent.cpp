@@ -1,6 +1,8 @@
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 
-#include "audio_doctor/figures/FigureRenderer.h"
+#include "audio_doctor/workspace/AnalysisAreaLayout.h"
+#include "audio_doctor/workspace/AnalysisCharts.h"
+#include "audio_doctor/workspace/MetricsPanel.h"
 #include "audio_doctor/workspace/LightTheme.h"
 #include "platform/FileRevealer.h"
 #include "platform/SpecialFolders.h"
@@ -791,11 +793,8 @@ void AudioDoctorContent::paintAnalysisArea (juce::Graphics& g, juce::Rectangle<f
         const int width = juce::jmax (900, juce::roundToInt (2.0f * area.getWidth()));
         const int height = juce::jmax (520, juce::roundToInt (2.0f * area.getHeight()));
 
-        juce::Image image;
-        {
-            const auto snapshot = state.buildFigureSnapshot();
-            renderFigureImage (image, snapshot, ! light, width, height, false, ! light);
-        }
+        auto snapshot = state.buildFigureSnapshot();
+        const auto image = figureCache.get (snapshot, state.getSourceAssets(), width, height, light);
 
         juce::Graphics::ScopedSaveState saved (g);
         g.setOpacity (1.0f);
@@ -803,29 +802,23 @@ void AudioDoctorContent::paintAnalysisArea (juce::Graphics& g, juce::Rectangle<f
         return;
     }
 
-    const auto header = area.withHeight (juce::jmin (56.0f, area.getHeight()));
-    paintAnalysisHeader (g, header);
-
-    const auto remaining = area.getHeight() - header.getHeight();
     const auto view = state.getView();
-    const float metricsMax = view == AnalysisView::reverbSpace ? 108.0f
-                           : view == AnalysisView::spectrogram ? 72.0f
-                           : (view == AnalysisView::groupDelay || view == AnalysisView::dynamics) ? 126.0f : 104.0f;
-    const float inset = (view == AnalysisView::reverbSpace || view == AnalysisView::spectrogram) ? 6.0f : 12.0f;
-    const auto metricsHeight = juce::jmin (remaining, metricsMax);
-
-    const juce::Rectangle<float> chart (area.getX(), header.getBottom() + inset, area.getWidth(),
-                                        juce::jmax (0.0f, remaining - metricsHeight - 2.0f * inset));
+    const auto parts = AnalysisAreaLayout::compute (area, view);
+    paintAnalysisHeader (g, parts.header);
 
     if (! state.anySourceLoaded())
     {
         g.setColour (juce::Colour (light ? 0xFF6A7078u : 0x9EF3EEE4u));
         g.setFont (juce::Font (18.0f));
-        g.drawText ("Audio Doctor", chart, juce::Justification::centred, true);
+        g.drawText ("Audio Doctor", parts.chart, juce::Justification::centred, true);
         return;
     }
 
-    // The charts and the metrics panel of the header views are drawn by their own painters.
+    const auto inputs = AnalysisChartInputs::fromState (state, viewZoom, light);
+    AnalysisCharts (inputs, &lightSpectrograms).paintChart (g, view, parts.plot);
+
+    auto metrics = parts.metrics;
+    MetricsPanel::paint (g, metrics, view, inputs, state);
 }
 
 void AudioDoctorContent::paintAnalysisHeader (juce::Graphics& g, juce::Rectangle<float> header)

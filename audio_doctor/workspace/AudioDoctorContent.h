@@ -1,10 +1,13 @@
 #pragma once
 
+#include "audio_doctor/workspace/AnalysisFigureCache.h"
+#include "audio_doctor/workspace/AnalysisViewZoom.h"
 #include "audio_doctor/workspace/AudioDoctorLayout.h"
 #include "audio_doctor/workspace/AudioDoctorPopupLookAndFeel.h"
 #include "audio_doctor/workspace/AudioDoctorWorkspaceState.h"
 #include "audio_doctor/workspace/BusRoutingWindow.h"
 #include "audio_doctor/workspace/GenerateSignalWindow.h"
+#include "audio_doctor/workspace/LightSpectrogramImages.h"
 #include "audio_doctor/workspace/PluginChooserOverlay.h"
 #include "audio_doctor/workspace/PluginEditorWindow.h"
 #include "audio_doctor/workspace/PluginInsertSlotComponent.h"
@@ -314,6 +317,11 @@ private:
     juce::ComponentDragger windowDragger;
 
     AudioDoctorLayout layout;
+
+    // The zoom of the analysis views, and what the analysis area keeps between paints.
+    AnalysisViewZoom viewZoom;
+    AnalysisFigureCache figureCache;
+    LightSpectrogramImages lightSpectrograms;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioDoctorContent)
 };

@@ -3,78 +3,16 @@
 // test-output/workspace.
 
 #include "audio_doctor/engine/SignalGenerator.h"
-#include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_doctor/workspace/LightTheme.h"
-#include "style/VeldranixLookAndFeel.h"
+#include "tests/audio_doctor/workspace/window/WorkspaceWindowSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace veldranix::audio_doctor;
+using namespace veldranix::audio_doctor::test;
 
 namespace
 {
-
-    const juce::File outputFolder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("workspace");
-
-    /** A document window like the editor's Audio Doctor window, holding one workspace. */
-    struct WorkspaceWindow
-    {
-        VeldranixLookAndFeel lookAndFeel;
-        std::unique_ptr<juce::DocumentWindow> window;
-        AudioDoctorContent* content = nullptr;
-
-        WorkspaceWindow (int width = AudioDoctorContent::defaultWidth, int height = AudioDoctorContent::defaultHeight)
-        {
-            window = std::make_unique<juce::DocumentWindow> ("AUDIO DOCTOR", juce::Colours::black,
-                                                             juce::DocumentWindow::closeButton);
-            window->setLookAndFeel (&lookAndFeel);
-            window->setUsingNativeTitleBar (false);
-            auto owned = std::make_unique<AudioDoctorContent> (juce::File::getSpecialLocation (juce::File::tempDirectory));
-            content = owned.get();
-            window->setContentOwned (owned.release(), true);
-            content->setSize (width, height);
-            window->setResizable (true, false);
-            window->setTopLeftPosition (40, 40);
-            window->setVisible (true);
-            settle();
-        }
-
-        ~WorkspaceWindow()
-        {
-            window->setLookAndFeel (nullptr);
-            window.reset();
-            juce::PopupMenu::dismissAllActiveMenus();
-            settle();
-        }
-
-        static void settle (int ms = 150)
-        {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-        }
-
-        template <typename Type>
-        Type& find (const juce::String& id)
-        {
-            for (auto* child : content->getChildren())
-                if (child->getComponentID() == id)
-                    if (auto* typed = dynamic_cast<Type*> (child))
-                        return *typed;
-            ADD_FAILURE() << "no control " << id;
-            throw std::runtime_error ("missing control");
-        }
-
-        juce::Image snapshot() { return content->createComponentSnapshot (content->getLocalBounds(), true, 1.0f); }
-    };
-
-    void save (const juce::Image& image, const juce::String& name)
-    {
-        outputFolder.createDirectory();
-        const auto file = outputFolder.getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-    }
 
     /** The share of pixels in a region whose brightness is on the expected side of 0.5. */
     float shareOfBrightness (const juce::Image& image, juce::Rectangle<int> area, bool light)
@@ -239,7 +177,7 @@ TEST (WorkspaceWindow, Screenshots)
                 EXPECT_GT (child->getWidth(), 0) << child->getComponentID() << " " << shot.name;
                 EXPECT_GT (child->getHeight(), 0) << child->getComponentID() << " " << shot.name;
             }
-        save (w.snapshot(), shot.name);
+        saveScreenshot (w.snapshot(), shot.name);
     }
 }
 
@@ -270,7 +208,7 @@ TEST (WorkspaceWindow, PopupMenusInBothThemes)
             const auto at = w.content->getLocalPoint (nullptr, menu->getScreenPosition());
             g.drawImageAt (menuImage, at.x, at.y);
         }
-        save (image, theme == 1 ? "workspace_popup_dark.png" : "workspace_popup_light.png");
+        saveScreenshot (image, theme == 1 ? "workspace_popup_dark.png" : "workspace_popup_light.png");
 
         const auto menuImage = menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f);
         EXPECT_GT (shareOfBrightness (menuImage, menuImage.getBounds().reduced (6), theme == 2), 0.7f);
@@ -329,6 +267,6 @@ TEST (WorkspaceWindow, FigureViewsWithSources)
         w.find<juce::ComboBox> ("viewBox").setSelectedId ((int) shot.view, juce::sendNotificationSync);
         w.find<juce::ComboBox> ("figureBox").setSelectedId (shot.figure, juce::sendNotificationSync);
         EXPECT_EQ (state.drawsFigureInAnalysisArea(), shot.view != AnalysisView::envelope);
-        save (w.snapshot(), shot.name);
+        saveScreenshot (w.snapshot(), shot.name);
     }
 }

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "audio_doctor/workspace/AnalysisView.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace veldranix::audio_doctor
+{
+
+/** Where the header path of the analysis area draws: the two-line header, the chart rectangle, the plot the
+    chart draws into (its axis labels sit in the margins around it) and the metrics panel. Pure geometry; the
+    painter and the mouse handling read the same rectangles, so the pointer maps onto the plot that is drawn. */
+struct AnalysisAreaLayout
+{
+    juce::Rectangle<float> header, chart, plot, metrics;
+
+    static AnalysisAreaLayout compute (juce::Rectangle<float> area, AnalysisView view);
+};
+
+} // namespace veldranix::audio_doctor

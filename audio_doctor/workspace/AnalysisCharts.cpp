@@ -1,0 +1,731 @@
+#include "audio_doctor/workspace/AnalysisCharts.h"
+
+#include "audio_doctor/figures/ChartKit.h"
+#include "audio_doctor/figures/FigureCurve.h"
+#include "audio_doctor/figures/FigureFormatting.h"
+#include "audio_doctor/figures/FigurePalette.h"
+#include "audio_doctor/figures/SpectrogramPanels.h"
+#include "audio_doctor/workspace/LightSpectrogramImages.h"
+#include "style/FontFallback.h"
+#include "style/ThemeColours.h"
+
+#include <cmath>
+#include <limits>
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    struct ChartColours
+    {
+        juce::uint32 plotBackground, plotBorder, axisName, levelGrid, minorFrequencyGrid, timeGrid, tickLabel,
+            timeTickLabel;
+    };
+
+    constexpr ChartColours lightColours { 0xFFF8F9FB, 0x1F1E2530, 0xFF20242C, 0x261E2530,
+                                          0x2B1E2530, 0x1F1E2530, 0xB820242C, 0xA820242C };
+    constexpr ChartColours darkColours { 0xFF0A0D13, 0x14FFFFFF, 0x9EF3EEE4, 0x1FF3EFE7,
+                                         0x21F3EFE7, 0x1AF3EFE7, 0xB8F3EEE4, 0xA8F3EEE4 };
+
+    const ChartColours& coloursFor (bool light) noexcept { return light ? lightColours : darkColours; }
+
+    /** Text on the charts themselves: the legend labels and the fundamental markers. The light theme gets dark
+        ink; the pale ink of the dark theme would vanish on the light plot. */
+    juce::Colour chartInk (bool light) noexcept { return juce::Colour (light ? 0xFF20242Cu : 0xFFF3EEE4u); }
+
+    juce::Colour markerColour (int position, bool light) noexcept
+    {
+        static constexpr juce::uint32 lightMarkers[] = { 0xFFB45309, 0xFF047C9D, 0xFF2F7D32 };
+        static constexpr juce::uint32 darkMarkers[] = { 0xFFFFD166, 0xFF6EE7FF, 0xFF9DFF6A };
+        const auto p = (size_t) juce::jlimit (0, 2, position);
+        return juce::Colour (light ? lightMarkers[p] : darkMarkers[p]);
+    }
+
+    juce::Font plainFont (float height) { return juce::Font (height); }
+    juce::Font boldFont (float height)  { return juce::Font (height, juce::Font::bold); }
+
+    void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r, juce::Font font,
+                   juce::Justification justification)
+    {
+        g.setFont (fontWithCjkFallback (font, text));
+        g.drawText (text, r, justification, true);
+    }
+
+    /** y of a value on a linear scale from yMin (bottom) to yMax (top); values clamped. */
+    float scaleY (float value, juce::Rectangle<float> plot, float yMin, float yMax) noexcept
+    {
+        return valueToPlotY (std::isfinite (value) ? value : yMin, plot, yMin, yMax);
+    }
+
+    /** Inside the view, give or take the rounding of its log-computed bounds (20000 Hz stays in a view that
+        ends at 19999.99 Hz). */
+    bool insideView (float hz, const FrequencyView& view) noexcept
+    {
+        return hz >= view.minHz * 0.9999f && hz <= view.maxHz * 1.0001f;
+    }
+
+    float sourceDuration (const Asset& asset) noexcept
+    {
+        return (float) asset.stats.durationSeconds;
+    }
+
+    float finishExtent (float largest, const std::array<const Asset*, 3>& assets)
+    {
+        const auto t = 1.08f * largest;
+        return t < 0.001f ? 0.001f : juce::jmin (t, AnalysisCharts::getLongestDisplayDuration (assets));
+    }
+
+    /** The dB range of a chart of that curve: the default range, widened (as the figures widen theirs) when a
+        display source's curve goes beyond it, so no curve is flattened against an edge. */
+    juce::Range<float> levelRange (const std::array<const Asset*, 3>& assets, FigureCurve curve, float yMin, float yMax)
+    {
+        FigureSnapshot sources;
+        sources.displayAssets = assets;
+        return chartValueRange (sources, curve, yMin, yMax);
+    }
+
+    /** Text colour of the accented 100 Hz, 1 kHz and 10 kHz labels: darkened on the light theme, where the bright
+        accents would hardly read on the pale plot margin. */
+    juce::Colour accentLabelColour (juce::Colour accent, bool light)
+    {
+        return light ? accent.darker (0.9f).withAlpha ((juce::uint8) 230) : accent.withAlpha ((juce::uint8) 230);
+    }
+} // namespace
+
+//==============================================================================
+AnalysisCharts::AnalysisCharts (const AnalysisChartInputs& inputs, LightSpectrogramImages* images)
+    : in (inputs), view (inputs.zoom.getFrequencyView()), lightImages (images)
+{
+}
+
+juce::Colour AnalysisCharts::seriesColour (int position, bool light) noexcept
+{
+    static constexpr juce::uint32 lightSeries[] = { 0xFF006D9C, 0xFFC26A00, 0xFFC2185B };
+    const auto p = (size_t) juce::jlimit (0, 2, position);
+    if (light)
+        return juce::Colour (lightSeries[p]);
+
+    const juce::Colour darkSeries[] = { ThemeColours::cyan, ThemeColours::yellow, ThemeColours::red };
+    return darkSeries[p];
+}
+
+void AnalysisCharts::paintChart (juce::Graphics& g, AnalysisView v, juce::Rectangle<float> plot) const
+{
+    switch (v)
+    {
+        case AnalysisView::envelope:    paintEnvelopeChart (g, plot); break;
+        case AnalysisView::groupDelay:  paintGroupDelayChart (g, plot); break;
+        case AnalysisView::spectrogram: paintSpectrogramChart (g, plot); break;
+        case AnalysisView::reverbSpace: paintReverbChart (g, plot); break;
+        case AnalysisView::dynamics:    paintDynamicsChart (g, plot); break;
+        case AnalysisView::spectrum:
+        case AnalysisView::spatialImage:
+        case AnalysisView::layerFitFusion:
+        default:                        paintSpectrumChart (g, plot); break;
+    }
+}
+
+//==============================================================================
+// Time extents.
+
+float AnalysisCharts::getLongestDisplayDuration (const std::array<const Asset*, 3>& assets)
+{
+    float longest = 0.001f;
+    for (auto* a : assets)
+        if (a != nullptr && std::isfinite (sourceDuration (*a)))
+            longest = juce::jmax (longest, sourceDuration (*a));
+    return longest;
+}
+
+float AnalysisCharts::getEnvelopeTimeExtent (const std::array<const Asset*, 3>& assets)
+{
+    float largest = 0.0f;
+    for (auto* a : assets)
+    {
+        if (a == nullptr || a->peakEnvelope.empty())
+            continue;
+
+        float last = -1.0f;
+        for (const auto& p : a->peakEnvelope)
+            if (p.y > -78.5f)
+                last = juce::jmax (last, p.x);
+
+        largest = juce::jmax (largest, last >= 0.0f ? last : sourceDuration (*a));
+    }
+    return finishExtent (largest, assets);
+}
+
+float AnalysisCharts::getReverbTimeExtent (const std::array<const Asset*, 3>& assets)
+{
+    float largest = 0.0f;
+    for (auto* a : assets)
+    {
+        if (a == nullptr)
+            continue;
+
+        if (a->reverbSpace.valid && a->reverbSpace.tailEndSeconds > 0.0f)
+            largest = juce::jmax (largest, a->reverbSpace.tailEndSeconds);
+        else if (! a->energyDecay.empty())
+            largest = juce::jmax (largest, a->energyDecay.back().x);
+        else
+            largest = juce::jmax (largest, sourceDuration (*a));
+    }
+    return finishExtent (largest, assets);
+}
+
+//==============================================================================
+// Axes and grids.
+
+float AnalysisCharts::frequencyToScreenX (float hz, juce::Rectangle<float> plot) const noexcept
+{
+    return frequencyToPlotX (hz, plot, view.minHz, view.maxHz);
+}
+
+std::vector<float> AnalysisCharts::frequencyGridTicks (const FrequencyView& v)
+{
+    std::vector<float> ticks;
+    for (auto f : chartFrequencyTicks)
+        if (insideView (f, v))
+            ticks.push_back (f);
+    return ticks;
+}
+
+juce::String AnalysisCharts::frequencyGridLabel (float hz)
+{
+    return formatFrequencyLabel (hz);
+}
+
+juce::StringArray AnalysisCharts::timeGridLabels (float t0, float t1)
+{
+    juce::StringArray labels;
+    if (! (t1 > t0))
+        return labels;
+
+    const auto span = t1 - t0;
+    const int divisions = span > 4.0f ? 6 : 4;
+    for (int i = 1; i < divisions; ++i)
+        labels.add (formatFixed (t0 + span * (float) i / (float) divisions, span > 2.0f ? 1 : 2) + "s");
+    return labels;
+}
+
+void AnalysisCharts::drawPlotBackground (juce::Graphics& g, juce::Rectangle<float> plot, const juce::String& xName,
+                                         const juce::String& yName) const
+{
+    const auto& c = coloursFor (in.light);
+    g.setColour (juce::Colour (c.plotBackground));
+    g.fillRoundedRectangle (plot, 12.0f);
+    g.setColour (juce::Colour (c.plotBorder));
+    g.drawRoundedRectangle (plot.reduced (0.5f), 12.0f, 1.0f);
+
+    g.setColour (juce::Colour (c.axisName));
+    drawText (g, xName, { plot.getX(), plot.getBottom() + 8.0f, plot.getWidth(), 24.0f }, plainFont (11.0f),
+              juce::Justification::centred);
+
+    // The value axis name reads upwards in the left margin.
+    const juce::Point<float> pivot (plot.getX() - 36.0f, plot.getCentreY());
+    juce::Graphics::ScopedSaveState saved (g);
+    g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, pivot.x, pivot.y));
+    drawText (g, yName, juce::Rectangle<float> (250.0f, 24.0f).withCentre (pivot), plainFont (11.0f),
+              juce::Justification::centred);
+}
+
+void AnalysisCharts::drawLevelLines (juce::Graphics& g, juce::Rectangle<float> plot, juce::Range<float> range) const
+{
+    // a line every 20 dB from the lowest multiple inside the range up to its top (-80 to 0 for -90..0 or -80..0)
+    const auto& c = coloursFor (in.light);
+    for (auto v = 20.0f * std::ceil (range.getStart() / 20.0f); v <= range.getEnd() + 0.001f; v += 20.0f)
+    {
+        const auto y = scaleY (v, plot, range.getStart(), range.getEnd());
+        g.setColour (juce::Colour (c.levelGrid));
+        g.fillRect (juce::Rectangle<float> (plot.getX(), (float) (int) y, plot.getWidth(), 1.0f));
+        g.setColour (juce::Colour (c.tickLabel));
+        drawText (g, juce::String ((int) v), { plot.getX() - 42.0f, y - 9.0f, 36.0f, 18.0f }, plainFont (9.0f),
+                  juce::Justification::centredRight);
+    }
+}
+
+void AnalysisCharts::drawFrequencyGrid (juce::Graphics& g, juce::Rectangle<float> plot) const
+{
+    const auto& c = coloursFor (in.light);
+    const auto accentAlpha = in.light ? 0.5f : 0.42f;
+
+    for (auto f : frequencyGridTicks (view))
+    {
+        const auto x = (float) (int) frequencyToScreenX (f, plot);
+        const bool accent = f == 100.0f || f == 1000.0f || f == 10000.0f;
+        const auto accentColour = f == 100.0f ? ThemeColours::emerald : f == 1000.0f ? ThemeColours::yellow : ThemeColours::red;
+
+        g.setColour (accent ? accentColour.withAlpha (accentAlpha) : juce::Colour (c.minorFrequencyGrid));
+        g.fillRect (juce::Rectangle<float> (x, plot.getY(), 1.0f, plot.getHeight()));
+
+        g.setColour (accent ? accentLabelColour (accentColour, in.light) : juce::Colour (c.tickLabel));
+        drawText (g, frequencyGridLabel (f), { x - 24.0f, plot.getBottom() + 2.0f, 48.0f, 18.0f }, plainFont (9.0f),
+                  juce::Justification::centred);
+    }
+}
+
+void AnalysisCharts::drawTimeGrid (juce::Graphics& g, juce::Rectangle<float> plot, float t0, float t1,
+                                   juce::Range<float> levels) const
+{
+    drawLevelLines (g, plot, levels);
+
+    const auto labels = timeGridLabels (t0, t1);
+    const auto& c = coloursFor (in.light);
+    const auto divisions = (float) (labels.size() + 1);
+
+    for (int i = 0; i < labels.size(); ++i)
+    {
+        const auto x = plot.getX() + plot.getWidth() * (float) (i + 1) / divisions;
+        g.setColour (juce::Colour (c.timeGrid));
+        g.fillRect (juce::Rectangle<float> ((float) (int) x, plot.getY(), 1.0f, plot.getHeight()));
+        g.setColour (juce::Colour (c.timeTickLabel));
+        drawText (g, labels[i], { x - 25.0f, plot.getBottom() + 2.0f, 50.0f, 18.0f }, plainFont (9.0f),
+                  juce::Justification::centred);
+    }
+}
+
+void AnalysisCharts::drawGroupDelayGrid (juce::Graphics& g, juce::Rectangle<float> plot) const
+{
+    const auto& c = coloursFor (in.light);
+    for (auto v : { -20.0f, 0.0f, 20.0f, 40.0f, 60.0f, 80.0f })
+    {
+        const auto y = scaleY (v, plot, -20.0f, 80.0f);
+        const bool zero = v == 0.0f;
+        g.setColour (zero ? ThemeColours::green.withAlpha ((juce::uint8) 115) : juce::Colour (c.levelGrid));
+        g.fillRect (juce::Rectangle<float> (plot.getX(), (float) (int) y, plot.getWidth(), 1.0f));
+        g.setColour (zero ? ThemeColours::green.withAlpha ((juce::uint8) 230) : juce::Colour (c.tickLabel));
+        drawText (g, juce::String ((int) v), { plot.getX() - 46.0f, y - 9.0f, 38.0f, 18.0f }, plainFont (9.0f),
+                  juce::Justification::centredRight);
+    }
+}
+
+void AnalysisCharts::drawChartMessage (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& text)
+{
+    g.setColour (juce::Colour (0xFF0A0D13u));
+    g.fillRect (r);
+    g.setColour (juce::Colour (0xBDF3EFE7u));
+    drawText (g, text, r.reduced (18.0f), boldFont (13.0f), juce::Justification::centred);
+}
+
+//==============================================================================
+// Curves.
+
+void AnalysisCharts::drawSpectrumCurve (juce::Graphics& g, juce::Rectangle<float> plot,
+                                        const std::vector<CurvePoint>& points, juce::Range<float> levels,
+                                        juce::Colour colour) const
+{
+    std::vector<juce::Point<float>> vertices;
+    vertices.reserve (points.size());
+    for (const auto& p : points)
+        if (insideView (p.x, view) && std::isfinite (p.y))
+            vertices.emplace_back (frequencyToScreenX (p.x, plot), scaleY (p.y, plot, levels.getStart(), levels.getEnd()));
+
+    strokePolyline (g, vertices, colour, 2.0f);
+}
+
+void AnalysisCharts::drawGroupDelayCurve (juce::Graphics& g, juce::Rectangle<float> plot,
+                                          const std::vector<CurvePoint>& points, juce::Colour colour) const
+{
+    std::vector<juce::Point<float>> vertices;
+    vertices.reserve (points.size());
+    for (const auto& p : points)
+        if (insideView (p.x, view) && std::isfinite (p.y))
+            vertices.emplace_back (frequencyToScreenX (p.x, plot), scaleY (p.y, plot, -20.0f, 80.0f));
+
+    strokePolyline (g, vertices, colour.withAlpha ((juce::uint8) 46), 5.0f);
+    strokePolyline (g, vertices, colour, 2.2f);
+}
+
+void AnalysisCharts::drawTimeCurve (juce::Graphics& g, juce::Rectangle<float> plot,
+                                    const std::vector<CurvePoint>& points, juce::Range<float> window,
+                                    juce::Range<float> levels, juce::Colour colour) const
+{
+    const auto t0 = window.getStart(), t1 = window.getEnd();
+    const auto yMin = levels.getStart(), yMax = levels.getEnd();
+    if (points.empty() || ! (t1 > t0))
+        return;
+
+    std::vector<juce::Point<float>> vertices;
+    vertices.reserve (points.size());
+    for (const auto& p : points)
+        if (p.x >= t0 && p.x <= t1 && std::isfinite (p.y))
+            vertices.emplace_back (timeToPlotX (p.x, plot, t0, t1), scaleY (p.y, plot, yMin, yMax));
+
+    strokePolyline (g, vertices, colour, 2.0f);
+}
+
+void AnalysisCharts::drawDryReferenceLine (juce::Graphics& g, juce::Rectangle<float> plot) const
+{
+    const auto colour = seriesColour (0, in.light);
+    const auto y = plot.getBottom() - 0.2f * plot.getHeight();
+
+    g.setColour (colour.withAlpha ((juce::uint8) 148));
+    g.drawLine (plot.getX(), y, plot.getRight(), y, 1.0f);
+    g.setColour (colour.withAlpha ((juce::uint8) 209));
+    g.drawLine (plot.getX(), y, plot.getRight(), y, 1.8f);
+    drawText (g, "Dry reference 0 ms", { plot.getX() + 8.0f, y - 20.0f, 150.0f, 18.0f }, boldFont (9.0f),
+              juce::Justification::centredLeft);
+}
+
+void AnalysisCharts::drawDisplayLegend (juce::Graphics& g, juce::Rectangle<float> plot) const
+{
+    juce::Rectangle<float> entry (plot.getRight() - 160.0f, plot.getY() + 12.0f, 145.0f, 22.0f);
+
+    for (int p = 0; p < 3; ++p)
+    {
+        if (in.assets[(size_t) p] == nullptr)
+            continue;
+
+        g.setColour (seriesColour (p, in.light));
+        g.fillRect (juce::Rectangle<float> (entry.getX() + 10.0f, entry.getCentreY() - 2.0f, 36.0f, 4.0f));
+
+        g.setColour (chartInk (in.light));
+        const auto text = entry.withTrimmedLeft (10.0f + 36.0f + 8.0f).reduced (0.0f, 4.0f).withTrimmedRight (10.0f);
+        drawText (g, in.labels[(size_t) p], text, plainFont (10.0f), juce::Justification::centredLeft);
+
+        entry.translate (0.0f, entry.getHeight());
+    }
+}
+
+void AnalysisCharts::drawPeakMarker (juce::Graphics& g, juce::Point<float> centre, juce::Colour colour) const
+{
+    const auto circle = [&] (float diameter, juce::Colour c)
+    {
+        g.setColour (c);
+        g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (centre));
+    };
+
+    circle (15.0f, colour.withAlpha (in.light ? 0.11f : 0.15f));
+    circle (9.0f, colour.withAlpha (in.light ? 0.25f : 0.34f));
+    circle (5.0f, colour);
+    circle (2.0f, juce::Colour (in.light ? 0xDBFFFBF0u : 0xDBFFFFFFu));
+}
+
+void AnalysisCharts::drawHarmonicOverlay (juce::Graphics& g, juce::Rectangle<float> plot, juce::Range<float> levels) const
+{
+    const Asset* guide = nullptr;
+    for (auto p : { 1, 2, 0 })
+        if (auto* a = in.assets[(size_t) p]; a != nullptr && ! a->harmonicPeaks.empty())
+        {
+            guide = a;
+            break;
+        }
+
+    // A label that would print over one already drawn is left out; its line or marker stays.
+    std::vector<juce::Rectangle<float>> placed;
+    const auto isFree = [&placed] (juce::Rectangle<float> box)
+    {
+        for (const auto& b : placed)
+            if (b.intersects (box))
+                return false;
+        return true;
+    };
+
+    if (guide != nullptr)
+    {
+        const auto guideColour = juce::Colour (in.light ? 0xFF20242Cu : 0xFFF3EEE4u);
+        int drawn = 0;
+        for (const auto& peak : guide->harmonicPeaks)
+        {
+            if (drawn >= 14)
+                break;
+            if (! peak.nearHarmonic || ! insideView (peak.expectedHz, view))
+                continue;
+
+            const auto x = frequencyToScreenX (peak.expectedHz, plot);
+            g.setColour (guideColour.withAlpha (in.light ? 0.20f : 0.16f));
+            g.fillRect (juce::Rectangle<float> ((float) (int) x, plot.getY(), 1.0f, plot.getHeight()));
+            const auto text = "H" + juce::String (peak.harmonicNumber);
+            const auto textWidth = boldFont (9.0f).getStringWidthFloat (text) + 4.0f;
+            if (const juce::Rectangle<float> inked (x - textWidth / 2.0f, plot.getY() + 8.0f, textWidth, 12.0f); isFree (inked))
+            {
+                placed.push_back (inked);
+                g.setColour (guideColour.withAlpha ((juce::uint8) 173));
+                drawText (g, text, { x - 18.0f, plot.getY() + 5.0f, 36.0f, 18.0f }, boldFont (9.0f),
+                          juce::Justification::centred);
+            }
+            ++drawn;
+        }
+    }
+
+    for (int p = 0; p < 3; ++p)
+    {
+        auto* a = in.assets[(size_t) p];
+        if (a == nullptr)
+            continue;
+
+        const auto colour = markerColour (p, in.light);
+        int labelled = 0;
+        for (const auto& peak : a->harmonicPeaks)
+        {
+            if (! peak.nearHarmonic || ! insideView (peak.frequencyHz, view))
+                continue;
+
+            const juce::Point<float> at (frequencyToScreenX (peak.frequencyHz, plot),
+                                         scaleY (peak.dB, plot, levels.getStart(), levels.getEnd()));
+            drawPeakMarker (g, at, colour);
+
+            if (labelled < 4)
+            {
+                ++labelled;
+                // above the peak, or below it when that would leave the plot (and print over the header)
+                auto box = juce::Rectangle<float> (at.x + 7.0f, at.y - 18.0f - 13.0f * (float) p, 48.0f, 13.0f);
+                if (box.getY() < plot.getY() + 2.0f)
+                    box.setY (at.y + 6.0f + 13.0f * (float) p);
+                if (! isFree (box))
+                    continue;
+
+                placed.push_back (box);
+                g.setColour (juce::Colour (in.light ? 0xD6FFFFFFu : 0xB80A0D13u));
+                g.fillRoundedRectangle (box, 3.0f);
+                g.setColour (colour);
+                drawText (g, "H" + juce::String (peak.harmonicNumber) + " " + formatFrequencyLabel (peak.frequencyHz),
+                          { at.x + 10.0f, box.getY(), 42.0f, 13.0f }, boldFont (9.0f), juce::Justification::centredLeft);
+            }
+        }
+    }
+}
+
+void AnalysisCharts::drawFundamentalMarkers (juce::Graphics& g, juce::Rectangle<float> plot, float f0) const
+{
+    const auto ink = chartInk (in.light);
+    for (int i = 1; i <= 12 && (float) i * f0 <= 20000.0f; ++i)
+    {
+        const auto f = (float) i * f0;
+        if (! insideView (f, view))
+            continue;
+
+        const auto x = frequencyToScreenX (f, plot);
+        g.setColour (ink.withAlpha (i == 1 ? 0.45f : 0.25f));
+        g.fillRect (juce::Rectangle<float> ((float) (int) x, plot.getY(), 1.0f, plot.getHeight()));
+        g.setColour (ink.withAlpha ((juce::uint8) 0xEB));
+        drawText (g, i == 1 ? juce::String ("f0") : juce::String (i) + "f", { x - 18.0f, plot.getY() + 6.0f, 36.0f, 18.0f },
+                  plainFont (9.0f), juce::Justification::centred);
+    }
+}
+
+//==============================================================================
+// Spectrogram panels.
+
+std::vector<AnalysisCharts::SpectrogramPanel> AnalysisCharts::collectPanels (const juce::String& labelSuffix) const
+{
+    std::vector<SpectrogramPanel> panels;
+    for (int p = 0; p < 3; ++p)
+        if (auto* a = in.assets[(size_t) p]; a != nullptr && a->spectrograms[(size_t) p].isValid())
+            panels.push_back ({ p, a->spectrograms[(size_t) p], a->sampleRate, a->stats.durationSeconds,
+                                in.labels[(size_t) p] + labelSuffix });
+    return panels;
+}
+
+void AnalysisCharts::drawSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area, float gap,
+                                            const std::vector<SpectrogramPanel>& panels) const
+{
+    if (panels.empty())
+        return;
+
+    double longest = 0.0;
+    for (const auto& panel : panels)
+        longest = juce::jmax (longest, panel.duration);
+
+    const auto count = (float) panels.size();
+    const auto gaps = panels.size() > 1 ? gap * (count - 1.0f) : 0.0f;
+    const auto height = juce::jmax (0.0f, (area.getHeight() - gaps) / count);
+
+    auto y = area.getY();
+    for (const auto& panel : panels)
+    {
+        drawSpectrogramPanel (g, { area.getX(), y, area.getWidth(), height }, panel, longest);
+        y += height + gap;
+    }
+}
+
+void AnalysisCharts::drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel,
+                                           const SpectrogramPanel& source, double longestDuration) const
+{
+    const auto colour = seriesColour (source.position, in.light);
+    g.setColour (juce::Colour (in.light ? 0xFFFBFCFEu : 0xFF0A0D13u));
+    g.fillRect (panel);
+
+    auto imageArea = panel.withTrimmedTop (7.0f).withTrimmedBottom (7.0f);
+    if (imageArea.getHeight() < 24.0f)
+        imageArea = panel;
+
+    const auto nyquist = juce::jmax (1.0, source.sampleRate > 0.0 ? source.sampleRate / 2.0 : 24000.0);
+
+    if (source.image.isValid())
+    {
+        const auto image = in.light ? (lightImages != nullptr ? lightImages->get (source.image, colour)
+                                                              : makeLightSpectrogramImage (source.image, colour))
+                                    : source.image;
+        const auto proportion = juce::jlimit (0.0, 1.0, source.duration / juce::jmax (longestDuration, 0.001));
+        const auto drawnWidth = juce::jmax (1.0, (double) imageArea.getWidth() * proportion);
+
+        const int h = image.getHeight();
+        const auto rowOf = [&] (double hz) { return (int) std::round (h * (1.0 - juce::jlimit (0.0, 1.0, hz / nyquist))); };
+        const int top = juce::jlimit (0, juce::jmax (0, h - 1), rowOf (view.maxHz));
+        const int bottom = juce::jmax (top + 1, juce::jmin (h, rowOf (view.minHz)));
+
+        juce::Graphics::ScopedSaveState saved (g);
+        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+        g.drawImage (image, (int) imageArea.getX(), (int) imageArea.getY(), (int) drawnWidth,
+                     (int) imageArea.getHeight(), 0, top, image.getWidth(), bottom - top);
+    }
+
+    const auto labelColour = in.light ? juce::Colour ((juce::uint8) (colour.getRed() * 0.6896551f),
+                                                      (juce::uint8) (colour.getGreen() * 0.6896551f),
+                                                      (juce::uint8) (colour.getBlue() * 0.6896551f), colour.getAlpha())
+                                      : juce::Colour (0xE0FFFFFFu);
+    const auto labelArea = panel.reduced (8.0f, 5.0f);
+    {
+        // a backing in the panel's own colour keeps the label legible over a strong spectrogram
+        const auto width = juce::jmin (labelArea.getWidth(), boldFont (11.0f).getStringWidthFloat (source.label) + 8.0f);
+        g.setColour (juce::Colour (in.light ? 0xC8FBFCFEu : 0xA60A0D13u));
+        g.fillRoundedRectangle (labelArea.withSize (width, juce::jmin (labelArea.getHeight(), 15.0f)).translated (-4.0f, -1.0f), 3.0f);
+    }
+    g.setColour (labelColour);
+    drawText (g, source.label, labelArea, boldFont (11.0f), juce::Justification::topLeft);
+
+    // On the linear frequency axis the low ticks crowd together at the bottom: a label closer than a text line
+    // to the one below it is left out (its line stays).
+    float lastLabelY = std::numeric_limits<float>::max();
+    for (auto f : { 100.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f, 20000.0f })
+    {
+        if ((double) f > nyquist || ! insideView (f, view))
+            continue;
+
+        const auto e = juce::jlimit (0.0f, 1.0f, (f - view.minHz) / juce::jmax (view.maxHz - view.minHz, 1.0f));
+        const auto y = imageArea.getBottom() - imageArea.getHeight() * e;
+        g.setColour (juce::Colour (in.light ? 0x33334155u : 0x24FFFFFFu));
+        g.fillRect (juce::Rectangle<float> (imageArea.getX(), (float) (int) y, imageArea.getWidth(), 1.0f));
+        if (lastLabelY - y < 11.0f)
+            continue;
+        lastLabelY = y;
+        g.setColour (juce::Colour (in.light ? 0xDB334155u : 0x9EFFFFFFu));
+        drawText (g, formatFrequencyTick (f), { imageArea.getRight() - 38.0f, y - 7.0f, 32.0f, 14.0f },
+                  plainFont (9.0f), juce::Justification::centredRight);
+    }
+}
+
+//==============================================================================
+// The six charts.
+
+void AnalysisCharts::paintSpectrumChart (juce::Graphics& g, juce::Rectangle<float> plot) const
+{
+    drawPlotBackground (g, plot, juce::CharPointer_UTF8 ("\xe9\xa2\x91\xe7\x8e\x87 (Hz)"),
+                        juce::CharPointer_UTF8 ("\xe5\xb9\x85\xe5\xba\xa6 (dB)"));
+    const auto levels = levelRange (in.assets, FigureCurve::spectrum, -90.0f, 0.0f);
+    drawFrequencyGrid (g, plot);
+    drawLevelLines (g, plot, levels);
+
+    for (int p = 0; p < 3; ++p)
+        if (auto* a = in.assets[(size_t) p])
+            drawSpectrumCurve (g, plot, a->spectrum, levels, seriesColour (p, in.light));
+
+    drawHarmonicOverlay (g, plot, levels);
+
+    if (auto* first = in.assets[0]; first != nullptr && first->harmonicPeaks.empty() && first->name.contains ("100 Hz"))
+        drawFundamentalMarkers (g, plot, 100.0f);
+
+    drawDisplayLegend (g, plot);
+}
+
+void AnalysisCharts::paintEnvelopeChart (juce::Graphics& g, juce::Rectangle<float> plot) const
+{
+    drawPlotBackground (g, plot, juce::CharPointer_UTF8 ("\xe6\x97\xb6\xe9\x97\xb4 (s)"),
+                        juce::CharPointer_UTF8 ("\xe5\xb3\xb0\xe5\x80\xbc\xe5\x8c\x85\xe7\xbb\x9c (dB)"));
+    const auto window = in.zoom.getTimeZoomRange (getEnvelopeTimeExtent (in.assets));
+    const auto levels = levelRange (in.assets, FigureCurve::peakEnvelope, -80.0f, 0.0f);
+    drawTimeGrid (g, plot, window.getStart(), window.getEnd(), levels);
+
+    for (int p = 0; p < 3; ++p)
+        if (auto* a = in.assets[(size_t) p])
+            drawTimeCurve (g, plot, a->peakEnvelope, window, levels, seriesColour (p, in.light));
+
+    drawDisplayLegend (g, plot);
+}
+
+void AnalysisCharts::paintGroupDelayChart (juce::Graphics& g, juce::Rectangle<float> plot) const
+{
+    drawPlotBackground (g, plot, juce::CharPointer_UTF8 ("\xe9\xa2\x91\xe7\x8e\x87 (Hz)"), "Group delay (ms)");
+    // Only the group-delay scale is labelled on this chart's value axis: dB lines and labels of the spectrum
+    // would print over its millisecond labels.
+    drawFrequencyGrid (g, plot);
+    drawGroupDelayGrid (g, plot);
+
+    const auto hasCurve = [] (const Asset* a) { return a != nullptr && ! a->groupDelay.empty(); };
+    if (! hasCurve (in.assets[1]) && ! hasCurve (in.assets[2]))
+    {
+        drawChartMessage (g, plot, "Load matching Dry/Wet or render a plugin to show group delay.");
+        return;
+    }
+
+    drawDryReferenceLine (g, plot);
+    for (int p = 1; p < 3; ++p)
+        if (hasCurve (in.assets[(size_t) p]))
+            drawGroupDelayCurve (g, plot, in.assets[(size_t) p]->groupDelay, seriesColour (p, in.light));
+
+    drawDisplayLegend (g, plot);
+}
+
+void AnalysisCharts::paintSpectrogramChart (juce::Graphics& g, juce::Rectangle<float> plot) const
+{
+    if (in.assets[0] == nullptr || ! in.assets[0]->spectrograms[0].isValid())
+    {
+        drawChartMessage (g, plot, "No spectrogram data.");
+        return;
+    }
+
+    drawSpectrogramPanels (g, plot, 12.0f, collectPanels ({}));
+}
+
+void AnalysisCharts::paintReverbChart (juce::Graphics& g, juce::Rectangle<float> plot) const
+{
+    if (in.assets[0] == nullptr || in.assets[0]->energyDecay.empty())
+    {
+        drawChartMessage (g, plot, "No reverb or decay data.");
+        return;
+    }
+
+    const auto panels = collectPanels (" tail");
+    const auto share = panels.size() == 1 ? 0.48f : panels.size() == 3 ? 0.40f : 0.44f;
+
+    auto rest = plot;
+    const auto decay = rest.removeFromTop (plot.getHeight() * share);
+    // The decay chart's time labels and axis name sit under it: the panels start below them.
+    rest.removeFromTop (juce::jmin (rest.getHeight(), 34.0f));
+
+    drawPlotBackground (g, decay, juce::CharPointer_UTF8 ("\xe6\x97\xb6\xe9\x97\xb4 (s)"), "EDC / decay (dB)");
+    const auto window = in.zoom.getTimeZoomRange (getReverbTimeExtent (in.assets));
+    const auto levels = levelRange (in.assets, FigureCurve::energyDecay, -80.0f, 0.0f);
+    drawTimeGrid (g, decay, window.getStart(), window.getEnd(), levels);
+    for (int p = 0; p < 3; ++p)
+        if (auto* a = in.assets[(size_t) p])
+            drawTimeCurve (g, decay, a->energyDecay, window, levels, seriesColour (p, in.light));
+    drawDisplayLegend (g, decay);
+
+    if (rest.getHeight() >= 40.0f)
+        drawSpectrogramPanels (g, rest, 8.0f, panels);
+}
+
+void AnalysisCharts::paintDynamicsChart (juce::Graphics& g, juce::Rectangle<float> plot) const
+{
+    if (in.assets[0] == nullptr || in.assets[0]->rmsEnvelope.empty())
+    {
+        drawChartMessage (g, plot, "No dynamics data.");
+        return;
+    }
+
+    drawPlotBackground (g, plot, juce::CharPointer_UTF8 ("\xe6\x97\xb6\xe9\x97\xb4 (s)"), "RMS response (dB)");
+    const auto window = in.zoom.getTimeZoomRange (getEnvelopeTimeExtent (in.assets));
+    const auto levels = levelRange (in.assets, FigureCurve::rmsEnvelope, -80.0f, 0.0f);
+    drawTimeGrid (g, plot, window.getStart(), window.getEnd(), levels);
+
+    for (int p = 0; p < 3; ++p)
+        if (auto* a = in.assets[(size_t) p])
+            drawTimeCurve (g, plot, a->rmsEnvelope, window, levels, seriesColour (p, in.light));
+
+    drawDisplayLegend (g, plot);
+}
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "audio_doctor/workspace/AudioDoctorContent.h"
+#include "style/VeldranixLookAndFeel.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace veldranix::audio_doctor::test
+{
+
+inline const juce::File workspaceOutputFolder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("workspace");
+
+/** A document window like the editor's Audio Doctor window, holding one workspace. */
+struct WorkspaceWindow
+{
+    VeldranixLookAndFeel lookAndFeel;
+    std::unique_ptr<juce::DocumentWindow> window;
+    AudioDoctorContent* content = nullptr;
+
+    WorkspaceWindow (int width = AudioDoctorContent::defaultWidth, int height = AudioDoctorContent::defaultHeight)
+    {
+        window = std::make_unique<juce::DocumentWindow> ("AUDIO DOCTOR", juce::Colours::black,
+                                                         juce::DocumentWindow::closeButton);
+        window->setLookAndFeel (&lookAndFeel);
+        window->setUsingNativeTitleBar (false);
+        auto owned = std::make_unique<AudioDoctorContent> (juce::File::getSpecialLocation (juce::File::tempDirectory));
+        content = owned.get();
+        window->setContentOwned (owned.release(), true);
+        content->setSize (width, height);
+        window->setResizable (true, false);
+        window->setTopLeftPosition (40, 40);
+        window->setVisible (true);
+        settle();
+    }
+
+    ~WorkspaceWindow()
+    {
+        window->setLookAndFeel (nullptr);
+        window.reset();
+        juce::PopupMenu::dismissAllActiveMenus();
+        settle();
+    }
+
+    static void settle (int ms = 150)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
+
+    template <typename Type>
+    Type& find (const juce::String& id)
+    {
+        for (auto* child : content->getChildren())
+            if (child->getComponentID() == id)
+                if (auto* typed = dynamic_cast<Type*> (child))
+                    return *typed;
+        ADD_FAILURE() << "no control " << id;
+        throw std::runtime_error ("missing control");
+    }
+
+    juce::Image snapshot() { return content->createComponentSnapshot (content->getLocalBounds(), true, 1.0f); }
+};
+
+/** Writes the image as a PNG into the workspace's test output folder. */
+inline void saveScreenshot (const juce::Image& image, const juce::String& name)
+{
+    workspaceOutputFolder.createDirectory();
+    const auto file = workspaceOutputFolder.getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (stream.openedOk());
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+}
+
+} // namespace veldranix::audio_doctor::test
