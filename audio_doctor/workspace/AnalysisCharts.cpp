@@ -518,25 +518,74 @@ std::vector<AnalysisCharts::SpectrogramPanel> AnalysisCharts::collectPanels (con
     return panels;
 }
 
+std::vector<juce::Rectangle<float>> AnalysisCharts::stackPanels (juce::Rectangle<float> area, float gap, size_t count)
+{
+    std::vector<juce::Rectangle<float>> rects;
+    if (count == 0)
+        return rects;
+
+    const auto n = (float) count;
+    const auto gaps = count > 1 ? gap * (n - 1.0f) : 0.0f;
+    const auto height = juce::jmax (0.0f, (area.getHeight() - gaps) / n);
+    for (size_t i = 0; i < count; ++i)
+        rects.push_back ({ area.getX(), area.getY() + (float) i * (height + gap), area.getWidth(), height });
+    return rects;
+}
+
+juce::Rectangle<float> AnalysisCharts::panelImageArea (juce::Rectangle<float> panel)
+{
+    const auto inner = panel.withTrimmedTop (7.0f).withTrimmedBottom (7.0f);
+    return inner.getHeight() < 24.0f ? panel : inner;
+}
+
 void AnalysisCharts::drawSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area, float gap,
                                             const std::vector<SpectrogramPanel>& panels) const
 {
-    if (panels.empty())
-        return;
-
     double longest = 0.0;
     for (const auto& panel : panels)
         longest = juce::jmax (longest, panel.duration);
 
-    const auto count = (float) panels.size();
-    const auto gaps = panels.size() > 1 ? gap * (count - 1.0f) : 0.0f;
-    const auto height = juce::jmax (0.0f, (area.getHeight() - gaps) / count);
+    const auto rects = stackPanels (area, gap, panels.size());
+    for (size_t i = 0; i < panels.size(); ++i)
+        drawSpectrogramPanel (g, rects[i], panels[i], longest);
+}
 
-    auto y = area.getY();
-    for (const auto& panel : panels)
+float AnalysisCharts::zoomAnchor (AnalysisView v, juce::Rectangle<float> plot, juce::Point<float> p) const
+{
+    const auto across = [&] { return plot.getWidth() > 1.0f ? juce::jlimit (0.0f, 1.0f, (p.x - plot.getX()) / plot.getWidth()) : 0.5f; };
+    const auto upwards = [&] { return juce::jlimit (0.0f, 1.0f, (plot.getBottom() - p.y) / plot.getHeight()); };
+
+    switch (v)
     {
-        drawSpectrogramPanel (g, { area.getX(), y, area.getWidth(), height }, panel, longest);
-        y += height + gap;
+        case AnalysisView::envelope:
+        case AnalysisView::reverbSpace:
+        case AnalysisView::dynamics:
+        case AnalysisView::spectrum:
+        case AnalysisView::groupDelay:
+            return across();
+
+        case AnalysisView::spectrogram:
+        {
+            // The panels are linear in frequency: the frequency under the pointer is read in the panel it is
+            // over and given as its place on the log frequency view.
+            const auto panels = collectPanels ({});
+            for (const auto& rect : stackPanels (plot, 12.0f, panels.size()))
+            {
+                const auto image = panelImageArea (rect);
+                if (image.getHeight() > 1.0f && p.y >= rect.getY() && p.y <= rect.getBottom())
+                {
+                    const auto e = juce::jlimit (0.0f, 1.0f, (image.getBottom() - p.y) / image.getHeight());
+                    const auto hz = juce::jmax (view.minHz, view.minHz + e * (view.maxHz - view.minHz));
+                    return juce::jlimit (0.0f, 1.0f, std::log10 (hz / view.minHz) / std::log10 (view.maxHz / view.minHz));
+                }
+            }
+            return plot.getHeight() > 1.0f ? upwards() : across();
+        }
+
+        case AnalysisView::spatialImage:
+        case AnalysisView::layerFitFusion:
+        default:
+            return plot.getHeight() > 1.0f ? upwards() : across();
     }
 }
 
@@ -547,9 +596,7 @@ void AnalysisCharts::drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<fl
     g.setColour (juce::Colour (in.light ? 0xFFFBFCFEu : 0xFF0A0D13u));
     g.fillRect (panel);
 
-    auto imageArea = panel.withTrimmedTop (7.0f).withTrimmedBottom (7.0f);
-    if (imageArea.getHeight() < 24.0f)
-        imageArea = panel;
+    const auto imageArea = panelImageArea (panel);
 
     const auto nyquist = juce::jmax (1.0, source.sampleRate > 0.0 ? source.sampleRate / 2.0 : 24000.0);
 

@@ -56,6 +56,12 @@ public:
     /** Series colour of display position 0..2 (also the legend's and the metrics panel's). */
     static juce::Colour seriesColour (int position, bool light) noexcept;
 
+    /** Where the pointer is on the axis the view zooms, as a fraction 0..1 of it (clamped): across the time
+        window of the Envelope, Reverb and Dynamics charts, across the log frequency view of the Spectrum and
+        Group Delay charts, up it in the other views; in the Spectrogram chart the frequency is read on the
+        panel under the pointer. `plot` is the rectangle the view is drawn into. */
+    float zoomAnchor (AnalysisView view, juce::Rectangle<float> plot, juce::Point<float> position) const;
+
     /** Fills the rectangle dark and centres the message in it. */
     static void drawChartMessage (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& text);
 
@@ -87,6 +93,8 @@ private:
     void drawHarmonicOverlay (juce::Graphics& g, juce::Rectangle<float> plot, juce::Range<float> levels) const;
     void drawPeakMarker (juce::Graphics& g, juce::Point<float> centre, juce::Colour colour) const;
     void drawFundamentalMarkers (juce::Graphics& g, juce::Rectangle<float> plot, float f0) const;
+    static std::vector<juce::Rectangle<float>> stackPanels (juce::Rectangle<float> area, float gap, size_t count);
+    static juce::Rectangle<float> panelImageArea (juce::Rectangle<float> panel);
     std::vector<SpectrogramPanel> collectPanels (const juce::String& labelSuffix) const;
     void drawSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area, float gap,
                                 const std::vector<SpectrogramPanel>& panels) const;

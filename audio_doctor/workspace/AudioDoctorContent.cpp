@@ -192,6 +192,7 @@ AudioDoctorContent::AudioDoctorContent (const juce::File& folder)
             case 5:  state.terrainCamera = sideHigh; break;
             default: state.terrainCamera = diagonal; break;
         }
+        AnalysisViewInteraction::applyCameraPreset (state);
         refreshControls();
         repaint();
     };
@@ -230,12 +231,12 @@ AudioDoctorContent::AudioDoctorContent (const juce::File& folder)
     timeSlider.onValueChange = [this] { onTimeSliderMoved(); };
     addAndMakeVisible (timeSlider);
 
+    pyramidButton.setComponentID ("pyramidButton");
+    pyramidButton.onClick = [this] (bool reverse) { startPlayback (reverse); };
+    addAndMakeVisible (pyramidButton);
+
     dragHandle.setComponentID ("dragHandle");
-    dragHandle.onDragStart = [this] (const juce::MouseEvent& e)
-    {
-        if (auto* top = getTopLevelComponent())
-            windowDragger.startDraggingComponent (top, e.getEventRelativeTo (top));
-    };
+    dragHandle.onDragStart = [this] (const juce::MouseEvent& e) { beginWindowDrag (e); };
     dragHandle.onDrag = [this] (const juce::MouseEvent& e)
     {
         if (auto* top = getTopLevelComponent())
@@ -263,6 +264,7 @@ AudioDoctorContent::~AudioDoctorContent()
 
     busRoutingWindow.reset();
 
+    stopPlayback();
     for (auto* box : { &angleBox, &figureBox, &bounceBox, &stemBoxes[2], &stemBoxes[1], &stemBoxes[0], &bandBox,
                        &themeBox, &viewBox })
         box->setLookAndFeel (nullptr);
@@ -359,16 +361,20 @@ void AudioDoctorContent::refreshControls()
     styleToggle (flipTimeButton, terrainOn || layerFit, state.terrainTimeReversed, light);
 
     updateTimeLabel (true);
-    timeLabel.setVisible (timeFigure);
-    timeLabel.setEnabled (timeFigure);
-    timeSlider.setVisible (timeFigure);
-    timeSlider.setEnabled (timeFigure);
+    for (auto* control : std::initializer_list<juce::Component*> { &timeLabel, &timeSlider, &pyramidButton })
+    {
+        control->setVisible (timeFigure);
+        control->setEnabled (timeFigure);
+    }
+    if (! timeFigure)
+        stopPlayback();
 
     const auto inkOff = juce::Colour (light ? 0xFF2E3744u : 0xFFEAF0F8u);
     timeLabel.setColour (juce::Label::textColourId, inkOff.withAlpha (light ? 0.92f : 0.86f));
     timeSlider.setColour (juce::Slider::thumbColourId, ThemeColours::green);
     timeSlider.setColour (juce::Slider::trackColourId, ThemeColours::green.withAlpha (light ? 0.62f : 0.42f));
     timeSlider.setColour (juce::Slider::backgroundColourId, inkOff.withAlpha (light ? 0.16f : 0.12f));
+    pyramidButton.setColours (ThemeColours::green, inkOff.withAlpha (light ? 0.92f : 0.86f), light);
 
     for (auto* component : std::initializer_list<juce::Component*> { &stemBoxes[0], &stemBoxes[1], &stemBoxes[2],
                                                                       &bounceBox, &figureBox, &stemLabels[0],
@@ -572,11 +578,11 @@ void AudioDoctorContent::resetDisplaySlots (SourceSlot preferredDry)
 void AudioDoctorContent::onTimeSliderMoved()
 {
     state.spatialTimePositionSeconds = (float) timeSlider.getValue();
-    updateTimeLabel (false);
-    repaint();
+    updateTimeLabel (false, true);
+    requestFigureRepaint (! playback.isPlaying());
 }
 
-void AudioDoctorContent::updateTimeLabel (bool syncSlider)
+void AudioDoctorContent::updateTimeLabel (bool syncSlider, bool force)
 {
     const auto timeline = state.getTimelineLengthSeconds();
     state.spatialTimePositionSeconds = (float) juce::jlimit (0.0, timeline, (double) state.spatialTimePositionSeconds);
@@ -589,8 +595,181 @@ void AudioDoctorContent::updateTimeLabel (bool syncSlider)
             timeSlider.setValue (seconds, juce::dontSendNotification);
     }
 
-    timeLabel.setText ("Time " + juce::String (seconds, 2).paddedLeft (' ', 6) + " s", juce::dontSendNotification);
-    lastTimeLabelValue = seconds;
+    if (playback.takeTimeLabelUpdate (seconds, force))
+        timeLabel.setText (PlaybackClock::timeLabelText (seconds), juce::dontSendNotification);
+}
+
+void AudioDoctorContent::requestFigureRepaint (bool force)
+{
+    if (! playback.takeFigureRepaint (force))
+        return;
+
+    const auto area = getFigureRepaintArea();
+    if (area.isEmpty())
+        repaint();
+    else
+        repaint (area);
+}
+
+juce::Rectangle<int> AudioDoctorContent::getFigureRepaintArea() const
+{
+    if (layout.analysisPanel.isEmpty())
+        return {};
+    return layout.analysisArea.expanded (2);
+}
+
+void AudioDoctorContent::startPlayback (bool reverse)
+{
+    if (! state.isPlayableView())
+        return;
+
+    const auto timeline = state.getTimelineLengthSeconds();
+    state.spatialTimePositionSeconds = (float) playback.start (state.spatialTimePositionSeconds, timeline, reverse);
+    grabKeyboardFocus();
+    pyramidButton.setPlaying (true, reverse);
+    updateTimeLabel (true, true);
+    refreshControls();
+    startTimer (16);
+    requestFigureRepaint (true);
+}
+
+void AudioDoctorContent::stopPlayback()
+{
+    pyramidButton.setPlaying (false, playback.isReverse());
+    playback.stop();
+    stopTimer();
+}
+
+void AudioDoctorContent::timerCallback()
+{
+    if (! playback.isPlaying())
+        return;
+
+    if (! state.isPlayableView())
+    {
+        stopPlayback();
+        return;
+    }
+
+    const auto step = playback.tick (state.spatialTimePositionSeconds, state.getTimelineLengthSeconds());
+    state.spatialTimePositionSeconds = (float) step.position;
+    updateTimeLabel (true, step.reachedEnd);
+    requestFigureRepaint (step.reachedEnd);
+    if (step.reachedEnd)
+        stopPlayback();
+}
+
+//==============================================================================
+juce::Rectangle<float> AudioDoctorContent::getChartPlotArea() const
+{
+    const auto area = layout.analysisArea.toFloat();
+    if (state.drawsFigureInAnalysisArea() || ! state.anySourceLoaded())
+        return area;
+    return AnalysisAreaLayout::compute (area, state.getView()).plot;
+}
+
+void AudioDoctorContent::beginWindowDrag (const juce::MouseEvent& e)
+{
+    if (auto* top = getTopLevelComponent())
+    {
+        windowDragActive = true;
+        windowDragger.startDraggingComponent (top, e.getEventRelativeTo (top));
+    }
+}
+
+void AudioDoctorContent::mouseDown (const juce::MouseEvent& e)
+{
+    grabKeyboardFocus();
+    interaction.release();
+    windowDragActive = false;
+
+    const auto position = e.position;
+    const bool inPanel = layout.analysisPanel.toFloat().contains (position);
+    const auto workHeight = (float) getHeight() - 28.0f;
+    const juce::Rectangle<float> topBand (14.0f, 14.0f, (float) getWidth() - 28.0f, juce::jmin (juce::jmax (0.0f, workHeight), 112.0f));
+
+    if (! e.mods.isShiftDown() && ! e.mods.isCtrlDown() && ! e.mods.isAltDown() && ! e.mods.isRightButtonDown()
+        && ! inPanel && topBand.contains (position))
+    {
+        beginWindowDrag (e);
+        return;
+    }
+
+    if (inPanel)
+        interaction.press (position);
+}
+
+void AudioDoctorContent::mouseDrag (const juce::MouseEvent& e)
+{
+    if (windowDragActive)
+    {
+        if (auto* top = getTopLevelComponent())
+            windowDragger.dragComponent (top, e.getEventRelativeTo (top), nullptr);
+        return;
+    }
+
+    switch (interaction.drag (e.position))
+    {
+        case AnalysisViewInteraction::DragResult::rotated:
+            repaint (getFigureRepaintArea());
+            break;
+        case AnalysisViewInteraction::DragResult::cameraChanged:
+            refreshControls();
+            repaint();
+            break;
+        case AnalysisViewInteraction::DragResult::none:
+        default:
+            break;
+    }
+}
+
+void AudioDoctorContent::mouseUp (const juce::MouseEvent&)
+{
+    interaction.release();
+    windowDragActive = false;
+}
+
+void AudioDoctorContent::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (! layout.analysisPanel.toFloat().contains (e.position))
+        return;
+
+    interaction.doubleClick();
+    repaint();
+}
+
+void AudioDoctorContent::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const auto view = state.getView();
+    const auto inputs = AnalysisChartInputs::fromState (state, viewZoom, lightThemeActive);
+    const auto anchor = AnalysisCharts (inputs).zoomAnchor (view, getChartPlotArea(), e.position);
+    const auto extent = view == AnalysisView::reverbSpace ? AnalysisCharts::getReverbTimeExtent (inputs.assets)
+                                                          : AnalysisCharts::getEnvelopeTimeExtent (inputs.assets);
+
+    if (interaction.wheel (wheel.deltaX, wheel.deltaY, e.mods.isShiftDown(), anchor, extent))
+        repaint();
+}
+
+bool AudioDoctorContent::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getKeyCode() == juce::KeyPress::spaceKey || key.getTextCharacter() == ' ')
+    {
+        if (playback.isPlaying())
+            stopPlayback();
+        else if (state.isPlayableView())
+            startPlayback (playback.isReverse());
+        else
+            return false;
+        return true;
+    }
+
+    const auto character = key.getTextCharacter() != 0 ? key.getTextCharacter() : (juce::juce_wchar) key.getKeyCode();
+    if (interaction.zoomKey (character))
+    {
+        repaint();
+        return true;
+    }
+    return false;
 }
 
 //==============================================================================
@@ -711,6 +890,8 @@ void AudioDoctorContent::resized()
 
     statusLabel.setBounds (layout.statusLabel);
     pluginsLabel.setBounds (layout.pluginsLabel);
+
+    pyramidButton.setBounds (layout.pyramidButton);
 
     dragHandle.setBounds (layout.dragHandle);
     dragHandle.toFront (false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_doctor/workspace/AnalysisFigureCache.h"
+#include "audio_doctor/workspace/AnalysisViewInteraction.h"
 #include "audio_doctor/workspace/AnalysisViewZoom.h"
 #include "audio_doctor/workspace/AudioDoctorLayout.h"
 #include "audio_doctor/workspace/AudioDoctorPopupLookAndFeel.h"
@@ -8,11 +9,13 @@
 #include "audio_doctor/workspace/BusRoutingWindow.h"
 #include "audio_doctor/workspace/GenerateSignalWindow.h"
 #include "audio_doctor/workspace/LightSpectrogramImages.h"
+#include "audio_doctor/workspace/PlaybackClock.h"
 #include "audio_doctor/workspace/PluginChooserOverlay.h"
 #include "audio_doctor/workspace/PluginEditorWindow.h"
 #include "audio_doctor/workspace/PluginInsertSlotComponent.h"
 #include "audio_doctor/workspace/PluginLoadConfirmWindow.h"
 #include "audio_doctor/workspace/SourceSlotActions.h"
+#include "audio_doctor/workspace/TimePyramidPlayButton.h"
 #include "audio_doctor/workspace/WindowDragHandle.h"
 #include "audio_doctor/workspace/WorkspaceRenderer.h"
 
@@ -36,7 +39,8 @@ namespace veldranix::audio_doctor
     "insertSlotA" ...). A button is enabled only when its rule allows it and it has an action:
     buttons whose actions are not part of this build stay disabled rather than pretend to work.
     Message thread only. */
-class AudioDoctorContent : public juce::Component
+class AudioDoctorContent : public juce::Component,
+                           private juce::Timer
 {
 public:
     using SourceSlot = audio_doctor::SourceSlot;
@@ -53,6 +57,7 @@ public:
     using BusRoutingWindow = audio_doctor::BusRoutingWindow;
     using GenerateSignalComponent = audio_doctor::GenerateSignalComponent;
     using GenerateSignalWindow = audio_doctor::GenerateSignalWindow;
+    using TimePyramidPlayButton = audio_doctor::TimePyramidPlayButton;
 
     static constexpr int defaultWidth = 1080;
     static constexpr int defaultHeight = 820;
@@ -64,6 +69,38 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+
+    //==============================================================================
+    // Zoom, camera and crystal gestures of the analysis views, the window drag, and playback along the time
+    // axis of the time figures.
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    /** Space plays or stops in the playable views; "R" and "T" widen and narrow the frequency view. */
+    bool keyPressed (const juce::KeyPress&) override;
+
+    FrequencyView getFrequencyView() const                      { return viewZoom.getFrequencyView(); }
+    AnalysisViewZoom& getViewZoom() noexcept                    { return viewZoom; }
+
+    /** The rectangle the current view draws its plot into, onto which the pointer is mapped for zooming. */
+    juce::Rectangle<float> getChartPlotArea() const;
+
+    /** Starts the playhead (only in a playable view) and stops it. */
+    void startPlayback (bool reverse);
+    void stopPlayback();
+    bool isPlaying() const noexcept                             { return playback.isPlaying(); }
+
+    /** Replaces the playback clock (milliseconds of a monotonic clock); for tests. */
+    void setPlaybackClock (PlaybackClock::Clock clock)          { playback = PlaybackClock (std::move (clock)); }
+
+    /** The analysis area grown by 2 px, the part a playback step repaints; empty without an analysis panel. */
+    juce::Rectangle<int> getFigureRepaintArea() const;
+
+    /** How many figures the analysis area has drawn (repaints of an unchanged figure view draw none). */
+    int getNumFigureRenders() const noexcept                    { return figureCache.getNumRenders(); }
 
     //==============================================================================
     /** Recolours the controls for the selected theme and stores it on the top-level component. */
@@ -270,9 +307,13 @@ private:
     void routingChanged();
     /** Status, buttons, controls and a repaint after a source changed. */
     void sourcesChanged (const juce::String& status);
-    /** Clamps the playhead to the timeline and writes the time label; with syncSlider the slider's
-        range and value follow. */
-    void updateTimeLabel (bool syncSlider);
+    /** Clamps the playhead to the timeline and writes the time label (while playing at most every 100 ms
+        unless forced or the time moved); with syncSlider the slider's range and value follow. */
+    void updateTimeLabel (bool syncSlider, bool force = false);
+    /** Repaints the figure area; unless forced at most every 250 ms. */
+    void requestFigureRepaint (bool force);
+    void timerCallback() override;
+    void beginWindowDrag (const juce::MouseEvent&);
 
     // Controls, in construction order.
     juce::TextButton loadDryButton { "Load Dry" }, generateButton { "Generate" }, editButton { "Edit" }, busButton { "Bus" };
@@ -311,10 +352,10 @@ private:
     // The background render (one at a time); after the state, so that it stops before the state goes.
     WorkspaceRenderer renderer { state };
 
-    double lastTimeLabelValue = -1000.0;
-
+    TimePyramidPlayButton pyramidButton;
     WindowDragHandle dragHandle;
     juce::ComponentDragger windowDragger;
+    bool windowDragActive = false;
 
     AudioDoctorLayout layout;
 
@@ -322,6 +363,8 @@ private:
     AnalysisViewZoom viewZoom;
     AnalysisFigureCache figureCache;
     LightSpectrogramImages lightSpectrograms;
+    AnalysisViewInteraction interaction { state, viewZoom };
+    PlaybackClock playback;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioDoctorContent)
 };
