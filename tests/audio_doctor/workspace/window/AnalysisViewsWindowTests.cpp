@@ -3,6 +3,7 @@
 // state however often the window repaints.
 
 #include "tests/audio_doctor/workspace/WorkspaceTestSources.h"
+#include "tests/common/PumpUntil.h"
 #include "tests/audio_doctor/workspace/window/WorkspaceWindowSupport.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +100,7 @@ TEST (AnalysisViewsWindow, KeysZoomAndPlayWithAnInjectedClock)
 
     // The timer moves the playhead by the clock's time.
     nowMs += 600.0;
-    WorkspaceWindow::settle (60);
+    EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return w.content->getState().spatialTimePositionSeconds > 0.5f; }, 10000));
     EXPECT_NEAR (w.content->getState().spatialTimePositionSeconds, 0.6f, 1.0e-4f);
     EXPECT_EQ (label.getText(), "Time   0.60 s");
 
@@ -109,8 +110,7 @@ TEST (AnalysisViewsWindow, KeysZoomAndPlayWithAnInjectedClock)
     EXPECT_FALSE (pyramid.isPlaying());
     EXPECT_TRUE (w.content->keyPressed (juce::KeyPress (' ')));
     nowMs += 5000.0;
-    WorkspaceWindow::settle (60);
-    EXPECT_FALSE (w.content->isPlaying());
+    EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return ! w.content->isPlaying(); }, 10000));
     EXPECT_EQ (label.getText(), "Time   2.00 s");
 
     // Leaving the playable views stops playback.
