@@ -131,6 +131,37 @@ std::pair<float, float> layerFitDbRange (const LayerFitResult& result, const std
     return { -72.0f, 3.0f };
 }
 
+namespace
+{
+    // One pass over the frame's ticks: the time ticks along the front edge and the band ticks along the left one.
+    template <typename TimeTick, typename BandTick>
+    void forEachTerrainTick (const LayerFitResult& result, juce::Rectangle<float> plot, int camera, bool timeReversed,
+                             TimeTick&& timeTick, BandTick&& bandTick)
+    {
+        const auto map = mappingFor (plot, result, camera, timeReversed);
+        auto p = [&] (float t, float v) { return map.point (t, v, 0.0f); };
+        const auto d = map.duration;
+
+        for (int i = 0; i <= 4; ++i)
+        {
+            const auto u = (float) i / 4.0f;
+            timeTick (p (u, 0), p (u, 1), (timeReversed ? 1.0f - u : u) * d, d, i == 0 || i == 4);
+        }
+
+        const auto n = map.bands;
+        auto step = n / 5;
+
+        if (step < 2)
+            step = 1;
+
+        for (int s = 0; s <= n; s += step)
+        {
+            const auto v = (float) s / (float) std::max (n, 1);
+            bandTick (p (0, v), p (1, v), std::min (s, n - 1) + 1, s == 0 || s >= n);
+        }
+    }
+}
+
 void drawBandTerrainFrame (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result, const FigureLook& look,
                            int camera, bool timeReversed)
 {
@@ -138,7 +169,6 @@ void drawBandTerrainFrame (juce::Graphics& g, juce::Rectangle<float> plot, const
     const auto white = argb (0xFFFFFFFF);
     const auto edge = look.isDark() ? alpha (white, ui ? 0.58f : 0.40f) : argb (0x7564748B);
     const auto grid = look.isDark() ? alpha (white, ui ? 0.26f : 0.18f) : argb (0x5794A3B8);
-    const auto label = look.palette().secondaryText.withMultipliedAlpha (look.isDark() ? 0.92f : 0.88f);
     const auto map = mappingFor (plot, result, camera, timeReversed);
     auto p = [&] (float t, float v) { return map.point (t, v, 0.0f); };
 
@@ -148,38 +178,42 @@ void drawBandTerrainFrame (juce::Graphics& g, juce::Rectangle<float> plot, const
     g.drawLine ({ p (0, 1), p (1, 1) }, 1.0f);
     g.drawLine ({ p (1, 0), p (1, 1) }, 1.0f);
 
-    const auto d = map.duration;
+    g.setColour (grid);
+    forEachTerrainTick (result, plot, camera, timeReversed,
+                        [&] (juce::Point<float> a, juce::Point<float> b, float, float, bool outer)
+                        { g.drawLine ({ a, b }, outer ? 1.0f : 0.68f); },
+                        [&] (juce::Point<float> a, juce::Point<float> b, int, bool outer)
+                        { g.drawLine ({ a, b }, outer ? 1.0f : 0.68f); });
+}
 
-    for (int i = 0; i <= 4; ++i)
+void drawBandTerrainLabels (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result,
+                            const FigureLook& look, int camera, bool timeReversed)
+{
+    const auto label = look.palette().secondaryText;
+    const auto plate = look.palette().panelFill.withAlpha (0.82f);
+
+    // drawn after the bars, each on a plate of the panel's colour, so a bar standing in front of a tick leaves it readable
+    const auto tick = [&] (const juce::String& s, juce::Rectangle<int> area, juce::Justification justification)
     {
-        const auto u = (float) i / 4.0f;
-        g.setColour (grid);
-        g.drawLine ({ p (u, 0), p (u, 1) }, i == 0 || i == 4 ? 1.0f : 0.68f);
+        const auto width = FigureText::width (s, 18.0f, true) + 8.0f;
+        auto box = area.toFloat().withSizeKeepingCentre (width, 22.0f);
 
-        const auto at = p (u, 0);
-        const auto seconds = (timeReversed ? 1.0f - u : u) * d;
+        if (justification == juce::Justification::centredRight)
+            box.setX ((float) area.getRight() - width);
+
+        g.setColour (plate);
+        g.fillRoundedRectangle (box, 4.0f);
         g.setColour (label);
-        text (g, formatTimeTick (seconds, d), juce::Rectangle<int> ((int) at.x - 44, (int) at.y + 10, 88, 26),
-              18.0f, true, juce::Justification::centred);
-    }
+        text (g, s, area, 18.0f, true, justification);
+    };
 
-    const auto n = map.bands;
-    auto step = n / 5;
-
-    if (step < 2)
-        step = 1;
-
-    for (int s = 0; s <= n; s += step)
-    {
-        const auto v = (float) s / (float) std::max (n, 1);
-        g.setColour (grid);
-        g.drawLine ({ p (0, v), p (1, v) }, s > 0 && s < n ? 0.68f : 1.0f);
-
-        const auto at = p (0, v);
-        g.setColour (label);
-        text (g, "B" + juce::String (std::min (s, n - 1) + 1), juce::Rectangle<int> ((int) at.x - 62, (int) at.y - 12, 54, 24),
-              18.0f, true, juce::Justification::centredRight);
-    }
+    forEachTerrainTick (result, plot, camera, timeReversed,
+                        [&] (juce::Point<float> at, juce::Point<float>, float seconds, float d, bool)
+                        { tick (formatTimeTick (seconds, d), juce::Rectangle<int> ((int) at.x - 44, (int) at.y + 10, 88, 26),
+                                juce::Justification::centred); },
+                        [&] (juce::Point<float> at, juce::Point<float>, int band, bool)
+                        { tick ("B" + juce::String (band), juce::Rectangle<int> ((int) at.x - 62, (int) at.y - 12, 54, 24),
+                                juce::Justification::centredRight); });
 }
 
 void drawBandTerrainSeries (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result,
@@ -317,6 +351,7 @@ void drawCriticalBandTerrainPanel (juce::Graphics& g, juce::Rectangle<float> are
     {
         const FigureSeries bounce { nullptr, "Auto Bounce", layerFitBounceColour (look), 0 };
         drawBandTerrainSeries (g, plot, result, bounce, true, look, camera, timeReversed, range, bands);
+        drawBandTerrainLabels (g, plot, result, look, camera, timeReversed);
         return;
     }
 
@@ -324,6 +359,7 @@ void drawCriticalBandTerrainPanel (juce::Graphics& g, juce::Rectangle<float> are
         drawBandTerrainSeries (g, plot, result, s, false, look, camera, timeReversed, range, bands);
 
     drawBandTerrainRiskMarks (g, plot, result, look, camera, timeReversed, range, bands);
+    drawBandTerrainLabels (g, plot, result, look, camera, timeReversed);
 }
 
 } // namespace veldranix::audio_doctor

@@ -29,8 +29,13 @@ std::pair<float, float> layerFitDbRange (const LayerFitResult& result, const std
 /** The density of a cell for a stem slot (1 -> stem 2, 2 -> stem 3, otherwise stem 1). */
 float stemDensityDb (const LayerFitCell& cell, int stemIndex) noexcept;
 
+/** The terrain's floor: its edges and the grid lines of the time and band ticks. */
 void drawBandTerrainFrame (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result, const FigureLook& look,
                            int camera, bool timeReversed);
+
+/** The time and band tick labels of the floor, each on a plate; drawn after the bars. */
+void drawBandTerrainLabels (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result,
+                            const FigureLook& look, int camera, bool timeReversed);
 
 void drawBandTerrainSeries (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result,
                             const FigureSeries& series, bool isBounce, const FigureLook& look, int camera, bool timeReversed,

@@ -228,6 +228,9 @@ namespace
 
     void drawLine (juce::Graphics& g, LaidOutLine& line)
     {
+        if (auto* log = FigureTextLog::active(); log != nullptr && ! log->printsText)
+            return;
+
         line.glyphs.draw (g);
 
         const auto stroke = juce::PathStrokeType (juce::jmax (0.6f, line.height * 0.045f),

@@ -26,6 +26,10 @@ public:
     std::vector<juce::Rectangle<float>> plots;
     std::vector<juce::Rectangle<float>> marks;     // data marks (markers) that text must keep clear of
 
+    /** False to lay out and record the text without drawing it: the picture behind the text, for checking the
+        text's contrast against it. */
+    bool printsText = true;
+
     /** The calling thread's current log, or nullptr. */
     static FigureTextLog* active() noexcept;
 

@@ -9,6 +9,7 @@
 #include "audio_doctor/figures/LayerFitSpatialViews.h"
 #include "audio_doctor/figures/LayerFitSupport.h"
 #include "audio_doctor/figures/SpatialFigures.h"
+#include "style/ColourContrast.h"
 
 #include <algorithm>
 #include <map>
@@ -177,6 +178,14 @@ juce::String topBandsText (const LayerFitResult& result, const FigureSnapshot& s
     return text;
 }
 
+namespace
+{
+    juce::Colour colourKeyFill (const FigureLook& look) noexcept
+    {
+        return argb (look.isDark() ? 0x85070C12 : 0xEBF8FAFC);
+    }
+}
+
 void drawColourKeyItem (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour,
                         const juce::String& chineseName, const juce::String& englishName, const juce::String& bands,
                         const FigureLook& look)
@@ -201,9 +210,13 @@ void drawColourKeyItem (juce::Graphics& g, juce::Rectangle<float> area, juce::Co
           juce::Justification::centredLeft);
 
     const auto box = rect (tx, y + h - bh, tw, bh);
-    g.setColour (alpha (colour, look.isDark() ? 0.18f : 0.14f));
+    const auto tint = alpha (colour, look.isDark() ? 0.18f : 0.14f);
+    g.setColour (tint);
     g.fillRoundedRectangle (box, 6.0f);
-    g.setColour (colour.withAlpha ((juce::uint8) 255));
+
+    // the band names in the key's colour, darkened (or lightened) only as far as they need to read on its tint
+    const auto behind = palette.panelFill.overlaidWith (colourKeyFill (look)).overlaidWith (tint);
+    g.setColour (withContrastAgainst (colour.withAlpha ((juce::uint8) 255), behind, 4.5f));
     text (g, bands, box, narrow ? 23.0f : 27.0f, true, juce::Justification::centred);
 }
 
@@ -215,7 +228,7 @@ void drawDerivedColourKey (juce::Graphics& g, juce::Rectangle<float> area, const
     if (w < 420.0f || h < 108.0f)
         return;
 
-    g.setColour (argb (look.isDark() ? 0x85070C12 : 0xEBF8FAFC));
+    g.setColour (colourKeyFill (look));
     g.fillRoundedRectangle (area, 9.0f);
     g.setColour (argb (look.isDark() ? 0x1FFFFFFF : 0xB2CBD5E1));
     g.drawRoundedRectangle (rect (x + 0.5f, y + 0.5f, w - 1, h - 1), 9.0f, 1.0f);

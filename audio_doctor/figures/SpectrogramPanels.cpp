@@ -34,18 +34,18 @@ namespace
         switch (look.style)
         {
             case FigureStyle::light:
-                return { juce::Colour (0xFFFBFCFE), juce::Colour (0x33334155), juce::Colour (0xDB334155) };
+                return { juce::Colour (0xFFFBFCFE), juce::Colour (0x33334155), juce::Colour (0xFF334155) };
             case FigureStyle::academic:
-                return { juce::Colour (0xFFEEF2F7), juce::Colour (0xFFD7DEE8), juce::Colour (0xDB374151) };
+                return { juce::Colour (0xFFEEF2F7), juce::Colour (0xFFD7DEE8), juce::Colour (0xFF374151) };
             case FigureStyle::uiDark:
                 return { juce::Colour (0xFF111923), withFigureAlpha (juce::Colours::white, 0.18f),
-                         withFigureAlpha (juce::Colours::white, 0.72f) };
+                         withFigureAlpha (juce::Colours::white, 0.86f) };
             case FigureStyle::dark:
                 break;
         }
 
         return { juce::Colour (0xFF060A10), withFigureAlpha (juce::Colours::white, 0.18f),
-                 withFigureAlpha (juce::Colours::white, 0.72f) };
+                 withFigureAlpha (juce::Colours::white, 0.86f) };
     }
 
     // The remaps depend only on the brightest component of a pixel, so they go through a
@@ -230,9 +230,14 @@ void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, cons
 
         lastLabelTop = top;
         const auto text = f >= 1000.0f ? juce::String ((int) (f / 1000.0f)) + "k" : juce::String ((int) f);
+        const auto labelWidth = FigureText::width (text, 14.0f, false) + 6.0f;
+
+        // on a plate of the panel's paper, so the label reads over the energy behind it
+        g.setColour (colours.fill.withAlpha (0.82f));
+        g.fillRoundedRectangle (juce::Rectangle<float> (panel.getRight() - 6.0f - labelWidth, top, labelWidth, 16.0f), 3.0f);
         g.setColour (colours.frequencyLabel);
         FigureText::draw (g, text, juce::Rectangle<float> (panel.getRight() - 44.0f, top, 38.0f, 16.0f),
-                          13.0f, false, juce::Justification::centredRight);
+                          14.0f, false, juce::Justification::centredRight);
     }
 
     if (stageMarkerAsset != nullptr)

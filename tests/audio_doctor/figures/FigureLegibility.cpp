@@ -11,6 +11,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "style/ColourContrast.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace veldranix::audio_doctor::test
@@ -19,6 +22,13 @@ namespace veldranix::audio_doctor::test
 PrintedFigure printFigure (const FigureSnapshot& snapshot, bool dark, bool academic, bool uiDark, int width, int height)
 {
     PrintedFigure printed;
+
+    {
+        FigureTextLog unprinted;
+        unprinted.printsText = false;
+        renderFigureImage (printed.background, snapshot, dark, width, height, academic, uiDark);
+    }
+
     FigureTextLog log;
     renderFigureImage (printed.image, snapshot, dark, width, height, academic, uiDark);
 
@@ -109,6 +119,54 @@ std::vector<juce::String> legibilityFaults (const PrintedFigure& printed, float 
     for (const auto& plot : printed.plots)
         if (plot.getHeight() < minimumPlotPixels)
             faults.push_back ("plot " + juce::String (plot.getHeight(), 0) + " px tall at " + plot.toNearestInt().toString());
+
+    return faults;
+}
+
+std::vector<juce::String> contrastFaults (const PrintedFigure& printed, float minimumContrast)
+{
+    std::vector<juce::String> faults;
+
+    if (! printed.background.isValid() || printed.background.getBounds() != printed.image.getBounds())
+        return { "no background picture" };
+
+    const juce::Image::BitmapData text (printed.image, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData behind (printed.background, juce::Image::BitmapData::readOnly);
+
+    for (const auto& t : printed.texts)
+    {
+        const auto area = t.box.getSmallestIntegerContainer().getIntersection (printed.image.getBounds());
+        std::vector<float> ratios;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto a = text.getPixelColour (x, y), b = behind.getPixelColour (x, y);
+                const auto difference = std::abs ((int) a.getRed() - (int) b.getRed())
+                                      + std::abs ((int) a.getGreen() - (int) b.getGreen())
+                                      + std::abs ((int) a.getBlue() - (int) b.getBlue());
+
+                if (difference > 12)
+                    ratios.push_back (veldranix::contrastRatio (a, b));
+            }
+        }
+
+        if (area.isEmpty())
+            continue;
+
+        if (ratios.size() < 4)
+        {
+            faults.push_back ("invisible: " + describe (t));
+            continue;
+        }
+
+        std::sort (ratios.begin(), ratios.end());
+        const auto core = ratios[ratios.size() * 4 / 5];
+
+        if (core < minimumContrast)
+            faults.push_back ("contrast " + juce::String (core, 2) + ":1: " + describe (t));
+    }
 
     return faults;
 }

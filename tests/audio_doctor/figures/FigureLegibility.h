@@ -15,6 +15,7 @@ namespace veldranix::audio_doctor::test
 struct PrintedFigure
 {
     juce::Image image;
+    juce::Image background;                         // the same figure with no text drawn
     std::vector<FigureTextEntry> texts;             // boxes, clips and heights in image pixels
     std::vector<juce::Rectangle<float>> plots;      // chart plot areas in image pixels
     std::vector<juce::Rectangle<float>> marks;      // data markers in image pixels
@@ -28,6 +29,12 @@ PrintedFigure printFigure (const FigureSnapshot& snapshot, bool dark, bool acade
     item, text below minimumTextPixels, plots under minimumPlotPixels. One line per fault, empty when
     legible. */
 std::vector<juce::String> legibilityFaults (const PrintedFigure& printed, float minimumTextPixels, float minimumPlotPixels);
+
+/** Text that does not stand out from what is behind it: for each text, the contrast of its ink pixels (where the
+    image differs from the background picture) against the background there, taken at the strokes' cores (the
+    upper fifth of the pixels' contrasts), is below minimumContrast, or the text left no ink at all. One line per
+    fault. */
+std::vector<juce::String> contrastFaults (const PrintedFigure& printed, float minimumContrast);
 
 /** Titles, labels and lines of items elided in `smaller` that are printed whole in `larger` (a layout
     fault: they fit). */

@@ -39,7 +39,12 @@ namespace
 
     std::vector<juce::String> faultsOf (const test::PrintedFigure& printed)
     {
-        return test::legibilityFaults (printed, minimumTextPixels (printed.image), minimumPlotPixels (printed.image));
+        auto faults = test::legibilityFaults (printed, minimumTextPixels (printed.image), minimumPlotPixels (printed.image));
+
+        for (auto& fault : test::contrastFaults (printed, 3.0f))
+            faults.push_back (std::move (fault));
+
+        return faults;
     }
 
     void savePicture (const test::PrintedFigure& printed, const juce::String& name)
@@ -225,6 +230,45 @@ TEST (FigureLegibilityCheck, LinesOfItemsLoseWholeItemsAndTheCheckCatchesCutsAnd
     ASSERT_EQ (faults.size(), 2u);
     EXPECT_TRUE (faults[0].startsWith ("over a marker")) << faults[0];
     EXPECT_TRUE (faults[1].startsWith ("cut inside an item")) << faults[1];
+}
+
+} // namespace veldranix::audio_doctor
+
+namespace veldranix::audio_doctor
+{
+
+// The contrast check compares each text's ink with the same picture drawn without text: black on white passes,
+// pale grey on white and white on white fail.
+TEST (FigureLegibilityCheck, ContrastIsMeasuredAgainstThePictureBehindTheText)
+{
+    struct Case { juce::Colour ink; bool legible; };
+    const Case cases[] = { { juce::Colour (0xFF111827), true }, { juce::Colour (0xFFB0B0B0), false },
+                           { juce::Colours::white, false } };
+
+    for (const auto& c : cases)
+    {
+        test::PrintedFigure printed;
+
+        const auto draw = [&] (juce::Image& image, bool printsText)
+        {
+            image = juce::Image (juce::Image::RGB, 300, 60, true);
+            FigureTextLog log;
+            log.printsText = printsText;
+            juce::Graphics g (image);
+            g.fillAll (juce::Colours::white);
+            g.setColour (c.ink);
+            FigureText::draw (g, "Energy 0.5 s", juce::Rectangle<float> (10.0f, 10.0f, 280.0f, 40.0f), 20.0f, true,
+                              juce::Justification::centredLeft);
+
+            if (printsText)
+                printed.texts = log.texts;
+        };
+
+        draw (printed.background, false);
+        draw (printed.image, true);
+
+        EXPECT_EQ (test::contrastFaults (printed, 3.0f).empty(), c.legible) << c.ink.toDisplayString (false);
+    }
 }
 
 } // namespace veldranix::audio_doctor

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "style/ColourContrast.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
@@ -66,23 +68,6 @@ public:
         juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, t);
     }
 };
-
-/** The relative luminance contrast of two colours (1 .. 21). */
-inline float contrastRatio (juce::Colour a, juce::Colour b)
-{
-    const auto luminance = [] (juce::Colour c)
-    {
-        const auto channel = [] (juce::uint8 v)
-        {
-            const auto s = (float) v / 255.0f;
-            return s <= 0.03928f ? s / 12.92f : std::pow ((s + 0.055f) / 1.055f, 2.4f);
-        };
-        return 0.2126f * channel (c.getRed()) + 0.7152f * channel (c.getGreen()) + 0.0722f * channel (c.getBlue());
-    };
-
-    const auto la = luminance (a), lb = luminance (b);
-    return (juce::jmax (la, lb) + 0.05f) / (juce::jmin (la, lb) + 0.05f);
-}
 
 /** Legibility faults of painted text: glyphs outside the image or cut by their clip, glyphs of two lines
     printed over each other, text under minimumHeight pixels and text whose colour stands out from the
