@@ -677,19 +677,26 @@ void AnalysisCharts::paintSpectrumChart (juce::Graphics& g, juce::Rectangle<floa
     drawDisplayLegend (g, plot);
 }
 
-void AnalysisCharts::paintEnvelopeChart (juce::Graphics& g, juce::Rectangle<float> plot) const
+void AnalysisCharts::drawTimeChart (juce::Graphics& g, juce::Rectangle<float> plot, FigureCurve curve,
+                                    const juce::String& yName, float timeExtent) const
 {
-    drawPlotBackground (g, plot, juce::CharPointer_UTF8 ("\xe6\x97\xb6\xe9\x97\xb4 (s)"),
-                        juce::CharPointer_UTF8 ("\xe5\xb3\xb0\xe5\x80\xbc\xe5\x8c\x85\xe7\xbb\x9c (dB)"));
-    const auto window = in.zoom.getTimeZoomRange (getEnvelopeTimeExtent (in.assets));
-    const auto levels = levelRange (in.assets, FigureCurve::peakEnvelope, -80.0f, 0.0f);
+    drawPlotBackground (g, plot, juce::CharPointer_UTF8 ("\xe6\x97\xb6\xe9\x97\xb4 (s)"), yName);
+    const auto window = in.zoom.getTimeZoomRange (timeExtent);
+    const auto levels = levelRange (in.assets, curve, -80.0f, 0.0f);
     drawTimeGrid (g, plot, window.getStart(), window.getEnd(), levels);
 
     for (int p = 0; p < 3; ++p)
         if (auto* a = in.assets[(size_t) p])
-            drawTimeCurve (g, plot, a->peakEnvelope, window, levels, seriesColour (p, in.light));
+            drawTimeCurve (g, plot, figureCurveOf (*a, curve), window, levels, seriesColour (p, in.light));
 
     drawDisplayLegend (g, plot);
+}
+
+void AnalysisCharts::paintEnvelopeChart (juce::Graphics& g, juce::Rectangle<float> plot) const
+{
+    drawTimeChart (g, plot, FigureCurve::peakEnvelope,
+                   juce::CharPointer_UTF8 ("\xe5\xb3\xb0\xe5\x80\xbc\xe5\x8c\x85\xe7\xbb\x9c (dB)"),
+                   getEnvelopeTimeExtent (in.assets));
 }
 
 void AnalysisCharts::paintGroupDelayChart (juce::Graphics& g, juce::Rectangle<float> plot) const
@@ -742,14 +749,7 @@ void AnalysisCharts::paintReverbChart (juce::Graphics& g, juce::Rectangle<float>
     // The decay chart's time labels and axis name sit under it: the panels start below them.
     rest.removeFromTop (juce::jmin (rest.getHeight(), 34.0f));
 
-    drawPlotBackground (g, decay, juce::CharPointer_UTF8 ("\xe6\x97\xb6\xe9\x97\xb4 (s)"), "EDC / decay (dB)");
-    const auto window = in.zoom.getTimeZoomRange (getReverbTimeExtent (in.assets));
-    const auto levels = levelRange (in.assets, FigureCurve::energyDecay, -80.0f, 0.0f);
-    drawTimeGrid (g, decay, window.getStart(), window.getEnd(), levels);
-    for (int p = 0; p < 3; ++p)
-        if (auto* a = in.assets[(size_t) p])
-            drawTimeCurve (g, decay, a->energyDecay, window, levels, seriesColour (p, in.light));
-    drawDisplayLegend (g, decay);
+    drawTimeChart (g, decay, FigureCurve::energyDecay, "EDC / decay (dB)", getReverbTimeExtent (in.assets));
 
     if (rest.getHeight() >= 40.0f)
         drawSpectrogramPanels (g, rest, 8.0f, panels);
@@ -763,16 +763,7 @@ void AnalysisCharts::paintDynamicsChart (juce::Graphics& g, juce::Rectangle<floa
         return;
     }
 
-    drawPlotBackground (g, plot, juce::CharPointer_UTF8 ("\xe6\x97\xb6\xe9\x97\xb4 (s)"), "RMS response (dB)");
-    const auto window = in.zoom.getTimeZoomRange (getEnvelopeTimeExtent (in.assets));
-    const auto levels = levelRange (in.assets, FigureCurve::rmsEnvelope, -80.0f, 0.0f);
-    drawTimeGrid (g, plot, window.getStart(), window.getEnd(), levels);
-
-    for (int p = 0; p < 3; ++p)
-        if (auto* a = in.assets[(size_t) p])
-            drawTimeCurve (g, plot, a->rmsEnvelope, window, levels, seriesColour (p, in.light));
-
-    drawDisplayLegend (g, plot);
+    drawTimeChart (g, plot, FigureCurve::rmsEnvelope, "RMS response (dB)", getEnvelopeTimeExtent (in.assets));
 }
 
 } // namespace veldranix::audio_doctor

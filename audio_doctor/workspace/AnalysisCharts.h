@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio_doctor/figures/FigureCurve.h"
 #include "audio_doctor/workspace/AnalysisChartInputs.h"
 #include "audio_doctor/workspace/AnalysisView.h"
 
@@ -88,6 +89,10 @@ private:
                               juce::Colour colour) const;
     void drawTimeCurve (juce::Graphics& g, juce::Rectangle<float> plot, const std::vector<CurvePoint>& points,
                         juce::Range<float> window, juce::Range<float> levels, juce::Colour colour) const;
+    /** Plot background, time grid, the curve of every display source over the visible time window of a chart
+        of that length, and the legend. */
+    void drawTimeChart (juce::Graphics& g, juce::Rectangle<float> plot, FigureCurve curve, const juce::String& yName,
+                        float timeExtent) const;
     void drawDryReferenceLine (juce::Graphics& g, juce::Rectangle<float> plot) const;
     void drawDisplayLegend (juce::Graphics& g, juce::Rectangle<float> plot) const;
     void drawHarmonicOverlay (juce::Graphics& g, juce::Rectangle<float> plot, juce::Range<float> levels) const;

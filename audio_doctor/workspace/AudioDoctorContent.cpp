@@ -176,6 +176,9 @@ AudioDoctorContent::AudioDoctorContent (const juce::File& folder)
     addAndMakeVisible (statusLabel);
 
     pluginsLabel.setComponentID ("pluginsLabel");
+    // The status row is text only: a press on it reaches the workspace, which drags the window from there.
+    statusLabel.setInterceptsMouseClicks (false, false);
+    pluginsLabel.setInterceptsMouseClicks (false, false);
     pluginsLabel.setJustificationType (juce::Justification::centredRight);
     pluginsLabel.setText ("Plugins: none", juce::dontSendNotification);
     addAndMakeVisible (pluginsLabel);

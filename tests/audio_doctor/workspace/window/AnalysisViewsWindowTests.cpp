@@ -150,3 +150,77 @@ TEST (AnalysisViewsWindow, FigureViewsDrawOncePerViewState)
     (void) w.snapshot();
     EXPECT_EQ (w.content->getNumFigureRenders(), drawn + 2);
 }
+
+namespace
+{
+    juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position, juce::Point<float> downAt,
+                              juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods, 1.0f, 0.0f, 0.0f,
+                                 0.0f, 0.0f, &c, &c, now, downAt, now, 1, position != downAt);
+    }
+}
+
+TEST (AnalysisViewsWindow, StatusRowDragsTheWindowAndTheAnalysisPanelDoesNot)
+{
+    WorkspaceWindow w;
+    auto& c = *w.content;
+    const auto start = w.window->getPosition();
+
+    // A window is dragged by where the pointer is on the screen: the test moves the real pointer.
+    const auto movePointer = [&] (juce::Point<float> to)
+    {
+        const auto target = c.localPointToGlobal (to).roundToInt();
+        juce::Desktop::setMousePosition (target);
+        EXPECT_TRUE (veldranix::test::pumpUntil ([&] {
+            return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == target; }, 10000));
+    };
+    const auto pressAndDrag = [&] (juce::Point<float> from, juce::Point<float> by)
+    {
+        movePointer (from);
+        c.mouseDown (mouseAt (c, from, from));
+        movePointer (from + by);
+        c.mouseDrag (mouseAt (c, from + by, from));
+        c.mouseUp (mouseAt (c, from + by, from));
+        WorkspaceWindow::settle (80);
+    };
+
+    // A press on the status row, then a drag by (40, 25): the window follows.
+    const juce::Point<float> statusRow (700.0f, 112.0f);
+    ASSERT_EQ (c.getComponentAt (statusRow.toInt()), &c);
+    pressAndDrag (statusRow, { 40.0f, 25.0f });
+    EXPECT_EQ (w.window->getPosition(), start + juce::Point<int> (40, 25));
+
+    // Inside the analysis panel it never does.
+    const auto moved = w.window->getPosition();
+    pressAndDrag ({ 500.0f, 400.0f }, { 80.0f, 10.0f });
+    EXPECT_EQ (w.window->getPosition(), moved);
+}
+
+TEST (AnalysisViewsWindow, WheelZoomsAboutTheFrequencyUnderThePointer)
+{
+    WorkspaceWindow w;
+    juce::String error;
+    ASSERT_TRUE (loadReviewSources (w.content->getState(), false, error)) << error;
+    auto& c = *w.content;
+    const auto plot = c.getChartPlotArea();
+
+    // The pointer over 1 kHz of the drawn spectrum plot keeps 1 kHz there while the view narrows.
+    const auto xOf = [&] (float hz)
+    {
+        const auto view = c.getFrequencyView();
+        return plot.getX() + plot.getWidth() * std::log10 (hz / view.minHz) / std::log10 (view.maxHz / view.minHz);
+    };
+    const juce::Point<float> pointer (xOf (1000.0f), plot.getCentreY());
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 0.25f;
+    for (int i = 0; i < 4; ++i)
+        c.mouseWheelMove (mouseAt (c, pointer, pointer, {}), wheel);
+    EXPECT_NEAR (xOf (1000.0f), pointer.x, 0.1f);
+    EXPECT_NE (c.getFrequencyView().label, "20-20k");
+
+    // A double-click in the panel returns to the whole range.
+    c.mouseDoubleClick (mouseAt (c, pointer, pointer));
+    EXPECT_EQ (c.getFrequencyView().label, "20-20k");
+}
