@@ -108,8 +108,6 @@ public:
         workspace fills them (slot keys; an empty stem or bounce: none / the automatic bounce). */
     void fillSnapshotSources (FigureSnapshot& snapshot, const std::array<juce::String, 3>& display,
                               const std::array<juce::String, 3>& stems, const juce::String& bounce) const;
-    void writeDisplayCurveCsvs (const juce::File& dataFolder, juce::Array<juce::var>& dataFiles,
-                                juce::String& failure) const;
 
     /** The size a figure is exported at: the job's size, raised to the smallest size that prints the
         snapshot's figure legibly; a raised size is noted for the response's "notes". */

@@ -13,6 +13,7 @@
 #include "audio_doctor/jobs/JobViewOptions.h"
 
 #include "audio_doctor/export/LayerFitDataFiles.h"
+#include "audio_doctor/export/SourceCsvSet.h"
 #include "audio_doctor/export/SourceDataFiles.h"
 #include "style/FontFallback.h"
 
@@ -215,14 +216,6 @@ FigureSnapshot AudioDoctorJobRunner::buildViewSnapshot (const juce::String& view
     return snapshot;
 }
 
-void AudioDoctorJobRunner::writeDisplayCurveCsvs (const juce::File& dataFolder, juce::Array<juce::var>& dataFiles,
-                                                  juce::String& failure) const
-{
-    for (size_t i = 0; i < 3; ++i)
-        if (const auto* asset = assetForSlot (displaySlots[i]))
-            writeAssetCurveCsvs (dataFolder, "display" + juce::String ((int) i + 1), asset, dataFiles, &failure);
-}
-
 void AudioDoctorJobRunner::noteUnwrittenFile (const juce::File& file)
 {
     noteOutputFailure ("Could not write output file: " + file.getFullPathName());
@@ -325,26 +318,19 @@ void AudioDoctorJobRunner::exportResults()
     exportThesisFigures (figuresFolder, preset, figures, thesisEntries);
     renderQueuedFigures();
 
-    // Source CSVs (DRY A twice: as "dry" and as "dryA").
-    writeAssetCurveCsvs (dataFolder, "dry", assets[dryAIndex].get(), dataFiles, &failure);
+    // Source, display and comparison CSVs: the same set the workspace's export writes. A WET
+    // with no render reference is compared with DRY A.
+    SourceCsvSetInput csvSet;
     for (int i = 0; i < numSourceSlots; ++i)
-        writeAssetCurveCsvs (dataFolder, sourceSlotKey (i), assets[(size_t) i].get(), dataFiles, &failure);
-
-    // Display CSVs.
-    writeDisplayCurveCsvs (dataFolder, dataFiles, failure);
-
-    // Apparent attenuation.
-    const auto* display1 = assetForSlot (displaySlots[0]);
-    writeApparentAttenuationCsv (dataFolder, "display2_vs_display1", display1, assetForSlot (displaySlots[1]), dataFiles, &failure);
-    writeApparentAttenuationCsv (dataFolder, "display3_vs_display1", display1, assetForSlot (displaySlots[2]), dataFiles, &failure);
+        csvSet.sources[(size_t) i] = assets[(size_t) i].get();
+    for (size_t i = 0; i < 3; ++i)
+        csvSet.displayAssets[i] = assetForSlot (displaySlots[i]);
     for (int letter = 0; letter < 3; ++letter)
     {
         const Asset* reference = assets[(size_t) (referenceAIndex + letter)].get();
-        if (reference == nullptr)
-            reference = assets[dryAIndex].get();
-        writeApparentAttenuationCsv (dataFolder, sourceSlotKey (wetA + letter) + "_vs_render_reference", reference,
-                                     assets[(size_t) (wetAIndex + letter)].get(), dataFiles, &failure);
+        csvSet.wetReferences[(size_t) letter] = reference != nullptr ? reference : assets[dryAIndex].get();
     }
+    writeSourceCsvSet (dataFolder, csvSet, dataFiles, &failure);
 
     // Layer fit.
     const auto stems = readLayerFitStems (*this, {});

@@ -248,6 +248,7 @@ AudioDoctorContent::AudioDoctorContent (const juce::File& folder)
     addAndMakeVisible (dragHandle);
 
     resetButton.onClick = [this] { reset(); };
+    exportButton.onClick = [this] { showExportMenu(); };
     revealFile = [] (const juce::File& target) { platform::FileRevealer::reveal (target); };
 
     setWantsKeyboardFocus (true);

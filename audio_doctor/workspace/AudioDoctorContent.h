@@ -148,6 +148,25 @@ public:
         folder with the export base name, or "Nothing to save yet." without a source. */
     void chooseProjectSaveFile();
 
+    /** The Open item of the Export menu: a chooser for a project folder or its "project.json",
+        which then opens through openProject (a failure's reason goes to the status line). */
+    void chooseProjectOpenFile();
+
+    //==============================================================================
+    // Export.
+
+    /** The Export button: a menu with "Export figure + data", "Save Audio Doctor project..." and
+        "Open Audio Doctor project...", shown asynchronously. */
+    void showExportMenu();
+
+    /** The menu's items (ids 1, 2, 3) and what a chosen id does (anything else does nothing). */
+    juce::PopupMenu buildExportMenu();
+    void handleExportMenuResult (int result);
+
+    /** Writes the export bundle of the current view and reports it in the status line; a complete
+        bundle's dark figure is shown in the file manager. */
+    void exportFigureAndData();
+
     /** Shows a file or folder in the file manager (replaceable, for tests). */
     std::function<void (const juce::File&)> revealFile;
 
@@ -335,7 +354,7 @@ private:
     std::unique_ptr<BusRoutingWindow> busRoutingWindow;
 
     juce::File lastImportFolder, lastPluginFolder;
-    std::unique_ptr<juce::FileChooser> projectSaveChooser;
+    std::unique_ptr<juce::FileChooser> projectSaveChooser, projectOpenChooser;
     std::unique_ptr<juce::FileChooser> importChooser;
     ImportChooser importChooserLauncher;
     std::unique_ptr<GenerateSignalWindow> generateWindow;

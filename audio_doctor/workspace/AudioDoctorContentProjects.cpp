@@ -121,4 +121,25 @@ void AudioDoctorContent::chooseProjectSaveFile()
     });
 }
 
+void AudioDoctorContent::chooseProjectOpenFile()
+{
+    const auto projects = baseFolder.getChildFile ("AudioDoctor_Projects");
+    projectOpenChooser = std::make_unique<juce::FileChooser> ("Open Audio Doctor Project",
+                                                              projects.isDirectory() ? projects : baseFolder,
+                                                              "*.clz;*.veldranixdoctor;project.json", true);
+    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                     | juce::FileBrowserComponent::canSelectDirectories;
+    projectOpenChooser->launchAsync (flags, [safe = juce::Component::SafePointer<AudioDoctorContent> (this)]
+                                            (const juce::FileChooser& chooser)
+    {
+        const auto chosen = chooser.getResult();
+        if (safe == nullptr || chosen == juce::File())
+            return;
+
+        juce::String error;
+        if (! safe->openProject (chosen, error))
+            safe->statusLabel.setText (error, juce::dontSendNotification);
+    });
+}
+
 } // namespace veldranix::audio_doctor

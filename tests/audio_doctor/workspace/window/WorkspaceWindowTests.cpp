@@ -235,10 +235,9 @@ TEST (WorkspaceWindow, FigureViewsWithSources)
 
     // The rules allow Edit, Bus, Export and Reset now; without their actions they still stay off.
     EXPECT_TRUE (state.computeButtonStates().exportBundle);
-    for (auto id : { "exportButton", "editButton" })
-        EXPECT_FALSE (w.find<juce::TextButton> (id).isEnabled()) << id;
-    EXPECT_TRUE (w.find<juce::TextButton> ("resetButton").isEnabled());
-    EXPECT_TRUE (w.find<juce::TextButton> ("busButton").isEnabled());
+    EXPECT_FALSE (w.find<juce::TextButton> ("editButton").isEnabled());
+    for (auto id : { "exportButton", "resetButton", "busButton" })
+        EXPECT_TRUE (w.find<juce::TextButton> (id).isEnabled()) << id;
 
     struct Shot
     {

@@ -1,0 +1,387 @@
+#include "audio_doctor/workspace/WorkspaceExport.h"
+
+#include "audio_doctor/engine/CriticalBandLayout.h"
+#include "audio_doctor/export/FigureTimeWindow.h"
+#include "audio_doctor/export/JsonTextWriter.h"
+#include "audio_doctor/export/LayerFitDataFiles.h"
+#include "audio_doctor/export/OutputFolder.h"
+#include "audio_doctor/export/PluginRouteObjects.h"
+#include "audio_doctor/export/SourceAnalysisObject.h"
+#include "audio_doctor/export/SourceCsvSet.h"
+#include "audio_doctor/export/TextFileOutput.h"
+#include "audio_doctor/figures/FigureRenderer.h"
+#include "audio_doctor/figures/TerrainCamera.h"
+#include "audio_doctor/workspace/WorkspaceChoices.h"
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    juce::var number (float value) { return juce::var ((double) value); }
+
+    /** The labels of the DRY slots routed to a plug-in slot, in DRY order. */
+    juce::StringArray routedDryLabels (const AudioDoctorWorkspaceState& state, int pluginSlot)
+    {
+        juce::StringArray labels;
+        for (int dry = 0; dry < 3; ++dry)
+            if (state.routes[(size_t) pluginSlot][(size_t) dry])
+                labels.add (sourceSlotLabel (dry));
+        return labels;
+    }
+
+    /** The asset of the first routed DRY slot (even when that slot is empty), DRY A's when none is routed. */
+    const Asset* firstRoutedInput (const AudioDoctorWorkspaceState& state, int pluginSlot)
+    {
+        for (int dry = 0; dry < 3; ++dry)
+            if (state.routes[(size_t) pluginSlot][(size_t) dry])
+                return state.getSource (dry);
+        return state.getSource (dryA);
+    }
+
+    /** The render reference of a WET, else the first routed input of its plug-in slot. */
+    const Asset* wetReference (const AudioDoctorWorkspaceState& state, int pluginSlot)
+    {
+        if (const auto* reference = state.renderReferences[(size_t) pluginSlot].get())
+            return reference;
+        return firstRoutedInput (state, pluginSlot);
+    }
+
+    /** The sample rate of the first stem that has an asset with a positive rate, else 48000. */
+    double firstStemSampleRate (const AudioDoctorWorkspaceState& state)
+    {
+        for (const auto* stem : state.getStemAssets())
+            if (stem != nullptr && stem->sampleRate > 0.0)
+                return stem->sampleRate;
+        return 48000.0;
+    }
+
+    juce::var overlayToVar()
+    {
+        auto* overlay = new juce::DynamicObject();
+        overlay->setProperty ("selectedStemDisplay", "same_coordinate_overlay");
+        overlay->setProperty ("timeFrequencyTerrain", "shared_2_5d_time_frequency_energy_renderer");
+        overlay->setProperty ("spatialImage", "same_lcr_frequency_space_overlay");
+        overlay->setProperty ("criticalBandRiskOverlay", "contour_ribbons_no_point_markers");
+        overlay->setProperty ("bandSoloGhostMode", "LayerFitBandSoloGhostMode");
+        return juce::var (overlay);
+    }
+
+    juce::var layerFitSectionToVar (const AudioDoctorWorkspaceState& state)
+    {
+        const auto settings = state.getLayerFitSettings();
+        const auto figure = state.getLayerFitFigureKey();
+        const auto camera = terrainCameraToken ((int) state.terrainCamera);
+        const auto p = state.spatialTimePositionSeconds;
+        const bool autoBounce = state.isAutoBounce();
+        const auto bounceKey = autoBounce ? juce::String ("auto_bounce_selected_stems")
+                                          : sourceSlotKey (state.getBounceSlot());
+
+        auto* section = new juce::DynamicObject();
+        section->setProperty ("mode", "layer_fit_fusion");
+        section->setProperty ("figureType", figure);
+        const auto scale = resolveBandScale (settings.criticalBandScale, settings.figureType);
+        section->setProperty ("bandScale", scale);
+        section->setProperty ("criticalBandScale", scale);
+        section->setProperty ("criticalBandMode", settings.criticalBandMode);
+        section->setProperty ("maskingModel", settings.maskingModel);
+        section->setProperty ("terrainCamera", camera);
+        section->setProperty ("terrainTimeReversed", state.terrainTimeReversed);
+        section->setProperty ("bandMode", WorkspaceChoices::textFor (WorkspaceChoices::bandTexts(), state.bandId));
+        if (state.isLayerFitTimeFigure())
+            section->setProperty ("spatialTimePositionSeconds", number (p));
+        section->setProperty ("overlay", overlayToVar());
+        section->setProperty ("bounceSource", bounceKey);
+        section->setProperty ("bounceLabel", state.getBounceLabel());
+        section->setProperty ("bounceSourceMode", autoBounce ? "auto_bounce_linear_sum" : "external_bounce_source");
+        section->setProperty ("bounceLengthPolicy", autoBounce ? "max_selected_stem_length_zero_padded"
+                                                               : "external_bounce_source_duration");
+        section->setProperty ("sampleRatePolicy", "analysis_sample_rate_first_valid_stem_resample_linear_if_needed");
+        const auto note = state.getAutoBounceNote();
+        if (note.isNotEmpty())
+            section->setProperty ("warning", note);
+
+        const auto stems = state.getStemAssets();
+        const auto labels = state.getStemLabels();
+        juce::Array<juce::var> stemObjects;
+        for (int n = 0; n < 3; ++n)
+        {
+            const auto* asset = stems[(size_t) n];
+            if (asset == nullptr)
+                continue;
+            if (! section->hasProperty ("analysisSampleRate"))
+                section->setProperty ("analysisSampleRate", asset->sampleRate);
+
+            auto* stem = new juce::DynamicObject();
+            stem->setProperty ("slot", "Stem " + juce::String (n + 1));
+            stem->setProperty ("source", sourceSlotKey (state.resolveStemSlot (n)));
+            stem->setProperty ("label", labels[(size_t) n]);
+            stem->setProperty ("name", asset->name);
+            stem->setProperty ("sourcePath", asset->sourcePath);
+            stem->setProperty ("sourceSampleRate", asset->sampleRate);
+            stemObjects.add (juce::var (stem));
+        }
+        section->setProperty ("sourceCount", stemObjects.size());
+        section->setProperty ("sources", stemObjects);
+        section->setProperty ("stemSources", stemObjects);
+
+        const bool dodecahedron = state.isDodecahedronCrystal();
+        if (dodecahedron || state.isCriticalBandCrystal())
+        {
+            auto crystal = bandLayoutToVar (firstStemSampleRate (state), settings);
+            if (crystal.getDynamicObject() == nullptr)
+                crystal = juce::var (new juce::DynamicObject());
+            auto* object = crystal.getDynamicObject();
+
+            const auto half = layerFitCrystalHalfWindow (settings.integrationTimeMs);
+            const auto timeline = (float) state.getTimelineLengthSeconds();
+            object->setProperty ("timeSeconds", number (p));
+            object->setProperty ("windowStartSeconds", number (juce::jlimit (0.0f, timeline, p - half)));
+            object->setProperty ("windowEndSeconds", number (juce::jlimit (0.0f, timeline, p + half)));
+            if (dodecahedron)
+            {
+                auto* cameraObject = new juce::DynamicObject();
+                cameraObject->setProperty ("preset", camera);
+                cameraObject->setProperty ("yaw", number (state.dodecahedronCrystalYawRadians));
+                cameraObject->setProperty ("pitch", number (state.dodecahedronCrystalPitchRadians));
+                cameraObject->setProperty ("roll", 0);
+                object->setProperty ("camera", juce::var (cameraObject));
+                object->setProperty ("selectedStems", stemObjects);
+                object->setProperty ("bounce", bounceKey);
+            }
+            else
+            {
+                object->setProperty ("camera", camera);
+            }
+            section->setProperty (dodecahedron ? "dodecahedronCrystal" : "criticalBandCrystal", crystal);
+        }
+
+        section->setProperty ("boundaryNote", "Critical-band overlap/fusion proxy; not a measured psychoacoustic threshold.");
+        return juce::var (section);
+    }
+
+    juce::String limitText (float hz)
+    {
+        if (hz < 1000.0f)
+            return juce::String (juce::roundToInt (hz));
+        if (hz < 10000.0f)
+            return juce::String (hz / 1000.0f, 1) + "k";
+
+        auto text = juce::String (hz / 1000.0f, 3);
+        while (text.containsChar ('.') && (text.endsWithChar ('0') || text.endsWithChar ('.')))
+            text = text.dropLastCharacters (1);
+        return text + "k";
+    }
+} // namespace
+
+juce::String frequencyRangeLabel (float minHz, float maxHz)
+{
+    return limitText (minHz) + "-" + limitText (maxHz);
+}
+
+juce::Point<int> exportFigureSize (int componentWidth)
+{
+    const int width = juce::jmax (1800, 2 * juce::jmax (0, componentWidth - 28));
+    return { width, juce::jmax (900, width / 2) };
+}
+
+juce::String exportViewName (const AudioDoctorWorkspaceState& state)
+{
+    switch (state.getView())
+    {
+        case AnalysisView::envelope:       return "envelope";
+        case AnalysisView::groupDelay:     return "groupDelay";
+        case AnalysisView::spectrogram:    return state.isTerrainView() ? "spectrogramABC2_5D" : "spectrogramABC";
+        case AnalysisView::reverbSpace:    return state.isTerrainView() ? "reverbSpace2_5D" : "reverbSpace";
+        case AnalysisView::dynamics:       return "dynamicsResponse";
+        case AnalysisView::spatialImage:   return "spatialImage";
+        case AnalysisView::layerFitFusion: return "layerFitFusion";
+        case AnalysisView::spectrum:
+        default:                           return "spectrum";
+    }
+}
+
+juce::var exportManifestToVar (AudioDoctorWorkspaceState& state, const juce::File& darkFigure,
+                               const juce::File& lightFigure, const juce::Array<juce::var>& dataFiles,
+                               const ExportFrequencyRange& frequencies)
+{
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("tool", "VELDRANIX Audio Doctor");
+    root->setProperty ("exportedAt", juce::Time::getCurrentTime().toISO8601 (true));
+    root->setProperty ("darkFigurePath", darkFigure.getFullPathName());
+    root->setProperty ("lightFigurePath", lightFigure.getFullPathName());
+    root->setProperty ("dataFiles", dataFiles);
+    root->setProperty ("view", exportViewName (state));
+
+    const bool terrain = state.isTerrainView();
+    const bool timeFigure = state.isSpatialImageView() || state.isLayerFitTimeFigure();
+    const auto camera = terrainCameraToken ((int) state.terrainCamera);
+    if (terrain || timeFigure)
+        root->setProperty ("terrainCamera", camera);
+    if (terrain)
+        root->setProperty ("terrainTimeReversed", state.terrainTimeReversed);
+
+    if (timeFigure)
+    {
+        const auto p = state.spatialTimePositionSeconds;
+        const auto window = computeFigureTimeWindow (p, (float) state.getTimelineLengthSeconds(), firstStemSampleRate (state));
+        root->setProperty ("spatialTimePositionSeconds", number (p));
+        root->setProperty ("displayTimeStartSeconds", number (window.start));
+        root->setProperty ("displayTimeEndSeconds", number (window.end));
+        root->setProperty ("analysisWindowStartSeconds", number (window.start));
+        root->setProperty ("analysisWindowEndSeconds", number (window.analysisEnd));
+    }
+    if (state.isDodecahedronCrystal())
+    {
+        root->setProperty ("crystalYawRadians", number (state.dodecahedronCrystalYawRadians));
+        root->setProperty ("crystalPitchRadians", number (state.dodecahedronCrystalPitchRadians));
+    }
+    if (state.isLayerFitView())
+        root->setProperty ("layerFitFusion", layerFitSectionToVar (state));
+
+    auto* range = new juce::DynamicObject();
+    range->setProperty ("label", frequencyRangeLabel (frequencies.minHz, frequencies.maxHz));
+    range->setProperty ("minHz", number (frequencies.minHz));
+    range->setProperty ("maxHz", number (frequencies.maxHz));
+    root->setProperty ("frequencyRange", juce::var (range));
+
+    root->setProperty ("dry", assetAnalysisToVar (state.getSource (dryA)));
+    for (int slot = 0; slot < numSourceSlots; ++slot)
+        root->setProperty (sourceSlotKey (slot), assetAnalysisToVar (state.getSource (slot)));
+
+    juce::Array<juce::var> displaySlots;
+    for (int position = 0; position < 3; ++position)
+    {
+        const auto slot = (int) state.displaySlots[(size_t) position];
+        const auto label = juce::isPositiveAndBelow (slot, numSourceSlots) ? sourceSlotLabel (slot) : juce::String ("DRY A");
+        auto* entry = new juce::DynamicObject();
+        entry->setProperty ("slot", position + 1);
+        entry->setProperty ("source", label);
+        entry->setProperty ("label", label);
+        displaySlots.add (juce::var (entry));
+    }
+    root->setProperty ("displaySlots", displaySlots);
+
+    for (int slot = 0; slot < numPluginSlots; ++slot)
+    {
+        PluginSlotExport plugin;
+        plugin.plugin = &state.hostedPlugins[(size_t) slot];
+        plugin.rendered = state.rendered[(size_t) slot];
+        plugin.description = state.renderedDescriptions[(size_t) slot];
+        plugin.latencySamples = state.renderLatencySamples[(size_t) slot];
+        plugin.tailSeconds = state.renderTailSeconds[(size_t) slot];
+        plugin.routeLabel = routeLabelFor (routedDryLabels (state, slot));
+        plugin.outputGainDb = state.outputGainDb[(size_t) slot];
+        root->setProperty (pluginSlotKey (slot), pluginSlotToExportVar (plugin));
+    }
+
+    auto* routing = new juce::DynamicObject();
+    routing->setProperty ("mode", state.mixMode ? "mix" : "controlled");
+    for (int slot = 0; slot < numPluginSlots; ++slot)
+    {
+        WetRouteExport route;
+        route.slotIndex = slot;
+        route.inputLabels = routedDryLabels (state, slot);
+        route.routeLabel = routeLabelFor (route.inputLabels);
+        route.rendered = state.rendered[(size_t) slot];
+        route.outputGainDb = state.outputGainDb[(size_t) slot];
+        for (int dry = 0; dry < 3; ++dry)
+            if (state.routes[(size_t) slot][(size_t) dry])
+                if (const auto* asset = state.getSource (dry))
+                    route.inputNames.add (asset->name);
+        route.wet = state.getSource (wetA + slot);
+        route.reference = wetReference (state, slot);
+        routing->setProperty (sourceSlotKey (wetA + slot), wetRouteToVar (route));
+    }
+    root->setProperty ("renderRouting", juce::var (routing));
+    return juce::var (root);
+}
+
+WorkspaceExportResult exportFigureAndData (AudioDoctorWorkspaceState& state, const juce::File& baseFolder,
+                                           int componentWidth, const juce::Time& now,
+                                           const ExportFrequencyRange& frequencies)
+{
+    WorkspaceExportResult result;
+    if (! state.anySourceLoaded())
+    {
+        result.status = "Nothing to export yet.";
+        return result;
+    }
+
+    const auto exportFolder = baseFolder.getChildFile ("AudioDoctor_Exports");
+    if (baseFolder.getFullPathName().isEmpty()
+        || (! exportFolder.exists() && ! exportFolder.createDirectory().wasOk()))
+    {
+        result.status = "Could not create export folder: " + exportFolder.getFullPathName();
+        return result;
+    }
+
+    const auto baseName = state.getExportBaseName (now.formatted ("%Y%m%d_%H%M%S"));
+    const auto darkFigure = exportFolder.getChildFile (baseName + "_Dark.png");
+    const auto lightFigure = exportFolder.getChildFile (baseName + "_Light.png");
+    const auto dataFolder = exportFolder.getChildFile (baseName + "_data");
+    const auto manifestFile = exportFolder.getChildFile (baseName + ".json");
+
+    const auto snapshot = state.buildFigureSnapshot();
+    const auto size = exportFigureSize (componentWidth);
+    if (! saveFigurePng (darkFigure, snapshot, true, size.x, size.y, false))
+    {
+        result.status = "Dark PNG export failed.";
+        return result;
+    }
+    if (! saveFigurePng (lightFigure, snapshot, false, size.x, size.y, false))
+    {
+        result.status = "Light PNG export failed.";
+        return result;
+    }
+
+    juce::String failure;
+    const auto note = [&failure] (const juce::String& message)
+    {
+        if (failure.isEmpty())
+            failure = message;
+    };
+
+    // Nothing goes through a data folder that is a link leading out of the export folder.
+    juce::String message;
+    if (! prepareOutputFolderWithin (dataFolder, exportFolder, message))
+        note (message);
+
+    juce::Array<juce::var> dataFiles;
+    if (failure.isEmpty())
+    {
+        SourceCsvSetInput csvSet;
+        csvSet.sources = state.getSourceAssets();
+        for (int i = 0; i < 3; ++i)
+            csvSet.displayAssets[(size_t) i] = state.getDisplayAsset (i);
+        for (int slot = 0; slot < numPluginSlots; ++slot)
+            csvSet.wetReferences[(size_t) slot] = wetReference (state, slot);
+        if (! writeSourceCsvSet (dataFolder, csvSet, dataFiles, &message))
+            note (message);
+
+        if (state.isLayerFitView())
+        {
+            const auto* bounce = snapshot.autoBounce ? nullptr : snapshot.bounceAsset;
+            if (! writeLayerFitFusionCsvs (dataFolder, "layer_fit_fusion", snapshot.stemAssets, bounce, snapshot.layerFit,
+                                           dataFiles, &message))
+                note (message);
+        }
+    }
+
+    const auto manifest = exportManifestToVar (state, darkFigure, lightFigure, dataFiles, frequencies);
+    if (! writeTextFileCrLf (manifestFile, JsonTextWriter::toText (manifest), &message))
+        note (message);
+
+    if (failure.isNotEmpty())
+    {
+        result.status = "Export incomplete (" + failure + "): " + baseName;
+        return result;
+    }
+
+    result.status = "Exported Dark/Light: " + baseName;
+    result.complete = true;
+    result.darkFigure = darkFigure;
+    return result;
+}
+
+} // namespace veldranix::audio_doctor
