@@ -24,19 +24,9 @@ namespace
     juce::StringArray routedDryLabels (const AudioDoctorWorkspaceState& state, int pluginSlot)
     {
         juce::StringArray labels;
-        for (int dry = 0; dry < 3; ++dry)
-            if (state.routes[(size_t) pluginSlot][(size_t) dry])
-                labels.add (sourceSlotLabel (dry));
+        for (const auto dry : state.routing.getRoutedInputs (pluginSlot))
+            labels.add (sourceSlotLabel (dry));
         return labels;
-    }
-
-    /** The asset of the first routed DRY slot (even when that slot is empty), DRY A's when none is routed. */
-    const Asset* firstRoutedInput (const AudioDoctorWorkspaceState& state, int pluginSlot)
-    {
-        for (int dry = 0; dry < 3; ++dry)
-            if (state.routes[(size_t) pluginSlot][(size_t) dry])
-                return state.getSource (dry);
-        return state.getSource (dryA);
     }
 
     /** The render reference of a WET, else the first routed input of its plug-in slot. */
@@ -44,7 +34,7 @@ namespace
     {
         if (const auto* reference = state.renderReferences[(size_t) pluginSlot].get())
             return reference;
-        return firstRoutedInput (state, pluginSlot);
+        return state.getFirstRoutedInputAsset (pluginSlot);
     }
 
     /** The sample rate of the first stem that has an asset with a positive rate, else 48000. */
@@ -270,25 +260,24 @@ juce::var exportManifestToVar (AudioDoctorWorkspaceState& state, const juce::Fil
         plugin.description = state.renderedDescriptions[(size_t) slot];
         plugin.latencySamples = state.renderLatencySamples[(size_t) slot];
         plugin.tailSeconds = state.renderTailSeconds[(size_t) slot];
-        plugin.routeLabel = routeLabelFor (routedDryLabels (state, slot));
+        plugin.routeLabel = state.routing.getRouteLabel (slot);
         plugin.outputGainDb = state.outputGainDb[(size_t) slot];
         root->setProperty (pluginSlotKey (slot), pluginSlotToExportVar (plugin));
     }
 
     auto* routing = new juce::DynamicObject();
-    routing->setProperty ("mode", state.mixMode ? "mix" : "controlled");
+    routing->setProperty ("mode", state.routing.mixMode ? "mix" : "controlled");
     for (int slot = 0; slot < numPluginSlots; ++slot)
     {
         WetRouteExport route;
         route.slotIndex = slot;
         route.inputLabels = routedDryLabels (state, slot);
-        route.routeLabel = routeLabelFor (route.inputLabels);
+        route.routeLabel = state.routing.getRouteLabel (slot);
         route.rendered = state.rendered[(size_t) slot];
         route.outputGainDb = state.outputGainDb[(size_t) slot];
-        for (int dry = 0; dry < 3; ++dry)
-            if (state.routes[(size_t) slot][(size_t) dry])
-                if (const auto* asset = state.getSource (dry))
-                    route.inputNames.add (asset->name);
+        for (const auto dry : state.routing.getRoutedInputs (slot))
+            if (const auto* asset = state.getSource (dry))
+                route.inputNames.add (asset->name);
         route.wet = state.getSource (wetA + slot);
         route.reference = wetReference (state, slot);
         routing->setProperty (sourceSlotKey (wetA + slot), wetRouteToVar (route));

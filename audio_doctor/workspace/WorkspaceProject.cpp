@@ -69,8 +69,9 @@ void restoreProjectIntoState (AudioDoctorWorkspaceState& state, AudioDoctorProje
     else
         state.displaySlots = defaultDisplaySlots (state, dryA);
 
-    state.routing.mixMode = project.mixMode;
+    // Controlled routing keeps one DRY per slot, also for a project that lists several.
     state.routing.routes = project.routes;
+    state.routing.setMixMode (project.mixMode);
 
     for (int slot = 0; slot < numPluginSlots; ++slot)
     {
