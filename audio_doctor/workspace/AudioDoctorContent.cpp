@@ -4,6 +4,7 @@
 #include "audio_doctor/workspace/AnalysisCharts.h"
 #include "audio_doctor/workspace/MetricsPanel.h"
 #include "audio_doctor/workspace/LightTheme.h"
+#include "audio_doctor/workspace/WorkspaceChoices.h"
 #include "platform/FileRevealer.h"
 #include "platform/SpecialFolders.h"
 #include "style/FontFallback.h"
@@ -100,8 +101,8 @@ AudioDoctorContent::AudioDoctorContent (const juce::File& folder)
     }
     setupPluginSlots();
 
-    viewBox.addItemList ({ "Spectrum", "Envelope", "Group Delay", "Spectrogram A/B/C", "Reverb / Space",
-                           "Dynamics", "Spatial Image", "Layer Fit / Fusion" }, 1);
+    // The item texts are the ones projects store (WorkspaceChoices).
+    viewBox.addItemList (WorkspaceChoices::viewTexts(), 1);
     viewBox.setSelectedId (state.viewId, juce::dontSendNotification);
     viewBox.onChange = [this]
     {
@@ -112,8 +113,7 @@ AudioDoctorContent::AudioDoctorContent (const juce::File& folder)
     };
     setupCombo (viewBox, "viewBox");
 
-    themeBox.addItem ("Dark", 1);
-    themeBox.addItem ("Light", 2);
+    themeBox.addItemList (WorkspaceChoices::themeTexts(), 1);
     themeBox.setSelectedId (state.themeId, juce::dontSendNotification);
     themeBox.onChange = [this]
     {
@@ -124,7 +124,7 @@ AudioDoctorContent::AudioDoctorContent (const juce::File& folder)
     };
     setupCombo (themeBox, "themeBox");
 
-    bandBox.addItemList ({ "Bands Off", "Low", "Mid", "High", "All Bands" }, 1);
+    bandBox.addItemList (WorkspaceChoices::bandTexts(), 1);
     bandBox.setSelectedId (state.bandId, juce::dontSendNotification);
     bandBox.onChange = [this]
     {
@@ -157,8 +157,7 @@ AudioDoctorContent::AudioDoctorContent (const juce::File& folder)
     bounceBox.onChange = sourceChoiceChanged;
     setupCombo (bounceBox, "bounceBox");
 
-    figureBox.addItemList ({ "Critical Band Terrain", "Time-Frequency Terrain", "Spatial Image",
-                             "Critical Band Crystal", "Dodecahedron Crystal" }, 1);
+    figureBox.addItemList (WorkspaceChoices::figureTexts(), 1);
     figureBox.setSelectedId (state.figureId, juce::dontSendNotification);
     figureBox.onChange = sourceChoiceChanged;
     setupCombo (figureBox, "figureBox");
@@ -183,7 +182,7 @@ AudioDoctorContent::AudioDoctorContent (const juce::File& folder)
     pluginsLabel.setText ("Plugins: none", juce::dontSendNotification);
     addAndMakeVisible (pluginsLabel);
 
-    angleBox.addItemList ({ "Front High", "Front Low", "Diagonal", "Side Low", "Side High" }, 1);
+    angleBox.addItemList (WorkspaceChoices::angleTexts(), 1);
     angleBox.setSelectedId ((int) state.terrainCamera + 1, juce::dontSendNotification);
     angleBox.onChange = [this]
     {

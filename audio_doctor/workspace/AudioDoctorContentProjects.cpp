@@ -34,6 +34,8 @@ void AudioDoctorContent::reset()
     // Dialogs and editor windows close before the sources and plug-ins they show go.
     pluginChooser.reset();
     loadConfirmWindow.reset();
+    generateWindow.reset();
+    busRoutingWindow.reset();
     closePluginEditorWindows();
     state.reset();
     syncSelectorsFromState();

@@ -1,6 +1,7 @@
 #include "audio_doctor/workspace/WorkspaceProject.h"
 
 #include "audio_doctor/export/ProjectPluginRestore.h"
+#include "audio_doctor/workspace/SourceSlotActions.h"
 #include "audio_doctor/workspace/WorkspaceChoices.h"
 
 namespace veldranix::audio_doctor
@@ -42,21 +43,6 @@ ProjectSaveInput projectSaveInputFor (AudioDoctorWorkspaceState& state)
     return input;
 }
 
-std::array<SourceSlot, 3> defaultDisplaySlots (const AudioDoctorWorkspaceState& state, int drySlot)
-{
-    std::vector<SourceSlot> shown;
-    for (int slot = dryA; slot <= dryC; ++slot)
-        if (state.getSource (slot) != nullptr)
-            shown.push_back ((SourceSlot) slot);
-
-    if (shown.empty())
-        shown.push_back (isDrySlot (drySlot) ? (SourceSlot) drySlot : dryA);
-
-    shown.push_back (wetA);
-    shown.push_back (wetB);
-    return { shown[0], shown[1], shown[2] };
-}
-
 void restoreProjectIntoState (AudioDoctorWorkspaceState& state, AudioDoctorProject& project,
                               juce::StringArray& warnings)
 {
@@ -67,7 +53,7 @@ void restoreProjectIntoState (AudioDoctorWorkspaceState& state, AudioDoctorProje
         for (size_t i = 0; i < 3; ++i)
             state.displaySlots[i] = (SourceSlot) project.displaySlots[i];
     else
-        state.displaySlots = defaultDisplaySlots (state, dryA);
+        SourceSlotActions::resetDisplaySlots (state, dryA);
 
     // Controlled routing keeps one DRY per slot, also for a project that lists several.
     state.routing.routes = project.routes;

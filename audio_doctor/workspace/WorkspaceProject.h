@@ -23,9 +23,4 @@ ProjectSaveInput projectSaveInputFor (AudioDoctorWorkspaceState& state);
 void restoreProjectIntoState (AudioDoctorWorkspaceState& state, AudioDoctorProject& project,
                               juce::StringArray& warnings);
 
-/** The display positions a workspace shows for its sources: the DRY slots that hold a source, in
-    order, then WET A, then WET B, three in all; without a DRY source the given DRY slot (DRY A for
-    any other value), WET A and WET B. */
-std::array<SourceSlot, 3> defaultDisplaySlots (const AudioDoctorWorkspaceState& state, int drySlot);
-
 } // namespace veldranix::audio_doctor

@@ -151,6 +151,24 @@ TEST (WorkspaceProjects, SavedWorkspaceReopensIdentical)
     EXPECT_FLOAT_EQ (after.dodecahedronCrystalYawRadians, 0.4f);
     EXPECT_EQ (after.getViewToken(), "ReverbSpace2_5D");
 
+    // The selectors show the restored choices.
+    const auto comboText = [&reopened] (const char* id)
+    {
+        for (auto* child : reopened.getChildren())
+            if (child->getComponentID() == id)
+                if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+                    return box->getText();
+        return juce::String ("<missing " + juce::String (id) + ">");
+    };
+    EXPECT_EQ (comboText ("viewBox"), "Reverb / Space");
+    EXPECT_EQ (comboText ("themeBox"), "Light");
+    EXPECT_EQ (comboText ("bandBox"), "Mid");
+    EXPECT_EQ (comboText ("angleBox"), "Side Low");
+    EXPECT_EQ (comboText ("stemBox1"), "DRY B");
+    EXPECT_EQ (comboText ("stemBox3"), "WET A");
+    EXPECT_EQ (comboText ("bounceBox"), "Off");
+    EXPECT_EQ (comboText ("figureBox"), "Time-Frequency Terrain");
+
     // A re-render through the restored plug-in gives the same WET as one through the original.
     juce::MemoryBlock stateBefore, stateAfter;
     before.hostedPlugins[0].captureState (stateBefore, error);
