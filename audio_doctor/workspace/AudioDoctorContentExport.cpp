@@ -40,7 +40,8 @@ void AudioDoctorContent::showExportMenu()
 
 void AudioDoctorContent::exportFigureAndData()
 {
-    const auto result = audio_doctor::exportFigureAndData (state, baseFolder, getWidth(), juce::Time::getCurrentTime());
+    const auto result = audio_doctor::exportFigureAndData (state, baseFolder, getWidth(), juce::Time::getCurrentTime(),
+                                                               getFrequencyView());
     statusLabel.setText (result.status, juce::dontSendNotification);
     if (result.complete && revealFile != nullptr)
         revealFile (result.darkFigure);

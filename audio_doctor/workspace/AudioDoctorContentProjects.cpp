@@ -38,6 +38,7 @@ void AudioDoctorContent::reset()
     busRoutingWindow.reset();
     closePluginEditorWindows();
     state.reset();
+    viewZoom.reset();
     syncSelectorsFromState();
     updatePluginsLabel();
     statusLabel.setText ("Reset. Load Dry audio, generate a signal, or choose Plugin A/B/C.", juce::dontSendNotification);

@@ -149,25 +149,7 @@ namespace
         section->setProperty ("boundaryNote", "Critical-band overlap/fusion proxy; not a measured psychoacoustic threshold.");
         return juce::var (section);
     }
-
-    juce::String limitText (float hz)
-    {
-        if (hz < 1000.0f)
-            return juce::String (juce::roundToInt (hz));
-        if (hz < 10000.0f)
-            return juce::String (hz / 1000.0f, 1) + "k";
-
-        auto text = juce::String (hz / 1000.0f, 3);
-        while (text.containsChar ('.') && (text.endsWithChar ('0') || text.endsWithChar ('.')))
-            text = text.dropLastCharacters (1);
-        return text + "k";
-    }
 } // namespace
-
-juce::String frequencyRangeLabel (float minHz, float maxHz)
-{
-    return limitText (minHz) + "-" + limitText (maxHz);
-}
 
 juce::Point<int> exportFigureSize (int componentWidth)
 {
@@ -193,7 +175,7 @@ juce::String exportViewName (const AudioDoctorWorkspaceState& state)
 
 juce::var exportManifestToVar (AudioDoctorWorkspaceState& state, const juce::File& darkFigure,
                                const juce::File& lightFigure, const juce::Array<juce::var>& dataFiles,
-                               const ExportFrequencyRange& frequencies)
+                               const FrequencyView& frequencies)
 {
     auto* root = new juce::DynamicObject();
     root->setProperty ("tool", "VELDRANIX Audio Doctor");
@@ -230,7 +212,7 @@ juce::var exportManifestToVar (AudioDoctorWorkspaceState& state, const juce::Fil
         root->setProperty ("layerFitFusion", layerFitSectionToVar (state));
 
     auto* range = new juce::DynamicObject();
-    range->setProperty ("label", frequencyRangeLabel (frequencies.minHz, frequencies.maxHz));
+    range->setProperty ("label", frequencies.label);
     range->setProperty ("minHz", number (frequencies.minHz));
     range->setProperty ("maxHz", number (frequencies.maxHz));
     root->setProperty ("frequencyRange", juce::var (range));
@@ -288,7 +270,7 @@ juce::var exportManifestToVar (AudioDoctorWorkspaceState& state, const juce::Fil
 
 WorkspaceExportResult exportFigureAndData (AudioDoctorWorkspaceState& state, const juce::File& baseFolder,
                                            int componentWidth, const juce::Time& now,
-                                           const ExportFrequencyRange& frequencies)
+                                           const FrequencyView& frequencies)
 {
     WorkspaceExportResult result;
     if (! state.anySourceLoaded())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_doctor/workspace/AudioDoctorWorkspaceState.h"
+#include "audio_doctor/workspace/FrequencyView.h"
 
 #include <juce_core/juce_core.h>
 
@@ -10,17 +11,6 @@ namespace veldranix::audio_doctor
 /*  "Export figure + data": the figure of the current view as a dark and a light PNG, the CSV
     files of the sources, and the JSON manifest that describes them, in "AudioDoctor_Exports"
     under the workspace's base folder. None of it needs a window. */
-
-/** The frequency range the spectral views show (full range: 20 Hz to 20 kHz). */
-struct ExportFrequencyRange
-{
-    float minHz = 20.0f;
-    float maxHz = 20000.0f;
-};
-
-/** "20-20k", "200-2.0k": each limit rounded below 1000, in thousands with one decimal and "k" up
-    to 10000, in thousands in their shortest form and "k" from 10000. */
-juce::String frequencyRangeLabel (float minHz, float maxHz);
 
 /** The figure size for a workspace of the given width: W = max (1800, 2 (w - 28)), H = max (900, W / 2). */
 juce::Point<int> exportFigureSize (int componentWidth);
@@ -34,7 +24,7 @@ juce::String exportViewName (const AudioDoctorWorkspaceState& state);
     slot's saved state and changed parameters). */
 juce::var exportManifestToVar (AudioDoctorWorkspaceState& state, const juce::File& darkFigure,
                                const juce::File& lightFigure, const juce::Array<juce::var>& dataFiles,
-                               const ExportFrequencyRange& frequencies);
+                               const FrequencyView& frequencies);
 
 /** What an export did: the status text, whether the whole bundle was written, and the dark
     figure (to show in the file manager) when it was. */
@@ -45,14 +35,13 @@ struct WorkspaceExportResult
     juce::File darkFigure;
 };
 
-/** Writes the bundle of the current view, named by getExportBaseName with the local time of
+/** Writes the bundle of the current view (its manifest records the frequency range the views show), named by getExportBaseName with the local time of
     `now` ("%Y%m%d_%H%M%S"). Every file goes through a temporary file that replaces the target only
     when complete, so no file is ever left half-written. The status is "Exported Dark/Light: " +
     base name only when every file was written; otherwise it says what failed: "Nothing to export
     yet.", "Could not create export folder: ", "Dark PNG export failed.", "Light PNG export
     failed.", or "Export incomplete (" + the first failure + "): " + base name. */
 WorkspaceExportResult exportFigureAndData (AudioDoctorWorkspaceState& state, const juce::File& baseFolder,
-                                           int componentWidth, const juce::Time& now,
-                                           const ExportFrequencyRange& frequencies = {});
+                                           int componentWidth, const juce::Time& now, const FrequencyView& frequencies);
 
 } // namespace veldranix::audio_doctor

@@ -56,16 +56,13 @@ namespace
     const juce::Time exportTime (2026, 2, 14, 9, 30, 15, 0, true);   // local 2026-03-14 09:30:15
 } // namespace
 
-TEST (WorkspaceExport, FigureSizeAndRangeLabel)
+TEST (WorkspaceExport, FigureSize)
 {
     const struct { int width, w, h; } sizes[] = { { 1080, 2104, 1052 }, { 928, 1800, 900 }, { 929, 1802, 901 },
                                                   { 1500, 2944, 1472 }, { 0, 1800, 900 } };
     for (const auto& c : sizes)
         EXPECT_EQ (exportFigureSize (c.width), juce::Point<int> (c.w, c.h)) << c.width;
 
-    EXPECT_EQ (frequencyRangeLabel (20.0f, 20000.0f), "20-20k");
-    EXPECT_EQ (frequencyRangeLabel (200.0f, 2000.0f), "200-2.0k");
-    EXPECT_EQ (frequencyRangeLabel (999.4f, 12500.0f), "999-12.5k");
 }
 
 TEST (WorkspaceExport, FreshWorkspaceInTheSpectrumView)
@@ -127,6 +124,15 @@ TEST (WorkspaceExport, FreshWorkspaceInTheSpectrumView)
     EXPECT_FALSE (names.contains ("display2_vs_display1_apparent_attenuation_seconds_delta_db.csv")) << "WET A is empty";
     EXPECT_EQ (filesIn (exports.getChildFile (baseName + "_data")).size(), names.size());
     EXPECT_TRUE (hiddenFilesUnder (base.folder).isEmpty());
+
+    // A zoomed view records its range; a Reset gives the whole range back.
+    content.getViewZoom().setFrequencyView (200.0f, 2000.0f);
+    auto& state = content.getState();
+    ASSERT_TRUE (exportFigureAndData (state, base.folder, 1080, exportTime, content.getFrequencyView()).complete);
+    const auto zoomed = juce::JSON::parse (exports.getChildFile (state.getExportBaseName ("20260314_093015") + ".json"));
+    EXPECT_EQ (JsonTextWriter::toText (zoomed["frequencyRange"]), R"({"label": "200-2.0k", "minHz": 200.0, "maxHz": 2000.0})");
+    content.reset();
+    EXPECT_EQ (content.getFrequencyView().label, "20-20k");
 }
 
 TEST (WorkspaceExport, EveryViewWritesItsBundle)
@@ -164,7 +170,7 @@ TEST (WorkspaceExport, EveryViewWritesItsBundle)
         state.figureId = v.figure;
         state.spatialTimePositionSeconds = 0.0f;
 
-        const auto result = exportFigureAndData (state, reviewFolder, 1080, exportTime);
+        const auto result = exportFigureAndData (state, reviewFolder, 1080, exportTime, content.getFrequencyView());
         const auto baseName = "AUDIODOCTOR_generated_pink_noise_thesis_default_" + juce::String (v.token) + "_20260314_093015";
         ASSERT_EQ (result.status, "Exported Dark/Light: " + baseName) << v.token;
 
@@ -226,7 +232,7 @@ TEST (WorkspaceExport, CsvFilesEqualAJobsForTheSameSources)
     state.sources[dryA] = generated ("pink_noise");
     state.sources[dryB] = generated ("harmonic_series");
     state.displaySlots = { dryA, dryB, dryA };
-    const auto result = exportFigureAndData (state, temp.folder, 1080, exportTime);
+    const auto result = exportFigureAndData (state, temp.folder, 1080, exportTime, content.getFrequencyView());
     ASSERT_TRUE (result.complete) << result.status;
 
     const auto ourData = temp.folder.getChildFile ("AudioDoctor_Exports").getChildFile (state.getExportBaseName ("20260314_093015") + "_data");
@@ -254,7 +260,7 @@ TEST (WorkspaceExport, APartialExportNeverSaysExported)
     // The data folder's name is taken by a file: no CSV can be written.
     exports.createDirectory();
     exports.getChildFile (baseName + "_data").replaceWithText ("in the way");
-    auto result = exportFigureAndData (state, base.folder, 1080, exportTime);
+    auto result = exportFigureAndData (state, base.folder, 1080, exportTime, content.getFrequencyView());
     EXPECT_FALSE (result.complete);
     EXPECT_TRUE (result.status.startsWith ("Export incomplete (")) << result.status;
     EXPECT_TRUE (result.status.endsWith ("): " + baseName)) << result.status;
@@ -265,7 +271,7 @@ TEST (WorkspaceExport, APartialExportNeverSaysExported)
     // The manifest's name is taken by a folder.
     exports.getChildFile (baseName + ".json").deleteFile();
     ASSERT_TRUE (exports.getChildFile (baseName + ".json").getChildFile ("keep").create());
-    result = exportFigureAndData (state, base.folder, 1080, exportTime);
+    result = exportFigureAndData (state, base.folder, 1080, exportTime, content.getFrequencyView());
     EXPECT_EQ (result.status, "Export incomplete (Could not write file: " + exports.getChildFile (baseName + ".json").getFullPathName()
                                   + "): " + baseName);
     EXPECT_TRUE (hiddenFilesUnder (base.folder).isEmpty()) << hiddenFilesUnder (base.folder).joinIntoString (", ");
@@ -274,7 +280,7 @@ TEST (WorkspaceExport, APartialExportNeverSaysExported)
     // The light figure's name is taken by a folder: the dark figure stays, whole.
     exports.getChildFile (baseName + "_Light.png").deleteFile();
     ASSERT_TRUE (exports.getChildFile (baseName + "_Light.png").getChildFile ("keep").create());
-    result = exportFigureAndData (state, base.folder, 1080, exportTime);
+    result = exportFigureAndData (state, base.folder, 1080, exportTime, content.getFrequencyView());
     EXPECT_EQ (result.status, "Light PNG export failed.");
     EXPECT_TRUE (juce::ImageFileFormat::loadFrom (exports.getChildFile (baseName + "_Dark.png")).isValid());
     EXPECT_TRUE (hiddenFilesUnder (base.folder).isEmpty());
@@ -282,6 +288,6 @@ TEST (WorkspaceExport, APartialExportNeverSaysExported)
     // The export folder's name is taken by a file.
     TempFolder other;
     other.folder.getChildFile ("AudioDoctor_Exports").replaceWithText ("x");
-    result = exportFigureAndData (state, other.folder, 1080, exportTime);
+    result = exportFigureAndData (state, other.folder, 1080, exportTime, content.getFrequencyView());
     EXPECT_EQ (result.status, "Dark PNG export failed.");
 }
