@@ -547,7 +547,10 @@ void CardLayout::undockCard (int card)
             splitGroup (key);
     }
 
+    // The card steps aside to show it is loose; a neighbour it now covers is pushed clear, so no card ends up
+    // hidden under another.
     cards[(size_t) card].bounds.translate (undockShift, 0);
+    separateOverlaps();
 }
 
 void CardLayout::splitGroup (int key)

@@ -159,6 +159,8 @@ public:
     //==============================================================================
     // Undocking, settling and resizing.
 
+    /** Takes a card out of its group (which splits along its remaining links) and moves it 20 px to the right;
+        a card it would then cover is pushed apart from it. */
     void undockCard (int card);
     void splitGroup (int key);
     void pruneBrokenLinks();

@@ -402,16 +402,20 @@ void StandalonePiboEditor::paint (juce::Graphics& g)
     if (layout.layoutState >= EditorLayoutState::introLaunch && layout.layoutState <= EditorLayoutState::introReveal)
         drawIntro (g);
 
-    paintFreeLayoutMarks (g, false);
-
     std::array<juce::Colour, numCards> accents;
     for (int i = 0; i < numCards; ++i)
         accents[(size_t) i] = cardAccent (i);
     bursts.paint (g, accents);
 
+    drawSkillRing (g);
+}
+
+void StandalonePiboEditor::paintOverChildren (juce::Graphics& g)
+{
+    // The marks of the free layout lie on the cards' seams, edges and bodies, so they are drawn over the cards.
+    paintFreeLayoutMarks (g, false);
     paintDropFlash (g);
     paintFreeLayoutMarks (g, true);
-    drawSkillRing (g);
 }
 
 void StandalonePiboEditor::resized()

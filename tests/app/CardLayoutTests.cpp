@@ -223,6 +223,9 @@ TEST (CardLayout, UndockingSplitsAChainAlongItsLinks)
         EXPECT_FALSE (middle.cards[(size_t) i].docked) << i;
     }
     EXPECT_EQ (middle.cards[1].bounds.getX(), x + 20);
+    // The step aside would cover 20 px of the right-hand card: that card is pushed clear instead.
+    EXPECT_FALSE (CardLayout::overlap (middle.body (1), middle.body (2)));
+    EXPECT_EQ (middle.body (2).getX(), middle.body (1).getRight() + 4);
 
     auto end = chain();
     end.undockCard (2);

@@ -84,6 +84,28 @@ struct CardMouse
         release();
     }
 
+    /** Moves a card (out of the column when it is still there) so that its top-left lands on the point, unless a
+        snap moves it on. */
+    void place (int index, juce::Point<int> topLeft) { dragHeaderBy (index, topLeft - card (index).getPosition()); }
+
+    /** A click on the header of a free card expands or collapses it; the card's height animation runs to its end. */
+    void toggleExpanded (int index)
+    {
+        press (index, headerPoint (index));
+        release();
+        for (int n = 0; n < 100 && card (index).isTimerRunning(); ++n)
+            card (index).timerCallback();
+    }
+
+    /** The undock mark at the right of a docked card's header, with the pointer hovering it. */
+    juce::Point<int> hoverUndockMark (int index)
+    {
+        paint (index);
+        const auto mark = card (index).getPosition() + juce::Point<int> (card (index).getWidth() - 24, 28);
+        hover (index, mark);
+        return mark;
+    }
+
     /** The corner grip of an expanded free card: 8 px in from its bottom-right. */
     juce::Point<int> gripPoint (int index) const { return card (index).getBounds().getBottomRight() - juce::Point<int> (10, 10); }
 

@@ -32,18 +32,8 @@ struct FreeLayoutRig : EditorRig
     MeterCardComponent& card (int i) { return *editor->cardAt (i); }
     juce::Rectangle<int> body (int i) { return veldranix::app::CardLayout::bodyOf (card (i).getBounds()); }
 
-    /** Moves a card (out of the column when it is still there) so that its top-left lands on the point. */
-    void place (int i, juce::Point<int> topLeft) { mouse.dragHeaderBy (i, topLeft - card (i).getPosition()); }
-
-    /** A click on the header of a free card expands or collapses it; the card's animation runs to its end. */
-    void toggleExpanded (int i)
-    {
-        const auto p = mouse.headerPoint (i);
-        mouse.press (i, p);
-        mouse.release();
-        for (int n = 0; n < 100 && card (i).isTimerRunning(); ++n)
-            card (i).timerCallback();
-    }
+    void place (int i, juce::Point<int> topLeft) { mouse.place (i, topLeft); }
+    void toggleExpanded (int i) { mouse.toggleExpanded (i); }
 
     CardMouse mouse;
 };
@@ -147,10 +137,8 @@ TEST (FreeLayoutEditor, TheUndockMarkFreesTheMiddleOfAChain)
     ASSERT_EQ (editor.cardLayout.dockGroups[0].links.size(), 2u);
 
     // The mark at the right of the middle card's header, under the pointer.
-    rig.mouse.paint (6);
     const auto before = rig.card (6).getPosition();
-    const auto mark = before + juce::Point<int> (rig.card (6).getWidth() - 24, 28);
-    rig.mouse.hover (6, mark);
+    const auto mark = rig.mouse.hoverUndockMark (6);
     ASSERT_TRUE (rig.card (6).undockHovered);
     rig.mouse.press (6, mark);
     rig.mouse.release();
@@ -168,9 +156,7 @@ TEST (FreeLayoutEditor, TheUndockMarkFreesTheMiddleOfAChain)
     rig.place (7, { 400 + 2 * 212 + 3, 600 });
     ASSERT_EQ (editor.cardLayout.dockGroups.size(), 1u);
     ASSERT_EQ (editor.cardLayout.dockGroups[0].members.size(), 3u);
-    rig.mouse.paint (7);
-    const auto endMark = rig.card (7).getPosition() + juce::Point<int> (rig.card (7).getWidth() - 24, 28);
-    rig.mouse.hover (7, endMark);
+    const auto endMark = rig.mouse.hoverUndockMark (7);
     rig.mouse.press (7, endMark);
     rig.mouse.release();
     ASSERT_EQ (editor.cardLayout.dockGroups.size(), 1u);

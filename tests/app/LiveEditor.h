@@ -1,0 +1,96 @@
+#pragma once
+
+#include "mascot/HoloPiboComponent.h"
+#include "tests/app/AppPictures.h"
+#include "tests/app/EditorTestRig.h"
+
+namespace apptest
+{
+/** The editor on the desktop as its own window, fed 16 ms of a generated signal per tick. */
+struct LiveEditor : EditorRig
+{
+    LiveEditor()
+    {
+        apptest::makeTestSignal (48000 * 30, 48000.0, signalLeft, signalRight);
+        auto& e = makeEditor();
+        e.mascot->startTimer (16);   // the mascot lives on its own timer in the pictures
+        e.addToDesktop (juce::ComponentPeer::windowIsSemiTransparent);
+        e.setTopLeftPosition (700, 300);
+        e.setVisible (true);
+        apptest::pump (30);
+    }
+
+    ~LiveEditor() { editor->removeFromDesktop(); }
+
+    void liveTicks (int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            feedNext (768);
+            ticks (1);
+            if (i % 4 == 3)
+                apptest::pump (2);
+        }
+        apptest::pump (20);
+    }
+
+    void feedNext (int frames)
+    {
+        frames = (int) std::min<size_t> ((size_t) frames, signalLeft.size() - position);
+        std::vector<float> l (signalLeft.begin() + (long) position, signalLeft.begin() + (long) position + frames);
+        std::vector<float> r (signalRight.begin() + (long) position, signalRight.begin() + (long) position + frames);
+        feed (l, r);
+        position += (size_t) frames;
+    }
+
+    /** The window (or the part of it given) over a desk-like backdrop (the editor itself is transparent), as
+        <area>/<name>.png. */
+    void shoot (const juce::String& name, const juce::String& area = "editor", juce::Rectangle<int> part = {})
+    {
+        apptest::pump (20);
+        const auto shown = part.isEmpty() ? editor->getLocalBounds() : part.getIntersection (editor->getLocalBounds());
+        const auto snapshot = editor->createComponentSnapshot (shown, true, 1.0f);
+        juce::Image picture (juce::Image::ARGB, snapshot.getWidth(), snapshot.getHeight(), true);
+        {
+            juce::Graphics g (picture);
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF3A4A5E), 0.0f, 0.0f, juce::Colour (0xFF9AA7B4), 0.0f,
+                                                     (float) snapshot.getHeight(), false));
+            g.fillAll();
+            g.drawImageAt (snapshot, 0, 0);
+        }
+        EXPECT_TRUE (apptest::savePicture (picture, area, name));
+        EXPECT_GT (apptest::pixelsDifferentFrom (snapshot, juce::Colours::transparentBlack), 2000) << name;
+    }
+
+    void openRing()
+    {
+        const auto head = SkillRingState::headCircle (editor->mascot->getBounds().toFloat());
+        pointer = { head.cx, head.cy + head.r * 2.0f };
+        editor->mascot->onHeadHover();
+        liveTicks (14);
+        ASSERT_EQ (editor->ring.ringState, SkillRingState::ringOpen);
+    }
+
+    void pressSlot (int slot)
+    {
+        const auto centre = SkillRingState::slotBounds (editor->mascot->getBounds().toFloat(), slot).getCentre();
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const juce::MouseEvent e (source, centre, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, editor.get(), editor.get(),
+                                  juce::Time::getCurrentTime(), centre, juce::Time::getCurrentTime(), 1, false);
+        ASSERT_TRUE (editor->hitTest ((int) centre.x, (int) centre.y));
+        editor->mouseDown (e);
+        editor->mouseUp (e);
+    }
+
+    int slotOf (SkillID skill) const
+    {
+        for (int i = 0; i < 5; ++i)
+            if (editor->skillLoadout[(size_t) i] == skill)
+                return i;
+        return -1;
+    }
+
+    std::vector<float> signalLeft, signalRight;
+    size_t position = 0;
+};
+} // namespace apptest
