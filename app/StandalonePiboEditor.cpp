@@ -814,6 +814,8 @@ void StandalonePiboEditor::applyLayoutToCards()
             card->setBounds (placed.bounds);
         }
     }
+
+    publishHitAreasIfChanged();   // the window takes clicks where the cards are now
 }
 
 void StandalonePiboEditor::beginCardDrag (MeterCardComponent& card, const juce::MouseEvent& e)

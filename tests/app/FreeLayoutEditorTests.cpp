@@ -290,3 +290,49 @@ TEST (FreeLayoutEditor, ACardExpandingAboveAnotherFreeCardStopsAtItsTop)
     EXPECT_EQ (rig.card (0).userContentHeight, rig.body (2).getY() - 200 - 88);
     EXPECT_EQ (rig.card (2).getPosition(), juce::Point<int> (450, 350));   // the card below did not move
 }
+
+TEST (FreeLayoutEditor, TheHitAreasAreTheCardsAndTheMascotAndFollowEveryMove)
+{
+    FreeLayoutRig rig;
+    auto& editor = rig.e();
+    std::vector<juce::RectangleList<int>> told;
+    editor.onHitAreasChanged = [&told] (const juce::RectangleList<int>& areas) { told.push_back (areas); };
+
+    rig.place (3, { 900, 300 });
+    rig.place (4, { 900 + 212 + 5, 303 });   // docks
+    rig.place (6, { 1400, 700 });
+    rig.toggleExpanded (6);
+    ASSERT_EQ (editor.getWidth(), 1920);
+
+    // Outside the mascot the hit areas are exactly the bodies of the visible cards: the desk between them is free.
+    auto expectExactlyTheCards = [&]
+    {
+        juce::RectangleList<int> cards;
+        for (int i = 0; i < StandalonePiboEditor::numCards; ++i)
+            if (rig.card (i).isVisible())
+                cards.add (rig.body (i));
+        const auto mascot = editor.mascot->getBounds();
+        auto areas = editor.getHitAreas();
+        areas.subtract (mascot);
+        cards.subtract (mascot);
+        juce::RectangleList<int> onlyInOne (areas);
+        onlyInOne.subtract (cards);
+        juce::RectangleList<int> missing (cards);
+        missing.subtract (areas);
+        EXPECT_TRUE (onlyInOne.isEmpty()) << onlyInOne.getBounds().toString();
+        EXPECT_TRUE (missing.isEmpty()) << missing.getBounds().toString();
+        ASSERT_FALSE (told.empty());
+        auto last = told.back();
+        last.subtract (mascot);
+        last.subtract (areas);
+        EXPECT_TRUE (last.isEmpty());   // the window was told the areas it has now
+    };
+    expectExactlyTheCards();
+
+    // A drag of the group moves its hit areas with it at once; the places it left take no clicks.
+    const auto before = rig.body (3);
+    rig.mouse.dragHeaderBy (3, { -300, 200 });
+    expectExactlyTheCards();
+    EXPECT_FALSE (editor.hitTest (before.getCentreX(), before.getCentreY()));
+    EXPECT_TRUE (editor.hitTest (before.getCentreX() - 300, before.getCentreY() + 200));
+}
