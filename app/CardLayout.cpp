@@ -724,7 +724,12 @@ bool CardLayout::separateOverlaps()
 
                 if (jGroup < 0 || jGroup == cards[(size_t) a].groupIndex)
                 {
+                    // Alone, also away from a member of its own group: that group's offsets must say so, or
+                    // the next drag of the group would put the card back.
                     cards[(size_t) j].bounds.translate (delta.x, delta.y);
+
+                    if (jGroup >= 0)
+                        captureGroupOffsets (jGroup);
                 }
                 else
                 {

@@ -310,6 +310,25 @@ TEST (CardLayout, OverlappingCardsArePushedApartAlongTheSmallerOverlap)
     EXPECT_EQ (layout.body (1).getX(), 290);
 }
 
+TEST (CardLayout, AMemberPushedAwayFromItsOwnGroupKeepsItsNewPlaceWhenTheGroupIsDragged)
+{
+    // A chain 0-1-2 side by side; card 0 grown wide enough to cover card 2, to which it is not linked.
+    auto layout = freeLayout();
+    placeBody (layout, 0, 100, 100, 200, 100);
+    placeBody (layout, 1, 300, 100, 200, 100);
+    placeBody (layout, 2, 500, 100, 200, 100);
+    dock (layout, 1, 0, false);
+    dock (layout, 2, 1, false);
+    layout.cards[0].bounds.setWidth (450);
+    layout.separateOverlaps();
+    const auto pushed = layout.body (2);
+    ASSERT_GT (pushed.getX(), 500);
+
+    // Dragging the group moves card 2 from where the push left it.
+    dragBy (layout, 1, 0, 300);
+    EXPECT_EQ (layout.body (2), pushed.translated (0, 300));
+}
+
 TEST (CardLayout, AGrowingCardStopsAtTheNextFreeCardBelow)
 {
     auto layout = freeLayout();

@@ -1,7 +1,8 @@
 // The editor's free layout driven through the cards' own mouse handlers, without a display: a drag out of the
 // column enters it, cards snap with a preview and dock on release, groups move as one, a drop that would overlap
 // is refused with a flash over the overlap, the undock mark frees the middle of a chain, the corner grip of a
-// docked card is held off a member's edge and lands on it, and a mascot click gathers the column in 30 ticks.
+// docked card is held off a member's edge and lands on it, a mascot click gathers the column in 30 ticks, the hit
+// areas are the cards, and over a random run of mouse actions the cards and the layout agree.
 #include <gtest/gtest.h>
 
 #include "mascot/HoloPiboComponent.h"
@@ -335,4 +336,82 @@ TEST (FreeLayoutEditor, TheHitAreasAreTheCardsAndTheMascotAndFollowEveryMove)
     expectExactlyTheCards();
     EXPECT_FALSE (editor.hitTest (before.getCentreX(), before.getCentreY()));
     EXPECT_TRUE (editor.hitTest (before.getCentreX() - 300, before.getCentreY() + 200));
+}
+
+TEST (FreeLayoutEditor, CardsAndLayoutAgreeOverARandomSequenceOfMouseActions)
+{
+    FreeLayoutRig rig;
+    auto& editor = rig.e();
+    juce::Random random (2512);
+    auto anyCard = [&] (auto accept)
+    {
+        std::vector<int> found;
+        for (int i = 0; i < StandalonePiboEditor::numCards; ++i)
+            if (rig.card (i).isVisible() && accept (i))
+                found.push_back (i);
+        return found.empty() ? -1 : found[(size_t) random.nextInt ((int) found.size())];
+    };
+    auto isFree = [&] (int i) { return editor.cardLayout.cards[(size_t) i].isFree; };
+
+    for (int step = 0; step < 300; ++step)
+    {
+        const auto action = random.nextInt (10);
+        if (action < 5)
+        {
+            const auto i = anyCard ([] (int) { return true; });
+            const juce::Point<int> to { random.nextInt (1600), random.nextInt (900) };
+            // Often near another card, so that snaps, docks and refusals happen.
+            const auto near = anyCard ([&] (int k) { return k != i && isFree (k); });
+            rig.place (i, near >= 0 && random.nextBool()
+                              ? rig.card (near).getPosition() + juce::Point<int> (random.nextBool() ? 214 : -214, random.nextInt (11) - 5)
+                              : to);
+        }
+        else if (action < 7)
+        {
+            if (const auto i = anyCard (isFree); i >= 0)
+                rig.toggleExpanded (i);
+        }
+        else if (action < 8)
+        {
+            if (const auto i = anyCard ([&] (int k) { return rig.card (k).docked; }); i >= 0)
+            {
+                const auto mark = rig.mouse.hoverUndockMark (i);
+                rig.mouse.press (i, mark);
+                rig.mouse.release();
+            }
+        }
+        else if (action < 9)
+        {
+            if (const auto i = anyCard ([&] (int k) { return isFree (k) && rig.card (k).expanded; }); i >= 0)
+            {
+                rig.mouse.paint (i);
+                const auto grip = rig.mouse.gripPoint (i);
+                rig.mouse.press (i, grip);
+                rig.mouse.dragTo (grip + juce::Point<int> (random.nextInt (121) - 60, random.nextInt (121) - 60));
+                rig.mouse.release();
+            }
+        }
+        else if (editor.getLayoutState() == EditorLayoutState::freeLayout)
+        {
+            editor.mascot->onClicked();
+            rig.ticks (31);
+        }
+        rig.ticks (1);
+
+        // The cards stand where the layout has them, and every group is whole.
+        ASSERT_TRUE (editor.cardLayout.groupsAreConsistent()) << "step " << step;
+        for (int i = 0; i < StandalonePiboEditor::numCards; ++i)
+        {
+            const auto& placed = editor.cardLayout.cards[(size_t) i];
+            ASSERT_EQ (rig.card (i).docked, placed.groupIndex >= 0) << "step " << step << " card " << i;
+            if (placed.isFree)
+                ASSERT_FALSE (rig.card (i).stacked) << "step " << step << " card " << i;
+        }
+        for (const auto& group : editor.cardLayout.dockGroups)
+            for (const auto& [m, offset] : group.offsets)
+                ASSERT_EQ (rig.card (m).getPosition() - rig.card (group.members.front()).getPosition(), offset)
+                    << "step " << step;
+        ASSERT_FALSE (editor.cardLayout.snapPreview.active);
+        ASSERT_FALSE (editor.cardLayout.guideVisible[0] || editor.cardLayout.guideVisible[1]);
+    }
 }
