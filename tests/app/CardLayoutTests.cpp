@@ -57,6 +57,18 @@ namespace
         c.vertical = vertical;
         layout.dockCards (c, true);
     }
+
+    /** Cards 0, 1 and 2 docked side by side, bodies 200 x 100 from (100, 100), linked 0-1 and 1-2. */
+    CardLayout chainOfThree()
+    {
+        auto layout = freeLayout();
+        placeBody (layout, 0, 100, 100, 200, 100);
+        placeBody (layout, 1, 300, 100, 200, 100);
+        placeBody (layout, 2, 500, 100, 200, 100);
+        dock (layout, 1, 0, false);
+        dock (layout, 2, 1, false);
+        return layout;
+    }
 } // namespace
 
 TEST (CardLayout, SnapDistanceAndSharedLength)
@@ -201,18 +213,7 @@ TEST (CardLayout, AStackedJoinWidensTheNarrowerExpandedCard)
 
 TEST (CardLayout, UndockingSplitsAChainAlongItsLinks)
 {
-    auto chain = []
-    {
-        auto layout = freeLayout();
-        placeBody (layout, 0, 100, 100, 200, 100);
-        placeBody (layout, 1, 300, 100, 200, 100);
-        placeBody (layout, 2, 500, 100, 200, 100);
-        dock (layout, 1, 0, false);
-        dock (layout, 2, 1, false);
-        return layout;
-    };
-
-    auto middle = chain();
+    auto middle = chainOfThree();
     ASSERT_EQ (middle.dockGroups.size(), 1u);
     const auto x = middle.cards[1].bounds.getX();
     middle.undockCard (1);
@@ -227,7 +228,7 @@ TEST (CardLayout, UndockingSplitsAChainAlongItsLinks)
     EXPECT_FALSE (CardLayout::overlap (middle.body (1), middle.body (2)));
     EXPECT_EQ (middle.body (2).getX(), middle.body (1).getRight() + 4);
 
-    auto end = chain();
+    auto end = chainOfThree();
     end.undockCard (2);
     ASSERT_EQ (end.dockGroups.size(), 1u);
     EXPECT_EQ (end.dockGroups[0].members, (std::vector<int> { 0, 1 }));
@@ -313,12 +314,7 @@ TEST (CardLayout, OverlappingCardsArePushedApartAlongTheSmallerOverlap)
 TEST (CardLayout, AMemberPushedAwayFromItsOwnGroupKeepsItsNewPlaceWhenTheGroupIsDragged)
 {
     // A chain 0-1-2 side by side; card 0 grown wide enough to cover card 2, to which it is not linked.
-    auto layout = freeLayout();
-    placeBody (layout, 0, 100, 100, 200, 100);
-    placeBody (layout, 1, 300, 100, 200, 100);
-    placeBody (layout, 2, 500, 100, 200, 100);
-    dock (layout, 1, 0, false);
-    dock (layout, 2, 1, false);
+    auto layout = chainOfThree();
     layout.cards[0].bounds.setWidth (450);
     layout.separateOverlaps();
     const auto pushed = layout.body (2);
