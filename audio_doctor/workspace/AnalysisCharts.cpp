@@ -232,9 +232,14 @@ void AnalysisCharts::drawPlotBackground (juce::Graphics& g, juce::Rectangle<floa
 
 void AnalysisCharts::drawLevelLines (juce::Graphics& g, juce::Rectangle<float> plot, juce::Range<float> range) const
 {
-    // a line every 20 dB from the lowest multiple inside the range up to its top (-80 to 0 for -90..0 or -80..0)
+    // a line every 20 dB from the lowest multiple inside the range up to its top (-80 to 0 for -90..0 or -80..0);
+    // every 40 or 80 dB when the plot is too low for labels 20 dB apart
     const auto& c = coloursFor (in.light);
-    for (auto v = 20.0f * std::ceil (range.getStart() / 20.0f); v <= range.getEnd() + 0.001f; v += 20.0f)
+    auto step = 20.0f;
+    while (range.getLength() > 0.0f && plot.getHeight() * step / range.getLength() < 12.0f && step < 160.0f)
+        step *= 2.0f;
+
+    for (auto v = step * std::ceil (range.getStart() / step); v <= range.getEnd() + 0.001f; v += step)
     {
         const auto y = scaleY (v, plot, range.getStart(), range.getEnd());
         g.setColour (juce::Colour (c.levelGrid));

@@ -70,6 +70,22 @@ TEST (AnalysisViewsWindow, EveryViewInBothThemes)
         }
 }
 
+TEST (AnalysisViewsWindow, ChartViewsAtTheSmallestWindow)
+{
+    // 980 x 624: the content of the window at its smallest size.
+    WorkspaceWindow w (980, 624);
+    juce::String error;
+    ASSERT_TRUE (loadReviewSources (w.content->getState(), true, error)) << error;
+    w.content->updateButtonStates();
+    w.content->updatePluginsLabel();
+    for (int theme : { 1, 2 })
+        for (int i = 0; i < 6; ++i)
+        {
+            show (w, viewShots[i], theme);
+            saveScreenshot (w.snapshot(), juce::String ("view_minimum_") + viewShots[i].name + (theme == 1 ? "_dark.png" : "_light.png"));
+        }
+}
+
 TEST (AnalysisViewsWindow, KeysZoomAndPlayWithAnInjectedClock)
 {
     WorkspaceWindow w;
