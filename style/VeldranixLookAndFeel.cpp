@@ -239,15 +239,54 @@ void VeldranixLookAndFeel::drawComboBox (juce::Graphics& g, int width, int heigh
     }
 
     const auto drawColour = isButtonDown ? backgroundColour : textColour;
-    const auto text = box.getText();
+
+    // The text keeps clear of the arrow. One wider than its room is set smaller, down to 10 px, and narrowed a
+    // little; when even that does not fit, the item's short forms (lines of the box's "shortText<item id>"
+    // property) stand in for it, the first that fits; failing those the text is cut as a last resort.
+    const auto arrowShown = box.findColour (juce::ComboBox::arrowColourId).getAlpha() > 0;
+    const auto room = (float) juce::jmax (0, width - (arrowShown ? 34 : 14));
+    constexpr float narrowest = 0.85f;
+
+    auto candidates = juce::StringArray::fromLines (box.getProperties()["shortText" + juce::String (box.getSelectedId())].toString());
+    candidates.insert (0, box.getText());
+    candidates.removeEmptyStrings();
+
+    juce::Font font;
+    juce::String text;
+
+    for (const auto& candidate : candidates)
+    {
+        font = fontWithCjkFallback (getComboTextFont (box, candidate), candidate);
+        const auto full = font.getStringWidthFloat (candidate);
+
+        if (full > room && full > 0.0f)
+            font.setHeight (juce::jmax (10.0f, font.getHeight() * room / full));
+
+        if (font.getStringWidthFloat (candidate) * narrowest <= room)
+        {
+            text = candidate;
+            break;
+        }
+    }
+
+    if (text.isEmpty() && ! candidates.isEmpty())
+    {
+        text = candidates[0];
+        font = fontWithCjkFallback (getComboTextFont (box, text), text);
+        font.setHeight (10.0f);
+    }
 
     g.setColour (drawColour);
-    g.setFont (fontWithCjkFallback (getComboTextFont (box, text), text));
-    g.drawText (text, 8, 0, width - 28, height, juce::Justification::centredLeft, true);
+    g.setFont (font);
+    g.drawFittedText (text, 8, 0, (int) room, height, juce::Justification::centredLeft, 1, narrowest);
 
-    juce::Path arrow;
-    arrow.addTriangle (w - 21.0f, h / 2.0f - 3.0f, w - 11.0f, h / 2.0f - 3.0f, w - 16.0f, h / 2.0f + 3.0f);
-    g.fillPath (arrow);
+    // a box whose arrow colour is transparent shows no arrow (and gives its room to the text)
+    if (arrowShown)
+    {
+        juce::Path arrow;
+        arrow.addTriangle (w - 21.0f, h / 2.0f - 3.0f, w - 11.0f, h / 2.0f - 3.0f, w - 16.0f, h / 2.0f + 3.0f);
+        g.fillPath (arrow);
+    }
 }
 
 juce::Font VeldranixLookAndFeel::getComboBoxFont (juce::ComboBox& box)

@@ -1,5 +1,6 @@
 #include "metering/views/LevelsMeterComponent.h"
 
+#include "style/ColourContrast.h"
 #include "style/ThemeColours.h"
 #include "metering/VELDRANIXAudioProcessor.h"
 
@@ -73,8 +74,13 @@ const std::vector<LevelsMeterComponent::Preset>& LevelsMeterComponent::getTarget
 
 void LevelsMeterComponent::setupTargetPresets()
 {
+    // in a header too narrow for a preset's name its selector shows the preset's target loudness instead
     for (const auto& preset : getTargetPresets())
+    {
         targetBox.addItem (preset.name, preset.id);
+        const juce::String target (juce::roundToInt (preset.targetLufs));
+        targetBox.getProperties().set ("shortText" + juce::String (preset.id), target + " LUFS\n" + target);
+    }
 
     targetBox.setSelectedId (2, juce::dontSendNotification);
     targetBox.setJustificationType (juce::Justification::centredRight);
@@ -305,7 +311,8 @@ void LevelsMeterComponent::drawReadoutGrid (juce::Graphics& g, int w, int h)
 {
     for (const auto& cell : layoutReadoutCells (w, h))
     {
-        g.setColour (ThemeColours::mutedText.withAlpha (0.92f));
+        // the secondary grey, darkened as far as it needs to read on the readout's trough
+        g.setColour (veldranix::withContrastAgainst (ThemeColours::mutedText, troughColour, 3.2f));
         g.setFont (juce::Font (cell.labelFontHeight, juce::Font::bold));
         g.drawText (cell.label, cell.labelBounds, juce::Justification::centredLeft, false);
 

@@ -1,4 +1,5 @@
 #include "metering/views/MeterCardComponent.h"
+#include "metering/views/MeterLayerImages.h"
 
 #include "style/ThemeColours.h"
 
@@ -244,10 +245,8 @@ juce::Rectangle<int> MeterCardComponent::getHeaderComponentBounds (juce::Rectang
 void MeterCardComponent::renderHeaderImage (const HeaderImageKey& key, int controlLeftInBody)
 {
     const float bodyW = (float) key.bodyWidth;
-    headerImage = juce::Image (juce::Image::ARGB,
-                               juce::jmax (1, juce::roundToInt (bodyW * key.scale)),
-                               juce::jmax (1, juce::roundToInt ((float) headerHeight * key.scale)),
-                               true, juce::SoftwareImageType());
+    headerImage = MeterLayerImages::make (juce::jmax (1, juce::roundToInt (bodyW * key.scale)),
+                                          juce::jmax (1, juce::roundToInt ((float) headerHeight * key.scale)));
     headerImageKey = key;
     ++headerRenderCount;
 
@@ -260,11 +259,19 @@ void MeterCardComponent::renderHeaderImage (const HeaderImageKey& key, int contr
     if (controlLeftInBody >= 0)
         titleRight = juce::jmin (titleRight, (float) controlLeftInBody - 8.0f);
 
+    // a title wider than its room is set smaller, down to 11 px, and then narrowed a little; it is never cut
     g.setColour (key.stacked ? ThemeColours::mutedText : ThemeColours::ink);
-    g.setFont (getTitleFont());
-    g.drawText (title.toUpperCase(),
-                juce::Rectangle<float> (42.0f, 0.0f, juce::jmax (0.0f, titleRight - 42.0f), (float) headerHeight),
-                juce::Justification::centredLeft, false);
+    const auto titleText = title.toUpperCase();
+    const auto room = juce::jmax (0.0f, titleRight - 42.0f);
+    auto titleFont = getTitleFont();
+    const auto fullWidth = titleFont.getStringWidthFloat (titleText);
+
+    if (fullWidth > room && fullWidth > 0.0f)
+        titleFont.setHeight (juce::jmax (11.0f, titleFont.getHeight() * room / fullWidth));
+
+    g.setFont (titleFont);
+    g.drawFittedText (titleText, juce::Rectangle<float> (42.0f, 0.0f, room, (float) headerHeight).toNearestInt(),
+                      juce::Justification::centredLeft, 1, 0.8f);
 
     if (! key.stacked && ! key.undockShown)
     {

@@ -1,5 +1,6 @@
 #include "metering/views/PhaseCorrelationComponent.h"
 
+#include "style/ColourContrast.h"
 #include "style/ThemeColours.h"
 
 #include <cmath>
@@ -299,7 +300,7 @@ void PhaseCorrelationComponent::drawValueArea (juce::Graphics& g, juce::Rectangl
         const int plusW = juce::jmin (iw, juce::jmax (lw, (int) std::ceil (font.getStringWidthFloat ("+1.0"))));
         lg.setColour (ThemeColours::red);
         lg.drawText ("-1.0", juce::Rectangle<int> (0, 0, minusW, ih), juce::Justification::centredLeft, false);
-        lg.setColour (ThemeColours::green);
+        lg.setColour (veldranix::withContrastAgainst (ThemeColours::green, ThemeColours::white, 3.0f));   // a green that reads on white
         lg.drawText ("+1.0", juce::Rectangle<int> (iw - plusW, 0, plusW, ih), juce::Justification::centredRight, false);
     });
 

@@ -1,5 +1,6 @@
 #include "metering/views/PsrMeterComponent.h"
 
+#include "style/ColourContrast.h"
 #include "style/ThemeColours.h"
 #include "metering/VELDRANIXAudioProcessor.h"
 #include "metering/views/MouseHeldTickSkip.h"
@@ -114,13 +115,33 @@ void PsrMeterComponent::updateHeader (int width, int hh)
 
 void PsrMeterComponent::renderHeader (juce::Graphics& g, int width, int hh)
 {
-    g.setColour (ThemeColours::mutedText);
-    g.setFont (juce::Font (juce::jlimit (8.0f, 12.0f, (float) hh * 0.45f), juce::Font::bold));
-    g.drawText ("PEAK-TO-SHORT", 4, 0, (int) ((float) width * 0.5f), hh, juce::Justification::centredLeft, true);
+    const juce::Font valueFont (juce::jlimit (12.0f, 22.0f, (float) hh * 0.75f), juce::Font::bold);
+    const auto valueText = formatValue (displayPsr);
+    const auto valueWidth = valueFont.getStringWidthFloat (valueText);
 
-    g.setColour (valueColour (displayPsr));
-    g.setFont (juce::Font (juce::jlimit (12.0f, 22.0f, (float) hh * 0.75f), juce::Font::bold));
-    g.drawText (formatValue (displayPsr), 0, 0, width - 4, hh, juce::Justification::centredRight, true);
+    // the name in full where it fits beside the value, else its short form; never cut
+    const juce::Font nameFont (juce::jlimit (9.0f, 12.0f, (float) hh * 0.45f), juce::Font::bold);
+    const auto nameRoom = (float) width - valueWidth - 16.0f;
+    juce::String name;
+
+    for (const auto* candidate : { "PEAK-TO-SHORT", "PEAK/SHORT", "P/S" })
+    {
+        if (nameFont.getStringWidthFloat (candidate) <= nameRoom)
+        {
+            name = candidate;
+            break;
+        }
+    }
+
+    g.setColour (ThemeColours::mutedText);
+    g.setFont (nameFont);
+    g.drawText (name, juce::Rectangle<float> (4.0f, 0.0f, juce::jmax (0.0f, nameRoom), (float) hh),
+                juce::Justification::centredLeft, false);
+
+    // the value's colour darkened as far as it needs to read on the card's white
+    g.setColour (veldranix::withContrastAgainst (valueColour (displayPsr), juce::Colours::white, 3.0f));
+    g.setFont (valueFont);
+    g.drawText (valueText, 0, 0, width - 4, hh, juce::Justification::centredRight, false);
 }
 
 void PsrMeterComponent::paint (juce::Graphics& g)
@@ -143,6 +164,7 @@ void PsrMeterComponent::paint (juce::Graphics& g)
     g.setColour (ThemeColours::ink.withAlpha ((juce::uint8) 0x38));
     g.fillRect (0, (int) centreY, (int) W, 1);
 
+    drawGridLabels (g, plot);
     drawRecordingIndicator (g, plot);
 
     if (const auto& headerImage = headerCache.getImage(); headerImage.isValid())
@@ -170,7 +192,6 @@ void PsrMeterComponent::drawGrid (juce::Graphics& g, juce::Rectangle<float> plot
 void PsrMeterComponent::renderGrid (juce::Graphics& g, int pw, int ph)
 {
     const float c = (float) ph / 2.0f;
-    g.setFont (juce::Font (juce::jlimit (7.0f, 10.0f, c * 0.08f)));
 
     for (int v = 3; v <= 18; v += 3)
     {
@@ -179,9 +200,48 @@ void PsrMeterComponent::renderGrid (juce::Graphics& g, int pw, int ph)
         g.setColour (ThemeColours::ink.withAlpha ((juce::uint8) 0x24));
         g.fillRect (0, (int) (c - m), pw, 1);
         g.fillRect (0, (int) (c + m), pw, 1);
+    }
+}
 
-        g.setColour (ThemeColours::mutedText);
-        g.drawText (juce::String (v), 2, (int) (c - m - 6.0f), 20, 12, juce::Justification::centredLeft, true);
+void PsrMeterComponent::drawGridLabels (juce::Graphics& g, juce::Rectangle<float> plot)
+{
+    const int pw = (int) plot.getWidth();
+    const int ph = (int) plot.getHeight();
+
+    if (pw < 2 || ph < 2)
+        return;
+
+    const auto& labels = gridLabelCache.get (pw, ph, getApproximateScaleFactorForComponent (this),
+                                             [&] (juce::Graphics& gg) { renderGridLabels (gg, pw, ph); });
+
+    g.setOpacity (1.0f);
+    g.drawImage (labels, (int) plot.getX(), (int) plot.getY(), pw, ph, 0, 0, labels.getWidth(), labels.getHeight());
+}
+
+void PsrMeterComponent::renderGridLabels (juce::Graphics& g, int, int ph)
+{
+    const float c = (float) ph / 2.0f;
+    const juce::Font font (juce::jlimit (9.0f, 11.0f, c * 0.08f));
+    g.setFont (font);
+    float lastLabelTop = 1.0e9f;
+
+    for (int v = 3; v <= 18; v += 3)
+    {
+        const float m = (float) v * c / plotRangeDb;
+
+        // upwards from the centre; a label closer than a line to the one below it is left out (its lines stay),
+        // and each stands on a plate of the card's white above the history
+        const auto top = c - m - 6.0f;
+
+        if (top < 0.0f || top > lastLabelTop - 13.0f)
+            continue;
+
+        lastLabelTop = top;
+        const juce::String label (v);
+        g.setColour (juce::Colours::white.withAlpha (0.85f));
+        g.fillRoundedRectangle (1.0f, top, font.getStringWidthFloat (label) + 4.0f, 12.0f, 2.0f);
+        g.setColour (veldranix::withContrastAgainst (ThemeColours::mutedText, juce::Colours::white, 4.5f));
+        g.drawText (label, 3, (int) top, 20, 12, juce::Justification::centredLeft, false);
     }
 }
 
@@ -280,7 +340,9 @@ void PsrMeterComponent::drawRecordingIndicator (juce::Graphics& g, juce::Rectang
     const juce::Font font (11.0f, juce::Font::bold);
     const float textWidth = font.getStringWidthFloat ("REC");
 
-    // the dot pulses in the recording orange; the word stays steady in ink, readable on the plot
+    // the dot pulses in the recording orange; the word stays steady in ink on a plate, readable over the history
+    g.setColour (juce::Colours::white.withAlpha (0.88f));
+    g.fillRoundedRectangle (right - textWidth - 15.0f, top - 2.0f, textWidth + 19.0f, 15.0f, 3.0f);
     g.setFont (font);
     g.setColour (ThemeColours::ink);
     g.drawText ("REC", juce::Rectangle<float> (right - textWidth - 12.0f, top, textWidth, 11.0f),

@@ -51,6 +51,8 @@ public:
 private:
     void drawGrid (juce::Graphics& g, juce::Rectangle<float> plot);
     void renderGrid (juce::Graphics& g, int width, int height);
+    void drawGridLabels (juce::Graphics& g, juce::Rectangle<float> plot);
+    void renderGridLabels (juce::Graphics& g, int width, int height);
     void drawDangerZone (juce::Graphics& g, juce::Rectangle<float> plot);
     void drawHistory (juce::Graphics& g, juce::Rectangle<float> plot);
     void drawRecordingIndicator (juce::Graphics& g, juce::Rectangle<float> plot);
@@ -65,6 +67,7 @@ private:
     float slowPsr = 0.0f;
     float displayPsr = -1.0f;
     ScaledImageCache gridCache;
+    ScaledImageCache gridLabelCache;   // the scale's labels, drawn over the history
     ScaledImageCache headerCache;   // drawn again on every tick
     float pulsePhase = 0.0f;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "metering/views/MeterLayerImages.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
@@ -7,7 +9,7 @@
 
 /** A cached layer of static drawing (text, scales, grids) rendered once at the display's pixel density.
 
-    The image is an ARGB software image of round(width x scale) by round(height x scale) pixels (each at least 1),
+    The image is an ARGB image (MeterLayerImages) of round(width x scale) by round(height x scale) pixels (each at least 1),
     drawn through a scale transform in logical coordinates. It is rendered again when its logical size changes or
     the display scale differs from the cached one by more than 0.01; otherwise it is only blitted.
 */
@@ -70,10 +72,8 @@ private:
         width = logicalWidth;
         height = logicalHeight;
         scale = displayScale;
-        image = juce::Image (juce::Image::ARGB,
-                             juce::jmax (1, juce::roundToInt ((float) logicalWidth * displayScale)),
-                             juce::jmax (1, juce::roundToInt ((float) logicalHeight * displayScale)),
-                             true, juce::SoftwareImageType());
+        image = MeterLayerImages::make (juce::jmax (1, juce::roundToInt ((float) logicalWidth * displayScale)),
+                                        juce::jmax (1, juce::roundToInt ((float) logicalHeight * displayScale)));
     }
 
     juce::Image image;

@@ -233,8 +233,14 @@ void SpectrogramComponent::renderFrequencyLabels (juce::Graphics& g, int width, 
 
         g.drawLine (W - 4.0f, y, W, y, 1.5f);
 
+        // each label on a plate of the card's white: the display's energy runs behind the labels
         const juce::String label = f >= 1000 ? juce::String (f / 1000) + "k" : juce::String (f);
-        g.drawText (label, (int) (W - 42.0f), (int) juce::jlimit (0.0f, H - 12.0f, y - 6.0f), 36, 12,
-                    juce::Justification::right, false);
+        const auto labelWidth = g.getCurrentFont().getStringWidthFloat (label);
+        const auto top = juce::jlimit (0.0f, H - 12.0f, y - 6.0f);
+        g.setColour (juce::Colours::white.withAlpha (0.85f));
+        g.fillRoundedRectangle (W - 6.0f - labelWidth - 3.0f, top, labelWidth + 6.0f, 12.0f, 2.0f);
+
+        g.setColour (ThemeColours::ink.withAlpha ((juce::uint8) 0xEB));
+        g.drawText (label, (int) (W - 42.0f), (int) top, 36, 12, juce::Justification::right, false);
     }
 }

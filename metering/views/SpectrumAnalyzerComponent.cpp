@@ -1,5 +1,6 @@
 #include "metering/views/SpectrumAnalyzerComponent.h"
 
+#include "style/ColourContrast.h"
 #include "style/ThemeColours.h"
 #include "metering/VELDRANIXAudioProcessor.h"
 #include "metering/views/MouseHeldTickSkip.h"
@@ -179,42 +180,36 @@ void SpectrumAnalyzerComponent::drawGridOverlay (juce::Graphics& g, juce::Rectan
 
 void SpectrumAnalyzerComponent::renderGridOverlay (juce::Graphics& g, int iw, int ih)
 {
-    g.setFont (juce::Font (9.0f));
-
-    for (int db = -90; db <= 0; db += 10)
-    {
-        const float yy = yOf ((float) db, 0.0f, (float) ih);
-
-        if (yy < 0.0f || yy > (float) ih)
-            continue;
-
-        g.setColour (ThemeColours::ink.withAlpha ((juce::uint8) 41));
-
-        if (iw > 0)
-            g.fillRect (0, (int) yy, iw, 1);
-
-        g.setColour (ThemeColours::mutedText);
-        g.drawText (juce::String (db), 2, (int) (yy - 6.0f), 28, 12, juce::Justification::centredLeft, false);
-    }
-
-    g.setFont (juce::Font (10.0f));
-
     struct Highlight { float frequency; juce::uint32 argb; };
     const Highlight highlights[] = { { 100.0f, 0xFF00D084 }, { 1000.0f, 0xFFF5A623 }, { 10000.0f, 0xFFFF6600 } };
     const float frequencies[] = { 20.0f, 50.0f, 100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f, 20000.0f };
 
+    const auto highlightOf = [&] (float f) -> const Highlight*
+    {
+        for (const auto& candidate : highlights)
+            if (std::abs (f - candidate.frequency) < 1.0f)
+                return &candidate;
+
+        return nullptr;
+    };
+
+    // the grid: decibel lines, frequency lines and the highlighted bands
+    for (int db = -90; db <= 0; db += 10)
+    {
+        const float yy = yOf ((float) db, 0.0f, (float) ih);
+
+        if (yy >= 0.0f && yy <= (float) ih && iw > 0)
+        {
+            g.setColour (ThemeColours::ink.withAlpha ((juce::uint8) 41));
+            g.fillRect (0, (int) yy, iw, 1);
+        }
+    }
+
     for (const float f : frequencies)
     {
         const float xx = xOf (f, 0.0f, (float) iw);
-        const Highlight* highlight = nullptr;
 
-        for (const auto& candidate : highlights)
-            if (std::abs (f - candidate.frequency) < 1.0f)
-                highlight = &candidate;
-
-        juce::Colour labelColour = ThemeColours::mutedText;
-
-        if (highlight != nullptr)
+        if (const auto* highlight = highlightOf (f))
         {
             const juce::Colour c (highlight->argb);
             g.setColour (c.withAlpha ((juce::uint8) 15));
@@ -222,25 +217,59 @@ void SpectrumAnalyzerComponent::renderGridOverlay (juce::Graphics& g, int iw, in
             g.setColour (c.withAlpha ((juce::uint8) 38));
             g.fillRect (xx - 1.5f, 0.0f, 3.0f, (float) ih);
             g.setColour (c.withAlpha ((juce::uint8) 128));
-
-            if (ih > 0)
-                g.fillRect ((int) xx, 0, 1, ih);
-
-            labelColour = c.withAlpha ((juce::uint8) 230);
         }
         else
         {
             g.setColour (ThemeColours::ink.withAlpha ((juce::uint8) 46));
-
-            if (ih > 0)
-                g.fillRect ((int) xx, 0, 1, ih);
         }
 
-        const juce::String label = f >= 1000.0f ? juce::String ((int) (f / 1000.0f)) + "k" : juce::String ((int) f);
-        int lx = (int) (xx - 15.0f);
-        lx = lx < 0 ? 0 : juce::jmin (lx, iw - 30);
+        if (ih > 0)
+            g.fillRect ((int) xx, 0, 1, ih);
+    }
 
-        g.setColour (labelColour);
-        g.drawText (label, lx, ih - 20, 30, 16, juce::Justification::centred, false);
+    // The labels, each on a plate of the card's white so the curve under it does not run through its digits; a
+    // label that would print over one already placed is left out (its line stays). The highlighted frequencies and
+    // the ends of the axis come first.
+    const juce::Font font (10.0f);
+    const auto plate = juce::Colours::white.withAlpha (0.85f);
+    std::vector<juce::Rectangle<float>> placed;
+
+    const auto place = [&] (const juce::String& text, juce::Rectangle<float> box, juce::Colour colour)
+    {
+        const auto inside = juce::Rectangle<float> (0.0f, 0.0f, (float) iw, (float) ih).reduced (1.0f);
+
+        if (! inside.contains (box))
+            return;
+
+        for (const auto& other : placed)
+            if (other.expanded (2.0f, 0.0f).intersects (box))
+                return;
+
+        placed.push_back (box);
+        g.setColour (plate);
+        g.fillRoundedRectangle (box, 2.0f);
+        g.setColour (colour);
+        g.setFont (font);
+        g.drawText (text, box, juce::Justification::centred, false);
+    };
+
+    for (const float f : { 100.0f, 1000.0f, 10000.0f, 20.0f, 500.0f, 5000.0f, 50.0f, 200.0f, 2000.0f, 20000.0f })
+    {
+        const auto* highlight = highlightOf (f);
+        const auto colour = highlight != nullptr
+                                ? veldranix::withContrastAgainst (juce::Colour (highlight->argb), juce::Colours::white, 3.2f)
+                                : juce::Colour (ThemeColours::mutedText);
+        const juce::String label = f >= 1000.0f ? juce::String ((int) (f / 1000.0f)) + "k" : juce::String ((int) f);
+        const auto width = font.getStringWidthFloat (label) + 4.0f;
+        const float xx = xOf (f, 0.0f, (float) iw);
+        const auto x = juce::jlimit (2.0f, juce::jmax (2.0f, (float) iw - 2.0f - width), xx - width / 2.0f);
+        place (label, { x, (float) ih - 16.0f, width, 13.0f }, colour);
+    }
+
+    for (int db = -90; db <= 0; db += 10)
+    {
+        const juce::String label (db);
+        const float yy = yOf ((float) db, 0.0f, (float) ih);
+        place (label, { 2.0f, yy - 6.5f, font.getStringWidthFloat (label) + 4.0f, 13.0f }, ThemeColours::mutedText);
     }
 }

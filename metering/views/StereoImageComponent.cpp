@@ -346,7 +346,7 @@ void StereoImageComponent::drawLevelTubes (juce::Graphics& g, juce::Rectangle<in
                                             [&] (juce::Graphics& lg)
     {
         lg.setColour (ThemeColours::ink);
-        lg.setFont (juce::Font (juce::jlimit (8.0f, 12.0f, t.labelH * 0.55f), juce::Font::bold));
+        lg.setFont (juce::Font (juce::jlimit (10.0f, 12.0f, t.labelH * 0.55f), juce::Font::bold));
         const char* names[4] = { "L", "R", "M", "S" };
 
         for (int i = 0; i < 4; ++i)

@@ -152,15 +152,19 @@ void VUMeterComponent::drawScale (juce::Graphics& g, const Geometry& geo) const
     {
         const auto p = geo.pointAt (labelRadius, geo.angleForValue (v));
         const auto width = g.getCurrentFont().getStringWidthFloat (text) + 2.0f;
-        const juce::Rectangle<float> box (p.x - width / 2.0f, p.y - 6.0f, width, 12.0f);
+        const auto dial = g.getClipBounds().toFloat();
+
+        // centred on its mark, moved inside the dial when the mark is near its edge (a "-30" keeps its minus)
+        const juce::Rectangle<float> box (juce::jlimit (dial.getX() + 1.0f, juce::jmax (dial.getX() + 1.0f, dial.getRight() - width - 1.0f),
+                                                        p.x - width / 2.0f),
+                                          p.y - 6.0f, width, 12.0f);
 
         for (const auto& other : placed)
             if (other.intersects (box))
                 return;
 
         placed.push_back (box);
-        g.drawText (text, juce::Rectangle<int> ((int) (p.x - 15.0f), (int) (p.y - 8.0f), 30, 16),
-                    juce::Justification::centred, false);
+        g.drawText (text, box.withSizeKeepingCentre (width, 16.0f), juce::Justification::centred, false);
     };
 
     // 1. Minor marks, every dB

@@ -462,6 +462,7 @@ TEST (LevelsMeter, CardPngs)
         auto image = paintToImage (*card);
         EXPECT_TRUE (writePng (onWhite (image), juce::String ("levels_card_") + size.suffix + ".png"));
         expectLegibleCard (onWhite (image), juce::String ("levels_card_") + size.suffix);
+        expectPaintedText ("LEVELS", juce::String ("levels_card_") + size.suffix);
         card->setHeaderComponent (nullptr);
     }
 

@@ -2,6 +2,7 @@
 
 #include "ViewsATestHelpers.h"
 
+#include "style/ColourContrast.h"
 #include "style/ThemeColours.h"
 #include "metering/views/PhaseCorrelationComponent.h"
 
@@ -180,7 +181,9 @@ TEST (PhaseCorrelation, IndicatorSideFromRealSignals)
         const juce::Rectangle<int> valueStrip (0, meterH, 300, 30);
         EXPECT_GT (countNear (image, valueStrip, ThemeColours::ink, 30), 20) << c.name;
         EXPECT_GT (countNear (image, valueStrip.withWidth (80), ThemeColours::red, 30), 10) << c.name;
-        EXPECT_GT (countNear (image, valueStrip.withTrimmedLeft (220), ThemeColours::green, 30), 10) << c.name;
+        EXPECT_GT (countNear (image, valueStrip.withTrimmedLeft (220),
+                              veldranix::withContrastAgainst (ThemeColours::green, ThemeColours::white, 3.0f), 30), 10)
+            << c.name;   // the green that reads on the card's white
 
         writePng (onWhite (image), juce::String ("phase_") + c.name + ".png");
     }

@@ -270,5 +270,7 @@ TEST (VUMeter, CardPngs)
         const auto image = onWhite (paintToImage (*card));
         EXPECT_TRUE (writePng (image, juce::String ("vu_card_") + size.suffix + ".png"));
         expectLegibleCard (image, juce::String ("vu_card_") + size.suffix);
+        expectPaintedText ("-30", juce::String ("vu_card_") + size.suffix);   // the scale's end keeps its minus
+        expectPaintedText ("VU METER", juce::String ("vu_card_") + size.suffix);
     }
 }

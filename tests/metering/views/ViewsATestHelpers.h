@@ -10,6 +10,7 @@
 
 #include "metering/VELDRANIXAudioProcessor.h"
 #include "metering/views/MeterCardComponent.h"
+#include "metering/views/MeterLayerImages.h"
 
 #include "MeterTextRecorder.h"
 
@@ -144,9 +145,18 @@ inline std::vector<veldranix::test::PaintedGlyph>& lastPaintedGlyphs()
     return glyphs;
 }
 
+/** Makes the meter views' cached layers record the text drawn into them from now on (for every later paint). */
+inline void recordTextOfCachedLayers()
+{
+    static const veldranix::test::RecordingImageType recordingType;
+    MeterLayerImages::setType (&recordingType);
+}
+
 /** Paints the component (and its children) into an ARGB image of its size, transparent background. */
 inline juce::Image paintToImage (juce::Component& c)
 {
+    recordTextOfCachedLayers();
+
     juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true,
                        juce::SoftwareImageType());
     {
@@ -169,6 +179,24 @@ inline void expectLegibleCard (const juce::Image& image, const juce::String& nam
         text << "\n  " << f;
 
     EXPECT_TRUE (faults.empty()) << name << text;
+}
+
+/** Expects one painted line to read exactly `expected` (blanks aside, which draw no glyph): a title or label that a
+    layout cut short without an ellipsis ("SPECTROG") fails here. */
+inline void expectPaintedText (const juce::String& expected, const juce::String& name)
+{
+    const auto wanted = expected.removeCharacters (" ");
+    juce::StringArray seen;
+
+    for (const auto& [run, text] : veldranix::test::paintedRunTexts (lastPaintedGlyphs()))
+    {
+        if (text == wanted)
+            return;
+
+        seen.add (text);
+    }
+
+    ADD_FAILURE() << name << ": \"" << expected << "\" is not painted whole; lines: " << seen.joinIntoString (", ");
 }
 
 /** The image composited over white, as a reviewer would see it. */

@@ -120,6 +120,7 @@ inline juce::Image paintComponent (juce::Component& component, juce::Colour back
 {
     juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()),
                        true, juce::SoftwareImageType());
+    viewsa::recordTextOfCachedLayers();
     veldranix::test::RecordingRenderer renderer (image);
     {
         juce::Graphics g (renderer);
@@ -166,6 +167,7 @@ inline juce::Image saveMeterCard (std::unique_ptr<juce::Component> meter, const 
     auto image = paintComponent (card, juce::Colour (ThemeColours::cream));
     writePng (image, fileName);
     viewsa::expectLegibleCard (image, fileName);
+    viewsa::expectPaintedText (title, fileName);
     return image;
 }
 
