@@ -3,6 +3,7 @@
 #include "audio_lab/WaveformPeaks.h"
 #include "platform/FileRevealer.h"
 #include "style/AudioLabFlags.h"
+#include "style/ColourContrast.h"
 #include "style/ThemeColours.h"
 #include "style/VeldranixLookAndFeel.h"
 
@@ -414,6 +415,10 @@ void AudioLabContent::resized()
     playButton.setBounds (10, y2, 56, h2);
     processedToggle.setBounds (8 + 60 + 4 + 2, y2, 96, h2);
     const auto sliderX = 8 + 60 + 4 + 100 + 12 + 60;
+
+    // the attached label takes the width of its text in its own font: give it the font it is drawn in, so that
+    // "Denoise" is not cut
+    denoiseLabel.setFont (getLookAndFeel().getLabelFont (denoiseLabel));
     denoiseSlider.setBounds (sliderX, y2, std::max (0, 8 + inner - sliderX), h2);
 }
 
@@ -567,7 +572,7 @@ void AudioLabContent::drawWaveformView (juce::Graphics& g, juce::Rectangle<int> 
         g.fillRect (r);
         g.setColour (colour.withAlpha ((juce::uint8) 0x99));
         g.drawRect (r.toFloat(), 1.5f);
-        g.setColour (colour);
+        g.setColour (veldranix::withContrastAgainst (colour, ThemeColours::cream, 4.5f));   // its channel's hue, readable
         g.setFont (juce::Font (11.0f, juce::Font::bold));
         g.drawText ("Ch " + juce::String (selected + 1) + " Solo", r.getX() + 6, r.getY() + 2, r.getWidth() - 12,
                     r.getHeight() - 4, juce::Justification::topLeft, true);
@@ -638,8 +643,8 @@ void AudioLabContent::drawSpectroView (juce::Graphics& g, juce::Rectangle<int> a
             if (labelTop < labelsFreeFrom)
                 continue;
             labelsFreeFrom = labelTop + 12.0f;
-            g.setColour (juce::Colour (0x80D5D3DE));
-            g.setFont (juce::Font (10.0f));
+            g.setColour (juce::Colour (0xD9D5D3DE));
+            g.setFont (juce::Font (11.0f));
             g.drawText (f >= 1000 ? juce::String (f / 1000) + "k" : juce::String (f),
                         juce::Rectangle<float> ((float) area.getRight() - 32.0f, labelTop, 28.0f, 12.0f),
                         juce::Justification::centredRight, false);
@@ -733,18 +738,24 @@ void AudioLabContent::drawPlayhead (juce::Graphics& g, juce::Rectangle<int> area
     const auto x = (float) area.getX() + (float) area.getWidth() * (float) ((double) position / (double) length);
     const auto top = (float) area.getY();
 
+    // the playhead's orange, darkened on the cream waveform view as far as it needs to stand out
+    const auto behind = viewMode == AudioLabView::waveform ? juce::Colour (ThemeColours::cream)
+                      : viewMode == AudioLabView::holoPsr  ? holoBackground
+                                                           : juce::Colour (0xFF0A0A18);
+    const auto shownPlayhead = veldranix::withContrastAgainst (playheadColour, behind, 3.0f);
+
     juce::Path triangle;
     triangle.addTriangle (x - 4.0f, top, x + 4.0f, top, x, top + 7.0f);
-    g.setColour (playheadColour);
+    g.setColour (shownPlayhead);
     g.fillPath (triangle);
-    g.setColour (playheadColour.withAlpha ((juce::uint8) 0xE6));
+    g.setColour (shownPlayhead.withAlpha ((juce::uint8) 0xE6));
     g.fillRect (x - 0.5f, top + 7.0f, 1.5f, (float) area.getBottom() - (top + 7.0f));
 
     const auto rate = session.getSampleRate();
     if (rate > 0.0)
     {
-        g.setColour (playheadColour);
-        g.setFont (juce::Font (10.0f));
+        g.setColour (veldranix::withContrastAgainst (playheadColour, behind, 4.5f));
+        g.setFont (juce::Font (11.0f, juce::Font::bold));
         g.drawText (playheadTime ((double) position / rate),
                     juce::Rectangle<float> (std::min ((float) area.getRight() - 48.0f, x + 3.0f), top + 9.0f, 46.0f, 12.0f),
                     juce::Justification::centredLeft, false);

@@ -1214,7 +1214,7 @@ void HoloPiboComponent::drawResultCard (juce::Graphics& g, juce::Rectangle<float
     // Sizes: values first (the rules' size when it fits), labels at 0.8 of the value size but never under the
     // size where CJK glyphs stop being legible; when a row is too narrow, both shrink together (widths grow
     // linearly with the font size) so that label and value sit side by side, unsqueezed and apart.
-    constexpr float minLabelFs = 11.0f;
+    constexpr float minLabelFs = 12.0f;
     float labelPerPx = 0.0f, valuePerPx = 0.0f;
     for (int i = 0; i < cellCount; ++i)
     {
@@ -1255,7 +1255,7 @@ void HoloPiboComponent::drawResultCard (juce::Graphics& g, juce::Rectangle<float
 
         const auto label = labelText (i);
         g.setFont (fontFor (labelFs, label));
-        g.setColour (ThemeColours::mutedText.withAlpha (alpha));
+        g.setColour (legibleOn (ThemeColours::mutedText, cardColour).withAlpha (alpha));
         g.drawText (label, juce::Rectangle<float> (cx0, cy0, lw, cellH).toNearestInt(), juce::Justification::centredLeft, false);
 
         const auto value = formatCardValue (cell.value, cell.unit);
