@@ -1,5 +1,6 @@
 #include "audio_doctor/workspace/PluginInsertSlotComponent.h"
 
+#include "style/ColourContrast.h"
 #include "style/FontFallback.h"
 
 namespace veldranix::audio_doctor
@@ -74,7 +75,7 @@ void PluginInsertSlotComponent::paint (juce::Graphics& g)
     const auto tw = juce::jmax (0.0f, w - 20.0f);
     const auto th = juce::jmax (0.0f, h - 10.0f);
     const auto line1Height = juce::jmin (th, 18.0f);
-    const auto line2Height = juce::jmin (th - line1Height, 13.0f);
+    const auto line2Height = juce::jmin (th - line1Height, 15.0f);
     const juce::Rectangle<float> line1 (10.0f, 5.0f, tw, line1Height);
     const juce::Rectangle<float> line2 (10.0f, 5.0f + th - line2Height, tw, line2Height);
 
@@ -85,8 +86,10 @@ void PluginInsertSlotComponent::paint (juce::Graphics& g)
     g.setColour (loaded ? nameText : emptyText);
     g.drawText (shown, line1, juce::Justification::centredLeft, true);
 
-    g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 10.0f, juce::Font::bold));
-    g.setColour (loaded ? accent.withAlpha ((juce::uint8) 240) : emptyText);
+    // the slot's letter line in its accent, darkened or lightened as far as it needs to read on the tile
+    g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::bold));
+    g.setColour (loaded ? veldranix::withContrastAgainst (accent, body.overlaidWith (accent.withAlpha (light ? 0.17f : 0.18f)), 3.5f)
+                        : emptyText);
     g.drawText ("INSERT " + letter, line2, juce::Justification::centredLeft, true);
 }
 
