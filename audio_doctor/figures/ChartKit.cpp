@@ -425,6 +425,18 @@ void drawHarmonicMarkers (juce::Graphics& g, juce::Rectangle<float> plot, float 
     drawMarkerLabels (g, plot, yMin, yMax, look, source, sourceIndex);
 }
 
+void drawMissingGroupDelayMessage (juce::Graphics& g, juce::Rectangle<float> plot, const FigureSnapshot& snapshot,
+                                   const FigureLook& look)
+{
+    for (auto* asset : snapshot.displayAssets)
+        if (asset != nullptr && ! figureCurveOf (*asset, FigureCurve::groupDelay).empty())
+            return;
+
+    g.setColour (look.palette().secondaryText);
+    FigureText::draw (g, "No group-delay curve: group delay is measured from a render against its dry reference",
+                      plot.reduced (12.0f), 20.0f, false, juce::Justification::centred);
+}
+
 juce::Range<float> withHarmonicMarkerHeadroom (const FigureSnapshot& snapshot, juce::Range<float> range,
                                                float plotHeight) noexcept
 {

@@ -61,6 +61,11 @@ void strokePolyline (juce::Graphics& g, const std::vector<juce::Point<float>>& v
 /** The largest x of that curve over the non-null display sources, at least 0.001. */
 float maxCurveTime (const FigureSnapshot& snapshot, FigureCurve curve) noexcept;
 
+/** A message centred in the plot when no display source has a group-delay curve (a group delay is measured from a
+    render against its dry reference), so an empty chart says why it is empty; nothing otherwise. */
+void drawMissingGroupDelayMessage (juce::Graphics& g, juce::Rectangle<float> plot, const FigureSnapshot& snapshot,
+                                   const FigureLook& look);
+
 /** Height (in layout units) of the row of harmonic guide tags along a plot's top. */
 constexpr float harmonicTagRowHeight = 44.0f;
 

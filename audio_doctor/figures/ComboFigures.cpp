@@ -62,8 +62,9 @@ void drawGroupDelayCombo (juce::Graphics& g, juce::Rectangle<float> area, const 
     const auto maxTime = maxCurveTime (snapshot, FigureCurve::peakEnvelope);
     drawChartView (g, layout.upper, snapshot, "Transient Envelope", "seconds", "dBFS", FigureCurve::peakEnvelope,
                    false, maxTime, -80.0f, 0.0f, look);
-    drawChartView (g, layout.lower, snapshot, "Frequency-dependent Delay", "Hz", "ms", FigureCurve::groupDelay,
-                   true, 0.0f, -20.0f, 80.0f, look);
+    const auto delayPlot = drawChartView (g, layout.lower, snapshot, "Frequency-dependent Delay", "Hz", "ms",
+                                          FigureCurve::groupDelay, true, 0.0f, -20.0f, 80.0f, look);
+    drawMissingGroupDelayMessage (g, delayPlot, snapshot, look);
     drawSourceMetricStrip (g, layout.strip, snapshot, look, metricDetailGroupDelay);
 }
 

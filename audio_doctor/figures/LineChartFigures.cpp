@@ -56,6 +56,9 @@ void drawFrequencyChart (juce::Graphics& g, juce::Rectangle<float> area, const F
     if (curve == FigureCurve::spectrum)
         drawHarmonicGuides (g, plot, snapshot, look, yMin, yMax);
 
+    if (curve == FigureCurve::groupDelay)
+        drawMissingGroupDelayMessage (g, plot, snapshot, look);
+
     drawSourceMetricStrip (g, strip, snapshot, look, detailMode);
 }
 

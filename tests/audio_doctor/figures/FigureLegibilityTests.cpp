@@ -272,3 +272,33 @@ TEST (FigureLegibilityCheck, ContrastIsMeasuredAgainstThePictureBehindTheText)
 }
 
 } // namespace veldranix::audio_doctor
+
+namespace veldranix::audio_doctor
+{
+
+// Sources without a group-delay curve (none was rendered against a reference) leave the group-delay charts empty:
+// the plot says why, legibly, in both kinds that show the curve.
+TEST (FigureLegibilitySpectrum, AnEmptyGroupDelayChartSaysWhy)
+{
+    auto sine = generateSine (1000.0, 48000.0, 1.0, -12.0, 0.0, false);
+    sine.name = "sine";
+    sine.analyse();
+    ASSERT_TRUE (sine.groupDelay.empty());
+
+    for (const auto kind : { groupDelay, groupDelayCombo })
+    {
+        FigureSnapshot s;
+        s.kind = kind;
+        s.displayAssets = { &sine, nullptr, nullptr };
+        s.displayLabels = { juce::String ("DRY sine"), juce::String(), juce::String() };
+
+        const auto printed = test::printFigure (s, false, false, false, 1800, 900);
+        const auto message = std::find_if (printed.texts.begin(), printed.texts.end(),
+                                           [] (const auto& t) { return t.text.startsWith ("No group-delay curve"); });
+        ASSERT_NE (message, printed.texts.end()) << kind;
+        EXPECT_FALSE (message->elided) << kind;
+        EXPECT_TRUE (faultsOf (printed).empty()) << kind << joined (faultsOf (printed));
+    }
+}
+
+} // namespace veldranix::audio_doctor
