@@ -57,6 +57,7 @@ AudioDoctorContent::AudioDoctorContent (const juce::File& folder)
 
     loadDryButton.onClick = [this] { showLoadDryMenu(); };
     generateButton.onClick = [this] { openGenerateWindow(); };
+    editButton.onClick = [this] { showEditMenu(); };
     setupButton (loadDryButton, "loadDryButton");
     setupButton (generateButton, "generateButton");
     setupButton (editButton, "editButton");
@@ -278,6 +279,7 @@ AudioDoctorContent::~AudioDoctorContent()
     closePluginEditorWindows();
     loadConfirmWindow.reset();
     state.beforePluginInstanceReleased = nullptr;
+    editWindow.reset();
     generateWindow.reset();
     importChooser.reset();
 
@@ -517,6 +519,7 @@ bool AudioDoctorContent::loadFileIntoSlot (const juce::File& file, SourceSlot sl
         return false;
     }
 
+    closeEditWindowOf (target);
     sourcesChanged (outcome.status);
     return true;
 }
@@ -555,7 +558,66 @@ void AudioDoctorContent::openGenerateWindow()
 
 void AudioDoctorContent::generateIntoSlot (SourceSlot slot, const GeneratedSignalSpec& spec)
 {
+    closeEditWindowOf (SourceSlotActions::drySlotOrA (slot));
     sourcesChanged (SourceSlotActions::generateIntoSlot (state, slot, spec).status);
+}
+
+void AudioDoctorContent::showEditMenu()
+{
+    auto menu = SourceSlotActions::editMenu (state);
+    menu.setLookAndFeel (&popupLookAndFeel);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&editButton),
+                        [safeThis = juce::Component::SafePointer<AudioDoctorContent> (this)] (int result)
+                        {
+                            if (safeThis != nullptr)
+                                safeThis->handleEditMenuChoice (result);
+                        });
+}
+
+void AudioDoctorContent::handleEditMenuChoice (int itemId)
+{
+    const auto slot = SourceSlotActions::drySlotOfMenuChoice (itemId, SourceSlotActions::editMenuFirstId);
+    if (slot >= 0)
+        openEditWindow ((SourceSlot) slot);
+}
+
+void AudioDoctorContent::openEditWindow (SourceSlot slot)
+{
+    const auto* source = state.getSource (slot);
+    if (source == nullptr)
+        return;
+
+    editWindow.reset();
+    editWindow = std::make_unique<AudioEditWindow> (SourceSlotActions::slotLabel (slot) + " Editor",
+                                                    std::make_unique<AudioEditComponent> (slot, *source, nullptr));
+
+    // Every callback names the window it was made for and does nothing once that window (or the
+    // workspace) is gone, so a late close never takes a newer window with it. The window is never
+    // deleted inside its own Send click: the close after a sent edit is posted.
+    const juce::Component::SafePointer<AudioDoctorContent> safeThis (this);
+    const juce::Component::SafePointer<AudioEditWindow> safeWindow (editWindow.get());
+    const auto isCurrent = [safeThis, safeWindow]
+    {
+        return safeThis != nullptr && safeWindow != nullptr && safeThis->editWindow.get() == safeWindow.getComponent();
+    };
+    const auto close = [safeThis, isCurrent]
+    {
+        if (isCurrent())
+            safeThis->editWindow.reset();
+    };
+
+    editWindow->onClose = close;
+    editWindow->getEditor()->onSend = [safeThis, isCurrent, close] (int slotIndex, const juce::var& edit)
+    {
+        if (isCurrent() && safeThis->applyEditToSlot ((SourceSlot) slotIndex, edit))
+            juce::MessageManager::callAsync (close);
+    };
+}
+
+void AudioDoctorContent::closeEditWindowOf (SourceSlot slot)
+{
+    if (editWindow != nullptr && editWindow->getEditor() != nullptr && editWindow->getEditor()->slotIndex == (int) slot)
+        editWindow.reset();
 }
 
 bool AudioDoctorContent::applyEditToSlot (SourceSlot slot, const juce::var& edit)

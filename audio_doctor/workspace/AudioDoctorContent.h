@@ -6,6 +6,7 @@
 #include "audio_doctor/workspace/AudioDoctorLayout.h"
 #include "audio_doctor/workspace/AudioDoctorPopupLookAndFeel.h"
 #include "audio_doctor/workspace/AudioDoctorWorkspaceState.h"
+#include "audio_doctor/workspace/AudioEditWindow.h"
 #include "audio_doctor/workspace/BusRoutingWindow.h"
 #include "audio_doctor/workspace/GenerateSignalWindow.h"
 #include "audio_doctor/workspace/LightSpectrogramImages.h"
@@ -55,6 +56,8 @@ public:
     using PluginEditorWindow = audio_doctor::PluginEditorWindow;
     using BusRoutingComponent = audio_doctor::BusRoutingComponent;
     using BusRoutingWindow = audio_doctor::BusRoutingWindow;
+    using AudioEditComponent = audio_doctor::AudioEditComponent;
+    using AudioEditWindow = audio_doctor::AudioEditWindow;
     using GenerateSignalComponent = audio_doctor::GenerateSignalComponent;
     using GenerateSignalWindow = audio_doctor::GenerateSignalWindow;
     using TimePyramidPlayButton = audio_doctor::TimePyramidPlayButton;
@@ -194,6 +197,20 @@ public:
     /** Generates the described signal into DRY A, B or C (any other slot means DRY A). */
     void generateIntoSlot (SourceSlot slot, const GeneratedSignalSpec& spec);
 
+    /** Shows the Edit menu under the Edit button. */
+    void showEditMenu();
+
+    /** What an Edit menu choice (201..203) does; any other id nothing. */
+    void handleEditMenuChoice (int itemId);
+
+    /** Opens the edit window of a loaded DRY slot in place of any open one; an empty slot does
+        nothing. Its Send applies the edit and, when that worked, closes the window (posted, never
+        inside the click); a failed edit keeps the window open with the reason in the status line. */
+    void openEditWindow (SourceSlot slot);
+
+    /** The open edit window, or null. */
+    AudioEditWindow* getEditWindow() const noexcept            { return editWindow.get(); }
+
     /** Applies an edit request of the edit dialog to a slot; true when it was applied. */
     bool applyEditToSlot (SourceSlot slot, const juce::var& edit);
 
@@ -326,6 +343,8 @@ private:
     void routingChanged();
     /** Status, buttons, controls and a repaint after a source changed. */
     void sourcesChanged (const juce::String& status);
+    /** Closes the edit window when it shows that slot: its copy is no longer the slot's source. */
+    void closeEditWindowOf (SourceSlot slot);
     /** Clamps the playhead to the timeline and writes the time label (while playing at most every 100 ms
         unless forced or the time moved); with syncSlider the slider's range and value follow. */
     void updateTimeLabel (bool syncSlider, bool force = false);
@@ -358,6 +377,7 @@ private:
     std::unique_ptr<juce::FileChooser> importChooser;
     ImportChooser importChooserLauncher;
     std::unique_ptr<GenerateSignalWindow> generateWindow;
+    std::unique_ptr<AudioEditWindow> editWindow;
 
     // Plug-in chooser, load dialog and editor windows (after the look and feel, so they go first).
     std::unique_ptr<PluginChooserOverlay> pluginChooser;

@@ -37,6 +37,7 @@ void AudioDoctorContent::reset()
     generateWindow.reset();
     busRoutingWindow.reset();
     closePluginEditorWindows();
+    editWindow.reset();   // it edits a copy of a source that goes now
     state.reset();
     viewZoom.reset();
     syncSelectorsFromState();

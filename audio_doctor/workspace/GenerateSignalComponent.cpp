@@ -191,6 +191,7 @@ GenerateSignalComponent::GenerateSignalComponent (bool light, ApplyCallback appl
         button->setColour (juce::TextButton::buttonColourId, palette.controlBackground);
         button->setColour (juce::TextButton::textColourOffId, palette.text);
         button->setColour (juce::TextButton::textColourOnId, palette.text);
+        button->setLookAndFeel (&popupLookAndFeel);   // a filled, outlined body on the panel
         setUseEnglishMonoFont (*button);
         addAndMakeVisible (*button);
     }
@@ -205,6 +206,8 @@ GenerateSignalComponent::GenerateSignalComponent (bool light, ApplyCallback appl
 
 GenerateSignalComponent::~GenerateSignalComponent()
 {
+    closeButton.setLookAndFeel (nullptr);
+    generateButton.setLookAndFeel (nullptr);
     busBox.setLookAndFeel (nullptr);
     signalBox.setLookAndFeel (nullptr);
 }

@@ -102,7 +102,9 @@ TEST (GenerateSignalDialog, EachKindShowsItsRowsUnderItsLabels)
             EXPECT_EQ (d.slider (row).isVisible(), shown) << row;
             EXPECT_EQ (d.label (row).isVisible(), shown) << row;
             if (shown)
+            {
                 EXPECT_EQ (d.label (row).getText(), text) << row;
+            }
         };
         expectRow ("frequency", *c.frequency != 0, c.frequency);
         expectRow ("start", *c.start != 0, c.start);
@@ -120,7 +122,9 @@ TEST (GenerateSignalDialog, EachKindShowsItsRowsUnderItsLabels)
             if (d.slider (row).isVisible())
             {
                 if (previousBottom >= 0)
+                {
                     EXPECT_EQ (d.label (row).getY(), previousBottom + 6) << row;
+                }
                 previousBottom = d.label (row).getBottom();
             }
     }

@@ -233,10 +233,9 @@ TEST (WorkspaceWindow, FigureViewsWithSources)
     state.sources[wetA] = std::make_unique<Asset> (generateSignal (wet));
     w.content->updateButtonStates();
 
-    // The rules allow Edit, Bus, Export and Reset now; without their actions they still stay off.
+    // The rules allow Edit, Bus, Export and Reset now, and each has its action.
     EXPECT_TRUE (state.computeButtonStates().exportBundle);
-    EXPECT_FALSE (w.find<juce::TextButton> ("editButton").isEnabled());
-    for (auto id : { "exportButton", "resetButton", "busButton" })
+    for (auto id : { "editButton", "exportButton", "resetButton", "busButton" })
         EXPECT_TRUE (w.find<juce::TextButton> (id).isEnabled()) << id;
 
     struct Shot

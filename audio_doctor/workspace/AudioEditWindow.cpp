@@ -1,0 +1,22 @@
+#include "audio_doctor/workspace/AudioEditWindow.h"
+
+namespace veldranix::audio_doctor
+{
+
+AudioEditWindow::AudioEditWindow (const juce::String& title, std::unique_ptr<AudioEditComponent> content)
+    : PostedCloseWindow (title, juce::Colour (0xFF101720u), juce::DocumentWindow::closeButton)
+{
+    setUsingNativeTitleBar (true);
+    setResizable (true, true);
+    setContentOwned (content.release(), false);
+    centreWithSize (defaultWidth, defaultHeight);
+    setVisible (true);
+    toFront (true);
+}
+
+AudioEditComponent* AudioEditWindow::getEditor() const
+{
+    return dynamic_cast<AudioEditComponent*> (getContentComponent());
+}
+
+} // namespace veldranix::audio_doctor
