@@ -1,6 +1,7 @@
 #include "audio_doctor/jobs/JobLayerFitSection.h"
 
 #include "audio_doctor/engine/CriticalBandLayout.h"
+#include "audio_doctor/export/LayerFitSectionParts.h"
 #include "audio_doctor/figures/TerrainCamera.h"
 #include "audio_doctor/jobs/JobViewOptions.h"
 
@@ -12,17 +13,6 @@ namespace veldranix::audio_doctor
 namespace
 {
     juce::var number (float value)  { return juce::var ((double) value); }
-
-    juce::var overlayToVar()
-    {
-        auto* overlay = new juce::DynamicObject();
-        overlay->setProperty ("selectedStemDisplay", "same_coordinate_overlay");
-        overlay->setProperty ("timeFrequencyTerrain", "shared_2_5d_time_frequency_energy_renderer");
-        overlay->setProperty ("spatialImage", "same_lcr_frequency_space_overlay");
-        overlay->setProperty ("criticalBandRiskOverlay", "contour_ribbons_no_point_markers");
-        overlay->setProperty ("bandSoloGhostMode", "LayerFitBandSoloGhostMode");
-        return juce::var (overlay);
-    }
 } // namespace
 
 void layerFitFusionToVar (juce::DynamicObject& target, const LayerFitSettings& settings,
@@ -87,41 +77,30 @@ void layerFitFusionToVar (juce::DynamicObject& target, const LayerFitSettings& s
     section->setProperty ("maskingRiskRangeDb", number (settings.maskingRiskRangeDb));
     section->setProperty ("interauralCoherenceWeight", number (settings.interauralCoherenceWeight));
     section->setProperty ("estimatedMaskedThreshold", settings.estimatedMaskedThreshold);
-    section->setProperty ("overlay", overlayToVar());
+    section->setProperty ("overlay", layerFitOverlayToVar());
 
     const auto figureType = settings.figureType.trim().toLowerCase();
     if (figureType.contains ("crystal"))
     {
         const bool dodecahedron = figureType.contains ("dodecahedron");
-        auto crystal = bandLayoutToVar (sampleRate, settings);
-        if (crystal.getDynamicObject() == nullptr)
-            crystal = juce::var (new juce::DynamicObject());
-        auto* object = crystal.getDynamicObject();
 
-        object->setProperty ("timeSeconds", number (timePositionSeconds));
-        if (timePositionSeconds >= 0.0f)
+        LayerFitCrystalView view;
+        view.sampleRate = sampleRate;
+        view.timeSeconds = timePositionSeconds;
+        view.hasWindow = timePositionSeconds >= 0.0f;
+        if (view.hasWindow)
         {
             const float h = layerFitCrystalHalfWindow (settings.integrationTimeMs);
-            object->setProperty ("windowStartSeconds", number (std::max (0.0f, timePositionSeconds - h)));
-            object->setProperty ("windowEndSeconds", number (timePositionSeconds + h));
+            view.windowStartSeconds = std::max (0.0f, timePositionSeconds - h);
+            view.windowEndSeconds = timePositionSeconds + h;
         }
-
-        const auto cameraToken = terrainCameraToken (terrainCamera);
-        if (dodecahedron)
-        {
-            auto* camera = new juce::DynamicObject();
-            camera->setProperty ("preset", cameraToken);
-            camera->setProperty ("yaw", number (yaw));
-            camera->setProperty ("pitch", number (pitch));
-            camera->setProperty ("roll", 0);
-            object->setProperty ("camera", juce::var (camera));
-            object->setProperty ("selectedStems", stemObjects);
-            object->setProperty ("bounce", bounceText);
-        }
-        else
-        {
-            object->setProperty ("camera", cameraToken);
-        }
+        view.dodecahedron = dodecahedron;
+        view.terrainCamera = terrainCamera;
+        view.yaw = yaw;
+        view.pitch = pitch;
+        view.selectedStems = stemObjects;
+        view.bounce = bounceText;
+        const auto crystal = layerFitCrystalToVar (settings, view);
 
         section->setProperty (dodecahedron ? "dodecahedronCrystal" : "criticalBandCrystal", crystal);
     }

@@ -4,6 +4,7 @@
 #include "audio_doctor/export/FigureTimeWindow.h"
 #include "audio_doctor/export/JsonTextWriter.h"
 #include "audio_doctor/export/LayerFitDataFiles.h"
+#include "audio_doctor/export/LayerFitSectionParts.h"
 #include "audio_doctor/export/OutputFolder.h"
 #include "audio_doctor/export/PluginRouteObjects.h"
 #include "audio_doctor/export/SourceAnalysisObject.h"
@@ -46,17 +47,6 @@ namespace
         return 48000.0;
     }
 
-    juce::var overlayToVar()
-    {
-        auto* overlay = new juce::DynamicObject();
-        overlay->setProperty ("selectedStemDisplay", "same_coordinate_overlay");
-        overlay->setProperty ("timeFrequencyTerrain", "shared_2_5d_time_frequency_energy_renderer");
-        overlay->setProperty ("spatialImage", "same_lcr_frequency_space_overlay");
-        overlay->setProperty ("criticalBandRiskOverlay", "contour_ribbons_no_point_markers");
-        overlay->setProperty ("bandSoloGhostMode", "LayerFitBandSoloGhostMode");
-        return juce::var (overlay);
-    }
-
     juce::var layerFitSectionToVar (const AudioDoctorWorkspaceState& state)
     {
         const auto settings = state.getLayerFitSettings();
@@ -80,7 +70,7 @@ namespace
         section->setProperty ("bandMode", WorkspaceChoices::textFor (WorkspaceChoices::bandTexts(), state.bandId));
         if (state.isLayerFitTimeFigure())
             section->setProperty ("spatialTimePositionSeconds", number (p));
-        section->setProperty ("overlay", overlayToVar());
+        section->setProperty ("overlay", layerFitOverlayToVar());
         section->setProperty ("bounceSource", bounceKey);
         section->setProperty ("bounceLabel", state.getBounceLabel());
         section->setProperty ("bounceSourceMode", autoBounce ? "auto_bounce_linear_sum" : "external_bounce_source");
@@ -118,32 +108,22 @@ namespace
         const bool dodecahedron = state.isDodecahedronCrystal();
         if (dodecahedron || state.isCriticalBandCrystal())
         {
-            auto crystal = bandLayoutToVar (firstStemSampleRate (state), settings);
-            if (crystal.getDynamicObject() == nullptr)
-                crystal = juce::var (new juce::DynamicObject());
-            auto* object = crystal.getDynamicObject();
-
             const auto half = layerFitCrystalHalfWindow (settings.integrationTimeMs);
             const auto timeline = (float) state.getTimelineLengthSeconds();
-            object->setProperty ("timeSeconds", number (p));
-            object->setProperty ("windowStartSeconds", number (juce::jlimit (0.0f, timeline, p - half)));
-            object->setProperty ("windowEndSeconds", number (juce::jlimit (0.0f, timeline, p + half)));
-            if (dodecahedron)
-            {
-                auto* cameraObject = new juce::DynamicObject();
-                cameraObject->setProperty ("preset", camera);
-                cameraObject->setProperty ("yaw", number (state.dodecahedronCrystalYawRadians));
-                cameraObject->setProperty ("pitch", number (state.dodecahedronCrystalPitchRadians));
-                cameraObject->setProperty ("roll", 0);
-                object->setProperty ("camera", juce::var (cameraObject));
-                object->setProperty ("selectedStems", stemObjects);
-                object->setProperty ("bounce", bounceKey);
-            }
-            else
-            {
-                object->setProperty ("camera", camera);
-            }
-            section->setProperty (dodecahedron ? "dodecahedronCrystal" : "criticalBandCrystal", crystal);
+
+            LayerFitCrystalView view;
+            view.sampleRate = firstStemSampleRate (state);
+            view.timeSeconds = p;
+            view.windowStartSeconds = juce::jlimit (0.0f, timeline, p - half);
+            view.windowEndSeconds = juce::jlimit (0.0f, timeline, p + half);
+            view.dodecahedron = dodecahedron;
+            view.terrainCamera = (int) state.terrainCamera;
+            view.yaw = state.dodecahedronCrystalYawRadians;
+            view.pitch = state.dodecahedronCrystalPitchRadians;
+            view.selectedStems = stemObjects;
+            view.bounce = bounceKey;
+            section->setProperty (dodecahedron ? "dodecahedronCrystal" : "criticalBandCrystal",
+                                  layerFitCrystalToVar (settings, view));
         }
 
         section->setProperty ("boundaryNote", "Critical-band overlap/fusion proxy; not a measured psychoacoustic threshold.");
