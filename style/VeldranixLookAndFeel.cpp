@@ -312,7 +312,12 @@ void VeldranixLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     g.setFont (fontWithCjkFallback (getLabelFont (label), label.getText()));
 
     const auto textArea = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
-    g.drawText (label.getText(), textArea, label.getJustificationType(), true);
+
+    // A label that allows it is set narrower, on one line, before anything is cut.
+    if (const auto minimumScale = label.getMinimumHorizontalScale(); minimumScale > 0.0f && minimumScale < 1.0f)
+        g.drawFittedText (label.getText(), textArea, label.getJustificationType(), 1, minimumScale);
+    else
+        g.drawText (label.getText(), textArea, label.getJustificationType(), true);
 }
 
 juce::Font VeldranixLookAndFeel::getLabelFont (juce::Label& label)

@@ -20,13 +20,14 @@ struct WorkspaceWindow
     std::unique_ptr<juce::DocumentWindow> window;
     AudioDoctorContent* content = nullptr;
 
-    WorkspaceWindow (int width = AudioDoctorContent::defaultWidth, int height = AudioDoctorContent::defaultHeight)
+    WorkspaceWindow (int width = AudioDoctorContent::defaultWidth, int height = AudioDoctorContent::defaultHeight,
+                     const juce::File& baseFolder = juce::File::getSpecialLocation (juce::File::tempDirectory))
     {
         window = std::make_unique<juce::DocumentWindow> ("AUDIO DOCTOR", juce::Colours::black,
                                                          juce::DocumentWindow::closeButton);
         window->setLookAndFeel (&lookAndFeel);
         window->setUsingNativeTitleBar (false);
-        auto owned = std::make_unique<AudioDoctorContent> (juce::File::getSpecialLocation (juce::File::tempDirectory));
+        auto owned = std::make_unique<AudioDoctorContent> (baseFolder);
         content = owned.get();
         window->setContentOwned (owned.release(), true);
         content->setSize (width, height);

@@ -1,0 +1,103 @@
+// The Export button's menu and the status lines of an export, a save and an open, in a real
+// window under Xvfb, with screenshots in test-output/workspace for review.
+
+#include "WorkspaceWindowSupport.h"
+
+#include "audio_doctor/engine/SignalGenerator.h"
+#include "tests/common/UniqueTempFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace veldranix::audio_doctor;
+using namespace veldranix::audio_doctor::test;
+
+namespace
+{
+    juce::Component* findMenuWindow (juce::Component* except)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != except && c->isShowing())
+                return c;
+        return nullptr;
+    }
+
+    /** The workspace with the open menu drawn where it opened. */
+    juce::Image withMenu (WorkspaceWindow& w, juce::Component& menu)
+    {
+        auto image = w.snapshot();
+        juce::Graphics g (image);
+        const auto at = w.content->getLocalPoint (nullptr, menu.getScreenPosition());
+        g.drawImageAt (menu.createComponentSnapshot (menu.getLocalBounds(), true, 1.0f), at.x, at.y);
+        return image;
+    }
+
+    struct TempFolder
+    {
+        juce::File folder = veldranix::test::createUniqueTempFolder ("veldranix_project_window_");
+        ~TempFolder() { folder.deleteRecursively(); }
+    };
+} // namespace
+
+TEST (ProjectWindow, ExportMenuAndStatusLinesInBothThemes)
+{
+    for (int theme : { 1, 2 })
+    {
+        TempFolder base;
+        WorkspaceWindow w (AudioDoctorContent::defaultWidth, AudioDoctorContent::defaultHeight, base.folder);
+        w.content->revealFile = nullptr;
+        auto& state = w.content->getState();
+        w.find<juce::ComboBox> ("themeBox").setSelectedId (theme, juce::sendNotificationSync);
+
+        GeneratedSignalSpec spec;
+        spec.type = "pink_noise";
+        spec.seconds = 1.0;
+        state.sources[dryA] = std::make_unique<Asset> (generateSignal (spec));
+        w.content->updateButtonStates();
+        WorkspaceWindow::settle (100);
+
+        // The menu: three items drawn by the workspace's popup look and feel.
+        auto& exportButton = w.find<juce::TextButton> ("exportButton");
+        ASSERT_TRUE (exportButton.isEnabled());
+        exportButton.triggerClick();
+        WorkspaceWindow::settle (400);
+        auto* menu = findMenuWindow (w.window.get());
+        ASSERT_NE (menu, nullptr);
+        EXPECT_EQ (&menu->getLookAndFeel(), &w.content->getPopupLookAndFeel());
+        saveScreenshot (withMenu (w, *menu), theme == 1 ? "workspace_export_menu_dark.png" : "workspace_export_menu_light.png");
+        juce::PopupMenu::dismissAllActiveMenus();
+        WorkspaceWindow::settle (100);
+        EXPECT_EQ (w.content->getStatusText(), "Load Dry audio, generate a signal, or choose a VST3 plugin.")
+            << "a dismissed menu changes nothing";
+
+        const auto exportMenu = w.content->buildExportMenu();
+        juce::PopupMenu::MenuItemIterator items (exportMenu);
+        juce::StringArray texts;
+        while (items.next())
+            if (! items.getItem().isSeparator)
+                texts.add (items.getItem().text);
+        EXPECT_EQ (texts, juce::StringArray ("Export figure + data", "Save Audio Doctor project...", "Open Audio Doctor project..."));
+
+        // Item 1: the bundle and its status line.
+        w.content->handleExportMenuResult (1);
+        EXPECT_TRUE (w.content->getStatusText().startsWith ("Exported Dark/Light: AUDIODOCTOR_generated_pink_noise")) << w.content->getStatusText();
+        WorkspaceWindow::settle (100);
+        saveScreenshot (w.snapshot(), theme == 1 ? "workspace_exported_dark.png" : "workspace_exported_light.png");
+
+        // A save, and the project opened again with a plug-in bundle this machine lacks.
+        w.content->saveProjectTo (base.folder.getChildFile ("Mix"));
+        EXPECT_EQ (w.content->getStatusText(), "Saved Audio Doctor project: Mix.clz");
+        const auto manifest = base.folder.getChildFile ("Mix.clz/project.json");
+        auto root = juce::JSON::parse (manifest);
+        auto* plugin = new juce::DynamicObject();
+        plugin->setProperty ("fileOrIdentifier", "C:\\Program Files\\Common Files\\VST3\\Valhalla Room.vst3");
+        root.getDynamicObject()->setProperty ("pluginA", juce::var (plugin));
+        manifest.replaceWithText (juce::JSON::toString (root, true));
+
+        juce::String error;
+        ASSERT_TRUE (w.content->openProject (base.folder.getChildFile ("Mix.clz"), error)) << error;
+        EXPECT_EQ (w.content->getStatusText(), "Opened Audio Doctor project: Mix.clz | Plugin A not found: Valhalla Room.vst3");
+        WorkspaceWindow::settle (100);
+        saveScreenshot (w.snapshot(), theme == 1 ? "workspace_project_opened_dark.png" : "workspace_project_opened_light.png");
+    }
+}
