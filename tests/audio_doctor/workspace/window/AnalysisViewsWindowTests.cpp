@@ -240,3 +240,28 @@ TEST (AnalysisViewsWindow, WheelZoomsAboutTheFrequencyUnderThePointer)
     c.mouseDoubleClick (mouseAt (c, pointer, pointer));
     EXPECT_EQ (c.getFrequencyView().label, "20-20k");
 }
+
+TEST (AnalysisViewsWindow, PyramidButtonPlaysBackwardsOnARightClick)
+{
+    WorkspaceWindow w;
+    juce::String error;
+    ASSERT_TRUE (loadReviewSources (w.content->getState(), false, error)) << error;
+    w.find<juce::ComboBox> ("viewBox").setSelectedId ((int) AnalysisView::spatialImage, juce::sendNotificationSync);
+    auto& pyramid = dynamic_cast<TimePyramidPlayButton&> (w.find<juce::Component> ("pyramidButton"));
+    EXPECT_EQ (pyramid.getBounds(), w.content->getLayout().pyramidButton);
+
+    const juce::Point<float> centre (17.0f, 17.0f);
+    pyramid.mouseDown (mouseAt (pyramid, centre, centre, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_TRUE (w.content->isPlaying());
+    EXPECT_TRUE (pyramid.isReverse());
+    EXPECT_FLOAT_EQ (pyramid.getRotation(), 18.0f);
+    // reverse from 0 starts at the end of the timeline
+    EXPECT_FLOAT_EQ (w.content->getState().spatialTimePositionSeconds, 2.0f);
+
+    w.content->stopPlayback();
+    pyramid.mouseDown (mouseAt (pyramid, centre, centre));
+    EXPECT_TRUE (w.content->isPlaying());
+    EXPECT_FALSE (pyramid.isReverse());
+    EXPECT_FLOAT_EQ (pyramid.getRotation(), 0.0f);
+    w.content->stopPlayback();
+}
