@@ -983,8 +983,9 @@ void CardLayout::startGathering (juce::Point<int> freeMascotPosition)
         gatherProgress[(size_t) i] = gatherMoving[(size_t) i] ? 0.0f : 1.0f;
     }
 
+    // The column's top in the window the cards will have around the mascot, centred as that layout centres it.
     const auto columnHeight = notStowed >= 2 ? 60 * notStowed - 4 : 56 * notStowed;
-    const auto windowHeight = std::max (columnHeight + 20, 380);
+    const auto windowHeight = EditorLayoutState::aroundMascotWindowSize (notStowed).y;
     gatherOrigin = { (float) (freeMascotPosition.x - 240),
                      (float) (freeMascotPosition.y + (windowHeight - columnHeight) / 2 - (windowHeight - 360) / 2) };
 }

@@ -415,3 +415,47 @@ TEST (FreeLayoutEditor, CardsAndLayoutAgreeOverARandomSequenceOfMouseActions)
         ASSERT_FALSE (editor.cardLayout.guideVisible[0] || editor.cardLayout.guideVisible[1]);
     }
 }
+
+TEST (FreeLayoutEditor, AResizedDockedCardPushesACardItNowCoversAside)
+{
+    FreeLayoutRig rig;
+    auto& editor = rig.e();
+    rig.place (0, { 400, 200 });
+    rig.place (1, { 1000, 200 });
+    rig.toggleExpanded (0);
+    rig.toggleExpanded (1);
+    rig.place (1, { 400 + 212 + 3, 200 });   // docks right of LEVELS
+    ASSERT_EQ (editor.cardLayout.dockGroups.size(), 1u);
+    rig.place (2, { 400 + 2 * 212 + 30, 230 });   // free, 30 px right of the VU card's body
+    ASSERT_EQ (editor.cardLayout.cards[2].groupIndex, -1);
+
+    // The VU card's grip pulled 60 px to the right: on release the card it now covers by 30 px moves 34 px away.
+    const auto before = rig.card (2).getPosition();
+    rig.mouse.paint (1);
+    const auto grip = rig.mouse.gripPoint (1);
+    rig.mouse.press (1, grip);
+    rig.mouse.dragTo (grip + juce::Point<int> (60, 0));
+    rig.mouse.release();
+    EXPECT_EQ (rig.card (1).getWidth(), 280);
+    EXPECT_EQ (rig.card (2).getPosition(), before + juce::Point<int> (34, 0));
+    EXPECT_FALSE (veldranix::app::CardLayout::overlap (rig.body (1), rig.body (2)));
+}
+
+TEST (FreeLayoutEditor, TheColumnFollowsTheMascotWhenItIsMoved)
+{
+    FreeLayoutRig rig;
+    auto& editor = rig.e();
+    rig.place (3, { 900, 500 });
+    ASSERT_TRUE (editor.mascot->dragMovesComponent);
+
+    editor.mascot->setTopLeftPosition (600, 400);
+    editor.mascot->onMoved (350, 332);
+    EXPECT_EQ (editor.freeMascotPos, juce::Point<int> (600, 400));
+    int top = 400 + (364 - 60 * 7) / 2;
+    for (int i : { 0, 1, 2, 4, 5, 6, 7 })
+    {
+        EXPECT_EQ (rig.card (i).getBounds(), juce::Rectangle<int> (360, top, 220, 56)) << i;
+        top += 60;
+    }
+    EXPECT_EQ (rig.card (3).getPosition(), juce::Point<int> (900, 500));   // a free card stays
+}
