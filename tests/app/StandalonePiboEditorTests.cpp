@@ -255,9 +255,11 @@ TEST (Editor, StowSendsEveryCardIntoTheMascotAndAClickBringsThemBack)
     EXPECT_EQ (editor.getBounds().getWidth(), before.getWidth());
     EXPECT_EQ (editor.mascot->getBounds(), juce::Rectangle<int> (250, 68, 280, 360));
 
-    // A click on the mascot brings all eight back into the column.
+    // A click on the mascot brings all eight back into the column (gathered through the free layout when there is
+    // a work area to spread over, at once when there is none).
     editor.mascot->onClicked();
-    rig.ticks (1);
+    for (int i = 0; i < 32 && editor.getLayoutState() != EditorLayoutState::aroundMascot; ++i)
+        rig.ticks (1);
     EXPECT_EQ (editor.getLayoutState(), EditorLayoutState::aroundMascot);
     EXPECT_EQ (editor.getHeight(), 496);
     for (int i = 0; i < 8; ++i)
