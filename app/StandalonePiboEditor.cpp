@@ -48,6 +48,13 @@ juce::uint8 alphaByte (float a) noexcept
     return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt (a * 255.0f));
 }
 
+/** A filled rectangle whose width and height are not below 0. */
+void fillNotNegative (juce::Graphics& g, juce::Colour colour, float x, float y, float w, float h)
+{
+    g.setColour (colour);
+    g.fillRect (x, y, juce::jmax (0.0f, w), juce::jmax (0.0f, h));
+}
+
 std::vector<HoloPiboState::WaveformBar> randomBars (int count, float base, float range)
 {
     juce::Random random;
@@ -413,9 +420,9 @@ void StandalonePiboEditor::paint (juce::Graphics& g)
 void StandalonePiboEditor::paintOverChildren (juce::Graphics& g)
 {
     // The marks of the free layout lie on the cards' seams, edges and bodies, so they are drawn over the cards.
-    paintFreeLayoutMarks (g, false);
+    paintSnapPreview (g);
     paintDropFlash (g);
-    paintFreeLayoutMarks (g, true);
+    paintResizeGuides (g);
 }
 
 void StandalonePiboEditor::resized()
@@ -970,31 +977,25 @@ void StandalonePiboEditor::layoutStackedColumn()
     applyLayoutToCards();
 }
 
-void StandalonePiboEditor::paintFreeLayoutMarks (juce::Graphics& g, bool guides)
+void StandalonePiboEditor::paintSnapPreview (juce::Graphics& g)
+{
+    if (layout.layoutState != EditorLayoutState::freeLayout || ! cardLayout.snapPreview.active)
+        return;
+
+    // The seam a drop would dock at, in green.
+    const auto green = ThemeColours::green.colour();
+    for (const auto& r : cardLayout.snapPreview.previewRects)
+    {
+        fillNotNegative (g, green.withAlpha ((juce::uint8) 0x26), r.getX() - 4.0f, r.getY() - 4.0f, r.getWidth() + 8.0f, r.getHeight() + 8.0f);
+        fillNotNegative (g, green.withAlpha ((juce::uint8) 0x59), r.getX() - 2.0f, r.getY() - 2.0f, r.getWidth() + 4.0f, r.getHeight() + 4.0f);
+        fillNotNegative (g, green.withAlpha ((juce::uint8) 0xD9), r.getX(), r.getY(), r.getWidth(), r.getHeight());
+    }
+}
+
+void StandalonePiboEditor::paintResizeGuides (juce::Graphics& g)
 {
     if (layout.layoutState != EditorLayoutState::freeLayout)
         return;
-
-    auto fill = [&g] (juce::Colour colour, float x, float y, float w, float h)
-    {
-        g.setColour (colour);
-        g.fillRect (x, y, juce::jmax (0.0f, w), juce::jmax (0.0f, h));
-    };
-
-    if (! guides)
-    {
-        // The seam a drop would dock at, in green.
-        if (! cardLayout.snapPreview.active)
-            return;
-        const auto green = ThemeColours::green.colour();
-        for (const auto& r : cardLayout.snapPreview.previewRects)
-        {
-            fill (green.withAlpha ((juce::uint8) 0x26), r.getX() - 4.0f, r.getY() - 4.0f, r.getWidth() + 8.0f, r.getHeight() + 8.0f);
-            fill (green.withAlpha ((juce::uint8) 0x59), r.getX() - 2.0f, r.getY() - 2.0f, r.getWidth() + 4.0f, r.getHeight() + 4.0f);
-            fill (green.withAlpha ((juce::uint8) 0xD9), r.getX(), r.getY(), r.getWidth(), r.getHeight());
-        }
-        return;
-    }
 
     // The edges a resizing card snaps to, in orange: the right-edge guide widened across, the bottom one along.
     for (int axis = 0; axis < 2; ++axis)
@@ -1005,8 +1006,8 @@ void StandalonePiboEditor::paintFreeLayoutMarks (juce::Graphics& g, bool guides)
         const auto across = axis == 0;
         const std::pair<juce::uint32, float> layers[] = { { 0x1FFF8C00, 5.0f }, { 0x4CFF8C00, 2.5f }, { 0xCCFF8C00, 0.0f } };
         for (const auto& [argb, grow] : layers)
-            fill (juce::Colour (argb), r.getX() - (across ? grow : 0.0f), r.getY() - (across ? 0.0f : grow),
-                  r.getWidth() + (across ? 2.0f * grow : 0.0f), r.getHeight() + (across ? 0.0f : 2.0f * grow));
+            fillNotNegative (g, juce::Colour (argb), r.getX() - (across ? grow : 0.0f), r.getY() - (across ? 0.0f : grow),
+                             r.getWidth() + (across ? 2.0f * grow : 0.0f), r.getHeight() + (across ? 0.0f : 2.0f * grow));
     }
 }
 

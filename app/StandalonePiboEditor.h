@@ -177,8 +177,9 @@ private:
     /** Gives the cards the places and flags cardLayout holds now, with the size callbacks held off. */
     void applyLayoutToCards();
     bool sizeCallbacksLive() const noexcept;
-    void paintFreeLayoutMarks (juce::Graphics&, bool guides);
+    void paintSnapPreview (juce::Graphics&);
     void paintDropFlash (juce::Graphics&);
+    void paintResizeGuides (juce::Graphics&);
     void buildMascot();
     void readSettings();
     void feedMeters (float peakL, float peakR, float rmsL, float rmsR, float momentary, float shortTerm,
