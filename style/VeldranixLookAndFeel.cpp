@@ -1,6 +1,7 @@
 #include "style/VeldranixLookAndFeel.h"
 
 #include "style/FontFallback.h"
+#include "style/TextFitting.h"
 #include "style/ThemeColours.h"
 
 //==============================================================================
@@ -257,12 +258,8 @@ void VeldranixLookAndFeel::drawComboBox (juce::Graphics& g, int width, int heigh
     for (const auto& candidate : candidates)
     {
         font = fontWithCjkFallback (getComboTextFont (box, candidate), candidate);
-        const auto full = font.getStringWidthFloat (candidate);
 
-        if (full > room && full > 0.0f)
-            font.setHeight (juce::jmax (10.0f, font.getHeight() * room / full));
-
-        if (font.getStringWidthFloat (candidate) * narrowest <= room)
+        if (veldranix::fitFontToWidth (font, candidate, room, 10.0f, narrowest))
         {
             text = candidate;
             break;

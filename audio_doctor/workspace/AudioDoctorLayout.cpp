@@ -28,17 +28,23 @@ namespace
         row.removeFromTop (8);
         auto line2 = row.removeFromTop (34);
 
+        // The stem and bounce boxes hold short choices ("Auto", "Off", a slot). In a row too narrow for them and
+        // the figure box at its smallest they and their gaps give way, so that the figure box, whose choices are
+        // long ("Dodecahedron Crystal"), keeps room to show them.
+        const bool compact = line1.getWidth() < 3 * (64 + 112) + 2 * 14 + (14 + 72 + 128) + (14 + 72) + 230;
+        const int gap = compact ? 10 : 14;
+
         for (size_t i = 0; i < 3; ++i)
         {
             if (i > 0)
-                left (line1, 14);
+                left (line1, gap);
             layout.stemLabels[i] = left (line1, 64).reduced (1);
-            layout.stemBoxes[i] = left (line1, 112).reduced (1);
+            layout.stemBoxes[i] = left (line1, compact ? 98 : 112).reduced (1);
         }
-        left (line1, 14);
+        left (line1, gap);
         layout.bounceLabel = left (line1, 72).reduced (1);
-        layout.bounceBox = left (line1, 128).reduced (1);
-        left (line1, 14);
+        layout.bounceBox = left (line1, compact ? 108 : 128).reduced (1);
+        left (line1, gap);
         layout.figureLabel = left (line1, 72).reduced (1);
         layout.figureBox = left (line1, juce::jlimit (230, 340, line1.getWidth() - 78)).reduced (1);
 

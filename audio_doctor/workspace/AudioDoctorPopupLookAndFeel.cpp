@@ -2,6 +2,7 @@
 
 #include "audio_doctor/workspace/LightTheme.h"
 #include "style/FontFallback.h"
+#include "style/TextFitting.h"
 #include "style/ThemeColours.h"
 
 namespace veldranix::audio_doctor
@@ -57,12 +58,16 @@ void AudioDoctorPopupLookAndFeel::drawComboBox (juce::Graphics& g, int width, in
                        : juce::Colour (0xFFF6EEE3u).withAlpha ((juce::uint8) 0x1F));
     g.drawRoundedRectangle (r, 14.0f, 0.95f);
 
+    // the text keeps clear of the chevron; one too wide is set smaller (down to 10.5 px) and narrowed a little
+    // before it is cut
     const auto textColour = comboTextColour();
     const auto text = box.getText().isNotEmpty() ? box.getText() : box.getTextWhenNothingSelected();
+    const auto room = juce::jmax (0, width - 40);
+    auto font = boldFont (text);
+    fitFontToWidth (font, text, (float) room, 10.5f, 0.85f);
     g.setColour (textColour);
-    g.setFont (boldFont (text));
-    g.drawText (text, juce::Rectangle<int> (12, 0, juce::jmax (0, width - 34), height),
-                juce::Justification::centredLeft, true);
+    g.setFont (font);
+    g.drawFittedText (text, juce::Rectangle<int> (12, 0, room, height), juce::Justification::centredLeft, 1, 0.85f);
 
     juce::Path arrow;
     const auto cy = (float) height / 2.0f;

@@ -1,6 +1,7 @@
 #include "metering/views/MeterCardComponent.h"
 #include "metering/views/MeterLayerImages.h"
 
+#include "style/TextFitting.h"
 #include "style/ThemeColours.h"
 
 #include <cmath>
@@ -264,11 +265,7 @@ void MeterCardComponent::renderHeaderImage (const HeaderImageKey& key, int contr
     const auto titleText = title.toUpperCase();
     const auto room = juce::jmax (0.0f, titleRight - 42.0f);
     auto titleFont = getTitleFont();
-    const auto fullWidth = titleFont.getStringWidthFloat (titleText);
-
-    if (fullWidth > room && fullWidth > 0.0f)
-        titleFont.setHeight (juce::jmax (11.0f, titleFont.getHeight() * room / fullWidth));
-
+    veldranix::fitFontToWidth (titleFont, titleText, room, 11.0f, 0.8f);
     g.setFont (titleFont);
     g.drawFittedText (titleText, juce::Rectangle<float> (42.0f, 0.0f, room, (float) headerHeight).toNearestInt(),
                       juce::Justification::centredLeft, 1, 0.8f);
