@@ -137,13 +137,23 @@ INSTANTIATE_TEST_SUITE_P (Kinds, FigureLegibility, ::testing::ValuesIn ([]
 namespace veldranix::audio_doctor
 {
 
+namespace
+{
+    /** A -12 dBFS 1 kHz sine of one second, analysed. */
+    Asset analysedSine()
+    {
+        auto sine = generateSine (1000.0, 48000.0, 1.0, -12.0, 0.0, false);
+        sine.name = "sine";
+        sine.analyse();
+        return sine;
+    }
+}
+
 // A -12 dBFS 1 kHz sine and the same sine through a +12 dB boost at 1 kHz: in every spectrum kind both peaks
 // are inside the plot (not pinned at its top edge) and the boosted one stands about 12 dB higher.
 TEST (FigureLegibilitySpectrum, ToneAndBoostAreBothVisibleAndUnclipped)
 {
-    auto sine = generateSine (1000.0, 48000.0, 1.0, -12.0, 0.0, false);
-    sine.name = "sine";
-    sine.analyse();
+    const auto sine = analysedSine();
 
     Asset boosted;
     boosted.sampleRate = sine.sampleRate;
@@ -280,9 +290,7 @@ namespace veldranix::audio_doctor
 // the plot says why, legibly, in both kinds that show the curve.
 TEST (FigureLegibilitySpectrum, AnEmptyGroupDelayChartSaysWhy)
 {
-    auto sine = generateSine (1000.0, 48000.0, 1.0, -12.0, 0.0, false);
-    sine.name = "sine";
-    sine.analyse();
+    const auto sine = analysedSine();
     ASSERT_TRUE (sine.groupDelay.empty());
 
     for (const auto kind : { groupDelay, groupDelayCombo })
