@@ -105,6 +105,18 @@ std::optional<juce::File> findJobFileOnCommandLine (const juce::StringArray& pro
     return fileFromCommandLinePath (path);
 }
 
+bool isProjectPath (const juce::File& f)
+{
+    if (f == juce::File())
+        return false;
+
+    if (f.existsAsFile() && f.getFileName().equalsIgnoreCase ("project.json"))
+        return true;
+
+    const auto extension = f.getFileExtension().toLowerCase();
+    return (extension == ".clz" || extension == ".veldranixdoctor") && f.exists();
+}
+
 juce::File findProjectPathOnCommandLine (const juce::String& commandLine, const juce::StringArray& processArguments)
 {
     auto tokens = tidy (splitCommandLine (commandLine));
@@ -123,14 +135,7 @@ juce::File findProjectPathOnCommandLine (const juce::String& commandLine, const 
                 candidate = candidate + " " + unquoteArgument (tokens[i]);
 
             const auto f = fileFromCommandLinePath (candidate);
-            if (f == juce::File())
-                continue;
-
-            if (f.existsAsFile() && f.getFileName().equalsIgnoreCase ("project.json"))
-                return f;
-
-            const auto extension = f.getFileExtension().toLowerCase();
-            if ((extension == ".clz" || extension == ".veldranixdoctor") && f.exists())
+            if (isProjectPath (f))
                 return f;
         }
     }

@@ -27,6 +27,10 @@ bool isJobCommandLine (const juce::StringArray& processArguments);
 std::optional<juce::File> findJobFileOnCommandLine (const juce::StringArray& processArguments,
                                                     const juce::String& commandLine);
 
+/** True for an Audio Doctor project path: an existing "project.json" (any case), or an existing ".clz" or
+    ".veldranixdoctor" file or folder. */
+bool isProjectPath (const juce::File& f);
+
 /** An Audio Doctor project named by a command line: an existing
     "project.json" (any case), or an existing ".clz" or ".veldranixdoctor"
     file or folder; tokens may be joined with blanks to rebuild paths that

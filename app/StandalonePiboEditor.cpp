@@ -2,6 +2,8 @@
 
 #include "app/AudioDoctorWindow.h"
 #include "app/AudioLabExportMode.h"
+#include "app/EditorMainMenu.h"
+#include "app/MoreSettingsContent.h"
 #include "app/ProgramSettings.h"
 #include "app/RecordingFiles.h"
 #include "app/SkillArt.h"
@@ -1124,10 +1126,7 @@ void StandalonePiboEditor::runSkill (int slot)
 
     switch (skillLoadout[(size_t) slot])
     {
-        case SkillID::settings:
-            // The settings menu belongs to the program's menu; until it is part of this build the ring only folds.
-            ring.closeAnimated();
-            break;
+        case SkillID::settings:     showMainMenu(); break;
         case SkillID::record:       toggleRecording(); break;
         case SkillID::stow:         toggleStow(); break;
         case SkillID::rewind:       saveRewindNow(); break;
@@ -1465,4 +1464,118 @@ void StandalonePiboEditor::setCharacterSkin (int skin)
         mascot->repaint();
     }
     setSetting ("characterSkin", skin == 1 ? "Pibo" : "Tobik");
+}
+
+//==============================================================================
+void StandalonePiboEditor::showMainMenu()
+{
+    auto menu = EditorMainMenu::build (audioProcessor.deviceManager);
+
+    // Under slot 0: the horizontal middle of the first slot at the bottom of the first slot row.
+    if (mascot != nullptr && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr && isShowing())
+    {
+        const auto head = SkillRingState::headCircle (mascot->getBounds().toFloat());
+        const auto anchor = localPointToGlobal (juce::Point<int> ((int) (head.cx - 88.0f + 26.0f),
+                                                                  (int) (head.cy + 1.5f * head.r + 8.0f + 52.0f)));
+        juce::Component::SafePointer<StandalonePiboEditor> safe (this);
+        menu.setLookAndFeel (&lookAndFeel);
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ anchor.x - 1, anchor.y, 2, 2 }),
+                            [safe] (int result)
+                            {
+                                if (safe != nullptr)
+                                    safe->handleMainMenuResult (result);
+                            });
+    }
+
+    ring.ringState = SkillRingState::ringClosing;
+    ring.ringProgress = 1.0f;
+    ring.hoverSlot = -1;
+}
+
+void StandalonePiboEditor::handleMainMenuResult (int result)
+{
+    if (result == 0)
+        return;
+
+    if (result == EditorMainMenu::quitId)
+    {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
+        return;
+    }
+
+    if (result == EditorMainMenu::moreSettingsId)
+    {
+        openSettingsDialog();
+        return;
+    }
+
+    if (audioProcessor.deviceManager == nullptr)
+        return;
+
+    const auto error = EditorMainMenu::selectInput (*audioProcessor.deviceManager, result);
+    if (error.isNotEmpty())
+        showNotice ("Audio Input", "The input could not be switched; the previous device stays open. " + error);
+}
+
+std::unique_ptr<MoreSettingsContent> StandalonePiboEditor::makeSettingsContent()
+{
+    auto content = std::make_unique<MoreSettingsContent> (audioProcessor.deviceManager, skillLoadout,
+                                                          mascot != nullptr && mascot->characterSkin == 1 ? 1 : 2,
+                                                          recordingFolder(), audioProcessor.rewindSeconds,
+                                                          audioLabExportMode, &lookAndFeel);
+    content->setSize (620, 580);
+    content->setLookAndFeel (&lookAndFeel);
+
+    juce::Component::SafePointer<StandalonePiboEditor> safe (this);
+    if (auto* general = content->general.get())
+    {
+        general->onCharacterChanged = [safe] (int id)
+        {
+            if (safe != nullptr)
+                safe->setCharacterSkin (id == 1 ? 1 : 0);
+        };
+        general->onRecordingFolderChanged = [safe] (const juce::File& folder)
+        {
+            if (safe != nullptr && folder.isDirectory())
+                setSetting ("recordingDirectory", folder.getFullPathName());
+        };
+        general->onRewindChanged = [safe] (int seconds)
+        {
+            if (safe == nullptr || seconds <= 0)
+                return;
+            safe->audioProcessor.rewindSeconds = seconds;
+            setSetting ("rewindSeconds", juce::String (seconds));
+        };
+        general->onExportModeChanged = [safe] (int mode)
+        {
+            if (safe == nullptr)
+                return;
+            audioLabExportMode = juce::jlimit (1, 3, mode);
+            setSetting ("audioLabExportMode", juce::String (audioLabExportMode));
+        };
+    }
+    content->skillTree->onLoadoutChanged = [safe] (const SkillLoadout& loadout)
+    {
+        if (safe == nullptr)
+            return;
+        safe->skillLoadout = loadout;
+        saveSkillLoadout (loadout);
+        safe->repaint();
+    };
+    return content;
+}
+
+void StandalonePiboEditor::openSettingsDialog()
+{
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = "VELDRANIX SETTINGS";
+    options.dialogBackgroundColour = ThemeColours::cream;
+    options.content.setOwned (makeSettingsContent().release());
+    options.componentToCentreAround = this;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = false;
+    options.resizable = false;
+    if (auto* window = options.launchAsync())
+        window->setLookAndFeel (&lookAndFeel);
 }

@@ -27,6 +27,7 @@ class PhaseCorrelationComponent;
 class StereoImageComponent;
 class SpectrogramComponent;
 class PsrMeterComponent;
+class MoreSettingsContent;
 
 /** The program's window content: the mascot, the eight meter cards, the intro that unfolds them, the five-slot
     skill ring with its actions, and the 16 ms timer that feeds the meters and drives every animation.
@@ -113,6 +114,16 @@ public:
     /** Shows the Audio Doctor window, creating it (on the recording folder) the first time. */
     void openAudioDoctorWindow();
     void setCharacterSkin (int skin);
+
+    // The main menu (the Settings skill) and the settings dialog.
+    /** The menu under the ring: the audio inputs, "More Settings..." and "Quit VELDRANIX"; closes the ring. */
+    void showMainMenu();
+    void handleMainMenuResult (int result);
+    /** The "VELDRANIX SETTINGS" dialog (a new one at every call) on makeSettingsContent. */
+    void openSettingsDialog();
+    /** The settings dialog's content on the editor's current values, its pages connected so that each change is
+        applied and stored (and nothing once the editor is gone). */
+    std::unique_ptr<MoreSettingsContent> makeSettingsContent();
 
     /** The sample rate a recording starts at: the open device's, else the processor's, else 48000. */
     double currentInputSampleRate() const;

@@ -1,13 +1,82 @@
 #include "app/VeldranixStandaloneApp.h"
 
+#include "app/AudioDoctorWindow.h"
 #include "app/CommandLineParsing.h"
 #include "app/StandalonePiboEditor.h"
+#include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
+#include "metering/VELDRANIXAudioProcessor.h"
+#include "platform/SpecialFolders.h"
 
 #include <iostream>
 
 namespace veldranix
 {
+
+namespace
+{
+    /** The workspace's own project opening, once the workspace has one; until then a clear message. */
+    template <typename Content>
+    auto openProjectWith (Content& content, const juce::File& project, juce::String& message, int)
+        -> decltype (content.openProject (project, message))
+    {
+        return content.openProject (project, message);
+    }
+
+    template <typename Content>
+    bool openProjectWith (Content&, const juce::File& project, juce::String& message, long)
+    {
+        message = "This build of the Audio Doctor cannot open projects yet: " + project.getFullPathName();
+        return false;
+    }
+
+    bool openProjectInWorkspace (audio_doctor::AudioDoctorContent& content, const juce::File& project, juce::String& message)
+    {
+        return openProjectWith (content, project, message, 0);
+    }
+} // namespace
+
+juce::PropertiesFile::Options applicationPropertiesOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "VELDRANIX";
+    options.filenameSuffix = ".settings";
+    // The platform's place for a program's settings folder: the user's configuration folder.
+    options.folderName = platform::SpecialFolders::applicationData().getChildFile ("VELDRANIX").getFullPathName();
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+bool desktopHasDisplay()
+{
+    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+}
+
+VeldranixStandaloneApp::VeldranixStandaloneApp()
+{
+    appProperties.setStorageParameters (applicationPropertiesOptions());
+    showProjectAlert = [] (const juce::String& message)
+    {
+        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                          .withTitle ("Audio Doctor Project")
+                                          .withMessage (message)
+                                          .withButton ("OK"),
+                                      nullptr);
+    };
+}
+
+VeldranixStandaloneApp::~VeldranixStandaloneApp()
+{
+    instanceChannel.reset();
+    mainWindow.reset();
+}
 
 const juce::String VeldranixStandaloneApp::getApplicationVersion()
 {
@@ -17,6 +86,24 @@ const juce::String VeldranixStandaloneApp::getApplicationVersion()
 bool VeldranixStandaloneApp::moreThanOneInstanceAllowed()
 {
     return isJobCommandLine (getCommandLineParameterArray());
+}
+
+bool VeldranixStandaloneApp::initialiseApp()
+{
+    if (! moreThanOneInstanceAllowed())
+    {
+        const auto project = findProjectPathOnCommandLine (getCommandLineParameters(), getCommandLineParameterArray());
+        if (project != juce::File()
+            && platform::InstanceChannel::sendPath (platform::InstanceChannel::defaultSocketFile(), project.getFullPathName()))
+        {
+            std::cout << "VELDRANIX is already running: it opens " << project.getFullPathName() << std::endl;
+            setApplicationReturnValue (0);
+            return false;
+        }
+    }
+
+    // (JUCEApplication's own step adds only the macOS menu bar.)
+    return juce::JUCEApplicationBase::initialiseApp();
 }
 
 bool VeldranixStandaloneApp::runJobFromCommandLine (const juce::String& commandLine, bool quitWhenDone)
@@ -48,20 +135,148 @@ void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
     if (runJobFromCommandLine (commandLine, true))
         return;
 
-    // The processor builds the program's editor from now on.
+    if (! desktopHasDisplay())
+    {
+        // Nothing to show the window on: say so and end, rather than wait without a window.
+        std::cerr << "VELDRANIX: no display is available (no X server could be reached; DISPLAY is \""
+                  << juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}) << "\"). The desktop window needs a "
+                  << "graphical session. Without one, run an Audio Doctor job: VELDRANIX --audio-doctor-job <job.json>"
+                  << std::endl;
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+    // The processor builds the program's editor.
     StandalonePiboEditor::installAsProcessorEditor();
 
-    // The desktop window is not part of this build yet: say so rather than wait without one.
-    std::cout << "VELDRANIX: the desktop window is not available in this build yet. Run an Audio Doctor job with "
-                 "--audio-doctor-job <job.json>."
-              << std::endl;
-    setApplicationReturnValue (1);
+    auto holder = std::make_unique<juce::StandalonePluginHolder> (appProperties.getUserSettings(), false, juce::String(),
+                                                                  nullptr, juce::Array<juce::StandalonePluginHolder::PluginInOuts>(),
+                                                                  false);
+    // The holder would feed the processor silence instead of the live input.
+    holder->getMuteInputValue().setValue (false);
+
+    if (auto* processor = dynamic_cast<VELDRANIXAudioProcessor*> (holder->processor.get()))
+        processor->deviceManager = &holder->deviceManager;
+
+    mainWindow.reset();
+    mainWindow = std::make_unique<DesktopPetWindow> (std::move (holder));
+
+    listenForLaterStarts();
+    openProjectFromCommandLine (commandLine);
+}
+
+void VeldranixStandaloneApp::listenForLaterStarts()
+{
+    instanceChannel = std::make_unique<platform::InstanceChannel> (platform::InstanceChannel::defaultSocketFile(),
+        [] (const juce::String& path)
+        {
+            // On the channel's thread: the project opens on the message thread, if the program still runs then.
+            juce::MessageManager::callAsync ([path]
+            {
+                if (auto* app = dynamic_cast<VeldranixStandaloneApp*> (juce::JUCEApplicationBase::getInstance()))
+                {
+                    const juce::File project (path);
+                    if (isProjectPath (project))
+                        app->openAudioDoctorProject (project);
+                }
+            });
+        });
+
+    juce::String error;
+    if (! instanceChannel->listen (error))
+    {
+        std::cerr << "VELDRANIX: later starts cannot hand projects to this one: " << error << std::endl;
+        instanceChannel.reset();
+    }
+}
+
+void VeldranixStandaloneApp::openProjectFromCommandLine (const juce::String& commandLine)
+{
+    const auto project = findProjectPathOnCommandLine (commandLine, getCommandLineParameterArray());
+    if (project != juce::File())
+        openAudioDoctorProject (project);
+}
+
+void VeldranixStandaloneApp::openAudioDoctorProject (const juce::File& project)
+{
+    if (mainWindow == nullptr)
+        return;
+
+    mainWindow->toFront (true);
+
+    auto* editor = dynamic_cast<StandalonePiboEditor*> (mainWindow->getEditor());
+    if (editor == nullptr)
+        return;
+
+    editor->openAudioDoctorWindow();
+
+    juce::String message;
+    if (auto* window = editor->audioDoctorWindow.get())
+    {
+        window->setVisible (true);
+        window->toFront (true);
+        if (auto* content = dynamic_cast<audio_doctor::AudioDoctorContent*> (window->getContentComponent()))
+        {
+            if (openProjectInWorkspace (*content, project, message))
+                return;
+        }
+        else
+        {
+            message = "Audio Doctor content is not available.";
+        }
+    }
+    else
+    {
+        message = "Audio Doctor window could not be opened.";
+    }
+
+    showProjectAlert (message);
+}
+
+void VeldranixStandaloneApp::systemRequestedQuit()
+{
+    if (mainWindow != nullptr)
+        if (auto* holder = mainWindow->getPluginHolder())
+            if (holder->settings != nullptr && holder->processor != nullptr)
+            {
+                juce::MemoryBlock state;
+                holder->processor->getStateInformation (state);
+                holder->settings->setValue ("filterState", state.toBase64Encoding());
+            }
+
+    const auto hadModal = juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+
+    // Dismissed dialogs go away on the next messages; the quit follows them, but a dialog that will not go never
+    // holds the program up for more than a second.
+    if (hadModal && ++quitRetries <= 10)
+    {
+        juce::Timer::callAfterDelay (100, []
+        {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
+        return;
+    }
+
     quit();
+}
+
+void VeldranixStandaloneApp::shutdown()
+{
+    instanceChannel.reset();
+    mainWindow.reset();
+    appProperties.saveIfNeeded();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
 void VeldranixStandaloneApp::anotherInstanceStarted (const juce::String& commandLine)
 {
-    runJobFromCommandLine (commandLine, false);
+    if (! runJobFromCommandLine (commandLine, false))
+        openProjectFromCommandLine (commandLine);
 }
 
 } // namespace veldranix

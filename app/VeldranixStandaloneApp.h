@@ -2,15 +2,27 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/DesktopPetWindow.h"
+#include "platform/InstanceChannel.h"
+#include "style/VeldranixLookAndFeel.h"
+
+#include <memory>
+
 namespace veldranix
 {
 
-/** The program's application object. The standalone wrapper's entry point
-    creates it through juce_CreateApplication. */
+/** The program's application object. The standalone wrapper's entry point creates it through
+    juce_CreateApplication.
+
+    Start-up runs a headless Audio Doctor job when the command line names one (always in a process of its own);
+    otherwise it makes the desktop window, listens for later starts of the program, and opens an Audio Doctor
+    project named on the command line. A later start with a project path hands the path to the running instance
+    (a user-private local socket) and ends; a later start without one ends at once. */
 class VeldranixStandaloneApp : public juce::JUCEApplication
 {
 public:
-    VeldranixStandaloneApp() = default;
+    VeldranixStandaloneApp();
+    ~VeldranixStandaloneApp() override;
 
     const juce::String getApplicationName() override { return "VELDRANIX"; }
     const juce::String getApplicationVersion() override;
@@ -18,15 +30,48 @@ public:
     /** Only a job command line may start a second process. */
     bool moreThanOneInstanceAllowed() override;
 
+    /** Hands a project path to a running instance before the framework's single-instance check (which on this
+        platform passes nothing on), and ends this start when the running instance took it. */
+    bool initialiseApp() override;
+
     void initialise (const juce::String& commandLine) override;
-    void shutdown() override {}
-    void systemRequestedQuit() override { quit(); }
+    void shutdown() override;
+    void systemRequestedQuit() override;
     void anotherInstanceStarted (const juce::String& commandLine) override;
 
     /** Runs the Audio Doctor job named on the command line, prints its response and, with
         quitWhenDone, sets the exit code (0 ok, 1 failed) and quits. False when the command
         line names no job. */
     bool runJobFromCommandLine (const juce::String& commandLine, bool quitWhenDone);
+
+    /** Opens the Audio Doctor project named on the command line, if any. */
+    void openProjectFromCommandLine (const juce::String& commandLine);
+
+    /** Brings the main window forward and opens the project in the Audio Doctor window; a failure is told in the
+        "Audio Doctor Project" alert. Nothing without a main window. */
+    void openAudioDoctorProject (const juce::File& project);
+
+    /** Where the program's own text for a failed project opening goes (an asynchronous alert unless replaced). */
+    std::function<void (const juce::String& message)> showProjectAlert;
+
+    DesktopPetWindow* getMainWindow() const noexcept { return mainWindow.get(); }
+
+    juce::ApplicationProperties appProperties;
+    VeldranixLookAndFeel lookAndFeel;
+    std::unique_ptr<DesktopPetWindow> mainWindow;
+
+private:
+    void listenForLaterStarts();
+
+    std::unique_ptr<platform::InstanceChannel> instanceChannel;
+    int quitRetries = 0;
 };
+
+/** The framework's application properties options of the program: "VELDRANIX.settings" in the folder VELDRANIX
+    of the user's configuration folder, XML, saved 3 s after a change. */
+juce::PropertiesFile::Options applicationPropertiesOptions();
+
+/** True when the desktop has at least one display (an X server could be reached). */
+bool desktopHasDisplay();
 
 } // namespace veldranix

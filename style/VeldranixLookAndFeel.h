@@ -66,6 +66,32 @@ public:
     void drawTabButton (juce::TabBarButton&, juce::Graphics&, bool isMouseOver, bool isMouseDown) override;
     void drawTabbedButtonBarBackground (juce::TabbedButtonBar&, juce::Graphics&) override;
 
+    // Popup menus and windows (VeldranixLookAndFeelWindows.cpp): paper by default, the Audio Doctor window's
+    // rounded dark or light frame, and the Audio Lab's scanline and night looks while its flags are on.
+    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                            const juce::Colour* textColour) override;
+    void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
+                                     const juce::String& sectionName) override;
+    void fillResizableWindowBackground (juce::Graphics&, int w, int h, const juce::BorderSize<int>&,
+                                        juce::ResizableWindow&) override;
+    void drawResizableWindowBorder (juce::Graphics&, int w, int h, const juce::BorderSize<int>&,
+                                    juce::ResizableWindow&) override;
+    void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
+    void drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics&, int w, int h, int titleSpaceX,
+                                     int titleSpaceW, const juce::Image* icon, bool drawTitleTextOnLeft) override;
+    juce::Button* createDocumentWindowButton (int buttonType) override;
+    void positionDocumentWindowButtons (juce::DocumentWindow&, int titleBarX, int titleBarY, int titleBarW,
+                                        int titleBarH, juce::Button* minimiseButton, juce::Button* maximiseButton,
+                                        juce::Button* closeButton, bool positionTitleBarButtonsOnLeft) override;
+
+    /** The window name that gets the Audio Doctor's frame and title bar. */
+    static const juce::String& audioDoctorWindowName();
+    /** True for a window named "AUDIO DOCTOR" whose "audioDoctorLightTheme" property is true. */
+    static bool usesAudioDoctorLightTheme (const juce::Component& window);
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeldranixLookAndFeel)
 };

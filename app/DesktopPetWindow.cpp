@@ -1,0 +1,113 @@
+#include "app/DesktopPetWindow.h"
+
+#include "app/StandalonePiboEditor.h"
+#include "platform/WindowInputShape.h"
+
+namespace veldranix
+{
+
+DesktopPetWindow::DesktopPetWindow (std::unique_ptr<juce::StandalonePluginHolder> holder)
+    : pluginHolder (std::move (holder))
+{
+    setName ("VELDRANIX");
+    setOpaque (false);
+    setSize (280, 360);
+    setInterceptsMouseClicks (false, true);
+
+    if (pluginHolder != nullptr && pluginHolder->processor != nullptr)
+    {
+        editor.reset (pluginHolder->processor->createEditorIfNeeded());
+        if (editor != nullptr)
+        {
+            editor->setOpaque (false);
+            editor->setVisible (true);
+            addAndMakeVisible (*editor);
+            setSize (editor->getWidth(), editor->getHeight());
+        }
+    }
+
+    // Always on top before the native window exists: on this platform changing it later makes a new window.
+    // The shadow flag draws nothing here; without it the framework marks a semi-transparent window as a combo-box
+    // drop-down, which window managers keep off the taskbar.
+    setAlwaysOnTop (true);
+    addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar | juce::ComponentPeer::windowIsSemiTransparent
+                      | juce::ComponentPeer::windowHasDropShadow,
+                  nullptr);
+    setVisible (true);
+
+    if (const auto* main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        setTopLeftPosition (placeOnWorkArea (main->userArea, getWidth(), getHeight()));
+
+    // From now on the window takes clicks only where the editor does.
+    if (auto* pibo = dynamic_cast<StandalonePiboEditor*> (editor.get()))
+    {
+        juce::Component::SafePointer<DesktopPetWindow> safe (this);
+        pibo->onHitAreasChanged = [safe] (const juce::RectangleList<int>& areas)
+        {
+            if (safe != nullptr)
+                safe->applyInputShape (areas);
+        };
+        applyInputShape (pibo->getHitAreas());
+    }
+    else
+    {
+        applyInputShape ({});
+    }
+}
+
+DesktopPetWindow::~DesktopPetWindow()
+{
+    if (editor != nullptr)
+    {
+        if (auto* pibo = dynamic_cast<StandalonePiboEditor*> (editor.get()))
+            pibo->onHitAreasChanged = nullptr;
+        if (pluginHolder != nullptr && pluginHolder->processor != nullptr)
+            pluginHolder->processor->editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+    pluginHolder.reset();
+}
+
+juce::Point<int> DesktopPetWindow::placeOnWorkArea (juce::Rectangle<int> workArea, int width, int height) noexcept
+{
+    return { workArea.getRight() - width - 30, workArea.getBottom() - height - 30 };
+}
+
+void DesktopPetWindow::userTriedToCloseWindow()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
+
+bool DesktopPetWindow::hitTest (int x, int y)
+{
+    if (editor == nullptr)
+        return false;
+
+    const auto local = juce::Point<int> (x, y) - editor->getPosition();
+    if (local.x < 0 || local.y < 0 || local.x >= editor->getWidth() || local.y >= editor->getHeight())
+        return false;
+    return editor->hitTest (local.x, local.y);
+}
+
+void DesktopPetWindow::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::transparentBlack);
+}
+
+void DesktopPetWindow::resized()
+{
+    if (editor != nullptr)
+        editor->setBounds (getLocalBounds());
+}
+
+void DesktopPetWindow::applyInputShape (const juce::RectangleList<int>& areas)
+{
+    // The editor fills the window, so its coordinates are the window's.
+    inputAreas = areas;
+    if (editor != nullptr)
+        inputAreas.offsetAll (editor->getPosition());
+    platform::WindowInputShape::set (*this, inputAreas);
+}
+
+} // namespace veldranix

@@ -1,0 +1,232 @@
+// The editor's main menu over two device types, the input switch (and its return to the previous device when the
+// chosen one fails), the settings dialog's pages and what the editor stores from them.
+#include <gtest/gtest.h>
+
+#include "app/AudioLabExportMode.h"
+#include "app/EditorMainMenu.h"
+#include "app/MoreSettingsContent.h"
+#include "app/ProgramSettings.h"
+#include "mascot/HoloPiboComponent.h"
+#include "tests/app/EditorTestRig.h"
+#include "tests/app/FakeAudioDevices.h"
+
+using apptest::EditorRig;
+
+namespace
+{
+struct Item
+{
+    int id;
+    juce::String text;
+    bool enabled, ticked, header, separator;
+};
+
+std::vector<Item> itemsOf (const juce::PopupMenu& menu)
+{
+    std::vector<Item> items;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& i = it.getItem();
+        items.push_back ({ i.itemID, i.text, i.isEnabled, i.isTicked, i.isSectionHeader, i.isSeparator });
+    }
+    return items;
+}
+
+juce::String describe (const std::vector<Item>& items)
+{
+    juce::StringArray lines;
+    for (const auto& i : items)
+    {
+        if (i.separator)
+            lines.add ("---");
+        else if (i.header)
+            lines.add ("[" + i.text + "]");
+        else
+            lines.add (juce::String (i.id) + " " + i.text + (i.enabled ? "" : " (disabled)") + (i.ticked ? " (ticked)" : ""));
+    }
+    return lines.joinIntoString ("\n");
+}
+} // namespace
+
+TEST (EditorMainMenu, ItemsOverTwoDeviceTypes)
+{
+    juce::AudioDeviceManager manager;
+    apptest::useTwoFakeDeviceTypes (manager);
+    ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
+
+    EXPECT_EQ (describe (itemsOf (EditorMainMenu::build (&manager))),
+               "[Audio Input]\n"
+               "1 Rack In 1-2 (ticked)\n"
+               "2 Rack In 3-4\n"
+               "3 USB Mic\n"
+               "4 USB Line\n"
+               "5 Broken Interface\n"
+               "---\n"
+               "900 More Settings...\n"
+               "---\n"
+               "999 Quit VELDRANIX");
+
+    EXPECT_EQ (describe (itemsOf (EditorMainMenu::build (nullptr))),
+               "[Audio Input]\n1 (No audio device) (disabled)\n---\n900 More Settings...\n---\n999 Quit VELDRANIX");
+}
+
+TEST (EditorMainMenu, ChoosingAnInputSwitchesItsTypeAndAFailureRestoresThePreviousDevice)
+{
+    juce::AudioDeviceManager manager;
+    apptest::useTwoFakeDeviceTypes (manager);
+
+    // Item 4: the second type's second name. The type switches with it.
+    EXPECT_EQ (EditorMainMenu::selectInput (manager, 4), "");
+    EXPECT_EQ (manager.getCurrentAudioDeviceType(), "USB Audio");
+    ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (manager.getAudioDeviceSetup().inputDeviceName, "USB Line");
+    EXPECT_FALSE (manager.getAudioDeviceSetup().inputChannels.isZero());
+
+    // Item 2: back to the first type.
+    EXPECT_EQ (EditorMainMenu::selectInput (manager, 2), "");
+    EXPECT_EQ (manager.getCurrentAudioDeviceType(), "Studio Rack");
+    EXPECT_EQ (manager.getAudioDeviceSetup().inputDeviceName, "Rack In 3-4");
+
+    // Item 5 cannot open: the framework's error comes back and the previous device plays on.
+    const auto error = EditorMainMenu::selectInput (manager, 5);
+    EXPECT_TRUE (error.contains ("Broken Interface is not connected")) << error;
+    EXPECT_EQ (manager.getCurrentAudioDeviceType(), "Studio Rack");
+    ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (manager.getCurrentAudioDevice()->getName(), "Rack In 3-4");
+
+    // Ids beyond the list (and 0) change nothing.
+    for (int id : { 0, 6, 900 })
+    {
+        EXPECT_EQ (EditorMainMenu::selectInput (manager, id), "");
+        EXPECT_EQ (manager.getAudioDeviceSetup().inputDeviceName, "Rack In 3-4");
+    }
+}
+
+TEST (EditorMainMenu, TheEditorTellsAFailedSwitch)
+{
+    EditorRig rig;
+    auto& editor = rig.makeEditor();
+    juce::AudioDeviceManager manager;
+    apptest::useTwoFakeDeviceTypes (manager);
+    rig.processor->deviceManager = &manager;
+
+    editor.handleMainMenuResult (3);
+    EXPECT_EQ (manager.getAudioDeviceSetup().inputDeviceName, "USB Mic");
+    EXPECT_TRUE (rig.notices.isEmpty());
+
+    editor.handleMainMenuResult (5);
+    ASSERT_EQ (rig.notices.size(), 1);
+    EXPECT_TRUE (rig.notices[0].startsWith ("Audio Input: ")) << rig.notices[0];
+    EXPECT_TRUE (rig.notices[0].contains ("not connected"));
+    EXPECT_EQ (manager.getCurrentAudioDevice()->getName(), "USB Mic");
+
+    editor.handleMainMenuResult (0);
+    EXPECT_EQ (rig.notices.size(), 1);
+    rig.processor->deviceManager = nullptr;
+}
+
+TEST (SettingsDialog, PagesShowTheValuesTheyAreGiven)
+{
+    struct Case { int rewind; int mode; int character; int rewindId; juce::String rewindText; juce::String exportText; juce::String characterText; };
+    const Case cases[] = {
+        { 45, 0, 2, 0, "", "Export Both", "Tobik" },
+        { 0, 7, 1, 60, "1 minute", "Export RoomTone Only", "Pibo" },
+        { 300, 2, 5, 300, "5 minutes", "Export Clean Only", "Tobik" },
+        { -3, -1, 1, 60, "1 minute", "Export Both", "Pibo" },
+    };
+    for (const auto& c : cases)
+    {
+        int reports = 0;
+        GeneralSettingsComponent page (c.character, juce::File::getSpecialLocation (juce::File::tempDirectory), c.rewind, c.mode, nullptr);
+        page.onRewindChanged = [&reports] (int) { ++reports; };
+        EXPECT_EQ (page.rewindBox.getSelectedId(), c.rewindId) << c.rewind;
+        EXPECT_EQ (page.rewindBox.getText(), c.rewindText);
+        EXPECT_EQ (page.exportBox.getText(), c.exportText) << c.mode;
+        EXPECT_EQ (page.characterBox.getText(), c.characterText);
+        EXPECT_EQ (reports, 0);
+    }
+
+    // With and without a device manager.
+    juce::AudioDeviceManager manager;
+    apptest::useTwoFakeDeviceTypes (manager);
+    MoreSettingsContent withAudio (&manager, defaultSkillLoadout, 2, {}, 60, 1, nullptr);
+    EXPECT_EQ (withAudio.tabs->getTabNames(), (juce::StringArray { "General", "Audio", "Skills" }));
+    MoreSettingsContent withoutAudio (nullptr, defaultSkillLoadout, 2, {}, 60, 1, nullptr);
+    EXPECT_EQ (withoutAudio.tabs->getTabNames(), (juce::StringArray { "General", "Skills" }));
+    EXPECT_EQ (withoutAudio.audioSelector, nullptr);
+}
+
+TEST (SettingsDialog, GeneralPageLayout)
+{
+    GeneralSettingsComponent page (2, juce::File::getSpecialLocation (juce::File::tempDirectory), 60, 1, nullptr);
+    page.setSize (620, 546);
+    ASSERT_EQ (page.rowLabels.size(), 4u);
+    EXPECT_EQ (page.rowLabels[0].text, "Character");
+    EXPECT_EQ (page.rowLabels[0].bounds, juce::Rectangle<int> (38, 102, 150, 52));
+    EXPECT_EQ (page.characterBox.getBounds(), juce::Rectangle<int> (188, 109, 398, 38));
+    EXPECT_EQ (page.rowLabels[1].bounds, juce::Rectangle<int> (38, 162, 150, 72));
+    EXPECT_EQ (page.chooseButton.getBounds(), juce::Rectangle<int> (410, 178, 96, 40));
+    EXPECT_EQ (page.revealButton.getBounds(), juce::Rectangle<int> (510, 178, 74, 40));
+    EXPECT_EQ (page.folderLabel.getBounds(), juce::Rectangle<int> (188, 174, 220, 48));
+    EXPECT_EQ (page.rowLabels[2].text, "Rewind Duration");
+    EXPECT_EQ (page.rowLabels[3].text, "Audio Lab Export");
+    EXPECT_EQ (page.exportBox.getBounds(), juce::Rectangle<int> (188, 309, 398, 38));
+
+    // A cancelled chooser or a path that is not a folder changes nothing.
+    int reports = 0;
+    page.onRecordingFolderChanged = [&reports] (const juce::File&) { ++reports; };
+    const auto before = page.folderLabel.getText();
+    page.onFolderChosen ({});
+    page.onFolderChosen (juce::File ("/nonexistent/veldranix"));
+    EXPECT_EQ (page.folderLabel.getText(), before);
+    EXPECT_EQ (reports, 0);
+}
+
+TEST (SettingsDialog, TheEditorAppliesAndStoresEachChange)
+{
+    EditorRig rig;
+    auto& editor = rig.makeEditor();
+    auto content = editor.makeSettingsContent();
+    auto& general = *content->general;
+
+    general.exportBox.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (audioLabExportMode, 3);
+    EXPECT_EQ (getSetting ("audioLabExportMode", ""), "3");
+    general.onExportModeChanged (7);
+    EXPECT_EQ (getSetting ("audioLabExportMode", ""), "3");
+    general.onExportModeChanged (-1);
+    EXPECT_EQ (audioLabExportMode, 1);
+    EXPECT_EQ (getSetting ("audioLabExportMode", ""), "1");
+
+    general.rewindBox.setSelectedId (120, juce::sendNotificationSync);
+    EXPECT_EQ (rig.processor->rewindSeconds, 120);
+    EXPECT_EQ (getSetting ("rewindSeconds", ""), "120");
+    general.onRewindChanged (0);
+    EXPECT_EQ (rig.processor->rewindSeconds, 120);
+
+    general.characterBox.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (editor.mascot->characterSkin, 1);
+    EXPECT_EQ (getSetting ("characterSkin", ""), "Pibo");
+    general.characterBox.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (editor.mascot->characterSkin, 0);
+    EXPECT_EQ (getSetting ("characterSkin", ""), "Tobik");
+
+    const auto folder = rig.folders.root.getChildFile ("Takes");
+    ASSERT_TRUE (folder.createDirectory());
+    general.onFolderChosen (folder);
+    EXPECT_EQ (getSetting ("recordingDirectory", ""), folder.getFullPathName());
+    general.onRecordingFolderChanged (rig.folders.root.getChildFile ("missing"));
+    EXPECT_EQ (getSetting ("recordingDirectory", ""), folder.getFullPathName());
+
+    SkillLoadout changed = defaultSkillLoadout;
+    std::swap (changed[1], changed[2]);
+    content->skillTree->onLoadoutChanged (changed);
+    EXPECT_EQ (editor.skillLoadout, changed);
+    EXPECT_EQ (loadSkillLoadout(), changed);
+
+    // Once the editor is gone the dialog's reports change nothing.
+    rig.editor.reset();
+    general.onExportModeChanged (2);
+    EXPECT_EQ (audioLabExportMode, 1);
+    audioLabExportMode = 1;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+namespace apptest
+{
+/** An input device that opens without hardware (or refuses to, when its name begins with "Broken") and runs no
+    callbacks. */
+class FakeAudioDevice : public juce::AudioIODevice
+{
+public:
+    FakeAudioDevice (const juce::String& name, const juce::String& typeName) : juce::AudioIODevice (name, typeName) {}
+    ~FakeAudioDevice() override { close(); }
+
+    juce::StringArray getOutputChannelNames() override { return {}; }
+    juce::StringArray getInputChannelNames() override { return { "Left", "Right" }; }
+    juce::Array<double> getAvailableSampleRates() override { return { 48000.0 }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { 512 }; }
+    int getDefaultBufferSize() override { return 512; }
+
+    juce::String open (const juce::BigInteger& inputs, const juce::BigInteger&, double, int) override
+    {
+        if (getName().startsWith ("Broken"))
+            return "The device " + getName() + " is not connected.";
+        activeInputs = inputs;
+        opened = true;
+        return {};
+    }
+
+    void close() override { stop(); opened = false; }
+    bool isOpen() override { return opened; }
+    void start (juce::AudioIODeviceCallback* c) override
+    {
+        callback = c;
+        if (callback != nullptr)
+            callback->audioDeviceAboutToStart (this);
+    }
+    void stop() override
+    {
+        if (auto* c = std::exchange (callback, nullptr))
+            c->audioDeviceStopped();
+    }
+    bool isPlaying() override { return callback != nullptr; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return 512; }
+    double getCurrentSampleRate() override { return 48000.0; }
+    int getCurrentBitDepth() override { return 24; }
+    juce::BigInteger getActiveOutputChannels() const override { return {}; }
+    juce::BigInteger getActiveInputChannels() const override { return activeInputs; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+private:
+    juce::BigInteger activeInputs;
+    juce::AudioIODeviceCallback* callback = nullptr;
+    bool opened = false;
+};
+
+/** A device type with fixed input names and no outputs. */
+class FakeAudioDeviceType : public juce::AudioIODeviceType
+{
+public:
+    FakeAudioDeviceType (const juce::String& typeName, juce::StringArray inputNames)
+        : juce::AudioIODeviceType (typeName), inputs (std::move (inputNames)) {}
+
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool wantInputNames) const override { return wantInputNames ? inputs : juce::StringArray(); }
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+    int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override
+    {
+        return (device != nullptr && asInput) ? inputs.indexOf (device->getName()) : -1;
+    }
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+    juce::AudioIODevice* createDevice (const juce::String&, const juce::String& inputName) override
+    {
+        return inputs.contains (inputName) ? new FakeAudioDevice (inputName, getTypeName()) : nullptr;
+    }
+
+private:
+    juce::StringArray inputs;
+};
+
+/** A device manager with two fake types: "Studio Rack" (two inputs) and "USB Audio" (three, the last of which
+    cannot open), the first type's first input open. */
+inline void useTwoFakeDeviceTypes (juce::AudioDeviceManager& manager)
+{
+    manager.addAudioDeviceType (std::make_unique<FakeAudioDeviceType> ("Studio Rack", juce::StringArray { "Rack In 1-2", "Rack In 3-4" }));
+    manager.addAudioDeviceType (std::make_unique<FakeAudioDeviceType> ("USB Audio", juce::StringArray { "USB Mic", "USB Line", "Broken Interface" }));
+    manager.initialise (2, 0, nullptr, false);
+    manager.setCurrentAudioDeviceType ("Studio Rack", true);
+    auto setup = manager.getAudioDeviceSetup();
+    setup.inputDeviceName = "Rack In 1-2";
+    setup.outputDeviceName = {};
+    setup.useDefaultInputChannels = true;
+    manager.setAudioDeviceSetup (setup, true);
+}
+} // namespace apptest

@@ -1,0 +1,282 @@
+// The real VELDRANIX executable: the command line's job and project forms through the program's own entry point,
+// a start without a display, a second start handing a project to the running window, and the quit from the
+// editor's menu, driven through the X server like a user's pointer.
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/SkillRingState.h"
+#include "tests/app/AppPictures.h"
+#include "tests/app/AppTestFolders.h"
+#include "tests/app/shell/RunningProgram.h"
+#include "tests/app/shell/XProbe.h"
+
+#include <optional>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+using shelltest::RunningProgram;
+
+#ifdef VELDRANIX_EXECUTABLE
+
+namespace
+{
+/** A fresh home, configuration and runtime folder for the programs a test starts (and this process). */
+struct ProgramFolders : apptest::ScopedUserFolders
+{
+    ProgramFolders()
+    {
+        runtime = root.getChildFile ("run");
+        runtime.createDirectory();
+        runtime.setExecutePermission (true);
+        ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+        previousRuntime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
+        ::setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
+        work = root.getChildFile ("work");
+        work.createDirectory();
+
+        // A generated input for the sound system of the programs started here (silence, no hardware needed).
+        home.getChildFile (".asoundrc").replaceWithText ("pcm.veldranix_test_input {\n    type null\n"
+                                                         "    hint { show on description \"Generated test input\" }\n}\n");
+    }
+
+    ~ProgramFolders()
+    {
+        ::setenv ("XDG_RUNTIME_DIR", previousRuntime.toRawUTF8(), 1);
+    }
+
+    juce::File runtime, work;
+    juce::String previousRuntime;
+};
+
+/** DISPLAY names a server that does not exist for the life of the object. */
+struct NoDisplay
+{
+    NoDisplay() : previous (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}))
+    {
+        ::setenv ("DISPLAY", ":937", 1);
+    }
+    ~NoDisplay() { ::setenv ("DISPLAY", previous.toRawUTF8(), 1); }
+    juce::String previous;
+};
+
+const char* tinyJob = R"({"sessionId": "tiny", "generateSignal": {"type": "sine", "frequencyHz": 440, "seconds": 0.2}, "views": []})";
+
+/** The program's desktop window once it is mapped, or nothing within the time. */
+std::optional<shelltest::XTopWindow> waitForWindow (const std::string& name, int timeoutMs, unsigned long exclude = 0)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        for (const auto& w : shelltest::topLevelWindows())
+            if (w.mapped && w.name == name && w.id != exclude)
+                return w;
+        juce::Thread::sleep (20);
+    }
+    return std::nullopt;
+}
+
+juce::String describeWindows()
+{
+    juce::StringArray lines;
+    for (const auto& w : shelltest::topLevelWindows())
+        lines.add (juce::String::toHexString ((juce::int64) w.id) + " \"" + juce::String (w.name) + "\" " + juce::String (w.bounds.x) + ","
+                   + juce::String (w.bounds.y) + " " + juce::String (w.bounds.w) + "x" + juce::String (w.bounds.h)
+                   + (w.mapped ? " mapped" : "") + (w.overrideRedirect ? " override" : ""));
+    return lines.joinIntoString ("\n");
+}
+
+/** Mapped override-redirect windows (popup menus) other than the ones listed. */
+std::optional<shelltest::XTopWindow> waitForPopup (const std::vector<unsigned long>& before, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        for (const auto& w : shelltest::topLevelWindows())
+            if (w.mapped && w.overrideRedirect && std::find (before.begin(), before.end(), w.id) == before.end())
+                return w;
+        juce::Thread::sleep (20);
+    }
+    return std::nullopt;
+}
+
+juce::Image screenImage (shelltest::XRect area)
+{
+    const auto pixels = shelltest::grabScreen (area);
+    juce::Image image (juce::Image::RGB, juce::jmax (1, area.w), juce::jmax (1, area.h), true);
+    if (pixels.size() == (size_t) area.w * (size_t) area.h * 3)
+        for (int y = 0; y < area.h; ++y)
+            for (int x = 0; x < area.w; ++x)
+            {
+                const auto* p = &pixels[((size_t) y * (size_t) area.w + (size_t) x) * 3];
+                image.setPixelAt (x, y, juce::Colour (p[0], p[1], p[2]));
+            }
+    return image;
+}
+} // namespace
+
+TEST (Executable, JobFormsOfTheCommandLine)
+{
+    ProgramFolders folders;
+    NoDisplay noDisplay;   // a job never needs one
+
+    const auto jobs = folders.work.getChildFile ("My Jobs");
+    ASSERT_TRUE (jobs.createDirectory());
+    const auto ok = jobs.getChildFile ("ok job.json");
+    ASSERT_TRUE (ok.replaceWithText (tinyJob));
+    const auto bad = folders.work.getChildFile ("bad.json");
+    ASSERT_TRUE (bad.replaceWithText ("this is not JSON"));
+    const auto okPath = ok.getFullPathName(), badPath = bad.getFullPathName();
+
+    struct Case { const char* what; juce::StringArray args; int exitCode; const char* status; };
+    const Case cases[] = {
+        { "exact form", { "--audio-doctor-job", okPath }, 0, "\"ok\"" },
+        { "short exact form", { "--doctor-job", okPath }, 0, "\"ok\"" },
+        { "= form", { "--audio-doctor-job=" + okPath }, 0, "\"ok\"" },
+        { "short = form", { "--doctor-job=" + okPath }, 0, "\"ok\"" },
+        { "a path split at its blanks is joined", { "--doctor-job", jobs.getParentDirectory().getFullPathName() + "/My", "Jobs/ok", "job.json" }, 0, "\"ok\"" },
+        { "joining stops before --", { "--doctor-job", jobs.getFullPathName(), "--x", "ok job.json" }, 1, "\"error\"" },
+        { "quoted path loses its quotes", { "--audio-doctor-job", "\"" + okPath + "'" }, 0, "\"ok\"" },
+        { "the first exact option wins", { "--audio-doctor-job", okPath, "--doctor-job", badPath }, 0, "\"ok\"" },
+        { "exact before =", { "--doctor-job=" + badPath, "--audio-doctor-job", okPath }, 0, "\"ok\"" },
+        { "exact before = (other way)", { "--doctor-job=" + okPath, "--audio-doctor-job", badPath }, 1, "Invalid JSON job file." },
+        { "not JSON", { "--audio-doctor-job", badPath }, 1, "Invalid JSON job file." },
+        { "missing file", { "--audio-doctor-job", folders.work.getChildFile ("none.json").getFullPathName() }, 1, "\"error\"" },
+        { "a folder", { "--audio-doctor-job", folders.work.getFullPathName() }, 1, "\"error\"" },
+        { "relative to the working folder", { "--doctor-job", "My Jobs/ok job.json" }, 0, "\"ok\"" },
+    };
+
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        RunningProgram program (c.args, folders.work, "job" + juce::String (n++));
+        ASSERT_TRUE (program.started);
+        ASSERT_TRUE (program.waitForExit (30000)) << c.what;
+        EXPECT_EQ (program.exitCode, c.exitCode) << c.what << "\n" << program.output() << program.errors();
+        const auto response = program.output().trim();
+        EXPECT_TRUE (response.startsWith ("{") && response.endsWith ("}")) << c.what << ": " << response;
+        EXPECT_TRUE (response.contains (c.status)) << c.what << ": " << response;
+    }
+
+    // Not job options: the window would start, and without a display the program says so and ends with 1.
+    const juce::StringArray noJobs[] = { { "--doctor-job" }, { "--doctor-job=" }, { "--Doctor-Job", okPath }, {} };
+    for (const auto& args : noJobs)
+    {
+        RunningProgram program (args, folders.work, "nojob" + juce::String (n++));
+        ASSERT_TRUE (program.waitForExit (15000)) << args.joinIntoString (" ");
+        EXPECT_EQ (program.exitCode, 1) << args.joinIntoString (" ");
+        EXPECT_EQ (program.output(), "");
+        EXPECT_TRUE (program.errors().contains ("no display is available")) << program.errors();
+        EXPECT_TRUE (program.errors().contains ("--audio-doctor-job"));
+    }
+}
+
+TEST (Executable, QuitsFromTheMenuWithinTwoSecondsAndLeavesNoProcess)
+{
+    ProgramFolders folders;
+    shelltest::internWindowStateAtoms();
+
+    RunningProgram program ({}, folders.work, "window");
+    ASSERT_TRUE (program.started);
+    const auto window = waitForWindow ("VELDRANIX", 20000);
+    ASSERT_TRUE (window.has_value()) << program.errors() << describeWindows();
+    const auto& b = window->bounds;
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    EXPECT_EQ (b.w, 280);
+    EXPECT_EQ (b.h, 360);
+    EXPECT_EQ (b.x, display->userArea.getRight() - 310);
+    EXPECT_EQ (b.y, display->userArea.getBottom() - 390);
+
+    // It stays up and paints.
+    juce::Thread::sleep (1500);
+    ASSERT_TRUE (program.isRunning()) << program.errors();
+    const auto painted = screenImage ({ b.x, b.y, b.w, b.h });
+    EXPECT_GT (apptest::pixelsDifferentFrom (painted, juce::Colours::black), 2000);
+    apptest::savePicture (painted, "shell", "executable_window");
+
+    // The window takes input only on the mascot's head (and its side handle).
+    const auto shape = shelltest::inputShape (window->id);
+    EXPECT_GT (shape.size(), 10u);
+    for (const auto& r : shape)
+        EXPECT_TRUE (r.x >= 0 && r.y >= 0 && r.x + r.w <= 280 && r.y + r.h <= 360);
+
+    // Hover the head: the ring opens; press slot 0 (Settings): the menu opens; its last item is Quit.
+    const auto mascot = juce::Rectangle<float> (0.0f, 0.0f, 280.0f, 360.0f);
+    const auto head = SkillRingState::headCircle (mascot);
+    shelltest::movePointer (b.x + (int) head.cx, b.y + (int) head.cy);
+    juce::Thread::sleep (150);
+    shelltest::movePointer (b.x + (int) head.cx + 2, b.y + (int) head.cy + 1);
+    juce::Thread::sleep (500);
+    std::vector<unsigned long> before;
+    for (const auto& w : shelltest::topLevelWindows())
+        before.push_back (w.id);
+    const auto slot = SkillRingState::slotBounds (mascot, 0).getCentre();
+    shelltest::movePointer (b.x + (int) slot.x, b.y + (int) slot.y);
+    juce::Thread::sleep (150);
+    shelltest::clickButton (1);
+    const auto menu = waitForPopup (before, 5000);
+    ASSERT_TRUE (menu.has_value()) << "the menu did not open";
+    juce::Thread::sleep (400);
+    const auto& m = menu->bounds;
+    apptest::savePicture (screenImage ({ m.x, m.y, m.w, m.h }), "shell", "executable_menu");
+
+    shelltest::movePointer (m.x + m.w / 2, m.y + m.h - 14);
+    juce::Thread::sleep (250);
+    const auto pressed = juce::Time::getMillisecondCounterHiRes();
+    shelltest::clickButton (1);
+    ASSERT_TRUE (program.waitForExit (2000)) << "still running 2 s after Quit";
+    const auto took = juce::Time::getMillisecondCounterHiRes() - pressed;
+    EXPECT_EQ (program.exitCode, 0) << program.errors();
+    std::cout << "Quit to process end: " << juce::roundToInt (took) << " ms" << std::endl;
+    EXPECT_EQ (shelltest::programsRunningIn (folders.work), 0);
+
+    // The processor's state was stored by the quit.
+    const auto properties = folders.config.getChildFile ("VELDRANIX/VELDRANIX.settings");
+    ASSERT_TRUE (properties.existsAsFile());
+    EXPECT_TRUE (properties.loadFileAsString().contains ("filterState"));
+    EXPECT_TRUE (properties.loadFileAsString().contains ("veldranix_test_input"));   // the device it metered
+}
+
+TEST (Executable, ASecondStartHandsItsProjectToTheRunningWindowAndAJobRunsByItself)
+{
+    ProgramFolders folders;
+    shelltest::internWindowStateAtoms();
+
+    RunningProgram first ({}, folders.work, "first");
+    const auto window = waitForWindow ("VELDRANIX", 20000);
+    ASSERT_TRUE (window.has_value()) << first.errors();
+
+    // A saved project (a path with a blank, given as two arguments).
+    const auto project = folders.work.getChildFile ("Mix Review").getChildFile ("project.json");
+    ASSERT_TRUE (project.getParentDirectory().createDirectory());
+    ASSERT_TRUE (project.replaceWithText ("{\"format\": \"veldranix-audio-doctor-project\"}"));
+
+    RunningProgram second ({ folders.work.getFullPathName() + "/Mix", "Review/project.json" }, folders.work, "second");
+    ASSERT_TRUE (second.waitForExit (10000));
+    EXPECT_EQ (second.exitCode, 0) << second.errors();
+    EXPECT_TRUE (second.output().contains (project.getFullPathName())) << second.output();
+
+    // The first opens the Audio Doctor window for it.
+    const auto doctor = waitForWindow ("AUDIO DOCTOR", 20000);
+    EXPECT_TRUE (doctor.has_value()) << first.errors();
+    EXPECT_TRUE (first.isRunning());
+    EXPECT_EQ (waitForWindow ("VELDRANIX", 100, window->id), std::nullopt);   // no second desktop window
+
+    // A job runs in a process of its own beside the window.
+    const auto job = folders.work.getChildFile ("job.json");
+    ASSERT_TRUE (job.replaceWithText (tinyJob));
+    RunningProgram jobRun ({ "--audio-doctor-job", job.getFullPathName() }, folders.work, "job");
+    ASSERT_TRUE (jobRun.waitForExit (30000));
+    EXPECT_EQ (jobRun.exitCode, 0) << jobRun.errors();
+    EXPECT_TRUE (jobRun.output().contains ("\"status\": \"ok\"")) << jobRun.output();
+    EXPECT_TRUE (first.isRunning());
+
+    // A close request from the system quits the program (open dialogs are dismissed first).
+    shelltest::requestClose (window->id);
+    ASSERT_TRUE (first.waitForExit (3000));
+    EXPECT_EQ (first.exitCode, 0);
+    EXPECT_EQ (shelltest::programsRunningIn (folders.work), 0);
+}
+
+#endif
