@@ -1,0 +1,311 @@
+// The desktop window in this process under Xvfb: its size, place and hints, its input shape against the editor's
+// hit areas (read back from the X server), the editor's menu over two device types, the settings dialog's pages
+// and the title bars of the program's windows, with pictures in build/test-output/shell/.
+#include <gtest/gtest.h>
+
+#include "app/AudioDoctorWindow.h"
+#include "app/AudioLabExportMode.h"
+#include "audio_doctor/workspace/AudioDoctorContent.h"
+#include "app/DesktopPetWindow.h"
+#include "app/MoreSettingsContent.h"
+#include "app/ProgramSettings.h"
+#include "app/StandalonePiboEditor.h"
+#include "mascot/HoloPiboComponent.h"
+#include "metering/VELDRANIXAudioProcessor.h"
+#include "metering/views/MeterCardComponent.h"
+#include "platform/WindowInputShape.h"
+#include "style/AudioLabFlags.h"
+#include "tests/app/AppPictures.h"
+#include "tests/app/AppTestFolders.h"
+#include "tests/app/FakeAudioDevices.h"
+#include "tests/app/shell/XProbe.h"
+#include "tests/common/PumpUntil.h"
+
+#include <algorithm>
+
+using veldranix::DesktopPetWindow;
+
+namespace
+{
+juce::String describe (juce::RectangleList<int> areas)
+{
+    areas.consolidate();
+    juce::StringArray parts;
+    for (const auto& r : areas)
+        parts.add (r.toString());
+    parts.sort (false);
+    return parts.joinIntoString (" | ");
+}
+
+/** The region a list of rectangles covers, as text (the same region gives the same text). */
+juce::String describeRegion (const juce::RectangleList<int>& areas, juce::Rectangle<int> within)
+{
+    juce::RectangleList<int> rows;
+    for (int y = within.getY(); y < within.getBottom(); ++y)
+        for (int x = within.getX(); x < within.getRight();)
+        {
+            if (! areas.containsPoint (x, y))
+            {
+                ++x;
+                continue;
+            }
+            const auto start = x;
+            while (x < within.getRight() && areas.containsPoint (x, y))
+                ++x;
+            rows.add ({ start, y, x - start, 1 });
+        }
+    return describe (rows);
+}
+
+/** The window's desktop holder: the processor's editor in a window of our own, the audio set-up of a holder
+    that stores nothing. */
+struct ShellWindow
+{
+    ShellWindow()
+    {
+        shelltest::internWindowStateAtoms();
+        StandalonePiboEditor::installAsProcessorEditor();
+        auto holder = std::make_unique<juce::StandalonePluginHolder> (nullptr, false, juce::String(), nullptr,
+                                                                      juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
+        processor = dynamic_cast<VELDRANIXAudioProcessor*> (holder->processor.get());
+        window = std::make_unique<DesktopPetWindow> (std::move (holder));
+        editor = dynamic_cast<StandalonePiboEditor*> (window->getEditor());
+        apptest::pump (100);
+    }
+
+    ~ShellWindow()
+    {
+        if (processor != nullptr)
+            processor->deviceManager = nullptr;
+        window.reset();
+        VELDRANIXAudioProcessor::editorFactory = nullptr;
+    }
+
+    unsigned long nativeWindow() const
+    {
+        auto* peer = window->getPeer();
+        return peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
+    }
+
+    juce::String shapeOnTheServer() const
+    {
+        juce::RectangleList<int> shape;
+        EXPECT_TRUE (veldranix::platform::WindowInputShape::read (*window, shape));
+        return describeRegion (shape, window->getLocalBounds());
+    }
+
+    juce::String hitAreas() const
+    {
+        return describeRegion (editor->getHitAreas(), window->getLocalBounds());
+    }
+
+    /** The window over a desk-like backdrop (it is transparent), as <name>.png. */
+    void shoot (const juce::String& name) const
+    {
+        apptest::pump (30);
+        const auto snapshot = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
+        juce::Image picture (juce::Image::ARGB, snapshot.getWidth(), snapshot.getHeight(), true);
+        {
+            juce::Graphics g (picture);
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF3A4A5E), 0.0f, 0.0f, juce::Colour (0xFF9AA7B4), 0.0f,
+                                                     (float) snapshot.getHeight(), false));
+            g.fillAll();
+            g.drawImageAt (snapshot, 0, 0);
+        }
+        EXPECT_TRUE (apptest::savePicture (picture, "shell", name));
+    }
+
+    apptest::ScopedUserFolders folders;
+    VELDRANIXAudioProcessor* processor = nullptr;
+    std::unique_ptr<DesktopPetWindow> window;
+    StandalonePiboEditor* editor = nullptr;
+};
+
+/** The top-level component of this process that is a popup menu, or null. */
+juce::Component* findPopupMenu()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i))
+            if (c->isShowing() && juce::String (typeid (*c).name()).contains ("MenuWindow"))
+                return c;
+    return nullptr;
+}
+
+template <typename WindowType>
+WindowType* findWindow (const juce::String& name)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* w = dynamic_cast<WindowType*> (desktop.getComponent (i)))
+            if (w->getName() == name)
+                return w;
+    return nullptr;
+}
+} // namespace
+
+TEST (DesktopWindow, SizePlaceHintsAndInputShape)
+{
+    ShellWindow shell;
+    ASSERT_NE (shell.editor, nullptr);
+    auto& window = *shell.window;
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+
+    EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (display->userArea.getRight() - 310, display->userArea.getBottom() - 390, 280, 360));
+    EXPECT_EQ (shell.editor->getBounds(), window.getLocalBounds());
+    EXPECT_FALSE (window.isOpaque());
+    EXPECT_TRUE (window.isAlwaysOnTop());
+    EXPECT_EQ (window.getName(), "VELDRANIX");
+
+    // What the X server holds: on top, on the taskbar as a normal window.
+    const auto id = shell.nativeWindow();
+    ASSERT_NE (id, 0u);
+    const auto states = shelltest::windowStates (id);
+    EXPECT_NE (std::find (states.begin(), states.end(), "_NET_WM_STATE_ABOVE"), states.end());
+    EXPECT_EQ (std::find (states.begin(), states.end(), "_NET_WM_STATE_SKIP_TASKBAR"), states.end());
+    EXPECT_EQ (shelltest::windowType (id), "_NET_WM_WINDOW_TYPE_NORMAL");
+
+    // The input shape is the editor's hit areas: the mascot alone ...
+    EXPECT_NE (shell.hitAreas(), "");
+    EXPECT_EQ (shell.shapeOnTheServer(), shell.hitAreas());
+    for (int y = 0; y < window.getHeight(); y += 3)
+        for (int x = 0; x < window.getWidth(); x += 3)
+            ASSERT_EQ (window.hitTest (x, y), shell.editor->hitTest (x, y)) << x << "," << y;
+    shell.shoot ("window_mascot");
+
+    // ... after the intro has unfolded the cards around it (the window grew) ...
+    shell.editor->startIntro();
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return shell.editor->getLayoutState() == EditorLayoutState::aroundMascot; }, 15000));
+    apptest::pump (100);
+    EXPECT_GT (window.getHeight(), 360);
+    EXPECT_EQ (shell.editor->getBounds(), window.getLocalBounds());
+    EXPECT_EQ (shell.shapeOnTheServer(), shell.hitAreas());
+    EXPECT_EQ (describe (window.getInputAreas()), describe (shell.editor->getHitAreas()));
+    shell.shoot ("window_cards");
+
+    // ... and after a card moved.
+    auto* card = shell.editor->cardAt (2);
+    card->setBounds (card->getBounds().translated (-20, 7));
+    apptest::pump (100);
+    EXPECT_EQ (shell.shapeOnTheServer(), shell.hitAreas());
+
+    // A close request from the system goes to the application (none here): the window stays.
+    window.userTriedToCloseWindow();
+    EXPECT_TRUE (window.isShowing());
+}
+
+TEST (DesktopWindow, TheMenuListsTheInputsOfEveryDeviceType)
+{
+    ShellWindow shell;
+    juce::AudioDeviceManager manager;
+    apptest::useTwoFakeDeviceTypes (manager);
+    shell.processor->deviceManager = &manager;
+
+    shell.editor->showMainMenu();
+    EXPECT_EQ (shell.editor->ring.ringState, SkillRingState::ringClosing);
+    juce::Component* menu = nullptr;
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return (menu = findPopupMenu()) != nullptr; }, 3000));
+    apptest::pump (30);
+    ASSERT_EQ (menu, findPopupMenu());
+
+    // Under the first slot of the ring.
+    const auto head = SkillRingState::headCircle (shell.editor->mascot->getBounds().toFloat());
+    const auto anchor = shell.editor->localPointToGlobal (juce::Point<int> ((int) (head.cx - 62.0f), (int) (head.cy + 1.5f * head.r + 60.0f)));
+    // Below the anchor, or above it where the screen ends below.
+    const auto menuBounds = menu->getScreenBounds();
+    EXPECT_TRUE (std::abs (menuBounds.getY() - anchor.y) <= 6 || std::abs (menuBounds.getBottom() - anchor.y) <= 6)
+        << menuBounds.toString() << " anchor " << anchor.toString();
+    EXPECT_LE (std::abs (menuBounds.getX() - anchor.x), 220);
+
+    const auto picture = menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f);
+    EXPECT_TRUE (apptest::savePicture (picture, "shell", "menu"));
+    EXPECT_GT (menu->getHeight(), 8 * 18);   // header, five inputs, two more items
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    apptest::pump (100);
+}
+
+TEST (DesktopWindow, SettingsPagesAndTitleBars)
+{
+    ShellWindow shell;
+    juce::AudioDeviceManager manager;
+    apptest::useTwoFakeDeviceTypes (manager);
+    shell.processor->deviceManager = &manager;
+    shell.processor->rewindSeconds = 45;   // as stored by an older version
+    audioLabExportMode = 0;
+
+    shell.editor->handleMainMenuResult (900);
+    juce::DialogWindow* dialog = nullptr;
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return (dialog = findWindow<juce::DialogWindow> ("VELDRANIX SETTINGS")) != nullptr; }, 3000));
+    auto* content = dynamic_cast<MoreSettingsContent*> (dialog->getContentComponent());
+    ASSERT_NE (content, nullptr);
+    EXPECT_EQ (content->getWidth(), 620);
+    EXPECT_EQ (content->getHeight(), 580);
+    EXPECT_FALSE (dialog->isResizable());
+    EXPECT_FALSE (dialog->isUsingNativeTitleBar());
+
+    EXPECT_EQ (content->general->rewindBox.getSelectedId(), 0);
+    EXPECT_EQ (content->general->rewindBox.getText(), "");
+    EXPECT_EQ (content->general->exportBox.getText(), "Export Both");
+
+    const char* pages[] = { "settings_general", "settings_audio", "settings_skills" };
+    for (int i = 0; i < 3; ++i)
+    {
+        content->tabs->setCurrentTabIndex (i);
+        apptest::pump (200);
+        EXPECT_TRUE (apptest::savePicture (dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 1.0f), "shell", pages[i]));
+    }
+
+    // The paper title bar's close button: a square of the bar's height less 8, 6 px in from the right.
+    if (auto* close = dialog->getCloseButton())
+    {
+        const auto bar = dialog->getTitleBarArea();
+        EXPECT_EQ (close->getWidth(), bar.getHeight() - 8);
+        EXPECT_EQ (close->getRight(), bar.getRight() - 6);
+    }
+    EXPECT_EQ (dialog->getMinimiseButton(), nullptr);
+
+    // Quit closes the dialog with the rest.
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    apptest::pump (200);
+    EXPECT_EQ (findWindow<juce::DialogWindow> ("VELDRANIX SETTINGS"), nullptr);
+    audioLabExportMode = 1;
+
+    // The Audio Doctor window's title bar in both themes (a missing property is the dark one).
+    shell.editor->openAudioDoctorWindow();
+    auto* doctor = shell.editor->audioDoctorWindow.get();
+    ASSERT_NE (doctor, nullptr);
+    apptest::pump (300);
+    auto* workspace = dynamic_cast<veldranix::audio_doctor::AudioDoctorContent*> (doctor->getContentComponent());
+    ASSERT_NE (workspace, nullptr);
+    EXPECT_FALSE ((bool) doctor->getProperties()["audioDoctorLightTheme"]);
+    for (bool light : { false, true })
+    {
+        // The workspace's own theme choice sets the window's property.
+        workspace->getState().themeId = light ? 2 : 1;
+        workspace->applyTheme();
+        EXPECT_EQ ((bool) doctor->getProperties()["audioDoctorLightTheme"], light);
+        doctor->repaint();
+        apptest::pump (200);
+        const auto snapshot = doctor->createComponentSnapshot (doctor->getLocalBounds(), true, 1.0f);
+        // On a desk-like backdrop: the window's corners are transparent.
+        juce::Image picture (juce::Image::ARGB, snapshot.getWidth(), snapshot.getHeight(), true);
+        {
+            juce::Graphics g (picture);
+            g.fillAll (juce::Colour (0xFF6F7F8F));
+            g.drawImageAt (snapshot, 0, 0);
+        }
+        EXPECT_TRUE (apptest::savePicture (picture, "shell", light ? "workspace_window_light" : "workspace_window_dark"));
+        EXPECT_TRUE (apptest::savePicture (picture.getClippedImage ({ 0, 0, picture.getWidth(), 90 }), "shell",
+                                           light ? "workspace_title_light" : "workspace_title_dark"));
+        const auto titleColour = snapshot.getPixelAt (40, 10);
+        EXPECT_EQ (titleColour, juce::Colour (light ? 0xFFF2F4F7 : 0xFF05070B)) << titleColour.toString();
+        // Outside the rounded corner nothing is painted (a display without a compositor shows no transparency,
+        // and there the window is opaque).
+        if (juce::Desktop::canUseSemiTransparentWindows())
+        {
+            EXPECT_EQ (snapshot.getPixelAt (0, 0).getAlpha(), 0);
+        }
+    }
+}
