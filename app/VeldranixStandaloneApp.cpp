@@ -76,6 +76,7 @@ VeldranixStandaloneApp::~VeldranixStandaloneApp()
 {
     instanceChannel.reset();
     mainWindow.reset();
+    lookAndFeel.reset();
 }
 
 const juce::String VeldranixStandaloneApp::getApplicationVersion()
@@ -138,7 +139,7 @@ void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
     if (! desktopHasDisplay())
     {
         // Nothing to show the window on: say so and end, rather than wait without a window.
-        std::cerr << "VELDRANIX: no display is available (no X server could be reached; DISPLAY is \""
+        std::cout << "VELDRANIX: no display is available (no X server could be reached; DISPLAY is \""
                   << juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}) << "\"). The desktop window needs a "
                   << "graphical session. Without one, run an Audio Doctor job: VELDRANIX --audio-doctor-job <job.json>"
                   << std::endl;
@@ -147,7 +148,8 @@ void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
         return;
     }
 
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    lookAndFeel = std::make_unique<VeldranixLookAndFeel>();
+    juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
 
     // The processor builds the program's editor.
     StandalonePiboEditor::installAsProcessorEditor();
@@ -270,7 +272,12 @@ void VeldranixStandaloneApp::shutdown()
     instanceChannel.reset();
     mainWindow.reset();
     appProperties.saveIfNeeded();
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    // (Only when the window made it: the desktop is not touched by a job.)
+    if (lookAndFeel != nullptr)
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        lookAndFeel.reset();
+    }
 }
 
 void VeldranixStandaloneApp::anotherInstanceStarted (const juce::String& commandLine)

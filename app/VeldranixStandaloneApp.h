@@ -57,7 +57,9 @@ public:
     DesktopPetWindow* getMainWindow() const noexcept { return mainWindow.get(); }
 
     juce::ApplicationProperties appProperties;
-    VeldranixLookAndFeel lookAndFeel;
+    /** Made when the window starts: a headless job touches nothing of the desktop's (the look and feel's fonts
+        would reach for the user's desktop settings). */
+    std::unique_ptr<VeldranixLookAndFeel> lookAndFeel;
     std::unique_ptr<DesktopPetWindow> mainWindow;
 
 private:

@@ -165,9 +165,8 @@ TEST (Executable, JobFormsOfTheCommandLine)
         RunningProgram program (args, folders.work, "nojob" + juce::String (n++));
         ASSERT_TRUE (program.waitForExit (15000)) << args.joinIntoString (" ");
         EXPECT_EQ (program.exitCode, 1) << args.joinIntoString (" ");
-        EXPECT_EQ (program.output(), "");
-        EXPECT_TRUE (program.errors().contains ("no display is available")) << program.errors();
-        EXPECT_TRUE (program.errors().contains ("--audio-doctor-job"));
+        EXPECT_TRUE (program.output().contains ("no display is available")) << program.output();
+        EXPECT_TRUE (program.output().contains ("--audio-doctor-job"));
     }
 }
 
