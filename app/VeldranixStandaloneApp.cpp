@@ -13,28 +13,6 @@
 namespace veldranix
 {
 
-namespace
-{
-    /** The workspace's own project opening, once the workspace has one; until then a clear message. */
-    template <typename Content>
-    auto openProjectWith (Content& content, const juce::File& project, juce::String& message, int)
-        -> decltype (content.openProject (project, message))
-    {
-        return content.openProject (project, message);
-    }
-
-    template <typename Content>
-    bool openProjectWith (Content&, const juce::File& project, juce::String& message, long)
-    {
-        message = "This build of the Audio Doctor cannot open projects yet: " + project.getFullPathName();
-        return false;
-    }
-
-    bool openProjectInWorkspace (audio_doctor::AudioDoctorContent& content, const juce::File& project, juce::String& message)
-    {
-        return openProjectWith (content, project, message, 0);
-    }
-} // namespace
 
 juce::PropertiesFile::Options applicationPropertiesOptions()
 {
@@ -222,7 +200,7 @@ void VeldranixStandaloneApp::openAudioDoctorProject (const juce::File& project)
         window->toFront (true);
         if (auto* content = dynamic_cast<audio_doctor::AudioDoctorContent*> (window->getContentComponent()))
         {
-            if (openProjectInWorkspace (*content, project, message))
+            if (content->openProject (project, message))
                 return;
         }
         else

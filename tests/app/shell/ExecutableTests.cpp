@@ -3,9 +3,11 @@
 // editor's menu, driven through the X server like a user's pointer.
 #include <gtest/gtest.h>
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/SkillRingState.h"
+#include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "tests/app/AppPictures.h"
 #include "tests/app/AppTestFolders.h"
 #include "tests/app/shell/RunningProgram.h"
@@ -246,20 +248,53 @@ TEST (Executable, ASecondStartHandsItsProjectToTheRunningWindowAndAJobRunsByItse
     ASSERT_TRUE (window.has_value()) << first.errors();
 
     // A saved project (a path with a blank, given as two arguments).
-    const auto project = folders.work.getChildFile ("Mix Review").getChildFile ("project.json");
-    ASSERT_TRUE (project.getParentDirectory().createDirectory());
-    ASSERT_TRUE (project.replaceWithText ("{\"format\": \"veldranix-audio-doctor-project\"}"));
+    juce::String error;
+    {
+        // One second of a tone as its DRY A.
+        const auto take = folders.work.getChildFile ("take.wav");
+        {
+            juce::AudioBuffer<float> tone (2, 48000);
+            for (int i = 0; i < tone.getNumSamples(); ++i)
+                tone.setSample (0, i, 0.25f * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f * (float) i / 48000.0f));
+            tone.copyFrom (1, 0, tone, 0, 0, tone.getNumSamples());
+            std::unique_ptr<juce::OutputStream> stream (take.createOutputStream().release());
+            std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, 2, 24, {}, 0));
+            ASSERT_NE (writer, nullptr);
+            stream.release();
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()));
+        }
+        veldranix::audio_doctor::AudioDoctorContent workspace (folders.work);
+        ASSERT_TRUE (workspace.loadFileIntoSlot (take, veldranix::audio_doctor::dryA));
+        ASSERT_TRUE (workspace.writeProject (folders.work.getChildFile ("Mix Review.clz"), error)) << error;
+    }
+    const auto project = folders.work.getChildFile ("Mix Review.clz");
+    ASSERT_TRUE (project.exists());
 
-    RunningProgram second ({ folders.work.getFullPathName() + "/Mix", "Review/project.json" }, folders.work, "second");
+    RunningProgram second ({ folders.work.getFullPathName() + "/Mix", "Review.clz" }, folders.work, "second");
     ASSERT_TRUE (second.waitForExit (10000));
     EXPECT_EQ (second.exitCode, 0) << second.errors();
     EXPECT_TRUE (second.output().contains (project.getFullPathName())) << second.output();
 
-    // The first opens the Audio Doctor window for it.
+    // The first opens it in its Audio Doctor window, with nothing to complain about.
     const auto doctor = waitForWindow ("AUDIO DOCTOR", 20000);
     EXPECT_TRUE (doctor.has_value()) << first.errors();
     EXPECT_TRUE (first.isRunning());
+    if (const auto alert = waitForWindow ("Audio Doctor Project", 1500))
+    {
+        juce::Thread::sleep (300);
+        apptest::savePicture (screenImage (alert->bounds), "shell", "project_alert_unexpected");
+        ADD_FAILURE() << "the project was not opened: see test-output/shell/project_alert_unexpected.png";
+    }
     EXPECT_EQ (waitForWindow ("VELDRANIX", 100, window->id), std::nullopt);   // no second desktop window
+
+    // A project that cannot be opened is told in the running program's alert.
+    const auto broken = folders.work.getChildFile ("Broken").getChildFile ("project.json");
+    ASSERT_TRUE (broken.getParentDirectory().createDirectory());
+    ASSERT_TRUE (broken.replaceWithText ("{ not json"));
+    RunningProgram third ({ broken.getFullPathName() }, folders.work, "third");
+    ASSERT_TRUE (third.waitForExit (10000));
+    EXPECT_EQ (third.exitCode, 0);
+    EXPECT_TRUE (waitForWindow ("Audio Doctor Project", 10000).has_value()) << describeWindows();
 
     // A job runs in a process of its own beside the window.
     const auto job = folders.work.getChildFile ("job.json");
