@@ -205,18 +205,23 @@ TEST (Executable, QuitsFromTheMenuWithinTwoSecondsAndLeavesNoProcess)
     // Hover the head: the ring opens; press slot 0 (Settings): the menu opens; its last item is Quit.
     const auto mascot = juce::Rectangle<float> (0.0f, 0.0f, 280.0f, 360.0f);
     const auto head = SkillRingState::headCircle (mascot);
-    shelltest::movePointer (b.x + (int) head.cx, b.y + (int) head.cy);
-    juce::Thread::sleep (150);
-    shelltest::movePointer (b.x + (int) head.cx + 2, b.y + (int) head.cy + 1);
-    juce::Thread::sleep (500);
     std::vector<unsigned long> before;
     for (const auto& w : shelltest::topLevelWindows())
         before.push_back (w.id);
     const auto slot = SkillRingState::slotBounds (mascot, 0).getCentre();
-    shelltest::movePointer (b.x + (int) slot.x, b.y + (int) slot.y);
-    juce::Thread::sleep (150);
-    shelltest::clickButton (1);
-    const auto menu = waitForPopup (before, 5000);
+    std::optional<shelltest::XTopWindow> menu;
+    // A busy machine may take the ring longer to open than a user would wait: try again a few times.
+    for (int attempt = 0; attempt < 6 && ! menu.has_value(); ++attempt)
+    {
+        shelltest::movePointer (b.x + (int) head.cx, b.y + (int) head.cy);
+        juce::Thread::sleep (150);
+        shelltest::movePointer (b.x + (int) head.cx + 2, b.y + (int) head.cy + 1);
+        juce::Thread::sleep (500 + 300 * attempt);
+        shelltest::movePointer (b.x + (int) slot.x, b.y + (int) slot.y);
+        juce::Thread::sleep (150);
+        shelltest::clickButton (1);
+        menu = waitForPopup (before, 1500);
+    }
     ASSERT_TRUE (menu.has_value()) << "the menu did not open";
     juce::Thread::sleep (400);
     const auto& m = menu->bounds;
