@@ -458,17 +458,20 @@ void AudioDoctorContent::sourcesChanged (const juce::String& status)
     repaint();
 }
 
+void AudioDoctorContent::showMenuUnder (juce::PopupMenu menu, juce::Component& target, void (AudioDoctorContent::*onChoice) (int))
+{
+    menu.setLookAndFeel (&popupLookAndFeel);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target),
+                        [safeThis = juce::Component::SafePointer<AudioDoctorContent> (this), onChoice] (int result)
+                        {
+                            if (safeThis != nullptr)
+                                (safeThis.getComponent()->*onChoice) (result);
+                        });
+}
+
 void AudioDoctorContent::showLoadDryMenu()
 {
-    auto menu = SourceSlotActions::loadDryMenu();
-    menu.setLookAndFeel (&popupLookAndFeel);
-    menu.showMenuAsync (
-        juce::PopupMenu::Options().withTargetComponent (&loadDryButton),
-        [safeThis = juce::Component::SafePointer<AudioDoctorContent> (this)] (int result)
-        {
-            if (safeThis != nullptr)
-                safeThis->handleLoadDryMenuChoice (result);
-        });
+    showMenuUnder (SourceSlotActions::loadDryMenu(), loadDryButton, &AudioDoctorContent::handleLoadDryMenuChoice);
 }
 
 void AudioDoctorContent::handleLoadDryMenuChoice (int itemId)
@@ -566,14 +569,7 @@ void AudioDoctorContent::generateIntoSlot (SourceSlot slot, const GeneratedSigna
 
 void AudioDoctorContent::showEditMenu()
 {
-    auto menu = SourceSlotActions::editMenu (state);
-    menu.setLookAndFeel (&popupLookAndFeel);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&editButton),
-                        [safeThis = juce::Component::SafePointer<AudioDoctorContent> (this)] (int result)
-                        {
-                            if (safeThis != nullptr)
-                                safeThis->handleEditMenuChoice (result);
-                        });
+    showMenuUnder (SourceSlotActions::editMenu (state), editButton, &AudioDoctorContent::handleEditMenuChoice);
 }
 
 void AudioDoctorContent::handleEditMenuChoice (int itemId)

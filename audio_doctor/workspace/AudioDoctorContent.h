@@ -343,6 +343,9 @@ private:
     void routingChanged();
     /** Status, buttons, controls and a repaint after a source changed. */
     void sourcesChanged (const juce::String& status);
+    /** Shows a menu in the workspace's look under a control; the choice (0 when dismissed) goes to
+        onChoice unless the workspace is gone by then. */
+    void showMenuUnder (juce::PopupMenu menu, juce::Component& target, void (AudioDoctorContent::*onChoice) (int));
     /** Closes the edit window when it shows that slot: its copy is no longer the slot's source. */
     void closeEditWindowOf (SourceSlot slot);
     /** Clamps the playhead to the timeline and writes the time label (while playing at most every 100 ms

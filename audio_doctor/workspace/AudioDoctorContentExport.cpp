@@ -30,12 +30,7 @@ void AudioDoctorContent::handleExportMenuResult (int result)
 
 void AudioDoctorContent::showExportMenu()
 {
-    buildExportMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&exportButton),
-                                     [safe = juce::Component::SafePointer<AudioDoctorContent> (this)] (int result)
-                                     {
-                                         if (safe != nullptr)
-                                             safe->handleExportMenuResult (result);
-                                     });
+    showMenuUnder (buildExportMenu(), exportButton, &AudioDoctorContent::handleExportMenuResult);
 }
 
 void AudioDoctorContent::exportFigureAndData()

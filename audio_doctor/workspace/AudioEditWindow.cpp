@@ -8,10 +8,7 @@ AudioEditWindow::AudioEditWindow (const juce::String& title, std::unique_ptr<Aud
 {
     setUsingNativeTitleBar (true);
     setResizable (true, true);
-    setContentOwned (content.release(), false);
-    centreWithSize (defaultWidth, defaultHeight);
-    setVisible (true);
-    toFront (true);
+    showCentred (std::move (content), defaultWidth, defaultHeight);
 }
 
 AudioEditComponent* AudioEditWindow::getEditor() const

@@ -10,10 +10,7 @@ GenerateSignalWindow::GenerateSignalWindow (std::unique_ptr<GenerateSignalCompon
 {
     setUsingNativeTitleBar (true);
     setResizable (false, false);
-    setContentOwned (content.release(), false);
-    centreWithSize (defaultWidth, defaultHeight);
-    setVisible (true);
-    toFront (true);
+    showCentred (std::move (content), defaultWidth, defaultHeight);
 }
 
 GenerateSignalComponent* GenerateSignalWindow::getDialog() const

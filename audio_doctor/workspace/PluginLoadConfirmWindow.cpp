@@ -9,10 +9,7 @@ PluginLoadConfirmWindow::PluginLoadConfirmWindow (std::unique_ptr<PluginLoadConf
     setUsingNativeTitleBar (false);
     setTitleBarHeight (0);
     setResizable (false, false);
-    setContentOwned (content.release(), false);
-    centreWithSize (dialogWidth, dialogHeight);
-    setVisible (true);
-    toFront (true);
+    showCentred (std::move (content), dialogWidth, dialogHeight);
 }
 
 PluginLoadConfirmComponent* PluginLoadConfirmWindow::getConfirmContent() const

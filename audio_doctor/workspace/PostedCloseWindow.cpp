@@ -16,4 +16,12 @@ void PostedCloseWindow::closeButtonPressed()
     });
 }
 
+void PostedCloseWindow::showCentred (std::unique_ptr<juce::Component> content, int width, int height)
+{
+    setContentOwned (content.release(), false);
+    centreWithSize (width, height);
+    setVisible (true);
+    toFront (true);
+}
+
 } // namespace veldranix::audio_doctor

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace veldranix::audio_doctor
 {
@@ -18,6 +19,10 @@ public:
     std::function<void()> onClose;
 
     void closeButtonPressed() override;
+
+protected:
+    /** Takes the content, centres the window at that size on the screen and shows it in front. */
+    void showCentred (std::unique_ptr<juce::Component> content, int width, int height);
 };
 
 } // namespace veldranix::audio_doctor

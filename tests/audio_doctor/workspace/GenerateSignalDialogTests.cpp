@@ -6,6 +6,7 @@
 #include "audio_doctor/jobs/JobSources.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_doctor/workspace/GenerateSignalComponent.h"
+#include "tests/audio_doctor/workspace/ComponentLookup.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/UniqueTempFolder.h"
 
@@ -15,16 +16,7 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    template <typename Type>
-    Type& child (juce::Component& parent, const juce::String& id)
-    {
-        for (auto* c : parent.getChildren())
-            if (c->getComponentID() == id)
-                if (auto* typed = dynamic_cast<Type*> (c))
-                    return *typed;
-        ADD_FAILURE() << "no control " << id;
-        throw std::runtime_error ("missing control");
-    }
+    using veldranix::audio_doctor::test::findChild;
 
     struct Dialog
     {
@@ -34,9 +26,9 @@ namespace
                                          [this] (SourceSlot slot, const GeneratedSignalSpec& spec) { applied.push_back ({ slot, spec }); },
                                          [this] { ++closes; } };
 
-        void selectKind (int id) { child<juce::ComboBox> (dialog, "signalBox").setSelectedId (id, juce::sendNotificationSync); }
-        juce::Slider& slider (const char* row) { return child<juce::Slider> (dialog, juce::String (row) + "Slider"); }
-        juce::Label& label (const char* row) { return child<juce::Label> (dialog, juce::String (row) + "Label"); }
+        void selectKind (int id) { findChild<juce::ComboBox> (dialog, "signalBox").setSelectedId (id, juce::sendNotificationSync); }
+        juce::Slider& slider (const char* row) { return findChild<juce::Slider> (dialog, juce::String (row) + "Slider"); }
+        juce::Label& label (const char* row) { return findChild<juce::Label> (dialog, juce::String (row) + "Label"); }
     };
 } // namespace
 
@@ -46,7 +38,7 @@ TEST (GenerateSignalDialog, GenerateAtOnceHandsOverAnImpulseForDryAAndThenCloses
     EXPECT_EQ (d.dialog.getWidth(), 760);
     EXPECT_EQ (d.dialog.getHeight(), 720);
 
-    child<juce::TextButton> (d.dialog, "generateButton").onClick();
+    findChild<juce::TextButton> (d.dialog, "generateButton").onClick();
     ASSERT_EQ (d.applied.size(), 1u);
     const auto& [slot, spec] = d.applied[0];
     EXPECT_EQ (slot, dryA);
@@ -64,7 +56,7 @@ TEST (GenerateSignalDialog, GenerateAtOnceHandsOverAnImpulseForDryAAndThenCloses
     EXPECT_TRUE (veldranix::test::pumpUntil ([&d] { return d.closes == 1; }, 2000));
 
     // Close posts the same callback and generates nothing.
-    child<juce::TextButton> (d.dialog, "closeButton").onClick();
+    findChild<juce::TextButton> (d.dialog, "closeButton").onClick();
     EXPECT_TRUE (veldranix::test::pumpUntil ([&d] { return d.closes == 2; }, 2000));
     EXPECT_EQ (d.applied.size(), 1u);
 }
@@ -114,7 +106,7 @@ TEST (GenerateSignalDialog, EachKindShowsItsRowsUnderItsLabels)
         expectRow ("rolloff", c.rolloff, "Rolloff");
         for (const auto* always : { "level", "duration", "seed" })
             expectRow (always, true, d.label (always).getText());
-        EXPECT_TRUE (child<juce::ToggleButton> (d.dialog, "invertToggle").isVisible());
+        EXPECT_TRUE (findChild<juce::ToggleButton> (d.dialog, "invertToggle").isVisible());
 
         // Shown rows follow each other without gaps, whatever is hidden between them.
         int previousBottom = -1;
@@ -146,8 +138,8 @@ TEST (GenerateSignalDialog, SlidersFillEveryFieldTheyFeed)
     d.slider ("seed").setValue (123.0);
     d.slider ("level").setValue (-12.3);
     d.slider ("duration").setValue (1.25);
-    child<juce::ToggleButton> (d.dialog, "invertToggle").setToggleState (true, juce::dontSendNotification);
-    child<juce::ComboBox> (d.dialog, "busBox").setSelectedId (3, juce::sendNotificationSync);
+    findChild<juce::ToggleButton> (d.dialog, "invertToggle").setToggleState (true, juce::dontSendNotification);
+    findChild<juce::ComboBox> (d.dialog, "busBox").setSelectedId (3, juce::sendNotificationSync);
 
     const auto spec = d.dialog.buildSignalSpec();
     for (auto value : { spec.frequencyHz, spec.bodyHz, spec.fundamentalHz, spec.fundamentalAHz })
@@ -165,7 +157,7 @@ TEST (GenerateSignalDialog, SlidersFillEveryFieldTheyFeed)
     EXPECT_TRUE (spec.invert);
     EXPECT_EQ (d.dialog.getTargetSlot(), dryC);
 
-    child<juce::ComboBox> (d.dialog, "busBox").setSelectedId (2, juce::sendNotificationSync);
+    findChild<juce::ComboBox> (d.dialog, "busBox").setSelectedId (2, juce::sendNotificationSync);
     EXPECT_EQ (d.dialog.getTargetSlot(), dryB);
 }
 

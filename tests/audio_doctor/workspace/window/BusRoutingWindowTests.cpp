@@ -2,8 +2,7 @@
 // workspace's handling of the dialog's changes, a dialog that follows routing changes made
 // elsewhere, and screenshots of both modes in both themes in test-output/workspace.
 
-#include "audio_doctor/workspace/AudioDoctorContent.h"
-#include "style/VeldranixLookAndFeel.h"
+#include "WorkspaceWindowRig.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +12,7 @@ namespace
 {
     const juce::File outputFolder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("workspace");
 
-    void settle (int ms = 120)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
+    using veldranix::audio_doctor::test::settle;
 
     std::unique_ptr<Asset> quietAsset (const juce::String& name)
     {
@@ -28,35 +24,14 @@ namespace
     }
 
     /** A workspace in a desktop window with DRY A and DRY B loaded. */
-    struct RoutingWindowHarness
+    struct RoutingWindowHarness : veldranix::audio_doctor::test::WorkspaceWindowRig
     {
-        VeldranixLookAndFeel lookAndFeel;
-        std::unique_ptr<juce::DocumentWindow> window;
-        AudioDoctorContent* content = nullptr;
-
         RoutingWindowHarness()
         {
-            juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-            window = std::make_unique<juce::DocumentWindow> ("AUDIO DOCTOR", juce::Colours::black,
-                                                             juce::DocumentWindow::closeButton);
-            window->setUsingNativeTitleBar (false);
-            auto owned = std::make_unique<AudioDoctorContent> (juce::File::getSpecialLocation (juce::File::tempDirectory));
-            content = owned.get();
-            window->setContentOwned (owned.release(), true);
-            window->setTopLeftPosition (20, 20);
-            window->setVisible (true);
-
             content->getState().sources[dryA] = quietAsset ("kick");
             content->getState().sources[dryB] = quietAsset ("snare");
             content->updateButtonStates();
             settle();
-        }
-
-        ~RoutingWindowHarness()
-        {
-            window.reset();
-            settle();
-            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         }
 
         juce::TextButton& busButton()

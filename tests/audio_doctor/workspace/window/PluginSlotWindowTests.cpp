@@ -3,6 +3,7 @@
 // screenshots of each in test-output/workspace.
 
 #include "ScreenGrab.h"
+#include "WorkspaceWindowRig.h"
 
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_doctor/workspace/LightTheme.h"
@@ -21,44 +22,8 @@ namespace
     const juce::File latencyBundle (VELDRANIX_TEST_LATENCY_VST3);
     const juce::File systemVst3Folder ("/usr/lib/vst3");
 
-    void settle (int ms = 120)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
-
-    /** One workspace in a desktop window, as the editor shows it. */
-    struct Rig
-    {
-        VeldranixLookAndFeel lookAndFeel;
-        std::unique_ptr<juce::DocumentWindow> window;
-        AudioDoctorContent* content = nullptr;
-
-        explicit Rig (int theme = 1)
-        {
-            juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-            window = std::make_unique<juce::DocumentWindow> ("AUDIO DOCTOR", juce::Colours::black, juce::DocumentWindow::closeButton);
-            window->setUsingNativeTitleBar (false);
-            auto owned = std::make_unique<AudioDoctorContent> (juce::File::getSpecialLocation (juce::File::tempDirectory));
-            content = owned.get();
-            window->setContentOwned (owned.release(), true);
-            window->setTopLeftPosition (20, 20);
-            window->setVisible (true);
-            for (auto* child : content->getChildren())
-                if (auto* box = dynamic_cast<juce::ComboBox*> (child); box != nullptr && child->getComponentID() == "themeBox")
-                    box->setSelectedId (theme, juce::sendNotificationSync);
-            settle();
-        }
-
-        ~Rig()
-        {
-            window.reset();
-            settle (50);
-            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-            lightThemeActive = false;
-        }
-
-        AudioDoctorWorkspaceState& state() { return content->getState(); }
-    };
+    using veldranix::audio_doctor::test::settle;
+    using Rig = veldranix::audio_doctor::test::WorkspaceWindowRig;
 
     void save (const juce::Image& image, const juce::String& name)
     {

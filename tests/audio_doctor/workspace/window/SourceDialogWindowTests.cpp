@@ -3,12 +3,10 @@
 // which a sanitizer run checks for use after free), callbacks that come late, and screenshots of
 // both dialogs in test-output/workspace.
 
+#include "WorkspaceWindowRig.h"
+
 #include "audio_doctor/engine/SignalGenerator.h"
-#include "audio_doctor/workspace/AudioDoctorContent.h"
-#include "audio_doctor/workspace/LightTheme.h"
-#include "style/VeldranixLookAndFeel.h"
 #include "tests/common/PumpUntil.h"
-#include "tests/common/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,45 +16,13 @@ namespace
 {
     const juce::File outputFolder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("workspace");
 
-    void settle (int ms = 100)
+    using veldranix::audio_doctor::test::findChild;
+    using veldranix::audio_doctor::test::settle;
+
+    /** A workspace in a window, with helpers for its DRY sources. */
+    struct Rig : veldranix::audio_doctor::test::WorkspaceWindowRig
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
-
-    /** One workspace in a desktop window, its base folder a fresh scratch folder. */
-    struct Rig
-    {
-        VeldranixLookAndFeel lookAndFeel;
-        juce::File base = veldranix::test::createUniqueTempFolder ("veldranix_dialogs_");
-        std::unique_ptr<juce::DocumentWindow> window;
-        AudioDoctorContent* content = nullptr;
-
-        explicit Rig (int theme = 1)
-        {
-            juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-            window = std::make_unique<juce::DocumentWindow> ("AUDIO DOCTOR", juce::Colours::black, juce::DocumentWindow::closeButton);
-            window->setUsingNativeTitleBar (false);
-            auto owned = std::make_unique<AudioDoctorContent> (base);
-            content = owned.get();
-            window->setContentOwned (owned.release(), true);
-            window->setTopLeftPosition (20, 20);
-            window->setVisible (true);
-            for (auto* child : content->getChildren())
-                if (auto* box = dynamic_cast<juce::ComboBox*> (child); box != nullptr && child->getComponentID() == "themeBox")
-                    box->setSelectedId (theme, juce::sendNotificationSync);
-            settle();
-        }
-
-        ~Rig()
-        {
-            window.reset();
-            settle (50);
-            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-            lightThemeActive = false;
-            base.deleteRecursively();
-        }
-
-        AudioDoctorWorkspaceState& state() { return content->getState(); }
+        using WorkspaceWindowRig::WorkspaceWindowRig;
 
         void generateSine (SourceSlot slot, double seconds)
         {
@@ -75,17 +41,6 @@ namespace
             state().rendered[pluginA] = true;
         }
     };
-
-    template <typename Type>
-    Type& child (juce::Component& parent, const juce::String& id)
-    {
-        for (auto* c : parent.getChildren())
-            if (c->getComponentID() == id)
-                if (auto* typed = dynamic_cast<Type*> (c))
-                    return *typed;
-        ADD_FAILURE() << "no control " << id;
-        throw std::runtime_error ("missing control");
-    }
 
     /** A press and release of the left button at a point of the component, dispatched by its window
         as the window system's events are. */
@@ -107,7 +62,7 @@ namespace
 
     void clickButton (juce::Component& parent, const juce::String& id)
     {
-        auto& button = child<juce::Button> (parent, id);
+        auto& button = findChild<juce::Button> (parent, id);
         clickAt (button, button.getLocalBounds().getCentre().toFloat());
     }
 
@@ -126,7 +81,7 @@ TEST (SourceDialogWindows, GenerateOpensOnceAndClosesAfterTheSignalArrived)
 {
     Rig rig;
     rig.fakeRender();
-    child<juce::Button> (*rig.content, "generateButton").triggerClick();
+    findChild<juce::Button> (*rig.content, "generateButton").triggerClick();
     settle();
     auto* window = rig.content->getGenerateWindow();
     ASSERT_NE (window, nullptr);
@@ -314,7 +269,7 @@ TEST (SourceDialogWindows, Screenshots)
         EXPECT_EQ (dialog->lightTheme, theme == 2);
         for (const auto& kind : kinds)
         {
-            child<juce::ComboBox> (*dialog, "signalBox").setSelectedId (kind.id, juce::sendNotificationSync);
+            findChild<juce::ComboBox> (*dialog, "signalBox").setSelectedId (kind.id, juce::sendNotificationSync);
             settle (60);
             save (dialog->createComponentSnapshot (dialog->getLocalBounds()),
                   "generate_dialog_" + juce::String (kind.file) + "_" + themeName + ".png");
