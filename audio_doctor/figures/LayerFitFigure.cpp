@@ -184,6 +184,40 @@ namespace
     {
         return argb (look.isDark() ? 0x85070C12 : 0xEBF8FAFC);
     }
+
+    // "B01 / B02 / B03 +10" in a box too narrow for it names fewer bands and counts the rest ("B01 / B02 +11"),
+    // rather than cutting a band's name
+    juce::String fittedBandList (const juce::String& bands, float width, float height)
+    {
+        if (FigureText::width (bands, height, true) <= width)
+            return bands;
+
+        auto names = bands.upToLastOccurrenceOf (" +", false, false);
+        auto rest = bands.fromLastOccurrenceOf (" +", false, false).getIntValue();
+
+        if (! bands.contains (" +"))
+        {
+            names = bands;
+            rest = 0;
+        }
+
+        juce::StringArray items;
+        items.addTokens (names, "/", {});
+        items.trim();
+        items.removeEmptyStrings();
+
+        while (items.size() > 1)
+        {
+            items.remove (items.size() - 1);
+            ++rest;
+            const auto shorter = items.joinIntoString (" / ") + " +" + juce::String (rest);
+
+            if (FigureText::width (shorter, height, true) <= width)
+                return shorter;
+        }
+
+        return bands;
+    }
 }
 
 void drawColourKeyItem (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour,
@@ -217,7 +251,8 @@ void drawColourKeyItem (juce::Graphics& g, juce::Rectangle<float> area, juce::Co
     // the band names in the key's colour, darkened (or lightened) only as far as they need to read on its tint
     const auto behind = palette.panelFill.overlaidWith (colourKeyFill (look)).overlaidWith (tint);
     g.setColour (withContrastAgainst (colour.withAlpha ((juce::uint8) 255), behind, 4.5f));
-    text (g, bands, box, narrow ? 23.0f : 27.0f, true, juce::Justification::centred);
+    const auto bandsHeight = narrow ? 23.0f : 27.0f;
+    text (g, fittedBandList (bands, box.getWidth() - 8.0f, bandsHeight), box, bandsHeight, true, juce::Justification::centred);
 }
 
 void drawDerivedColourKey (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
