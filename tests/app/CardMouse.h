@@ -6,7 +6,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
-#include <optional>
 
 namespace apptest
 {
@@ -19,10 +18,11 @@ struct CardMouse
 
     MeterCardComponent& card (int index) const { return *editor.cardAt (index); }
 
-    juce::MouseEvent eventOn (MeterCardComponent& target, juce::Point<int> point) const
+    /** An event on a card for a pointer at a point on the screen. */
+    juce::MouseEvent eventOn (MeterCardComponent& target, juce::Point<int> screen) const
     {
-        const auto local = (point - target.getPosition()).toFloat();
-        const auto down = (downPoint - target.getPosition()).toFloat();
+        const auto local = target.getLocalPoint (nullptr, screen).toFloat();
+        const auto down = target.getLocalPoint (nullptr, downScreen).toFloat();
         return { juce::Desktop::getInstance().getMainMouseSource(), local, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                  &target, &target, juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, false };
     }
@@ -31,37 +31,39 @@ struct CardMouse
     void paint (int index) { card (index).createComponentSnapshot (card (index).getLocalBounds()); }
 
     /** The pointer moves over a card without a button (hover marks such as the undock mark follow it). */
-    void hover (int index, juce::Point<int> point) { card (index).mouseMove (eventOn (card (index), point)); }
+    void hover (int index, juce::Point<int> point) { card (index).mouseMove (eventOn (card (index), toScreen (point))); }
 
     void press (int index, juce::Point<int> point)
     {
         pressed = index;
-        downPoint = point;
-        card (index).mouseDown (eventOn (card (index), point));
+        downScreen = lastScreen = toScreen (point);
+        card (index).mouseDown (eventOn (card (index), downScreen));
     }
 
-    /** Drags the pressed button to the point in steps of at most 8 px, as a pointer reports its way there. */
+    /** Drags the pressed button to the point in steps of at most 8 px, as a pointer reports its way there. The
+        pointer keeps its place on the screen when the window moves under it (as it does when a drag spreads the
+        window over the work area), so the point is read in the editor's coordinates of now. */
     void dragTo (juce::Point<int> point)
     {
         auto& target = card (pressed);
-        const auto from = last.value_or (downPoint);
-        const auto distance = from.getDistanceFrom (point);
-        const auto steps = juce::jmax (1, (int) std::ceil (distance / 8.0));
+        const auto from = lastScreen;
+        const auto to = toScreen (point);
+        const auto steps = juce::jmax (1, (int) std::ceil (from.getDistanceFrom (to) / 8.0));
         for (int s = 1; s <= steps; ++s)
-        {
-            const auto p = from + (point - from) * s / steps;
-            target.mouseDrag (eventOn (target, p));
-        }
-        last = point;
+            target.mouseDrag (eventOn (target, from + (to - from) * s / steps));
+        lastScreen = to;
     }
 
     void release()
     {
-        auto& target = card (pressed);
-        target.mouseUp (eventOn (target, last.value_or (downPoint)));
-        last.reset();
+        card (pressed).mouseUp (eventOn (card (pressed), lastScreen));
         pressed = -1;
     }
+
+    /** Where the pointer is, in the editor's coordinates of now. */
+    juce::Point<int> pointer() const { return editor.getLocalPoint (nullptr, lastScreen); }
+
+    juce::Point<int> toScreen (juce::Point<int> point) const { return editor.localPointToGlobal (point); }
 
     /** Where a card's header can be grabbed: inside its body, left of any header control. */
     juce::Point<int> headerPoint (int index) const { return card (index).getPosition() + juce::Point<int> (40, 24); }
@@ -72,9 +74,8 @@ struct CardMouse
     {
         const auto start = headerPoint (index);
         press (index, start);
-        const auto grabbed = start + juce::Point<int> (0, MeterCardComponent::dragThreshold + 1);
-        dragTo (grabbed);
-        return grabbed;
+        dragTo (start + juce::Point<int> (0, MeterCardComponent::dragThreshold + 1));
+        return pointer();
     }
 
     /** Grabs a card by its header and drops it with its top-left moved by delta. */
@@ -111,7 +112,6 @@ struct CardMouse
 
     StandalonePiboEditor& editor;
     int pressed = -1;
-    juce::Point<int> downPoint;
-    std::optional<juce::Point<int>> last;
+    juce::Point<int> downScreen, lastScreen;
 };
 } // namespace apptest
