@@ -1,0 +1,115 @@
+#pragma once
+
+// The desktop window of this process with the processor's editor in it, for window tests under Xvfb, and the
+// regions of input shapes and hit areas as comparable text.
+
+#include "app/DesktopPetWindow.h"
+#include "app/StandalonePiboEditor.h"
+#include "metering/VELDRANIXAudioProcessor.h"
+#include "platform/WindowInputShape.h"
+#include "tests/app/AppPictures.h"
+#include "tests/app/AppTestFolders.h"
+#include "tests/app/shell/XProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace shelltest
+{
+using veldranix::DesktopPetWindow;
+
+inline juce::String describe (juce::RectangleList<int> areas)
+{
+    areas.consolidate();
+    juce::StringArray parts;
+    for (const auto& r : areas)
+        parts.add (r.toString());
+    parts.sort (false);
+    return parts.joinIntoString (" | ");
+}
+
+/** The region a list of rectangles covers, as text (the same region gives the same text). */
+inline juce::String describeRegion (const juce::RectangleList<int>& areas, juce::Rectangle<int> within)
+{
+    juce::RectangleList<int> rows;
+    for (int y = within.getY(); y < within.getBottom(); ++y)
+        for (int x = within.getX(); x < within.getRight();)
+        {
+            if (! areas.containsPoint (x, y))
+            {
+                ++x;
+                continue;
+            }
+            const auto start = x;
+            while (x < within.getRight() && areas.containsPoint (x, y))
+                ++x;
+            rows.add ({ start, y, x - start, 1 });
+        }
+    return describe (rows);
+}
+
+/** The window's desktop holder: the processor's editor in a window of our own, the audio set-up of a holder
+    that stores nothing. */
+struct ShellWindow
+{
+    ShellWindow()
+    {
+        shelltest::internWindowStateAtoms();
+        StandalonePiboEditor::installAsProcessorEditor();
+        auto holder = std::make_unique<juce::StandalonePluginHolder> (nullptr, false, juce::String(), nullptr,
+                                                                      juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
+        processor = dynamic_cast<VELDRANIXAudioProcessor*> (holder->processor.get());
+        window = std::make_unique<DesktopPetWindow> (std::move (holder));
+        editor = dynamic_cast<StandalonePiboEditor*> (window->getEditor());
+        apptest::pump (100);
+    }
+
+    ~ShellWindow()
+    {
+        if (processor != nullptr)
+            processor->deviceManager = nullptr;
+        window.reset();
+        VELDRANIXAudioProcessor::editorFactory = nullptr;
+    }
+
+    unsigned long nativeWindow() const
+    {
+        auto* peer = window->getPeer();
+        return peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
+    }
+
+    juce::String shapeOnTheServer() const
+    {
+        juce::RectangleList<int> shape;
+        EXPECT_TRUE (veldranix::platform::WindowInputShape::read (*window, shape));
+        return describeRegion (shape, window->getLocalBounds());
+    }
+
+    juce::String hitAreas() const
+    {
+        return describeRegion (editor->getHitAreas(), window->getLocalBounds());
+    }
+
+    /** The window over a desk-like backdrop (it is transparent), as <name>.png. */
+    void shoot (const juce::String& name) const
+    {
+        apptest::pump (30);
+        const auto snapshot = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
+        juce::Image picture (juce::Image::ARGB, snapshot.getWidth(), snapshot.getHeight(), true);
+        {
+            juce::Graphics g (picture);
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF3A4A5E), 0.0f, 0.0f, juce::Colour (0xFF9AA7B4), 0.0f,
+                                                     (float) snapshot.getHeight(), false));
+            g.fillAll();
+            g.drawImageAt (snapshot, 0, 0);
+        }
+        EXPECT_TRUE (apptest::savePicture (picture, "shell", name));
+    }
+
+    apptest::ScopedUserFolders folders;
+    VELDRANIXAudioProcessor* processor = nullptr;
+    std::unique_ptr<DesktopPetWindow> window;
+    StandalonePiboEditor* editor = nullptr;
+};
+} // namespace shelltest
