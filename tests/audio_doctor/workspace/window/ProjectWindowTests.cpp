@@ -13,15 +13,6 @@ using namespace veldranix::audio_doctor::test;
 
 namespace
 {
-    juce::Component* findMenuWindow (juce::Component* except)
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* c = desktop.getComponent (i); c != except && c->isShowing())
-                return c;
-        return nullptr;
-    }
-
     /** The workspace with the open menu drawn where it opened. */
     juce::Image withMenu (WorkspaceWindow& w, juce::Component& menu)
     {

@@ -64,6 +64,16 @@ struct WorkspaceWindow
     juce::Image snapshot() { return content->createComponentSnapshot (content->getLocalBounds(), true, 1.0f); }
 };
 
+/** The open popup menu's window (any showing desktop window other than `except`), or null. */
+inline juce::Component* findMenuWindow (juce::Component* except)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != except && c->isShowing())
+            return c;
+    return nullptr;
+}
+
 /** Writes the image as a PNG into the workspace's test output folder. */
 inline void saveScreenshot (const juce::Image& image, const juce::String& name)
 {

@@ -27,16 +27,6 @@ namespace
         return total > 0 ? (float) matching / (float) total : 0.0f;
     }
 
-    /** The open popup menu's window, if any. */
-    juce::Component* findMenuWindow (juce::Component* except)
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* c = desktop.getComponent (i); c != except && c->isShowing())
-                return c;
-        return nullptr;
-    }
-
     void selectTheme (WorkspaceWindow& w, int id)
     {
         w.find<juce::ComboBox> ("themeBox").setSelectedId (id, juce::sendNotificationSync);
