@@ -23,6 +23,18 @@ inline bool savePicture (const juce::Image& image, const juce::String& area, con
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
+/** A picture of a transparent window as it shows on a desk-like backdrop. */
+inline juce::Image onDeskBackdrop (const juce::Image& snapshot)
+{
+    juce::Image picture (juce::Image::ARGB, snapshot.getWidth(), snapshot.getHeight(), true);
+    juce::Graphics g (picture);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF3A4A5E), 0.0f, 0.0f, juce::Colour (0xFF9AA7B4), 0.0f,
+                                             (float) snapshot.getHeight(), false));
+    g.fillAll();
+    g.drawImageAt (snapshot, 0, 0);
+    return picture;
+}
+
 /** Pixels of an image that differ from a colour. */
 inline int pixelsDifferentFrom (const juce::Image& image, juce::Colour background)
 {

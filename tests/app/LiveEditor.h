@@ -50,15 +50,7 @@ struct LiveEditor : EditorRig
         apptest::pump (20);
         const auto shown = part.isEmpty() ? editor->getLocalBounds() : part.getIntersection (editor->getLocalBounds());
         const auto snapshot = editor->createComponentSnapshot (shown, true, 1.0f);
-        juce::Image picture (juce::Image::ARGB, snapshot.getWidth(), snapshot.getHeight(), true);
-        {
-            juce::Graphics g (picture);
-            g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF3A4A5E), 0.0f, 0.0f, juce::Colour (0xFF9AA7B4), 0.0f,
-                                                     (float) snapshot.getHeight(), false));
-            g.fillAll();
-            g.drawImageAt (snapshot, 0, 0);
-        }
-        EXPECT_TRUE (apptest::savePicture (picture, area, name));
+        EXPECT_TRUE (apptest::savePicture (apptest::onDeskBackdrop (snapshot), area, name));
         EXPECT_GT (apptest::pixelsDifferentFrom (snapshot, juce::Colours::transparentBlack), 2000) << name;
     }
 

@@ -96,15 +96,7 @@ struct ShellWindow
     {
         apptest::pump (30);
         const auto snapshot = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
-        juce::Image picture (juce::Image::ARGB, snapshot.getWidth(), snapshot.getHeight(), true);
-        {
-            juce::Graphics g (picture);
-            g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF3A4A5E), 0.0f, 0.0f, juce::Colour (0xFF9AA7B4), 0.0f,
-                                                     (float) snapshot.getHeight(), false));
-            g.fillAll();
-            g.drawImageAt (snapshot, 0, 0);
-        }
-        EXPECT_TRUE (apptest::savePicture (picture, "shell", name));
+        EXPECT_TRUE (apptest::savePicture (apptest::onDeskBackdrop (snapshot), "shell", name));
     }
 
     apptest::ScopedUserFolders folders;
