@@ -52,12 +52,13 @@ namespace
         return draws;
     }
 
+    // The CJK face (a large font file) is loaded only once a text needs it.
     bool usesCjkFont (juce::juce_wchar c)
     {
-        if (cjkTypeface() == nullptr)
+        if (! FigureText::isCjkCharacter (c) && defaultFaceDrawsLatin())
             return false;
 
-        return FigureText::isCjkCharacter (c) || ! defaultFaceDrawsLatin();
+        return cjkTypeface() != nullptr;
     }
 
     // One line at baseline 0 starting at x 0, split into runs of one typeface each.

@@ -15,7 +15,6 @@
 #include "audio_doctor/export/LayerFitDataFiles.h"
 #include "audio_doctor/export/SourceCsvSet.h"
 #include "audio_doctor/export/SourceDataFiles.h"
-#include "style/FontFallback.h"
 
 #include <cmath>
 
@@ -246,12 +245,10 @@ void AudioDoctorJobRunner::renderQueuedFigures()
     const auto figureCount = (int) queuedFigures.size();
     std::vector<char> written ((size_t) figureCount, 0);
 
-    // The font engine's lists are built on this thread before figures draw side by side.
+    // The font engine's lists are built on this thread before figures draw side by side (the CJK
+    // face loads under the figures' text lock once a text needs it).
     if (figureCount > 0)
-    {
         juce::Font::findAllTypefaceNames();
-        getCjkTypeface();
-    }
 
     WorkPool::forEachOnActive (figureCount + sourcePaths.size(), [&] (int index)
     {
