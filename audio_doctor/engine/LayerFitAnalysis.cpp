@@ -26,7 +26,7 @@ float bandLevel (double amplitude)
 
 juce::String stemLabel (int position)
 {
-    return "Stem " + juce::String (position + 1);
+    return layerFitCellText::stem (position);
 }
 
 /** The mono mix of mixToMono, made straight into the vector (long files are not copied twice). */
@@ -376,7 +376,7 @@ void rateOverlapAndDominance (LayerFitCell& cell, const StemLevels& levels, int 
     }
 
     cell.dominantSource = stemLabel (levels.loudest);
-    cell.maskedCandidate = validCount >= 2 ? stemLabel (levels.weakest) : juce::String ("None");
+    cell.maskedCandidate = validCount >= 2 ? stemLabel (levels.weakest) : layerFitCellText::none();
     cell.mixGainDb = cell.mixDensityDb - loudestDb;
     cell.mixLossDb = cell.mixDensityDb - bandLevel (std::sqrt (levels.meanSquareSum));
 }

@@ -5,6 +5,32 @@
 namespace veldranix::audio_doctor
 {
 
+/** The texts of a cell's text columns. A long file has hundreds of thousands of cells: they
+    share these strings instead of each holding copies of its own. */
+namespace layerFitCellText
+{
+    inline const juce::String& none()
+    {
+        static const juce::String text ("None");
+        return text;
+    }
+
+    inline const juce::String& barkScale()
+    {
+        static const juce::String text ("bark_24");
+        return text;
+    }
+
+    /** "Stem 1" for position 0 and so on. */
+    inline juce::String stem (int position)
+    {
+        static const juce::String texts[] = { "Stem 1", "Stem 2", "Stem 3" };
+        if (position >= 0 && position < 3)
+            return texts[position];
+        return "Stem " + juce::String (position + 1);
+    }
+} // namespace layerFitCellText
+
 /** One time-frame x band cell of the Layer Fit / Fusion analysis. The field names are the
     columns of the cells CSV. Levels are band levels on the spectrum's relative scale
     (20 log10 of the amplitude, floored at -120 dB, plus 54): an empty band reads -66, an
@@ -18,7 +44,7 @@ struct LayerFitCell
     float barkLow = 0.0f;
     float barkHigh = 0.0f;
     int bandIndex = 0;                          // band number in the layout, from 0
-    juce::String bandScale { "bark_24" };
+    juce::String bandScale { layerFitCellText::barkScale() };
     float energyDensityStem1Db = -120.0f;       // mean-square band level of each stem
     float energyDensityStem2Db = -120.0f;
     float energyDensityStem3Db = -120.0f;
@@ -31,10 +57,10 @@ struct LayerFitCell
     float dominanceDb = 0.0f;                   // loudest minus weakest stem density
     float maskingRiskIndex = 0.0f;              // 0..1
     float crossBandRiskIndex = 0.0f;            // 0..1
-    juce::String dominantSource { "None" };     // "Stem 1".."Stem 3"
-    juce::String maskedCandidate { "None" };
-    juce::String targetSource { "None" };       // stem most at risk across bands
-    juce::String dominantMasker { "None" };     // the stem masking it
+    juce::String dominantSource { layerFitCellText::none() };     // "Stem 1".."Stem 3"
+    juce::String maskedCandidate { layerFitCellText::none() };
+    juce::String targetSource { layerFitCellText::none() };       // stem most at risk across bands
+    juce::String dominantMasker { layerFitCellText::none() };     // the stem masking it
     int dominantMaskerBandIndex = -1;
     float targetEnergyDb = -120.0f;
     float maskingThresholdProxyDb = -120.0f;    // spread masker level at this band
