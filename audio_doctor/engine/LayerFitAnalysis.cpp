@@ -29,16 +29,84 @@ juce::String stemLabel (int position)
     return layerFitCellText::stem (position);
 }
 
-/** The mono mix of mixToMono, made straight into the vector (long files are not copied twice). */
-std::vector<float> monoSamples (const juce::AudioBuffer<float>& buffer)
+/** A mono signal at the analysis rate. A source at that rate is mixed from its own channels as
+    it is read (the sum of mono::mixInto, channel by channel in the same order), so a long file is
+    not held a second time as its mono mix; a resampled source or a sum of stems owns its samples. */
+class MonoSignal
 {
-    std::vector<float> mixed;
-    mono::mixInto (buffer, mixed);
-    return mixed;
-}
+public:
+    MonoSignal() = default;
+
+    explicit MonoSignal (std::vector<float> samples) : owned (std::move (samples)), length (owned.size()) {}
+
+    explicit MonoSignal (const juce::AudioBuffer<float>& buffer)
+        : source (&buffer), length ((size_t) std::max (buffer.getNumSamples(), 0))
+    {
+    }
+
+    size_t size() const noexcept { return length; }
+
+    /** Copies count samples from start into dest; samples past the end read as zero. */
+    void read (juce::int64 start, int count, float* dest) const
+    {
+        const auto available = (int) juce::jlimit ((juce::int64) 0, (juce::int64) count, (juce::int64) length - start);
+        std::fill (dest + std::max (available, 0), dest + count, 0.0f);
+        if (available <= 0)
+            return;
+
+        if (source == nullptr)
+        {
+            std::copy (owned.data() + start, owned.data() + start + available, dest);
+            return;
+        }
+
+        const int channels = source->getNumChannels();
+        if (channels <= 0)
+        {
+            std::fill (dest, dest + available, 0.0f);
+            return;
+        }
+
+        const auto* first = source->getReadPointer (0) + start;
+        if (channels == 1)
+        {
+            std::copy (first, first + available, dest);
+            return;
+        }
+
+        const float gain = 1.0f / static_cast<float> (channels);
+        for (int i = 0; i < available; ++i)
+            dest[i] = first[i] * gain;
+        for (int ch = 1; ch < channels; ++ch)
+        {
+            const auto* samples = source->getReadPointer (ch) + start;
+            for (int i = 0; i < available; ++i)
+                dest[i] += samples[i] * gain;
+        }
+    }
+
+    /** Adds the whole signal onto dest (which holds at least size() samples). */
+    void addTo (std::vector<float>& dest) const
+    {
+        constexpr int block = 4096;
+        std::vector<float> part ((size_t) block);
+        for (size_t k = 0; k < length; k += (size_t) block)
+        {
+            const auto count = (int) std::min ((size_t) block, length - k);
+            read ((juce::int64) k, count, part.data());
+            for (int i = 0; i < count; ++i)
+                dest[k + (size_t) i] += part[(size_t) i];
+        }
+    }
+
+private:
+    const juce::AudioBuffer<float>* source = nullptr;
+    std::vector<float> owned;
+    size_t length = 0;
+};
 
 /** The mono mix of an asset at the analysis rate; resampled is set when its rate was changed. */
-std::vector<float> monoAtRate (const Asset& asset, double analysisRate, bool& resampled)
+MonoSignal monoAtRate (const Asset& asset, double analysisRate, bool& resampled)
 {
     resampled = false;
 
@@ -49,10 +117,10 @@ std::vector<float> monoAtRate (const Asset& asset, double analysisRate, bool& re
         const auto converted = resampleLinear (mono, asset.sampleRate, analysisRate);
         resampled = true;
         const auto* data = converted.getReadPointer (0);
-        return std::vector<float> (data, data + converted.getNumSamples());
+        return MonoSignal (std::vector<float> (data, data + converted.getNumSamples()));
     }
 
-    return monoSamples (asset.buffer);
+    return MonoSignal (asset.buffer);
 }
 
 float& densityOf (LayerFitCell& cell, int stem)
@@ -79,18 +147,12 @@ public:
     {
     }
 
-    void compute (const std::vector<float>& signal, juce::int64 start, std::vector<float>& magnitudes)
+    void compute (const MonoSignal& signal, juce::int64 start, std::vector<float>& magnitudes)
     {
         std::fill (work.begin(), work.end(), 0.0f);
-        const auto length = (juce::int64) signal.size();
-
+        signal.read (start, size, work.data());
         for (int i = 0; i < size; ++i)
-        {
-            const auto index = start + i;
-            if (index >= length)
-                break;
-            work[(size_t) i] = signal[(size_t) index] * windowTable[(size_t) i];
-        }
+            work[(size_t) i] *= windowTable[(size_t) i];
 
         fft.performFrequencyOnlyForwardTransform (work.data(), true);
 
@@ -158,7 +220,7 @@ StemSelection selectStems (const std::array<const Asset*, 3>& stems)
 /** The valid stems as mono signals at the analysis rate (empty at the other positions). */
 struct StemSignals
 {
-    std::array<std::vector<float>, maxStems> signals;
+    std::array<MonoSignal, maxStems> signals;
     size_t longest = 0;
     bool resampled = false;  // at least one stem had another rate
 };
@@ -185,13 +247,13 @@ StemSignals readStems (const std::array<const Asset*, 3>& stems, const std::arra
 /** The bounce the stems are compared with, as a mono signal at the analysis rate. */
 struct BounceSignal
 {
-    std::vector<float> samples;
+    MonoSignal samples;
     juce::String sourceMode, lengthPolicy;
     double sampleRate = 0.0;  // the external bounce's own rate; 0 for the sum of the stems
     bool resampled = false;
     int sameAsStem = -1;      // the sum of a single stem: that stem's signal instead of samples
 
-    const std::vector<float>& signal (const StemSignals& stems) const
+    const MonoSignal& signal (const StemSignals& stems) const
     {
         return sameAsStem >= 0 ? stems.signals[(size_t) sameAsStem] : samples;
     }
@@ -223,11 +285,11 @@ BounceSignal readBounce (const Asset* bounce, const StemSignals& stems, const st
             return read;
         }
 
-        read.samples.assign (stems.longest, 0.0f);
+        std::vector<float> sum (stems.longest, 0.0f);
         for (int i = 0; i < maxStems; ++i)
             if (valid[(size_t) i])
-                for (size_t k = 0; k < stems.signals[(size_t) i].size(); ++k)
-                    read.samples[k] += stems.signals[(size_t) i][k];
+                stems.signals[(size_t) i].addTo (sum);
+        read.samples = MonoSignal (std::move (sum));
     }
 
     return read;
@@ -406,7 +468,7 @@ struct MeasuredCells
 
 /** First pass: for every frame the Hann-windowed spectra of the stems and the bounce, and for
     every band of it a cell with their band levels, overlap, dominance, mix gain and loss. */
-MeasuredCells measureCells (const StemSignals& stems, const StemSelection& selection, const std::vector<float>& bounce,
+MeasuredCells measureCells (const StemSignals& stems, const StemSelection& selection, const MonoSignal& bounce,
                             int fftOrder, juce::int64 hop, juce::int64 frames, const BandLayout& layout,
                             const LayerFitSettings& settings)
 {
