@@ -1,5 +1,6 @@
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 
+#include "audio_doctor/engine/ContentHash.h"
 #include "audio_doctor/engine/FileNames.h"
 #include "audio_doctor/engine/SourceHashScope.h"
 #include "audio_doctor/export/JsonTextWriter.h"
@@ -8,6 +9,7 @@
 #include "audio_doctor/jobs/JobFile.h"
 #include "audio_doctor/jobs/JobJson.h"
 
+#include <future>
 #include <optional>
 
 namespace veldranix::audio_doctor
@@ -221,6 +223,10 @@ bool AudioDoctorJobRunner::run (const juce::File& jobFile, juce::String& respons
     if (! referenceRun)
         hashScope.emplace();
 
+    // The loaded sources' hashes are read in the background while the job goes on; ends
+    // (waiting for any hash still being read) before the scope that remembers them.
+    std::future<void> sourceHashes;
+
     // Independent work (a source's analyses, Layer Fit frames, figures) runs on the machine's cores.
     if (! referenceRun)
         workPool = std::make_unique<WorkPool>();
@@ -247,7 +253,17 @@ bool AudioDoctorJobRunner::run (const juce::File& jobFile, juce::String& respons
     setResponse ("sessionId", sessionId);
     setResponse ("outDir", outDir.getFullPathName());
 
-    if (! validateJobNumbers() || ! loadSources() || ! loadPlugins())
+    if (! validateJobNumbers() || ! loadSources())
+        return writeResponse (responseText);
+
+    if (const auto paths = sourceFilePaths(); ! paths.isEmpty())
+        sourceHashes = std::async (std::launch::async, [paths]
+        {
+            for (const auto& path : paths)
+                sourceHashForPath (path);
+        });
+
+    if (! loadPlugins())
         return writeResponse (responseText);
 
     computeWetComparisons();

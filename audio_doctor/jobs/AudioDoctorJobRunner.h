@@ -127,6 +127,10 @@ public:
                       bool academicLight);
     void renderQueuedFigures();
 
+    /** The files of the loaded sources (generated ones have none), each once; none in a
+        reference run, which reads every hash where it is asked for. */
+    juce::StringArray sourceFilePaths() const;
+
     //==============================================================================
     // Export and analysis settings (JobExportSettings.cpp)
     juce::var exportSettingsToVar() const;

@@ -232,15 +232,23 @@ void AudioDoctorJobRunner::queueFigure (const juce::File& file, const FigureSnap
     queuedFigures.push_back ({ file, snapshot, dark, academicLight, width, height });
 }
 
-void AudioDoctorJobRunner::renderQueuedFigures()
+juce::StringArray AudioDoctorJobRunner::sourceFilePaths() const
 {
-    // The source files' hashes (which the reports need next) are read alongside the figures.
-    juce::StringArray sourcePaths;
+    juce::StringArray paths;
+    if (referenceRun)
+        return paths;
+
     for (const auto& asset : assets)
         if (asset != nullptr && ! asset->generated)
-            sourcePaths.addIfNotAlreadyThere (asset->sourcePath);
-    if (referenceRun)
-        sourcePaths.clear();
+            paths.addIfNotAlreadyThere (asset->sourcePath);
+    return paths;
+}
+
+void AudioDoctorJobRunner::renderQueuedFigures()
+{
+    // The source files' hashes (which the reports need next) are read alongside the figures
+    // (those begun when the sources were loaded are waited for).
+    const auto sourcePaths = sourceFilePaths();
 
     const auto figureCount = (int) queuedFigures.size();
     std::vector<char> written ((size_t) figureCount, 0);
