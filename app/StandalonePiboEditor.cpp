@@ -1426,9 +1426,13 @@ void StandalonePiboEditor::openAudioLab()
     content->setExportModeSource ([] { return audioLabExportMode; });
     content->setSize (680, 520);
     content->setLookAndFeel (&lookAndFeel);
+    launchToolDialog ("AUDIO LAB", std::move (content));
+}
 
+void StandalonePiboEditor::launchToolDialog (const juce::String& title, std::unique_ptr<juce::Component> content)
+{
     juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "AUDIO LAB";
+    options.dialogTitle = title;
     options.dialogBackgroundColour = ThemeColours::cream;
     options.content.setOwned (content.release());
     options.componentToCentreAround = this;
@@ -1568,14 +1572,5 @@ std::unique_ptr<MoreSettingsContent> StandalonePiboEditor::makeSettingsContent()
 
 void StandalonePiboEditor::openSettingsDialog()
 {
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "VELDRANIX SETTINGS";
-    options.dialogBackgroundColour = ThemeColours::cream;
-    options.content.setOwned (makeSettingsContent().release());
-    options.componentToCentreAround = this;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = false;
-    options.resizable = false;
-    if (auto* window = options.launchAsync())
-        window->setLookAndFeel (&lookAndFeel);
+    launchToolDialog ("VELDRANIX SETTINGS", makeSettingsContent());
 }

@@ -214,6 +214,9 @@ private:
     std::array<juce::Colour, 7> skillColours;   ///< looked up with the icons, so painting the ring makes no strings
     bool skillIconsLoaded = false;
     void loadSkillIcons();
+    /** A tool dialog as the editor's tools open: it owns its content, centred around the editor, cream, escape
+        closes it, no native title bar, not resizable, the editor's look and feel. The editor keeps no pointer. */
+    void launchToolDialog (const juce::String& title, std::unique_ptr<juce::Component> content);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandalonePiboEditor)
 };

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "platform/ProcessArguments.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -22,13 +24,7 @@ public:
     {
         juce::StringArray argv { juce::String (VELDRANIX_EXECUTABLE) };
         argv.addArray (arguments);
-        std::vector<std::string> texts;
-        for (const auto& a : argv)
-            texts.push_back (a.toStdString());
-        std::vector<char*> pointers;
-        for (auto& t : texts)
-            pointers.push_back (t.data());
-        pointers.push_back (nullptr);
+        veldranix::platform::ProcessArguments args (argv);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
@@ -39,7 +35,7 @@ public:
         // The child starts in the test's folder: relative paths and leftovers stay there.
         const auto previous = juce::File::getCurrentWorkingDirectory();
         folder.setAsCurrentWorkingDirectory();
-        started = posix_spawn (&pid, pointers[0], &actions, nullptr, pointers.data(), environ) == 0;
+        started = posix_spawn (&pid, args.program(), &actions, nullptr, args.argv(), environ) == 0;
         previous.setAsCurrentWorkingDirectory();
         posix_spawn_file_actions_destroy (&actions);
     }

@@ -13,20 +13,18 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/AreaText.h"
+
 #include <memory>
 
 namespace shelltest
 {
 using veldranix::DesktopPetWindow;
 
-inline juce::String describe (juce::RectangleList<int> areas)
+/** The areas as text for comparing (merged, sorted). */
+inline juce::String describe (const juce::RectangleList<int>& areas)
 {
-    areas.consolidate();
-    juce::StringArray parts;
-    for (const auto& r : areas)
-        parts.add (r.toString());
-    parts.sort (false);
-    return parts.joinIntoString (" | ");
+    return veldranix::test::describeAreas (areas);
 }
 
 /** The region a list of rectangles covers, as text (the same region gives the same text). */

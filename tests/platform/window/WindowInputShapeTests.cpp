@@ -2,6 +2,8 @@
 
 #include "platform/WindowInputShape.h"
 
+#include "tests/common/AreaText.h"
+
 #include <gtest/gtest.h>
 
 using veldranix::platform::WindowInputShape;
@@ -22,14 +24,9 @@ namespace
     };
 
     /** The shape as the list of rectangles it covers, merged, as text for comparing. */
-    juce::String describe (juce::RectangleList<int> areas)
+    juce::String describe (const juce::RectangleList<int>& areas)
     {
-        areas.consolidate();
-        juce::StringArray parts;
-        for (const auto& r : areas)
-            parts.add (r.toString());
-        parts.sort (false);
-        return parts.joinIntoString (" | ");
+        return veldranix::test::describeAreas (areas);
     }
 
     juce::String readShape (juce::Component& window)
