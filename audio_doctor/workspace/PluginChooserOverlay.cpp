@@ -382,6 +382,12 @@ void PluginChooserOverlay::listBoxItemDoubleClicked (int row, const juce::MouseE
     openRow (row);
 }
 
+void PluginChooserOverlay::returnKeyPressed (int lastRowSelected)
+{
+    // Return in the list (which takes the key before the overlay) opens the row like a double click.
+    openRow (lastRowSelected);
+}
+
 void PluginChooserOverlay::backgroundClicked (const juce::MouseEvent&)
 {
     selectedRow = -1;

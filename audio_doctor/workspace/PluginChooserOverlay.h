@@ -55,6 +55,7 @@ private:
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
     void selectedRowsChanged (int lastRowSelected) override;
     void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
+    void returnKeyPressed (int lastRowSelected) override;
     void backgroundClicked (const juce::MouseEvent&) override;
 
     void setupButton (PickerButton& button, std::function<void()> action);

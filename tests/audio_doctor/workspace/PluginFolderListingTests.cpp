@@ -142,6 +142,16 @@ TEST (PluginChooserOverlay, KeysPathsAndRows)
     chooser.openRow (99);
     EXPECT_EQ (chosen.size(), 2u);
 
+    // Return in the list opens the selected row; in the overlay it does the same.
+    chooser.getList().selectRow (2);
+    EXPECT_EQ (chooser.getSelectedRow(), 2);
+    EXPECT_TRUE (chooser.getList().keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_EQ (chooser.getCurrentFolder(), root.getChildFile ("sub"));
+    EXPECT_EQ (chooser.getSelectedRow(), -1);
+    chooser.getList().selectRow (0);
+    EXPECT_TRUE (chooser.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_EQ (chooser.getCurrentFolder(), root);
+
     EXPECT_TRUE (chooser.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (chooser.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0)));
     EXPECT_FALSE (chooser.keyPressed (juce::KeyPress ('a')));
