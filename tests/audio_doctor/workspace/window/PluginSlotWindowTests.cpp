@@ -17,7 +17,6 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    const juce::File outputFolder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("workspace");
     const juce::File gainBundle (VELDRANIX_TEST_GAIN_VST3);
     const juce::File latencyBundle (VELDRANIX_TEST_LATENCY_VST3);
     const juce::File systemVst3Folder ("/usr/lib/vst3");
@@ -25,14 +24,7 @@ namespace
     using veldranix::audio_doctor::test::settle;
     using Rig = veldranix::audio_doctor::test::WorkspaceWindowRig;
 
-    void save (const juce::Image& image, const juce::String& name)
-    {
-        const auto file = outputFolder.getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-    }
+    using veldranix::audio_doctor::test::save;
 
     /** What the screen shows of a window (embedded plug-in windows included). */
     juce::Image grabWindow (juce::Component& window)

@@ -14,7 +14,6 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    const juce::File outputFolder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("workspace");
 
     using veldranix::audio_doctor::test::findChild;
     using veldranix::audio_doctor::test::settle;
@@ -66,14 +65,7 @@ namespace
         clickAt (button, button.getLocalBounds().getCentre().toFloat());
     }
 
-    void save (const juce::Image& image, const juce::String& name)
-    {
-        const auto file = outputFolder.getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-    }
+    using veldranix::audio_doctor::test::save;
 
 } // namespace
 

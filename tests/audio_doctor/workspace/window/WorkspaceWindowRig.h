@@ -15,6 +15,16 @@ inline void settle (int ms = 120)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
+/** Writes a screenshot as a PNG into test-output/workspace (replacing one of that name). */
+inline void save (const juce::Image& image, const juce::String& name)
+{
+    const auto file = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("workspace").getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (stream.openedOk());
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+}
+
 /** One workspace in a desktop window, as the editor shows it: the program look and feel as the
     default, the theme chosen through the theme selector, and a fresh scratch base folder (exports,
     projects and derived audio go there) that is deleted with the rig. */
