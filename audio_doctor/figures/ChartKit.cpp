@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -329,6 +330,24 @@ namespace
 
     constexpr float markerCoreDiameter = 15.0f;
 
+    /** The curve's level at a frequency, interpolated on the log-frequency grid; NaN outside the curve. */
+    float curveLevelAt (const std::vector<CurvePoint>& curve, float hz) noexcept
+    {
+        const auto above = std::lower_bound (curve.begin(), curve.end(), hz,
+                                             [] (const CurvePoint& p, float f) { return p.x < f; });
+
+        if (above == curve.end() || (above == curve.begin() && above->x > hz))
+            return std::numeric_limits<float>::quiet_NaN();
+
+        if (above == curve.begin() || above->x <= hz)
+            return above->y;
+
+        const auto below = std::prev (above);
+        const auto span = std::log (above->x / below->x);
+        const auto t = span > 0.0f ? std::log (hz / below->x) / span : 0.0f;
+        return below->y + (above->y - below->y) * t;
+    }
+
     juce::Point<float> markerCentre (const SpectrumPeak& peak, juce::Rectangle<float> plot, float yMin, float yMax) noexcept
     {
         return { frequencyToPlotX (peak.frequencyHz, plot), valueToPlotY (peak.dB, plot, yMin, yMax) };
@@ -347,6 +366,22 @@ namespace
                 continue;
 
             const auto centre = markerCentre (peak, plot, yMin, yMax);
+
+            // The curve is smoothed over neighbouring bins, so a narrow tone's measured level stands above it
+            // (far above at high frequencies). A stem from the curve's level up to the marker ties the marker
+            // to the curve while the marker itself stays at the level it labels.
+            const auto curveLevel = curveLevelAt (source.spectrum, peak.frequencyHz);
+
+            if (std::isfinite (curveLevel))
+            {
+                const auto curveY = valueToPlotY (curveLevel, plot, yMin, yMax);
+
+                if (curveY - centre.y > 4.0f)
+                {
+                    g.setColour (withFigureAlpha (c, 0.8f));
+                    g.fillRect (juce::Rectangle<float> (centre.x - 0.75f, centre.y, 1.5f, curveY - centre.y));
+                }
+            }
 
             const auto circle = [&] (float diameter, juce::Colour colour)
             {
