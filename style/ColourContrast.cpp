@@ -48,4 +48,21 @@ juce::Colour withContrastAgainst (juce::Colour text, juce::Colour background, fl
     return target.withAlpha (text.getAlpha());
 }
 
+float lowestReadableAlpha (juce::Colour text, juce::Colour background, float minimumRatio, float lowestAlpha) noexcept
+{
+    const auto opaqueBackground = background.withAlpha (1.0f);
+    const auto opaqueText = text.withAlpha (1.0f);
+
+    for (int step = 0; step <= 100; ++step)
+    {
+        const auto alpha = juce::jmin (1.0f, lowestAlpha + (float) step * 0.01f);
+        const auto seen = opaqueBackground.interpolatedWith (opaqueText, alpha * text.getFloatAlpha());
+
+        if (contrastRatio (seen, opaqueBackground) >= minimumRatio)
+            return alpha;
+    }
+
+    return 1.0f;
+}
+
 } // namespace veldranix

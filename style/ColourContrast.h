@@ -13,4 +13,9 @@ float contrastRatio (juce::Colour a, juce::Colour b) noexcept;
     stand out from the background by minimumRatio, keeping its hue; unchanged when it already does. */
 juce::Colour withContrastAgainst (juce::Colour text, juce::Colour background, float minimumRatio) noexcept;
 
+/** The lowest opacity, from lowestAlpha up, at which text drawn over an opaque background still stands out
+    from it by minimumRatio (1 when even full opacity does not): for text that is dimmed to look disabled but
+    must stay readable. The text's own alpha counts as well. */
+float lowestReadableAlpha (juce::Colour text, juce::Colour background, float minimumRatio, float lowestAlpha) noexcept;
+
 } // namespace veldranix

@@ -9,6 +9,7 @@
 #include "platform/SpecialFolders.h"
 #include "style/FontFallback.h"
 #include "style/ThemeColours.h"
+#include "style/ColourContrast.h"
 #include "style/VeldranixLookAndFeel.h"
 
 namespace veldranix::audio_doctor
@@ -337,6 +338,7 @@ void AudioDoctorContent::applyTheme()
     pluginsLabel.setColour (juce::Label::textColourId, juce::Colour (light ? 0xFF4B5565u : 0xADF3EEE4u));
 
     refreshInsertSlots();
+    updateButtonStates();   // a disabled button's dimming depends on the theme
 }
 
 void AudioDoctorContent::storeThemeProperty()
@@ -409,12 +411,16 @@ void AudioDoctorContent::updateButtonStates()
 {
     const auto rules = state.computeButtonStates();
 
-    // A button without an action stays disabled whatever the rule says; a disabled button is dimmed.
-    const auto set = [] (juce::Button& button, bool allowed)
+    // A button without an action stays disabled whatever the rule says; a disabled button is dimmed, but its
+    // text keeps a 3:1 contrast with the panel so that it can still be read.
+    const juce::Colour panel (state.isLightTheme() ? 0xFFF1F3F6u : 0xFF07080Bu);
+    const auto set = [panel] (juce::Button& button, bool allowed)
     {
         const bool enabled = allowed && button.onClick != nullptr;
         button.setEnabled (enabled);
-        button.setAlpha (enabled ? 1.0f : 0.42f);
+        button.setAlpha (enabled ? 1.0f
+                                 : veldranix::lowestReadableAlpha (button.findColour (juce::TextButton::textColourOffId),
+                                                                   panel, 3.2f, 0.42f));
     };
 
     set (loadDryButton, rules.loadDry);
