@@ -301,6 +301,23 @@ std::vector<LevelsMeterComponent::ReadoutCell> LevelsMeterComponent::layoutReado
         if (valueWidth > valueRoom && valueWidth > 0.0f)
             cell.valueFontHeight = juce::jmax (9.0f, valueFontH * valueRoom / valueWidth);
         cell.valueBounds = { cellX + labelW, box.getY(), cellW - labelW, box.getHeight() };
+
+        // when the cell is tall enough, a value that would be set smaller beside its label goes under it instead,
+        // across the cell's whole width, at a larger size
+        const auto labelRowH = (int) std::ceil (labelFontH) + 1;
+        const auto stackedValueH = juce::jmin (valueFontH, valueWidth > 0.0f ? valueFontH * (float) (cellW - 2) / valueWidth
+                                                                             : valueFontH);
+
+        if (valueWidth > valueRoom && stackedValueH > cell.valueFontHeight + 1.0f
+            && (float) labelRowH + stackedValueH + 1.0f <= (float) box.getHeight())
+        {
+            const auto stackH = labelRowH + (int) std::ceil (stackedValueH) + 1;
+            const auto top = box.getY() + (box.getHeight() - stackH) / 2;
+            cell.labelBounds = { cellX, top, labelW, labelRowH };
+            cell.valueBounds = { cellX, top + labelRowH, cellW, stackH - labelRowH };
+            cell.valueFontHeight = stackedValueH;
+        }
+
         cells.push_back (cell);
     }
 
