@@ -64,12 +64,15 @@ const juce::String VeldranixStandaloneApp::getApplicationVersion()
 
 bool VeldranixStandaloneApp::moreThanOneInstanceAllowed()
 {
-    return isJobCommandLine (getCommandLineParameterArray());
+    // One window per user is decided through this user's instance socket (initialiseApp and
+    // initialise). The framework's own lock is one file in /var/tmp for every user of the machine:
+    // it would end another user's start, or a start while any other copy runs, without a word.
+    return true;
 }
 
 bool VeldranixStandaloneApp::initialiseApp()
 {
-    if (! moreThanOneInstanceAllowed())
+    if (! isJobCommandLine (getCommandLineParameterArray()))
     {
         const auto project = findProjectPathOnCommandLine (getCommandLineParameters(), getCommandLineParameterArray());
         if (project != juce::File()
@@ -122,6 +125,15 @@ void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
                   << "graphical session. Without one, run an Audio Doctor job: VELDRANIX --audio-doctor-job <job.json>"
                   << std::endl;
         setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
+    if (platform::InstanceChannel::isRunning (platform::InstanceChannel::defaultSocketFile()))
+    {
+        // This user's window is already open (a project path would have been handed to it above).
+        std::cout << "VELDRANIX is already running: its window stays open." << std::endl;
+        setApplicationReturnValue (0);
         quit();
         return;
     }

@@ -153,9 +153,8 @@ bool InstanceChannel::listen (juce::String& error)
 
     if (::lstat (path.c_str(), &info) == 0)
     {
-        if (const int other = connectTo (socketFile); other >= 0)
+        if (isRunning (socketFile))
         {
-            ::close (other);
             error = "Another instance is already running.";
             return false;
         }
@@ -249,6 +248,17 @@ void InstanceChannel::serveConnection (int connection)
         handler (text);
 
     ::send (connection, &accepted, 1, MSG_NOSIGNAL);
+}
+
+bool InstanceChannel::isRunning (const juce::File& socketFile)
+{
+    const int fd = connectTo (socketFile);
+
+    if (fd < 0)
+        return false;
+
+    ::close (fd);
+    return true;
 }
 
 bool InstanceChannel::sendPath (const juce::File& socketFile, const juce::String& path, int timeoutMs)

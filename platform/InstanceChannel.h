@@ -45,6 +45,9 @@ public:
         not an acceptable message, or the instance does not take it within timeoutMs. */
     static bool sendPath (const juce::File& socketFile, const juce::String& path, int timeoutMs = 2000);
 
+    /** True when an instance listens on the socket (a connection is made and closed again). */
+    static bool isRunning (const juce::File& socketFile);
+
     /** True for a message the channel accepts: an absolute path of 1 to maxMessageBytes bytes
         without control characters. */
     static bool isAcceptableMessage (const juce::String& text);

@@ -292,6 +292,13 @@ TEST (Executable, ASecondStartHandsItsProjectToTheRunningWindowAndAJobRunsByItse
     }
     EXPECT_EQ (waitForWindow ("VELDRANIX", 100, window->id), std::nullopt);   // no second desktop window
 
+    // A plain later start leaves the running window alone and says so.
+    RunningProgram plain ({}, folders.work, "plain");
+    ASSERT_TRUE (plain.waitForExit (10000));
+    EXPECT_EQ (plain.exitCode, 0) << plain.errors();
+    EXPECT_TRUE (plain.output().contains ("already running")) << plain.output();
+    EXPECT_EQ (waitForWindow ("VELDRANIX", 100, window->id), std::nullopt);
+
     // A project that cannot be opened is told in the running program's alert.
     const auto broken = folders.work.getChildFile ("Broken").getChildFile ("project.json");
     ASSERT_TRUE (broken.getParentDirectory().createDirectory());

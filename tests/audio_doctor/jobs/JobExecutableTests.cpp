@@ -86,6 +86,14 @@ TEST (JobExecutable, FailuresExitWithOne)
     EXPECT_TRUE (run.output.contains ("--audio-doctor-job")) << run.output;
     run = runVeldranix (home, "--doctor-job");
     EXPECT_EQ (run.exitCode, 1);
+
+    // Another copy running anywhere on the machine (the framework's machine-wide single-instance
+    // lock taken) changes none of this: the start still says why it stops.
+    juce::InterProcessLock otherCopy ("juceAppLock_VELDRANIX");
+    ASSERT_TRUE (otherCopy.enter (0));
+    run = runVeldranix (home, "");
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_TRUE (run.output.contains ("--audio-doctor-job")) << run.output;
 }
 
 #endif
