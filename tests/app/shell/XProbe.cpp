@@ -43,6 +43,24 @@ std::vector<Atom> atomList (unsigned long window, const char* property)
     }
     return atoms;
 }
+/** A window can go away between the query of the tree and the questions about it (a program that
+    quits meanwhile). Xlib's default handler would end the whole test process on that BadWindow, so
+    errors are ignored while the tree is walked; the calls that failed simply return nothing. */
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+struct ScopedIgnoredXErrors
+{
+    ScopedIgnoredXErrors() : previous (XSetErrorHandler (ignoreXError)) {}
+    ~ScopedIgnoredXErrors()
+    {
+        XSync (display(), False);
+        XSetErrorHandler (previous);
+    }
+    XErrorHandler previous;
+};
 } // namespace
 
 void internWindowStateAtoms()
@@ -60,6 +78,7 @@ std::vector<XTopWindow> topLevelWindows()
     if (d == nullptr)
         return windows;
 
+    const ScopedIgnoredXErrors vanishingWindows;
     Window root = DefaultRootWindow (d), parent = 0, *children = nullptr;
     unsigned int count = 0;
     if (XQueryTree (d, root, &root, &parent, &children, &count) == 0)
