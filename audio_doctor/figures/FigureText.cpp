@@ -139,14 +139,15 @@ namespace
         return line.glyphs.getNumGlyphs() > 0;
     }
 
-    // A line of items joined by " | " (metric lines, parameter lists) that is too wide is first set smaller, down to
-    // two thirds of its height but not below 12.5, and then loses whole items from its end, which " | ..." stands
-    // for: it is never cut inside an item, where a number would lose its digits. True when items were left out.
+    // A line of items joined by " | " (metric lines, parameter lists), or else by " / " (a title in two languages,
+    // a list of names), that is too wide is first set smaller, down to two thirds of its height but not below
+    // 12.5, and then loses whole items from its end, which " | ..." (" / ...") stands for: it is never cut inside
+    // an item, where a number would lose its digits or a word its end. True when items were left out.
     bool fitItemsToWidth (LaidOutLine& line, const juce::String& text, float width, bool bold)
     {
-        static const juce::String separator (" | ");
+        const auto separator = FigureText::itemSeparator (text);
 
-        if (! text.contains (separator) || lineRight (line) <= width + 1.0f)
+        if (separator.isEmpty() || lineRight (line) <= width + 1.0f)
             return false;
 
         const auto height = line.height;
@@ -251,6 +252,15 @@ namespace
     }
 }
 
+juce::String FigureText::itemSeparator (const juce::String& text)
+{
+    for (const auto* separator : { " | ", " / " })
+        if (text.contains (separator))
+            return separator;
+
+    return {};
+}
+
 bool FigureText::isCjkCharacter (juce::juce_wchar c) noexcept
 {
     return isCjkCodePoint (c);
@@ -315,7 +325,8 @@ void FigureText::drawUpwards (juce::Graphics& g, const juce::String& text, juce:
         layoutRuns (line, text, height, bold);
     }
 
-    const auto elided = cutToWidth (line, length, bold);
+    const auto itemsLeftOut = fitItemsToWidth (line, text, length, bold);
+    const auto elided = cutToWidth (line, length, bold) || itemsLeftOut;
 
     if (line.glyphs.getNumGlyphs() == 0)
         return;

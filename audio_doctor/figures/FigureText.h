@@ -41,6 +41,11 @@ public:
     /** True when a CJK typeface was found; without one CJK characters fall back to the default face. */
     static bool hasCjkTypeface();
 
+    /** The separator of a line of items: " | " when the text has one, else " / ", else empty. A line of items too
+        wide for its box is set smaller and then loses whole items from its end (shown by the separator and
+        "..."), never cut inside one. */
+    static juce::String itemSeparator (const juce::String& text);
+
     /** True for characters drawn with the CJK typeface. */
     static bool isCjkCharacter (juce::juce_wchar c) noexcept;
 };

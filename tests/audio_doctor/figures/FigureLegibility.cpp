@@ -7,6 +7,7 @@
 #include "audio_doctor/engine/SignalGenerator.h"
 #include "audio_doctor/figures/FigureKind.h"
 #include "audio_doctor/figures/FigureRenderer.h"
+#include "audio_doctor/figures/FigureText.h"
 #include "audio_doctor/figures/FigureTextLog.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -84,9 +85,11 @@ std::vector<juce::String> legibilityFaults (const PrintedFigure& printed, float 
         if (t.height < minimumTextPixels - 0.01f)
             faults.push_back ("text " + juce::String (t.height, 1) + " px: " + describe (t));
 
-        // a line of items may leave whole items out (" | ..."), never cut one: "-8..." would read as a number
-        if (t.elided && t.text.contains (" | ")
-            && ! (t.shown.endsWith (" | ...") && t.text.startsWith (t.shown.dropLastCharacters (3))))
+        // a line of items may leave whole items out (" | ...", " / ..."), never cut one: "-8..." would read as a
+        // number, "Spectrum Ov..." as half a title
+        if (const auto separator = FigureText::itemSeparator (t.text);
+            t.elided && separator.isNotEmpty()
+            && ! (t.shown.endsWith (separator + "...") && t.text.startsWith (t.shown.dropLastCharacters (3))))
             faults.push_back ("cut inside an item: \"" + t.shown + "\" of " + describe (t));
 
         for (const auto& mark : printed.marks)

@@ -25,7 +25,7 @@ struct PrintedFigure
 PrintedFigure printFigure (const FigureSnapshot& snapshot, bool dark, bool academic, bool uiDark, int width, int height);
 
 /** The legibility faults of one picture: text outside the image or cut by its clip, two texts
-    overprinting each other, text over a data marker, a line of items (joined by " | ") cut inside an
+    overprinting each other, text over a data marker, a line of items (joined by " | ", or else " / ") cut inside an
     item, text below minimumTextPixels, plots under minimumPlotPixels. One line per fault, empty when
     legible. */
 std::vector<juce::String> legibilityFaults (const PrintedFigure& printed, float minimumTextPixels, float minimumPlotPixels);

@@ -242,6 +242,77 @@ TEST (FigureLegibilityCheck, LinesOfItemsLoseWholeItemsAndTheCheckCatchesCutsAnd
     EXPECT_TRUE (faults[1].startsWith ("cut inside an item")) << faults[1];
 }
 
+// Titles and names joined by " / " (a title in two languages, a list of names) that do not fit lose whole parts,
+// drawn level or up an axis; the check fails one cut inside a part and leaves a " | " line's " / " values to the
+// " | " items.
+TEST (FigureLegibilityCheck, SlashTitlesLoseWholePartsAndTheCheckCatchesACutPart)
+{
+    const auto bilingual = juce::String::fromUTF8 ("频谱对比 / Spectrum Overlay");
+
+    struct Case
+    {
+        juce::String text, shown;
+        bool elided;
+        bool fault;
+    };
+
+    const Case table[] = {
+        { bilingual, bilingual, false, false },
+        { bilingual, juce::String::fromUTF8 ("频谱对比 / ..."), true, false },
+        { bilingual, juce::String::fromUTF8 ("频谱对比 / Spectrum Ov..."), true, true },
+        { bilingual, juce::String::fromUTF8 ("频谱..."), true, true },
+        { "EDC / decay (dB)", "EDC / ...", true, false },
+        { "EDC / decay (dB)", "EDC / deca...", true, true },
+        { "RT L/M/H 0.3 / 0.4 | DRR 9.0 dB", "RT L/M/H 0.3 / 0.4 | ...", true, false },
+        { "RT L/M/H 0.3 / 0.4 | DRR 9.0 dB", "RT L/M/H 0.3 / ...", true, true },
+    };
+
+    for (const auto& c : table)
+    {
+        test::PrintedFigure printed;
+        printed.image = juce::Image (juce::Image::RGB, 400, 100, true);
+        FigureTextEntry entry;
+        entry.text = c.text;
+        entry.shown = c.shown;
+        entry.elided = c.elided;
+        entry.box = { 10.0f, 10.0f, 200.0f, 20.0f };
+        entry.clip = printed.image.getBounds().toFloat();
+        entry.height = 16.0f;
+        printed.texts.push_back (entry);
+
+        const auto faults = test::legibilityFaults (printed, 9.0f, 0.0f);
+        EXPECT_EQ (! faults.empty(), c.fault) << c.shown;
+
+        if (c.fault && ! faults.empty())
+            EXPECT_TRUE (faults[0].startsWith ("cut inside an item")) << faults[0];
+    }
+
+    const auto full = FigureText::width (bilingual, 24.0f, true);
+    test::PrintedFigure printed;
+    printed.image = juce::Image (juce::Image::RGB, 1200, 600, true);
+
+    {
+        FigureTextLog log;
+        juce::Graphics g (printed.image);
+        FigureText::draw (g, bilingual, juce::Rectangle<float> (0.0f, 0.0f, full * 0.8f, 40.0f), 24.0f, true,
+                          juce::Justification::centredLeft);
+        FigureText::draw (g, bilingual, juce::Rectangle<float> (0.0f, 50.0f, full * 0.45f, 40.0f), 24.0f, true,
+                          juce::Justification::centredLeft);
+        FigureText::drawUpwards (g, "EDC / decay (dB)", { 40.0f, 400.0f },
+                                 FigureText::width ("EDC / decay (dB)", 20.0f, true) * 0.4f, 20.0f, true);
+        printed.texts = log.texts;
+    }
+
+    ASSERT_EQ (printed.texts.size(), 3u);
+    EXPECT_FALSE (printed.texts[0].elided);                          // set smaller, both parts whole
+    EXPECT_EQ (printed.texts[0].shown, bilingual);
+    EXPECT_LT (printed.texts[0].height, 24.0f);
+    EXPECT_TRUE (printed.texts[1].elided);                           // the second part left out
+    EXPECT_EQ (printed.texts[1].shown, juce::String::fromUTF8 ("频谱对比 / ..."));
+    EXPECT_EQ (printed.texts[2].shown, "EDC / ...");
+    EXPECT_TRUE (test::legibilityFaults (printed, 9.0f, 0.0f).empty());
+}
+
 } // namespace veldranix::audio_doctor
 
 namespace veldranix::audio_doctor
