@@ -2,9 +2,11 @@
 #include "metering/views/MeterLayerImages.h"
 
 #include "style/TextFitting.h"
+#include "style/VeldranixLookAndFeel.h"
 #include "style/ThemeColours.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -230,16 +232,57 @@ int MeterCardComponent::getHeaderComponentWidth (juce::Rectangle<float> body) co
     return juce::jlimit (90, 168, (int) (0.38f * body.getWidth()));
 }
 
+int MeterCardComponent::getHeaderComponentShortestWidth (juce::ComboBox& combo)
+{
+    // the look and feel draws the selected item, or else the first of its short forms (lines of the
+    // "shortText<item id>" property) that fits, at down to 10 px and narrowed to 0.85, 8 px from the left with 6 px
+    // kept free on the right; the widest of the items' shortest forms sets the width every item can show
+    float widest = 0.0f;
+
+    for (int i = 0; i < combo.getNumItems(); ++i)
+    {
+        const auto id = combo.getItemId (i);
+        auto forms = juce::StringArray::fromLines (combo.getProperties()["shortText" + juce::String (id)].toString());
+        forms.insert (0, combo.getItemText (i));
+        forms.removeEmptyStrings();
+        float shortest = std::numeric_limits<float>::max();
+
+        for (const auto& form : forms)
+            shortest = juce::jmin (shortest, VeldranixLookAndFeel::getComboTextFont (combo, form).withHeight (10.0f)
+                                                 .getStringWidthFloat (form) * 0.85f);
+
+        if (! forms.isEmpty())
+            widest = juce::jmax (widest, shortest);
+    }
+
+    const auto arrowShown = combo.findColour (juce::ComboBox::arrowColourId).getAlpha() > 0;
+    return (int) std::ceil (widest) + (arrowShown ? 34 : 14) + 1;
+}
+
 juce::Rectangle<int> MeterCardComponent::getHeaderComponentBounds (juce::Rectangle<float> body) const
 {
-    const int t = (int) std::ceil (getTitleFont().getStringWidthFloat (title.toUpperCase()) + 10.0f);
+    const auto titleWidth = getTitleFont().getStringWidthFloat (title.toUpperCase());
+    const int t = (int) std::ceil (titleWidth + 10.0f);
     const int right = (int) body.getRight() - 44;
     const int room = right - t - 42 - (int) body.getX() - 8;
+    int width = juce::jmin (getHeaderComponentWidth (body), room);
 
-    if (room <= 0)
+    // A selector with too little room for even its items' shortest forms takes what they need from the title,
+    // which is then set smaller (down to 11 px and narrowed, as the header draws it) rather than the selector
+    // showing nothing.
+    if (auto* combo = dynamic_cast<juce::ComboBox*> (headerComponent.getComponent()))
+    {
+        if (const int needed = getHeaderComponentShortestWidth (*combo); width < needed)
+        {
+            const int smallestTitle = (int) std::ceil (titleWidth * 11.0f / getTitleFont().getHeight() * 0.8f + 10.0f);
+            width = juce::jmin (needed, right - smallestTitle - 42 - (int) body.getX() - 8);
+        }
+    }
+
+    if (width <= 0)
         return {};
 
-    const int width = juce::jmax (1, juce::jmin (getHeaderComponentWidth (body), room));
+    width = juce::jmax (1, width);
     return { right - width, (int) body.getY() + 11, width, 26 };
 }
 

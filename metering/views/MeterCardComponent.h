@@ -50,6 +50,7 @@ public:
 
     juce::Font getTitleFont() const;
     int getHeaderComponentWidth (juce::Rectangle<float> body) const;
+    static int getHeaderComponentShortestWidth (juce::ComboBox& combo);
     juce::Rectangle<int> getHeaderComponentBounds (juce::Rectangle<float> body) const;
 
     /** The body rectangle for the current size and lift. */

@@ -463,6 +463,15 @@ TEST (LevelsMeter, CardPngs)
         EXPECT_TRUE (writePng (onWhite (image), juce::String ("levels_card_") + size.suffix + ".png"));
         expectLegibleCard (onWhite (image), juce::String ("levels_card_") + size.suffix);
         expectPaintedText ("LEVELS", juce::String ("levels_card_") + size.suffix);
+
+        // the target selector shows the preset's name or one of its shorter forms whole at every card size
+        juce::StringArray shown;
+
+        for (const auto& [run, text] : veldranix::test::paintedRunTexts (lastPaintedGlyphs()))
+            shown.add (text);
+
+        EXPECT_TRUE (shown.contains ("EBUR128") || shown.contains ("-23LUFS") || shown.contains ("-23"))
+            << size.suffix << ": " << shown.joinIntoString (", ");
         card->setHeaderComponent (nullptr);
     }
 
