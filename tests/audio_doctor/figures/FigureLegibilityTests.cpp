@@ -313,6 +313,32 @@ TEST (FigureLegibilityCheck, SlashTitlesLoseWholePartsAndTheCheckCatchesACutPart
     EXPECT_TRUE (test::legibilityFaults (printed, 9.0f, 0.0f).empty());
 }
 
+// The Layer Fit summary line ("Sources 2 | figure ... | bark_24 / bark_24") drawn in narrow workspace views, as
+// narrow as the layout allows: set smaller, then whole items left out, never an item cut ("| bar...").
+TEST (FigureLegibilityCheck, LayerFitSummaryLineInNarrowViewsLosesWholeItems)
+{
+    const auto& snapshot = test::legibilitySnapshots().at ("layer_fit_critical_band_terrain");
+
+    for (const auto& [w, h] : { std::pair { 640, 820 }, std::pair { 720, 480 }, std::pair { 960, 560 } })
+    {
+        const auto printed = test::printFigure (snapshot, false, false, false, w, h);
+        auto found = false;
+
+        for (const auto& t : printed.texts)
+        {
+            if (! t.text.startsWith ("Sources "))
+                continue;
+
+            found = true;
+            EXPECT_TRUE (t.shown == t.text
+                         || (t.shown.endsWith (" | ...") && t.text.startsWith (t.shown.dropLastCharacters (3))))
+                << w << "x" << h << ": " << t.shown;
+        }
+
+        EXPECT_TRUE (found) << w << "x" << h;
+    }
+}
+
 } // namespace veldranix::audio_doctor
 
 namespace veldranix::audio_doctor
