@@ -201,25 +201,38 @@ TEST (FigureLegibilitySpectrum, ToneAndBoostAreBothVisibleAndUnclipped)
 namespace veldranix::audio_doctor
 {
 
+namespace
+{
+    // Draws the line at `height` in boxes the given fractions of its full width, one under another, on a 1200 x 600
+    // picture, with what was printed logged.
+    test::PrintedFigure printInNarrowerBoxes (const juce::String& line, float height, bool bold,
+                                              std::initializer_list<float> fractions)
+    {
+        const auto full = FigureText::width (line, height, bold);
+        test::PrintedFigure printed;
+        printed.image = juce::Image (juce::Image::RGB, 1200, 600, true);
+        FigureTextLog log;
+        juce::Graphics g (printed.image);
+        auto y = 0.0f;
+
+        for (const auto fraction : fractions)
+        {
+            FigureText::draw (g, line, juce::Rectangle<float> (0.0f, y, full * fraction, height * 1.6f), height, bold,
+                              juce::Justification::centredLeft);
+            y += height * 2.0f;
+        }
+
+        printed.texts = log.texts;
+        return printed;
+    }
+}
+
 // A line of items too wide for its box is set smaller and then loses whole items, never digits of one; the check
 // fails a line cut inside an item and text printed over a data marker.
 TEST (FigureLegibilityCheck, LinesOfItemsLoseWholeItemsAndTheCheckCatchesCutsAndMarkers)
 {
     const juce::String line ("EDC tail 0.69 s | RT20 0.26 s | RT30 0.40 s | DRR 9.0 dB | S/M -8.2 dB");
-    const auto full = FigureText::width (line, 20.0f, false);
-
-    test::PrintedFigure printed;
-    printed.image = juce::Image (juce::Image::RGB, 1200, 200, true);
-
-    {
-        FigureTextLog log;
-        juce::Graphics g (printed.image);
-        FigureText::draw (g, line, juce::Rectangle<float> (0.0f, 0.0f, full * 0.8f, 30.0f), 20.0f, false,
-                          juce::Justification::centredLeft);
-        FigureText::draw (g, line, juce::Rectangle<float> (0.0f, 40.0f, full * 0.4f, 30.0f), 20.0f, false,
-                          juce::Justification::centredLeft);
-        printed.texts = log.texts;
-    }
+    auto printed = printInNarrowerBoxes (line, 20.0f, false, { 0.8f, 0.4f });
 
     ASSERT_EQ (printed.texts.size(), 2u);
     EXPECT_FALSE (printed.texts[0].elided);                          // set smaller, every item whole
@@ -287,20 +300,14 @@ TEST (FigureLegibilityCheck, SlashTitlesLoseWholePartsAndTheCheckCatchesACutPart
             EXPECT_TRUE (faults[0].startsWith ("cut inside an item")) << faults[0];
     }
 
-    const auto full = FigureText::width (bilingual, 24.0f, true);
-    test::PrintedFigure printed;
-    printed.image = juce::Image (juce::Image::RGB, 1200, 600, true);
+    auto printed = printInNarrowerBoxes (bilingual, 24.0f, true, { 0.8f, 0.45f });
 
     {
         FigureTextLog log;
         juce::Graphics g (printed.image);
-        FigureText::draw (g, bilingual, juce::Rectangle<float> (0.0f, 0.0f, full * 0.8f, 40.0f), 24.0f, true,
-                          juce::Justification::centredLeft);
-        FigureText::draw (g, bilingual, juce::Rectangle<float> (0.0f, 50.0f, full * 0.45f, 40.0f), 24.0f, true,
-                          juce::Justification::centredLeft);
         FigureText::drawUpwards (g, "EDC / decay (dB)", { 40.0f, 400.0f },
                                  FigureText::width ("EDC / decay (dB)", 20.0f, true) * 0.4f, 20.0f, true);
-        printed.texts = log.texts;
+        printed.texts.insert (printed.texts.end(), log.texts.begin(), log.texts.end());
     }
 
     ASSERT_EQ (printed.texts.size(), 3u);
