@@ -517,10 +517,34 @@ juce::RectangleList<int> StandalonePiboEditor::getHitAreas() const
     return areas;
 }
 
+StandalonePiboEditor::HitAreaInputs StandalonePiboEditor::currentHitAreaInputs() const noexcept
+{
+    HitAreaInputs inputs;
+    inputs.bounds = getLocalBounds();
+    inputs.ringOpen = ring.ringState == SkillRingState::ringOpen;
+    if (mascot != nullptr)
+    {
+        inputs.mascot = mascot->getBounds();
+        inputs.mascotVisible = mascot->isVisible();
+    }
+    for (size_t i = 0; i < cards.size(); ++i)
+        if (cards[i] != nullptr)
+        {
+            inputs.cardBounds[i] = cards[i]->getBounds();
+            inputs.cardVisible[i] = cards[i]->isVisible();
+        }
+    return inputs;
+}
+
 void StandalonePiboEditor::publishHitAreasIfChanged()
 {
     if (! onHitAreasChanged)
         return;
+
+    const auto inputs = currentHitAreaInputs();
+    if (hitAreasPublished && inputs == publishedHitAreaInputs)
+        return;
+    publishedHitAreaInputs = inputs;
 
     auto areas = getHitAreas();
     if (hitAreasPublished && sameAreas (areas, publishedHitAreas))

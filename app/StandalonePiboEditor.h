@@ -161,6 +161,24 @@ public:
     juce::RectangleList<int> publishedHitAreas;
     bool hitAreasPublished = false;
 
+    /** What the hit areas are made from: the timer compares these first, so that an unchanged
+        layout does not rebuild the head disc row by row on every tick. */
+    struct HitAreaInputs
+    {
+        juce::Rectangle<int> bounds, mascot;
+        bool mascotVisible = false, ringOpen = false;
+        std::array<juce::Rectangle<int>, numCards> cardBounds {};
+        std::array<bool, numCards> cardVisible {};
+
+        bool operator== (const HitAreaInputs& other) const noexcept
+        {
+            return bounds == other.bounds && mascot == other.mascot && mascotVisible == other.mascotVisible
+                && ringOpen == other.ringOpen && cardBounds == other.cardBounds && cardVisible == other.cardVisible;
+        }
+    };
+    HitAreaInputs currentHitAreaInputs() const noexcept;
+    HitAreaInputs publishedHitAreaInputs;
+
     //==============================================================================
     // The outside world, replaceable by tests.
 
