@@ -223,9 +223,13 @@ bool AudioDoctorJobRunner::run (const juce::File& jobFile, juce::String& respons
     if (! referenceRun)
         hashScope.emplace();
 
-    // The loaded sources' hashes are read in the background while the job goes on; ends
-    // (waiting for any hash still being read) before the scope that remembers them.
-    std::future<void> sourceHashes;
+    // Source files are read for their hashes in the background while the job goes on; this
+    // waits for any still being read before the scope that remembers them ends.
+    struct HashReadsWaiter
+    {
+        std::vector<std::future<void>>& reads;
+        ~HashReadsWaiter() { reads.clear(); }
+    } const hashReadsWaiter { sourceHashReads };
 
     // Independent work (a source's analyses, Layer Fit frames, figures) runs on the machine's cores.
     if (! referenceRun)
@@ -256,12 +260,14 @@ bool AudioDoctorJobRunner::run (const juce::File& jobFile, juce::String& respons
     if (! validateJobNumbers() || ! loadSources())
         return writeResponse (responseText);
 
+    // Sources that were not read ahead (edited ones, now naming their derived files) are
+    // hashed from here; those already read are answered from the job's memory.
     if (const auto paths = sourceFilePaths(); ! paths.isEmpty())
-        sourceHashes = std::async (std::launch::async, [paths]
+        sourceHashReads.push_back (std::async (std::launch::async, [paths]
         {
             for (const auto& path : paths)
                 sourceHashForPath (path);
-        });
+        }));
 
     if (! loadPlugins())
         return writeResponse (responseText);

@@ -12,6 +12,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -224,6 +225,14 @@ private:
 
     /** The job's worker threads (none in a reference run), made while the job runs. */
     std::unique_ptr<WorkPool> workPool;
+
+    /** Source files read for their hashes in the background while the job goes on; waited
+        for before the job's remembered hashes are forgotten. */
+    std::vector<std::future<void>> sourceHashReads;
+
+    /** Starts reading a source file for its hash before it is decoded, when the source will
+        keep that file as its own (no edit writes a derived file for it). */
+    void readSourceHashAhead (const juce::File& file, const juce::var& sourceObject);
 
     struct QueuedFigure
     {

@@ -1,6 +1,7 @@
 #include "audio_doctor/jobs/JobSources.h"
 
 #include "audio_doctor/engine/AudioFileIO.h"
+#include "audio_doctor/engine/ContentHash.h"
 #include "audio_doctor/engine/SignalGenerator.h"
 #include "audio_doctor/export/OutputFolder.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
@@ -190,8 +191,10 @@ bool AudioDoctorJobRunner::loadSources()
     if (dry.isObject() && dryPath.isNotEmpty())
     {
         assets[dryAIndex] = std::make_unique<Asset>();
+        const auto file = resolveJobPath (dryPath, true);
+        readSourceHashAhead (file, dry);
         juce::String message;
-        if (! loadAudioFileAsset (resolveJobPath (dryPath, true), *assets[dryAIndex], message))
+        if (! loadAudioFileAsset (file, *assets[dryAIndex], message))
         {
             setError ("Dry import failed: " + message);
             return false;
@@ -236,8 +239,10 @@ bool AudioDoctorJobRunner::loadSource (const juce::String& key, const juce::var&
     if (path.isNotEmpty())
     {
         target = std::make_unique<Asset>();
+        const auto file = resolveJobPath (path, true);
+        readSourceHashAhead (file, value);
         juce::String message;
-        if (! loadAudioFileAsset (resolveJobPath (path, true), *target, message))
+        if (! loadAudioFileAsset (file, *target, message))
         {
             cause = message;
             setError (key + " import failed: " + message);
@@ -266,6 +271,17 @@ bool AudioDoctorJobRunner::loadSource (const juce::String& key, const juce::var&
     }
 
     return true;
+}
+
+void AudioDoctorJobRunner::readSourceHashAhead (const juce::File& file, const juce::var& sourceObject)
+{
+    // The hash names the file the source keeps: an edited source keeps its derived file, whose
+    // hash is read once that is written. Reading ahead overlaps the hash with the decoding.
+    if (referenceRun || jobJsonValue (sourceObject, "edits").isObject() || jobJsonValue (sourceObject, "edit").isObject())
+        return;
+
+    const auto path = file.getFullPathName();
+    sourceHashReads.push_back (std::async (std::launch::async, [path] { sourceHashForPath (path); }));
 }
 
 bool AudioDoctorJobRunner::applySourceEdits (const juce::String& key, Asset& asset, const juce::var& object,
