@@ -40,9 +40,21 @@ namespace
         double peakMegabytes = 0.0;
     };
 
-    /** Runs a command (no shell) with its output discarded; wall time and the child's own peak memory. */
-    ProcessResult runProcess (const juce::StringArray& arguments)
+    /** Runs a command (no shell) with its output discarded; wall time and the command's own peak
+        memory. The command runs under GNU time, which reports the peak of the process it forks:
+        a process spawned straight from this one would count this process's memory as its own
+        (the kernel carries the spawning process's peak over into the child at exec). */
+    ProcessResult runProcess (const juce::StringArray& command)
     {
+        const juce::File timeTool ("/usr/bin/time");
+        const auto peakFile = scratchFolder().getChildFile ("peak_rss.txt");
+        peakFile.deleteFile();
+
+        juce::StringArray arguments;
+        if (timeTool.existsAsFile())
+            arguments.addArray ({ timeTool.getFullPathName(), "-f", "%M", "-o", peakFile.getFullPathName() });
+        arguments.addArray (command);
+
         std::vector<std::string> storage;
         for (const auto& a : arguments)
             storage.push_back (a.toStdString());
@@ -70,7 +82,9 @@ namespace
             return result;
 
         result.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-        result.peakMegabytes = (double) usage.ru_maxrss / 1024.0;
+        const auto peakKilobytes = peakFile.existsAsFile() ? peakFile.loadFileAsString().trim().getLargeIntValue()
+                                                           : (juce::int64) usage.ru_maxrss;
+        result.peakMegabytes = (double) peakKilobytes / 1024.0;
         result.ok = WIFEXITED (status) && WEXITSTATUS (status) == 0;
         return result;
     }
