@@ -3,6 +3,7 @@
 #include "audio_doctor/engine/AudioFileIO.h"
 #include "audio_doctor/engine/LevelAnalysis.h"
 #include "audio_doctor/engine/MonoAnalysis.h"
+#include "audio_doctor/engine/MonoSignal.h"
 #include "audio_doctor/engine/SpectrumAnalysis.h"
 #include "audio_doctor/engine/WorkPool.h"
 #include "audio_doctor/engine/TextNumbers.h"
@@ -44,13 +45,12 @@ namespace
 
 void Asset::analyse()
 {
-    // The mono mix and the onset are shared by every analysis below; each step still reads
-    // the buffer and rate as they are at the start of the pass.
-    std::vector<float> monoMix;
-    mono::mixInto (buffer, monoMix);
-    const float* x = monoMix.data();
-    const auto length = static_cast<std::int64_t> (monoMix.size());
-    const auto onset = mono::onsetSample (x, length, 36.0f);
+    // Every analysis below reads the mono mix through one view of the buffer, which mixes the
+    // channels block by block as each step reads them (the file is not held again as its mix).
+    // The onset is shared; each step still reads the buffer and rate as they are at the start of
+    // the pass.
+    const MonoSignal x (buffer);
+    const auto onset = mono::onsetSample (x, 36.0f);
 
     // The steps below are independent of each other (each pair in one task shares its first
     // step's result); a job runs them side by side on its worker threads.
@@ -59,7 +59,7 @@ void Asset::analyse()
         switch (step)
         {
             case 0:
-                spectrograms = mono::spectrogramImages (x, length, sampleRate, { true, true, true });
+                spectrograms = mono::spectrogramImages (x, sampleRate, { true, true, true });
                 break;
             case 1:
                 spatialHeatmap = buffer.getNumChannels() > 0 ? mono::spatialHeatmap (buffer, sampleRate, 1536, onset)
@@ -67,25 +67,25 @@ void Asset::analyse()
                 break;
             case 2:
             {
-                const auto spectrumBins = mono::averageSpectrumBins (x, length, sampleRate, 14);
+                const auto spectrumBins = mono::averageSpectrumBins (x, sampleRate, 14);
                 spectrum = spectrumCurve (spectrumBins);
                 spectrumPeaks = findSpectrumPeaks (spectrum, spectrumBins);
                 harmonicPeaks = selectHarmonicPeaks (spectrumPeaks);
                 break;
             }
             case 3:
-                energyDecay = mono::energyDecayCurve (x, length, sampleRate, onset);
-                reverbSpace = mono::reverbMetrics (x, length, buffer, sampleRate, onset, energyDecay);
+                energyDecay = mono::energyDecayCurve (x, sampleRate, onset);
+                reverbSpace = mono::reverbMetrics (x, buffer, sampleRate, onset, energyDecay);
                 break;
             case 4:
-                rmsEnvelope = mono::rmsEnvelope (x, length, sampleRate, 50.0);
-                dynamics = mono::dynamicsMetrics (x, length, sampleRate, onset, rmsEnvelope);
+                rmsEnvelope = mono::rmsEnvelope (x, sampleRate, 50.0);
+                dynamics = mono::dynamicsMetrics (x, sampleRate, onset, rmsEnvelope);
                 break;
             case 5:
                 stats = computeAudioStats (buffer, sampleRate);
                 break;
             default:
-                peakEnvelope = mono::peakEnvelope (x, length, sampleRate);
+                peakEnvelope = mono::peakEnvelope (x, sampleRate);
                 break;
         }
     });

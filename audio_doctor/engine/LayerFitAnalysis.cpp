@@ -3,6 +3,7 @@
 #include "audio_doctor/engine/CriticalBandLayout.h"
 #include "audio_doctor/engine/LevelAnalysis.h"
 #include "audio_doctor/engine/MonoAnalysis.h"
+#include "audio_doctor/engine/MonoSignal.h"
 #include "audio_doctor/engine/WorkPool.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -28,82 +29,6 @@ juce::String stemLabel (int position)
 {
     return layerFitCellText::stem (position);
 }
-
-/** A mono signal at the analysis rate. A source at that rate is mixed from its own channels as
-    it is read (the sum of mono::mixInto, channel by channel in the same order), so a long file is
-    not held a second time as its mono mix; a resampled source or a sum of stems owns its samples. */
-class MonoSignal
-{
-public:
-    MonoSignal() = default;
-
-    explicit MonoSignal (std::vector<float> samples) : owned (std::move (samples)), length (owned.size()) {}
-
-    explicit MonoSignal (const juce::AudioBuffer<float>& buffer)
-        : source (&buffer), length ((size_t) std::max (buffer.getNumSamples(), 0))
-    {
-    }
-
-    size_t size() const noexcept { return length; }
-
-    /** Copies count samples from start into dest; samples past the end read as zero. */
-    void read (juce::int64 start, int count, float* dest) const
-    {
-        const auto available = (int) juce::jlimit ((juce::int64) 0, (juce::int64) count, (juce::int64) length - start);
-        std::fill (dest + std::max (available, 0), dest + count, 0.0f);
-        if (available <= 0)
-            return;
-
-        if (source == nullptr)
-        {
-            std::copy (owned.data() + start, owned.data() + start + available, dest);
-            return;
-        }
-
-        const int channels = source->getNumChannels();
-        if (channels <= 0)
-        {
-            std::fill (dest, dest + available, 0.0f);
-            return;
-        }
-
-        const auto* first = source->getReadPointer (0) + start;
-        if (channels == 1)
-        {
-            std::copy (first, first + available, dest);
-            return;
-        }
-
-        const float gain = 1.0f / static_cast<float> (channels);
-        for (int i = 0; i < available; ++i)
-            dest[i] = first[i] * gain;
-        for (int ch = 1; ch < channels; ++ch)
-        {
-            const auto* samples = source->getReadPointer (ch) + start;
-            for (int i = 0; i < available; ++i)
-                dest[i] += samples[i] * gain;
-        }
-    }
-
-    /** Adds the whole signal onto dest (which holds at least size() samples). */
-    void addTo (std::vector<float>& dest) const
-    {
-        constexpr int block = 4096;
-        std::vector<float> part ((size_t) block);
-        for (size_t k = 0; k < length; k += (size_t) block)
-        {
-            const auto count = (int) std::min ((size_t) block, length - k);
-            read ((juce::int64) k, count, part.data());
-            for (int i = 0; i < count; ++i)
-                dest[k + (size_t) i] += part[(size_t) i];
-        }
-    }
-
-private:
-    const juce::AudioBuffer<float>* source = nullptr;
-    std::vector<float> owned;
-    size_t length = 0;
-};
 
 /** The mono mix of an asset at the analysis rate; resampled is set when its rate was changed. */
 MonoSignal monoAtRate (const Asset& asset, double analysisRate, bool& resampled)
@@ -238,7 +163,7 @@ StemSignals readStems (const std::array<const Asset*, 3>& stems, const std::arra
         bool resampled = false;
         read.signals[(size_t) i] = monoAtRate (*stems[(size_t) i], analysisRate, resampled);
         read.resampled = read.resampled || resampled;
-        read.longest = std::max (read.longest, read.signals[(size_t) i].size());
+        read.longest = std::max (read.longest, (size_t) read.signals[(size_t) i].size());
     }
 
     return read;

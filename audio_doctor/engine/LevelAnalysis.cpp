@@ -20,46 +20,49 @@ namespace mono
 
 void mixInto (const juce::AudioBuffer<float>& buffer, std::vector<float>& out)
 {
-    const int length = buffer.getNumSamples();
-    const int channels = buffer.getNumChannels();
-    out.assign (static_cast<size_t> (std::max (length, 0)), 0.0f);
-    if (length <= 0 || channels <= 0)
-        return;
-
-    if (channels == 1)
-    {
-        std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + length, out.begin());
-        return;
-    }
-
-    const float gain = 1.0f / static_cast<float> (channels);
-    juce::FloatVectorOperations::copyWithMultiply (out.data(), buffer.getReadPointer (0), gain, length);
-    for (int ch = 1; ch < channels; ++ch)
-        juce::FloatVectorOperations::addWithMultiply (out.data(), buffer.getReadPointer (ch), gain, length);
+    const int length = std::max (buffer.getNumSamples(), 0);
+    out.assign (static_cast<size_t> (length), 0.0f);
+    if (length > 0)
+        MonoSignal (buffer).read (0, length, out.data());
 }
 
-std::int64_t onsetSample (const float* x, std::int64_t length, float dbBelowPeak)
+std::int64_t onsetSample (const MonoSignal& x, float dbBelowPeak)
 {
+    const std::int64_t length = x.size();
     if (length <= 0)
         return 0;
 
     float peak = 0.0f;
-    for (std::int64_t i = 0; i < length; ++i)
-        peak = std::max (peak, std::abs (x[i]));
+    x.forEachBlock (0, length, [&peak] (const float* s, std::int64_t, std::int64_t n)
+    {
+        for (std::int64_t i = 0; i < n; ++i)
+            peak = std::max (peak, std::abs (s[i]));
+    });
 
     const float threshold = (-dbBelowPeak > -100.0f) ? peak * std::pow (10.0f, -dbBelowPeak / 20.0f) : 0.0f;
     if (! (threshold > 0.0f))
         return 0;
 
-    for (std::int64_t i = 0; i < length; ++i)
-        if (std::abs (x[i]) >= threshold)
-            return i;
-    return 0;
+    std::int64_t onset = 0;
+    x.forEachBlock (0, length, [threshold, &onset] (const float* s, std::int64_t first, std::int64_t n)
+    {
+        for (std::int64_t i = 0; i < n; ++i)
+        {
+            if (std::abs (s[i]) >= threshold)
+            {
+                onset = first + i;
+                return false;
+            }
+        }
+        return true;
+    });
+    return onset;
 }
 
-std::vector<CurvePoint> peakEnvelope (const float* x, std::int64_t length, double sampleRate)
+std::vector<CurvePoint> peakEnvelope (const MonoSignal& x, double sampleRate)
 {
     std::vector<CurvePoint> curve;
+    const std::int64_t length = x.size();
     if (length <= 0 || sampleRate <= 0.0)
         return curve;
 
@@ -70,16 +73,20 @@ std::vector<CurvePoint> peakEnvelope (const float* x, std::int64_t length, doubl
         const std::int64_t start = k * length / n;
         const std::int64_t end = (k + 1) * length / n;
         float peak = 0.0f;
-        for (std::int64_t i = start; i < end; ++i)
-            peak = std::max (peak, std::abs (x[i]));
+        x.forEachBlock (start, end, [&peak] (const float* s, std::int64_t, std::int64_t count)
+        {
+            for (std::int64_t i = 0; i < count; ++i)
+                peak = std::max (peak, std::abs (s[i]));
+        });
         curve.push_back ({ static_cast<float> (static_cast<double> (start) / sampleRate), amplitudeToDb (peak) });
     }
     return curve;
 }
 
-std::vector<CurvePoint> energyDecayCurve (const float* x, std::int64_t length, double sampleRate, std::int64_t onset)
+std::vector<CurvePoint> energyDecayCurve (const MonoSignal& x, double sampleRate, std::int64_t onset)
 {
     std::vector<CurvePoint> curve;
+    const std::int64_t length = x.size();
     if (length <= 0 || sampleRate <= 0.0)
         return curve;
 
@@ -91,19 +98,27 @@ std::vector<CurvePoint> energyDecayCurve (const float* x, std::int64_t length, d
     const std::int64_t div = std::max<std::int64_t> (count - 1, 1);
 
     // Only the energies at the curve's sample positions are kept: the backward sum runs once
-    // from the end and is read off as it passes each position.
+    // from the end, a block at a time, and is read off as it passes each position.
     std::vector<std::int64_t> positions (static_cast<size_t> (count));
     std::vector<double> energies (static_cast<size_t> (count), 0.0);
     for (std::int64_t i = 0; i < count; ++i)
         positions[static_cast<size_t> (i)] = i * (n - 1) / div;
 
+    std::vector<float> scratch (static_cast<size_t> (MonoSignal::blockSize));
     double sum = 0.0;
     std::int64_t k = length - 1;
     for (std::int64_t i = count - 1; i >= 0; --i)
     {
         const std::int64_t target = onset + positions[static_cast<size_t> (i)];
-        for (; k >= target; --k)
-            sum += static_cast<double> (x[k]) * static_cast<double> (x[k]);
+        while (k >= target)
+        {
+            const std::int64_t first = std::max<std::int64_t> (target, k - MonoSignal::blockSize + 1);
+            const int blockLength = static_cast<int> (k - first + 1);
+            const float* s = x.samplesAt (first, blockLength, scratch.data());
+            for (int j = blockLength - 1; j >= 0; --j)
+                sum += static_cast<double> (s[j]) * static_cast<double> (s[j]);
+            k = first - 1;
+        }
         energies[static_cast<size_t> (i)] = sum;
     }
 
@@ -119,9 +134,10 @@ std::vector<CurvePoint> energyDecayCurve (const float* x, std::int64_t length, d
     return curve;
 }
 
-std::vector<CurvePoint> rmsEnvelope (const float* x, std::int64_t length, double sampleRate, double windowMs)
+std::vector<CurvePoint> rmsEnvelope (const MonoSignal& x, double sampleRate, double windowMs)
 {
     std::vector<CurvePoint> curve;
+    const std::int64_t length = x.size();
     if (length <= 0 || sampleRate <= 0.0)
         return curve;
 
@@ -138,29 +154,32 @@ std::vector<CurvePoint> rmsEnvelope (const float* x, std::int64_t length, double
         const std::int64_t c = i * length / count;
         const std::int64_t s = juce::jlimit<std::int64_t> (0, length, c - half);
         const std::int64_t e = (c + half >= s + 1) ? std::min (length, c + half) : s + 1;
-        double sum = 0.0;
-        for (std::int64_t k = s; k < e; ++k)
-            sum += static_cast<double> (x[k]) * static_cast<double> (x[k]);
+        const double sum = sumOfSquares (x, s, e);
         const double rms = std::sqrt (sum / static_cast<double> (e - s));
         curve.push_back ({ static_cast<float> (static_cast<double> (c) / sampleRate), amplitudeToDb (static_cast<float> (rms)) });
     }
     return curve;
 }
 
-double sumOfSquares (const float* x, std::int64_t length, std::int64_t start, std::int64_t end)
+double sumOfSquares (const MonoSignal& x, std::int64_t start, std::int64_t end)
 {
+    const std::int64_t length = x.size();
     const std::int64_t s = juce::jlimit<std::int64_t> (0, std::max<std::int64_t> (length, 0), start);
     const std::int64_t e = juce::jlimit<std::int64_t> (s, std::max<std::int64_t> (length, s), end);
     double sum = 0.0;
-    for (std::int64_t k = s; k < e; ++k)
-        sum += static_cast<double> (x[k]) * static_cast<double> (x[k]);
+    x.forEachBlock (s, e, [&sum] (const float* samples, std::int64_t, std::int64_t count)
+    {
+        for (std::int64_t k = 0; k < count; ++k)
+            sum += static_cast<double> (samples[k]) * static_cast<double> (samples[k]);
+    });
     return sum;
 }
 
-ReverbSpaceMetrics reverbMetrics (const float* x, std::int64_t length, const juce::AudioBuffer<float>& buffer,
-                                  double sampleRate, std::int64_t onset, const std::vector<CurvePoint>& energyDecay)
+ReverbSpaceMetrics reverbMetrics (const MonoSignal& x, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                                  std::int64_t onset, const std::vector<CurvePoint>& energyDecay)
 {
     ReverbSpaceMetrics m;
+    const std::int64_t length = x.size();
     if (length <= 0 || sampleRate <= 0.0)
         return m;
 
@@ -168,9 +187,9 @@ ReverbSpaceMetrics reverbMetrics (const float* x, std::int64_t length, const juc
     const auto d20 = static_cast<std::int64_t> (0.02 * sampleRate);
     const auto d80 = static_cast<std::int64_t> (0.08 * sampleRate);
 
-    const double ed = sumOfSquares (x, length, o, o + d20);
-    const double ee = sumOfSquares (x, length, o + d20, o + d80);
-    const double el = sumOfSquares (x, length, o + d80, length);
+    const double ed = sumOfSquares (x, o, o + d20);
+    const double ee = sumOfSquares (x, o + d20, o + d80);
+    const double el = sumOfSquares (x, o + d80, length);
 
     m.valid = true;
     m.onsetSeconds = static_cast<float> (static_cast<double> (o) / sampleRate);
@@ -217,10 +236,11 @@ ReverbSpaceMetrics reverbMetrics (const float* x, std::int64_t length, const juc
     return m;
 }
 
-DynamicsMetrics dynamicsMetrics (const float* x, std::int64_t length, double sampleRate, std::int64_t onset,
+DynamicsMetrics dynamicsMetrics (const MonoSignal& x, double sampleRate, std::int64_t onset,
                                  const std::vector<CurvePoint>& rmsEnvelope)
 {
     DynamicsMetrics m;
+    const std::int64_t length = x.size();
     if (length <= 0 || sampleRate <= 0.0)
         return m;
 
@@ -244,8 +264,8 @@ DynamicsMetrics dynamicsMetrics (const float* x, std::int64_t length, double sam
     const std::int64_t b0 = juce::jlimit<std::int64_t> (0, L, t50);
     const std::int64_t b1 = juce::jlimit<std::int64_t> (b0, L, t500);
 
-    const double transientRms = std::sqrt (sumOfSquares (x, L, a0, a1) / static_cast<double> (std::max<std::int64_t> (a1 - a0, 1)));
-    const double sustainRms = std::sqrt (sumOfSquares (x, L, b0, b1) / static_cast<double> (std::max<std::int64_t> (b1 - b0, 1)));
+    const double transientRms = std::sqrt (sumOfSquares (x, a0, a1) / static_cast<double> (std::max<std::int64_t> (a1 - a0, 1)));
+    const double sustainRms = std::sqrt (sumOfSquares (x, b0, b1) / static_cast<double> (std::max<std::int64_t> (b1 - b0, 1)));
 
     auto seconds = [sampleRate] (std::int64_t s) { return static_cast<float> (static_cast<double> (s) / sampleRate); };
 
@@ -292,11 +312,10 @@ juce::AudioBuffer<float> toStereo (const juce::AudioBuffer<float>& in)
 
 juce::AudioBuffer<float> mixToMono (const juce::AudioBuffer<float>& in)
 {
-    std::vector<float> mixed;
-    mono::mixInto (in, mixed);
-    juce::AudioBuffer<float> out (1, static_cast<int> (mixed.size()));
-    if (! mixed.empty())
-        std::copy (mixed.begin(), mixed.end(), out.getWritePointer (0));
+    const int length = std::max (in.getNumSamples(), 0);
+    juce::AudioBuffer<float> out (1, length);
+    if (length > 0)
+        MonoSignal (in).read (0, length, out.getWritePointer (0));
     return out;
 }
 
@@ -356,51 +375,39 @@ AudioStats computeAudioStats (const juce::AudioBuffer<float>& buffer, double sam
 
 std::vector<CurvePoint> computePeakEnvelope (const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
-    std::vector<float> x;
-    mono::mixInto (buffer, x);
-    return mono::peakEnvelope (x.data(), static_cast<std::int64_t> (x.size()), sampleRate);
+    return mono::peakEnvelope (MonoSignal (buffer), sampleRate);
 }
 
 int findOnsetSample (const juce::AudioBuffer<float>& buffer, float dbBelowPeak)
 {
     if (buffer.getNumChannels() <= 0 || buffer.getNumSamples() <= 0)
         return 0;
-    std::vector<float> x;
-    mono::mixInto (buffer, x);
-    return static_cast<int> (mono::onsetSample (x.data(), static_cast<std::int64_t> (x.size()), dbBelowPeak));
+    return static_cast<int> (mono::onsetSample (MonoSignal (buffer), dbBelowPeak));
 }
 
 std::vector<CurvePoint> computeEnergyDecayCurve (const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
-    std::vector<float> x;
-    mono::mixInto (buffer, x);
-    const auto length = static_cast<std::int64_t> (x.size());
-    const auto onset = mono::onsetSample (x.data(), length, 36.0f);
-    return mono::energyDecayCurve (x.data(), length, sampleRate, onset);
+    const MonoSignal x (buffer);
+    return mono::energyDecayCurve (x, sampleRate, mono::onsetSample (x, 36.0f));
 }
 
 std::vector<CurvePoint> computeRmsEnvelope (const juce::AudioBuffer<float>& buffer, double sampleRate, double windowMs)
 {
-    std::vector<float> x;
-    mono::mixInto (buffer, x);
-    return mono::rmsEnvelope (x.data(), static_cast<std::int64_t> (x.size()), sampleRate, windowMs);
+    return mono::rmsEnvelope (MonoSignal (buffer), sampleRate, windowMs);
 }
 
 double sumOfSquares (const juce::AudioBuffer<float>& buffer, int start, int end)
 {
     if (buffer.getNumChannels() <= 0)
         return 0.0;
-    return mono::sumOfSquares (buffer.getReadPointer (0), buffer.getNumSamples(), start, end);
+    return mono::sumOfSquares (MonoSignal (buffer.getReadPointer (0), buffer.getNumSamples()), start, end);
 }
 
 ReverbSpaceMetrics computeReverbMetrics (const juce::AudioBuffer<float>& buffer, double sampleRate,
                                          const std::vector<CurvePoint>& energyDecay)
 {
-    std::vector<float> x;
-    mono::mixInto (buffer, x);
-    const auto length = static_cast<std::int64_t> (x.size());
-    const auto onset = mono::onsetSample (x.data(), length, 36.0f);
-    return mono::reverbMetrics (x.data(), length, buffer, sampleRate, onset, energyDecay);
+    const MonoSignal x (buffer);
+    return mono::reverbMetrics (x, buffer, sampleRate, mono::onsetSample (x, 36.0f), energyDecay);
 }
 
 float estimateDecayTime (const std::vector<CurvePoint>& energyDecay, float upperDb, float lowerDb, float dropDb)
@@ -432,11 +439,8 @@ float estimateDecayTime (const std::vector<CurvePoint>& energyDecay, float upper
 DynamicsMetrics computeDynamicsMetrics (const juce::AudioBuffer<float>& buffer, double sampleRate,
                                         const std::vector<CurvePoint>& rmsEnvelope)
 {
-    std::vector<float> x;
-    mono::mixInto (buffer, x);
-    const auto length = static_cast<std::int64_t> (x.size());
-    const auto onset = mono::onsetSample (x.data(), length, 36.0f);
-    return mono::dynamicsMetrics (x.data(), length, sampleRate, onset, rmsEnvelope);
+    const MonoSignal x (buffer);
+    return mono::dynamicsMetrics (x, sampleRate, mono::onsetSample (x, 36.0f), rmsEnvelope);
 }
 
 } // namespace veldranix::audio_doctor

@@ -410,10 +410,11 @@ namespace
 namespace mono
 {
 
-std::array<juce::Image, 3> spectrogramImages (const float* x, std::int64_t length, double sampleRate,
+std::array<juce::Image, 3> spectrogramImages (const MonoSignal& x, double sampleRate,
                                               const std::array<bool, 3>& palettesWanted)
 {
     std::array<juce::Image, 3> images;
+    const std::int64_t length = x.size();
     if (sampleRate <= 0.0 || length < spectrogramFftSize)
         return images;
 
@@ -428,6 +429,7 @@ std::array<juce::Image, 3> spectrogramImages (const float* x, std::int64_t lengt
     // part), separated by conjugate symmetry. Magnitudes are stored row by row.
     const ComplexFft fft (spectrogramFftOrder);
     std::vector<std::complex<float>> in (spectrogramFftSize), out (spectrogramFftSize);
+    std::vector<float> scratchA (spectrogramFftSize), scratchB (spectrogramFftSize);
     std::vector<float> magnitudes (static_cast<size_t> (columns) * spectrogramRows);
     float largest = 1.0e-10f;
     auto frameStart = [frames, columns] (int k) { return (static_cast<std::int64_t> (k) * frames / columns) * spectrogramHop; };
@@ -435,8 +437,8 @@ std::array<juce::Image, 3> spectrogramImages (const float* x, std::int64_t lengt
     for (int k = 0; k < columns; k += 2)
     {
         const bool pair = k + 1 < columns;
-        const float* a = x + frameStart (k);
-        const float* b = pair ? x + frameStart (k + 1) : nullptr;
+        const float* a = x.samplesAt (frameStart (k), spectrogramFftSize, scratchA.data());
+        const float* b = pair ? x.samplesAt (frameStart (k + 1), spectrogramFftSize, scratchB.data()) : nullptr;
         for (int i = 0; i < spectrogramFftSize; ++i)
             in[static_cast<size_t> (i)] = { a[i] * window[static_cast<size_t> (i)],
                                             pair ? b[i] * window[static_cast<size_t> (i)] : 0.0f };
@@ -560,16 +562,12 @@ juce::Image renderSpectrogramImage (const juce::AudioBuffer<float>& buffer, doub
     const int chosen = (palette == 1 || palette == 2) ? palette : 0;
     std::array<bool, 3> wanted { false, false, false };
     wanted[static_cast<size_t> (chosen)] = true;
-    std::vector<float> x;
-    mono::mixInto (buffer, x);
-    return mono::spectrogramImages (x.data(), static_cast<std::int64_t> (x.size()), sampleRate, wanted)[static_cast<size_t> (chosen)];
+    return mono::spectrogramImages (MonoSignal (buffer), sampleRate, wanted)[static_cast<size_t> (chosen)];
 }
 
 std::array<juce::Image, 3> renderSpectrogramImages (const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
-    std::vector<float> x;
-    mono::mixInto (buffer, x);
-    return mono::spectrogramImages (x.data(), static_cast<std::int64_t> (x.size()), sampleRate, { true, true, true });
+    return mono::spectrogramImages (MonoSignal (buffer), sampleRate, { true, true, true });
 }
 
 SpatialHeatmap computeSpatialHeatmap (const juce::AudioBuffer<float>& buffer, double sampleRate, int maxTimeBins, int fftOrder)
@@ -577,9 +575,7 @@ SpatialHeatmap computeSpatialHeatmap (const juce::AudioBuffer<float>& buffer, do
     juce::ignoreUnused (fftOrder);  // the analysis is defined for a 1024-point transform
     if (buffer.getNumChannels() < 1 || buffer.getNumSamples() < 1)
         return {};
-    std::vector<float> x;
-    mono::mixInto (buffer, x);
-    const auto onset = mono::onsetSample (x.data(), static_cast<std::int64_t> (x.size()), 36.0f);
+    const auto onset = mono::onsetSample (MonoSignal (buffer), 36.0f);
     return mono::spatialHeatmap (buffer, sampleRate, maxTimeBins, onset);
 }
 

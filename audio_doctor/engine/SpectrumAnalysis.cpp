@@ -129,9 +129,10 @@ std::vector<CurvePoint> spectrumCurve (const SpectrumBins& bins)
 namespace mono
 {
 
-SpectrumBins averageSpectrumBins (const float* x, std::int64_t length, double sampleRate, int fftOrder)
+SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder)
 {
     SpectrumBins bins;
+    const std::int64_t length = x.size();
     int order = fftOrder;
     while (order > 11 && length < (std::int64_t (1) << order))
         --order;
@@ -156,12 +157,13 @@ SpectrumBins averageSpectrumBins (const float* x, std::int64_t length, double sa
     const ComplexFft fft (order);
     std::vector<std::complex<float>> in (static_cast<size_t> (n)), out (static_cast<size_t> (n));
     std::vector<double> acc (static_cast<size_t> (half), 0.0);
+    std::vector<float> scratchA (static_cast<size_t> (n)), scratchB (static_cast<size_t> (n));
 
     for (std::int64_t k = 0; k < used; k += 2)
     {
         const bool pair = k + 1 < used;
-        const float* a = x + (k * frames / used) * hop;
-        const float* b = pair ? x + ((k + 1) * frames / used) * hop : nullptr;
+        const float* a = x.samplesAt ((k * frames / used) * hop, n, scratchA.data());
+        const float* b = pair ? x.samplesAt (((k + 1) * frames / used) * hop, n, scratchB.data()) : nullptr;
         for (int i = 0; i < n; ++i)
             in[static_cast<size_t> (i)] = { a[i] * window[static_cast<size_t> (i)],
                                             pair ? b[i] * window[static_cast<size_t> (i)] : 0.0f };
@@ -186,18 +188,16 @@ SpectrumBins averageSpectrumBins (const float* x, std::int64_t length, double sa
     return bins;
 }
 
-std::vector<CurvePoint> averageSpectrum (const float* x, std::int64_t length, double sampleRate, int fftOrder)
+std::vector<CurvePoint> averageSpectrum (const MonoSignal& x, double sampleRate, int fftOrder)
 {
-    return spectrumCurve (averageSpectrumBins (x, length, sampleRate, fftOrder));
+    return spectrumCurve (averageSpectrumBins (x, sampleRate, fftOrder));
 }
 
 } // namespace mono
 
 std::vector<CurvePoint> computeAverageSpectrum (const juce::AudioBuffer<float>& buffer, double sampleRate, int fftOrder)
 {
-    std::vector<float> x;
-    mono::mixInto (buffer, x);
-    return mono::averageSpectrum (x.data(), static_cast<std::int64_t> (x.size()), sampleRate, fftOrder);
+    return mono::averageSpectrum (MonoSignal (buffer), sampleRate, fftOrder);
 }
 
 namespace
