@@ -1,10 +1,12 @@
 #include "audio_doctor/engine/AudioFileIO.h"
 
 #include "audio_doctor/engine/Mp3GaplessInfo.h"
+#include "audio_doctor/engine/WorkPool.h"
 #include "platform/FileAttributes.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -17,6 +19,28 @@ namespace
 {
     const char* const unreadableFileMessage = "Unsupported or unreadable audio file.";
 
+    constexpr int readBlockSize = 1 << 16;
+
+    /** Reads the frames [begin, end) of the two destination channels from position first + begin
+        of the reader, up to two channels (a mono file's channel is copied into the second). False
+        when a read fails. */
+    bool readStereoRange (juce::AudioFormatReader& reader, std::int64_t first, int begin, int end,
+                          float* const* channels)
+    {
+        const int channelsToRead = static_cast<int> (std::min<unsigned int> (reader.numChannels, 2u));
+        for (int position = begin; position < end; position += readBlockSize)
+        {
+            const int count = std::min (readBlockSize, end - position);
+            float* destinations[2] = { channels[0] + position, channels[1] + position };
+            if (! reader.read (destinations, channelsToRead, first + position, count))
+                return false;
+        }
+
+        if (channelsToRead == 1 && end > begin)
+            juce::FloatVectorOperations::copy (channels[1] + begin, channels[0] + begin, end - begin);
+        return true;
+    }
+
     /** Reads length samples from position first of up to two channels of the reader into a
         two-channel buffer (a mono file is copied into both); what lies beyond the reader's end
         is silence. The samples before first are decoded and dropped rather than sought past,
@@ -26,14 +50,13 @@ namespace
     {
         const int channelsToRead = static_cast<int> (std::min<unsigned int> (reader.numChannels, 2u));
         out.setSize (2, length, false, true, false);
-        constexpr int blockSize = 1 << 16;
 
         if (first > 0)
         {
-            juce::AudioBuffer<float> dropped (2, static_cast<int> (std::min<std::int64_t> (first, blockSize)));
-            for (std::int64_t position = 0; position < first; position += blockSize)
+            juce::AudioBuffer<float> dropped (2, static_cast<int> (std::min<std::int64_t> (first, readBlockSize)));
+            for (std::int64_t position = 0; position < first; position += readBlockSize)
             {
-                const int count = static_cast<int> (std::min<std::int64_t> (blockSize, first - position));
+                const int count = static_cast<int> (std::min<std::int64_t> (readBlockSize, first - position));
                 float* destinations[2] = { dropped.getWritePointer (0), dropped.getWritePointer (1) };
                 if (! reader.read (destinations, channelsToRead, position, count))
                     return false;
@@ -41,16 +64,86 @@ namespace
         }
 
         const int available = static_cast<int> (juce::jlimit<std::int64_t> (0, length, reader.lengthInSamples - first));
-        for (int position = 0; position < available; position += blockSize)
-        {
-            const int count = std::min (blockSize, available - position);
-            float* destinations[2] = { out.getWritePointer (0, position), out.getWritePointer (1, position) };
-            if (! reader.read (destinations, channelsToRead, first + position, count))
-                return false;
-        }
+        float* const channels[2] = { out.getWritePointer (0), out.getWritePointer (1) };
+        return readStereoRange (reader, first, 0, available, channels);
+    }
 
-        if (channelsToRead == 1)
-            out.copyFrom (1, 0, out, 0, 0, length);
+    /** Fewest frames one of the ranges of a file read on several threads holds: opening a
+        reader of its own costs a header parse, which such a range outweighs many times. */
+    constexpr int minFramesPerParallelRange = 1 << 16;
+
+    /** Whether the reader decodes an uncompressed file (WAV, AIFF), whose every frame sits at a
+        fixed place and is converted on its own: a range of it reads the same through any reader
+        of the file. */
+    bool readsUncompressedFrames (const juce::AudioFormatReader& reader)
+    {
+        const auto format = reader.getFormatName();
+        return format == juce::WavAudioFormat().getFormatName() || format == juce::AiffAudioFormat().getFormatName();
+    }
+
+    /** Another reader of the uncompressed file that the model reads, or null when the file can no
+        longer be opened or no longer holds what the model read (replaced meanwhile). */
+    std::unique_ptr<juce::AudioFormatReader> openReaderLike (const juce::File& file, std::int64_t fileBytes,
+                                                             const juce::AudioFormatReader& model)
+    {
+        auto stream = file.createInputStream();
+        if (stream == nullptr || stream->getTotalLength() != fileBytes)
+            return {};
+
+        std::unique_ptr<juce::AudioFormat> format;
+        if (model.getFormatName() == juce::WavAudioFormat().getFormatName())
+            format = std::make_unique<juce::WavAudioFormat>();
+        else
+            format = std::make_unique<juce::AiffAudioFormat>();
+
+        std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.release(), true));
+        if (reader == nullptr || reader->getFormatName() != model.getFormatName()
+            || reader->numChannels != model.numChannels || reader->bitsPerSample != model.bitsPerSample
+            || reader->usesFloatingPointData != model.usesFloatingPointData
+            || reader->lengthInSamples != model.lengthInSamples || reader->sampleRate != model.sampleRate)
+            return {};
+        return reader;
+    }
+
+    /** readStereo for an uncompressed file on the calling thread's active work pool: the frames
+        are split into a few large ranges, each read straight into its place in the buffer by a
+        task through a reader of its own (a reader is not shared between threads). A range whose
+        task cannot open or read the file is read afterwards through the given reader, so the
+        samples, and any failure, are those of a read on one thread. */
+    bool readStereoInParallel (juce::AudioFormatReader& reader, const juce::File& file, std::int64_t fileBytes,
+                               int length, juce::AudioBuffer<float>& out)
+    {
+        auto* pool = WorkPool::active();
+        const int available = static_cast<int> (juce::jlimit<std::int64_t> (0, length, reader.lengthInSamples));
+        const int ranges = pool == nullptr || ! readsUncompressedFrames (reader)
+                             ? 1 : std::clamp (available / minFramesPerParallelRange, 1, pool->getNumThreads());
+        if (ranges < 2)
+            return readStereo (reader, 0, length, out);
+
+        out.setSize (2, length, false, true, false);
+        float* const channels[2] = { out.getWritePointer (0), out.getWritePointer (1) };
+        auto rangeStart = [&] (int range)
+        {
+            return static_cast<int> (static_cast<std::int64_t> (available) * range / ranges);
+        };
+
+        std::vector<char> done (static_cast<size_t> (ranges), 0);
+        WorkPool::forEachOnActive (ranges, [&] (int range)
+        {
+            try
+            {
+                if (auto own = openReaderLike (file, fileBytes, reader))
+                    done[(size_t) range] = readStereoRange (*own, 0, rangeStart (range), rangeStart (range + 1), channels) ? 1 : 0;
+            }
+            catch (...)
+            {
+                // Read again below on the calling thread, which reports what goes wrong there.
+            }
+        });
+
+        for (int range = 0; range < ranges; ++range)
+            if (! done[(size_t) range] && ! readStereoRange (reader, 0, rangeStart (range), rangeStart (range + 1), channels))
+                return false;
         return true;
     }
 
@@ -196,7 +289,9 @@ bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& err
     juce::AudioBuffer<float> stereo;
     try
     {
-        if (! readStereo (*reader, first, static_cast<int> (length), stereo))
+        const bool read = first == 0 ? readStereoInParallel (*reader, file, fileBytes, static_cast<int> (length), stereo)
+                                     : readStereo (*reader, first, static_cast<int> (length), stereo);
+        if (! read)
         {
             error = unreadableFileMessage;
             return false;

@@ -1,6 +1,7 @@
 #include "audio_doctor/engine/AudioFileIO.h"
 #include "audio_doctor/engine/Mp3GaplessInfo.h"
 #include "audio_doctor/engine/SpectrumAnalysis.h"
+#include "audio_doctor/engine/WorkPool.h"
 
 #include "EngineTestSupport.h"
 
@@ -9,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace veldranix::audio_doctor;
 
@@ -290,6 +293,82 @@ TEST (AudioFileLoading, ChannelLayouts)
     ASSERT_EQ (sixAsset.buffer.getNumChannels(), 2);
     EXPECT_LT (maxErrorAgainstSine (sixAsset.buffer, 0, 48000.0, 100.0, 0.5), 1.0e-5);
     EXPECT_LT (maxErrorAgainstSine (sixAsset.buffer, 1, 48000.0, 200.0, 0.5), 1.0e-5);
+}
+
+TEST (AudioFileLoading, ReadsOnAJobsWorkPoolEqualReadsOnOneThreadBitForBit)
+{
+    // Uncompressed files are read in ranges on the pool's threads, each through its own reader.
+    // Lengths are not multiples of the range count; white noise sets every bit of the samples.
+    engine_test::ScratchFolder scratch;
+    struct Case { const char* name; juce::StringArray options; int channels; int frames; int threads; int truncateBytes; };
+    const Case cases[] = {
+        { "pcm8.wav", { "-b", "8" }, 2, 131075, 2, 0 },
+        { "pcm16.wav", { "-b", "16" }, 2, 5 * 65536 + 7, 4, 0 },
+        { "pcm24.wav", { "-b", "24" }, 2, 196613, 3, 0 },
+        { "pcm32.wav", { "-b", "32", "-e", "signed-integer" }, 6, 262147, 8, 0 },
+        { "float_mono.wav", { "-b", "32", "-e", "floating-point" }, 1, 200003, 4, 0 },
+        { "float_six.wav", { "-b", "32", "-e", "floating-point" }, 6, 140001, 5, 0 },
+        { "pcm16_mono.aif", { "-b", "16" }, 1, 300001, 7, 0 },
+        { "pcm24_six.aiff", { "-b", "24" }, 6, 150001, 2, 0 },
+        { "float.aif", { "-b", "32", "-e", "floating-point", "-t", "aifc" }, 2, 250007, 3, 0 },
+        // Cut inside the last frame: the header's length still fits the file, the cut bytes read as zero.
+        { "cut24.wav", { "-b", "24" }, 2, 270001, 4, 4 },
+        { "cut16_mono.aiff", { "-b", "16" }, 1, 290003, 4, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = scratch.file (c.name);
+        juce::StringArray options { "-r", "48000", "-c", juce::String (c.channels) };
+        options.addArray (c.options);
+        ASSERT_TRUE (engine_test::soxCreate (file, options, { "synth", juce::String (c.frames) + "s", "whitenoise" }));
+        if (c.truncateBytes > 0)
+            ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), file.getSize() - c.truncateBytes), 0);
+
+        Asset oneThread, onPool;
+        juce::String error;
+        ASSERT_TRUE (loadAudioFileAsset (file, oneThread, error)) << error;
+        {
+            WorkPool pool (c.threads);
+            const WorkPool::ActiveScope scope (&pool);
+            ASSERT_TRUE (loadAudioFileAsset (file, onPool, error)) << error;
+        }
+
+        ASSERT_EQ (oneThread.buffer.getNumSamples(), c.frames);
+        ASSERT_EQ (onPool.buffer.getNumSamples(), c.frames);
+        ASSERT_EQ (onPool.buffer.getNumChannels(), 2);
+        EXPECT_EQ (onPool.sampleRate, oneThread.sampleRate);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (std::memcmp (onPool.buffer.getReadPointer (ch), oneThread.buffer.getReadPointer (ch),
+                                    sizeof (float) * (size_t) c.frames), 0) << "channel " << ch;
+
+        // The read is of the file's noise, not of silence, up to the cut.
+        float peak = 0.0f;
+        for (int i = c.frames - 2000; i < c.frames - 1; ++i)
+            peak = std::max (peak, std::abs (onPool.buffer.getSample (1, i)));
+        EXPECT_GT (peak, 0.5f);
+        if (c.truncateBytes > 0)
+        {
+            // The last sample lost its low bytes (or all of them): a whole multiple of 2^-7.
+            const float last = onPool.buffer.getSample (c.channels - 1, c.frames - 1) * 128.0f;
+            EXPECT_EQ (last, std::round (last));
+        }
+    }
+
+    // Cut further, the header declares more than the file holds: refused alike.
+    const auto halved = scratch.file ("halved.wav");
+    ASSERT_TRUE (engine_test::soxCreate (halved, { "-r", "48000", "-c", "2", "-b", "24" }, { "synth", "262147s", "whitenoise" }));
+    ASSERT_EQ (::truncate (halved.getFullPathName().toRawUTF8(), halved.getSize() / 2), 0);
+    for (const int threads : { 1, 4 })
+    {
+        WorkPool pool (threads);
+        const WorkPool::ActiveScope scope (&pool);
+        Asset asset;
+        juce::String error;
+        EXPECT_FALSE (loadAudioFileAsset (halved, asset, error));
+        EXPECT_EQ (error, "Unsupported or unreadable audio file.");
+    }
 }
 
 TEST (AudioFileLoading, UnreadableFilesLeaveTheAssetUntouched)
