@@ -142,12 +142,13 @@ TEST (JobOutputIdentity, ExampleJobWritesTheSameFilesAsAReferenceRun)
 TEST (JobOutputIdentity, ThreeSourcesPluginRenderEveryViewAndLayerFit)
 {
     // Three files at two rates (one mono), the first rendered through the gain plug-in into WET A
-    // (which keeps the DRY's path), every view and the Layer Fit variants and thesis figures.
+    // (which keeps the DRY's path), every view and the Layer Fit variants and thesis figures. The
+    // first is long enough to be read in ranges on the job's threads.
     const auto inputs = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("job_plugins/identity_inputs");
     inputs.deleteRecursively();
     inputs.createDirectory();
     juce::Random random (26);
-    const auto a = writeWav (inputs.getChildFile ("a.wav"), 2, 48000.0, 96000,
+    const auto a = writeWav (inputs.getChildFile ("a.wav"), 2, 48000.0, 140001,
                              [&] (int, int) { return 0.2f * (random.nextFloat() * 2.0f - 1.0f); });
     const auto b = writeWav (inputs.getChildFile ("b.wav"), 2, 48000.0, 72000, [] (int ch, int i)
                              { return 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (440.0 + 110.0 * ch) * i / 48000.0); });
