@@ -324,7 +324,9 @@ TEST (AudioFileLoading, ReadsOnAJobsWorkPoolEqualReadsOnOneThreadBitForBit)
         options.addArray (c.options);
         ASSERT_TRUE (engine_test::soxCreate (file, options, { "synth", juce::String (c.frames) + "s", "whitenoise" }));
         if (c.truncateBytes > 0)
+        {
             ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), file.getSize() - c.truncateBytes), 0);
+        }
 
         Asset oneThread, onPool;
         juce::String error;
@@ -340,8 +342,10 @@ TEST (AudioFileLoading, ReadsOnAJobsWorkPoolEqualReadsOnOneThreadBitForBit)
         ASSERT_EQ (onPool.buffer.getNumChannels(), 2);
         EXPECT_EQ (onPool.sampleRate, oneThread.sampleRate);
         for (int ch = 0; ch < 2; ++ch)
+        {
             EXPECT_EQ (std::memcmp (onPool.buffer.getReadPointer (ch), oneThread.buffer.getReadPointer (ch),
                                     sizeof (float) * (size_t) c.frames), 0) << "channel " << ch;
+        }
 
         // The read is of the file's noise, not of silence, up to the cut.
         float peak = 0.0f;
