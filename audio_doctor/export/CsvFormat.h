@@ -19,6 +19,14 @@ juce::String csvQuoted (const juce::String& text);
     "inf" or "nan", with a leading minus when its sign bit is set. */
 juce::String formatCsvReal (double value);
 
+/** The longest text of formatCsvReal: a minus, 309 integer digits, the point and six decimals. */
+constexpr size_t maxCsvRealChars = 317;
+
+/** Writes the text of formatCsvReal (value) into out, which has room for maxCsvRealChars
+    characters (no terminating zero is written), and returns the end of the text. Tables of
+    many rows use it to format without building a string per value. */
+char* writeCsvReal (double value, char* out) noexcept;
+
 /** An integer in plain decimal with a leading minus when negative. */
 juce::String formatCsvInt (juce::int64 value);
 

@@ -4,10 +4,12 @@
 #include "audio_doctor/export/CsvFormat.h"
 
 #include <charconv>
-#include <cmath>
+#include <string_view>
 
 namespace veldranix::audio_doctor
 {
+
+CsvTextBuilder::CsvTextBuilder() = default;
 
 CsvTextBuilder::CsvTextBuilder (const char* header, CrLfFileWriter* streamTo) : sink (streamTo)
 {
@@ -26,20 +28,8 @@ void CsvTextBuilder::separate()
 CsvTextBuilder& CsvTextBuilder::real (double value)
 {
     separate();
-
-    if (! std::isfinite (value))
-    {
-        buffer += formatCsvReal (value).toStdString();
-        return *this;
-    }
-
-    char digits[400];
-    const auto result = std::to_chars (digits, digits + sizeof (digits), value, std::chars_format::fixed, 6);
-    if (result.ec == std::errc())
-        buffer.append (digits, (size_t) (result.ptr - digits));
-    else
-        buffer += formatCsvReal (value).toStdString();
-
+    char digits[maxCsvRealChars];
+    buffer.append (digits, (size_t) (writeCsvReal (value, digits) - digits));
     return *this;
 }
 
@@ -66,6 +56,32 @@ CsvTextBuilder& CsvTextBuilder::text (const juce::String& value)
     return *this;
 }
 
+CsvTextBuilder& CsvTextBuilder::field (const juce::String& value)
+{
+    separate();
+
+    // The characters that call for quotes are ASCII, so the UTF-8 bytes can be searched as they are.
+    const auto* utf8 = value.toRawUTF8();
+    const auto numBytes = value.getNumBytesAsUTF8();
+    const std::string_view bytes (utf8, numBytes);
+
+    if (bytes.find_first_of (",\"\r\n") == std::string_view::npos)
+    {
+        buffer.append (utf8, numBytes);
+        return *this;
+    }
+
+    buffer += '"';
+    for (const auto c : bytes)
+    {
+        if (c == '"')
+            buffer += '"';
+        buffer += c;
+    }
+    buffer += '"';
+    return *this;
+}
+
 void CsvTextBuilder::endRow()
 {
     buffer += '\n';
@@ -74,6 +90,13 @@ void CsvTextBuilder::endRow()
 
     if (sink != nullptr && buffer.size() >= streamBlockBytes)
         flush();
+}
+
+void CsvTextBuilder::clear() noexcept
+{
+    buffer.clear();
+    rowStarted = false;
+    numRows = 0;
 }
 
 void CsvTextBuilder::flush()

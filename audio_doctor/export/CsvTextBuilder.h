@@ -19,6 +19,9 @@ public:
     /** Starts the text with the header line. */
     explicit CsvTextBuilder (const char* header, CrLfFileWriter* streamTo = nullptr);
 
+    /** Rows only, no header line: one block of a table whose rows are formatted apart. */
+    CsvTextBuilder();
+
     static constexpr size_t streamBlockBytes = 1 << 16;
 
     CsvTextBuilder& real (double value);
@@ -27,6 +30,9 @@ public:
 
     /** A text field as it stands (callers quote it first where needed). */
     CsvTextBuilder& text (const juce::String& value);
+
+    /** A text field made safe as csvField makes it (quoted only where needed). */
+    CsvTextBuilder& field (const juce::String& value);
 
     /** Ends the current row. */
     void endRow();
@@ -38,6 +44,9 @@ public:
 
     /** Hands the rest of the text to the file writer (when there is one). */
     void flush();
+
+    /** Drops the text and the row count and keeps the buffer's memory, for the next block. */
+    void clear() noexcept;
 
 private:
     void separate();

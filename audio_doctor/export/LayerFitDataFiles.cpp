@@ -6,7 +6,6 @@
 #include "audio_doctor/export/SourceDataFiles.h"
 
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <map>
 #include <vector>
@@ -25,7 +24,7 @@ namespace
              .integer (s.sourceCount);
 
         for (const auto* stem : stems)
-            table.text (stem != nullptr ? csvField (stem->name) : juce::String());
+            table.field (stem != nullptr ? stem->name : juce::String());
 
         table.text (s.bounceSourceMode).text (s.bounceLengthPolicy)
              .real (s.bounceDurationSeconds)
@@ -33,7 +32,7 @@ namespace
              .real (s.analysisSampleRate).real (s.source1SampleRate).real (s.source2SampleRate)
              .real (s.source3SampleRate).real (s.bounceSampleRate)
              .flag (s.resampledSources).flag (s.resampledBounce)
-             .text (csvField (s.warning))
+             .field (s.warning)
              .text (settings.figureType).text (settings.criticalBandScale).text (settings.criticalBandMode)
              .text (resolveBandScale (settings.criticalBandScale, settings.figureType))
              .text (settings.maskingModel)
@@ -58,9 +57,9 @@ namespace
              .real (c.totalEnergyStem1Db).real (c.totalEnergyStem2Db).real (c.totalEnergyStem3Db)
              .real (c.mixDensityDb).real (c.mixTotalDb).real (c.overlapDb).real (c.dominanceDb)
              .real (c.maskingRiskIndex).real (c.crossBandRiskIndex)
-             .text (csvField (c.dominantSource)).text (csvField (c.maskedCandidate)).text (csvField (c.targetSource))
+             .field (c.dominantSource).field (c.maskedCandidate).field (c.targetSource)
              .real (c.targetEnergyDb).real (c.maskingThresholdProxyDb).real (c.maskingMarginDb)
-             .text (csvField (c.dominantMasker)).integer (c.dominantMaskerBandIndex)
+             .field (c.dominantMasker).integer (c.dominantMaskerBandIndex)
              .real (c.mixGainDb).real (c.mixLossDb).real (c.fusionTendency)
              .real (c.estimatedMaskedThresholdDb)
              .endRow();
@@ -80,8 +79,8 @@ namespace
              .real (c.mixDensityDb)
              .real (c.totalEnergyStem1Db).real (c.totalEnergyStem2Db).real (c.totalEnergyStem3Db)
              .real (c.mixTotalDb)
-             .text (csvField (c.dominantSource)).text (csvField (c.maskedCandidate))
-             .text (csvField (c.targetSource)).text (csvField (c.dominantMasker))
+             .field (c.dominantSource).field (c.maskedCandidate)
+             .field (c.targetSource).field (c.dominantMasker)
              .integer (c.dominantMaskerBandIndex)
              .real (c.fusionTendency).real (c.maskingRiskIndex).real (c.crossBandRiskIndex)
              .real (c.mixGainDb).real (c.mixLossDb)
@@ -144,7 +143,7 @@ namespace
              .real (powerSumDb (a.energyDensityStem2Db, b.energyDensityStem2Db))
              .real (powerSumDb (a.energyDensityStem3Db, b.energyDensityStem3Db))
              .real (powerSumDb (a.mixDensityDb, b.mixDensityDb))
-             .text (csvField (leading.dominantSource)).text (csvField (leading.maskedCandidate))
+             .field (leading.dominantSource).field (leading.maskedCandidate)
              .real (std::max (a.fusionTendency, b.fusionTendency))
              .real (std::max (a.maskingRiskIndex, b.maskingRiskIndex))
              .real (largerMagnitude (a.mixGainDb, b.mixGainDb))
@@ -184,6 +183,7 @@ bool writeLayerFitFusionCsvs (const juce::File& dataFolder, const juce::String& 
         return true;
 
     const auto base = layerFitFileBaseName (name);
+    const auto& cells = result.cells;
 
     bool ok = true;
     juce::String firstError;
@@ -204,10 +204,10 @@ bool writeLayerFitFusionCsvs (const juce::File& dataFolder, const juce::String& 
     };
 
     // The tables with a row per cell are streamed to their files.
-    auto stream = [&] (const char* suffix, const char* header, const std::function<void (CsvTextBuilder&)>& addRows)
+    auto stream = [&] (const char* suffix, const char* header, const CsvRowBlocks::AddRows& addRows)
     {
         juce::String e;
-        note (writeStreamedCsvFile (dataFolder, base + "_" + suffix + ".csv", header, addRows, dataFiles, &e), e);
+        note (writeStreamedCsvFile (dataFolder, base + "_" + suffix + ".csv", header, cells.size(), addRows, dataFiles, &e), e);
     };
 
     {
@@ -227,10 +227,10 @@ bool writeLayerFitFusionCsvs (const juce::File& dataFolder, const juce::String& 
                      "totalEnergyStem3Db,mixDensityDb,mixTotalDb,overlapDb,dominanceDb,maskingRiskIndex,crossBandRiskIndex,"
                      "dominantSource,maskedCandidate,targetSource,targetEnergyDb,maskingThresholdProxyDb,maskingMarginDb,"
                      "dominantMasker,dominantMaskerBandIndex,mixGainDb,mixLossDb,fusionTendency,estimatedMaskedThresholdDb",
-            [&] (CsvTextBuilder& cells)
+            [&] (CsvTextBuilder& table, size_t first, size_t end)
             {
-                for (const auto& cell : result.cells)
-                    addCellRow (cells, cell, result.summary.sourceCount);
+                for (auto i = first; i < end; ++i)
+                    addCellRow (table, cells[i], result.summary.sourceCount);
             });
 
     const auto figureType = result.settings.figureType.trim().toLowerCase();
@@ -242,10 +242,10 @@ bool writeLayerFitFusionCsvs (const juce::File& dataFolder, const juce::String& 
                 "stem1DensityDb,stem2DensityDb,stem3DensityDb,bounceDensityDb,stem1TotalDb,stem2TotalDb,stem3TotalDb,"
                 "bounceTotalDb,dominantStem,maskedCandidate,targetSource,dominantMasker,dominantMaskerBandIndex,"
                 "fusionTendency,maskingRisk,crossBandRisk,mixGainDb,mixLossDb",
-                [&] (CsvTextBuilder& crystal)
+                [&] (CsvTextBuilder& table, size_t first, size_t end)
                 {
-                    for (const auto& cell : result.cells)
-                        addCrystalRow (crystal, cell);
+                    for (auto i = first; i < end; ++i)
+                        addCrystalRow (table, cells[i]);
                 });
 
         if (figureType.contains ("dodecahedron"))
@@ -256,11 +256,11 @@ bool writeLayerFitFusionCsvs (const juce::File& dataFolder, const juce::String& 
                     "timeSeconds,windowStartSeconds,windowEndSeconds,faceIndex,bandAIndex,bandALowHz,bandAHighHz,bandADb,"
                     "bandBIndex,bandBLowHz,bandBHighHz,bandBDb,stem1FaceDb,stem2FaceDb,stem3FaceDb,bounceFaceDb,"
                     "dominantStem,maskedCandidate,fusionTendency,maskingRisk,mixGainDb,mixLossDb",
-                    [&] (CsvTextBuilder& faces)
+                    [&] (CsvTextBuilder& table, size_t first, size_t end)
                     {
-                        for (const auto& cell : result.cells)
-                            if (cell.bandIndex % 2 == 0)
-                                addFaceRow (faces, cell, partners.partnerOf (cell));
+                        for (auto i = first; i < end; ++i)
+                            if (cells[i].bandIndex % 2 == 0)
+                                addFaceRow (table, cells[i], partners.partnerOf (cells[i]));
                     });
         }
     }

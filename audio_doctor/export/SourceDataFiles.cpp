@@ -147,7 +147,7 @@ bool writeDataCsvFile (const juce::File& dataFolder, const juce::String& fileNam
 }
 
 bool writeStreamedCsvFile (const juce::File& dataFolder, const juce::String& fileName, const char* header,
-                           const std::function<void (CsvTextBuilder& table)>& addRows,
+                           size_t numItems, const CsvRowBlocks::AddRows& addRows,
                            juce::Array<juce::var>& dataFiles, juce::String* error)
 {
     const auto file = dataFolder.getChildFile (safeFileName (fileName));
@@ -155,13 +155,7 @@ bool writeStreamedCsvFile (const juce::File& dataFolder, const juce::String& fil
     bool written = false;
     {
         CrLfFileWriter writer (file);
-        if (writer.isOk())
-        {
-            CsvTextBuilder table (header, &writer);
-            addRows (table);
-            table.flush();
-            written = writer.commit();
-        }
+        written = writer.isOk() && CsvRowBlocks().write (writer, header, numItems, addRows) && writer.commit();
     }
 
     return noteDataFile (file, written, dataFiles, error);

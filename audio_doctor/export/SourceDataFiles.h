@@ -3,11 +3,11 @@
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/CurvePoint.h"
 #include "audio_doctor/engine/SpectrumPeak.h"
+#include "audio_doctor/export/CsvRowBlocks.h"
 #include "audio_doctor/export/CsvTextBuilder.h"
 
 #include <juce_core/juce_core.h>
 
-#include <functional>
 #include <vector>
 
 namespace veldranix::audio_doctor
@@ -69,11 +69,12 @@ bool writeApparentAttenuationCsv (const juce::File& dataFolder, const juce::Stri
 bool writeDataCsvFile (const juce::File& dataFolder, const juce::String& fileName, const CsvTextBuilder& table,
                        juce::Array<juce::var>& dataFiles, juce::String* error);
 
-/** Writes one CSV data file row by row: addRows fills a table that streams its rows to the file
-    (with CR LF line ends) as it grows, so a table of any size is never held whole. Appends the
-    full path to dataFiles and reports failure as writeDataCsvFile does. */
+/** Writes one CSV data file of numItems items row by row: addRows adds the rows of a range of
+    items (see CsvRowBlocks), blocks of them are formatted side by side on a job's worker threads
+    and streamed to the file in order (with CR LF line ends), so a table of any size is never held
+    whole. Appends the full path to dataFiles and reports failure as writeDataCsvFile does. */
 bool writeStreamedCsvFile (const juce::File& dataFolder, const juce::String& fileName, const char* header,
-                           const std::function<void (CsvTextBuilder& table)>& addRows,
+                           size_t numItems, const CsvRowBlocks::AddRows& addRows,
                            juce::Array<juce::var>& dataFiles, juce::String* error);
 
 } // namespace veldranix::audio_doctor
