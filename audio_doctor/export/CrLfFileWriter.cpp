@@ -1,5 +1,7 @@
 #include "audio_doctor/export/CrLfFileWriter.h"
 
+#include <cstring>
+
 namespace veldranix::audio_doctor
 {
 
@@ -23,23 +25,24 @@ void CrLfFileWriter::write (const char* utf8, size_t numBytes)
     if (! ok || numBytes == 0)
         return;
 
-    size_t runStart = 0;
-    for (size_t i = 0; i < numBytes; ++i)
-    {
-        if (utf8[i] != '\n')
-            continue;
+    const char* const end = utf8 + numBytes;
+    const char* runStart = utf8;
 
-        const bool afterCarriageReturn = i > 0 ? utf8[i - 1] == '\r' : lastWasCarriageReturn;
+    for (auto* lineFeed = static_cast<const char*> (std::memchr (utf8, '\n', numBytes)); lineFeed != nullptr;
+         lineFeed = static_cast<const char*> (std::memchr (lineFeed + 1, '\n', (size_t) (end - lineFeed - 1))))
+    {
+        const bool afterCarriageReturn = lineFeed > utf8 ? lineFeed[-1] == '\r' : lastWasCarriageReturn;
         if (afterCarriageReturn)
             continue;
 
-        ok = ok && out->write (utf8 + runStart, i - runStart) && out->write ("\r\n", 2);
-        bytesWritten += (juce::int64) (i - runStart) + 2;
-        runStart = i + 1;
+        const auto runLength = (size_t) (lineFeed - runStart);
+        ok = ok && out->write (runStart, runLength) && out->write ("\r\n", 2);
+        bytesWritten += (juce::int64) runLength + 2;
+        runStart = lineFeed + 1;
     }
 
-    ok = ok && out->write (utf8 + runStart, numBytes - runStart);
-    bytesWritten += (juce::int64) (numBytes - runStart);
+    ok = ok && out->write (runStart, (size_t) (end - runStart));
+    bytesWritten += (juce::int64) (end - runStart);
     lastWasCarriageReturn = utf8[numBytes - 1] == '\r';
 }
 

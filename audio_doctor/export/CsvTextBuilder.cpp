@@ -3,8 +3,9 @@
 #include "audio_doctor/export/CrLfFileWriter.h"
 #include "audio_doctor/export/CsvFormat.h"
 
+#include <algorithm>
 #include <charconv>
-#include <string_view>
+#include <cstring>
 
 namespace veldranix::audio_doctor
 {
@@ -13,88 +14,90 @@ CsvTextBuilder::CsvTextBuilder() = default;
 
 CsvTextBuilder::CsvTextBuilder (const char* header, CrLfFileWriter* streamTo) : sink (streamTo)
 {
-    buffer.reserve (sink != nullptr ? streamBlockBytes + 4096 : 4096);
-    buffer += header;
-    buffer += '\n';
+    buffer.resize (sink != nullptr ? streamBlockBytes + 4096 : 4096);
+    append (header, std::strlen (header));
+    *room (1) = '\n';
+    ++used;
 }
 
-void CsvTextBuilder::separate()
+void CsvTextBuilder::grow (size_t numBytes)
 {
-    if (rowStarted)
-        buffer += ',';
-    rowStarted = true;
+    buffer.resize (std::max (2 * buffer.size(), used + numBytes + 4096));
+}
+
+void CsvTextBuilder::append (const char* bytes, size_t numBytes)
+{
+    std::memcpy (room (numBytes), bytes, numBytes);
+    used += numBytes;
 }
 
 CsvTextBuilder& CsvTextBuilder::real (double value)
 {
-    separate();
-    char digits[maxCsvRealChars];
-    buffer.append (digits, (size_t) (writeCsvReal (value, digits) - digits));
+    auto* out = fieldStart (maxCsvRealChars);
+    used = (size_t) (writeCsvReal (value, out) - buffer.data());
     return *this;
 }
 
 CsvTextBuilder& CsvTextBuilder::integer (juce::int64 value)
 {
-    separate();
-    char digits[32];
-    const auto result = std::to_chars (digits, digits + sizeof (digits), (long long) value);
-    buffer.append (digits, (size_t) (result.ptr - digits));
+    auto* out = fieldStart (20);
+    used = (size_t) (std::to_chars (out, out + 20, (long long) value).ptr - buffer.data());
     return *this;
 }
 
 CsvTextBuilder& CsvTextBuilder::flag (bool value)
 {
-    separate();
-    buffer += value ? '1' : '0';
+    auto* out = fieldStart (1);
+    *out++ = value ? '1' : '0';
+    used = (size_t) (out - buffer.data());
     return *this;
 }
 
 CsvTextBuilder& CsvTextBuilder::text (const juce::String& value)
 {
-    separate();
-    buffer.append (value.toRawUTF8(), value.getNumBytesAsUTF8());
+    const auto numBytes = value.getNumBytesAsUTF8();
+    auto* out = fieldStart (numBytes);
+    std::memcpy (out, value.toRawUTF8(), numBytes);
+    used = (size_t) (out + numBytes - buffer.data());
     return *this;
 }
 
 CsvTextBuilder& CsvTextBuilder::field (const juce::String& value)
 {
-    separate();
-
     // The characters that call for quotes are ASCII, so the UTF-8 bytes can be searched as they are.
-    const auto* utf8 = value.toRawUTF8();
-    const auto numBytes = value.getNumBytesAsUTF8();
-    const std::string_view bytes (utf8, numBytes);
+    const std::string_view bytes (value.toRawUTF8(), value.getNumBytesAsUTF8());
 
     if (bytes.find_first_of (",\"\r\n") == std::string_view::npos)
-    {
-        buffer.append (utf8, numBytes);
-        return *this;
-    }
+        return text (value);
 
-    buffer += '"';
+    // At worst every byte is a doubled quote, plus the enclosing pair.
+    auto* out = fieldStart (2 * bytes.size() + 2);
+    *out++ = '"';
     for (const auto c : bytes)
     {
         if (c == '"')
-            buffer += '"';
-        buffer += c;
+            *out++ = '"';
+        *out++ = c;
     }
-    buffer += '"';
+    *out++ = '"';
+    used = (size_t) (out - buffer.data());
     return *this;
 }
 
 void CsvTextBuilder::endRow()
 {
-    buffer += '\n';
+    *room (1) = '\n';
+    ++used;
     rowStarted = false;
     ++numRows;
 
-    if (sink != nullptr && buffer.size() >= streamBlockBytes)
+    if (sink != nullptr && used >= streamBlockBytes)
         flush();
 }
 
 void CsvTextBuilder::clear() noexcept
 {
-    buffer.clear();
+    used = 0;
     rowStarted = false;
     numRows = 0;
 }
@@ -104,8 +107,8 @@ void CsvTextBuilder::flush()
     if (sink == nullptr)
         return;
 
-    sink->write (buffer.data(), buffer.size());
-    buffer.clear();
+    sink->write (buffer.data(), used);
+    used = 0;
 }
 
 } // namespace veldranix::audio_doctor

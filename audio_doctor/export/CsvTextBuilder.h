@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <string>
+#include <string_view>
 
 namespace veldranix::audio_doctor
 {
@@ -40,7 +41,7 @@ public:
     int getNumRows() const noexcept { return numRows; }
 
     /** The text built so far and not yet handed to the file writer, as UTF-8 with LF line ends. */
-    const std::string& getText() const noexcept { return buffer; }
+    std::string_view getText() const noexcept { return { buffer.data(), used }; }
 
     /** Hands the rest of the text to the file writer (when there is one). */
     void flush();
@@ -49,9 +50,30 @@ public:
     void clear() noexcept;
 
 private:
-    void separate();
+    /** Room for numBytes more after the text; returns where the text ends. */
+    char* room (size_t numBytes)
+    {
+        if (buffer.size() - used < numBytes)
+            grow (numBytes);
+        return buffer.data() + used;
+    }
 
-    std::string buffer;
+    /** Room for a separator and numBytes, with the separator written when the row has a field. */
+    char* fieldStart (size_t numBytes)
+    {
+        auto* out = room (numBytes + 1);
+        if (rowStarted)
+            *out++ = ',';
+        rowStarted = true;
+        return out;
+    }
+
+    void grow (size_t numBytes);
+
+    void append (const char* bytes, size_t numBytes);
+
+    std::string buffer;      // the text is its first `used` bytes
+    size_t used = 0;
     CrLfFileWriter* sink = nullptr;
     bool rowStarted = false;
     int numRows = 0;

@@ -96,6 +96,17 @@ namespace
              .endRow();
     }
 
+    void addHeatmapCellRow (CsvTextBuilder& table, const SpatialHeatmapCell& c)
+    {
+        table.real (c.timeStartSeconds).real (c.timeEndSeconds)
+             .real (c.displayTimeStartSeconds).real (c.displayTimeEndSeconds)
+             .real (c.analysisWindowStartSeconds).real (c.analysisWindowEndSeconds)
+             .real (c.frequencyLowHz).real (c.frequencyHighHz)
+             .real (c.energyDb).real (c.widthIndex).real (c.sideToMidDb)
+             .real (c.lrBalanceDb).real (c.correlation);
+        table.endRow();
+    }
+
     void addImageSize (CsvTextBuilder& table, const juce::Image& image)
     {
         table.integer (image.isValid() ? image.getWidth() : 0)
@@ -237,21 +248,18 @@ bool writeSpatialHeatmapCsvs (const juce::File& dataFolder, const juce::String& 
 
     if (! h.cells.empty())
     {
-        CsvTextBuilder cells ("timeStartSeconds,timeEndSeconds,displayTimeStartSeconds,displayTimeEndSeconds,"
-                              "analysisWindowStartSeconds,analysisWindowEndSeconds,frequencyLowHz,frequencyHighHz,"
-                              "energyDb,widthIndex,sideToMidDb,lrBalanceDb,correlation");
-        for (const auto& c : h.cells)
+        const auto addRows = [&h] (CsvTextBuilder& table, size_t first, size_t end)
         {
-            cells.real (c.timeStartSeconds).real (c.timeEndSeconds)
-                 .real (c.displayTimeStartSeconds).real (c.displayTimeEndSeconds)
-                 .real (c.analysisWindowStartSeconds).real (c.analysisWindowEndSeconds)
-                 .real (c.frequencyLowHz).real (c.frequencyHighHz)
-                 .real (c.energyDb).real (c.widthIndex).real (c.sideToMidDb)
-                 .real (c.lrBalanceDb).real (c.correlation);
-            cells.endRow();
-        }
+            for (auto i = first; i < end; ++i)
+                addHeatmapCellRow (table, h.cells[i]);
+        };
 
-        failure.note (writeDataCsvFile (dataFolder, prefix + "_spatial_heatmap_cells.csv", cells, dataFiles, &message), message);
+        failure.note (writeStreamedCsvFile (dataFolder, prefix + "_spatial_heatmap_cells.csv",
+                                            "timeStartSeconds,timeEndSeconds,displayTimeStartSeconds,displayTimeEndSeconds,"
+                                            "analysisWindowStartSeconds,analysisWindowEndSeconds,frequencyLowHz,frequencyHighHz,"
+                                            "energyDb,widthIndex,sideToMidDb,lrBalanceDb,correlation",
+                                            h.cells.size(), addRows, dataFiles, &message),
+                      message);
     }
 
     return failure.report (error);

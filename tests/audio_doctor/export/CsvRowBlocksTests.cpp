@@ -51,14 +51,14 @@ namespace
         return std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
     }
 
-    /** The file of the whole table built by one thread and written at once. */
-    std::string wholeTableFile (const juce::File& folder, size_t numItems)
+    /** The bytes of the whole table built by one thread, with its line ends made CR LF apart
+        from the file writer. */
+    std::string wholeTableFile (size_t numItems)
     {
         CsvTextBuilder table (header);
         addTestRows (table, 0, numItems);
-        const auto file = folder.getChildFile ("whole.csv");
-        EXPECT_TRUE (writeTextFileCrLf (file, table.getText().data(), table.getText().size()));
-        return bytesOf (file);
+        const auto text = table.getText();
+        return toCrLfLineEnds (juce::String::fromUTF8 (text.data(), (int) text.size())).toStdString();
     }
 
     /** The ranges addRows was called with, in any order. */
@@ -126,7 +126,7 @@ TEST (CsvRowBlocks, FilesAreThoseOfOneThreadAroundBlockAndWindowEdges)
     // One block, one window (3 blocks) and several, each -1, exact and +1.
     for (const size_t numItems : { 1, 3, 4, 5, 11, 12, 13, 23, 24, 25, 1001 })
     {
-        const auto expected = wholeTableFile (temp.folder, numItems);
+        const auto expected = wholeTableFile (numItems);
 
         for (const bool onPool : { false, true })
             for (const int blocksPerWindow : { 1, 3, 0 })
@@ -177,7 +177,7 @@ TEST (CsvRowBlocks, AStreamedDataFileOfManyWindowsIsTheWholeTable)
     juce::String error;
     ASSERT_TRUE (writeStreamedCsvFile (temp.folder, "many.csv", header, numItems, log.adder(), dataFiles, &error));
 
-    EXPECT_EQ (bytesOf (temp.folder.getChildFile ("many.csv")), wholeTableFile (temp.folder, numItems));
+    EXPECT_EQ (bytesOf (temp.folder.getChildFile ("many.csv")), wholeTableFile (numItems));
     EXPECT_TRUE (log.tiles (numItems, layout.itemsPerBlock));
     EXPECT_TRUE (error.isEmpty());
     ASSERT_EQ (dataFiles.size(), 1);
