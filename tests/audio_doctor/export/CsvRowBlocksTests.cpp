@@ -147,41 +147,32 @@ TEST (CsvRowBlocks, FilesAreThoseOfOneThreadAroundBlockAndWindowEdges)
     }
 }
 
-TEST (CsvRowBlocks, AnEmptyTableIsItsHeaderLine)
-{
-    export_test::TempFolder temp;
-    WorkPool pool (4);
-    const WorkPool::ActiveScope scope (&pool);
-
-    RangeLog log;
-    juce::Array<juce::var> dataFiles;
-    ASSERT_TRUE (writeStreamedCsvFile (temp.folder, "empty.csv", header, 0, log.adder(), dataFiles, nullptr));
-
-    EXPECT_EQ (bytesOf (temp.folder.getChildFile ("empty.csv")), std::string (header) + "\r\n");
-    EXPECT_TRUE (log.ranges.empty());
-    EXPECT_EQ (dataFiles.size(), 1);
-}
-
-TEST (CsvRowBlocks, AStreamedDataFileOfManyWindowsIsTheWholeTable)
+TEST (CsvRowBlocks, StreamedDataFilesOfNoRowsAndOfManyWindowsAreTheWholeTable)
 {
     export_test::TempFolder temp;
     WorkPool pool (3);
     const WorkPool::ActiveScope scope (&pool);
 
-    // The default layout: more windows than one, and a last block that is not full.
+    // The default layout: an empty table, and more windows than one with a last block that is
+    // not full.
     const CsvRowBlocks layout;
-    const auto numItems = layout.itemsPerBlock * 6 * 5 + 17;
+    EXPECT_EQ (wholeTableFile (0), std::string (header) + "\r\n");
 
-    RangeLog log;
-    juce::Array<juce::var> dataFiles;
-    juce::String error;
-    ASSERT_TRUE (writeStreamedCsvFile (temp.folder, "many.csv", header, numItems, log.adder(), dataFiles, &error));
+    for (const auto numItems : { size_t { 0 }, layout.itemsPerBlock * 6 * 5 + 17 })
+    {
+        SCOPED_TRACE (numItems);
+        RangeLog log;
+        juce::Array<juce::var> dataFiles;
+        juce::String error;
+        const auto file = temp.folder.getChildFile ("table.csv");
+        ASSERT_TRUE (writeStreamedCsvFile (temp.folder, "table.csv", header, numItems, log.adder(), dataFiles, &error));
 
-    EXPECT_EQ (bytesOf (temp.folder.getChildFile ("many.csv")), wholeTableFile (numItems));
-    EXPECT_TRUE (log.tiles (numItems, layout.itemsPerBlock));
-    EXPECT_TRUE (error.isEmpty());
-    ASSERT_EQ (dataFiles.size(), 1);
-    EXPECT_EQ (dataFiles[0].toString(), temp.folder.getChildFile ("many.csv").getFullPathName());
+        EXPECT_EQ (bytesOf (file), wholeTableFile (numItems));
+        EXPECT_TRUE (log.tiles (numItems, layout.itemsPerBlock));
+        EXPECT_TRUE (error.isEmpty());
+        ASSERT_EQ (dataFiles.size(), 1);
+        EXPECT_EQ (dataFiles[0].toString(), file.getFullPathName());
+    }
 }
 
 TEST (CsvRowBlocks, AFailedWriteIsReportedAndStopsTheFormatting)
