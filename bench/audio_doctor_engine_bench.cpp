@@ -54,7 +54,8 @@ static void AssetAnalyse (benchmark::State& state)
 }
 BENCHMARK (AssetAnalyse)->Arg (10)->Arg (60)->Unit (benchmark::kMillisecond);
 
-// The steps of the pass, each on its own (the pass shares the mono mix and onset between them).
+// The steps of the pass, each on its own (the pass shares one view of the mono mix and the onset
+// between them; on its own each step reads the mix through its own view).
 static void AnalyseStep (benchmark::State& state)
 {
     const auto& buffer = noiseOf (60);

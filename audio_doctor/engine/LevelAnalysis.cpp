@@ -18,6 +18,37 @@ float amplitudeToDb (float amplitude) noexcept
 namespace mono
 {
 
+namespace
+{
+    /** The larger of peak and the largest magnitude of the count samples, taken in order. The
+        running value is kept in a local: a reference to it could alias the samples. */
+    float runningPeak (float peak, const float* samples, std::int64_t count) noexcept
+    {
+        for (std::int64_t i = 0; i < count; ++i)
+            peak = std::max (peak, std::abs (samples[i]));
+        return peak;
+    }
+
+    // The sums below are kept out of line: inlined into a loop that also reads the next block
+    // (a call), the running sum would live in memory for every sample added.
+
+    /** sum plus the squares of the count samples, added in order (in double precision). */
+    [[gnu::noinline]] double squaresAdded (double sum, const float* samples, std::int64_t count) noexcept
+    {
+        for (std::int64_t k = 0; k < count; ++k)
+            sum += static_cast<double> (samples[k]) * static_cast<double> (samples[k]);
+        return sum;
+    }
+
+    /** sum plus the squares of the count samples, added from the last to the first. */
+    [[gnu::noinline]] double squaresAddedBackwards (double sum, const float* samples, std::int64_t count) noexcept
+    {
+        for (std::int64_t k = count - 1; k >= 0; --k)
+            sum += static_cast<double> (samples[k]) * static_cast<double> (samples[k]);
+        return sum;
+    }
+} // namespace
+
 void mixInto (const juce::AudioBuffer<float>& buffer, std::vector<float>& out)
 {
     const int length = std::max (buffer.getNumSamples(), 0);
@@ -33,11 +64,7 @@ std::int64_t onsetSample (const MonoSignal& x, float dbBelowPeak)
         return 0;
 
     float peak = 0.0f;
-    x.forEachBlock (0, length, [&peak] (const float* s, std::int64_t, std::int64_t n)
-    {
-        for (std::int64_t i = 0; i < n; ++i)
-            peak = std::max (peak, std::abs (s[i]));
-    });
+    x.forEachBlock (0, length, [&peak] (const float* s, std::int64_t, std::int64_t n) { peak = runningPeak (peak, s, n); });
 
     const float threshold = (-dbBelowPeak > -100.0f) ? peak * std::pow (10.0f, -dbBelowPeak / 20.0f) : 0.0f;
     if (! (threshold > 0.0f))
@@ -73,11 +100,7 @@ std::vector<CurvePoint> peakEnvelope (const MonoSignal& x, double sampleRate)
         const std::int64_t start = k * length / n;
         const std::int64_t end = (k + 1) * length / n;
         float peak = 0.0f;
-        x.forEachBlock (start, end, [&peak] (const float* s, std::int64_t, std::int64_t count)
-        {
-            for (std::int64_t i = 0; i < count; ++i)
-                peak = std::max (peak, std::abs (s[i]));
-        });
+        x.forEachBlock (start, end, [&peak] (const float* s, std::int64_t, std::int64_t count) { peak = runningPeak (peak, s, count); });
         curve.push_back ({ static_cast<float> (static_cast<double> (start) / sampleRate), amplitudeToDb (peak) });
     }
     return curve;
@@ -115,8 +138,7 @@ std::vector<CurvePoint> energyDecayCurve (const MonoSignal& x, double sampleRate
             const std::int64_t first = std::max<std::int64_t> (target, k - MonoSignal::blockSize + 1);
             const int blockLength = static_cast<int> (k - first + 1);
             const float* s = x.samplesAt (first, blockLength, scratch.data());
-            for (int j = blockLength - 1; j >= 0; --j)
-                sum += static_cast<double> (s[j]) * static_cast<double> (s[j]);
+            sum = squaresAddedBackwards (sum, s, blockLength);
             k = first - 1;
         }
         energies[static_cast<size_t> (i)] = sum;
@@ -169,8 +191,7 @@ double sumOfSquares (const MonoSignal& x, std::int64_t start, std::int64_t end)
     double sum = 0.0;
     x.forEachBlock (s, e, [&sum] (const float* samples, std::int64_t, std::int64_t count)
     {
-        for (std::int64_t k = 0; k < count; ++k)
-            sum += static_cast<double> (samples[k]) * static_cast<double> (samples[k]);
+        sum = squaresAdded (sum, samples, count);
     });
     return sum;
 }
