@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/CriticalBandLayout.h"
 #include "audio_doctor/engine/LevelAnalysis.h"
+#include "audio_doctor/engine/MagnitudeFft.h"
 #include "audio_doctor/engine/MonoAnalysis.h"
 #include "audio_doctor/engine/MonoSignal.h"
 #include "audio_doctor/engine/WorkPool.h"
@@ -68,29 +69,29 @@ class FrameSpectrum
 {
 public:
     FrameSpectrum (int fftOrder, const std::vector<float>& window)
-        : size (1 << fftOrder), fft (fftOrder), windowTable (window), work ((size_t) (2 * size), 0.0f)
+        : size (1 << fftOrder), fft (fftOrder), windowTable (window), work ((size_t) size, 0.0f),
+          spectrum ((size_t) (size / 2 + 1), 0.0f)
     {
     }
 
     void compute (const MonoSignal& signal, juce::int64 start, std::vector<float>& magnitudes)
     {
-        std::fill (work.begin(), work.end(), 0.0f);
         signal.read (start, size, work.data());
         for (int i = 0; i < size; ++i)
             work[(size_t) i] *= windowTable[(size_t) i];
 
-        fft.performFrequencyOnlyForwardTransform (work.data(), true);
+        fft.perform (work.data(), spectrum.data());
 
         magnitudes.resize ((size_t) (size / 2));
         for (int k = 0; k < size / 2; ++k)
-            magnitudes[(size_t) k] = work[(size_t) k] / (float) size;
+            magnitudes[(size_t) k] = spectrum[(size_t) k] / (float) size;
     }
 
 private:
     int size;
-    juce::dsp::FFT fft;
+    MagnitudeFft fft;
     const std::vector<float>& windowTable;
-    std::vector<float> work;
+    std::vector<float> work, spectrum;
 };
 
 /** The settings the analysis runs with: crystal figures without a band count take 24 bands, the
