@@ -81,56 +81,37 @@ std::vector<std::pair<int, int>> radixAndLength (int n)
 
 /** One radix-4 butterfly column: count points at a0[b], a1[b], a2[b], a3[b] (and the imaginary
     parts), twiddles w1, w2, w3, results to o0..o3. The operations and their order are the
-    framework's: s0 = a1 w1, s1 = a2 w2, s2 = a3 w3, each product as (ac - bd, ad + bc). */
-inline void radix4Column (int count,
-                          const float* __restrict a0r, const float* __restrict a0i,
-                          const float* __restrict a1r, const float* __restrict a1i,
-                          const float* __restrict a2r, const float* __restrict a2i,
-                          const float* __restrict a3r, const float* __restrict a3i,
-                          float w1r, float w1i, float w2r, float w2i, float w3r, float w3i,
-                          float* __restrict o0r, float* __restrict o0i,
-                          float* __restrict o1r, float* __restrict o1i,
-                          float* __restrict o2r, float* __restrict o2i,
-                          float* __restrict o3r, float* __restrict o3i) noexcept
+    framework's: s0 = a1 w1, s1 = a2 w2, s2 = a3 w3, each product as (ac - bd, ad + bc). In the
+    column of point 0 (unitTwiddles) the twiddles are all 1 and each product is its factor: a
+    product by 1 - 0i could differ from it only in the sign of a zero. */
+template <bool unitTwiddles>
+void radix4Column (int count,
+                   const float* __restrict a0r, const float* __restrict a0i,
+                   const float* __restrict a1r, const float* __restrict a1i,
+                   const float* __restrict a2r, const float* __restrict a2i,
+                   const float* __restrict a3r, const float* __restrict a3i,
+                   float w1r, float w1i, float w2r, float w2i, float w3r, float w3i,
+                   float* __restrict o0r, float* __restrict o0i,
+                   float* __restrict o1r, float* __restrict o1i,
+                   float* __restrict o2r, float* __restrict o2i,
+                   float* __restrict o3r, float* __restrict o3i) noexcept
 {
     for (int b = 0; b < count; ++b)
     {
-        const float s0r = a1r[b] * w1r - a1i[b] * w1i, s0i = a1r[b] * w1i + a1i[b] * w1r;
-        const float s1r = a2r[b] * w2r - a2i[b] * w2i, s1i = a2r[b] * w2i + a2i[b] * w2r;
-        const float s2r = a3r[b] * w3r - a3i[b] * w3i, s2i = a3r[b] * w3i + a3i[b] * w3r;
+        float s0r = a1r[b], s0i = a1i[b], s1r = a2r[b], s1i = a2i[b], s2r = a3r[b], s2i = a3i[b];
+        if constexpr (! unitTwiddles)
+        {
+            s0r = a1r[b] * w1r - a1i[b] * w1i;
+            s0i = a1r[b] * w1i + a1i[b] * w1r;
+            s1r = a2r[b] * w2r - a2i[b] * w2i;
+            s1i = a2r[b] * w2i + a2i[b] * w2r;
+            s2r = a3r[b] * w3r - a3i[b] * w3i;
+            s2i = a3r[b] * w3i + a3i[b] * w3r;
+        }
         const float s3r = s0r + s2r, s3i = s0i + s2i;
         const float s4r = s0r - s2r, s4i = s0i - s2i;
         const float s5r = a0r[b] - s1r, s5i = a0i[b] - s1i;
         const float tr = a0r[b] + s1r, ti = a0i[b] + s1i;
-        o0r[b] = tr + s3r;
-        o0i[b] = ti + s3i;
-        o2r[b] = tr - s3r;
-        o2i[b] = ti - s3i;
-        o1r[b] = s5r + s4i;
-        o1i[b] = s5i - s4r;
-        o3r[b] = s5r - s4i;
-        o3i[b] = s5i + s4r;
-    }
-}
-
-/** The column of point 0, whose twiddles are all 1: each product is its factor (a product by
-    1 - 0i can differ from it only in the sign of a zero). */
-inline void radix4UnitColumn (int count,
-                              const float* __restrict a0r, const float* __restrict a0i,
-                              const float* __restrict a1r, const float* __restrict a1i,
-                              const float* __restrict a2r, const float* __restrict a2i,
-                              const float* __restrict a3r, const float* __restrict a3i,
-                              float* __restrict o0r, float* __restrict o0i,
-                              float* __restrict o1r, float* __restrict o1i,
-                              float* __restrict o2r, float* __restrict o2i,
-                              float* __restrict o3r, float* __restrict o3i) noexcept
-{
-    for (int b = 0; b < count; ++b)
-    {
-        const float s3r = a1r[b] + a3r[b], s3i = a1i[b] + a3i[b];
-        const float s4r = a1r[b] - a3r[b], s4i = a1i[b] - a3i[b];
-        const float s5r = a0r[b] - a2r[b], s5i = a0i[b] - a2i[b];
-        const float tr = a0r[b] + a2r[b], ti = a0i[b] + a2i[b];
         o0r[b] = tr + s3r;
         o0i[b] = ti + s3i;
         o2r[b] = tr - s3r;
@@ -320,15 +301,11 @@ void MagnitudeFft::middlePass (const Pass& pass, const float* inRe, const float*
         float* o0r = outRe + (size_t) i * (size_t) s;
         float* o0i = outIm + (size_t) i * (size_t) s;
 
-        if (i == 0)
-            radix4UnitColumn (s, ar, ai, ar + s, ai + s, ar + 2 * s, ai + 2 * s, ar + 3 * s, ai + 3 * s,
-                              o0r, o0i, o0r + quarter, o0i + quarter, o0r + 2 * quarter, o0i + 2 * quarter,
-                              o0r + 3 * quarter, o0i + 3 * quarter);
-        else
-            radix4Column (s, ar, ai, ar + s, ai + s, ar + 2 * s, ai + 2 * s, ar + 3 * s, ai + 3 * s,
-                          w1r[i], w1i[i], w2r[i], w2i[i], w3r[i], w3i[i],
-                          o0r, o0i, o0r + quarter, o0i + quarter, o0r + 2 * quarter, o0i + 2 * quarter,
-                          o0r + 3 * quarter, o0i + 3 * quarter);
+        const auto column = i == 0 ? radix4Column<true> : radix4Column<false>;
+        column (s, ar, ai, ar + s, ai + s, ar + 2 * s, ai + 2 * s, ar + 3 * s, ai + 3 * s,
+                w1r[i], w1i[i], w2r[i], w2i[i], w3r[i], w3i[i],
+                o0r, o0i, o0r + quarter, o0i + quarter, o0r + 2 * quarter, o0i + 2 * quarter,
+                o0r + 3 * quarter, o0i + 3 * quarter);
     }
 }
 
