@@ -1,7 +1,7 @@
 #include "audio_doctor/engine/DryWetComparison.h"
 
 #include "audio_doctor/engine/ComplexFft.h"
-#include "audio_doctor/engine/MonoAnalysis.h"
+#include "audio_doctor/engine/MonoSignal.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -27,14 +27,13 @@ namespace
         std::vector<double> magR, magT;           // sums of |R[k]|, |T[k]|
     };
 
-    CrossSpectrum accumulateCrossSpectrum (const std::vector<float>& ref, const std::vector<float>& tgt,
+    CrossSpectrum accumulateCrossSpectrum (const MonoSignal& ref, const MonoSignal& tgt,
                                            std::int64_t length, const std::vector<float>& window,
                                            const ComplexFft& fft, std::int64_t lag)
     {
         constexpr int n = groupDelaySize;
         const std::int64_t frames = std::max<std::int64_t> ((length - n) / groupDelayHop + 1, 1);
         const std::int64_t used = std::min<std::int64_t> (frames, 96);
-        const auto targetLength = static_cast<std::int64_t> (tgt.size());
 
         CrossSpectrum result;
         result.cross.assign (groupDelayHalf, 0.0);
@@ -44,16 +43,23 @@ namespace
         // Both signals go through one complex transform (reference + i*target) and are
         // separated by conjugate symmetry.
         std::vector<std::complex<float>> in (n), out (n);
+        std::vector<float> referenceFrame (n), targetFrame (n);
         for (std::int64_t k = 0; k < used; ++k)
         {
             const std::int64_t start = (k * frames / used) * groupDelayHop;
+            const float* r = ref.samplesAt (start, n, referenceFrame.data());
+
+            // The target frame from start + lag: samples before the target's start read 0, as
+            // do those past its end.
+            const std::int64_t targetStart = start + lag;
+            const int before = static_cast<int> (juce::jlimit<std::int64_t> (0, n, -targetStart));
+            std::fill (targetFrame.begin(), targetFrame.begin() + before, 0.0f);
+            if (before < n)
+                tgt.read (targetStart + before, n - before, targetFrame.data() + before);
+
             for (int i = 0; i < n; ++i)
-            {
-                const std::int64_t t = start + lag + i;
-                const float targetSample = t >= 0 && t < targetLength ? tgt[static_cast<size_t> (t)] : 0.0f;
-                in[static_cast<size_t> (i)] = { ref[static_cast<size_t> (start + i)] * window[static_cast<size_t> (i)],
-                                                targetSample * window[static_cast<size_t> (i)] };
-            }
+                in[static_cast<size_t> (i)] = { r[i] * window[static_cast<size_t> (i)],
+                                                targetFrame[static_cast<size_t> (i)] * window[static_cast<size_t> (i)] };
             fft.perform (in.data(), out.data());
             for (int b = 1; b < groupDelayHalf; ++b)
             {
@@ -111,9 +117,8 @@ std::vector<CurvePoint> computeGroupDelay (const juce::AudioBuffer<float>& refer
     if (! (sampleRate > 0.0) || length < n)
         return curve;
 
-    std::vector<float> ref, tgt;
-    mono::mixInto (reference, ref);
-    mono::mixInto (target, tgt);
+    // Both signals are read as their mono mixes, frame by frame (no whole-file copies).
+    const MonoSignal ref (reference), tgt (target);
 
     std::vector<float> window (n);
     for (int i = 0; i < n; ++i)

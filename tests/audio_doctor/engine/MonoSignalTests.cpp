@@ -1,9 +1,11 @@
+#include "audio_doctor/engine/DryWetComparison.h"
 #include "audio_doctor/engine/LevelAnalysis.h"
 #include "audio_doctor/engine/MonoAnalysis.h"
 #include "audio_doctor/engine/MonoSignal.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -79,6 +81,27 @@ void expectSameImage (const juce::Image& a, const juce::Image& b, const std::str
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
             ASSERT_EQ (da.getPixelColour (x, y).getARGB(), db.getPixelColour (x, y).getARGB()) << what << " at " << x << "," << y;
+}
+
+/** channels channels taken in turn from the buffer's, at half the level, moved by delay samples
+    (later when positive; samples from outside read 0) and cut or padded to length. */
+juce::AudioBuffer<float> shifted (const juce::AudioBuffer<float>& in, int channels, int delay, int length)
+{
+    juce::AudioBuffer<float> out (channels, length);
+    out.clear();
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < length; ++i)
+            if (i - delay >= 0 && i - delay < in.getNumSamples())
+                out.setSample (ch, i, 0.5f * in.getSample (ch % in.getNumChannels(), i - delay));
+    return out;
+}
+
+juce::AudioBuffer<float> monoBufferOf (const std::vector<float>& samples)
+{
+    juce::AudioBuffer<float> out (1, (int) samples.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+        out.setSample (0, (int) i, samples[i]);
+    return out;
 }
 
 std::string caseName (int channels, int length)
@@ -231,4 +254,28 @@ TEST (MonoSignal, AnalysesReadingTheMixAsTheyGoEqualThoseOfTheMixedSamples)
             expectSameCurve (computePeakEnvelope (buffer, rate), mono::peakEnvelope (samples, rate), name + " buffer peak envelope");
             EXPECT_EQ (findOnsetSample (buffer, 36.0f), (int) onset) << name;
         }
+}
+
+TEST (MonoSignal, GroupDelayOfMixedChannelsEqualsThatOfTheMixedSamples)
+{
+    // A delayed target (bulk delay found and its frames read past the target's end) and an
+    // early one (its frames start before the target's start), each shorter or longer than the
+    // reference, with three and two channels.
+    struct Case { int referenceChannels, targetChannels, delay, targetLength; };
+    const Case cases[] = { { 3, 2, 700, 38001 }, { 2, 3, -450, 45003 }, { 2, 2, 0, 40001 } };
+
+    for (const auto& c : cases)
+    {
+        const auto reference = burstBuffer (c.referenceChannels, 40001, 3000);
+        const auto target = shifted (reference, c.targetChannels, c.delay, c.targetLength);
+        const auto viewed = computeGroupDelay (reference, target, rate);
+        const auto premixed = computeGroupDelay (monoBufferOf (mixedByHand (reference)), monoBufferOf (mixedByHand (target)), rate);
+        ASSERT_FALSE (premixed.empty());
+        std::vector<float> delays;
+        for (const auto& p : premixed)
+            delays.push_back (p.y);
+        std::nth_element (delays.begin(), delays.begin() + (long) delays.size() / 2, delays.end());
+        EXPECT_NEAR (delays[delays.size() / 2], c.delay * 1000.0 / rate, 1.0) << "the target's delay is found";
+        expectSameCurve (viewed, premixed, "group delay, delay " + std::to_string (c.delay));
+    }
 }
