@@ -39,11 +39,8 @@ MonoSignal monoAtRate (const Asset& asset, double analysisRate, bool& resampled)
     if (std::abs (asset.sampleRate - analysisRate) > 0.5 && asset.sampleRate > 0.0 && analysisRate > 0.0
         && std::isfinite (asset.sampleRate))
     {
-        const auto mono = mixToMono (asset.buffer);
-        const auto converted = resampleLinear (mono, asset.sampleRate, analysisRate);
         resampled = true;
-        const auto* data = converted.getReadPointer (0);
-        return MonoSignal (std::vector<float> (data, data + converted.getNumSamples()));
+        return MonoSignal (mono::resampleLinear (MonoSignal (asset.buffer), asset.sampleRate, analysisRate));
     }
 
     return MonoSignal (asset.buffer);

@@ -340,26 +340,72 @@ juce::AudioBuffer<float> mixToMono (const juce::AudioBuffer<float>& in)
     return out;
 }
 
+namespace
+{
+    bool resamplingWanted (double fromRate, double toRate)
+    {
+        return ! (fromRate <= 0.0 || toRate <= 0.0 || std::abs (fromRate - toRate) <= 0.5);
+    }
+
+    int resampledLength (std::int64_t length, double fromRate, double toRate)
+    {
+        const auto wanted = std::llround (static_cast<double> (length) * toRate / fromRate);
+        return static_cast<int> (juce::jlimit<long long> (1, std::numeric_limits<int>::max(), wanted));
+    }
+
+    /** count samples of x (at least one sample long) taken step input samples apart, each by linear
+        interpolation between its two neighbours. The input is read a block at a time as the
+        positions advance through it. */
+    void resampleInto (const MonoSignal& x, double step, float* dst, int count)
+    {
+        const std::int64_t length = x.size();
+        std::vector<float> scratch (static_cast<size_t> (MonoSignal::blockSize));
+        const float* window = nullptr;  // the samples [windowStart, windowEnd)
+        std::int64_t windowStart = 0, windowEnd = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            const double p = static_cast<double> (i) * step;
+            const auto j = juce::jlimit<std::int64_t> (0, length - 1, static_cast<std::int64_t> (std::floor (p)));
+            const auto k = std::min<std::int64_t> (j + 1, length - 1);
+            if (k >= windowEnd)
+            {
+                const int size = static_cast<int> (std::min<std::int64_t> (MonoSignal::blockSize, length - j));
+                window = x.samplesAt (j, size, scratch.data());
+                windowStart = j;
+                windowEnd = j + size;
+            }
+            const float a = window[j - windowStart], b = window[k - windowStart];
+            dst[i] = static_cast<float> (a + (b - a) * (p - static_cast<double> (j)));
+        }
+    }
+} // namespace
+
+std::vector<float> mono::resampleLinear (const MonoSignal& x, double fromRate, double toRate)
+{
+    const std::int64_t length = x.size();
+    if (length < 1 || ! resamplingWanted (fromRate, toRate))
+    {
+        std::vector<float> unchanged (static_cast<size_t> (std::max<std::int64_t> (length, 0)));
+        x.forEachBlock (0, length, [&unchanged] (const float* s, std::int64_t first, std::int64_t n)
+        {
+            std::copy (s, s + n, unchanged.begin() + first);
+        });
+        return unchanged;
+    }
+
+    std::vector<float> out (static_cast<size_t> (resampledLength (length, fromRate, toRate)));
+    resampleInto (x, fromRate / toRate, out.data(), static_cast<int> (out.size()));
+    return out;
+}
+
 juce::AudioBuffer<float> resampleLinear (const juce::AudioBuffer<float>& in, double fromRate, double toRate)
 {
     const int length = in.getNumSamples();
-    if (in.getNumChannels() < 1 || length < 1 || fromRate <= 0.0 || toRate <= 0.0
-        || std::abs (fromRate - toRate) <= 0.5)
+    if (in.getNumChannels() < 1 || length < 1 || ! resamplingWanted (fromRate, toRate))
         return juce::AudioBuffer<float> (in);
 
-    const auto wanted = std::llround (static_cast<double> (length) * toRate / fromRate);
-    const int n = static_cast<int> (juce::jlimit<long long> (1, std::numeric_limits<int>::max(), wanted));
-    juce::AudioBuffer<float> out (1, n);
-    const float* src = in.getReadPointer (0);
-    float* dst = out.getWritePointer (0);
-    const double step = fromRate / toRate;
-    for (int i = 0; i < n; ++i)
-    {
-        const double p = static_cast<double> (i) * step;
-        const auto j = juce::jlimit<std::int64_t> (0, length - 1, static_cast<std::int64_t> (std::floor (p)));
-        const auto k = std::min<std::int64_t> (j + 1, length - 1);
-        dst[i] = static_cast<float> (src[j] + (src[k] - src[j]) * (p - static_cast<double> (j)));
-    }
+    juce::AudioBuffer<float> out (1, resampledLength (length, fromRate, toRate));
+    resampleInto (MonoSignal (in.getReadPointer (0), length), fromRate / toRate, out.getWritePointer (0), out.getNumSamples());
     return out;
 }
 

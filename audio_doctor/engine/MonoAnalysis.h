@@ -26,6 +26,10 @@ namespace veldranix::audio_doctor::mono
 /** Mean of all channels into out (resized to the buffer's length): the samples MonoSignal reads. */
 void mixInto (const juce::AudioBuffer<float>& buffer, std::vector<float>& out);
 
+/** The signal resampled by linear interpolation when both rates are positive and differ by more
+    than 0.5 Hz (the samples of resampleLinear for a buffer of them); otherwise its samples unchanged. */
+std::vector<float> resampleLinear (const MonoSignal& x, double fromRate, double toRate);
+
 std::int64_t onsetSample (const MonoSignal& x, float dbBelowPeak);
 
 std::vector<CurvePoint> peakEnvelope (const MonoSignal& x, double sampleRate);

@@ -279,3 +279,31 @@ TEST (MonoSignal, GroupDelayOfMixedChannelsEqualsThatOfTheMixedSamples)
         expectSameCurve (viewed, premixed, "group delay, delay " + std::to_string (c.delay));
     }
 }
+
+TEST (MonoSignal, ResamplingTheMixAsItIsReadEqualsResamplingTheMixedSamples)
+{
+    struct Rates { double from, to; };
+    const Rates rates[] = { { 44100.0, 48000.0 }, { 48000.0, 44100.0 }, { 96000.0, 8000.0 }, { 8000.0, 96000.0 } };
+
+    for (int channels : { 2, 3 })
+        for (int length : { 1, 2, 4097, 12289 })
+            for (const auto& r : rates)
+            {
+                const auto name = caseName (channels, length) + ", " + std::to_string ((int) r.from) + " to "
+                                  + std::to_string ((int) r.to) + " Hz";
+                const auto buffer = burstBuffer (channels, length, length / 4);
+                const auto expected = resampleLinear (monoBufferOf (mixedByHand (buffer)), r.from, r.to);
+                const auto resampled = mono::resampleLinear (MonoSignal (buffer), r.from, r.to);
+                ASSERT_EQ ((int) resampled.size(), expected.getNumSamples()) << name;
+                for (size_t i = 0; i < resampled.size(); ++i)
+                    ASSERT_TRUE (sameBits (resampled[i], expected.getSample (0, (int) i))) << name << " at " << i;
+            }
+
+    // Rates that need no resampling give the mix itself.
+    const auto buffer = burstBuffer (3, 999, 10);
+    const auto mixed = mixedByHand (buffer);
+    const auto unchanged = mono::resampleLinear (MonoSignal (buffer), 48000.0, 48000.3);
+    ASSERT_EQ (unchanged.size(), mixed.size());
+    for (size_t i = 0; i < mixed.size(); ++i)
+        ASSERT_TRUE (sameBits (unchanged[i], mixed[i])) << i;
+}
