@@ -32,6 +32,9 @@ public:
     /** The mix of a buffer's channels, read from the buffer (which must outlive the signal). */
     explicit MonoSignal (const juce::AudioBuffer<float>& buffer);
 
+    /** A view of a temporary buffer would outlive it. */
+    explicit MonoSignal (juce::AudioBuffer<float>&&) = delete;
+
     /** A borrowed mono array of length samples. */
     MonoSignal (const float* samples, std::int64_t length);
 
