@@ -83,9 +83,10 @@ std::vector<std::pair<int, int>> radixAndLength (int n)
     parts), twiddles w1, w2, w3, results to o0..o3. The operations and their order are the
     framework's: s0 = a1 w1, s1 = a2 w2, s2 = a3 w3, each product as (ac - bd, ad + bc). In the
     column of point 0 (unitTwiddles) the twiddles are all 1 and each product is its factor: a
-    product by 1 - 0i could differ from it only in the sign of a zero. */
-template <bool unitTwiddles>
-void radix4Column (int count,
+    product by 1 - 0i could differ from it only in the sign of a zero. A fixedCount above 0
+    replaces count, so that the short columns of the inner passes unroll. */
+template <bool unitTwiddles, int fixedCount>
+inline __attribute__ ((always_inline)) void radix4Column (int runtimeCount,
                    const float* __restrict a0r, const float* __restrict a0i,
                    const float* __restrict a1r, const float* __restrict a1i,
                    const float* __restrict a2r, const float* __restrict a2i,
@@ -96,6 +97,7 @@ void radix4Column (int count,
                    float* __restrict o2r, float* __restrict o2i,
                    float* __restrict o3r, float* __restrict o3i) noexcept
 {
+    const int count = fixedCount > 0 ? fixedCount : runtimeCount;
     for (int b = 0; b < count; ++b)
     {
         float s0r = a1r[b], s0i = a1i[b], s1r = a2r[b], s1i = a2i[b], s2r = a3r[b], s2i = a3i[b];
@@ -120,6 +122,39 @@ void radix4Column (int count,
         o1i[b] = s5i - s4r;
         o3r[b] = s5r - s4i;
         o3i[b] = s5i + s4r;
+    }
+}
+
+/** A radix-4 pass between the first and the last, column by column (see middlePass). */
+template <int fixedCount>
+void radix4Pass (int s, int length, const float* inRe, const float* inIm, float* outRe, float* outIm,
+                 const float* twiddleRe, const float* twiddleIm) noexcept
+{
+    const int quarter = s * length;
+    const float* w1r = twiddleRe;
+    const float* w1i = twiddleIm;
+    const float* w2r = w1r + length;
+    const float* w2i = w1i + length;
+    const float* w3r = w2r + length;
+    const float* w3i = w2i + length;
+
+    for (int i = 0; i < length; ++i)
+    {
+        const float* ar = inRe + (size_t) i * 4 * (size_t) s;
+        const float* ai = inIm + (size_t) i * 4 * (size_t) s;
+        float* o0r = outRe + (size_t) i * (size_t) s;
+        float* o0i = outIm + (size_t) i * (size_t) s;
+
+        if (i == 0)
+            radix4Column<true, fixedCount> (s, ar, ai, ar + s, ai + s, ar + 2 * s, ai + 2 * s, ar + 3 * s, ai + 3 * s,
+                                            1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f,
+                                            o0r, o0i, o0r + quarter, o0i + quarter, o0r + 2 * quarter,
+                                            o0i + 2 * quarter, o0r + 3 * quarter, o0i + 3 * quarter);
+        else
+            radix4Column<false, fixedCount> (s, ar, ai, ar + s, ai + s, ar + 2 * s, ai + 2 * s, ar + 3 * s, ai + 3 * s,
+                                             w1r[i], w1i[i], w2r[i], w2i[i], w3r[i], w3i[i],
+                                             o0r, o0i, o0r + quarter, o0i + quarter, o0r + 2 * quarter,
+                                             o0i + 2 * quarter, o0r + 3 * quarter, o0i + 3 * quarter);
     }
 }
 
@@ -286,26 +321,14 @@ void MagnitudeFft::firstPass (const float* input)
 void MagnitudeFft::middlePass (const Pass& pass, const float* inRe, const float* inIm, float* outRe,
                                float* outIm) const noexcept
 {
-    const int s = pass.blocks, length = pass.length, quarter = s * length;
-    const float* w1r = pass.twiddleRe.data();
-    const float* w1i = pass.twiddleIm.data();
-    const float* w2r = w1r + length;
-    const float* w2i = w1i + length;
-    const float* w3r = w2r + length;
-    const float* w3i = w2i + length;
+    const auto* twiddleRe = pass.twiddleRe.data();
+    const auto* twiddleIm = pass.twiddleIm.data();
 
-    for (int i = 0; i < length; ++i)
+    switch (pass.blocks)
     {
-        const float* ar = inRe + (size_t) i * 4 * (size_t) s;
-        const float* ai = inIm + (size_t) i * 4 * (size_t) s;
-        float* o0r = outRe + (size_t) i * (size_t) s;
-        float* o0i = outIm + (size_t) i * (size_t) s;
-
-        const auto column = i == 0 ? radix4Column<true> : radix4Column<false>;
-        column (s, ar, ai, ar + s, ai + s, ar + 2 * s, ai + 2 * s, ar + 3 * s, ai + 3 * s,
-                w1r[i], w1i[i], w2r[i], w2i[i], w3r[i], w3i[i],
-                o0r, o0i, o0r + quarter, o0i + quarter, o0r + 2 * quarter, o0i + 2 * quarter,
-                o0r + 3 * quarter, o0i + 3 * quarter);
+        case 4:   radix4Pass<4> (4, pass.length, inRe, inIm, outRe, outIm, twiddleRe, twiddleIm); break;
+        case 16:  radix4Pass<16> (16, pass.length, inRe, inIm, outRe, outIm, twiddleRe, twiddleIm); break;
+        default:  radix4Pass<0> (pass.blocks, pass.length, inRe, inIm, outRe, outIm, twiddleRe, twiddleIm); break;
     }
 }
 
