@@ -26,7 +26,7 @@ float bandLevel (double amplitude)
     return amplitudeToDb ((float) amplitude) + 54.0f;
 }
 
-juce::String stemLabel (int position)
+InternedText stemLabel (int position)
 {
     return layerFitCellText::stem (position);
 }
@@ -280,7 +280,7 @@ double bandSquareSum (const std::vector<float>& magnitudes, int lo, int hi)
 
 /** A cell placed at its frame's time span (start to start + N samples) and at band b. */
 LayerFitCell placedCell (juce::int64 start, int fftSize, double analysisRate, const CriticalBand& band, int b,
-                         const juce::String& scaleName)
+                         const InternedText& scaleName)
 {
     LayerFitCell cell;
     cell.timeStartSeconds = (float) ((double) start / analysisRate);
@@ -407,6 +407,7 @@ MeasuredCells measureCells (const StemSignals& stems, const StemSelection& selec
 
     // The frames are measured in blocks, side by side on a job's worker threads; each block
     // writes only its own cells and keeps its own peaks, which are combined afterwards.
+    const InternedText scaleName (settings.criticalBandScale);
     constexpr juce::int64 framesPerBlock = 256;
     const auto blocks = (int) ((frames + framesPerBlock - 1) / framesPerBlock);
     std::vector<std::array<float, maxStems>> blockPeaks ((size_t) blocks, measured.peakDensity);
@@ -434,7 +435,7 @@ MeasuredCells measureCells (const StemSignals& stems, const StemSelection& selec
                 const auto lo = layout.firstBin[(size_t) b], hi = layout.lastBin[(size_t) b];
 
                 auto& cell = measured.cells[(size_t) (frame * bandCount + b)];
-                cell = placedCell (start, fftSize, analysisRate, band, b, settings.criticalBandScale);
+                cell = placedCell (start, fftSize, analysisRate, band, b, scaleName);
                 const auto levels = measureStemLevels (cell, magnitudes, selection.valid, lo, hi, peakDensity);
                 measureMixLevels (cell, magnitudes.bounce, lo, hi);
                 rateOverlapAndDominance (cell, levels, selection.validCount);

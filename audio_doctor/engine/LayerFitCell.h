@@ -1,33 +1,35 @@
 #pragma once
 
+#include "audio_doctor/engine/InternedText.h"
+
 #include <juce_core/juce_core.h>
 
 namespace veldranix::audio_doctor
 {
 
-/** The texts of a cell's text columns. A long file has hundreds of thousands of cells: they
-    share these strings instead of each holding copies of its own. */
+/** The texts of a cell's text columns, made once: a long file has hundreds of thousands of
+    cells, and each holds only references to these. */
 namespace layerFitCellText
 {
-    inline const juce::String& none()
+    inline InternedText none()
     {
-        static const juce::String text ("None");
+        static const InternedText text ("None");
         return text;
     }
 
-    inline const juce::String& barkScale()
+    inline InternedText barkScale()
     {
-        static const juce::String text ("bark_24");
+        static const InternedText text ("bark_24");
         return text;
     }
 
     /** "Stem 1" for position 0 and so on. */
-    inline juce::String stem (int position)
+    inline InternedText stem (int position)
     {
-        static const juce::String texts[] = { "Stem 1", "Stem 2", "Stem 3" };
+        static const InternedText texts[] = { InternedText ("Stem 1"), InternedText ("Stem 2"), InternedText ("Stem 3") };
         if (position >= 0 && position < 3)
             return texts[position];
-        return "Stem " + juce::String (position + 1);
+        return InternedText ("Stem " + juce::String (position + 1));
     }
 } // namespace layerFitCellText
 
@@ -44,7 +46,7 @@ struct LayerFitCell
     float barkLow = 0.0f;
     float barkHigh = 0.0f;
     int bandIndex = 0;                          // band number in the layout, from 0
-    juce::String bandScale { layerFitCellText::barkScale() };
+    InternedText bandScale { layerFitCellText::barkScale() };
     float energyDensityStem1Db = -120.0f;       // mean-square band level of each stem
     float energyDensityStem2Db = -120.0f;
     float energyDensityStem3Db = -120.0f;
@@ -57,10 +59,10 @@ struct LayerFitCell
     float dominanceDb = 0.0f;                   // loudest minus weakest stem density
     float maskingRiskIndex = 0.0f;              // 0..1
     float crossBandRiskIndex = 0.0f;            // 0..1
-    juce::String dominantSource { layerFitCellText::none() };     // "Stem 1".."Stem 3"
-    juce::String maskedCandidate { layerFitCellText::none() };
-    juce::String targetSource { layerFitCellText::none() };       // stem most at risk across bands
-    juce::String dominantMasker { layerFitCellText::none() };     // the stem masking it
+    InternedText dominantSource { layerFitCellText::none() };     // "Stem 1".."Stem 3"
+    InternedText maskedCandidate { layerFitCellText::none() };
+    InternedText targetSource { layerFitCellText::none() };       // stem most at risk across bands
+    InternedText dominantMasker { layerFitCellText::none() };     // the stem masking it
     int dominantMaskerBandIndex = -1;
     float targetEnergyDb = -120.0f;
     float maskingThresholdProxyDb = -120.0f;    // spread masker level at this band
