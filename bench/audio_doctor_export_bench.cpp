@@ -1,9 +1,12 @@
 // Data writers of the Audio Doctor export: the CSV files of one analysed source (a job writes
-// them for up to ten prefixes), the layer-fit files of a dodecahedron figure and the JSON
-// object of one source.
+// them for up to ten prefixes), the layer-fit files of a dodecahedron figure, the JSON object of
+// one source, the CSV number form per value and a large table streamed in row blocks on one
+// thread and on a pool sized to the machine.
 #include <benchmark/benchmark.h>
 
 #include "audio_doctor/engine/SignalGenerator.h"
+#include "audio_doctor/engine/WorkPool.h"
+#include "audio_doctor/export/CsvFormat.h"
 #include "audio_doctor/export/JsonTextWriter.h"
 #include "audio_doctor/export/LayerFitDataFiles.h"
 #include "audio_doctor/export/SourceAnalysisObject.h"
@@ -70,3 +73,48 @@ static void BM_ExportSourceAnalysisJson (benchmark::State& state)
         benchmark::DoNotOptimize (JsonTextWriter::toText (assetAnalysisToVar (&asset)).length());
 }
 BENCHMARK (BM_ExportSourceAnalysisJson)->Unit (benchmark::kMillisecond);
+
+static void BM_ExportCsvReal (benchmark::State& state)
+{
+    // Values of the kinds the tables hold: levels, frequencies and times, most widened from float.
+    std::vector<double> values;
+    juce::Random random (26);
+    for (int i = 0; i < 4096; ++i)
+        values.push_back ((double) (random.nextFloat() * 24120.0f - 120.0f));
+
+    char text[maxCsvRealChars];
+    size_t index = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize (writeCsvReal (values[index], text));
+        index = (index + 1) % values.size();
+    }
+}
+BENCHMARK (BM_ExportCsvReal);
+
+/** range(0): 1 for one thread (no pool), 0 for a pool sized to the machine. A table of 200000
+    rows of 28 reals, about 60 MB, like the Layer Fit cells of a long file. */
+static void BM_ExportStreamedTable (benchmark::State& state)
+{
+    BenchFolder temp;
+    WorkPool pool ((int) state.range (0));
+    const WorkPool::ActiveScope scope (state.range (0) == 1 ? nullptr : &pool);
+
+    const auto addRows = [] (CsvTextBuilder& table, size_t first, size_t end)
+    {
+        for (auto i = first; i < end; ++i)
+        {
+            for (int column = 0; column < 28; ++column)
+                table.real ((double) (float) ((double) i * 0.01 - (double) column * 3.7));
+            table.endRow();
+        }
+    };
+
+    for (auto _ : state)
+    {
+        juce::Array<juce::var> dataFiles;
+        benchmark::DoNotOptimize (writeStreamedCsvFile (temp.folder, "table.csv", "columns", 200000, addRows, dataFiles, nullptr));
+    }
+    state.counters["threads"] = state.range (0) == 1 ? 1.0 : (double) pool.getNumThreads();
+}
+BENCHMARK (BM_ExportStreamedTable)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->UseRealTime();
