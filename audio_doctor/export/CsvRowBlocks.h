@@ -21,7 +21,7 @@ struct CsvRowBlocks
         for separate ranges at the same time, so it only reads what the rows are made from. */
     using AddRows = std::function<void (CsvTextBuilder& table, size_t first, size_t end)>;
 
-    size_t itemsPerBlock = 1024;
+    size_t itemsPerBlock = 256;
 
     /** Blocks formatted at a time; 0 gives twice the threads of the active pool (one block
         without a pool). */
