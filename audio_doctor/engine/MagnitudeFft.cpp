@@ -86,16 +86,17 @@ std::vector<std::pair<int, int>> radixAndLength (int n)
     product by 1 - 0i could differ from it only in the sign of a zero. A fixedCount above 0
     replaces count, so that the short columns of the inner passes unroll. */
 template <bool unitTwiddles, int fixedCount>
-inline __attribute__ ((always_inline)) void radix4Column (int runtimeCount,
-                   const float* __restrict a0r, const float* __restrict a0i,
-                   const float* __restrict a1r, const float* __restrict a1i,
-                   const float* __restrict a2r, const float* __restrict a2i,
-                   const float* __restrict a3r, const float* __restrict a3i,
-                   float w1r, float w1i, float w2r, float w2i, float w3r, float w3i,
-                   float* __restrict o0r, float* __restrict o0i,
-                   float* __restrict o1r, float* __restrict o1i,
-                   float* __restrict o2r, float* __restrict o2i,
-                   float* __restrict o3r, float* __restrict o3i) noexcept
+inline __attribute__ ((always_inline)) void
+    radix4Column (int runtimeCount,
+                  const float* __restrict a0r, const float* __restrict a0i,
+                  const float* __restrict a1r, const float* __restrict a1i,
+                  const float* __restrict a2r, const float* __restrict a2i,
+                  const float* __restrict a3r, const float* __restrict a3i,
+                  float w1r, float w1i, float w2r, float w2i, float w3r, float w3i,
+                  float* __restrict o0r, float* __restrict o0i,
+                  float* __restrict o1r, float* __restrict o1i,
+                  float* __restrict o2r, float* __restrict o2i,
+                  float* __restrict o3r, float* __restrict o3i) noexcept
 {
     const int count = fixedCount > 0 ? fixedCount : runtimeCount;
     for (int b = 0; b < count; ++b)
