@@ -53,7 +53,8 @@ void Asset::analyse()
     const auto onset = mono::onsetSample (x, 36.0f);
 
     // The steps below are independent of each other (each pair in one task shares its first
-    // step's result); a job runs them side by side on its worker threads.
+    // step's result); a job runs them side by side on its worker threads, and the steps that
+    // read the whole file more than once split those passes among the threads too.
     WorkPool::forEachOnActive (7, [&] (int step)
     {
         switch (step)
@@ -74,9 +75,19 @@ void Asset::analyse()
                 break;
             }
             case 3:
-                energyDecay = mono::energyDecayCurve (x, sampleRate, onset);
-                reverbSpace = mono::reverbMetrics (x, buffer, sampleRate, onset, energyDecay);
+            {
+                // The decay curve and the reverb's energies each read the whole file.
+                ReverbEnergies energies;
+                WorkPool::forEachOnActive (2, [&] (int part)
+                {
+                    if (part == 0)
+                        energyDecay = mono::energyDecayCurve (x, sampleRate, onset);
+                    else
+                        energies = mono::reverbEnergies (x, buffer, sampleRate, onset);
+                });
+                reverbSpace = mono::reverbMetrics (energies, x.size(), sampleRate, onset, energyDecay);
                 break;
+            }
             case 4:
                 rmsEnvelope = mono::rmsEnvelope (x, sampleRate, 50.0);
                 dynamics = mono::dynamicsMetrics (x, sampleRate, onset, rmsEnvelope);

@@ -1,6 +1,7 @@
 #include "audio_doctor/engine/LevelAnalysis.h"
 
 #include "audio_doctor/engine/MonoAnalysis.h"
+#include "audio_doctor/engine/WorkPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,26 @@ namespace
         for (std::int64_t i = 0; i < count; ++i)
             peak = std::max (peak, std::abs (samples[i]));
         return peak;
+    }
+
+    /** The largest magnitude of the samples [start, end), read in stretches side by side. The
+        largest of the stretches' largest is the largest of all (a NaN never wins a comparison). */
+    float largestMagnitude (const MonoSignal& x, std::int64_t start, std::int64_t end)
+    {
+        constexpr std::int64_t stretch = 1 << 20;
+        const auto stretches = std::max<std::int64_t> ((end - start + stretch - 1) / stretch, 0);
+        std::vector<float> peaks (static_cast<size_t> (stretches), 0.0f);
+        WorkPool::forEachOnActive (static_cast<int> (stretches), [&] (int i)
+        {
+            const auto first = start + i * stretch;
+            float peak = 0.0f;
+            x.forEachBlock (first, std::min (end, first + stretch), [&peak] (const float* s, std::int64_t, std::int64_t n)
+            {
+                peak = runningPeak (peak, s, n);
+            });
+            peaks[static_cast<size_t> (i)] = peak;
+        });
+        return runningPeak (0.0f, peaks.data(), stretches);
     }
 
     // The sums below are kept out of line: inlined into a loop that also reads the next block
@@ -63,8 +84,7 @@ std::int64_t onsetSample (const MonoSignal& x, float dbBelowPeak)
     if (length <= 0)
         return 0;
 
-    float peak = 0.0f;
-    x.forEachBlock (0, length, [&peak] (const float* s, std::int64_t, std::int64_t n) { peak = runningPeak (peak, s, n); });
+    const float peak = largestMagnitude (x, 0, length);
 
     const float threshold = (-dbBelowPeak > -100.0f) ? peak * std::pow (10.0f, -dbBelowPeak / 20.0f) : 0.0f;
     if (! (threshold > 0.0f))
@@ -93,16 +113,22 @@ std::vector<CurvePoint> peakEnvelope (const MonoSignal& x, double sampleRate)
     if (length <= 0 || sampleRate <= 0.0)
         return curve;
 
+    // Each point is the peak of its own stretch: groups of points are measured side by side.
     const std::int64_t n = std::min<std::int64_t> (length, 1200);
-    curve.reserve (static_cast<size_t> (n));
-    for (std::int64_t k = 0; k < n; ++k)
+    curve.resize (static_cast<size_t> (n));
+    constexpr std::int64_t pointsPerGroup = 75;
+    WorkPool::forEachOnActive (static_cast<int> ((n + pointsPerGroup - 1) / pointsPerGroup), [&] (int group)
     {
-        const std::int64_t start = k * length / n;
-        const std::int64_t end = (k + 1) * length / n;
-        float peak = 0.0f;
-        x.forEachBlock (start, end, [&peak] (const float* s, std::int64_t, std::int64_t count) { peak = runningPeak (peak, s, count); });
-        curve.push_back ({ static_cast<float> (static_cast<double> (start) / sampleRate), amplitudeToDb (peak) });
-    }
+        const auto first = group * pointsPerGroup;
+        for (auto k = first; k < std::min (n, first + pointsPerGroup); ++k)
+        {
+            const std::int64_t start = k * length / n;
+            const std::int64_t end = (k + 1) * length / n;
+            float peak = 0.0f;
+            x.forEachBlock (start, end, [&peak] (const float* s, std::int64_t, std::int64_t count) { peak = runningPeak (peak, s, count); });
+            curve[static_cast<size_t> (k)] = { static_cast<float> (static_cast<double> (start) / sampleRate), amplitudeToDb (peak) };
+        }
+    });
     return curve;
 }
 
@@ -196,11 +222,57 @@ double sumOfSquares (const MonoSignal& x, std::int64_t start, std::int64_t end)
     return sum;
 }
 
-ReverbSpaceMetrics reverbMetrics (const MonoSignal& x, const juce::AudioBuffer<float>& buffer, double sampleRate,
+ReverbEnergies reverbEnergies (const MonoSignal& x, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                               std::int64_t onset)
+{
+    ReverbEnergies e;
+    const std::int64_t length = x.size();
+    if (length <= 0 || sampleRate <= 0.0)
+        return e;
+
+    const std::int64_t o = onset;
+    const auto d20 = static_cast<std::int64_t> (0.02 * sampleRate);
+    const auto d80 = static_cast<std::int64_t> (0.08 * sampleRate);
+    e.stereo = buffer.getNumChannels() > 1;
+
+    // The late energy and the stereo products each read the whole file: they are summed side by side.
+    WorkPool::forEachOnActive (e.stereo ? 2 : 1, [&] (int part)
+    {
+        if (part == 0)
+        {
+            e.direct = sumOfSquares (x, o, o + d20);
+            e.early = sumOfSquares (x, o + d20, o + d80);
+            e.late = sumOfSquares (x, o + d80, length);
+            return;
+        }
+
+        const float* l = buffer.getReadPointer (0);
+        const float* r = buffer.getReadPointer (1);
+        const int n = buffer.getNumSamples();
+        double lr = 0.0, ll = 0.0, rr = 0.0, side = 0.0, mid = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            const double a = l[i], b = r[i];
+            lr += a * b;
+            ll += a * a;
+            rr += b * b;
+            const double s = (a - b) * 0.5, md = (a + b) * 0.5;
+            side += s * s;
+            mid += md * md;
+        }
+        e.leftRight = lr;
+        e.leftLeft = ll;
+        e.rightRight = rr;
+        e.side = side;
+        e.mid = mid;
+    });
+    return e;
+}
+
+ReverbSpaceMetrics reverbMetrics (const ReverbEnergies& energies, std::int64_t length, double sampleRate,
                                   std::int64_t onset, const std::vector<CurvePoint>& energyDecay)
 {
     ReverbSpaceMetrics m;
-    const std::int64_t length = x.size();
     if (length <= 0 || sampleRate <= 0.0)
         return m;
 
@@ -208,9 +280,9 @@ ReverbSpaceMetrics reverbMetrics (const MonoSignal& x, const juce::AudioBuffer<f
     const auto d20 = static_cast<std::int64_t> (0.02 * sampleRate);
     const auto d80 = static_cast<std::int64_t> (0.08 * sampleRate);
 
-    const double ed = sumOfSquares (x, o, o + d20);
-    const double ee = sumOfSquares (x, o + d20, o + d80);
-    const double el = sumOfSquares (x, o + d80, length);
+    const double ed = energies.direct;
+    const double ee = energies.early;
+    const double el = energies.late;
 
     m.valid = true;
     m.onsetSeconds = static_cast<float> (static_cast<double> (o) / sampleRate);
@@ -235,26 +307,18 @@ ReverbSpaceMetrics reverbMetrics (const MonoSignal& x, const juce::AudioBuffer<f
     m.rt60Seconds = m.rt30Seconds > 0.0f ? 2.0f * m.rt30Seconds
                   : (m.rt20Seconds > 0.0f ? 3.0f * m.rt20Seconds : 0.0f);
 
-    if (buffer.getNumChannels() > 1)
+    if (energies.stereo)
     {
-        const float* l = buffer.getReadPointer (0);
-        const float* r = buffer.getReadPointer (1);
-        const int n = buffer.getNumSamples();
-        double lr = 0.0, ll = 0.0, rr = 0.0, side = 0.0, mid = 0.0;
-        for (int i = 0; i < n; ++i)
-        {
-            const double a = l[i], b = r[i];
-            lr += a * b;
-            ll += a * a;
-            rr += b * b;
-            const double s = (a - b) * 0.5, md = (a + b) * 0.5;
-            side += s * s;
-            mid += md * md;
-        }
-        m.stereoCorrelation = static_cast<float> (lr / std::sqrt ((rr + 1.0e-18) * (ll + 1.0e-18)));
-        m.sideToMidDb = static_cast<float> (10.0 * std::log10 ((side + 1.0e-18) / (mid + 1.0e-18)));
+        m.stereoCorrelation = static_cast<float> (energies.leftRight / std::sqrt ((energies.rightRight + 1.0e-18) * (energies.leftLeft + 1.0e-18)));
+        m.sideToMidDb = static_cast<float> (10.0 * std::log10 ((energies.side + 1.0e-18) / (energies.mid + 1.0e-18)));
     }
     return m;
+}
+
+ReverbSpaceMetrics reverbMetrics (const MonoSignal& x, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                                  std::int64_t onset, const std::vector<CurvePoint>& energyDecay)
+{
+    return reverbMetrics (reverbEnergies (x, buffer, sampleRate, onset), x.size(), sampleRate, onset, energyDecay);
 }
 
 DynamicsMetrics dynamicsMetrics (const MonoSignal& x, double sampleRate, std::int64_t onset,
@@ -417,19 +481,24 @@ AudioStats computeAudioStats (const juce::AudioBuffer<float>& buffer, double sam
     s.samples = buffer.getNumChannels() > 0 ? buffer.getNumSamples() : 0;
     s.durationSeconds = sampleRate > 0.0 ? static_cast<double> (s.samples) / sampleRate : 0.0;
 
-    float peak = 0.0f;
-    double sum = 0.0;
+    // Each channel's peak and sum of squares (a pass over the whole channel each) side by side,
+    // then combined in channel order.
     const int n = buffer.getNumSamples();
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    std::vector<float> channelPeaks (static_cast<size_t> (std::max (buffer.getNumChannels(), 0)), 0.0f);
+    std::vector<double> channelSums (channelPeaks.size(), 0.0);
+    WorkPool::forEachOnActive (buffer.getNumChannels(), [&] (int ch)
     {
         const float* data = buffer.getReadPointer (ch);
-        double channelSum = 0.0;
-        for (int i = 0; i < n; ++i)
-        {
-            peak = std::max (peak, std::abs (data[i]));
-            channelSum += static_cast<double> (data[i]) * static_cast<double> (data[i]);
-        }
-        sum += channelSum;
+        channelPeaks[static_cast<size_t> (ch)] = mono::runningPeak (0.0f, data, n);
+        channelSums[static_cast<size_t> (ch)] = mono::squaresAdded (0.0, data, n);
+    });
+
+    float peak = 0.0f;
+    double sum = 0.0;
+    for (size_t ch = 0; ch < channelPeaks.size(); ++ch)
+    {
+        peak = std::max (peak, channelPeaks[ch]);
+        sum += channelSums[ch];
     }
 
     const double count = static_cast<double> (buffer.getNumChannels()) * static_cast<double> (n);

@@ -9,6 +9,7 @@
 #include "audio_doctor/engine/CurvePoint.h"
 #include "audio_doctor/engine/DynamicsMetrics.h"
 #include "audio_doctor/engine/MonoSignal.h"
+#include "audio_doctor/engine/ReverbEnergies.h"
 #include "audio_doctor/engine/ReverbSpaceMetrics.h"
 #include "audio_doctor/engine/SpatialHeatmap.h"
 #include "audio_doctor/engine/SpectrumBins.h"
@@ -40,6 +41,15 @@ std::vector<CurvePoint> energyDecayCurve (const MonoSignal& x, double sampleRate
 std::vector<CurvePoint> rmsEnvelope (const MonoSignal& x, double sampleRate, double windowMs);
 
 double sumOfSquares (const MonoSignal& x, std::int64_t start, std::int64_t end);
+
+/** The sums the reverb metrics read from the whole signal (its parts side by side on a job's
+    worker threads). */
+ReverbEnergies reverbEnergies (const MonoSignal& x, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                               std::int64_t onset);
+
+/** The reverb metrics of a signal of length samples from its energies and its decay curve. */
+ReverbSpaceMetrics reverbMetrics (const ReverbEnergies& energies, std::int64_t length, double sampleRate,
+                                  std::int64_t onset, const std::vector<CurvePoint>& energyDecay);
 
 ReverbSpaceMetrics reverbMetrics (const MonoSignal& x, const juce::AudioBuffer<float>& buffer, double sampleRate,
                                   std::int64_t onset, const std::vector<CurvePoint>& energyDecay);

@@ -3,6 +3,7 @@
 #include "audio_doctor/engine/LevelAnalysis.h"
 #include "audio_doctor/engine/ComplexFft.h"
 #include "audio_doctor/engine/MonoAnalysis.h"
+#include "audio_doctor/engine/WorkPool.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -131,15 +132,13 @@ namespace
         double right = 0.0;
     };
 
-    ChannelSquares channelSquares (const float* left, const float* right, std::int64_t length)
+    /** The sum of the squares of length samples, added in order. */
+    double squaresOf (const float* samples, std::int64_t length)
     {
-        ChannelSquares squares;
+        double sum = 0.0;
         for (std::int64_t i = 0; i < length; ++i)
-        {
-            squares.left += static_cast<double> (left[i]) * left[i];
-            squares.right += static_cast<double> (right[i]) * right[i];
-        }
-        return squares;
+            sum += static_cast<double> (samples[i]) * samples[i];
+        return sum;
     }
 
     /** The frames the heatmap's columns show: timeBins of them spread evenly over all frames. */
@@ -513,29 +512,42 @@ SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sa
 
     const float* left = buffer.getReadPointer (0);
     const float* right = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : left;
-    const auto squares = channelSquares (left, right, length);
-
     const std::int64_t frames = (length - heatmapFftSize) / heatmapHop + 1;
     const HeatmapColumns columns { frames, static_cast<int> (std::min<std::int64_t> (frames, std::max (maxTimeBins, 1))) };
     const int timeBins = columns.timeBins;
 
-    // Two passes over the same frames: the first finds the loudest bin that sets the level
-    // scale, the second draws and measures against it. No spectra are kept between them.
-    StereoFrameSpectrum spectrum (left, right);
-    setScaleAndTimes (map, largestBinPower (spectrum, columns), sampleRate, length, onset);
-
+    // Each channel's energy (a pass over the whole file each) is summed beside the frames.
+    ChannelSquares squares;
     juce::Image image (juce::Image::ARGB, timeBins, heatmapRows, true);
-    map.cells.reserve (12000);
-    const int cellStride = std::max (1, timeBins / 150);
-    const auto scale = heatmapScaleOf (map);
     ReliableBinSums sums;
-    sums.correlations.reserve (static_cast<size_t> (timeBins) * (heatmapRows - 1));
 
+    WorkPool::forEachOnActive (3, [&] (int part)
     {
+        if (part == 1)
+        {
+            squares.left = squaresOf (left, length);
+            return;
+        }
+        if (part == 2)
+        {
+            squares.right = squaresOf (right, length);
+            return;
+        }
+
+        // Two passes over the same frames: the first finds the loudest bin that sets the level
+        // scale, the second draws and measures against it. No spectra are kept between them.
+        StereoFrameSpectrum spectrum (left, right);
+        setScaleAndTimes (map, largestBinPower (spectrum, columns), sampleRate, length, onset);
+
+        map.cells.reserve (12000);
+        const int cellStride = std::max (1, timeBins / 150);
+        const auto scale = heatmapScaleOf (map);
+        sums.correlations.reserve (static_cast<size_t> (timeBins) * (heatmapRows - 1));
+
         juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
         for (int j = 0; j < timeBins; ++j)
             analyseColumn (j, spectrum, columns, scale, sampleRate, map.tailStartSeconds, cellStride, pixels, sums, map.cells);
-    }
+    });
 
     map.valid = true;
     map.image = image;
