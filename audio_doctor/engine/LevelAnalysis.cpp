@@ -235,8 +235,9 @@ ReverbEnergies reverbEnergies (const MonoSignal& x, const juce::AudioBuffer<floa
     const auto d80 = static_cast<std::int64_t> (0.08 * sampleRate);
     e.stereo = buffer.getNumChannels() > 1;
 
-    // The late energy and the stereo products each read the whole file: they are summed side by side.
-    WorkPool::forEachOnActive (e.stereo ? 2 : 1, [&] (int part)
+    // The late energy and the stereo products each read the whole file: they are summed side by
+    // side, the products in two groups (each sum still adds its samples in order).
+    WorkPool::forEachOnActive (e.stereo ? 3 : 1, [&] (int part)
     {
         if (part == 0)
         {
@@ -249,20 +250,30 @@ ReverbEnergies reverbEnergies (const MonoSignal& x, const juce::AudioBuffer<floa
         const float* l = buffer.getReadPointer (0);
         const float* r = buffer.getReadPointer (1);
         const int n = buffer.getNumSamples();
-        double lr = 0.0, ll = 0.0, rr = 0.0, side = 0.0, mid = 0.0;
+        if (part == 1)
+        {
+            double lr = 0.0, ll = 0.0, rr = 0.0;
+            for (int i = 0; i < n; ++i)
+            {
+                const double a = l[i], b = r[i];
+                lr += a * b;
+                ll += a * a;
+                rr += b * b;
+            }
+            e.leftRight = lr;
+            e.leftLeft = ll;
+            e.rightRight = rr;
+            return;
+        }
+
+        double side = 0.0, mid = 0.0;
         for (int i = 0; i < n; ++i)
         {
             const double a = l[i], b = r[i];
-            lr += a * b;
-            ll += a * a;
-            rr += b * b;
             const double s = (a - b) * 0.5, md = (a + b) * 0.5;
             side += s * s;
             mid += md * md;
         }
-        e.leftRight = lr;
-        e.leftLeft = ll;
-        e.rightRight = rr;
         e.side = side;
         e.mid = mid;
     });
