@@ -1,7 +1,5 @@
 #include "audio_doctor/engine/OfflineRender.h"
 
-#include "audio_doctor/engine/LevelAnalysis.h"
-
 #include <juce_events/juce_events.h>
 
 #include <chrono>
@@ -213,8 +211,13 @@ void processOffline (juce::AudioPluginInstance& instance, const juce::PluginDesc
     if (blockSize <= 0)
         blockSize = offlineRenderBlockSize;
 
-    const auto dry2 = toStereo (dry.buffer);
-    const auto dryLength = dry2.getNumSamples();
+    // The dry audio is read where it is: its first channel is the left one, its second (or its
+    // only one) the right one, and without channels it plays as silence.
+    const auto& dryAudio = dry.buffer;
+    const auto dryChannels = dryAudio.getNumChannels();
+    const auto dryLength = juce::jmax (0, dryAudio.getNumSamples());
+    const auto leftChannel = 0;
+    const auto rightChannel = dryChannels >= 2 ? 1 : 0;
     const auto sampleRate = dry.sampleRate;
 
     const auto mode = renderChannelModeFor (instance);
@@ -264,23 +267,23 @@ void processOffline (juce::AudioPluginInstance& instance, const juce::PluginDesc
         if (dualMono)
             rightBlock.clear();
 
-        if (offset < dryLength)
+        if (offset < dryLength && dryChannels > 0)
         {
             const auto fromDry = juce::jmin (dryLength - offset, n);
-            block.copyFrom (0, 0, dry2, 0, offset, fromDry);
+            block.copyFrom (0, 0, dryAudio, leftChannel, offset, fromDry);
             if (mode == RenderChannelMode::monoInputSum)
             {
                 // One input: the mean of both channels, so that neither is lost.
                 block.applyGain (0, 0, fromDry, 0.5f);
-                block.addFrom (0, 0, dry2, 1, offset, fromDry, 0.5f);
+                block.addFrom (0, 0, dryAudio, rightChannel, offset, fromDry, 0.5f);
             }
             else if (dualMono)
             {
-                rightBlock.copyFrom (0, 0, dry2, 1, offset, fromDry);
+                rightBlock.copyFrom (0, 0, dryAudio, rightChannel, offset, fromDry);
             }
             else
             {
-                block.copyFrom (1, 0, dry2, 1, offset, fromDry);
+                block.copyFrom (1, 0, dryAudio, rightChannel, offset, fromDry);
             }
         }
 

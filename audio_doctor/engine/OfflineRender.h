@@ -65,7 +65,8 @@ bool isRenderableDryAudio (const Asset& dry);
 /** True on the framework's message thread (false when there is no message manager). */
 bool isOnMessageThread();
 
-/** The block loop: feeds the stereo dry audio and then silence through the prepared instance
+/** The block loop: feeds the dry audio as stereo (its first channel left, its second or only
+    one right, read in place without a copy) and then silence through the prepared instance
     and fills the result's audio, name, source path, sample rate, latency, tail, channel mode
     and description. An instance whose main output is mono renders the left channel, and
     rightInstance (a second instance with the same state) the right one; without it the right

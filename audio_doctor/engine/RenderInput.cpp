@@ -97,12 +97,29 @@ bool buildRenderInput (const std::vector<const Asset*>& sources, const juce::Str
 }
 
 bool buildRenderInput (const juce::String& wetKey, const juce::StringArray& keys,
-                       const std::vector<const Asset*>& sources, std::unique_ptr<Asset>& input,
+                       const std::vector<std::shared_ptr<Asset>>& sources, std::shared_ptr<Asset>& input,
                        juce::String& cause)
 {
+    input.reset();
+
+    if (sources.size() == 1 && sources.front() != nullptr)
+    {
+        input = sources.front();
+        cause = {};
+        return true;
+    }
+
+    std::vector<const Asset*> assets;
+    for (const auto& source : sources)
+        if (source != nullptr)
+            assets.push_back (source.get());
+
     const auto joined = keys.joinIntoString ("+");
-    return buildRenderInput (sources, slotTokenLabel (wetKey) + " mixed input " + joined, "mixed:" + joined,
-                             "No available dry input for " + slotTokenLabel (wetKey), input, cause);
+    std::unique_ptr<Asset> mix;
+    const auto built = buildRenderInput (assets, slotTokenLabel (wetKey) + " mixed input " + joined, "mixed:" + joined,
+                                         "No available dry input for " + slotTokenLabel (wetKey), mix, cause);
+    input = std::move (mix);
+    return built;
 }
 
 bool isSameRenderInputAudio (const std::vector<const Asset*>& sources, const Asset& renderedInput)

@@ -22,9 +22,14 @@ bool buildRenderInput (const std::vector<const Asset*>& sources, const juce::Str
 
 /** The job runner's form: WET slot key ("wetA" ...) and the used DRY keys; the mix is named
     "<WET label> mixed input <keys joined by +>" with the source path "mixed:<keys>", and no
-    source gives "No available dry input for <WET label>". */
+    source gives "No available dry input for <WET label>".
+
+    A single source is not copied: the render input is that source's own asset, shared. This is
+    for an owner whose sources are complete before anything renders and never change afterwards
+    (a job); the workspace, whose sources can change while a render runs on a worker, renders
+    from a copy instead (the form above). */
 bool buildRenderInput (const juce::String& wetKey, const juce::StringArray& keys,
-                       const std::vector<const Asset*>& sources, std::unique_ptr<Asset>& input,
+                       const std::vector<std::shared_ptr<Asset>>& sources, std::shared_ptr<Asset>& input,
                        juce::String& cause);
 
 /** True when the sources would give, now, exactly the audio and sample rate of the render input

@@ -52,8 +52,9 @@ public:
     bool run (const juce::File& jobFile, juce::String& responseText);
 
     /** A reference run does all its work on the calling thread and computes every analysis and
-        source hash where it is used, sharing nothing between outputs: slower, and written to
-        give exactly the files of a normal run (which the tests hold it to). Call before run(). */
+        source hash where it is used, sharing nothing between outputs (a plug-in renders a single
+        source from a copy of it): slower, and written to give exactly the files of a normal run
+        (which the tests hold it to). Call before run(). */
     void setReferenceRun (bool shouldBeReference) noexcept { referenceRun = shouldBeReference; }
 
     //==============================================================================
@@ -89,9 +90,9 @@ public:
     //==============================================================================
     // Plug-ins, render and comparisons (JobPlugins.cpp)
     bool loadPlugins();
-    bool runPluginSlot (const juce::String& key, HostedPlugin& plugin, std::unique_ptr<Asset>& wetSlot,
+    bool runPluginSlot (const juce::String& key, HostedPlugin& plugin, std::shared_ptr<Asset>& wetSlot,
                         JobPluginRecord& record);
-    bool prepareRenderInput (const juce::String& wetKey, std::unique_ptr<Asset>& input, juce::String& cause);
+    bool prepareRenderInput (const juce::String& wetKey, std::shared_ptr<Asset>& input, juce::String& cause);
     void computeWetComparisons();
 
     //==============================================================================
@@ -205,7 +206,10 @@ private:
     juce::File outDir;
     juce::DynamicObject::Ptr response;
     std::array<juce::String, 3> displaySlots { juce::String ("dryA"), juce::String ("wetA"), juce::String ("wetB") };
-    std::array<std::unique_ptr<Asset>, 9> assets;
+    /** The render reference of a plug-in slot fed by one source is that source's asset itself,
+        shared rather than copied: the sources are complete before anything renders and no step
+        changes them afterwards (setSource replaces a slot's asset, it never changes one). */
+    std::array<std::shared_ptr<Asset>, 9> assets;
     std::array<HostedPlugin, 3> plugins;
     std::array<JobPluginRecord, 3> pluginRecords;
 

@@ -286,7 +286,7 @@ bool AudioDoctorJobRunner::loadPlugins()
 }
 
 bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin& plugin,
-                                          std::unique_ptr<Asset>& wetSlot, JobPluginRecord& record)
+                                          std::shared_ptr<Asset>& wetSlot, JobPluginRecord& record)
 {
     // The slot object and its plug-in path; a slot without either is skipped.
     const auto slot = jobJsonValue (job, key);
@@ -356,9 +356,9 @@ bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin&
     if (! jobRendersPluginSlot (job, key))
         return true;
 
-    // The render input from the routed DRY sources.
+    // The render input from the routed DRY sources (a single one is rendered from where it is).
     const auto wetKey = wetKeyForPluginKey (key);
-    std::unique_ptr<Asset> input;
+    std::shared_ptr<Asset> input;
     if (! prepareRenderInput (wetKey, input, message))
     {
         setError ("Render " + key + " input failed: " + message);
@@ -393,11 +393,11 @@ bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin&
     return true;
 }
 
-bool AudioDoctorJobRunner::prepareRenderInput (const juce::String& wetKey, std::unique_ptr<Asset>& input,
+bool AudioDoctorJobRunner::prepareRenderInput (const juce::String& wetKey, std::shared_ptr<Asset>& input,
                                                juce::String& cause)
 {
     juce::StringArray usedKeys;
-    std::vector<const Asset*> sources;
+    std::vector<std::shared_ptr<Asset>> sources;
 
     for (const auto& key : routedInputsForPlugin (job, wetKey))
     {
@@ -405,9 +405,13 @@ bool AudioDoctorJobRunner::prepareRenderInput (const juce::String& wetKey, std::
         if (index >= dryAIndex && index <= dryCIndex && assets[(size_t) index] != nullptr)
         {
             usedKeys.add (key);
-            sources.push_back (assets[(size_t) index].get());
+            sources.push_back (assets[(size_t) index]);
         }
     }
+
+    // A reference run shares nothing: it renders a single source from a copy, as the workspace does.
+    if (referenceRun && sources.size() == 1)
+        sources.front() = std::make_shared<Asset> (*sources.front());
 
     return buildRenderInput (wetKey, usedKeys, sources, input, cause);
 }

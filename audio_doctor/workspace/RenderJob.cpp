@@ -13,8 +13,12 @@ void RenderJob::run() noexcept
     auto result = std::make_shared<OfflineRenderResult>();
     try
     {
-        *result = renderPluginOffline (description, input, state.getSize() > 0 ? &state : nullptr, fallbackTailSeconds,
-                                       messageThreadTimeoutMs, cancelRequested.get());
+        *result = reference != nullptr
+                    ? renderPluginOffline (description, *reference, state.getSize() > 0 ? &state : nullptr,
+                                           fallbackTailSeconds, messageThreadTimeoutMs, cancelRequested.get())
+                    : OfflineRenderResult();
+        if (reference == nullptr)
+            result->error = noDryAudioError;
     }
     catch (const std::exception& e)
     {

@@ -24,7 +24,9 @@ struct RenderJob
     WorkspaceRenderer* owner = nullptr;
     int pluginSlot = 0;
     juce::String routeLabel;
-    Asset input;
+    /** The render input: a copy of the routed sources made on the message thread, so that edits
+        of the sources while the render runs never reach it. The render reads it, and the
+        completion hands it back as the render reference; nobody changes it in between. */
     std::shared_ptr<Asset> reference;
     juce::PluginDescription description;
     double fallbackTailSeconds = 2.0;

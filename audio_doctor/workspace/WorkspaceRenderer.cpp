@@ -199,8 +199,7 @@ void WorkspaceRenderer::renderPluginSlot (int pluginSlot)
     job->owner = this;
     job->pluginSlot = pluginSlot;
     job->routeLabel = routeLabel;
-    job->reference = std::make_shared<Asset> (*input);
-    job->input = std::move (*input);
+    job->reference = std::make_shared<Asset> (std::move (*input));
     job->description = description;
     job->fallbackTailSeconds = guessRenderTailSeconds (description);
     job->outputGainDb = state.outputGainDb[(size_t) pluginSlot];

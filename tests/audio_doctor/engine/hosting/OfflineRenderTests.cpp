@@ -5,10 +5,12 @@
 #include "tests/audio_doctor/engine/hosting/HostingTestSupport.h"
 #include "tests/audio_doctor/engine/EngineTestSupport.h"
 #include "audio_doctor/engine/AudioFileIO.h"
+#include "audio_doctor/engine/LevelAnalysis.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace veldranix::audio_doctor;
@@ -713,6 +715,89 @@ TEST (OfflineRender, RealCompressorReducesALoudSine)
     const auto level = [] (const OfflineRenderResult& r) { return r.asset.buffer.getRMSLevel (0, 24000, 24000); };
     EXPECT_GT (level (neutral), 0.2f);
     EXPECT_LT (level (compressed), level (neutral) * 0.5f);
+}
+
+TEST (OfflineRender, DryIsReadInPlaceWithTheBytesOfItsStereoCopy)
+{
+    // The render reads the dry audio where it is; it must give exactly what rendering an explicit
+    // stereo copy (first channel left, second or only channel right) gives, for every channel
+    // count and every way the plug-in is fed.
+    const auto dryWith = [] (int channels, bool silent)
+    {
+        Asset dry;
+        dry.name = "dry";
+        dry.sampleRate = 48000.0;
+        dry.buffer.setSize (channels, 3000);
+        if (silent)
+        {
+            dry.buffer.clear();
+            return dry;
+        }
+        juce::Random random (channels);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < 3000; ++i)
+                dry.buffer.setSample (ch, i, (random.nextFloat() - 0.5f) * (float) (ch + 1) * 0.3f);
+        return dry;
+    };
+    const auto stereoCopyOf = [] (const Asset& dry)
+    {
+        auto copy = dry;
+        copy.buffer = toStereo (dry.buffer);
+        return copy;
+    };
+    const auto sameBytes = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+            return false;
+        for (int ch = 0; ch < a.getNumChannels(); ++ch)
+            if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+                return false;
+        return true;
+    };
+
+    struct DryCase { int channels; bool silent; };
+    const DryCase dryCases[] = { { 1, false }, { 2, false }, { 3, false }, { 2, true } };
+
+    // In-process plug-ins: stereo, one input summed from both sides, and one instance per side.
+    struct FakeCase { const char* name; int inputs, outputs; bool rightInstance; juce::String mode; };
+    const FakeCase fakeCases[] = {
+        { "stereo", 2, 2, false, "stereo" },
+        { "mono input", 1, 2, false, "mono_input_sum" },
+        { "dual mono", 1, 1, true, "dual_mono" },
+    };
+
+    for (const auto& d : dryCases)
+    {
+        const auto dry = dryWith (d.channels, d.silent);
+        const auto copy = stereoCopyOf (dry);
+
+        for (const auto& f : fakeCases)
+        {
+            SCOPED_TRACE (juce::String (f.name) + ", " + juce::String (d.channels) + " channels" + (d.silent ? ", silent" : ""));
+            FakePluginInstance inPlace (f.inputs, f.outputs, 0.0, 0), inPlaceRight (f.inputs, f.outputs, 0.0, 0);
+            FakePluginInstance fromCopy (f.inputs, f.outputs, 0.0, 0), fromCopyRight (f.inputs, f.outputs, 0.0, 0);
+            OfflineRenderResult a, b;
+            processOffline (inPlace, fakeDescription(), dry, a, 512, 0.01, nullptr, f.rightInstance ? &inPlaceRight : nullptr);
+            processOffline (fromCopy, fakeDescription(), copy, b, 512, 0.01, nullptr, f.rightInstance ? &fromCopyRight : nullptr);
+            EXPECT_EQ (a.channelMode, f.mode);
+            EXPECT_EQ (a.asset.buffer.getNumSamples(), 3000 + 480);
+            EXPECT_TRUE (sameBytes (a.asset.buffer, b.asset.buffer));
+        }
+
+        // Real plug-ins: the stereo test gain and ZamComp, whose mono buses render one instance per side.
+        for (const auto& bundle : { testGainBundle(), zamBundle ("ZamComp") })
+        {
+            SCOPED_TRACE (bundle.getFileName() + ", " + juce::String (d.channels) + " channels" + (d.silent ? ", silent" : ""));
+            HostedPlugin slot;
+            juce::String error;
+            ASSERT_TRUE (slot.loadFromFile (bundle, error)) << error;
+            const auto a = slot.renderOffline (dry, nullptr, 0.05);
+            const auto b = slot.renderOffline (copy, nullptr, 0.05);
+            ASSERT_TRUE (a.error.isEmpty()) << a.error;
+            EXPECT_TRUE (sameBytes (a.asset.buffer, b.asset.buffer));
+            EXPECT_GT (a.asset.buffer.getNumSamples(), 3000);
+        }
+    }
 }
 
 namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 using namespace veldranix::audio_doctor;
@@ -400,4 +401,61 @@ TEST (JobPluginRun, APlugInsOwnTailReplacesTheJobsTail)
     EXPECT_EQ ((double) manifest["pluginC"]["tailSeconds"], 3.5);
     EXPECT_EQ ((double) manifest["renderRouting"]["wetC"]["tailSeconds"], 3.5);
     EXPECT_EQ ((double) manifest["renderRouting"]["wetA"]["tailSeconds"], 0.0);
+}
+
+TEST (JobPluginRun, ASingleSourceIsRenderedFromItsOwnAssetWithTheBytesOfACopy)
+{
+    // A normal run renders a single routed source where it is and keeps it as the render
+    // reference; a reference run renders from a copy. The WETs must not differ by a bit.
+    const auto jobText = R"({"sessionId": "shared_input", )" + smallExport + R"(,
+        "sources": {"dryA": )" + sineSource (700, -9, 1.0) + R"(, "dryB": )" + sineSource (90, -3, 0.5) + R"(},
+        "renderRouting": {"wetA": {"inputs": ["dryA"]}, "wetB": {"inputs": ["dryB"]}, "wetC": {"inputs": ["dryA", "dryB"]}},
+        "render": {"tailSeconds": 0.25},
+        "pluginA": {"path": )" + q (gainBundle()) + R"(, "params": [{"name": "Gain", "value": )" + juce::String (gainValue (-4.5)) + R"(}]},
+        "pluginB": {"path": )" + q (zamBundle ("ZamComp")) + R"(},
+        "pluginC": {"path": )" + q (gainBundle()) + R"(}})";
+
+    JobFixture normalFixture ("shared_input_normal"), referenceFixture ("shared_input_reference");
+    AudioDoctorJobRunner normal, reference;
+    reference.setReferenceRun (true);
+    juce::var response;
+    ASSERT_TRUE (normalFixture.run (jobText, normal, response)) << juce::JSON::toString (response);
+    ASSERT_TRUE (referenceFixture.run (jobText, reference, response)) << juce::JSON::toString (response);
+
+    for (int letter = 0; letter < 3; ++letter)
+    {
+        SCOPED_TRACE (letter);
+        const auto* normalReference = normal.getAsset (AudioDoctorJobRunner::referenceAIndex + letter);
+        const auto* copiedReference = reference.getAsset (AudioDoctorJobRunner::referenceAIndex + letter);
+        ASSERT_NE (normalReference, nullptr);
+        ASSERT_NE (copiedReference, nullptr);
+
+        if (letter < 2)
+        {
+            // Shared in the normal run, a copy in the reference run.
+            EXPECT_EQ (normalReference, normal.getAsset (AudioDoctorJobRunner::dryAIndex + letter));
+            EXPECT_NE (copiedReference, reference.getAsset (AudioDoctorJobRunner::dryAIndex + letter));
+        }
+        else
+        {
+            // A mix is a new asset in both.
+            EXPECT_NE (normalReference, normal.getAsset (AudioDoctorJobRunner::dryAIndex));
+            EXPECT_NE (normalReference, normal.getAsset (AudioDoctorJobRunner::dryBIndex));
+        }
+        EXPECT_EQ (normalReference->name, copiedReference->name);
+        EXPECT_EQ (maxDifference (normalReference->buffer, copiedReference->buffer), 0.0f);
+
+        const auto* normalWet = normal.getAsset (AudioDoctorJobRunner::wetAIndex + letter);
+        const auto* copiedWet = reference.getAsset (AudioDoctorJobRunner::wetAIndex + letter);
+        ASSERT_NE (normalWet, nullptr);
+        ASSERT_NE (copiedWet, nullptr);
+        EXPECT_EQ (normalWet->name, copiedWet->name);
+        ASSERT_EQ (normalWet->buffer.getNumChannels(), copiedWet->buffer.getNumChannels());
+        ASSERT_EQ (normalWet->buffer.getNumSamples(), copiedWet->buffer.getNumSamples());
+        for (int ch = 0; ch < normalWet->buffer.getNumChannels(); ++ch)
+            EXPECT_EQ (std::memcmp (normalWet->buffer.getReadPointer (ch), copiedWet->buffer.getReadPointer (ch),
+                                    sizeof (float) * (size_t) normalWet->buffer.getNumSamples()), 0) << ch;
+        EXPECT_EQ (normalWet->stats.rmsDb, copiedWet->stats.rmsDb);
+    }
+    EXPECT_EQ (normal.getPluginRecord (1).channelMode, "dual_mono");
 }

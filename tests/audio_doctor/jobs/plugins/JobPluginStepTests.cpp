@@ -223,22 +223,29 @@ TEST (JobPluginState, SourcesLabelsAndErrors)
 
 TEST (JobPluginRenderInput, SingleMixedAndRates)
 {
-    const auto a = makeSineAsset (4800, 48000.0, 1000.0, 0.5f);
-    auto b = makeSineAsset (9600, 48000.0, 500.0, 0.25f);
-    auto mono = makeSineAsset (2400, 48000.5, 250.0, 0.8f, 1);
+    const auto aShared = std::make_shared<Asset> (makeSineAsset (4800, 48000.0, 1000.0, 0.5f));
+    const auto bShared = std::make_shared<Asset> (makeSineAsset (9600, 48000.0, 500.0, 0.25f));
+    const auto monoShared = std::make_shared<Asset> (makeSineAsset (2400, 48000.5, 250.0, 0.8f, 1));
+    const auto& a = *aShared;
+    const auto& b = *bShared;
+    auto& mono = *monoShared;
     mono.name = "mono";
 
-    std::unique_ptr<Asset> input;
+    std::shared_ptr<Asset> input;
     juce::String cause;
 
-    // One source: a full copy.
-    ASSERT_TRUE (buildRenderInput ("wetA", { "dryB" }, { &b }, input, cause));
+    // One source: the source's own asset, shared rather than copied.
+    ASSERT_TRUE (buildRenderInput ("wetA", { "dryB" }, { bShared }, input, cause));
+    EXPECT_EQ (input, bShared);
     EXPECT_EQ (input->name, b.name);
     EXPECT_EQ (input->buffer.getNumSamples(), 9600);
     EXPECT_EQ (input->stats.rmsDb, b.stats.rmsDb);
 
     // Two or three: equal gain, the longest length, a mono source feeding both sides.
-    ASSERT_TRUE (buildRenderInput ("wetA", { "dryA", "dryB", "dryC" }, { &a, &b, &mono }, input, cause)) << cause;
+    ASSERT_TRUE (buildRenderInput ("wetA", { "dryA", "dryB", "dryC" }, { aShared, bShared, monoShared }, input, cause))
+        << cause;
+    EXPECT_NE (input, aShared);
+    EXPECT_NE (input, bShared);
     EXPECT_EQ (input->name, "WET A mixed input dryA+dryB+dryC");
     EXPECT_EQ (input->sourcePath, "mixed:dryA+dryB+dryC");
     EXPECT_EQ (input->sampleRate, 48000.0);
@@ -255,8 +262,8 @@ TEST (JobPluginRenderInput, SingleMixedAndRates)
     EXPECT_GT (input->stats.durationSeconds, 0.19);   // analysed
 
     // Rates 44100 and 48000 are refused; half a hertz apart are mixed (above).
-    const auto other = makeSineAsset (4410, 44100.0, 1000.0, 0.5f);
-    EXPECT_FALSE (buildRenderInput ("wetB", { "dryA", "dryB" }, { &a, &other }, input, cause));
+    const auto other = std::make_shared<Asset> (makeSineAsset (4410, 44100.0, 1000.0, 0.5f));
+    EXPECT_FALSE (buildRenderInput ("wetB", { "dryA", "dryB" }, { aShared, other }, input, cause));
     EXPECT_EQ (cause, "Multi-input render currently requires matching sample rates.");
     EXPECT_EQ (input, nullptr);
 
