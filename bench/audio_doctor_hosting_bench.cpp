@@ -112,6 +112,39 @@ BENCHMARK (BM_Render10sZamCompFull)->Unit (benchmark::kMillisecond)->Iterations 
 BENCHMARK (BM_Render10sZamVerbBlockLoop)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (BM_Render10sZamCompBlockLoop)->Unit (benchmark::kMillisecond)->Iterations (3);
 
+/** What one more plug-in instance costs a render: creating and preparing a render instance
+    with the slot's state, then releasing and deleting it (a job makes one per render, two for
+    a plug-in with mono buses, besides the slot's editing instance). */
+void createRenderInstance (benchmark::State& state, const char* pluginName)
+{
+    HostedPlugin slot;
+    if (! loadZam (slot, pluginName, state))
+        return;
+
+    juce::MemoryBlock pluginState;
+    juce::String error;
+    slot.captureState (pluginState, error);
+
+    for (auto _ : state)
+    {
+        auto instance = prepareRenderInstance (slot.formatManager, slot.description, benchRate, offlineRenderBlockSize,
+                                               &pluginState, error);
+        if (instance == nullptr)
+        {
+            state.SkipWithError (error.toRawUTF8());
+            return;
+        }
+        instance->releaseResources();
+        instance.reset();
+    }
+}
+
+void BM_CreateZamCompRenderInstance (benchmark::State& state) { createRenderInstance (state, "ZamComp"); }
+void BM_CreateZamVerbRenderInstance (benchmark::State& state) { createRenderInstance (state, "ZamVerb"); }
+
+BENCHMARK (BM_CreateZamCompRenderInstance)->Unit (benchmark::kMillisecond)->Iterations (20);
+BENCHMARK (BM_CreateZamVerbRenderInstance)->Unit (benchmark::kMillisecond)->Iterations (20);
+
 /** Three 10 s stems at 48 kHz, automatic bounce. */
 void layerFit (benchmark::State& state, const LayerFitSettings& settings)
 {

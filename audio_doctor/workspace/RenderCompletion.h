@@ -21,7 +21,7 @@ struct RenderCompletion
     WorkspaceRenderer* owner = nullptr;
     int pluginSlot = 0;
     juce::String routeLabel;
-    std::shared_ptr<Asset> reference;                 // a copy of the exact input that was rendered
+    std::shared_ptr<Asset> reference;                 // the copy of the sources that was rendered
     std::shared_ptr<std::atomic<bool>> aliveToken;
     std::shared_ptr<OfflineRenderResult> result;
     double outputGainDb = 0.0;                        // the slot's gain when the render started

@@ -37,7 +37,7 @@ void RenderJob::run() noexcept
         completion.owner = owner;
         completion.pluginSlot = pluginSlot;
         completion.routeLabel = routeLabel;
-        completion.reference = reference;
+        completion.reference = std::move (reference);   // the render is done reading it
         completion.aliveToken = aliveToken;
         completion.result = result;
         completion.outputGainDb = outputGainDb;
@@ -45,7 +45,7 @@ void RenderJob::run() noexcept
 
         // When the message loop is already gone the message is deleted unsent, here: the owner
         // has been destroyed or is being destroyed, and it does not wait for this result.
-        juce::MessageManager::callAsync ([completion]() mutable
+        juce::MessageManager::callAsync ([completion = std::move (completion)]() mutable
         {
             if (completion.aliveToken != nullptr && completion.aliveToken->load() && completion.owner != nullptr)
                 completion.owner->onRenderFinished (std::move (completion));

@@ -303,7 +303,12 @@ void WorkspaceRenderer::onRenderFinished (RenderCompletion completion)
     }
 
     state.sources[(size_t) wetSlotOf ((PluginSlot) slot)] = std::make_unique<Asset> (std::move (result.asset));
-    state.renderReferences[(size_t) slot] = std::make_unique<Asset> (*completion.reference);
+    // The rendered input becomes the render reference: taken over when this completion is its
+    // last holder (the render thread lets go of it before it posts), copied otherwise.
+    auto& reference = *completion.reference;
+    state.renderReferences[(size_t) slot] = completion.reference.use_count() == 1
+                                              ? std::make_unique<Asset> (std::move (reference))
+                                              : std::make_unique<Asset> (reference);
     state.refreshWetComparisons();
 
     state.renderLatencySamples[(size_t) slot] = result.latencySamples;
