@@ -1,7 +1,8 @@
 #include "audio_doctor/engine/InternedText.h"
 
-#include <memory>
+#include <atomic>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 
@@ -10,40 +11,57 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    /** Every text interned so far; entries are never removed, so the pointers stay valid. */
-    class InternedTexts
+    constexpr size_t capacity = 1 << 16;
+
+    /** The texts by number, published once each and never removed or moved. Zero-initialised
+        static storage: the pages of numbers never used are never touched. */
+    std::atomic<const juce::String*> textsByNumber[capacity];
+
+    class TextNumbers
     {
     public:
-        static InternedTexts& get()
+        static TextNumbers& get()
         {
-            // Never destroyed: cells held by other statics may still refer to these at exit.
-            static auto* texts = new InternedTexts();
-            return *texts;
+            // Never destroyed: texts may still be read while other statics go at exit.
+            static auto* numbers = new TextNumbers();
+            return *numbers;
         }
 
-        const juce::String* intern (const juce::String& text)
+        std::uint16_t numberOf (const juce::String& text)
         {
+            if (text.isEmpty())
+                return 0;
+
             const std::lock_guard<std::mutex> guard (lock);
-            auto& slot = texts[text.toStdString()];
-            if (slot == nullptr)
-                slot = std::make_unique<const juce::String> (text.getCharPointer());  // its own copy, shared with no caller
-            return slot.get();
+            const auto key = text.toStdString();
+            if (const auto found = numbers.find (key); found != numbers.end())
+                return found->second;
+
+            if (next >= capacity)
+                throw std::length_error ("InternedText: more than 65,535 distinct texts");
+
+            const auto number = static_cast<std::uint16_t> (next++);
+            textsByNumber[number].store (new juce::String (text.getCharPointer()), std::memory_order_release);  // a copy shared with no caller
+            numbers.emplace (key, number);
+            return number;
         }
 
     private:
         std::mutex lock;
-        std::unordered_map<std::string, std::unique_ptr<const juce::String>> texts;
+        std::unordered_map<std::string, std::uint16_t> numbers;
+        size_t next = 1;
     };
 } // namespace
 
-InternedText::InternedText()
+InternedText::InternedText (const juce::String& text) : index (TextNumbers::get().numberOf (text))
 {
-    static const juce::String* const empty = InternedTexts::get().intern ({});
-    held = empty;
 }
 
-InternedText::InternedText (const juce::String& text) : held (InternedTexts::get().intern (text))
+const juce::String& InternedText::textAt (std::uint16_t number) noexcept
 {
+    static const juce::String empty;
+    const auto* text = textsByNumber[number].load (std::memory_order_acquire);
+    return text != nullptr ? *text : empty;
 }
 
 } // namespace veldranix::audio_doctor

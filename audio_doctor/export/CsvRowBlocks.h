@@ -21,7 +21,9 @@ struct CsvRowBlocks
         for separate ranges at the same time, so it only reads what the rows are made from. */
     using AddRows = std::function<void (CsvTextBuilder& table, size_t first, size_t end)>;
 
-    size_t itemsPerBlock = 256;
+    /** Items a block formats: 128 Layer Fit cells make about 37 kB of text, so the two windows
+        of a job on eight threads hold about 2 MB. */
+    size_t itemsPerBlock = 128;
 
     /** Blocks formatted at a time; 0 gives twice the threads of the active pool (one block
         without a pool). */

@@ -15,21 +15,21 @@ TEST (InternedText, EqualTextsShareOneCopyThatOutlivesTheirSource)
     EXPECT_TRUE (empty.text().isEmpty());
     EXPECT_EQ (empty, InternedText (juce::String()));
 
-    const InternedText* made = nullptr;
+    InternedText made;
     {
         juce::String source ("Stem 2");
         const InternedText a (source);
         source = "changed";  // the interned text is a copy of its own
-        made = new InternedText (a);
+        made = a;
     }
-    EXPECT_EQ (made->text(), "Stem 2");
-    EXPECT_EQ (&made->text(), &InternedText ("Stem 2").text());
-    EXPECT_NE (*made, InternedText ("Stem 3"));
-    EXPECT_TRUE (*made == "Stem 2" && *made != "stem 2");
-    delete made;
+    EXPECT_EQ (made.text(), "Stem 2");
+    EXPECT_EQ (&made.text(), &InternedText ("Stem 2").text());
+    EXPECT_NE (made, InternedText ("Stem 3"));
+    EXPECT_TRUE (made == "Stem 2" && made != "stem 2");
 
-    // Cells hold texts by pointer: copying or dropping a cell allocates and counts nothing.
-    static_assert (std::is_trivially_copyable_v<InternedText>);
+    // Cells hold texts by number: copying or dropping a cell allocates and counts nothing, and
+    // each text costs a cell two bytes.
+    static_assert (std::is_trivially_copyable_v<InternedText> && sizeof (InternedText) == 2);
     static_assert (std::is_trivially_destructible_v<LayerFitCell>);
     const LayerFitCell cell;
     EXPECT_EQ (cell.bandScale, "bark_24");
