@@ -179,11 +179,22 @@ TEST (Executable, QuitsFromTheMenuWithinTwoSecondsAndLeavesNoProcess)
 
     RunningProgram program ({}, folders.work, "window");
     ASSERT_TRUE (program.started);
-    const auto window = waitForWindow ("VELDRANIX", 20000);
+    auto window = waitForWindow ("VELDRANIX", 20000);
     ASSERT_TRUE (window.has_value()) << program.errors() << describeWindows();
-    const auto& b = window->bounds;
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     ASSERT_NE (display, nullptr);
+
+    // A busy machine may show the window a moment before it is moved to its corner: wait for it
+    // to settle before its place is checked.
+    const auto placed = [&] { return window->bounds.x == display->userArea.getRight() - 310
+                                     && window->bounds.y == display->userArea.getBottom() - 390; };
+    for (int wait = 0; wait < 50 && window.has_value() && ! placed(); ++wait)
+    {
+        juce::Thread::sleep (100);
+        window = waitForWindow ("VELDRANIX", 2000);
+    }
+    ASSERT_TRUE (window.has_value()) << program.errors() << describeWindows();
+    const auto& b = window->bounds;
     EXPECT_EQ (b.w, 280);
     EXPECT_EQ (b.h, 360);
     EXPECT_EQ (b.x, display->userArea.getRight() - 310);
