@@ -10,6 +10,16 @@
 namespace veldranix::audio_doctor
 {
 
+namespace
+{
+    /** A block's builder on cache lines of its own: builders side by side would have the
+        threads filling them take each other's line on every field written. */
+    struct alignas (64) Block
+    {
+        CsvTextBuilder table;
+    };
+}
+
 bool CsvRowBlocks::write (CrLfFileWriter& file, const char* header, size_t numItems, const AddRows& addRows) const
 {
     file.write (header, std::strlen (header));
@@ -25,7 +35,7 @@ bool CsvRowBlocks::write (CrLfFileWriter& file, const char* header, size_t numIt
         window = 2 * (size_t) pool->getNumThreads();
 
     // Two sets of blocks: one being formatted while the other is written.
-    std::vector<CsvTextBuilder> formatting (window), writing (window);
+    std::vector<Block> formatting (window), writing (window);
     size_t numToWrite = 0;
 
     for (size_t firstBlock = 0; file.isOk() && (firstBlock < numBlocks || numToWrite > 0); firstBlock += window)
@@ -38,13 +48,16 @@ bool CsvRowBlocks::write (CrLfFileWriter& file, const char* header, size_t numIt
             if (task < writerTasks)
             {
                 for (size_t i = 0; i < numToWrite; ++i)
-                    file.write (writing[i].getText().data(), writing[i].getText().size());
+                {
+                    const auto text = writing[i].table.getText();
+                    file.write (text.data(), text.size());
+                }
                 return;
             }
 
             const auto slot = (size_t) (task - writerTasks);
             const auto first = (firstBlock + slot) * perBlock;
-            auto& block = formatting[slot];
+            auto& block = formatting[slot].table;
             block.clear();
             addRows (block, first, std::min (numItems, first + perBlock));
         });
