@@ -6,6 +6,7 @@
 #include "audio_doctor/engine/LevelAnalysis.h"
 #include "audio_doctor/engine/SpectrogramAnalysis.h"
 #include "audio_doctor/engine/SpectrumAnalysis.h"
+#include "audio_doctor/engine/WorkPool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,6 +82,8 @@ static void AnalyseStep (benchmark::State& state)
 }
 BENCHMARK (AnalyseStep)->DenseRange (0, 7)->Unit (benchmark::kMillisecond);
 
+// Argument 0: on the calling thread alone (the desktop window); 1: on a job's work pool, where the
+// file is read in ranges on the pool's threads and analysed there.
 static void LoadAudioFile60s24Bit (benchmark::State& state)
 {
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("veldranix_bench_60s_24bit.wav");
@@ -90,6 +93,10 @@ static void LoadAudioFile60s24Bit (benchmark::State& state)
         state.SkipWithError (error.toRawUTF8());
         return;
     }
+    std::unique_ptr<WorkPool> pool;
+    if (state.range (0) != 0)
+        pool = std::make_unique<WorkPool>();
+    const WorkPool::ActiveScope activePool (pool.get());
     for (auto _ : state)
     {
         Asset asset;
@@ -99,8 +106,9 @@ static void LoadAudioFile60s24Bit (benchmark::State& state)
     }
     file.deleteFile();
     setRealTimeCounter (state, 60.0);
+    state.SetLabel (pool != nullptr ? "threads: " + std::to_string (pool->getNumThreads()) : "one thread");
 }
-BENCHMARK (LoadAudioFile60s24Bit)->Unit (benchmark::kMillisecond);
+BENCHMARK (LoadAudioFile60s24Bit)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
 static void WriteAssetWav60s (benchmark::State& state)
 {
