@@ -14,7 +14,9 @@ namespace veldranix::audio_doctor
 constexpr std::int64_t maxDecodedAudioBytes = std::int64_t (2) * 1024 * 1024 * 1024;
 
 /** Reads the whole file (WAV, AIFF, FLAC, Ogg Vorbis, MP3) into the asset as two channels and
-    analyses it. On failure sets error and leaves the asset untouched. */
+    analyses it. On failure sets error and leaves the asset untouched. Where a job has made its
+    work pool active on the calling thread, a WAV or AIFF file is read in ranges on the pool's
+    threads, sample for sample as on one thread. */
 bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& error);
 
 /** The same for a path text: only an absolute path is handed to the file system; any other text
