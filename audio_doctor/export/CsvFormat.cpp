@@ -59,6 +59,46 @@ namespace
 
         return whole;
     }
+
+    void writeDigitPair (std::uint32_t value, char* out) noexcept
+    {
+        static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                        "8081828384858687888990919293949596979899";
+        std::memcpy (out, pairs + 2 * value, 2);
+    }
+
+    /** Writes a count of millionths as the whole units, the point and six decimals. */
+    char* writeMillionths (std::uint64_t millionths, char* out) noexcept
+    {
+        const auto whole = millionths / 1000000;
+        const auto fraction = (std::uint32_t) (millionths % 1000000);
+
+        if (whole < 1000000)
+        {
+            // Six digits at fixed places and only the significant ones kept, without a branch
+            // per digit: the tables' values have from one to five whole digits in any order.
+            const auto units = (std::uint32_t) whole;
+            char digits[16] {};
+            writeDigitPair (units / 10000, digits + 2);
+            writeDigitPair (units / 100 % 100, digits + 4);
+            writeDigitPair (units % 100, digits + 6);
+
+            const int numDigits = 1 + (units >= 10) + (units >= 100) + (units >= 1000) + (units >= 10000) + (units >= 100000);
+            std::memcpy (out, digits + 8 - numDigits, 8);
+            out += numDigits;
+        }
+        else
+        {
+            out = std::to_chars (out, out + 20, whole).ptr;
+        }
+
+        *out++ = '.';
+        writeDigitPair (fraction / 10000, out);
+        writeDigitPair (fraction / 100 % 100, out + 2);
+        writeDigitPair (fraction % 100, out + 4);
+        return out + 6;
+    }
 }
 
 juce::String csvQuoted (const juce::String& text)
@@ -91,18 +131,7 @@ char* writeCsvReal (double value, char* out) noexcept
     if (std::signbit (value))
         *out++ = '-';
 
-    const auto millionths = roundedMillionths (magnitude);
-    out = std::to_chars (out, out + 20, millionths / 1000000).ptr;
-    *out++ = '.';
-
-    auto fraction = (std::uint32_t) (millionths % 1000000);
-    for (int digit = 5; digit >= 0; --digit)
-    {
-        out[digit] = (char) ('0' + fraction % 10);
-        fraction /= 10;
-    }
-
-    return out + 6;
+    return writeMillionths (roundedMillionths (magnitude), out);
 }
 
 juce::String formatCsvReal (double value)

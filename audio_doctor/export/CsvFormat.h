@@ -23,8 +23,9 @@ juce::String formatCsvReal (double value);
 constexpr size_t maxCsvRealChars = 317;
 
 /** Writes the text of formatCsvReal (value) into out, which has room for maxCsvRealChars
-    characters (no terminating zero is written), and returns the end of the text. Tables of
-    many rows use it to format without building a string per value. */
+    characters, and returns the end of the text (no terminating zero; bytes of that room after
+    the end may have been overwritten). Tables of many rows use it to format without building a
+    string per value. */
 char* writeCsvReal (double value, char* out) noexcept;
 
 /** An integer in plain decimal with a leading minus when negative. */
