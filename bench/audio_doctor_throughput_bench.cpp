@@ -1,5 +1,5 @@
 // Job throughput beside the command-line tools a user would otherwise run, on the same files:
-// one-file analysis jobs of 10 and 60 minutes of stereo 48 kHz pink noise (made with sox in a
+// one-file analysis jobs of 10, 60 and 90 minutes of stereo 48 kHz pink noise (made with sox in a
 // temporary folder) against `ffmpeg -af ebur128`, with each process's peak memory, and the
 // example job and a minimal job (0.1 s impulse, one figure). Run on demand, e.g.
 //   build/bench/veldranix_bench --benchmark_filter=Throughput
@@ -187,7 +187,7 @@ namespace
     }
 } // namespace
 
-BENCHMARK (BM_ThroughputFfmpegEbur128)->Arg (10)->Arg (60)->UseManualTime()->Unit (benchmark::kSecond)->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true);
-BENCHMARK (BM_ThroughputAnalysisJob)->Arg (10)->Arg (60)->UseManualTime()->Unit (benchmark::kSecond)->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (BM_ThroughputFfmpegEbur128)->Arg (10)->Arg (60)->Arg (90)->UseManualTime()->Unit (benchmark::kSecond)->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (BM_ThroughputAnalysisJob)->Arg (10)->Arg (60)->Arg (90)->UseManualTime()->Unit (benchmark::kSecond)->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK (BM_ThroughputExampleJob)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK (BM_ThroughputMinimalJob)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true);
