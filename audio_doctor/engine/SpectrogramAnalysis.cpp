@@ -132,14 +132,6 @@ namespace
         double right = 0.0;
     };
 
-    /** The sum of the squares of length samples, added in order. */
-    double squaresOf (const float* samples, std::int64_t length)
-    {
-        double sum = 0.0;
-        for (std::int64_t i = 0; i < length; ++i)
-            sum += static_cast<double> (samples[i]) * samples[i];
-        return sum;
-    }
 
     /** The frames the heatmap's columns show: timeBins of them spread evenly over all frames. */
     struct HeatmapColumns
@@ -525,12 +517,12 @@ SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sa
     {
         if (part == 1)
         {
-            squares.left = squaresOf (left, length);
+            squares.left = sumOfSquares (MonoSignal (left, length), 0, length);
             return;
         }
         if (part == 2)
         {
-            squares.right = squaresOf (right, length);
+            squares.right = sumOfSquares (MonoSignal (right, length), 0, length);
             return;
         }
 
