@@ -1,5 +1,4 @@
 #include "ExportTestSupport.h"
-#include "tests/common/UniqueTempFolder.h"
 
 namespace export_test
 {
@@ -41,16 +40,6 @@ print(json.dumps(result))
         python.waitForProcessToFinish (20000);
         return output;
     }
-}
-
-TempFolder::TempFolder()
-{
-    folder = veldranix::test::createUniqueTempFolder ("veldranix_export_test_");
-}
-
-TempFolder::~TempFolder()
-{
-    folder.deleteRecursively();
 }
 
 juce::var readCsvFilesWithPython (const juce::StringArray& paths)

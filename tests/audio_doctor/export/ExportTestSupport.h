@@ -2,18 +2,14 @@
 
 #include "audio_doctor/engine/Asset.h"
 
+#include "tests/common/ScopedTempFolder.h"
+
 #include <juce_core/juce_core.h>
 
 namespace export_test
 {
 
-/** A fresh empty folder under the system temp folder, deleted with the object. */
-struct TempFolder
-{
-    TempFolder();
-    ~TempFolder();
-    juce::File folder;
-};
+using TempFolder = veldranix::test::ScopedTempFolder;
 
 /** Independent reading of CSV files with Python's csv module. For each file (by file name):
     "rows" (the header first, every field as text; at most 5000 rows), "rowCount" (all rows,

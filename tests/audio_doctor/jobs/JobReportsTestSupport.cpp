@@ -1,18 +1,7 @@
 #include "JobReportsTestSupport.h"
-#include "tests/common/UniqueTempFolder.h"
 
 namespace job_reports_test
 {
-
-TempFolder::TempFolder()
-    : folder (veldranix::test::createUniqueTempFolder ("veldranix_job_reports_"))
-{
-}
-
-TempFolder::~TempFolder()
-{
-    folder.deleteRecursively();
-}
 
 juce::String runPython (const juce::String& script, const juce::StringArray& arguments, int* exitCode)
 {

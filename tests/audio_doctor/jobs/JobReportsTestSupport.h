@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/common/ScopedTempFolder.h"
+
 #include <juce_core/juce_core.h>
 
 #include <utility>
@@ -8,13 +10,7 @@
 namespace job_reports_test
 {
 
-/** A fresh empty folder under the system temp folder, deleted with the object. */
-struct TempFolder
-{
-    TempFolder();
-    ~TempFolder();
-    juce::File folder;
-};
+using TempFolder = veldranix::test::ScopedTempFolder;
 
 /** Runs a Python 3 script with the given arguments and returns what it printed; the exit code
     goes to *exitCode when given (-1 when python3 could not be started). */

@@ -4,7 +4,7 @@
 #include "audio_doctor/workspace/PluginChooserOverlay.h"
 #include "audio_doctor/workspace/PluginFolderListing.h"
 #include "audio_doctor/workspace/PluginLoadConfirmComponent.h"
-#include "tests/common/UniqueTempFolder.h"
+#include "tests/common/ScopedTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +27,7 @@ namespace
         return out;
     }
 
-    struct ScratchFolder
-    {
-        juce::File folder = veldranix::test::createUniqueTempFolder ("veldranix_plugin_listing_");
-        ~ScratchFolder() { folder.deleteRecursively(); }
-    };
+    using ScratchFolder = veldranix::test::ScopedTempFolder;
 } // namespace
 
 TEST (PluginFolderListing, BundlesBeforeFoldersDotNamesAndOtherFilesSkipped)

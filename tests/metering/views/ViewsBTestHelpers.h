@@ -4,7 +4,7 @@
 // with real signals, painting components headless and writing the pictures a reviewer looks at.
 
 #include <gtest/gtest.h>
-#include "tests/common/UniqueTempFolder.h"
+#include "tests/common/ScopedTempFolder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -133,18 +133,7 @@ inline juce::Image paintComponent (juce::Component& component, juce::Colour back
 
 using viewsa::writePng;
 
-/** A fresh folder in the system's temporary folder, deleted with everything in it at the end of the scope. */
-struct ScopedTempFolder
-{
-    ScopedTempFolder()
-        : folder (veldranix::test::createUniqueTempFolder ("veldranix_views_test_"))
-    {
-    }
-
-    ~ScopedTempFolder() { folder.deleteRecursively(); }
-
-    juce::File folder;
-};
+using veldranix::test::ScopedTempFolder;
 
 using viewsa::CardSize;
 using viewsa::cardSizes;

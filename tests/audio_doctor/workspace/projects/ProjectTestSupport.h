@@ -3,7 +3,7 @@
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/ContentHash.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
-#include "tests/common/UniqueTempFolder.h"
+#include "tests/common/ScopedTempFolder.h"
 
 #include <juce_core/juce_core.h>
 
@@ -16,12 +16,7 @@ namespace veldranix::audio_doctor::project_test
 inline juce::File gainBundle()                     { return juce::File (VELDRANIX_TEST_GAIN_VST3); }
 inline juce::File zamBundle (const char* name)     { return juce::File ("/usr/lib/vst3").getChildFile (juce::String (name) + ".vst3"); }
 
-/** A fresh folder deleted with the object. */
-struct TempFolder
-{
-    juce::File folder = veldranix::test::createUniqueTempFolder ("veldranix_project_test_");
-    ~TempFolder() { folder.deleteRecursively(); }
-};
+using TempFolder = veldranix::test::ScopedTempFolder;
 
 /** An analysed stereo sine. */
 inline std::unique_ptr<Asset> makeSine (const juce::String& name, double hz, double seconds = 0.5,

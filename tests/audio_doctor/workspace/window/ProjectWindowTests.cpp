@@ -4,7 +4,7 @@
 #include "WorkspaceWindowSupport.h"
 
 #include "audio_doctor/engine/SignalGenerator.h"
-#include "tests/common/UniqueTempFolder.h"
+#include "tests/common/ScopedTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +23,7 @@ namespace
         return image;
     }
 
-    struct TempFolder
-    {
-        juce::File folder = veldranix::test::createUniqueTempFolder ("veldranix_project_window_");
-        ~TempFolder() { folder.deleteRecursively(); }
-    };
+    using TempFolder = veldranix::test::ScopedTempFolder;
 } // namespace
 
 TEST (ProjectWindow, ExportMenuAndStatusLinesInBothThemes)
