@@ -101,6 +101,39 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    // Every .h and .cpp file of a library: those in its folder and in any subfolder that is not a
+    // library of its own (mascot/art, app/plugin_probe), in path order.
+    juce::Array<juce::File> filesOfLibrary (const juce::File& root, const std::string& library, const ArrowTable& table)
+    {
+        juce::Array<juce::File> files;
+
+        for (const auto& file : root.getChildFile (library).findChildFiles (juce::File::findFiles, true, "*.h;*.cpp"))
+        {
+            const auto folder = file.getParentDirectory().getRelativePathFrom (root).replaceCharacter ('\\', '/');
+
+            if (libraryOfInclude (folder.toStdString() + "/x", table) == library)
+                files.add (file);
+        }
+
+        files.sort();
+        return files;
+    }
+
+    // An include that climbs with ".." is checked as the path it reaches, from the root; empty when
+    // it leaves the tree.
+    std::string reachedPath (const juce::File& root, const juce::File& includer, const std::string& include)
+    {
+        const auto reached = includer.getParentDirectory().getChildFile (juce::String (include));
+
+        if (! reached.isAChildOf (root))
+            return {};
+
+        return reached.getRelativePathFrom (root).replaceCharacter ('\\', '/').toStdString();
+    }
+} // namespace
+
 std::vector<IncludeViolation> findIncludeViolations (const juce::File& root, const ArrowTable& direct)
 {
     const auto allowed = allowedIncludes (direct);
@@ -108,37 +141,51 @@ std::vector<IncludeViolation> findIncludeViolations (const juce::File& root, con
 
     for (const auto& [library, mayInclude] : allowed)
     {
-        const auto folder = root.getChildFile (library);
-
-        if (! folder.isDirectory())
+        if (! root.getChildFile (library).isDirectory())
             continue;
 
-        auto files = folder.findChildFiles (juce::File::findFiles, false, "*.h;*.cpp");
-        files.sort();
-
-        for (const auto& file : files)
+        for (const auto& file : filesOfLibrary (root, library, direct))
         {
             juce::StringArray lines;
             lines.addLines (file.loadFileAsString());
-            const auto relative = file.getRelativePathFrom (root).toStdString();
+            const auto relative = file.getRelativePathFrom (root).replaceCharacter ('\\', '/').toStdString();
 
             for (int i = 0; i < lines.size(); ++i)
             {
-                const auto include = quotedInclude (lines[i]);
+                auto include = quotedInclude (lines[i]);
 
                 if (include.empty())
                     continue;
+
+                const auto shown = include;
+
+                if (include.find ("..") != std::string::npos)
+                {
+                    include = reachedPath (root, file, include);
+
+                    if (include.empty())
+                    {
+                        violations.push_back ({ relative, i + 1, shown, "leaves the source tree" });
+                        continue;
+                    }
+
+                    if (! root.getChildFile (juce::String (include)).existsAsFile())
+                    {
+                        violations.push_back ({ relative, i + 1, shown, "names no file" });
+                        continue;
+                    }
+                }
 
                 const auto target = libraryOfInclude (include, direct);
 
                 if (target.empty())
                 {
                     if (! file.getSiblingFile (include).existsAsFile())
-                        violations.push_back ({ relative, i + 1, include, "names no library folder" });
+                        violations.push_back ({ relative, i + 1, shown, "names no library folder" });
                 }
                 else if (mayInclude.count (target) == 0)
                 {
-                    violations.push_back ({ relative, i + 1, include,
+                    violations.push_back ({ relative, i + 1, shown,
                                             library + " may not use " + target });
                 }
             }

@@ -33,10 +33,11 @@ struct IncludeViolation
     std::string reason;
 };
 
-/** Reads every .h and .cpp file directly in each library folder under root (subfolders are
-    libraries of their own or not checked) and returns each quoted include that the table does not
-    allow: a folder the file's library may not use, or a path that names no library folder and no
-    file beside the including one. */
+/** Reads every .h and .cpp file of each library folder under root, its subfolders included (a
+    subfolder that is a library of its own is checked as that library), and returns each quoted
+    include that the table does not allow: a folder the file's library may not use, or a path that
+    names no library folder and no file beside the including one. A path that climbs with ".." is
+    checked as the path it reaches from the root, and refused when it leaves the tree. */
 std::vector<IncludeViolation> findIncludeViolations (const juce::File& root, const ArrowTable& direct);
 
 } // namespace veldranix::architecture

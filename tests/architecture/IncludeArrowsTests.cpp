@@ -89,12 +89,22 @@ TEST (IncludeArrows, ForbiddenIncludesAreFound)
         { "mascot/A.cpp",                 "#include <juce_core/juce_core.h>\n",                 true },
         { "mascot/A.cpp",                 "// #include \"audio_doctor/jobs/JobJson.h\"\n",      true },   // a comment
         { "app/A.cpp",                    "#include \"audio_doctor/workspace/Content.h\"\n",    true },
+        { "mascot/art/A.cpp",             "#include \"audio_doctor/jobs/JobJson.h\"\n",         false },  // a subfolder is its library's
+        { "mascot/art/A.cpp",             "#include \"mascot/FacePath.h\"\n",                   true },
+        { "app/plugin_probe/A.cpp",       "#include \"audio_doctor/engine/Asset.h\"\n",         true },
+        { "audio_doctor/jobs/A.cpp",      "#include \"../engine/Asset.h\"\n",                   true },   // climbs to what it uses
+        { "audio_doctor/engine/A.cpp",    "#include \"../jobs/JobJson.h\"\n",                   false },  // climbs upwards
+        { "audio_doctor/engine/A.cpp",    "#include \"../engine/../jobs/JobJson.h\"\n",         false },
+        { "audio_doctor/engine/A.cpp",    "#include \"../engine/Missing.h\"\n",                 false },
+        { "mascot/A.cpp",                 "#include \"../../Outside.h\"\n",                     false },  // leaves the tree
     };
 
     for (const auto& c : cases)
     {
         ScratchTree tree;
         tree.write ("mascot/Beside.h", "#pragma once\n");
+        tree.write ("audio_doctor/engine/Asset.h", "#pragma once\n");
+        tree.write ("audio_doctor/jobs/JobJson.h", "#pragma once\n");
         tree.write (c.file, c.text);
 
         const auto violations = findIncludeViolations (tree.root, directArrows());
