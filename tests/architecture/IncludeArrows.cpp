@@ -5,6 +5,7 @@ namespace veldranix::architecture
 
 const ArrowTable& directArrows()
 {
+    // clang-format off
     static const ArrowTable table {
         { "platform",                  {} },
         { "style",                     {} },
@@ -22,6 +23,7 @@ const ArrowTable& directArrows()
                                          "audio_doctor/engine", "audio_doctor/figures", "audio_doctor/export",
                                          "audio_doctor/jobs", "audio_doctor/workspace", "audio_lab" } },
     };
+    // clang-format on
     return table;
 }
 
@@ -66,8 +68,8 @@ std::string libraryOfInclude (const std::string& includePath, const ArrowTable& 
     {
         const auto& library = entry.first;
         const bool isPrefix = folder == library
-                           || (folder.size() > library.size() && folder.compare (0, library.size(), library) == 0
-                               && folder[library.size()] == '/');
+                              || (folder.size() > library.size() && folder.compare (0, library.size(), library) == 0
+                                  && folder[library.size()] == '/');
 
         if (isPrefix && library.size() > best.size())
             best = library;
@@ -185,8 +187,7 @@ std::vector<IncludeViolation> findIncludeViolations (const juce::File& root, con
                 }
                 else if (mayInclude.count (target) == 0)
                 {
-                    violations.push_back ({ relative, i + 1, shown,
-                                            library + " may not use " + target });
+                    violations.push_back ({ relative, i + 1, shown, library + " may not use " + target });
                 }
             }
         }
