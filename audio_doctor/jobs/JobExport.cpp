@@ -92,16 +92,8 @@ FigureKind figureKindForName (const juce::String& name)
 {
     const auto n = name.toLowerCase().replaceCharacter ('-', '_').replaceCharacter (' ', '_');
 
-    static const char* const tableKeys[] = {
-        "cst_spectrogram", "group_delay_combo", "dynamics_apparent_ducking", "spatial_heatmap",
-        "spatial_impression", "material_fire", "material_electric", "material_water", "material_signature",
-        "dodecahedron_crystal", "masking_fusion", "layer_fit_fusion", "reverb_space_combo", "harmonic_fusion",
-        "layering_spectrum", "overlap_fusion", "critical_band_terrain", "time_frequency_terrain",
-        "layer_fit_spatial_image", "critical_band_crystal"
-    };
-    for (auto* key : tableKeys)
-        if (n == key)
-            return thesisTemplateFigureKind (key);
+    if (isThesisTemplateKey (n))
+        return thesisTemplateFigureKind (n);
 
     if (n.contains ("dodecahedron") || n.contains ("critical_band_crystal") || n.contains ("masking")
         || n.contains ("layer_fit"))

@@ -21,46 +21,54 @@ namespace
                                      "It visualizes stem overlap, dominance, and fitted bounce behavior; it is not a "
                                      "measured psychoacoustic threshold.";
 
-    struct TemplateText
+    // The one table of thesis templates: each key, the figure kind it draws, its title and its
+    // note (a key without a title of its own is titled from the key and takes the general note).
+    struct Template
     {
         const char* key;
+        FigureKind kind;
         const char* title;
         const char* note;
     };
 
-    const TemplateText templateTexts[] = {
-        { "cst_spectrogram", "Thesis Figure - CST Spectrogram",
+    const Template templates[] = {
+        { "cst_spectrogram", cstSpectrogram, "Thesis Figure - CST Spectrogram",
           "Stage markers come from the generated signal spec or imported metadata when available." },
-        { "group_delay_combo", "Thesis Figure - Group Delay Combo",
+        { "group_delay_combo", groupDelayCombo, "Thesis Figure - Group Delay Combo",
           "Group-delay summary ignores bins more than 45 dB below the selected spectrum peak." },
-        { "dynamics_apparent_ducking", "Thesis Figure - Dynamics Apparent Ducking",
+        { "dynamics_apparent_ducking", dynamicsApparentDucking, "Thesis Figure - Dynamics Apparent Ducking",
           "Apparent attenuation is target RMS minus reference RMS; it is not plugin-internal gain reduction." },
-        { "spatial_heatmap", "Thesis Figure - Spatial Energy Terrain",
+        { "spatial_heatmap", spatialEnergyTerrain, "Thesis Figure - Spatial Energy Terrain",
           "Spatial width is derived from local Side/Mid ratio, L/R correlation, and L/R balance; the figure is a 2.5D "
           "terrain projection, not a plugin-internal meter." },
-        { "spatial_impression", "Thesis Figure - Spatial Image",
+        { "spatial_impression", spatialImpression, "Thesis Figure - Spatial Image",
           "Spatial image integrates the selected time window into L-C-R by frequency energy using L/R balance, "
           "Side/Mid ratio, and correlation; it is a stereo-derived impression, not a multichannel bus meter." },
-        { "material_fire", "Material Signature - Fire", materialNote },
-        { "material_electric", "Material Signature - Electric", materialNote },
-        { "material_water", "Material Signature - Water", materialNote },
-        { "material_signature", "Material Signature - 2.5D", materialNote },
-        { "dodecahedron_crystal", "Thesis Figure - Dodecahedron Crystal",
+        { "material_fire", spatialEnergyTerrain, "Material Signature - Fire", materialNote },
+        { "material_electric", spatialEnergyTerrain, "Material Signature - Electric", materialNote },
+        { "material_water", spatialEnergyTerrain, "Material Signature - Water", materialNote },
+        { "material_signature", spatialEnergyTerrain, "Material Signature - 2.5D", materialNote },
+        { "dodecahedron_crystal", layerFitFusion, "Thesis Figure - Dodecahedron Crystal",
           "Dodecahedron crystal groups 24 critical bands into 12 pentagonal faces. Each face is split into five "
           "triangular wedges: the stronger band receives three wedges, the weaker band receives two, and wedge height "
           "is driven directly by that band's signal energy. It is a signal-energy proxy, not a measured "
           "psychoacoustic threshold." },
-        { "masking_fusion", "Thesis Figure - Layer Fit / Fusion", layerFitNote },
-        { "layer_fit_fusion", "Thesis Figure - Layer Fit / Fusion", layerFitNote },
-        { "reverb_space_combo", "Thesis Figure - Reverb Space Combo",
+        { "masking_fusion", layerFitFusion, "Thesis Figure - Layer Fit / Fusion", layerFitNote },
+        { "layer_fit_fusion", layerFitFusion, "Thesis Figure - Layer Fit / Fusion", layerFitNote },
+        { "reverb_space_combo", reverbSpaceCombo, "Thesis Figure - Reverb Space Combo",
           "Direct and early windows are onset-aware; estimated RT60 is derived from RT30 or RT20." },
-        { "harmonic_fusion", "Thesis Figure - Harmonic Fusion", generalNote },
-        { "layering_spectrum", "Thesis Figure - Layering Spectrum", generalNote },
+        { "harmonic_fusion", harmonicFusion, "Thesis Figure - Harmonic Fusion", generalNote },
+        { "layering_spectrum", layeringSpectrum, "Thesis Figure - Layering Spectrum", generalNote },
+        { "overlap_fusion", layerFitFusion, nullptr, nullptr },
+        { "critical_band_terrain", layerFitFusion, nullptr, nullptr },
+        { "time_frequency_terrain", layerFitFusion, nullptr, nullptr },
+        { "layer_fit_spatial_image", layerFitFusion, nullptr, nullptr },
+        { "critical_band_crystal", layerFitFusion, nullptr, nullptr },
     };
 
-    const TemplateText* findTemplate (const juce::String& key)
+    const Template* findTemplate (const juce::String& key)
     {
-        for (const auto& row : templateTexts)
+        for (const auto& row : templates)
             if (key == row.key)
                 return &row;
         return nullptr;
@@ -116,48 +124,28 @@ juce::String thesisTemplateForName (const juce::String& name)
     return n.isEmpty() ? juce::String ("layering_spectrum") : n;
 }
 
+bool isThesisTemplateKey (const juce::String& key)
+{
+    return findTemplate (key) != nullptr;
+}
+
 FigureKind thesisTemplateFigureKind (const juce::String& key)
 {
-    struct Row { const char* key; FigureKind kind; };
-    static const Row rows[] = {
-        { "cst_spectrogram", cstSpectrogram },
-        { "group_delay_combo", groupDelayCombo },
-        { "dynamics_apparent_ducking", dynamicsApparentDucking },
-        { "spatial_heatmap", spatialEnergyTerrain },
-        { "spatial_impression", spatialImpression },
-        { "material_fire", spatialEnergyTerrain },
-        { "material_electric", spatialEnergyTerrain },
-        { "material_water", spatialEnergyTerrain },
-        { "material_signature", spatialEnergyTerrain },
-        { "dodecahedron_crystal", layerFitFusion },
-        { "masking_fusion", layerFitFusion },
-        { "layer_fit_fusion", layerFitFusion },
-        { "reverb_space_combo", reverbSpaceCombo },
-        { "harmonic_fusion", harmonicFusion },
-        { "layering_spectrum", layeringSpectrum },
-        { "overlap_fusion", layerFitFusion },
-        { "critical_band_terrain", layerFitFusion },
-        { "time_frequency_terrain", layerFitFusion },
-        { "layer_fit_spatial_image", layerFitFusion },
-        { "critical_band_crystal", layerFitFusion },
-    };
-
-    for (const auto& row : rows)
-        if (key == row.key)
-            return row.kind;
+    if (const auto* row = findTemplate (key))
+        return row->kind;
     return spectrumOverlay;
 }
 
 juce::String thesisTemplateTitle (const juce::String& key)
 {
-    if (const auto* row = findTemplate (key))
+    if (const auto* row = findTemplate (key); row != nullptr && row->title != nullptr)
         return row->title;
     return "Thesis Figure - " + key;
 }
 
 juce::String thesisTemplateNote (const juce::String& key)
 {
-    if (const auto* row = findTemplate (key))
+    if (const auto* row = findTemplate (key); row != nullptr && row->note != nullptr)
         return row->note;
     return generalNote;
 }

@@ -10,6 +10,9 @@ namespace veldranix::audio_doctor
 /** The thesis template key of a free figure name (never empty). */
 juce::String thesisTemplateForName (const juce::String& name);
 
+/** True for the keys of the template table (exact, case-sensitive). */
+bool isThesisTemplateKey (const juce::String& key);
+
 /** The figure kind of a template key (exact, case-sensitive); spectrumOverlay for unknown keys. */
 FigureKind thesisTemplateFigureKind (const juce::String& key);
 
