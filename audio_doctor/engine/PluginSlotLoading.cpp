@@ -8,13 +8,18 @@ namespace veldranix::audio_doctor
 bool loadCheckedPluginBundle (HostedPlugin& plugin, const juce::File& bundle, const juce::String& pathText,
                               juce::String& message)
 {
+    juce::PluginDescription probed;
     if (! checkVst3BundlePath (bundle, pathText, message)
-        || (bundle.exists() && ! probePluginBundle (bundle, message)))
+        || (bundle.exists() && ! probePluginBundle (bundle, message, defaultPluginProbeTimeoutMs, {}, &probed)))
     {
         plugin.unload();
         return false;
     }
 
+    // The probe's scan described the type it loaded: loading that description makes the one
+    // instance this slot needs, where a scan here would first make one more of every type.
+    if (probed.fileOrIdentifier.isNotEmpty())
+        return plugin.loadDescribed (probed, message);
     return plugin.loadFromFile (bundle, message);
 }
 

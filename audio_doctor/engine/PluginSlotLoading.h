@@ -12,7 +12,8 @@ namespace veldranix::audio_doctor
 
 /** Loads a bundle that outside text names: only a ".vst3" bundle (checkVst3BundlePath), test-loaded
     in a process of its own first (probePluginBundle) when it exists, so that a bundle that crashes
-    or hangs ends with a message instead of ending the program. False with the message of the
+    or hangs ends with a message instead of ending the program, and loaded from the description
+    the probe reports (scanned here only when it reports none). False with the message of the
     step that failed; the slot is then empty. */
 bool loadCheckedPluginBundle (HostedPlugin& plugin, const juce::File& bundle, const juce::String& pathText,
                               juce::String& message);
