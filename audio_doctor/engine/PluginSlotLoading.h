@@ -18,6 +18,23 @@ namespace veldranix::audio_doctor
 bool loadCheckedPluginBundle (HostedPlugin& plugin, const juce::File& bundle, const juce::String& pathText,
                               juce::String& message);
 
+/** What the probe of a bundle answered (probePluginBundle): whether it loaded, its message, and
+    the description it reported. */
+struct PluginProbeOutcome
+{
+    bool loaded = false;
+    juce::String message;
+    juce::PluginDescription described;
+};
+
+/** Probes the bundle now (probePluginBundle with the default time-out). */
+PluginProbeOutcome probePluginBundleOutcome (const juce::File& bundle);
+
+/** loadCheckedPluginBundle with the probe's outcome got ahead (for the same bundle, while other
+    work went on); null probes now as loadCheckedPluginBundle does. */
+bool loadCheckedPluginBundle (HostedPlugin& plugin, const juce::File& bundle, const juce::String& pathText,
+                              juce::String& message, const PluginProbeOutcome* probedAhead);
+
 /** Gives a loaded slot the state bytes: the saved state block and the live instance's state.
     False with "Plugin state is empty.", "No plugin instance available." or the instance
     creation's message. */
