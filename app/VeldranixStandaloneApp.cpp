@@ -7,6 +7,7 @@
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "metering/VELDRANIXAudioProcessor.h"
 #include "platform/SpecialFolders.h"
+#include "style/FontFolder.h"
 
 #include <iostream>
 
@@ -38,6 +39,8 @@ bool desktopHasDisplay()
 
 VeldranixStandaloneApp::VeldranixStandaloneApp()
 {
+    // Before the first text of a window or a job's figure is drawn.
+    useProgramFontFolder();
     appProperties.setStorageParameters (applicationPropertiesOptions());
     showProjectAlert = [] (const juce::String& message)
     {

@@ -3,6 +3,7 @@
 #include "audio_doctor/engine/Mp3GaplessInfo.h"
 #include "audio_doctor/engine/WorkPool.h"
 #include "platform/FileAttributes.h"
+#include "platform/LargePages.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -20,6 +21,20 @@ namespace
     const char* const unreadableFileMessage = "Unsupported or unreadable audio file.";
 
     constexpr int readBlockSize = 1 << 16;
+
+    /** Sizes the buffer to two channels of length frames of silence, in memory that nothing has
+        written yet, with large pages asked for: the decoder's first write into hundreds of
+        megabytes of it then faults in 2 MiB pages rather than 4 KiB ones. */
+    void makeStereoDecodeBuffer (juce::AudioBuffer<float>& out, int length)
+    {
+        out.setSize (2, length, false, true, false);
+        if (length > 0)
+        {
+            auto* first = out.getWritePointer (0);
+            auto* end = out.getWritePointer (1) + length;
+            platform::adviseLargePages (first, (size_t) (end - first) * sizeof (float));
+        }
+    }
 
     /** Reads the frames [begin, end) of the two destination channels from position first + begin
         of the reader, up to two channels (a mono file's channel is copied into the second). False
@@ -49,7 +64,7 @@ namespace
     bool readStereo (juce::AudioFormatReader& reader, std::int64_t first, int length, juce::AudioBuffer<float>& out)
     {
         const int channelsToRead = static_cast<int> (std::min<unsigned int> (reader.numChannels, 2u));
-        out.setSize (2, length, false, true, false);
+        makeStereoDecodeBuffer (out, length);
 
         if (first > 0)
         {
@@ -120,7 +135,7 @@ namespace
         if (ranges < 2)
             return readStereo (reader, 0, length, out);
 
-        out.setSize (2, length, false, true, false);
+        makeStereoDecodeBuffer (out, length);
         float* const channels[2] = { out.getWritePointer (0), out.getWritePointer (1) };
         auto rangeStart = [&] (int range)
         {

@@ -139,14 +139,20 @@ bool HostedPlugin::loadFromFile (const juce::File& bundle, juce::String& error)
         return false;
     }
 
-    description = *typesFound.getFirst();
+    return loadDescribed (*typesFound.getFirst(), error);
+}
+
+bool HostedPlugin::loadDescribed (const juce::PluginDescription& described, juce::String& error)
+{
+    unload();
+    description = described;
 
     auto created = prepareEditingInstance (nullptr, error);
 
     if (created == nullptr)
     {
         description = {};
-        error = withBundlePath (error, bundle.getFullPathName());
+        error = withBundlePath (error, described.fileOrIdentifier);
         return false;
     }
 

@@ -43,6 +43,12 @@ public:
         finds no plug-in instead of being resolved against the working folder. */
     bool loadFromFile (const juce::String& bundlePath, juce::String& error);
 
+    /** Loads the plug-in type that a scan of its bundle described (in this process or in the
+        probe's, see PluginBundleProbe.h) into a new editing instance, without scanning the
+        bundle again: a scan makes and initialises an instance of every type the bundle holds.
+        On failure the slot stays empty and the message names the bundle. */
+    bool loadDescribed (const juce::PluginDescription& described, juce::String& error);
+
     /** Releases and deletes the live instance and empties the slot. */
     void unload();
 

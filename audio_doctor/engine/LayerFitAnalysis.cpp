@@ -6,6 +6,7 @@
 #include "audio_doctor/engine/MonoAnalysis.h"
 #include "audio_doctor/engine/MonoSignal.h"
 #include "audio_doctor/engine/WorkPool.h"
+#include "platform/LargePages.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -403,7 +404,11 @@ MeasuredCells measureCells (const StemSignals& stems, const StemSelection& selec
     juce::dsp::WindowingFunction<float>::fillWindowingTables (window.data(), (size_t) fftSize,
                                                               juce::dsp::WindowingFunction<float>::hann, true);
     MeasuredCells measured;
-    measured.cells.resize ((size_t) (frames * bandCount));
+    // Hundreds of megabytes at an hour of audio: asked for in large pages before they are first written.
+    const auto cellCount = (size_t) (frames * bandCount);
+    measured.cells.reserve (cellCount);
+    platform::adviseLargePages (measured.cells.data(), cellCount * sizeof (LayerFitCell));
+    measured.cells.resize (cellCount);
 
     // The frames are measured in blocks, side by side on a job's worker threads; each block
     // writes only its own cells and keeps its own peaks, which are combined afterwards.

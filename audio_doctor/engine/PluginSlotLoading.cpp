@@ -5,16 +5,44 @@
 namespace veldranix::audio_doctor
 {
 
+PluginProbeOutcome probePluginBundleOutcome (const juce::File& bundle)
+{
+    PluginProbeOutcome outcome;
+    outcome.loaded = probePluginBundle (bundle, outcome.message, defaultPluginProbeTimeoutMs, {}, &outcome.described);
+    return outcome;
+}
+
 bool loadCheckedPluginBundle (HostedPlugin& plugin, const juce::File& bundle, const juce::String& pathText,
                               juce::String& message)
 {
-    if (! checkVst3BundlePath (bundle, pathText, message)
-        || (bundle.exists() && ! probePluginBundle (bundle, message)))
+    return loadCheckedPluginBundle (plugin, bundle, pathText, message, nullptr);
+}
+
+bool loadCheckedPluginBundle (HostedPlugin& plugin, const juce::File& bundle, const juce::String& pathText,
+                              juce::String& message, const PluginProbeOutcome* probedAhead)
+{
+    if (! checkVst3BundlePath (bundle, pathText, message))
     {
         plugin.unload();
         return false;
     }
 
+    PluginProbeOutcome probed;
+    if (bundle.exists())
+    {
+        probed = probedAhead != nullptr ? *probedAhead : probePluginBundleOutcome (bundle);
+        if (! probed.loaded)
+        {
+            message = probed.message;
+            plugin.unload();
+            return false;
+        }
+    }
+
+    // The probe's scan described the type it loaded: loading that description makes the one
+    // instance this slot needs, where a scan here would first make one more of every type.
+    if (probed.described.fileOrIdentifier.isNotEmpty())
+        return plugin.loadDescribed (probed.described, message);
     return plugin.loadFromFile (bundle, message);
 }
 

@@ -10,6 +10,8 @@
 #include "audio_doctor/figures/MetricStrips.h"
 #include "audio_doctor/figures/SpatialFigures.h"
 
+#include <cstring>
+
 namespace veldranix::audio_doctor
 {
 
@@ -125,13 +127,34 @@ juce::Rectangle<float> figureContentArea (int imageWidth, int imageHeight) noexc
     return layoutContentArea (layout.x, layout.y) * figureLayoutScale (imageWidth, imageHeight);
 }
 
+namespace
+{
+    /** Makes the image a blank (all zero) RGB image of the size: the image's own pixels when it
+        already has that size and shares them with no other image, else a new image. A new image
+        of figure size costs its first touch of every page; cleared in place, the same memory is
+        written again. */
+    void reuseOrMakeBlankImage (juce::Image& image, int width, int height)
+    {
+        if (image.isValid() && image.getFormat() == juce::Image::RGB && image.getWidth() == width
+            && image.getHeight() == height && image.getReferenceCount() == 1)
+        {
+            const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+            for (int y = 0; y < pixels.height; ++y)
+                std::memset (pixels.getLinePointer (y), 0, (size_t) pixels.lineStride);
+            return;
+        }
+
+        image = juce::Image (juce::Image::RGB, width, height, true, juce::NativeImageType());
+    }
+} // namespace
+
 juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapshot, bool dark,
                                 int width, int height, bool academicLight, bool uiDark)
 {
     const auto w = juce::jlimit (minimumWidth, maximumSide, width);
     const auto h = juce::jlimit (minimumHeight, maximumSide, height);
     const auto look = FigureLook::fromFlags (dark, academicLight, uiDark, figureLayoutScale (w, h));
-    image = juce::Image (juce::Image::RGB, w, h, true, juce::NativeImageType());
+    reuseOrMakeBlankImage (image, w, h);
 
     juce::Graphics g (image);
     const auto& palette = look.palette();
@@ -154,6 +177,12 @@ bool saveFigurePng (const juce::File& file, const FigureSnapshot& snapshot, bool
                     int width, int height, bool academicLight)
 {
     juce::Image image;
+    return saveFigurePng (file, snapshot, dark, width, height, academicLight, image);
+}
+
+bool saveFigurePng (const juce::File& file, const FigureSnapshot& snapshot, bool dark,
+                    int width, int height, bool academicLight, juce::Image& image)
+{
     renderFigureImage (image, snapshot, dark, width, height, academicLight, false);
 
     const auto folder = file.getParentDirectory();

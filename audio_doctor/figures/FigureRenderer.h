@@ -7,8 +7,9 @@
 namespace veldranix::audio_doctor
 {
 
-/** Draws the figure that the snapshot describes into a new RGB image of at least 640 x 420
-    (and at most 8192 x 8192) pixels, replacing `image`, and returns it. The style: dark or light; academicLight only
+/** Draws the figure that the snapshot describes into an RGB image of at least 640 x 420
+    (and at most 8192 x 8192) pixels held by `image`, and returns it: `image` is cleared and drawn
+    again when it has that size and no other image shares its pixels, else replaced by a new one. The style: dark or light; academicLight only
     counts when light, uiDark only when dark. Never fails; missing data leaves parts empty. */
 juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapshot, bool dark,
                                 int width, int height, bool academicLight, bool uiDark);
@@ -19,6 +20,11 @@ juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapsh
     file was written. */
 bool saveFigurePng (const juce::File& file, const FigureSnapshot& snapshot, bool dark,
                     int width, int height, bool academicLight);
+
+/** The same, drawn into `canvas` (see renderFigureImage), so that figures saved one after another
+    can share one image of their size. */
+bool saveFigurePng (const juce::File& file, const FigureSnapshot& snapshot, bool dark,
+                    int width, int height, bool academicLight, juce::Image& canvas);
 
 /** The smallest image that holds the snapshot's figure legibly: 1280 x 720 for every kind. The job
     runner raises smaller sizes to it and says so in its response's notes. */

@@ -257,7 +257,12 @@ bool AudioDoctorJobRunner::run (const juce::File& jobFile, juce::String& respons
     setResponse ("sessionId", sessionId);
     setResponse ("outDir", outDir.getFullPathName());
 
-    if (! validateJobNumbers() || ! loadSources())
+    if (! validateJobNumbers())
+        return writeResponse (responseText);
+
+    // The plug-in bundles are test-loaded in processes of their own while the sources load.
+    startPluginProbes();
+    if (! loadSources())
         return writeResponse (responseText);
 
     // Sources that were not read ahead (edited ones, now naming their derived files) are

@@ -4,6 +4,7 @@
 #include "audio_doctor/engine/HostedPlugin.h"
 #include "audio_doctor/engine/LayerFitCache.h"
 #include "audio_doctor/engine/LayerFitSettings.h"
+#include "audio_doctor/engine/PluginSlotLoading.h"
 #include "audio_doctor/engine/SourceSlot.h"
 #include "audio_doctor/engine/WorkPool.h"
 #include "audio_doctor/figures/FigureSnapshot.h"
@@ -233,6 +234,18 @@ private:
     /** Source files read for their hashes in the background while the job goes on; waited
         for before the job's remembered hashes are forgotten. */
     std::vector<std::future<void>> sourceHashReads;
+
+    /** The plug-in slots' bundles, each test-loaded in a process of its own while the sources
+        load: the bundle each probe was started for and its outcome (not valid: none started). */
+    struct ProbeAhead
+    {
+        juce::File bundle;
+        std::future<PluginProbeOutcome> outcome;
+    };
+    std::array<ProbeAhead, 3> pluginProbesAhead;
+
+    /** Starts the probe of every plug-in slot whose path names an existing ".vst3" bundle. */
+    void startPluginProbes();
 
     /** Starts reading a source file for its hash before it is decoded, when the source will
         keep that file as its own (no edit writes a derived file for it). */

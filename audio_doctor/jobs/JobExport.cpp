@@ -16,7 +16,9 @@
 #include "audio_doctor/export/SourceCsvSet.h"
 #include "audio_doctor/export/SourceDataFiles.h"
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace veldranix::audio_doctor
 {
@@ -250,6 +252,27 @@ void AudioDoctorJobRunner::renderQueuedFigures()
     if (figureCount > 0)
         juce::Font::findAllTypefaceNames();
 
+    // Figures drawn one after another share their images: each draws into a canvas taken from
+    // the free ones (of its size where one is free) and puts it back when its file is written, so
+    // a job allocates about one image per thread instead of one per figure.
+    std::mutex canvasLock;
+    std::vector<juce::Image> freeCanvases;
+    auto takeCanvas = [&] (int width, int height)
+    {
+        const std::lock_guard<std::mutex> lock (canvasLock);
+        if (freeCanvases.empty())
+            return juce::Image();
+        auto chosen = std::find_if (freeCanvases.begin(), freeCanvases.end(), [&] (const juce::Image& canvas)
+        {
+            return canvas.getWidth() == width && canvas.getHeight() == height;
+        });
+        if (chosen == freeCanvases.end())
+            chosen = freeCanvases.begin();
+        auto canvas = std::move (*chosen);
+        freeCanvases.erase (chosen);
+        return canvas;
+    };
+
     WorkPool::forEachOnActive (figureCount + sourcePaths.size(), [&] (int index)
     {
         if (index >= figureCount)
@@ -259,8 +282,11 @@ void AudioDoctorJobRunner::renderQueuedFigures()
         }
 
         const auto& figure = queuedFigures[(size_t) index];
+        auto canvas = takeCanvas (figure.width, figure.height);
         written[(size_t) index] = saveFigurePng (figure.file, figure.snapshot, figure.dark, figure.width, figure.height,
-                                                 figure.academicLight) ? 1 : 0;
+                                                 figure.academicLight, canvas) ? 1 : 0;
+        const std::lock_guard<std::mutex> lock (canvasLock);
+        freeCanvases.push_back (std::move (canvas));
     });
 
     for (int i = 0; i < figureCount; ++i)

@@ -11,6 +11,7 @@
 #include "platform/FileAttributes.h"
 
 #include <cmath>
+#include <optional>
 
 namespace veldranix::audio_doctor
 {
@@ -263,6 +264,25 @@ bool jobRendersPluginSlot (const juce::var& job, const juce::String& pluginKey)
            || normaliseSlotToken (slot) == wetKeyForPluginKey (pluginKey);
 }
 
+void AudioDoctorJobRunner::startPluginProbes()
+{
+    for (size_t slot = 0; slot < pluginProbesAhead.size(); ++slot)
+    {
+        const auto slotObject = jobJsonValue (job, pluginKeys[slot]);
+        const auto pathText = slotObject.isObject() ? jobPluginPathText (slotObject) : juce::String();
+        if (pathText.isEmpty())
+            continue;
+
+        juce::String ignored;
+        const auto bundle = resolveJobPath (pathText, true);
+        if (! checkVst3BundlePath (bundle, pathText, ignored) || ! bundle.exists())
+            continue;
+
+        pluginProbesAhead[slot].bundle = bundle;
+        pluginProbesAhead[slot].outcome = std::async (std::launch::async, [bundle] { return probePluginBundleOutcome (bundle); });
+    }
+}
+
 //==============================================================================
 bool AudioDoctorJobRunner::loadPlugins()
 {
@@ -301,8 +321,17 @@ bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin&
     juce::String message;
     const auto bundle = resolveJobPath (pathText, true);
     // A bundle is test-loaded in a process of its own before it is loaded into this one, so a
-    // bundle that crashes or hangs while loading ends this slot with an error, not the job.
-    if (! loadCheckedPluginBundle (plugin, bundle, pathText, message))
+    // bundle that crashes or hangs while loading ends this slot with an error, not the job. The
+    // probe started while the sources loaded is used when it was started for this bundle.
+    std::optional<PluginProbeOutcome> probedAhead;
+    const auto slotIndex = (size_t) juce::jlimit (0, 2, (int) (key.getLastCharacter() - 'A'));
+    if (auto& ahead = pluginProbesAhead[slotIndex]; ahead.outcome.valid())
+    {
+        const auto outcome = ahead.outcome.get();
+        if (ahead.bundle == bundle)
+            probedAhead = outcome;
+    }
+    if (! loadCheckedPluginBundle (plugin, bundle, pathText, message, probedAhead ? &*probedAhead : nullptr))
     {
         setError ("Load " + key + " failed: " + message);
         return false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -8,6 +9,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/FileRevealer.h"
 #include "platform/HighResolutionClock.h"
+#include "platform/LargePages.h"
 #include "platform/SpecialFolders.h"
 
 using namespace veldranix::platform;
@@ -204,4 +206,56 @@ TEST (HighResolutionClock, IsMonotonic)
     const auto b = HighResolutionClock::nowSeconds();
     EXPECT_GT (b, a);
     EXPECT_EQ (HighResolutionClock::ticksPerSecond(), 1000000000);
+}
+
+namespace
+{
+    /** The kilobytes of large pages that back the mapping holding the address (/proc/self/smaps). */
+    long largePageKilobytesAround (const void* address)
+    {
+        const auto target = reinterpret_cast<std::uintptr_t> (address);
+        bool inside = false;
+        for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/self/smaps").loadFileAsString()))
+        {
+            const auto range = line.upToFirstOccurrenceOf (" ", false, false);
+            if (range.containsChar ('-') && range.containsOnly ("0123456789abcdef-"))
+            {
+                const auto low = (std::uintptr_t) range.upToFirstOccurrenceOf ("-", false, false).getHexValue64();
+                const auto high = (std::uintptr_t) range.fromFirstOccurrenceOf ("-", false, false).getHexValue64();
+                inside = low <= target && target < high;
+            }
+            else if (inside && line.startsWith ("AnonHugePages:"))
+            {
+                return line.fromFirstOccurrenceOf (":", false, false).trim().getIntValue();
+            }
+        }
+        return -1;
+    }
+} // namespace
+
+TEST (LargePages, AdvisedMemoryHoldsWhatIsWrittenAndIsBackedByLargePagesWhereTheSystemOffersThem)
+{
+    // Nothing to advise: no effect, no failure.
+    adviseLargePages (nullptr, 1 << 30);
+    char small[64] = {};
+    adviseLargePages (small, sizeof (small));
+    EXPECT_EQ (small[0], 0);
+
+    // A block that nothing has written, advised from an address that is not on a page boundary.
+    constexpr size_t bytes = size_t (64) << 20;
+    auto* block = static_cast<float*> (std::calloc (bytes / sizeof (float), sizeof (float)));
+    ASSERT_NE (block, nullptr);
+    adviseLargePages (block + 3, bytes - 3 * sizeof (float));
+    const auto count = bytes / sizeof (float);
+    for (size_t i = 0; i < count; ++i)
+        block[i] = (float) (i % 1000);
+    bool same = true;
+    for (size_t i = 0; i < count; ++i)
+        same = same && block[i] == (float) (i % 1000);
+    EXPECT_TRUE (same);
+
+    const auto mode = juce::File ("/sys/kernel/mm/transparent_hugepage/enabled").loadFileAsString();
+    if (mode.contains ("[madvise]") || mode.contains ("[always]"))
+        EXPECT_GT (largePageKilobytesAround (block + count / 2), 0) << mode;
+    std::free (block);
 }

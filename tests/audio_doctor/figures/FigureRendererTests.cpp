@@ -587,3 +587,33 @@ TEST (FigureSamples, EveryKindInEveryStyle)
     EXPECT_TRUE (saveFigurePng (folder.getChildFile ("bilingual_title_light.png"), bilingual, false, 640, 420, false));
     EXPECT_TRUE (saveFigurePng (folder.getChildFile ("bilingual_title_dark.png"), bilingual, true, 1400, 900, false));
 }
+
+TEST (FigureRenderer, AnImageDrawnAgainInPlaceHoldsWhatANewImageWould)
+{
+    // Every kind drawn in turn into one image, the style alternating: each must equal a new image.
+    juce::Image canvas;
+    renderFigureImage (canvas, test::makeRichSnapshot (spectrogramABC), true, 1000, 700, false, true);
+    const auto* pixels = canvas.getPixelData();
+
+    for (int kind = 0; kind <= 14; ++kind)
+    {
+        const auto s = test::makeRichSnapshot (kind);
+        const bool dark = kind % 2 == 0;
+        renderFigureImage (canvas, s, dark, 1000, 700, ! dark, false);
+        EXPECT_EQ (canvas.getPixelData(), pixels) << "kind " << kind;   // drawn where it was
+        EXPECT_TRUE (test::samePixels (canvas, render (s, dark, 1000, 700, ! dark, false))) << "kind " << kind;
+    }
+
+    // An image whose pixels another image shares is left as it is: the drawing gets new pixels.
+    const auto held = canvas;
+    const auto heldBefore = held.createCopy();
+    renderFigureImage (canvas, test::makeRichSnapshot (groupDelay), false, 1000, 700, false, false);
+    EXPECT_NE (canvas.getPixelData(), held.getPixelData());
+    EXPECT_TRUE (test::samePixels (held, heldBefore));
+    EXPECT_TRUE (test::samePixels (canvas, render (test::makeRichSnapshot (groupDelay), false, 1000, 700)));
+
+    // Another size gets an image of that size.
+    renderFigureImage (canvas, test::makeRichSnapshot (groupDelay), false, 1280, 720, false, false);
+    EXPECT_EQ (canvas.getBounds(), juce::Rectangle<int> (0, 0, 1280, 720));
+    EXPECT_TRUE (test::samePixels (canvas, render (test::makeRichSnapshot (groupDelay), false, 1280, 720)));
+}

@@ -2,6 +2,8 @@
 
 #include "JobTestSupport.h"
 
+#include <map>
+
 using namespace veldranix::audio_doctor;
 using namespace veldranix::audio_doctor::jobtest;
 
@@ -15,11 +17,13 @@ namespace
         juce::String output;
     };
 
-    /** Runs VELDRANIX with no display, a private home folder and the given arguments (already quoted). */
-    ProcessRun runVeldranix (const juce::File& home, const juce::String& arguments)
+    /** Runs VELDRANIX with no display, a private home folder and the given arguments (already
+        quoted); `environment` adds "NAME=value" words (quoted) to its environment. */
+    ProcessRun runVeldranix (const juce::File& home, const juce::String& arguments, const juce::String& environment = {})
     {
         ProcessRun run;
-        run.exitCode = runCommand ("cd " + home.getFullPathName().quoted() + " && env -u DISPLAY -u WAYLAND_DISPLAY HOME="
+        run.exitCode = runCommand ("cd " + home.getFullPathName().quoted() + " && env -u DISPLAY -u WAYLAND_DISPLAY -u JUCE_FONT_PATH "
+                                       + environment + " HOME="
                                        + home.getFullPathName().quoted() + " XDG_CONFIG_HOME="
                                        + home.getChildFile (".config").getFullPathName().quoted() + " timeout 120 "
                                        + juce::String (VELDRANIX_EXECUTABLE).quoted() + " " + arguments + " 2>/dev/null",
@@ -57,6 +61,37 @@ TEST (JobExecutable, ExampleJobRunsHeadlessAndPrintsItsResponse)
     // No window, no settings file: only the job, its outputs and nothing in the private home.
     EXPECT_EQ (countFiles (home), 2);
     EXPECT_FALSE (home.getChildFile (".config").exists());
+}
+
+TEST (JobExecutable, FiguresDrawnWithTheProgramsFontFolderEqualThoseDrawnWithEveryFontOfTheSystem)
+{
+    // The program lists only its own font folder; the framework's own choice (a folder named in
+    // JUCE_FONT_PATH, here all the system's fonts) must draw the same figures, byte for byte.
+    const auto home = freshFolder ("exe-fonts");
+    const auto job = home.getChildFile ("job.json");
+    ASSERT_TRUE (juce::File (VELDRANIX_SOURCE_DIR).getChildFile ("examples/audio_doctor_example_job.json").copyFileTo (job));
+
+    std::map<juce::String, juce::MemoryBlock> figures[2];
+    const juce::String environments[] = { {}, "JUCE_FONT_PATH=/usr/share/fonts" };
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE (environments[run].toStdString());
+        const auto result = runVeldranix (home, "--audio-doctor-job " + job.getFullPathName().quoted(), environments[run]);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        const auto folder = home.getChildFile ("AudioDoctor_Job_Exports/example_cst_event/figures");
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.png"))
+            entry.getFile().loadFileAsData (figures[run][entry.getFile().getFileName()]);
+        folder.deleteRecursively();
+    }
+
+    EXPECT_GE (figures[0].size(), 6u);
+    ASSERT_EQ (figures[0].size(), figures[1].size());
+    for (const auto& [name, bytes] : figures[0])
+    {
+        SCOPED_TRACE (name.toStdString());
+        ASSERT_EQ (figures[1].count (name), 1u);
+        EXPECT_TRUE (bytes == figures[1][name]);
+    }
 }
 
 TEST (JobExecutable, FailuresExitWithOne)

@@ -1,0 +1,18 @@
+#include "style/FontFolder.h"
+
+#include <cstdlib>
+
+juce::File programFontFolder()
+{
+    return juce::File ("/usr/share/fonts/truetype/dejavu");
+}
+
+void useProgramFontFolder()
+{
+    const auto folder = programFontFolder();
+    if (! folder.getChildFile ("DejaVuSans.ttf").existsAsFile())
+        return;
+
+    // The font engine reads this variable when it builds its list; one that is set already is kept.
+    ::setenv ("JUCE_FONT_PATH", folder.getFullPathName().toRawUTF8(), 0);
+}
