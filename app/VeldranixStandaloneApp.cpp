@@ -2,6 +2,7 @@
 
 #include "app/AudioDoctorWindow.h"
 #include "app/CommandLineParsing.h"
+#include "app/SettingsFile.h"
 #include "app/StandalonePiboEditor.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
@@ -144,6 +145,9 @@ void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
     // The processor builds the program's editor.
     StandalonePiboEditor::installAsProcessorEditor();
 
+    // The framework's properties file parses its file as soon as it is made: an unsafe one is set aside first.
+    SettingsFile::setAsideIfUnsafe (applicationPropertiesOptions().getDefaultFile());
+
     auto holder = std::make_unique<juce::StandalonePluginHolder> (appProperties.getUserSettings(), false, juce::String(),
                                                                   nullptr, juce::Array<juce::StandalonePluginHolder::PluginInOuts>(),
                                                                   false);
@@ -155,6 +159,17 @@ void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
 
     mainWindow.reset();
     mainWindow = std::make_unique<DesktopPetWindow> (std::move (holder));
+
+    // A settings file set aside (at this start or later) is told once, in the window.
+    SettingsFile::setNoticeHandler ([] (const juce::String& notice)
+    {
+        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                          .withTitle ("Settings")
+                                          .withMessage (notice)
+                                          .withButton ("OK"),
+                                      nullptr);
+    });
 
     listenForLaterStarts();
     openProjectFromCommandLine (commandLine);
@@ -259,6 +274,7 @@ void VeldranixStandaloneApp::systemRequestedQuit()
 
 void VeldranixStandaloneApp::shutdown()
 {
+    SettingsFile::setNoticeHandler (nullptr);
     instanceChannel.reset();
     mainWindow.reset();
     appProperties.saveIfNeeded();
