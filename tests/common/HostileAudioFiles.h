@@ -101,6 +101,22 @@ inline juce::File writeFlacStreamInfo (const juce::File& file, std::uint64_t tot
     return h.writeTo (file);
 }
 
+/** An MP3 of four silent frames (MPEG-1 Layer III, 128 kbit/s, 44.1 kHz, 417 bytes each) whose first
+    frame's Xing header claims the given number of frames. */
+inline juce::File writeMp3Xing (const juce::File& file, std::uint32_t claimedFrames)
+{
+    HeaderBytes h;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        h.byte (0xff).byte (0xfb).byte (0x90).byte (0x00).zeros (32);
+        if (frame == 0)
+            h.text ("Xing").be32 (1).be32 (claimedFrames).zeros (417 - 48);
+        else
+            h.zeros (417 - 36);
+    }
+    return h.writeTo (file);
+}
+
 /** A named pipe (no writer ever comes). */
 inline juce::File makeNamedPipe (const juce::File& file)
 {
@@ -168,6 +184,9 @@ inline std::vector<HostileAudioCase> hostileAudioCases()
         { "FLAC whose STREAMINFO claims 268435455 samples",
           [] (const juce::File& f) { return writeFlacStreamInfo (f.getChildFile ("streaminfo.flac"), 268435455u); },
           falseHeaderMessage ("it declares 268435455 samples, more than the file's 42 bytes can hold.") },
+        { "MP3 whose Xing header claims 200,000 frames",
+          [] (const juce::File& f) { return writeMp3Xing (f.getChildFile ("xing.mp3"), 200000u); },
+          falseHeaderMessage ("it declares 230400000 samples, more than the file's 1668 bytes can hold.") },
         { "named pipe",
           [] (const juce::File& f) { return makeNamedPipe (f.getChildFile ("pipe.wav")); },
           unreadable },
