@@ -186,27 +186,26 @@ juce::String SettingsFile::checkText (const char* text, size_t size)
             continue;
         }
 
-        if (startsWith (p, end, "<?"))
+        // Parts the parser skips to their end.
+        static const struct { const char* open; const char* close; const char* what; } skipped[] = {
+            { "<?", "?>", "a processing instruction" },
+            { "<!--", "-->", "a comment" },
+            { "<![CDATA[", "]]>", "a CDATA section" },
+        };
+        const char* skippedTo = p;
+        for (const auto& part : skipped)
+            if (skippedTo == p && startsWith (p, end, part.open))
+            {
+                skippedTo = after (p + std::strlen (part.open), end, part.close);
+                if (skippedTo == nullptr)
+                    return juce::String ("it ends inside ") + part.what;
+            }
+        if (skippedTo != p)
         {
-            p = after (p + 2, end, "?>");
-            if (p == nullptr)
-                return "it ends inside a processing instruction";
+            p = skippedTo;
             continue;
         }
-        if (startsWith (p, end, "<!--"))
-        {
-            p = after (p + 4, end, "-->");
-            if (p == nullptr)
-                return "it ends inside a comment";
-            continue;
-        }
-        if (startsWith (p, end, "<![CDATA["))
-        {
-            p = after (p + 9, end, "]]>");
-            if (p == nullptr)
-                return "it ends inside a CDATA section";
-            continue;
-        }
+
         if (startsWith (p, end, "<!"))
             return "it holds a document type declaration";
 

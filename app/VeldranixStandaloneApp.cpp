@@ -32,6 +32,20 @@ juce::PropertiesFile::Options applicationPropertiesOptions()
     return options;
 }
 
+namespace
+{
+    /** An asynchronous warning with an OK button. */
+    void showWarning (const juce::String& title, const juce::String& message)
+    {
+        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                          .withTitle (title)
+                                          .withMessage (message)
+                                          .withButton ("OK"),
+                                      nullptr);
+    }
+} // namespace
+
 bool desktopHasDisplay()
 {
     return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
@@ -40,15 +54,7 @@ bool desktopHasDisplay()
 VeldranixStandaloneApp::VeldranixStandaloneApp()
 {
     appProperties.setStorageParameters (applicationPropertiesOptions());
-    showProjectAlert = [] (const juce::String& message)
-    {
-        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                          .withTitle ("Audio Doctor Project")
-                                          .withMessage (message)
-                                          .withButton ("OK"),
-                                      nullptr);
-    };
+    showProjectAlert = [] (const juce::String& message) { showWarning ("Audio Doctor Project", message); };
 }
 
 VeldranixStandaloneApp::~VeldranixStandaloneApp()
@@ -161,15 +167,7 @@ void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
     mainWindow = std::make_unique<DesktopPetWindow> (std::move (holder));
 
     // A settings file set aside (at this start or later) is told once, in the window.
-    SettingsFile::setNoticeHandler ([] (const juce::String& notice)
-    {
-        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                          .withTitle ("Settings")
-                                          .withMessage (notice)
-                                          .withButton ("OK"),
-                                      nullptr);
-    });
+    SettingsFile::setNoticeHandler ([] (const juce::String& notice) { showWarning ("Settings", notice); });
 
     listenForLaterStarts();
     openProjectFromCommandLine (commandLine);
