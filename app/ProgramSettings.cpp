@@ -1,5 +1,6 @@
 #include "app/ProgramSettings.h"
 
+#include "app/SettingsFile.h"
 #include "platform/SpecialFolders.h"
 
 #include <climits>
@@ -13,10 +14,8 @@ juce::File settingsFilePath()
 
 std::unique_ptr<juce::XmlElement> loadSettingsXml()
 {
-    const auto file = settingsFilePath();
-    if (file.existsAsFile())
-        if (auto xml = juce::parseXML (file))
-            return xml;
+    if (auto xml = SettingsFile::read (settingsFilePath()))
+        return xml;
     return std::make_unique<juce::XmlElement> ("PROPERTIES");
 }
 
@@ -100,11 +99,7 @@ int parseSettingInt (const juce::String& text)
 
 SkillLoadout loadSkillLoadout()
 {
-    const auto file = settingsFilePath();
-    if (! file.existsAsFile())
-        return defaultSkillLoadout;
-
-    const auto root = juce::parseXML (file);
+    const auto root = SettingsFile::read (settingsFilePath());
     if (root == nullptr)
         return defaultSkillLoadout;
 

@@ -13,14 +13,15 @@
     $XDG_CONFIG_HOME, else ~/.config (platform/SpecialFolders). It is XML in the framework's properties layout:
     root "PROPERTIES", one "VALUE" child per key with the attributes "name" and "val", CR LF line ends.
 
-    Nothing is held in memory: every read parses the file anew and every write rewrites it at once. Failures to
-    read give the defaults; failures to write are returned but leave the file as it was. Message thread only. */
+    Nothing is held in memory: every read parses the file anew (through SettingsFile, which sets aside a file that
+    cannot be read safely) and every write rewrites it at once. Failures to read give the defaults; failures to
+    write are returned but leave the file as it was. Message thread only. */
 
 /** The program settings file. */
 juce::File settingsFilePath();
 
 /** The parsed file's root element (whatever its tag), or a new empty "PROPERTIES" element when the file is
-    missing or does not parse. Never null. */
+    missing or was set aside. Never null. */
 std::unique_ptr<juce::XmlElement> loadSettingsXml();
 
 /** A non-empty root attribute named key, else the "val" of the first child whose "name" is key (even when empty),

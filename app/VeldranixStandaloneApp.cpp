@@ -2,6 +2,7 @@
 
 #include "app/AudioDoctorWindow.h"
 #include "app/CommandLineParsing.h"
+#include "app/SettingsFile.h"
 #include "app/StandalonePiboEditor.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
@@ -32,6 +33,20 @@ juce::PropertiesFile::Options applicationPropertiesOptions()
     return options;
 }
 
+namespace
+{
+    /** An asynchronous warning with an OK button. */
+    void showWarning (const juce::String& title, const juce::String& message)
+    {
+        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                          .withTitle (title)
+                                          .withMessage (message)
+                                          .withButton ("OK"),
+                                      nullptr);
+    }
+} // namespace
+
 bool desktopHasDisplay()
 {
     return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
@@ -42,15 +57,7 @@ VeldranixStandaloneApp::VeldranixStandaloneApp()
     // Before the first text of a window or a job's figure is drawn.
     useProgramFontFolder();
     appProperties.setStorageParameters (applicationPropertiesOptions());
-    showProjectAlert = [] (const juce::String& message)
-    {
-        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                          .withTitle ("Audio Doctor Project")
-                                          .withMessage (message)
-                                          .withButton ("OK"),
-                                      nullptr);
-    };
+    showProjectAlert = [] (const juce::String& message) { showWarning ("Audio Doctor Project", message); };
 }
 
 VeldranixStandaloneApp::~VeldranixStandaloneApp()
@@ -147,6 +154,9 @@ void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
     // The processor builds the program's editor.
     StandalonePiboEditor::installAsProcessorEditor();
 
+    // The framework's properties file parses its file as soon as it is made: an unsafe one is set aside first.
+    SettingsFile::setAsideIfUnsafe (applicationPropertiesOptions().getDefaultFile());
+
     auto holder = std::make_unique<juce::StandalonePluginHolder> (appProperties.getUserSettings(), false, juce::String(),
                                                                   nullptr, juce::Array<juce::StandalonePluginHolder::PluginInOuts>(),
                                                                   false);
@@ -158,6 +168,9 @@ void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
 
     mainWindow.reset();
     mainWindow = std::make_unique<DesktopPetWindow> (std::move (holder));
+
+    // A settings file set aside (at this start or later) is told once, in the window.
+    SettingsFile::setNoticeHandler ([] (const juce::String& notice) { showWarning ("Settings", notice); });
 
     listenForLaterStarts();
     openProjectFromCommandLine (commandLine);
@@ -262,6 +275,7 @@ void VeldranixStandaloneApp::systemRequestedQuit()
 
 void VeldranixStandaloneApp::shutdown()
 {
+    SettingsFile::setNoticeHandler (nullptr);
     instanceChannel.reset();
     mainWindow.reset();
     appProperties.saveIfNeeded();

@@ -1,6 +1,7 @@
 #include "audio_lab/AudioLabSession.h"
 
 #include "audio_lab/RoomToneSynthesis.h"
+#include "platform/CheckedAudioFile.h"
 
 #include <juce_events/juce_events.h>
 
@@ -54,13 +55,10 @@ void AudioLabSession::joinWorkers()
 
 bool AudioLabSession::importFile (const juce::File& file, juce::String& error)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (file.existsAsFile() ? formatManager.createReaderFor (file)
-                                                                         : nullptr);
-    if (reader == nullptr || reader->numChannels == 0 || ! (reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
-    {
-        error = "Unsupported or unreadable audio file.";
+    // Only a regular file whose header declares nothing beyond what the file holds.
+    const auto reader = veldranix::platform::CheckedAudioFile::openReader (file, error);
+    if (reader == nullptr)
         return false;
-    }
 
     if (reader->lengthInSamples > maxLengthInSamples)
     {

@@ -1,5 +1,7 @@
 #include "mascot/FileLoudnessMeter.h"
 
+#include "platform/CheckedAudioFile.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -61,16 +63,13 @@ namespace
 
 bool FileLoudnessMeter::measureFile (const juce::File& file, FileLoudnessResult& result, const ShouldStop& shouldStop)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    if (file.existsAsFile())
-        reader.reset (formats.createReaderFor (file));
-
+    // Only a regular file whose header declares nothing beyond what the file holds.
+    juce::String problem;
+    const auto reader = veldranix::platform::CheckedAudioFile::openReader (file, problem);
     if (reader == nullptr)
     {
         result = nothingMeasured();
+        result.problem = problem;
         return true;
     }
 
@@ -89,6 +88,14 @@ bool FileLoudnessMeter::measureReader (juce::AudioFormatReader& reader, FileLoud
     const double fs = reader.sampleRate;
     if (channels < 1 || ! (fs > 0.0) || reader.lengthInSamples < 1)
         return true;
+
+    // The pre-filter's shelf lies at 1.7 kHz: at lower rates it has no meaning and its numbers none either.
+    if (fs < FileLoudnessResult::minSampleRate || ! std::isfinite (fs))
+    {
+        result.problem = "The sample rate of " + juce::String (juce::roundToInt (fs)) + " Hz is too low to measure loudness: at least "
+                       + juce::String (juce::roundToInt (FileLoudnessResult::minSampleRate)) + " Hz is needed.";
+        return true;
+    }
 
     const auto limit = (juce::int64) (fs * FileLoudnessResult::maxSeconds);
     const juce::int64 total = std::min (reader.lengthInSamples, limit);

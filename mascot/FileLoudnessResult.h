@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 /** The loudness of one audio file, as the mascot's analysis measures it and its result card shows it.
 
     Values that could not be measured (too short for a window, silence, no centre channel) are -100. A file that
@@ -17,7 +19,9 @@ struct FileLoudnessResult
     bool readable = false;              ///< false: no reader took the file, or it holds no samples
     bool truncated = false;             ///< the file is longer than maxSeconds and only its start was measured
     double measuredSeconds = 0.0;       ///< length of the audio that was measured
+    juce::String problem;               ///< when not readable: why (empty when no reader took the file at all)
 
     static constexpr double maxSeconds = 600.0;   ///< longer files are measured over their first ten minutes
     static constexpr int maxChannels = 64;
+    static constexpr double minSampleRate = 8000.0;  ///< lower rates are beyond what the loudness filters serve
 };

@@ -1147,18 +1147,31 @@ void HoloPiboComponent::drawResultCard (juce::Graphics& g, juce::Rectangle<float
 
     if (! result.readable)
     {
-        // Nothing was measured: the card says so, in the card's language and, smaller, in the other one.
+        // Nothing was measured: the card says so, in the card's language and, smaller, in the other one; below,
+        // why (the reader's own words), in as many lines as it takes.
         const auto other = cardNote (result, ! chinese);
         const float fs = juce::jlimit (11.0f, 16.0f, 0.16f * ih);
         const float lineH = fs + 6.0f;
-        const float top = y0 + std::max (0.0f, (ih - lineH - (fs * 0.85f + 4.0f)) / 2.0f);
+        const float otherH = fs * 0.85f + 4.0f;
+        const float reasonSize = 11.0f;
+        const int reasonLines = result.problem.isEmpty() ? 0
+                              : juce::jlimit (0, 4, (int) ((ih - lineH - otherH - 4.0f) / (reasonSize + 2.0f)));
+        const float reasonH = (float) reasonLines * (reasonSize + 2.0f);
+        const float top = y0 + std::max (0.0f, (ih - lineH - otherH - (reasonLines > 0 ? reasonH + 4.0f : 0.0f)) / 2.0f);
         g.setFont (fontFor (fs, note));
         g.setColour (ThemeColours::ink.withAlpha (0.9f * alpha));
         g.drawText (note, juce::Rectangle<float> (x0, top, iw, lineH).toNearestInt(), juce::Justification::centred, true);
         g.setFont (fontFor (std::max (11.0f, 0.85f * fs), other));
         g.setColour (ThemeColours::mutedText.withAlpha (alpha));
-        g.drawText (other, juce::Rectangle<float> (x0, top + lineH, iw, fs * 0.85f + 4.0f).toNearestInt(),
+        g.drawText (other, juce::Rectangle<float> (x0, top + lineH, iw, otherH).toNearestInt(),
                     juce::Justification::centred, true);
+        if (reasonLines > 0)
+        {
+            g.setFont (juce::Font (reasonSize));
+            g.setColour (ThemeColours::ink.withAlpha (0.8f * alpha));
+            g.drawFittedText (result.problem, juce::Rectangle<float> (x0, top + lineH + otherH + 4.0f, iw, reasonH).toNearestInt(),
+                              juce::Justification::centredTop, reasonLines, 1.0f);
+        }
         return;
     }
 

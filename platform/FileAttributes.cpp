@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <limits>
 #include <new>
 #include <vector>
@@ -58,7 +59,7 @@ namespace
 {
     /** Opens a regular file for reading: O_NONBLOCK keeps the open of a named pipe from
         waiting for a writer, and the kind is checked on the opened file. -1 for anything else. */
-    int openRegularFile (const juce::String& path, std::int64_t& size)
+    int openRegularFileDescriptor (const juce::String& path, std::int64_t& size)
     {
         if (! FileAttributes::isAbsolutePath (path))
             return -1;
@@ -84,7 +85,7 @@ bool FileAttributes::readRegularFile (const juce::String& path, std::int64_t max
     data.reset();
 
     std::int64_t size = 0;
-    const int fd = openRegularFile (path, size);
+    const int fd = openRegularFileDescriptor (path, size);
     if (fd < 0)
         return false;
 
@@ -129,6 +130,62 @@ bool FileAttributes::readRegularFile (const juce::String& path, std::int64_t max
     return ok;
 }
 
+namespace
+{
+    /** A stream over an opened regular file, of the length found at opening. */
+    class RegularFileStream final : public juce::InputStream
+    {
+    public:
+        RegularFileStream (int descriptor, std::int64_t bytes) : fd (descriptor), size (bytes) {}
+        ~RegularFileStream() override { ::close (fd); }
+
+        juce::int64 getTotalLength() override { return size; }
+        bool isExhausted() override { return position >= size; }
+        juce::int64 getPosition() override { return position; }
+
+        bool setPosition (juce::int64 newPosition) override
+        {
+            position = juce::jlimit<juce::int64> (0, size, newPosition);
+            return true;
+        }
+
+        int read (void* destination, int maxBytes) override
+        {
+            if (maxBytes <= 0 || position >= size)
+                return 0;
+
+            const auto wanted = static_cast<size_t> (std::min<std::int64_t> (maxBytes, size - position));
+            size_t done = 0;
+            while (done < wanted)
+            {
+                const auto got = ::pread (fd, static_cast<char*> (destination) + done, wanted - done,
+                                          static_cast<off_t> (position + static_cast<std::int64_t> (done)));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    break;
+                done += static_cast<size_t> (got);
+            }
+            position += static_cast<std::int64_t> (done);
+            return static_cast<int> (done);
+        }
+
+    private:
+        const int fd;
+        const std::int64_t size;
+        std::int64_t position = 0;
+    };
+} // namespace
+
+std::unique_ptr<juce::InputStream> FileAttributes::openRegularFile (const juce::String& path)
+{
+    std::int64_t size = 0;
+    const int fd = openRegularFileDescriptor (path, size);
+    if (fd < 0)
+        return {};
+    return std::make_unique<RegularFileStream> (fd, size);
+}
+
 juce::String FileAttributes::realPath (const juce::String& path)
 {
     if (! isAbsolutePath (path))
@@ -150,7 +207,7 @@ bool FileAttributes::readBlocks (const juce::String& path, size_t blockSize,
         return false;
 
     std::int64_t size = 0;
-    const int fd = openRegularFile (path, size);
+    const int fd = openRegularFileDescriptor (path, size);
     if (fd < 0)
         return false;
 

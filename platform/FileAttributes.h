@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace veldranix::platform
 {
@@ -33,6 +34,11 @@ public:
         blocking or reading from it. False (data empty) when the path is not an absolute path
         of a readable regular file, the file is larger than maxBytes, or a read fails. */
     static bool readRegularFile (const juce::String& path, std::int64_t maxBytes, juce::MemoryBlock& data);
+
+    /** Opens a regular file as a stream, checked as readRegularFile checks it (on the opened file,
+        without blocking on a named pipe). The stream's length is the size found at opening. Null
+        when the path is not an absolute path of a readable regular file. */
+    static std::unique_ptr<juce::InputStream> openRegularFile (const juce::String& path);
 
     /** The path with every symbolic link, "." and ".." resolved (the path must exist); empty
         when it cannot be resolved. */

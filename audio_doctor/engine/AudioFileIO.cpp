@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/Mp3GaplessInfo.h"
 #include "audio_doctor/engine/WorkPool.h"
+#include "platform/CheckedAudioFile.h"
 #include "platform/FileAttributes.h"
 #include "platform/LargePages.h"
 
@@ -18,7 +19,7 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    const char* const unreadableFileMessage = "Unsupported or unreadable audio file.";
+    const char* const unreadableFileMessage = platform::CheckedAudioFile::unreadableMessage;
 
     constexpr int readBlockSize = 1 << 16;
 
@@ -101,7 +102,7 @@ namespace
     std::unique_ptr<juce::AudioFormatReader> openReaderLike (const juce::File& file, std::int64_t fileBytes,
                                                              const juce::AudioFormatReader& model)
     {
-        auto stream = file.createInputStream();
+        auto stream = platform::FileAttributes::openRegularFile (file.getFullPathName());
         if (stream == nullptr || stream->getTotalLength() != fileBytes)
             return {};
 
@@ -174,10 +175,10 @@ namespace
         if (reader.getFormatName() != juce::MP3AudioFormat().getFormatName())
             return;
 
-        juce::FileInputStream stream (file);
-        if (! stream.openedOk())
+        const auto stream = platform::FileAttributes::openRegularFile (file.getFullPathName());
+        if (stream == nullptr)
             return;
-        if (const auto gapless = readMp3GaplessInfo (stream))
+        if (const auto gapless = readMp3GaplessInfo (*stream))
         {
             first = gapless->encoderDelay + mp3DecoderDelaySamples;
             length = gapless->audioSamples();
@@ -223,33 +224,6 @@ namespace
 
 }
 
-namespace
-{
-    /** Most frames one byte of a compressed file (FLAC, Ogg Vorbis, MP3) can decode to: above
-        what the densest legal encoding of silence reaches (a FLAC frame of 65535 constant
-        samples takes a dozen bytes), so only a header that lies about its length exceeds it. */
-    constexpr std::int64_t maxCompressedFramesPerByte = 8192;
-
-    /** Whether the file can hold the length its header declares. An uncompressed file (WAV,
-        RF64, AIFF) holds its frames whole, so the declared frames must fit the file's size; a
-        compressed one cannot decode to more than maxCompressedFramesPerByte frames a byte.
-        A header that declares more would otherwise be decoded as silence up to its length. */
-    bool declaredLengthFitsFile (const juce::AudioFormatReader& reader, std::int64_t fileBytes)
-    {
-        const auto frames = static_cast<std::int64_t> (reader.lengthInSamples);
-        const auto format = reader.getFormatName();
-
-        if (format.startsWithIgnoreCase ("WAV") || format.startsWithIgnoreCase ("AIFF"))
-        {
-            const auto bytesPerFrame = static_cast<std::int64_t> (reader.numChannels)
-                                     * static_cast<std::int64_t> ((reader.bitsPerSample + 7) / 8);
-            return bytesPerFrame > 0 && frames <= fileBytes / bytesPerFrame;
-        }
-
-        return frames / maxCompressedFramesPerByte <= fileBytes;
-    }
-} // namespace
-
 juce::var getVarProperty (const juce::var& value, const juce::String& name)
 {
     if (auto* object = value.getDynamicObject())
@@ -260,23 +234,11 @@ juce::var getVarProperty (const juce::var& value, const juce::String& name)
 
 bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& error)
 {
-    // Only regular files: a device or a named pipe would be read forever or block.
-    const auto fileBytes = platform::FileAttributes::fileSize (file.getFullPathName());
-    if (fileBytes <= 0)
-    {
-        error = unreadableFileMessage;
+    // Only regular files, and nothing its header declares beyond what the file holds.
+    std::int64_t fileBytes = 0;
+    auto reader = platform::CheckedAudioFile::openReader (file, fileBytes, error);
+    if (reader == nullptr)
         return false;
-    }
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr || reader->numChannels < 1 || ! (reader->sampleRate > 0.0))
-    {
-        error = unreadableFileMessage;
-        return false;
-    }
 
     std::int64_t first = 0, length = 0;
     findEncodedAudio (file, *reader, first, length);
@@ -293,11 +255,6 @@ bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& err
     if (length * 2 * static_cast<juce::int64> (sizeof (float)) > maxDecodedAudioBytes)
     {
         error = "Audio file is too long for this first Audio Doctor pass: its decoded audio would need more than 2 GiB of memory.";
-        return false;
-    }
-    if (! declaredLengthFitsFile (*reader, fileBytes))
-    {
-        error = unreadableFileMessage;
         return false;
     }
 

@@ -3,6 +3,7 @@
 #include "audio_doctor/engine/TextNumbers.h"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -14,9 +15,10 @@ namespace veldranix::audio_doctor
 
 namespace
 {
+    /** JSON's four blanks (a form feed or vertical tab is not one). */
     bool isBlank (char c) noexcept
     {
-        return c == ' ' || (c >= 9 && c <= 13);
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r';
     }
 
     bool isDigit (char c) noexcept
@@ -41,9 +43,16 @@ namespace
             out += (char) (0xc0 | (c >> 6));
             out += (char) (0x80 | (c & 0x3f));
         }
-        else
+        else if (c < 0x10000)
         {
             out += (char) (0xe0 | (c >> 12));
+            out += (char) (0x80 | ((c >> 6) & 0x3f));
+            out += (char) (0x80 | (c & 0x3f));
+        }
+        else
+        {
+            out += (char) (0xf0 | (c >> 18));
+            out += (char) (0x80 | ((c >> 12) & 0x3f));
             out += (char) (0x80 | ((c >> 6) & 0x3f));
             out += (char) (0x80 | (c & 0x3f));
         }
@@ -55,6 +64,10 @@ namespace
         Parser (const char* text, size_t size, JsonTextReader::Limits l)
             : start (text), position (text), end (text + size), limits (l)
         {
+            // One leading byte-order mark (which editors on Windows write) is not part of the text.
+            if (size >= 3 && std::memcmp (text, "\xef\xbb\xbf", 3) == 0)
+                start = position = text + 3;
+
             // The text ends at its first NUL, as a C string would.
             for (auto p = start; p < end; ++p)
                 if (*p == 0)
@@ -67,19 +80,25 @@ namespace
         juce::Result parseRoot (juce::var& result)
         {
             skipBlanks();
-
-            if (matchIf ('{'))
-                return parseObject (result, 1) ? juce::Result::ok() : failure();
-            if (matchIf ('['))
-                return parseArray (result, 1) ? juce::Result::ok() : failure();
-
-            if (position < end)
+            if (atEnd())
             {
-                fail ("Expected '{' or '['", position);
+                fail ("The text holds no JSON value", position);
                 return failure();
             }
 
-            result = juce::var();
+            if (! parseAny (result, 0))
+                return failure();
+
+            // Only blanks may follow the value (a second value, a comment or a stray bracket would
+            // otherwise go unseen).
+            skipBlanks();
+            if (! atEnd())
+            {
+                result = juce::var();
+                fail ("Text after the end of the JSON value", position);
+                return failure();
+            }
+
             return juce::Result::ok();
         }
 
@@ -186,18 +205,25 @@ namespace
 
                     case 'u':
                     {
-                        c = 0;
-                        for (int i = 0; i < 4; ++i)
+                        if (! readHex4 (c))
+                            return fail ("Syntax error in unicode escape sequence", escapeLocation);
+
+                        // A pair of surrogate escapes is one character beyond the first 65536.
+                        if (c >= 0xd800 && c < 0xdc00 && end - position >= 6 && position[0] == '\\' && position[1] == 'u')
                         {
-                            const auto digit = atEnd() ? -1 : hexValue (*position);
-                            if (digit < 0)
-                                return fail ("Syntax error in unicode escape sequence", escapeLocation);
-                            ++position;
-                            c = (c << 4) + (std::uint32_t) digit;
+                            const auto afterFirst = position;
+                            position += 2;
+                            std::uint32_t low = 0;
+                            if (readHex4 (low) && low >= 0xdc00 && low < 0xe000)
+                                c = 0x10000 + ((c - 0xd800) << 10) + (low - 0xdc00);
+                            else
+                                position = afterFirst;
                         }
 
-                        if (c == 0)
-                            return fail ("Unexpected EOF in string constant", position);
+                        // Text values cannot hold NUL, and a lone surrogate is no character: both stand
+                        // as the replacement character rather than cut the text short or corrupt it.
+                        if (c == 0 || (c >= 0xd800 && c < 0xe000))
+                            c = 0xfffd;
 
                         appendUtf8 (out, c);
                         continue;
@@ -212,6 +238,20 @@ namespace
 
                 out += (char) c;
             }
+        }
+
+        bool readHex4 (std::uint32_t& value)
+        {
+            value = 0;
+            for (int i = 0; i < 4; ++i)
+            {
+                const auto digit = atEnd() ? -1 : hexValue (*position);
+                if (digit < 0)
+                    return false;
+                ++position;
+                value = (value << 4) + (std::uint32_t) digit;
+            }
+            return true;
         }
 
         bool parseNumber (bool negative, juce::var& result)
@@ -354,9 +394,6 @@ namespace
                 if (! parseString ('"', name))
                     return false;
 
-                if (name.empty())
-                    return fail ("Invalid property name", nameLocation);
-
                 if (names.count (name) == 0)
                 {
                     if ((int) names.size() >= limits.maxDistinctNames)
@@ -456,8 +493,11 @@ juce::Result JsonTextReader::parse (const char* utf8, size_t numBytes, juce::var
 {
     result = juce::var();
 
-    if (utf8 == nullptr || numBytes == 0)
-        return juce::Result::ok();
+    if (utf8 == nullptr)
+    {
+        utf8 = "";
+        numBytes = 0;
+    }
 
     // Text that is not valid UTF-8 is read as the framework reads it into a juce::String.
     const auto checked = (int) juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max());

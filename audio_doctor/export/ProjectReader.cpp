@@ -5,6 +5,7 @@
 #include "audio_doctor/export/JsonValues.h"
 #include "audio_doctor/export/ProjectPaths.h"
 #include "audio_doctor/figures/TerrainCamera.h"
+#include "platform/FileAttributes.h"
 
 #include <cmath>
 
@@ -36,11 +37,25 @@ namespace
             return false;
         }
 
-        juce::MemoryBlock bytes;
-        const auto size = manifest.getSize();
-        if (size > maxManifestBytes || ! manifest.loadFileAsData (bytes))
+        // Only a regular file (a named pipe or a device is never read or waited for), and only as
+        // large as a manifest can sensibly be.
+        const auto size = platform::FileAttributes::fileSize (path);
+        if (size < 0)
         {
-            error = "Audio Doctor project manifest is not valid JSON: " + path;
+            error = "Audio Doctor project manifest is not a regular file: " + path;
+            return false;
+        }
+        if (size > maxManifestBytes)
+        {
+            error = "Audio Doctor project manifest is larger than " + juce::String (maxManifestBytes / (1024 * 1024))
+                  + " MiB: " + path;
+            return false;
+        }
+
+        juce::MemoryBlock bytes;
+        if (! platform::FileAttributes::readRegularFile (path, maxManifestBytes, bytes))
+        {
+            error = "Audio Doctor project manifest could not be read: " + path;
             return false;
         }
 
@@ -59,6 +74,14 @@ namespace
         if (! entries.isArray())
         {
             error = "Audio Doctor project has no audioFiles array.";
+            return false;
+        }
+
+        // One entry a slot: a longer list is not a project this program wrote, and each entry costs a decode.
+        if (entries.size() > numSourceSlots)
+        {
+            error = "Audio Doctor project lists " + juce::String (entries.size()) + " audio files; a project holds at most "
+                  + juce::String (numSourceSlots) + ".";
             return false;
         }
 

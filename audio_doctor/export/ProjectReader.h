@@ -14,11 +14,14 @@ namespace veldranix::audio_doctor
     selection and view. Never writes.
 
     Returns false with the reason in error: "Audio Doctor project manifest not found: ",
-    "Audio Doctor project manifest is not valid JSON: ", "This is not an Audio Doctor project: "
-    (each followed by the manifest path), "Audio Doctor project has no audioFiles array.",
+    "Audio Doctor project manifest is not a regular file: ", "Audio Doctor project manifest is
+    larger than 64 MiB: ", "Audio Doctor project manifest is not valid JSON: ", "This is not an
+    Audio Doctor project: " (each followed by the manifest path), "Audio Doctor project has no
+    audioFiles array.", "Audio Doctor project lists <n> audio files; a project holds at most 6.",
     "Saved project audio file is missing for <slot>.", "Could not load <slot> from project: "
     + the loader's message, or "Audio Doctor project did not contain any loadable audio files.".
-    The manifest is read through the hostile-input JSON reader and may be at most 64 MiB. */
+    The manifest must be a regular file of at most 64 MiB (a device or named pipe is never read)
+    and is read through the hostile-input JSON reader; one leading byte-order mark is skipped. */
 bool readAudioDoctorProject (const juce::File& path, AudioDoctorProject& project, juce::String& error);
 
 /** The view id (1..8), figure id (0: keep the current one) and 2.5D default of a "view" token,

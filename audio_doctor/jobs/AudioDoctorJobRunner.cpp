@@ -237,8 +237,9 @@ bool AudioDoctorJobRunner::run (const juce::File& jobFile, juce::String& respons
     const WorkPool::ActiveScope activePool (workPool.get());
 
     juce::var root;
-    if (! readJobFile (jobFile, root))
-        return failWith ("Invalid JSON job file.", responseText);
+    juce::String jobFileError;
+    if (! readJobFile (jobFile, root, jobFileError))
+        return failWith (jobFileError, responseText);
 
     // The schema version is only reported.
     schemaVersion = truncateToInt (jobJsonDouble (root, "schemaVersion", 1.0));

@@ -6,8 +6,10 @@
 namespace veldranix::audio_doctor
 {
 
-bool readJobFile (const juce::File& jobFile, juce::var& root)
+bool readJobFile (const juce::File& jobFile, juce::var& root, juce::String& error)
 {
+    error = "Invalid JSON job file.";
+
     juce::MemoryBlock bytes;
     if (! platform::FileAttributes::readRegularFile (jobFile.getFullPathName(), maximumJobFileBytes, bytes))
         return false;
@@ -19,12 +21,22 @@ bool readJobFile (const juce::File& jobFile, juce::var& root)
     if (JsonTextReader::parse (static_cast<const char*> (bytes.getData()), bytes.getSize(), parsed, limits).failed())
         return false;
 
-    // Void for a blank text; the object test also passes arrays.
+    // The object test also passes arrays.
     if (! parsed.isObject())
+    {
+        error = "Invalid JSON job file: its root value is not an object.";
         return false;
+    }
 
     root = parsed;
+    error.clear();
     return true;
+}
+
+bool readJobFile (const juce::File& jobFile, juce::var& root)
+{
+    juce::String error;
+    return readJobFile (jobFile, root, error);
 }
 
 } // namespace veldranix::audio_doctor

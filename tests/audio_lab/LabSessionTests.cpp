@@ -138,7 +138,8 @@ TEST_F (LabSessionFixture, ImportReadsTheWholeFileAndRefusesWhatItCannotRead)
     EXPECT_FALSE (session.importFile (folder.getChildFile ("missing.wav"), error));
     EXPECT_EQ (session.getLoadedPath(), takeFile.getFullPathName());
 
-    // A header claiming more samples than a buffer holds (8-bit mono, 4 GB of data) is refused before reading.
+    // A header claiming more samples than the file holds (8-bit mono, 4 GB of data in 108 bytes) is refused
+    // before reading, as a false header rather than a long file.
     juce::MemoryOutputStream header;
     header.write ("RIFF", 4);
     header.writeInt ((int) 0xFFFFFFF0u);
@@ -156,7 +157,8 @@ TEST_F (LabSessionFixture, ImportReadsTheWholeFileAndRefusesWhatItCannotRead)
     const auto huge = folder.getChildFile ("huge.wav");
     ASSERT_TRUE (huge.replaceWithData (header.getData(), header.getDataSize()));
     EXPECT_FALSE (session.importFile (huge, error));
-    EXPECT_EQ (error, "The file is too long to import: at most 2147483647 samples per channel.");
+    EXPECT_EQ (error, "The audio file's header is damaged or false: it declares 4294967232 frames of 1 byte, more than "
+                      "the file's 108 bytes hold.");
     EXPECT_EQ (session.getLengthInSamples(), 48000);
 }
 

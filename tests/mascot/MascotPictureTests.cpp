@@ -169,8 +169,11 @@ TEST (MascotPictures, PromptPanelAndAnalysis)
 TEST (MascotPictures, ResultCards)
 {
     struct Case { const char* name; int skin; FileLoudnessResult result; bool chinese; };
-    FileLoudnessResult unreadable, silence;
+    FileLoudnessResult unreadable, silence, falseHeader, lowRate;
     silence.readable = true;
+    falseHeader.problem = "The audio file's header is damaged or false: its \"bext\" chunk declares 2147483648 bytes, "
+                          "but only 814 bytes of the file follow it.";
+    lowRate.problem = "The sample rate of 3000 Hz is too low to measure loudness: at least 8000 Hz is needed.";
     silence.channelCount = 3;
     const Case cases[] = {
         { "card_silence_en", HoloPiboState::pibo, silence, false },
@@ -181,6 +184,8 @@ TEST (MascotPictures, ResultCards)
         { "card_6ch_pibo_zh", HoloPiboState::pibo, surroundResult(), true },
         { "card_unreadable_zh", HoloPiboState::tobik, unreadable, true },
         { "card_unreadable_en", HoloPiboState::pibo, unreadable, false },
+        { "card_false_header_en", HoloPiboState::tobik, falseHeader, false },
+        { "card_low_rate_zh", HoloPiboState::pibo, lowRate, true },
     };
 
     for (auto& c : cases)

@@ -259,13 +259,23 @@ TEST (AudioFileLoading, HeadersThatDeclareMoreThanTheFileHoldsAreRefused)
     const auto fifo = scratch.file ("pipe.wav");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
-    for (const auto& file : { lyingWav, lyingRf64, lyingFlac, fifo, juce::File ("/dev/zero"), juce::File ("/dev/urandom") })
+    // A lying header is told as such (never as a long file).
+    const juce::String lie ("The audio file's header is damaged or false: it declares ");
+    const struct { juce::File file; juce::String message; } cases[] = {
+        { lyingWav, lie + "25000000 frames of 4 bytes, more than the file's 108 bytes hold." },
+        { lyingRf64, lie + "25000000 frames of 4 bytes, more than the file's " + juce::String (lyingRf64.getSize()) + " bytes hold." },
+        { lyingFlac, lie + "200000000 samples, more than the file's " + juce::String (lyingFlac.getSize()) + " bytes can hold." },
+        { fifo, "Unsupported or unreadable audio file." },
+        { juce::File ("/dev/zero"), "Unsupported or unreadable audio file." },
+        { juce::File ("/dev/urandom"), "Unsupported or unreadable audio file." },
+    };
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (file.getFullPathName());
+        SCOPED_TRACE (c.file.getFullPathName());
         Asset asset;
         asset.name = "keep";
-        EXPECT_FALSE (loadAudioFileAsset (file, asset, error));
-        EXPECT_EQ (error, "Unsupported or unreadable audio file.");
+        EXPECT_FALSE (loadAudioFileAsset (c.file, asset, error));
+        EXPECT_EQ (error, c.message);
         EXPECT_EQ (asset.name, "keep");
         EXPECT_EQ (asset.buffer.getNumSamples(), 0);
     }
@@ -371,7 +381,8 @@ TEST (AudioFileLoading, ReadsOnAJobsWorkPoolEqualReadsOnOneThreadBitForBit)
         Asset asset;
         juce::String error;
         EXPECT_FALSE (loadAudioFileAsset (halved, asset, error));
-        EXPECT_EQ (error, "Unsupported or unreadable audio file.");
+        EXPECT_EQ (error, "The audio file's header is damaged or false: it declares 262147 frames of 6 bytes, more than the "
+                          "file's " + juce::String (halved.getSize()) + " bytes hold.");
     }
 }
 
@@ -382,8 +393,14 @@ TEST (AudioFileLoading, UnreadableFilesLeaveTheAssetUntouched)
     ASSERT_TRUE (text.replaceWithText ("this is not audio"));
     const auto empty = scratch.file ("empty.wav");
     ASSERT_TRUE (engine_test::soxCreate (empty, { "-r", "48000", "-c", "2", "-b", "16" }, { "trim", "0", "0" }));
-    const auto hugeStereo = engine_test::writeWavHeader (scratch.file ("huge.wav"), 2, 16, 0xFFFFFFF0u);   // claims 1.07e9 frames
-    const auto tooLong = engine_test::writeWavHeader (scratch.file ("long.wav"), 1, 8, 0xFFFFFFF0u);      // claims 4.29e9 frames
+    // Files as long as their headers say (sparse: no disk space is taken), too long for a first pass.
+    const auto sparse = [] (const juce::File& file)
+    {
+        EXPECT_EQ (::truncate (file.getFullPathName().toRawUTF8(), 44 + (off_t) 0xFFFFFFF0u), 0);
+        return file;
+    };
+    const auto hugeStereo = sparse (engine_test::writeWavHeader (scratch.file ("huge.wav"), 2, 16, 0xFFFFFFF0u));   // 1.07e9 frames
+    const auto tooLong = sparse (engine_test::writeWavHeader (scratch.file ("long.wav"), 1, 8, 0xFFFFFFF0u));      // 4.29e9 frames
 
     struct Case { juce::File file; juce::String message; };
     const Case cases[] = {

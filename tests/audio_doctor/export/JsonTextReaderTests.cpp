@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -67,7 +68,7 @@ TEST (JsonTextReader, ReadsWhatTheFrameworkReadsAsTheFrameworkReadsIt)
         R"(["x", 'single "quoted"', "esc \"\\\/\b\f\n\r\t\a \q", "\u00e9\u6df7\u0041", "raw é 混", ""])",
         R"({"t": true, "f": false, "n": null, "o": {}, "a": [], "deep": {"x": [1, [2, [3, {"y": null}]]]}})",
         R"({"dup": 1, "other": 2, "dup": "replaced in place"})",
-        R"(  [1 , 2,3 ]  trailing text is ignored)",
+        R"(  [1 , 2,3 , ]  )",
         R"({"minus space": - 5, "blanks":
             [	1	]})",
         "[]",
@@ -90,9 +91,7 @@ TEST (JsonTextReader, ReadsWhatTheFrameworkReadsAsTheFrameworkReadsIt)
 TEST (JsonTextReader, RefusesMalformedTextWithTheFrameworksMessages)
 {
     const struct { const char* text; const char* message; } cases[] = {
-        { "\"text\"", "1:1: error: Expected '{' or '['" },
         { "{'single': 1}", "1:2: error: Expected a property name in double-quotes" },
-        { "{\"\": 1}", "1:3: error: Invalid property name" },
         { "{\"a\" 1}", "1:6: error: Expected ':'" },
         { "{\"a\": 1 \"b\": 2}", "1:9: error: Expected ',' or '}'" },
         { "[1 2]", "1:4: error: Expected ',' or ']'" },
@@ -100,7 +99,6 @@ TEST (JsonTextReader, RefusesMalformedTextWithTheFrameworksMessages)
         { "[tru]", "1:2: error: Syntax error" },
         { "[\"\\u12g4\"]", "1:4: error: Syntax error in unicode escape sequence" },
         { "[\"open", "1:7: error: Unexpected EOF in string constant" },
-        { "[\"nul \\u0000\"]", "1:13: error: Unexpected EOF in string constant" },
         { "{\"a\": 1,", "1:2: error: Unexpected EOF in object declaration" },
         { "[1,", "1:2: error: Unexpected EOF in array declaration" },
     };
@@ -118,10 +116,52 @@ TEST (JsonTextReader, RefusesMalformedTextWithTheFrameworksMessages)
         EXPECT_TRUE (juce::JSON::parse (juce::String (c.text), framework).failed());
     }
 
-    // Blank text is no value (and no error), as in the framework.
-    juce::var ours;
-    EXPECT_TRUE (JsonTextReader::parse (juce::String (" \n\t "), ours).wasOk());
-    EXPECT_TRUE (ours.isVoid());
+}
+
+TEST (JsonTextReader, ReadsJsonWhereTheFrameworkRefusesOrIgnoresIt)
+{
+    // Refused where the framework takes them: text after the value, no value at all, a form feed as a blank.
+    const struct { const char* text; const char* message; } refused[] = {
+        { "  [1 , 2,3 ]  trailing text", "1:15: error: Text after the end of the JSON value" },
+        { "{\"a\": 1}}", "1:9: error: Text after the end of the JSON value" },
+        { "[] []", "1:4: error: Text after the end of the JSON value" },
+        { "{} /* comment */", "1:4: error: Text after the end of the JSON value" },
+        { "", "1:1: error: The text holds no JSON value" },
+        { " \n\t ", "2:3: error: The text holds no JSON value" },
+        { "[\f1]", "1:2: error: Syntax error" },
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE (c.text);
+        juce::var ours;
+        const auto result = JsonTextReader::parse (c.text, std::strlen (c.text), ours);
+        EXPECT_EQ (result.getErrorMessage(), c.message);
+        EXPECT_TRUE (ours.isVoid());
+    }
+
+    // Read where the framework refuses them: a single value as the root, an empty member name, a NUL
+    // escape (which text cannot hold: it reads as the replacement character), and escaped surrogate
+    // pairs as the one character they stand for (a lone surrogate is no character either).
+    juce::var value;
+    ASSERT_TRUE (JsonTextReader::parse (juce::String ("\"text\""), value).wasOk());
+    EXPECT_EQ (value.toString(), "text");
+    ASSERT_TRUE (JsonTextReader::parse (juce::String (" -12.5 "), value).wasOk());
+    EXPECT_DOUBLE_EQ ((double) value, -12.5);
+    ASSERT_TRUE (JsonTextReader::parse (juce::String ("null"), value).wasOk());
+    EXPECT_TRUE (value.isVoid());
+    ASSERT_TRUE (JsonTextReader::parse (juce::String ("{\"\": 1, \"b\": 2}"), value).wasOk());
+    EXPECT_EQ ((int) value["b"], 2);
+    ASSERT_TRUE (JsonTextReader::parse (juce::String ("[\"nul \\u0000 end\", \"\\ud834\\udd1e\", \"\\udd1e\\ud834\"]"), value).wasOk());
+    EXPECT_EQ (value[0].toString(), juce::String (juce::CharPointer_UTF8 ("nul \xef\xbf\xbd end")));
+    EXPECT_EQ (value[1].toString(), juce::String (juce::CharPointer_UTF8 ("\xf0\x9d\x84\x9e")));
+    EXPECT_EQ (value[2].toString(), juce::String (juce::CharPointer_UTF8 ("\xef\xbf\xbd\xef\xbf\xbd")));
+
+    // One leading byte-order mark is skipped; a second is text.
+    const char marked[] = "\xef\xbb\xbf{\"a\": 1}";
+    ASSERT_TRUE (JsonTextReader::parse (marked, sizeof (marked) - 1, value).wasOk());
+    EXPECT_EQ ((int) value["a"], 1);
+    const char twice[] = "\xef\xbb\xbf\xef\xbb\xbf{\"a\": 1}";
+    EXPECT_TRUE (JsonTextReader::parse (twice, sizeof (twice) - 1, value).failed());
 }
 
 TEST (JsonTextReader, HostileTextFailsOrReadsCleanly)

@@ -5,6 +5,7 @@
 #include "JobTestSupport.h"
 
 #include "audio_doctor/jobs/JobFile.h"
+#include "tests/common/HostileAudioFiles.h"
 
 using namespace veldranix::audio_doctor;
 using namespace veldranix::audio_doctor::jobtest;
@@ -82,7 +83,55 @@ TEST (JobHostileInput, ALyingWavHeaderIsRefusedWithTheLoadersMessage)
 
     const auto run = runJobText (folder, R"({"sessionId": "header", "dry": {"path": "lying.wav"}})");
     EXPECT_FALSE (run.ok);
-    EXPECT_EQ (run.get ("error"), "Dry import failed: Unsupported or unreadable audio file.");
+    EXPECT_EQ (run.get ("error"), "Dry import failed: The audio file's header is damaged or false: it declares 25000000 "
+                                  "frames of 4 bytes, more than the file's 108 bytes hold.");
+}
+
+TEST (JobHostileInput, HostileAudioSourcesAreRefusedWithTheirReason)
+{
+    const auto folder = freshFolder ("hostile_sources");
+    const auto made = folder.getChildFile ("made");
+    made.createDirectory();
+
+    for (const auto& c : veldranix::test::hostileAudioCases())
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = c.make (made);
+        const veldranix::test::CostProbe cost;
+        const auto run = runJobText (folder, R"({"sessionId": "hostile", "sources": {"dryA": {"path": )"
+                                                 + JsonTextWriter::quoteText (file.getFullPathName()) + "}}}");
+        EXPECT_FALSE (run.ok);
+        EXPECT_EQ (run.get ("error"), "dryA import failed: " + c.message);
+        EXPECT_LT (cost.seconds(), veldranix::test::maxHostileSeconds);
+        EXPECT_LT (cost.peakGrowthMegabytes(), veldranix::test::maxHostileMegabytes);
+    }
+    EXPECT_FALSE (folder.getChildFile ("AudioDoctor_Job_Exports/hostile/figures").exists());
+}
+
+TEST (JobHostileInput, AByteOrderMarkIsSkippedAndASingleValueIsNoJob)
+{
+    const auto folder = freshFolder ("hostile_bom");
+    const juce::String job (R"({"sessionId": "bom", "generateSignal": {"type": "impulse", "seconds": 0.1},
+        "export": {"width": 640, "height": 420}, "views": ["spectrum"]})");
+
+    juce::MemoryBlock bytes ("\xef\xbb\xbf", 3);
+    bytes.append (job.toRawUTF8(), job.getNumBytesAsUTF8());
+    const auto withMark = folder.getChildFile ("bom.json");
+    ASSERT_TRUE (withMark.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto run = runJob (withMark);
+    EXPECT_TRUE (run.ok) << run.text;
+    EXPECT_EQ (run.get ("sessionId"), "bom");
+
+    // Two marks are one too many; a root that is a single value is JSON but no job.
+    bytes.insert ("\xef\xbb\xbf", 3, 0);
+    ASSERT_TRUE (withMark.replaceWithData (bytes.getData(), bytes.getSize()));
+    EXPECT_EQ (runJob (withMark).text, invalidJob);
+    for (const auto* text : { "42", "\"job\"", "null", "true" })
+    {
+        SCOPED_TRACE (text);
+        EXPECT_EQ (runJobText (folder, text).text,
+                   "{\"status\":\"error\",\"error\":\"Invalid JSON job file: its root value is not an object.\"}");
+    }
 }
 
 TEST (JobHostileInput, MultiMegabyteJobTextsAreReadWhole)

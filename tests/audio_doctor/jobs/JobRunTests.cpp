@@ -23,14 +23,14 @@ TEST (JobRun, InvalidJobFilesGiveTheShortResponseAndWriteNothing)
 {
     const auto folder = freshFolder ("invalid");
 
-    struct Case { const char* name; std::string bytes; };
+    struct Case { const char* name; std::string bytes; bool singleValue = false; };
     std::string deep (5000, '[');
     deep += std::string (5000, ']');
     const Case cases[] = {
         { "empty", "" },
         { "blank", "  \n\t " },
-        { "number", "42" },
-        { "string", "\"a job\"" },
+        { "number", "42", true },
+        { "string", "\"a job\"", true },
         { "truncated", "{\"sessionId\": \"x\", \"generateSignal\": {\"type\": " },
         { "not json", "sessionId = x" },
         { "deep nesting", deep },
@@ -45,7 +45,9 @@ TEST (JobRun, InvalidJobFilesGiveTheShortResponseAndWriteNothing)
         file.replaceWithData (c.bytes.data(), c.bytes.size());
         const auto run = runJob (file);
         EXPECT_FALSE (run.ok);
-        EXPECT_EQ (run.text, invalidJobResponse);
+        // JSON whose root is a single value is no job, and the response says so.
+        EXPECT_EQ (run.text, c.singleValue ? "{\"status\":\"error\",\"error\":\"Invalid JSON job file: its root value is not an object.\"}"
+                                           : invalidJobResponse);
         EXPECT_LE (countChildren (folder), 1);   // at most the job file itself
         EXPECT_FALSE (folder.getChildFile ("AudioDoctor_Job_Exports").exists());
     }

@@ -1,0 +1,289 @@
+#include "platform/CheckedAudioFile.h"
+
+#include "platform/FileAttributes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace veldranix::platform
+{
+
+namespace
+{
+    /** Most frames one byte of a compressed file can decode to: above what the densest legal
+        encoding of silence reaches (a FLAC frame of 65535 constant samples takes about ten bytes;
+        an Ogg Vorbis packet of 4096 silent frames about two), so only a header that lies about its
+        length exceeds it. */
+    constexpr std::int64_t maxCompressedFramesPerByte = 8192;
+
+    /** The same for MP3, whose lowest bit rates hold about 24 frames a byte. */
+    constexpr std::int64_t maxMp3FramesPerByte = 64;
+
+    /** The framework's WAV and AIFF readers move whole frames through a block of this many bytes;
+        a wider frame never finishes. */
+    constexpr int frameBlockBytes = 480 * 3 * 4;
+
+    juce::String falseHeader (const juce::String& what)
+    {
+        return "The audio file's header is damaged or false: " + what;
+    }
+
+    juce::String tooManyChannels (std::int64_t channels)
+    {
+        return "The audio file declares " + juce::String (channels) + " channels; at most "
+             + juce::String (CheckedAudioFile::maxChannels) + " can be read.";
+    }
+
+    /** Reads exactly size bytes at position; false when the file ends first. */
+    bool readAt (juce::InputStream& stream, std::int64_t position, void* destination, int size)
+    {
+        return stream.setPosition (position) && stream.read (destination, size) == size;
+    }
+
+    std::uint32_t littleEndian32 (const std::uint8_t* p) { return juce::ByteOrder::littleEndianInt (p); }
+    std::uint32_t bigEndian32 (const std::uint8_t* p)    { return juce::ByteOrder::bigEndianInt (p); }
+
+    bool is (const std::uint8_t* p, const char* name) { return std::memcmp (p, name, 4) == 0; }
+
+    juce::String chunkName (const std::uint8_t* p)
+    {
+        juce::String name;
+        for (int i = 0; i < 4; ++i)
+            name << (p[i] >= 32 && p[i] < 127 ? (juce::juce_wchar) p[i] : (juce::juce_wchar) '?');
+        return name;
+    }
+
+    juce::String chunkTooLong (const std::uint8_t* name, std::uint64_t declared, std::int64_t left)
+    {
+        return falseHeader ("its \"" + chunkName (name) + "\" chunk declares " + juce::String ((juce::uint64) declared)
+                            + " bytes, but only " + juce::String (left) + " bytes of the file follow it.");
+    }
+
+    /** Walks the chunks of a WAV or RF64 file as the framework's reader does, and refuses the first
+        whose declared size reaches beyond the file or whose format the readers cannot take. */
+    bool checkWavChunks (juce::InputStream& stream, std::int64_t fileBytes, juce::String& error)
+    {
+        std::uint8_t header[12];
+        if (! readAt (stream, 0, header, 12))
+            return true;
+
+        const bool rf64 = is (header, "RF64");
+        std::int64_t end = rf64 ? fileBytes : std::min<std::int64_t> (fileBytes, 8 + (std::int64_t) littleEndian32 (header + 4));
+        std::int64_t position = 12;
+        std::uint64_t rf64DataBytes = 0;
+
+        if (rf64)
+        {
+            std::uint8_t ds64[8 + 24];
+            if (! readAt (stream, 12, ds64, (int) sizeof (ds64)) || ! is (ds64, "ds64") || littleEndian32 (ds64 + 4) < 28)
+            {
+                error = CheckedAudioFile::unreadableMessage;
+                return false;
+            }
+            const auto length = littleEndian32 (ds64 + 4);
+            if ((std::int64_t) length > fileBytes - 20)
+            {
+                error = chunkTooLong (ds64, length, fileBytes - 20);
+                return false;
+            }
+            const auto riffBytes = juce::ByteOrder::littleEndianInt64 (ds64 + 8);
+            rf64DataBytes = juce::ByteOrder::littleEndianInt64 (ds64 + 16);
+            end = riffBytes < (std::uint64_t) fileBytes ? std::min<std::int64_t> (fileBytes, 8 + (std::int64_t) riffBytes) : fileBytes;
+            position = 20 + (std::int64_t) length + (length & 1);
+        }
+
+        static const char* const readChunks[] = { "fmt ", "data", "bext", "smpl", "inst", "INST", "cue ", "axml",
+                                                  "iXML", "LIST", "acid", "Trkn" };
+
+        while (position + 8 <= end)
+        {
+            std::uint8_t chunk[8];
+            if (! readAt (stream, position, chunk, 8))
+                break;
+
+            const auto length = littleEndian32 (chunk + 4);
+            const auto left = fileBytes - position - 8;
+            const bool isData = is (chunk, "data");
+
+            // The audio itself is never read whole: its length is held against the file once the
+            // reader has taken the format (a last frame cut short reads as silence).
+            const std::uint64_t declared = isData && rf64 && rf64DataBytes > 0 ? rf64DataBytes : length;
+            if (! isData && declared > (std::uint64_t) left)
+            {
+                error = chunkTooLong (chunk, declared, left);
+                return false;
+            }
+
+            if (is (chunk, "fmt "))
+            {
+                std::uint8_t format[16];
+                if (length < 16 || ! readAt (stream, position + 8, format, 16))
+                {
+                    error = falseHeader ("its format chunk is too short.");
+                    return false;
+                }
+                const int channels = (int) juce::ByteOrder::littleEndianShort (format + 2);
+                if (channels < 1 || channels > CheckedAudioFile::maxChannels)
+                {
+                    error = channels < 1 ? CheckedAudioFile::unreadableMessage : tooManyChannels (channels);
+                    return false;
+                }
+            }
+
+            bool known = false;
+            for (const auto* name : readChunks)
+                known = known || is (chunk, name);
+            // The framework's reader stops at an empty chunk it does not know.
+            if (! known && length == 0)
+                break;
+
+            position += 8 + (std::int64_t) declared + (std::int64_t) (declared & 1);
+        }
+        return true;
+    }
+
+    /** The same for an AIFF or AIFF-C file. */
+    bool checkAiffChunks (juce::InputStream& stream, std::int64_t fileBytes, juce::String& error)
+    {
+        std::uint8_t header[12];
+        if (! readAt (stream, 0, header, 12))
+            return true;
+
+        const auto formBytes = (std::int64_t) (std::int32_t) bigEndian32 (header + 4);
+        const auto end = std::min<std::int64_t> (fileBytes, 8 + formBytes);
+        std::int64_t position = 12;
+
+        while (position + 8 <= end)
+        {
+            std::uint8_t chunk[8];
+            if (! readAt (stream, position, chunk, 8))
+                break;
+
+            const auto length = bigEndian32 (chunk + 4);
+            const auto left = fileBytes - position - 8;
+            if (! is (chunk, "SSND") && (std::int64_t) length > left)
+            {
+                error = chunkTooLong (chunk, length, left);
+                return false;
+            }
+
+            if (is (chunk, "COMM"))
+            {
+                std::uint8_t common[2];
+                if (length < 18 || ! readAt (stream, position + 8, common, 2))
+                {
+                    error = falseHeader ("its common chunk is too short.");
+                    return false;
+                }
+                const int channels = (int) juce::ByteOrder::bigEndianShort (common);
+                if (channels < 1 || channels > CheckedAudioFile::maxChannels)
+                {
+                    error = channels < 1 ? CheckedAudioFile::unreadableMessage : tooManyChannels (channels);
+                    return false;
+                }
+            }
+
+            const auto chunkEnd = position + 8 + (std::int64_t) length;
+            position = chunkEnd + (chunkEnd & 1);
+        }
+        return true;
+    }
+
+    bool checkChunks (juce::InputStream& stream, std::int64_t fileBytes, juce::String& error)
+    {
+        std::uint8_t header[12];
+        if (! readAt (stream, 0, header, 12))
+            return true;  // too short for a chunked format; the readers decide
+
+        if ((is (header, "RIFF") || is (header, "RF64")) && is (header + 8, "WAVE"))
+            return checkWavChunks (stream, fileBytes, error);
+        if (is (header, "FORM") && (is (header + 8, "AIFF") || is (header + 8, "AIFC")))
+            return checkAiffChunks (stream, fileBytes, error);
+        return true;
+    }
+
+    bool isUncompressed (const juce::AudioFormatReader& reader)
+    {
+        const auto format = reader.getFormatName();
+        return format.startsWithIgnoreCase ("WAV") || format.startsWithIgnoreCase ("AIFF");
+    }
+
+    /** What the reader declares, against the file's size; empty when it fits. */
+    juce::String checkDeclaredFormat (const juce::AudioFormatReader& reader, std::int64_t fileBytes)
+    {
+        if (reader.numChannels < 1 || ! (reader.sampleRate > 0.0) || ! std::isfinite (reader.sampleRate)
+            || reader.lengthInSamples < 0)
+            return CheckedAudioFile::unreadableMessage;
+
+        if (reader.numChannels > (unsigned int) CheckedAudioFile::maxChannels)
+            return tooManyChannels (reader.numChannels);
+
+        const auto frames = static_cast<std::int64_t> (reader.lengthInSamples);
+        if (isUncompressed (reader))
+        {
+            const auto bits = reader.bitsPerSample;
+            if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
+                return "The audio file declares " + juce::String (bits) + "-bit samples; only 8, 16, 24 and 32-bit "
+                       "samples can be read.";
+
+            const auto bytesPerFrame = static_cast<std::int64_t> (reader.numChannels) * (bits / 8);
+            if (bytesPerFrame > frameBlockBytes)
+                return tooManyChannels (reader.numChannels);
+            if (frames > fileBytes / bytesPerFrame)
+                return falseHeader ("it declares " + juce::String (frames) + " frames of " + juce::String (bytesPerFrame)
+                                    + (bytesPerFrame == 1 ? " byte" : " bytes") + ", more than the file's "
+                                    + juce::String (fileBytes) + " bytes hold.");
+            return {};
+        }
+
+        const auto perByte = reader.getFormatName().startsWithIgnoreCase ("MP3") ? maxMp3FramesPerByte
+                                                                                 : maxCompressedFramesPerByte;
+        if (frames / perByte > fileBytes)
+            return falseHeader ("it declares " + juce::String (frames) + " samples, more than the file's "
+                                + juce::String (fileBytes) + " bytes can hold.");
+        return {};
+    }
+} // namespace
+
+std::unique_ptr<juce::AudioFormatReader> CheckedAudioFile::openReader (const juce::File& file, juce::String& error)
+{
+    std::int64_t fileBytes = 0;
+    return openReader (file, fileBytes, error);
+}
+
+std::unique_ptr<juce::AudioFormatReader> CheckedAudioFile::openReader (const juce::File& file, std::int64_t& fileBytes,
+                                                                       juce::String& error)
+{
+    fileBytes = 0;
+    auto stream = FileAttributes::openRegularFile (file.getFullPathName());
+    if (stream == nullptr || stream->getTotalLength() <= 0)
+    {
+        error = unreadableMessage;
+        return {};
+    }
+    fileBytes = stream->getTotalLength();
+
+    if (! checkChunks (*stream, fileBytes, error))
+        return {};
+    stream->setPosition (0);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+    if (reader == nullptr)
+    {
+        error = unreadableMessage;
+        return {};
+    }
+
+    const auto problem = checkDeclaredFormat (*reader, fileBytes);
+    if (problem.isNotEmpty())
+    {
+        error = problem;
+        return {};
+    }
+    return reader;
+}
+
+} // namespace veldranix::platform

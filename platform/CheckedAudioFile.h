@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace veldranix::platform
+{
+
+/** The one way an audio file from outside is opened for reading (WAV, RF64, AIFF, FLAC, Ogg Vorbis,
+    MP3). The framework's readers trust what a header declares: they allocate a metadata chunk of any
+    declared size, never finish a frame wider than their read block, and decode a declared length
+    as silence up to its end. Here every declared size is held against the bytes the file holds
+    before a reader sees it:
+
+    - only a regular file, checked on the opened file (a device or a named pipe is never read or
+      waited for);
+    - every chunk of a WAV, RF64 or AIFF file (but the audio) ends within the file, its channel
+      count is 1 to maxChannels and its samples are 8, 16, 24 or 32 bits;
+    - the declared length fits the file: its frames for WAV and AIFF (a last frame cut short
+      reads as silence), at most a bound of frames per byte that no real encoding reaches for
+      the compressed formats;
+    - a sample rate above 0.
+
+    Runs on any thread. */
+class CheckedAudioFile
+{
+public:
+    /** Most channels a file may declare. */
+    static constexpr int maxChannels = 256;
+
+    /** The text for a file that no reader takes (or that is no regular file). */
+    static constexpr const char* unreadableMessage = "Unsupported or unreadable audio file.";
+
+    /** A reader of the file, or null with the reason in error. */
+    static std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, juce::String& error);
+
+    /** The same with the file's size (as found at opening) in fileBytes. */
+    static std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, std::int64_t& fileBytes,
+                                                                juce::String& error);
+};
+
+} // namespace veldranix::platform
