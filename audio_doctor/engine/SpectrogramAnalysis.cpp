@@ -561,6 +561,15 @@ SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sa
 
 } // namespace mono
 
+juce::Colour spectrogramPaletteColour (int palette, float level)
+{
+    const auto chosen = (palette == 1 || palette == 2) ? palette : 0;
+    const auto index = paletteIndex (juce::jlimit (0.0f, 1.0f, level));
+    const auto& stops = paletteStops[chosen];
+    const ColourRamp ramp (stops[index / 257], stops[juce::jmin (3, index / 257 + 1)]);
+    return ramp.at (index % 257);
+}
+
 juce::Image renderSpectrogramImage (const juce::AudioBuffer<float>& buffer, double sampleRate, int palette)
 {
     const int chosen = (palette == 1 || palette == 2) ? palette : 0;

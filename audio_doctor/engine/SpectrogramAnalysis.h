@@ -15,6 +15,13 @@ namespace veldranix::audio_doctor
     positive or the audio has fewer than 1024 samples. */
 juce::Image renderSpectrogramImage (const juce::AudioBuffer<float>& buffer, double sampleRate, int palette);
 
+/** The colour of a level v (0 = 80 dB below the file's loudest bin, 1 = that bin) in palette 0, 1 or 2 (any
+    other value gives 0), as the spectrogram images draw it; for their colour scales. */
+juce::Colour spectrogramPaletteColour (int palette, float level);
+
+/** The level range of the spectrogram images: the loudest bin of the file down to this many dB below it. */
+constexpr float spectrogramRangeDb = 80.0f;
+
 /** The three palette images at once; they share one analysis and differ only in colour. */
 std::array<juce::Image, 3> renderSpectrogramImages (const juce::AudioBuffer<float>& buffer, double sampleRate);
 

@@ -20,6 +20,7 @@ void fillFigureSnapshotSources (FigureSnapshot& snapshot, const std::array<const
     {
         snapshot.displayAssets[i] = assetOf (sources, choice.displaySlots[i]);
         snapshot.displayLabels[i] = sourceSlotLabel (choice.displaySlots[i]);
+        snapshot.displaySlots[i] = isSlot (choice.displaySlots[i]) ? choice.displaySlots[i] : -1;
         snapshot.pluginInfo[i] = pluginInfo[i];
 
         const auto stem = choice.stemSlots[i];

@@ -133,12 +133,48 @@ juce::Range<float> chartValueRange (const FigureSnapshot& snapshot, FigureCurve 
 
 juce::String formatValueTick (float value)
 {
-    return std::abs (value) < 10.0f ? formatFixed (value, 1) : formatGeneral (value);
+    const auto whole = std::round (value);
+
+    if (std::abs (value - whole) < 0.001f)
+        return formatFixed (whole, 0);
+
+    auto text = formatFixed (value, 2);
+
+    while (text.endsWithChar ('0'))
+        text = text.dropLastCharacters (1);
+
+    return text;
 }
 
-juce::String formatTimeTick (float seconds, float maxTimeSeconds)
+float timeTickStep (float maxTimeSeconds, int maxIntervals) noexcept
 {
-    return formatFixed (seconds, maxTimeSeconds < 10.0f ? 2 : 1) + "s";
+    const auto t = juce::jmax (maxTimeSeconds, 0.001f);
+    const auto raw = t / (float) juce::jmax (1, maxIntervals);
+    const auto magnitude = std::pow (10.0f, std::floor (std::log10 (raw)));
+
+    for (auto m : { 1.0f, 2.0f, 5.0f })
+        if (m * magnitude >= raw * 0.999f)
+            return juce::jmax (0.001f, m * magnitude);
+
+    return juce::jmax (0.001f, 10.0f * magnitude);
+}
+
+std::vector<float> timeTicks (float maxTimeSeconds, int maxIntervals)
+{
+    const auto t = juce::jmax (maxTimeSeconds, 0.001f);
+    const auto step = timeTickStep (t, maxIntervals);
+    std::vector<float> ticks;
+
+    for (int k = 0; (float) k * step <= t * 1.0001f && k <= 1000; ++k)
+        ticks.push_back ((float) k * step);
+
+    return ticks;
+}
+
+juce::String formatTimeTick (float seconds, float step)
+{
+    const auto decimals = juce::jlimit (0, 3, (int) -std::floor (std::log10 (juce::jmax (step, 0.001f)) + 0.0001f));
+    return formatFixed (seconds, decimals) + "s";
 }
 
 void drawChartFrame (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title,
@@ -207,7 +243,7 @@ void drawChartAxes (juce::Graphics& g, juce::Rectangle<float> plot, const Figure
             }
 
             g.setColour (kit.tickLabel);
-            FigureText::draw (g, formatValueTick (v == 0.0f ? 0.0f : v),
+            FigureText::draw (g, formatValueTick (v),
                               juce::Rectangle<int> ((int) (plot.getX() - 64.0f), (int) (t - 11.0f), 54, 22),
                               tickHeight, false, juce::Justification::centredRight);
         }
@@ -243,12 +279,10 @@ void drawChartAxes (juce::Graphics& g, juce::Rectangle<float> plot, const Figure
     }
     else
     {
-        for (int i = 0; i <= 5; ++i)
-        {
-            const auto x = plot.getX() + plot.getWidth() * (float) i / 5.0f;
-            const auto value = (float) i * maxTimeSeconds / 5.0f;
-            drawXTick (x, formatTimeTick (value, maxTimeSeconds));
-        }
+        const auto step = timeTickStep (maxTimeSeconds, 6);
+
+        for (const auto value : timeTicks (maxTimeSeconds, 6))
+            drawXTick (timeToPlotX (value, plot, maxTimeSeconds), formatTimeTick (value, step));
     }
 }
 
@@ -419,27 +453,32 @@ namespace
             if (drawn++ >= 6)
                 break;
 
-            // beside the peak, above it, or below it when there is no room; moved further while it would print
-            // over another label or a marker; left out when no place in the plot is free
+            // right of its marker, left of it, then above or below it on either side, always touching it; a label
+            // that finds no free place there is left out rather than drawn where it would name another marker
             const auto centre = markerCentre (peak, plot, yMin, yMax);
             const auto labelText = "H" + juce::String (peak.harmonicNumber) + " " + formatFrequencyTick (peak.frequencyHz);
             const auto boxWidth = FigureText::width (labelText, 15.0f, true) + 10.0f;
-            const auto boxX = juce::jmin (centre.x + 10.0f, plot.getRight() - boxWidth - 2.0f);
-            auto boxY = centre.y - 10.0f - 21.0f * (float) s;
-            auto direction = -1.0f;
+            const auto right = centre.x + 10.0f, left = centre.x - 10.0f - boxWidth;
+            const auto aboveRight = centre.x - 4.0f, aboveLeft = centre.x + 4.0f - boxWidth;
+            const juce::Point<float> candidates[] = { { right, centre.y - 10.0f }, { left, centre.y - 10.0f },
+                                                      { aboveRight, centre.y - 30.0f }, { aboveLeft, centre.y - 30.0f },
+                                                      { aboveRight, centre.y + 10.0f }, { aboveLeft, centre.y + 10.0f } };
+            juce::Rectangle<float> box;
+            auto found = false;
 
-            if (boxY < plot.getY() + 2.0f)
+            for (const auto& at : candidates)
             {
-                boxY = centre.y + 10.0f;
-                direction = 1.0f;
+                const juce::Rectangle<float> candidate (at.x, at.y, boxWidth, 20.0f);
+
+                if (placed.isFree (candidate) && plot.reduced (0.0f, 1.0f).contains (candidate))
+                {
+                    box = candidate;
+                    found = true;
+                    break;
+                }
             }
 
-            juce::Rectangle<float> box (boxX, boxY, boxWidth, 20.0f);
-
-            for (int tries = 0; tries < 10 && ! placed.isFree (box); ++tries)
-                box.translate (0.0f, direction * 22.0f);
-
-            if (! placed.isFree (box) || ! plot.reduced (0.0f, 1.0f).contains (box))
+            if (! found)
                 continue;
 
             placed.boxes.push_back (box);
@@ -484,10 +523,18 @@ juce::Range<float> withHarmonicMarkerHeadroom (const FigureSnapshot& snapshot, j
                     highest = juce::jmax (highest, peak.dB);
 
     // the markers stay below the row of guide tags along the plot's top
-    const auto k = plotHeight > 0.0f ? juce::jmin (0.5f, harmonicTagRowHeight / plotHeight) : 0.0f;
+    if (highest == std::numeric_limits<float>::lowest())
+        return range;
+
+    return withTopHeadroom (range, highest, harmonicTagRowHeight, plotHeight);
+}
+
+juce::Range<float> withTopHeadroom (juce::Range<float> range, float highest, float reservedHeight, float plotHeight) noexcept
+{
+    const auto k = plotHeight > 0.0f ? juce::jmin (0.5f, reservedHeight / plotHeight) : 0.0f;
     const auto bottom = range.getStart();
 
-    if (highest == std::numeric_limits<float>::lowest() || range.getEnd() - highest >= k * range.getLength())
+    if (! std::isfinite (highest) || range.getEnd() - highest >= k * range.getLength())
         return range;
 
     const auto needed = (highest - k * bottom) / (1.0f - k);

@@ -74,6 +74,10 @@ constexpr float harmonicTagRowHeight = 44.0f;
 juce::Range<float> withHarmonicMarkerHeadroom (const FigureSnapshot& snapshot, juce::Range<float> range,
                                                float plotHeight) noexcept;
 
+/** The value range with its top raised (to the next ten, or five) so that a value `highest` lies at least
+    reservedHeight below the plot's top (at most half the plot). */
+juce::Range<float> withTopHeadroom (juce::Range<float> range, float highest, float reservedHeight, float plotHeight) noexcept;
+
 /** Harmonic guide lines (at most 14) of one guide source, then the markers of all three sources, then the guide
     tags and the marker labels, placed clear of every marker and of each other. */
 void drawHarmonicGuides (juce::Graphics& g, juce::Rectangle<float> plot, const FigureSnapshot& snapshot,
@@ -91,10 +95,19 @@ float valueTickStep (float yMin, float yMax, float plotHeight) noexcept;
     (rounded to tens, or fives for ranges under 50), the top first and the bottom at most half a range further. */
 juce::Range<float> chartValueRange (const FigureSnapshot& snapshot, FigureCurve curve, float yMin, float yMax) noexcept;
 
-/** Tick label of a value-axis tick: 1 decimal below a magnitude of 10, else general notation. */
+/** Tick label of a value-axis tick: whole values without decimals ("0", "-18"), others with the decimals they
+    need, at most two ("2.5"); never "-0". */
 juce::String formatValueTick (float value);
 
-/** Tick label of a time-axis tick: 2 decimals when maxTime < 10, else 1, then "s". */
-juce::String formatTimeTick (float seconds, float maxTimeSeconds);
+/** The distance of time ticks: a 1, 2 or 5 step of ten that leaves at most maxIntervals intervals over
+    0..maxTimeSeconds (0.5 s for 2 s); at least 0.001. */
+float timeTickStep (float maxTimeSeconds, int maxIntervals) noexcept;
+
+/** The times of the ticks of a time axis 0..maxTimeSeconds: 0 and every multiple of timeTickStep up to the end. */
+std::vector<float> timeTicks (float maxTimeSeconds, int maxIntervals);
+
+/** Tick label of a time-axis tick at a multiple of step: as many decimals as the step has, then "s"
+    ("0.5s", "12s"). */
+juce::String formatTimeTick (float seconds, float step);
 
 } // namespace veldranix::audio_doctor

@@ -7,12 +7,35 @@
 #include "audio_doctor/figures/MetricStrips.h"
 #include "audio_doctor/figures/SpectrogramPanels.h"
 
+#include <array>
+#include <cmath>
+#include <limits>
+
 namespace veldranix::audio_doctor
 {
 
 namespace
 {
     constexpr float curveThickness = 4.0f;
+
+    // envelopes end at -120 dBFS, so no delta of two of them lies beyond this
+    constexpr float maximumDeltaDb = 150.0f;
+    constexpr float defaultDeltaDb = 30.0f;
+
+    // The half range of a symmetric value axis holding +/-largest, rounded up to a multiple of its tick step.
+    float symmetricAxisLimit (float largest, float plotHeight) noexcept
+    {
+        if (largest <= defaultDeltaDb)
+            return defaultDeltaDb;
+
+        auto limit = largest;
+
+        for (int pass = 0; pass < 2; ++pass)
+            if (const auto step = valueTickStep (-limit, limit, plotHeight); step > 0.0f)
+                limit = juce::jmax (largest, step * std::ceil (largest / step - 0.001f));
+
+        return limit;
+    }
 
     float comboStripValue (const FigureSnapshot& snapshot, float rowHeight, float lo, float hi)
     {
@@ -32,15 +55,33 @@ namespace
         FigureText::draw (g, header, layout.header, headerTextHeight, true, juce::Justification::centredLeft);
     }
 
-    // A chart view: the frame and the listed curve of the display sources; returns its plot area.
+    float highestCurveValue (const FigureSnapshot& snapshot, FigureCurve curve) noexcept
+    {
+        auto highest = -std::numeric_limits<float>::infinity();
+
+        for (auto* asset : snapshot.displayAssets)
+            if (asset != nullptr)
+                for (const auto& p : figureCurveOf (*asset, curve))
+                    if (std::isfinite (p.y))
+                        highest = juce::jmax (highest, p.y);
+
+        return highest;
+    }
+
+    // A chart view: the frame and the listed curve of the display sources (its range widened to hold them, unless
+    // the caller has done so); returns its plot area.
     juce::Rectangle<float> drawChartView (juce::Graphics& g, juce::Rectangle<float> view, const FigureSnapshot& snapshot,
                                           const juce::String& title, const juce::String& xName, const juce::String& yName,
                                           FigureCurve curve, bool logFrequency, float maxTime, float yMin, float yMax,
-                                          const FigureLook& look)
+                                          const FigureLook& look, bool widenToCurves = true)
     {
-        const auto range = chartValueRange (snapshot, curve, yMin, yMax);
-        yMin = range.getStart();
-        yMax = range.getEnd();
+        if (widenToCurves)
+        {
+            const auto range = chartValueRange (snapshot, curve, yMin, yMax);
+            yMin = range.getStart();
+            yMax = range.getEnd();
+        }
+
         drawChartFrame (g, view, title, xName, yName, look, logFrequency, maxTime, yMin, yMax);
         const auto plot = chartPlotArea (view);
         const auto& palette = look.palette();
@@ -80,17 +121,11 @@ void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area
     drawChartView (g, layout.upper, snapshot, "RMS Dynamics", "seconds", "dBFS", FigureCurve::rmsEnvelope,
                    false, maxTime, -80.0f, 0.0f, look);
 
-    drawChartFrame (g, layout.lower, "Apparent Attenuation Delta", "seconds", "delta dB", look, false, maxTime,
-                    -30.0f, 30.0f);
-    const auto plot = chartPlotArea (layout.lower);
-
-    if (plot.getWidth() > 0.0f)
-    {
-        g.setColour (juce::Colour (light ? 0x471F2937u : 0x52FFFFFFu));
-        g.drawHorizontalLine ((int) (plot.getY() + plot.getHeight() / 2.0f), plot.getX(), plot.getRight());
-    }
-
+    // the deltas first: the axis is symmetric about 0 and takes their range, at least +/-30 dB, rounded out to a
+    // tick, so a large delta is drawn where it is rather than as a flat line along the plot's edge
     auto* reference = snapshot.displayAssets[0];
+    std::array<std::vector<CurvePoint>, 3> deltas;
+    auto largest = defaultDeltaDb;
 
     for (int i = 1; i < 3; ++i)
     {
@@ -99,9 +134,27 @@ void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area
         if (reference == nullptr || target == nullptr)
             continue;
 
-        const auto delta = apparentAttenuationSeries (reference->rmsEnvelope, target->rmsEnvelope, -78.0f);
-        drawCurve (g, plot, delta, palette.series[(size_t) i], false, maxTime, -30.0f, 30.0f, curveThickness);
+        deltas[(size_t) i] = apparentAttenuationSeries (reference->rmsEnvelope, target->rmsEnvelope, -78.0f);
+
+        for (const auto& p : deltas[(size_t) i])
+            if (std::isfinite (p.y))
+                largest = juce::jmax (largest, std::abs (p.y));
     }
+
+    const auto plot = chartPlotArea (layout.lower);
+    const auto limit = symmetricAxisLimit (juce::jmin (largest, maximumDeltaDb), plot.getHeight());
+
+    drawChartFrame (g, layout.lower, "Apparent Attenuation Delta", "seconds", "delta dB", look, false, maxTime,
+                    -limit, limit);
+
+    if (plot.getWidth() > 0.0f)
+    {
+        g.setColour (juce::Colour (light ? 0x471F2937u : 0x52FFFFFFu));
+        g.drawHorizontalLine ((int) (plot.getY() + plot.getHeight() / 2.0f), plot.getX(), plot.getRight());
+    }
+
+    for (int i = 1; i < 3; ++i)
+        drawCurve (g, plot, deltas[(size_t) i], palette.series[(size_t) i], false, maxTime, -limit, limit, curveThickness);
 
     g.setColour (palette.secondaryText);
     FigureText::draw (g, "Negative delta = apparent attenuation, not plugin-internal gain reduction.",
@@ -160,8 +213,23 @@ void drawCstSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const F
     drawComboPanel (g, area, layout, "CST Spectrogram", 32.0f, look);
 
     const auto maxTime = maxCurveTime (snapshot, FigureCurve::rmsEnvelope);
+
+    // the value range leaves the rows of stage labels along the plot's top clear of every curve
+    auto range = chartValueRange (snapshot, FigureCurve::rmsEnvelope, -80.0f, 0.0f);
+    const auto upperPlot = chartPlotArea (layout.upper);
+    auto labelsBottom = 0.0f;
+
+    for (const auto& box : stageLabelBoxes (upperPlot, snapshot.displayAssets[0], maxTime))
+        if (! box.isEmpty())
+            labelsBottom = juce::jmax (labelsBottom, box.getBottom() - upperPlot.getY() + 4.0f);
+
+    if (labelsBottom > 0.0f)
+        range = withTopHeadroom (range, highestCurveValue (snapshot, FigureCurve::rmsEnvelope), labelsBottom,
+                                 upperPlot.getHeight());
+
     const auto plot = drawChartView (g, layout.upper, snapshot, "RMS Envelope with Stage Markers", "seconds", "dBFS",
-                                     FigureCurve::rmsEnvelope, false, maxTime, -80.0f, 0.0f, look);
+                                     FigureCurve::rmsEnvelope, false, maxTime, range.getStart(), range.getEnd(), look,
+                                     false);
     drawStageMarkers (g, plot, snapshot.displayAssets[0], look, maxTime, look.palette().series[0], true);
 
     drawSpectrogramPanels (g, layout.lower, snapshot, look, true);
@@ -173,7 +241,7 @@ void drawSpectrogramAbc (juce::Graphics& g, juce::Rectangle<float> area, const F
     const auto layout = ComboLayout::compute (area, 40.0f, comboStripValue (snapshot, sourceRowHeight, 112.0f, 150.0f), 8.0f, 1.0f);
     drawComboPanel (g, area, layout, "Spectrogram A/B/C", 34.0f, look);
 
-    drawSpectrogramPanels (g, layout.chartRegion, snapshot, look, false);
+    drawSpectrogramAbcPanels (g, layout.chartRegion, snapshot, look);
     drawSourceMetricStrip (g, layout.strip, snapshot, look, metricDetailNone);
 }
 

@@ -142,19 +142,33 @@ namespace
         auto p = [&] (float t, float v) { return map.point (t, v, 0.0f); };
         const auto d = map.duration;
 
-        for (int i = 0; i <= 4; ++i)
+        // the ticks at round times (at most four intervals); the far end is an outer line without a label when
+        // no tick falls on it
+        const auto duration = std::max (d, 0.001f);
+        const auto step = timeTickStep (duration, 4);
+        auto endTicked = false;
+
+        for (const auto seconds : timeTicks (duration, 4))
         {
-            const auto u = (float) i / 4.0f;
-            timeTick (p (u, 0), p (u, 1), (timeReversed ? 1.0f - u : u) * d, d, i == 0 || i == 4);
+            const auto fraction = std::clamp (seconds / duration, 0.0f, 1.0f);
+            const auto u = timeReversed ? 1.0f - fraction : fraction;
+            endTicked = endTicked || fraction > 0.999f;
+            timeTick (p (u, 0), p (u, 1), seconds, step, fraction < 0.001f || fraction > 0.999f, true);
+        }
+
+        if (! endTicked)
+        {
+            const auto u = timeReversed ? 0.0f : 1.0f;
+            timeTick (p (u, 0), p (u, 1), duration, step, true, false);
         }
 
         const auto n = map.bands;
-        auto step = n / 5;
+        auto bandStep = n / 5;
 
-        if (step < 2)
-            step = 1;
+        if (bandStep < 2)
+            bandStep = 1;
 
-        for (int s = 0; s <= n; s += step)
+        for (int s = 0; s <= n; s += bandStep)
         {
             const auto v = (float) s / (float) std::max (n, 1);
             bandTick (p (0, v), p (1, v), std::min (s, n - 1) + 1, s == 0 || s >= n);
@@ -180,7 +194,7 @@ void drawBandTerrainFrame (juce::Graphics& g, juce::Rectangle<float> plot, const
 
     g.setColour (grid);
     forEachTerrainTick (result, plot, camera, timeReversed,
-                        [&] (juce::Point<float> a, juce::Point<float> b, float, float, bool outer)
+                        [&] (juce::Point<float> a, juce::Point<float> b, float, float, bool outer, bool)
                         { g.drawLine ({ a, b }, outer ? 1.0f : 0.68f); },
                         [&] (juce::Point<float> a, juce::Point<float> b, int, bool outer)
                         { g.drawLine ({ a, b }, outer ? 1.0f : 0.68f); });
@@ -208,9 +222,13 @@ void drawBandTerrainLabels (juce::Graphics& g, juce::Rectangle<float> plot, cons
     };
 
     forEachTerrainTick (result, plot, camera, timeReversed,
-                        [&] (juce::Point<float> at, juce::Point<float>, float seconds, float d, bool)
-                        { tick (formatTimeTick (seconds, d), juce::Rectangle<int> ((int) at.x - 44, (int) at.y + 10, 88, 26),
-                                juce::Justification::centred); },
+                        [&] (juce::Point<float> at, juce::Point<float>, float seconds, float step, bool, bool labelled)
+                        {
+                            if (labelled)
+                                tick (formatTimeTick (seconds, step),
+                                      juce::Rectangle<int> ((int) at.x - 44, (int) at.y + 10, 88, 26),
+                                      juce::Justification::centred);
+                        },
                         [&] (juce::Point<float> at, juce::Point<float>, int band, bool)
                         { tick ("B" + juce::String (band), juce::Rectangle<int> ((int) at.x - 62, (int) at.y - 12, 54, 24),
                                 juce::Justification::centredRight); });
@@ -259,7 +277,9 @@ void drawBandTerrainSeries (juce::Graphics& g, juce::Rectangle<float> plot, cons
                 colour = towards (series.colour, argb (0xFFFFFFFF), (look.isDark() ? 0.32f : 0.18f) * level);
                 const auto q = 0.18f * c + 0.1f;
                 colour = towards (colour, argb (0xFF000000), look.isDark() ? q : 0.18f * q);
-                colour = tintForBand (colour, bands, centreHz, look, level);
+
+                // the bars keep their series' hue, as its swatch shows it; the highlight shows in the dimmed bars
+                // outside the active bands
 
                 if (isBounce)
                     colour = towards (colour, argb (0xFF7DDC8A), std::clamp (std::max (cell->mixGainDb, 0.0f) / 18.0f, 0.0f, 0.32f));

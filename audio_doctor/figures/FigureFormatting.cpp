@@ -23,7 +23,13 @@ namespace
 
 juce::String formatFixed (double value, int decimals)
 {
-    return toChars (value, std::chars_format::fixed, juce::jmax (0, decimals));
+    auto text = toChars (value, std::chars_format::fixed, juce::jmax (0, decimals));
+
+    // a value that rounds to zero reads "0.0", never "-0.0"
+    if (text.startsWithChar ('-') && text.substring (1).containsOnly ("0."))
+        text = text.substring (1);
+
+    return text;
 }
 
 juce::String formatBoundedDb (double value, double low, double high)
@@ -37,8 +43,7 @@ juce::String formatBoundedDb (double value, double low, double high)
     if (value < low)
         return "< " + formatGeneral (low) + " dB";
 
-    const auto text = formatFixed (value, 1);
-    return (text == "-0.0" ? juce::String ("0.0") : text) + " dB";
+    return formatFixed (value, 1) + " dB";
 }
 
 juce::String formatGeneral (double value)
@@ -56,7 +61,14 @@ juce::String formatFrequency (float hz)
     if (hz >= 1000.0f)
         return formatFixed (hz / 1000.0f, hz >= 10000.0f ? 1 : 2) + " kHz";
 
-    return formatGeneral (hz) + " Hz";
+    // three significant digits: the averaged spectrum's points lie 0.3 % apart, so a fourth digit means nothing
+    if (! std::isfinite (hz))
+        return "n/a";
+
+    if (std::round (hz * 10.0f) / 10.0f < 100.0f)
+        return formatFixed (hz, 1) + " Hz";
+
+    return formatFixed (std::round (hz), 0) + " Hz";
 }
 
 juce::String formatDecaySeconds (float seconds)

@@ -5,7 +5,8 @@
 namespace veldranix::audio_doctor
 {
 
-/** Fixed notation with exactly `decimals` digits after a '.', whatever the process locale. */
+/** Fixed notation with exactly `decimals` digits after a '.', whatever the process locale; a value that rounds to
+    zero has no minus sign ("0.0", never "-0.0"). */
 juce::String formatFixed (double value, int decimals);
 
 /** A level or ratio in dB with one decimal for figure text: "n/a" when not a number, "> high dB" or
@@ -19,7 +20,8 @@ juce::String formatGeneral (double value);
 /** "1.25 ms", "-12.3 ms": 1 decimal from a magnitude of 10 on, else 2. */
 juce::String formatMilliseconds (float ms);
 
-/** "117.188 Hz", "2.50 kHz", "18.5 kHz": kHz with 2 decimals from 1000 Hz, 1 decimal from 10000 Hz. */
+/** "30.8 Hz", "163 Hz", "2.50 kHz", "18.5 kHz": three significant digits below 1000 Hz (1 decimal below
+    100 Hz), kHz with 2 decimals from 1000 Hz, 1 decimal from 10000 Hz. */
 juce::String formatFrequency (float hz);
 
 /** "1.42 s" for a positive time, else "n/a". */

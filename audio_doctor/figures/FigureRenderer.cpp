@@ -86,8 +86,57 @@ namespace
     }
 }
 
+namespace
+{
+    // The workspace's view tokens, as people call the views.
+    const std::pair<const char*, const char*> viewTokenTitles[] = {
+        { "SpectrumOverlay", "Spectrum Overlay" },
+        { "TransientEnvelope", "Transient Envelope" },
+        { "GroupDelay", "Group Delay" },
+        { "SpectrogramABC", "Spectrogram A/B/C" },
+        { "SpectrogramABC2_5D", "Spectrogram A/B/C 2.5D" },
+        { "ReverbSpace", "Reverb / Space" },
+        { "ReverbSpace2_5D", "Reverb / Space 2.5D" },
+        { "DynamicsResponse", "Dynamics Response" },
+        { "SpatialImage", "Spatial Image" },
+        { "LayerFitFusion", "Layer Fit / Fusion" },
+        { "LayerFitSpatialImage", "Layer Fit / Fusion - Spatial Image" },
+        { "CriticalBandCrystal", "Layer Fit / Fusion - Critical Band Crystal" },
+        { "DodecahedronCrystal", "Dodecahedron Crystal" },
+    };
+
+    bool isKeyWord (const juce::String& word)
+    {
+        return word.isNotEmpty() && word.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789_")
+            && juce::CharacterFunctions::isLetter (word[0]);
+    }
+
+    // A key such as "reverb_space" or "spatial_heatmap" as words: "Reverb Space", "Spatial Heatmap".
+    juce::String keyAsWords (const juce::String& key)
+    {
+        juce::StringArray words;
+        words.addTokens (key.replace ("2_5d", "2.5D"), "_", {});
+        words.removeEmptyStrings();
+
+        for (auto& w : words)
+        {
+            if (w == "abc")       w = "A/B/C";
+            else if (w == "cst")  w = "CST";
+            else if (w == "lcr")  w = "L-C-R";
+            else if (w == "rms")  w = "RMS";
+            else                  w = w.substring (0, 1).toUpperCase() + w.substring (1);
+        }
+
+        return words.joinIntoString (" ");
+    }
+}
+
 juce::String figureDisplayTitle (const juce::String& title)
 {
+    for (const auto& [token, text] : viewTokenTitles)
+        if (title == token)
+            return text;
+
     auto t = title.replace ("SpatialTerrain", "Spatial Terrain")
                   .replace ("SpatialImage", "Spatial Image")
                   .replace ("SpectrogramABC2_5D", "Spectrogram A/B/C 2.5D")
@@ -96,7 +145,19 @@ juce::String figureDisplayTitle (const juce::String& title)
     if (t == "dodecahedron_crystal")  return "Layer Fit / Fusion - Dodecahedron Crystal";
     if (t == "critical_band_crystal") return "Layer Fit / Fusion - Critical Band Crystal";
     if (t == "layer_fit_fusion")      return "Layer Fit / Fusion";
-    return t;
+
+    // keys (job view names, template keys) are shown as words, never as the key itself
+    if (isKeyWord (t))
+        return keyAsWords (t);
+
+    juce::StringArray words;
+    words.addTokens (t, " ", {});
+
+    for (auto& w : words)
+        if (isKeyWord (w) && (w.containsChar ('_') || w == "cst"))
+            w = keyAsWords (w);
+
+    return words.joinIntoString (" ");
 }
 
 juce::Point<int> figureMinimumSize (const FigureSnapshot& snapshot) noexcept

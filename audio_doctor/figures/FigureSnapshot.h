@@ -3,6 +3,7 @@
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/LayerFitCache.h"
 #include "audio_doctor/engine/LayerFitSettings.h"
+#include "audio_doctor/engine/SourceSlot.h"
 #include "audio_doctor/figures/BandHighlightSettings.h"
 #include "audio_doctor/figures/FigureKind.h"
 #include "audio_doctor/figures/PluginFigureInfo.h"
@@ -25,6 +26,10 @@ struct FigureSnapshot
     int kind = spectrumOverlay;
     juce::String title { "spectrum" };
     std::array<juce::String, 3> displayLabels { juce::String ("Dry"), juce::String ("Wet A"), juce::String ("Wet B") };
+
+    /** The source slot (a SourceSlot) each display position shows, -1 when it shows none: a plug-in's legend row
+        takes the colour of the position that shows its WET. */
+    std::array<int, 3> displaySlots { dryA, wetA, wetB };
     juce::String processingNote;
     int terrainCamera = diagonal;
     bool terrainTimeReversed = false;

@@ -52,6 +52,20 @@ namespace
     }
 }
 
+juce::String moreBandsText (int count)
+{
+    // a count of bands, worded so that it cannot be read as a level ("+21" would read as +21 dB)
+    return " and " + juce::String (count) + " more";
+}
+
+juce::String bandScaleText (const juce::String& scale)
+{
+    if (scale == "bark_24")  return "24 Bark bands";
+    if (scale == "erb_like") return "ERB-spaced bands";
+    if (scale == "log_like") return "log-spaced bands";
+    return scale.replaceCharacter ('_', ' ') + " bands";
+}
+
 juce::String bandLabel (int index)
 {
     if (index < 0)
@@ -173,7 +187,7 @@ juce::String topBandsText (const LayerFitResult& result, const FigureSnapshot& s
     auto text = labels.joinIntoString (" / ");
 
     if (ranked.size() > 3)
-        text << " +" << (int) (ranked.size() - 3);
+        text << moreBandsText ((int) ranked.size() - 3);
 
     return text;
 }
@@ -185,20 +199,21 @@ namespace
         return argb (look.isDark() ? 0x85070C12 : 0xEBF8FAFC);
     }
 
-    // "B01 / B02 / B03 +10" in a box too narrow for it names fewer bands and counts the rest ("B01 / B02 +11"),
-    // rather than cutting a band's name
+    // "B01 / B02 / B03 and 10 more" in a box too narrow for it names fewer bands and counts the rest ("B01 / B02
+    // and 11 more"), rather than cutting a band's name
     juce::String fittedBandList (const juce::String& bands, float width, float height)
     {
         if (FigureText::width (bands, height, true) <= width)
             return bands;
 
-        auto names = bands.upToLastOccurrenceOf (" +", false, false);
-        auto rest = bands.fromLastOccurrenceOf (" +", false, false).getIntValue();
+        const juce::String more (" and ");
+        auto names = bands;
+        auto rest = 0;
 
-        if (! bands.contains (" +"))
+        if (bands.contains (more))
         {
-            names = bands;
-            rest = 0;
+            names = bands.upToLastOccurrenceOf (more, false, false);
+            rest = bands.fromLastOccurrenceOf (more, false, false).getIntValue();
         }
 
         juce::StringArray items;
@@ -210,7 +225,7 @@ namespace
         {
             items.remove (items.size() - 1);
             ++rest;
-            const auto shorter = items.joinIntoString (" / ") + " +" + juce::String (rest);
+            const auto shorter = items.joinIntoString (" / ") + moreBandsText (rest);
 
             if (FigureText::width (shorter, height, true) <= width)
                 return shorter;
@@ -334,10 +349,9 @@ void drawLayerFitDetailPanel (juce::Graphics& g, juce::Rectangle<float> area, co
     if (fewSources)
         second << " | masking/fusion needs at least two selected stems";
 
-    second << " | figure " << figureType << " | mean overlap " << formatBoundedDb (summary.meanOverlapDb, -120.0, 120.0)
+    second << " | mean overlap " << formatBoundedDb (summary.meanOverlapDb, -120.0, 120.0)
            << " | mix gain " << formatBoundedDb (summary.meanMixGainDb, -120.0, 120.0) << " | mix loss "
-           << formatBoundedDb (summary.meanMixLossDb, -120.0, 120.0) << " | " << result.settings.criticalBandScale << " / "
-           << result.settings.criticalBandMode;
+           << formatBoundedDb (summary.meanMixLossDb, -120.0, 120.0) << " | " << bandScaleText (result.settings.criticalBandScale);
 
     g.setColour (fewSources ? warningColour (look) : palette.secondaryText);
     text (g, second, rect (x, y + h1, width, h2), 21.0f, fewSources, juce::Justification::centredLeft);

@@ -25,6 +25,12 @@ void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, c
 /** "B01" .. "B24" for band index 0 .. 23; "band --" for a negative index. */
 juce::String bandLabel (int index);
 
+/** " and N more": the bands a list of band names leaves out. */
+juce::String moreBandsText (int count);
+
+/** The band scale as people name it: "24 Bark bands", "ERB-spaced bands", "log-spaced bands". */
+juce::String bandScaleText (const juce::String& scale);
+
 LayerFitFocus layerFitFocus (const LayerFitResult& result, const FigureSnapshot& snapshot);
 
 LayerFitFocusSummary summariseLayerFitFocus (const LayerFitResult& result, const FigureSnapshot& snapshot);

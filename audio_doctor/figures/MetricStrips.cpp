@@ -46,6 +46,18 @@ float metricStripHeight (const FigureSnapshot& snapshot, bool detailed) noexcept
     return detailed ? juce::jlimit (138.0f, 238.0f, rows) : juce::jlimit (98.0f, 190.0f, rows);
 }
 
+int displayPositionOfPlugin (const FigureSnapshot& snapshot, int pluginSlot) noexcept
+{
+    if (pluginSlot < pluginA || pluginSlot > pluginC)
+        return -1;
+
+    for (int i = 0; i < 3; ++i)
+        if (snapshot.displayAssets[(size_t) i] != nullptr && snapshot.displaySlots[(size_t) i] == wetSlotOf ((PluginSlot) pluginSlot))
+            return i;
+
+    return -1;
+}
+
 bool isReferenceLabel (const juce::String& label)
 {
     return label.startsWithIgnoreCase ("dry");
@@ -255,10 +267,8 @@ void drawPluginLegend (juce::Graphics& g, juce::Rectangle<float> area, const Fig
 {
     const auto& palette = look.palette();
 
-    // A and B in the colours of the wet sources they make (display series 2 and 3); C, whose output has no
-    // series of its own, in the secondary text colour rather than the dry source's colour
-    struct Slot { int index; const char* label; int series; };
-    static constexpr Slot slots[] = { { 0, "Plugin A", 1 }, { 1, "Plugin B", 2 }, { 2, "Plugin C", -1 } };
+    struct Slot { int index; const char* label; };
+    static constexpr Slot slots[] = { { pluginA, "Plugin A" }, { pluginB, "Plugin B" }, { pluginC, "Plugin C" } };
 
     auto remaining = area;
 
@@ -271,11 +281,21 @@ void drawPluginLegend (juce::Graphics& g, juce::Rectangle<float> area, const Fig
 
         const auto rowHeight = juce::jmin (remaining.getHeight(), pluginLegendRowHeight - 6.0f);
         auto row = remaining.removeFromTop (rowHeight);
-        const auto colour = slot.series >= 0 ? palette.series[(size_t) slot.series] : palette.secondaryText;
+        const juce::Rectangle<float> swatch (row.getX() + (juce::jmin (row.getWidth(), 16.0f) - 16.0f) / 2.0f,
+                                             row.getY() + (row.getHeight() - 22.0f) / 2.0f, 16.0f, 22.0f);
 
-        g.setColour (colour);
-        g.fillRect (juce::Rectangle<float> (row.getX() + (juce::jmin (row.getWidth(), 16.0f) - 16.0f) / 2.0f,
-                                            row.getY() + (row.getHeight() - 22.0f) / 2.0f, 16.0f, 22.0f));
+        // the colour of the curve of the slot's WET; a WET that is not displayed has no curve, so its swatch is
+        // an empty outline rather than the colour of some other curve
+        if (const auto position = displayPositionOfPlugin (snapshot, slot.index); position >= 0)
+        {
+            g.setColour (palette.series[(size_t) position]);
+            g.fillRect (swatch);
+        }
+        else
+        {
+            g.setColour (palette.secondaryText);
+            g.drawRect (swatch.reduced (1.0f), 1.5f);
+        }
 
         auto rest = row;
         rest.removeFromLeft (juce::jmin (rest.getWidth(), 16.0f));

@@ -28,15 +28,19 @@ namespace
         g.drawRoundedRectangle (area, 12.0f, 1.2f);
     }
 
-    /** The two panel rectangles of a row: one panel for one series, two side by side otherwise. */
-    std::vector<juce::Rectangle<float>> panelAreas (size_t count, float x0, float py, float width, float ph)
-    {
-        if (count == 1)
-            return { rect (x0, py, width, ph) };
+    constexpr float columnGap = 28.0f;
 
-        const auto pw = std::min (width, (width - 28.0f) / 2.0f);
-        const auto gap = std::min (width - pw, 28.0f);
-        return { rect (x0, py, pw, ph), rect (x0 + pw + gap, py, width - pw - gap, ph) };
+    /** One column per series (one to three) side by side, 28 units apart. */
+    std::vector<juce::Rectangle<float>> columnAreas (size_t count, float x0, float y, float width, float height)
+    {
+        const auto n = (float) std::max<size_t> (count, 1);
+        const auto cw = std::max (0.0f, (width - columnGap * (n - 1.0f)) / n);
+        std::vector<juce::Rectangle<float>> areas;
+
+        for (size_t k = 0; k < std::max<size_t> (count, 1); ++k)
+            areas.push_back (rect (x0 + (float) k * (cw + columnGap), y, cw, height));
+
+        return areas;
     }
 
     struct FigureFrame
@@ -79,7 +83,7 @@ namespace
             return;
         }
 
-        const auto areas = panelAreas (series.size(), frame.x0, py, frame.width, ph);
+        const auto areas = columnAreas (series.size(), frame.x0, py, frame.width, ph);
 
         for (size_t k = 0; k < areas.size(); ++k)
             drawPanel (areas[k], series[k]);
@@ -219,14 +223,17 @@ void drawSpatialMetrics (juce::Graphics& g, juce::Rectangle<float> area, const s
 
     const auto& palette = look.palette();
     const auto y = area.getY(), height = area.getHeight();
-    const auto columnWidth = series.size() == 1 ? area.getWidth() : (area.getWidth() - 28.0f) / 2.0f;
-    auto x = area.getX();
-    auto remaining = area.getWidth();
+    const auto columns = columnAreas (series.size(), area.getX(), y, area.getWidth(), height);
 
-    for (const auto& s : series)
+    // three columns share the width of two, so their lines are set smaller
+    const auto three = series.size() > 2;
+    const auto firstText = three ? 28.0f : 36.0f, otherText = three ? 24.0f : 30.0f;
+
+    for (size_t k = 0; k < series.size(); ++k)
     {
-        const auto cw = std::max (0.0f, std::min (remaining, columnWidth));
-        remaining -= cw;
+        const auto& s = series[k];
+        const auto x = columns[k].getX();
+        const auto cw = columns[k].getWidth();
 
         if (cw > 0.0f && s.asset != nullptr)
         {
@@ -244,23 +251,18 @@ void drawSpatialMetrics (juce::Graphics& g, juce::Rectangle<float> area, const s
             g.setColour (palette.ink);
             text (g, s.label + " | Corr mean " + formatFixed (hm.stereoCorrelationMean, 2) + " / low5 "
                          + formatFixed (hm.stereoCorrelationMin, 2),
-                  rect (tx, y, tw, h1), 36.0f, true, juce::Justification::centredLeft);
+                  rect (tx, y, tw, h1), firstText, true, juce::Justification::centredLeft);
 
             g.setColour (palette.secondaryText);
             text (g, "S/M mean " + formatBoundedDb (hm.sideToMidDbMean, -60.0, 60.0) + " | tail "
                          + formatBoundedDb (hm.sideToMidDbTail, -60.0, 60.0) + " | L/R diff "
                          + formatBoundedDb (hm.lrRmsDiffDb, -60.0, 60.0),
-                  rect (tx, y + h1, tw, h2), 30.0f, false, juce::Justification::centredLeft);
+                  rect (tx, y + h1, tw, h2), otherText, false, juce::Justification::centredLeft);
             text (g, "Tail " + formatFixed (hm.tailStartSeconds, 2) + "-" + formatFixed (hm.tailEndSeconds, 2) + " s | bins "
                          + juce::String (hm.timeBins) + " x " + juce::String (hm.frequencyBins) + " | scale "
                          + formatFixed (hm.floorDb, 1) + " to " + formatFixed (hm.ceilingDb, 1) + " dB",
-                  rect (tx, y + h1 + h2, tw, h3), 30.0f, false, juce::Justification::centredLeft);
+                  rect (tx, y + h1 + h2, tw, h3), otherText, false, juce::Justification::centredLeft);
         }
-
-        x += cw;
-        const auto gap = std::max (0.0f, std::min (remaining, 28.0f));
-        x += gap;
-        remaining -= gap;
     }
 }
 

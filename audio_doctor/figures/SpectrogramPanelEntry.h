@@ -16,6 +16,7 @@ struct SpectrogramPanelEntry
     float durationSeconds = 0.0f;
     juce::String label;
     juce::Colour colour;
+    int position = 0;              // display position 0..2, also the palette of the image
 };
 
 } // namespace veldranix::audio_doctor

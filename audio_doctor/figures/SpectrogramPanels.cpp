@@ -1,8 +1,12 @@
 #include "audio_doctor/figures/SpectrogramPanels.h"
 
+#include "audio_doctor/engine/SpectrogramAnalysis.h"
+#include "audio_doctor/figures/ChartKit.h"
+#include "audio_doctor/figures/FigureFormatting.h"
 #include "audio_doctor/figures/FigurePalette.h"
 #include "audio_doctor/figures/FigureText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace veldranix::audio_doctor
@@ -121,6 +125,7 @@ std::vector<SpectrogramPanelEntry> collectSpectrogramPanels (const FigureSnapsho
         e.durationSeconds = (float) asset->stats.durationSeconds;
         e.label = snapshot.displayLabels[(size_t) i];
         e.colour = palette.series[(size_t) i];
+        e.position = i;
         entries.push_back (std::move (e));
     }
 
@@ -197,13 +202,6 @@ void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, cons
         g.restoreState();
     }
 
-    g.setColour (labelColour);
-    FigureText::draw (g, label,
-                      juce::Rectangle<float> (panel.getX() + 10.0f, panel.getY() + 6.0f,
-                                              juce::jmax (0.0f, panel.getWidth() - 20.0f),
-                                              juce::jmax (0.0f, panel.getHeight() - 12.0f)),
-                      18.0f, true, juce::Justification::topLeft);
-
     const auto nyquist = sampleRate > 0.0 ? (float) (sampleRate * 0.5) : 24000.0f;
     auto lastLabelTop = panel.getBottom() + 16.0f;
 
@@ -242,6 +240,242 @@ void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, cons
 
     if (stageMarkerAsset != nullptr)
         drawStageMarkers (g, panel, stageMarkerAsset, look, maxDurationSeconds, colour, false);
+
+    // the name last, on a plate of the panel's paper, so no grid line or marker strikes through it
+    const auto labelArea = juce::Rectangle<float> (panel.getX() + 10.0f, panel.getY() + 6.0f,
+                                                   juce::jmax (0.0f, panel.getWidth() - 20.0f),
+                                                   juce::jmax (0.0f, panel.getHeight() - 12.0f));
+
+    if (label.isNotEmpty() && ! labelArea.isEmpty())
+    {
+        const auto plateWidth = juce::jmin (labelArea.getWidth(), FigureText::width (label, 18.0f, true)) + 8.0f;
+        g.setColour (colours.fill);
+        g.fillRoundedRectangle (juce::Rectangle<float> (labelArea.getX() - 4.0f, labelArea.getY() - 2.0f, plateWidth,
+                                                        juce::jmin (labelArea.getHeight() + 4.0f, 26.0f)), 3.0f);
+        g.setColour (labelColour);
+        FigureText::draw (g, label, labelArea, 18.0f, true, juce::Justification::topLeft);
+    }
+}
+
+namespace
+{
+    constexpr float abcMinimumHz = 50.0f;
+
+    float nyquistOf (double sampleRate) noexcept
+    {
+        return sampleRate > 0.0 ? (float) (sampleRate * 0.5) : 24000.0f;
+    }
+
+    float logFrequencyToY (float hz, juce::Rectangle<float> area, float minHz, float maxHz) noexcept
+    {
+        const auto u = juce::jlimit (0.0f, 1.0f, std::log (juce::jmax (hz, minHz) / minHz) / std::log (maxHz / minHz));
+        return area.getBottom() - area.getHeight() * u;
+    }
+
+    // The style's version of a spectrogram image: the stored colours on dark styles, the paper remaps on light ones.
+    juce::Image styledSpectrogram (const juce::Image& image, juce::Colour colour, const FigureLook& look)
+    {
+        if (! image.isValid() || ! isLightStyle (look.style))
+            return image;
+
+        return look.style == FigureStyle::academic ? makeAcademicSpectrogramImage (image, colour)
+                                                   : makeLightSpectrogramImage (image, colour);
+    }
+
+    // A vertical colour scale of one panel: the palette from the loudest bin (top) to 80 dB below it, with ticks.
+    void drawColourScale (juce::Graphics& g, juce::Rectangle<float> bar, int palette, juce::Colour colour,
+                          const FigureLook& look, juce::Colour labelColour)
+    {
+        juce::Image ramp (juce::Image::ARGB, 1, 256, false);
+
+        for (int y = 0; y < 256; ++y)
+            ramp.setPixelAt (0, y, spectrogramPaletteColour (palette, 1.0f - (float) y / 255.0f));
+
+        g.saveState();
+        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+        g.drawImage (styledSpectrogram (ramp, colour, look), bar, juce::RectanglePlacement::stretchToFit);
+        g.restoreState();
+
+        g.setColour (labelColour.withMultipliedAlpha (0.5f));
+        g.drawRect (bar, 1.0f);
+
+        // 20 dB steps, fewer when the bar is short; labels at least a line apart
+        const auto step = bar.getHeight() >= 4.0f * 22.0f ? 20.0f : 40.0f;
+
+        for (float db = 0.0f; db <= spectrogramRangeDb + 0.01f; db += step)
+        {
+            const auto y = bar.getY() + bar.getHeight() * db / spectrogramRangeDb;
+            g.setColour (labelColour);
+            g.drawHorizontalLine ((int) y, bar.getRight(), bar.getRight() + 4.0f);
+            FigureText::draw (g, formatFixed (-db, 0), juce::Rectangle<float> (bar.getRight() + 6.0f, y - 9.0f, 40.0f, 18.0f),
+                              14.0f, false, juce::Justification::centredLeft);
+        }
+    }
+}
+
+juce::Image logFrequencySpectrogramImage (const juce::Image& image, double sampleRate, float minHz)
+{
+    if (! image.isValid())
+        return {};
+
+    const auto w = image.getWidth(), h = image.getHeight();
+    const auto nyquist = nyquistOf (sampleRate);
+    juce::Image result (juce::Image::RGB, w, h, true);
+
+    if (! (nyquist > minHz))
+        return result;
+
+    const juce::Image::BitmapData src (image, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData dst (result, juce::Image::BitmapData::writeOnly);
+
+    // row (h - 1 - k) of the source shows the linear frequency k / h of the Nyquist frequency
+    const auto sourceRow = [&] (float hz) { return juce::jlimit (0, h - 1, h - 1 - (int) std::floor (hz / nyquist * (float) h)); };
+
+    for (int y = 0; y < h; ++y)
+    {
+        const auto upper = minHz * std::pow (nyquist / minHz, 1.0f - (float) y / (float) h);
+        const auto lower = minHz * std::pow (nyquist / minHz, 1.0f - (float) (y + 1) / (float) h);
+        const auto first = sourceRow (upper), last = sourceRow (lower);
+        auto* out = dst.getLinePointer (y);
+
+        for (int x = 0; x < w; ++x)
+        {
+            juce::Colour brightest;
+            int best = -1;
+
+            for (int r = first; r <= last; ++r)
+            {
+                const auto c = src.getPixelColour (x, r);
+                const int v = juce::jmax (c.getRed(), c.getGreen(), c.getBlue());
+
+                if (v > best)
+                {
+                    best = v;
+                    brightest = c;
+                }
+            }
+
+            reinterpret_cast<juce::PixelRGB*> (out + x * dst.pixelStride)->setARGB (255, brightest.getRed(),
+                                                                                   brightest.getGreen(),
+                                                                                   brightest.getBlue());
+        }
+    }
+
+    return result;
+}
+
+void drawSpectrogramAbcPanels (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                               const FigureLook& look)
+{
+    const auto entries = collectSpectrogramPanels (snapshot, look);
+
+    if (entries.empty())
+    {
+        g.setColour (look.palette().ink);
+        FigureText::draw (g, "No spectrogram data.", area, 22.0f, false, juce::Justification::centred);
+        return;
+    }
+
+    const auto colours = panelColours (look);
+    const auto n = (int) entries.size();
+    constexpr float gap = 14.0f, timeRow = 24.0f, axisWidth = 56.0f, scaleWidth = 104.0f;
+
+    // the colour scales' caption reads upwards along the right edge
+    auto rest = area;
+    const auto captionColumn = rest.removeFromRight (juce::jmin (rest.getWidth(), 26.0f));
+    g.setColour (colours.frequencyLabel);
+    FigureText::drawUpwards (g, "dB re loudest bin", captionColumn.getCentre(), captionColumn.getHeight(), 15.0f, false);
+
+    const auto panelHeight = (rest.getHeight() - (float) (n - 1) * gap) / (float) n;
+
+    for (int k = 0; k < n; ++k)
+    {
+        const auto& e = entries[(size_t) k];
+        auto block = rest.removeFromTop (juce::jmin (rest.getHeight(), panelHeight));
+        rest.removeFromTop (juce::jmin (rest.getHeight(), gap));
+
+        auto scaleArea = block.removeFromRight (juce::jmin (block.getWidth(), scaleWidth));
+        block.removeFromLeft (juce::jmin (block.getWidth(), axisWidth));
+        const auto image = block.withTrimmedBottom (juce::jmin (block.getHeight(), timeRow));
+
+        g.setColour (colours.fill);
+        g.fillRect (image);
+
+        const auto nyquist = nyquistOf (e.sampleRate);
+        const auto drawn = styledSpectrogram (logFrequencySpectrogramImage (e.image, e.sampleRate, abcMinimumHz), e.colour, look);
+
+        if (drawn.isValid() && image.getHeight() > 0.0f)
+        {
+            g.saveState();
+            g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+            g.drawImage (drawn, image, juce::RectanglePlacement::stretchToFit);
+            g.restoreState();
+        }
+
+        // frequency axis: grid lines across the image, labels left of it, a label at least a line from the last
+        auto lastLabelY = -1.0e9f;
+
+        for (auto f : { 100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f, 20000.0f })
+        {
+            if (f > nyquist)
+                continue;
+
+            const auto y = logFrequencyToY (f, image, abcMinimumHz, nyquist);
+
+            if (image.getWidth() > 0.0f)
+            {
+                g.setColour (colours.grid);
+                g.drawHorizontalLine ((int) y, image.getX(), image.getRight());
+            }
+
+            if (std::abs (y - lastLabelY) < 17.0f || y < image.getY() + 6.0f)
+                continue;
+
+            lastLabelY = y;
+            g.setColour (colours.frequencyLabel);
+            FigureText::draw (g, formatFrequencyTick (f),
+                              juce::Rectangle<float> (image.getX() - axisWidth, y - 9.0f, axisWidth - 8.0f, 18.0f), 14.0f,
+                              false, juce::Justification::centredRight);
+        }
+
+        // time axis: the source's own length, ticks at round times
+        const auto duration = juce::jmax (e.durationSeconds, 0.001f);
+        const auto intervals = juce::jlimit (1, 10, (int) (image.getWidth() / 110.0f));
+        const auto step = timeTickStep (duration, intervals);
+
+        for (const auto seconds : timeTicks (duration, intervals))
+        {
+            const auto x = timeToPlotX (seconds, image, duration);
+            g.setColour (colours.frequencyLabel);
+            g.drawVerticalLine ((int) x, image.getBottom(), image.getBottom() + 4.0f);
+            const auto label = formatTimeTick (seconds, step);
+            const auto labelWidth = FigureText::width (label, 14.0f, false) + 4.0f;
+            const auto lx = juce::jlimit (image.getX() - 4.0f, image.getRight() - labelWidth + 4.0f, x - labelWidth / 2.0f);
+            FigureText::draw (g, label, juce::Rectangle<float> (lx, image.getBottom() + 5.0f, labelWidth, 18.0f), 14.0f,
+                              false, juce::Justification::centred);
+        }
+
+        // the colour scale of this source's palette beside its panel
+        scaleArea.removeFromLeft (juce::jmin (scaleArea.getWidth(), 18.0f));
+        const auto bar = scaleArea.withWidth (juce::jmin (scaleArea.getWidth(), 16.0f))
+                                  .withTop (image.getY()).withBottom (image.getBottom());
+        drawColourScale (g, bar, e.position, e.colour, look, colours.frequencyLabel);
+
+        // the name last, on a plate of the panel's paper
+        const auto labelColour = isLightStyle (look.style) ? scaledColour (e.colour, 0.6896551f)
+                                                            : withFigureAlpha (juce::Colours::white, 0.88f);
+        const auto labelArea = image.reduced (10.0f, 6.0f);
+
+        if (e.label.isNotEmpty() && ! labelArea.isEmpty())
+        {
+            const auto plateWidth = juce::jmin (labelArea.getWidth(), FigureText::width (e.label, 18.0f, true)) + 8.0f;
+            g.setColour (colours.fill);
+            g.fillRoundedRectangle (juce::Rectangle<float> (labelArea.getX() - 4.0f, labelArea.getY() - 2.0f, plateWidth,
+                                                            juce::jmin (labelArea.getHeight() + 4.0f, 26.0f)), 3.0f);
+            g.setColour (labelColour);
+            FigureText::draw (g, e.label, labelArea, 18.0f, true, juce::Justification::topLeft);
+        }
+    }
 }
 
 juce::Image makeLightSpectrogramImage (const juce::Image& image, juce::Colour colour)
@@ -283,6 +517,49 @@ juce::Image makeAcademicSpectrogramImage (const juce::Image& image, juce::Colour
     });
 }
 
+namespace
+{
+    juce::String stageLabelText (const StageMarker& marker)
+    {
+        return marker.label.isNotEmpty() ? marker.label : juce::String ("stage");
+    }
+
+    constexpr float stageLabelTextHeight = 18.0f;
+    constexpr float stageLabelRow = 28.0f;
+}
+
+std::vector<juce::Rectangle<float>> stageLabelBoxes (juce::Rectangle<float> plot, const Asset* asset, float maxTimeSeconds)
+{
+    std::vector<juce::Rectangle<float>> boxes;
+
+    if (asset == nullptr)
+        return boxes;
+
+    const auto t = juce::jmax (maxTimeSeconds, 0.001f);
+
+    for (const auto& marker : asset->stageMarkers)
+    {
+        const auto x0 = plot.getX() + plot.getWidth() * juce::jlimit (0.0f, 1.0f, (float) marker.startSec / t);
+        const auto width = FigureText::width (stageLabelText (marker), stageLabelTextHeight, true) + 12.0f;
+        const auto x = juce::jmin (x0 + 6.0f, plot.getRight() - width - 2.0f);
+        juce::Rectangle<float> placed;
+
+        for (int row = 0; row < 3 && placed.isEmpty(); ++row)
+        {
+            const juce::Rectangle<float> box (x, plot.getY() + 8.0f + stageLabelRow * (float) row, width, 24.0f);
+            const auto free = std::none_of (boxes.begin(), boxes.end(),
+                                            [&] (const auto& b) { return b.expanded (4.0f, 0.0f).intersects (box); });
+
+            if (free && box.getBottom() <= plot.getBottom() - 2.0f && box.getX() >= plot.getX())
+                placed = box;
+        }
+
+        boxes.push_back (placed);
+    }
+
+    return boxes;
+}
+
 void drawStageMarkers (juce::Graphics& g, juce::Rectangle<float> plot, const Asset* asset, const FigureLook& look,
                        float maxTimeSeconds, juce::Colour colour, bool withLabels)
 {
@@ -306,18 +583,27 @@ void drawStageMarkers (juce::Graphics& g, juce::Rectangle<float> plot, const Ass
             g.setColour (withFigureAlpha (colour, light ? 0.62f : 0.78f));
             g.drawVerticalLine ((int) x0, plot.getY(), plot.getBottom());
         }
+    }
 
-        if (withLabels)
-        {
-            const auto text = marker.label.isNotEmpty() ? marker.label : juce::String ("stage");
-            g.setColour (light ? withFigureAlpha (juce::Colours::white, 0.86f)
-                               : withFigureAlpha (palette.panelFill, 0.78f));
-            g.fillRoundedRectangle (x0 + 6.0f, plot.getY() + 8.0f, 96.0f, 24.0f, 5.0f);
+    if (! withLabels)
+        return;
 
-            g.setColour (colour);
-            FigureText::draw (g, text, juce::Rectangle<int> ((int) (x0 + 10.0f), (int) (plot.getY() + 8.0f), 88, 24),
-                              18.0f, true, juce::Justification::centredLeft);
-        }
+    // the labels after every band and line, so no band is drawn over a label
+    const auto boxes = stageLabelBoxes (plot, asset, maxTimeSeconds);
+
+    for (size_t i = 0; i < boxes.size() && i < asset->stageMarkers.size(); ++i)
+    {
+        const auto& box = boxes[i];
+
+        if (box.isEmpty())
+            continue;
+
+        g.setColour (light ? withFigureAlpha (juce::Colours::white, 0.86f) : withFigureAlpha (palette.panelFill, 0.78f));
+        g.fillRoundedRectangle (box, 5.0f);
+
+        g.setColour (colour);
+        FigureText::draw (g, stageLabelText (asset->stageMarkers[i]), box.withTrimmedLeft (6.0f), stageLabelTextHeight, true,
+                          juce::Justification::centredLeft);
     }
 }
 

@@ -18,6 +18,16 @@ std::vector<SpectrogramPanelEntry> collectSpectrogramPanels (const FigureSnapsho
 void drawSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                             const FigureLook& look, bool withStageMarkers);
 
+/** The panels of the Spectrogram A/B/C figure, stacked from the top, each showing its own source over its own
+    length: a log frequency axis (50 Hz to half the sample rate) with its labels on the left, a time axis in seconds
+    below, and a colour scale in dB below the file's loudest bin on the right; or "No spectrogram data.". */
+void drawSpectrogramAbcPanels (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                               const FigureLook& look);
+
+/** The image with its rows on a log frequency scale from minHz (bottom) to half the sample rate (top): each row
+    shows the brightest of the linear rows it covers. */
+juce::Image logFrequencySpectrogramImage (const juce::Image& image, double sampleRate, float minHz);
+
 /** One panel: image scaled to its share of the longest duration, label, frequency scale and,
     when an asset is given, its stage markers. */
 void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, const juce::Image& image,
@@ -29,6 +39,10 @@ juce::Image makeLightSpectrogramImage (const juce::Image& image, juce::Colour co
 
 /** The dark-palette spectrogram remapped onto white paper with a two-step tint of the colour. */
 juce::Image makeAcademicSpectrogramImage (const juce::Image& image, juce::Colour colour);
+
+/** Where the stage markers' labels go over a plot: right of each marker's start, as wide as the text, moved down a
+    row while it would overlap an earlier one (at most three rows); empty boxes for markers left without a label. */
+std::vector<juce::Rectangle<float>> stageLabelBoxes (juce::Rectangle<float> plot, const Asset* asset, float maxTimeSeconds);
 
 /** The asset's stage markers over a plot area with time axis 0..max(maxTimeSeconds, 0.001). */
 void drawStageMarkers (juce::Graphics& g, juce::Rectangle<float> plot, const Asset* asset, const FigureLook& look,

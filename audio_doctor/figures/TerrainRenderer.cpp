@@ -221,15 +221,23 @@ void drawTerrainFrame (juce::Graphics& g, juce::Rectangle<float> area, const Spa
     strokeLine (g, p (0, 1), p (1, 1), 1.05f);
     strokeLine (g, p (1, 0), p (1, 1), 1.05f);
 
-    for (int i = 0; i <= 4; ++i)
-    {
-        const auto u = (float) i / 4.0f;
-        const auto end = i == 0 || i == 4;
+    // the two ends, then the ticks at round times (at most four intervals)
+    g.setColour (line);
+    strokeLine (g, p (0, 0), p (0, 1), 1.0f);
+    strokeLine (g, p (1, 0), p (1, 1), 1.0f);
 
-        if (allLines || end)
+    const auto duration = std::max (maxDurationSeconds, 0.001f);
+    const auto step = timeTickStep (duration, 4);
+
+    for (const auto seconds : timeTicks (duration, 4))
+    {
+        const auto fraction = std::clamp (seconds / duration, 0.0f, 1.0f);
+        const auto u = timeReversed ? 1.0f - fraction : fraction;
+
+        if (allLines && u > 0.001f && u < 0.999f)
         {
             g.setColour (line);
-            strokeLine (g, p (u, 0), p (u, 1), end ? 1.0f : 0.75f);
+            strokeLine (g, p (u, 0), p (u, 1), 0.75f);
         }
 
         if (labels)
@@ -238,11 +246,11 @@ void drawTerrainFrame (juce::Graphics& g, juce::Rectangle<float> area, const Spa
             g.setColour (label);
 
             if (front)
-                text (g, formatTimeTick (maxDurationSeconds * (timeReversed ? 1.0f - u : u), maxDurationSeconds),
-                      labelRect (q.x - 58, q.y + 14, 116, 36), 30.0f, true, juce::Justification::centred);
+                text (g, formatTimeTick (seconds, step), labelRect (q.x - 58, q.y + 14, 116, 36), 30.0f, true,
+                      juce::Justification::centred);
             else
-                text (g, formatTimeTick (maxDurationSeconds * (timeReversed ? 1.0f - u : u), maxDurationSeconds),
-                      labelRect (q.x - 140, q.y - 19, 122, 38), 30.0f, true, juce::Justification::centredRight);
+                text (g, formatTimeTick (seconds, step), labelRect (q.x - 150, q.y - 19, 122, 38), 30.0f, true,
+                      juce::Justification::centredRight);
         }
     }
 
@@ -419,10 +427,12 @@ namespace
                 colour = towards (c0, c1, clamp01 (0.8f * level + 0.04f + 0.42f * slope + 0.13f * shade));
                 colour = towards (colour, c2, clamp01 (0.58f * level + 0.28f * slope));
                 colour = towards (colour, heatmapColour (width, 0.82f), look.isDark() ? 0.018f : 0.08f);
-                colour = tintForBand (colour, bands, hz, look, level);
-
+                // a surface tinted in a series' colour keeps that colour's hue, so it still matches the series'
+                // swatch; the highlight shows in the dimming of the bands outside it
                 if (tintAmount > 0.0f)
                     colour = towards (colour, tintColour, clamp01 (tintAmount));
+                else
+                    colour = tintForBand (colour, bands, hz, look, level);
 
                 baseAlpha = look.isDark() ? (ui ? 0.86f + 0.12f * level : 0.82f + 0.14f * level) : 0.84f + 0.12f * level;
             }

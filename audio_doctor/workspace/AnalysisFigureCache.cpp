@@ -130,6 +130,8 @@ juce::uint64 AnalysisFigureCache::viewStateKey (const FigureSnapshot& s, juce::u
         h << static_cast<const void*> (a);
     for (const auto& label : s.displayLabels)
         h << label;
+    for (auto slot : s.displaySlots)
+        h << slot;
 
     for (const auto& p : s.pluginInfo)
     {

@@ -49,7 +49,7 @@ TEST (FigureFormatting, MillisecondsFrequencyAndDecay)
                  { formatMilliseconds (9.999f), "10.00 ms" },
                  { formatMilliseconds (10.0f), "10.0 ms" },
                  { formatMilliseconds (-0.5f), "-0.50 ms" },
-                 { formatFrequency (117.1875f), "117.188 Hz" },
+                 { formatFrequency (117.1875f), "117 Hz" },
                  { formatFrequency (2500.0f), "2.50 kHz" },
                  { formatFrequency (18500.0f), "18.5 kHz" },
                  { formatFrequency (999.0f), "999 Hz" },
@@ -87,27 +87,31 @@ TEST (FigureFormatting, ValueTicksOfTheStandardRanges)
         return labels.joinIntoString (" ").toStdString();
     };
 
-    EXPECT_EQ (ticks (-90.0f, 0.0f), "0.0 -18 -36 -54 -72 -90");
-    EXPECT_EQ (ticks (-20.0f, 80.0f), "80 60 40 20 0.0 -20");
-    EXPECT_EQ (ticks (-30.0f, 30.0f), "30 18 6.0 -6.0 -18 -30");
-    EXPECT_EQ (ticks (-80.0f, 0.0f), "0.0 -16 -32 -48 -64 -80");
+    EXPECT_EQ (ticks (-90.0f, 0.0f), "0 -18 -36 -54 -72 -90");
+    EXPECT_EQ (ticks (-20.0f, 80.0f), "80 60 40 20 0 -20");
+    EXPECT_EQ (ticks (-30.0f, 30.0f), "30 18 6 -6 -18 -30");
+    EXPECT_EQ (ticks (-80.0f, 0.0f), "0 -16 -32 -48 -64 -80");
+    EXPECT_EQ (ticks (-5.0f, 7.5f), "7.5 5 2.5 0 -2.5 -5");
 }
 
 TEST (FigureFormatting, TimeTicks)
 {
+    // ticks at round steps (1, 2 or 5 of a power of ten, at most six intervals), with the step's decimals
     const auto ticks = [] (float t)
     {
         juce::StringArray labels;
+        const auto step = timeTickStep (t, 6);
 
-        for (int i = 0; i <= 5; ++i)
-            labels.add (formatTimeTick ((float) i * t / 5.0f, t));
+        for (const auto value : timeTicks (t, 6))
+            labels.add (formatTimeTick (value, step));
 
         return labels.joinIntoString (" ").toStdString();
     };
 
-    EXPECT_EQ (ticks (2.5f), "0.00s 0.50s 1.00s 1.50s 2.00s 2.50s");
-    EXPECT_EQ (ticks (12.0f), "0.0s 2.4s 4.8s 7.2s 9.6s 12.0s");
-    EXPECT_EQ (ticks (0.001f), "0.00s 0.00s 0.00s 0.00s 0.00s 0.00s");
+    EXPECT_EQ (ticks (2.5f), "0.0s 0.5s 1.0s 1.5s 2.0s 2.5s");
+    EXPECT_EQ (ticks (2.4f), "0.0s 0.5s 1.0s 1.5s 2.0s");
+    EXPECT_EQ (ticks (12.0f), "0s 2s 4s 6s 8s 10s 12s");
+    EXPECT_EQ (ticks (0.001f), "0.000s 0.001s");
 }
 
 TEST (FigureFormatting, IndependentOfTheNumericLocale)

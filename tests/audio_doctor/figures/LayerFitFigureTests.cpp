@@ -142,13 +142,13 @@ TEST (LayerFitFigureParts, TopBandsText)
         five.cells.push_back (makeCell (0, 1, b, 100, 200, risks[b], 0.0f, 0.06f * (float) (b + 1)));
 
     five.cells.push_back (makeCell (1, 2, 4, 100, 200, 0.95f));   // a later frame raises band 4
-    EXPECT_EQ (topBandsText (five, snapshot, 0), juce::String ("B05 / B02 / B03 +2"));   // B03 before B04 on a tie
-    EXPECT_EQ (topBandsText (five, snapshot, 1), juce::String ("B05 / B04 / B03 +2"));
+    EXPECT_EQ (topBandsText (five, snapshot, 0), juce::String ("B05 / B02 / B03 and 2 more"));   // B03 before B04 on a tie
+    EXPECT_EQ (topBandsText (five, snapshot, 1), juce::String ("B05 / B04 / B03 and 2 more"));
     EXPECT_EQ (topBandsText (five, snapshot, 2), juce::String ("B--"));
 
     auto negative = five;
     negative.cells.push_back (makeCell (0, 1, -1, 100, 200, 1.0f));   // no band: skipped
-    EXPECT_EQ (topBandsText (negative, snapshot, 0), juce::String ("B05 / B02 / B03 +2"));
+    EXPECT_EQ (topBandsText (negative, snapshot, 0), juce::String ("B05 / B02 / B03 and 2 more"));
 }
 
 TEST (LayerFitFigureParts, StemSeriesAndDbRange)

@@ -250,17 +250,29 @@ TEST (MetricStrips, LegendRowsInSlotOrderWithoutGaps)
         return image;
     };
 
-    // C alone takes the first row: its swatch at (0..16, 6..28) is not the dry source's colour
+    // the displays show DRY A, WET A and WET B: C's WET has no curve
+    const auto& assets = test::FigureTestAssets::get();
+    s.displayAssets = { &assets.dry, &assets.wetA, &assets.wetB };
+
+    // C alone takes the first row: its swatch at (0..16, 6..28) is an empty outline, not the dry source's colour
     auto image = legendImage();
-    EXPECT_EQ (image.getPixelAt (8, 17), palette.secondaryText);
+    EXPECT_EQ (image.getPixelAt (1, 17), palette.secondaryText);
+    EXPECT_EQ (image.getPixelAt (8, 17), juce::Colour (0xFF000000));
     EXPECT_NE (image.getPixelAt (8, 17), palette.series[0]);
 
-    // A, B and C: rows of 34 px and 6 px gaps, A and B in the colours of series 2 and 3
+    // A, B and C: rows of 34 px and 6 px gaps, A and B in the colours of the curves of WET A and WET B
     s.pluginInfo[0].loaded = s.pluginInfo[1].loaded = true;
     image = legendImage();
     EXPECT_EQ (image.getPixelAt (8, 17), palette.series[1]);
     EXPECT_EQ (image.getPixelAt (8, 17 + 40), palette.series[2]);
-    EXPECT_EQ (image.getPixelAt (8, 17 + 80), palette.secondaryText);
+    EXPECT_EQ (image.getPixelAt (1, 17 + 80), palette.secondaryText);
+
+    // WET B shown first and WET A third: A's row takes the third colour, B's the first
+    s.displayAssets = { &assets.wetB, &assets.dry, &assets.wetA };
+    s.displaySlots = { wetB, dryA, wetA };
+    image = legendImage();
+    EXPECT_EQ (image.getPixelAt (8, 17), palette.series[2]);
+    EXPECT_EQ (image.getPixelAt (8, 17 + 40), palette.series[0]);
 }
 
 TEST (MetricStrips, ChartsGiveUpTheirHeightToTheStripInSmallAreas)
