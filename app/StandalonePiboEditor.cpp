@@ -598,8 +598,8 @@ void StandalonePiboEditor::timerCallback()
     const auto shortTerm = audioProcessor.shortTermLufs.load();
     const auto integrated = audioProcessor.integratedLufs.load();
     const auto correlation = audioProcessor.correlation.load();
-    const auto truePeakL = audioProcessor.truePeakLeftDb.load();
-    const auto truePeakR = audioProcessor.truePeakRightDb.load();
+    const auto truePeakL = audioProcessor.maxTruePeakLeftDb.load();
+    const auto truePeakR = audioProcessor.maxTruePeakRightDb.load();
 
     if (++historyTick >= 6)
     {

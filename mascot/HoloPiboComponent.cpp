@@ -1,11 +1,13 @@
 #include "mascot/HoloPiboComponent.h"
 
+
 #include "mascot/AnalysisThread.h"
 #include "mascot/FacePath.h"
 #include "mascot/FileLoudnessMeter.h"
 #include "mascot/MascotArt.h"
 #include "metering/VELDRANIXAudioProcessor.h"
 #include "style/FontFallback.h"
+#include "style/ReadoutText.h"
 #include "style/ThemeColours.h"
 
 #include <cmath>
@@ -344,7 +346,7 @@ juce::String HoloPiboComponent::formatCardValue (float value, const juce::String
     if (value <= -99.0f)
         return juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x93\xe2\x88\x9e ")) + unit;
 
-    return juce::String (value, 1) + " " + unit;
+    return veldranix::readoutNumber (value, 1) + " " + unit;
 }
 
 juce::String HoloPiboComponent::cardNote (const FileLoudnessResult& r, bool chinese)

@@ -86,6 +86,9 @@ void VELDRANIXAudioProcessor::prepareToPlay (double sampleRate, int)
 
     truePeakLeft.reset();
     truePeakRight.reset();
+    maxTruePeakLeft = maxTruePeakRight = 0.0f;
+    maxTruePeakLeftDb.store (-90.0f, std::memory_order_relaxed);
+    maxTruePeakRightDb.store (-90.0f, std::memory_order_relaxed);
 
     // Loudness windows: 400 ms and 3 s, exact up to 192 kHz.
     momentaryWindow = juce::jlimit (1, energyRingSize, (int) (0.4 * sampleRate));
@@ -213,6 +216,10 @@ void VELDRANIXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     peakRightDb.store (levelDb (sums.peakR), std::memory_order_relaxed);
     truePeakLeftDb.store (levelDb (sums.truePeakL), std::memory_order_relaxed);
     truePeakRightDb.store (levelDb (sums.truePeakR), std::memory_order_relaxed);
+    maxTruePeakLeft = std::max (maxTruePeakLeft, sums.truePeakL);
+    maxTruePeakRight = std::max (maxTruePeakRight, sums.truePeakR);
+    maxTruePeakLeftDb.store (levelDb (maxTruePeakLeft), std::memory_order_relaxed);
+    maxTruePeakRightDb.store (levelDb (maxTruePeakRight), std::memory_order_relaxed);
 
     const auto rmsOf = [n] (double sumOfSquares, int values)
     {

@@ -50,6 +50,8 @@ public:
     std::atomic<float> highBandDb { -90.0f };      ///< RMS above 2000 Hz, dB
     std::atomic<float> truePeakLeftDb { -90.0f };  ///< true peak (4x oversampled) of the left channel over the last block, dBTP
     std::atomic<float> truePeakRightDb { -90.0f }; ///< same for the right channel
+    std::atomic<float> maxTruePeakLeftDb { -90.0f };  ///< largest true peak of the left channel since the last prepare, dBTP
+    std::atomic<float> maxTruePeakRightDb { -90.0f }; ///< same for the right channel
 
     //==============================================================================
     AudioRecorder recorder;
@@ -149,6 +151,7 @@ private:
 
     StereoFilterBank filterBank;
     TruePeakMeter truePeakLeft, truePeakRight;
+    float maxTruePeakLeft = 0.0f, maxTruePeakRight = 0.0f;   // linear, since the last prepare
     GatedLoudnessHistogram gating;
 
     double analysisSampleRate = 48000.0;

@@ -57,7 +57,20 @@ ReverbSpaceMetrics reverbMetrics (const MonoSignal& x, const juce::AudioBuffer<f
 DynamicsMetrics dynamicsMetrics (const MonoSignal& x, double sampleRate, std::int64_t onset,
                                  const std::vector<CurvePoint>& rmsEnvelope);
 
-/** The averaged bins behind the spectrum (empty when the audio is shorter than the FFT). */
+/** Samples at or below this magnitude (-120 dBFS) are silence to the spectrum's average. */
+constexpr float silenceAmplitude = 1.0e-6f;
+
+/** The part of a signal that sounds: from its first to just after its last sample above silenceAmplitude;
+    the whole signal when no sample is. */
+struct SoundingSpan
+{
+    std::int64_t start = 0, end = 0;
+};
+SoundingSpan soundingSpan (const MonoSignal& x);
+
+/** The averaged bins behind the spectrum (empty when the audio is shorter than the FFT): the mean magnitude
+    per half frame of the sounding span, so leading and trailing silence neither lowers the levels nor changes
+    the transform size; every sounding sample counts alike, the last ones included. */
 SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder);
 
 std::vector<CurvePoint> averageSpectrum (const MonoSignal& x, double sampleRate, int fftOrder);

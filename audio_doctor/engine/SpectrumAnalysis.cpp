@@ -7,6 +7,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace veldranix::audio_doctor
@@ -50,13 +51,16 @@ namespace
         const int lo = juce::jlimit (1, lastBin, static_cast<int> (std::floor (t)) - reach);
         const int hi = juce::jlimit (1, lastBin, static_cast<int> (std::ceil (t)) + reach);
 
-        const auto& m = bins.magnitude;
+        // The position comes from the frames wholly inside the sound where there are any: theirs is the
+        // Hann window's exact shape. The level is that of every frame.
+        const auto& m = bins.wholeFrameMagnitude.empty() ? bins.magnitude : bins.wholeFrameMagnitude;
         int k = lo;
         for (int b = lo + 1; b <= hi; ++b)
             if (m[static_cast<size_t> (b)] > m[static_cast<size_t> (k)])
                 k = b;
         const double centre = m[static_cast<size_t> (k)];
-        if (! (centre > 0.0))
+        const double level = bins.magnitude[static_cast<size_t> (k)];
+        if (! (centre > 0.0) || ! (level > 0.0))
             return;
 
         // Offset d from the loudest bin towards its louder neighbour: for a Hann window the
@@ -69,7 +73,7 @@ namespace
             d = -d;
 
         peak.frequencyHz = static_cast<float> ((static_cast<double> (k) + d) * binHz);
-        peak.dB = amplitudeToDb (static_cast<float> (centre / hannResponse (d))) + 54.0f;
+        peak.dB = amplitudeToDb (static_cast<float> (level / hannResponse (d))) + 54.0f;
     }
 }
 
@@ -129,12 +133,52 @@ std::vector<CurvePoint> spectrumCurve (const SpectrumBins& bins)
 namespace mono
 {
 
+SoundingSpan soundingSpan (const MonoSignal& x)
+{
+    const std::int64_t length = x.size();
+    SoundingSpan span { 0, length };
+    const auto sounds = [] (float v) { return std::abs (v) > silenceAmplitude; };
+
+    std::int64_t first = -1;
+    x.forEachBlock (0, length, [&] (const float* samples, std::int64_t start, std::int64_t count)
+    {
+        for (std::int64_t i = 0; i < count; ++i)
+            if (sounds (samples[i]))
+            {
+                first = start + i;
+                return false;
+            }
+        return true;
+    });
+    if (first < 0)
+        return span;
+
+    std::array<float, MonoSignal::blockSize> block;
+    std::int64_t end = length;
+    for (bool found = false; ! found && end > first;)
+    {
+        const auto count = static_cast<int> (std::min<std::int64_t> (MonoSignal::blockSize, end - first));
+        x.read (end - count, count, block.data());
+        int i = count;
+        while (i > 0 && ! sounds (block[static_cast<size_t> (i - 1)]))
+            --i;
+        found = i > 0;
+        end -= count - i;
+    }
+
+    return { first, end };
+}
+
 SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder)
 {
     SpectrumBins bins;
     const std::int64_t length = x.size();
+    const auto span = soundingSpan (x);
+    const std::int64_t spanLength = span.end - span.start;
+
+    // The transform fits the part that sounds, so silence before or after it changes nothing.
     int order = fftOrder;
-    while (order > 11 && length < (std::int64_t (1) << order))
+    while (order > 11 && spanLength < (std::int64_t (1) << order))
         --order;
     if (order < 2 || order > 24)
         return bins;
@@ -147,8 +191,12 @@ SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int ff
     juce::dsp::WindowingFunction<float>::fillWindowingTables (window.data(), static_cast<size_t> (n),
                                                               juce::dsp::WindowingFunction<float>::hann, true);
 
+    // Frames every half frame from half a frame before the first sounding sample on, while they start before the
+    // end of the sound (zeros outside the signal): the 50 % overlapping Hann windows then weigh every sounding
+    // sample alike, the first and the last included.
     const int hop = n / 2;
-    const std::int64_t frames = std::max<std::int64_t> ((length - n) / hop + 1, 1);
+    const std::int64_t firstFrame = span.start - hop;
+    const std::int64_t frames = (spanLength + hop - 1) / hop + 1;
     const std::int64_t used = std::min<std::int64_t> (frames, 512);
     const int half = n / 2;
 
@@ -156,14 +204,33 @@ SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int ff
     // separated by conjugate symmetry: |A[k]| = |Z[k] + conj Z[N-k]| / 2, |B[k]| = |Z[k] - conj Z[N-k]| / 2.
     const ComplexFft fft (order);
     std::vector<std::complex<float>> in (static_cast<size_t> (n)), out (static_cast<size_t> (n));
-    std::vector<double> acc (static_cast<size_t> (half), 0.0);
+    std::vector<double> acc (static_cast<size_t> (half), 0.0), whole (static_cast<size_t> (half), 0.0);
+    bool anyWhole = false;
+    const auto insideSound = [&span, n] (std::int64_t start) { return start >= span.start && start + n <= span.end; };
     std::vector<float> scratchA (static_cast<size_t> (n)), scratchB (static_cast<size_t> (n));
+
+    const auto frameSamples = [&x, n, length] (std::int64_t start, float* scratch) -> const float*
+    {
+        if (start >= 0 && start + n <= length)
+            return x.samplesAt (start, n, scratch);
+
+        std::fill (scratch, scratch + n, 0.0f);
+        const auto from = std::max<std::int64_t> (start, 0);
+        const auto to = std::min<std::int64_t> (start + n, length);
+        if (to > from)
+            x.read (from, static_cast<int> (to - from), scratch + (from - start));
+        return scratch;
+    };
 
     for (std::int64_t k = 0; k < used; k += 2)
     {
         const bool pair = k + 1 < used;
-        const float* a = x.samplesAt ((k * frames / used) * hop, n, scratchA.data());
-        const float* b = pair ? x.samplesAt (((k + 1) * frames / used) * hop, n, scratchB.data()) : nullptr;
+        const auto startA = firstFrame + (k * frames / used) * hop;
+        const auto startB = pair ? firstFrame + ((k + 1) * frames / used) * hop : std::int64_t (-1) - n;
+        const bool wholeA = insideSound (startA), wholeB = pair && insideSound (startB);
+        anyWhole = anyWhole || wholeA || wholeB;
+        const float* a = frameSamples (startA, scratchA.data());
+        const float* b = pair ? frameSamples (startB, scratchB.data()) : nullptr;
         for (int i = 0; i < n; ++i)
             in[static_cast<size_t> (i)] = { a[i] * window[static_cast<size_t> (i)],
                                             pair ? b[i] * window[static_cast<size_t> (i)] : 0.0f };
@@ -172,17 +239,32 @@ SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int ff
         {
             const auto z = out[static_cast<size_t> (bin)];
             const auto zc = std::conj (out[static_cast<size_t> (n - bin)]);
-            acc[static_cast<size_t> (bin)] += magnitudeOf ((z + zc) * 0.5f);
+            const auto magnitudeA = magnitudeOf ((z + zc) * 0.5f);
+            acc[static_cast<size_t> (bin)] += magnitudeA;
+            if (wholeA)
+                whole[static_cast<size_t> (bin)] += magnitudeA;
             if (pair)
-                acc[static_cast<size_t> (bin)] += magnitudeOf ((z - zc) * 0.5f);
+            {
+                const auto magnitudeB = magnitudeOf ((z - zc) * 0.5f);
+                acc[static_cast<size_t> (bin)] += magnitudeB;
+                if (wholeB)
+                    whole[static_cast<size_t> (bin)] += magnitudeB;
+            }
         }
     }
 
+    // The sum over every frame (the used ones stand for all) per half frame of sound: a steady tone of amplitude
+    // A reads A / 2 however long it sounds, as in one whole frame; a sound shorter than half a frame counts as
+    // half a frame of sound.
+    const double hopsOfSound = std::max (static_cast<double> (spanLength) / static_cast<double> (hop), 1.0);
+    const double scale = static_cast<double> (frames) / static_cast<double> (used) / hopsOfSound / static_cast<double> (n);
     for (auto& a : acc)
-        a = a / static_cast<double> (used) / static_cast<double> (n);
+        a *= scale;
     acc[0] = 0.0;
 
     bins.magnitude = std::move (acc);
+    if (anyWhole)
+        bins.wholeFrameMagnitude = std::move (whole);
     bins.sampleRate = sampleRate;
     bins.fftSize = n;
     return bins;

@@ -12,8 +12,10 @@ namespace veldranix::audio_doctor
 {
 
 /** Averaged magnitude spectrum: exactly 2200 log-spaced points (Hz, dB) from 20 Hz to 20 kHz,
-    or empty when the rate is not positive or the audio is shorter than the FFT. While the order
-    is above 11 and the audio is shorter than the FFT, the order is lowered. */
+    or empty when the rate is not positive or the audio is shorter than the FFT. The average is
+    taken over the part that sounds (mono::averageSpectrumBins): silence before and after it is
+    not part of it. While the order is above 11 and that part is shorter than the FFT, the order
+    is lowered. */
 std::vector<CurvePoint> computeAverageSpectrum (const juce::AudioBuffer<float>& buffer, double sampleRate, int fftOrder);
 
 /** The display curve of averaged bins: 2200 log-spaced points from 20 Hz to 20 kHz, smoothed

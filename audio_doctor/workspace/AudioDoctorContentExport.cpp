@@ -35,8 +35,7 @@ void AudioDoctorContent::showExportMenu()
 
 void AudioDoctorContent::exportFigureAndData()
 {
-    const auto result = audio_doctor::exportFigureAndData (state, baseFolder, getWidth(), juce::Time::getCurrentTime(),
-                                                               getFrequencyView());
+    const auto result = audio_doctor::exportFigureAndData (state, baseFolder, getWidth(), juce::Time::getCurrentTime());
     statusLabel.setText (result.status, juce::dontSendNotification);
     if (result.complete && revealFile != nullptr)
         revealFile (result.darkFigure);

@@ -12,6 +12,7 @@
 #include "audio_doctor/export/TextFileOutput.h"
 #include "audio_doctor/figures/FigureRenderer.h"
 #include "audio_doctor/figures/TerrainCamera.h"
+#include "audio_doctor/workspace/AnalysisViewZoom.h"
 #include "audio_doctor/workspace/WorkspaceChoices.h"
 
 namespace veldranix::audio_doctor
@@ -153,9 +154,13 @@ juce::String exportViewName (const AudioDoctorWorkspaceState& state)
     }
 }
 
+FrequencyView exportedFigureFrequencyRange()
+{
+    return AnalysisViewZoom().getFrequencyView();
+}
+
 juce::var exportManifestToVar (AudioDoctorWorkspaceState& state, const juce::File& darkFigure,
-                               const juce::File& lightFigure, const juce::Array<juce::var>& dataFiles,
-                               const FrequencyView& frequencies)
+                               const juce::File& lightFigure, const juce::Array<juce::var>& dataFiles)
 {
     auto* root = new juce::DynamicObject();
     root->setProperty ("tool", "VELDRANIX Audio Doctor");
@@ -191,6 +196,8 @@ juce::var exportManifestToVar (AudioDoctorWorkspaceState& state, const juce::Fil
     if (state.isLayerFitView())
         root->setProperty ("layerFitFusion", layerFitSectionToVar (state));
 
+    // the range of the figures' frequency axes, not of the on-screen zoom: the manifest describes the PNGs
+    const auto frequencies = exportedFigureFrequencyRange();
     auto* range = new juce::DynamicObject();
     range->setProperty ("label", frequencies.label);
     range->setProperty ("minHz", number (frequencies.minHz));
@@ -249,8 +256,7 @@ juce::var exportManifestToVar (AudioDoctorWorkspaceState& state, const juce::Fil
 }
 
 WorkspaceExportResult exportFigureAndData (AudioDoctorWorkspaceState& state, const juce::File& baseFolder,
-                                           int componentWidth, const juce::Time& now,
-                                           const FrequencyView& frequencies)
+                                           int componentWidth, const juce::Time& now)
 {
     WorkspaceExportResult result;
     if (! state.anySourceLoaded())
@@ -319,7 +325,7 @@ WorkspaceExportResult exportFigureAndData (AudioDoctorWorkspaceState& state, con
         }
     }
 
-    const auto manifest = exportManifestToVar (state, darkFigure, lightFigure, dataFiles, frequencies);
+    const auto manifest = exportManifestToVar (state, darkFigure, lightFigure, dataFiles);
     if (! writeTextFileCrLf (manifestFile, JsonTextWriter::toText (manifest), &message))
         note (message);
 

@@ -20,11 +20,14 @@ juce::Point<int> exportFigureSize (int componentWidth);
     "layerFitFusion". */
 juce::String exportViewName (const AudioDoctorWorkspaceState& state);
 
-/** The manifest of one export. Captures each rendered slot's plug-in state (which refreshes the
-    slot's saved state and changed parameters). */
+/** The frequency range the exported figures show: their frequency axes always span 20 Hz to 20 kHz,
+    whatever the on-screen zoom. */
+FrequencyView exportedFigureFrequencyRange();
+
+/** The manifest of one export; its "frequencyRange" is that of the figures beside it. Captures each
+    rendered slot's plug-in state (which refreshes the slot's saved state and changed parameters). */
 juce::var exportManifestToVar (AudioDoctorWorkspaceState& state, const juce::File& darkFigure,
-                               const juce::File& lightFigure, const juce::Array<juce::var>& dataFiles,
-                               const FrequencyView& frequencies);
+                               const juce::File& lightFigure, const juce::Array<juce::var>& dataFiles);
 
 /** What an export did: the status text, whether the whole bundle was written, and the dark
     figure (to show in the file manager) when it was. */
@@ -35,13 +38,13 @@ struct WorkspaceExportResult
     juce::File darkFigure;
 };
 
-/** Writes the bundle of the current view (its manifest records the frequency range the views show), named by getExportBaseName with the local time of
+/** Writes the bundle of the current view (its manifest records the frequency range the figures show), named by getExportBaseName with the local time of
     `now` ("%Y%m%d_%H%M%S"). Every file goes through a temporary file that replaces the target only
     when complete, so no file is ever left half-written. The status is "Exported Dark/Light: " +
     base name only when every file was written; otherwise it says what failed: "Nothing to export
     yet.", "Could not create export folder: ", "Dark PNG export failed.", "Light PNG export
     failed.", or "Export incomplete (" + the first failure + "): " + base name. */
 WorkspaceExportResult exportFigureAndData (AudioDoctorWorkspaceState& state, const juce::File& baseFolder,
-                                           int componentWidth, const juce::Time& now, const FrequencyView& frequencies);
+                                           int componentWidth, const juce::Time& now);
 
 } // namespace veldranix::audio_doctor

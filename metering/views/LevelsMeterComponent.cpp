@@ -1,9 +1,12 @@
 #include "metering/views/LevelsMeterComponent.h"
 
+
 #include "style/ColourContrast.h"
+#include "style/ReadoutText.h"
 #include "style/ThemeColours.h"
 #include "metering/VELDRANIXAudioProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -121,7 +124,7 @@ float LevelsMeterComponent::verticalFraction (float db) noexcept
 juce::String LevelsMeterComponent::formatReadout (float value, const juce::String& unit, bool withUnit)
 {
     juce::String text = value <= -60.0f ? juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x93\xe2\x88\x9e"))
-                                        : juce::String (value, 1);
+                                        : veldranix::readoutNumber (value, 1);
 
     if (withUnit)
         text << " " << unit;
@@ -135,7 +138,7 @@ void LevelsMeterComponent::updateFromProcessor()
     auto read = [] (const std::atomic<float>& v) { return v.load (std::memory_order_relaxed); };
     updateLevels (read (processor.peakLeftDb), read (processor.peakRightDb), read (processor.momentaryLufs),
                   read (processor.shortTermLufs), read (processor.integratedLufs), read (processor.loudnessRangeLu),
-                  read (processor.truePeakLeftDb), read (processor.truePeakRightDb));
+                  read (processor.maxTruePeakLeftDb), read (processor.maxTruePeakRightDb));
 }
 
 void LevelsMeterComponent::updateLevels (float pL, float pR, float m, float s, float i, float lra, float tpL, float tpR)
@@ -164,20 +167,15 @@ void LevelsMeterComponent::updateLevels (float pL, float pR, float m, float s, f
     fastPeakLeft += (pL - fastPeakLeft) * 0.3f;
     fastPeakRight += (pR - fastPeakRight) * 0.3f;
 
-    // 3. Slow smoothing of what the readouts show
-    slowPeakLeft += (tpL - slowPeakLeft) * 0.03f;
-    slowPeakRight += (tpR - slowPeakRight) * 0.03f;
+    // 3. Slow smoothing of the loudness readouts; the true peaks are shown as the processor holds them
     slowMomentary += (m - slowMomentary) * 0.08f;
     slowShortTerm += (s - slowShortTerm) * 0.08f;
     slowIntegrated += (i - slowIntegrated) * 0.08f;
     slowRange += (lra - slowRange) * 0.06f;
 
-    // 4. Hysteresis of the shown peaks
-    if (std::abs (slowPeakLeft - shownPeakLeft) > 0.4f)
-        shownPeakLeft = slowPeakLeft;
-
-    if (std::abs (slowPeakRight - shownPeakRight) > 0.4f)
-        shownPeakRight = slowPeakRight;
+    // 4. The true-peak readouts: the processor's maximum since its reset, unsmoothed
+    shownPeakLeft = tpL;
+    shownPeakRight = tpR;
 
     // 5. Clip indication: above -1 dBTP (exactly -1 is not clipping)
     clipLeft += ((tpL > -1.0f ? 1.0f : 0.0f) - clipLeft) * 0.06f;
@@ -303,13 +301,16 @@ std::vector<LevelsMeterComponent::ReadoutCell> LevelsMeterComponent::layoutReado
         cell.valueBounds = { cellX + labelW, box.getY(), cellW - labelW, box.getHeight() };
 
         // when the cell is tall enough, a value that would be set smaller beside its label goes under it instead,
-        // across the cell's whole width, at a larger size
+        // across the cell's whole width, at a larger size; so does one that would not fit beside it at all, as
+        // large as the room under the label allows
         const auto labelRowH = (int) std::ceil (labelFontH) + 1;
-        const auto stackedValueH = juce::jmin (valueFontH, valueWidth > 0.0f ? valueFontH * (float) (cellW - 2) / valueWidth
-                                                                             : valueFontH);
+        const auto stackedValueH = std::min ({ valueFontH,
+                                                 valueWidth > 0.0f ? valueFontH * (float) (cellW - 2) / valueWidth : valueFontH,
+                                                 (float) (box.getHeight() - labelRowH - 1) });
+        const auto fitsBeside = valueWidth * cell.valueFontHeight / valueFontH <= (float) cell.valueBounds.getWidth();
 
-        if (valueWidth > valueRoom && stackedValueH > cell.valueFontHeight + 1.0f
-            && (float) labelRowH + stackedValueH + 1.0f <= (float) box.getHeight())
+        if (valueWidth > valueRoom && stackedValueH >= 9.0f
+            && (stackedValueH > cell.valueFontHeight + 1.0f || ! fitsBeside))
         {
             const auto stackH = labelRowH + (int) std::ceil (stackedValueH) + 1;
             const auto top = box.getY() + (box.getHeight() - stackH) / 2;

@@ -15,7 +15,8 @@ class VELDRANIXAudioProcessor;
 
     Heights below 140 px put vertical bars beside the readouts, taller meters horizontal bars above them.
     The bars show the (fast-smoothed) sample peaks; the "True Peak" readouts show the processor's true peaks
-    (4x oversampled), slow-smoothed with 0.4 dB hysteresis, turning red while the true peak stays above -1 dBTP.
+    (4x oversampled) as it holds them: the largest since its last reset, unsmoothed, turning red once that
+    maximum lies above -1 dBTP.
 
     No timer of its own: the owner's 16 ms timer calls updateLevels (or updateFromProcessor), which smooths the
     values, keeps the peak hold, renders the readouts into a cached image and repaints. `targetBox` (the loudness
@@ -31,12 +32,13 @@ public:
     /** Fills and styles targetBox (seven delivery targets, "EBU R128" selected). Call once after construction. */
     void setupTargetPresets();
 
-    /** One update: sample peaks (bars), loudness values, loudness range and true peaks (readouts), dB.
-        Values that are not finite count as silence (-90 dB peaks, -70 LUFS, 0 LU). */
+    /** One update: sample peaks (bars), loudness values, loudness range and the largest true peaks since the
+        processor's reset (readouts, shown as given), dB. Values that are not finite count as silence (-90 dB
+        peaks, -70 LUFS, 0 LU). */
     void updateLevels (float peakLeft, float peakRight, float momentary, float shortTerm, float integrated,
                        float loudnessRange, float truePeakLeft, float truePeakRight);
 
-    /** updateLevels with the processor's published values. */
+    /** updateLevels with the processor's published values (its held maximum true peaks for the readouts). */
     void updateFromProcessor();
 
     /** The onChange handler of targetBox: takes the target of the selected preset (nothing selected keeps it). */
@@ -89,7 +91,6 @@ public:
     //==============================================================================
     float getTargetLufs() const noexcept { return targetLufs; }
     float getFastPeak (int channel) const noexcept { return channel == 0 ? fastPeakLeft : fastPeakRight; }
-    float getSlowTruePeak (int channel) const noexcept { return channel == 0 ? slowPeakLeft : slowPeakRight; }
     float getShownPeak (int channel) const noexcept { return channel == 0 ? shownPeakLeft : shownPeakRight; }
     float getClip (int channel) const noexcept { return channel == 0 ? clipLeft : clipRight; }
     float getPeakHold (int channel) const noexcept { return channel == 0 ? peakHoldLeft : peakHoldRight; }
@@ -121,10 +122,9 @@ private:
     float lastTruePeakLeft = -90.0f, lastTruePeakRight = -90.0f;
     float lastMomentary = -70.0f, lastShortTerm = -70.0f, lastIntegrated = -70.0f;
     float fastPeakLeft = -90.0f, fastPeakRight = -90.0f;
-    float slowPeakLeft = -90.0f, slowPeakRight = -90.0f;   // slow-smoothed true peaks
     float slowMomentary = -70.0f, slowShortTerm = -70.0f, slowIntegrated = -70.0f;
     float slowRange = 0.0f;
-    float shownPeakLeft = -90.0f, shownPeakRight = -90.0f;
+    float shownPeakLeft = -90.0f, shownPeakRight = -90.0f;   // the true peaks of the readouts
     float clipLeft = 0.0f, clipRight = 0.0f;
     float peakHoldLeft = -60.0f, peakHoldRight = -60.0f;
     double peakHoldTimeLeft = 0.0, peakHoldTimeRight = 0.0;

@@ -1,6 +1,8 @@
 #include "metering/views/PhaseCorrelationComponent.h"
 
+
 #include "style/ColourContrast.h"
+#include "style/ReadoutText.h"
 #include "style/ThemeColours.h"
 
 #include <cmath>
@@ -22,7 +24,7 @@ PhaseCorrelationComponent::PhaseCorrelationComponent()
 
 juce::String PhaseCorrelationComponent::formatValue (float correlation)
 {
-    return juce::String (correlation, 2);
+    return veldranix::readoutNumber (correlation, 2);
 }
 
 int PhaseCorrelationComponent::valueStripHeight (int componentHeight) noexcept

@@ -46,12 +46,44 @@ float SpectrumAnalyzerComponent::yOf (float db, float plotY, float plotHeight) n
 
 float SpectrumAnalyzerComponent::levelOfMagnitude (float magnitude) noexcept
 {
-    const float m = magnitude / fftSize;
+    // The processor's Hann window sums to the transform size, so a sine of amplitude A gives A * size / 2 in its
+    // bin: twice the magnitude over the size is the sine's amplitude, and its level in dBFS.
+    const float m = 2.0f * magnitude / fftSize;
 
     if (! (m > 0.0f))
         return -100.0f;
 
     return juce::jmax (20.0f * std::log10 (m), -100.0f);
+}
+
+SpectrumAnalyzerComponent::BinPeak SpectrumAnalyzerComponent::peakOfBin (const float* magnitudes, int numBins,
+                                                                      int bin) noexcept
+{
+    const float centre = magnitudes[bin];
+
+    if (bin < 1 || bin + 1 >= numBins || ! (centre > 0.0f))
+        return { centre, 0.0f };
+
+    const float left = magnitudes[bin - 1], right = magnitudes[bin + 1];
+
+    // A sine d bins from a bin centre (0 <= d <= 1/2) gives its louder neighbour the ratio a = (1 + d) / (2 - d)
+    // through the Hann window, so d = (2a - 1) / (a + 1); the bin itself holds sinc (d) / (1 - d^2) of the peak.
+    // Its other neighbour holds at most half the bin: a bin without that shape is no tone's peak and is read as
+    // it is.
+    if (left > centre || right > centre || juce::jmin (left, right) > 0.55f * centre)
+        return { centre, 0.0f };
+
+    const float ratio = juce::jmax (left, right) / centre;
+    const float d = juce::jlimit (0.0f, 0.5f, (2.0f * ratio - 1.0f) / (ratio + 1.0f));
+    float response = 1.0f;
+
+    if (d > 1.0e-6f)
+    {
+        const float pd = juce::MathConstants<float>::pi * d;
+        response = std::sin (pd) / pd / (1.0f - d * d);
+    }
+
+    return { centre / response, left > right ? -d : d };
 }
 
 float SpectrumAnalyzerComponent::currentSampleRate() const noexcept
@@ -128,7 +160,9 @@ void SpectrumAnalyzerComponent::drawCurve (juce::Graphics& g, juce::Rectangle<fl
     curve.startNewSubPath (x, y + h);
 
     // One point per group of eight bins (i = 1, 9, 17, ...), drawn at the group's strongest bin. Taking every
-    // eighth bin alone would let a pure tone that falls between the sampled bins vanish from the curve.
+    // eighth bin alone would let a pure tone that falls between the sampled bins vanish from the curve. A
+    // strongest bin that is a peak of the spectrum is read where the tone lies between it and its louder
+    // neighbour, at the tone's level.
     const int numBins = juce::jmin (frameSize, (int) binX.size());
 
     for (int i = 1; i < numBins; i += 8)
@@ -147,7 +181,12 @@ void SpectrumAnalyzerComponent::drawCurve (juce::Graphics& g, juce::Rectangle<fl
         }
 
         if (strongest >= 0)
-            curve.lineTo (binX[(size_t) strongest], yOf (levelOfMagnitude (displayFrame[strongest]), y, h));
+        {
+            const auto peak = peakOfBin (displayFrame, numBins, strongest);
+            const auto px = peak.offsetBins == 0.0f ? binX[(size_t) strongest]
+                                                    : x + xOf (((float) strongest + peak.offsetBins) * fs / fftSize, 0.0f, w);
+            curve.lineTo (px, yOf (levelOfMagnitude (peak.magnitude), y, h));
+        }
     }
 
     juce::Path fill (curve);
@@ -266,10 +305,18 @@ void SpectrumAnalyzerComponent::renderGridOverlay (juce::Graphics& g, int iw, in
         place (label, { x, (float) ih - 16.0f, width, 13.0f }, colour);
     }
 
-    for (int db = -90; db <= 0; db += 10)
+    // The levels are dBFS: the 0 line says so where the plot is wide enough for it.
+    for (int db = 0; db >= -90; db -= 10)
     {
-        const juce::String label (db);
         const float yy = yOf ((float) db, 0.0f, (float) ih);
-        place (label, { 2.0f, yy - 6.5f, font.getStringWidthFloat (label) + 4.0f, 13.0f }, ThemeColours::mutedText);
+        const auto placedBefore = placed.size();
+
+        for (const auto& label : db == 0 ? juce::StringArray { "0 dBFS", "0" } : juce::StringArray { juce::String (db) })
+        {
+            place (label, { 2.0f, yy - 6.5f, font.getStringWidthFloat (label) + 4.0f, 13.0f }, ThemeColours::mutedText);
+
+            if (placed.size() > placedBefore)
+                break;
+        }
     }
 }

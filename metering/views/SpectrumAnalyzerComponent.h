@@ -9,7 +9,9 @@
 class VELDRANIXAudioProcessor;
 
 /** The "SPECTRUM" meter: the magnitude spectrum of the analysed left channel as a red curve with a translucent
-    fill, on a logarithmic 20 Hz to 20 kHz axis and a dB axis whose bottom edge is -100 dB, under a cached grid.
+    fill, on a logarithmic 20 Hz to 20 kHz axis and a dBFS axis whose bottom edge is -100 dBFS, under a cached grid.
+    The levels are calibrated for tones: a sine of a given level in dBFS peaks at that level on the grid, wherever
+    it falls between the transform's bins.
 
     Its own 16 ms timer drains the processor's spectrumFrames queue, keeps only the newest frame and eases the
     displayed spectrum 35 % of the way toward it per tick.
@@ -34,8 +36,18 @@ public:
     static float xOf (float frequencyHz, float plotX, float plotWidth) noexcept;
     /** y of a level in a plot (y, h): -100 dB at the bottom edge, 0 dB 0.2453 h below the top edge. */
     static float yOf (float levelDb, float plotY, float plotHeight) noexcept;
-    /** Level of one raw magnitude after the division by the transform size: at least -100 dB. */
+    /** dBFS of one raw magnitude of the processor's frames: a sine of amplitude A has the magnitude A * 2048 in
+        its bin (the window sums to the transform size), which reads 20 log10 A. At least -100 dB. */
     static float levelOfMagnitude (float magnitude) noexcept;
+
+    /** A bin's magnitude, or for a bin that is a peak of the spectrum the magnitude of the sine that would give it
+        and its neighbours (the Hann window's response), with the sine's offset from the bin (-1/2 to 1/2 bins). */
+    struct BinPeak
+    {
+        float magnitude = 0.0f;
+        float offsetBins = 0.0f;
+    };
+    static BinPeak peakOfBin (const float* magnitudes, int numBins, int bin) noexcept;
 
     bool hasFrameData() const noexcept { return hasData; }
     const float* getDisplayFrame() const noexcept { return displayFrame; }

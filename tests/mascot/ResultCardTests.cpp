@@ -17,6 +17,8 @@ TEST (ResultCard, ValueTexts)
         { -14.23f, "LUFS", "-14.2 LUFS" },
         { 0.0f, "dBFS", "0.0 dBFS" },
         { 2.46f, "dBFS", "2.5 dBFS" },
+        { -0.04f, "dBTP", "0.0 dBTP" },   // never "-0.0"
+        { -0.0f, "LU", "0.0 LU" },
     };
     for (auto& c : cases)
         EXPECT_EQ (HoloPiboComponent::formatCardValue (c.value, c.unit), c.text) << c.value;

@@ -162,6 +162,9 @@ TEST (Tech3341, TruePeakOfInterSamplePeaks)
         EXPECT_LE (maxTpL, c.expectedDbtp + 0.2);
         EXPECT_GE (maxTpL, c.expectedDbtp - 0.4);
         EXPECT_FLOAT_EQ (maxTpL, maxTpR);
+        // the maximum the processor holds since its reset is the largest of its block readings
+        EXPECT_EQ (rig.processor->maxTruePeakLeftDb.load(), maxTpL);
+        EXPECT_EQ (rig.processor->maxTruePeakRightDb.load(), maxTpR);
         EXPECT_NEAR (maxPeak, c.peakDbfs + samplePeakUnderPeakDb (c.frequency, c.phaseDegrees), 0.02);
     }
 }

@@ -1,4 +1,5 @@
 #include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/engine/AudioFileIO.h"
 #include "audio_doctor/engine/SpectrumAnalysis.h"
 
 #include "EngineTestSupport.h"
@@ -235,4 +236,110 @@ TEST (Spectrum, PeaksOfSteadyTonesReadTheirTrueLevelAndFrequency)
                 curveTop = std::max (curveTop, point.y);
         EXPECT_LE (curveTop, last.dB + 0.01f);
     }
+}
+
+namespace
+{
+    /** A sox-made file loaded and analysed as the workspace loads a file. */
+    Asset soxAsset (const engine_test::ScratchFolder& scratch, const juce::String& name, const juce::StringArray& input,
+                    const juce::StringArray& effects)
+    {
+        const auto file = scratch.file (name);
+        juce::StringArray arguments { "sox", "-R" };
+        arguments.addArray (input);
+        arguments.addArray ({ "-e", "floating-point", "-b", "32", file.getFullPathName() });
+        arguments.addArray (effects);
+        bool ok = false;
+        const auto output = engine_test::run (arguments, ok);
+        EXPECT_TRUE (ok) << output;
+
+        Asset asset;
+        juce::String error;
+        EXPECT_TRUE (loadAudioFileAsset (file, asset, error)) << error;   // analysed as it loads
+        return asset;
+    }
+
+    /** Mean of the curve's dB over [lowHz, highHz]. */
+    double meanDb (const std::vector<CurvePoint>& curve, float lowHz, float highHz)
+    {
+        double sum = 0.0;
+        int count = 0;
+        for (const auto& p : curve)
+            if (p.x >= lowHz && p.x <= highHz)
+            {
+                sum += p.y;
+                ++count;
+            }
+        return count > 0 ? sum / count : std::nan ("");
+    }
+
+    /** Mean over 100 Hz - 10 kHz of b's curve minus a's, in dB. */
+    double meanDifferenceDb (const Asset& a, const Asset& b)
+    {
+        double sum = 0.0;
+        int count = 0;
+        for (size_t i = 0; i < a.spectrum.size() && i < b.spectrum.size(); ++i)
+            if (a.spectrum[i].x >= 100.0f && a.spectrum[i].x <= 10000.0f)
+            {
+                sum += b.spectrum[i].y - a.spectrum[i].y;
+                ++count;
+            }
+        return count > 0 ? sum / count : std::nan ("");
+    }
+}
+
+// A comparison must not invent a level change: a pure delay (sox's delay) with a silent tail of any length overlays
+// its dry, and silence before and after a sound leaves every point of its spectrum where it was.
+TEST (Spectrum, SilenceAroundTheSoundChangesNoLevel)
+{
+    engine_test::ScratchFolder scratch;
+    const juce::StringArray pink { "-n", "-r", "48000", "-c", "1" };
+    const auto dry = soxAsset (scratch, "dry.wav", pink, { "synth", "2", "pinknoise", "vol", "0.5" });
+    ASSERT_EQ (dry.spectrum.size(), 2200u);
+
+    for (const auto* tail : { "0.3", "1", "5" })
+    {
+        SCOPED_TRACE (tail);
+        const auto wet = soxAsset (scratch, juce::String ("wet_") + tail + ".wav", { scratch.file ("dry.wav").getFullPathName() },
+                                   { "delay", "0.02", "pad", "0", tail });
+        ASSERT_EQ (wet.spectrum.size(), 2200u);
+        EXPECT_NEAR (meanDifferenceDb (dry, wet), 0.0, 0.5);
+    }
+
+    const auto padded = soxAsset (scratch, "padded.wav", { scratch.file ("dry.wav").getFullPathName() }, { "pad", "1.5", "3" });
+    ASSERT_EQ (padded.spectrum.size(), dry.spectrum.size());
+    for (size_t i = 0; i < dry.spectrum.size(); ++i)
+        ASSERT_NEAR (padded.spectrum[i].y, dry.spectrum[i].y, 1.0e-3f) << dry.spectrum[i].x << " Hz";
+    ASSERT_EQ (padded.spectrumPeaks.size(), dry.spectrumPeaks.size());
+
+    // a short sound in a long file: a 0.2 s 1 kHz tone at -6 dBFS reads its level, not one diluted by the silence
+    const auto burst = soxAsset (scratch, "burst.wav", pink, { "synth", "0.2", "sine", "1000", "vol", "0.5", "pad", "0.5", "4" });
+    ASSERT_FALSE (burst.harmonicPeaks.empty());
+    EXPECT_NEAR (burst.harmonicPeaks.front().dB, 20.0f * std::log10 (0.25f) + 54.0f, 0.5f);
+}
+
+// The end of the audio is analysed: a 2 s exponential sweep from 20 Hz to 20 kHz spends its last 70 ms above
+// 16 kHz. Its level there keeps to what numpy's transform of the whole sweep says relative to 8-10 kHz.
+TEST (Spectrum, TheLastSamplesOfTheAudioAreAnalysed)
+{
+    engine_test::ScratchFolder scratch;
+    const auto sweep = soxAsset (scratch, "sweep.wav", { "-n", "-r", "48000", "-c", "1" },
+                                 { "synth", "2", "sine", "20/20000", "vol", "0.5" });
+    ASSERT_EQ (sweep.spectrum.size(), 2200u);
+    const auto mid = meanDb (sweep.spectrum, 8000.0f, 10000.0f);
+    const auto top = meanDb (sweep.spectrum, 16000.0f, 19000.0f);
+    EXPECT_NEAR (top, mid, 6.0);
+
+    ASSERT_TRUE (engine_test::writeRawFloats (scratch.file ("sweep.f32"), sweep.buffer));
+    bool ok = false;
+    const auto reference = engine_test::runPython (R"PY(
+import sys, numpy as np
+x = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)
+m = np.abs(np.fft.rfft(x))
+f = np.fft.rfftfreq(len(x), 1 / 48000.0)
+band = lambda lo, hi: np.mean(20 * np.log10(m[(f >= lo) & (f <= hi)]))
+print('%.3f' % (band(16000, 19000) - band(8000, 10000)))
+)PY", { scratch.file ("sweep.f32").getFullPathName() }, ok);
+    ASSERT_TRUE (ok) << reference;
+    EXPECT_NEAR (top - mid, reference.trim().getDoubleValue(), 2.0) << "numpy: " << reference;
 }

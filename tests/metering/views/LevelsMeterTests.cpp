@@ -83,6 +83,8 @@ TEST (LevelsMeter, ReadoutFormatting)
         { -14.2f, "LUFS", true, "-14.2 LUFS" },
         { 3.1f, "LU", true, "3.1 LU" },
         { -0.5f, "dBTP", true, "-0.5 dBTP" },
+        { -0.04f, "dBTP", true, "0.0 dBTP" },   // rounded to zero: no minus
+        { -0.0f, "LU", false, "0.0" },
     };
 
     for (const auto& c : cases)
@@ -132,20 +134,12 @@ TEST (LevelsMeter, SmoothingHysteresisAndClipArithmetic)
 
     EXPECT_NEAR (f.meter.getFastPeak (0), -90.0f + 80.0f * 0.3f, 1e-4f);
     EXPECT_NEAR (f.meter.getFastPeak (1), -90.0f + 70.0f * 0.3f, 1e-4f);
-    EXPECT_NEAR (f.meter.getSlowTruePeak (0), -90.0f + 81.0f * 0.03f, 1e-4f);   // readouts follow the true peak
+    EXPECT_EQ (f.meter.getShownPeak (0), -9.0f);   // the true-peak readouts show what they are given
+    EXPECT_EQ (f.meter.getShownPeak (1), -19.0f);
     EXPECT_NEAR (f.meter.getSlowMomentary(), -70.0f + 40.0f * 0.08f, 1e-4f);
     EXPECT_NEAR (f.meter.getSlowShortTerm(), -70.0f + 30.0f * 0.08f, 1e-4f);
     EXPECT_NEAR (f.meter.getSlowIntegrated(), -70.0f + 20.0f * 0.08f, 1e-4f);
     EXPECT_NEAR (f.meter.getSlowRange(), 5.0f * 0.06f, 1e-5f);
-    EXPECT_EQ (f.meter.getShownPeak (0), f.meter.getSlowTruePeak (0));   // moved by more than 0.4
-
-    // hysteresis: small moves of the slow peak leave the shown value
-    Fixture h;
-    for (int i = 0; i < 400; ++i)
-        h.update (-6.0f);
-    const float shown = h.meter.getShownPeak (0);
-    h.update (-5.0f);   // slow peak moves 0.03 dB
-    EXPECT_EQ (h.meter.getShownPeak (0), shown);
 
     // clip indication: 6 % per call toward 1 above -1 dBTP; exactly -1 is not clipping
     Fixture c;
@@ -166,7 +160,7 @@ TEST (LevelsMeter, NonFiniteValuesCountAsSilence)
     f.meter.updateLevels (nan, inf, nan, -inf, nan, nan, nan, inf);
     f.meter.updateLevels (-20.0f, -20.0f, -20.0f, -20.0f, -20.0f, 3.0f, -20.0f, -20.0f);
 
-    for (float v : { f.meter.getFastPeak (0), f.meter.getFastPeak (1), f.meter.getSlowTruePeak (0), f.meter.getShownPeak (1),
+    for (float v : { f.meter.getFastPeak (0), f.meter.getFastPeak (1), f.meter.getShownPeak (0), f.meter.getShownPeak (1),
                      f.meter.getClip (0), f.meter.getPeakHold (0), f.meter.getSlowMomentary(), f.meter.getSlowShortTerm(),
                      f.meter.getSlowIntegrated(), f.meter.getSlowRange() })
         EXPECT_TRUE (std::isfinite (v));
@@ -350,7 +344,7 @@ TEST (LevelsMeter, BarsShowSamplePeaksReadoutsShowTruePeakFromRealSignal)
     EXPECT_NEAR (f.processor.peakLeftDb.load(), -3.01f, 0.05f);
     EXPECT_NEAR (f.processor.truePeakLeftDb.load(), 0.0f, 0.3f);
     EXPECT_NEAR (f.meter.getFastPeak (0), -3.01f, 0.1f);
-    EXPECT_NEAR (f.meter.getShownPeak (0), f.processor.truePeakLeftDb.load(), 0.45f);   // 0.4 dB hysteresis
+    EXPECT_EQ (f.meter.getShownPeak (0), f.processor.maxTruePeakLeftDb.load());
     EXPECT_GT (f.meter.getClip (0), 0.99f);
     EXPECT_NEAR (f.meter.getSlowMomentary(), f.processor.momentaryLufs.load(), 0.5f);
 
@@ -476,4 +470,55 @@ TEST (LevelsMeter, CardPngs)
     }
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+// The "True Peak" readouts show the processor's own true peak: its largest since the reset, as it measured it. A
+// -0.5 dBFS sine reads -0.5 as soon as it has played, and a steady -20 dBFS sine with input drop-outs (blocks of
+// silence that cut the wave anywhere) keeps one value instead of wandering with the blocks.
+TEST (LevelsMeter, TruePeakReadoutsShowTheProcessorsHeldMaximum)
+{
+    struct Case { const char* name; float peakDb; int dropOutEvery; };
+    const Case cases[] = { { "-0.5 dBFS sine", -0.5f, 0 }, { "-20 dBFS sine with drop-outs", -20.0f, 7 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Fixture f (460, 200);
+        const auto tone = monoSine (997.0, c.peakDb);
+        int block = 0;
+        const StereoSignal signal = [&] (float* l, float* r, int n, std::int64_t start)
+        {
+            tone (l, r, n, start);
+            if (c.dropOutEvery > 0 && block % c.dropOutEvery == 3)
+                std::fill (l + n / 3, l + n, 0.0f), std::fill (r + n / 3, r + n, 0.0f);
+            ++block;
+        };
+
+        // every update shows the largest block true peak so far, never a value on its way there
+        float heldByProcessor = -90.0f;
+        std::vector<juce::String> shown;
+        feed (f.processor, signal, 2.0, [&]
+        {
+            heldByProcessor = std::max (heldByProcessor, f.processor.truePeakLeftDb.load());
+            f.clock.ms += 16.0;
+            f.meter.updateFromProcessor();
+            shown.push_back (findCell (f.meter.layoutReadoutCells (460, 80), "True Peak L")->valueText);
+            ASSERT_EQ (shown.back(), LevelsMeterComponent::formatReadout (heldByProcessor, "dBTP", false));
+        });
+
+        // the processor's EBU true peak of a steady sine is its peak level; a wave cut off by a drop-out overshoots
+        // between its samples, never below the peak
+        if (c.dropOutEvery == 0)
+            EXPECT_NEAR (heldByProcessor, c.peakDb, 0.05f);
+        else
+            EXPECT_GE (heldByProcessor, c.peakDb - 0.05f);
+        EXPECT_EQ (f.processor.maxTruePeakLeftDb.load(), heldByProcessor);
+        EXPECT_EQ (f.meter.getShownPeak (0), heldByProcessor);
+        if (c.dropOutEvery == 0)
+            EXPECT_EQ (shown.front(), shown.back()) << "a steady tone's true peak is reached in its first block";
+
+        // a reset (the processor prepared again) starts the maximum afresh
+        f.processor.prepareToPlay (sampleRate, blockSize);
+        EXPECT_EQ (f.processor.maxTruePeakLeftDb.load(), -90.0f);
+    }
 }

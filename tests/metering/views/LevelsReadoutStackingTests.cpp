@@ -7,8 +7,8 @@
 using namespace viewsa;
 
 // In the narrow readouts a true-peak value beside its label "TP L" would be set at the 9 px floor (digits about
-// 6 px high); where the cell is tall enough it goes under its label at the readout's value size instead, whole,
-// and clear of the label.
+// 6 px high), or not fit at all; where the cell is tall enough it goes under its label instead, whole, clear of
+// the label and well above that floor (at 180 px a value such as "-13.3" takes a whole 57 px cell at 12 px).
 TEST (LevelsReadout, TruePeakValuesUnderTheirLabelsWhereTheCellIsTallEnough)
 {
     auto& processor = freshProcessor();
@@ -29,7 +29,7 @@ TEST (LevelsReadout, TruePeakValuesUnderTheirLabelsWhereTheCellIsTallEnough)
             ++truePeakCells;
             SCOPED_TRACE (cell.label + " at " + size.toString());
             const juce::Font valueFont (cell.valueFontHeight, juce::Font::bold);
-            EXPECT_GE (cell.valueFontHeight, 13.0f);
+            EXPECT_GE (cell.valueFontHeight, 12.0f);
             EXPECT_LE (valueFont.getStringWidthFloat (cell.valueText), (float) cell.valueBounds.getWidth());
             EXPECT_GE ((float) cell.valueBounds.getHeight(), cell.valueFontHeight);
             EXPECT_FALSE (cell.labelBounds.intersects (cell.valueBounds));

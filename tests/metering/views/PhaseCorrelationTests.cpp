@@ -61,6 +61,31 @@ TEST (PhaseCorrelation, ValueText)
     EXPECT_EQ (PhaseCorrelationComponent::formatValue (0.8712f), "0.87");
     EXPECT_EQ (PhaseCorrelationComponent::formatValue (-0.25f), "-0.25");
     EXPECT_EQ (PhaseCorrelationComponent::formatValue (1.0f), "1.00");
+    // a correlation a hair below zero reads as zero: never "-0.00"
+    EXPECT_EQ (PhaseCorrelationComponent::formatValue (-0.0f), "0.00");
+    EXPECT_EQ (PhaseCorrelationComponent::formatValue (-0.0049f), "0.00");
+    EXPECT_EQ (PhaseCorrelationComponent::formatValue (-0.0051f), "-0.01");
+}
+
+TEST (PhaseCorrelation, NearlyUncorrelatedSignalReadsZeroWithoutAMinus)
+{
+    // left a sine, right the sine 90 degrees on plus -0.003 of the left: a correlation of -0.003 (375 Hz is four
+    // whole cycles per block, so every block measures it exactly)
+    const StereoSignal signal = [] (float* l, float* r, int n, std::int64_t start)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto phase = juce::MathConstants<double>::twoPi * 375.0 * (double) (start + i) / sampleRate;
+            l[i] = 0.25f * (float) std::sin (phase);
+            r[i] = 0.25f * (float) std::cos (phase) - 0.003f * l[i];
+        }
+    };
+
+    PhaseCorrelationComponent meter;
+    meter.setSize (300, 200);
+    drive (meter, signal, 2.0);
+    EXPECT_NEAR (meter.getDisplayedCorrelation(), -0.003f, 0.0005f);
+    EXPECT_EQ (PhaseCorrelationComponent::formatValue (meter.getDisplayedCorrelation()), "0.00");
 }
 
 TEST (PhaseCorrelation, WaveCyclesAndDrawScaleBySize)

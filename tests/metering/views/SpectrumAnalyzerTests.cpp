@@ -42,11 +42,12 @@ TEST (SpectrumAnalyzer, AxesMapDecadesAndDecibels)
     EXPECT_NEAR (SpectrumAnalyzerComponent::yOf (0.0f, 0.0f, 200.0f), 200.0f * 0.2453f, 0.01f);
     EXPECT_NEAR (SpectrumAnalyzerComponent::yOf (32.5f, 0.0f, 200.0f), 0.0f, 1.0e-3f);
 
-    EXPECT_FLOAT_EQ (SpectrumAnalyzerComponent::levelOfMagnitude (4096.0f), 0.0f);
-    EXPECT_FLOAT_EQ (SpectrumAnalyzerComponent::levelOfMagnitude (0.04096f), -100.0f);
+    // a full-scale sine puts 4096 / 2 into its bin through the window that sums to 4096
+    EXPECT_FLOAT_EQ (SpectrumAnalyzerComponent::levelOfMagnitude (2048.0f), 0.0f);
+    EXPECT_FLOAT_EQ (SpectrumAnalyzerComponent::levelOfMagnitude (0.02048f), -100.0f);
     EXPECT_FLOAT_EQ (SpectrumAnalyzerComponent::levelOfMagnitude (0.0f), -100.0f);
     EXPECT_FLOAT_EQ (SpectrumAnalyzerComponent::levelOfMagnitude (-1.0f), -100.0f);
-    EXPECT_NEAR (SpectrumAnalyzerComponent::levelOfMagnitude (409.6f), -20.0f, 1.0e-4f);
+    EXPECT_NEAR (SpectrumAnalyzerComponent::levelOfMagnitude (204.8f), -20.0f, 1.0e-4f);
 }
 
 TEST (SpectrumAnalyzer, BinPositionsFollowTheSampleRateAtResize)
@@ -120,8 +121,9 @@ TEST (SpectrumAnalyzer, HeldMouseButtonSkipsEveryOtherTick)
 
 TEST (SpectrumAnalyzer, SinePeaksAtItsFrequencyOnScreen)
 {
-    // 1 kHz is bin 85.33 at 48 kHz, between the curve points' nominal bins 81 and 89: the tone must not get lost.
-    for (const double frequency : { 1000.0, 5000.0, 150.0 })
+    // 1030 Hz is bin 87.89 at 48 kHz, between the curve points' nominal bins 81 and 89: the tone must not get lost.
+    // (Not 1 kHz itself: the grid's highlighted 1 kHz line is drawn over the tip of the curve there.)
+    for (const double frequency : { 1030.0, 5000.0, 150.0 })
     {
         auto processor = reusedProcessor();
         SpectrumAnalyzerComponent meter (*processor);
@@ -138,15 +140,17 @@ TEST (SpectrumAnalyzer, SinePeaksAtItsFrequencyOnScreen)
             if (frame[i] > frame[peakBin])
                 peakBin = i;
         EXPECT_NEAR (peakBin, frequency * 4096.0 / sampleRate, 0.5) << frequency;
-        // A -6 dBFS sine through the normalised Hann window: -12 dB, less up to 1.4 dB between bins.
-        EXPECT_NEAR (SpectrumAnalyzerComponent::levelOfMagnitude (frame[peakBin]), -12.5f, 1.0f) << frequency;
+        // A -6 dBFS sine: its strongest bin reads -6 dB, less up to 1.4 dB between bins.
+        EXPECT_NEAR (SpectrumAnalyzerComponent::levelOfMagnitude (frame[peakBin]), -6.7f, 0.8f) << frequency;
 
         // On screen the curve's highest point is the tone, at its frequency and level.
         const auto top = topmostStroke (paintComponent (meter));
         ASSERT_GE (top.x, 0) << "no curve drawn";
         EXPECT_NEAR ((float) top.x, SpectrumAnalyzerComponent::xOf ((float) frequency, 0.0f, 400.0f), 3.0f) << frequency;
         EXPECT_NEAR ((float) top.y,
-                     SpectrumAnalyzerComponent::yOf (SpectrumAnalyzerComponent::levelOfMagnitude (frame[peakBin]), 0.0f, 220.0f),
+                     SpectrumAnalyzerComponent::yOf (
+                         SpectrumAnalyzerComponent::levelOfMagnitude (
+                             SpectrumAnalyzerComponent::peakOfBin (frame, 2048, peakBin).magnitude), 0.0f, 220.0f),
                      3.0f) << frequency;
     }
 }
@@ -158,7 +162,7 @@ TEST (SpectrumAnalyzer, FullScaleBinLiesOnTheZeroDecibelLine)
     meter.stopTimer();
     meter.setSize (400, 212);
 
-    pushFrame (processor->spectrumFrames, constantFrame (4096.0f));
+    pushFrame (processor->spectrumFrames, constantFrame (2048.0f));
     for (int i = 0; i < 80; ++i)
         meter.timerCallback();
 
@@ -178,6 +182,58 @@ TEST (SpectrumAnalyzer, FullScaleBinLiesOnTheZeroDecibelLine)
     ASSERT_GE (strokeTop, 0);
     EXPECT_LE (strokeTop, zeroDbRow);
     EXPECT_GE (strokeBottom, zeroDbRow - 1);
+}
+
+// Sines made by sox at three levels and frequencies (on a bin and nearly half a bin off, twice) peak
+// at their level in dBFS on the grid, read from the painted curve; the grid says that its levels are dBFS.
+TEST (SpectrumAnalyzer, SineReadsItsLevelInDbfsOnTheGrid)
+{
+    struct Case { double frequency; float levelDbfs; };
+    const Case cases[] = { { 187.5, -6.0f }, { 1025.0, -20.0f }, { 7260.0, -40.0f } };
+    ScopedTempFolder scratch ("veldranix_spectrum_card");
+    const int width = 1000, height = 700;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.frequency);
+        const auto file = scratch.folder.getChildFile ("tone.f32");
+        juce::ChildProcess sox;
+        ASSERT_TRUE (sox.start (juce::StringArray { "sox", "-R", "-n", "-r", "48000", "-c", "1", "-e", "floating-point",
+                                                    "-b", "32", "-t", "raw", file.getFullPathName(), "synth", "1", "sine",
+                                                    juce::String (c.frequency), "vol", juce::String (c.levelDbfs) + "dB" }));
+        sox.waitForProcessToFinish (30000);
+        ASSERT_EQ (sox.getExitCode(), 0u) << sox.readAllProcessOutput();
+        juce::MemoryBlock raw;
+        ASSERT_TRUE (file.loadFileAsData (raw));
+        const auto* samples = static_cast<const float*> (raw.getData());
+        const auto count = (int) (raw.getSize() / sizeof (float));
+        ASSERT_EQ (count, 48000);
+
+        auto processor = reusedProcessor();
+        SpectrumAnalyzerComponent meter (*processor);
+        meter.stopTimer();
+        meter.setSize (width, height);
+        feed (*processor, [&] (juce::int64 n) { const auto v = samples[n % count]; return std::make_pair (v, v); }, count);
+        for (int i = 0; i < 60; ++i)
+            meter.timerCallback();
+
+        const auto image = paintComponent (meter);
+        viewsa::expectPaintedText ("0 dBFS", "spectrum grid");
+
+        // the curve's highest point near the tone: the top of the 2 px stroke lies 1 px above the level's row
+        const int x0 = (int) SpectrumAnalyzerComponent::xOf ((float) c.frequency, 0.0f, (float) width) - 8;
+        int top = -1;
+        for (int y = 2; y < height - 24 && top < 0; ++y)
+            for (int x = x0; x < x0 + 17; ++x)
+                if (isCurveStroke (image.getPixelAt (x, y)))
+                {
+                    top = y;
+                    break;
+                }
+        ASSERT_GE (top, 0) << "no curve at the tone";
+        const float shownDb = ((float) height - ((float) top + 1.0f)) / (0.8f * (float) height) * 106.0f - 100.0f;
+        EXPECT_NEAR (shownDb, c.levelDbfs, 0.5f);
+    }
 }
 
 TEST (SpectrumAnalyzer, SilenceLetsTheCurveSinkToTheBottom)

@@ -671,6 +671,41 @@ for ch in (0, 1):
     EXPECT_EQ (stereo.channelMode, "stereo");
 }
 
+// A pure delay is no level change: sox pink noise through ZamDelay (20 ms, no feedback, full wet) rendered with a
+// 1 s tail overlays its dry spectrum within 0.5 dB on average over 100 Hz - 10 kHz, although the WET is half as
+// long again as the DRY (its tail is silence).
+TEST (OfflineRender, RealDelayWithATailOverlaysItsDrySpectrum)
+{
+    HostedPlugin slot;
+    juce::MemoryBlock state;
+    ASSERT_NO_FATAL_FAILURE (loadZamDelay (slot, 20.0f, state));
+
+    engine_test::ScratchFolder scratch;
+    const auto pinkFile = scratch.file ("pink.wav");
+    ASSERT_TRUE (engine_test::soxCreate (pinkFile, { "-R", "-r", "48000", "-c", "2", "-b", "24" },
+                                         { "synth", "2", "pinknoise", "vol", "0.5" }));
+    Asset dry;
+    juce::String error;
+    ASSERT_TRUE (loadAudioFileAsset (pinkFile, dry, error)) << error;
+
+    const auto result = runOnWorkerWhilePumping<OfflineRenderResult> (
+        [&] { return renderPluginOffline (slot.getDescription(), dry, &state, 1.0); });
+    ASSERT_TRUE (result.error.isEmpty()) << result.error;
+    ASSERT_EQ (result.asset.buffer.getNumSamples(), 3 * 48000);
+    ASSERT_EQ (result.asset.spectrum.size(), 2200u);
+    ASSERT_EQ (dry.spectrum.size(), 2200u);
+
+    double sum = 0.0;
+    int count = 0;
+    for (size_t i = 0; i < dry.spectrum.size(); ++i)
+        if (dry.spectrum[i].x >= 100.0f && dry.spectrum[i].x <= 10000.0f)
+        {
+            sum += result.asset.spectrum[i].y - dry.spectrum[i].y;
+            ++count;
+        }
+    EXPECT_NEAR (sum / count, 0.0, 0.5);
+}
+
 TEST (OfflineRender, RealReverbTailIsInTheWet)
 {
     HostedPlugin slot;

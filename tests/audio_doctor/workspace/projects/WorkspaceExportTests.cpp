@@ -125,12 +125,32 @@ TEST (WorkspaceExport, FreshWorkspaceInTheSpectrumView)
     EXPECT_EQ (filesIn (exports.getChildFile (baseName + "_data")).size(), names.size());
     EXPECT_TRUE (hiddenFilesUnder (base.folder).isEmpty());
 
-    // A zoomed view records its range; a Reset gives the whole range back.
-    content.getViewZoom().setFrequencyView (200.0f, 2000.0f);
+    // The manifest describes the PNGs beside it: exported while the screen is zoomed to 234-3031 Hz, the figures
+    // are the same pixels as unzoomed ones (their axes span 20 Hz to 20 kHz), and so is the recorded range.
     auto& state = content.getState();
-    ASSERT_TRUE (exportFigureAndData (state, base.folder, 1080, exportTime, content.getFrequencyView()).complete);
-    const auto zoomed = juce::JSON::parse (exports.getChildFile (state.getExportBaseName ("20260314_093015") + ".json"));
-    EXPECT_EQ (JsonTextWriter::toText (zoomed["frequencyRange"]), R"({"label": "200-2.0k", "minHz": 200.0, "maxHz": 2000.0})");
+    const auto exportedAt = [&] (int second)
+    {
+        const juce::Time time (2026, 2, 14, 9, 30, second, 0, true);
+        EXPECT_TRUE (exportFigureAndData (state, base.folder, 1080, time).complete);
+        return exports.getChildFile (state.getExportBaseName (time.formatted ("%Y%m%d_%H%M%S")));
+    };
+    const auto whole = exportedAt (20);
+    content.getViewZoom().setFrequencyView (234.1f, 3031.5f);
+    ASSERT_EQ (content.getFrequencyView().label, "234-3.0k");
+    const auto zoomed = exportedAt (21);
+    for (const auto* suffix : { "_Dark.png", "_Light.png" })
+    {
+        const auto a = juce::ImageFileFormat::loadFrom (whole.withFileExtension ("").getFullPathName() + suffix);
+        const auto b = juce::ImageFileFormat::loadFrom (zoomed.withFileExtension ("").getFullPathName() + suffix);
+        ASSERT_TRUE (a.isValid() && b.isValid()) << suffix;
+        int differing = 0;
+        for (int y = 0; y < a.getHeight(); y += 2)
+            for (int x = 0; x < a.getWidth(); x += 2)
+                differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << suffix;
+    }
+    const auto zoomedManifest = juce::JSON::parse (zoomed.withFileExtension (".json"));
+    EXPECT_EQ (JsonTextWriter::toText (zoomedManifest["frequencyRange"]), R"({"label": "20-20k", "minHz": 20.0, "maxHz": 20000.0})");
     content.reset();
     EXPECT_EQ (content.getFrequencyView().label, "20-20k");
 }
@@ -170,7 +190,7 @@ TEST (WorkspaceExport, EveryViewWritesItsBundle)
         state.figureId = v.figure;
         state.spatialTimePositionSeconds = 0.0f;
 
-        const auto result = exportFigureAndData (state, reviewFolder, 1080, exportTime, content.getFrequencyView());
+        const auto result = exportFigureAndData (state, reviewFolder, 1080, exportTime);
         const auto baseName = "AUDIODOCTOR_generated_pink_noise_thesis_default_" + juce::String (v.token) + "_20260314_093015";
         ASSERT_EQ (result.status, "Exported Dark/Light: " + baseName) << v.token;
 
@@ -232,7 +252,7 @@ TEST (WorkspaceExport, CsvFilesEqualAJobsForTheSameSources)
     state.sources[dryA] = generated ("pink_noise");
     state.sources[dryB] = generated ("harmonic_series");
     state.displaySlots = { dryA, dryB, dryA };
-    const auto result = exportFigureAndData (state, temp.folder, 1080, exportTime, content.getFrequencyView());
+    const auto result = exportFigureAndData (state, temp.folder, 1080, exportTime);
     ASSERT_TRUE (result.complete) << result.status;
 
     const auto ourData = temp.folder.getChildFile ("AudioDoctor_Exports").getChildFile (state.getExportBaseName ("20260314_093015") + "_data");
@@ -260,7 +280,7 @@ TEST (WorkspaceExport, APartialExportNeverSaysExported)
     // The data folder's name is taken by a file: no CSV can be written.
     exports.createDirectory();
     exports.getChildFile (baseName + "_data").replaceWithText ("in the way");
-    auto result = exportFigureAndData (state, base.folder, 1080, exportTime, content.getFrequencyView());
+    auto result = exportFigureAndData (state, base.folder, 1080, exportTime);
     EXPECT_FALSE (result.complete);
     EXPECT_TRUE (result.status.startsWith ("Export incomplete (")) << result.status;
     EXPECT_TRUE (result.status.endsWith ("): " + baseName)) << result.status;
@@ -271,7 +291,7 @@ TEST (WorkspaceExport, APartialExportNeverSaysExported)
     // The manifest's name is taken by a folder.
     exports.getChildFile (baseName + ".json").deleteFile();
     ASSERT_TRUE (exports.getChildFile (baseName + ".json").getChildFile ("keep").create());
-    result = exportFigureAndData (state, base.folder, 1080, exportTime, content.getFrequencyView());
+    result = exportFigureAndData (state, base.folder, 1080, exportTime);
     EXPECT_EQ (result.status, "Export incomplete (Could not write file: " + exports.getChildFile (baseName + ".json").getFullPathName()
                                   + "): " + baseName);
     EXPECT_TRUE (hiddenFilesUnder (base.folder).isEmpty()) << hiddenFilesUnder (base.folder).joinIntoString (", ");
@@ -280,7 +300,7 @@ TEST (WorkspaceExport, APartialExportNeverSaysExported)
     // The light figure's name is taken by a folder: the dark figure stays, whole.
     exports.getChildFile (baseName + "_Light.png").deleteFile();
     ASSERT_TRUE (exports.getChildFile (baseName + "_Light.png").getChildFile ("keep").create());
-    result = exportFigureAndData (state, base.folder, 1080, exportTime, content.getFrequencyView());
+    result = exportFigureAndData (state, base.folder, 1080, exportTime);
     EXPECT_EQ (result.status, "Light PNG export failed.");
     EXPECT_TRUE (juce::ImageFileFormat::loadFrom (exports.getChildFile (baseName + "_Dark.png")).isValid());
     EXPECT_TRUE (hiddenFilesUnder (base.folder).isEmpty());
@@ -288,6 +308,6 @@ TEST (WorkspaceExport, APartialExportNeverSaysExported)
     // The export folder's name is taken by a file.
     TempFolder other;
     other.folder.getChildFile ("AudioDoctor_Exports").replaceWithText ("x");
-    result = exportFigureAndData (state, other.folder, 1080, exportTime, content.getFrequencyView());
+    result = exportFigureAndData (state, other.folder, 1080, exportTime);
     EXPECT_EQ (result.status, "Dark PNG export failed.");
 }
