@@ -1,6 +1,7 @@
 #include "audio_lab/AudioLabSession.h"
 
 #include "audio_lab/RoomToneSynthesis.h"
+#include "platform/AudioFileFormats.h"
 
 #include <juce_events/juce_events.h>
 
@@ -58,7 +59,8 @@ bool AudioLabSession::importFile (const juce::File& file, juce::String& error)
                                                                          : nullptr);
     if (reader == nullptr || reader->numChannels == 0 || ! (reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
     {
-        error = "Unsupported or unreadable audio file.";
+        const auto unsupported = platform::AudioFileFormats::unsupportedFormatMessage (file);
+        error = unsupported.isNotEmpty() ? unsupported : juce::String ("Unsupported or unreadable audio file.");
         return false;
     }
 

@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/Mp3GaplessInfo.h"
 #include "audio_doctor/engine/WorkPool.h"
+#include "platform/AudioFileFormats.h"
 #include "platform/FileAttributes.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -259,7 +260,8 @@ bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& err
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr || reader->numChannels < 1 || ! (reader->sampleRate > 0.0))
     {
-        error = unreadableFileMessage;
+        const auto unsupported = platform::AudioFileFormats::unsupportedFormatMessage (file);
+        error = unsupported.isNotEmpty() ? unsupported : juce::String (unreadableFileMessage);
         return false;
     }
 
