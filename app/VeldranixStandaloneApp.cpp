@@ -6,6 +6,7 @@
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "metering/VELDRANIXAudioProcessor.h"
+#include "platform/QuitSignals.h"
 #include "platform/SpecialFolders.h"
 
 #include <iostream>
@@ -157,7 +158,20 @@ void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
     mainWindow = std::make_unique<DesktopPetWindow> (std::move (holder));
 
     listenForLaterStarts();
+    quitOnSignals();
     openProjectFromCommandLine (commandLine);
+}
+
+void VeldranixStandaloneApp::quitOnSignals()
+{
+    // A logout's SIGTERM and Ctrl+C take the same way out as the menu's Quit.
+    juce::String error;
+    if (! platform::QuitSignals::install ([]
+                                          {
+                                              if (auto* app = juce::JUCEApplicationBase::getInstance())
+                                                  app->systemRequestedQuit();
+                                          }, error))
+        std::cerr << "VELDRANIX: " << error << std::endl;
 }
 
 void VeldranixStandaloneApp::listenForLaterStarts()
@@ -259,6 +273,7 @@ void VeldranixStandaloneApp::systemRequestedQuit()
 
 void VeldranixStandaloneApp::shutdown()
 {
+    platform::QuitSignals::uninstall();
     instanceChannel.reset();
     mainWindow.reset();
     appProperties.saveIfNeeded();
