@@ -1,6 +1,7 @@
 #include "app/ProgramSettings.h"
 
 #include "app/SettingsFile.h"
+#include "app/RecordingFiles.h"
 #include "platform/SpecialFolders.h"
 
 #include <climits>
@@ -141,10 +142,8 @@ bool saveSkillLoadout (const SkillLoadout& loadout)
 
 juce::File recordingFolder()
 {
-    const auto stored = getSetting ("recordingDirectory", {});
-    if (stored.isNotEmpty() && juce::File::isAbsolutePath (stored) && juce::File (stored).isDirectory())
-        return juce::File (stored);
-    return veldranix::platform::SpecialFolders::desktop();
+    const auto resolved = RecordingFiles::resolveFolder();
+    return resolved.folder != juce::File() ? resolved.folder : RecordingFiles::intendedDesktop();
 }
 
 int characterSkinFromSetting (const juce::String& value)

@@ -39,8 +39,11 @@ SkillLoadout loadSkillLoadout();
 /** Stores the loadout as "0,1,2,6,4" under "skillLoadout". False when the file could not be written. */
 bool saveSkillLoadout (const SkillLoadout& loadout);
 
-/** The stored "recordingDirectory" when it names an existing folder, else the desktop folder. Looked up at every
-    call. */
+/** The folder every output of the program goes to (recordings, rewind saves, extracts, the Audio Doctor's exports
+    and projects, the Audio Lab's exports): the one rule of RecordingFiles::resolveFolder, the stored
+    "recordingDirectory", else the desktop folder, else the music folder, each made when it does not exist. When
+    none can be made, the desktop folder it should have been (a write there then says what failed). Looked up at
+    every call. */
 juce::File recordingFolder();
 
 /** A decimal integer as the settings file stores it: leading white space skipped, an optional sign, digits up to

@@ -51,15 +51,27 @@ RecordingFiles::Folder RecordingFiles::resolveFolder (const juce::String& stored
 
 RecordingFiles::Folder RecordingFiles::resolveFolder()
 {
-    return resolveFolder (getSetting ("recordingDirectory", {}), intendedDesktop(),
-                          veldranix::platform::SpecialFolders::music());
+    return resolveFolder (getSetting ("recordingDirectory", {}), intendedDesktop(), intendedMusic());
 }
+
+namespace
+{
+    /** A well-known folder, or its usual place under home when the lookup found none (and gave home itself). */
+    juce::File intendedFolder (const juce::File& found, const char* usualName)
+    {
+        using veldranix::platform::SpecialFolders;
+        if (found != SpecialFolders::userHome())
+            return found;
+        return SpecialFolders::userHome().getChildFile (usualName);
+    }
+} // namespace
 
 juce::File RecordingFiles::intendedDesktop()
 {
-    using veldranix::platform::SpecialFolders;
-    const auto desktop = SpecialFolders::desktop();
-    if (desktop != SpecialFolders::userHome())
-        return desktop;
-    return SpecialFolders::userHome().getChildFile ("Desktop");
+    return intendedFolder (veldranix::platform::SpecialFolders::desktop(), "Desktop");
+}
+
+juce::File RecordingFiles::intendedMusic()
+{
+    return intendedFolder (veldranix::platform::SpecialFolders::music(), "Music");
 }

@@ -31,4 +31,7 @@ public:
 
     /** The desktop folder a file should go to: the user's desktop, or home/Desktop where none exists yet. */
     static juce::File intendedDesktop();
+
+    /** The music folder a file should go to: the user's music folder, or home/Music where none exists yet. */
+    static juce::File intendedMusic();
 };

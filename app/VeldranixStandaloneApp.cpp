@@ -7,6 +7,7 @@
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "metering/VELDRANIXAudioProcessor.h"
+#include "platform/QuitSignals.h"
 #include "platform/SpecialFolders.h"
 #include "style/FontFolder.h"
 
@@ -173,7 +174,20 @@ void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
     SettingsFile::setNoticeHandler ([] (const juce::String& notice) { showWarning ("Settings", notice); });
 
     listenForLaterStarts();
+    quitOnSignals();
     openProjectFromCommandLine (commandLine);
+}
+
+void VeldranixStandaloneApp::quitOnSignals()
+{
+    // A logout's SIGTERM and Ctrl+C take the same way out as the menu's Quit.
+    juce::String error;
+    if (! platform::QuitSignals::install ([]
+                                          {
+                                              if (auto* app = juce::JUCEApplicationBase::getInstance())
+                                                  app->systemRequestedQuit();
+                                          }, error))
+        std::cerr << "VELDRANIX: " << error << std::endl;
 }
 
 void VeldranixStandaloneApp::listenForLaterStarts()
@@ -276,6 +290,7 @@ void VeldranixStandaloneApp::systemRequestedQuit()
 void VeldranixStandaloneApp::shutdown()
 {
     SettingsFile::setNoticeHandler (nullptr);
+    platform::QuitSignals::uninstall();
     instanceChannel.reset();
     mainWindow.reset();
     appProperties.saveIfNeeded();

@@ -64,6 +64,8 @@ public:
 
 private:
     void listenForLaterStarts();
+    /** SIGTERM and SIGINT run systemRequestedQuit, the menu's Quit sequence, on the message thread. */
+    void quitOnSignals();
 
     std::unique_ptr<platform::InstanceChannel> instanceChannel;
     int quitRetries = 0;

@@ -1,6 +1,7 @@
 #include "audio_lab/AudioLabContent.h"
 
 #include "audio_lab/WaveformPeaks.h"
+#include "platform/AudioFileFormats.h"
 #include "platform/FileRevealer.h"
 #include "style/AudioLabFlags.h"
 #include "style/ColourContrast.h"
@@ -118,7 +119,7 @@ void AudioLabContent::setExportModeSource (std::function<int()> source)
 void AudioLabContent::launchImportChooser()
 {
     chooser = std::make_unique<juce::FileChooser> ("Import Audio", juce::File(),
-                                                   "*.wav,*.aiff,*.flac,*.mp3,*.m4a,*.ogg,*.WAV,*.AIFF,*.FLAC,*.MP3");
+                                                   platform::AudioFileFormats::readableWildcards());
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                           [safe = juce::Component::SafePointer<AudioLabContent> (this)] (const juce::FileChooser& fc)
                           {

@@ -1,5 +1,6 @@
 #include "platform/CheckedAudioFile.h"
 
+#include "platform/AudioFileFormats.h"
 #include "platform/FileAttributes.h"
 
 #include <algorithm>
@@ -273,7 +274,8 @@ std::unique_ptr<juce::AudioFormatReader> CheckedAudioFile::openReader (const juc
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
     if (reader == nullptr)
     {
-        error = unreadableMessage;
+        const auto unsupported = AudioFileFormats::unsupportedFormatMessage (file);
+        error = unsupported.isNotEmpty() ? unsupported : juce::String (unreadableMessage);
         return {};
     }
 

@@ -196,6 +196,7 @@ bool Asset::applyEdit (const juce::var& edit, const juce::File& derivedFolder, c
     name += " edit";
     analyse();
     editMetadata = record;
+    origin = {};   // edited audio is no longer what the recorded source was
     if (record.derivedSourcePath.isNotEmpty())
         sourcePath = record.derivedSourcePath;
     return true;

@@ -6,6 +6,7 @@
 #include "audio_doctor/engine/EditMetadata.h"
 #include "audio_doctor/engine/GeneratedSignalSpec.h"
 #include "audio_doctor/engine/ReverbSpaceMetrics.h"
+#include "audio_doctor/engine/SourceOrigin.h"
 #include "audio_doctor/engine/SpatialHeatmap.h"
 #include "audio_doctor/engine/SpectrumPeak.h"
 #include "audio_doctor/engine/StageMarker.h"
@@ -38,6 +39,7 @@ struct Asset
     EditMetadata editMetadata;
     bool generated = false;
     GeneratedSignalSpec generatedSignalSpec;
+    SourceOrigin origin;                     // what a project recorded about the source; dropped by an edit
     std::vector<StageMarker> stageMarkers;
     std::vector<CurvePoint> spectrum;        // (Hz, dB), 2200 log-spaced points
     std::vector<SpectrumPeak> spectrumPeaks;

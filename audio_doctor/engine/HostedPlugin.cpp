@@ -3,6 +3,8 @@
 #include "audio_doctor/engine/OfflineRender.h"
 #include "platform/SpecialFolders.h"
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+
 #include <cmath>
 
 namespace veldranix::audio_doctor
@@ -99,7 +101,7 @@ HostedPlugin::HostedPlugin()
 
 HostedPlugin::~HostedPlugin()
 {
-    instance.reset();
+    releasePluginInstance (instance);
 }
 
 std::unique_ptr<juce::AudioPluginInstance> HostedPlugin::prepareEditingInstance (const juce::MemoryBlock* state,
@@ -178,15 +180,12 @@ bool HostedPlugin::loadFromFile (const juce::String& bundlePath, juce::String& e
 
 void HostedPlugin::unload()
 {
-    if (instance != nullptr)
-    {
-        instance->releaseResources();
-        instance.reset();
-    }
+    releasePluginInstance (instance);
 
     description = {};
     savedState.reset();
     changedParameters.clear();
+    parkedParameters.clear();
     loaded = false;
 }
 
@@ -246,8 +245,8 @@ void HostedPlugin::park()
     refreshChangedParameters();
     deliverParameterChanges (*instance);
     instance->getStateInformation (savedState);
-    instance->releaseResources();
-    instance.reset();
+    parkedParameters = getParameters();
+    releasePluginInstance (instance);
 }
 
 void HostedPlugin::refreshChangedParameters()
@@ -317,6 +316,13 @@ std::vector<ParameterInfo> HostedPlugin::getParameters() const
     }
 
     return result;
+}
+
+std::vector<ParameterInfo> HostedPlugin::getRecordedParameters() const
+{
+    if (! loaded)
+        return {};
+    return instance != nullptr ? getParameters() : parkedParameters;
 }
 
 juce::AudioProcessorParameter* HostedPlugin::findParameter (const juce::String& query) const
@@ -427,6 +433,32 @@ juce::String HostedPlugin::getDisplayName() const
     return description.name + " (" + description.pluginFormatName + ")";
 }
 
+void releasePluginInstance (std::unique_ptr<juce::AudioPluginInstance>& instance)
+{
+    if (instance == nullptr)
+        return;
+
+    // The framework's VST3 clean-up lets go of the component before the audio-processor and
+    // controller interfaces it took from it, which a plug-in sees as its component being deleted
+    // while still in use (DPF plug-ins say so on standard error). One reference of our own to the
+    // component, given up last, makes the component's release the final step.
+    struct ComponentOf final : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::FUnknown* component = nullptr;
+    } visitor;
+    instance->getExtensions (visitor);
+    auto* component = visitor.component;
+    if (component != nullptr)
+        component->addRef();
+
+    instance->releaseResources();   // processing off, deactivate
+    instance.reset();               // disconnect, terminate, release the interfaces
+
+    if (component != nullptr)
+        component->release();
+}
+
 bool isVst3Bundle (const juce::File& file)
 {
     return file.getFileExtension().toLowerCase() == ".vst3";
@@ -518,7 +550,7 @@ OfflineRenderResult HostedPlugin::renderOffline (const Asset& dry, const juce::M
                                                state, error);
         if (rightInstance == nullptr)
         {
-            renderInstance->releaseResources();
+            releasePluginInstance (renderInstance);
             result.error = error.isNotEmpty() ? error : creationFailedError;
             return result;
         }
@@ -526,14 +558,10 @@ OfflineRenderResult HostedPlugin::renderOffline (const Asset& dry, const juce::M
 
     processOffline (*renderInstance, description, dry, result, offlineRenderBlockSize, fallbackTailSeconds, nullptr,
                     rightInstance.get());
-    renderInstance->releaseResources();
-    if (rightInstance != nullptr)
-        rightInstance->releaseResources();
-
+    releasePluginInstance (renderInstance);
+    releasePluginInstance (rightInstance);
 
     result.asset.analyse();
-    renderInstance.reset();
-    rightInstance.reset();
     return result;
 }
 

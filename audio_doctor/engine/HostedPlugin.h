@@ -29,7 +29,7 @@ class HostedPlugin
 {
 public:
     HostedPlugin();
-    /** Deletes a live instance directly (without releaseResources). */
+    /** Releases and deletes a live instance (releasePluginInstance). */
     ~HostedPlugin();
 
     HostedPlugin (const HostedPlugin&) = delete;
@@ -71,6 +71,10 @@ public:
     /** One entry per parameter of the live instance, in order; empty without an instance. */
     std::vector<ParameterInfo> getParameters() const;
 
+    /** What a record of the slot keeps: the live instance's parameters, or for a parked slot
+        those it had when it was parked (its state is kept too); empty when nothing is loaded. */
+    std::vector<ParameterInfo> getRecordedParameters() const;
+
     /** The live instance's parameter that a query names: its index ("3"), its report id
         ("param_3"), its name (case-insensitive) or its own parameter id. Null when none. */
     juce::AudioProcessorParameter* findParameter (const juce::String& query) const;
@@ -105,6 +109,7 @@ public:
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::MemoryBlock savedState;
     std::vector<ChangedParameter> changedParameters;
+    std::vector<ParameterInfo> parkedParameters;   // the parameters at the last park
     bool loaded = false;
 
 private:
@@ -114,6 +119,12 @@ private:
     bool setFoundParameter (juce::AudioProcessorParameter* parameter, const juce::String& query, float normalisedValue,
                             juce::String& error);
 };
+
+/** Releases and deletes a hosted instance (message thread) in the order the VST3 hosting rules
+    ask: processing off, deactivate, disconnect, terminate, and only then the release of its
+    component, after every other interface the host took from it. Every instance this program
+    hosts goes this way. Nothing happens for a null holder. */
+void releasePluginInstance (std::unique_ptr<juce::AudioPluginInstance>& instance);
 
 /** True when the file's extension, lower-cased, is ".vst3" (the name alone is checked). */
 bool isVst3Bundle (const juce::File& file);

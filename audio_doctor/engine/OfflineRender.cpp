@@ -27,15 +27,6 @@ bool isCancelled (const std::atomic<bool>* cancelRequested)
     return cancelRequested != nullptr && cancelRequested->load();
 }
 
-void releaseAndDelete (std::unique_ptr<juce::AudioPluginInstance>& holder)
-{
-    if (holder != nullptr)
-    {
-        holder->releaseResources();
-        holder.reset();
-    }
-}
-
 /** Disposes of an instance that nobody else will: on the message thread it is released and
     deleted. Anywhere else it is deliberately left alive: deleting a hosted instance hands its
     clean-up to the message thread and waits for it without limit, which would hang a thread
@@ -46,7 +37,7 @@ void disposeOfInstance (std::unique_ptr<juce::AudioPluginInstance>& holder)
         return;
 
     if (isOnMessageThread())
-        releaseAndDelete (holder);
+        releasePluginInstance (holder);
     else
         juce::ignoreUnused (holder.release());
 }
@@ -105,7 +96,7 @@ void createInstanceCallback (const std::shared_ptr<CreationExchange>& exchange)
         {
             // The worker stopped waiting while the plug-in was being created: nobody will
             // collect the instance, so it is released and deleted here, on the message thread.
-            releaseAndDelete (created);
+            releasePluginInstance (created);
             return;
         }
 
@@ -125,7 +116,7 @@ void releaseInstanceCallback (const std::shared_ptr<ReleaseExchange>& exchange)
         toRelease = std::move (exchange->instance);
     }
 
-    releaseAndDelete (toRelease);
+    releasePluginInstance (toRelease);
 
     {
         const std::lock_guard<std::mutex> lock (exchange->mutex);
@@ -382,7 +373,7 @@ bool releasePluginInstanceOnMessageThread (std::unique_ptr<juce::AudioPluginInst
 
     if (isOnMessageThread())
     {
-        releaseAndDelete (holder);
+        releasePluginInstance (holder);
         return true;
     }
 

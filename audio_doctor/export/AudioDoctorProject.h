@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/SourceSlot.h"
+#include "audio_doctor/export/ProjectRenderRecord.h"
 
 #include <juce_core/juce_core.h>
 
@@ -35,6 +36,15 @@ struct AudioDoctorProject
 
     /** "pluginA" to "pluginC" as they stand in the manifest (restoreProjectPlugin reads them). */
     std::array<juce::var, numPluginSlots> plugins;
+
+    /** Each plug-in slot's output gain and render record, bounded: a slot whose recorded render
+        does not hold (a value out of its range, no WET to go with it) comes back not rendered,
+        and its WET is not restored. */
+    std::array<ProjectRenderRecord, numPluginSlots> renderRecords;
+
+    /** What the open has to tell besides plug-in problems: sources read from outside the project
+        folder, render records that did not hold. */
+    juce::StringArray warnings;
 
     /** The Layer Fit selection texts; only when the manifest has a "layerFitFusion" object. */
     bool hasLayerFitSelection = false;

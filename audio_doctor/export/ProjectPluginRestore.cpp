@@ -73,11 +73,6 @@ ProjectPluginRecord restoreProjectPlugin (HostedPlugin& plugin, const juce::var&
 
     record.loaded = true;
     record.description = plugin.getDescription();
-    record.outputGainDb = clampOutputGainDb (jsonDouble (pluginObject, "outputGainDb", 0.0));
-    record.rendered = jsonFlag (pluginObject, "rendered", false);
-    record.latencySamples = clampToInt (jsonDouble (pluginObject, "latencySamples", 0.0), 0, 1 << 30, 0);
-    const auto tail = jsonDouble (pluginObject, "tailSeconds", 0.0);
-    record.tailSeconds = std::isfinite (tail) ? juce::jlimit (0.0, 3600.0, tail) : 0.0;
 
     bool stateRestored = false;
     const auto stateText = jsonString (pluginObject, "pluginStateBase64", {});

@@ -7,21 +7,18 @@
 namespace veldranix::audio_doctor
 {
 
-/** What a restored plug-in slot brings back besides the plug-in itself. */
+/** What a restored plug-in slot brings back besides the plug-in itself (its output gain and
+    render record are read with the project, readProjectRenderRecord). */
 struct ProjectPluginRecord
 {
     bool loaded = false;
     juce::PluginDescription description;
-    double outputGainDb = 0.0;
-    bool rendered = false;
-    int latencySamples = 0;
-    double tailSeconds = 0.0;
 };
 
 /** Restores one plug-in slot of a project into an empty HostedPlugin: reloads the bundle that
     "fileOrIdentifier" names (only a ".vst3" bundle, test-loaded in a process of its own first),
-    then its output gain, render record, state ("pluginStateBase64") and parameters ("changedParameters"
-    after a restored state, else "parameters").
+    then its state ("pluginStateBase64") and parameters ("changedParameters" after a restored
+    state, else "parameters").
 
     Problems never fail the open; they are appended to warnings, each beginning "Plugin " + the
     slot letter: " not found: <bundle name>", " could not load: <reason>", " state is not valid

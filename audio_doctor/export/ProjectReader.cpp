@@ -4,6 +4,7 @@
 #include "audio_doctor/export/JsonTextReader.h"
 #include "audio_doctor/export/JsonValues.h"
 #include "audio_doctor/export/ProjectPaths.h"
+#include "audio_doctor/export/SignalSpecReader.h"
 #include "audio_doctor/figures/TerrainCamera.h"
 #include "platform/FileAttributes.h"
 
@@ -68,6 +69,37 @@ namespace
         return true;
     }
 
+    bool anySource (const AudioDoctorProject& project)
+    {
+        for (const auto& source : project.sources)
+            if (source != nullptr)
+                return true;
+        return false;
+    }
+
+    /** What the entry recorded about where the source first came from (see SourceOrigin). Texts
+        longer than any path or hash this program writes are not kept. */
+    void readSourceOrigin (const juce::var& entry, Asset& asset)
+    {
+        if (! jsonValue (entry, "sourcePathAtSaveTime").isString())
+            return;
+
+        const auto path = jsonString (entry, "sourcePathAtSaveTime", {});
+        const auto hash = jsonString (entry, "sourceHash", {});
+        if (path.length() > 4096 || hash.length() > 256)
+            return;
+
+        auto& origin = asset.origin;
+        origin.recorded = true;
+        origin.path = path;
+        origin.hash = hash;
+
+        const auto spec = jsonValue (entry, "generatedSignalSpec");
+        origin.generated = jsonString (entry, "sourceType", {}) == "generated" && spec.isObject() && ! spec.isArray();
+        if (origin.generated)
+            origin.spec = normaliseSignalSpec (readSignalSpec (spec));
+    }
+
     bool loadAudioFiles (const juce::var& root, AudioDoctorProject& project, juce::String& error)
     {
         const auto entries = jsonValue (root, "audioFiles");
@@ -113,15 +145,48 @@ namespace
             if (name.isNotEmpty())
                 asset->name = name;
 
+            readSourceOrigin (entry, *asset);
+
+            // A project moved without its audio still opens from the paths it was saved with,
+            // but the user is told which source came from elsewhere; the next save copies it in.
+            if (! file.isAChildOf (project.folder))
+                project.warnings.add (label + " was read from outside the project folder: " + file.getFullPathName()
+                                      + " (saving the project copies it in)");
+
             project.sources[(size_t) slot] = std::move (asset);
         }
 
-        for (const auto& source : project.sources)
-            if (source != nullptr)
-                return true;
+        if (anySource (project))
+            return true;
 
         error = "Audio Doctor project did not contain any loadable audio files.";
         return false;
+    }
+
+    /** Each plug-in slot's render record; a WET whose record does not hold is not kept. */
+    void readRenderRecords (const juce::var& root, AudioDoctorProject& project)
+    {
+        for (int slot = 0; slot < numPluginSlots; ++slot)
+        {
+            const auto plugin = jsonValue (root, pluginSlotKey (slot));
+            if (jsonString (plugin, "fileOrIdentifier", {}).trim().isEmpty())
+                continue;
+
+            auto& wet = project.sources[(size_t) (wetA + slot)];
+            juce::StringArray problems;
+            const auto record = readProjectRenderRecord (plugin, wet.get(), problems);
+            project.renderRecords[(size_t) slot] = record;
+            if (problems.isEmpty())
+                continue;
+
+            auto warning = juce::String ("Plugin ") + "ABC"[slot] + " " + problems.joinIntoString (", ");
+            if (jsonFlag (plugin, "rendered", false) && ! record.rendered && wet != nullptr)
+            {
+                warning << "; " << sourceSlotLabel (wetA + slot) << " was not restored: render it again";
+                wet.reset();
+            }
+            project.warnings.add (warning);
+        }
     }
 
     void readDisplaySlots (const juce::var& root, AudioDoctorProject& project)
@@ -257,6 +322,14 @@ bool readAudioDoctorProject (const juce::File& path, AudioDoctorProject& project
     if (! loadAudioFiles (root, project, error))
     {
         project.sources = {};
+        return false;
+    }
+
+    readRenderRecords (root, project);
+    if (! anySource (project))
+    {
+        project = {};
+        error = "Audio Doctor project did not contain any loadable audio files.";
         return false;
     }
 

@@ -61,10 +61,16 @@ namespace
         entry->setProperty ("name", asset.name);
         entry->setProperty ("projectAudioPath", finalFile.getFullPathName());
         entry->setProperty ("relativePath", finalFile.getRelativePathFrom (projectFolder));
-        entry->setProperty ("sourcePathAtSaveTime", asset.sourcePath);
-        entry->setProperty ("sourceType", asset.generated ? "generated" : "file_or_rendered");
-        entry->setProperty ("sourceHash", asset.generated ? signalSpecHashId (asset.generatedSignalSpec)
-                                                          : sourceHashForPath (asset.sourcePath));
+        // A source opened from a project keeps what that project recorded about its origin: its
+        // own path now is the project's WAV, and a generated signal came back as audio.
+        const auto& origin = asset.origin;
+        const bool generated = origin.recorded ? origin.generated : asset.generated;
+        const auto& spec = origin.recorded ? origin.spec : asset.generatedSignalSpec;
+        entry->setProperty ("sourcePathAtSaveTime", origin.recorded ? origin.path : asset.sourcePath);
+        entry->setProperty ("sourceType", generated ? "generated" : "file_or_rendered");
+        entry->setProperty ("sourceHash", origin.recorded ? origin.hash
+                                          : asset.generated ? signalSpecHashId (asset.generatedSignalSpec)
+                                                            : sourceHashForPath (asset.sourcePath));
         entry->setProperty ("savedAudioHash", sourceHashForPath (stagedFile.getFullPathName()));
         entry->setProperty ("sampleRate", asset.sampleRate);
         entry->setProperty ("channels", asset.buffer.getNumChannels());
@@ -73,8 +79,8 @@ namespace
         entry->setProperty ("peakDb", number (asset.stats.peakDb));
         entry->setProperty ("rmsDb", number (asset.stats.rmsDb));
         entry->setProperty ("crestDb", number (asset.stats.crestDb));
-        if (asset.generated)
-            entry->setProperty ("generatedSignalSpec", signalSpecToVar (asset.generatedSignalSpec));
+        if (generated)
+            entry->setProperty ("generatedSignalSpec", signalSpecToVar (spec));
         entries.add (juce::var (entry));
         return true;
     }
@@ -143,7 +149,7 @@ juce::var projectPluginToVar (int pluginSlot, const ProjectSaveInput::PluginSlot
     }
 
     juce::Array<juce::var> parameters, changed;
-    for (const auto& parameter : plugin.getParameters())
+    for (const auto& parameter : plugin.getRecordedParameters())
         parameters.add (projectParameterToVar (parameter));
     for (const auto& parameter : plugin.changedParameters)
         changed.add (projectChangedParameterToVar (parameter));
@@ -243,16 +249,18 @@ bool writeAudioDoctorProject (const juce::File& chosen, const ProjectSaveInput& 
         return false;
     }
 
-    // Everything is written into a hidden staging folder first.
-    if (! folder.getParentDirectory().createDirectory().wasOk())
+    // Everything is written into a hidden staging folder first. A failure names the folder that
+    // could not be made or written into, and why.
+    const auto parent = folder.getParentDirectory();
+    if (const auto made = parent.createDirectory(); made.failed())
     {
-        error = "Could not create project folder: " + path;
+        error = "Could not create folder " + parent.getFullPathName() + ": " + made.getErrorMessage();
         return false;
     }
     const auto staging = hiddenSibling (folder, "saving");
-    if (! staging.createDirectory().wasOk())
+    if (const auto made = staging.createDirectory(); made.failed())
     {
-        error = "Could not create project folder: " + path;
+        error = "Could not write into folder " + parent.getFullPathName() + ": " + made.getErrorMessage();
         return false;
     }
 

@@ -21,6 +21,7 @@ namespace
         to.instance = std::move (from.instance);
         to.savedState = from.savedState;
         to.changedParameters = std::move (from.changedParameters);
+        to.parkedParameters = std::move (from.parkedParameters);
         to.loaded = from.loaded;
         from.unload();
     }

@@ -3,6 +3,7 @@
 #include "audio_doctor/engine/AudioFileIO.h"
 #include "audio_doctor/engine/SignalGenerator.h"
 #include "audio_doctor/workspace/AnalysisView.h"
+#include "platform/AudioFileFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -50,22 +51,7 @@ juce::String SourceSlotActions::importDialogTitle (int slot)
 
 juce::String SourceSlotActions::importWildcards()
 {
-    // The loader's own format set decides what is offered, so the dialog never offers a format
-    // that would only fail after it was chosen (there is no M4A or CAF decoder here).
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
-    juce::StringArray patterns;
-    patterns.addTokens (formats.getWildcardForAllFormats(), ";,", {});
-    patterns.trim();
-    patterns.removeEmptyStrings();
-    patterns.removeDuplicates (true);
-
-    // File names are case-sensitive here: "KICK.WAV" needs its own pattern.
-    juce::StringArray both (patterns);
-    for (const auto& pattern : patterns)
-        both.addIfNotAlreadyThere (pattern.toUpperCase());
-    return both.joinIntoString (";");
+    return platform::AudioFileFormats::readableWildcards();
 }
 
 //==============================================================================

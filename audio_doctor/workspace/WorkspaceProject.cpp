@@ -1,6 +1,7 @@
 #include "audio_doctor/workspace/WorkspaceProject.h"
 
 #include "audio_doctor/export/ProjectPluginRestore.h"
+#include "audio_doctor/workspace/AnalysisViewInteraction.h"
 #include "audio_doctor/workspace/SourceSlotActions.h"
 #include "audio_doctor/workspace/WorkspaceChoices.h"
 
@@ -46,6 +47,7 @@ ProjectSaveInput projectSaveInputFor (AudioDoctorWorkspaceState& state)
 void restoreProjectIntoState (AudioDoctorWorkspaceState& state, AudioDoctorProject& project,
                               juce::StringArray& warnings)
 {
+    warnings.addArray (project.warnings);
     for (size_t slot = 0; slot < (size_t) numSourceSlots; ++slot)
         state.sources[slot] = std::move (project.sources[slot]);
 
@@ -66,11 +68,12 @@ void restoreProjectIntoState (AudioDoctorWorkspaceState& state, AudioDoctorProje
         if (! record.loaded)
             continue;
 
+        const auto& render = project.renderRecords[(size_t) slot];
         state.renderedDescriptions[(size_t) slot] = record.description;
-        state.outputGainDb[(size_t) slot] = record.outputGainDb;
-        state.rendered[(size_t) slot] = record.rendered;
-        state.renderLatencySamples[(size_t) slot] = record.latencySamples;
-        state.renderTailSeconds[(size_t) slot] = record.tailSeconds;
+        state.outputGainDb[(size_t) slot] = render.outputGainDb;
+        state.rendered[(size_t) slot] = render.rendered;
+        state.renderLatencySamples[(size_t) slot] = render.latencySamples;
+        state.renderTailSeconds[(size_t) slot] = render.tailSeconds;
     }
 
     // As after any load, at most one plug-in keeps a live instance: the restored ones are parked
@@ -94,11 +97,13 @@ void restoreProjectIntoState (AudioDoctorWorkspaceState& state, AudioDoctorProje
     state.terrainCamera = (TerrainCamera) juce::jlimit (0, 4, project.terrainCamera);
     state.terrainTimeReversed = project.terrainTimeReversed;
     state.terrainProjectionEnabled = project.terrainProjectionEnabled;
-    state.spatialTimePositionSeconds = project.spatialTimePositionSeconds;
+    // The playhead within the restored timeline, the crystal's angles as a drag leaves them.
+    state.spatialTimePositionSeconds = (float) juce::jlimit (0.0, state.getTimelineLengthSeconds(),
+                                                             (double) project.spatialTimePositionSeconds);
     if (project.hasCrystalYaw)
-        state.dodecahedronCrystalYawRadians = project.crystalYawRadians;
+        state.dodecahedronCrystalYawRadians = AnalysisViewInteraction::wrapAngle (project.crystalYawRadians);
     if (project.hasCrystalPitch)
-        state.dodecahedronCrystalPitchRadians = project.crystalPitchRadians;
+        state.dodecahedronCrystalPitchRadians = AnalysisViewInteraction::wrapAngle (project.crystalPitchRadians);
 
     state.refreshWetComparisons();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ProgramSettings.h"
+#include "app/RecordingFiles.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include "tests/app/AppTestFolders.h"
@@ -208,7 +209,31 @@ TEST (ProgramSettingsFile, RecordingFolder)
     ASSERT_TRUE (setSetting ("recordingDirectory", chosen.getFullPathName()));
     EXPECT_EQ (recordingFolder(), chosen);
 
+    // A chosen folder that is gone is made again, as for a recording.
     ASSERT_TRUE (chosen.deleteRecursively());
-    EXPECT_EQ (recordingFolder(), desktop);
+    EXPECT_EQ (recordingFolder(), chosen);
+    EXPECT_TRUE (chosen.isDirectory());
     EXPECT_EQ (getSetting ("recordingDirectory", ""), chosen.getFullPathName());   // the stored value stays
+}
+
+// Every output (recordings, the Audio Doctor's exports and projects, the Audio Lab's exports) goes where a
+// recording goes: without a desktop folder one is made, never the home folder itself; when it cannot be made,
+// the music folder.
+TEST (ProgramSettingsFile, OutputsGoWhereRecordingsGoWithoutADesktopFolder)
+{
+    apptest::ScopedUserFolders folders;
+    const auto desktop = folders.home.getChildFile ("Desktop");
+    ASSERT_FALSE (desktop.exists());
+
+    EXPECT_EQ (recordingFolder(), desktop) << "the home folder is no output folder";
+    EXPECT_TRUE (desktop.isDirectory());
+    EXPECT_EQ (recordingFolder(), RecordingFiles::resolveFolder().folder);
+
+    // A file where the desktop folder should be: the music folder, made as well.
+    ASSERT_TRUE (desktop.deleteRecursively());
+    ASSERT_TRUE (desktop.replaceWithText ("not a folder"));
+    const auto music = folders.home.getChildFile ("Music");
+    EXPECT_EQ (recordingFolder(), music);
+    EXPECT_TRUE (music.isDirectory());
+    EXPECT_EQ (recordingFolder(), RecordingFiles::resolveFolder().folder);
 }

@@ -335,4 +335,31 @@ TEST (Executable, ASecondStartHandsItsProjectToTheRunningWindowAndAJobRunsByItse
     EXPECT_EQ (shelltest::programsRunningIn (folders.work), 0);
 }
 
+
+// A logout's SIGTERM and a Ctrl+C take the menu's Quit way out: the processor's state is stored, the program
+// ends with code 0 within the quit's own time and leaves no process.
+TEST (Executable, TermAndInterruptSignalsRunTheQuitSequence)
+{
+    for (const auto signalNumber : { SIGTERM, SIGINT })
+    {
+        const auto name = juce::String (signalNumber == SIGTERM ? "SIGTERM" : "SIGINT");
+        ProgramFolders folders;
+        RunningProgram program ({}, folders.work, name);
+        ASSERT_TRUE (program.started);
+        ASSERT_TRUE (waitForWindow ("VELDRANIX", 20000).has_value()) << name << ": " << program.errors() << describeWindows();
+        juce::Thread::sleep (1000);
+        ASSERT_TRUE (program.isRunning()) << program.errors();
+
+        const auto properties = folders.config.getChildFile ("VELDRANIX/VELDRANIX.settings");
+        const auto sent = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_EQ (::kill (program.pid, signalNumber), 0);
+        ASSERT_TRUE (program.waitForExit (3000)) << name << ": still running 3 s after the signal";
+        std::cout << name << " to process end: " << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - sent) << " ms"
+                  << std::endl;
+        EXPECT_EQ (program.exitCode, 0) << name << ": " << program.errors();
+        EXPECT_EQ (shelltest::programsRunningIn (folders.work), 0) << name;
+        ASSERT_TRUE (properties.existsAsFile()) << name;
+        EXPECT_TRUE (properties.loadFileAsString().contains ("filterState")) << name << ": the quit stored the processor's state";
+    }
+}
 #endif
