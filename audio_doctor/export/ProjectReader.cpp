@@ -53,7 +53,7 @@ namespace
         return true;
     }
 
-    bool loadAudioFiles (const juce::var& root, AudioDoctorProject& project, juce::String& error)
+    bool loadAudioFiles (const juce::var& root, AudioDoctorProject& project, juce::String& error, ProgressSpan progress)
     {
         const auto entries = jsonValue (root, "audioFiles");
         if (! entries.isArray())
@@ -62,8 +62,11 @@ namespace
             return false;
         }
 
-        for (const auto& entry : *entries.getArray())
+        const auto count = entries.getArray()->size();
+        for (int index = 0; index < count; ++index)
         {
+            const auto& entry = entries.getArray()->getReference (index);
+            const auto entryProgress = progress.part ((float) index / (float) count, (float) (index + 1) / (float) count);
             const auto slot = projectSlotForToken (jsonHas (entry, "slot") ? jsonString (entry, "slot", {})
                                                                             : jsonString (entry, "label", {}));
             if (slot < 0)
@@ -80,9 +83,10 @@ namespace
 
             auto asset = std::make_unique<Asset>();
             juce::String message;
-            if (! loadAudioFileAsset (file, *asset, message))
+            if (! loadAudioFileAsset (file, *asset, message, entryProgress))
             {
-                error = "Could not load " + label + " from project: " + message;
+                error = progress.isCancelled() ? juce::String (loadCancelledMessage)
+                                               : "Could not load " + label + " from project: " + message;
                 return false;
             }
 
@@ -211,7 +215,7 @@ ProjectViewToken parseProjectViewToken (const juce::String& token)
     return view;
 }
 
-bool readAudioDoctorProject (const juce::File& path, AudioDoctorProject& project, juce::String& error)
+bool readAudioDoctorProject (const juce::File& path, AudioDoctorProject& project, juce::String& error, ProgressSpan progress)
 {
     project = {};
 
@@ -231,7 +235,7 @@ bool readAudioDoctorProject (const juce::File& path, AudioDoctorProject& project
     }
 
     project.folder = manifest.getParentDirectory();
-    if (! loadAudioFiles (root, project, error))
+    if (! loadAudioFiles (root, project, error, progress))
     {
         project.sources = {};
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio_doctor/engine/TaskProgress.h"
 #include "audio_doctor/export/AudioDoctorProject.h"
 
 #include <juce_core/juce_core.h>
@@ -18,8 +19,10 @@ namespace veldranix::audio_doctor
     (each followed by the manifest path), "Audio Doctor project has no audioFiles array.",
     "Saved project audio file is missing for <slot>.", "Could not load <slot> from project: "
     + the loader's message, or "Audio Doctor project did not contain any loadable audio files.".
-    The manifest is read through the hostile-input JSON reader and may be at most 64 MiB. */
-bool readAudioDoctorProject (const juce::File& path, AudioDoctorProject& project, juce::String& error);
+    The manifest is read through the hostile-input JSON reader and may be at most 64 MiB. The span
+    follows the decoding of the saved audio; a cancelled span stops it with loadCancelledMessage. */
+bool readAudioDoctorProject (const juce::File& path, AudioDoctorProject& project, juce::String& error,
+                             ProgressSpan progress = {});
 
 /** The view id (1..8), figure id (0: keep the current one) and 2.5D default of a "view" token,
     read trimmed and in any letter case. */
