@@ -198,9 +198,9 @@ AudioDoctorContent::AudioDoctorContent (const juce::File& folder)
     workProgress.setComponentID ("workProgress");
     workProgress.setPercentageDisplay (true);
     addChildComponent (workProgress);
-    cancelWorkButton.setComponentID ("cancelWorkButton");
+    setupButton (cancelWorkButton, "cancelWorkButton");
     cancelWorkButton.onClick = [this] { cancelWork(); };
-    addChildComponent (cancelWorkButton);
+    cancelWorkButton.setVisible (false);
 
     angleBox.addItemList (WorkspaceChoices::angleTexts(), 1);
     angleBox.setSelectedId ((int) state.terrainCamera + 1, juce::dontSendNotification);
@@ -341,7 +341,7 @@ void AudioDoctorContent::applyTheme()
 
     for (auto* button : { &loadDryButton, &generateButton, &editButton, &busButton, &exportButton, &resetButton,
                           &pluginButtons[0], &showButtons[0], &renderButtons[0], &pluginButtons[1], &showButtons[1],
-                          &renderButtons[1], &pluginButtons[2], &showButtons[2], &renderButtons[2] })
+                          &renderButtons[1], &pluginButtons[2], &showButtons[2], &renderButtons[2], &cancelWorkButton })
     {
         button->setColour (juce::TextButton::textColourOffId, juce::Colour (light ? 0xFF17202Du : 0xFFF3EEE4u));
         button->setColour (juce::TextButton::textColourOnId, light ? juce::Colours::white : juce::Colour (0xFF080A0Fu));
@@ -354,6 +354,10 @@ void AudioDoctorContent::applyTheme()
 
     statusLabel.setColour (juce::Label::textColourId, text.withAlpha (light ? 0.86f : 0.88f));
     pluginsLabel.setColour (juce::Label::textColourId, juce::Colour (light ? 0xFF4B5565u : 0xADF3EEE4u));
+
+    // The bar's fill stands out from its track in both themes (the percentage takes the contrasting colour).
+    workProgress.setColour (juce::ProgressBar::backgroundColourId, juce::Colour (light ? 0xFFDDE3EBu : 0xFF1A212Bu));
+    workProgress.setColour (juce::ProgressBar::foregroundColourId, juce::Colour (light ? 0xFF2F6FDBu : 0xFF3F8FEAu));
 
     refreshInsertSlots();
     updateButtonStates();   // a disabled button's dimming depends on the theme
@@ -613,16 +617,18 @@ void AudioDoctorContent::pollWork()
     const auto progress = task.isRunning() ? task.getProgress() : renderer.getProgress();
     if (working && std::abs ((double) progress - shownProgress) >= 0.001)
         shownProgress = (double) progress;
-    if (! working)
-        workPollTimer.stopTimer();
 }
 
 void AudioDoctorContent::workStateChanged()
 {
     const bool working = isWorking();
-    if (working && ! workPollTimer.isTimerRunning())
+    if (! working)
     {
+        workPollTimer.stopTimer();
         shownProgress = 0.0;
+    }
+    else if (! workPollTimer.isTimerRunning())
+    {
         workPollTimer.startTimer (50);
     }
 
