@@ -242,8 +242,16 @@ void VeldranixStandaloneApp::openAudioDoctorProject (const juce::File& project)
         window->toFront (true);
         if (auto* content = dynamic_cast<audio_doctor::AudioDoctorContent*> (window->getContentComponent()))
         {
-            if (content->openProject (project, message))
+            // The audio is decoded on the workspace's worker while the windows keep answering; a
+            // failure is shown when it is known (a cancel by the user is not a failure).
+            const auto opening = content->openProjectInBackground (project, [this] (bool opened, const juce::String& error)
+            {
+                if (! opened && error.isNotEmpty() && showProjectAlert != nullptr)
+                    showProjectAlert (error);
+            });
+            if (opening)
                 return;
+            message = content->getStatusText();
         }
         else
         {

@@ -50,7 +50,7 @@ juce::String playheadTime (double seconds)
 AudioLabContent::AudioLabContent (const juce::File& recordingFolder, juce::AudioDeviceManager* deviceManager)
     : ownDeviceManager (makeOwnDeviceManager (deviceManager)),
       session (deviceManager != nullptr ? deviceManager : ownDeviceManager.get()),
-      thumbnail (512, session.getFormatManager(), thumbnailCache),
+      thumbnail (std::make_unique<juce::AudioThumbnail> (512, session.getFormatManager(), thumbnailCache)),
       exportFolder (recordingFolder)
 {
     for (auto* b : { &processButton, &exportButton, &resetButton, &playButton })
@@ -79,7 +79,13 @@ AudioLabContent::AudioLabContent (const juce::File& recordingFolder, juce::Audio
                                                               &denoiseSlider, &playButton, &processedToggle })
         addAndMakeVisible (c);
 
-    importButton.onClick = [this] { launchImportChooser(); };
+    importButton.onClick = [this]
+    {
+        if (session.isImporting())
+            session.cancelImport();
+        else
+            launchImportChooser();
+    };
     processButton.onClick = [this] { process(); };
     exportButton.onClick = [this] { startExport(); };
     resetButton.onClick = [this] { reset(); };
@@ -93,6 +99,7 @@ AudioLabContent::AudioLabContent (const juce::File& recordingFolder, juce::Audio
     spectroToggle.onClick = [this] { if (spectroToggle.getToggleState()) setViewMode (AudioLabView::spectro); };
 
     session.onRoomToneDone = [this] { onRoomToneDone(); };
+    session.onImportDone = [this] (bool imported, bool cancelled, const juce::String& error) { onImportDone (imported, cancelled, error); };
     session.onExportDone = [this] (const LabExportJob::Result& result) { onExportDone (result); };
 
     setWantsKeyboardFocus (true);
@@ -107,6 +114,10 @@ AudioLabContent::~AudioLabContent()
     stopTimer();
     session.onRoomToneDone = nullptr;
     session.onExportDone = nullptr;
+    session.onImportDone = nullptr;
+    // A running import computes views with this window's thumbnail cache: it ends before the cache goes.
+    session.cancelImport();
+    session.joinWorkers();
     // The session stops the preview, detaches it from the device and waits for its workers when it goes.
 }
 
@@ -125,7 +136,7 @@ void AudioLabContent::launchImportChooser()
                           {
                               const auto file = fc.getResult();
                               if (safe != nullptr && file != juce::File())
-                                  safe->importFile (file);
+                                  safe->importFileInBackground (file);
                           });
 }
 
@@ -146,17 +157,73 @@ bool AudioLabContent::importFile (const juce::File& file)
     statusIsError = false;
 
     const auto& audio = session.getLoadedAudio();
-    thumbnail.clear();
-    thumbnail.reset (audio.getNumChannels(), session.getSampleRate(), session.getLengthInSamples());
-    thumbnail.addBlock (0, audio, 0, audio.getNumSamples());
+    thumbnail->clear();
+    thumbnail->reset (audio.getNumChannels(), session.getSampleRate(), session.getLengthInSamples());
+    thumbnail->addBlock (0, audio, 0, audio.getNumSamples());
     computeViewData();
+    installImported();
+    return true;
+}
 
+void AudioLabContent::installImported()
+{
     processedToggle.setToggleState (false, juce::dontSendNotification);
     audioLabResultReady = false;
     updateControls();
     applyViewTheme();
     repaint();
+}
+
+bool AudioLabContent::importFileInBackground (const juce::File& file)
+{
+    // The thread reads the file and computes every view of it into data of its own, with a thumbnail of its own;
+    // the window takes them over when the import has ended.
+    auto views = std::make_shared<ViewData>();
+    auto& formats = session.getFormatManager();
+    auto& cache = thumbnailCache;
+    const bool started = session.startImport (file, [views, &formats, &cache] (const juce::AudioBuffer<float>& audio, double rate)
+    {
+        views->waveformPeaks = computeWaveformPeaks (audio);
+        views->spectrogram = LabSpectrogram::compute (audio);
+        views->spectrogramImage = views->spectrogram.render (false);
+        views->thumbnail = std::make_unique<juce::AudioThumbnail> (512, formats, cache);
+        views->thumbnail->reset (audio.getNumChannels(), rate, audio.getNumSamples());
+        views->thumbnail->addBlock (0, audio, 0, audio.getNumSamples());
+    });
+    if (! started)
+        return false;
+
+    importedViews = std::move (views);
+    stopPlayback();
+    statusMessage = "Importing " + file.getFileName() + " ...";
+    statusIsError = false;
+    importButton.setButtonText ("Cancel");
+    startTimer (timerIntervalMs);
+    repaint();
     return true;
+}
+
+void AudioLabContent::onImportDone (bool imported, bool cancelled, const juce::String& error)
+{
+    importButton.setButtonText ("Import");
+    auto views = std::move (importedViews);
+    if (! imported)
+    {
+        statusMessage = cancelled ? juce::String ("Import cancelled. Nothing changed.") : error;
+        statusIsError = ! cancelled;
+        repaint();
+        return;
+    }
+
+    playButton.setButtonText ("Play");
+    statusMessage = {};
+    statusIsError = false;
+    waveformPeaks = std::move (views->waveformPeaks);
+    spectrogram = std::move (views->spectrogram);
+    spectrogramImage = std::move (views->spectrogramImage);
+    if (views->thumbnail != nullptr)
+        thumbnail = std::move (views->thumbnail);
+    installImported();
 }
 
 void AudioLabContent::computeViewData()
@@ -176,7 +243,7 @@ void AudioLabContent::reset()
     waveformPeaks.clear();
     spectrogram = {};
     spectrogramImage = {};
-    thumbnail.clear();
+    thumbnail->clear();
     statusMessage = {};
     statusIsError = false;
     playheadShown = false;
@@ -281,7 +348,11 @@ void AudioLabContent::timerCallback()
     if (session.isPlaying() && session.getPreviewSource().hasReachedEnd())
         stopPlayback();
 
-    if (! session.isPlaying() && ! session.isProcessing())
+    if (session.isImporting())
+        statusMessage = statusMessage.upToFirstOccurrenceOf (" ...", false, false) + " ... "
+                        + juce::String (juce::roundToInt (session.getImportProgress() * 100.0f)) + "%";
+
+    if (! session.isPlaying() && ! session.isProcessing() && ! session.isImporting())
         stopTimer();
 
     repaint();
@@ -538,14 +609,14 @@ void AudioLabContent::drawWaveformView (juce::Graphics& g, juce::Rectangle<int> 
     g.setColour (juce::Colour (0x30000000));
     g.drawRect (area, 1);
 
-    const auto channels = thumbnail.getNumChannels();
+    const auto channels = thumbnail->getNumChannels();
     if (channels <= 0)
     {
         drawEmptyViewMessage (g, area);
         return;
     }
 
-    const auto total = thumbnail.getTotalLength();
+    const auto total = thumbnail->getTotalLength();
     const auto laneHeight = area.getHeight() / channels;
     const auto selected = session.getSelectedChannel();
     const bool ready = session.isResultReady();
@@ -554,14 +625,14 @@ void AudioLabContent::drawWaveformView (juce::Graphics& g, juce::Rectangle<int> 
     if (ready && selected < 0)
     {
         g.setColour (juce::Colour (0x994A9EFF));
-        thumbnail.drawChannels (g, area, 0.0, total, 1.0f);
+        thumbnail->drawChannels (g, area, 0.0, total, 1.0f);
     }
     else
     {
         for (int i = 0; i < channels; ++i)
         {
             g.setColour (ready && i == selected ? juce::Colour (0x994A9EFF) : channelColour (i).withAlpha ((juce::uint8) 0xBF));
-            thumbnail.drawChannel (g, lane (i), 0.0, total, i, 1.0f);
+            thumbnail->drawChannel (g, lane (i), 0.0, total, i, 1.0f);
         }
     }
 
@@ -706,15 +777,15 @@ void AudioLabContent::drawProgressOverlay (juce::Graphics& g, juce::Rectangle<in
             }
         }
     }
-    else if (viewMode == AudioLabView::waveform && thumbnail.getNumChannels() > 0)
+    else if (viewMode == AudioLabView::waveform && thumbnail->getNumChannels() > 0)
     {
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (tinted.toNearestInt());
         g.setColour (juce::Colour (0x804A9EFF));
         if (laneRegion)
-            thumbnail.drawChannel (g, region, 0.0, thumbnail.getTotalLength(), selected, 1.0f);
+            thumbnail->drawChannel (g, region, 0.0, thumbnail->getTotalLength(), selected, 1.0f);
         else
-            thumbnail.drawChannels (g, area, 0.0, thumbnail.getTotalLength(), 1.0f);
+            thumbnail->drawChannels (g, area, 0.0, thumbnail->getTotalLength(), 1.0f);
     }
 
     if (p < 1.0f)

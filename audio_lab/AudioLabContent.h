@@ -48,8 +48,12 @@ public:
         Until set, exports write both files. */
     void setExportModeSource (std::function<int()> source);
 
-    /** Reads a file as the Import button's chooser does; false (the message in the status bar) when refused. */
+    /** Reads a file here and now; false (the message in the status bar) when refused. */
     bool importFile (const juce::File& file);
+    /** Reads a file as the Import button's chooser does: on the session's import thread, which also computes the
+        views, while the window keeps painting; the status bar shows "Importing <name> ... NN%" and the Import
+        button reads "Cancel" until it ends. False when an import is already running. */
+    bool importFileInBackground (const juce::File& file);
     /** The Process, Export, Reset and Play buttons. */
     void process();
     void startExport();
@@ -98,6 +102,18 @@ private:
     void movePlayheadTo (float x);
 
     void computeViewData();
+
+    /** The views of an imported recording, computed on the import thread. */
+    struct ViewData
+    {
+        std::vector<float> waveformPeaks;
+        LabSpectrogram spectrogram;
+        juce::Image spectrogramImage;
+        std::unique_ptr<juce::AudioThumbnail> thumbnail;
+    };
+    void onImportDone (bool imported, bool cancelled, const juce::String& error);
+    /** Puts a recording's views in place after an import. */
+    void installImported();
     void drawWaveformView (juce::Graphics&, juce::Rectangle<int> area);
     void drawHoloView (juce::Graphics&, juce::Rectangle<int> area);
     void drawEmptyViewMessage (juce::Graphics&, juce::Rectangle<int> area);
@@ -113,7 +129,8 @@ private:
     AudioLabSession session;
 
     juce::AudioThumbnailCache thumbnailCache { 1 };
-    juce::AudioThumbnail thumbnail;
+    std::unique_ptr<juce::AudioThumbnail> thumbnail;
+    std::shared_ptr<ViewData> importedViews;   // filled by the running import's thread, read after its end
     std::vector<float> waveformPeaks;
     LabSpectrogram spectrogram;
     juce::Image spectrogramImage;

@@ -5,6 +5,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <new>
 
 namespace veldranix::audio_lab
@@ -42,6 +43,7 @@ AudioLabSession::AudioLabSession (juce::AudioDeviceManager* manager, Poster post
 AudioLabSession::~AudioLabSession()
 {
     alive->store (false);
+    cancelImport();
     stopPlayback();
     player.setSource (nullptr);
     joinWorkers();
@@ -51,9 +53,11 @@ void AudioLabSession::joinWorkers()
 {
     joinIfRunning (processThread);
     joinIfRunning (exportThread);
+    joinIfRunning (importThread);
 }
 
-bool AudioLabSession::importFile (const juce::File& file, juce::String& error)
+bool AudioLabSession::readAudioFile (const juce::File& file, SharedBuffer& result, double& rate, juce::String& error,
+                                     std::atomic<float>* progress, const std::atomic<bool>* cancel)
 {
     // Only a regular file whose header declares nothing beyond what the file holds.
     const auto reader = veldranix::platform::CheckedAudioFile::openReader (file, error);
@@ -78,18 +82,96 @@ bool AudioLabSession::importFile (const juce::File& file, juce::String& error)
         return false;
     }
 
-    if (! reader->read (audio.get(), 0, audio->getNumSamples(), 0, true, true))
+    constexpr int blockSize = 1 << 18;
+    const auto length = audio->getNumSamples();
+    for (int start = 0; start < length; start += blockSize)
     {
-        error = "The file could not be read to its end.";
-        return false;
+        if (cancel != nullptr && cancel->load())
+        {
+            error = "Import cancelled.";
+            return false;
+        }
+        const auto count = std::min (blockSize, length - start);
+        if (! reader->read (audio.get(), start, count, start, true, true))
+        {
+            error = "The file could not be read to its end.";
+            return false;
+        }
+        if (progress != nullptr)
+            progress->store ((float) (start + count) / (float) length);
     }
 
-    replaceAudio (std::move (audio), file.getFullPathName(), reader->sampleRate);
+    rate = reader->sampleRate;
+    result = std::move (audio);
     return true;
+}
+
+bool AudioLabSession::importFile (const juce::File& file, juce::String& error)
+{
+    SharedBuffer audio;
+    double rate = 0.0;
+    if (! readAudioFile (file, audio, rate, error))
+        return false;
+
+    replaceAudio (std::move (audio), file.getFullPathName(), rate);
+    return true;
+}
+
+bool AudioLabSession::startImport (const juce::File& file, std::function<void (const juce::AudioBuffer<float>&, double)> prepare)
+{
+    if (importing)
+        return false;
+
+    // The previous import has posted its end, which has run: its thread has nothing left but to end.
+    joinIfRunning (importThread);
+
+    importing = true;
+    importProgress = std::make_shared<std::atomic<float>> (0.0f);
+    importCancel = std::make_shared<std::atomic<bool>> (false);
+
+    // The thread owns the file name, its flags and the buffer it reads; the session hears of it only
+    // through the poster, and only while it is alive.
+    importThread = std::thread ([file, prepare = std::move (prepare), progress = importProgress, cancel = importCancel,
+                                 flag = alive, post = poster, this]
+    {
+        SharedBuffer audio;
+        double rate = 0.0;
+        juce::String error;
+        const bool read = readAudioFile (file, audio, rate, error, progress.get(), cancel.get());
+        if (read && prepare != nullptr && ! cancel->load())
+            prepare (*audio, rate);
+        const bool cancelled = cancel->load();
+
+        post ([this, flag, audio = read ? audio : SharedBuffer(), path = file.getFullPathName(), rate, cancelled, error]() mutable
+        {
+            if (flag->load())
+                finishImport (std::move (audio), path, rate, cancelled, error);
+        });
+    });
+    return true;
+}
+
+void AudioLabSession::cancelImport()
+{
+    if (importing && importCancel != nullptr)
+        importCancel->store (true);
+}
+
+void AudioLabSession::finishImport (SharedBuffer audio, const juce::String& path, double rate, bool cancelled,
+                                    const juce::String& error)
+{
+    importing = false;
+    const bool imported = audio != nullptr && ! cancelled;
+    if (imported)
+        replaceAudio (std::move (audio), path, rate);
+
+    if (onImportDone != nullptr)
+        onImportDone (imported, cancelled, cancelled ? juce::String ("Import cancelled.") : error);
 }
 
 void AudioLabSession::reset()
 {
+    cancelImport();
     replaceAudio (emptyBuffer(), {}, 0.0);
 }
 

@@ -47,7 +47,24 @@ public:
     /** Reads the whole file. On failure nothing changes and error says why. On success the preview stops,
         running jobs are waited for, the result and any solo channel are cleared. */
     bool importFile (const juce::File& file, juce::String& error);
-    /** Back to the state after construction (the playhead stays). */
+    /** importFile on the import thread, so that the window keeps answering: the file is read there (its
+        progress in getImportProgress, cancelImport stops it at its next block), then prepare runs there on the
+        audio read and its rate (the window computes its view data), and the audio is installed on the message thread as
+        importFile installs it. onImportDone follows there, also when the read failed or was cancelled (which
+        change nothing). False when an import is already running. */
+    bool startImport (const juce::File& file, std::function<void (const juce::AudioBuffer<float>&, double sampleRate)> prepare = {});
+    void cancelImport();
+    bool isImporting() const noexcept { return importing; }
+    /** 0 .. 1 of the running import's read. Any thread. */
+    float getImportProgress() const noexcept { return importProgress != nullptr ? importProgress->load() : 0.0f; }
+    std::function<void (bool imported, bool cancelled, const juce::String& error)> onImportDone;
+
+    /** Reads the whole file into a buffer of its own, block by block; any thread. progress (when given) goes from
+        0 to 1; a cancel flag that becomes true stops the read ("Import cancelled."). */
+    static bool readAudioFile (const juce::File& file, SharedBuffer& audio, double& rate, juce::String& error,
+                               std::atomic<float>* progress = nullptr, const std::atomic<bool>* cancel = nullptr);
+
+    /** Back to the state after construction (the playhead stays); a running import is cancelled. */
     void reset();
 
     bool hasFile() const noexcept { return loadedPath.isNotEmpty(); }
@@ -104,13 +121,14 @@ public:
     std::function<void()> onRoomToneDone;                         // the job finished for the loaded audio
     std::function<void (const LabExportJob::Result&)> onExportDone;  // an export finished, well or not
 
-    /** Waits for both workers (the program never needs this; tests and shutdown do). */
+    /** Waits for the workers (import, room tone, export); the program needs this only when it goes. */
     void joinWorkers();
 
 private:
     void replaceAudio (SharedBuffer audio, const juce::String& path, double rate);
     void installRoomTone (SharedBuffer roomTone, juce::uint32 generation);
     void finishExport (const LabExportJob::Result& result);
+    void finishImport (SharedBuffer audio, const juce::String& path, double rate, bool cancelled, const juce::String& error);
 
     juce::AudioDeviceManager* deviceManager = nullptr;
     Poster poster;
@@ -138,6 +156,10 @@ private:
 
     std::thread processThread;
     std::thread exportThread;
+    std::thread importThread;
+    bool importing = false;
+    std::shared_ptr<std::atomic<float>> importProgress;
+    std::shared_ptr<std::atomic<bool>> importCancel;
 
     PreviewAudioSource previewSource;
     juce::AudioSourcePlayer player;

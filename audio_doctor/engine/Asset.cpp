@@ -8,6 +8,7 @@
 #include "audio_doctor/engine/WorkPool.h"
 #include "audio_doctor/engine/TextNumbers.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -43,20 +44,29 @@ namespace
     }
 } // namespace
 
-void Asset::analyse()
+void Asset::analyse (ProgressSpan progress)
 {
+    // The onset pass and the seven steps each count as one eighth of the work.
+    constexpr int numParts = 8;
+    std::atomic<int> partsDone { 0 };
+    const auto partDone = [&] { progress.set ((float) (partsDone.fetch_add (1) + 1) / (float) numParts); };
+
     // Every analysis below reads the mono mix through one view of the buffer, which mixes the
     // channels block by block as each step reads them (the file is not held again as its mix).
     // The onset is shared; each step still reads the buffer and rate as they are at the start of
     // the pass.
     const MonoSignal x (buffer);
     const auto onset = mono::onsetSample (x, 36.0f);
+    partDone();
 
     // The steps below are independent of each other (each pair in one task shares its first
     // step's result); a job runs them side by side on its worker threads, and the steps that
     // read the whole file more than once split those passes among the threads too.
     WorkPool::forEachOnActive (7, [&] (int step)
     {
+        if (progress.isCancelled())
+            return;
+
         switch (step)
         {
             case 0:
@@ -99,6 +109,7 @@ void Asset::analyse()
                 peakEnvelope = mono::peakEnvelope (x, sampleRate);
                 break;
         }
+        partDone();
     });
 }
 

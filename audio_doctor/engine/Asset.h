@@ -10,6 +10,7 @@
 #include "audio_doctor/engine/SpatialHeatmap.h"
 #include "audio_doctor/engine/SpectrumPeak.h"
 #include "audio_doctor/engine/StageMarker.h"
+#include "audio_doctor/engine/TaskProgress.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
@@ -59,8 +60,10 @@ struct Asset
     ~Asset() = default;
 
     /** Recomputes every per-asset analysis from buffer and sampleRate (groupDelay,
-        the generator members and editMetadata are left as they are). Never fails. */
-    void analyse();
+        the generator members and editMetadata are left as they are). Never fails. The span
+        follows the steps as they finish; once it is cancelled the steps not yet begun are
+        skipped, and the asset is then only fit to be thrown away. */
+    void analyse (ProgressSpan progress = {});
 
     /** Trims and fades the audio in place, re-analyses it and records the edit.
         When derivedFolder is not the empty path the result is also written there as a

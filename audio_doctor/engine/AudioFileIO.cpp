@@ -17,6 +17,8 @@
 namespace veldranix::audio_doctor
 {
 
+const char* const loadCancelledMessage = "Loading cancelled.";
+
 namespace
 {
     const char* const unreadableFileMessage = platform::CheckedAudioFile::unreadableMessage;
@@ -41,11 +43,15 @@ namespace
         of the reader, up to two channels (a mono file's channel is copied into the second). False
         when a read fails. */
     bool readStereoRange (juce::AudioFormatReader& reader, std::int64_t first, int begin, int end,
-                          float* const* channels)
+                          float* const* channels, ProgressSpan progress = {})
     {
         const int channelsToRead = static_cast<int> (std::min<unsigned int> (reader.numChannels, 2u));
         for (int position = begin; position < end; position += readBlockSize)
         {
+            if (progress.isCancelled())
+                return false;
+            progress.set (static_cast<float> (position - begin) / static_cast<float> (std::max (1, end - begin)));
+
             const int count = std::min (readBlockSize, end - position);
             float* destinations[2] = { channels[0] + position, channels[1] + position };
             if (! reader.read (destinations, channelsToRead, first + position, count))
@@ -62,7 +68,8 @@ namespace
         is silence. The samples before first are decoded and dropped rather than sought past,
         so that a decoder whose output depends on what came before (MP3) runs from the start.
         False when a read fails. */
-    bool readStereo (juce::AudioFormatReader& reader, std::int64_t first, int length, juce::AudioBuffer<float>& out)
+    bool readStereo (juce::AudioFormatReader& reader, std::int64_t first, int length, juce::AudioBuffer<float>& out,
+                     ProgressSpan progress = {})
     {
         const int channelsToRead = static_cast<int> (std::min<unsigned int> (reader.numChannels, 2u));
         makeStereoDecodeBuffer (out, length);
@@ -72,6 +79,8 @@ namespace
             juce::AudioBuffer<float> dropped (2, static_cast<int> (std::min<std::int64_t> (first, readBlockSize)));
             for (std::int64_t position = 0; position < first; position += readBlockSize)
             {
+                if (progress.isCancelled())
+                    return false;
                 const int count = static_cast<int> (std::min<std::int64_t> (readBlockSize, first - position));
                 float* destinations[2] = { dropped.getWritePointer (0), dropped.getWritePointer (1) };
                 if (! reader.read (destinations, channelsToRead, position, count))
@@ -81,7 +90,7 @@ namespace
 
         const int available = static_cast<int> (juce::jlimit<std::int64_t> (0, length, reader.lengthInSamples - first));
         float* const channels[2] = { out.getWritePointer (0), out.getWritePointer (1) };
-        return readStereoRange (reader, first, 0, available, channels);
+        return readStereoRange (reader, first, 0, available, channels, progress);
     }
 
     /** Fewest frames one of the ranges of a file read on several threads holds: opening a
@@ -127,14 +136,14 @@ namespace
         task cannot open or read the file is read afterwards through the given reader, so the
         samples, and any failure, are those of a read on one thread. */
     bool readStereoInParallel (juce::AudioFormatReader& reader, const juce::File& file, std::int64_t fileBytes,
-                               int length, juce::AudioBuffer<float>& out)
+                               int length, juce::AudioBuffer<float>& out, ProgressSpan progress)
     {
         auto* pool = WorkPool::active();
         const int available = static_cast<int> (juce::jlimit<std::int64_t> (0, length, reader.lengthInSamples));
         const int ranges = pool == nullptr || ! readsUncompressedFrames (reader)
                              ? 1 : std::clamp (available / minFramesPerParallelRange, 1, pool->getNumThreads());
         if (ranges < 2)
-            return readStereo (reader, 0, length, out);
+            return readStereo (reader, 0, length, out, progress);
 
         makeStereoDecodeBuffer (out, length);
         float* const channels[2] = { out.getWritePointer (0), out.getWritePointer (1) };
@@ -232,8 +241,12 @@ juce::var getVarProperty (const juce::var& value, const juce::String& name)
     return {};
 }
 
-bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& error)
+bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& error, ProgressSpan progress)
 {
+    // Reading takes about a quarter of a load, the analyses the rest.
+    const auto reading = progress.part (0.0f, 0.25f);
+    const auto analysing = progress.part (0.25f, 1.0f);
+
     // Only regular files, and nothing its header declares beyond what the file holds.
     std::int64_t fileBytes = 0;
     auto reader = platform::CheckedAudioFile::openReader (file, fileBytes, error);
@@ -261,8 +274,13 @@ bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& err
     juce::AudioBuffer<float> stereo;
     try
     {
-        const bool read = first == 0 ? readStereoInParallel (*reader, file, fileBytes, static_cast<int> (length), stereo)
-                                     : readStereo (*reader, first, static_cast<int> (length), stereo);
+        const bool read = first == 0 ? readStereoInParallel (*reader, file, fileBytes, static_cast<int> (length), stereo, reading)
+                                     : readStereo (*reader, first, static_cast<int> (length), stereo, reading);
+        if (progress.isCancelled())
+        {
+            error = loadCancelledMessage;
+            return false;
+        }
         if (! read)
         {
             error = unreadableFileMessage;
@@ -280,18 +298,23 @@ bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& err
     asset.sampleRate = reader->sampleRate;
     asset.buffer = std::move (stereo);
     reader.reset();
-    asset.analyse();
+    asset.analyse (analysing);
+    if (progress.isCancelled())
+    {
+        error = loadCancelledMessage;
+        return false;
+    }
     return true;
 }
 
-bool loadAudioFileAsset (const juce::String& path, Asset& asset, juce::String& error)
+bool loadAudioFileAsset (const juce::String& path, Asset& asset, juce::String& error, ProgressSpan progress)
 {
     if (! platform::FileAttributes::isAbsolutePath (path))
     {
         error = unreadableFileMessage;
         return false;
     }
-    return loadAudioFileAsset (juce::File (path), asset, error);
+    return loadAudioFileAsset (juce::File (path), asset, error, progress);
 }
 
 bool writeAssetWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, juce::String& error)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/engine/TaskProgress.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -16,12 +17,18 @@ constexpr std::int64_t maxDecodedAudioBytes = std::int64_t (2) * 1024 * 1024 * 1
 /** Reads the whole file (WAV, AIFF, FLAC, Ogg Vorbis, MP3) into the asset as two channels and
     analyses it. On failure sets error and leaves the asset untouched. Where a job has made its
     work pool active on the calling thread, a WAV or AIFF file is read in ranges on the pool's
-    threads, sample for sample as on one thread. */
-bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& error);
+    threads, sample for sample as on one thread. The span follows the read and the analyses; when
+    it is cancelled the load stops at its next block or analysis step and fails with
+    loadCancelledMessage (a load cancelled during its analyses leaves the asset fit only to be
+    thrown away). */
+bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& error, ProgressSpan progress = {});
 
 /** The same for a path text: only an absolute path is handed to the file system; any other text
     (such as "generated:sine:thesis_default" or "mixed:dryA+dryB") fails as an unreadable file. */
-bool loadAudioFileAsset (const juce::String& path, Asset& asset, juce::String& error);
+bool loadAudioFileAsset (const juce::String& path, Asset& asset, juce::String& error, ProgressSpan progress = {});
+
+/** The error of a load stopped through its progress span. */
+extern const char* const loadCancelledMessage;
 
 /** Writes the buffer as a 24-bit PCM WAV. The data goes to a temporary file first that replaces
     the target only when complete, so a failed write leaves any old file intact. */

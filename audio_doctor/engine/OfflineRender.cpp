@@ -197,7 +197,8 @@ std::unique_ptr<juce::AudioPluginInstance> prepareRenderInstance (juce::AudioPlu
 
 void processOffline (juce::AudioPluginInstance& instance, const juce::PluginDescription& description, const Asset& dry,
                      OfflineRenderResult& result, int blockSize, double fallbackTailSeconds,
-                     const std::atomic<bool>* cancelRequested, juce::AudioPluginInstance* rightInstance)
+                     const std::atomic<bool>* cancelRequested, juce::AudioPluginInstance* rightInstance,
+                     ProgressSpan progress)
 {
     if (blockSize <= 0)
         blockSize = offlineRenderBlockSize;
@@ -246,12 +247,13 @@ void processOffline (juce::AudioPluginInstance& instance, const juce::PluginDesc
 
     for (int offset = 0; offset < total; offset += blockSize)
     {
-        if (isCancelled (cancelRequested))
+        if (isCancelled (cancelRequested) || progress.isCancelled())
         {
             result = OfflineRenderResult();
             result.error = renderCancelledError;
             return;
         }
+        progress.set ((float) offset / (float) total);
 
         const auto n = juce::jmin (total - offset, blockSize);
         block.clear();
@@ -409,7 +411,8 @@ bool releasePluginInstanceOnMessageThread (std::unique_ptr<juce::AudioPluginInst
 
 OfflineRenderResult renderPluginOffline (const juce::PluginDescription& description, const Asset& dry,
                                          const juce::MemoryBlock* state, double fallbackTailSeconds,
-                                         int messageThreadTimeoutMs, const std::atomic<bool>* cancelRequested)
+                                         int messageThreadTimeoutMs, const std::atomic<bool>* cancelRequested,
+                                         ProgressSpan progress)
 {
     OfflineRenderResult result;
 
@@ -457,7 +460,7 @@ OfflineRenderResult renderPluginOffline (const juce::PluginDescription& descript
 
     if (result.error.isEmpty())
         processOffline (*created.instance, description, dry, result, offlineRenderBlockSize, fallbackTailSeconds,
-                        cancelRequested, right.instance.get());
+                        cancelRequested, right.instance.get(), progress.part (0.0f, renderShareOfRenderAndAnalysis));
 
     // When the release cannot even be posted, the message thread is gone or shutting down:
     // the instance is then left alive rather than deleted here (see disposeOfInstance).
@@ -468,7 +471,12 @@ OfflineRenderResult renderPluginOffline (const juce::PluginDescription& descript
     if (result.error.isNotEmpty())
         return result;
 
-    result.asset.analyse();
+    result.asset.analyse (progress.part (renderShareOfRenderAndAnalysis, 1.0f));
+    if (progress.isCancelled())
+    {
+        result = OfflineRenderResult();
+        result.error = renderCancelledError;
+    }
     return result;
 }
 

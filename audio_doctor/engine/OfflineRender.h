@@ -4,6 +4,7 @@
 #include "audio_doctor/engine/HostedPlugin.h"
 #include "audio_doctor/engine/OfflineRenderResult.h"
 #include "audio_doctor/engine/RenderChannelMode.h"
+#include "audio_doctor/engine/TaskProgress.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -47,11 +48,17 @@ constexpr int defaultMessageThreadTimeoutMs = 20000;
     calling thread. state may be null or empty (no state applied). When cancelRequested is
     given and becomes true, the render stops at the next block (or stops waiting for the
     message thread) and fails with renderCancelledError; its instance is still released on the
-    message thread. The owner of a render thread uses it to stop a render before joining. */
+    message thread. The owner of a render thread uses it to stop a render before joining. The
+    span follows the block loop (its first renderShareOfRenderAndAnalysis) and then the analysis of
+    the result; cancelling it stops the render like the cancel flag. */
 OfflineRenderResult renderPluginOffline (const juce::PluginDescription& description, const Asset& dry,
                                          const juce::MemoryBlock* state, double fallbackTailSeconds,
                                          int messageThreadTimeoutMs = defaultMessageThreadTimeoutMs,
-                                         const std::atomic<bool>* cancelRequested = nullptr);
+                                         const std::atomic<bool>* cancelRequested = nullptr,
+                                         ProgressSpan progress = {});
+
+/** The part of a render's progress that its block loop fills; the analysis of the result fills the rest. */
+constexpr float renderShareOfRenderAndAnalysis = 0.5f;
 
 /** The error of a render stopped through its cancel flag. */
 extern const char* const renderCancelledError;
@@ -73,11 +80,12 @@ bool isOnMessageThread();
     channel is what the instance leaves there. A plug-in's latency is rendered as extra silence
     after the tail and then taken off the front, so the audio (dry length plus tail) is complete
     and in time with the dry audio. Does not release or analyse. A cancel flag that becomes
-    true stops the loop and leaves a failed result (error renderCancelledError, default asset). */
+    true stops the loop and leaves a failed result (error renderCancelledError, default asset),
+    and so does a cancelled span, which otherwise follows the blocks. */
 void processOffline (juce::AudioPluginInstance& instance, const juce::PluginDescription& description, const Asset& dry,
                      OfflineRenderResult& result, int blockSize, double fallbackTailSeconds,
                      const std::atomic<bool>* cancelRequested = nullptr,
-                     juce::AudioPluginInstance* rightInstance = nullptr);
+                     juce::AudioPluginInstance* rightInstance = nullptr, ProgressSpan progress = {});
 
 /** The tail a render adds: the plug-in's report when finite and above 0 (at most 8 s), else the
     fallback; never below 0 nor above maximumRenderTailSeconds. */

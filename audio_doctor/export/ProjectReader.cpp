@@ -100,7 +100,7 @@ namespace
             origin.spec = normaliseSignalSpec (readSignalSpec (spec));
     }
 
-    bool loadAudioFiles (const juce::var& root, AudioDoctorProject& project, juce::String& error)
+    bool loadAudioFiles (const juce::var& root, AudioDoctorProject& project, juce::String& error, ProgressSpan progress)
     {
         const auto entries = jsonValue (root, "audioFiles");
         if (! entries.isArray())
@@ -117,8 +117,11 @@ namespace
             return false;
         }
 
-        for (const auto& entry : *entries.getArray())
+        const auto count = entries.getArray()->size();
+        for (int index = 0; index < count; ++index)
         {
+            const auto& entry = entries.getArray()->getReference (index);
+            const auto entryProgress = progress.part ((float) index / (float) count, (float) (index + 1) / (float) count);
             const auto slot = projectSlotForToken (jsonHas (entry, "slot") ? jsonString (entry, "slot", {})
                                                                             : jsonString (entry, "label", {}));
             if (slot < 0)
@@ -135,9 +138,10 @@ namespace
 
             auto asset = std::make_unique<Asset>();
             juce::String message;
-            if (! loadAudioFileAsset (file, *asset, message))
+            if (! loadAudioFileAsset (file, *asset, message, entryProgress))
             {
-                error = "Could not load " + label + " from project: " + message;
+                error = progress.isCancelled() ? juce::String (loadCancelledMessage)
+                                               : "Could not load " + label + " from project: " + message;
                 return false;
             }
 
@@ -299,7 +303,7 @@ ProjectViewToken parseProjectViewToken (const juce::String& token)
     return view;
 }
 
-bool readAudioDoctorProject (const juce::File& path, AudioDoctorProject& project, juce::String& error)
+bool readAudioDoctorProject (const juce::File& path, AudioDoctorProject& project, juce::String& error, ProgressSpan progress)
 {
     project = {};
 
@@ -319,7 +323,7 @@ bool readAudioDoctorProject (const juce::File& path, AudioDoctorProject& project
     }
 
     project.folder = manifest.getParentDirectory();
-    if (! loadAudioFiles (root, project, error))
+    if (! loadAudioFiles (root, project, error, progress))
     {
         project.sources = {};
         return false;

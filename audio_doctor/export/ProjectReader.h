@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio_doctor/engine/TaskProgress.h"
 #include "audio_doctor/export/AudioDoctorProject.h"
 
 #include <juce_core/juce_core.h>
@@ -21,8 +22,10 @@ namespace veldranix::audio_doctor
     "Saved project audio file is missing for <slot>.", "Could not load <slot> from project: "
     + the loader's message, or "Audio Doctor project did not contain any loadable audio files.".
     The manifest must be a regular file of at most 64 MiB (a device or named pipe is never read)
-    and is read through the hostile-input JSON reader; one leading byte-order mark is skipped. */
-bool readAudioDoctorProject (const juce::File& path, AudioDoctorProject& project, juce::String& error);
+    and is read through the hostile-input JSON reader; one leading byte-order mark is skipped. The
+    span follows the decoding of the saved audio; a cancelled span stops it with loadCancelledMessage. */
+bool readAudioDoctorProject (const juce::File& path, AudioDoctorProject& project, juce::String& error,
+                             ProgressSpan progress = {});
 
 /** The view id (1..8), figure id (0: keep the current one) and 2.5D default of a "view" token,
     read trimmed and in any letter case. */

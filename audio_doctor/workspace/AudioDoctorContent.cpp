@@ -1,5 +1,6 @@
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 
+#include "audio_doctor/engine/AudioFileIO.h"
 #include "audio_doctor/workspace/AnalysisAreaLayout.h"
 #include "audio_doctor/workspace/AnalysisCharts.h"
 #include "audio_doctor/workspace/MetricsPanel.h"
@@ -11,6 +12,8 @@
 #include "style/ThemeColours.h"
 #include "style/ColourContrast.h"
 #include "style/VeldranixLookAndFeel.h"
+
+#include <cmath>
 
 namespace veldranix::audio_doctor
 {
@@ -70,7 +73,13 @@ AudioDoctorContent::AudioDoctorContent (const juce::File& folder)
         updateButtonStates();
         refreshControls();
         repaint();
+        workStateChanged();
     };
+    // A render that finishes while an export reads the workspace is stored when the export has ended.
+    renderer.shouldHoldCompletions = [this] { return exporting; };
+    task.onStatus = [this] (const juce::String& text) { setStatusText (text); };
+    task.onStateChanged = [this] { workStateChanged(); };
+    workPollTimer.onTick = [this] { pollWork(); };
     renderSlotHandler = [this] (int slot) { renderPluginSlot (slot); };
     for (int slot = 0; slot < numPluginSlots; ++slot)
         renderButtons[(size_t) slot].onClick = [this, slot] { renderPluginSlot (slot); };
@@ -186,6 +195,13 @@ AudioDoctorContent::AudioDoctorContent (const juce::File& folder)
     pluginsLabel.setText ("Plugins: none", juce::dontSendNotification);
     addAndMakeVisible (pluginsLabel);
 
+    workProgress.setComponentID ("workProgress");
+    workProgress.setPercentageDisplay (true);
+    addChildComponent (workProgress);
+    setupButton (cancelWorkButton, "cancelWorkButton");
+    cancelWorkButton.onClick = [this] { cancelWork(); };
+    cancelWorkButton.setVisible (false);
+
     angleBox.addItemList (WorkspaceChoices::angleTexts(), 1);
     angleBox.setSelectedId ((int) state.terrainCamera + 1, juce::dontSendNotification);
     angleBox.onChange = [this]
@@ -266,7 +282,9 @@ AudioDoctorContent::AudioDoctorContent (const juce::File& folder)
 
 AudioDoctorContent::~AudioDoctorContent()
 {
-    // A running render is cancelled first (bounded), and no late result reaches this workspace.
+    // Running work is cancelled first (bounded), and no late result reaches this workspace.
+    workPollTimer.stopTimer();
+    task.shutDown();
     renderer.shutDown();
 
     busRoutingWindow.reset();
@@ -323,7 +341,7 @@ void AudioDoctorContent::applyTheme()
 
     for (auto* button : { &loadDryButton, &generateButton, &editButton, &busButton, &exportButton, &resetButton,
                           &pluginButtons[0], &showButtons[0], &renderButtons[0], &pluginButtons[1], &showButtons[1],
-                          &renderButtons[1], &pluginButtons[2], &showButtons[2], &renderButtons[2] })
+                          &renderButtons[1], &pluginButtons[2], &showButtons[2], &renderButtons[2], &cancelWorkButton })
     {
         button->setColour (juce::TextButton::textColourOffId, juce::Colour (light ? 0xFF17202Du : 0xFFF3EEE4u));
         button->setColour (juce::TextButton::textColourOnId, light ? juce::Colours::white : juce::Colour (0xFF080A0Fu));
@@ -336,6 +354,10 @@ void AudioDoctorContent::applyTheme()
 
     statusLabel.setColour (juce::Label::textColourId, text.withAlpha (light ? 0.86f : 0.88f));
     pluginsLabel.setColour (juce::Label::textColourId, juce::Colour (light ? 0xFF4B5565u : 0xADF3EEE4u));
+
+    // The bar's fill stands out from its track in both themes (the percentage takes the contrasting colour).
+    workProgress.setColour (juce::ProgressBar::backgroundColourId, juce::Colour (light ? 0xFFDDE3EBu : 0xFF1A212Bu));
+    workProgress.setColour (juce::ProgressBar::foregroundColourId, juce::Colour (light ? 0xFF2F6FDBu : 0xFF3F8FEAu));
 
     refreshInsertSlots();
     updateButtonStates();   // a disabled button's dimming depends on the theme
@@ -414,9 +436,9 @@ void AudioDoctorContent::updateButtonStates()
     // A button without an action stays disabled whatever the rule says; a disabled button is dimmed, but its
     // text keeps a 3:1 contrast with the panel so that it can still be read.
     const juce::Colour panel (state.isLightTheme() ? 0xFFF1F3F6u : 0xFF07080Bu);
-    const auto set = [panel] (juce::Button& button, bool allowed)
+    const auto set = [panel, exporting = exporting] (juce::Button& button, bool allowed)
     {
-        const bool enabled = allowed && button.onClick != nullptr;
+        const bool enabled = allowed && button.onClick != nullptr && ! exporting;
         button.setEnabled (enabled);
         button.setAlpha (enabled ? 1.0f
                                  : veldranix::lowestReadableAlpha (button.findColour (juce::TextButton::textColourOffId),
@@ -510,7 +532,7 @@ void AudioDoctorContent::importIntoSlot (SourceSlot slot)
                                 [onChosen] (const juce::FileChooser& chooser) { onChosen (chooser.getResult()); });
 }
 
-bool AudioDoctorContent::loadFileIntoSlot (const juce::File& file, SourceSlot slot)
+bool AudioDoctorContent::loadFileIntoSlot (const juce::File& file, SourceSlot slot, std::function<void (bool)> onDone)
 {
     if (file == juce::File())
         return false;
@@ -518,21 +540,120 @@ bool AudioDoctorContent::loadFileIntoSlot (const juce::File& file, SourceSlot sl
     lastImportFolder = file.getParentDirectory();
     const auto target = SourceSlotActions::drySlotOrA (slot);
 
-    // A long file takes a while to read and analyse: say so before the work starts.
-    setStatusText ("Loading " + file.getFileName() + " into " + SourceSlotActions::slotLabel (target) + " ...");
-    if (auto* peer = getPeer())
-        peer->performAnyPendingRepaintsNow();
-
-    const auto outcome = SourceSlotActions::loadFile (state, file, target);
-    if (! outcome.changed)
+    if (task.isRunning())
     {
-        setStatusText (outcome.status);
+        setStatusText (task.getDescription() + " is still running: wait for it or cancel it before loading "
+                       + file.getFileName() + ".");
         return false;
     }
 
-    closeEditWindowOf (target);
-    sourcesChanged (outcome.status);
+    // Reading, decoding and analysing run on the worker, which owns the file name and the new asset;
+    // the slot changes only on the message thread, once the asset is complete.
+    const auto description = "Loading " + file.getFileName() + " into " + SourceSlotActions::slotLabel (target);
+    const juce::Component::SafePointer<AudioDoctorContent> safeThis (this);
+    const bool started = task.start (description, [file, target, safeThis, onDone] (TaskProgress& progress) -> WorkspaceTask::Finish
+    {
+        auto asset = std::make_shared<Asset>();
+        juce::String error;
+        const bool loaded = loadAudioFileAsset (file, *asset, error, ProgressSpan (&progress));
+        const bool cancelled = progress.isCancelled();
+        return [safeThis, target, asset, loaded, cancelled, error, onDone]
+        {
+            if (safeThis != nullptr)
+                safeThis->finishLoad (target, asset, loaded && ! cancelled, cancelled, error, onDone);
+        };
+    });
+
+    if (started)
+        setStatusText (description + " ...");
+    return started;
+}
+
+void AudioDoctorContent::finishLoad (SourceSlot target, std::shared_ptr<Asset> asset, bool loaded, bool cancelled,
+                                     const juce::String& error, const std::function<void (bool)>& onDone)
+{
+    if (! loaded)
+    {
+        setStatusText (cancelled ? "Loading cancelled. " + SourceSlotActions::slotLabel (target) + " is unchanged." : error);
+    }
+    else
+    {
+        const auto outcome = SourceSlotActions::placeLoadedAsset (state, std::move (*asset), target);
+        closeEditWindowOf (target);
+        sourcesChanged (outcome.status);
+    }
+
+    if (onDone != nullptr)
+        onDone (loaded);
+}
+
+//==============================================================================
+void AudioDoctorContent::cancelWork()
+{
+    if (task.isRunning())
+    {
+        task.cancel();
+        setStatusText ("Cancelling: " + task.getDescription() + " ...");
+    }
+    else if (renderer.isBusy())
+    {
+        renderer.cancelRender();
+        setStatusText ("Cancelling the render of Plugin " + juce::String::charToString ((juce::juce_wchar) ('A' + renderer.getRenderingSlot()))
+                       + " ...");
+    }
+}
+
+bool AudioDoctorContent::refuseWhileExporting()
+{
+    if (! exporting)
+        return false;
+    setStatusText ("The export is still writing: wait until it has finished, or cancel it.");
     return true;
+}
+
+void AudioDoctorContent::pollWork()
+{
+    const bool working = isWorking();
+    const auto progress = task.isRunning() ? task.getProgress() : renderer.getProgress();
+    if (working && std::abs ((double) progress - shownProgress) >= 0.001)
+        shownProgress = (double) progress;
+}
+
+void AudioDoctorContent::workStateChanged()
+{
+    const bool working = isWorking();
+    if (! working)
+    {
+        workPollTimer.stopTimer();
+        shownProgress = 0.0;
+    }
+    else if (! workPollTimer.isTimerRunning())
+    {
+        workPollTimer.startTimer (50);
+    }
+
+    workProgress.setVisible (working);
+    cancelWorkButton.setVisible (working);
+    pluginsLabel.setVisible (! working);
+    layoutWorkControls();
+
+    // An export reads the workspace where it is: nothing may change it until the export has ended.
+    for (auto* child : getChildren())
+        if (child != &workProgress && child != &cancelWorkButton && child != &statusLabel && child != &pluginsLabel)
+            child->setEnabled (! exporting);
+
+    if (! exporting)
+    {
+        updateButtonStates();
+        refreshControls();
+    }
+}
+
+void AudioDoctorContent::layoutWorkControls()
+{
+    auto row = layout.pluginsLabel;
+    cancelWorkButton.setBounds (row.removeFromRight (juce::jmin (84, row.getWidth() / 3)).reduced (4, 3));
+    workProgress.setBounds (row.reduced (8, 5));
 }
 
 void AudioDoctorContent::openGenerateWindow()
@@ -569,6 +690,8 @@ void AudioDoctorContent::openGenerateWindow()
 
 void AudioDoctorContent::generateIntoSlot (SourceSlot slot, const GeneratedSignalSpec& spec)
 {
+    if (refuseWhileExporting())
+        return;
     closeEditWindowOf (SourceSlotActions::drySlotOrA (slot));
     sourcesChanged (SourceSlotActions::generateIntoSlot (state, slot, spec).status);
 }
@@ -626,6 +749,8 @@ void AudioDoctorContent::closeEditWindowOf (SourceSlot slot)
 
 bool AudioDoctorContent::applyEditToSlot (SourceSlot slot, const juce::var& edit)
 {
+    if (refuseWhileExporting())
+        return false;
     const auto outcome = SourceSlotActions::applyEdit (state, slot, edit, baseFolder);
     if (outcome.status.isEmpty())
         return false;
@@ -748,6 +873,8 @@ void AudioDoctorContent::beginWindowDrag (const juce::MouseEvent& e)
 
 void AudioDoctorContent::mouseDown (const juce::MouseEvent& e)
 {
+    if (exporting)
+        return;
     grabKeyboardFocus();
     interaction.release();
     windowDragActive = false;
@@ -770,6 +897,8 @@ void AudioDoctorContent::mouseDown (const juce::MouseEvent& e)
 
 void AudioDoctorContent::mouseDrag (const juce::MouseEvent& e)
 {
+    if (exporting)
+        return;
     if (windowDragActive)
     {
         if (auto* top = getTopLevelComponent())
@@ -800,6 +929,8 @@ void AudioDoctorContent::mouseUp (const juce::MouseEvent&)
 
 void AudioDoctorContent::mouseDoubleClick (const juce::MouseEvent& e)
 {
+    if (exporting)
+        return;
     if (! layout.analysisPanel.toFloat().contains (e.position))
         return;
 
@@ -809,6 +940,8 @@ void AudioDoctorContent::mouseDoubleClick (const juce::MouseEvent& e)
 
 void AudioDoctorContent::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    if (exporting)
+        return;
     const auto view = state.getView();
     const auto inputs = AnalysisChartInputs::fromState (state, viewZoom, lightThemeActive);
     const auto anchor = AnalysisCharts (inputs).zoomAnchor (view, getChartPlotArea(), e.position);
@@ -821,6 +954,8 @@ void AudioDoctorContent::mouseWheelMove (const juce::MouseEvent& e, const juce::
 
 bool AudioDoctorContent::keyPressed (const juce::KeyPress& key)
 {
+    if (exporting)
+        return false;
     if (key.getKeyCode() == juce::KeyPress::spaceKey || key.getTextCharacter() == ' ')
     {
         if (playback.isPlaying())
@@ -844,12 +979,16 @@ bool AudioDoctorContent::keyPressed (const juce::KeyPress& key)
 //==============================================================================
 void AudioDoctorContent::routeAllPluginsFrom (int drySlot)
 {
+    if (refuseWhileExporting())
+        return;
     state.routing.routeAllFrom (drySlot);
     syncBusRoutingWindow();
 }
 
 void AudioDoctorContent::setRoutingMode (bool mix)
 {
+    if (refuseWhileExporting())
+        return;
     state.setRoutingMode (mix);
     syncBusRoutingWindow();
 }
@@ -887,6 +1026,11 @@ void AudioDoctorContent::syncBusRoutingWindow()
 
 void AudioDoctorContent::busRoutingModeChanged (bool mix)
 {
+    if (refuseWhileExporting())
+    {
+        syncBusRoutingWindow();   // the dialog shows the routing that stays
+        return;
+    }
     state.setRoutingMode (mix);
     setStatusText (mix ? "Bus routing mode: Mix. Multiple DRY sources are summed before rendering."
                        : "Bus routing mode: Controlled. Each WET renders one DRY source.");
@@ -895,6 +1039,11 @@ void AudioDoctorContent::busRoutingModeChanged (bool mix)
 
 void AudioDoctorContent::busRouteChanged (PluginSlot pluginSlot, int dryColumn, bool routed)
 {
+    if (refuseWhileExporting())
+    {
+        syncBusRoutingWindow();   // the dialog shows the routing that stays
+        return;
+    }
     const auto row = RenderRouting::rowOf ((int) pluginSlot);
     state.applyRouteChange (row, dryColumn, routed);
     setStatusText (juce::String ("Render ") + slotLetters[row] + " route -> " + state.routing.getRouteLabel (row));
@@ -903,6 +1052,11 @@ void AudioDoctorContent::busRouteChanged (PluginSlot pluginSlot, int dryColumn, 
 
 void AudioDoctorContent::busDisplaySlotChanged (int position, SourceSlot slot)
 {
+    if (refuseWhileExporting())
+    {
+        syncBusRoutingWindow();   // the dialog shows the routing that stays
+        return;
+    }
     if (position < 0 || position > 2)
         return;
 
@@ -959,6 +1113,7 @@ void AudioDoctorContent::resized()
 
     statusLabel.setBounds (layout.statusLabel);
     pluginsLabel.setBounds (layout.pluginsLabel);
+    layoutWorkControls();
 
     pyramidButton.setBounds (layout.pyramidButton);
 

@@ -19,6 +19,7 @@
 #include "audio_doctor/workspace/TimePyramidPlayButton.h"
 #include "audio_doctor/workspace/WindowDragHandle.h"
 #include "audio_doctor/workspace/WorkspaceRenderer.h"
+#include "audio_doctor/workspace/WorkspaceTask.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -27,9 +28,12 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace veldranix::audio_doctor
 {
+
+struct AudioDoctorProject;
 
 /** The content of the Audio Doctor window: the source and plug-in controls, the view selectors,
     the status line and the analysis area. It composes the controls, mirrors their selections into
@@ -39,7 +43,10 @@ namespace veldranix::audio_doctor
     Every control carries a component id equal to its member name ("loadDryButton", "viewBox",
     "insertSlotA" ...). A button is enabled only when its rule allows it and it has an action:
     buttons whose actions are not part of this build stay disabled rather than pretend to work.
-    Message thread only. */
+
+    Long work (loading a file, opening a project, an export, a render) runs on a worker: while it
+    runs, the status row shows what it does, its progress ("workProgress") and a Cancel button
+    ("cancelWorkButton"); the window keeps painting and answering. Message thread only. */
 class AudioDoctorContent : public juce::Component,
                            private juce::Timer
 {
@@ -132,8 +139,18 @@ public:
         anything changes: on failure the workspace and its status line stay as they were and
         error says why. On success the workspace is reset and restored, the status line reads
         "Opened Audio Doctor project: <folder name>" (with " | " and the plug-in warnings joined
-        by " ; " when there are any), and error is empty. Needs no window. Message thread. */
+        by " ; " when there are any), and error is empty. Needs no window; blocks the calling
+        thread while the audio is decoded (the window opens projects with openProjectInBackground). */
     bool openProject (const juce::File& path, juce::String& error);
+
+    /** openProject with the reading and decoding on a worker, with progress and Cancel: the
+        workspace changes only when the whole project has been read, on the message thread, in
+        the same order. onDone (opened, error) follows on the message thread, also after a
+        failure or a cancel (which change nothing; error is empty after a cancel); the reason is
+        in the status line too.
+        False (and no onDone) when other long work is running. */
+    bool openProjectInBackground (const juce::File& path,
+                                  std::function<void (bool opened, const juce::String& error)> onDone = {});
 
     /** The Reset button: an empty workspace (see AudioDoctorWorkspaceState::reset) and the status
         "Reset. Load Dry audio, generate a signal, or choose Plugin A/B/C.". */
@@ -143,8 +160,8 @@ public:
         the whole project was written, else false with the reason in error. */
     bool writeProject (const juce::File& chosen, juce::String& error);
 
-    /** Saves to a chosen path and reports it: "Saved Audio Doctor project: <folder name>" and the
-        folder shown in the file manager, or the reason in the status line. */
+    /** Saves to a chosen path and reports it: "Saved Audio Doctor project: <folder name> in <its
+        parent folder>" and the folder shown in the file manager, or the reason in the status line. */
     void saveProjectTo (const juce::File& chosen);
 
     /** The second item of the Export menu: the save dialog in "AudioDoctor_Projects" under the base
@@ -166,9 +183,16 @@ public:
     juce::PopupMenu buildExportMenu();
     void handleExportMenuResult (int result);
 
-    /** Writes the export bundle of the current view and reports it in the status line; a complete
-        bundle's dark figure is shown in the file manager. */
-    void exportFigureAndData();
+    /** Writes the export bundle of the current view on a worker and reports it in the status line:
+        while it writes, what it writes and where; then the outcome and the folder it wrote to. A
+        complete bundle's dark figure is shown in the file manager. The workspace holds still while
+        the worker reads it: its controls are disabled and changes from other windows are refused
+        until the export has ended. onDone follows on the message thread (also when nothing was
+        written). */
+    void exportFigureAndData (std::function<void()> onDone = {});
+
+    /** True while an export reads the workspace: nothing may change it then. */
+    bool isExporting() const noexcept                           { return exporting; }
 
     /** Shows a file or folder in the file manager (replaceable, for tests). */
     std::function<void (const juce::File&)> revealFile;
@@ -183,10 +207,11 @@ public:
     void importIntoSlot (SourceSlot slot);
 
     /** Loads an audio file into a DRY slot (any other slot means DRY A). The import folder moves to
-        the file's folder; the status line says "Loading ..." before the read starts and then what
-        happened. A failed load changes no slot. An empty file (a cancelled dialog) does nothing at
-        all. True when the slot was loaded. */
-    bool loadFileIntoSlot (const juce::File& file, SourceSlot slot);
+        the file's folder; the status line says "Loading <file> into <slot> ..." while a worker reads,
+        decodes and analyses it (with progress and Cancel), and then what happened. A failed or
+        cancelled load changes no slot. An empty file (a cancelled dialog) does nothing at all.
+        True when the load started; onDone (loaded) follows on the message thread when it ends. */
+    bool loadFileIntoSlot (const juce::File& file, SourceSlot slot, std::function<void (bool loaded)> onDone = {});
 
     /** Opens the generate window, or brings the open one to the front. */
     void openGenerateWindow();
@@ -314,9 +339,24 @@ public:
 
     /** Renders the DRY audio routed to plug-in slot 0..2 into its WET on the render thread (the
         Render button of the slot's editor window calls this), or says why it cannot. */
-    void renderPluginSlot (int slot)                                   { renderer.renderPluginSlot (slot); }
+    void renderPluginSlot (int slot);
 
     WorkspaceRenderer& getRenderer() noexcept                          { return renderer; }
+
+    //==============================================================================
+    // Long work on workers.
+
+    /** The worker of loads, project opens and exports. */
+    WorkspaceTask& getTask() noexcept                                  { return task; }
+
+    /** True while a load, project open, export or render runs. */
+    bool isWorking() const noexcept                                    { return task.isRunning() || renderer.isBusy(); }
+
+    /** The Cancel button: stops the running load, project open or export, else the running render. */
+    void cancelWork();
+
+    /** The progress the status row shows (0 .. 1), as last polled by the window's timer. */
+    double getShownProgress() const noexcept                           { return shownProgress; }
 
     /** The popup look and feel of the workspace's combo boxes and menus. */
     AudioDoctorPopupLookAndFeel& getPopupLookAndFeel() noexcept { return popupLookAndFeel; }
@@ -356,6 +396,20 @@ private:
     void timerCallback() override;
     void beginWindowDrag (const juce::MouseEvent&);
 
+    /** The end of a load on the message thread: the asset goes into its slot, or the status says why not. */
+    void finishLoad (SourceSlot target, std::shared_ptr<Asset> asset, bool loaded, bool cancelled,
+                     const juce::String& error, const std::function<void (bool)>& onDone);
+    /** Resets the workspace and restores a project that has been read whole. */
+    void applyOpenedProject (AudioDoctorProject& project);
+    /** While an export reads the workspace: says so in the status line and returns true. */
+    bool refuseWhileExporting();
+    /** Shows or hides the progress row and enables the controls after long work started or ended. */
+    void workStateChanged();
+    /** Copies the running work's progress into the bar (the window's progress timer). */
+    void pollWork();
+    /** Places the progress bar and Cancel button in the status row. */
+    void layoutWorkControls();
+
     // Controls, in construction order.
     juce::TextButton loadDryButton { "Load Dry" }, generateButton { "Generate" }, editButton { "Edit" }, busButton { "Bus" };
     std::array<juce::TextButton, 3> pluginButtons, showButtons, renderButtons;
@@ -371,6 +425,10 @@ private:
     juce::Label timeLabel;
     juce::Slider timeSlider;
     juce::Label statusLabel, pluginsLabel;
+    // The progress of long work: the bar shows this value, which the progress timer copies from the worker.
+    double shownProgress = 0.0;
+    juce::ProgressBar workProgress { shownProgress };
+    juce::TextButton cancelWorkButton { "Cancel" };
     AudioDoctorPopupLookAndFeel popupLookAndFeel;
     // After the look and feel, so that the dialog goes before it.
     std::unique_ptr<BusRoutingWindow> busRoutingWindow;
@@ -393,6 +451,17 @@ private:
 
     // The background render (one at a time); after the state, so that it stops before the state goes.
     WorkspaceRenderer renderer { state };
+    // Loads, project opens and exports (one at a time); stopped first in the destructor.
+    WorkspaceTask task;
+    bool exporting = false;
+
+    /** Polls the running work's progress while there is some. */
+    struct WorkPollTimer : juce::Timer
+    {
+        std::function<void()> onTick;
+        void timerCallback() override { if (onTick) onTick(); }
+    };
+    WorkPollTimer workPollTimer;
 
     TimePyramidPlayButton pyramidButton;
     WindowDragHandle dragHandle;

@@ -33,12 +33,61 @@ void AudioDoctorContent::showExportMenu()
     showMenuUnder (buildExportMenu(), exportButton, &AudioDoctorContent::handleExportMenuResult);
 }
 
-void AudioDoctorContent::exportFigureAndData()
+void AudioDoctorContent::exportFigureAndData (std::function<void()> onDone)
 {
-    const auto result = audio_doctor::exportFigureAndData (state, baseFolder, getWidth(), juce::Time::getCurrentTime());
-    statusLabel.setText (result.status, juce::dontSendNotification);
-    if (result.complete && revealFile != nullptr)
-        revealFile (result.darkFigure);
+    if (task.isRunning())
+    {
+        setStatusText (task.getDescription() + " is still running: wait for it or cancel it before exporting.");
+        return;
+    }
+
+    // Checks, names, the figure snapshot and the plug-in states are taken here; the figures, data
+    // files and manifest are written on the worker while the workspace holds still.
+    auto plan = std::make_shared<WorkspaceExportPlan> (prepareExport (state, baseFolder, getWidth(),
+                                                                      juce::Time::getCurrentTime()));
+    if (! plan->ready)
+    {
+        statusLabel.setText (plan->status, juce::dontSendNotification);
+        if (onDone != nullptr)
+            onDone();
+        return;
+    }
+
+    stopPlayback();
+    const auto folder = plan->exportFolder.getFullPathName();
+    const auto description = "Exporting " + plan->baseName + " (dark and light PNG, CSV data, JSON manifest) to " + folder;
+    const juce::Component::SafePointer<AudioDoctorContent> safeThis (this);
+    const auto* workspace = &state;
+    exporting = true;
+    const bool started = task.start (description, [plan, workspace, safeThis, folder, onDone] (TaskProgress& progress) -> WorkspaceTask::Finish
+    {
+        const auto result = writeExport (*workspace, *plan, ProgressSpan (&progress));
+        return [safeThis, result, folder, onDone]
+        {
+            if (safeThis == nullptr)
+                return;
+
+            safeThis->exporting = false;
+            const bool wrote = result.complete || result.status.startsWith ("Export incomplete");
+            safeThis->statusLabel.setText (wrote ? result.status + " in " + folder : result.status, juce::dontSendNotification);
+            if (result.complete && safeThis->revealFile != nullptr)
+                safeThis->revealFile (result.darkFigure);
+            safeThis->renderer.releaseHeldCompletions();
+            if (onDone != nullptr)
+                onDone();
+        };
+    }, true);
+
+    if (! started)
+    {
+        exporting = false;
+        if (onDone != nullptr)
+            onDone();
+        return;
+    }
+
+    statusLabel.setText (description + " ...", juce::dontSendNotification);
+    workStateChanged();
 }
 
 } // namespace veldranix::audio_doctor

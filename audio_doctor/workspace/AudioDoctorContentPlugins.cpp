@@ -144,6 +144,8 @@ void AudioDoctorContent::confirmPluginLoad (int slot, const juce::File& bundle)
 
 juce::String AudioDoctorContent::loadPluginIntoSlot (int slot, const juce::File& bundle, bool openEditor)
 {
+    if (refuseWhileExporting())
+        return getStatusText();
     juce::String error;
     const bool loaded = state.loadPluginIntoSlot (slot, bundle, error);
 
@@ -238,6 +240,8 @@ void AudioDoctorContent::closePluginEditorWindows()
 
 void AudioDoctorContent::setOutputGain (int slot, double gainDb)
 {
+    if (refuseWhileExporting())
+        return;
     if (! state.setOutputGain (slot, gainDb))
         return;
 
@@ -246,6 +250,13 @@ void AudioDoctorContent::setOutputGain (int slot, double gainDb)
                    + ". Render " + letter + " to apply.");
     updateButtonStates();
     repaint();
+}
+
+void AudioDoctorContent::renderPluginSlot (int slot)
+{
+    if (refuseWhileExporting())
+        return;
+    renderer.renderPluginSlot (slot);
 }
 
 } // namespace veldranix::audio_doctor

@@ -31,6 +31,9 @@ void AudioDoctorContent::syncSelectorsFromState()
 
 void AudioDoctorContent::reset()
 {
+    if (refuseWhileExporting())
+        return;
+
     // Dialogs and editor windows close before the sources and plug-ins they show go.
     pluginChooser.reset();
     loadConfirmWindow.reset();
@@ -50,11 +53,70 @@ void AudioDoctorContent::reset()
 
 bool AudioDoctorContent::openProject (const juce::File& path, juce::String& error)
 {
+    if (exporting)
+    {
+        error = "The export is still writing: wait until it has finished, or cancel it.";
+        return false;
+    }
+
     // Everything is read and decoded first: a project that cannot open leaves the work as it is.
     AudioDoctorProject project;
     if (! readAudioDoctorProject (path, project, error))
         return false;
 
+    applyOpenedProject (project);
+    error = {};
+    return true;
+}
+
+bool AudioDoctorContent::openProjectInBackground (const juce::File& path,
+                                                  std::function<void (bool, const juce::String&)> onDone)
+{
+    if (task.isRunning())
+    {
+        setStatusText (task.getDescription() + " is still running: wait for it or cancel it before opening a project.");
+        return false;
+    }
+
+    // The worker reads the manifest and decodes every saved source into a project it owns; the
+    // workspace is reset and restored from it on the message thread, and only when all of it was read.
+    const auto description = "Opening Audio Doctor project " + path.getFileName();
+    const juce::Component::SafePointer<AudioDoctorContent> safeThis (this);
+    const bool started = task.start (description, [path, safeThis, onDone] (TaskProgress& progress) -> WorkspaceTask::Finish
+    {
+        auto project = std::make_shared<AudioDoctorProject>();
+        juce::String error;
+        const bool read = readAudioDoctorProject (path, *project, error, ProgressSpan (&progress));
+        const bool cancelled = progress.isCancelled();
+        return [safeThis, project, read, cancelled, error, onDone]
+        {
+            if (safeThis == nullptr)
+                return;
+
+            const auto opened = read && ! cancelled;
+            auto reason = error;
+            if (cancelled)
+                reason = "Opening the project was cancelled. The workspace is unchanged.";
+            else if (opened && safeThis->exporting)
+                reason = "The export is still writing: wait until it has finished, or cancel it.";
+
+            if (opened && reason.isEmpty())
+                safeThis->applyOpenedProject (*project);
+            else
+                safeThis->setStatusText (reason);
+
+            if (onDone != nullptr)
+                onDone (opened && reason.isEmpty(), cancelled ? juce::String() : reason);
+        };
+    });
+
+    if (started)
+        setStatusText (description + " ...");
+    return started;
+}
+
+void AudioDoctorContent::applyOpenedProject (AudioDoctorProject& project)
+{
     reset();
 
     juce::StringArray warnings;
@@ -73,9 +135,6 @@ bool AudioDoctorContent::openProject (const juce::File& path, juce::String& erro
     if (! warnings.isEmpty())
         status << " | " << warnings.joinIntoString (" ; ");
     statusLabel.setText (status, juce::dontSendNotification);
-
-    error = {};
-    return true;
 }
 
 bool AudioDoctorContent::writeProject (const juce::File& chosen, juce::String& error)
@@ -93,7 +152,9 @@ void AudioDoctorContent::saveProjectTo (const juce::File& chosen)
     }
 
     const auto folder = withProjectExtension (chosen);
-    statusLabel.setText ("Saved Audio Doctor project: " + folder.getFileName(), juce::dontSendNotification);
+    statusLabel.setText ("Saved Audio Doctor project: " + folder.getFileName() + " in "
+                             + folder.getParentDirectory().getFullPathName(),
+                         juce::dontSendNotification);
     if (revealFile != nullptr)
         revealFile (folder);
 }
@@ -140,9 +201,8 @@ void AudioDoctorContent::chooseProjectOpenFile()
         if (safe == nullptr || chosen == juce::File())
             return;
 
-        juce::String error;
-        if (! safe->openProject (chosen, error))
-            safe->statusLabel.setText (error, juce::dontSendNotification);
+        // A failure's reason goes to the status line.
+        safe->openProjectInBackground (chosen);
     });
 }
 

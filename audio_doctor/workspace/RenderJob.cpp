@@ -15,7 +15,9 @@ void RenderJob::run() noexcept
     {
         *result = reference != nullptr
                     ? renderPluginOffline (description, *reference, state.getSize() > 0 ? &state : nullptr,
-                                           fallbackTailSeconds, messageThreadTimeoutMs, cancelRequested.get())
+                                           fallbackTailSeconds, messageThreadTimeoutMs,
+                                           progress != nullptr ? &progress->cancelRequested : nullptr,
+                                           ProgressSpan (progress.get()))
                     : OfflineRenderResult();
         if (reference == nullptr)
             result->error = noDryAudioError;
@@ -55,14 +57,6 @@ void RenderJob::run() noexcept
     {
         // Posting can only fail for lack of memory; the owner then stays busy until it is reset
         // or destroyed, which never waits longer than its bound.
-    }
-
-    try
-    {
-        finished.set_value();
-    }
-    catch (...)
-    {
     }
 }
 

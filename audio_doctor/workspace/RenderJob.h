@@ -2,12 +2,12 @@
 
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/OfflineRender.h"
+#include "audio_doctor/engine/TaskProgress.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <cstdint>
-#include <future>
 #include <memory>
 
 namespace veldranix::audio_doctor
@@ -34,13 +34,12 @@ struct RenderJob
     juce::MemoryBlock state;
     std::shared_ptr<std::atomic<bool>> aliveToken;
 
-    /** Set by the owner when it goes: the render stops at its next block or wait. */
-    std::shared_ptr<std::atomic<bool>> cancelRequested;
+    /** Published for the window as the render goes; cancelled by the user or by the owner when
+        it goes: the render then stops at its next block, analysis step or wait. */
+    std::shared_ptr<TaskProgress> progress;
     /** Bound of each wait of the render for the message thread. */
     int messageThreadTimeoutMs = defaultMessageThreadTimeoutMs;
     std::uint64_t serial = 0;
-    /** Fulfilled when run() has nothing left to do; the owner waits on it, bounded, when it goes. */
-    std::promise<void> finished;
 
     /** The body of the render thread: renders, then posts the completion. Never throws: a failure
         of any kind becomes the completion's error. */

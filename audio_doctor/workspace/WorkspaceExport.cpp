@@ -159,7 +159,32 @@ FrequencyView exportedFigureFrequencyRange()
     return AnalysisViewZoom().getFrequencyView();
 }
 
+std::array<juce::var, numPluginSlots> exportPluginObjects (AudioDoctorWorkspaceState& state)
+{
+    std::array<juce::var, numPluginSlots> objects;
+    for (int slot = 0; slot < numPluginSlots; ++slot)
+    {
+        PluginSlotExport plugin;
+        plugin.plugin = &state.hostedPlugins[(size_t) slot];
+        plugin.rendered = state.rendered[(size_t) slot];
+        plugin.description = state.renderedDescriptions[(size_t) slot];
+        plugin.latencySamples = state.renderLatencySamples[(size_t) slot];
+        plugin.tailSeconds = state.renderTailSeconds[(size_t) slot];
+        plugin.routeLabel = state.routing.getRouteLabel (slot);
+        plugin.outputGainDb = state.outputGainDb[(size_t) slot];
+        objects[(size_t) slot] = pluginSlotToExportVar (plugin);
+    }
+    return objects;
+}
+
 juce::var exportManifestToVar (AudioDoctorWorkspaceState& state, const juce::File& darkFigure,
+                               const juce::File& lightFigure, const juce::Array<juce::var>& dataFiles)
+{
+    return exportManifestToVar (state, exportPluginObjects (state), darkFigure, lightFigure, dataFiles);
+}
+
+juce::var exportManifestToVar (const AudioDoctorWorkspaceState& state,
+                               const std::array<juce::var, numPluginSlots>& pluginObjects, const juce::File& darkFigure,
                                const juce::File& lightFigure, const juce::Array<juce::var>& dataFiles)
 {
     auto* root = new juce::DynamicObject();
@@ -196,9 +221,9 @@ juce::var exportManifestToVar (AudioDoctorWorkspaceState& state, const juce::Fil
     if (state.isLayerFitView())
         root->setProperty ("layerFitFusion", layerFitSectionToVar (state));
 
+    auto* range = new juce::DynamicObject();
     // the range of the figures' frequency axes, not of the on-screen zoom: the manifest describes the PNGs
     const auto frequencies = exportedFigureFrequencyRange();
-    auto* range = new juce::DynamicObject();
     range->setProperty ("label", frequencies.label);
     range->setProperty ("minHz", number (frequencies.minHz));
     range->setProperty ("maxHz", number (frequencies.maxHz));
@@ -222,17 +247,7 @@ juce::var exportManifestToVar (AudioDoctorWorkspaceState& state, const juce::Fil
     root->setProperty ("displaySlots", displaySlots);
 
     for (int slot = 0; slot < numPluginSlots; ++slot)
-    {
-        PluginSlotExport plugin;
-        plugin.plugin = &state.hostedPlugins[(size_t) slot];
-        plugin.rendered = state.rendered[(size_t) slot];
-        plugin.description = state.renderedDescriptions[(size_t) slot];
-        plugin.latencySamples = state.renderLatencySamples[(size_t) slot];
-        plugin.tailSeconds = state.renderTailSeconds[(size_t) slot];
-        plugin.routeLabel = state.routing.getRouteLabel (slot);
-        plugin.outputGainDb = state.outputGainDb[(size_t) slot];
-        root->setProperty (pluginSlotKey (slot), pluginSlotToExportVar (plugin));
-    }
+        root->setProperty (pluginSlotKey (slot), pluginObjects[(size_t) slot]);
 
     auto* routing = new juce::DynamicObject();
     routing->setProperty ("mode", state.routing.mixMode ? "mix" : "controlled");
@@ -255,42 +270,72 @@ juce::var exportManifestToVar (AudioDoctorWorkspaceState& state, const juce::Fil
     return juce::var (root);
 }
 
-WorkspaceExportResult exportFigureAndData (AudioDoctorWorkspaceState& state, const juce::File& baseFolder,
-                                           int componentWidth, const juce::Time& now)
+WorkspaceExportPlan prepareExport (AudioDoctorWorkspaceState& state, const juce::File& baseFolder, int componentWidth,
+                                   const juce::Time& now)
 {
-    WorkspaceExportResult result;
+    WorkspaceExportPlan plan;
     if (! state.anySourceLoaded())
     {
-        result.status = "Nothing to export yet.";
-        return result;
+        plan.status = "Nothing to export yet.";
+        return plan;
     }
 
-    const auto exportFolder = baseFolder.getChildFile ("AudioDoctor_Exports");
+    plan.exportFolder = baseFolder.getChildFile ("AudioDoctor_Exports");
     if (baseFolder.getFullPathName().isEmpty()
-        || (! exportFolder.exists() && ! exportFolder.createDirectory().wasOk()))
+        || (! plan.exportFolder.exists() && ! plan.exportFolder.createDirectory().wasOk()))
     {
-        result.status = "Could not create export folder: " + exportFolder.getFullPathName();
+        plan.status = "Could not create export folder: " + plan.exportFolder.getFullPathName();
+        return plan;
+    }
+
+    plan.baseName = state.getExportBaseName (now.formatted ("%Y%m%d_%H%M%S"));
+    plan.darkFigure = plan.exportFolder.getChildFile (plan.baseName + "_Dark.png");
+    plan.lightFigure = plan.exportFolder.getChildFile (plan.baseName + "_Light.png");
+    plan.dataFolder = plan.exportFolder.getChildFile (plan.baseName + "_data");
+    plan.manifestFile = plan.exportFolder.getChildFile (plan.baseName + ".json");
+    plan.snapshot = state.buildFigureSnapshot();
+    plan.figureSize = exportFigureSize (componentWidth);
+    plan.pluginObjects = exportPluginObjects (state);
+    plan.ready = true;
+    return plan;
+}
+
+WorkspaceExportResult writeExport (const AudioDoctorWorkspaceState& state, const WorkspaceExportPlan& plan,
+                                   ProgressSpan progress)
+{
+    WorkspaceExportResult result;
+    if (! plan.ready)
+    {
+        result.status = plan.status;
         return result;
     }
 
-    const auto baseName = state.getExportBaseName (now.formatted ("%Y%m%d_%H%M%S"));
-    const auto darkFigure = exportFolder.getChildFile (baseName + "_Dark.png");
-    const auto lightFigure = exportFolder.getChildFile (baseName + "_Light.png");
-    const auto dataFolder = exportFolder.getChildFile (baseName + "_data");
-    const auto manifestFile = exportFolder.getChildFile (baseName + ".json");
+    const auto stopped = [&result, &plan, &progress]
+    {
+        if (! progress.isCancelled())
+            return false;
+        result.status = "Export cancelled: what was written so far stays in " + plan.exportFolder.getFullPathName() + ".";
+        return true;
+    };
 
-    const auto snapshot = state.buildFigureSnapshot();
-    const auto size = exportFigureSize (componentWidth);
-    if (! saveFigurePng (darkFigure, snapshot, true, size.x, size.y, false))
+    const auto& size = plan.figureSize;
+    if (! saveFigurePng (plan.darkFigure, plan.snapshot, true, size.x, size.y, false))
     {
         result.status = "Dark PNG export failed.";
         return result;
     }
-    if (! saveFigurePng (lightFigure, snapshot, false, size.x, size.y, false))
+    progress.set (0.4f);
+    if (stopped())
+        return result;
+
+    if (! saveFigurePng (plan.lightFigure, plan.snapshot, false, size.x, size.y, false))
     {
         result.status = "Light PNG export failed.";
         return result;
     }
+    progress.set (0.8f);
+    if (stopped())
+        return result;
 
     juce::String failure;
     const auto note = [&failure] (const juce::String& message)
@@ -301,7 +346,7 @@ WorkspaceExportResult exportFigureAndData (AudioDoctorWorkspaceState& state, con
 
     // Nothing goes through a data folder that is a link leading out of the export folder.
     juce::String message;
-    if (! prepareOutputFolderWithin (dataFolder, exportFolder, message))
+    if (! prepareOutputFolderWithin (plan.dataFolder, plan.exportFolder, message))
         note (message);
 
     juce::Array<juce::var> dataFiles;
@@ -313,32 +358,42 @@ WorkspaceExportResult exportFigureAndData (AudioDoctorWorkspaceState& state, con
             csvSet.displayAssets[(size_t) i] = state.getDisplayAsset (i);
         for (int slot = 0; slot < numPluginSlots; ++slot)
             csvSet.wetReferences[(size_t) slot] = wetReference (state, slot);
-        if (! writeSourceCsvSet (dataFolder, csvSet, dataFiles, &message))
+        if (! writeSourceCsvSet (plan.dataFolder, csvSet, dataFiles, &message))
             note (message);
 
         if (state.isLayerFitView())
         {
-            const auto* bounce = snapshot.autoBounce ? nullptr : snapshot.bounceAsset;
-            if (! writeLayerFitFusionCsvs (dataFolder, "layer_fit_fusion", snapshot.stemAssets, bounce, snapshot.layerFit,
-                                           dataFiles, &message))
+            const auto* bounce = plan.snapshot.autoBounce ? nullptr : plan.snapshot.bounceAsset;
+            if (! writeLayerFitFusionCsvs (plan.dataFolder, "layer_fit_fusion", plan.snapshot.stemAssets, bounce,
+                                           plan.snapshot.layerFit, dataFiles, &message))
                 note (message);
         }
     }
+    progress.set (0.95f);
+    if (stopped())
+        return result;
 
-    const auto manifest = exportManifestToVar (state, darkFigure, lightFigure, dataFiles);
-    if (! writeTextFileCrLf (manifestFile, JsonTextWriter::toText (manifest), &message))
+    const auto manifest = exportManifestToVar (state, plan.pluginObjects, plan.darkFigure, plan.lightFigure, dataFiles);
+    if (! writeTextFileCrLf (plan.manifestFile, JsonTextWriter::toText (manifest), &message))
         note (message);
+    progress.set (1.0f);
 
     if (failure.isNotEmpty())
     {
-        result.status = "Export incomplete (" + failure + "): " + baseName;
+        result.status = "Export incomplete (" + failure + "): " + plan.baseName;
         return result;
     }
 
-    result.status = "Exported Dark/Light: " + baseName;
+    result.status = "Exported Dark/Light: " + plan.baseName;
     result.complete = true;
-    result.darkFigure = darkFigure;
+    result.darkFigure = plan.darkFigure;
     return result;
+}
+
+WorkspaceExportResult exportFigureAndData (AudioDoctorWorkspaceState& state, const juce::File& baseFolder,
+                                           int componentWidth, const juce::Time& now)
+{
+    return writeExport (state, prepareExport (state, baseFolder, componentWidth, now));
 }
 
 } // namespace veldranix::audio_doctor

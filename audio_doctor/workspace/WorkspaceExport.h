@@ -1,9 +1,13 @@
 #pragma once
 
 #include "audio_doctor/workspace/AudioDoctorWorkspaceState.h"
+#include "audio_doctor/engine/TaskProgress.h"
+#include "audio_doctor/figures/FigureSnapshot.h"
 #include "audio_doctor/workspace/FrequencyView.h"
 
 #include <juce_core/juce_core.h>
+
+#include <array>
 
 namespace veldranix::audio_doctor
 {
@@ -24,9 +28,19 @@ juce::String exportViewName (const AudioDoctorWorkspaceState& state);
     whatever the on-screen zoom. */
 FrequencyView exportedFigureFrequencyRange();
 
-/** The manifest of one export; its "frequencyRange" is that of the figures beside it. Captures each
-    rendered slot's plug-in state (which refreshes the slot's saved state and changed parameters). */
+/** The manifest's objects of the three plug-in slots (null for a slot without a render).
+    Captures each rendered slot's plug-in state (which refreshes the slot's saved state and
+    changed parameters): message thread. */
+std::array<juce::var, numPluginSlots> exportPluginObjects (AudioDoctorWorkspaceState& state);
+
+/** The manifest of one export, with the plug-in objects taken now. */
 juce::var exportManifestToVar (AudioDoctorWorkspaceState& state, const juce::File& darkFigure,
+                               const juce::File& lightFigure, const juce::Array<juce::var>& dataFiles);
+
+/** The manifest of one export with plug-in objects taken before; reads the state and touches no
+    plug-in, so a worker can build it while the state holds still. */
+juce::var exportManifestToVar (const AudioDoctorWorkspaceState& state,
+                               const std::array<juce::var, numPluginSlots>& pluginObjects, const juce::File& darkFigure,
                                const juce::File& lightFigure, const juce::Array<juce::var>& dataFiles);
 
 /** What an export did: the status text, whether the whole bundle was written, and the dark
@@ -37,6 +51,31 @@ struct WorkspaceExportResult
     bool complete = false;
     juce::File darkFigure;
 };
+
+/** What an export will write, settled on the message thread before the files are written: the
+    checks, the export folder (made), the names, the figure snapshot and size, and the plug-in
+    objects. Not ready (with the status) when there is nothing to export or no folder. */
+struct WorkspaceExportPlan
+{
+    bool ready = false;
+    juce::String status;
+    juce::File exportFolder, darkFigure, lightFigure, dataFolder, manifestFile;
+    juce::String baseName;
+    FigureSnapshot snapshot;
+    juce::Point<int> figureSize;
+    std::array<juce::var, numPluginSlots> pluginObjects;
+};
+
+/** The message thread's part of an export (see WorkspaceExportPlan). */
+WorkspaceExportPlan prepareExport (AudioDoctorWorkspaceState& state, const juce::File& baseFolder, int componentWidth,
+                                   const juce::Time& now);
+
+/** Writes a prepared export: the figures, the data files and the manifest. Reads the state (which
+    must hold still meanwhile) and the plan only, so it may run on a worker. The span follows the
+    files; once it is cancelled the export stops before its next file and says so (what was
+    written stays). */
+WorkspaceExportResult writeExport (const AudioDoctorWorkspaceState& state, const WorkspaceExportPlan& plan,
+                                   ProgressSpan progress = {});
 
 /** Writes the bundle of the current view (its manifest records the frequency range the figures show), named by getExportBaseName with the local time of
     `now` ("%Y%m%d_%H%M%S"). Every file goes through a temporary file that replaces the target only

@@ -4,7 +4,6 @@
 #include "audio_doctor/export/PluginRouteObjects.h"
 #include "audio_doctor/workspace/RenderJob.h"
 
-#include <chrono>
 #include <cmath>
 #include <system_error>
 
@@ -58,38 +57,24 @@ WorkspaceRenderer::~WorkspaceRenderer()
 void WorkspaceRenderer::shutDown()
 {
     aliveToken->store (false);
-    cancelRequested->store (true);
-    stopWorker();
+    cancelRender();
+    // A worker still inside a plug-in after the bound owns everything it uses and ends on its own.
+    renderThread.stop (stopTimeoutMs);
     state.renderBusy = false;
 }
 
-void WorkspaceRenderer::stopWorker()
+void WorkspaceRenderer::releaseHeldCompletions()
 {
-    if (! renderThread.joinable())
-        return;
+    auto held = std::move (heldCompletions);
+    heldCompletions.clear();
+    for (auto& completion : held)
+        onRenderFinished (std::move (completion));
+}
 
-    bool ended = false;
-    if (workerFinished.valid())
-    {
-        ended = workerFinished.wait_for (std::chrono::milliseconds (stopTimeoutMs)) == std::future_status::ready;
-        if (ended)
-        {
-            try
-            {
-                workerFinished.get();
-            }
-            catch (const std::future_error&)
-            {
-                // A job that went without saying it finished (a broken promise) has ended all the same.
-            }
-        }
-    }
-
-    // A worker still inside a plug-in after the bound owns everything it uses and ends on its own.
-    if (ended)
-        renderThread.join();
-    else
-        renderThread.detach();
+void WorkspaceRenderer::cancelRender()
+{
+    if (running.progress != nullptr)
+        running.progress->cancel();
 }
 
 std::thread WorkspaceRenderer::startWorker (std::function<void()> body)
@@ -175,8 +160,7 @@ void WorkspaceRenderer::renderPluginSlot (int pluginSlot)
     }
 
     // The previous render's completion has been handled: its thread has nothing left but to end.
-    if (renderThread.joinable())
-        stopWorker();
+    renderThread.stop (stopTimeoutMs);
 
     const auto description = plugin.getDescription();
     juce::MemoryBlock captured;
@@ -205,7 +189,7 @@ void WorkspaceRenderer::renderPluginSlot (int pluginSlot)
     job->outputGainDb = state.outputGainDb[(size_t) pluginSlot];
     job->state = std::move (captured);
     job->aliveToken = aliveToken;
-    job->cancelRequested = cancelRequested;
+    job->progress = std::make_shared<TaskProgress>();
     job->messageThreadTimeoutMs = messageThreadTimeoutMs;
     job->serial = nextSerial++;
 
@@ -215,17 +199,18 @@ void WorkspaceRenderer::renderPluginSlot (int pluginSlot)
     running.routing = state.routing;
     running.outputGainDb = job->outputGainDb;
     running.pluginIdentifier = description.createIdentifierString();
+    running.progress = job->progress;
     std::vector<const Asset*> unused;
     collectRoutedSources (pluginSlot, running.usedInputs, unused);
 
-    workerFinished = job->finished.get_future();
     try
     {
-        renderThread = startWorker ([job] { job->run(); });
+        renderThread.start ([job] { job->run(); },
+                            [this] (std::function<void()> body) { return startWorker (std::move (body)); });
     }
     catch (const std::exception& e)
     {
-        workerFinished = {};
+        running.progress = nullptr;
         state.renderBusy = false;
         setStatus ("Render " + letter + " could not start: " + juce::String (e.what()));
         notifyStateChanged();
@@ -270,6 +255,12 @@ void WorkspaceRenderer::onRenderFinished (RenderCompletion completion)
         || completion.result == nullptr)
         return;
 
+    if (shouldHoldCompletions != nullptr && shouldHoldCompletions())
+    {
+        heldCompletions.push_back (std::move (completion));
+        return;
+    }
+
     state.renderBusy = false;
 
     const auto slot = completion.pluginSlot;
@@ -278,7 +269,9 @@ void WorkspaceRenderer::onRenderFinished (RenderCompletion completion)
 
     if (result.error.isNotEmpty())
     {
-        setStatus (result.error);
+        const bool cancelled = running.progress != nullptr && running.progress->isCancelled();
+        setStatus (cancelled ? "Render " + letter + " cancelled. " + sourceSlotLabel (wetA + slot) + " is unchanged."
+                             : result.error);
         notifyStateChanged();
         return;
     }

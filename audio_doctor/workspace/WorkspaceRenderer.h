@@ -1,18 +1,20 @@
 #pragma once
 
 #include "audio_doctor/engine/OfflineRender.h"
+#include "audio_doctor/engine/TaskProgress.h"
 #include "audio_doctor/workspace/AudioDoctorWorkspaceState.h"
 #include "audio_doctor/workspace/RenderCompletion.h"
 #include "audio_doctor/workspace/RenderRouting.h"
+#include "audio_doctor/workspace/WorkerThread.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace veldranix::audio_doctor
 {
@@ -31,6 +33,10 @@ double guessRenderTailSeconds (const juce::PluginDescription& description);
     reference and the slot's render record, unless the render failed or its inputs (routed DRY
     audio, routing, output gain, plug-in) changed while it ran: such a result is dropped and the
     status line says why.
+
+    A running render publishes its progress (the block loop, then the analysis of the WET) for the
+    window's timer to poll, and the user can cancel it: it stops at its next block or analysis step,
+    its result is dropped and every slot stays as it was ("Render A cancelled. WET A is unchanged.").
 
     Destroying the renderer stops a running render: the render is cancelled (it stops at its next
     block or message-thread wait) and the destructor waits for the worker at most stopTimeoutMs,
@@ -74,6 +80,20 @@ public:
 
     bool isBusy() const noexcept                 { return state.renderBusy.load(); }
 
+    /** How far the running render has come (0 .. 1; 0 when none runs). Any thread. */
+    float getProgress() const noexcept           { return running.progress != nullptr ? running.progress->get() : 0.0f; }
+
+    /** The plug-in slot of the running render, or -1. */
+    int getRenderingSlot() const noexcept        { return isBusy() ? running.pluginSlot : -1; }
+
+    /** Asks the running render to stop; its completion then says so and changes nothing. */
+    void cancelRender();
+
+    /** While this answers true (the workspace is being read by an export), a finished render's
+        completion waits; releaseHeldCompletions() then handles it. */
+    std::function<bool()> shouldHoldCompletions;
+    void releaseHeldCompletions();
+
     /** The bound of each wait of a render for the message thread (the engine's default). */
     int messageThreadTimeoutMs = defaultMessageThreadTimeoutMs;
 
@@ -91,6 +111,7 @@ private:
         double outputGainDb = 0.0;
         juce::String pluginIdentifier;
         std::vector<SourceSlot> usedInputs;
+        std::shared_ptr<TaskProgress> progress;   // shared with the render's job
     };
 
     /** The loaded routed DRY slots of a plug-in slot and their assets, in DRY order. */
@@ -101,18 +122,15 @@ private:
 
     void setStatus (const juce::String& text);
     void notifyStateChanged();
-    /** Waits at most stopTimeoutMs for the worker's end, then joins it or lets it go. */
-    void stopWorker();
 
     AudioDoctorWorkspaceState& state;
 
-    std::thread renderThread;
-    std::future<void> workerFinished;
+    WorkerThread renderThread;
     std::shared_ptr<std::atomic<bool>> aliveToken = std::make_shared<std::atomic<bool>> (true);
-    std::shared_ptr<std::atomic<bool>> cancelRequested = std::make_shared<std::atomic<bool>> (false);
 
     RenderStart running;
     std::uint64_t nextSerial = 1;
+    std::vector<RenderCompletion> heldCompletions;
 };
 
 } // namespace veldranix::audio_doctor

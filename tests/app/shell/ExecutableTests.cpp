@@ -8,6 +8,7 @@
 
 #include "app/SkillRingState.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
+#include "tests/audio_doctor/workspace/WorkspaceWork.h"
 #include "tests/app/AppPictures.h"
 #include "tests/app/AppTestFolders.h"
 #include "tests/app/shell/RunningProgram.h"
@@ -280,7 +281,7 @@ TEST (Executable, ASecondStartHandsItsProjectToTheRunningWindowAndAJobRunsByItse
             ASSERT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()));
         }
         veldranix::audio_doctor::AudioDoctorContent workspace (folders.work);
-        ASSERT_TRUE (workspace.loadFileIntoSlot (take, veldranix::audio_doctor::dryA));
+        ASSERT_TRUE (veldranix::audio_doctor::test::loadAndWait (workspace, take, veldranix::audio_doctor::dryA));
         ASSERT_TRUE (workspace.writeProject (folders.work.getChildFile ("Mix Review.clz"), error)) << error;
     }
     const auto project = folders.work.getChildFile ("Mix Review.clz");

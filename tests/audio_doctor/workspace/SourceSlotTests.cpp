@@ -11,6 +11,7 @@
 #include "tests/common/UniqueTempFolder.h"
 
 #include "WorkspaceTestAssets.h"
+#include "WorkspaceWork.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,9 @@ namespace
 
         AudioDoctorWorkspaceState& state() { return content->getState(); }
 
+        /** Loads through the worker and waits for the end; true when the slot was loaded. */
+        bool load (const juce::File& file, SourceSlot slot) { return test::loadAndWait (*content, file, slot); }
+
         /** Puts a rendered WET A with its render reference in place, as a render leaves them. */
         void fakeRender()
         {
@@ -107,7 +111,7 @@ TEST (WorkspaceSourceSlots, EveryReadableFormatLoadsIntoEveryDrySlot)
         {
             SCOPED_TRACE (sourceSlotLabel (slot) + " " + name);
             Workspace w;
-            ASSERT_TRUE (w.content->loadFileIntoSlot (fixtures().file (name), slot));
+            ASSERT_TRUE (w.load (fixtures().file (name), slot));
 
             const auto* asset = w.state().getSource (slot);
             ASSERT_NE (asset, nullptr);
@@ -148,7 +152,7 @@ TEST (WorkspaceSourceSlots, DisplayPositionsAndRoutingFollowTheLoadedDrySlots)
         SCOPED_TRACE (c.name);
         Workspace w;
         for (auto slot : c.loads)
-            ASSERT_TRUE (w.content->loadFileIntoSlot (fixtures().file ("kick.wav"), slot));
+            ASSERT_TRUE (w.load (fixtures().file ("kick.wav"), slot));
         EXPECT_EQ (displayOf (w), c.display);
         EXPECT_EQ (w.state().routing.routes, routedFrom (c.routedFromDry));
     }
@@ -157,7 +161,7 @@ TEST (WorkspaceSourceSlots, DisplayPositionsAndRoutingFollowTheLoadedDrySlots)
 TEST (WorkspaceSourceSlots, LoadingBesideALoadedDryAKeepsTheRouting)
 {
     Workspace w;
-    ASSERT_TRUE (w.content->loadFileIntoSlot (fixtures().file ("kick.wav"), dryA));
+    ASSERT_TRUE (w.load (fixtures().file ("kick.wav"), dryA));
 
     Routes custom {};
     custom[0] = { true, false, false };
@@ -165,21 +169,21 @@ TEST (WorkspaceSourceSlots, LoadingBesideALoadedDryAKeepsTheRouting)
     custom[2] = { true, false, true };
     w.state().routing.routes = custom;
 
-    ASSERT_TRUE (w.content->loadFileIntoSlot (fixtures().file ("snare.aiff"), dryB));
+    ASSERT_TRUE (w.load (fixtures().file ("snare.aiff"), dryB));
     EXPECT_EQ (w.state().routing.routes, custom);
 
     // Loading DRY A itself routes every plug-in slot from it again.
-    ASSERT_TRUE (w.content->loadFileIntoSlot (fixtures().file ("hat.flac"), dryA));
+    ASSERT_TRUE (w.load (fixtures().file ("hat.flac"), dryA));
     EXPECT_EQ (w.state().routing.routes, routedFrom (dryA));
 }
 
 TEST (WorkspaceSourceSlots, EveryDryChangeTakesTheRenderResultsWithIt)
 {
     Workspace w;
-    ASSERT_TRUE (w.content->loadFileIntoSlot (fixtures().file ("kick.wav"), dryA));
+    ASSERT_TRUE (w.load (fixtures().file ("kick.wav"), dryA));
 
     w.fakeRender();
-    ASSERT_TRUE (w.content->loadFileIntoSlot (fixtures().file ("snare.aiff"), dryB));
+    ASSERT_TRUE (w.load (fixtures().file ("snare.aiff"), dryB));
     w.expectNoRenderResults();
 
     w.fakeRender();
@@ -211,7 +215,7 @@ TEST (WorkspaceSourceSlots, AFailedLoadChangesNoSlot)
     {
         SCOPED_TRACE (c.file.getFileName());
         Workspace w;
-        ASSERT_TRUE (w.content->loadFileIntoSlot (fixtures().file ("kick.wav"), dryB));
+        ASSERT_TRUE (w.load (fixtures().file ("kick.wav"), dryB));
         w.fakeRender();
         const auto* before = w.state().getSource (dryB);
         const auto routes = w.state().routing.routes;
@@ -219,7 +223,7 @@ TEST (WorkspaceSourceSlots, AFailedLoadChangesNoSlot)
 
         for (auto slot : { dryA, dryB, dryC })
         {
-            EXPECT_FALSE (w.content->loadFileIntoSlot (c.file, slot));
+            EXPECT_FALSE (w.load (c.file, slot));
             EXPECT_EQ (w.content->getStatusText(), c.message);
             EXPECT_EQ (w.state().getSource (dryB), before);
             EXPECT_EQ (w.state().getSource (dryA), nullptr);
@@ -278,6 +282,7 @@ TEST (WorkspaceSourceSlots, TheImportDialogOffersTheReadableFormatsAndACancelCha
     w.content->handleLoadDryMenuChoice (102);
     ASSERT_EQ (requests.size(), 2u);
     requests[1].onChosen (fixtures().file ("vox.mp3"));
+    ASSERT_TRUE (test::pumpWorkUntil ([&w] { return ! w.content->getTask().isRunning(); }));
     ASSERT_NE (w.state().getSource (dryB), nullptr);
     EXPECT_EQ (w.content->getStatusText(), "DRY B loaded: vox.mp3");
 
@@ -295,7 +300,7 @@ TEST (WorkspaceSourceSlots, TheImportDialogOffersTheReadableFormatsAndACancelCha
 TEST (WorkspaceSourceSlots, MenusListTheSlots)
 {
     Workspace w;
-    ASSERT_TRUE (w.content->loadFileIntoSlot (fixtures().file ("snare.aiff"), dryB));
+    ASSERT_TRUE (w.load (fixtures().file ("snare.aiff"), dryB));
 
     struct Item { int id; juce::String text; bool enabled; bool separator; };
     const auto itemsOf = [] (const juce::PopupMenu& menu)
@@ -339,7 +344,7 @@ TEST (WorkspaceSourceSlots, MenusListTheSlots)
 TEST (WorkspaceSourceSlots, GeneratedSignalsLandInTheirSlotAndTakeTheRouting)
 {
     Workspace w;
-    ASSERT_TRUE (w.content->loadFileIntoSlot (fixtures().file ("kick.wav"), dryA));
+    ASSERT_TRUE (w.load (fixtures().file ("kick.wav"), dryA));
 
     GeneratedSignalSpec spec;
     spec.type = "sine";

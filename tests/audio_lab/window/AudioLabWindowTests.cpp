@@ -198,3 +198,57 @@ TEST (AudioLabWindow, ImportProcessAndEveryViewOnScreen)
     EXPECT_FALSE (audioLabResultReady);
     folder.deleteRecursively();
 }
+
+TEST (AudioLabWindow, ALongImportRunsOnItsThreadAndACancelKeepsTheLoadedFile)
+{
+    const auto folder = veldranix::test::createUniqueTempFolder ("audio_lab_long_import_");
+    const auto shortTake = folder.getChildFile ("short_take.wav");
+    ASSERT_TRUE (veldranix::audio_lab::test::writeTestWav (shortTake, veldranix::audio_lab::test::testTake (2, 48000 * 2), 48000.0));
+
+    // Twenty minutes of stereo pink noise made with sox.
+    const auto longTake = folder.getChildFile ("long_take.wav");
+    {
+        juce::ChildProcess sox;
+        ASSERT_TRUE (sox.start (juce::StringArray { "sox", "-n", "-r", "48000", "-c", "2", "-b", "16", longTake.getFullPathName(),
+                                                    "synth", "1200", "pinknoise", "gain", "-12" }));
+        sox.waitForProcessToFinish (300000);
+        ASSERT_TRUE (longTake.existsAsFile());
+    }
+
+    VeldranixLookAndFeel lookAndFeel;
+    juce::AudioDeviceManager devices;
+    {
+        AudioLabContent content (folder.getChildFile ("recordings"), &devices);
+        LabWindow window (content, lookAndFeel);
+        content.setViewMode (AudioLabView::waveform);
+        ASSERT_TRUE (content.importFile (shortTake));
+
+        // A cancelled import leaves the file that was there, and says so.
+        ASSERT_TRUE (content.importFileInBackground (longTake));
+        EXPECT_FALSE (content.importFileInBackground (longTake));   // one at a time
+        EXPECT_EQ (content.importButton.getButtonText(), "Cancel");
+        EXPECT_TRUE (content.getStatusMessage().startsWith ("Importing long_take.wav ..."));
+        content.importButton.triggerClick();
+        ASSERT_TRUE (pumpUntil ([&] { return ! content.getSession().isImporting(); }, 120000));
+        EXPECT_EQ (content.getStatusMessage(), "Import cancelled. Nothing changed.");
+        EXPECT_EQ (juce::File (content.getSession().getLoadedPath()), shortTake);
+        EXPECT_EQ (content.importButton.getButtonText(), "Import");
+
+        // The whole import: the window paints its percentage while the thread reads.
+        ASSERT_TRUE (content.importFileInBackground (longTake));
+        ASSERT_TRUE (pumpUntil ([&] { return content.getSession().getImportProgress() > 0.2f || ! content.getSession().isImporting(); }, 120000));
+        pumpMessages (120);
+        if (content.getSession().isImporting())
+        {
+            EXPECT_TRUE (content.getStatusMessage().endsWith ("%")) << content.getStatusMessage();
+            saveShot (window, "12_importing_long_take");
+        }
+        ASSERT_TRUE (pumpUntil ([&] { return ! content.getSession().isImporting(); }, 300000));
+        EXPECT_EQ (juce::File (content.getSession().getLoadedPath()), longTake);
+        EXPECT_EQ (content.getSession().getLengthInSamples(), (juce::int64) 1200 * 48000);
+        EXPECT_TRUE (content.getStatusMessage().isEmpty());
+        EXPECT_TRUE (content.processButton.isEnabled());
+        saveShot (window, "13_imported_long_take_waveform");
+    }
+    folder.deleteRecursively();
+}

@@ -3,6 +3,7 @@
 // files cannot all be written.
 
 #include "ProjectTestSupport.h"
+#include "tests/audio_doctor/workspace/WorkspaceWork.h"
 
 #include "audio_doctor/engine/SignalGenerator.h"
 #include "audio_doctor/export/JsonTextWriter.h"
@@ -72,17 +73,18 @@ TEST (WorkspaceExport, FreshWorkspaceInTheSpectrumView)
     juce::File revealed;
     content.revealFile = [&revealed] (const juce::File& file) { revealed = file; };
 
-    content.exportFigureAndData();
+    test::exportAndWait (content);
     EXPECT_EQ (content.getStatusText(), "Nothing to export yet.");
     EXPECT_FALSE (base.folder.getChildFile ("AudioDoctor_Exports").exists());
 
     content.getState().sources[dryA] = generated ("sine");
-    content.exportFigureAndData();
+    test::exportAndWait (content);
 
     const auto exports = base.folder.getChildFile ("AudioDoctor_Exports");
     const auto stamp = filesIn (exports)[0].fromFirstOccurrenceOf ("SpectrumOverlay_", false, false).substring (0, 15);
     const auto baseName = "AUDIODOCTOR_generated_sine_thesis_default_SpectrumOverlay_" + stamp;
-    EXPECT_EQ (content.getStatusText(), "Exported Dark/Light: " + baseName);
+    // The status names the folder it wrote to.
+    EXPECT_EQ (content.getStatusText(), "Exported Dark/Light: " + baseName + " in " + exports.getFullPathName());
     EXPECT_EQ (filesIn (exports), juce::StringArray (baseName + ".json", baseName + "_Dark.png", baseName + "_Light.png"));
     EXPECT_EQ (revealed, exports.getChildFile (baseName + "_Dark.png"));
 

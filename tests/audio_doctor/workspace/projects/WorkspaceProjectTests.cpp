@@ -102,7 +102,7 @@ TEST (WorkspaceProjects, SavedWorkspaceReopensIdentical)
     auto& before = original.state;
     const auto folder = original.temp.folder.getChildFile ("Mix.clz");
     original.content.saveProjectTo (original.temp.folder.getChildFile ("Mix"));
-    ASSERT_EQ (original.content.getStatusText(), "Saved Audio Doctor project: Mix.clz");
+    ASSERT_EQ (original.content.getStatusText(), "Saved Audio Doctor project: Mix.clz in " + original.temp.folder.getFullPathName());
     const auto saved = manifestOf (folder);
 
     TempFolder otherBase;

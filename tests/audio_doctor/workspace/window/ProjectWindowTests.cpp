@@ -4,6 +4,7 @@
 #include "WorkspaceWindowSupport.h"
 
 #include "audio_doctor/engine/SignalGenerator.h"
+#include "tests/audio_doctor/workspace/WorkspaceWork.h"
 #include "tests/common/ScopedTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -67,13 +68,14 @@ TEST (ProjectWindow, ExportMenuAndStatusLinesInBothThemes)
 
         // Item 1: the bundle and its status line.
         w.content->handleExportMenuResult (1);
+        ASSERT_TRUE (pumpWorkUntil ([&w] { return ! w.content->getTask().isRunning(); }));
         EXPECT_TRUE (w.content->getStatusText().startsWith ("Exported Dark/Light: AUDIODOCTOR_generated_pink_noise")) << w.content->getStatusText();
         WorkspaceWindow::settle (100);
         saveScreenshot (w.snapshot(), theme == 1 ? "workspace_exported_dark.png" : "workspace_exported_light.png");
 
         // A save, and the project opened again with a plug-in bundle this machine lacks.
         w.content->saveProjectTo (base.folder.getChildFile ("Mix"));
-        EXPECT_EQ (w.content->getStatusText(), "Saved Audio Doctor project: Mix.clz");
+        EXPECT_EQ (w.content->getStatusText(), "Saved Audio Doctor project: Mix.clz in " + base.folder.getFullPathName());
         const auto manifest = base.folder.getChildFile ("Mix.clz/project.json");
         auto root = juce::JSON::parse (manifest);
         auto* plugin = new juce::DynamicObject();
@@ -81,8 +83,13 @@ TEST (ProjectWindow, ExportMenuAndStatusLinesInBothThemes)
         root.getDynamicObject()->setProperty ("pluginA", juce::var (plugin));
         manifest.replaceWithText (juce::JSON::toString (root, true));
 
+        // Opened as the window opens it: decoded on the worker, restored on the message thread.
+        std::optional<bool> opened;
         juce::String error;
-        ASSERT_TRUE (w.content->openProject (base.folder.getChildFile ("Mix.clz"), error)) << error;
+        ASSERT_TRUE (w.content->openProjectInBackground (base.folder.getChildFile ("Mix.clz"),
+                                                         [&] (bool ok, const juce::String& why) { opened = ok; error = why; }));
+        ASSERT_TRUE (pumpWorkUntil ([&opened] { return opened.has_value(); }));
+        ASSERT_TRUE (*opened) << error;
         EXPECT_EQ (w.content->getStatusText(), "Opened Audio Doctor project: Mix.clz | Plugin A not found: Valhalla Room.vst3");
         WorkspaceWindow::settle (100);
         saveScreenshot (w.snapshot(), theme == 1 ? "workspace_project_opened_dark.png" : "workspace_project_opened_light.png");

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <future>
+#include <thread>
+
+namespace veldranix::audio_doctor
+{
+
+/** One worker thread of the workspace whose owner can always leave in bounded time.
+
+    start() runs a body on a thread of its own; stop() waits for the body's end at most a given
+    time and then joins the thread, or, when the body has not ended (a plug-in stuck in its
+    processing), lets it go on alone: such a body must own everything it touches. A body that reads
+    its owner's data is stopped with waitForever and must end soon after it is cancelled.
+
+    Message thread only (the body itself runs on the worker). */
+class WorkerThread
+{
+public:
+    /** How stop() waits for a body that touches its owner's data. */
+    static constexpr int waitForever = -1;
+
+    /** Makes the thread: std::thread by default; tests put theirs in its place. */
+    using Starter = std::function<std::thread (std::function<void()>)>;
+
+    WorkerThread() = default;
+    /** Stops with waitForever: a body still running then is waited for. */
+    ~WorkerThread();
+
+    WorkerThread (const WorkerThread&) = delete;
+    WorkerThread& operator= (const WorkerThread&) = delete;
+
+    /** Runs body on a new thread (a previous one is stopped first, waiting for it). Throws
+        std::system_error when no thread can be made; nothing runs then. */
+    void start (std::function<void()> body, const Starter& starter = {});
+
+    /** True from start() until stop() has joined or let go of the thread. */
+    bool isStarted() const noexcept                  { return thread.joinable(); }
+
+    /** Waits at most timeoutMs (waitForever: until it ends) for the body's end, then joins the
+        thread, or lets it go when the body is still running. True when the thread was joined
+        (or there was none). */
+    bool stop (int timeoutMs);
+
+private:
+    std::thread thread;
+    std::future<void> finished;
+};
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,205 @@
+// The longest stall of the message thread while the Audio Doctor workspace does long work: loading
+// a 60 minute file into DRY A, rendering 10 minutes through the real ZamVerb, and exporting the
+// figure and data of a workspace holding the 60 minute file. A 5 ms timer on the message thread
+// records the longest gap between its callbacks while the work runs; that gap is the reported
+// time (goal: under 250 ms). The files are stereo 48 kHz 16-bit pink noise made with sox once per
+// run in a temporary folder. With a display the workspace is in a window, so its painting counts.
+//
+//   build/bench/veldranix_bench --benchmark_filter=MessageThreadStall
+
+#include "audio_doctor/workspace/AudioDoctorContent.h"
+
+#include <benchmark/benchmark.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace veldranix::audio_doctor;
+
+namespace
+{
+    juce::File stallScratchFolder()
+    {
+        static const auto folder = []
+        {
+            auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("veldranix_bench_stall");
+            f.createDirectory();
+            return f;
+        }();
+        return folder;
+    }
+
+    juce::File pinkNoiseMinutes (int minutes)
+    {
+        const auto file = stallScratchFolder().getChildFile ("pink_" + juce::String (minutes) + "min.wav");
+        if (file.getSize() < (juce::int64) minutes * 60 * 48000 * 2 * 2)
+        {
+            juce::ChildProcess sox;
+            if (sox.start (juce::StringArray { "sox", "-n", "-r", "48000", "-c", "2", "-b", "16", file.getFullPathName(),
+                                               "synth", juce::String (minutes * 60), "pinknoise", "gain", "-12" }))
+                sox.waitForProcessToFinish (600000);
+        }
+        return file;
+    }
+
+    /** Records the longest gap between the callbacks of a fast timer on the message thread. */
+    struct StallProbe : juce::Timer
+    {
+        double last = 0.0, longest = 0.0;
+        void begin()  { last = juce::Time::getMillisecondCounterHiRes(); longest = 0.0; startTimer (5); }
+        void timerCallback() override
+        {
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            longest = std::max (longest, now - last);
+            last = now;
+        }
+        double end()  { timerCallback(); stopTimer(); return longest; }
+    };
+
+    /** The workspace, in a window when there is a display. */
+    struct Workspace
+    {
+        juce::File base = stallScratchFolder().getChildFile ("base");
+        std::unique_ptr<juce::DocumentWindow> window;
+        std::unique_ptr<AudioDoctorContent> headless;
+        AudioDoctorContent* content = nullptr;
+
+        Workspace()
+        {
+            base.createDirectory();
+            auto owned = std::make_unique<AudioDoctorContent> (base);
+            content = owned.get();
+            content->revealFile = [] (const juce::File&) {};
+            if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+            {
+                window = std::make_unique<juce::DocumentWindow> ("AUDIO DOCTOR", juce::Colours::black, 0);
+                window->setUsingNativeTitleBar (false);
+                window->setContentOwned (owned.release(), true);
+                window->setVisible (true);
+            }
+            else
+            {
+                headless = std::move (owned);
+            }
+            pump (200);
+        }
+
+        ~Workspace()
+        {
+            window.reset();
+            headless.reset();
+            pump (100);
+        }
+
+        static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+        template <typename Condition>
+        static bool pumpUntil (Condition done, double timeoutMs = 600000.0)
+        {
+            const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+            while (! done() && juce::Time::getMillisecondCounterHiRes() < end)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+            return done();
+        }
+
+        bool load (const juce::File& file)
+        {
+            bool done = false, loaded = false;
+            if (! content->loadFileIntoSlot (file, dryA, [&] (bool ok) { loaded = ok; done = true; }))
+                return false;
+            return pumpUntil ([&done] { return done; }) && loaded;
+        }
+    };
+
+    void report (benchmark::State& state, double longestMs, double totalMs)
+    {
+        state.SetIterationTime (longestMs / 1000.0);
+        state.counters["stallMs"] = longestMs;
+        state.counters["workSeconds"] = totalMs / 1000.0;
+    }
+
+    void BM_MessageThreadStallLoad (benchmark::State& state)
+    {
+        const auto file = pinkNoiseMinutes (60);
+        for (auto _ : state)
+        {
+            Workspace w;
+            StallProbe probe;
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            probe.begin();
+            const bool loaded = w.load (file);
+            Workspace::pump (300);   // the slot's first paint after the load
+            const auto longest = probe.end();
+            if (! loaded)
+                state.SkipWithError ("the load failed");
+            report (state, longest, juce::Time::getMillisecondCounterHiRes() - start);
+        }
+    }
+
+    void BM_MessageThreadStallRender (benchmark::State& state)
+    {
+        const juce::File zamVerb ("/usr/lib/vst3/ZamVerb.vst3");
+        if (! zamVerb.isDirectory())
+        {
+            state.SkipWithError ("ZamVerb is not installed");
+            return;
+        }
+
+        const auto file = pinkNoiseMinutes (10);
+        for (auto _ : state)
+        {
+            Workspace w;
+            if (! w.load (file) || w.content->loadPluginIntoSlot (pluginA, zamVerb, false).isNotEmpty())
+            {
+                state.SkipWithError ("the file or ZamVerb did not load");
+                return;
+            }
+            Workspace::pump (300);
+
+            StallProbe probe;
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            probe.begin();
+            w.content->renderPluginSlot (pluginA);
+            Workspace::pumpUntil ([&w] { return ! w.content->getRenderer().isBusy(); });
+            Workspace::pump (300);
+            const auto longest = probe.end();
+            if (w.content->getState().getSource (wetA) == nullptr)
+                state.SkipWithError ("the render failed");
+            report (state, longest, juce::Time::getMillisecondCounterHiRes() - start);
+        }
+    }
+
+    void BM_MessageThreadStallExport (benchmark::State& state)
+    {
+        const auto file = pinkNoiseMinutes (60);
+        for (auto _ : state)
+        {
+            Workspace w;
+            if (! w.load (file))
+            {
+                state.SkipWithError ("the file did not load");
+                return;
+            }
+            Workspace::pump (300);
+
+            StallProbe probe;
+            bool done = false;
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            probe.begin();
+            w.content->exportFigureAndData ([&done] { done = true; });
+            Workspace::pumpUntil ([&done] { return done; });
+            Workspace::pump (300);
+            const auto longest = probe.end();
+            if (! w.content->getStatusText().startsWith ("Exported Dark/Light"))
+                state.SkipWithError ("the export failed");
+            report (state, longest, juce::Time::getMillisecondCounterHiRes() - start);
+            w.base.getChildFile ("AudioDoctor_Exports").deleteRecursively();
+        }
+    }
+} // namespace
+
+BENCHMARK (BM_MessageThreadStallLoad)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (3);
+BENCHMARK (BM_MessageThreadStallRender)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (3);
+BENCHMARK (BM_MessageThreadStallExport)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (3);

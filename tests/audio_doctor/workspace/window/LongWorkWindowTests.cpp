@@ -1,0 +1,223 @@
+// Long work in a real window under Xvfb: an hour-long file (made with sox) loads on the worker while
+// the window keeps painting its progress (screen grabs at two moments, in test-output/workspace),
+// and a cancelled load and a cancelled ZamVerb render leave every slot as it was.
+
+#include "ScreenGrab.h"
+#include "WorkspaceWindowRig.h"
+
+#include "tests/audio_doctor/workspace/WorkspaceTestAssets.h"
+#include "tests/audio_doctor/workspace/WorkspaceWork.h"
+#include "tests/common/UniqueTempFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace veldranix::audio_doctor;
+using namespace veldranix::audio_doctor::test;
+
+namespace
+{
+    using Rig = WorkspaceWindowRig;
+
+    /** Stereo 48 kHz 16-bit pink noise files made with sox, once per run, deleted at the end. */
+    struct LongFiles
+    {
+        juce::File folder = veldranix::test::createUniqueTempFolder ("veldranix_long_work_");
+
+        ~LongFiles() { folder.deleteRecursively(); }
+
+        juce::File minutes (int count)
+        {
+            const auto file = folder.getChildFile ("pink_" + juce::String (count) + "min.wav");
+            if (! file.existsAsFile())
+            {
+                juce::ChildProcess sox;
+                const juce::StringArray arguments { "sox", "-n", "-r", "48000", "-c", "2", "-b", "16", file.getFullPathName(),
+                                                    "synth", juce::String (count * 60), "pinknoise", "gain", "-12" };
+                if (sox.start (arguments))
+                    sox.waitForProcessToFinish (300000);
+            }
+            return file;
+        }
+    };
+
+    LongFiles& longFiles()
+    {
+        static LongFiles files;
+        return files;
+    }
+
+    /** What the screen shows of a component: the pixels the window has really painted. */
+    juce::Image grabScreenOf (juce::Component& component)
+    {
+        const auto area = component.getScreenBounds();
+        std::vector<std::uint32_t> pixels;
+        if (! veldranix::test::grabScreenArea (area.getX(), area.getY(), area.getWidth(), area.getHeight(), pixels))
+            return {};
+
+        juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                image.setPixelAt (x, y, juce::Colour (pixels[(size_t) y * (size_t) area.getWidth() + (size_t) x]));
+        return image;
+    }
+
+    /** How many pixels of two equally sized images differ. */
+    int differingPixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (! a.isValid() || a.getBounds() != b.getBounds())
+            return -1;
+        int count = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    ++count;
+        return count;
+    }
+
+    /** Pumps the message loop until the shown progress reaches the value; true when it did. */
+    bool pumpUntilProgress (AudioDoctorContent& content, double value)
+    {
+        return pumpWorkUntil ([&] { return content.getShownProgress() >= value || ! content.isWorking(); }, 120000)
+            && content.isWorking();
+    }
+} // namespace
+
+TEST (LongWorkWindow, AnHourLongFileLoadsWhileTheWindowPaintsItsProgress)
+{
+    const auto file = longFiles().minutes (60);
+    ASSERT_TRUE (file.existsAsFile());
+
+    Rig rig;
+    auto& content = *rig.content;
+    auto& bar = rig.find<juce::ProgressBar> ("workProgress");
+    auto& cancel = rig.find<juce::TextButton> ("cancelWorkButton");
+    EXPECT_FALSE (bar.isVisible());
+
+    std::optional<bool> loaded;
+    ASSERT_TRUE (content.loadFileIntoSlot (file, dryA, [&loaded] (bool result) { loaded = result; }));
+    EXPECT_EQ (content.getStatusText(), "Loading pink_60min.wav into DRY A ...");
+    EXPECT_TRUE (bar.isVisible());
+    EXPECT_TRUE (cancel.isVisible() && cancel.isEnabled());
+
+    // Two moments of the load as the screen shows them: the bar has moved on between them, so
+    // the window painted while the worker read and analysed.
+    ASSERT_TRUE (pumpUntilProgress (content, 0.15));
+    settle (150);
+    const auto early = grabScreenOf (*rig.window);
+    const auto earlyBar = grabScreenOf (bar);
+    ASSERT_TRUE (early.isValid());
+    save (early, "workspace_loading_hour_early.png");
+
+    ASSERT_TRUE (pumpUntilProgress (content, 0.6));
+    settle (150);
+    const auto late = grabScreenOf (*rig.window);
+    save (late, "workspace_loading_hour_late.png");
+    EXPECT_GT (differingPixels (earlyBar, grabScreenOf (bar)), 50);
+    EXPECT_EQ (content.getStatusText(), "Loading pink_60min.wav into DRY A ...");
+    EXPECT_EQ (rig.state().getSource (dryA), nullptr);   // nothing changes before the load is whole
+
+    ASSERT_TRUE (pumpWorkUntil ([&loaded] { return loaded.has_value(); }, 300000));
+    EXPECT_TRUE (*loaded);
+    const auto* asset = rig.state().getSource (dryA);
+    ASSERT_NE (asset, nullptr);
+    EXPECT_EQ (asset->buffer.getNumSamples(), 3600 * 48000);
+    EXPECT_EQ (content.getStatusText(), "DRY A loaded: pink_60min.wav");
+    settle (150);
+    EXPECT_FALSE (bar.isVisible());
+    EXPECT_FALSE (cancel.isVisible());
+    save (grabScreenOf (*rig.window), "workspace_loading_hour_done.png");
+}
+
+TEST (LongWorkWindow, ACancelledLoadChangesNothing)
+{
+    const auto file = longFiles().minutes (60);
+    ASSERT_TRUE (file.existsAsFile());
+
+    Rig rig;
+    auto& content = *rig.content;
+    rig.state().sources[dryA] = makePlainAsset ("kick.wav");
+    rig.state().sources[wetA] = makePlainAsset ("kick.wav (Verb)");
+    rig.state().renderReferences[pluginA] = makePlainAsset ("kick.wav");
+    rig.state().rendered[pluginA] = true;
+    const auto* dry = rig.state().getSource (dryA);
+    const auto* wet = rig.state().getSource (wetA);
+    const auto routes = rig.state().routing.routes;
+    const auto display = rig.state().displaySlots;
+
+    std::optional<bool> loaded;
+    ASSERT_TRUE (content.loadFileIntoSlot (file, dryA, [&loaded] (bool result) { loaded = result; }));
+    ASSERT_TRUE (pumpUntilProgress (content, 0.05));
+
+    // A second load while this one runs is refused with the reason.
+    EXPECT_FALSE (content.loadFileIntoSlot (file, dryB));
+    EXPECT_EQ (content.getStatusText(),
+               "Loading pink_60min.wav into DRY A is still running: wait for it or cancel it before loading pink_60min.wav.");
+
+    rig.find<juce::TextButton> ("cancelWorkButton").triggerClick();
+    ASSERT_TRUE (pumpWorkUntil ([&loaded] { return loaded.has_value(); }, 120000));
+    EXPECT_FALSE (*loaded);
+    EXPECT_EQ (content.getStatusText(), "Loading cancelled. DRY A is unchanged.");
+    EXPECT_EQ (rig.state().getSource (dryA), dry);
+    EXPECT_EQ (rig.state().getSource (wetA), wet);
+    EXPECT_EQ (rig.state().getSource (dryB), nullptr);
+    EXPECT_TRUE (rig.state().rendered[pluginA]);
+    EXPECT_NE (rig.state().renderReferences[pluginA], nullptr);
+    EXPECT_EQ (rig.state().routing.routes, routes);
+    EXPECT_EQ (rig.state().displaySlots, display);
+    EXPECT_FALSE (content.isWorking());
+    settle (150);
+    save (grabScreenOf (*rig.window), "workspace_load_cancelled.png");
+}
+
+TEST (LongWorkWindow, ACancelledZamVerbRenderLeavesTheSlotAsItWas)
+{
+    const juce::File zamVerb ("/usr/lib/vst3/ZamVerb.vst3");
+    if (! zamVerb.isDirectory())
+        GTEST_SKIP() << "zam-plugins are not installed";
+
+    const auto file = longFiles().minutes (10);
+    ASSERT_TRUE (file.existsAsFile());
+
+    Rig rig;
+    auto& content = *rig.content;
+    ASSERT_TRUE (loadAndWait (content, file, dryA));
+    ASSERT_TRUE (content.loadPluginIntoSlot (pluginA, zamVerb, false).isEmpty());
+    rig.state().sources[wetA] = makePlainAsset ("earlier WET");
+    rig.state().rendered[pluginA] = true;
+    const auto* wet = rig.state().getSource (wetA);
+
+    content.renderPluginSlot (pluginA);
+    ASSERT_TRUE (content.getRenderer().isBusy());
+    EXPECT_EQ (content.getStatusText(), "Rendering Plugin A from DRY A...");
+    EXPECT_TRUE (rig.find<juce::ProgressBar> ("workProgress").isVisible());
+
+    ASSERT_TRUE (pumpUntilProgress (content, 0.1));
+    settle (150);
+    save (grabScreenOf (*rig.window), "workspace_rendering_zamverb.png");
+
+    rig.find<juce::TextButton> ("cancelWorkButton").triggerClick();
+    ASSERT_TRUE (pumpWorkUntil ([&] { return ! content.getRenderer().isBusy(); }, 120000));
+    EXPECT_EQ (content.getStatusText(), "Render A cancelled. WET A is unchanged.");
+    EXPECT_EQ (rig.state().getSource (wetA), wet);
+    EXPECT_TRUE (rig.state().rendered[pluginA]);
+    EXPECT_EQ (rig.state().renderReferences[pluginA], nullptr);
+    settle (150);
+    EXPECT_FALSE (rig.find<juce::ProgressBar> ("workProgress").isVisible());
+}
+
+TEST (LongWorkWindow, ClosingTheWindowDuringALoadReturnsSoon)
+{
+    const auto file = longFiles().minutes (60);
+    ASSERT_TRUE (file.existsAsFile());
+
+    auto rig = std::make_unique<Rig>();
+    std::optional<bool> loaded;
+    ASSERT_TRUE (rig->content->loadFileIntoSlot (file, dryA, [&loaded] (bool result) { loaded = result; }));
+    ASSERT_TRUE (pumpUntilProgress (*rig->content, 0.3));
+
+    // The workspace goes while its worker analyses: the worker is cancelled and its late result
+    // reaches nobody.
+    rig.reset();
+    settle (300);
+    EXPECT_FALSE (loaded.has_value());
+}
