@@ -2,10 +2,13 @@
 
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/ContentHash.h"
+#include "audio_doctor/engine/PluginSlotLoading.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "tests/common/ScopedTempFolder.h"
 
 #include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
@@ -34,6 +37,26 @@ inline std::unique_ptr<Asset> makeSine (const juce::String& name, double hz, dou
                                                 * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate));
     asset->analyse();
     return asset;
+}
+
+/** Loads a gain plug-in bundle into plug-in slot A with its "Gain" parameter set, renders DRY A
+    through it into WET A and records the render and the output gain as the workspace does. */
+inline void renderGainIntoWetA (AudioDoctorWorkspaceState& state, const juce::File& bundle, float gain, double outputGainDb)
+{
+    juce::String error;
+    auto& plugin = state.hostedPlugins[0];
+    EXPECT_TRUE (loadCheckedPluginBundle (plugin, bundle, bundle.getFullPathName(), error)) << error;
+    EXPECT_TRUE (plugin.setParameter ("Gain", gain, error)) << error;
+    juce::MemoryBlock captured;
+    EXPECT_TRUE (plugin.captureState (captured, error)) << error;
+    auto result = plugin.renderOffline (*state.sources[dryA], &captured, 0.0);
+    EXPECT_TRUE (result.error.isEmpty()) << result.error;
+    state.sources[wetA] = std::make_unique<Asset> (std::move (result.asset));
+    state.rendered[0] = true;
+    state.renderedDescriptions[0] = result.description;
+    state.renderLatencySamples[0] = result.latencySamples;
+    state.renderTailSeconds[0] = result.tailSeconds;
+    state.outputGainDb[0] = outputGainDb;
 }
 
 /** FNV-1a over the samples of a buffer (bit exact). */

@@ -50,19 +50,7 @@ namespace
             state.sources[dryB] = std::make_unique<Asset>();
             EXPECT_TRUE (loadAudioFileAsset (takeFile, *state.sources[dryB], error)) << error;
 
-            auto& gain = state.hostedPlugins[0];
-            EXPECT_TRUE (loadCheckedPluginBundle (gain, gainBundleUsed, gainBundleUsed.getFullPathName(), error)) << error;
-            EXPECT_TRUE (gain.setParameter ("Gain", 0.75f, error)) << error;
-            juce::MemoryBlock captured;
-            EXPECT_TRUE (gain.captureState (captured, error)) << error;
-            auto result = gain.renderOffline (*state.sources[dryA], &captured, 0.0);
-            EXPECT_TRUE (result.error.isEmpty()) << result.error;
-            state.sources[wetA] = std::make_unique<Asset> (std::move (result.asset));
-            state.rendered[0] = true;
-            state.renderedDescriptions[0] = result.description;
-            state.renderLatencySamples[0] = result.latencySamples;
-            state.renderTailSeconds[0] = result.tailSeconds;
-            state.outputGainDb[0] = 3.5;
+            renderGainIntoWetA (state, gainBundleUsed, 0.75f, 3.5);
 
             auto& comp = state.hostedPlugins[1];
             EXPECT_TRUE (loadCheckedPluginBundle (comp, zamBundle ("ZamComp"), zamBundle ("ZamComp").getFullPathName(), error)) << error;
