@@ -90,7 +90,7 @@ bool FileLoudnessMeter::measureReader (juce::AudioFormatReader& reader, FileLoud
         return true;
 
     // The pre-filter's shelf lies at 1.7 kHz: at lower rates it has no meaning and its numbers none either.
-    if (fs < FileLoudnessResult::minSampleRate || ! std::isfinite (fs))
+    if (fs < FileLoudnessResult::minSampleRate)
     {
         result.problem = "The sample rate of " + juce::String (juce::roundToInt (fs)) + " Hz is too low to measure loudness: at least "
                        + juce::String (juce::roundToInt (FileLoudnessResult::minSampleRate)) + " Hz is needed.";

@@ -1,5 +1,7 @@
 #include "platform/SpecialFolders.h"
 
+#include "platform/FileAttributes.h"
+
 #include <cstdlib>
 
 namespace veldranix::platform
@@ -19,9 +21,11 @@ namespace
         const auto home = SpecialFolders::userHome();
         const auto userDirs = SpecialFolders::applicationData().getChildFile ("user-dirs.dirs");
 
-        if (userDirs.existsAsFile())
+        // A small regular file: a named pipe or a device there is never read or waited on.
+        juce::MemoryBlock text;
+        if (FileAttributes::readRegularFile (userDirs.getFullPathName(), 64 * 1024, text))
         {
-            const auto path = SpecialFolders::parseUserDirsEntry (userDirs.loadFileAsString(), key, home);
+            const auto path = SpecialFolders::parseUserDirsEntry (text.toString(), key, home);
             if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).isDirectory())
                 return juce::File (path);
         }

@@ -108,8 +108,24 @@ TEST (FileAttributes, WholeFileReadsTakeOnlyRegularFilesOfBoundedSize)
         if (r.path != file.getFullPathName())
         {
             EXPECT_FALSE (FileAttributes::readBlocks (r.path, 4096, [] (const std::uint8_t*, size_t) {}));
+            EXPECT_EQ (FileAttributes::openRegularFile (r.path), nullptr);
         }
     }
+
+    // As a stream: the length found at opening, positions within it, reads that end at its end.
+    auto stream = FileAttributes::openRegularFile (link.getFullPathName());
+    ASSERT_NE (stream, nullptr);
+    EXPECT_EQ (stream->getTotalLength(), 10);
+    char bytes[16] = {};
+    EXPECT_EQ (stream->read (bytes, 4), 4);
+    EXPECT_EQ (juce::String (bytes, 4), "0123");
+    EXPECT_TRUE (stream->setPosition (8));
+    EXPECT_EQ (stream->read (bytes, 16), 2);
+    EXPECT_EQ (juce::String (bytes, 2), "89");
+    EXPECT_TRUE (stream->isExhausted());
+    EXPECT_TRUE (stream->setPosition (1000));
+    EXPECT_EQ (stream->getPosition(), 10);
+    EXPECT_EQ (stream->read (bytes, 16), 0);
 }
 
 TEST (BoundedProcess, ExitCodesOutputCrashesAndTimeOuts)
@@ -175,6 +191,15 @@ TEST (SpecialFolders, DocumentsFolderFollowsUserDirsThenTheHomeFolder)
     EXPECT_EQ (SpecialFolders::documents(), home.getChildFile ("Documents"));
     ASSERT_TRUE (home.getChildFile ("Dokumente").createDirectory().wasOk());
     EXPECT_EQ (SpecialFolders::documents(), home.getChildFile ("Dokumente"));
+
+    // A named pipe or a device in its place is never read or waited on: the conventional folder.
+    const auto userDirs = config.getChildFile ("user-dirs.dirs");
+    ASSERT_TRUE (userDirs.deleteFile());
+    ASSERT_EQ (::mkfifo (userDirs.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (SpecialFolders::documents(), home.getChildFile ("Documents"));
+    ASSERT_TRUE (userDirs.deleteFile());
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (userDirs, true));
+    EXPECT_EQ (SpecialFolders::documents(), home.getChildFile ("Documents"));
 }
 
 TEST (FileRevealer, OpensTheFolderOfAFileAndPassesOddNamesAsOneArgument)
