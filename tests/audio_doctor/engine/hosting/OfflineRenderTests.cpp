@@ -671,21 +671,23 @@ for ch in (0, 1):
     EXPECT_EQ (stereo.channelMode, "stereo");
 }
 
-// A pure delay is no level change: sox pink noise through ZamDelay (20 ms, no feedback, full wet) rendered with a
-// 1 s tail overlays its dry spectrum within 0.5 dB on average over 100 Hz - 10 kHz, although the WET is half as
-// long again as the DRY (its tail is silence).
+// A pure delay is no level change: sox pink noise through ZamDelay (20 ms, no feedback, full wet, its low-pass
+// filter opened) rendered with a 1 s tail overlays its dry spectrum within 0.5 dB on average over 100 Hz - 10 kHz,
+// although the WET is half as long again as the DRY (its tail is silence).
 TEST (OfflineRender, RealDelayWithATailOverlaysItsDrySpectrum)
 {
     HostedPlugin slot;
     juce::MemoryBlock state;
     ASSERT_NO_FATAL_FAILURE (loadZamDelay (slot, 20.0f, state));
+    juce::String error;
+    ASSERT_TRUE (slot.setParameter ("LPF", 1.0f, error)) << error;   // its low-pass filter out of the way (6 kHz by default)
+    ASSERT_TRUE (slot.captureState (state, error)) << error;
 
     engine_test::ScratchFolder scratch;
     const auto pinkFile = scratch.file ("pink.wav");
     ASSERT_TRUE (engine_test::soxCreate (pinkFile, { "-R", "-r", "48000", "-c", "2", "-b", "24" },
                                          { "synth", "2", "pinknoise", "vol", "0.5" }));
     Asset dry;
-    juce::String error;
     ASSERT_TRUE (loadAudioFileAsset (pinkFile, dry, error)) << error;
 
     const auto result = runOnWorkerWhilePumping<OfflineRenderResult> (
