@@ -52,6 +52,24 @@ namespace
                  withFigureAlpha (juce::Colours::white, 0.86f) };
     }
 
+    // A panel's name at its top left, drawn last on a plate of the panel's paper, so no grid line or marker strikes
+    // through it.
+    void drawPanelName (juce::Graphics& g, juce::Rectangle<float> panel, const juce::String& label, juce::Colour colour,
+                        juce::Colour paper)
+    {
+        const auto area = panel.reduced (10.0f, 6.0f);
+
+        if (label.isEmpty() || area.isEmpty())
+            return;
+
+        const auto plateWidth = juce::jmin (area.getWidth(), FigureText::width (label, 18.0f, true)) + 8.0f;
+        g.setColour (paper);
+        g.fillRoundedRectangle (juce::Rectangle<float> (area.getX() - 4.0f, area.getY() - 2.0f, plateWidth,
+                                                        juce::jmin (area.getHeight() + 4.0f, 26.0f)), 3.0f);
+        g.setColour (colour);
+        FigureText::draw (g, label, area, 18.0f, true, juce::Justification::topLeft);
+    }
+
     // The remaps depend only on the brightest component of a pixel, so they go through a
     // 256-entry table.
     template <typename PixelMap>
@@ -241,20 +259,7 @@ void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, cons
     if (stageMarkerAsset != nullptr)
         drawStageMarkers (g, panel, stageMarkerAsset, look, maxDurationSeconds, colour, false);
 
-    // the name last, on a plate of the panel's paper, so no grid line or marker strikes through it
-    const auto labelArea = juce::Rectangle<float> (panel.getX() + 10.0f, panel.getY() + 6.0f,
-                                                   juce::jmax (0.0f, panel.getWidth() - 20.0f),
-                                                   juce::jmax (0.0f, panel.getHeight() - 12.0f));
-
-    if (label.isNotEmpty() && ! labelArea.isEmpty())
-    {
-        const auto plateWidth = juce::jmin (labelArea.getWidth(), FigureText::width (label, 18.0f, true)) + 8.0f;
-        g.setColour (colours.fill);
-        g.fillRoundedRectangle (juce::Rectangle<float> (labelArea.getX() - 4.0f, labelArea.getY() - 2.0f, plateWidth,
-                                                        juce::jmin (labelArea.getHeight() + 4.0f, 26.0f)), 3.0f);
-        g.setColour (labelColour);
-        FigureText::draw (g, label, labelArea, 18.0f, true, juce::Justification::topLeft);
-    }
+    drawPanelName (g, panel, label, labelColour, colours.fill);
 }
 
 namespace
@@ -461,20 +466,9 @@ void drawSpectrogramAbcPanels (juce::Graphics& g, juce::Rectangle<float> area, c
                                   .withTop (image.getY()).withBottom (image.getBottom());
         drawColourScale (g, bar, e.position, e.colour, look, colours.frequencyLabel);
 
-        // the name last, on a plate of the panel's paper
-        const auto labelColour = isLightStyle (look.style) ? scaledColour (e.colour, 0.6896551f)
-                                                            : withFigureAlpha (juce::Colours::white, 0.88f);
-        const auto labelArea = image.reduced (10.0f, 6.0f);
-
-        if (e.label.isNotEmpty() && ! labelArea.isEmpty())
-        {
-            const auto plateWidth = juce::jmin (labelArea.getWidth(), FigureText::width (e.label, 18.0f, true)) + 8.0f;
-            g.setColour (colours.fill);
-            g.fillRoundedRectangle (juce::Rectangle<float> (labelArea.getX() - 4.0f, labelArea.getY() - 2.0f, plateWidth,
-                                                            juce::jmin (labelArea.getHeight() + 4.0f, 26.0f)), 3.0f);
-            g.setColour (labelColour);
-            FigureText::draw (g, e.label, labelArea, 18.0f, true, juce::Justification::topLeft);
-        }
+        drawPanelName (g, image, e.label, isLightStyle (look.style) ? scaledColour (e.colour, 0.6896551f)
+                                                                     : withFigureAlpha (juce::Colours::white, 0.88f),
+                       colours.fill);
     }
 }
 
