@@ -330,7 +330,7 @@ void drawLayerFitDetailPanel (juce::Graphics& g, juce::Rectangle<float> area, co
     }
 
     const auto s = summariseLayerFitFocus (result, snapshot);
-    const auto strongest = s.found ? formatFrequencyTick (s.frequencyHz) + " Hz - " + formatFixed (s.timeSeconds, 2) + "s | "
+    const auto strongest = s.found ? formatFrequency (s.frequencyHz) + " - " + formatFixed (s.timeSeconds, 2) + "s | "
                                          + bandLabel (s.bandIndex)
                                    : juce::String ("-- | band --");
 

@@ -332,7 +332,10 @@ void drawTerrainOverlayPanel (juce::Graphics& g, juce::Rectangle<float> area, co
 
     fillShadedBody (g, body, look, 0.12f, 0.18f, 0.28f);
 
-    const auto terrain = rect (bx + 12, by + 10, bw - 24, bh - 20);
+    // the legend takes a row along the body's top and the terrain the rest, so no swatch lands on the time
+    // labels along the terrain's front edge
+    const auto rh = std::min (std::max (0.0f, bh - 28.0f), 34.0f);
+    const auto terrain = rect (bx + 12, by + 10 + rh + 6, bw - 24, std::max (0.0f, bh - 26 - rh));
     const SpatialHeatmap none;
     const auto& first = series.front().asset != nullptr ? series.front().asset->spatialHeatmap : none;
     const auto single = series.size() == 1;
@@ -353,14 +356,12 @@ void drawTerrainOverlayPanel (juce::Graphics& g, juce::Rectangle<float> area, co
     drawTerrainFrame (g, terrain, first, maxDurationSeconds, look, snapshot.terrainCamera, snapshot.terrainTimeReversed,
                       false, true);
 
-    const auto usable = std::max (0.0f, bh - 28.0f);
-    const auto rh = std::min (usable, 34.0f);
     std::vector<const FigureSeries*> entries;
 
     for (const auto& s : series)
         entries.push_back (&s);
 
-    drawLegend (g, bx + 18, by + 14 + usable - rh, bw - 36, rh, 260.0f, entries, look);
+    drawLegend (g, bx + 18, by + 8, bw - 36, rh, 260.0f, entries, look);
 }
 
 void drawLayerFitSpatialView (juce::Graphics& g, juce::Rectangle<float> left, juce::Rectangle<float> right,

@@ -52,6 +52,24 @@ namespace
                  withFigureAlpha (juce::Colours::white, 0.86f) };
     }
 
+    // A panel's name at its top left, drawn last on a plate of the panel's paper, so no grid line or marker strikes
+    // through it.
+    void drawPanelName (juce::Graphics& g, juce::Rectangle<float> panel, const juce::String& label, juce::Colour colour,
+                        juce::Colour paper)
+    {
+        const auto area = panel.reduced (10.0f, 6.0f);
+
+        if (label.isEmpty() || area.isEmpty())
+            return;
+
+        const auto plateWidth = juce::jmin (area.getWidth(), FigureText::width (label, 18.0f, true)) + 8.0f;
+        g.setColour (paper);
+        g.fillRoundedRectangle (juce::Rectangle<float> (area.getX() - 4.0f, area.getY() - 2.0f, plateWidth,
+                                                        juce::jmin (area.getHeight() + 4.0f, 26.0f)), 3.0f);
+        g.setColour (colour);
+        FigureText::draw (g, label, area, 18.0f, true, juce::Justification::topLeft);
+    }
+
     // The remaps depend only on the brightest component of a pixel, so they go through a
     // 256-entry table.
     template <typename PixelMap>
@@ -241,20 +259,7 @@ void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, cons
     if (stageMarkerAsset != nullptr)
         drawStageMarkers (g, panel, stageMarkerAsset, look, maxDurationSeconds, colour, false);
 
-    // the name last, on a plate of the panel's paper, so no grid line or marker strikes through it
-    const auto labelArea = juce::Rectangle<float> (panel.getX() + 10.0f, panel.getY() + 6.0f,
-                                                   juce::jmax (0.0f, panel.getWidth() - 20.0f),
-                                                   juce::jmax (0.0f, panel.getHeight() - 12.0f));
-
-    if (label.isNotEmpty() && ! labelArea.isEmpty())
-    {
-        const auto plateWidth = juce::jmin (labelArea.getWidth(), FigureText::width (label, 18.0f, true)) + 8.0f;
-        g.setColour (colours.fill);
-        g.fillRoundedRectangle (juce::Rectangle<float> (labelArea.getX() - 4.0f, labelArea.getY() - 2.0f, plateWidth,
-                                                        juce::jmin (labelArea.getHeight() + 4.0f, 26.0f)), 3.0f);
-        g.setColour (labelColour);
-        FigureText::draw (g, label, labelArea, 18.0f, true, juce::Justification::topLeft);
-    }
+    drawPanelName (g, panel, label, labelColour, colours.fill);
 }
 
 namespace
@@ -313,51 +318,77 @@ namespace
     }
 }
 
-juce::Image logFrequencySpectrogramImage (const juce::Image& image, double sampleRate, float minHz)
+juce::Image logFrequencySpectrogramImage (const juce::Image& image, double sampleRate, float minHz, int width, int height)
 {
-    if (! image.isValid())
+    if (! image.isValid() || width <= 0 || height <= 0)
         return {};
 
-    const auto w = image.getWidth(), h = image.getHeight();
+    const auto sourceWidth = image.getWidth(), sourceHeight = image.getHeight();
     const auto nyquist = nyquistOf (sampleRate);
-    juce::Image result (juce::Image::RGB, w, h, true);
+    juce::Image result (juce::Image::RGB, width, height, true);
 
     if (! (nyquist > minHz))
         return result;
 
-    const juce::Image::BitmapData src (image, juce::Image::BitmapData::readOnly);
+    // opaque ARGB or RGB pixels are read straight from the bitmap; anything else through the framework
+    const auto copy = image.getFormat() == juce::Image::ARGB || image.getFormat() == juce::Image::RGB
+                          ? image
+                          : image.convertedToFormat (juce::Image::ARGB);
+    const auto isArgb = copy.getFormat() == juce::Image::ARGB;
+    const juce::Image::BitmapData src (copy, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData dst (result, juce::Image::BitmapData::writeOnly);
 
     // row (h - 1 - k) of the source shows the linear frequency k / h of the Nyquist frequency
-    const auto sourceRow = [&] (float hz) { return juce::jlimit (0, h - 1, h - 1 - (int) std::floor (hz / nyquist * (float) h)); };
-
-    for (int y = 0; y < h; ++y)
+    const auto sourceRow = [&] (float hz)
     {
-        const auto upper = minHz * std::pow (nyquist / minHz, 1.0f - (float) y / (float) h);
-        const auto lower = minHz * std::pow (nyquist / minHz, 1.0f - (float) (y + 1) / (float) h);
+        return juce::jlimit (0, sourceHeight - 1, sourceHeight - 1 - (int) std::floor (hz / nyquist * (float) sourceHeight));
+    };
+
+    std::vector<int> columnOffset ((size_t) width);
+
+    for (int x = 0; x < width; ++x)
+        columnOffset[(size_t) x] = juce::jmin (sourceWidth - 1, (int) ((float) x * (float) sourceWidth / (float) width))
+                                 * src.pixelStride;
+
+    std::vector<int> best ((size_t) width);
+
+    for (int y = 0; y < height; ++y)
+    {
+        const auto upper = minHz * std::pow (nyquist / minHz, 1.0f - (float) y / (float) height);
+        const auto lower = minHz * std::pow (nyquist / minHz, 1.0f - (float) (y + 1) / (float) height);
         const auto first = sourceRow (upper), last = sourceRow (lower);
         auto* out = dst.getLinePointer (y);
+        std::fill (best.begin(), best.end(), -1);
 
-        for (int x = 0; x < w; ++x)
+        for (int r = first; r <= last; ++r)
         {
-            juce::Colour brightest;
-            int best = -1;
+            const auto* in = src.getLinePointer (r);
 
-            for (int r = first; r <= last; ++r)
+            for (int x = 0; x < width; ++x)
             {
-                const auto c = src.getPixelColour (x, r);
-                const int v = juce::jmax (c.getRed(), c.getGreen(), c.getBlue());
+                const auto* p = in + columnOffset[(size_t) x];
+                juce::uint8 red, green, blue;
 
-                if (v > best)
+                if (isArgb)
                 {
-                    best = v;
-                    brightest = c;
+                    auto pixel = *reinterpret_cast<const juce::PixelARGB*> (p);
+                    pixel.unpremultiply();
+                    red = pixel.getRed(); green = pixel.getGreen(); blue = pixel.getBlue();
+                }
+                else
+                {
+                    const auto* pixel = reinterpret_cast<const juce::PixelRGB*> (p);
+                    red = pixel->getRed(); green = pixel->getGreen(); blue = pixel->getBlue();
+                }
+
+                const int v = juce::jmax (red, green, blue);
+
+                if (v > best[(size_t) x])
+                {
+                    best[(size_t) x] = v;
+                    reinterpret_cast<juce::PixelRGB*> (out + x * dst.pixelStride)->setARGB (255, red, green, blue);
                 }
             }
-
-            reinterpret_cast<juce::PixelRGB*> (out + x * dst.pixelStride)->setARGB (255, brightest.getRed(),
-                                                                                   brightest.getGreen(),
-                                                                                   brightest.getBlue());
         }
     }
 
@@ -402,7 +433,11 @@ void drawSpectrogramAbcPanels (juce::Graphics& g, juce::Rectangle<float> area, c
         g.fillRect (image);
 
         const auto nyquist = nyquistOf (e.sampleRate);
-        const auto drawn = styledSpectrogram (logFrequencySpectrogramImage (e.image, e.sampleRate, abcMinimumHz), e.colour, look);
+        // remapped at the size it is drawn (in image pixels), so every pixel of the panel is read once
+        const auto drawn = styledSpectrogram (logFrequencySpectrogramImage (e.image, e.sampleRate, abcMinimumHz,
+                                                                            juce::roundToInt (image.getWidth() * look.scale),
+                                                                            juce::roundToInt (image.getHeight() * look.scale)),
+                                              e.colour, look);
 
         if (drawn.isValid() && image.getHeight() > 0.0f)
         {
@@ -461,20 +496,9 @@ void drawSpectrogramAbcPanels (juce::Graphics& g, juce::Rectangle<float> area, c
                                   .withTop (image.getY()).withBottom (image.getBottom());
         drawColourScale (g, bar, e.position, e.colour, look, colours.frequencyLabel);
 
-        // the name last, on a plate of the panel's paper
-        const auto labelColour = isLightStyle (look.style) ? scaledColour (e.colour, 0.6896551f)
-                                                            : withFigureAlpha (juce::Colours::white, 0.88f);
-        const auto labelArea = image.reduced (10.0f, 6.0f);
-
-        if (e.label.isNotEmpty() && ! labelArea.isEmpty())
-        {
-            const auto plateWidth = juce::jmin (labelArea.getWidth(), FigureText::width (e.label, 18.0f, true)) + 8.0f;
-            g.setColour (colours.fill);
-            g.fillRoundedRectangle (juce::Rectangle<float> (labelArea.getX() - 4.0f, labelArea.getY() - 2.0f, plateWidth,
-                                                            juce::jmin (labelArea.getHeight() + 4.0f, 26.0f)), 3.0f);
-            g.setColour (labelColour);
-            FigureText::draw (g, e.label, labelArea, 18.0f, true, juce::Justification::topLeft);
-        }
+        drawPanelName (g, image, e.label, isLightStyle (look.style) ? scaledColour (e.colour, 0.6896551f)
+                                                                     : withFigureAlpha (juce::Colours::white, 0.88f),
+                       colours.fill);
     }
 }
 

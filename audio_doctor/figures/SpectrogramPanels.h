@@ -24,9 +24,9 @@ void drawSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area, cons
 void drawSpectrogramAbcPanels (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                                const FigureLook& look);
 
-/** The image with its rows on a log frequency scale from minHz (bottom) to half the sample rate (top): each row
-    shows the brightest of the linear rows it covers. */
-juce::Image logFrequencySpectrogramImage (const juce::Image& image, double sampleRate, float minHz);
+/** The image resampled to width x height with its rows on a log frequency scale from minHz (bottom) to half the
+    sample rate (top): each pixel shows the brightest of the linear rows it covers, in its nearest column. */
+juce::Image logFrequencySpectrogramImage (const juce::Image& image, double sampleRate, float minHz, int width, int height);
 
 /** One panel: image scaled to its share of the longest duration, label, frequency scale and,
     when an asset is given, its stage markers. */

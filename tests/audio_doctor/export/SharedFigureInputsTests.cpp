@@ -1,6 +1,7 @@
-// What the job runner and the workspace hand the figures in the same way: a plug-in slot's rows
-// and the time window of a spatial figure.
+// What the job runner and the workspace hand the figures in the same way: a plug-in slot's rows,
+// the time window of a spatial figure and the slots the displays show.
 
+#include "audio_doctor/export/FigureSourceChoice.h"
 #include "audio_doctor/export/FigureTimeWindow.h"
 #include "audio_doctor/export/PluginSlotFigureInfo.h"
 
@@ -75,4 +76,25 @@ TEST (FigureTimeWindow, WindowAroundATimePosition)
 
     EXPECT_FLOAT_EQ (layerFitCrystalHalfWindow (50.0f), 0.04f);
     EXPECT_FLOAT_EQ (layerFitCrystalHalfWindow (100.0f), 0.08f);
+}
+
+// The snapshot says which slot each display shows, so that a plug-in's legend row can take the colour of the display
+// that shows its WET; a display without a slot says none.
+TEST (FigureSourceChoice, DisplaySlotsTravelWithTheSnapshot)
+{
+    Asset dry, wet;
+    std::array<const Asset*, numSourceSlots> sources {};
+    sources[(size_t) dryA] = &dry;
+    sources[(size_t) wetC] = &wet;
+
+    FigureSourceChoice choice;
+    choice.displaySlots = { wetC, dryA, -1 };
+
+    FigureSnapshot snapshot;
+    fillFigureSnapshotSources (snapshot, sources, choice, {});
+
+    EXPECT_EQ (snapshot.displaySlots, (std::array<int, 3> { wetC, dryA, -1 }));
+    EXPECT_EQ (snapshot.displayAssets[0], &wet);
+    EXPECT_EQ (snapshot.displayLabels[0], juce::String ("WET C"));
+    EXPECT_EQ (snapshot.displayAssets[2], nullptr);
 }

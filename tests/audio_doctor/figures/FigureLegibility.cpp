@@ -15,6 +15,7 @@
 #include "style/ColourContrast.h"
 
 #include <algorithm>
+#include <tuple>
 #include <cmath>
 
 namespace veldranix::audio_doctor::test
@@ -350,6 +351,41 @@ const std::map<juce::String, FigureSnapshot>& legibilitySnapshots()
         m["cst_spectrogram"] = eventSnapshot (cstSpectrogram, "cst_spectrogram");
         m["spatial_terrain"] = makeSpatialSnapshot (spatialEnergyTerrain);
         m["spatial_impression"] = makeSpatialSnapshot (spatialImpression);
+
+        // the third display drawn beside the other two
+        for (const auto kind : { spatialEnergyTerrain, spatialImpression })
+        {
+            auto s = makeSpatialSnapshot (kind);
+            s.displayAssets[2] = &Figure3dAssets::get().burstWide;
+            s.displayLabels[2] = "WET B wide";
+            m[kind == spatialEnergyTerrain ? "spatial_terrain_three_sources" : "spatial_impression_three_sources"] = s;
+        }
+
+        // displays that are not DRY A, WET A, WET B, with all three plug-ins loaded and the band highlight on: every
+        // swatch in the colour of the curve it names
+        const auto& rich = FigureTestAssets::get();
+
+        for (const auto& [key, kind, slots] : { std::tuple { "spectrum_overlay_wet_c_wet_b", spectrumOverlay, std::array<int, 3> { wetC, wetB, -1 } },
+                                               std::tuple { "dynamics_ducking_wet_b_wet_a_wet_c", dynamicsApparentDucking, std::array<int, 3> { wetB, wetA, wetC } } })
+        {
+            auto s = makeRichSnapshot (kind);
+            s.title = key;
+            s.pluginInfo[2].loaded = true;
+            s.pluginInfo[2].name = "Darkener";
+            s.pluginInfo[2].parameters = { { "Cutoff", "2.0 kHz", 0.4f } };
+            s.bandHighlight = defaultBandHighlight();
+            s.bandHighlight.enabled = true;
+            const std::array<const Asset*, 3> assets { &rich.wetA, &rich.wetB, &rich.dry };
+
+            for (size_t i = 0; i < 3; ++i)
+            {
+                s.displaySlots[i] = slots[i];
+                s.displayAssets[i] = slots[i] < 0 ? nullptr : assets[i];
+                s.displayLabels[i] = sourceSlotLabel (slots[i]);
+            }
+
+            m[key] = s;
+        }
 
         for (const auto* key : { "dodecahedron_crystal", "critical_band_crystal", "spatial_image",
                                  "critical_band_terrain", "terrain" })

@@ -320,7 +320,7 @@ TEST (FigureLegibilityCheck, SlashTitlesLoseWholePartsAndTheCheckCatchesACutPart
     EXPECT_TRUE (test::legibilityFaults (printed, 9.0f, 0.0f).empty());
 }
 
-// The Layer Fit summary line ("Sources 2 | figure ... | bark_24 / bark_24") drawn in narrow workspace views, as
+// The Layer Fit summary line ("Sources 2 | mean overlap ... | 24 Bark bands") drawn in narrow workspace views, as
 // narrow as the layout allows: set smaller, then whole items left out, never an item cut ("| bar...").
 TEST (FigureLegibilityCheck, LayerFitSummaryLineInNarrowViewsLosesWholeItems)
 {

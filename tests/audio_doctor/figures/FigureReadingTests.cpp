@@ -690,3 +690,32 @@ TEST (SpectrogramAbcAxes, TimeAxisColourScaleAndLogFrequency)
 }
 
 } // namespace veldranix::audio_doctor
+
+namespace veldranix::audio_doctor
+{
+
+// The Layer Fit time-frequency terrain's legend keeps clear of the terrain's time labels: no swatch colour lies under
+// any time label (the picture drawn without text, so the label's own ink does not count).
+TEST (FigureOverprint, TerrainLegendKeepsClearOfTheTimeLabels)
+{
+    const auto& snapshot = test::legibilitySnapshots().at ("layer_fit_terrain");
+    const auto printed = test::printFigure (snapshot, false, false, false, 1800, 900);
+    const auto& palette = FigurePalette::forStyle (FigureStyle::light);
+    int labels = 0;
+
+    for (const auto& t : printed.texts)
+    {
+        if (! t.text.endsWithChar ('s') || ! t.text.dropLastCharacters (1).containsOnly ("0123456789."))
+            continue;
+
+        ++labels;
+
+        for (const auto& colour : palette.series)
+            EXPECT_EQ (test::countPixelsNear (printed.background, t.box.toNearestInt(), colour, 8), 0)
+                << "\"" << t.text << "\" at " << t.box.toString() << " lies on a swatch";
+    }
+
+    EXPECT_GE (labels, 4);
+}
+
+} // namespace veldranix::audio_doctor
