@@ -197,6 +197,7 @@ AudioDoctorContent::AudioDoctorContent (const juce::File& folder)
 
     workProgress.setComponentID ("workProgress");
     workProgress.setPercentageDisplay (true);
+    workProgress.setLookAndFeel (&popupLookAndFeel);
     addChildComponent (workProgress);
     setupButton (cancelWorkButton, "cancelWorkButton");
     cancelWorkButton.onClick = [this] { cancelWork(); };
@@ -295,6 +296,7 @@ AudioDoctorContent::~AudioDoctorContent()
         box->setLookAndFeel (nullptr);
     flipTimeButton.setLookAndFeel (nullptr);
     projectionButton.setLookAndFeel (nullptr);
+    workProgress.setLookAndFeel (nullptr);
 
     // Editors go before the instances they show, and no dialog outlives the workspace.
     closePluginEditorWindows();

@@ -160,4 +160,45 @@ void AudioDoctorPopupLookAndFeel::setComboBoxColours (juce::ComboBox& box, bool 
     box.setColour (juce::ComboBox::arrowColourId, text.withAlpha ((juce::uint8) 0xE0));
 }
 
+void AudioDoctorPopupLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height,
+                                                   double progress, const juce::String& textToShow)
+{
+    const auto bounds = juce::Rectangle<float> (0.0f, 0.0f, (float) width, (float) height);
+    const auto radius = (float) height * 0.5f;
+    const auto track = bar.findColour (juce::ProgressBar::backgroundColourId);
+    const auto fill = bar.findColour (juce::ProgressBar::foregroundColourId);
+
+    g.setColour (track);
+    g.fillRoundedRectangle (bounds, radius);
+
+    const auto done = bounds.withWidth (bounds.getWidth() * (float) juce::jlimit (0.0, 1.0, progress));
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        juce::Path outline;
+        outline.addRoundedRectangle (bounds, radius);
+        g.reduceClipRegion (outline);
+        g.setColour (fill);
+        g.fillRect (done);
+    }
+
+    if (textToShow.isEmpty())
+        return;
+
+    // The part of the text over the fill and the part over the track each take the colour that reads there.
+    g.setFont (juce::Font ((float) height * 0.62f, juce::Font::bold));
+    const auto split = done.toNearestInt();
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (split);
+        g.setColour (fill.contrasting (1.0f));
+        g.drawText (textToShow, bounds, juce::Justification::centred, false);
+    }
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.excludeClipRegion (split);
+        g.setColour (track.contrasting (1.0f));
+        g.drawText (textToShow, bounds, juce::Justification::centred, false);
+    }
+}
+
 } // namespace veldranix::audio_doctor

@@ -443,9 +443,14 @@ void AudioDoctorWorkspaceState::refreshWetComparisons()
         if (reference == nullptr)
             continue;
 
-        const auto rate = reference->sampleRate > 0.0 ? reference->sampleRate : wet->sampleRate;
-        wet->groupDelay = computeGroupDelay (reference->buffer, wet->buffer, rate);
+        wet->groupDelay = wetGroupDelay (*reference, *wet);
     }
+}
+
+std::vector<CurvePoint> AudioDoctorWorkspaceState::wetGroupDelay (const Asset& reference, const Asset& wet)
+{
+    const auto rate = reference.sampleRate > 0.0 ? reference.sampleRate : wet.sampleRate;
+    return computeGroupDelay (reference.buffer, wet.buffer, rate);
 }
 
 //==============================================================================

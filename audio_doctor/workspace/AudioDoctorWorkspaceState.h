@@ -228,6 +228,9 @@ public:
         with no reference keeps its curve. */
     void refreshWetComparisons();
 
+    /** The group-delay curve of a WET against its reference (at the reference's rate, else the WET's). */
+    static std::vector<CurvePoint> wetGroupDelay (const Asset& reference, const Asset& wet);
+
     //==============================================================================
     // Texts of the analysis header and the plug-ins line.
 

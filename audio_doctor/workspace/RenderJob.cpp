@@ -17,10 +17,23 @@ void RenderJob::run() noexcept
                     ? renderPluginOffline (description, *reference, state.getSize() > 0 ? &state : nullptr,
                                            fallbackTailSeconds, messageThreadTimeoutMs,
                                            progress != nullptr ? &progress->cancelRequested : nullptr,
-                                           ProgressSpan (progress.get()))
+                                           ProgressSpan (progress.get(), 0.0f, 0.9f))
                     : OfflineRenderResult();
         if (reference == nullptr)
             result->error = noDryAudioError;
+
+        // The output gain (with the analyses again when it is applied) and the WET's group delay
+        // against the audio it was rendered from: here, so that the completion only stores them.
+        if (result->error.isEmpty())
+        {
+            applyRenderOutputGain (*result, outputGainDb, ProgressSpan (progress.get(), 0.9f, 0.95f));
+            result->asset.groupDelay = AudioDoctorWorkspaceState::wetGroupDelay (*reference, result->asset);
+            if (progress != nullptr && progress->isCancelled())
+            {
+                *result = OfflineRenderResult();
+                result->error = renderCancelledError;
+            }
+        }
     }
     catch (const std::exception& e)
     {

@@ -33,6 +33,20 @@ namespace
     }
 } // namespace
 
+void applyRenderOutputGain (OfflineRenderResult& result, double gainDb, ProgressSpan progress)
+{
+    auto gain = gainDb;
+    if (! std::isfinite (gain))
+        gain = 0.0;
+    gain = juce::jlimit (-24.0, 24.0, gain);
+    if (std::abs (gain) >= 0.001)
+    {
+        const auto factor = gain <= -100.0 ? 0.0f : (float) std::pow (10.0, gain * 0.05);
+        result.asset.buffer.applyGain (factor);
+        result.asset.analyse (progress);
+    }
+}
+
 double guessRenderTailSeconds (const juce::PluginDescription& description)
 {
     static const char* const timeBasedWords[] = { "beam", "reverb", "space", "delay", "echo", "haze",
@@ -284,17 +298,8 @@ void WorkspaceRenderer::onRenderFinished (RenderCompletion completion)
         return;
     }
 
-    auto gain = completion.outputGainDb;
-    if (! std::isfinite (gain))
-        gain = 0.0;
-    gain = juce::jlimit (-24.0, 24.0, gain);
-    if (std::abs (gain) >= 0.001)
-    {
-        const auto factor = gain <= -100.0 ? 0.0f : (float) std::pow (10.0, gain * 0.05);
-        result.asset.buffer.applyGain (factor);
-        result.asset.analyse();
-    }
-
+    // The output gain, the analyses and the group delay against the reference were applied and
+    // computed on the render thread (RenderJob::run): the WET only moves into its slot here.
     state.sources[(size_t) wetSlotOf ((PluginSlot) slot)] = std::make_unique<Asset> (std::move (result.asset));
     // The rendered input becomes the render reference: taken over when this completion is its
     // last holder (the render thread lets go of it before it posts), copied otherwise.
@@ -302,8 +307,6 @@ void WorkspaceRenderer::onRenderFinished (RenderCompletion completion)
     state.renderReferences[(size_t) slot] = completion.reference.use_count() == 1
                                               ? std::make_unique<Asset> (std::move (reference))
                                               : std::make_unique<Asset> (reference);
-    state.refreshWetComparisons();
-
     state.renderLatencySamples[(size_t) slot] = result.latencySamples;
     state.renderTailSeconds[(size_t) slot] = result.tailSeconds;
     state.renderedDescriptions[(size_t) slot] = result.description;
