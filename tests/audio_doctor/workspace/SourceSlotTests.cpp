@@ -208,7 +208,9 @@ TEST (WorkspaceSourceSlots, AFailedLoadChangesNoSlot)
     const Case cases[] = {
         { text, "Unsupported or unreadable audio file." },
         { scratch.getChildFile ("missing.flac"), "Unsupported or unreadable audio file." },
-        { huge, "Audio file is too long for this first Audio Doctor pass: its decoded audio would need more than 2 GiB of memory." },
+        // 108 bytes that claim 4 GB: a false header, not a long file.
+        { huge, "The audio file's header is damaged or false: it declares 1073741820 frames of 4 bytes, more than the file's "
+                "108 bytes hold." },
     };
 
     for (const auto& c : cases)
