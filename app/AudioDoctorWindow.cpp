@@ -2,10 +2,11 @@
 
 #include "app/AudioDoctorWindowBounds.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
+#include "audio_doctor/workspace/PostedCloseWindow.h"
 
 StandalonePiboEditor::AudioDoctorWindow::AudioDoctorWindow (const juce::File& baseFolder, juce::LookAndFeel& laf,
                                                           const juce::Component& editor)
-    : juce::DocumentWindow ("AUDIO DOCTOR", juce::Colour (0xFF07080B), juce::DocumentWindow::closeButton, true)
+    : juce::DocumentWindow ("AUDIO DOCTOR", juce::Colour (0xFF07080B), juce::DocumentWindow::closeButton, false)
 {
     setOpaque (false);
     setUsingNativeTitleBar (false);
@@ -25,8 +26,7 @@ StandalonePiboEditor::AudioDoctorWindow::AudioDoctorWindow (const juce::File& ba
 
     setResizeLimits (980, 650, 1800, 1300);
     setBounds (audioDoctorWindowBounds (editor));
-    setVisible (true);
-    toFront (true);
+    veldranix::audio_doctor::showOnDesktop (*this);   // its native window made once, at this size and place
 }
 
 StandalonePiboEditor::AudioDoctorWindow::~AudioDoctorWindow()

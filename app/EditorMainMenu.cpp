@@ -14,20 +14,35 @@ std::vector<EditorMainMenu::InputDevice> EditorMainMenu::inputDevices (juce::Aud
     return devices;
 }
 
-juce::PopupMenu EditorMainMenu::build (juce::AudioDeviceManager* manager)
+juce::PopupMenu EditorMainMenu::build (juce::AudioDeviceManager* manager, const AudioInputStatus::OpenFailure& lastFailure)
 {
     juce::PopupMenu menu;
     menu.addSectionHeader ("Audio Input");
 
     if (manager != nullptr)
     {
-        juce::String current;
-        if (auto* device = manager->getCurrentAudioDevice())
-            current = device->getName();
+        // Why there is no input, first: the meters show nothing else.
+        const auto problem = AudioInputStatus::describe (*manager, lastFailure);
+        if (problem.exists())
+        {
+            menu.addItem (inputProblemId, problem.headline, false, false);
+            if (problem.detail.isNotEmpty())
+                menu.addItem (inputProblemDetailId, problem.detail, false, false);
+        }
+
+        // The input in use: its type and name in the current set-up (the open device's own name is its output's).
+        juce::String currentType, currentInput;
+        if (auto* device = manager->getCurrentAudioDevice();
+            device != nullptr && device->isOpen() && ! device->getActiveInputChannels().isZero())
+        {
+            currentType = manager->getCurrentAudioDeviceType();
+            currentInput = manager->getAudioDeviceSetup().inputDeviceName;
+        }
 
         int id = 1;
         for (const auto& device : inputDevices (*manager))
-            menu.addItem (id++, device.deviceName, true, device.deviceName == current);
+            menu.addItem (id++, device.deviceName, true,
+                          currentInput.isNotEmpty() && device.typeName == currentType && device.deviceName == currentInput);
     }
     else
     {

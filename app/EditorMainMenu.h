@@ -3,18 +3,23 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/AudioInputStatus.h"
+
 #include <vector>
 
 /** The editor's main menu without the editor: its items and the switch of the audio input they offer.
 
-    Items: the section "Audio Input" with every input device name of every device type (ids 1, 2, 3 ... in type
-    order, then name order; the open device's name ticked), or the disabled "(No audio device)" without a device
+    Items: the section "Audio Input" with, when no input is open, why (AudioInputStatus: disabled items 801 and,
+    with the device's error, 802), then every input device name of every device type (ids 1, 2, 3 ... in type
+    order, then name order; the input in use ticked), or the disabled "(No audio device)" without a device
     manager; then "More Settings..." (900) and "Quit VELDRANIX" (999). */
 class EditorMainMenu
 {
 public:
     static constexpr int moreSettingsId = 900;
     static constexpr int quitId = 999;
+    static constexpr int inputProblemId = 801;
+    static constexpr int inputProblemDetailId = 802;
 
     struct InputDevice
     {
@@ -25,7 +30,8 @@ public:
         has not). */
     static std::vector<InputDevice> inputDevices (juce::AudioDeviceManager& manager);
 
-    static juce::PopupMenu build (juce::AudioDeviceManager* manager);
+    /** lastFailure: the device that last failed to open, with its error (told only while none is open). */
+    static juce::PopupMenu build (juce::AudioDeviceManager* manager, const AudioInputStatus::OpenFailure& lastFailure = {});
 
     /** Opens the input of menu item id (1 ...): under its own device type (switching the type when it is another
         one), with the rest of the current set-up kept. When the device does not open, the previous type and

@@ -55,6 +55,9 @@ GeneralSettingsComponent::GeneralSettingsComponent (int characterId, const juce:
         setUseEnglishMonoFont (*c);
         addAndMakeVisible (*c);
     }
+    // Beside the folder's path the two buttons would read as more text without a face of their own.
+    setFramedButton (chooseButton);
+    setFramedButton (revealButton);
 
     characterBox.setSelectedId (characterId == 1 ? 1 : 2, juce::dontSendNotification);
     currentFolder = folder;

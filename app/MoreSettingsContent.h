@@ -2,15 +2,45 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "app/AudioInputStatus.h"
 #include "app/GeneralSettingsComponent.h"
 #include "app/SkillID.h"
 #include "app/SkillTreeComponent.h"
 
 #include <memory>
 
+/** The "Audio" page: the framework's device selector, below a notice of why there is no input while none is open
+    (AudioInputStatus: no input device found, or the device failed to open with its error). The notice follows the
+    device manager's changes; the selector is not owned. */
+class AudioSettingsPage : public juce::Component,
+                          private juce::ChangeListener
+{
+public:
+    AudioSettingsPage (juce::AudioDeviceManager& manager, juce::AudioDeviceSelectorComponent& selector);
+    ~AudioSettingsPage() override;
+
+    /** The device that last failed to open, with its error (told only while no device is open). */
+    void setLastFailure (const AudioInputStatus::OpenFailure& failure);
+
+    /** The notice shown now; empty while an input is open. */
+    juce::String getNotice() const { return notice.getText(); }
+    juce::Rectangle<int> getNoticeBounds() const { return notice.getBounds(); }
+
+    void resized() override;
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void update();
+
+    juce::AudioDeviceManager& manager;
+    juce::AudioDeviceSelectorComponent& selector;
+    AudioInputStatus::OpenFailure lastFailure;
+    juce::Label notice;
+};
+
 /** The content of the "VELDRANIX SETTINGS" dialog: tabs along the top with the pages "General", "Audio" (the
-    framework's device selector, only with a device manager) and "Skills". The pages report each change through
-    their callbacks; the editor connects them. */
+    framework's device selector under a notice of a missing input, only with a device manager) and "Skills". The
+    pages report each change through their callbacks; the editor connects them. */
 class MoreSettingsContent : public juce::Component
 {
 public:
@@ -25,6 +55,7 @@ public:
     std::unique_ptr<juce::TabbedComponent> tabs;
     std::unique_ptr<GeneralSettingsComponent> general;
     std::unique_ptr<juce::AudioDeviceSelectorComponent> audioSelector;
+    std::unique_ptr<AudioSettingsPage> audioPage;   ///< holds audioSelector; present with it
     std::unique_ptr<SkillTreeComponent> skillTree;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MoreSettingsContent)

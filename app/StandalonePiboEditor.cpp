@@ -152,6 +152,10 @@ StandalonePiboEditor::StandalonePiboEditor (VELDRANIXAudioProcessor& p)
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
     };
+    showInfo = [] (const juce::String& title, const juce::String& message)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, message);
+    };
     revealFile = [] (const juce::File& target) { veldranix::platform::FileRevealer::reveal (target); };
 
     setLookAndFeel (&lookAndFeel);
@@ -827,9 +831,15 @@ void StandalonePiboEditor::applyLayoutToCards()
         if (card == nullptr)
             continue;
 
-        const auto& placed = cardLayout.cards[(size_t) i];
+        auto& placed = cardLayout.cards[(size_t) i];
         if (card->expanded && ! placed.expanded)
             card->setExpanded (false, false);
+
+        // A collapsed card is as high as its header, whatever height the layout kept from when it was open (a
+        // card returned to the column by Stow, or collapsed on its way to the column): a taller place would
+        // become its target height and show an empty body under a closed header.
+        if (! card->expanded && placed.bounds.getHeight() > MeterCardComponent::collapsedHeight)
+            placed.bounds.setHeight (MeterCardComponent::collapsedHeight);
 
         if (card->stacked != placed.stacked || card->docked != placed.docked)
         {
@@ -1183,7 +1193,10 @@ void StandalonePiboEditor::toggleRecording()
         recordingActive = false;
         const auto file = recorder.lastRecordedFile;
         if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
+        {
+            showInfo ("Recording", "The recording was saved to: " + file.getFullPathName());
             revealFile (file);
+        }
     }
     else
     {
@@ -1262,6 +1275,8 @@ void StandalonePiboEditor::rewindSaveFinished (const AudioHistoryBuffer::SaveRes
     if (folderWasFallback)
         showNotice ("Rewind", "The chosen recording folder is not available. The rewind was saved to: "
                                   + result.file.getFullPathName());
+    else
+        showInfo ("Rewind", "The rewind was saved to: " + result.file.getFullPathName());
     revealFile (result.file);
 }
 
@@ -1497,7 +1512,7 @@ void StandalonePiboEditor::setCharacterSkin (int skin)
 //==============================================================================
 void StandalonePiboEditor::showMainMenu()
 {
-    auto menu = EditorMainMenu::build (audioProcessor.deviceManager);
+    auto menu = EditorMainMenu::build (audioProcessor.deviceManager, audioDeviceFailure);
 
     // Under slot 0: the horizontal middle of the first slot at the bottom of the first slot row.
     if (mascot != nullptr && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr && isShowing())
@@ -1543,7 +1558,12 @@ void StandalonePiboEditor::handleMainMenuResult (int result)
 
     const auto error = EditorMainMenu::selectInput (*audioProcessor.deviceManager, result);
     if (error.isNotEmpty())
+    {
+        const auto devices = EditorMainMenu::inputDevices (*audioProcessor.deviceManager);
+        audioDeviceFailure = { result >= 1 && result <= (int) devices.size() ? devices[(size_t) result - 1].deviceName : juce::String(),
+                               error };
         showNotice ("Audio Input", "The input could not be switched; the previous device stays open. " + error);
+    }
 }
 
 std::unique_ptr<MoreSettingsContent> StandalonePiboEditor::makeSettingsContent()
@@ -1554,6 +1574,8 @@ std::unique_ptr<MoreSettingsContent> StandalonePiboEditor::makeSettingsContent()
                                                           audioLabExportMode, &lookAndFeel);
     content->setSize (620, 580);
     content->setLookAndFeel (&lookAndFeel);
+    if (content->audioPage != nullptr)
+        content->audioPage->setLastFailure (audioDeviceFailure);
 
     juce::Component::SafePointer<StandalonePiboEditor> safe (this);
     if (auto* general = content->general.get())

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/AudioInputStatus.h"
 #include "app/CardLayout.h"
 #include "app/CardStowState.h"
 #include "app/EditorLayoutState.h"
@@ -154,6 +155,9 @@ public:
 
     bool recordingActive = false;
     std::unique_ptr<juce::FileChooser> videoChooser;
+    /** The input the user last chose that failed to open, with its error; the menu's "Audio Input" section and the
+        settings page tell it while no device is open. */
+    AudioInputStatus::OpenFailure audioDeviceFailure;
     SkillLoadout skillLoadout = defaultSkillLoadout;
     bool suppressCardCallbacks = false;
     bool ignoreResized = false;
@@ -188,8 +192,11 @@ public:
     std::function<double()> hiResMilliseconds;
     /** The pointer in editor coordinates (the desktop's mouse position unless replaced). */
     std::function<juce::Point<float>()> pointerPosition;
-    /** Tells the user something (an asynchronous alert unless replaced): failures and where files went. */
+    /** Tells the user something went wrong or not as asked (an asynchronous warning alert unless replaced). */
     std::function<void (const juce::String& title, const juce::String& message)> showNotice;
+    /** Tells the user where a file went (an asynchronous information alert unless replaced): said whether or not a
+        file manager shows the folder too, since a desktop may have none. */
+    std::function<void (const juce::String& title, const juce::String& message)> showInfo;
     /** Shows a file or folder in the file manager (platform::FileRevealer unless replaced). */
     std::function<void (const juce::File&)> revealFile;
 

@@ -306,7 +306,9 @@ void AudioLabContent::onExportDone (const LabExportJob::Result& result)
 {
     if (result.ok)
     {
-        statusMessage = "Exported " + juce::String (result.written.size()) + (result.written.size() == 1 ? " file." : " files.");
+        // Said whether or not a file manager shows the folder: a desktop may have none.
+        statusMessage = "Exported " + juce::String (result.written.size()) + (result.written.size() == 1 ? " file to " : " files to ")
+                        + result.folder.getFullPathName();
         statusIsError = false;
         platform::FileRevealer::reveal (result.folder);
     }
@@ -838,7 +840,28 @@ void AudioLabContent::drawStatusBar (juce::Graphics& g, juce::Rectangle<int> are
 {
     const auto text = viewMode == AudioLabView::waveform ? ThemeColours::ink.colour() : holoInk;
     const auto box = area.reduced (8, 2);
+    const auto leftWidth = box.getWidth() * 3 / 5;
+    const auto right = box.withTrimmedLeft (leftWidth);
+    const auto progress = session.getProgress();
+    const auto showsProgress = session.hasFile() && progress > 0.0f && progress < 1.0f;
     g.setFont (juce::Font (12.0f));
+
+    // A message longer than its place (an export's folder) takes the whole bar over the file's details, on two
+    // smaller lines when one is not enough.
+    if (! showsProgress && statusMessage.isNotEmpty() && g.getCurrentFont().getStringWidthFloat (statusMessage) > (float) right.getWidth())
+    {
+        g.setColour (statusIsError ? ThemeColours::red.colour() : blueAccent);
+        if (g.getCurrentFont().getStringWidthFloat (statusMessage) <= (float) box.getWidth())
+        {
+            g.drawText (statusMessage, box, juce::Justification::centredRight, true);
+        }
+        else
+        {
+            g.setFont (juce::Font (11.0f));
+            g.drawFittedText (statusMessage, box, juce::Justification::centredRight, 2, 1.0f);
+        }
+        return;
+    }
 
     if (! session.hasFile())
     {
@@ -856,11 +879,7 @@ void AudioLabContent::drawStatusBar (juce::Graphics& g, juce::Rectangle<int> are
         g.drawText (info, box.withWidth (box.getWidth() * 3 / 5), juce::Justification::centredLeft, true);
     }
 
-    const auto leftWidth = box.getWidth() * 3 / 5;
-    const auto right = box.withTrimmedLeft (leftWidth);
-    const auto progress = session.getProgress();
-
-    if (session.hasFile() && progress > 0.0f && progress < 1.0f)
+    if (showsProgress)
     {
         const auto bar = right.toFloat().withTrimmedLeft (2.0f).withWidth ((float) right.getWidth() - 4.0f).reduced (0.0f, 6.0f);
         g.setColour (text.withAlpha ((juce::uint8) 0x1A));

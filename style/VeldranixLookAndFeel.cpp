@@ -21,6 +21,20 @@ bool usesEnglishMonoFont (const juce::Component& component)
     return (bool) component.getProperties().getWithDefault (englishMonoPropertyId(), false);
 }
 
+void setFramedButton (juce::Component& button)
+{
+    static const juce::Identifier framed ("veldranix_framed_button");
+    button.getProperties().set (framed, true);
+}
+
+bool isFramedButton (const juce::Component& button)
+{
+    static const juce::Identifier framed ("veldranix_framed_button");
+    if ((bool) button.getProperties().getWithDefault (framed, false))
+        return true;
+    return dynamic_cast<const juce::AlertWindow*> (button.getParentComponent()) != nullptr;
+}
+
 bool isLatinOnlyText (const juce::String& text)
 {
     bool hasLetterOrDigit = false;
@@ -159,10 +173,23 @@ void VeldranixLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button
     }
     else if (shouldDrawButtonAsHighlighted)
     {
+        if (isFramedButton (button))
+        {
+            g.setColour (button.findColour (juce::TextButton::buttonColourId));
+            g.fillRoundedRectangle (r, 2.0f);
+        }
         g.setColour (c.withAlpha ((juce::uint8) 20));
         g.fillRoundedRectangle (r, 2.0f);
         g.setColour (c.withAlpha ((juce::uint8) 153));
         g.drawRoundedRectangle (r, 2.0f, 1.5f);
+    }
+    else if (isFramedButton (button))
+    {
+        // Idle, a framed button still shows its face and frame.
+        g.setColour (button.findColour (juce::TextButton::buttonColourId));
+        g.fillRoundedRectangle (r, 2.0f);
+        g.setColour (c.withAlpha ((juce::uint8) 115));
+        g.drawRoundedRectangle (r, 2.0f, 1.0f);
     }
 }
 

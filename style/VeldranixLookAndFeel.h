@@ -12,6 +12,13 @@ void setUseEnglishMonoFont (juce::Component& component);
 /** True when the component carries the marker with a true value. */
 bool usesEnglishMonoFont (const juce::Component& component);
 
+/** Marks a text button that stands among texts and must read as a button when idle too: it gets a white face and
+    an ink frame (component property "veldranix_framed_button"). Buttons of alert windows are drawn so as well. */
+void setFramedButton (juce::Component& button);
+
+/** True for a button with the frame mark, or a button of an alert window. */
+bool isFramedButton (const juce::Component& button);
+
 /** True when the text holds at least one ASCII letter or digit and no code point of U+4E00 or above. */
 bool isLatinOnlyText (const juce::String& text);
 
@@ -86,6 +93,17 @@ public:
     void positionDocumentWindowButtons (juce::DocumentWindow&, int titleBarX, int titleBarY, int titleBarW,
                                         int titleBarH, juce::Button* minimiseButton, juce::Button* maximiseButton,
                                         juce::Button* closeButton, bool positionTitleBarButtonsOnLeft) override;
+
+    // Alert windows (VeldranixLookAndFeelWindows.cpp): paper with an ink frame, a small whole icon beside the title.
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
+    int getAlertWindowButtonHeight() override;
+    juce::Font getAlertWindowTitleFont() override;
+    juce::Font getAlertWindowMessageFont() override;
+
+    /** Where an alert's icon is drawn, and where its text (title first) begins, for an alert of that size. */
+    static juce::Rectangle<float> alertIconArea() noexcept { return { 24.0f, 22.0f, 36.0f, 36.0f }; }
+    static juce::Point<float> alertTextOrigin() noexcept { return { 80.0f, 24.0f }; }
 
     /** The window name that gets the Audio Doctor's frame and title bar. */
     static const juce::String& audioDoctorWindowName();

@@ -400,3 +400,78 @@ void VeldranixLookAndFeel::positionDocumentWindowButtons (juce::DocumentWindow&,
         if (b != nullptr)
             b->setVisible (false);
 }
+
+//==============================================================================
+// Alert windows. The framework lays an alert out for an 80 px icon column at its left with the text (title first)
+// beside it from the top; the icon is drawn whole inside that column, level with the title, and the text starts
+// where the column ends.
+
+void VeldranixLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,
+                                         juce::TextLayout& textLayout)
+{
+    const auto bounds = alert.getLocalBounds().toFloat();
+    const auto ink = ThemeColours::ink.colour();
+
+    g.setColour (ThemeColours::cream.colour());
+    g.fillRect (bounds);
+    drawPaperGrid (g, bounds);
+    g.setColour (ink.withAlpha ((juce::uint8) 0x99));
+    g.drawRect (bounds, 1.0f);
+
+    const auto type = alert.getAlertType();
+    auto origin = alertTextOrigin();
+    if (type != juce::MessageBoxIconType::NoIcon)
+    {
+        const auto icon = alertIconArea();
+        juce::Path shape;
+        juce::Colour face;
+        juce::String mark;
+        if (type == juce::MessageBoxIconType::WarningIcon)
+        {
+            shape.addTriangle (icon.getCentreX(), icon.getY(), icon.getRight(), icon.getBottom(), icon.getX(), icon.getBottom());
+            shape = shape.createPathWithRoundedCorners (3.0f);
+            face = ThemeColours::yellow.colour();
+            mark = "!";
+        }
+        else
+        {
+            shape.addEllipse (icon);
+            face = ThemeColours::cyan.colour();
+            mark = type == juce::MessageBoxIconType::InfoIcon ? "i" : "?";
+        }
+
+        g.setColour (face);
+        g.fillPath (shape);
+        g.setColour (ink);
+        g.strokePath (shape, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+        // The mark sits in the triangle's lower, wider part; in the middle of a circle.
+        const auto markArea = type == juce::MessageBoxIconType::WarningIcon ? icon.withTrimmedTop (icon.getHeight() * 0.3f)
+                                                                             : icon;
+        g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 22.0f, juce::Font::bold));
+        g.drawText (mark, markArea, juce::Justification::centred, false);
+    }
+    else
+    {
+        origin.setX ((bounds.getWidth() - textLayout.getWidth()) * 0.5f);
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    textLayout.draw (g, { origin.x, origin.y, juce::jmax (0.0f, bounds.getWidth() - origin.x - 20.0f),
+                          juce::jmax (0.0f, bounds.getHeight() - origin.y) });
+}
+
+int VeldranixLookAndFeel::getAlertWindowButtonHeight()
+{
+    return 32;
+}
+
+juce::Font VeldranixLookAndFeel::getAlertWindowTitleFont()
+{
+    return makeDefaultFont (17.0f, juce::Font::bold);
+}
+
+juce::Font VeldranixLookAndFeel::getAlertWindowMessageFont()
+{
+    return makeDefaultFont (14.0f, juce::Font::plain);
+}

@@ -1,10 +1,12 @@
 #include "audio_doctor/workspace/BusRoutingWindow.h"
 
+#include "audio_doctor/workspace/PostedCloseWindow.h"
+
 namespace veldranix::audio_doctor
 {
 
 BusRoutingWindow::BusRoutingWindow (std::unique_ptr<BusRoutingComponent> content)
-    : juce::DocumentWindow ("AUDIO DOCTOR BUS ROUTING", juce::Colour (0xFF101720u), juce::DocumentWindow::closeButton, true)
+    : juce::DocumentWindow ("AUDIO DOCTOR BUS ROUTING", juce::Colour (0xFF101720u), juce::DocumentWindow::closeButton, false)
 {
     jassert (content != nullptr);
     routingComponent = content.get();
@@ -13,8 +15,7 @@ BusRoutingWindow::BusRoutingWindow (std::unique_ptr<BusRoutingComponent> content
     setResizable (true, true);
     setContentOwned (content.release(), false);
     centreWithSize (defaultWidth, defaultHeight);
-    setVisible (true);
-    toFront (true);
+    showOnDesktop (*this);
 }
 
 void BusRoutingWindow::closeButtonPressed()

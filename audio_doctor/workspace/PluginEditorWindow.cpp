@@ -6,7 +6,7 @@ namespace veldranix::audio_doctor
 PluginEditorWindow::PluginEditorWindow (const juce::String& title, std::unique_ptr<juce::AudioProcessorEditor> editor,
                                         bool lightTheme, double gainDb, std::function<void (double)> onGainChanged,
                                         std::function<void()> onRender)
-    : PostedCloseWindow (title, juce::Colour (lightTheme ? 0xFFF5F7FAu : 0xFF20242Bu), juce::DocumentWindow::closeButton, true)
+    : PostedCloseWindow (title, juce::Colour (lightTheme ? 0xFFF5F7FAu : 0xFF20242Bu), juce::DocumentWindow::closeButton, false)
 {
     if (editor != nullptr && (editor->getWidth() <= 0 || editor->getHeight() <= 0))
         editor->setSize (fallbackEditorWidth, fallbackEditorHeight);
@@ -20,8 +20,7 @@ PluginEditorWindow::PluginEditorWindow (const juce::String& title, std::unique_p
                                                       std::move (onRender)),
                      true);
     centreWithSize (width, height);
-    setVisible (true);
-    toFront (true);
+    showOnDesktop (*this);
 }
 
 std::unique_ptr<juce::AudioProcessorEditor> PluginEditorWindow::createEditorFor (juce::AudioProcessor& processor)

@@ -20,8 +20,15 @@ void PostedCloseWindow::showCentred (std::unique_ptr<juce::Component> content, i
 {
     setContentOwned (content.release(), false);
     centreWithSize (width, height);
-    setVisible (true);
-    toFront (true);
+    showOnDesktop (*this);
+}
+
+void showOnDesktop (juce::DocumentWindow& window)
+{
+    if (! window.isOnDesktop())
+        window.addToDesktop();
+    window.setVisible (true);
+    window.toFront (true);
 }
 
 } // namespace veldranix::audio_doctor

@@ -21,8 +21,15 @@ public:
     void closeButtonPressed() override;
 
 protected:
-    /** Takes the content, centres the window at that size on the screen and shows it in front. */
+    /** Takes the content, centres the window at that size on the screen and shows it in front. A window made
+        with addToDesktop false gets its native window here, made once at its final size and place. */
     void showCentred (std::unique_ptr<juce::Component> content, int width, int height);
 };
+
+/** Puts a window that was made off the desktop (addToDesktop false) on it at the size and place it has now, and
+    shows it in front. Its native window is made once, at its final size: a native window made earlier and resized
+    before it is mapped can be mapped by the window manager at an in-between size (128 x 128, at the screen's
+    corner, where the framework's own minimum put it first). */
+void showOnDesktop (juce::DocumentWindow& window);
 
 } // namespace veldranix::audio_doctor

@@ -2,6 +2,7 @@
 // chosen one fails), the settings dialog's pages and what the editor stores from them.
 #include <gtest/gtest.h>
 
+#include "app/AudioInputStatus.h"
 #include "app/AudioLabExportMode.h"
 #include "app/EditorMainMenu.h"
 #include "app/MoreSettingsContent.h"
@@ -9,6 +10,8 @@
 #include "mascot/HoloPiboComponent.h"
 #include "tests/app/EditorTestRig.h"
 #include "tests/app/FakeAudioDevices.h"
+
+#include <algorithm>
 
 using apptest::EditorRig;
 
@@ -68,6 +71,114 @@ TEST (EditorMainMenu, ItemsOverTwoDeviceTypes)
 
     EXPECT_EQ (describe (itemsOf (EditorMainMenu::build (nullptr))),
                "[Audio Input]\n1 (No audio device) (disabled)\n---\n900 More Settings...\n---\n999 Quit VELDRANIX");
+}
+
+TEST (EditorMainMenu, TicksTheInputInUseNotTheOpenDevicesName)
+{
+    // The system's device carries its output's name ("default"), which is also the name of an input.
+    juce::AudioDeviceManager manager;
+    manager.addAudioDeviceType (std::make_unique<apptest::FakeAudioDeviceType> ("ALSA", juce::StringArray { "default", "USB Mic" },
+                                                                               juce::StringArray { "default" }));
+    manager.initialise (2, 2, nullptr, false);
+    auto setup = manager.getAudioDeviceSetup();
+    setup.inputDeviceName = "USB Mic";
+    setup.outputDeviceName = "default";
+    setup.useDefaultInputChannels = true;
+    ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), "");
+    ASSERT_EQ (manager.getCurrentAudioDevice()->getName(), "default");
+
+    EXPECT_EQ (describe (itemsOf (EditorMainMenu::build (&manager))),
+               "[Audio Input]\n1 default\n2 USB Mic (ticked)\n---\n900 More Settings...\n---\n999 Quit VELDRANIX");
+
+    // Switched through the menu, the tick follows the input.
+    EXPECT_EQ (EditorMainMenu::selectInput (manager, 1), "");
+    EXPECT_EQ (describe (itemsOf (EditorMainMenu::build (&manager))),
+               "[Audio Input]\n1 default (ticked)\n2 USB Mic\n---\n900 More Settings...\n---\n999 Quit VELDRANIX");
+
+    // Two types with the same input name: only the one of the current type is ticked.
+    juce::AudioDeviceManager two;
+    apptest::useTwoFakeDeviceTypes (two);
+    two.addAudioDeviceType (std::make_unique<apptest::FakeAudioDeviceType> ("Other Rack", juce::StringArray { "Rack In 1-2" }));
+    const auto items = itemsOf (EditorMainMenu::build (&two));
+    EXPECT_EQ (std::count_if (items.begin(), items.end(), [] (const Item& i) { return i.ticked; }), 1);
+}
+
+TEST (EditorMainMenu, SaysWhyThereIsNoInput)
+{
+    // No input device on the machine (an output alone opens).
+    {
+        juce::AudioDeviceManager manager;
+        manager.addAudioDeviceType (std::make_unique<apptest::FakeAudioDeviceType> ("ALSA", juce::StringArray {},
+                                                                                   juce::StringArray { "Speakers" }));
+        manager.initialise (2, 2, nullptr, false);
+        EXPECT_EQ (describe (itemsOf (EditorMainMenu::build (&manager))),
+                   "[Audio Input]\n801 No audio input device found (disabled)\n---\n900 More Settings...\n---\n999 Quit VELDRANIX");
+    }
+
+    // The only input fails to open: no device is open, and the input and its own error (as the user's choice
+    // returned it) head the list; the input is still offered.
+    {
+        juce::AudioDeviceManager manager;
+        manager.addAudioDeviceType (std::make_unique<apptest::FakeAudioDeviceType> ("USB Audio", juce::StringArray { "Broken Interface" }));
+        manager.initialise (2, 0, nullptr, true);
+        ASSERT_EQ (manager.getCurrentAudioDevice(), nullptr);
+        EXPECT_EQ (describe (itemsOf (EditorMainMenu::build (&manager))),
+                   "[Audio Input]\n801 No audio device is open (disabled)\n1 Broken Interface\n---\n900 More Settings...\n---\n999 Quit VELDRANIX");
+        const AudioInputStatus::OpenFailure failure { "Broken Interface", EditorMainMenu::selectInput (manager, 1) };
+        EXPECT_EQ (failure.error, "The device Broken Interface is not connected.");
+        EXPECT_EQ (describe (itemsOf (EditorMainMenu::build (&manager, failure))),
+                   "[Audio Input]\n"
+                   "801 The audio input \"Broken Interface\" failed to open (disabled)\n"
+                   "802 The device Broken Interface is not connected. (disabled)\n"
+                   "1 Broken Interface\n---\n900 More Settings...\n---\n999 Quit VELDRANIX");
+    }
+
+    // A device open without an input: its output alone was chosen.
+    {
+        juce::AudioDeviceManager manager;
+        manager.addAudioDeviceType (std::make_unique<apptest::FakeAudioDeviceType> ("ALSA", juce::StringArray { "Mic" },
+                                                                                   juce::StringArray { "Speakers" }));
+        manager.initialise (0, 2, nullptr, false);
+        auto setup = manager.getAudioDeviceSetup();
+        setup.inputDeviceName = {};
+        setup.outputDeviceName = "Speakers";
+        manager.setAudioDeviceSetup (setup, true);
+        ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
+        EXPECT_EQ (describe (itemsOf (EditorMainMenu::build (&manager))),
+                   "[Audio Input]\n801 \"Speakers\" is open without an input (disabled)\n1 Mic\n---\n900 More Settings...\n---\n999 Quit VELDRANIX");
+    }
+}
+
+TEST (SettingsDialog, TheAudioPageSaysWhyThereIsNoInputUntilOneOpens)
+{
+    juce::AudioDeviceManager manager;
+    manager.addAudioDeviceType (std::make_unique<apptest::FakeAudioDeviceType> ("USB Audio", juce::StringArray { "Broken Interface", "USB Mic" }));
+    manager.initialise (2, 0, nullptr, false);   // the first input is the broken one: nothing opens
+    ASSERT_EQ (manager.getCurrentAudioDevice(), nullptr);
+
+    EditorRig rig;
+    auto& editor = rig.makeEditor();
+    rig.processor->deviceManager = &manager;
+    editor.handleMainMenuResult (1);   // the user chooses the broken input in the menu: it is told, and remembered
+    ASSERT_EQ (rig.notices.size(), 1);
+    auto content = editor.makeSettingsContent();
+    ASSERT_NE (content->audioPage, nullptr);
+    content->setBounds (0, 0, 620, 580);
+    content->tabs->setCurrentTabIndex (1);
+    EXPECT_EQ (content->audioPage->getNotice(),
+               "The audio input \"Broken Interface\" failed to open: The device Broken Interface is not connected.");
+    EXPECT_FALSE (content->audioPage->getNoticeBounds().isEmpty());
+    EXPECT_GE (content->audioSelector->getY(), content->audioPage->getNoticeBounds().getBottom());
+
+    // Another input opens (as the page's own selector would open it): the notice goes.
+    auto setup = manager.getAudioDeviceSetup();
+    setup.inputDeviceName = "USB Mic";
+    setup.useDefaultInputChannels = true;
+    ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), "");
+    EXPECT_TRUE (EditorRig::pumpUntil ([&] { return content->audioPage->getNotice().isEmpty(); }, 3000));
+    EXPECT_EQ (content->audioSelector->getY(), 0);
+    content.reset();
+    rig.processor->deviceManager = nullptr;
 }
 
 TEST (EditorMainMenu, ChoosingAnInputSwitchesItsTypeAndAFailureRestoresThePreviousDevice)

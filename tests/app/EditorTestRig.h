@@ -13,7 +13,7 @@
 namespace apptest
 {
 /** A prepared processor and an editor on it, with the editor's outside world replaced: notices and reveals are
-    collected, the clock and the pointer are the test's. The user's folders are the test's own. */
+    collected (warnings and information apart), the clock and the pointer are the test's. The user's folders are the test's own. */
 struct EditorRig
 {
     explicit EditorRig (double rate = 48000.0)
@@ -38,6 +38,7 @@ struct EditorRig
         editor->hiResMilliseconds = [this] { return now; };
         editor->pointerPosition = [this] { return pointer; };
         editor->showNotice = [this] (const juce::String& title, const juce::String& message) { notices.add (title + ": " + message); };
+        editor->showInfo = [this] (const juce::String& title, const juce::String& message) { infos.add (title + ": " + message); };
         editor->revealFile = [this] (const juce::File& f) { revealed.add (f); };
         return *editor;
     }
@@ -75,7 +76,7 @@ struct EditorRig
     std::unique_ptr<StandalonePiboEditor> editor;
     double now = 1000.0;
     juce::Point<float> pointer { -100.0f, -100.0f };
-    juce::StringArray notices;
+    juce::StringArray notices, infos;
     juce::Array<juce::File> revealed;
 };
 

@@ -4,12 +4,13 @@
 
 namespace apptest
 {
-/** An input device that opens without hardware (or refuses to, when its name begins with "Broken") and runs no
-    callbacks. */
+/** An input device that opens without hardware (or refuses to, when its input's name begins with "Broken") and runs
+    no callbacks. A device with an output carries the output's name, as the system's devices do. */
 class FakeAudioDevice : public juce::AudioIODevice
 {
 public:
-    FakeAudioDevice (const juce::String& name, const juce::String& typeName) : juce::AudioIODevice (name, typeName) {}
+    FakeAudioDevice (const juce::String& name, const juce::String& typeName, const juce::String& inputName = {})
+        : juce::AudioIODevice (name, typeName), input (inputName.isNotEmpty() ? inputName : name) {}
     ~FakeAudioDevice() override { close(); }
 
     juce::StringArray getOutputChannelNames() override { return {}; }
@@ -20,8 +21,8 @@ public:
 
     juce::String open (const juce::BigInteger& inputs, const juce::BigInteger&, double, int) override
     {
-        if (getName().startsWith ("Broken"))
-            return "The device " + getName() + " is not connected.";
+        if (input.startsWith ("Broken"))
+            return "The device " + input + " is not connected.";
         activeInputs = inputs;
         opened = true;
         return {};
@@ -51,33 +52,36 @@ public:
     int getInputLatencyInSamples() override { return 0; }
 
 private:
+    juce::String input;
     juce::BigInteger activeInputs;
     juce::AudioIODeviceCallback* callback = nullptr;
     bool opened = false;
 };
 
-/** A device type with fixed input names and no outputs. */
+/** A device type with fixed input names and, when given, output names. */
 class FakeAudioDeviceType : public juce::AudioIODeviceType
 {
 public:
-    FakeAudioDeviceType (const juce::String& typeName, juce::StringArray inputNames)
-        : juce::AudioIODeviceType (typeName), inputs (std::move (inputNames)) {}
+    FakeAudioDeviceType (const juce::String& typeName, juce::StringArray inputNames, juce::StringArray outputNames = {})
+        : juce::AudioIODeviceType (typeName), inputs (std::move (inputNames)), outputs (std::move (outputNames)) {}
 
     void scanForDevices() override {}
-    juce::StringArray getDeviceNames (bool wantInputNames) const override { return wantInputNames ? inputs : juce::StringArray(); }
+    juce::StringArray getDeviceNames (bool wantInputNames) const override { return wantInputNames ? inputs : outputs; }
     int getDefaultDeviceIndex (bool) const override { return 0; }
     int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override
     {
-        return (device != nullptr && asInput) ? inputs.indexOf (device->getName()) : -1;
+        return device != nullptr ? (asInput ? inputs : outputs).indexOf (device->getName()) : -1;
     }
     bool hasSeparateInputsAndOutputs() const override { return true; }
-    juce::AudioIODevice* createDevice (const juce::String&, const juce::String& inputName) override
+    juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override
     {
-        return inputs.contains (inputName) ? new FakeAudioDevice (inputName, getTypeName()) : nullptr;
+        if (! inputs.contains (inputName) && ! outputs.contains (outputName))
+            return nullptr;
+        return new FakeAudioDevice (outputName.isNotEmpty() ? outputName : inputName, getTypeName(), inputName);
     }
 
 private:
-    juce::StringArray inputs;
+    juce::StringArray inputs, outputs;
 };
 
 /** A device manager with two fake types: "Studio Rack" (two inputs) and "USB Audio" (three, the last of which

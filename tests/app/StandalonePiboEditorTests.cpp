@@ -284,6 +284,9 @@ TEST (Editor, RecordingFolderIsMadeOrFallsBackAndTheRecordingSaysWhereItWent)
     EXPECT_FALSE (editor.recordingActive);
     ASSERT_EQ (rig.revealed.size(), 1);
     EXPECT_EQ (rig.revealed[0], rig.processor->recorder.lastRecordedFile);
+    // Said as well, since a desktop may have no file manager to show it.
+    ASSERT_EQ (rig.infos.size(), 1);
+    EXPECT_EQ (rig.infos[0], "Recording: The recording was saved to: " + rig.processor->recorder.lastRecordedFile.getFullPathName());
 
     // The chosen folder cannot be made: the recording goes to the desktop and says so.
     const auto blocker = rig.folders.root.getChildFile ("blocker");
@@ -340,6 +343,8 @@ TEST (Editor, RewindSuccessAndFailure)
     EXPECT_TRUE (std::regex_match (file.getFileName().toStdString(), std::regex (R"(Rewind_\d{4}-\d{2}-\d{2}_\d{6}\.wav)")))
         << file.getFileName();
     EXPECT_EQ (rig.notices.size(), 1);
+    ASSERT_EQ (rig.infos.size(), 1);
+    EXPECT_EQ (rig.infos[0], "Rewind: The rewind was saved to: " + file.getFullPathName());
 }
 
 TEST (Editor, RecordingFinishedByARateChangeIsAnnounced)

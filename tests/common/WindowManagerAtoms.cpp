@@ -1,14 +1,23 @@
-// Window tests run on a bare Xvfb with no window manager. The framework looks some window-manager atoms up with
-// "only if it exists" (WM_PROTOCOLS, WM_DELETE_WINDOW, ...) and uses them unchecked when it creates a window, which
-// on such a server fails with BadAtom. This file interns them before main, so before the framework opens its own
-// connection; the connection stays open for the whole process because an X server whose last client leaves
-// resets and forgets its atoms. Every window test executable gets it (veldranix_add_window_test).
+// Window tests run on Xvfb under openbox (tests/common/run-under-openbox), and can be run by hand on a bare Xvfb
+// with no window manager. On a bare server the framework looks some window-manager atoms up with "only if it
+// exists" (WM_PROTOCOLS, WM_DELETE_WINDOW, ...) and uses them unchecked when it creates a window, which fails with
+// BadAtom. This file interns them before main, so before the framework opens its own connection; the connection
+// stays open for the whole process because an X server whose last client leaves resets and forgets its atoms.
+// When VELDRANIX_WINDOW_MANAGER names the window manager started beside the tests, it also waits (up to 10 s)
+// until one has taken the screen, so that the first window is already managed.
+// Every window test executable gets it (veldranix_add_window_test).
 //
 // Kept apart from every framework header: Xlib's macros (None, Status, ...) clash with them.
 
 #include <X11/Xlib.h>
 
+#include <X11/Xatom.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
+#include <thread>
 
 namespace
 {
@@ -30,12 +39,37 @@ struct KeptConnection
                                   "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_FULLSCREEN" })
             XInternAtom (display, name, False);
         XSync (display, False);
+
+        if (const char* expected = std::getenv ("VELDRANIX_WINDOW_MANAGER"); expected != nullptr && *expected != 0)
+            if (! waitForWindowManager())
+                std::fprintf (stderr, "No window manager took the screen within 10 s (%s was started for the tests).\n", expected);
     }
 
     ~KeptConnection()
     {
         if (display != nullptr)
             XCloseDisplay (display);
+    }
+
+    /** True once a window manager has announced itself on the root window. */
+    bool waitForWindowManager() const
+    {
+        const auto check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", False);
+        for (int attempt = 0; attempt < 500; ++attempt)
+        {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            const auto found = XGetWindowProperty (display, DefaultRootWindow (display), check, 0, 1, False, XA_WINDOW,
+                                                   &type, &format, &count, &after, &data) == Success && count == 1;
+            if (data != nullptr)
+                XFree (data);
+            if (found)
+                return true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+        return false;
     }
 
     KeptConnection (const KeptConnection&) = delete;

@@ -12,7 +12,7 @@
 #include "tests/app/AppPictures.h"
 #include "tests/app/AppTestFolders.h"
 #include "tests/app/shell/RunningProgram.h"
-#include "tests/app/shell/XProbe.h"
+#include "tests/common/XProbe.h"
 
 #include <optional>
 #include <stdlib.h>
@@ -66,12 +66,12 @@ struct NoDisplay
 const char* tinyJob = R"({"sessionId": "tiny", "generateSignal": {"type": "sine", "frequencyHz": 440, "seconds": 0.2}, "views": []})";
 
 /** The program's desktop window once it is mapped, or nothing within the time. */
-std::optional<shelltest::XTopWindow> waitForWindow (const std::string& name, int timeoutMs, unsigned long exclude = 0)
+std::optional<xprobe::XTopWindow> waitForWindow (const std::string& name, int timeoutMs, unsigned long exclude = 0)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
     while (juce::Time::getMillisecondCounterHiRes() < end)
     {
-        for (const auto& w : shelltest::topLevelWindows())
+        for (const auto& w : xprobe::topLevelWindows())
             if (w.mapped && w.name == name && w.id != exclude)
                 return w;
         juce::Thread::sleep (20);
@@ -82,7 +82,7 @@ std::optional<shelltest::XTopWindow> waitForWindow (const std::string& name, int
 juce::String describeWindows()
 {
     juce::StringArray lines;
-    for (const auto& w : shelltest::topLevelWindows())
+    for (const auto& w : xprobe::topLevelWindows())
         lines.add (juce::String::toHexString ((juce::int64) w.id) + " \"" + juce::String (w.name) + "\" " + juce::String (w.bounds.x) + ","
                    + juce::String (w.bounds.y) + " " + juce::String (w.bounds.w) + "x" + juce::String (w.bounds.h)
                    + (w.mapped ? " mapped" : "") + (w.overrideRedirect ? " override" : ""));
@@ -90,12 +90,12 @@ juce::String describeWindows()
 }
 
 /** Mapped override-redirect windows (popup menus) other than the ones listed. */
-std::optional<shelltest::XTopWindow> waitForPopup (const std::vector<unsigned long>& before, int timeoutMs)
+std::optional<xprobe::XTopWindow> waitForPopup (const std::vector<unsigned long>& before, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
     while (juce::Time::getMillisecondCounterHiRes() < end)
     {
-        for (const auto& w : shelltest::topLevelWindows())
+        for (const auto& w : xprobe::topLevelWindows())
             if (w.mapped && w.overrideRedirect && std::find (before.begin(), before.end(), w.id) == before.end())
                 return w;
         juce::Thread::sleep (20);
@@ -103,9 +103,9 @@ std::optional<shelltest::XTopWindow> waitForPopup (const std::vector<unsigned lo
     return std::nullopt;
 }
 
-juce::Image screenImage (shelltest::XRect area)
+juce::Image screenImage (xprobe::XRect area)
 {
-    const auto pixels = shelltest::grabScreen (area);
+    const auto pixels = xprobe::grabScreen (area);
     juce::Image image (juce::Image::RGB, juce::jmax (1, area.w), juce::jmax (1, area.h), true);
     if (pixels.size() == (size_t) area.w * (size_t) area.h * 3)
         for (int y = 0; y < area.h; ++y)
@@ -176,7 +176,7 @@ TEST (Executable, JobFormsOfTheCommandLine)
 TEST (Executable, QuitsFromTheMenuWithinTwoSecondsAndLeavesNoProcess)
 {
     ProgramFolders folders;
-    shelltest::internWindowStateAtoms();
+    xprobe::internWindowStateAtoms();
 
     RunningProgram program ({}, folders.work, "window");
     ASSERT_TRUE (program.started);
@@ -209,7 +209,7 @@ TEST (Executable, QuitsFromTheMenuWithinTwoSecondsAndLeavesNoProcess)
     apptest::savePicture (painted, "shell", "executable_window");
 
     // The window takes input only on the mascot's head (and its side handle).
-    const auto shape = shelltest::inputShape (window->id);
+    const auto shape = xprobe::inputShape (window->id);
     EXPECT_GT (shape.size(), 10u);
     for (const auto& r : shape)
         EXPECT_TRUE (r.x >= 0 && r.y >= 0 && r.x + r.w <= 280 && r.y + r.h <= 360);
@@ -218,20 +218,20 @@ TEST (Executable, QuitsFromTheMenuWithinTwoSecondsAndLeavesNoProcess)
     const auto mascot = juce::Rectangle<float> (0.0f, 0.0f, 280.0f, 360.0f);
     const auto head = SkillRingState::headCircle (mascot);
     std::vector<unsigned long> before;
-    for (const auto& w : shelltest::topLevelWindows())
+    for (const auto& w : xprobe::topLevelWindows())
         before.push_back (w.id);
     const auto slot = SkillRingState::slotBounds (mascot, 0).getCentre();
-    std::optional<shelltest::XTopWindow> menu;
+    std::optional<xprobe::XTopWindow> menu;
     // A busy machine may take the ring longer to open than a user would wait: try again a few times.
     for (int attempt = 0; attempt < 6 && ! menu.has_value(); ++attempt)
     {
-        shelltest::movePointer (b.x + (int) head.cx, b.y + (int) head.cy);
+        xprobe::movePointer (b.x + (int) head.cx, b.y + (int) head.cy);
         juce::Thread::sleep (150);
-        shelltest::movePointer (b.x + (int) head.cx + 2, b.y + (int) head.cy + 1);
+        xprobe::movePointer (b.x + (int) head.cx + 2, b.y + (int) head.cy + 1);
         juce::Thread::sleep (500 + 300 * attempt);
-        shelltest::movePointer (b.x + (int) slot.x, b.y + (int) slot.y);
+        xprobe::movePointer (b.x + (int) slot.x, b.y + (int) slot.y);
         juce::Thread::sleep (150);
-        shelltest::clickButton (1);
+        xprobe::clickButton (1);
         menu = waitForPopup (before, 1500);
     }
     ASSERT_TRUE (menu.has_value()) << "the menu did not open";
@@ -239,10 +239,10 @@ TEST (Executable, QuitsFromTheMenuWithinTwoSecondsAndLeavesNoProcess)
     const auto& m = menu->bounds;
     apptest::savePicture (screenImage ({ m.x, m.y, m.w, m.h }), "shell", "executable_menu");
 
-    shelltest::movePointer (m.x + m.w / 2, m.y + m.h - 14);
+    xprobe::movePointer (m.x + m.w / 2, m.y + m.h - 14);
     juce::Thread::sleep (250);
     const auto pressed = juce::Time::getMillisecondCounterHiRes();
-    shelltest::clickButton (1);
+    xprobe::clickButton (1);
     ASSERT_TRUE (program.waitForExit (2000)) << "still running 2 s after Quit";
     const auto took = juce::Time::getMillisecondCounterHiRes() - pressed;
     EXPECT_EQ (program.exitCode, 0) << program.errors();
@@ -258,7 +258,7 @@ TEST (Executable, QuitsFromTheMenuWithinTwoSecondsAndLeavesNoProcess)
 TEST (Executable, ASecondStartHandsItsProjectToTheRunningWindowAndAJobRunsByItself)
 {
     ProgramFolders folders;
-    shelltest::internWindowStateAtoms();
+    xprobe::internWindowStateAtoms();
 
     RunningProgram first ({}, folders.work, "first");
     const auto window = waitForWindow ("VELDRANIX", 20000);
@@ -330,7 +330,7 @@ TEST (Executable, ASecondStartHandsItsProjectToTheRunningWindowAndAJobRunsByItse
     EXPECT_TRUE (first.isRunning());
 
     // A close request from the system quits the program (open dialogs are dismissed first).
-    shelltest::requestClose (window->id);
+    xprobe::requestClose (window->id);
     ASSERT_TRUE (first.waitForExit (3000));
     EXPECT_EQ (first.exitCode, 0);
     EXPECT_EQ (shelltest::programsRunningIn (folders.work), 0);

@@ -24,9 +24,9 @@ bool sameRegion (const juce::RectangleList<int>& a, const juce::RectangleList<in
 /** Moves the X server's pointer to a point on the screen, in two steps so that the window under it sees it move. */
 void movePointerTo (juce::Point<int> screen)
 {
-    shelltest::movePointer (screen.x - 1, screen.y);
+    xprobe::movePointer (screen.x - 1, screen.y);
     apptest::pump (200);
-    shelltest::movePointer (screen.x, screen.y);
+    xprobe::movePointer (screen.x, screen.y);
     apptest::pump (200);
 }
 } // namespace
@@ -74,7 +74,7 @@ TEST (DesktopWindow, InTheFreeLayoutTheInputShapeFollowsTheCards)
     EXPECT_FALSE (shapeOnTheServer().containsPoint (between));
     const auto expandedBefore = editor.cardAt (4)->expanded;
     movePointerTo (editor.localPointToGlobal (mouse.headerPoint (4)));
-    shelltest::clickButton (1);
+    xprobe::clickButton (1);
     EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return editor.cardAt (4)->expanded != expandedBefore; }, 3000));
     apptest::pump (300);
     EXPECT_TRUE (sameRegion (shapeOnTheServer(), editor.getHitAreas()));

@@ -9,7 +9,7 @@
 #include "platform/WindowInputShape.h"
 #include "tests/app/AppPictures.h"
 #include "tests/app/AppTestFolders.h"
-#include "tests/app/shell/XProbe.h"
+#include "tests/common/XProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ struct ShellWindow
 {
     ShellWindow()
     {
-        shelltest::internWindowStateAtoms();
+        xprobe::internWindowStateAtoms();
         StandalonePiboEditor::installAsProcessorEditor();
         auto holder = std::make_unique<juce::StandalonePluginHolder> (nullptr, false, juce::String(), nullptr,
                                                                       juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);

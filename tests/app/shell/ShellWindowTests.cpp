@@ -19,7 +19,7 @@
 #include "tests/app/AppTestFolders.h"
 #include "tests/app/FakeAudioDevices.h"
 #include "tests/app/shell/ShellWindow.h"
-#include "tests/app/shell/XProbe.h"
+#include "tests/common/XProbe.h"
 #include "tests/common/PumpUntil.h"
 
 #include <algorithm>
@@ -70,10 +70,15 @@ TEST (DesktopWindow, SizePlaceHintsAndInputShape)
     // What the X server holds: on top, on the taskbar as a normal window.
     const auto id = shell.nativeWindow();
     ASSERT_NE (id, 0u);
-    const auto states = shelltest::windowStates (id);
+    const auto states = xprobe::windowStates (id);
     EXPECT_NE (std::find (states.begin(), states.end(), "_NET_WM_STATE_ABOVE"), states.end());
     EXPECT_EQ (std::find (states.begin(), states.end(), "_NET_WM_STATE_SKIP_TASKBAR"), states.end());
-    EXPECT_EQ (shelltest::windowType (id), "_NET_WM_WINDOW_TYPE_NORMAL");
+    // A normal window; where the window manager knows the framework's frameless type (as openbox does), that
+    // type stands instead: a normal window without decorations, still on the taskbar.
+    const auto types = xprobe::windowTypes (id);
+    ASSERT_FALSE (types.empty());
+    EXPECT_TRUE (types.front() == "_NET_WM_WINDOW_TYPE_NORMAL" || types.front() == "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE")
+        << types.front();
 
     // The input shape is the editor's hit areas: the mascot alone ...
     EXPECT_NE (shell.hitAreas(), "");

@@ -183,7 +183,7 @@ TEST (AudioLabWindow, ImportProcessAndEveryViewOnScreen)
         content.setExportModeSource ([] { return 3; });
         content.startExport();
         ASSERT_TRUE (pumpUntil ([&] { return ! content.getSession().isExporting(); }));
-        EXPECT_EQ (content.getStatusMessage(), "Exported 1 file.");
+        EXPECT_EQ (content.getStatusMessage(), "Exported 1 file to " + folder.getFullPathName());   // said, file manager or not
         EXPECT_TRUE (folder.getChildFile ("interview_take_ch2_roomtone.wav").existsAsFile());
         saveShot (window, "11_exported_waveform");
 

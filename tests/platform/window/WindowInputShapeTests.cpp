@@ -4,6 +4,8 @@
 
 #include "tests/common/AreaText.h"
 
+#include "tests/common/WindowPlacement.h"
+
 #include <gtest/gtest.h>
 
 using veldranix::platform::WindowInputShape;
@@ -44,6 +46,15 @@ TEST (WindowInputShape, TheWindowTakesInputOnlyInItsAreas)
 
     DesktopWindow window;
     ASSERT_NE (window.getPeer(), nullptr);
+    // Under a window manager the window gets its size a moment after it is made. The framework makes its native
+    // window 1 x 1 and resizes it before mapping it; openbox now and then maps it at 1 x 1 and keeps that size,
+    // so the size is asked for once more here. (This test is about the shape, not the window's first size.)
+    if (veldranix::test::settledOnScreen (window).bounds.w != 400)
+    {
+        window.setBounds (100, 100, 401, 300);
+        window.setBounds (100, 100, 400, 300);
+    }
+    ASSERT_EQ (veldranix::test::settledOnScreen (window).bounds.w, 400);
 
     // A mascot and two cards, as the editor's hit areas.
     juce::RectangleList<int> areas;

@@ -1,0 +1,93 @@
+// The program's own windows under a real window manager (openbox): the desktop window, the settings dialog, the
+// Audio Doctor window and the Audio Lab open at their sizes and places as the window manager reports them.
+#include <gtest/gtest.h>
+
+#include "app/AudioDoctorWindow.h"
+#include "app/AudioDoctorWindowBounds.h"
+#include "app/MoreSettingsContent.h"
+#include "app/StandalonePiboEditor.h"
+#include "tests/app/FakeAudioDevices.h"
+#include "tests/app/shell/ShellWindow.h"
+#include "tests/common/PumpUntil.h"
+#include "tests/common/WindowPlacement.h"
+#include "tests/common/XProbe.h"
+
+using shelltest::ShellWindow;
+
+namespace
+{
+juce::DialogWindow* findDialog (const juce::String& name)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* w = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
+            if (w->getName() == name && w->isShowing())
+                return w;
+    return nullptr;
+}
+
+/** The size a document window of ours takes around its content: its border and title bar. */
+juce::Rectangle<int> aroundContent (juce::ResizableWindow& window, int contentWidth, int contentHeight)
+{
+    const auto border = window.getContentComponentBorder();
+    return { contentWidth + border.getLeftAndRight(), contentHeight + border.getTopAndBottom() };
+}
+} // namespace
+
+TEST (WindowPlacement, TheTestsRunUnderAWindowManager)
+{
+    // Every window test executable runs under openbox (tests/common/run-under-openbox).
+    EXPECT_EQ (xprobe::windowManagerName(), "Openbox");
+}
+
+TEST (WindowPlacement, EveryWindowOfTheDesktopProgramOpensAtItsSizeAndPlace)
+{
+    ShellWindow shell;
+    ASSERT_NE (shell.editor, nullptr);
+    const auto area = veldranix::test::toRectangle (xprobe::workArea());
+
+    // The desktop window: 280 x 360, 30 px in from the work area's bottom-right corner, no frame.
+    veldranix::test::expectShownAsAsked (*shell.window, { area.getRight() - 310, area.getBottom() - 390, 280, 360 }, false,
+                                         "desktop window");
+    const auto shown = xprobe::describeWindow (veldranix::test::nativeWindowOf (*shell.window));
+    EXPECT_EQ (veldranix::test::toRectangle (shown.frame), veldranix::test::toRectangle (shown.bounds)) << "a frame around the desktop window";
+
+    // After the intro the window grows around the cards and stays where the editor put it.
+    shell.editor->startIntro();
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return shell.editor->getLayoutState() == EditorLayoutState::aroundMascot; }, 15000));
+    veldranix::test::expectShownAsAsked (*shell.window, shell.window->getScreenBounds(), false, "desktop window with its cards");
+    const auto editorCentre = shell.window->getScreenBounds().getCentre();
+
+    // The settings dialog: its 620 x 580 page with the paper title bar, centred on the editor.
+    juce::AudioDeviceManager manager;
+    apptest::useTwoFakeDeviceTypes (manager);
+    shell.processor->deviceManager = &manager;
+    shell.editor->handleMainMenuResult (900);
+    juce::DialogWindow* settings = nullptr;
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return (settings = findDialog ("VELDRANIX SETTINGS")) != nullptr; }, 3000));
+    const auto settingsSize = aroundContent (*settings, 620, 580);
+    veldranix::test::expectShownAsAsked (*settings, veldranix::test::centredWithin (editorCentre, settingsSize.getWidth(), settingsSize.getHeight()),
+                                         false, "settings");
+    settings->exitModalState (0);   // the dialog deletes itself
+    ASSERT_TRUE (veldranix::test::pumpUntil ([] { return findDialog ("VELDRANIX SETTINGS") == nullptr; }, 3000));
+    shell.processor->deviceManager = nullptr;
+
+    // The Audio Lab: its 680 x 520 page in the same kind of dialog.
+    shell.editor->openAudioLab();
+    juce::DialogWindow* lab = nullptr;
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return (lab = findDialog ("AUDIO LAB")) != nullptr; }, 3000));
+    const auto labSize = aroundContent (*lab, 680, 520);
+    veldranix::test::expectShownAsAsked (*lab, veldranix::test::centredWithin (editorCentre, labSize.getWidth(), labSize.getHeight()),
+                                         false, "Audio Lab");
+    lab->exitModalState (0);
+    ASSERT_TRUE (veldranix::test::pumpUntil ([] { return findDialog ("AUDIO LAB") == nullptr; }, 3000));
+
+    // The Audio Doctor window: centred on the work area, at most 1080 x 820, resizable within its limits.
+    shell.editor->openAudioDoctorWindow();
+    auto* doctor = shell.editor->audioDoctorWindow.get();
+    ASSERT_NE (doctor, nullptr);
+    veldranix::test::expectShownAsAsked (*doctor, audioDoctorWindowBoundsInArea (area), true, "Audio Doctor");
+    EXPECT_EQ (audioDoctorWindowBoundsInArea (area).getWidth(), 1080);
+    shell.editor->audioDoctorWindow.reset();
+    apptest::pump (100);
+}

@@ -1,0 +1,384 @@
+#include "tests/common/XProbe.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
+
+namespace xprobe
+{
+namespace
+{
+Display* display()
+{
+    static Display* d = XOpenDisplay (nullptr);
+    return d;
+}
+
+std::string atomName (Atom atom)
+{
+    if (atom == None)
+        return {};
+    char* name = XGetAtomName (display(), atom);
+    std::string s = name != nullptr ? name : "";
+    if (name != nullptr)
+        XFree (name);
+    return s;
+}
+
+std::vector<Atom> atomList (unsigned long window, const char* property)
+{
+    std::vector<Atom> atoms;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty (display(), window, XInternAtom (display(), property, False), 0, 64, False, XA_ATOM, &type,
+                            &format, &count, &after, &data) == Success && data != nullptr)
+    {
+        auto* values = reinterpret_cast<Atom*> (data);
+        atoms.assign (values, values + count);
+        XFree (data);
+    }
+    return atoms;
+}
+/** A window can go away between the query of the tree and the questions about it (a program that
+    quits meanwhile). Xlib's default handler would end the whole test process on that BadWindow, so
+    errors are ignored while the tree is walked; the calls that failed simply return nothing. */
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+struct ScopedIgnoredXErrors
+{
+    ScopedIgnoredXErrors() : previous (XSetErrorHandler (ignoreXError)) {}
+    ~ScopedIgnoredXErrors()
+    {
+        XSync (display(), False);
+        XSetErrorHandler (previous);
+    }
+    XErrorHandler previous;
+};
+} // namespace
+
+void internWindowStateAtoms()
+{
+    for (const char* name : { "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_WINDOW_TYPE",
+                              "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO", "WM_PROTOCOLS", "WM_DELETE_WINDOW" })
+        XInternAtom (display(), name, False);
+    XSync (display(), False);
+}
+
+namespace
+{
+bool hasProperty (Display* d, Window window, const char* property)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const auto found = XGetWindowProperty (d, window, XInternAtom (d, property, False), 0, 1, False, AnyPropertyType,
+                                           &type, &format, &count, &after, &data) == Success && type != None;
+    if (data != nullptr)
+        XFree (data);
+    return found;
+}
+
+/** The program window inside a window manager's frame: the first window below it that carries WM_STATE. */
+Window clientInside (Display* d, Window frame)
+{
+    if (hasProperty (d, frame, "WM_STATE"))
+        return frame;
+
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (d, frame, &root, &parent, &children, &count) == 0)
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+        found = clientInside (d, children[i]);
+    if (children != nullptr)
+        XFree (children);
+    return found;
+}
+
+std::string windowName (Display* d, Window window)
+{
+    std::string name;
+    XTextProperty text {};
+    if (XGetWMName (d, window, &text) != 0 && text.value != nullptr)
+    {
+        char** list = nullptr;
+        int n = 0;
+        if (Xutf8TextPropertyToTextList (d, &text, &list, &n) >= Success && list != nullptr && n > 0)
+            name = list[0];
+        if (list != nullptr)
+            XFreeStringList (list);
+        XFree (text.value);
+    }
+    return name;
+}
+
+/** A window as seen from the root: its place on the screen, its size and whether it shows. */
+bool rootGeometry (Display* d, Window window, XRect& bounds, bool& mapped, bool& overrideRedirect)
+{
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes (d, window, &attributes) == 0)
+        return false;
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates (d, window, DefaultRootWindow (d), 0, 0, &x, &y, &child);
+    bounds = { x, y, attributes.width, attributes.height };
+    mapped = attributes.map_state == IsViewable;
+    overrideRedirect = attributes.override_redirect != 0;
+    return true;
+}
+
+/** A top-level window, given the root's child that holds it (the frame, or the window itself). */
+bool describeTopLevel (Display* d, Window topLevel, XTopWindow& w)
+{
+    bool frameMapped = false, frameOverride = false;
+    if (! rootGeometry (d, topLevel, w.frame, frameMapped, frameOverride))
+        return false;
+
+    auto client = clientInside (d, topLevel);
+    if (client == 0)
+        client = topLevel;
+
+    w.id = client;
+    if (! rootGeometry (d, client, w.bounds, w.mapped, w.overrideRedirect))
+        return false;
+    w.mapped = w.mapped && frameMapped;
+    w.overrideRedirect = w.overrideRedirect || frameOverride;
+    w.name = windowName (d, client);
+    return true;
+}
+} // namespace
+
+std::vector<XTopWindow> topLevelWindows()
+{
+    std::vector<XTopWindow> windows;
+    auto* d = display();
+    if (d == nullptr)
+        return windows;
+
+    const ScopedIgnoredXErrors vanishingWindows;
+    Window root = DefaultRootWindow (d), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (d, root, &root, &parent, &children, &count) == 0)
+        return windows;
+
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XTopWindow w;
+        if (describeTopLevel (d, children[i], w))
+            windows.push_back (w);
+    }
+    if (children != nullptr)
+        XFree (children);
+    return windows;
+}
+
+XTopWindow describeWindow (unsigned long window)
+{
+    XTopWindow w;
+    auto* d = display();
+    if (d == nullptr || window == 0)
+        return w;
+
+    const ScopedIgnoredXErrors vanishingWindows;
+
+    // Up to the root's child that holds the window: the window manager's frame, or the window itself.
+    Window current = window, root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    while (XQueryTree (d, current, &root, &parent, &children, &count) != 0)
+    {
+        if (children != nullptr)
+            XFree (children);
+        children = nullptr;
+        if (parent == root || parent == 0)
+            break;
+        current = parent;
+    }
+
+    if (describeTopLevel (d, current, w) && w.id != window)
+    {
+        // Not the window a frame holds (an unmanaged child): describe the window itself.
+        w.id = window;
+        rootGeometry (d, window, w.bounds, w.mapped, w.overrideRedirect);
+        w.name = windowName (d, window);
+    }
+    return w;
+}
+
+std::string windowManagerName()
+{
+    auto* d = display();
+    if (d == nullptr)
+        return {};
+
+    const ScopedIgnoredXErrors vanishingWindows;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window check = 0;
+    if (XGetWindowProperty (d, DefaultRootWindow (d), XInternAtom (d, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                            XA_WINDOW, &type, &format, &count, &after, &data) == Success && data != nullptr)
+    {
+        if (count == 1)
+            check = *reinterpret_cast<Window*> (data);
+        XFree (data);
+    }
+    if (check == 0)
+        return {};
+
+    std::string name;
+    data = nullptr;
+    if (XGetWindowProperty (d, check, XInternAtom (d, "_NET_WM_NAME", False), 0, 64, False,
+                            XInternAtom (d, "UTF8_STRING", False), &type, &format, &count, &after, &data) == Success
+        && data != nullptr)
+    {
+        name.assign (reinterpret_cast<const char*> (data), count);
+        XFree (data);
+    }
+    return name.empty() ? windowName (d, check) : name;
+}
+
+XSizeLimits sizeLimits (unsigned long window)
+{
+    XSizeLimits limits;
+    auto* d = display();
+    if (d == nullptr || window == 0)
+        return limits;
+
+    const ScopedIgnoredXErrors vanishingWindows;
+    XSizeHints hints {};
+    long supplied = 0;
+    if (XGetWMNormalHints (d, window, &hints, &supplied) == 0)
+        return limits;
+    if ((hints.flags & PMinSize) != 0)
+    {
+        limits.minW = hints.min_width;
+        limits.minH = hints.min_height;
+    }
+    if ((hints.flags & PMaxSize) != 0)
+    {
+        limits.maxW = hints.max_width;
+        limits.maxH = hints.max_height;
+    }
+    return limits;
+}
+
+XRect workArea()
+{
+    auto* d = display();
+    if (d == nullptr)
+        return {};
+
+    XRect area { 0, 0, DisplayWidth (d, DefaultScreen (d)), DisplayHeight (d, DefaultScreen (d)) };
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty (d, DefaultRootWindow (d), XInternAtom (d, "_NET_WORKAREA", False), 0, 4, False, XA_CARDINAL,
+                            &type, &format, &count, &after, &data) == Success && data != nullptr)
+    {
+        if (count >= 4)
+        {
+            const auto* values = reinterpret_cast<const long*> (data);
+            area = { (int) values[0], (int) values[1], (int) values[2], (int) values[3] };
+        }
+        XFree (data);
+    }
+    return area;
+}
+
+std::vector<std::string> windowStates (unsigned long window)
+{
+    std::vector<std::string> names;
+    for (auto atom : atomList (window, "_NET_WM_STATE"))
+        names.push_back (atomName (atom));
+    return names;
+}
+
+std::string windowType (unsigned long window)
+{
+    const auto atoms = atomList (window, "_NET_WM_WINDOW_TYPE");
+    return atoms.empty() ? std::string() : atomName (atoms.front());
+}
+
+std::vector<std::string> windowTypes (unsigned long window)
+{
+    std::vector<std::string> names;
+    for (auto atom : atomList (window, "_NET_WM_WINDOW_TYPE"))
+        names.push_back (atomName (atom));
+    return names;
+}
+
+std::vector<XRect> inputShape (unsigned long window)
+{
+    std::vector<XRect> rects;
+    int count = 0, ordering = 0;
+    if (auto* r = XShapeGetRectangles (display(), window, ShapeInput, &count, &ordering))
+    {
+        for (int i = 0; i < count; ++i)
+            rects.push_back ({ r[i].x, r[i].y, r[i].width, r[i].height });
+        XFree (r);
+    }
+    return rects;
+}
+
+void requestClose (unsigned long window)
+{
+    auto* d = display();
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (d, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (d, window, False, NoEventMask, &event);
+    XFlush (d);
+}
+
+void movePointer (int x, int y)
+{
+    XTestFakeMotionEvent (display(), -1, x, y, CurrentTime);
+    XFlush (display());
+}
+
+void clickButton (int button)
+{
+    XTestFakeButtonEvent (display(), (unsigned int) button, True, CurrentTime);
+    XFlush (display());
+    XTestFakeButtonEvent (display(), (unsigned int) button, False, CurrentTime);
+    XFlush (display());
+}
+
+std::vector<unsigned char> grabScreen (XRect area)
+{
+    std::vector<unsigned char> pixels;
+    auto* d = display();
+    if (d == nullptr || area.w <= 0 || area.h <= 0)
+        return pixels;
+    XImage* image = XGetImage (d, DefaultRootWindow (d), area.x, area.y, (unsigned int) area.w, (unsigned int) area.h,
+                               AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+    pixels.reserve ((size_t) area.w * (size_t) area.h * 3);
+    for (int y = 0; y < area.h; ++y)
+        for (int x = 0; x < area.w; ++x)
+        {
+            const auto p = XGetPixel (image, x, y);
+            pixels.push_back ((unsigned char) ((p >> 16) & 0xFF));
+            pixels.push_back ((unsigned char) ((p >> 8) & 0xFF));
+            pixels.push_back ((unsigned char) (p & 0xFF));
+        }
+    XDestroyImage (image);
+    return pixels;
+}
+} // namespace xprobe

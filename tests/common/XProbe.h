@@ -1,0 +1,71 @@
+#pragma once
+
+// What the X server and its window manager know of the windows of this and other processes, and a pointer and
+// keyboard driven through the server's test extension. Plain types only: Xlib's macros clash with the framework's
+// headers. Every window test executable has it (veldranix_add_window_test).
+
+#include <string>
+#include <vector>
+
+namespace xprobe
+{
+struct XRect
+{
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+struct XTopWindow
+{
+    unsigned long id = 0;        ///< the program's own window (inside the window manager's frame, when it has one)
+    std::string name;
+    XRect bounds;                ///< the program's window on the screen
+    XRect frame;                 ///< the window manager's frame on the screen; bounds when it has none
+    bool mapped = false, overrideRedirect = false;
+};
+
+/** The size limits a window asks its window manager for (WM_NORMAL_HINTS); a limit not asked for is 0. */
+struct XSizeLimits
+{
+    int minW = 0, minH = 0, maxW = 0, maxH = 0;
+};
+
+/** Interns the window-manager atoms the framework writes only when they exist (a bare server has none). */
+void internWindowStateAtoms();
+
+/** The top-level windows, bottom to top: the children of the root window, or under a window manager the
+    program windows inside its frames. */
+std::vector<XTopWindow> topLevelWindows();
+
+/** One program window by its id (a peer's native handle), as topLevelWindows describes it. */
+XTopWindow describeWindow (unsigned long window);
+
+/** The name of the running window manager (_NET_SUPPORTING_WM_CHECK), empty when there is none. */
+std::string windowManagerName();
+
+/** The size limits the window gives its window manager. */
+XSizeLimits sizeLimits (unsigned long window);
+
+/** The work area the window manager reports (_NET_WORKAREA), or the whole screen without one. */
+XRect workArea();
+
+/** The atoms named in a window's _NET_WM_STATE. */
+std::vector<std::string> windowStates (unsigned long window);
+
+/** The atom named first in a window's _NET_WM_WINDOW_TYPE (empty when none). */
+std::string windowType (unsigned long window);
+
+/** Every atom named in a window's _NET_WM_WINDOW_TYPE, in order (the window manager takes the first it knows). */
+std::vector<std::string> windowTypes (unsigned long window);
+
+/** The window's input shape, in its own pixels. */
+std::vector<XRect> inputShape (unsigned long window);
+
+/** Asks the window to close, as a window manager's close command does (WM_DELETE_WINDOW). */
+void requestClose (unsigned long window);
+
+void movePointer (int x, int y);
+void clickButton (int button);
+
+/** 24-bit RGB pixels of a root-window area, row by row (empty when it cannot be read). */
+std::vector<unsigned char> grabScreen (XRect area);
+} // namespace xprobe
