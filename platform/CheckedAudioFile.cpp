@@ -191,6 +191,27 @@ namespace
         return true;
     }
 
+    /** The start of the name of the one format that a file's first bytes name ("WAV", "AIFF", "FLAC", "Ogg",
+        "MP3"), or empty. */
+    juce::String formatNamedByFirstBytes (juce::InputStream& stream)
+    {
+        std::uint8_t header[12] {};
+        if (! readAt (stream, 0, header, 12))
+            return {};
+
+        if ((is (header, "RIFF") || is (header, "RF64") || is (header, "BW64")) && is (header + 8, "WAVE"))
+            return "WAV";
+        if (is (header, "FORM") && (is (header + 8, "AIFF") || is (header + 8, "AIFC")))
+            return "AIFF";
+        if (is (header, "fLaC"))
+            return "FLAC";
+        if (is (header, "OggS"))
+            return "Ogg";
+        if (std::memcmp (header, "ID3", 3) == 0 || (header[0] == 0xFF && (header[1] & 0xE0) == 0xE0))
+            return "MP3";
+        return {};
+    }
+
     bool checkChunks (juce::InputStream& stream, std::int64_t fileBytes, juce::String& error)
     {
         std::uint8_t header[12];
@@ -253,38 +274,81 @@ std::unique_ptr<juce::AudioFormatReader> CheckedAudioFile::openReader (const juc
     return openReader (file, fileBytes, error);
 }
 
+namespace
+{
+    std::unique_ptr<juce::AudioFormatReader> openCheckedReader (const juce::File& file, std::int64_t& fileBytes,
+                                                               juce::String& error)
+    {
+        fileBytes = 0;
+        auto stream = FileAttributes::openRegularFile (file.getFullPathName());
+        if (stream == nullptr || stream->getTotalLength() <= 0)
+        {
+            error = CheckedAudioFile::unreadableMessage;
+            return {};
+        }
+        fileBytes = stream->getTotalLength();
+
+        if (! checkChunks (*stream, fileBytes, error))
+            return {};
+        stream->setPosition (0);
+
+        // The formats that claim the file's extension try it first, as the framework's own file opening does;
+        // then the one format its first bytes name, so that audio under another extension still opens. No
+        // reader is given bytes it has not claimed: the MP3 reader looks for a frame header anywhere in a file
+        // and would take another format's file for its own and decode noise.
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        const auto named = formatNamedByFirstBytes (*stream);
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        for (const bool byExtension : { true, false })
+        {
+            for (int i = 0; i < formats.getNumKnownFormats() && reader == nullptr; ++i)
+            {
+                auto* format = formats.getKnownFormat (i);
+                if (byExtension ? ! format->canHandleFile (file)
+                                : (named.isEmpty() || ! format->getFormatName().startsWithIgnoreCase (named)))
+                    continue;
+
+                stream->setPosition (0);
+                reader.reset (format->createReaderFor (stream.get(), false));
+                if (reader != nullptr)
+                    stream.release();   // the reader owns it now
+            }
+            if (reader != nullptr)
+                break;
+        }
+
+        if (reader == nullptr)
+        {
+            error = CheckedAudioFile::unreadableMessage;
+            return {};
+        }
+
+        const auto problem = checkDeclaredFormat (*reader, fileBytes);
+        if (problem.isNotEmpty())
+        {
+            error = problem;
+            return {};
+        }
+        return reader;
+    }
+
+} // namespace
+
 std::unique_ptr<juce::AudioFormatReader> CheckedAudioFile::openReader (const juce::File& file, std::int64_t& fileBytes,
                                                                        juce::String& error)
 {
-    fileBytes = 0;
-    auto stream = FileAttributes::openRegularFile (file.getFullPathName());
-    if (stream == nullptr || stream->getTotalLength() <= 0)
-    {
-        error = unreadableMessage;
-        return {};
-    }
-    fileBytes = stream->getTotalLength();
+    auto reader = openCheckedReader (file, fileBytes, error);
 
-    if (! checkChunks (*stream, fileBytes, error))
-        return {};
-    stream->setPosition (0);
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
-    if (reader == nullptr)
+    // A file of a format that no reader here decodes (M4A, CAF) says so rather than that it is unreadable: a
+    // reader may still take its first bytes for something else and then find nothing it can use.
+    if (reader == nullptr && error == unreadableMessage)
     {
         const auto unsupported = AudioFileFormats::unsupportedFormatMessage (file);
-        error = unsupported.isNotEmpty() ? unsupported : juce::String (unreadableMessage);
-        return {};
+        if (unsupported.isNotEmpty())
+            error = unsupported;
     }
 
-    const auto problem = checkDeclaredFormat (*reader, fileBytes);
-    if (problem.isNotEmpty())
-    {
-        error = problem;
-        return {};
-    }
     return reader;
 }
 

@@ -482,8 +482,8 @@ namespace
                 continue;
 
             placed.boxes.push_back (box);
-            g.setColour (light ? withFigureAlpha (juce::Colour (0xFFFFFFFF), 0.82f)
-                               : withFigureAlpha (palette.panelFill, 0.74f));
+            // opaque on paper: a curve passing under a see-through box takes the series ink below legibility
+            g.setColour (light ? juce::Colour (0xFFFFFFFF) : withFigureAlpha (palette.panelFill, 0.74f));
             g.fillRoundedRectangle (box, 5.0f);
 
             g.setColour (c);
