@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_doctor/workspace/AudioDoctorContent.h"
+#include "tests/common/PumpUntil.h"
 
 #include <optional>
 
@@ -11,14 +12,7 @@ namespace veldranix::audio_doctor::test
 template <typename Condition>
 bool pumpWorkUntil (Condition done, int timeoutMs = 60000)
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
+    return veldranix::test::pumpUntil (done, timeoutMs);
 }
 
 /** Loads a file into a slot through the workspace's worker and waits for the end; true when the

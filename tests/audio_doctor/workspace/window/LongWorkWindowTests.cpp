@@ -46,21 +46,6 @@ namespace
         return files;
     }
 
-    /** What the screen shows of a component: the pixels the window has really painted. */
-    juce::Image grabScreenOf (juce::Component& component)
-    {
-        const auto area = component.getScreenBounds();
-        std::vector<std::uint32_t> pixels;
-        if (! veldranix::test::grabScreenArea (area.getX(), area.getY(), area.getWidth(), area.getHeight(), pixels))
-            return {};
-
-        juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-                image.setPixelAt (x, y, juce::Colour (pixels[(size_t) y * (size_t) area.getWidth() + (size_t) x]));
-        return image;
-    }
-
     /** How many pixels of two equally sized images differ. */
     int differingPixels (const juce::Image& a, const juce::Image& b)
     {
@@ -103,16 +88,16 @@ TEST (LongWorkWindow, AnHourLongFileLoadsWhileTheWindowPaintsItsProgress)
     // the window painted while the worker read and analysed.
     ASSERT_TRUE (pumpUntilProgress (content, 0.15));
     settle (150);
-    const auto early = grabScreenOf (*rig.window);
-    const auto earlyBar = grabScreenOf (bar);
+    const auto early = veldranix::test::grabScreenOf (*rig.window);
+    const auto earlyBar = veldranix::test::grabScreenOf (bar);
     ASSERT_TRUE (early.isValid());
     save (early, "workspace_loading_hour_early.png");
 
     ASSERT_TRUE (pumpUntilProgress (content, 0.6));
     settle (150);
-    const auto late = grabScreenOf (*rig.window);
+    const auto late = veldranix::test::grabScreenOf (*rig.window);
     save (late, "workspace_loading_hour_late.png");
-    EXPECT_GT (differingPixels (earlyBar, grabScreenOf (bar)), 50);
+    EXPECT_GT (differingPixels (earlyBar, veldranix::test::grabScreenOf (bar)), 50);
     EXPECT_EQ (content.getStatusText(), "Loading pink_60min.wav into DRY A ...");
     EXPECT_EQ (rig.state().getSource (dryA), nullptr);   // nothing changes before the load is whole
 
@@ -125,7 +110,7 @@ TEST (LongWorkWindow, AnHourLongFileLoadsWhileTheWindowPaintsItsProgress)
     settle (150);
     EXPECT_FALSE (bar.isVisible());
     EXPECT_FALSE (cancel.isVisible());
-    save (grabScreenOf (*rig.window), "workspace_loading_hour_done.png");
+    save (veldranix::test::grabScreenOf (*rig.window), "workspace_loading_hour_done.png");
 }
 
 TEST (LongWorkWindow, ACancelledLoadChangesNothing)
@@ -166,7 +151,7 @@ TEST (LongWorkWindow, ACancelledLoadChangesNothing)
     EXPECT_EQ (rig.state().displaySlots, display);
     EXPECT_FALSE (content.isWorking());
     settle (150);
-    save (grabScreenOf (*rig.window), "workspace_load_cancelled.png");
+    save (veldranix::test::grabScreenOf (*rig.window), "workspace_load_cancelled.png");
 }
 
 TEST (LongWorkWindow, ACancelledZamVerbRenderLeavesTheSlotAsItWas)
@@ -193,7 +178,7 @@ TEST (LongWorkWindow, ACancelledZamVerbRenderLeavesTheSlotAsItWas)
 
     ASSERT_TRUE (pumpUntilProgress (content, 0.1));
     settle (150);
-    save (grabScreenOf (*rig.window), "workspace_rendering_zamverb.png");
+    save (veldranix::test::grabScreenOf (*rig.window), "workspace_rendering_zamverb.png");
 
     rig.find<juce::TextButton> ("cancelWorkButton").triggerClick();
     ASSERT_TRUE (pumpWorkUntil ([&] { return ! content.getRenderer().isBusy(); }, 120000));

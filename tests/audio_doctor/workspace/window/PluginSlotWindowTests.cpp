@@ -26,21 +26,6 @@ namespace
 
     using veldranix::audio_doctor::test::save;
 
-    /** What the screen shows of a window (embedded plug-in windows included). */
-    juce::Image grabWindow (juce::Component& window)
-    {
-        const auto area = window.getScreenBounds();
-        std::vector<std::uint32_t> pixels;
-        if (! veldranix::test::grabScreenArea (area.getX(), area.getY(), area.getWidth(), area.getHeight(), pixels))
-            return {};
-
-        juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-                image.setPixelAt (x, y, juce::Colour (pixels[(size_t) y * (size_t) area.getWidth() + (size_t) x]));
-        return image;
-    }
-
     int rowNamed (PluginChooserOverlay& chooser, const juce::String& name)
     {
         const auto& entries = chooser.getEntries();
@@ -347,7 +332,7 @@ TEST (PluginSlotWindows, Screenshots)
         EXPECT_EQ (editor->getHeight(), editor->getChrome()->getEditor()->getHeight() + PluginEditorChromeComponent::barHeight);
         editor->getChrome()->getGainField().setText ("6", juce::sendNotificationSync);
         settle (600);   // the plug-in's own editor draws in a window of its own
-        auto grabbed = grabWindow (*editor);
+        auto grabbed = veldranix::test::grabScreenOf (*editor);
         EXPECT_TRUE (grabbed.isValid());
         if (grabbed.isValid())
             save (grabbed, "plugin_editor_" + bundle.getFileNameWithoutExtension() + "_" + themeName + ".png");
