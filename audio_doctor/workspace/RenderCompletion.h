@@ -12,13 +12,10 @@
 namespace veldranix::audio_doctor
 {
 
-class WorkspaceRenderer;
-
 /** What a finished render hands back to the message thread, inside the message the render thread
-    posts. The owner pointer may only be followed while the alive token is true. */
+    posts; it is delivered only while the alive token is true. */
 struct RenderCompletion
 {
-    WorkspaceRenderer* owner = nullptr;
     int pluginSlot = 0;
     juce::String routeLabel;
     std::shared_ptr<Asset> reference;                 // the copy of the sources that was rendered

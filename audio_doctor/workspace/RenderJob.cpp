@@ -1,6 +1,5 @@
 #include "audio_doctor/workspace/RenderJob.h"
 
-#include "audio_doctor/workspace/RenderCompletion.h"
 #include "audio_doctor/workspace/WorkspaceRenderer.h"
 
 #include <juce_events/juce_events.h>
@@ -49,7 +48,6 @@ void RenderJob::run() noexcept
     try
     {
         RenderCompletion completion;
-        completion.owner = owner;
         completion.pluginSlot = pluginSlot;
         completion.routeLabel = routeLabel;
         completion.reference = std::move (reference);   // the render is done reading it
@@ -60,10 +58,10 @@ void RenderJob::run() noexcept
 
         // When the message loop is already gone the message is deleted unsent, here: the owner
         // has been destroyed or is being destroyed, and it does not wait for this result.
-        juce::MessageManager::callAsync ([completion = std::move (completion)]() mutable
+        juce::MessageManager::callAsync ([completion = std::move (completion), finished = finished]() mutable
         {
-            if (completion.aliveToken != nullptr && completion.aliveToken->load() && completion.owner != nullptr)
-                completion.owner->onRenderFinished (std::move (completion));
+            if (completion.aliveToken != nullptr && completion.aliveToken->load() && finished != nullptr)
+                finished (std::move (completion));
         });
     }
     catch (...)

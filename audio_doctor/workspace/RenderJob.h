@@ -3,25 +3,26 @@
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/OfflineRender.h"
 #include "audio_doctor/engine/TaskProgress.h"
+#include "audio_doctor/workspace/RenderCompletion.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace veldranix::audio_doctor
 {
 
-class WorkspaceRenderer;
-
 /** Everything one background render needs, built on the message thread and then owned by the
     render thread alone (it is destroyed there when the thread ends). The thread reads nothing of
     the workspace: its only way back is the completion it posts to the message thread, which
-    checks the alive token before it touches the owner. */
+    checks the alive token before it calls finished. */
 struct RenderJob
 {
-    WorkspaceRenderer* owner = nullptr;
+    /** Takes the completion on the message thread; called only while the alive token is true. */
+    std::function<void (RenderCompletion)> finished;
     int pluginSlot = 0;
     juce::String routeLabel;
     /** The render input: a copy of the routed sources made on the message thread, so that edits

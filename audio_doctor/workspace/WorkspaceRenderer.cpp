@@ -194,7 +194,7 @@ void WorkspaceRenderer::renderPluginSlot (int pluginSlot)
     setStatus ("Rendering Plugin " + letter + " from " + routeLabel + "...");
 
     auto job = std::make_shared<RenderJob>();
-    job->owner = this;
+    job->finished = [this] (RenderCompletion completion) { onRenderFinished (std::move (completion)); };
     job->pluginSlot = pluginSlot;
     job->routeLabel = routeLabel;
     job->reference = std::make_shared<Asset> (std::move (*input));
