@@ -233,7 +233,9 @@ TEST (WorkspaceRender, MixModeAveragesTheRoutedDrys)
         for (int channel = 0; channel < 2; ++channel)
         {
             if (index < reference->buffer.getNumSamples())
+            {
                 EXPECT_NEAR (reference->buffer.getSample (channel, index), expected, 1e-6f) << index;
+            }
             EXPECT_NEAR (wet->buffer.getSample (channel, index), expected, 1e-6f) << index;
         }
 }
@@ -515,7 +517,9 @@ TEST (WorkspaceRender, TheWorkspaceAndAJobRenderTheSameWetAudio)
         h.loadPlugin (pluginA, c.bundle);
         juce::String error;
         if (! c.mix)
+        {
             ASSERT_TRUE (h.state.hostedPlugins[pluginA].setParameter ("gain", 0.3f, error)) << error;
+        }
         h.state.sources[dryA] = std::make_unique<Asset> (*dryA1);
         h.state.sources[dryB] = std::make_unique<Asset> (*dryB1);
         h.state.setRoutingMode (c.mix);
