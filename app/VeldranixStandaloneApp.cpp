@@ -2,6 +2,7 @@
 
 #include "app/AudioDoctorWindow.h"
 #include "app/CommandLineParsing.h"
+#include "app/ProgramAlerts.h"
 #include "app/SettingsFile.h"
 #include "app/StandalonePiboEditor.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
@@ -33,20 +34,6 @@ juce::PropertiesFile::Options applicationPropertiesOptions()
     options.processLock = nullptr;
     return options;
 }
-
-namespace
-{
-    /** An asynchronous warning with an OK button. */
-    void showWarning (const juce::String& title, const juce::String& message)
-    {
-        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                          .withTitle (title)
-                                          .withMessage (message)
-                                          .withButton ("OK"),
-                                      nullptr);
-    }
-} // namespace
 
 bool desktopHasDisplay()
 {

@@ -4,6 +4,7 @@
 // picture of each is in build/test-output/shell/alert_*.png.
 #include <gtest/gtest.h>
 
+#include "app/ProgramAlerts.h"
 #include "app/StandalonePiboEditor.h"
 #include "style/ThemeColours.h"
 #include "style/VeldranixLookAndFeel.h"
@@ -93,15 +94,6 @@ void expectWholeAlert (const juce::String& name, juce::MessageBoxIconType icon, 
     ASSERT_TRUE (veldranix::test::pumpUntil ([] { return findAlert() == nullptr; }, 3000));
 }
 
-void showWarning (const juce::String& title, const juce::String& message)
-{
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                      .withTitle (title)
-                                      .withMessage (message)
-                                      .withButton ("OK"),
-                                  nullptr);
-}
 } // namespace
 
 TEST (AlertLook, EveryAlertIsDrawnWholeInTheProgramsLook)
@@ -112,9 +104,9 @@ TEST (AlertLook, EveryAlertIsDrawnWholeInTheProgramsLook)
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
     // The Audio Doctor project alerts (as the application shows them) ...
-    showWarning ("Audio Doctor Project", "Audio Doctor window could not be opened.");
+    veldranix::showWarning ("Audio Doctor Project", "Audio Doctor window could not be opened.");
     expectWholeAlert ("project_window", juce::MessageBoxIconType::WarningIcon, "Audio Doctor Project");
-    showWarning ("Audio Doctor Project",
+    veldranix::showWarning ("Audio Doctor Project",
                  "The project could not be opened: /home/engineer/Measurements/Room 2 reverb/project.json is not a "
                  "project file (it holds no \"sources\" object).");
     expectWholeAlert ("project_long", juce::MessageBoxIconType::WarningIcon, "Audio Doctor Project");
