@@ -33,10 +33,16 @@ DesktopPetWindow::DesktopPetWindow (std::unique_ptr<juce::StandalonePluginHolder
     addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar | juce::ComponentPeer::windowIsSemiTransparent
                       | juce::ComponentPeer::windowHasDropShadow,
                   nullptr);
-    setVisible (true);
 
+    // Placed before the native window is mapped, so that the window manager maps it at its place.
     if (const auto* main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+    {
         setTopLeftPosition (placeOnWorkArea (main->userArea, getWidth(), getHeight()));
+        openingBounds = getBounds();
+        addMouseListener (this, true);
+    }
+
+    setVisible (true);
 
     // From now on the window takes clicks only where the editor does.
     if (auto* pibo = dynamic_cast<StandalonePiboEditor*> (editor.get()))
@@ -57,6 +63,7 @@ DesktopPetWindow::DesktopPetWindow (std::unique_ptr<juce::StandalonePluginHolder
 
 DesktopPetWindow::~DesktopPetWindow()
 {
+    removeMouseListener (this);
     if (editor != nullptr)
     {
         if (auto* pibo = dynamic_cast<StandalonePiboEditor*> (editor.get()))
@@ -99,6 +106,43 @@ void DesktopPetWindow::resized()
 {
     if (editor != nullptr)
         editor->setBounds (getLocalBounds());
+}
+
+void DesktopPetWindow::moved()
+{
+    keepOpeningPlace();
+}
+
+void DesktopPetWindow::mouseDown (const juce::MouseEvent&)
+{
+    // From the first press on, every move is the user's (or the editor's, which follows the user).
+    openingBounds.reset();
+}
+
+void DesktopPetWindow::keepOpeningPlace()
+{
+    if (! openingBounds.has_value())
+        return;
+
+    const auto bounds = getBounds();
+    if (bounds.getWidth() != openingBounds->getWidth() || bounds.getHeight() != openingBounds->getHeight())
+    {
+        openingBounds.reset();   // the editor has laid the window out anew
+        return;
+    }
+
+    // Bounded, so that a window manager that insists on a place of its own is not fought for ever.
+    constexpr int maxCorrections = 8;
+    if (bounds.getPosition() == openingBounds->getPosition() || openingPlaceCorrections >= maxCorrections)
+        return;
+
+    ++openingPlaceCorrections;
+    juce::Component::SafePointer<DesktopPetWindow> safe (this);
+    juce::MessageManager::callAsync ([safe]
+    {
+        if (safe != nullptr && safe->openingBounds.has_value())
+            safe->setTopLeftPosition (safe->openingBounds->getPosition());
+    });
 }
 
 void DesktopPetWindow::applyInputShape (const juce::RectangleList<int>& areas)

@@ -201,11 +201,22 @@ TEST (Executable, QuitsFromTheMenuWithinTwoSecondsAndLeavesNoProcess)
     EXPECT_EQ (b.x, display->userArea.getRight() - 310);
     EXPECT_EQ (b.y, display->userArea.getBottom() - 390);
 
-    // It stays up and paints.
-    juce::Thread::sleep (1500);
-    ASSERT_TRUE (program.isRunning()) << program.errors();
-    const auto painted = screenImage ({ b.x, b.y, b.w, b.h });
+    // It stays up and paints (a busy machine may take a while for the first picture).
+    juce::Image painted;
+    for (int wait = 0; wait < 100; ++wait)
+    {
+        juce::Thread::sleep (150);
+        ASSERT_TRUE (program.isRunning()) << program.errors();
+        painted = screenImage ({ b.x, b.y, b.w, b.h });
+        if (apptest::pixelsDifferentFrom (painted, juce::Colours::black) > 2000)
+            break;
+    }
     EXPECT_GT (apptest::pixelsDifferentFrom (painted, juce::Colours::black), 2000);
+    // Still where it opened once it has painted.
+    const auto afterPaint = waitForWindow ("VELDRANIX", 2000);
+    ASSERT_TRUE (afterPaint.has_value());
+    EXPECT_EQ (afterPaint->bounds.x, b.x);
+    EXPECT_EQ (afterPaint->bounds.y, b.y);
     apptest::savePicture (painted, "shell", "executable_window");
 
     // The window takes input only on the mascot's head (and its side handle).

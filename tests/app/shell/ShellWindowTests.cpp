@@ -109,6 +109,31 @@ TEST (DesktopWindow, SizePlaceHintsAndInputShape)
     EXPECT_TRUE (window.isShowing());
 }
 
+TEST (DesktopWindow, KeepsItsOpeningPlaceUntilTheUserTakesIt)
+{
+    ShellWindow shell;
+    ASSERT_NE (shell.editor, nullptr);
+    auto& window = *shell.window;
+    const auto place = window.getPosition();
+    ASSERT_NE (place, juce::Point<int>());
+
+    // Right after the window appears the framework may read back a place the window manager has not applied yet
+    // and send the window there; the window goes back to where it opened, on the server too.
+    window.setTopLeftPosition (0, 0);
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return window.getPosition() == place; }, 10000)) << window.getBounds().toString();
+    const auto id = shell.nativeWindow();
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { const auto b = xprobe::describeWindow (id).bounds; return b.x == place.x && b.y == place.y; }, 10000));
+
+    // Once the user has pressed on the window, its moves are the user's.
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    window.mouseDown (juce::MouseEvent (source, {}, {}, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                        shell.editor, shell.editor, now, {}, now, 1, false));
+    window.setTopLeftPosition (place - juce::Point<int> (200, 100));
+    apptest::pump (300);
+    EXPECT_EQ (window.getPosition(), place - juce::Point<int> (200, 100));
+}
+
 TEST (DesktopWindow, TheMenuListsTheInputsOfEveryDeviceType)
 {
     ShellWindow shell;
