@@ -21,23 +21,18 @@ juce::PopupMenu EditorMainMenu::build (juce::AudioDeviceManager* manager, const 
 
     if (manager != nullptr)
     {
-        // Why there is no input, first: the meters show nothing else.
+        // Why there is no input (or not the chosen one), first: the meters show nothing else. Long texts (the device's error) take
+        // several lines rather than a menu as wide as the screen.
         const auto problem = AudioInputStatus::describe (*manager, lastFailure);
-        if (problem.exists())
-        {
-            menu.addItem (inputProblemId, problem.headline, false, false);
-            if (problem.detail.isNotEmpty())
-                menu.addItem (inputProblemDetailId, problem.detail, false, false);
-        }
+        const auto fits = [] (const juce::String& line) { return line.length() <= problemLineChars; };
+        for (const auto& line : AudioInputStatus::wrap (problem.headline, fits))
+            menu.addItem (inputProblemId, line, false, false);
+        for (const auto& line : AudioInputStatus::wrap (problem.detail, fits))
+            menu.addItem (inputProblemDetailId, line, false, false);
 
         // The input in use: its type and name in the current set-up (the open device's own name is its output's).
-        juce::String currentType, currentInput;
-        if (auto* device = manager->getCurrentAudioDevice();
-            device != nullptr && device->isOpen() && ! device->getActiveInputChannels().isZero())
-        {
-            currentType = manager->getCurrentAudioDeviceType();
-            currentInput = manager->getAudioDeviceSetup().inputDeviceName;
-        }
+        const auto currentInput = AudioInputStatus::inputInUse (*manager);
+        const auto currentType = manager->getCurrentAudioDeviceType();
 
         int id = 1;
         for (const auto& device : inputDevices (*manager))

@@ -9,8 +9,8 @@
 
 /** The editor's main menu without the editor: its items and the switch of the audio input they offer.
 
-    Items: the section "Audio Input" with, when no input is open, why (AudioInputStatus: disabled items 801 and,
-    with the device's error, 802), then every input device name of every device type (ids 1, 2, 3 ... in type
+    Items: the section "Audio Input" with, when no input is open or a chosen one failed, why (AudioInputStatus:
+    disabled items 801 and, with the device's error or what to do, 802, each on lines of at most problemLineChars), then every input device name of every device type (ids 1, 2, 3 ... in type
     order, then name order; the input in use ticked), or the disabled "(No audio device)" without a device
     manager; then "More Settings..." (900) and "Quit VELDRANIX" (999). */
 class EditorMainMenu
@@ -20,6 +20,7 @@ public:
     static constexpr int quitId = 999;
     static constexpr int inputProblemId = 801;
     static constexpr int inputProblemDetailId = 802;
+    static constexpr int problemLineChars = 60;
 
     struct InputDevice
     {

@@ -1,21 +1,33 @@
 #include "app/MoreSettingsContent.h"
 
 #include "style/ColourContrast.h"
+#include "style/FontFallback.h"
 #include "style/ThemeColours.h"
 #include "style/VeldranixLookAndFeel.h"
 
 AudioSettingsPage::AudioSettingsPage (juce::AudioDeviceManager& m, juce::AudioDeviceSelectorComponent& s)
     : manager (m), selector (s)
 {
-    notice.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.5f, juce::Font::bold));
-    notice.setColour (juce::Label::textColourId,
-                      veldranix::withContrastAgainst (ThemeColours::red.colour(), ThemeColours::cream.colour(), 4.5f));
-    notice.setJustificationType (juce::Justification::centredLeft);
-    notice.setMinimumHorizontalScale (1.0f);
+    notice.font = juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.5f, juce::Font::bold);
+    notice.colour = veldranix::withContrastAgainst (ThemeColours::red.colour(), ThemeColours::cream.colour(), 4.5f);
+    notice.setInterceptsMouseClicks (false, false);
     addChildComponent (notice);
     addAndMakeVisible (selector);
     manager.addChangeListener (this);
     update();
+}
+
+int AudioSettingsPage::NoticeLines::lineHeight() const
+{
+    return (int) std::ceil (font.getHeight()) + 2;
+}
+
+void AudioSettingsPage::NoticeLines::paint (juce::Graphics& g)
+{
+    g.setColour (colour);
+    g.setFont (fontWithCjkFallback (font, lines.joinIntoString (" ")));
+    for (int i = 0; i < lines.size(); ++i)
+        g.drawText (lines[i], 0, 4 + i * lineHeight(), getWidth(), lineHeight(), juce::Justification::centredLeft, false);
 }
 
 AudioSettingsPage::~AudioSettingsPage()
@@ -36,10 +48,13 @@ void AudioSettingsPage::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void AudioSettingsPage::update()
 {
+    // A failure once another input opened is history: it is not told again when the input goes back.
+    if (! AudioInputStatus::stands (manager, lastFailure))
+        lastFailure = {};
     const auto text = AudioInputStatus::describe (manager, lastFailure).asText();
-    if (text != notice.getText() || notice.isVisible() == text.isEmpty())
+    if (text != noticeText || notice.isVisible() == text.isEmpty())
     {
-        notice.setText (text, juce::dontSendNotification);
+        noticeText = text;
         notice.setVisible (text.isNotEmpty());
         resized();
     }
@@ -50,12 +65,15 @@ void AudioSettingsPage::resized()
     auto area = getLocalBounds();
     if (notice.isVisible())
     {
-        // Up to three lines of the notice, 30 px in from the page's sides like the General page's rows.
+        // The notice broken between words on lines that fit, 30 px in from the page's sides like the General
+        // page's rows.
         const auto width = juce::jmax (0, area.getWidth() - 60);
-        const auto lines = juce::jlimit (1, 3, (int) std::ceil (notice.getFont().getStringWidthFloat (notice.getText())
-                                                                 / (float) juce::jmax (1, width - 8)));
-        const auto height = juce::jmin (area.getHeight(), 16 + lines * 17);
+        const auto font = fontWithCjkFallback (notice.font, noticeText);
+        notice.lines = AudioInputStatus::wrap (noticeText, [&] (const juce::String& line)
+                                               { return font.getStringWidthFloat (line) <= (float) width; });
+        const auto height = juce::jmin (area.getHeight(), 8 + notice.lines.size() * notice.lineHeight());
         notice.setBounds (30, 8, width, height);
+        notice.repaint();
         area.removeFromTop (8 + height);
     }
     selector.setBounds (area);

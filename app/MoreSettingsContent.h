@@ -9,8 +9,8 @@
 
 #include <memory>
 
-/** The "Audio" page: the framework's device selector, below a notice of why there is no input while none is open
-    (AudioInputStatus: no input device found, or the device failed to open with its error). The notice follows the
+/** The "Audio" page: the framework's device selector, below a notice of why there is no input, or not the one
+    chosen (AudioInputStatus: no input device found, or the device failed to open with its error). The notice follows the
     device manager's changes; the selector is not owned. */
 class AudioSettingsPage : public juce::Component,
                           private juce::ChangeListener
@@ -23,8 +23,10 @@ public:
     void setLastFailure (const AudioInputStatus::OpenFailure& failure);
 
     /** The notice shown now; empty while an input is open. */
-    juce::String getNotice() const { return notice.getText(); }
+    juce::String getNotice() const { return noticeText; }
     juce::Rectangle<int> getNoticeBounds() const { return notice.getBounds(); }
+    /** The notice as drawn: its lines, each of which fits the notice's width. */
+    const juce::StringArray& getNoticeLines() const { return notice.lines; }
 
     void resized() override;
 
@@ -35,7 +37,18 @@ private:
     juce::AudioDeviceManager& manager;
     juce::AudioDeviceSelectorComponent& selector;
     AudioInputStatus::OpenFailure lastFailure;
-    juce::Label notice;
+    juce::String noticeText;   ///< on one line; drawn on as many as it takes
+
+    /** The notice's lines, one under the other. */
+    struct NoticeLines : public juce::Component
+    {
+        juce::StringArray lines;
+        juce::Font font;
+        juce::Colour colour;
+        int lineHeight() const;
+        void paint (juce::Graphics&) override;
+    };
+    NoticeLines notice;
 };
 
 /** The content of the "VELDRANIX SETTINGS" dialog: tabs along the top with the pages "General", "Audio" (the

@@ -1512,6 +1512,9 @@ void StandalonePiboEditor::setCharacterSkin (int skin)
 //==============================================================================
 void StandalonePiboEditor::showMainMenu()
 {
+    // A failure once another input opened is history (see AudioInputStatus::stands).
+    if (audioProcessor.deviceManager != nullptr && ! AudioInputStatus::stands (*audioProcessor.deviceManager, audioDeviceFailure))
+        audioDeviceFailure = {};
     auto menu = EditorMainMenu::build (audioProcessor.deviceManager, audioDeviceFailure);
 
     // Under slot 0: the horizontal middle of the first slot at the bottom of the first slot row.
@@ -1556,13 +1559,18 @@ void StandalonePiboEditor::handleMainMenuResult (int result)
     if (audioProcessor.deviceManager == nullptr)
         return;
 
-    const auto error = EditorMainMenu::selectInput (*audioProcessor.deviceManager, result);
+    auto& manager = *audioProcessor.deviceManager;
+    const auto error = EditorMainMenu::selectInput (manager, result);
     if (error.isNotEmpty())
     {
-        const auto devices = EditorMainMenu::inputDevices (*audioProcessor.deviceManager);
+        const auto devices = EditorMainMenu::inputDevices (manager);
         audioDeviceFailure = { result >= 1 && result <= (int) devices.size() ? devices[(size_t) result - 1].deviceName : juce::String(),
-                               error };
+                               error, AudioInputStatus::inputInUse (manager) };
         showNotice ("Audio Input", "The input could not be switched; the previous device stays open. " + error);
+    }
+    else
+    {
+        audioDeviceFailure = {};   // the input chosen is the one in use
     }
 }
 

@@ -155,8 +155,8 @@ public:
 
     bool recordingActive = false;
     std::unique_ptr<juce::FileChooser> videoChooser;
-    /** The input the user last chose that failed to open, with its error; the menu's "Audio Input" section and the
-        settings page tell it while no device is open. */
+    /** The input that last failed to open (the saved one at start-up, or the one the user chose), with its error;
+        the menu's "Audio Input" section and the settings page tell it until another input opens. */
     AudioInputStatus::OpenFailure audioDeviceFailure;
     SkillLoadout skillLoadout = defaultSkillLoadout;
     bool suppressCardCallbacks = false;

@@ -1,5 +1,6 @@
 #include "app/VeldranixStandaloneApp.h"
 
+#include "app/AudioDeviceStart.h"
 #include "app/AudioDoctorWindow.h"
 #include "app/CommandLineParsing.h"
 #include "app/ProgramAlerts.h"
@@ -145,17 +146,20 @@ void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
     // The framework's properties file parses its file as soon as it is made: an unsafe one is set aside first.
     SettingsFile::setAsideIfUnsafe (applicationPropertiesOptions().getDefaultFile());
 
-    auto holder = std::make_unique<juce::StandalonePluginHolder> (appProperties.getUserSettings(), false, juce::String(),
-                                                                  nullptr, juce::Array<juce::StandalonePluginHolder::PluginInOuts>(),
-                                                                  false);
+    // The audio device opens once, here, so that a device that fails to open is told with its error in the menu
+    // and on the settings page (never in an alert at start-up).
+    auto holder = AudioDeviceStart::makeHolder (appProperties.getUserSettings());
     // The holder would feed the processor silence instead of the live input.
     holder->getMuteInputValue().setValue (false);
 
     if (auto* processor = dynamic_cast<VELDRANIXAudioProcessor*> (holder->processor.get()))
         processor->deviceManager = &holder->deviceManager;
+    const auto deviceFailure = AudioDeviceStart::openDevice (*holder);
 
     mainWindow.reset();
     mainWindow = std::make_unique<DesktopPetWindow> (std::move (holder));
+    if (auto* editor = dynamic_cast<StandalonePiboEditor*> (mainWindow->getEditor()))
+        editor->audioDeviceFailure = deviceFailure;
 
     // A settings file set aside (at this start or later) is told once, in the window.
     SettingsFile::setNoticeHandler ([] (const juce::String& notice) { showWarning ("Settings", notice); });

@@ -10,46 +10,14 @@
 #include "mascot/HoloPiboComponent.h"
 #include "tests/app/EditorTestRig.h"
 #include "tests/app/FakeAudioDevices.h"
+#include "tests/app/MenuItems.h"
 
 #include <algorithm>
 
 using apptest::EditorRig;
-
-namespace
-{
-struct Item
-{
-    int id;
-    juce::String text;
-    bool enabled, ticked, header, separator;
-};
-
-std::vector<Item> itemsOf (const juce::PopupMenu& menu)
-{
-    std::vector<Item> items;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& i = it.getItem();
-        items.push_back ({ i.itemID, i.text, i.isEnabled, i.isTicked, i.isSectionHeader, i.isSeparator });
-    }
-    return items;
-}
-
-juce::String describe (const std::vector<Item>& items)
-{
-    juce::StringArray lines;
-    for (const auto& i : items)
-    {
-        if (i.separator)
-            lines.add ("---");
-        else if (i.header)
-            lines.add ("[" + i.text + "]");
-        else
-            lines.add (juce::String (i.id) + " " + i.text + (i.enabled ? "" : " (disabled)") + (i.ticked ? " (ticked)" : ""));
-    }
-    return lines.joinIntoString ("\n");
-}
-} // namespace
+using apptest::describe;
+using apptest::Item;
+using apptest::itemsOf;
 
 TEST (EditorMainMenu, ItemsOverTwoDeviceTypes)
 {
@@ -112,7 +80,7 @@ TEST (EditorMainMenu, SaysWhyThereIsNoInput)
                                                                                    juce::StringArray { "Speakers" }));
         manager.initialise (2, 2, nullptr, false);
         EXPECT_EQ (describe (itemsOf (EditorMainMenu::build (&manager))),
-                   "[Audio Input]\n801 No audio input device found (disabled)\n---\n900 More Settings...\n---\n999 Quit VELDRANIX");
+                   "[Audio Input]\n801 No audio input device found (disabled)\n802 Connect a microphone or an audio interface. (disabled)\n---\n900 More Settings...\n---\n999 Quit VELDRANIX");
     }
 
     // The only input fails to open: no device is open, and the input and its own error (as the user's choice
@@ -124,7 +92,7 @@ TEST (EditorMainMenu, SaysWhyThereIsNoInput)
         ASSERT_EQ (manager.getCurrentAudioDevice(), nullptr);
         EXPECT_EQ (describe (itemsOf (EditorMainMenu::build (&manager))),
                    "[Audio Input]\n801 No audio device is open (disabled)\n1 Broken Interface\n---\n900 More Settings...\n---\n999 Quit VELDRANIX");
-        const AudioInputStatus::OpenFailure failure { "Broken Interface", EditorMainMenu::selectInput (manager, 1) };
+        const AudioInputStatus::OpenFailure failure { "Broken Interface", EditorMainMenu::selectInput (manager, 1), {} };
         EXPECT_EQ (failure.error, "The device Broken Interface is not connected.");
         EXPECT_EQ (describe (itemsOf (EditorMainMenu::build (&manager, failure))),
                    "[Audio Input]\n"

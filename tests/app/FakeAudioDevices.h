@@ -9,8 +9,9 @@ namespace apptest
 class FakeAudioDevice : public juce::AudioIODevice
 {
 public:
-    FakeAudioDevice (const juce::String& name, const juce::String& typeName, const juce::String& inputName = {})
-        : juce::AudioIODevice (name, typeName), input (inputName.isNotEmpty() ? inputName : name) {}
+    FakeAudioDevice (const juce::String& name, const juce::String& typeName, const juce::String& inputName = {},
+                     juce::StringArray* openLog = nullptr)
+        : juce::AudioIODevice (name, typeName), input (inputName.isNotEmpty() ? inputName : name), log (openLog) {}
     ~FakeAudioDevice() override { close(); }
 
     juce::StringArray getOutputChannelNames() override { return {}; }
@@ -21,6 +22,8 @@ public:
 
     juce::String open (const juce::BigInteger& inputs, const juce::BigInteger&, double, int) override
     {
+        if (log != nullptr)
+            log->add (input);
         if (input.startsWith ("Broken"))
             return "The device " + input + " is not connected.";
         activeInputs = inputs;
@@ -53,12 +56,14 @@ public:
 
 private:
     juce::String input;
+    juce::StringArray* log;
     juce::BigInteger activeInputs;
     juce::AudioIODeviceCallback* callback = nullptr;
     bool opened = false;
 };
 
-/** A device type with fixed input names and, when given, output names. */
+/** A device type with fixed input names and, when given, output names; openLog lists every device's attempt to
+    open (its input's name), in order. */
 class FakeAudioDeviceType : public juce::AudioIODeviceType
 {
 public:
@@ -77,8 +82,10 @@ public:
     {
         if (! inputs.contains (inputName) && ! outputs.contains (outputName))
             return nullptr;
-        return new FakeAudioDevice (outputName.isNotEmpty() ? outputName : inputName, getTypeName(), inputName);
+        return new FakeAudioDevice (outputName.isNotEmpty() ? outputName : inputName, getTypeName(), inputName, &openLog);
     }
+
+    juce::StringArray openLog;
 
 private:
     juce::StringArray inputs, outputs;
@@ -97,5 +104,25 @@ inline void useTwoFakeDeviceTypes (juce::AudioDeviceManager& manager)
     setup.outputDeviceName = {};
     setup.useDefaultInputChannels = true;
     manager.setAudioDeviceSetup (setup, true);
+}
+
+/** The set-up the framework stores for a chosen input of a device type. */
+inline std::unique_ptr<juce::XmlElement> savedSetup (const juce::String& type, const juce::String& input)
+{
+    auto xml = std::make_unique<juce::XmlElement> ("DEVICESETUP");
+    xml->setAttribute ("deviceType", type);
+    xml->setAttribute ("audioOutputDeviceName", juce::String());
+    xml->setAttribute ("audioInputDeviceName", input);
+    return xml;
+}
+
+/** Replaces the manager's device types (the machine's own) by one fake type, "USB Audio". */
+inline FakeAudioDeviceType& useOnlyFakeType (juce::AudioDeviceManager& manager, juce::StringArray inputs,
+                                            juce::StringArray outputs = {})
+{
+    while (! manager.getAvailableDeviceTypes().isEmpty())
+        manager.removeAudioDeviceType (manager.getAvailableDeviceTypes().getFirst());
+    manager.addAudioDeviceType (std::make_unique<FakeAudioDeviceType> ("USB Audio", std::move (inputs), std::move (outputs)));
+    return *dynamic_cast<FakeAudioDeviceType*> (manager.getAvailableDeviceTypes().getFirst());
 }
 } // namespace apptest

@@ -15,6 +15,7 @@
 
 #include "tests/common/AreaText.h"
 
+#include <functional>
 #include <memory>
 
 namespace shelltest
@@ -52,11 +53,20 @@ inline juce::String describeRegion (const juce::RectangleList<int>& areas, juce:
 struct ShellWindow
 {
     ShellWindow()
+        : ShellWindow ([]
+                       {
+                           return std::make_unique<juce::StandalonePluginHolder> (nullptr, false, juce::String(), nullptr,
+                                                                                  juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
+                       })
+    {
+    }
+
+    /** The window on a holder the test makes (once the test's user folders are in place). */
+    explicit ShellWindow (const std::function<std::unique_ptr<juce::StandalonePluginHolder>()>& makeHolder)
     {
         xprobe::internWindowStateAtoms();
         StandalonePiboEditor::installAsProcessorEditor();
-        auto holder = std::make_unique<juce::StandalonePluginHolder> (nullptr, false, juce::String(), nullptr,
-                                                                      juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
+        auto holder = makeHolder();
         processor = dynamic_cast<VELDRANIXAudioProcessor*> (holder->processor.get());
         window = std::make_unique<DesktopPetWindow> (std::move (holder));
         editor = dynamic_cast<StandalonePiboEditor*> (window->getEditor());

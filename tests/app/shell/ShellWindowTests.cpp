@@ -3,7 +3,9 @@
 // and the title bars of the program's windows, with pictures in build/test-output/shell/.
 #include <gtest/gtest.h>
 
+#include "app/AudioDeviceStart.h"
 #include "app/AudioDoctorWindow.h"
+#include "app/EditorMainMenu.h"
 #include "app/AudioLabExportMode.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "app/DesktopPetWindow.h"
@@ -18,6 +20,7 @@
 #include "tests/app/AppPictures.h"
 #include "tests/app/AppTestFolders.h"
 #include "tests/app/FakeAudioDevices.h"
+#include "tests/app/MenuItems.h"
 #include "tests/app/shell/ShellWindow.h"
 #include "tests/common/XProbe.h"
 #include "tests/common/PumpUntil.h"
@@ -163,6 +166,115 @@ TEST (DesktopWindow, TheMenuListsTheInputsOfEveryDeviceType)
 
     juce::PopupMenu::dismissAllActiveMenus();
     apptest::pump (100);
+}
+
+TEST (DesktopWindow, TheMenuAndTheSettingsPageSayWhyThereIsNoInput)
+{
+    // The program's start on fake devices: no input device at all; a saved input that fails while the default
+    // one opens; a saved input that fails with nothing else to open. Long names and errors take several lines.
+    const juce::String broken ("Broken Interface USB Audio CODEC Multichannel");
+    struct Case
+    {
+        const char* name;
+        juce::StringArray inputs, outputs;
+        juce::String savedInput;
+        juce::String menu, notice;
+    };
+    const Case cases[] = {
+        { "no_input", {}, { "Speakers" }, {},
+          "[Audio Input]\n801 No audio input device found (disabled)\n802 Connect a microphone or an audio interface. (disabled)\n---\n900 More Settings...\n---\n999 Quit VELDRANIX",
+          "No audio input device found: Connect a microphone or an audio interface." },
+        { "input_failed", { "USB Mic", broken }, {}, broken,
+          "[Audio Input]\n"
+          "801 The audio input \"Broken Interface USB Audio CODEC (disabled)\n"
+          "801 Multichannel\" failed to open; \"USB Mic\" is in use (disabled)\n"
+          "802 The device Broken Interface USB Audio CODEC Multichannel is (disabled)\n"
+          "802 not connected. (disabled)\n"
+          "1 USB Mic (ticked)\n2 Broken Interface USB Audio CODEC Multichannel\n---\n900 More Settings...\n---\n999 Quit VELDRANIX",
+          "The audio input \"Broken Interface USB Audio CODEC Multichannel\" failed to open; \"USB Mic\" is in use: "
+          "The device Broken Interface USB Audio CODEC Multichannel is not connected." },
+        { "input_failed_none_open", { broken }, {}, broken,
+          "[Audio Input]\n"
+          "801 The audio input \"Broken Interface USB Audio CODEC (disabled)\n"
+          "801 Multichannel\" failed to open (disabled)\n"
+          "802 The device Broken Interface USB Audio CODEC Multichannel is (disabled)\n"
+          "802 not connected. (disabled)\n"
+          "1 Broken Interface USB Audio CODEC Multichannel\n---\n900 More Settings...\n---\n999 Quit VELDRANIX",
+          "The audio input \"Broken Interface USB Audio CODEC Multichannel\" failed to open: "
+          "The device Broken Interface USB Audio CODEC Multichannel is not connected." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::PropertySet userSettings;
+        if (c.savedInput.isNotEmpty())
+            userSettings.setValue ("audioSetup", apptest::savedSetup ("USB Audio", c.savedInput).get());
+
+        // As the program starts: a holder that opens no device, then the device opened once.
+        AudioInputStatus::OpenFailure failure;
+        ShellWindow shell ([&]
+        {
+            auto holder = AudioDeviceStart::makeHolder (&userSettings);
+            apptest::useOnlyFakeType (holder->deviceManager, c.inputs, c.outputs);
+            holder->getMuteInputValue().setValue (false);
+            if (auto* processor = dynamic_cast<VELDRANIXAudioProcessor*> (holder->processor.get()))
+                processor->deviceManager = &holder->deviceManager;
+            failure = AudioDeviceStart::openDevice (*holder);
+            return holder;
+        });
+        ASSERT_NE (shell.editor, nullptr);
+        ASSERT_NE (shell.processor->deviceManager, nullptr);
+        shell.editor->audioDeviceFailure = failure;
+        // No alert at start-up: nothing modal.
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+        EXPECT_EQ (apptest::describe (apptest::itemsOf (EditorMainMenu::build (shell.processor->deviceManager, failure))), c.menu);
+
+        // The menu as shown: every line of the explanation whole.
+        shell.editor->showMainMenu();
+        juce::Component* menu = nullptr;
+        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return (menu = findPopupMenu()) != nullptr && menu->getHeight() > 0; }, 5000));
+        apptest::pump (30);
+        ASSERT_EQ (menu, findPopupMenu());
+        const auto menuFont = menu->getLookAndFeel().getPopupMenuFont();
+        for (const auto& line : juce::StringArray::fromLines (c.menu))
+        {
+            if (line.startsWith ("80"))
+            {
+                EXPECT_LT (menuFont.getStringWidth (line.fromFirstOccurrenceOf (" ", false, false).upToLastOccurrenceOf (" (", false, false)),
+                           menu->getWidth() - 20) << line;
+            }
+        }
+        EXPECT_TRUE (apptest::savePicture (menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f), "shell",
+                                           juce::String ("menu_") + c.name));
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return findPopupMenu() == nullptr; }, 5000));
+
+        // The settings page: the same words above the device selector, every line within the page.
+        shell.editor->handleMainMenuResult (EditorMainMenu::moreSettingsId);
+        juce::DialogWindow* dialog = nullptr;
+        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return (dialog = findWindow<juce::DialogWindow> ("VELDRANIX SETTINGS")) != nullptr; }, 5000));
+        auto* content = dynamic_cast<MoreSettingsContent*> (dialog->getContentComponent());
+        ASSERT_NE (content, nullptr);
+        ASSERT_NE (content->audioPage, nullptr);
+        content->tabs->setCurrentTabIndex (1);
+        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return content->audioPage->isShowing(); }, 5000));
+        auto& page = *content->audioPage;
+        EXPECT_EQ (page.getNotice(), c.notice);
+        EXPECT_EQ (page.getNoticeLines().joinIntoString (" "), c.notice);
+        const auto noticeBounds = page.getNoticeBounds();
+        EXPECT_TRUE (page.getLocalBounds().contains (noticeBounds)) << noticeBounds.toString();
+        EXPECT_GE (content->audioSelector->getY(), noticeBounds.getBottom());
+        const juce::Font noticeFont (juce::Font::getDefaultMonospacedFontName(), 12.5f, juce::Font::bold);
+        for (const auto& line : page.getNoticeLines())
+            EXPECT_LE (noticeFont.getStringWidthFloat (line), (float) noticeBounds.getWidth()) << line;
+        EXPECT_GE (noticeBounds.getHeight(), page.getNoticeLines().size() * (int) std::ceil (noticeFont.getHeight()));
+        apptest::pump (100);
+        EXPECT_TRUE (apptest::savePicture (dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 1.0f), "shell",
+                                           juce::String ("settings_audio_") + c.name));
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        ASSERT_TRUE (veldranix::test::pumpUntil ([] { return findWindow<juce::DialogWindow> ("VELDRANIX SETTINGS") == nullptr; }, 5000));
+    }
 }
 
 TEST (DesktopWindow, SettingsPagesAndTitleBars)
