@@ -9,6 +9,7 @@
 #include "audio_doctor/figures/LineChartFigures.h"
 #include "audio_doctor/figures/MetricStrips.h"
 #include "audio_doctor/figures/SpatialFigures.h"
+#include "platform/LargePages.h"
 
 #include <cstring>
 
@@ -190,22 +191,46 @@ juce::Rectangle<float> figureContentArea (int imageWidth, int imageHeight) noexc
 
 namespace
 {
-    /** Makes the image a blank (all zero) RGB image of the size: the image's own pixels when it
-        already has that size and shares them with no other image, else a new image. A new image
-        of figure size costs its first touch of every page; cleared in place, the same memory is
-        written again. */
-    void reuseOrMakeBlankImage (juce::Image& image, int width, int height)
+    /** Makes the image an RGB image of the size: the image's own pixels when it already has that
+        size and shares them with no other image, else a new image. A new image of figure size
+        costs its first touch of every page; drawn again in place, the same memory is reused. */
+    bool reuseOrMakeImage (juce::Image& image, int width, int height, bool cleared)
     {
         if (image.isValid() && image.getFormat() == juce::Image::RGB && image.getWidth() == width
             && image.getHeight() == height && image.getReferenceCount() == 1)
+            return true;
+
+        image = juce::Image (juce::Image::RGB, width, height, cleared, juce::NativeImageType());
+        return false;
+    }
+
+    /** Gives every pixel of the image the background colour, as the framework's fill of the whole
+        image with an opaque colour does (the same bytes), with each pixel and every page written
+        once: one line is filled pixel by pixel and copied to the others. A new image's memory is
+        first offered large pages, so that this first write costs a few page faults instead of
+        one every 4 KiB. A colour that is not opaque blends with what is below, so it is drawn
+        on an all-zero image by the framework. */
+    void fillBackground (juce::Image& image, int width, int height, juce::Colour background)
+    {
+        if (! background.isOpaque())
         {
-            const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-            for (int y = 0; y < pixels.height; ++y)
-                std::memset (pixels.getLinePointer (y), 0, (size_t) pixels.lineStride);
+            if (reuseOrMakeImage (image, width, height, true))
+                image.clear (image.getBounds());
+            juce::Graphics (image).fillAll (background);
             return;
         }
 
-        image = juce::Image (juce::Image::RGB, width, height, true, juce::NativeImageType());
+        const bool reused = reuseOrMakeImage (image, width, height, false);
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+        if (! reused)
+            platform::adviseLargePages (pixels.data, (size_t) pixels.lineStride * (size_t) pixels.height);
+        const auto colour = background.getPixelARGB();
+        auto* first = pixels.getLinePointer (0);
+        std::memset (first, 0, (size_t) pixels.lineStride);   // the padding after the last pixel, if any
+        for (int x = 0; x < pixels.width; ++x)
+            reinterpret_cast<juce::PixelRGB*> (pixels.getPixelPointer (x, 0))->set (colour);
+        for (int y = 1; y < pixels.height; ++y)
+            std::memcpy (pixels.getLinePointer (y), first, (size_t) pixels.lineStride);
     }
 } // namespace
 
@@ -215,11 +240,10 @@ juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapsh
     const auto w = juce::jlimit (minimumWidth, maximumSide, width);
     const auto h = juce::jlimit (minimumHeight, maximumSide, height);
     const auto look = FigureLook::fromFlags (dark, academicLight, uiDark, figureLayoutScale (w, h));
-    reuseOrMakeBlankImage (image, w, h);
+    const auto& palette = look.palette();
+    fillBackground (image, w, h, palette.background);
 
     juce::Graphics g (image);
-    const auto& palette = look.palette();
-    g.fillAll (palette.background);
 
     // The figure is laid out in layout units and drawn scaled to the image.
     const auto layout = figureLayoutSize (w, h);
