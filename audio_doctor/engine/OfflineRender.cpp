@@ -186,11 +186,15 @@ std::unique_ptr<juce::AudioPluginInstance> prepareRenderInstance (juce::AudioPlu
     configureStereoBuses (*created);
     created->setNonRealtime (true);
     created->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    created->prepareToPlay (sampleRate, blockSize);
 
+    // The state goes in once the plug-in runs at the render's rate and block size: the framework
+    // sets every new VST3 instance up for 44.1 kHz and 1024 samples, and a plug-in that rebuilds
+    // its processing for each state it is given (a convolution reverb resampling its impulse
+    // response) would otherwise rebuild it once more for that set-up.
     if (state != nullptr && state->getSize() > 0)
         created->setStateInformation (state->getData(), (int) state->getSize());
 
-    created->prepareToPlay (sampleRate, blockSize);
     error = {};
     return created;
 }

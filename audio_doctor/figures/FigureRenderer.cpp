@@ -9,8 +9,11 @@
 #include "audio_doctor/figures/LineChartFigures.h"
 #include "audio_doctor/figures/MetricStrips.h"
 #include "audio_doctor/figures/SpatialFigures.h"
+#include "platform/LargePages.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace veldranix::audio_doctor
 {
@@ -190,22 +193,118 @@ juce::Rectangle<float> figureContentArea (int imageWidth, int imageHeight) noexc
 
 namespace
 {
-    /** Makes the image a blank (all zero) RGB image of the size: the image's own pixels when it
-        already has that size and shares them with no other image, else a new image. A new image
-        of figure size costs its first touch of every page; cleared in place, the same memory is
-        written again. */
-    void reuseOrMakeBlankImage (juce::Image& image, int width, int height)
+    /** The pixels of a large RGB figure image in memory of their own: whole 2 MiB pages, asked
+        for as large pages before anything is written, so that drawing a new figure costs a few
+        page faults instead of one every 4 KiB. Laid out as the framework's own images are (three
+        bytes a pixel, lines padded to four bytes) and drawn by its software renderer. */
+    class LargePagePixels final : public juce::ImagePixelData
+    {
+    public:
+        static constexpr size_t largePage = size_t (2) << 20;
+
+        LargePagePixels (int w, int h)
+            : juce::ImagePixelData (juce::Image::RGB, w, h),
+              lineStride ((3 * juce::jmax (1, w) + 3) & ~3),
+              bytes ((size_t) lineStride * (size_t) juce::jmax (1, h)),
+              pixels (static_cast<juce::uint8*> (std::aligned_alloc (largePage, (bytes + largePage - 1) & ~(largePage - 1))))
+        {
+            if (pixels != nullptr)
+                platform::adviseLargePages (pixels.get(), (bytes + largePage - 1) & ~(largePage - 1));
+        }
+
+        bool isValid() const noexcept { return pixels != nullptr; }
+
+        std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
+        {
+            sendDataChangeMessage();
+            return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (*this));
+        }
+
+        void initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y,
+                                   juce::Image::BitmapData::ReadWriteMode mode) override
+        {
+            const auto offset = (size_t) x * 3 + (size_t) y * (size_t) lineStride;
+            bitmap.data = pixels.get() + offset;
+            bitmap.size = bytes - offset;
+            bitmap.pixelFormat = pixelFormat;
+            bitmap.lineStride = lineStride;
+            bitmap.pixelStride = 3;
+
+            if (mode != juce::Image::BitmapData::readOnly)
+                sendDataChangeMessage();
+        }
+
+        juce::ImagePixelData::Ptr clone() override
+        {
+            auto copy = juce::Image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
+            const juce::Image::BitmapData target (copy, juce::Image::BitmapData::writeOnly);
+            for (int y = 0; y < height; ++y)
+                std::memcpy (target.getLinePointer (y), pixels.get() + (size_t) y * (size_t) lineStride, (size_t) width * 3);
+            return copy.getPixelData();
+        }
+
+        std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
+
+    private:
+        struct Free
+        {
+            void operator() (juce::uint8* p) const noexcept { std::free (p); }
+        };
+
+        const int lineStride;
+        const size_t bytes;
+        std::unique_ptr<juce::uint8, Free> pixels;
+    };
+
+    /** Makes the image an RGB image of the size: the image's own pixels when it already has that
+        size and shares them with no other image, else a new image (cleared to zero when asked;
+        one of a few megabytes or more, which is written whole at once, in large pages). A new
+        image of figure size costs its first touch of every page; drawn again in place, the same
+        memory is reused. */
+    bool reuseOrMakeImage (juce::Image& image, int width, int height, bool cleared)
     {
         if (image.isValid() && image.getFormat() == juce::Image::RGB && image.getWidth() == width
             && image.getHeight() == height && image.getReferenceCount() == 1)
+            return true;
+
+        if (! cleared && (size_t) width * (size_t) height * 3 >= LargePagePixels::largePage)
         {
-            const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-            for (int y = 0; y < pixels.height; ++y)
-                std::memset (pixels.getLinePointer (y), 0, (size_t) pixels.lineStride);
+            auto pixels = new LargePagePixels (width, height);
+            const juce::ImagePixelData::Ptr holder (pixels);
+            if (pixels->isValid())
+            {
+                image = juce::Image (holder);
+                return false;
+            }
+        }
+
+        image = juce::Image (juce::Image::RGB, width, height, cleared, juce::NativeImageType());
+        return false;
+    }
+
+    /** Gives every pixel of the image the background colour, as the framework's fill of the whole
+        image with an opaque colour does (the same bytes), with each pixel and every page written
+        once: one line is filled pixel by pixel and copied to the others. A colour that is not
+        opaque blends with what is below, so it is drawn on an all-zero image by the framework. */
+    void fillBackground (juce::Image& image, int width, int height, juce::Colour background)
+    {
+        if (! background.isOpaque())
+        {
+            if (reuseOrMakeImage (image, width, height, true))
+                image.clear (image.getBounds());
+            juce::Graphics (image).fillAll (background);
             return;
         }
 
-        image = juce::Image (juce::Image::RGB, width, height, true, juce::NativeImageType());
+        reuseOrMakeImage (image, width, height, false);
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+        const auto colour = background.getPixelARGB();
+        auto* first = pixels.getLinePointer (0);
+        std::memset (first, 0, (size_t) pixels.lineStride);   // the padding after the last pixel, if any
+        for (int x = 0; x < pixels.width; ++x)
+            reinterpret_cast<juce::PixelRGB*> (pixels.getPixelPointer (x, 0))->set (colour);
+        for (int y = 1; y < pixels.height; ++y)
+            std::memcpy (pixels.getLinePointer (y), first, (size_t) pixels.lineStride);
     }
 } // namespace
 
@@ -215,11 +314,10 @@ juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapsh
     const auto w = juce::jlimit (minimumWidth, maximumSide, width);
     const auto h = juce::jlimit (minimumHeight, maximumSide, height);
     const auto look = FigureLook::fromFlags (dark, academicLight, uiDark, figureLayoutScale (w, h));
-    reuseOrMakeBlankImage (image, w, h);
+    const auto& palette = look.palette();
+    fillBackground (image, w, h, palette.background);
 
     juce::Graphics g (image);
-    const auto& palette = look.palette();
-    g.fillAll (palette.background);
 
     // The figure is laid out in layout units and drawn scaled to the image.
     const auto layout = figureLayoutSize (w, h);

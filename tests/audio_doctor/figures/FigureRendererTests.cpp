@@ -623,3 +623,37 @@ TEST (FigureRenderer, AnImageDrawnAgainInPlaceHoldsWhatANewImageWould)
     EXPECT_EQ (canvas.getBounds(), juce::Rectangle<int> (0, 0, 1280, 720));
     EXPECT_TRUE (test::samePixels (canvas, render (test::makeRichSnapshot (groupDelay), false, 1280, 720)));
 }
+
+TEST (FigureRenderer, ANewLargeImageHoldsWhatTheFrameworksOwnImageDrawnInPlaceHolds)
+{
+    // A figure of a few megabytes gets pixels of its own (large pages); the same figure drawn into
+    // an image the framework made (kept and drawn in place) must have the same bytes in every
+    // style, and the new image must copy, convert and clip like any other.
+    const int kinds[] = { spectrumOverlay, spectrogramABC, spatialEnergyTerrain, layerFitFusion };
+    for (const auto kind : kinds)
+    {
+        for (int style = 0; style < 3; ++style)
+        {
+            const auto s = test::makeRichSnapshot (kind);
+            const bool dark = style != 1, academic = style == 1, uiDark = style == 2;
+
+            juce::Image framework (juce::Image::RGB, 1800, 900, true, juce::SoftwareImageType());
+            const auto* frameworkPixels = framework.getPixelData();
+            renderFigureImage (framework, s, dark, 1800, 900, academic, uiDark);
+            ASSERT_EQ (framework.getPixelData(), frameworkPixels) << "kind " << kind;
+
+            juce::Image fresh;
+            renderFigureImage (fresh, s, dark, 1800, 900, academic, uiDark);
+            ASSERT_EQ (fresh.getBounds(), framework.getBounds());
+            EXPECT_EQ (fresh.getFormat(), juce::Image::RGB);
+            EXPECT_TRUE (test::samePixels (fresh, framework)) << "kind " << kind << " style " << style;
+            EXPECT_TRUE (test::samePixels (fresh.createCopy(), framework)) << "kind " << kind;
+            EXPECT_TRUE (test::samePixels (fresh.convertedToFormat (juce::Image::ARGB).convertedToFormat (juce::Image::RGB),
+                                           framework)) << "kind " << kind;
+
+            const auto corner = juce::Rectangle<int> (1700, 800, 100, 100);
+            EXPECT_TRUE (test::samePixels (fresh.getClippedImage (corner).createCopy(),
+                                           framework.getClippedImage (corner).createCopy())) << "kind " << kind;
+        }
+    }
+}
