@@ -1,5 +1,6 @@
 #include "audio_doctor/export/ProjectReader.h"
 
+#include "audio_doctor/engine/AnalysisViewChoice.h"
 #include "audio_doctor/engine/AudioFileIO.h"
 #include "audio_doctor/export/JsonTextReader.h"
 #include "audio_doctor/export/JsonValues.h"
@@ -262,7 +263,7 @@ namespace
     void readViewState (const juce::var& root, AudioDoctorProject& project)
     {
         const auto token = jsonString (root, "view", {});
-        const auto view = parseProjectViewToken (token);
+        const auto view = analysisViewForToken (token);
         project.viewId = view.viewId;
         project.figureId = view.figureId;
 
@@ -281,27 +282,6 @@ namespace
         project.crystalPitchRadians = project.hasCrystalPitch ? (float) pitch : 0.0f;
     }
 } // namespace
-
-ProjectViewToken parseProjectViewToken (const juce::String& token)
-{
-    const auto t = token.trim().toLowerCase();
-    ProjectViewToken view;
-
-    if (t == "transientenvelope")            view.viewId = 2;
-    else if (t == "groupdelay")              view.viewId = 3;
-    else if (t == "spectrogramabc")          view.viewId = 4;
-    else if (t == "spectrogramabc2_5d")      { view.viewId = 4; view.projection = true; }
-    else if (t == "reverbspace")             view.viewId = 5;
-    else if (t == "reverbspace2_5d")         { view.viewId = 5; view.projection = true; }
-    else if (t == "dynamicsresponse")        view.viewId = 6;
-    else if (t == "spatialimage")            view.viewId = 7;
-    else if (t == "layerfitspatialimage")    { view.viewId = 8; view.figureId = 3; }
-    else if (t == "criticalbandcrystal")     { view.viewId = 8; view.figureId = 4; }
-    else if (t == "dodecahedroncrystal")     { view.viewId = 8; view.figureId = 5; }
-    else if (t == "layerfitfusion")          view.viewId = 8;
-
-    return view;
-}
 
 bool readAudioDoctorProject (const juce::File& path, AudioDoctorProject& project, juce::String& error, ProgressSpan progress)
 {

@@ -289,25 +289,7 @@ double AudioDoctorWorkspaceState::getTimelineLengthSeconds() const
 //==============================================================================
 juce::String AudioDoctorWorkspaceState::getViewToken() const
 {
-    switch (getView())
-    {
-        case AnalysisView::envelope:    return "TransientEnvelope";
-        case AnalysisView::groupDelay:  return "GroupDelay";
-        case AnalysisView::spectrogram: return terrainProjectionEnabled ? "SpectrogramABC2_5D" : "SpectrogramABC";
-        case AnalysisView::reverbSpace: return terrainProjectionEnabled ? "ReverbSpace2_5D" : "ReverbSpace";
-        case AnalysisView::dynamics:    return "DynamicsResponse";
-        case AnalysisView::spatialImage: return "SpatialImage";
-        case AnalysisView::layerFitFusion:
-        {
-            const auto key = getLayerFitFigureKey();
-            if (key == "dodecahedron_crystal")  return "DodecahedronCrystal";
-            if (key == "critical_band_crystal") return "CriticalBandCrystal";
-            if (key == "spatial_image")         return "LayerFitSpatialImage";
-            return "LayerFitFusion";
-        }
-        case AnalysisView::spectrum:
-        default:                        return "SpectrumOverlay";
-    }
+    return analysisViewToken (getViewChoice());
 }
 
 FigureKind AudioDoctorWorkspaceState::getFigureKind() const

@@ -109,24 +109,6 @@ TEST (ProjectPaths, ExtensionsManifestsAndAudioNames)
     EXPECT_EQ (findProjectManifest (temp.folder.getChildFile ("Gone.clz")), temp.folder.getChildFile ("Gone.clz/project.json"));
 }
 
-TEST (ProjectPaths, ViewTokens)
-{
-    const struct { const char* token; int view; int figure; bool projection; } cases[] = {
-        { "SpectrumOverlay", 1, 0, false }, { "unknown", 1, 0, false }, { "", 1, 0, false },
-        { " transientenvelope ", 2, 0, false }, { "GroupDelay", 3, 0, false }, { "SpectrogramABC", 4, 0, false },
-        { "SpectrogramABC2_5D", 4, 0, true }, { "ReverbSpace2_5D", 5, 0, true }, { "DynamicsResponse", 6, 0, false },
-        { "SpatialImage", 7, 0, false }, { "LayerFitSpatialImage", 8, 3, false }, { "CriticalBandCrystal", 8, 4, false },
-        { "DodecahedronCrystal", 8, 5, false }, { "LayerFitFusion", 8, 0, false },
-    };
-    for (const auto& c : cases)
-    {
-        const auto view = parseProjectViewToken (c.token);
-        EXPECT_EQ (view.viewId, c.view) << c.token;
-        EXPECT_EQ (view.figureId, c.figure) << c.token;
-        EXPECT_EQ (view.projection, c.projection) << c.token;
-    }
-}
-
 TEST (ProjectFiles, SavedFolderReadsBackWithPythonAndTheWavReader)
 {
     SavedProject saved;
