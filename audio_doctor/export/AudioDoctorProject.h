@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/engine/RenderRouting.h"
 #include "audio_doctor/engine/SourceSlot.h"
 #include "audio_doctor/export/ProjectRenderRecord.h"
 
@@ -28,11 +29,9 @@ struct AudioDoctorProject
     std::array<int, 3> displaySlots { dryA, wetA, wetB };
     bool displaySlotsGiven = false;
 
-    /** routes[plug-in slot][DRY slot]; each slot has at least one DRY. */
-    std::array<std::array<bool, 3>, numPluginSlots> routes { { { true, false, false },
-                                                               { true, false, false },
-                                                               { true, false, false } } };
-    bool mixMode = false;
+    /** The render routing as saved, under the routing rule: each slot has at least one DRY, and
+        exactly one in controlled mode. */
+    RenderRouting routing;
 
     /** "pluginA" to "pluginC" as they stand in the manifest (restoreProjectPlugin reads them). */
     std::array<juce::var, numPluginSlots> plugins;

@@ -214,7 +214,7 @@ namespace
     void readRouting (const juce::var& root, AudioDoctorProject& project)
     {
         const auto routing = jsonValue (root, "renderRouting");
-        project.mixMode = jsonValue (routing, "mode").isString() && jsonString (routing, "mode", {}) == "mix";
+        project.routing.mixMode = jsonValue (routing, "mode").isString() && jsonString (routing, "mode", {}) == "mix";
 
         const auto routes = jsonValue (routing, "routes");
         if (! routes.isArray())
@@ -223,22 +223,19 @@ namespace
         for (const auto& route : *routes.getArray())
         {
             const auto letter = jsonString (route, "pluginSlot", {}).trim().toUpperCase();
-            const size_t slot = letter == "B" ? 1 : letter == "C" ? 2 : 0;
+            const int slot = letter == "B" ? 1 : letter == "C" ? 2 : 0;
 
-            auto& flags = project.routes[slot];
-            flags = { false, false, false };
-
+            std::vector<SourceSlot> listed;
             const auto inputs = jsonValue (route, "inputs");
             if (inputs.isArray())
                 for (const auto& input : *inputs.getArray())
-                {
-                    const auto dry = projectSlotForToken (input.toString());
-                    if (isDrySlot (dry))
-                        flags[(size_t) dry] = true;
-                }
+                    if (const auto dry = projectSlotForToken (input.toString()); isDrySlot (dry))
+                        listed.push_back ((SourceSlot) dry);
 
-            if (! flags[0] && ! flags[1] && ! flags[2])
-                flags[0] = true;
+            // The routed DRYs in DRY order, as the workspace holds them, then the routing rule.
+            auto& routes = project.routing;
+            routes.setRoutedInputs (slot, listed);
+            routes.setRoutedInputs (slot, RenderRouting::ruledInputs (routes.getRoutedInputs (slot), routes.mixMode));
         }
     }
 

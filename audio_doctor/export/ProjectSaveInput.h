@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/HostedPlugin.h"
+#include "audio_doctor/engine/RenderRouting.h"
 #include "audio_doctor/engine/SourceSlot.h"
 
 #include <juce_core/juce_core.h>
@@ -29,11 +30,7 @@ struct ProjectSaveInput
     std::array<int, 3> displaySlots { dryA, wetA, wetB };
     std::array<PluginSlot, numPluginSlots> plugins;
 
-    /** routes[plug-in slot][DRY slot] */
-    std::array<std::array<bool, 3>, numPluginSlots> routes { { { true, false, false },
-                                                               { true, false, false },
-                                                               { true, false, false } } };
-    bool mixMode = false;
+    RenderRouting routing;
 
     juce::String viewToken = "SpectrumOverlay";
     juce::String themeText = "Dark";

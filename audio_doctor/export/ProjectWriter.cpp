@@ -161,7 +161,7 @@ juce::var projectPluginToVar (int pluginSlot, const ProjectSaveInput::PluginSlot
 juce::var projectRoutingToVar (const ProjectSaveInput& input)
 {
     auto* routing = new juce::DynamicObject();
-    routing->setProperty ("mode", input.mixMode ? "mix" : "controlled");
+    routing->setProperty ("mode", input.routing.mixMode ? "mix" : "controlled");
 
     juce::Array<juce::var> routes;
     for (int slot = 0; slot < numPluginSlots; ++slot)
@@ -171,9 +171,8 @@ juce::var projectRoutingToVar (const ProjectSaveInput& input)
         route->setProperty ("wetSlot", sourceSlotKey (wetA + slot));
 
         juce::Array<juce::var> inputs;
-        for (int dry = 0; dry < 3; ++dry)
-            if (input.routes[(size_t) slot][(size_t) dry])
-                inputs.add (sourceSlotKey (dry));
+        for (const auto dry : input.routing.getRoutedInputs (slot))
+            inputs.add (sourceSlotKey (dry));
         route->setProperty ("inputs", inputs);
         routes.add (juce::var (route));
     }

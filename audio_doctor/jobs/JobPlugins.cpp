@@ -5,11 +5,13 @@
 #include "audio_doctor/engine/ContentHash.h"
 #include "audio_doctor/engine/DryWetComparison.h"
 #include "audio_doctor/engine/RenderInput.h"
+#include "audio_doctor/engine/RenderRouting.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "audio_doctor/jobs/JobJson.h"
 #include "audio_doctor/jobs/JobViewOptions.h"
 #include "platform/FileAttributes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -47,14 +49,14 @@ bool isMixRoutingMode (const juce::var& job)
 
 juce::StringArray routedInputsForPlugin (const juce::var& job, const juce::String& wetKey)
 {
-    juce::StringArray keys;
+    std::vector<SourceSlot> routed;
     const auto entry = jobJsonValue (jobJsonValue (job, "renderRouting"), wetKey);
 
-    auto consider = [&keys] (const juce::var& value)
+    auto consider = [&routed] (const juce::var& value)
     {
-        const auto key = normaliseSlotToken (value.toString());
-        if (key.startsWith ("dry") && isSourceSlotKey (key) && ! keys.contains (key))
-            keys.add (key);
+        const auto slot = sourceSlotForToken (value.toString());
+        if (isDrySlot (slot) && std::find (routed.begin(), routed.end(), (SourceSlot) slot) == routed.end())
+            routed.push_back ((SourceSlot) slot);
     };
 
     if (entry.isObject())
@@ -66,12 +68,9 @@ juce::StringArray routedInputsForPlugin (const juce::var& job, const juce::Strin
             consider (jobJsonValue (entry, "input"));
     }
 
-    if (keys.isEmpty())
-        keys.add ("dryA");
-
-    if (! isMixRoutingMode (job) && keys.size() > 1)
-        keys.removeRange (1, keys.size() - 1);
-
+    juce::StringArray keys;
+    for (const auto slot : RenderRouting::ruledInputs (routed, isMixRoutingMode (job)))
+        keys.add (sourceSlotKey (slot));
     return keys;
 }
 

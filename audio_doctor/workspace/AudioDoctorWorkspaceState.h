@@ -6,11 +6,11 @@
 #include "audio_doctor/engine/HostedPlugin.h"
 #include "audio_doctor/engine/LayerFitFigure.h"
 #include "audio_doctor/engine/LayerFitSettings.h"
+#include "audio_doctor/engine/RenderRouting.h"
 #include "audio_doctor/engine/SourceSlot.h"
 #include "audio_doctor/figures/FigureSnapshot.h"
 #include "audio_doctor/figures/TerrainCamera.h"
 #include "audio_doctor/figures/TimeWindow.h"
-#include "audio_doctor/workspace/RenderRouting.h"
 #include "audio_doctor/workspace/WorkspaceButtonStates.h"
 #include "audio_doctor/workspace/WorkspaceChoices.h"
 

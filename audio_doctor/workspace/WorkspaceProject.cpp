@@ -24,8 +24,7 @@ ProjectSaveInput projectSaveInputFor (AudioDoctorWorkspaceState& state)
         plugin.latencySamples = state.renderLatencySamples[slot];
         plugin.tailSeconds = state.renderTailSeconds[slot];
     }
-    input.routes = state.routing.routes;
-    input.mixMode = state.routing.mixMode;
+    input.routing = state.routing;
 
     input.viewToken = state.getViewToken();
     input.themeText = WorkspaceChoices::textFor (WorkspaceChoices::themeTexts(), state.themeId);
@@ -58,8 +57,8 @@ void restoreProjectIntoState (AudioDoctorWorkspaceState& state, AudioDoctorProje
         SourceSlotActions::resetDisplaySlots (state, dryA);
 
     // Controlled routing keeps one DRY per slot, also for a project that lists several.
-    state.routing.routes = project.routes;
-    state.routing.setMixMode (project.mixMode);
+    state.routing = project.routing;
+    state.routing.setMixMode (project.routing.mixMode);
 
     for (int slot = 0; slot < numPluginSlots; ++slot)
     {
