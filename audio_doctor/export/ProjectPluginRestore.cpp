@@ -52,7 +52,7 @@ ProjectPluginRecord restoreProjectPlugin (HostedPlugin& plugin, const juce::var&
     if (pathText.isEmpty())
         return record;
 
-    const auto prefix = juce::String ("Plugin ") + "ABC"[juce::jlimit (0, 2, pluginSlot)];
+    const auto prefix = "Plugin " + pluginSlotLetter (juce::jlimit (0, 2, pluginSlot));
 
     // A path of another machine (a drive letter, "\" separators) or a relative one names no
     // bundle here: only an absolute path of this system is looked at.
