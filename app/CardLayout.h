@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/MeterCardCount.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -76,7 +78,7 @@ struct SnapCandidate
 class CardLayout
 {
 public:
-    static constexpr int numCards = 8;
+    static constexpr int numCards = numMeterCards;
     static constexpr int shadowInset = 8;
     static constexpr int snapDistance = 8;
     static constexpr int minimumSharedLength = 20;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CardLayout.h"
+#include "app/MeterCardCount.h"
 
 #include <array>
 #include <vector>
@@ -18,7 +19,7 @@
 class CardStowState
 {
 public:
-    static constexpr int numCards = 8;
+    static constexpr int numCards = veldranix::app::numMeterCards;
 
     enum class Case { ignored, stowCards, returnToColumn, nothingVisible };
 

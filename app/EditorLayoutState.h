@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/MeterCardCount.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -26,7 +28,7 @@ public:
         gathering         ///< cards glide back into the column
     };
 
-    static constexpr int numCards = 8;
+    static constexpr int numCards = veldranix::app::numMeterCards;
     static constexpr int introWindowSize = 1100;
     static constexpr int mascotWidth = 280, mascotHeight = 360;
     static inline const juce::Point<float> introCentre { 500.0f, 500.0f };

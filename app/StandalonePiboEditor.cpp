@@ -34,7 +34,7 @@ struct CardSpec
     int contentHeight;
 };
 
-const std::array<CardSpec, 8> cardSpecs {
+const std::array<CardSpec, veldranix::app::numMeterCards> cardSpecs {
     CardSpec { "LEVELS", ThemeColours::red, 200 },
     CardSpec { "VU METER", ThemeColours::yellow, 120 },
     CardSpec { "3-BAND", ThemeColours::violet, 160 },

@@ -7,6 +7,7 @@
 #include "app/CardLayout.h"
 #include "app/CardStowState.h"
 #include "app/EditorLayoutState.h"
+#include "app/MeterCardCount.h"
 #include "app/SkillID.h"
 #include "app/SkillRingState.h"
 #include "app/StowBursts.h"
@@ -74,7 +75,7 @@ public:
 
     //==============================================================================
     // Cards.
-    static constexpr int numCards = 8;
+    static constexpr int numCards = veldranix::app::numMeterCards;
     MeterCardComponent* cardAt (int index) const noexcept;
     int cardIndexOf (const juce::Component* component) const noexcept;
     static juce::Colour cardAccent (int index) noexcept;

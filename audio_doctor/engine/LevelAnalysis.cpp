@@ -315,8 +315,7 @@ ReverbSpaceMetrics reverbMetrics (const ReverbEnergies& energies, std::int64_t l
 
     m.rt20Seconds = estimateDecayTime (energyDecay, -5.0f, -25.0f, 20.0f);
     m.rt30Seconds = estimateDecayTime (energyDecay, -5.0f, -35.0f, 30.0f);
-    m.rt60Seconds = m.rt30Seconds > 0.0f ? 2.0f * m.rt30Seconds
-                  : (m.rt20Seconds > 0.0f ? 3.0f * m.rt20Seconds : 0.0f);
+    m.rt60Seconds = estimatedRt60Seconds (m);
 
     if (energies.stereo)
     {

@@ -1,5 +1,6 @@
 #include "audio_doctor/export/ProjectReader.h"
 
+#include "audio_doctor/engine/AnalysisViewChoice.h"
 #include "audio_doctor/engine/AudioFileIO.h"
 #include "audio_doctor/export/JsonTextReader.h"
 #include "audio_doctor/export/JsonValues.h"
@@ -183,7 +184,7 @@ namespace
             if (problems.isEmpty())
                 continue;
 
-            auto warning = juce::String ("Plugin ") + "ABC"[slot] + " " + problems.joinIntoString (", ");
+            auto warning = "Plugin " + pluginSlotLetter (slot) + " " + problems.joinIntoString (", ");
             if (jsonFlag (plugin, "rendered", false) && ! record.rendered && wet != nullptr)
             {
                 warning << "; " << sourceSlotLabel (wetA + slot) << " was not restored: render it again";
@@ -213,7 +214,7 @@ namespace
     void readRouting (const juce::var& root, AudioDoctorProject& project)
     {
         const auto routing = jsonValue (root, "renderRouting");
-        project.mixMode = jsonValue (routing, "mode").isString() && jsonString (routing, "mode", {}) == "mix";
+        project.routing.mixMode = jsonValue (routing, "mode").isString() && jsonString (routing, "mode", {}) == "mix";
 
         const auto routes = jsonValue (routing, "routes");
         if (! routes.isArray())
@@ -221,23 +222,19 @@ namespace
 
         for (const auto& route : *routes.getArray())
         {
-            const auto letter = jsonString (route, "pluginSlot", {}).trim().toUpperCase();
-            const size_t slot = letter == "B" ? 1 : letter == "C" ? 2 : 0;
+            const auto slot = juce::jmax (0, pluginSlotForLetter (jsonString (route, "pluginSlot", {})));
 
-            auto& flags = project.routes[slot];
-            flags = { false, false, false };
-
+            std::vector<SourceSlot> listed;
             const auto inputs = jsonValue (route, "inputs");
             if (inputs.isArray())
                 for (const auto& input : *inputs.getArray())
-                {
-                    const auto dry = projectSlotForToken (input.toString());
-                    if (isDrySlot (dry))
-                        flags[(size_t) dry] = true;
-                }
+                    if (const auto dry = projectSlotForToken (input.toString()); isDrySlot (dry))
+                        listed.push_back ((SourceSlot) dry);
 
-            if (! flags[0] && ! flags[1] && ! flags[2])
-                flags[0] = true;
+            // The routed DRYs in DRY order, as the workspace holds them, then the routing rule.
+            auto& routes = project.routing;
+            routes.setRoutedInputs (slot, listed);
+            routes.setRoutedInputs (slot, RenderRouting::ruledInputs (routes.getRoutedInputs (slot), routes.mixMode));
         }
     }
 
@@ -248,10 +245,11 @@ namespace
         if (! project.hasLayerFitSelection)
             return;
 
-        project.stemTexts = { jsonString (selection, "stem1", "Auto"), jsonString (selection, "stem2", "Auto"),
-                              jsonString (selection, "stem3", "Off") };
-        project.bounceText = jsonString (selection, "bounce", "Auto");
-        project.figureText = jsonString (selection, "figure", "Critical Band Terrain");
+        auto& view = project.view;
+        view.stemTexts = { jsonString (selection, "stem1", "Auto"), jsonString (selection, "stem2", "Auto"),
+                           jsonString (selection, "stem3", "Off") };
+        view.bounceText = jsonString (selection, "bounce", "Auto");
+        view.figureText = jsonString (selection, "figure", "Critical Band Terrain");
     }
 
     float finiteOr (double value, float fallback)
@@ -261,47 +259,25 @@ namespace
 
     void readViewState (const juce::var& root, AudioDoctorProject& project)
     {
-        const auto token = jsonString (root, "view", {});
-        const auto view = parseProjectViewToken (token);
-        project.viewId = view.viewId;
-        project.figureId = view.figureId;
-
-        project.themeText = jsonString (root, "theme", "Dark");
-        project.bandText = jsonString (root, "bandMode", "Bands Off");
-        project.terrainCamera = (int) parseTerrainCamera (jsonString (root, "terrainCamera", "diagonal"));
-        project.terrainTimeReversed = jsonFlag (root, "terrainTimeReversed", false);
-        project.terrainProjectionEnabled = jsonFlag (root, "terrainProjectionEnabled", view.projection);
-        project.spatialTimePositionSeconds = juce::jmax (0.0f, finiteOr (jsonDouble (root, "spatialTimePositionSeconds", 0.0), 0.0f));
+        auto& view = project.view;
+        view.viewToken = jsonString (root, "view", {});
+        view.themeText = jsonString (root, "theme", "Dark");
+        view.bandText = jsonString (root, "bandMode", "Bands Off");
+        view.terrainCamera = (int) parseTerrainCamera (jsonString (root, "terrainCamera", "diagonal"));
+        view.terrainTimeReversed = jsonFlag (root, "terrainTimeReversed", false);
+        view.terrainProjectionEnabled = jsonFlag (root, "terrainProjectionEnabled", analysisViewForToken (view.viewToken).projection);
+        view.spatialTimePositionSeconds = juce::jmax (0.0f, finiteOr (jsonDouble (root, "spatialTimePositionSeconds", 0.0), 0.0f));
 
         const auto yaw = jsonDouble (root, "dodecahedronCrystalYawRadians", std::nan (""));
         const auto pitch = jsonDouble (root, "dodecahedronCrystalPitchRadians", std::nan (""));
         project.hasCrystalYaw = std::isfinite (yaw) && std::abs (yaw) < 1.0e6;
         project.hasCrystalPitch = std::isfinite (pitch) && std::abs (pitch) < 1.0e6;
-        project.crystalYawRadians = project.hasCrystalYaw ? (float) yaw : 0.0f;
-        project.crystalPitchRadians = project.hasCrystalPitch ? (float) pitch : 0.0f;
+        if (project.hasCrystalYaw)
+            view.crystalYawRadians = (float) yaw;
+        if (project.hasCrystalPitch)
+            view.crystalPitchRadians = (float) pitch;
     }
 } // namespace
-
-ProjectViewToken parseProjectViewToken (const juce::String& token)
-{
-    const auto t = token.trim().toLowerCase();
-    ProjectViewToken view;
-
-    if (t == "transientenvelope")            view.viewId = 2;
-    else if (t == "groupdelay")              view.viewId = 3;
-    else if (t == "spectrogramabc")          view.viewId = 4;
-    else if (t == "spectrogramabc2_5d")      { view.viewId = 4; view.projection = true; }
-    else if (t == "reverbspace")             view.viewId = 5;
-    else if (t == "reverbspace2_5d")         { view.viewId = 5; view.projection = true; }
-    else if (t == "dynamicsresponse")        view.viewId = 6;
-    else if (t == "spatialimage")            view.viewId = 7;
-    else if (t == "layerfitspatialimage")    { view.viewId = 8; view.figureId = 3; }
-    else if (t == "criticalbandcrystal")     { view.viewId = 8; view.figureId = 4; }
-    else if (t == "dodecahedroncrystal")     { view.viewId = 8; view.figureId = 5; }
-    else if (t == "layerfitfusion")          view.viewId = 8;
-
-    return view;
-}
 
 bool readAudioDoctorProject (const juce::File& path, AudioDoctorProject& project, juce::String& error, ProgressSpan progress)
 {

@@ -27,14 +27,4 @@ namespace veldranix::audio_doctor
 bool readAudioDoctorProject (const juce::File& path, AudioDoctorProject& project, juce::String& error,
                              ProgressSpan progress = {});
 
-/** The view id (1..8), figure id (0: keep the current one) and 2.5D default of a "view" token,
-    read trimmed and in any letter case. */
-struct ProjectViewToken
-{
-    int viewId = 1;
-    int figureId = 0;
-    bool projection = false;
-};
-ProjectViewToken parseProjectViewToken (const juce::String& token);
-
 } // namespace veldranix::audio_doctor

@@ -16,8 +16,6 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    const char* const slotLetters[] = { "A", "B", "C" };
-
     juce::var number (float value) { return juce::var ((double) value); }
 
     /** A hidden sibling of the project folder that no other save uses at the same time. */
@@ -120,7 +118,7 @@ juce::var projectPluginToVar (int pluginSlot, const ProjectSaveInput::PluginSlot
     const auto description = plugin.getDescription();
 
     auto* object = new juce::DynamicObject();
-    object->setProperty ("slot", slotLetters[juce::jlimit (0, 2, pluginSlot)]);
+    object->setProperty ("slot", pluginSlotLetter (juce::jlimit (0, 2, pluginSlot)));
     object->setProperty ("name", description.name);
     object->setProperty ("manufacturer", description.manufacturerName);
     object->setProperty ("format", description.pluginFormatName);
@@ -161,19 +159,18 @@ juce::var projectPluginToVar (int pluginSlot, const ProjectSaveInput::PluginSlot
 juce::var projectRoutingToVar (const ProjectSaveInput& input)
 {
     auto* routing = new juce::DynamicObject();
-    routing->setProperty ("mode", input.mixMode ? "mix" : "controlled");
+    routing->setProperty ("mode", input.routing.mixMode ? "mix" : "controlled");
 
     juce::Array<juce::var> routes;
     for (int slot = 0; slot < numPluginSlots; ++slot)
     {
         auto* route = new juce::DynamicObject();
-        route->setProperty ("pluginSlot", slotLetters[slot]);
+        route->setProperty ("pluginSlot", pluginSlotLetter (slot));
         route->setProperty ("wetSlot", sourceSlotKey (wetA + slot));
 
         juce::Array<juce::var> inputs;
-        for (int dry = 0; dry < 3; ++dry)
-            if (input.routes[(size_t) slot][(size_t) dry])
-                inputs.add (sourceSlotKey (dry));
+        for (const auto dry : input.routing.getRoutedInputs (slot))
+            inputs.add (sourceSlotKey (dry));
         route->setProperty ("inputs", inputs);
         routes.add (juce::var (route));
     }
@@ -189,15 +186,15 @@ juce::var projectManifestToVar (const juce::File& folder, const ProjectSaveInput
     root->setProperty ("projectType", projectTypeName);
     root->setProperty ("savedAt", juce::Time::getCurrentTime().toISO8601 (true));
     root->setProperty ("projectFolder", folder.getFullPathName());
-    root->setProperty ("view", input.viewToken);
-    root->setProperty ("theme", input.themeText);
-    root->setProperty ("bandMode", input.bandText);
-    root->setProperty ("terrainCamera", terrainCameraToken (input.terrainCamera));
-    root->setProperty ("terrainTimeReversed", input.terrainTimeReversed);
-    root->setProperty ("terrainProjectionEnabled", input.terrainProjectionEnabled);
-    root->setProperty ("spatialTimePositionSeconds", number (input.spatialTimePositionSeconds));
-    root->setProperty ("dodecahedronCrystalYawRadians", number (input.crystalYawRadians));
-    root->setProperty ("dodecahedronCrystalPitchRadians", number (input.crystalPitchRadians));
+    root->setProperty ("view", input.view.viewToken);
+    root->setProperty ("theme", input.view.themeText);
+    root->setProperty ("bandMode", input.view.bandText);
+    root->setProperty ("terrainCamera", terrainCameraToken (input.view.terrainCamera));
+    root->setProperty ("terrainTimeReversed", input.view.terrainTimeReversed);
+    root->setProperty ("terrainProjectionEnabled", input.view.terrainProjectionEnabled);
+    root->setProperty ("spatialTimePositionSeconds", number (input.view.spatialTimePositionSeconds));
+    root->setProperty ("dodecahedronCrystalYawRadians", number (input.view.crystalYawRadians));
+    root->setProperty ("dodecahedronCrystalPitchRadians", number (input.view.crystalPitchRadians));
     root->setProperty ("audioFiles", audioFiles);
 
     juce::Array<juce::var> displaySlots;
@@ -218,11 +215,11 @@ juce::var projectManifestToVar (const juce::File& folder, const ProjectSaveInput
     root->setProperty ("renderRouting", projectRoutingToVar (input));
 
     auto* layerFit = new juce::DynamicObject();
-    layerFit->setProperty ("stem1", input.stemTexts[0]);
-    layerFit->setProperty ("stem2", input.stemTexts[1]);
-    layerFit->setProperty ("stem3", input.stemTexts[2]);
-    layerFit->setProperty ("bounce", input.bounceText);
-    layerFit->setProperty ("figure", input.figureText);
+    layerFit->setProperty ("stem1", input.view.stemTexts[0]);
+    layerFit->setProperty ("stem2", input.view.stemTexts[1]);
+    layerFit->setProperty ("stem3", input.view.stemTexts[2]);
+    layerFit->setProperty ("bounce", input.view.bounceText);
+    layerFit->setProperty ("figure", input.view.figureText);
     root->setProperty ("layerFitFusion", juce::var (layerFit));
     return juce::var (root);
 }

@@ -1,5 +1,6 @@
 #include "audio_doctor/figures/FigureRenderer.h"
 
+#include "audio_doctor/engine/AnalysisViewChoice.h"
 #include "audio_doctor/figures/ComboFigures.h"
 #include "audio_doctor/figures/FigurePalette.h"
 #include "audio_doctor/figures/FigurePngEncoder.h"
@@ -91,23 +92,6 @@ namespace
 
 namespace
 {
-    // The workspace's view tokens, as people call the views.
-    const std::pair<const char*, const char*> viewTokenTitles[] = {
-        { "SpectrumOverlay", "Spectrum Overlay" },
-        { "TransientEnvelope", "Transient Envelope" },
-        { "GroupDelay", "Group Delay" },
-        { "SpectrogramABC", "Spectrogram A/B/C" },
-        { "SpectrogramABC2_5D", "Spectrogram A/B/C 2.5D" },
-        { "ReverbSpace", "Reverb / Space" },
-        { "ReverbSpace2_5D", "Reverb / Space 2.5D" },
-        { "DynamicsResponse", "Dynamics Response" },
-        { "SpatialImage", "Spatial Image" },
-        { "LayerFitFusion", "Layer Fit / Fusion" },
-        { "LayerFitSpatialImage", "Layer Fit / Fusion - Spatial Image" },
-        { "CriticalBandCrystal", "Layer Fit / Fusion - Critical Band Crystal" },
-        { "DodecahedronCrystal", "Dodecahedron Crystal" },
-    };
-
     bool isKeyWord (const juce::String& word)
     {
         return word.isNotEmpty() && word.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789_")
@@ -136,9 +120,9 @@ namespace
 
 juce::String figureDisplayTitle (const juce::String& title)
 {
-    for (const auto& [token, text] : viewTokenTitles)
-        if (title == token)
-            return text;
+    // A view token, as people call the view.
+    if (const auto viewTitle = analysisViewTitle (title); viewTitle.isNotEmpty())
+        return viewTitle;
 
     auto t = title.replace ("SpatialTerrain", "Spatial Terrain")
                   .replace ("SpatialImage", "Spatial Image")

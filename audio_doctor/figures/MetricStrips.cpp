@@ -162,7 +162,8 @@ juce::String reverbMetricDetailText (const Asset& asset)
     if (! r.valid)
         return {};
 
-    const juce::String source = r.rt30Seconds > 0.0f ? "RT30" : (r.rt20Seconds > 0.0f ? "RT20" : "none");
+    const juce::String derivedFrom (rt60DerivedFrom (r));
+    const auto source = derivedFrom.isEmpty() ? juce::String ("none") : derivedFrom;
 
     return "EDC tail " + formatFixed (r.tailEndSeconds, 2) + " s"
          + " | RT20 " + formatDecaySeconds (r.rt20Seconds)

@@ -31,7 +31,7 @@ juce::var reverbMetricsToVar (const ReverbSpaceMetrics& r)
     object->setProperty ("rt30Seconds", number (r.rt30Seconds));
     object->setProperty ("rt60Seconds", number (r.rt60Seconds));
     object->setProperty ("rt60Estimated", r.rt60Seconds > 0.0f);
-    object->setProperty ("rt60DerivedFrom", r.rt30Seconds > 0.0f ? "RT30" : (r.rt20Seconds > 0.0f ? "RT20" : ""));
+    object->setProperty ("rt60DerivedFrom", rt60DerivedFrom (r));
     object->setProperty ("onsetSeconds", number (r.onsetSeconds));
     object->setProperty ("directWindowMs", 20);
     object->setProperty ("earlyWindowMs", 80);

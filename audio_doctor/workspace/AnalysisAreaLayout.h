@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio_doctor/workspace/AnalysisView.h"
+#include "audio_doctor/engine/AnalysisView.h"
 
 #include <juce_graphics/juce_graphics.h>
 

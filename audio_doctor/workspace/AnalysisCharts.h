@@ -1,8 +1,8 @@
 #pragma once
 
+#include "audio_doctor/engine/AnalysisView.h"
 #include "audio_doctor/figures/FigureCurve.h"
 #include "audio_doctor/workspace/AnalysisChartInputs.h"
-#include "audio_doctor/workspace/AnalysisView.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -289,25 +289,7 @@ double AudioDoctorWorkspaceState::getTimelineLengthSeconds() const
 //==============================================================================
 juce::String AudioDoctorWorkspaceState::getViewToken() const
 {
-    switch (getView())
-    {
-        case AnalysisView::envelope:    return "TransientEnvelope";
-        case AnalysisView::groupDelay:  return "GroupDelay";
-        case AnalysisView::spectrogram: return terrainProjectionEnabled ? "SpectrogramABC2_5D" : "SpectrogramABC";
-        case AnalysisView::reverbSpace: return terrainProjectionEnabled ? "ReverbSpace2_5D" : "ReverbSpace";
-        case AnalysisView::dynamics:    return "DynamicsResponse";
-        case AnalysisView::spatialImage: return "SpatialImage";
-        case AnalysisView::layerFitFusion:
-        {
-            const auto key = getLayerFitFigureKey();
-            if (key == "dodecahedron_crystal")  return "DodecahedronCrystal";
-            if (key == "critical_band_crystal") return "CriticalBandCrystal";
-            if (key == "spatial_image")         return "LayerFitSpatialImage";
-            return "LayerFitFusion";
-        }
-        case AnalysisView::spectrum:
-        default:                        return "SpectrumOverlay";
-    }
+    return analysisViewToken (getViewChoice());
 }
 
 FigureKind AudioDoctorWorkspaceState::getFigureKind() const
@@ -486,16 +468,14 @@ juce::String AudioDoctorWorkspaceState::analysisSourceLine() const
     if (text.isEmpty())
         text = "Dry: none";
 
-    static const char* const letters[] = { "A", "B", "C" };
     for (size_t slot = 0; slot < (size_t) numPluginSlots; ++slot)
         if (hostedPlugins[slot].loaded)
-            text << "    Plugin " << letters[slot] << ": " << hostedPlugins[slot].getDisplayName();
+            text << "    Plugin " << pluginSlotLetter ((int) slot) << ": " << hostedPlugins[slot].getDisplayName();
     return text;
 }
 
 juce::String AudioDoctorWorkspaceState::pluginsLine() const
 {
-    static const char* const letters[] = { "A", "B", "C" };
     juce::String entries;
     for (size_t slot = 0; slot < (size_t) numPluginSlots; ++slot)
     {
@@ -503,7 +483,7 @@ juce::String AudioDoctorWorkspaceState::pluginsLine() const
             continue;
         if (entries.isNotEmpty())
             entries << "    ";
-        entries << letters[slot] << " " << hostedPlugins[slot].getDisplayName();
+        entries << pluginSlotLetter ((int) slot) << " " << hostedPlugins[slot].getDisplayName();
     }
     return "Plugins: " + (entries.isEmpty() ? juce::String ("none") : entries);
 }

@@ -1,16 +1,18 @@
 #pragma once
 
+#include "audio_doctor/engine/AnalysisView.h"
+#include "audio_doctor/engine/AnalysisViewChoice.h"
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/HostedPlugin.h"
+#include "audio_doctor/engine/LayerFitFigure.h"
 #include "audio_doctor/engine/LayerFitSettings.h"
+#include "audio_doctor/engine/RenderRouting.h"
 #include "audio_doctor/engine/SourceSlot.h"
 #include "audio_doctor/figures/FigureSnapshot.h"
 #include "audio_doctor/figures/TerrainCamera.h"
 #include "audio_doctor/figures/TimeWindow.h"
-#include "audio_doctor/workspace/AnalysisView.h"
-#include "audio_doctor/workspace/LayerFitFigure.h"
-#include "audio_doctor/workspace/RenderRouting.h"
 #include "audio_doctor/workspace/WorkspaceButtonStates.h"
+#include "audio_doctor/workspace/WorkspaceChoices.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -201,6 +203,9 @@ public:
 
     //==============================================================================
     // Names, figures and buttons.
+
+    /** The view, Layer Fit figure and 2.5D toggle as selected. */
+    AnalysisViewChoice getViewChoice() const noexcept { return { viewId, figureId, terrainProjectionEnabled }; }
 
     /** The view token: the figure title, part of export names and the project's "view". */
     juce::String getViewToken() const;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "audio_doctor/engine/RenderRouting.h"
 #include "audio_doctor/engine/SourceSlot.h"
 #include "audio_doctor/workspace/BusRoutingLayout.h"
-#include "audio_doctor/workspace/RenderRouting.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "audio_doctor/engine/AnalysisView.h"
 #include "audio_doctor/engine/GroupDelayMetrics.h"
 #include "audio_doctor/figures/PluginFigureInfo.h"
 #include "audio_doctor/workspace/AnalysisChartInputs.h"
-#include "audio_doctor/workspace/AnalysisView.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -2,7 +2,7 @@
 
 #include "audio_doctor/engine/AudioFileIO.h"
 #include "audio_doctor/engine/SignalGenerator.h"
-#include "audio_doctor/workspace/AnalysisView.h"
+#include "audio_doctor/workspace/WorkspaceChoices.h"
 #include "platform/AudioFileFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

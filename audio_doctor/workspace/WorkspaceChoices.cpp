@@ -1,7 +1,6 @@
 #include "audio_doctor/workspace/WorkspaceChoices.h"
 
 #include "audio_doctor/engine/SourceSlot.h"
-#include "audio_doctor/workspace/AnalysisView.h"
 
 namespace veldranix::audio_doctor
 {

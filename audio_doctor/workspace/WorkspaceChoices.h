@@ -5,6 +5,12 @@
 namespace veldranix::audio_doctor
 {
 
+/** Item ids of the stem and bounce selectors: Auto, Off, then one id per source slot
+    (sourceChoiceFirstSlotId + SourceSlot). Id 0 (nothing selected) counts as Auto. */
+constexpr int sourceChoiceAutoId = 1;
+constexpr int sourceChoiceOffId = 2;
+constexpr int sourceChoiceFirstSlotId = 101;
+
 /** The item texts of the workspace's selectors and the ids they stand for, so that a project can
     store a choice as the text it shows and find it again without a window. Ids start at 1 in the
     order of each list; the stem and bounce selectors use sourceChoiceAutoId, sourceChoiceOffId and

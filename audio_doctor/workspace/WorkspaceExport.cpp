@@ -140,18 +140,7 @@ juce::Point<int> exportFigureSize (int componentWidth)
 
 juce::String exportViewName (const AudioDoctorWorkspaceState& state)
 {
-    switch (state.getView())
-    {
-        case AnalysisView::envelope:       return "envelope";
-        case AnalysisView::groupDelay:     return "groupDelay";
-        case AnalysisView::spectrogram:    return state.isTerrainView() ? "spectrogramABC2_5D" : "spectrogramABC";
-        case AnalysisView::reverbSpace:    return state.isTerrainView() ? "reverbSpace2_5D" : "reverbSpace";
-        case AnalysisView::dynamics:       return "dynamicsResponse";
-        case AnalysisView::spatialImage:   return "spatialImage";
-        case AnalysisView::layerFitFusion: return "layerFitFusion";
-        case AnalysisView::spectrum:
-        default:                           return "spectrum";
-    }
+    return analysisViewExportName (state.getViewChoice());
 }
 
 FrequencyView exportedFigureFrequencyRange()

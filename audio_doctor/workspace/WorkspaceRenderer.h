@@ -1,10 +1,10 @@
 #pragma once
 
 #include "audio_doctor/engine/OfflineRender.h"
+#include "audio_doctor/engine/RenderRouting.h"
 #include "audio_doctor/engine/TaskProgress.h"
 #include "audio_doctor/workspace/AudioDoctorWorkspaceState.h"
 #include "audio_doctor/workspace/RenderCompletion.h"
-#include "audio_doctor/workspace/RenderRouting.h"
 #include "audio_doctor/workspace/WorkerThread.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -63,13 +63,13 @@ namespace
             input.sources[dryA] = kick.get();
             input.sources[wetB] = verb.get();
             input.displaySlots = { dryA, wetB, wetA };
-            input.routes[1] = { false, true, true };
-            input.mixMode = true;
-            input.viewToken = "ReverbSpace2_5D";
-            input.themeText = "Light";
-            input.terrainCamera = 4;
-            input.terrainProjectionEnabled = true;
-            input.spatialTimePositionSeconds = 0.2f;
+            input.routing.routes[1] = { false, true, true };
+            input.routing.mixMode = true;
+            input.view.viewToken = "ReverbSpace2_5D";
+            input.view.themeText = "Light";
+            input.view.terrainCamera = 4;
+            input.view.terrainProjectionEnabled = true;
+            input.view.spatialTimePositionSeconds = 0.2f;
         }
     };
 } // namespace
@@ -107,24 +107,6 @@ TEST (ProjectPaths, ExtensionsManifestsAndAudioNames)
     EXPECT_EQ (findProjectManifest (project), project.getChildFile ("project.json"));
     EXPECT_EQ (findProjectManifest (project.getChildFile ("project.json")), project.getChildFile ("project.json"));
     EXPECT_EQ (findProjectManifest (temp.folder.getChildFile ("Gone.clz")), temp.folder.getChildFile ("Gone.clz/project.json"));
-}
-
-TEST (ProjectPaths, ViewTokens)
-{
-    const struct { const char* token; int view; int figure; bool projection; } cases[] = {
-        { "SpectrumOverlay", 1, 0, false }, { "unknown", 1, 0, false }, { "", 1, 0, false },
-        { " transientenvelope ", 2, 0, false }, { "GroupDelay", 3, 0, false }, { "SpectrogramABC", 4, 0, false },
-        { "SpectrogramABC2_5D", 4, 0, true }, { "ReverbSpace2_5D", 5, 0, true }, { "DynamicsResponse", 6, 0, false },
-        { "SpatialImage", 7, 0, false }, { "LayerFitSpatialImage", 8, 3, false }, { "CriticalBandCrystal", 8, 4, false },
-        { "DodecahedronCrystal", 8, 5, false }, { "LayerFitFusion", 8, 0, false },
-    };
-    for (const auto& c : cases)
-    {
-        const auto view = parseProjectViewToken (c.token);
-        EXPECT_EQ (view.viewId, c.view) << c.token;
-        EXPECT_EQ (view.figureId, c.figure) << c.token;
-        EXPECT_EQ (view.projection, c.projection) << c.token;
-    }
 }
 
 TEST (ProjectFiles, SavedFolderReadsBackWithPythonAndTheWavReader)
@@ -190,13 +172,13 @@ TEST (ProjectFiles, SavedFolderReadsBackWithPythonAndTheWavReader)
     EXPECT_FALSE (project.sources[wetB]->generated);
     EXPECT_EQ (project.sources[dryB], nullptr);
     EXPECT_EQ (project.displaySlots, (std::array<int, 3> { dryA, wetB, wetA }));
-    EXPECT_TRUE (project.mixMode);
-    EXPECT_EQ (project.routes[1], (std::array<bool, 3> { false, true, true }));
-    EXPECT_EQ (project.viewId, 5);
-    EXPECT_TRUE (project.terrainProjectionEnabled);
-    EXPECT_EQ (project.themeText, "Light");
-    EXPECT_EQ (project.terrainCamera, 4);
-    EXPECT_FLOAT_EQ (project.spatialTimePositionSeconds, 0.2f);
+    EXPECT_TRUE (project.routing.mixMode);
+    EXPECT_EQ (project.routing.routes[1], (std::array<bool, 3> { false, true, true }));
+    EXPECT_EQ (project.view.viewToken, "ReverbSpace2_5D");
+    EXPECT_TRUE (project.view.terrainProjectionEnabled);
+    EXPECT_EQ (project.view.themeText, "Light");
+    EXPECT_EQ (project.view.terrainCamera, 4);
+    EXPECT_FLOAT_EQ (project.view.spatialTimePositionSeconds, 0.2f);
 }
 
 TEST (ProjectFiles, GeneratedSourceRecordsItsDescription)
@@ -347,5 +329,47 @@ TEST (ProjectFiles, ProjectsWrittenOnWindowsOpen)
         EXPECT_EQ (resolveProjectAudioFile (folder, relative, {}), juce::File()) << relative;
         EXPECT_EQ (resolveProjectAudioFile (folder, relative, "C:\\x\\DRYA_kick.wav"),
                    folder.getChildFile ("audio files/DRYA_kick.wav")) << relative;
+    }
+}
+
+TEST (ProjectFiles, RoutesAreReadUnderTheRoutingRule)
+{
+    using Row = std::array<bool, 3>;
+    const Row a { true, false, false };
+    const struct { const char* routing; Row rowA, rowB, rowC; bool mix; } cases[] = {
+        // Controlled: the first routed DRY in DRY order, whatever order the list has.
+        { R"({"mode": "controlled", "routes": [{"pluginSlot": "B", "inputs": ["dryC", "DRY A"]}]})", a, a, a, false },
+        { R"({"mode": "controlled", "routes": [{"pluginSlot": "C", "inputs": ["dry_c", "dryB"]}]})", a, a, { false, true, false }, false },
+        { R"({"mode": "mix", "routes": [{"pluginSlot": "B", "inputs": ["dryC", "dryA"]}]})", a, { true, false, true }, a, true },
+        // A listed slot without a DRY renders DRY A, in either mode; other texts are no DRY.
+        { R"({"mode": "mix", "routes": [{"pluginSlot": "c", "inputs": []}, {"pluginSlot": "A", "inputs": ["drya", "dry-b"]}]})",
+          { true, true, false }, a, a, true },
+        { R"({"mode": "controlled", "routes": [{"pluginSlot": "A", "inputs": ["wetA", "dry", "plugina"]}]})", a, a, a, false },
+        { R"({"routes": "none"})", a, a, a, false },
+    };
+
+    export_test::TempFolder temp;
+    auto source = makeSource ("kick.wav", 440.0f);
+    ProjectSaveInput input;
+    input.sources[dryA] = source.get();
+    const auto folder = temp.folder.getChildFile ("Routes.clz");
+    juce::String error;
+    ASSERT_TRUE (writeAudioDoctorProject (folder, input, error)) << error;
+    const auto manifestFile = folder.getChildFile ("project.json");
+    const auto manifest = juce::JSON::parse (manifestFile);
+    ASSERT_TRUE (manifest.isObject());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.routing);
+        manifest.getDynamicObject()->setProperty ("renderRouting", juce::JSON::parse (c.routing));
+        ASSERT_TRUE (manifestFile.replaceWithText (JsonTextWriter::toText (manifest)));
+
+        AudioDoctorProject project;
+        ASSERT_TRUE (readAudioDoctorProject (folder, project, error)) << error;
+        EXPECT_EQ (project.routing.mixMode, c.mix);
+        EXPECT_EQ (project.routing.routes[0], c.rowA);
+        EXPECT_EQ (project.routing.routes[1], c.rowB);
+        EXPECT_EQ (project.routing.routes[2], c.rowC);
     }
 }

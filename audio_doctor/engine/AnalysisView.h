@@ -16,10 +16,4 @@ enum class AnalysisView : int
     layerFitFusion = 8
 };
 
-/** Item ids of the stem and bounce selectors: Auto, Off, then one id per source slot
-    (sourceChoiceFirstSlotId + SourceSlot). Id 0 (nothing selected) counts as Auto. */
-constexpr int sourceChoiceAutoId = 1;
-constexpr int sourceChoiceOffId = 2;
-constexpr int sourceChoiceFirstSlotId = 101;
-
 } // namespace veldranix::audio_doctor

@@ -17,8 +17,9 @@ namespace veldranix::audio_doctor
     two or three, and the routed DRYs are mixed at equal gain before the render. By default every
     row is routed from DRY A in controlled mode.
 
-    A plain value: the workspace keeps one, the bus routing dialog a copy, and a project restores
-    one without any window. Plug-in slot arguments read 1 as B, 2 as C and any other value as A. */
+    A plain value: the workspace keeps one, the bus routing dialog a copy, a project is read into
+    and saved from one without any window, and a job's routes go through its rule (ruledInputs).
+    Plug-in slot arguments read 1 as B, 2 as C and any other value as A. */
 class RenderRouting
 {
 public:
@@ -38,6 +39,13 @@ public:
 
     /** The first routed DRY of the row, or -1 when none is. */
     int firstRoutedDry (int pluginSlot) const;
+
+    /** The routing rule for the DRY slots routed to one plug-in slot, in the order they are given:
+        a slot with none renders DRY A, and in controlled mode only the first one is kept. */
+    static std::vector<SourceSlot> ruledInputs (std::vector<SourceSlot> routed, bool mixMode);
+
+    /** The row routed from exactly the given slots (anything but a DRY slot is passed over). */
+    void setRoutedInputs (int pluginSlot, const std::vector<SourceSlot>& inputs);
 
     /** Every row routed from that DRY slot only (any value outside 0..2 means DRY A). */
     void routeAllFrom (int drySlot);

@@ -1,4 +1,4 @@
-#include "audio_doctor/workspace/RenderRouting.h"
+#include "audio_doctor/engine/RenderRouting.h"
 
 namespace veldranix::audio_doctor
 {
@@ -27,6 +27,24 @@ int RenderRouting::firstRoutedDry (int pluginSlot) const
     return inputs.empty() ? -1 : (int) inputs.front();
 }
 
+std::vector<SourceSlot> RenderRouting::ruledInputs (std::vector<SourceSlot> routed, bool mixMode)
+{
+    if (routed.empty())
+        routed.push_back (dryA);
+    else if (! mixMode)
+        routed.resize (1);
+    return routed;
+}
+
+void RenderRouting::setRoutedInputs (int pluginSlot, const std::vector<SourceSlot>& inputs)
+{
+    auto& row = routes[(size_t) rowOf (pluginSlot)];
+    row = { false, false, false };
+    for (const auto slot : inputs)
+        if (isDrySlot (slot))
+            row[(size_t) slot] = true;
+}
+
 void RenderRouting::routeAllFrom (int drySlot)
 {
     const auto dry = isDrySlot (drySlot) ? drySlot : (int) dryA;
@@ -45,11 +63,7 @@ void RenderRouting::setMixMode (bool mix)
 void RenderRouting::keepOneRoutePerRow()
 {
     for (int row = 0; row < numPluginSlots; ++row)
-    {
-        const auto first = firstRoutedDry (row);
-        for (int column = 0; column < 3; ++column)
-            routes[(size_t) row][(size_t) column] = column == (first < 0 ? (int) dryA : first);
-    }
+        setRoutedInputs (row, ruledInputs (getRoutedInputs (row), false));
 }
 
 bool RenderRouting::applyRoute (int pluginSlot, int dryColumn, bool routed)
