@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 namespace veldranix::audio_doctor
 {
@@ -49,6 +50,7 @@ void disposeOfInstance (std::unique_ptr<juce::AudioPluginInstance>& holder)
 enum class PreparationStep { create, restoreState, prepare };
 constexpr PreparationStep preparationSteps[] = { PreparationStep::create, PreparationStep::restoreState,
                                                  PreparationStep::prepare };
+constexpr int pauseBetweenPreparationStepsMs = 25;
 
 /** Runs one step on instance (create: makes it). After a failed creation instance is null and
     error holds the reason; the later steps then do nothing. */
@@ -371,6 +373,11 @@ CreatedPluginInstance createPluginInstanceOnMessageThread (const PluginInstanceR
 
     for (const auto step : preparationSteps)
     {
+        // A moment between two steps, so that the window's timers and painting, which queue up
+        // behind a step posted at once, run before the next one.
+        if (step != PreparationStep::create)
+            std::this_thread::sleep_for (std::chrono::milliseconds (pauseBetweenPreparationStepsMs));
+
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (juce::jmax (0, timeoutMs));
         if (! juce::MessageManager::callAsync ([exchange, step] { runPostedPreparationStep (exchange, step); }))
         {
