@@ -59,6 +59,7 @@ RenderInputCopy::RenderInputCopy (const std::vector<SourceSlot>& slots, const st
         source.channels = audio.getNumChannels();
         source.samples = audio.getNumSamples();
         source.sampleRate = assets[index]->sampleRate;
+        source.cleared = audio.hasBeenCleared();
         for (int channel = 0; channel < source.channels; ++channel)
             source.channelHashes.push_back (hashSamples (audio.getReadPointer (channel), source.samples));
         sources.push_back (std::move (source));
@@ -184,7 +185,8 @@ std::unique_ptr<Asset> RenderInputCopy::finish (ProgressSpan progress)
     }
 
     // From here the copy is the render thread's alone.
-    for (const auto& source : sources)
+    for (auto& source : sources)
+    {
         for (int channel = 0; channel < source.channels; ++channel)
             if (hashSamples (source.copy.getReadPointer (channel), source.samples) != source.channelHashes[(size_t) channel])
             {
@@ -192,6 +194,10 @@ std::unique_ptr<Asset> RenderInputCopy::finish (ProgressSpan progress)
                 changed = true;
                 return nullptr;
             }
+
+        if (source.cleared)
+            source.copy.clear();   // all zeros already: marked, as a copy of a cleared buffer is
+    }
 
     if (sources.size() == 1)
     {

@@ -80,6 +80,7 @@ private:
         int channels = 0;
         int samples = 0;
         double sampleRate = 0.0;
+        bool cleared = false;                        // the buffer's own "cleared" mark, kept by the copy
         std::vector<std::uint64_t> channelHashes;   // of the audio at the press
         juce::AudioBuffer<float> copy;               // filled piece by piece
     };
