@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 namespace veldranix::audio_doctor
 {
@@ -42,12 +43,62 @@ void disposeOfInstance (std::unique_ptr<juce::AudioPluginInstance>& holder)
         juce::ignoreUnused (holder.release());
 }
 
-/** Shared between a waiting worker and the message-thread work it posted. Whichever side
-    finishes last destroys it, so the posted work never reaches into the worker's frame. */
+/** The steps of preparing a render instance, in their order. Each is one piece of work on the
+    message thread: a render prepared on behalf of another thread posts them one at a time, so
+    that the message loop runs between them (a plug-in's creation, the restore of its state and
+    its activation can each take a noticeable time). */
+enum class PreparationStep { create, prepare, restoreState };
+
+// The state goes in once the plug-in runs at the render's rate and block size: the framework sets every new
+// VST3 instance up for 44.1 kHz and 1024 samples, and a plug-in that rebuilds its processing for each state it is
+// given (a convolution reverb resampling its impulse response) would otherwise rebuild it once more for that set-up.
+constexpr PreparationStep preparationSteps[] = { PreparationStep::create, PreparationStep::prepare,
+                                                 PreparationStep::restoreState };
+constexpr int pauseBetweenPreparationStepsMs = 25;
+
+/** Runs one step on instance (create: makes it). After a failed creation instance is null and
+    error holds the reason; the later steps then do nothing. */
+void runPreparationStep (PreparationStep step, juce::AudioPluginFormatManager& formatManager,
+                         const juce::PluginDescription& description, double sampleRate, int blockSize,
+                         const juce::MemoryBlock* state, std::unique_ptr<juce::AudioPluginInstance>& instance,
+                         juce::String& error)
+{
+    switch (step)
+    {
+        case PreparationStep::create:
+        {
+            juce::String frameworkError;
+            instance = formatManager.createPluginInstance (description, sampleRate, blockSize, frameworkError);
+            if (instance == nullptr)
+            {
+                error = frameworkError.isNotEmpty() ? frameworkError : creationFailedError;
+                return;
+            }
+
+            configureStereoBuses (*instance);
+            instance->setNonRealtime (true);
+            instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+            error = {};
+            return;
+        }
+
+        case PreparationStep::restoreState:
+            if (instance != nullptr && state != nullptr && state->getSize() > 0)
+                instance->setStateInformation (state->getData(), (int) state->getSize());
+            return;
+
+        case PreparationStep::prepare:
+            if (instance != nullptr)
+                instance->prepareToPlay (sampleRate, blockSize);
+            return;
+    }
+}
+
+/** Shared between a waiting worker and the preparation steps it posts, one at a time. Whichever
+    side finishes last destroys it, so the posted work never reaches into the worker's frame. The
+    instance stays here until the last step is done; a step that finds the worker gone releases it. */
 struct CreationExchange
 {
-    enum class Stage { pending, running, done, abandoned };
-
     explicit CreationExchange (const PluginInstanceRequest& r) : request (r) {}
 
     ~CreationExchange() { disposeOfInstance (instance); }
@@ -55,7 +106,8 @@ struct CreationExchange
     PluginInstanceRequest request;
     std::mutex mutex;
     std::condition_variable served;
-    Stage stage = Stage::pending;
+    int stepsDone = 0;
+    bool abandoned = false;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::String error;
 };
@@ -71,38 +123,36 @@ struct ReleaseExchange
     bool done = false;
 };
 
-void createInstanceCallback (const std::shared_ptr<CreationExchange>& exchange)
+void runPostedPreparationStep (const std::shared_ptr<CreationExchange>& exchange, PreparationStep step)
 {
     {
         const std::lock_guard<std::mutex> lock (exchange->mutex);
-        if (exchange->stage == CreationExchange::Stage::abandoned)
+        if (exchange->abandoned)
+        {
+            // The worker stopped waiting before this step: nobody will collect the instance
+            // made by an earlier step, so it is released and deleted here, on the message thread.
+            releasePluginInstance (exchange->instance);
             return;
-        exchange->stage = CreationExchange::Stage::running;
+        }
     }
 
-    juce::String error;
+    // Until this step is counted done the worker does not touch the instance or the error.
     const auto& request = exchange->request;
-    auto created = request.slot != nullptr
-                     ? prepareRenderInstance (request.slot->formatManager, request.description, request.sampleRate,
-                                              request.blockSize, &request.state, error)
-                     : nullptr;
-
-    if (request.slot == nullptr)
-        error = creationFailedError;
+    if (request.slot != nullptr)
+        runPreparationStep (step, request.slot->formatManager, request.description, request.sampleRate,
+                            request.blockSize, &request.state, exchange->instance, exchange->error);
+    else
+        exchange->error = creationFailedError;
 
     {
         const std::lock_guard<std::mutex> lock (exchange->mutex);
-        if (exchange->stage == CreationExchange::Stage::abandoned)
+        if (exchange->abandoned)
         {
-            // The worker stopped waiting while the plug-in was being created: nobody will
-            // collect the instance, so it is released and deleted here, on the message thread.
-            releasePluginInstance (created);
+            // The worker stopped waiting while the step ran.
+            releasePluginInstance (exchange->instance);
             return;
         }
-
-        exchange->instance = std::move (created);
-        exchange->error = error;
-        exchange->stage = CreationExchange::Stage::done;
+        ++exchange->stepsDone;
     }
 
     exchange->served.notify_all();
@@ -174,26 +224,13 @@ std::unique_ptr<juce::AudioPluginInstance> prepareRenderInstance (juce::AudioPlu
                                                                   double sampleRate, int blockSize,
                                                                   const juce::MemoryBlock* state, juce::String& error)
 {
-    juce::String frameworkError;
-    auto created = formatManager.createPluginInstance (description, sampleRate, blockSize, frameworkError);
-
-    if (created == nullptr)
+    std::unique_ptr<juce::AudioPluginInstance> created;
+    for (const auto step : preparationSteps)
     {
-        error = frameworkError.isNotEmpty() ? frameworkError : creationFailedError;
-        return nullptr;
+        runPreparationStep (step, formatManager, description, sampleRate, blockSize, state, created, error);
+        if (created == nullptr)
+            return nullptr;
     }
-
-    configureStereoBuses (*created);
-    created->setNonRealtime (true);
-    created->setRateAndBufferSizeDetails (sampleRate, blockSize);
-    created->prepareToPlay (sampleRate, blockSize);
-
-    // The state goes in once the plug-in runs at the render's rate and block size: the framework
-    // sets every new VST3 instance up for 44.1 kHz and 1024 samples, and a plug-in that rebuilds
-    // its processing for each state it is given (a convolution reverb resampling its impulse
-    // response) would otherwise rebuild it once more for that set-up.
-    if (state != nullptr && state->getSize() > 0)
-        created->setStateInformation (state->getData(), (int) state->getSize());
 
     error = {};
     return created;
@@ -338,36 +375,54 @@ CreatedPluginInstance createPluginInstanceOnMessageThread (const PluginInstanceR
 
     auto exchange = std::make_shared<CreationExchange> (request);
 
-    if (! juce::MessageManager::callAsync ([exchange] { createInstanceCallback (exchange); }))
+    for (const auto step : preparationSteps)
     {
-        error = creationNotPostedError;
-        return result;
+        // A moment between two steps, so that the window's timers and painting, which queue up
+        // behind a step posted at once, run before the next one.
+        if (step != PreparationStep::create)
+            std::this_thread::sleep_for (std::chrono::milliseconds (pauseBetweenPreparationStepsMs));
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (juce::jmax (0, timeoutMs));
+        if (! juce::MessageManager::callAsync ([exchange, step] { runPostedPreparationStep (exchange, step); }))
+        {
+            // The instance made so far (if any) stays in the exchange, which disposes of it.
+            error = creationNotPostedError;
+            return result;
+        }
+
+        // Wait in short slices so that a cancel request is seen promptly.
+        std::unique_lock<std::mutex> lock (exchange->mutex);
+        const auto target = (int) step + 1;
+        bool finished = false;
+
+        for (;;)
+        {
+            const auto slice = std::min (deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds (20));
+            finished = exchange->served.wait_until (lock, slice, [&] { return exchange->stepsDone >= target; });
+            if (finished || isCancelled (cancelRequested) || std::chrono::steady_clock::now() >= deadline)
+                break;
+        }
+
+        if (! finished)
+        {
+            // Give up; the posted step sees this and disposes of whatever was made.
+            exchange->abandoned = true;
+            error = isCancelled (cancelRequested) ? juce::String (renderCancelledError) : creationNotServedError;
+            return result;
+        }
+
+        if (exchange->instance == nullptr)
+        {
+            result.ran = true;
+            error = exchange->error;
+            return result;
+        }
     }
 
-    // Wait in short slices so that a cancel request is seen promptly.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (juce::jmax (0, timeoutMs));
-    std::unique_lock<std::mutex> lock (exchange->mutex);
-    bool finished = false;
-
-    for (;;)
-    {
-        const auto slice = std::min (deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds (20));
-        finished = exchange->served.wait_until (lock, slice, [&] { return exchange->stage == CreationExchange::Stage::done; });
-        if (finished || isCancelled (cancelRequested) || std::chrono::steady_clock::now() >= deadline)
-            break;
-    }
-
-    if (! finished)
-    {
-        // Give up; the posted work sees this and disposes of whatever it creates.
-        exchange->stage = CreationExchange::Stage::abandoned;
-        error = isCancelled (cancelRequested) ? juce::String (renderCancelledError) : creationNotServedError;
-        return result;
-    }
-
+    const std::lock_guard<std::mutex> lock (exchange->mutex);
     result.instance = std::move (exchange->instance);
     result.ran = true;
-    error = exchange->error;
+    error = {};
     return result;
 }
 

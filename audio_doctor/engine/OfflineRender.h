@@ -23,7 +23,8 @@ namespace veldranix::audio_doctor
 
     Plug-in instances are created, prepared, released and deleted only on the message thread.
     renderPluginOffline, called from a worker, posts those steps to the message thread and waits
-    for them, each wait bounded by a time-out: a render whose message thread stops serving it
+    for them (the preparation in three pieces, between which the message loop runs), each wait
+    bounded by a time-out: a render whose message thread stops serving it
     (the application is shutting down) ends with an error instead of hanging, and the posted
     work, when it runs later, owns everything it touches and deletes its instance itself.
     An instance is never deleted off the message thread: when not even the release can be
@@ -123,9 +124,11 @@ struct CreatedPluginInstance
     bool ran = false;
 };
 
-/** Runs prepareRenderInstance on the message thread: directly when called there, otherwise
-    posted and waited for at most timeoutMs (less when the cancel flag becomes true). error
-    receives the creation's error text, or a text saying why it did not run. */
+/** Runs prepareRenderInstance on the message thread: directly when called there, otherwise as
+    three posted pieces (the creation with its buses and mode, the restore of the state, the
+    preparation to play), each waited for at most timeoutMs (less when the cancel flag becomes
+    true), so that the message loop runs between them. error receives the creation's error
+    text, or a text saying why it did not run. */
 CreatedPluginInstance createPluginInstanceOnMessageThread (const PluginInstanceRequest& request, juce::String& error,
                                                           int timeoutMs = defaultMessageThreadTimeoutMs,
                                                           const std::atomic<bool>* cancelRequested = nullptr);

@@ -58,31 +58,43 @@ namespace
     }
 } // namespace
 
-bool buildRenderInput (const std::vector<const Asset*>& sources, const juce::String& mixName,
-                       const juce::String& mixSourcePath, const juce::String& noSourceCause,
-                       std::unique_ptr<Asset>& input, juce::String& cause)
+bool checkRenderInputSources (const std::vector<const Asset*>& sources, const juce::String& noSourceCause,
+                              juce::String& cause)
 {
-    input.reset();
-
     if (sources.empty())
     {
         cause = noSourceCause;
         return false;
     }
 
-    if (sources.size() == 1)
-    {
-        input = std::make_unique<Asset> (*sources.front());
-        cause = {};
-        return true;
-    }
-
     double rate = 0.0;
-    if (! commonSampleRate (sources, rate))
+    if (sources.size() > 1 && ! commonSampleRate (sources, rate))
     {
         cause = renderInputRateMismatchError;
         return false;
     }
+
+    cause = {};
+    return true;
+}
+
+bool buildRenderInput (const std::vector<const Asset*>& sources, const juce::String& mixName,
+                       const juce::String& mixSourcePath, const juce::String& noSourceCause,
+                       std::unique_ptr<Asset>& input, juce::String& cause)
+{
+    input.reset();
+
+    if (! checkRenderInputSources (sources, noSourceCause, cause))
+        return false;
+
+    if (sources.size() == 1)
+    {
+        input = std::make_unique<Asset> (*sources.front());
+        return true;
+    }
+
+    double rate = 0.0;
+    commonSampleRate (sources, rate);
 
     auto mix = std::make_unique<Asset>();
     mix->name = mixName;

@@ -20,6 +20,11 @@ bool buildRenderInput (const std::vector<const Asset*>& sources, const juce::Str
                        const juce::String& mixSourcePath, const juce::String& noSourceCause,
                        std::unique_ptr<Asset>& input, juce::String& cause);
 
+/** The checks of buildRenderInput alone, without building anything: false with noSourceCause or
+    the rate mismatch in cause when the sources cannot make a render input. */
+bool checkRenderInputSources (const std::vector<const Asset*>& sources, const juce::String& noSourceCause,
+                              juce::String& cause);
+
 /** The job runner's form: WET slot key ("wetA" ...) and the used DRY keys; the mix is named
     "<WET label> mixed input <keys joined by +>" with the source path "mixed:<keys>", and no
     source gives "No available dry input for <WET label>".

@@ -23,6 +23,7 @@ struct RenderCompletion
     std::shared_ptr<OfflineRenderResult> result;
     double outputGainDb = 0.0;                        // the slot's gain when the render started
     std::uint64_t serial = 0;                         // which render of the owner this is
+    bool inputChanged = false;                        // the routed DRY changed before it was copied
 };
 
 } // namespace veldranix::audio_doctor

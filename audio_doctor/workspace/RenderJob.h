@@ -4,6 +4,7 @@
 #include "audio_doctor/engine/OfflineRender.h"
 #include "audio_doctor/engine/TaskProgress.h"
 #include "audio_doctor/workspace/RenderCompletion.h"
+#include "audio_doctor/workspace/RenderInputCopy.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -25,10 +26,15 @@ struct RenderJob
     std::function<void (RenderCompletion)> finished;
     int pluginSlot = 0;
     juce::String routeLabel;
-    /** The render input: a copy of the routed sources made on the message thread, so that edits
-        of the sources while the render runs never reach it. The render reads it, and the
-        completion hands it back as the render reference; nobody changes it in between. */
+    /** The render input as the routed sources were when Render was pressed: taken by the job
+        from input (see RenderInputCopy) when that is given, so that edits of the sources while
+        the render runs never reach it. The render reads it, and the completion hands it back
+        as the render reference; nobody changes it in between. */
     std::shared_ptr<Asset> reference;
+    /** Where the job takes its input from, with the reader of the routed sources that the
+        copy's pieces use on the message thread (only while the alive token is true). */
+    std::shared_ptr<RenderInputCopy> input;
+    RenderInputCopy::SourceReader readSources;
     juce::PluginDescription description;
     double fallbackTailSeconds = 2.0;
     double outputGainDb = 0.0;

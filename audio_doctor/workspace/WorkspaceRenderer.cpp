@@ -122,18 +122,25 @@ void WorkspaceRenderer::collectRoutedSources (int pluginSlot, std::vector<Source
         }
 }
 
-bool WorkspaceRenderer::prepareRenderInput (int pluginSlot, std::unique_ptr<Asset>& input, juce::String& error) const
+bool WorkspaceRenderer::checkRenderInput (int pluginSlot, std::vector<SourceSlot>& slots, std::vector<const Asset*>& assets,
+                                          juce::String& mixName, juce::String& mixSourcePath, juce::String& error) const
 {
     const auto letter = letterOf (RenderRouting::rowOf (pluginSlot));
-
-    std::vector<SourceSlot> slots;
-    std::vector<const Asset*> assets;
     collectRoutedSources (pluginSlot, slots, assets);
 
     const auto labels = joinedLabels (slots);
-    juce::String cause;
-    if (buildRenderInput (assets, "Plugin " + letter + " input " + labels, "mixed:" + labels,
-                          "Load at least one routed DRY source before Render " + letter + ".", input, cause))
+    mixName = "Plugin " + letter + " input " + labels;
+    mixSourcePath = "mixed:" + labels;
+    return checkRenderInputSources (assets, "Load at least one routed DRY source before Render " + letter + ".", error);
+}
+
+bool WorkspaceRenderer::prepareRenderInput (int pluginSlot, std::unique_ptr<Asset>& input, juce::String& error) const
+{
+    std::vector<SourceSlot> slots;
+    std::vector<const Asset*> assets;
+    juce::String mixName, mixSourcePath, cause;
+    if (checkRenderInput (pluginSlot, slots, assets, mixName, mixSourcePath, cause)
+        && buildRenderInput (assets, mixName, mixSourcePath, {}, input, cause))
         return true;
 
     error = cause;
@@ -147,9 +154,11 @@ void WorkspaceRenderer::renderPluginSlot (int pluginSlot)
 
     const auto letter = letterOf (pluginSlot);
 
-    std::unique_ptr<Asset> input;
-    juce::String inputError;
-    const bool prepared = prepareRenderInput (pluginSlot, input, inputError);
+    // Only checked here: the audio is copied while the render runs (RenderInputCopy).
+    std::vector<SourceSlot> inputSlots;
+    std::vector<const Asset*> inputAssets;
+    juce::String mixName, mixSourcePath, inputError;
+    const bool prepared = checkRenderInput (pluginSlot, inputSlots, inputAssets, mixName, mixSourcePath, inputError);
 
     if (isBusy())
     {
@@ -197,7 +206,14 @@ void WorkspaceRenderer::renderPluginSlot (int pluginSlot)
     job->finished = [this] (RenderCompletion completion) { onRenderFinished (std::move (completion)); };
     job->pluginSlot = pluginSlot;
     job->routeLabel = routeLabel;
-    job->reference = std::make_shared<Asset> (std::move (*input));
+    std::vector<Asset*> inputSources;
+    for (const auto slot : inputSlots)
+        inputSources.push_back (state.sources[(size_t) slot].get());
+    job->input = std::make_shared<RenderInputCopy> (inputSlots, inputSources, mixName, mixSourcePath);
+    job->readSources = [this, pluginSlot] (std::vector<SourceSlot>& slots, std::vector<const Asset*>& assets)
+    {
+        collectRoutedSources (pluginSlot, slots, assets);
+    };
     job->description = description;
     job->fallbackTailSeconds = guessRenderTailSeconds (description);
     job->outputGainDb = state.outputGainDb[(size_t) pluginSlot];
@@ -214,8 +230,7 @@ void WorkspaceRenderer::renderPluginSlot (int pluginSlot)
     running.outputGainDb = job->outputGainDb;
     running.pluginIdentifier = description.createIdentifierString();
     running.progress = job->progress;
-    std::vector<const Asset*> unused;
-    collectRoutedSources (pluginSlot, running.usedInputs, unused);
+    running.usedInputs = inputSlots;
 
     try
     {
@@ -248,7 +263,7 @@ juce::String WorkspaceRenderer::describeChangedInputs (const RenderCompletion& c
         std::vector<SourceSlot> slots;
         std::vector<const Asset*> assets;
         collectRoutedSources (slot, slots, assets);
-        if (slots != running.usedInputs || completion.reference == nullptr
+        if (completion.inputChanged || slots != running.usedInputs || completion.reference == nullptr
             || ! isSameRenderInputAudio (assets, *completion.reference))
             changed.add ("DRY sources");
     }

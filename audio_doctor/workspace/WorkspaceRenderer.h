@@ -32,9 +32,12 @@ void applyRenderOutputGain (OfflineRenderResult& result, double gainDb, Progress
 /** The workspace's background render: "Render A/B/C" turns the DRY audio routed to a plug-in slot
     into that slot's WET source on one worker thread, through the engine's offline render.
 
-    The message thread prepares the input (a copy of the one routed DRY, or the equal-gain mix of
-    several), captures the plug-in's state and starts the worker, which owns a RenderJob and posts
-    a RenderCompletion back. The completion stores the WET (after the output gain), its render
+    The message thread checks the input, notes the routed DRY sources (RenderInputCopy), captures
+    the plug-in's state and starts the worker, which owns a RenderJob and posts a RenderCompletion
+    back. The worker takes the input first: the message thread copies the audio into room the
+    worker made, in pieces between which the window paints, and the worker checks the copy against
+    the audio at the press and mixes several sources (the one routed DRY copied, or the equal-gain
+    mix of several). The completion stores the WET (after the output gain), its render
     reference and the slot's render record, unless the render failed or its inputs (routed DRY
     audio, routing, output gain, plug-in) changed while it ran: such a result is dropped and the
     status line says why.
@@ -118,6 +121,11 @@ private:
         std::vector<SourceSlot> usedInputs;
         std::shared_ptr<TaskProgress> progress;   // shared with the render's job
     };
+
+    /** The routed sources of the slot (collectRoutedSources), the name and source path their mix
+        would have, and whether they can make a render input (else the reason in error). */
+    bool checkRenderInput (int pluginSlot, std::vector<SourceSlot>& slots, std::vector<const Asset*>& assets,
+                           juce::String& mixName, juce::String& mixSourcePath, juce::String& error) const;
 
     /** The loaded routed DRY slots of a plug-in slot and their assets, in DRY order. */
     void collectRoutedSources (int pluginSlot, std::vector<SourceSlot>& slots, std::vector<const Asset*>& assets) const;

@@ -375,6 +375,13 @@ TEST (WorkspaceRender, AResultWhoseInputsChangedIsDropped)
           "Render A finished, but its DRY sources changed while it rendered: the result was discarded. Render A again." },
         { "gain and DRY", [] (AudioDoctorWorkspaceState& s) { s.outputGainDb[pluginA] = 2.0; s.sources[dryA] = noiseAsset ("kick", 0.25, 48000.0, 9); },
           "Render A finished, but its DRY sources and output gain changed while it rendered: the result was discarded. Render A again." },
+        // The DRY's audio changed where it is, or the DRY went, before the render had copied it.
+        { "DRY audio in place", [] (AudioDoctorWorkspaceState& s) { s.sources[dryA]->buffer.applyGain (0.5f); },
+          "Render A finished, but its DRY sources changed while it rendered: the result was discarded. Render A again." },
+        { "DRY cleared", [] (AudioDoctorWorkspaceState& s) { s.sources[dryA].reset(); },
+          "Render A finished, but its DRY sources changed while it rendered: the result was discarded. Render A again." },
+        { "longer DRY", [] (AudioDoctorWorkspaceState& s) { s.sources[dryA] = noiseAsset ("kick", 0.5); },
+          "Render A finished, but its DRY sources changed while it rendered: the result was discarded. Render A again." },
         // The same audio loaded again is the same input: the result stands.
         { "same DRY again", [] (AudioDoctorWorkspaceState& s) { s.sources[dryA] = noiseAsset ("kick", 0.25); }, "" },
     };

@@ -1,6 +1,7 @@
 // Long work in a real window under Xvfb: an hour-long file (made with sox) loads on the worker while
 // the window keeps painting its progress (screen grabs at two moments, in test-output/workspace),
-// and a cancelled load and a cancelled ZamVerb render leave every slot as it was.
+// and a ten-minute ZamVerb render paints its progress (grabs at two moments) while a cancelled load
+// and a cancelled render leave every slot as it was.
 
 #include "ScreenGrab.h"
 #include "WorkspaceWindowRig.h"
@@ -154,7 +155,7 @@ TEST (LongWorkWindow, ACancelledLoadChangesNothing)
     save (veldranix::test::grabScreenOf (*rig.window), "workspace_load_cancelled.png");
 }
 
-TEST (LongWorkWindow, ACancelledZamVerbRenderLeavesTheSlotAsItWas)
+TEST (LongWorkWindow, AZamVerbRenderPaintsItsProgressAndACancelLeavesTheSlotAsItWas)
 {
     const juce::File zamVerb ("/usr/lib/vst3/ZamVerb.vst3");
     if (! zamVerb.isDirectory())
@@ -165,29 +166,47 @@ TEST (LongWorkWindow, ACancelledZamVerbRenderLeavesTheSlotAsItWas)
 
     Rig rig;
     auto& content = *rig.content;
+    auto& bar = rig.find<juce::ProgressBar> ("workProgress");
     ASSERT_TRUE (loadAndWait (content, file, dryA));
     ASSERT_TRUE (content.loadPluginIntoSlot (pluginA, zamVerb, false).isEmpty());
     rig.state().sources[wetA] = makePlainAsset ("earlier WET");
     rig.state().rendered[pluginA] = true;
+    const auto* dry = rig.state().getSource (dryA);
     const auto* wet = rig.state().getSource (wetA);
+    const auto dryLength = dry->buffer.getNumSamples();
 
     content.renderPluginSlot (pluginA);
     ASSERT_TRUE (content.getRenderer().isBusy());
     EXPECT_EQ (content.getStatusText(), "Rendering Plugin A from DRY A...");
-    EXPECT_TRUE (rig.find<juce::ProgressBar> ("workProgress").isVisible());
+    EXPECT_TRUE (bar.isVisible());
 
+    // Two moments of the render as the screen shows them, in its block loop and later in it or
+    // in the analysis of the WET: the bar has moved on between them, so the window painted while
+    // the render thread worked.
     ASSERT_TRUE (pumpUntilProgress (content, 0.1));
     settle (150);
+    const auto earlyProgress = content.getShownProgress();
+    const auto earlyBar = veldranix::test::grabScreenOf (bar);
     save (veldranix::test::grabScreenOf (*rig.window), "workspace_rendering_zamverb.png");
+
+    ASSERT_TRUE (pumpUntilProgress (content, 0.6));
+    settle (150);
+    EXPECT_GT (content.getShownProgress(), earlyProgress);
+    EXPECT_GT (differingPixels (earlyBar, veldranix::test::grabScreenOf (bar)), 50);
+    save (veldranix::test::grabScreenOf (*rig.window), "workspace_rendering_zamverb_later.png");
+    EXPECT_EQ (content.getStatusText(), "Rendering Plugin A from DRY A...");
+    EXPECT_EQ (rig.state().getSource (wetA), wet);   // nothing changes before the render is whole
 
     rig.find<juce::TextButton> ("cancelWorkButton").triggerClick();
     ASSERT_TRUE (pumpWorkUntil ([&] { return ! content.getRenderer().isBusy(); }, 120000));
     EXPECT_EQ (content.getStatusText(), "Render A cancelled. WET A is unchanged.");
     EXPECT_EQ (rig.state().getSource (wetA), wet);
+    EXPECT_EQ (rig.state().getSource (dryA), dry);
+    EXPECT_EQ (dry->buffer.getNumSamples(), dryLength);
     EXPECT_TRUE (rig.state().rendered[pluginA]);
     EXPECT_EQ (rig.state().renderReferences[pluginA], nullptr);
     settle (150);
-    EXPECT_FALSE (rig.find<juce::ProgressBar> ("workProgress").isVisible());
+    EXPECT_FALSE (bar.isVisible());
 }
 
 TEST (LongWorkWindow, ClosingTheWindowDuringALoadReturnsSoon)
