@@ -22,7 +22,18 @@ namespace
         { "wetC", "WET C", { "wetc", "pluginc" } },
     };
 
-    constexpr const char* pluginKeys[numPluginSlots] = { "pluginA", "pluginB", "pluginC" };
+    struct PluginNames
+    {
+        const char* key;
+        const char* letter;
+    };
+
+    // The one table of plug-in slot names.
+    constexpr PluginNames pluginNames[numPluginSlots] = {
+        { "pluginA", "A" },
+        { "pluginB", "B" },
+        { "pluginC", "C" },
+    };
 
     juce::String looseForm (const juce::String& text)
     {
@@ -42,7 +53,31 @@ juce::String sourceSlotLabel (int slot)
 
 juce::String pluginSlotKey (int slot)
 {
-    return slot >= 0 && slot < numPluginSlots ? juce::String (pluginKeys[slot]) : juce::String();
+    return slot >= 0 && slot < numPluginSlots ? juce::String (pluginNames[slot].key) : juce::String();
+}
+
+juce::String pluginSlotLetter (int slot)
+{
+    return slot >= 0 && slot < numPluginSlots ? juce::String (pluginNames[slot].letter) : juce::String();
+}
+
+int pluginSlotForKey (const juce::String& key)
+{
+    for (int slot = 0; slot < numPluginSlots; ++slot)
+        if (key == pluginNames[slot].key)
+            return slot;
+
+    return -1;
+}
+
+int pluginSlotForLetter (const juce::String& letter)
+{
+    const auto trimmed = letter.trim();
+    for (int slot = 0; slot < numPluginSlots; ++slot)
+        if (trimmed.equalsIgnoreCase (pluginNames[slot].letter))
+            return slot;
+
+    return -1;
 }
 
 int sourceSlotForKey (const juce::String& key)

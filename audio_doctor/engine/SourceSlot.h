@@ -35,6 +35,16 @@ juce::String sourceSlotLabel (int slot);
 /** "pluginA", "pluginB", "pluginC"; empty for an index outside 0..2. */
 juce::String pluginSlotKey (int slot);
 
+/** "A", "B", "C": the letter of plug-in slot 0..2 ("Plugin A", "Render A"), also the letter of the
+    WET slot it renders into; empty for an index outside 0..2. */
+juce::String pluginSlotLetter (int slot);
+
+/** The plug-in slot of an exact plug-in slot key ("pluginA" ... "pluginC"), or -1. */
+int pluginSlotForKey (const juce::String& key);
+
+/** The plug-in slot a letter names, trimmed and in any case ("b" names B), or -1. */
+int pluginSlotForLetter (const juce::String& letter);
+
 /** The slot of an exact slot key ("dryA" ... "wetC"), or -1. */
 int sourceSlotForKey (const juce::String& key);
 

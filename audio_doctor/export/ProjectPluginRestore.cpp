@@ -1,6 +1,7 @@
 #include "audio_doctor/export/ProjectPluginRestore.h"
 
 #include "audio_doctor/engine/PluginSlotLoading.h"
+#include "audio_doctor/engine/SourceSlot.h"
 #include "audio_doctor/export/JsonValues.h"
 #include "audio_doctor/export/PluginRouteObjects.h"
 #include "audio_doctor/export/ProjectPaths.h"
@@ -52,7 +53,7 @@ ProjectPluginRecord restoreProjectPlugin (HostedPlugin& plugin, const juce::var&
     if (pathText.isEmpty())
         return record;
 
-    const auto prefix = juce::String ("Plugin ") + "ABC"[juce::jlimit (0, 2, pluginSlot)];
+    const auto prefix = "Plugin " + pluginSlotLetter (juce::jlimit (0, 2, pluginSlot));
 
     // A path of another machine (a drive letter, "\" separators) or a relative one names no
     // bundle here: only an absolute path of this system is looked at.

@@ -184,7 +184,7 @@ namespace
             if (problems.isEmpty())
                 continue;
 
-            auto warning = juce::String ("Plugin ") + "ABC"[slot] + " " + problems.joinIntoString (", ");
+            auto warning = "Plugin " + pluginSlotLetter (slot) + " " + problems.joinIntoString (", ");
             if (jsonFlag (plugin, "rendered", false) && ! record.rendered && wet != nullptr)
             {
                 warning << "; " << sourceSlotLabel (wetA + slot) << " was not restored: render it again";
@@ -222,8 +222,7 @@ namespace
 
         for (const auto& route : *routes.getArray())
         {
-            const auto letter = jsonString (route, "pluginSlot", {}).trim().toUpperCase();
-            const int slot = letter == "B" ? 1 : letter == "C" ? 2 : 0;
+            const auto slot = juce::jmax (0, pluginSlotForLetter (jsonString (route, "pluginSlot", {})));
 
             std::vector<SourceSlot> listed;
             const auto inputs = jsonValue (route, "inputs");

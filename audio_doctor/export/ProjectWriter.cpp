@@ -16,8 +16,6 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    const char* const slotLetters[] = { "A", "B", "C" };
-
     juce::var number (float value) { return juce::var ((double) value); }
 
     /** A hidden sibling of the project folder that no other save uses at the same time. */
@@ -120,7 +118,7 @@ juce::var projectPluginToVar (int pluginSlot, const ProjectSaveInput::PluginSlot
     const auto description = plugin.getDescription();
 
     auto* object = new juce::DynamicObject();
-    object->setProperty ("slot", slotLetters[juce::jlimit (0, 2, pluginSlot)]);
+    object->setProperty ("slot", pluginSlotLetter (juce::jlimit (0, 2, pluginSlot)));
     object->setProperty ("name", description.name);
     object->setProperty ("manufacturer", description.manufacturerName);
     object->setProperty ("format", description.pluginFormatName);
@@ -167,7 +165,7 @@ juce::var projectRoutingToVar (const ProjectSaveInput& input)
     for (int slot = 0; slot < numPluginSlots; ++slot)
     {
         auto* route = new juce::DynamicObject();
-        route->setProperty ("pluginSlot", slotLetters[slot]);
+        route->setProperty ("pluginSlot", pluginSlotLetter (slot));
         route->setProperty ("wetSlot", sourceSlotKey (wetA + slot));
 
         juce::Array<juce::var> inputs;

@@ -68,7 +68,7 @@ void jobWetRouteToVar (const AudioDoctorJobRunner& runner, juce::DynamicObject& 
     const auto chainValue = jobJsonValue (entry, "chain");
     const auto chain = (entry.isObject() && ! chainValue.isVoid() && ! chainValue.isUndefined())
                            ? chainValue.toString()
-                           : "pluginChain" + wetKey.getLastCharacters (1);
+                           : "pluginChain" + pluginSlotLetter (sourceSlotForKey (wetKey) - wetA);
 
     juce::DynamicObject::Ptr route (new juce::DynamicObject());
     route->setProperty ("inputs", inputList);

@@ -20,18 +20,11 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    const char* const pluginKeys[] = { "pluginA", "pluginB", "pluginC" };
-
     /** State files larger than this are not plug-in states (and would not fit the framework's
         state call, which takes an int size). */
     constexpr std::int64_t maximumStateFileBytes = std::int64_t (1) << 30;
 
     const juce::String invalidBase64Message ("pluginStateBase64 is not valid base64.");
-
-    juce::String pluginLetter (const juce::String& pluginKey)
-    {
-        return pluginKey.getLastCharacters (1);
-    }
 } // namespace
 
 bool isMixRoutingMode (const juce::var& job)
@@ -76,7 +69,8 @@ juce::StringArray routedInputsForPlugin (const juce::var& job, const juce::Strin
 
 juce::String wetKeyForPluginKey (const juce::String& pluginKey)
 {
-    return "wet" + pluginLetter (pluginKey);
+    const auto slot = pluginSlotForKey (pluginKey);
+    return slot < 0 ? juce::String() : sourceSlotKey (wetSlotOf ((PluginSlot) slot));
 }
 
 juce::String jobPluginPathText (const juce::var& slotObject)
@@ -259,7 +253,7 @@ bool jobRendersPluginSlot (const juce::var& job, const juce::String& pluginKey)
         return true;
 
     const auto slot = jobJsonString (render, "slot", {});
-    return slot.isEmpty() || slot.equalsIgnoreCase (pluginLetter (pluginKey))
+    return slot.isEmpty() || slot.equalsIgnoreCase (pluginSlotLetter (pluginSlotForKey (pluginKey)))
            || normaliseSlotToken (slot) == wetKeyForPluginKey (pluginKey);
 }
 
@@ -267,7 +261,7 @@ void AudioDoctorJobRunner::startPluginProbes()
 {
     for (size_t slot = 0; slot < pluginProbesAhead.size(); ++slot)
     {
-        const auto slotObject = jobJsonValue (job, pluginKeys[slot]);
+        const auto slotObject = jobJsonValue (job, pluginSlotKey ((int) slot));
         const auto pathText = slotObject.isObject() ? jobPluginPathText (slotObject) : juce::String();
         if (pathText.isEmpty())
             continue;
@@ -297,7 +291,7 @@ bool AudioDoctorJobRunner::loadPlugins()
     // Every slot is processed whatever the ones before did; the last failure stays in "error".
     bool ok = true;
     for (int slot = 0; slot < 3; ++slot)
-        if (! runPluginSlot (pluginKeys[slot], plugins[(size_t) slot], assets[(size_t) (wetAIndex + slot)],
+        if (! runPluginSlot (pluginSlotKey (slot), plugins[(size_t) slot], assets[(size_t) (wetAIndex + slot)],
                              pluginRecords[(size_t) slot]))
             ok = false;
 
@@ -323,7 +317,7 @@ bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin&
     // bundle that crashes or hangs while loading ends this slot with an error, not the job. The
     // probe started while the sources loaded is used when it was started for this bundle.
     std::optional<PluginProbeOutcome> probedAhead;
-    const auto slotIndex = (size_t) juce::jlimit (0, 2, (int) (key.getLastCharacter() - 'A'));
+    const auto slotIndex = (size_t) juce::jmax (0, pluginSlotForKey (key));
     if (auto& ahead = pluginProbesAhead[slotIndex]; ahead.outcome.valid())
     {
         const auto outcome = ahead.outcome.get();

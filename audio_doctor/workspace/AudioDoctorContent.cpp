@@ -22,8 +22,6 @@ namespace
 {
     const juce::Identifier lightThemePropertyId ("audioDoctorLightTheme");
 
-    const char* const slotLetters[] = { "A", "B", "C" };
-
     juce::Colour themeText (bool light)    { return juce::Colour (light ? 0xFF17202Du : 0xFFF3EEE4u); }
     juce::Colour toggleTextOff (bool light) { return juce::Colour (light ? 0xFF2E3744u : 0xCCEAF0F8u); }
 
@@ -85,12 +83,12 @@ AudioDoctorContent::AudioDoctorContent (const juce::File& folder)
         renderButtons[(size_t) slot].onClick = [this, slot] { renderPluginSlot (slot); };
     for (size_t i = 0; i < 3; ++i)
     {
-        pluginButtons[i].setButtonText (juce::String ("Plugin ") + slotLetters[i]);
-        showButtons[i].setButtonText (juce::String ("Show ") + slotLetters[i]);
-        renderButtons[i].setButtonText (juce::String ("Render ") + slotLetters[i]);
-        setupButton (pluginButtons[i], juce::String ("pluginButton") + slotLetters[i]);
-        setupButton (showButtons[i], juce::String ("showButton") + slotLetters[i]);
-        setupButton (renderButtons[i], juce::String ("renderButton") + slotLetters[i]);
+        pluginButtons[i].setButtonText ("Plugin " + pluginSlotLetter ((int) i));
+        showButtons[i].setButtonText ("Show " + pluginSlotLetter ((int) i));
+        renderButtons[i].setButtonText ("Render " + pluginSlotLetter ((int) i));
+        setupButton (pluginButtons[i], "pluginButton" + pluginSlotLetter ((int) i));
+        setupButton (showButtons[i], "showButton" + pluginSlotLetter ((int) i));
+        setupButton (renderButtons[i], "renderButton" + pluginSlotLetter ((int) i));
     }
     setupButton (exportButton, "exportButton");
     setupButton (resetButton, "resetButton");
@@ -107,7 +105,7 @@ AudioDoctorContent::AudioDoctorContent (const juce::File& folder)
 
     for (size_t i = 0; i < 3; ++i)
     {
-        insertSlots[i].setComponentID (juce::String ("insertSlot") + slotLetters[i]);
+        insertSlots[i].setComponentID ("insertSlot" + pluginSlotLetter ((int) i));
         addAndMakeVisible (insertSlots[i]);
     }
     setupPluginSlots();
@@ -600,7 +598,7 @@ void AudioDoctorContent::cancelWork()
     else if (renderer.isBusy())
     {
         renderer.cancelRender();
-        setStatusText ("Cancelling the render of Plugin " + juce::String::charToString ((juce::juce_wchar) ('A' + renderer.getRenderingSlot()))
+        setStatusText ("Cancelling the render of Plugin " + pluginSlotLetter (renderer.getRenderingSlot())
                        + " ...");
     }
 }
@@ -1048,7 +1046,7 @@ void AudioDoctorContent::busRouteChanged (PluginSlot pluginSlot, int dryColumn, 
     }
     const auto row = RenderRouting::rowOf ((int) pluginSlot);
     state.applyRouteChange (row, dryColumn, routed);
-    setStatusText (juce::String ("Render ") + slotLetters[row] + " route -> " + state.routing.getRouteLabel (row));
+    setStatusText ("Render " + pluginSlotLetter (row) + " route -> " + state.routing.getRouteLabel (row));
     routingChanged();
 }
 

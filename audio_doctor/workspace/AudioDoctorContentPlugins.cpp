@@ -12,7 +12,7 @@ namespace
 {
     bool isPluginSlotIndex (int slot) noexcept { return slot >= 0 && slot < numPluginSlots; }
 
-    juce::String letterOf (int slot) { return juce::String::charToString ((juce::juce_wchar) ('A' + juce::jlimit (0, 2, slot))); }
+    juce::String letterOf (int slot) { return pluginSlotLetter (juce::jlimit (0, 2, slot)); }
 } // namespace
 
 void AudioDoctorContent::setupPluginSlots()

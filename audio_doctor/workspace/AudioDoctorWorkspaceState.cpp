@@ -468,16 +468,14 @@ juce::String AudioDoctorWorkspaceState::analysisSourceLine() const
     if (text.isEmpty())
         text = "Dry: none";
 
-    static const char* const letters[] = { "A", "B", "C" };
     for (size_t slot = 0; slot < (size_t) numPluginSlots; ++slot)
         if (hostedPlugins[slot].loaded)
-            text << "    Plugin " << letters[slot] << ": " << hostedPlugins[slot].getDisplayName();
+            text << "    Plugin " << pluginSlotLetter ((int) slot) << ": " << hostedPlugins[slot].getDisplayName();
     return text;
 }
 
 juce::String AudioDoctorWorkspaceState::pluginsLine() const
 {
-    static const char* const letters[] = { "A", "B", "C" };
     juce::String entries;
     for (size_t slot = 0; slot < (size_t) numPluginSlots; ++slot)
     {
@@ -485,7 +483,7 @@ juce::String AudioDoctorWorkspaceState::pluginsLine() const
             continue;
         if (entries.isNotEmpty())
             entries << "    ";
-        entries << letters[slot] << " " << hostedPlugins[slot].getDisplayName();
+        entries << pluginSlotLetter ((int) slot) << " " << hostedPlugins[slot].getDisplayName();
     }
     return "Plugins: " + (entries.isEmpty() ? juce::String ("none") : entries);
 }

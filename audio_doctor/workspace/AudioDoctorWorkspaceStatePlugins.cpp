@@ -10,7 +10,6 @@ namespace
 {
     bool isPluginSlot (int slot) noexcept { return slot >= 0 && slot < numPluginSlots; }
 
-    juce::String slotLetter (int slot) { return juce::String::charToString ((juce::juce_wchar) ('A' + slot)); }
 
     /** Moves a freshly loaded plug-in (description, live instance, state, changed parameters) into
         an emptied slot. The instance does not depend on the format manager that created it. */
@@ -35,7 +34,7 @@ bool AudioDoctorWorkspaceState::loadPluginIntoSlot (int pluginSlot, const juce::
         return false;
     }
 
-    const auto letter = slotLetter (pluginSlot);
+    const auto letter = pluginSlotLetter (pluginSlot);
     if (renderBusy.load())
     {
         error = "Plugin " + letter + " was not loaded: a render is running. Load it again when the render has finished.";

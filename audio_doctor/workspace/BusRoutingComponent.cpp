@@ -10,8 +10,6 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    const char* const rowLetters[] = { "A", "B", "C" };
-
     juce::Colour titleColour (bool light)   { return juce::Colour (light ? 0xFF17202Du : 0xFFF3EEE4u); }
     juce::Colour captionColour (bool light) { return juce::Colour (light ? 0xFF5B6470u : 0xB8C9D2DEu); }
 
@@ -50,7 +48,7 @@ BusRoutingComponent::BusRoutingComponent (const std::array<SourceSlot, 3>& slots
         for (int column = 0; column < 3; ++column)
         {
             auto& toggle = toggles[(size_t) row][(size_t) column];
-            toggle.setComponentID (juce::String ("route") + rowLetters[row] + "_" + sourceSlotKey (column));
+            toggle.setComponentID ("route" + pluginSlotLetter (row) + "_" + sourceSlotKey (column));
             toggle.setButtonText ({});
             toggle.setClickingTogglesState (true);
             toggle.onClick = [this, row, column] { toggleClicked (row, column); };

@@ -18,8 +18,6 @@ namespace
         g.setFont (juce::Font (12.0f));
         g.drawText (text, r, juce::Justification::centredLeft, true);
     }
-
-    const char* const slotLetters[] = { "A", "B", "C" };
 } // namespace
 
 bool MetricsPanel::isTwoLineView (AnalysisView view) noexcept
@@ -85,7 +83,7 @@ juce::String MetricsPanel::detailLine (AnalysisView view, const Asset& asset, co
 
 juce::String MetricsPanel::renderLine (int pluginSlot, int latencySamples, double tailSeconds)
 {
-    return juce::String ("Plugin ") + slotLetters[juce::jlimit (0, 2, pluginSlot)] + " latency: "
+    return "Plugin " + pluginSlotLetter (juce::jlimit (0, 2, pluginSlot)) + " latency: "
          + juce::String (latencySamples) + " samples | rendered tail: " + formatFixed (tailSeconds, 2) + " s";
 }
 
@@ -166,7 +164,7 @@ void MetricsPanel::paint (juce::Graphics& g, juce::Rectangle<float>& area, Analy
         row.removeFromLeft (juce::jmin (row.getWidth(), 8.0f));
 
         // the label takes the width it needs (at least 82 px) so that it is never cut
-        const auto label = juce::String ("Plugin ") + slotLetters[s] + " params";
+        const auto label = "Plugin " + pluginSlotLetter ((int) s) + " params";
         row.removeFromLeft (juce::jmin (row.getWidth(), 6.0f));
         const auto labelWidth = juce::jmax (82.0f, juce::Font (12.0f).getStringWidthFloat (label) + 8.0f);
         g.setColour (mainText (light));
