@@ -4,6 +4,7 @@
 #include "audio_doctor/engine/RenderRouting.h"
 #include "audio_doctor/engine/SourceSlot.h"
 #include "audio_doctor/export/ProjectRenderRecord.h"
+#include "audio_doctor/export/ProjectViewSettings.h"
 
 #include <juce_core/juce_core.h>
 
@@ -45,26 +46,14 @@ struct AudioDoctorProject
         folder, render records that did not hold. */
     juce::StringArray warnings;
 
-    /** The Layer Fit selection texts; only when the manifest has a "layerFitFusion" object. */
+    /** The view settings as saved. The view token is kept as the manifest has it (the workspace
+        reads it with analysisViewForToken); 2.5D defaults to the token's own form. */
+    ProjectViewSettings view;
+
+    /** Whether the manifest has a "layerFitFusion" object (else the Layer Fit selection texts are
+        not restored), and the crystal angles (else they are left as they are). */
     bool hasLayerFitSelection = false;
-    std::array<juce::String, 3> stemTexts { "Auto", "Auto", "Off" };
-    juce::String bounceText = "Auto";
-    juce::String figureText = "Critical Band Terrain";
-
-    /** The view: view id 1..8; figure id 1..5, or 0 when the token leaves the figure as it is. */
-    int viewId = 1;
-    int figureId = 0;
-    juce::String themeText = "Dark";
-    juce::String bandText = "Bands Off";
-    int terrainCamera = 2;
-    bool terrainTimeReversed = false;
-    bool terrainProjectionEnabled = false;
-    float spatialTimePositionSeconds = 0.0f;
-
-    /** The crystal angles, when the manifest has them. */
     bool hasCrystalYaw = false, hasCrystalPitch = false;
-    float crystalYawRadians = 0.0f;
-    float crystalPitchRadians = 0.0f;
 };
 
 } // namespace veldranix::audio_doctor

@@ -245,10 +245,11 @@ namespace
         if (! project.hasLayerFitSelection)
             return;
 
-        project.stemTexts = { jsonString (selection, "stem1", "Auto"), jsonString (selection, "stem2", "Auto"),
-                              jsonString (selection, "stem3", "Off") };
-        project.bounceText = jsonString (selection, "bounce", "Auto");
-        project.figureText = jsonString (selection, "figure", "Critical Band Terrain");
+        auto& view = project.view;
+        view.stemTexts = { jsonString (selection, "stem1", "Auto"), jsonString (selection, "stem2", "Auto"),
+                           jsonString (selection, "stem3", "Off") };
+        view.bounceText = jsonString (selection, "bounce", "Auto");
+        view.figureText = jsonString (selection, "figure", "Critical Band Terrain");
     }
 
     float finiteOr (double value, float fallback)
@@ -258,24 +259,23 @@ namespace
 
     void readViewState (const juce::var& root, AudioDoctorProject& project)
     {
-        const auto token = jsonString (root, "view", {});
-        const auto view = analysisViewForToken (token);
-        project.viewId = view.viewId;
-        project.figureId = view.figureId;
-
-        project.themeText = jsonString (root, "theme", "Dark");
-        project.bandText = jsonString (root, "bandMode", "Bands Off");
-        project.terrainCamera = (int) parseTerrainCamera (jsonString (root, "terrainCamera", "diagonal"));
-        project.terrainTimeReversed = jsonFlag (root, "terrainTimeReversed", false);
-        project.terrainProjectionEnabled = jsonFlag (root, "terrainProjectionEnabled", view.projection);
-        project.spatialTimePositionSeconds = juce::jmax (0.0f, finiteOr (jsonDouble (root, "spatialTimePositionSeconds", 0.0), 0.0f));
+        auto& view = project.view;
+        view.viewToken = jsonString (root, "view", {});
+        view.themeText = jsonString (root, "theme", "Dark");
+        view.bandText = jsonString (root, "bandMode", "Bands Off");
+        view.terrainCamera = (int) parseTerrainCamera (jsonString (root, "terrainCamera", "diagonal"));
+        view.terrainTimeReversed = jsonFlag (root, "terrainTimeReversed", false);
+        view.terrainProjectionEnabled = jsonFlag (root, "terrainProjectionEnabled", analysisViewForToken (view.viewToken).projection);
+        view.spatialTimePositionSeconds = juce::jmax (0.0f, finiteOr (jsonDouble (root, "spatialTimePositionSeconds", 0.0), 0.0f));
 
         const auto yaw = jsonDouble (root, "dodecahedronCrystalYawRadians", std::nan (""));
         const auto pitch = jsonDouble (root, "dodecahedronCrystalPitchRadians", std::nan (""));
         project.hasCrystalYaw = std::isfinite (yaw) && std::abs (yaw) < 1.0e6;
         project.hasCrystalPitch = std::isfinite (pitch) && std::abs (pitch) < 1.0e6;
-        project.crystalYawRadians = project.hasCrystalYaw ? (float) yaw : 0.0f;
-        project.crystalPitchRadians = project.hasCrystalPitch ? (float) pitch : 0.0f;
+        if (project.hasCrystalYaw)
+            view.crystalYawRadians = (float) yaw;
+        if (project.hasCrystalPitch)
+            view.crystalPitchRadians = (float) pitch;
     }
 } // namespace
 

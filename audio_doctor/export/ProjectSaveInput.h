@@ -4,6 +4,7 @@
 #include "audio_doctor/engine/HostedPlugin.h"
 #include "audio_doctor/engine/RenderRouting.h"
 #include "audio_doctor/engine/SourceSlot.h"
+#include "audio_doctor/export/ProjectViewSettings.h"
 
 #include <juce_core/juce_core.h>
 
@@ -32,19 +33,7 @@ struct ProjectSaveInput
 
     RenderRouting routing;
 
-    juce::String viewToken = "SpectrumOverlay";
-    juce::String themeText = "Dark";
-    juce::String bandText = "Bands Off";
-    int terrainCamera = 2;
-    bool terrainTimeReversed = false;
-    bool terrainProjectionEnabled = false;
-    float spatialTimePositionSeconds = 0.0f;
-    float crystalYawRadians = -0.68f;
-    float crystalPitchRadians = 0.54f;
-
-    std::array<juce::String, 3> stemTexts { "Auto", "Auto", "Off" };
-    juce::String bounceText = "Auto";
-    juce::String figureText = "Critical Band Terrain";
+    ProjectViewSettings view;
 };
 
 } // namespace veldranix::audio_doctor

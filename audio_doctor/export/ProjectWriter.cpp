@@ -186,15 +186,15 @@ juce::var projectManifestToVar (const juce::File& folder, const ProjectSaveInput
     root->setProperty ("projectType", projectTypeName);
     root->setProperty ("savedAt", juce::Time::getCurrentTime().toISO8601 (true));
     root->setProperty ("projectFolder", folder.getFullPathName());
-    root->setProperty ("view", input.viewToken);
-    root->setProperty ("theme", input.themeText);
-    root->setProperty ("bandMode", input.bandText);
-    root->setProperty ("terrainCamera", terrainCameraToken (input.terrainCamera));
-    root->setProperty ("terrainTimeReversed", input.terrainTimeReversed);
-    root->setProperty ("terrainProjectionEnabled", input.terrainProjectionEnabled);
-    root->setProperty ("spatialTimePositionSeconds", number (input.spatialTimePositionSeconds));
-    root->setProperty ("dodecahedronCrystalYawRadians", number (input.crystalYawRadians));
-    root->setProperty ("dodecahedronCrystalPitchRadians", number (input.crystalPitchRadians));
+    root->setProperty ("view", input.view.viewToken);
+    root->setProperty ("theme", input.view.themeText);
+    root->setProperty ("bandMode", input.view.bandText);
+    root->setProperty ("terrainCamera", terrainCameraToken (input.view.terrainCamera));
+    root->setProperty ("terrainTimeReversed", input.view.terrainTimeReversed);
+    root->setProperty ("terrainProjectionEnabled", input.view.terrainProjectionEnabled);
+    root->setProperty ("spatialTimePositionSeconds", number (input.view.spatialTimePositionSeconds));
+    root->setProperty ("dodecahedronCrystalYawRadians", number (input.view.crystalYawRadians));
+    root->setProperty ("dodecahedronCrystalPitchRadians", number (input.view.crystalPitchRadians));
     root->setProperty ("audioFiles", audioFiles);
 
     juce::Array<juce::var> displaySlots;
@@ -215,11 +215,11 @@ juce::var projectManifestToVar (const juce::File& folder, const ProjectSaveInput
     root->setProperty ("renderRouting", projectRoutingToVar (input));
 
     auto* layerFit = new juce::DynamicObject();
-    layerFit->setProperty ("stem1", input.stemTexts[0]);
-    layerFit->setProperty ("stem2", input.stemTexts[1]);
-    layerFit->setProperty ("stem3", input.stemTexts[2]);
-    layerFit->setProperty ("bounce", input.bounceText);
-    layerFit->setProperty ("figure", input.figureText);
+    layerFit->setProperty ("stem1", input.view.stemTexts[0]);
+    layerFit->setProperty ("stem2", input.view.stemTexts[1]);
+    layerFit->setProperty ("stem3", input.view.stemTexts[2]);
+    layerFit->setProperty ("bounce", input.view.bounceText);
+    layerFit->setProperty ("figure", input.view.figureText);
     root->setProperty ("layerFitFusion", juce::var (layerFit));
     return juce::var (root);
 }

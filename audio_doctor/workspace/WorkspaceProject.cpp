@@ -1,5 +1,6 @@
 #include "audio_doctor/workspace/WorkspaceProject.h"
 
+#include "audio_doctor/engine/AnalysisViewChoice.h"
 #include "audio_doctor/export/ProjectPluginRestore.h"
 #include "audio_doctor/workspace/AnalysisViewInteraction.h"
 #include "audio_doctor/workspace/SourceSlotActions.h"
@@ -26,20 +27,21 @@ ProjectSaveInput projectSaveInputFor (AudioDoctorWorkspaceState& state)
     }
     input.routing = state.routing;
 
-    input.viewToken = state.getViewToken();
-    input.themeText = WorkspaceChoices::textFor (WorkspaceChoices::themeTexts(), state.themeId);
-    input.bandText = WorkspaceChoices::textFor (WorkspaceChoices::bandTexts(), state.bandId);
-    input.terrainCamera = (int) state.terrainCamera;
-    input.terrainTimeReversed = state.terrainTimeReversed;
-    input.terrainProjectionEnabled = state.terrainProjectionEnabled;
-    input.spatialTimePositionSeconds = state.spatialTimePositionSeconds;
-    input.crystalYawRadians = state.dodecahedronCrystalYawRadians;
-    input.crystalPitchRadians = state.dodecahedronCrystalPitchRadians;
+    auto& view = input.view;
+    view.viewToken = state.getViewToken();
+    view.themeText = WorkspaceChoices::textFor (WorkspaceChoices::themeTexts(), state.themeId);
+    view.bandText = WorkspaceChoices::textFor (WorkspaceChoices::bandTexts(), state.bandId);
+    view.terrainCamera = (int) state.terrainCamera;
+    view.terrainTimeReversed = state.terrainTimeReversed;
+    view.terrainProjectionEnabled = state.terrainProjectionEnabled;
+    view.spatialTimePositionSeconds = state.spatialTimePositionSeconds;
+    view.crystalYawRadians = state.dodecahedronCrystalYawRadians;
+    view.crystalPitchRadians = state.dodecahedronCrystalPitchRadians;
 
     for (size_t i = 0; i < 3; ++i)
-        input.stemTexts[i] = WorkspaceChoices::sourceChoiceText (state.stemIds[i]);
-    input.bounceText = WorkspaceChoices::sourceChoiceText (state.bounceId);
-    input.figureText = WorkspaceChoices::textFor (WorkspaceChoices::figureTexts(), state.figureId);
+        view.stemTexts[i] = WorkspaceChoices::sourceChoiceText (state.stemIds[i]);
+    view.bounceText = WorkspaceChoices::sourceChoiceText (state.bounceId);
+    view.figureText = WorkspaceChoices::textFor (WorkspaceChoices::figureTexts(), state.figureId);
     return input;
 }
 
@@ -79,30 +81,33 @@ void restoreProjectIntoState (AudioDoctorWorkspaceState& state, AudioDoctorProje
     // with their state and come back when they are opened or rendered.
     state.parkOtherPluginInstances (-1);
 
+    const auto& view = project.view;
     if (project.hasLayerFitSelection)
     {
-        state.stemIds = { WorkspaceChoices::sourceChoiceId (project.stemTexts[0], sourceChoiceAutoId),
-                          WorkspaceChoices::sourceChoiceId (project.stemTexts[1], sourceChoiceAutoId),
-                          WorkspaceChoices::sourceChoiceId (project.stemTexts[2], sourceChoiceOffId) };
-        state.bounceId = WorkspaceChoices::sourceChoiceId (project.bounceText, sourceChoiceAutoId);
-        state.figureId = WorkspaceChoices::idFor (WorkspaceChoices::figureTexts(), project.figureText, 1);
+        state.stemIds = { WorkspaceChoices::sourceChoiceId (view.stemTexts[0], sourceChoiceAutoId),
+                          WorkspaceChoices::sourceChoiceId (view.stemTexts[1], sourceChoiceAutoId),
+                          WorkspaceChoices::sourceChoiceId (view.stemTexts[2], sourceChoiceOffId) };
+        state.bounceId = WorkspaceChoices::sourceChoiceId (view.bounceText, sourceChoiceAutoId);
+        state.figureId = WorkspaceChoices::idFor (WorkspaceChoices::figureTexts(), view.figureText, 1);
     }
 
-    state.viewId = project.viewId;
-    if (project.figureId > 0)
-        state.figureId = project.figureId;
-    state.themeId = WorkspaceChoices::idFor (WorkspaceChoices::themeTexts(), project.themeText, 1);
-    state.bandId = WorkspaceChoices::idFor (WorkspaceChoices::bandTexts(), project.bandText, 1);
-    state.terrainCamera = (TerrainCamera) juce::jlimit (0, 4, project.terrainCamera);
-    state.terrainTimeReversed = project.terrainTimeReversed;
-    state.terrainProjectionEnabled = project.terrainProjectionEnabled;
+    // The view token names the view and, for a Layer Fit figure of its own, the figure.
+    const auto choice = analysisViewForToken (view.viewToken);
+    state.viewId = choice.viewId;
+    if (choice.figureId > 0)
+        state.figureId = choice.figureId;
+    state.themeId = WorkspaceChoices::idFor (WorkspaceChoices::themeTexts(), view.themeText, 1);
+    state.bandId = WorkspaceChoices::idFor (WorkspaceChoices::bandTexts(), view.bandText, 1);
+    state.terrainCamera = (TerrainCamera) juce::jlimit (0, 4, view.terrainCamera);
+    state.terrainTimeReversed = view.terrainTimeReversed;
+    state.terrainProjectionEnabled = view.terrainProjectionEnabled;
     // The playhead within the restored timeline, the crystal's angles as a drag leaves them.
     state.spatialTimePositionSeconds = (float) juce::jlimit (0.0, state.getTimelineLengthSeconds(),
-                                                             (double) project.spatialTimePositionSeconds);
+                                                             (double) view.spatialTimePositionSeconds);
     if (project.hasCrystalYaw)
-        state.dodecahedronCrystalYawRadians = AnalysisViewInteraction::wrapAngle (project.crystalYawRadians);
+        state.dodecahedronCrystalYawRadians = AnalysisViewInteraction::wrapAngle (view.crystalYawRadians);
     if (project.hasCrystalPitch)
-        state.dodecahedronCrystalPitchRadians = AnalysisViewInteraction::wrapAngle (project.crystalPitchRadians);
+        state.dodecahedronCrystalPitchRadians = AnalysisViewInteraction::wrapAngle (view.crystalPitchRadians);
 
     state.refreshWetComparisons();
 }

@@ -65,11 +65,11 @@ namespace
             input.displaySlots = { dryA, wetB, wetA };
             input.routing.routes[1] = { false, true, true };
             input.routing.mixMode = true;
-            input.viewToken = "ReverbSpace2_5D";
-            input.themeText = "Light";
-            input.terrainCamera = 4;
-            input.terrainProjectionEnabled = true;
-            input.spatialTimePositionSeconds = 0.2f;
+            input.view.viewToken = "ReverbSpace2_5D";
+            input.view.themeText = "Light";
+            input.view.terrainCamera = 4;
+            input.view.terrainProjectionEnabled = true;
+            input.view.spatialTimePositionSeconds = 0.2f;
         }
     };
 } // namespace
@@ -174,11 +174,11 @@ TEST (ProjectFiles, SavedFolderReadsBackWithPythonAndTheWavReader)
     EXPECT_EQ (project.displaySlots, (std::array<int, 3> { dryA, wetB, wetA }));
     EXPECT_TRUE (project.routing.mixMode);
     EXPECT_EQ (project.routing.routes[1], (std::array<bool, 3> { false, true, true }));
-    EXPECT_EQ (project.viewId, 5);
-    EXPECT_TRUE (project.terrainProjectionEnabled);
-    EXPECT_EQ (project.themeText, "Light");
-    EXPECT_EQ (project.terrainCamera, 4);
-    EXPECT_FLOAT_EQ (project.spatialTimePositionSeconds, 0.2f);
+    EXPECT_EQ (project.view.viewToken, "ReverbSpace2_5D");
+    EXPECT_TRUE (project.view.terrainProjectionEnabled);
+    EXPECT_EQ (project.view.themeText, "Light");
+    EXPECT_EQ (project.view.terrainCamera, 4);
+    EXPECT_FLOAT_EQ (project.view.spatialTimePositionSeconds, 0.2f);
 }
 
 TEST (ProjectFiles, GeneratedSourceRecordsItsDescription)
