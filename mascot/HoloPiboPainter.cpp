@@ -174,7 +174,6 @@ void HoloPiboPainter::preparePictures (const juce::Image& sprite, const juce::Im
 }
 
 //==============================================================================
-//==============================================================================
 juce::String HoloPiboPainter::formatCardValue (float value, const juce::String& unit)
 {
     if (value <= -99.0f)
