@@ -15,7 +15,8 @@ class VELDRANIXAudioProcessor;
     prompt panel, showing the result on a card under the figure.
 
     The rules live in HoloPiboState; this component feeds it the pointer, the drops, the timer and the processor's
-    values, owns the analysis thread and the file chooser, and paints. Message thread only. */
+    values, owns the analysis thread and the file chooser, and paints through HoloPiboPainter. Message thread
+    only. */
 class HoloPiboComponent : public juce::Component,
                           public juce::Timer,
                           public juce::FileDragAndDropTarget,
@@ -62,35 +63,8 @@ public:
     /** True while an analysis thread exists (running or finished but not yet replaced). */
     bool hasAnalysisThread() const noexcept { return analysisThread != nullptr; }
 
-    /** The value text of one card cell: "–∞ <unit>" at -99 or below, else one decimal and the unit. */
-    static juce::String formatCardValue (float value, const juce::String& unit);
-
-    /** The note the card shows under its values, or an empty text: the file could not be read, or only its
-        first ten minutes were measured. chinese picks the language. */
-    static juce::String cardNote (const FileLoudnessResult& r, bool chinese);
-
-    /** True when the card draws the fifth cell (centre channel). */
-    static bool cardShowsCentre (const FileLoudnessResult& r) noexcept;
-
-    /** The text of the channel badge ("6ch"), empty for two channels or fewer. */
-    static juce::String channelBadgeText (const FileLoudnessResult& r);
-
     /** Card labels in Chinese (the default) or English. */
     bool cardLabelsInChinese = true;
-
-    //==============================================================================
-    void drawHead (juce::Graphics&, float cx, float cy, float s, float m);
-    void drawPiboEars (juce::Graphics&, float cx, float cy, float s, float m);
-    void drawFacePlate (juce::Graphics&, float cx, float cy, float s, float m);
-    void drawRecordingFigure (juce::Graphics&, float cx, float cy, float s, float m);
-    void drawFaceFeatures (juce::Graphics&, float cx, float cy, float u, float k);
-    void drawTobikRewindScreen (juce::Graphics&, float cx, float eyeLineY, float u, float k);
-    void drawPiboRewindScreen (juce::Graphics&, float cx, float eyeLineY, float u, float k);
-    void drawVideoScreen (juce::Graphics&, float cx, float eyeLineY, float u, float k);
-    void drawPanelFace (juce::Graphics&, float cx, float cy, float u, float k);
-    void drawVial (juce::Graphics&, float cx, float cy, float u);
-    void drawResultCard (juce::Graphics&, juce::Rectangle<float> cardArea, float pointerX);
-    void drawNoseBurst (juce::Graphics&);
 
     /** Paints with the recorder state given instead of read from the processor (for pictures and tests). */
     bool paintAsRecording = false;
@@ -107,8 +81,6 @@ protected:
 private:
     friend class AnalysisThread;
 
-    enum class ScreenKind { tobikRewind, piboRewind, video };
-    void drawScreen (juce::Graphics&, ScreenKind kind, float cx, float y0, float u, float k);
     bool isRecordingNow() const;
     static Pointer toPointer (const juce::MouseEvent& e);
 

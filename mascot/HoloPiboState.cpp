@@ -437,6 +437,25 @@ void HoloPiboState::tick (const TickInput& in)
     const juce::uint32 now = nowMs();
     const auto t = (float) nowHiRes();
 
+    tickShake (in);
+    tickGlowAndRecording (in);
+    tickHover();
+    tickNose();
+    tickEyes (in);
+    tickPanelTransition();
+    tickSway (t);
+    tickPhases (t);
+    tickCardClosing (now);
+    tickVialRefill (now);
+    tickShatter();
+    tickPresses (now);
+    tickReactions();
+    tickVideo();
+    tickInputLock();
+}
+
+void HoloPiboState::tickShake (const TickInput& in)
+{
     // Shake: every sixth tick the window's movement since the last sample.
     if (++shakeSampleTick >= 6)
     {
@@ -463,7 +482,10 @@ void HoloPiboState::tick (const TickInput& in)
         if (dizzyTicks <= 0 && shakeLevel < 10.0f)
             dizzy = false;
     }
+}
 
+void HoloPiboState::tickGlowAndRecording (const TickInput& in)
+{
     const float glowTarget = (juce::jlimit (-60.0f, 0.0f, std::max (in.peakLeftDb, in.peakRightDb)) + 60.0f) / 60.0f;
     glow += (glowTarget - glow) * 0.2f;
 
@@ -483,7 +505,10 @@ void HoloPiboState::tick (const TickInput& in)
     wasRecording = in.recording;
 
     brightnessTarget = glow * 0.7f + 0.3f;
+}
 
+void HoloPiboState::tickHover()
+{
     if (characterSkin == pibo)
     {
         hoverPhase += 0.015f;
@@ -495,13 +520,14 @@ void HoloPiboState::tick (const TickInput& in)
     {
         hoverOffset = {};
     }
+}
 
-    {
-        const float target = noseToggled ? 1.0f : 0.0f;
-        noseToggleAmount += (target - noseToggleAmount) * 0.14f;
-        if (std::abs (target - noseToggleAmount) < 0.005f)
-            noseToggleAmount = target;
-    }
+void HoloPiboState::tickNose()
+{
+    const float target = noseToggled ? 1.0f : 0.0f;
+    noseToggleAmount += (target - noseToggleAmount) * 0.14f;
+    if (std::abs (target - noseToggleAmount) < 0.005f)
+        noseToggleAmount = target;
 
     if (noseBurst)
     {
@@ -512,27 +538,31 @@ void HoloPiboState::tick (const TickInput& in)
             noseBurstProgress = 0.0f;
         }
     }
+}
 
+void HoloPiboState::tickEyes (const TickInput& in)
+{
     brightness += (brightnessTarget - brightness) * 0.15f;
 
+    const float s = 0.18f * (float) std::min (in.width, in.height);
+    const float w = (float) in.width, h = (float) in.height;
+    const std::array<juce::Point<float>, 2> eyes {
+        juce::Point<float> (w / 2.0f - 0.6f * s + hoverOffset.x - 0.3f * s, h / 2.0f - 0.4f * s + hoverOffset.y),
+        juce::Point<float> (w / 2.0f - 0.6f * s + hoverOffset.x + 0.3f * s, h / 2.0f - 0.4f * s + hoverOffset.y)
+    };
+
+    for (size_t i = 0; i < 2; ++i)
     {
-        const float s = 0.18f * (float) std::min (in.width, in.height);
-        const float w = (float) in.width, h = (float) in.height;
-        const std::array<juce::Point<float>, 2> eyes {
-            juce::Point<float> (w / 2.0f - 0.6f * s + hoverOffset.x - 0.3f * s, h / 2.0f - 0.4f * s + hoverOffset.y),
-            juce::Point<float> (w / 2.0f - 0.6f * s + hoverOffset.x + 0.3f * s, h / 2.0f - 0.4f * s + hoverOffset.y)
-        };
-
-        for (size_t i = 0; i < 2; ++i)
-        {
-            const float dx = in.pointer.x - eyes[i].x, dy = in.pointer.y - eyes[i].y;
-            const float d = std::min (std::hypot (dx, dy) * 0.012f, 0.0494f * s);
-            const float a = std::atan2 (dy, dx);
-            pupilOffsets[i] += (juce::Point<float> (d * std::cos (a), d * std::sin (a)) - pupilOffsets[i]) * 0.18f;
-        }
-        lastMousePos = in.pointer.toInt();
+        const float dx = in.pointer.x - eyes[i].x, dy = in.pointer.y - eyes[i].y;
+        const float d = std::min (std::hypot (dx, dy) * 0.012f, 0.0494f * s);
+        const float a = std::atan2 (dy, dx);
+        pupilOffsets[i] += (juce::Point<float> (d * std::cos (a), d * std::sin (a)) - pupilOffsets[i]) * 0.18f;
     }
+    lastMousePos = in.pointer.toInt();
+}
 
+void HoloPiboState::tickPanelTransition()
+{
     if (std::abs (transitionTarget - transitionProgress) > 0.01f)
     {
         transitionProgress = transitionTarget;
@@ -543,7 +573,10 @@ void HoloPiboState::tick (const TickInput& in)
         if (panelState == 3 && isExistingFile (pendingFile))
             startAnalysis (juce::File (pendingFile));
     }
+}
 
+void HoloPiboState::tickSway (float t)
+{
     if (glow > 0.03f)
     {
         const float m = juce::jlimit (0.0f, 1.0f, glow * 1.8f);
@@ -555,7 +588,10 @@ void HoloPiboState::tick (const TickInput& in)
         swayAngle *= 0.92f;
         swayBounce *= 0.92f;
     }
+}
 
+void HoloPiboState::tickPhases (float t)
+{
     if (panelState == 3)
         spinnerPhase += 0.02f;
 
@@ -564,7 +600,10 @@ void HoloPiboState::tick (const TickInput& in)
         phase -= 628.31854f;
 
     slowBob = 3.0f * std::sin (0.003f * t);
+}
 
+void HoloPiboState::tickCardClosing (juce::uint32 now)
+{
     if (panelState == 5)
     {
         cardOpacity = std::max (0.0f, cardOpacity - 0.08f);
@@ -596,7 +635,10 @@ void HoloPiboState::tick (const TickInput& in)
             }
         }
     }
+}
 
+void HoloPiboState::tickVialRefill (juce::uint32 now)
+{
     if (burstHold && now - burstTimeMs >= holdAfterBurstMs)
     {
         burstHold = false;
@@ -614,7 +656,10 @@ void HoloPiboState::tick (const TickInput& in)
             overlayFadeIn = false;
         }
     }
+}
 
+void HoloPiboState::tickShatter()
+{
     if (burstActive && burstProgress < 1.0f)
     {
         burstProgress += 0.012f;
@@ -634,7 +679,10 @@ void HoloPiboState::tick (const TickInput& in)
             s.vx *= 0.98f;
         }
     }
+}
 
+void HoloPiboState::tickPresses (juce::uint32 now)
+{
     if (clickPending && now - clickPressMs > clickConfirmMs)
     {
         clickPending = false;
@@ -654,7 +702,10 @@ void HoloPiboState::tick (const TickInput& in)
         vialLongPressFired = true;
         if (onVialLongPress) onVialLongPress();
     }
+}
 
+void HoloPiboState::tickReactions()
+{
     if (clickJump)
     {
         clickJumpProgress += 1.0f / 72.0f;
@@ -674,7 +725,10 @@ void HoloPiboState::tick (const TickInput& in)
         rewindReaction = false;
         rewindWaveform.clear();
     }
+}
 
+void HoloPiboState::tickVideo()
+{
     if (videoBusy)
     {
         ++videoBusyTick;
@@ -686,7 +740,10 @@ void HoloPiboState::tick (const TickInput& in)
                 videoWaveform.erase (videoWaveform.begin());
         }
     }
+}
 
+void HoloPiboState::tickInputLock()
+{
     if (inputLockTicks > 0 && --inputLockTicks == 0)
         inputLocked = false;
 }

@@ -197,6 +197,23 @@ protected:
     virtual bool isExistingFile (const juce::String& path) const;
 
 private:
+    // The steps of one tick, in the order tick takes them; now and t are the tick's two clock readings.
+    void tickShake (const TickInput& in);             ///< window shaken: the shake level, dizziness
+    void tickGlowAndRecording (const TickInput& in);  ///< input glow, the recording waveform, the brightness target
+    void tickHover();                                 ///< Pibo's hovering
+    void tickNose();                                  ///< the nose toggle's blend and the nose burst
+    void tickEyes (const TickInput& in);              ///< brightness and the pupils following the pointer
+    void tickPanelTransition();                       ///< a finished transition enters its next panel state
+    void tickSway (float t);                          ///< the vial swaying with the input
+    void tickPhases (float t);                        ///< spinner, pulse and bob phases
+    void tickCardClosing (juce::uint32 now);          ///< the result card fading and the vial pouring out
+    void tickVialRefill (juce::uint32 now);           ///< after a burst, the hold and the refill
+    void tickShatter();                               ///< the shards and sparks of a shattered vial
+    void tickPresses (juce::uint32 now);              ///< a click confirmed, a long press on the vial
+    void tickReactions();                             ///< the jump and the reactions' countdowns
+    void tickVideo();                                 ///< the video screen's waveform
+    void tickInputLock();                             ///< the input lock's countdown
+
     juce::uint32 nowMs() const;
     double nowHiRes() const;
     void closePanelFromEar();

@@ -1,7 +1,7 @@
 // The texts of the mascot's result card.
 #include <gtest/gtest.h>
 
-#include "mascot/HoloPiboComponent.h"
+#include "mascot/HoloPiboPainter.h"
 
 namespace
 {
@@ -21,7 +21,7 @@ TEST (ResultCard, ValueTexts)
         { -0.0f, "LU", "0.0 LU" },
     };
     for (auto& c : cases)
-        EXPECT_EQ (HoloPiboComponent::formatCardValue (c.value, c.unit), c.text) << c.value;
+        EXPECT_EQ (HoloPiboPainter::formatCardValue (c.value, c.unit), c.text) << c.value;
 }
 
 TEST (ResultCard, BadgeAndCentreCell)
@@ -44,22 +44,22 @@ TEST (ResultCard, BadgeAndCentreCell)
     {
         r.channelCount = c.channels;
         r.centreChannelLufs = c.centre;
-        EXPECT_EQ (HoloPiboComponent::channelBadgeText (r), c.badge) << c.channels;
-        EXPECT_EQ (HoloPiboComponent::cardShowsCentre (r), c.centreCell) << c.channels << " " << c.centre;
+        EXPECT_EQ (HoloPiboPainter::channelBadgeText (r), c.badge) << c.channels;
+        EXPECT_EQ (HoloPiboPainter::cardShowsCentre (r), c.centreCell) << c.channels << " " << c.centre;
     }
 }
 
 TEST (ResultCard, NotesForUnreadableAndLongFiles)
 {
     FileLoudnessResult r;
-    EXPECT_EQ (HoloPiboComponent::cardNote (r, false), "Could not read this file.");
-    EXPECT_TRUE (HoloPiboComponent::cardNote (r, true).containsNonWhitespaceChars());
-    EXPECT_NE (HoloPiboComponent::cardNote (r, true), HoloPiboComponent::cardNote (r, false));
+    EXPECT_EQ (HoloPiboPainter::cardNote (r, false), "Could not read this file.");
+    EXPECT_TRUE (HoloPiboPainter::cardNote (r, true).containsNonWhitespaceChars());
+    EXPECT_NE (HoloPiboPainter::cardNote (r, true), HoloPiboPainter::cardNote (r, false));
 
     r.readable = true;
-    EXPECT_TRUE (HoloPiboComponent::cardNote (r, false).isEmpty());
+    EXPECT_TRUE (HoloPiboPainter::cardNote (r, false).isEmpty());
     r.truncated = true;
-    EXPECT_EQ (HoloPiboComponent::cardNote (r, false), "first 10 min");
-    EXPECT_TRUE (HoloPiboComponent::cardNote (r, true).contains ("10"));
+    EXPECT_EQ (HoloPiboPainter::cardNote (r, false), "first 10 min");
+    EXPECT_TRUE (HoloPiboPainter::cardNote (r, true).contains ("10"));
 }
 } // namespace

@@ -1,0 +1,410 @@
+// The editor's skill actions: running a skill of the ring, recording, saving the rewind, extracting a video's
+// audio, stowing and restoring the cards, opening the Audio Lab and the Audio Doctor, and the mascot's skin.
+#include "app/StandalonePiboEditor.h"
+
+#include "app/AudioDoctorWindow.h"
+#include "app/AudioLabExportMode.h"
+#include "app/ProgramSettings.h"
+#include "app/RecordingFiles.h"
+#include "audio_lab/AudioLabContent.h"
+#include "mascot/HoloPiboComponent.h"
+#include "metering/VELDRANIXAudioProcessor.h"
+#include "metering/views/MeterCardComponent.h"
+#include "platform/FileRevealer.h"
+#include "style/ThemeColours.h"
+
+namespace
+{
+std::vector<HoloPiboState::WaveformBar> randomBars (int count, float base, float range)
+{
+    juce::Random random;
+    std::vector<HoloPiboState::WaveformBar> bars ((size_t) count);
+    for (auto& bar : bars)
+    {
+        bar.level = base + range * random.nextFloat();
+        bar.seed = random.nextInt();
+    }
+    return bars;
+}
+} // namespace
+
+//==============================================================================
+void StandalonePiboEditor::runSkill (int slot)
+{
+    if (slot < 0 || slot >= SkillRingState::numSlots)
+        return;
+
+    switch (skillLoadout[(size_t) slot])
+    {
+        case SkillID::settings:
+            showMainMenu();
+            break;
+        case SkillID::record:
+            toggleRecording();
+            break;
+        case SkillID::stow:
+            toggleStow();
+            break;
+        case SkillID::rewind:
+            saveRewindNow();
+            break;
+        case SkillID::videoExtract:
+            ring.closeAnimated();
+            launchVideoChooser();
+            break;
+        case SkillID::audioLab:
+            openAudioLab();
+            break;
+        case SkillID::audioDoctor:
+            ring.closeAnimated();
+            openAudioDoctorWindow();
+            break;
+    }
+}
+
+double StandalonePiboEditor::currentInputSampleRate() const
+{
+    if (audioProcessor.deviceManager != nullptr)
+        if (auto* device = audioProcessor.deviceManager->getCurrentAudioDevice())
+            if (device->getCurrentSampleRate() > 0.0)
+                return device->getCurrentSampleRate();
+
+    // No open device: the rate the processor was prepared at is the rate its audio arrives at.
+    if (audioProcessor.getSampleRate() > 0.0)
+        return audioProcessor.getSampleRate();
+    return 48000.0;
+}
+
+void StandalonePiboEditor::toggleRecording()
+{
+    auto& recorder = audioProcessor.recorder;
+
+    if (recorder.isRecording.load())
+    {
+        recorder.stopRecording();
+        recordingActive = false;
+        const auto file = recorder.lastRecordedFile;
+        if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
+        {
+            showInfo ("Recording", "The recording was saved to: " + file.getFullPathName());
+            revealFile (file);
+        }
+    }
+    else
+    {
+        const auto folder = RecordingFiles::resolveFolder();
+        if (folder.folder == juce::File())
+        {
+            showNotice ("Recording", "The recording could not start. " + folder.error);
+        }
+        else
+        {
+            const auto file =
+                folder.folder.getChildFile (RecordingFiles::recordingFileName (juce::Time::getCurrentTime()));
+            if (recorder.startRecording (file, currentInputSampleRate()))
+            {
+                recordingActive = true;
+                if (folder.fallback)
+                    showNotice ("Recording", "The chosen recording folder is not available. Recording to: "
+                                                 + recorder.currentFile.getFullPathName());
+            }
+            else
+            {
+                showNotice ("Recording",
+                            "The recording could not start: the file could not be created: " + file.getFullPathName());
+            }
+        }
+    }
+
+    ring.closeAnimated();
+}
+
+void StandalonePiboEditor::saveRewindNow()
+{
+    ring.closeAnimated();
+
+    const auto folder = RecordingFiles::resolveFolder();
+    if (folder.folder == juce::File())
+    {
+        rewindFailed (folder.error);
+        return;
+    }
+
+    juce::Component::SafePointer<StandalonePiboEditor> safe (this);
+    const bool fallback = folder.fallback;
+    const auto started = audioProcessor.saveRewind (audioProcessor.rewindSeconds, folder.folder,
+                                                    [safe, fallback] (const AudioHistoryBuffer::SaveResult& result)
+                                                    {
+        if (safe != nullptr)
+            safe->rewindSaveFinished (result, fallback);
+    });
+    if (! started)
+    {
+        if (audioProcessor.rewindHistory.getTotalSamplesWritten() <= 0 || audioProcessor.rewindSeconds <= 0)
+            rewindFailed ("Nothing to save yet: no audio has reached the rewind buffer.");
+        else
+            rewindFailed ("The rewind file could not be created in: " + folder.folder.getFullPathName());
+    }
+}
+
+void StandalonePiboEditor::rewindSaveFinished (const AudioHistoryBuffer::SaveResult& result, bool folderWasFallback)
+{
+    if (! result.written)
+    {
+        rewindFailed (result.error.isNotEmpty()
+                          ? result.error
+                          : "The rewind file could not be written: " + result.file.getFullPathName());
+        return;
+    }
+
+    if (mascot != nullptr)
+    {
+        mascot->rewindReaction = true;
+        mascot->rewindReactionTicks = 90;
+        mascot->rewindReactionTime = hiResMilliseconds();
+        mascot->rewindWaveform = mascot->recordingWaveform;
+        if (mascot->rewindWaveform.empty())
+            mascot->rewindWaveform = randomBars (150, 0.1f, 0.6f);
+    }
+
+    if (folderWasFallback)
+        showNotice ("Rewind", "The chosen recording folder is not available. The rewind was saved to: "
+                                  + result.file.getFullPathName());
+    else
+        showInfo ("Rewind", "The rewind was saved to: " + result.file.getFullPathName());
+    revealFile (result.file);
+}
+
+void StandalonePiboEditor::rewindFailed (const juce::String& why)
+{
+    if (mascot != nullptr)
+    {
+        mascot->rewindReaction = false;
+        mascot->rewindReactionTicks = 0;
+        mascot->dizzy = true;
+        mascot->dizzyTicks = 60;
+    }
+    showNotice ("Rewind", "The rewind save failed. " + why);
+}
+
+void StandalonePiboEditor::recordingFinalisedByRateChange (const juce::File& file)
+{
+    recordingActive = false;
+    showNotice ("Recording", "The audio device changed its sample rate, so the recording was finished and saved: "
+                                 + file.getFullPathName());
+}
+
+void StandalonePiboEditor::launchVideoChooser()
+{
+    videoChooser = std::make_unique<juce::FileChooser> ("Select Video File", juce::File(), "*.mp4;*.mov;*.m4v", true);
+    juce::Component::SafePointer<StandalonePiboEditor> safe (this);
+    videoChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                               [safe] (const juce::FileChooser& chooser)
+                               {
+        if (safe != nullptr)
+            safe->extractVideoAudio (chooser);
+    });
+}
+
+void StandalonePiboEditor::extractVideoAudio (const juce::FileChooser& chooser)
+{
+    extractVideoFile (chooser.getResult());
+}
+
+void StandalonePiboEditor::extractVideoFile (const juce::File& video)
+{
+    if (video.getFullPathName().isEmpty() || ! video.existsAsFile())
+        return;
+
+    if (mascot != nullptr)
+    {
+        mascot->videoBusy = true;
+        mascot->videoBusyTick = 0;
+        if (mascot->videoWaveform.empty())
+            mascot->videoWaveform = randomBars (200, 0.05f, 0.55f);
+    }
+
+    const auto target = RecordingFiles::videoExtractTarget (recordingFolder(), video, juce::Time::getCurrentTime());
+
+    juce::Component::SafePointer<StandalonePiboEditor> safe (this);
+    extractAudioFromVideo (video, target,
+                           [safe, target, video] (bool ok)
+                           {
+        if (safe == nullptr)
+            return;
+        if (safe->mascot != nullptr)
+        {
+            safe->mascot->videoBusy = false;
+            safe->mascot->videoBusyTick = 0;
+            safe->mascot->videoWaveform.clear();
+        }
+        if (ok && target.existsAsFile())
+            safe->revealFile (target);
+        else
+            safe->showNotice ("Video Extract",
+                              "Video extraction is not available in this build: no audio was extracted from "
+                                  + video.getFileName() + ".");
+    });
+}
+
+void StandalonePiboEditor::extractAudioFromVideo (const juce::File&, const juce::File&,
+                                                  std::function<void (bool)> completion)
+{
+    if (completion)
+        juce::MessageManager::callAsync ([completion] { completion (false); });
+}
+
+//==============================================================================
+void StandalonePiboEditor::toggleStow()
+{
+    if (layout.layoutState == EditorLayoutState::mascotOnly)
+        return;
+
+    readCardsIntoLayout();
+    const auto plan = stow.toggle (false, cardLayout.cards, cardLayout.dockGroups);
+    applyLayoutToCards(); // docked flags, collapsed cards and the cards returned to the column
+
+    switch (plan.action)
+    {
+        case CardStowState::Case::stowCards:
+            for (auto i : plan.stow)
+                startStowBurst (i);
+            growWindowForBursts();
+            break;
+
+        case CardStowState::Case::returnToColumn:
+            layout.layoutState = EditorLayoutState::introFinish;
+            break;
+
+        case CardStowState::Case::nothingVisible:
+        case CardStowState::Case::ignored:
+            break;
+    }
+
+    ring.closeAnimated();
+}
+
+void StandalonePiboEditor::startStowBurst (int index)
+{
+    auto* card = cardAt (index);
+    if (card == nullptr)
+        return;
+
+    const auto b = card->getBounds();
+    bursts.start (index,
+                  { (float) b.getX() + (float) b.getWidth() / 2.0f, (float) b.getY() + (float) b.getHeight() / 2.0f },
+                  cardAccent (index), juce::Random::getSystemRandom());
+    card->setVisible (false);
+}
+
+void StandalonePiboEditor::growWindowForBursts()
+{
+    if (windowGrownForBursts)
+        return;
+    windowGrownForBursts = true;
+
+    for (auto* child : getChildren())
+        child->setTopLeftPosition (child->getPosition() + juce::Point<int> (80, 80));
+    bursts.moveOrigins (80.0f, 80.0f);
+    freeMascotPos += juce::Point<int> (80, 80);
+
+    const auto screen = getScreenBounds();
+    setWindowBounds (screen.expanded (80), false);
+}
+
+void StandalonePiboEditor::shrinkWindowAfterBursts()
+{
+    if (! windowGrownForBursts)
+        return;
+    windowGrownForBursts = false;
+
+    for (auto* child : getChildren())
+        child->setTopLeftPosition (child->getPosition() - juce::Point<int> (80, 80));
+    freeMascotPos -= juce::Point<int> (80, 80);
+
+    const auto screen = getScreenBounds();
+    setWindowBounds (screen.reduced (80), false);
+}
+
+void StandalonePiboEditor::restoreStowedCards()
+{
+    if (layout.layoutState == EditorLayoutState::aroundMascot)
+        enterFreeLayout();
+
+    const auto gather = layout.layoutState == EditorLayoutState::freeLayout;
+    const juce::ScopedValueSetter<bool> hold (suppressCardCallbacks, true);
+
+    for (auto i : stow.restore())
+    {
+        if (auto* card = cardAt (i))
+        {
+            card->setVisible (true);
+            collapseAtOnce (*card);
+            card->stacked = true;
+        }
+        auto& placed = cardLayout.cards[(size_t) i];
+        placed.isFree = false;
+        placed.groupIndex = -1;
+        placed.docked = false;
+    }
+
+    // They glide into the column beside the mascot; without a work area to spread over they appear there at once.
+    if (gather)
+        startGathering();
+    else
+        layout.layoutState = EditorLayoutState::introFinish;
+}
+
+//==============================================================================
+void StandalonePiboEditor::openAudioLab()
+{
+    ring.closeAnimated();
+
+    auto content =
+        std::make_unique<veldranix::audio_lab::AudioLabContent> (recordingFolder(), audioProcessor.deviceManager);
+    content->setExportModeSource ([] { return audioLabExportMode; });
+    content->setSize (680, 520);
+    content->setLookAndFeel (&lookAndFeel);
+    launchToolDialog ("AUDIO LAB", std::move (content));
+}
+
+void StandalonePiboEditor::launchToolDialog (const juce::String& title, std::unique_ptr<juce::Component> content)
+{
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = title;
+    options.dialogBackgroundColour = ThemeColours::cream;
+    options.content.setOwned (content.release());
+    options.componentToCentreAround = this;
+    options.escapeKeyTriggersCloseButton = true;
+    options.resizable = false;
+    options.useNativeTitleBar = false;
+    if (auto* window = options.launchAsync())
+        window->setLookAndFeel (&lookAndFeel);
+}
+
+void StandalonePiboEditor::openAudioDoctorWindow()
+{
+    if (audioDoctorWindow != nullptr)
+    {
+        audioDoctorWindow->setVisible (true);
+        audioDoctorWindow->toFront (true);
+        return;
+    }
+
+    audioDoctorWindow = std::make_unique<AudioDoctorWindow> (recordingFolder(), lookAndFeel, *this);
+}
+
+void StandalonePiboEditor::setCharacterSkin (int skin)
+{
+    if (mascot == nullptr)
+        return;
+
+    if (skin != mascot->characterSkin)
+    {
+        mascot->characterSkin = skin;
+        mascot->noseToggled = false;
+        mascot->noseToggleAmount = 0.0f;
+        mascot->repaint();
+    }
+    setSetting ("characterSkin", skin == 1 ? "Pibo" : "Tobik");
+}
