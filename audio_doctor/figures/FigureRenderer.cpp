@@ -170,22 +170,61 @@ juce::Point<int> figureMinimumSize (const FigureSnapshot& snapshot) noexcept
     return { 1280, 720 };
 }
 
-float figureLayoutScale (int imageWidth, int imageHeight) noexcept
+bool figureHasPrintLayout (const FigureSnapshot& snapshot) noexcept
 {
+    switch (snapshot.kind)
+    {
+        case spectrumOverlay:
+        case harmonicFusion:
+        case layeringSpectrum:
+        case transientEnvelope:
+            return true;
+
+        case layerFitFusion:
+        {
+            // the two crystals; the terrains and the spatial image keep the screen layout
+            const auto subView = layerFitSubView (snapshot.layerFitFigure.isNotEmpty() ? snapshot.layerFitFigure
+                                                                                       : snapshot.layerFit.figureType);
+            return subView == 1 || subView == 2;
+        }
+
+        default:
+            return false;
+    }
+}
+
+bool figureIsForPrint (const FigureSnapshot& snapshot, bool dark, bool academicLight) noexcept
+{
+    return (snapshot.forPrint || (academicLight && ! dark)) && figureHasPrintLayout (snapshot);
+}
+
+float figurePrintTextHeight (float points, float printWidthCm) noexcept
+{
+    // a point is 1/72 inch; the type size (the em) is a share of the printed width, the font height a
+    // multiple of the em
+    const auto printWidthPoints = printWidthCm / 2.54f * 72.0f;
+    return points / printWidthPoints * (float) printLayoutWidth / FigureText::emPerHeight();
+}
+
+float figureLayoutScale (int imageWidth, int imageHeight, bool forPrint) noexcept
+{
+    if (forPrint)
+        return (float) imageWidth / (float) printLayoutWidth;
+
     const auto fit = juce::jmin ((float) imageWidth / (float) referenceWidth, (float) imageHeight / (float) referenceHeight);
     return juce::jmax (minimumLayoutScale, fit);
 }
 
-juce::Point<int> figureLayoutSize (int imageWidth, int imageHeight) noexcept
+juce::Point<int> figureLayoutSize (int imageWidth, int imageHeight, bool forPrint) noexcept
 {
-    const auto scale = figureLayoutScale (imageWidth, imageHeight);
+    const auto scale = figureLayoutScale (imageWidth, imageHeight, forPrint);
     return { juce::roundToInt ((float) imageWidth / scale), juce::roundToInt ((float) imageHeight / scale) };
 }
 
-juce::Rectangle<float> figureContentArea (int imageWidth, int imageHeight) noexcept
+juce::Rectangle<float> figureContentArea (int imageWidth, int imageHeight, bool forPrint) noexcept
 {
-    const auto layout = figureLayoutSize (imageWidth, imageHeight);
-    return layoutContentArea (layout.x, layout.y) * figureLayoutScale (imageWidth, imageHeight);
+    const auto layout = figureLayoutSize (imageWidth, imageHeight, forPrint);
+    return layoutContentArea (layout.x, layout.y) * figureLayoutScale (imageWidth, imageHeight, forPrint);
 }
 
 namespace
@@ -214,15 +253,19 @@ juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapsh
 {
     const auto w = juce::jlimit (minimumWidth, maximumSide, width);
     const auto h = juce::jlimit (minimumHeight, maximumSide, height);
-    const auto look = FigureLook::fromFlags (dark, academicLight, uiDark, figureLayoutScale (w, h));
+    const auto forPrint = figureIsForPrint (snapshot, dark, academicLight);
+    const auto look = FigureLook::fromFlags (dark, academicLight, uiDark, figureLayoutScale (w, h, forPrint));
     reuseOrMakeBlankImage (image, w, h);
+
+    // for print no line is set below 8 pt at 16 cm
+    const FigureText::ScopedMinimumHeight printable (forPrint ? figurePrintTextHeight (8.0f) : 0.0f);
 
     juce::Graphics g (image);
     const auto& palette = look.palette();
     g.fillAll (palette.background);
 
     // The figure is laid out in layout units and drawn scaled to the image.
-    const auto layout = figureLayoutSize (w, h);
+    const auto layout = figureLayoutSize (w, h, forPrint);
     g.addTransform (juce::AffineTransform::scale (look.scale));
 
     const juce::Rectangle<float> titleRow (28.0f, 28.0f, (float) juce::jmax (0, layout.x - 56), titleRowHeight (layout.y));
