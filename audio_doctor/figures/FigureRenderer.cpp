@@ -172,6 +172,8 @@ juce::Point<int> figureMinimumSize (const FigureSnapshot& snapshot) noexcept
 
 bool figureHasPrintLayout (const FigureSnapshot& snapshot) noexcept
 {
+    // the single charts; the combined charts, spectrograms, terrains, spatial images and Layer Fit views need
+    // more height than a print layout of a wide image leaves them
     switch (snapshot.kind)
     {
         case spectrumOverlay:
@@ -179,14 +181,6 @@ bool figureHasPrintLayout (const FigureSnapshot& snapshot) noexcept
         case layeringSpectrum:
         case transientEnvelope:
             return true;
-
-        case layerFitFusion:
-        {
-            // the two crystals; the terrains and the spatial image keep the screen layout
-            const auto subView = layerFitSubView (snapshot.layerFitFigure.isNotEmpty() ? snapshot.layerFitFigure
-                                                                                       : snapshot.layerFit.figureType);
-            return subView == 1 || subView == 2;
-        }
 
         default:
             return false;

@@ -301,7 +301,12 @@ void drawPluginLegend (juce::Graphics& g, juce::Rectangle<float> area, const Fig
         rest.removeFromLeft (juce::jmin (rest.getWidth(), 16.0f));
         rest.removeFromLeft (juce::jmin (rest.getWidth(), 5.0f));
 
-        const auto label = juce::String (slot.label) + " params";
+        // "Plugin A params", or "Plugin A" where the longer label would be cut
+        auto label = juce::String (slot.label) + " params";
+
+        if (FigureText::width (label, 21.0f, true) + 10.0f > 0.5f * rest.getWidth())
+            label = slot.label;
+
         const auto labelWidth = juce::jmin (rest.getWidth(), 0.5f * rest.getWidth(),
                                             FigureText::width (label, 21.0f, true) + 10.0f);
         const auto labelArea = rest.removeFromLeft (labelWidth);
