@@ -202,8 +202,10 @@ float figurePrintTextHeight (float points, float printWidthCm) noexcept
 
 float figureLayoutScale (int imageWidth, int imageHeight, bool forPrint) noexcept
 {
+    // an image wider than 2:1 leaves a print layout too little height for its chart: it is laid out 500 units
+    // high instead, and its text prints smaller
     if (forPrint)
-        return (float) imageWidth / (float) printLayoutWidth;
+        return juce::jmin ((float) imageWidth / (float) printLayoutWidth, (float) imageHeight / 500.0f);
 
     const auto fit = juce::jmin ((float) imageWidth / (float) referenceWidth, (float) imageHeight / (float) referenceHeight);
     return juce::jmax (minimumLayoutScale, fit);

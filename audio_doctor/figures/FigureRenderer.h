@@ -45,7 +45,8 @@ bool figureIsForPrint (const FigureSnapshot& snapshot, bool dark, bool academicL
     for 1800 x 900 and scaled with the image (by the smaller of the two ratios), never below 0.75.
     For print they are laid out printLayoutWidth units wide whatever the image's size, so that the
     text keeps its share of the width: printed 16 cm wide, every line is at least 8 pt and titles
-    at least 10 pt (see figurePrintMinimumTextHeight). */
+    at least 10 pt (see figurePrintTextHeight). Images wider than 2:1 are laid out 500 units high
+    instead, so that the chart keeps its height; their text prints smaller. */
 float figureLayoutScale (int imageWidth, int imageHeight, bool forPrint = false) noexcept;
 
 /** The layout size (in layout units) of an image of the given size. */
