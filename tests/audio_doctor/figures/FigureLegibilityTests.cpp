@@ -399,7 +399,9 @@ TEST (FigureLegibilityCheck, SlashTitlesLoseWholePartsAndTheCheckCatchesACutPart
         EXPECT_EQ (! faults.empty(), c.fault) << c.shown;
 
         if (c.fault && ! faults.empty())
+        {
             EXPECT_TRUE (faults[0].startsWith ("cut inside an item")) << faults[0];
+        }
     }
 
     auto printed = printInNarrowerBoxes (bilingual, 24.0f, true, { 0.8f, 0.45f });
