@@ -172,14 +172,16 @@ juce::Point<int> figureMinimumSize (const FigureSnapshot& snapshot) noexcept
 
 bool figureHasPrintLayout (const FigureSnapshot& snapshot) noexcept
 {
-    // the single charts; the combined charts, spectrograms, terrains, spatial images and Layer Fit views need
-    // more height than a print layout of a wide image leaves them
+    // the single charts; the reverb chart, the combined charts, spectrograms, terrains, spatial images and Layer
+    // Fit views need more height than a print layout of a wide image leaves them
     switch (snapshot.kind)
     {
         case spectrumOverlay:
         case harmonicFusion:
         case layeringSpectrum:
         case transientEnvelope:
+        case groupDelay:
+        case dynamicsResponse:
             return true;
 
         default:
@@ -250,7 +252,8 @@ juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapsh
     const auto w = juce::jlimit (minimumWidth, maximumSide, width);
     const auto h = juce::jlimit (minimumHeight, maximumSide, height);
     const auto forPrint = figureIsForPrint (snapshot, dark, academicLight);
-    const auto look = FigureLook::fromFlags (dark, academicLight, uiDark, figureLayoutScale (w, h, forPrint));
+    auto look = FigureLook::fromFlags (dark, academicLight, uiDark, figureLayoutScale (w, h, forPrint));
+    look.print = forPrint;
     reuseOrMakeBlankImage (image, w, h);
 
     // for print no line is set below 8 pt at 16 cm

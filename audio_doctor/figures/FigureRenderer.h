@@ -34,7 +34,8 @@ juce::Point<int> figureMinimumSize (const FigureSnapshot& snapshot) noexcept;
 juce::String figureDisplayTitle (const juce::String& title);
 
 /** True for the kinds whose layout holds print-size text (see figureLayoutScale): the single spectrum and
-    envelope charts. The others are drawn with the screen layout in every style. */
+    envelope charts, group delay and dynamics response. The others are drawn with the screen layout in every
+    style. */
 bool figureHasPrintLayout (const FigureSnapshot& snapshot) noexcept;
 
 /** True when the figure is drawn for print: the academic style (light) and every snapshot marked forPrint,

@@ -198,6 +198,8 @@ TEST (FigureRenderer, PrintLayoutKeepsTheTextsShareOfTheWidth)
         { spectrumOverlay, false, true, true, false },     { spectrumOverlay, true, true, false, true },
         { transientEnvelope, true, false, false, true },   { harmonicFusion, false, false, true, true },
         { layeringSpectrum, true, true, false, true },     { spectrogramABC, true, false, true, false },
+        { groupDelay, false, false, true, true },          { dynamicsResponse, true, true, false, true },
+        { reverbSpace, false, false, true, false },
         { reverbSpaceCombo, true, false, true, false },    { spatialEnergyTerrain, true, true, false, false },
     };
 
