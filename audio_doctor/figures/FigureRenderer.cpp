@@ -268,9 +268,16 @@ juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapsh
     g.addTransform (juce::AffineTransform::scale (look.scale));
 
     const juce::Rectangle<float> titleRow (28.0f, 28.0f, (float) juce::jmax (0, layout.x - 56), titleRowHeight (layout.y));
+    // a print title too long for its row is set smaller, down to 10 pt, before it is cut
+    const auto title = "VELDRANIX Audio Doctor - " + figureDisplayTitle (snapshot.title);
+    auto titleHeight = 34.0f;
+
+    if (forPrint)
+        titleHeight = juce::jlimit (juce::jmin (titleHeight, figurePrintTextHeight (10.0f)), titleHeight,
+                                    titleHeight * titleRow.getWidth() / juce::jmax (1.0f, FigureText::width (title, titleHeight, true)));
+
     g.setColour (palette.ink);
-    FigureText::draw (g, "VELDRANIX Audio Doctor - " + figureDisplayTitle (snapshot.title), titleRow, 34.0f, true,
-                      juce::Justification::centredLeft);
+    FigureText::draw (g, title, titleRow, titleHeight, true, juce::Justification::centredLeft);
 
     drawFigureKind (g, layoutContentArea (layout.x, layout.y), snapshot, look);
     return image;

@@ -185,7 +185,9 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
 
     for (const auto& style : printStyles)
     {
+        // thesis figures carry their template's title, the longest of which is this one
         snapshot.forPrint = style.thesis;
+        snapshot.title = style.thesis ? "Thesis Figure - Dynamics Apparent Ducking" : test::legibilitySnapshots().at (GetParam()).title;
 
         for (const auto& size : sizes)
         {
@@ -204,6 +206,7 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
                 const auto points = printedPoints (t, size.x);
                 const auto least = isFigureTitle (t) ? 10.0f : 8.0f;
                 titles += isFigureTitle (t) ? 1 : 0;
+                EXPECT_FALSE (isFigureTitle (t) && t.elided) << where << ": \"" << t.shown << "\"";
                 EXPECT_GE (points, least - 0.05f) << where << ": \"" << t.shown << "\" prints at " << points << " pt";
 
                 if (isTickLabel (t) && ! t.elided)
