@@ -17,6 +17,9 @@ struct FigureLook
     /** Image pixels per layout unit. */
     float scale = 1.0f;
 
+    /** Laid out for print: text is never set below its printable size, so rows of two lines are packed closer. */
+    bool print = false;
+
     /** The style of the renderer's three flags: academicLight only counts when light, uiDark only when dark. */
     static FigureLook fromFlags (bool dark, bool academicLight, bool uiDark, float scale = 1.0f) noexcept;
 

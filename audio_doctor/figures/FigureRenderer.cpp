@@ -157,22 +157,59 @@ juce::Point<int> figureMinimumSize (const FigureSnapshot& snapshot) noexcept
     return { 1280, 720 };
 }
 
-float figureLayoutScale (int imageWidth, int imageHeight) noexcept
+bool figureHasPrintLayout (const FigureSnapshot& snapshot) noexcept
 {
+    // the single charts; the reverb chart, the combined charts, spectrograms, terrains, spatial images and Layer
+    // Fit views need more height than a print layout of a wide image leaves them
+    switch (snapshot.kind)
+    {
+        case spectrumOverlay:
+        case harmonicFusion:
+        case layeringSpectrum:
+        case transientEnvelope:
+        case groupDelay:
+        case dynamicsResponse:
+            return true;
+
+        default:
+            return false;
+    }
+}
+
+bool figureIsForPrint (const FigureSnapshot& snapshot, bool dark, bool academicLight) noexcept
+{
+    return (snapshot.forPrint || (academicLight && ! dark)) && figureHasPrintLayout (snapshot);
+}
+
+float figurePrintTextHeight (float points, float printWidthCm) noexcept
+{
+    // a point is 1/72 inch; the type size (the em) is a share of the printed width, the font height a
+    // multiple of the em
+    const auto printWidthPoints = printWidthCm / 2.54f * 72.0f;
+    return points / printWidthPoints * (float) printLayoutWidth / FigureText::emPerHeight();
+}
+
+float figureLayoutScale (int imageWidth, int imageHeight, bool forPrint) noexcept
+{
+    // an image wider than 2:1 leaves a print layout too little height for its chart: it is laid out 500 units
+    // high instead, and its text prints smaller
+    if (forPrint)
+        return juce::jmin ((float) imageWidth / (float) printLayoutWidth, (float) imageHeight / 500.0f);
+
     const auto fit = juce::jmin ((float) imageWidth / (float) referenceWidth, (float) imageHeight / (float) referenceHeight);
     return juce::jmax (minimumLayoutScale, fit);
 }
 
-juce::Point<int> figureLayoutSize (int imageWidth, int imageHeight) noexcept
+juce::Point<int> figureLayoutSize (int imageWidth, int imageHeight, bool forPrint) noexcept
 {
-    const auto scale = figureLayoutScale (imageWidth, imageHeight);
+    const auto scale = figureLayoutScale (imageWidth, imageHeight, forPrint);
     return { juce::roundToInt ((float) imageWidth / scale), juce::roundToInt ((float) imageHeight / scale) };
 }
 
-juce::Rectangle<float> figureContentArea (int imageWidth, int imageHeight) noexcept
+juce::Rectangle<float> figureContentArea (int imageWidth, int imageHeight, bool forPrint) noexcept
 {
-    const auto layout = figureLayoutSize (imageWidth, imageHeight);
-    return layoutContentArea (layout.x, layout.y) * figureLayoutScale (imageWidth, imageHeight);
+    const auto layout = figureLayoutSize (imageWidth, imageHeight, forPrint);
+    return layoutContentArea (layout.x, layout.y) * figureLayoutScale (imageWidth, imageHeight, forPrint);
 }
 
 namespace
@@ -297,20 +334,32 @@ juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapsh
 {
     const auto w = juce::jlimit (minimumWidth, maximumSide, width);
     const auto h = juce::jlimit (minimumHeight, maximumSide, height);
-    const auto look = FigureLook::fromFlags (dark, academicLight, uiDark, figureLayoutScale (w, h));
+    const auto forPrint = figureIsForPrint (snapshot, dark, academicLight);
+    auto look = FigureLook::fromFlags (dark, academicLight, uiDark, figureLayoutScale (w, h, forPrint));
+    look.print = forPrint;
     const auto& palette = look.palette();
     fillBackground (image, w, h, palette.background);
+
+    // for print no line is set below 8 pt at 16 cm
+    const FigureText::ScopedMinimumHeight printable (forPrint ? figurePrintTextHeight (8.0f) : 0.0f);
 
     juce::Graphics g (image);
 
     // The figure is laid out in layout units and drawn scaled to the image.
-    const auto layout = figureLayoutSize (w, h);
+    const auto layout = figureLayoutSize (w, h, forPrint);
     g.addTransform (juce::AffineTransform::scale (look.scale));
 
     const juce::Rectangle<float> titleRow (28.0f, 28.0f, (float) juce::jmax (0, layout.x - 56), titleRowHeight (layout.y));
+    // a print title too long for its row is set smaller, down to 10 pt, before it is cut
+    const auto title = "VELDRANIX Audio Doctor - " + figureDisplayTitle (snapshot.title);
+    auto titleHeight = 34.0f;
+
+    if (forPrint)
+        titleHeight = juce::jlimit (juce::jmin (titleHeight, figurePrintTextHeight (10.0f)), titleHeight,
+                                    titleHeight * titleRow.getWidth() / juce::jmax (1.0f, FigureText::width (title, titleHeight, true)));
+
     g.setColour (palette.ink);
-    FigureText::draw (g, "VELDRANIX Audio Doctor - " + figureDisplayTitle (snapshot.title), titleRow, 34.0f, true,
-                      juce::Justification::centredLeft);
+    FigureText::draw (g, title, titleRow, titleHeight, true, juce::Justification::centredLeft);
 
     drawFigureKind (g, layoutContentArea (layout.x, layout.y), snapshot, look);
     return image;

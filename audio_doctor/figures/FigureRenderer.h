@@ -33,14 +33,34 @@ juce::Point<int> figureMinimumSize (const FigureSnapshot& snapshot) noexcept;
 /** The title text after "VELDRANIX Audio Doctor - ": view tokens made readable. */
 juce::String figureDisplayTitle (const juce::String& title);
 
-/** Image pixels per layout unit for an image of the given size: the figures are laid out for
-    1800 x 900 and scaled with the image (by the smaller of the two ratios), never below 0.75. */
-float figureLayoutScale (int imageWidth, int imageHeight) noexcept;
+/** True for the kinds whose layout holds print-size text (see figureLayoutScale): the single spectrum and
+    envelope charts, group delay and dynamics response. The others are drawn with the screen layout in every
+    style. */
+bool figureHasPrintLayout (const FigureSnapshot& snapshot) noexcept;
+
+/** True when the figure is drawn for print: the academic style (light) and every snapshot marked forPrint,
+    of a kind that has a print layout. */
+bool figureIsForPrint (const FigureSnapshot& snapshot, bool dark, bool academicLight) noexcept;
+
+/** Image pixels per layout unit for an image of the given size. On screen the figures are laid out
+    for 1800 x 900 and scaled with the image (by the smaller of the two ratios), never below 0.75.
+    For print they are laid out printLayoutWidth units wide whatever the image's size, so that the
+    text keeps its share of the width: printed 16 cm wide, every line is at least 8 pt and titles
+    at least 10 pt (see figurePrintTextHeight). Images wider than 2:1 are laid out 500 units high
+    instead, so that the chart keeps its height; their text prints smaller. */
+float figureLayoutScale (int imageWidth, int imageHeight, bool forPrint = false) noexcept;
 
 /** The layout size (in layout units) of an image of the given size. */
-juce::Point<int> figureLayoutSize (int imageWidth, int imageHeight) noexcept;
+juce::Point<int> figureLayoutSize (int imageWidth, int imageHeight, bool forPrint = false) noexcept;
 
 /** The figure area below the title row of an image of the given size. */
-juce::Rectangle<float> figureContentArea (int imageWidth, int imageHeight) noexcept;
+juce::Rectangle<float> figureContentArea (int imageWidth, int imageHeight, bool forPrint = false) noexcept;
+
+/** The width, in layout units, of every figure drawn for print. */
+constexpr int printLayoutWidth = 1000;
+
+/** The font height (ascent plus descent, as the figure text is set) of type of the given size in points on
+    a figure printed `printWidthCm` wide, in layout units of a print layout. */
+float figurePrintTextHeight (float points, float printWidthCm = 16.0f) noexcept;
 
 } // namespace veldranix::audio_doctor

@@ -40,6 +40,10 @@ struct FigureSnapshot
     float windowStartSeconds = -1.0f;
     float windowEndSeconds = -1.0f;
     bool sharedScale = true;
+
+    /** Drawn for print (a thesis figure) whatever its palette: laid out so that its text prints at a
+        readable size when the image is printed 16 cm wide. The academic style is always drawn so. */
+    bool forPrint = false;
     BandHighlightSettings bandHighlight;
     LayerFitSettings layerFit;
     std::array<const Asset*, 3> stemAssets { nullptr, nullptr, nullptr };

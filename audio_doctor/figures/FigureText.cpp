@@ -18,6 +18,17 @@ namespace
         return m;
     }
 
+    float& threadMinimumHeight() noexcept
+    {
+        thread_local float height = 0.0f;
+        return height;
+    }
+
+    float printableHeight (float height) noexcept
+    {
+        return juce::jmax (height, threadMinimumHeight());
+    }
+
     // The program's one CJK typeface; only called with textMutex held.
     juce::Typeface::Ptr cjkTypeface()
     {
@@ -151,7 +162,7 @@ namespace
             return false;
 
         const auto height = line.height;
-        const auto smallest = juce::jmin (height, juce::jmax (12.5f, height * 2.0f / 3.0f));
+        const auto smallest = juce::jmin (height, juce::jmax (juce::jmax (12.5f, threadMinimumHeight()), height * 2.0f / 3.0f));
         auto fitted = juce::jmax (smallest, height * width / lineRight (line));
 
         for (;;)
@@ -276,7 +287,7 @@ float FigureText::width (const juce::String& text, float height, bool bold)
 {
     const std::lock_guard<std::mutex> lock (textMutex());
     LaidOutLine line;
-    layoutRuns (line, text, height, bold);
+    layoutRuns (line, text, printableHeight (height), bold);
     return lineRight (line);
 }
 
@@ -290,7 +301,7 @@ void FigureText::draw (juce::Graphics& g, const juce::String& text, juce::Rectan
     const std::lock_guard<std::mutex> lock (textMutex());
     LaidOutLine line;
 
-    if (! layOut (line, text, height, bold))
+    if (! layOut (line, text, printableHeight (height), bold))
         return;
 
     const auto itemsLeftOut = fitItemsToWidth (line, text, area.getWidth(), bold);
@@ -313,14 +324,15 @@ void FigureText::drawUpwards (juce::Graphics& g, const juce::String& text, juce:
 
     const std::lock_guard<std::mutex> lock (textMutex());
     LaidOutLine line;
+    height = printableHeight (height);
 
     if (! layOut (line, text, height, bold))
         return;
 
-    // a name longer than its axis is set smaller, down to three quarters, before it is cut
+    // a name longer than its axis is set smaller, down to three quarters (never below the minimum), before it is cut
     if (lineRight (line) > length + 1.0f)
     {
-        height = juce::jmax (height * 0.75f, height * length / lineRight (line));
+        height = juce::jmax (threadMinimumHeight(), height * 0.75f, height * length / lineRight (line));
         line = {};
         layoutRuns (line, text, height, bold);
     }
@@ -361,7 +373,7 @@ void FigureText::drawFitted (juce::Graphics& g, const juce::String& text, juce::
 
     const std::lock_guard<std::mutex> lock (textMutex());
     LaidOutLine line;
-    layoutRuns (line, trimmed, height, bold);
+    layoutRuns (line, trimmed, printableHeight (height), bold);
 
     const auto n = line.glyphs.getNumGlyphs();
 
@@ -394,6 +406,37 @@ void FigureText::drawFitted (juce::Graphics& g, const juce::String& text, juce::
                                w, (float) area.getHeight(), justification);
     noteLine (g, trimmed, line, elided);
     drawLine (g, line);
+}
+
+FigureText::ScopedMinimumHeight::ScopedMinimumHeight (float height) noexcept
+    : previous (threadMinimumHeight())
+{
+    threadMinimumHeight() = juce::jmax (0.0f, height);
+}
+
+FigureText::ScopedMinimumHeight::~ScopedMinimumHeight()
+{
+    threadMinimumHeight() = previous;
+}
+
+float FigureText::emPerHeight() noexcept
+{
+    static const float ratio = []
+    {
+        const std::lock_guard<std::mutex> lock (textMutex());
+        constexpr float height = 100.0f;
+        const auto emDash = latinFont (height, false).getStringWidthFloat (juce::String::charToString (0x2014));
+
+        // a face without an em dash (or with an odd one) is taken as the usual sans-serif, 1.16 em high
+        return emDash > 0.7f * height && emDash < height ? emDash / height : 1.0f / 1.164f;
+    }();
+
+    return ratio;
+}
+
+float FigureText::minimumHeight() noexcept
+{
+    return threadMinimumHeight();
 }
 
 } // namespace veldranix::audio_doctor

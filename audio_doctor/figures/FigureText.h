@@ -48,6 +48,29 @@ public:
 
     /** True for characters drawn with the CJK typeface. */
     static bool isCjkCharacter (juce::juce_wchar c) noexcept;
+
+    /** While one exists, text drawn or measured on the calling thread is set at least `height` high
+        (lines that are set smaller to fit stop there too, and lose whole items instead): figures for
+        print keep every line at a printable size. Scopes nest; the newest one counts. */
+    class ScopedMinimumHeight
+    {
+    public:
+        explicit ScopedMinimumHeight (float height) noexcept;
+        ~ScopedMinimumHeight();
+
+        ScopedMinimumHeight (const ScopedMinimumHeight&) = delete;
+        ScopedMinimumHeight& operator= (const ScopedMinimumHeight&) = delete;
+
+    private:
+        float previous;
+    };
+
+    /** The type size (the em) of the figure typeface per unit of the height its lines are set at (ascent plus
+        descent): the width of an em dash, which is one em wide, over its height. */
+    static float emPerHeight() noexcept;
+
+    /** The calling thread's minimum text height (0 when no scope is open). */
+    static float minimumHeight() noexcept;
 };
 
 } // namespace veldranix::audio_doctor

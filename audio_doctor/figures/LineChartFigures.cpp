@@ -40,7 +40,7 @@ void drawFrequencyChart (juce::Graphics& g, juce::Rectangle<float> area, const F
                          const juce::String& title, const juce::String& xName, const juce::String& yName,
                          FigureCurve curve, float yMin, float yMax, const FigureLook& look, int detailMode)
 {
-    const auto [chart, strip] = splitChartAndStrip (area, metricStripHeight (snapshot, detailMode != metricDetailNone));
+    const auto [chart, strip] = splitChartAndStrip (area, metricStripHeight (snapshot, detailMode != metricDetailNone, look.print));
     auto range = chartValueRange (snapshot, curve, yMin, yMax);
 
     if (curve == FigureCurve::spectrum)
@@ -66,7 +66,7 @@ void drawTimeChart (juce::Graphics& g, juce::Rectangle<float> area, const Figure
                     const juce::String& title, const juce::String& xName, const juce::String& yName,
                     FigureCurve curve, float yMin, float yMax, const FigureLook& look, int detailMode)
 {
-    const auto [chart, strip] = splitChartAndStrip (area, metricStripHeight (snapshot, detailMode != metricDetailNone));
+    const auto [chart, strip] = splitChartAndStrip (area, metricStripHeight (snapshot, detailMode != metricDetailNone, look.print));
     const auto range = chartValueRange (snapshot, curve, yMin, yMax);
     yMin = range.getStart();
     yMax = range.getEnd();
@@ -80,7 +80,7 @@ void drawTimeChart (juce::Graphics& g, juce::Rectangle<float> area, const Figure
 void drawReverbSpaceFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
 {
     const auto maxTime = maxCurveTime (snapshot, FigureCurve::energyDecay);
-    const auto stripHeight = juce::jlimit (138.0f, 238.0f, metricStripRowsHeight (snapshot, detailedSourceRowHeight));
+    const auto stripHeight = juce::jlimit (138.0f, 238.0f, metricStripRowsHeight (snapshot, detailedRowHeight (look.print)));
     const auto [chart, strip] = splitChartAndStrip (area, stripHeight);
 
     const auto range = chartValueRange (snapshot, FigureCurve::energyDecay, -80.0f, 0.0f);

@@ -40,9 +40,14 @@ float metricStripRowsHeight (const FigureSnapshot& snapshot, float sourceRowHeig
                        (float) countDisplaySources (snapshot) * sourceRowHeight) + 14.0f;
 }
 
-float metricStripHeight (const FigureSnapshot& snapshot, bool detailed) noexcept
+float detailedRowHeight (bool print) noexcept
 {
-    const auto rows = metricStripRowsHeight (snapshot, detailed ? detailedSourceRowHeight : sourceRowHeight);
+    return print ? 50.0f : detailedSourceRowHeight;
+}
+
+float metricStripHeight (const FigureSnapshot& snapshot, bool detailed, bool print) noexcept
+{
+    const auto rows = metricStripRowsHeight (snapshot, detailed ? detailedRowHeight (print) : sourceRowHeight);
     return detailed ? juce::jlimit (138.0f, 238.0f, rows) : juce::jlimit (98.0f, 190.0f, rows);
 }
 
@@ -302,7 +307,12 @@ void drawPluginLegend (juce::Graphics& g, juce::Rectangle<float> area, const Fig
         rest.removeFromLeft (juce::jmin (rest.getWidth(), 16.0f));
         rest.removeFromLeft (juce::jmin (rest.getWidth(), 5.0f));
 
-        const auto label = juce::String (slot.label) + " params";
+        // "Plugin A params", or "Plugin A" where the longer label would be cut
+        auto label = juce::String (slot.label) + " params";
+
+        if (FigureText::width (label, 21.0f, true) + 10.0f > 0.5f * rest.getWidth())
+            label = slot.label;
+
         const auto labelWidth = juce::jmin (rest.getWidth(), 0.5f * rest.getWidth(),
                                             FigureText::width (label, 21.0f, true) + 10.0f);
         const auto labelArea = rest.removeFromLeft (labelWidth);
@@ -338,7 +348,7 @@ void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
 
         const auto label = snapshot.displayLabels[(size_t) i];
         const auto colour = palette.series[(size_t) i];
-        auto row = rows.removeFromTop (juce::jmin (rows.getHeight(), detailed ? detailedSourceRowHeight : sourceRowHeight));
+        auto row = rows.removeFromTop (juce::jmin (rows.getHeight(), detailed ? detailedRowHeight (look.print) : sourceRowHeight));
 
         const auto p = detailed ? 8.0f : 5.0f;
         const auto swatchWidth = juce::jmin (row.getWidth(), 14.0f);
@@ -348,7 +358,7 @@ void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
 
         const auto textX = row.getX() + swatchWidth + 10.0f;
         const auto textWidth = juce::jmax (0.0f, row.getWidth() - swatchWidth - 20.0f);
-        const auto firstHeight = juce::jmin (row.getHeight(), detailed ? 32.0f : 38.0f);
+        const auto firstHeight = juce::jmin (row.getHeight(), detailed ? (look.print ? 26.0f : 32.0f) : 38.0f);
 
         g.setColour (palette.ink);
         FigureText::draw (g, sourceMetricText (*asset, label),
@@ -364,7 +374,7 @@ void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
                 g.setColour (palette.secondaryText);
                 FigureText::draw (g, detail,
                                   juce::Rectangle<float> (textX, row.getY() + firstHeight, textWidth,
-                                                          juce::jmin (row.getHeight() - firstHeight, 28.0f)),
+                                                          juce::jmin (row.getHeight() - firstHeight, look.print ? 24.0f : 28.0f)),
                                   19.0f, false, juce::Justification::centredLeft);
             }
         }
@@ -389,8 +399,8 @@ void drawReverbMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
         if (asset == nullptr)
             continue;
 
-        auto row = rows.removeFromTop (juce::jmin (rows.getHeight(), detailedSourceRowHeight));
-        const auto firstHeight = juce::jmin (row.getHeight(), 31.0f);
+        auto row = rows.removeFromTop (juce::jmin (rows.getHeight(), detailedRowHeight (look.print)));
+        const auto firstHeight = juce::jmin (row.getHeight(), look.print ? 26.0f : 31.0f);
 
         g.setColour (palette.ink);
         FigureText::draw (g, reverbMetricText (*asset, snapshot.displayLabels[(size_t) i]),
@@ -403,7 +413,7 @@ void drawReverbMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
             g.setColour (palette.secondaryText);
             FigureText::draw (g, detail,
                               juce::Rectangle<float> (row.getX(), row.getY() + firstHeight, row.getWidth(),
-                                                      juce::jmin (row.getHeight() - firstHeight, 28.0f)),
+                                                      juce::jmin (row.getHeight() - firstHeight, look.print ? 24.0f : 28.0f)),
                               19.0f, false, juce::Justification::centredLeft);
         }
     }

@@ -26,12 +26,16 @@ constexpr float sourceRowHeight = 38.0f;
 constexpr float detailedSourceRowHeight = 60.0f;
 constexpr float pluginLegendRowHeight = 40.0f;
 
+/** The height of a source row with its detail line: detailedSourceRowHeight, or 50 for print, where both lines
+    are set at the printable size and need no more (the first line in 26, the detail line in 24). */
+float detailedRowHeight (bool print) noexcept;
+
 /** The height the strip's rows need: the taller of the plug-in legend and the source rows, plus 14. */
 float metricStripRowsHeight (const FigureSnapshot& snapshot, float sourceRowHeight) noexcept;
 
 /** max(loaded slots x 108, sources x (66 detailed, else 38)) + 14, clamped to [138, 238]
     when detailed and to [98, 190] otherwise. */
-float metricStripHeight (const FigureSnapshot& snapshot, bool detailed) noexcept;
+float metricStripHeight (const FigureSnapshot& snapshot, bool detailed, bool print = false) noexcept;
 
 /** One row per display source (level statistics and the detail line) and the plug-in legend. */
 void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, const FigureSnapshot& snapshot,

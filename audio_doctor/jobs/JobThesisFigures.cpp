@@ -438,6 +438,7 @@ void AudioDoctorJobRunner::exportThesisFigures (const juce::File& figuresFolder,
                 for (const auto& window : windows)
                 {
                     auto snapshot = buildThesisSnapshot (request, templateKey);
+                    snapshot.forPrint = true;   // thesis figures are printed, whatever their palette
                     if (camera.isNotEmpty())
                         snapshot.terrainCamera = parseJobTerrainCamera (camera);
                     if (time.isSet)

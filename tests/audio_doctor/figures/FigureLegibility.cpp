@@ -34,7 +34,9 @@ PrintedFigure printFigure (const FigureSnapshot& snapshot, bool dark, bool acade
     FigureTextLog log;
     renderFigureImage (printed.image, snapshot, dark, width, height, academic, uiDark);
 
-    const auto scale = figureLayoutScale (printed.image.getWidth(), printed.image.getHeight());
+    printed.forPrint = figureIsForPrint (snapshot, dark, academic);
+    const auto scale = figureLayoutScale (printed.image.getWidth(), printed.image.getHeight(), printed.forPrint);
+    printed.scale = scale;
 
     for (auto entry : log.texts)
     {

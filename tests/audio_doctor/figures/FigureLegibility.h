@@ -19,6 +19,8 @@ struct PrintedFigure
     std::vector<FigureTextEntry> texts;             // boxes, clips and heights in image pixels
     std::vector<juce::Rectangle<float>> plots;      // chart plot areas in image pixels
     std::vector<juce::Rectangle<float>> marks;      // data markers in image pixels
+    float scale = 1.0f;                             // image pixels per layout unit
+    bool forPrint = false;                          // laid out for print
 };
 
 /** Renders the figure the way the job runner does, with its text and plots logged. */

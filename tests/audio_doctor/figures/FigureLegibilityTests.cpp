@@ -26,20 +26,20 @@ namespace
                                  { "dark", true, false, false }, { "ui_dark", true, false, true } };
 
     /** Text may not print smaller than 12 layout units (9 px on the smallest scale). */
-    float minimumTextPixels (const juce::Image& image)
+    float minimumTextPixels (const test::PrintedFigure& printed)
     {
-        return 12.0f * figureLayoutScale (image.getWidth(), image.getHeight()) - 0.5f;
+        return 12.0f * printed.scale - 0.5f;
     }
 
     /** A chart plot keeps 120 layout units of height. */
-    float minimumPlotPixels (const juce::Image& image)
+    float minimumPlotPixels (const test::PrintedFigure& printed)
     {
-        return 120.0f * figureLayoutScale (image.getWidth(), image.getHeight());
+        return 120.0f * printed.scale;
     }
 
     std::vector<juce::String> faultsOf (const test::PrintedFigure& printed)
     {
-        auto faults = test::legibilityFaults (printed, minimumTextPixels (printed.image), minimumPlotPixels (printed.image));
+        auto faults = test::legibilityFaults (printed, minimumTextPixels (printed), minimumPlotPixels (printed));
 
         for (auto& fault : test::contrastFaults (printed, 3.0f))
             faults.push_back (std::move (fault));
@@ -121,6 +121,111 @@ TEST_P (FigureLegibility, EverySizeInTheAcademicStyle)
 
     savePicture (printed.back(), GetParam() + "_academic_3840x2160");
 }
+
+namespace
+{
+    constexpr float printWidthPoints = 16.0f / 2.54f * 72.0f;   // 16 cm
+
+    /** The type size in points of a line printed 16 cm wide: its font height (ascent plus descent, in image
+        pixels) as an em, as a share of the image's width. */
+    float printedPoints (const FigureTextEntry& t, int imageWidth)
+    {
+        return t.height * FigureText::emPerHeight() / (float) imageWidth * printWidthPoints;
+    }
+
+    bool isFigureTitle (const FigureTextEntry& t)
+    {
+        return t.text.startsWith ("VELDRANIX Audio Doctor - ");
+    }
+
+    bool isTickLabel (const FigureTextEntry& t)
+    {
+        return t.text.isNotEmpty() && t.text.length() <= 6 && t.text.containsOnly ("0123456789-.k")
+            && t.text.containsAnyOf ("0123456789");
+    }
+
+    /** The height in pixels of the ink the text left: the rows of its box where the picture differs from the
+        same picture drawn without text. */
+    int inkHeight (const test::PrintedFigure& printed, const FigureTextEntry& t)
+    {
+        const auto box = t.box.getSmallestIntegerContainer().getIntersection (printed.image.getBounds());
+        int top = -1, bottom = -1;
+
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+            for (int x = box.getX(); x < box.getRight(); ++x)
+                if (printed.image.getPixelAt (x, y) != printed.background.getPixelAt (x, y))
+                {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+
+        return top < 0 ? 0 : bottom - top + 1;
+    }
+}
+
+// Figures for print (the academic style, and thesis figures in any style) printed 16 cm wide: every line at least
+// 8 pt (tick labels, axis names, legends, detail lines), the figure's title at least 10 pt, at the smallest size the
+// program draws, at the export's and the thesis figures' default sizes and at 3840 x 2160; the digits of tick
+// labels, read from the pixels, are at least as tall as an 8 pt face's (0.7 em); nothing cut or overprinted.
+TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
+{
+    auto snapshot = test::legibilitySnapshots().at (GetParam());
+
+    if (! figureHasPrintLayout (snapshot))
+        GTEST_SKIP() << GetParam() << " has no print layout yet: it is drawn with the screen layout in every style";
+
+    const auto minimum = figureMinimumSize (snapshot);
+    const juce::Point<int> sizes[] = { minimum, { 1800, 900 }, { 1800, 1050 }, { 3840, 2160 } };
+
+    struct PrintStyle { const char* name; bool dark, academic, uiDark, thesis; };
+    const PrintStyle printStyles[] = { { "academic", false, true, false, false },
+                                       { "thesis_ui_dark", true, false, true, true } };
+
+    for (const auto& style : printStyles)
+    {
+        // thesis figures carry their template's title, the longest of which is this one
+        snapshot.forPrint = style.thesis;
+        snapshot.title = style.thesis ? "Thesis Figure - Dynamics Apparent Ducking" : test::legibilitySnapshots().at (GetParam()).title;
+
+        for (const auto& size : sizes)
+        {
+            const auto printed = test::printFigure (snapshot, style.dark, style.academic, style.uiDark, size.x, size.y);
+            const auto where = GetParam() + " " + style.name + " at " + size.toString();
+            ASSERT_TRUE (printed.forPrint) << where;
+
+            const auto faults = faultsOf (printed);
+            EXPECT_TRUE (faults.empty()) << where << joined (faults);
+
+            const auto eightPointEmPixels = 8.0f / printWidthPoints * (float) size.x;
+            auto titles = 0, ticks = 0;
+
+            for (const auto& t : printed.texts)
+            {
+                const auto points = printedPoints (t, size.x);
+                const auto least = isFigureTitle (t) ? 10.0f : 8.0f;
+                titles += isFigureTitle (t) ? 1 : 0;
+                EXPECT_FALSE (isFigureTitle (t) && t.elided) << where << ": \"" << t.shown << "\"";
+                EXPECT_GE (points, least - 0.05f) << where << ": \"" << t.shown << "\" prints at " << points << " pt";
+
+                if (isTickLabel (t) && ! t.elided)
+                {
+                    ++ticks;
+                    EXPECT_GE ((float) inkHeight (printed, t), 0.7f * eightPointEmPixels - 1.0f)
+                        << where << ": the digits of \"" << t.shown << "\" are " << inkHeight (printed, t) << " px tall";
+                }
+            }
+
+            EXPECT_EQ (titles, 1) << where;
+
+            if (size == juce::Point<int> { 1800, 1050 } || size == minimum)
+                savePicture (printed, GetParam() + "_" + style.name + "_print_" + juce::String (size.x) + "x"
+                                          + juce::String (size.y));
+        }
+    }
+}
+
 
 INSTANTIATE_TEST_SUITE_P (Kinds, FigureLegibility, ::testing::ValuesIn ([]
 {
@@ -297,7 +402,9 @@ TEST (FigureLegibilityCheck, SlashTitlesLoseWholePartsAndTheCheckCatchesACutPart
         EXPECT_EQ (! faults.empty(), c.fault) << c.shown;
 
         if (c.fault && ! faults.empty())
+        {
             EXPECT_TRUE (faults[0].startsWith ("cut inside an item")) << faults[0];
+        }
     }
 
     auto printed = printInNarrowerBoxes (bilingual, 24.0f, true, { 0.8f, 0.45f });

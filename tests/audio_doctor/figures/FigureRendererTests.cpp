@@ -187,6 +187,45 @@ TEST (FigureRenderer, LookOfTheStyleFlags)
     }
 }
 
+// Print is the academic style and thesis figures in any style, for the kinds with a print layout; a print
+// layout is 1000 units wide at every image size up to 2:1 (a wider image is laid out 500 units high), while the
+// screen layout stays 1800 x 900 scaled by the smaller ratio, never below 0.75.
+TEST (FigureRenderer, PrintLayoutKeepsTheTextsShareOfTheWidth)
+{
+    struct Case { int kind; bool thesis, dark, academic, print; };
+    const Case cases[] = {
+        { spectrumOverlay, false, false, true, true },     { spectrumOverlay, false, false, false, false },
+        { spectrumOverlay, false, true, true, false },     { spectrumOverlay, true, true, false, true },
+        { transientEnvelope, true, false, false, true },   { harmonicFusion, false, false, true, true },
+        { layeringSpectrum, true, true, false, true },     { spectrogramABC, true, false, true, false },
+        { groupDelay, false, false, true, true },          { dynamicsResponse, true, true, false, true },
+        { reverbSpace, false, false, true, false },
+        { reverbSpaceCombo, true, false, true, false },    { spatialEnergyTerrain, true, true, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        FigureSnapshot s;
+        s.kind = c.kind;
+        s.forPrint = c.thesis;
+        EXPECT_EQ (figureIsForPrint (s, c.dark, c.academic), c.print) << c.kind << " " << c.thesis << c.dark << c.academic;
+    }
+
+    struct Size { int w, h; float screen, print; };
+    const Size sizes[] = { { 1280, 720, 0.75f, 1.28f }, { 1800, 900, 1.0f, 1.8f }, { 1800, 1050, 1.0f, 1.8f },
+                           { 3840, 2160, 2.1333333f, 3.84f }, { 3840, 1080, 1.2f, 2.16f }, { 900, 1600, 0.75f, 0.9f } };
+
+    for (const auto& size : sizes)
+    {
+        EXPECT_NEAR (figureLayoutScale (size.w, size.h), size.screen, 1.0e-4f) << size.w << "x" << size.h;
+        EXPECT_NEAR (figureLayoutScale (size.w, size.h, true), size.print, 1.0e-4f) << size.w << "x" << size.h;
+    }
+
+    // 8 pt on a page 16 cm wide is 1.76 % of the width as an em; the face sets its lines 1.16 em high
+    EXPECT_NEAR (figurePrintTextHeight (8.0f) * FigureText::emPerHeight(), 1000.0f * 8.0f / 453.54f, 0.05f);
+    EXPECT_NEAR (FigureText::emPerHeight(), 1.0f / 1.164f, 0.03f);
+}
+
 TEST (FigureRenderer, RendersOnTwoThreadsAtOnceMatchSequentialRenders)
 {
     // a light academic render and a UI-dark render side by side: neither may take the other's colours
