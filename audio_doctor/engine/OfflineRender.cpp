@@ -374,9 +374,14 @@ CreatedPluginInstance createPluginInstanceOnMessageThread (const PluginInstanceR
     }
 
     auto exchange = std::make_shared<CreationExchange> (request);
+    int stepsPosted = 0;
 
     for (const auto step : preparationSteps)
     {
+        // Nothing to restore: the message thread is not asked for a step that does nothing.
+        if (step == PreparationStep::restoreState && request.state.getSize() == 0)
+            continue;
+
         // A moment between two steps, so that the window's timers and painting, which queue up
         // behind a step posted at once, run before the next one.
         if (step != PreparationStep::create)
@@ -392,7 +397,7 @@ CreatedPluginInstance createPluginInstanceOnMessageThread (const PluginInstanceR
 
         // Wait in short slices so that a cancel request is seen promptly.
         std::unique_lock<std::mutex> lock (exchange->mutex);
-        const auto target = (int) step + 1;
+        const auto target = ++stepsPosted;
         bool finished = false;
 
         for (;;)
