@@ -386,12 +386,7 @@ void AudioDoctorJobRunner::exportResults()
             continue;
         auto copy = settings;
         copy.figureType = figureType;
-        if (figureType == "dodecahedron_crystal" || figureType == "critical_band_crystal")
-        {
-            copy.criticalBandCount = 24;
-            copy.criticalBandScale = "bark_24";
-            copy.criticalBandMode = "bark_24";
-        }
+        applyFigureTypeBands (copy);
         layerFit.writeOnce ("layer_fit_fusion_" + figureType, copy);
     }
 
