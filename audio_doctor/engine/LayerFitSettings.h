@@ -29,4 +29,9 @@ struct LayerFitSettings
     bool showFusionTendency = true;
 };
 
+/** The crystal figures ("critical_band_crystal", "dodecahedron_crystal") are drawn on the 24 Bark bands: for
+    them the band count, scale and mode are set to that layout. Any other figure type leaves the settings as
+    they are. */
+void applyFigureTypeBands (LayerFitSettings& settings);
+
 } // namespace veldranix::audio_doctor

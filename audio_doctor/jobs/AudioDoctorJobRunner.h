@@ -8,6 +8,7 @@
 #include "audio_doctor/engine/SourceSlot.h"
 #include "audio_doctor/engine/WorkPool.h"
 #include "audio_doctor/figures/FigureSnapshot.h"
+#include "audio_doctor/figures/FigureStyle.h"
 #include "audio_doctor/jobs/JobPluginRecord.h"
 
 #include <juce_core/juce_core.h>
@@ -126,8 +127,7 @@ public:
 
     /** Queues a figure for renderQueuedFigures(), which draws and writes the queued figures
         side by side and notes the unwritten ones in queue order. */
-    void queueFigure (const juce::File& file, const FigureSnapshot& snapshot, bool dark, int width, int height,
-                      bool academicLight);
+    void queueFigure (const juce::File& file, const FigureSnapshot& snapshot, FigureStyle style, int width, int height);
     void renderQueuedFigures();
 
     /** The files of the loaded sources (generated ones have none), each once; none in a
@@ -140,7 +140,7 @@ public:
 
     //==============================================================================
     // Thesis figures (JobThesisFigures.cpp)
-    void exportThesisFigures (const juce::File& figuresFolder, const juce::String& preset,
+    void exportThesisFigures (const juce::File& figuresFolder, const juce::String& preset, FigureStyle style,
                               juce::Array<juce::var>& figures, juce::Array<juce::var>& thesisEntries);
     FigureSnapshot buildThesisSnapshot (const juce::var& request, const juce::String& templateKey) const;
 
@@ -255,7 +255,7 @@ private:
     {
         juce::File file;
         FigureSnapshot snapshot;
-        bool dark, academicLight;
+        FigureStyle style;
         int width, height;
     };
     std::vector<QueuedFigure> queuedFigures;

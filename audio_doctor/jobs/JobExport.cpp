@@ -5,6 +5,7 @@
 #include "audio_doctor/export/FigureSourceChoice.h"
 #include "audio_doctor/export/OutputFolder.h"
 #include "audio_doctor/export/PluginSlotFigureInfo.h"
+#include "audio_doctor/figures/FigureLook.h"
 #include "audio_doctor/figures/FigureRenderer.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "audio_doctor/jobs/JobAppendixTable.h"
@@ -75,9 +76,23 @@ juce::String exportPresetName (const juce::var& job)
     return preset.isEmpty() ? juce::String ("ui_dark") : preset;
 }
 
-bool isDarkPreset (const juce::String& preset)
+FigureStyle exportFigureStyle (const juce::String& preset)
 {
-    return ! preset.contains ("light") && ! preset.contains ("academic");
+    if (preset.contains ("academic"))
+        return FigureStyle::academic;
+    return preset.contains ("light") ? FigureStyle::light : FigureStyle::dark;
+}
+
+juce::String exportPaletteName (FigureStyle style)
+{
+    switch (style)
+    {
+        case FigureStyle::academic: return "academic_light";
+        case FigureStyle::light:    return "ui_light";
+        case FigureStyle::dark:
+        case FigureStyle::uiDark:   break;
+    }
+    return "ui_dark";
 }
 
 int exportFigureWidth (const juce::var& job)
@@ -220,10 +235,10 @@ void AudioDoctorJobRunner::noteOutputFailure (const juce::String& message)
         outputFailure = message;
 }
 
-void AudioDoctorJobRunner::queueFigure (const juce::File& file, const FigureSnapshot& snapshot, bool dark,
-                                        int width, int height, bool academicLight)
+void AudioDoctorJobRunner::queueFigure (const juce::File& file, const FigureSnapshot& snapshot, FigureStyle style,
+                                        int width, int height)
 {
-    queuedFigures.push_back ({ file, snapshot, dark, academicLight, width, height });
+    queuedFigures.push_back ({ file, snapshot, style, width, height });
 }
 
 juce::StringArray AudioDoctorJobRunner::sourceFilePaths() const
@@ -283,8 +298,9 @@ void AudioDoctorJobRunner::renderQueuedFigures()
 
         const auto& figure = queuedFigures[(size_t) index];
         auto canvas = takeCanvas (figure.width, figure.height);
-        written[(size_t) index] = saveFigurePng (figure.file, figure.snapshot, figure.dark, figure.width, figure.height,
-                                                 figure.academicLight, canvas) ? 1 : 0;
+        const FigureLook look { figure.style };
+        written[(size_t) index] = saveFigurePng (figure.file, figure.snapshot, look.isDark(), figure.width, figure.height,
+                                                 look.isAcademic(), canvas) ? 1 : 0;
         const std::lock_guard<std::mutex> lock (canvasLock);
         freeCanvases.push_back (std::move (canvas));
     });
@@ -322,8 +338,7 @@ void AudioDoctorJobRunner::exportResults()
     // View figures.
     const auto views = readViews (job);
     const auto preset = exportPresetName (job);
-    const bool dark = isDarkPreset (preset);
-    const bool academic = preset.contains ("academic");
+    const auto style = exportFigureStyle (preset);
     const int width = exportFigureWidth (job);
     const int height = exportFigureHeight (job);
 
@@ -333,12 +348,12 @@ void AudioDoctorJobRunner::exportResults()
         const auto file = figuresFolder.getChildFile (name + ".png");
         const auto snapshot = buildViewSnapshot (view);
         const auto size = exportSizeFor (snapshot, view, width, height);
-        queueFigure (file, snapshot, dark, size.x, size.y, academic);
+        queueFigure (file, snapshot, style, size.x, size.y);
         figures.add (file.getFullPathName());
     }
 
     // Thesis figures.
-    exportThesisFigures (figuresFolder, preset, figures, thesisEntries);
+    exportThesisFigures (figuresFolder, preset, style, figures, thesisEntries);
     renderQueuedFigures();
 
     // Source, display and comparison CSVs: the same set the workspace's export writes. A WET
@@ -371,12 +386,7 @@ void AudioDoctorJobRunner::exportResults()
             continue;
         auto copy = settings;
         copy.figureType = figureType;
-        if (figureType == "dodecahedron_crystal" || figureType == "critical_band_crystal")
-        {
-            copy.criticalBandCount = 24;
-            copy.criticalBandScale = "bark_24";
-            copy.criticalBandMode = "bark_24";
-        }
+        applyFigureTypeBands (copy);
         layerFit.writeOnce ("layer_fit_fusion_" + figureType, copy);
     }
 

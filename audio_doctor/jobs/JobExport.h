@@ -3,6 +3,7 @@
 #include "audio_doctor/engine/HostedPlugin.h"
 #include "audio_doctor/engine/LayerFitSettings.h"
 #include "audio_doctor/figures/FigureKind.h"
+#include "audio_doctor/figures/FigureStyle.h"
 #include "audio_doctor/figures/PluginFigureInfo.h"
 #include "audio_doctor/jobs/JobPluginRecord.h"
 
@@ -15,8 +16,12 @@ namespace veldranix::audio_doctor
     lower-cased with hyphens and blanks as underscores; "ui_dark" when empty. */
 juce::String exportPresetName (const juce::var& job);
 
-/** A preset is dark when it names neither "light" nor "academic". */
-bool isDarkPreset (const juce::String& preset);
+/** The style a preset's figures are drawn in: academic when it names "academic", else light when it names
+    "light", else dark (the renderer's dark style: "ui_dark" too, job figures are never drawn UI dark). */
+FigureStyle exportFigureStyle (const juce::String& preset);
+
+/** The palette that outputs report for a style: "academic_light", "ui_light" or "ui_dark". */
+juce::String exportPaletteName (FigureStyle style);
 
 /** "export"'s "width" (default 1800), rounded and limited to 640..6000. */
 int exportFigureWidth (const juce::var& job);

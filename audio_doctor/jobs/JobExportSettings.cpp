@@ -46,9 +46,7 @@ juce::var AudioDoctorJobRunner::exportSettingsToVar() const
     juce::DynamicObject::Ptr o (new juce::DynamicObject());
     o->setProperty ("preset", preset);
     o->setProperty ("theme", jobJsonHas (exportObject, "theme") ? jobJsonString (exportObject, "theme", {}) : preset);
-    o->setProperty ("palette", preset.contains ("academic") ? "academic_light"
-                               : isDarkPreset (preset)      ? "ui_dark"
-                                                            : "ui_light");
+    o->setProperty ("palette", exportPaletteName (exportFigureStyle (preset)));
     o->setProperty ("colormap", jobJsonString (exportObject, "colormap", {}));
     o->setProperty ("fixedDbScale", jobJsonFlag (exportObject, "fixedDbScale", false));
     o->setProperty ("floorDb", jobJsonDouble (exportObject, "floorDb", -80.0));

@@ -52,13 +52,6 @@ namespace
         return snapshot.windowStartSeconds >= 0.0f && snapshot.windowStartSeconds < snapshot.windowEndSeconds;
     }
 
-    juce::String thesisPalette (const juce::String& preset, bool dark)
-    {
-        if (preset.contains ("academic"))
-            return "academic_light";
-        return dark ? "ui_dark" : "ui_light";
-    }
-
     double firstSampleRate (std::initializer_list<const Asset*> assets)
     {
         for (const auto* asset : assets)
@@ -410,14 +403,12 @@ FigureSnapshot AudioDoctorJobRunner::buildThesisSnapshot (const juce::var& reque
 }
 
 void AudioDoctorJobRunner::exportThesisFigures (const juce::File& figuresFolder, const juce::String& preset,
-                                                juce::Array<juce::var>& figures, juce::Array<juce::var>& thesisEntries)
+                                                FigureStyle style, juce::Array<juce::var>& figures, juce::Array<juce::var>& thesisEntries)
 {
     const auto requests = readThesisFigureRequests (job);
     if (requests.isEmpty())
         return;
 
-    const bool dark = isDarkPreset (preset);
-    const bool academic = preset.contains ("academic");
     const int width = juce::jmax (exportFigureWidth (job), 1800);
     const int height = juce::jmax (exportFigureHeight (job), 1050);
 
@@ -457,7 +448,7 @@ void AudioDoctorJobRunner::exportThesisFigures (const juce::File& figuresFolder,
 
                     const auto file = figuresFolder.getChildFile (name + ".png");
                     const auto size = exportSizeFor (snapshot, name, width, height);
-                    queueFigure (file, snapshot, dark, size.x, size.y, academic);
+                    queueFigure (file, snapshot, style, size.x, size.y);
                     figures.add (file.getFullPathName());
 
                     juce::DynamicObject::Ptr entry (new juce::DynamicObject());
@@ -466,7 +457,7 @@ void AudioDoctorJobRunner::exportThesisFigures (const juce::File& figuresFolder,
                     entry->setProperty ("viewToken", snapshot.title);
                     entry->setProperty ("path", file.getFullPathName());
                     entry->setProperty ("preset", preset);
-                    entry->setProperty ("palette", thesisPalette (preset, dark));
+                    entry->setProperty ("palette", exportPaletteName (style));
                     entry->setProperty ("width", size.x);
                     entry->setProperty ("height", size.y);
                     entry->setProperty ("sources", thesisSourcesToVar (snapshot));

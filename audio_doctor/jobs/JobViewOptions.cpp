@@ -289,9 +289,7 @@ void applyLayerFitFigureType (LayerFitSettings& settings, const juce::String& fi
     else
         return;
 
-    settings.criticalBandCount = 24;
-    settings.criticalBandScale = "bark_24";
-    settings.criticalBandMode = "bark_24";
+    applyFigureTypeBands (settings);
 }
 
 LayerFitSettings AudioDoctorJobRunner::readLayerFitSettings (const juce::var& request) const

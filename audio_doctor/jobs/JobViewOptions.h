@@ -50,7 +50,8 @@ void bandHighlightToVar (juce::DynamicObject& target, const BandHighlightSetting
 /** The request's "layerFitFusion"/"maskingFusion", else the root's; void when none. */
 juce::var findLayerFitRequest (const juce::var& job, const juce::var& request);
 
-/** Crystal figure types force 24 Bark bands; other texts change nothing. */
+/** A crystal figure type named in any option form becomes its figure type, drawn on 24 Bark bands (see
+    applyFigureTypeBands); other texts change nothing. */
 void applyLayerFitFigureType (LayerFitSettings& settings, const juce::String& figureType);
 
 /** The three stem slot keys (empty text = no stem). */

@@ -258,12 +258,7 @@ LayerFitSettings AudioDoctorWorkspaceState::getLayerFitSettings() const
 {
     LayerFitSettings settings;
     settings.figureType = getLayerFitFigureKey();
-    if (settings.figureType == "critical_band_crystal" || settings.figureType == "dodecahedron_crystal")
-    {
-        settings.criticalBandCount = 24;
-        settings.criticalBandScale = "bark_24";
-        settings.criticalBandMode = "bark_24";
-    }
+    applyFigureTypeBands (settings);
     return settings;
 }
 

@@ -83,23 +83,24 @@ TEST (JobViewOptions, Views)
 
 TEST (JobViewOptions, ExportPresetAndFigureSize)
 {
-    struct Case { const char* job; const char* preset; bool dark; int width; int height; };
+    struct Case { const char* job; const char* preset; FigureStyle style; const char* palette; int width; int height; };
     const Case cases[] = {
-        { "{}", "ui_dark", true, 1800, 900 },
-        { "{\"export\": {\"preset\": \"Academic-Light\"}}", "academic_light", false, 1800, 900 },
-        { "{\"export\": {\"theme\": \"ui_light\", \"preset\": \"academic\"}}", "academic", false, 1800, 900 },
-        { "{\"export\": {\"theme\": \"UI Light\"}}", "ui_light", false, 1800, 900 },
-        { "{\"export\": {\"preset\": \"\", \"width\": 100, \"height\": 300}}", "ui_dark", true, 640, 420 },
-        { "{\"export\": {\"width\": 1799.5, \"height\": 9000}}", "ui_dark", true, 1800, 6000 },
-        { "{\"export\": {\"width\": 9000, \"height\": -1e300}}", "ui_dark", true, 6000, 420 },
-        { "{\"width\": 700}", "ui_dark", true, 1800, 900 },
+        { "{}", "ui_dark", FigureStyle::dark, "ui_dark", 1800, 900 },
+        { "{\"export\": {\"preset\": \"Academic-Light\"}}", "academic_light", FigureStyle::academic, "academic_light", 1800, 900 },
+        { "{\"export\": {\"theme\": \"ui_light\", \"preset\": \"academic\"}}", "academic", FigureStyle::academic, "academic_light", 1800, 900 },
+        { "{\"export\": {\"theme\": \"UI Light\"}}", "ui_light", FigureStyle::light, "ui_light", 1800, 900 },
+        { "{\"export\": {\"preset\": \"\", \"width\": 100, \"height\": 300}}", "ui_dark", FigureStyle::dark, "ui_dark", 640, 420 },
+        { "{\"export\": {\"width\": 1799.5, \"height\": 9000}}", "ui_dark", FigureStyle::dark, "ui_dark", 1800, 6000 },
+        { "{\"export\": {\"width\": 9000, \"height\": -1e300}}", "ui_dark", FigureStyle::dark, "ui_dark", 6000, 420 },
+        { "{\"width\": 700}", "ui_dark", FigureStyle::dark, "ui_dark", 1800, 900 },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.job);
         const auto job = parse (c.job);
         EXPECT_EQ (exportPresetName (job), c.preset);
-        EXPECT_EQ (isDarkPreset (exportPresetName (job)), c.dark);
+        EXPECT_EQ (exportFigureStyle (exportPresetName (job)), c.style);
+        EXPECT_EQ (exportPaletteName (exportFigureStyle (exportPresetName (job))), c.palette);
         EXPECT_EQ (exportFigureWidth (job), c.width);
         EXPECT_EQ (exportFigureHeight (job), c.height);
     }
