@@ -202,11 +202,17 @@ void drawChartFrame (juce::Graphics& g, juce::Rectangle<float> area, const juce:
         g.drawHorizontalLine ((int) plot.getBottom(), plot.getX(), plot.getRight());
     }
 
+    // a print title too long for a narrow chart is set smaller, down to the printable size, before it is cut
+    const juce::Rectangle<float> titleBox (area.getX() + 12.0f, area.getY(), juce::jmax (0.0f, area.getWidth() - 24.0f),
+                                           juce::jmin (area.getHeight(), 42.0f));
+    auto titleHeight = 34.0f;
+
+    if (look.print)
+        titleHeight = juce::jlimit (juce::jmin (titleHeight, FigureText::minimumHeight()), titleHeight,
+                                    titleHeight * titleBox.getWidth() / juce::jmax (1.0f, FigureText::width (title, titleHeight, true)));
+
     g.setColour (palette.ink);
-    FigureText::draw (g, title, juce::Rectangle<float> (area.getX() + 12.0f, area.getY(),
-                                                        juce::jmax (0.0f, area.getWidth() - 24.0f),
-                                                        juce::jmin (area.getHeight(), 42.0f)),
-                      34.0f, true, juce::Justification::centredLeft);
+    FigureText::draw (g, title, titleBox, titleHeight, true, juce::Justification::centredLeft);
 
     drawChartAxes (g, plot, look, logFrequency, maxTimeSeconds, yMin, yMax);
 

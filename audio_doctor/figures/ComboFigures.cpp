@@ -42,9 +42,23 @@ namespace
         return juce::jlimit (lo, hi, metricStripRowsHeight (snapshot, rowHeight));
     }
 
+    // For print the views stand side by side, as the single charts do on the figure's background, above the strip:
+    // the rows of the strip with no spare height, so that the plots keep theirs in a wide image.
+    ComboLayout printLayout (juce::Rectangle<float> area, const FigureSnapshot& snapshot, float rowHeight,
+                             float noteHeight = 0.0f)
+    {
+        const auto rows = juce::jmax ((float) countLoadedPlugins (snapshot) * pluginLegendRowHeight,
+                                      (float) countDisplaySources (snapshot) * rowHeight);
+        return ComboLayout::computeForPrint (area, rows + 2.0f, noteHeight);
+    }
+
     void drawComboPanel (juce::Graphics& g, juce::Rectangle<float> area, const ComboLayout& layout,
                          const juce::String& header, float headerTextHeight, const FigureLook& look)
     {
+        // for print there is no panel around the views: each view is a chart panel of its own
+        if (look.print)
+            return;
+
         const auto& palette = look.palette();
         g.setColour (palette.panelFill);
         g.fillRoundedRectangle (area, 12.0f);
@@ -97,7 +111,8 @@ namespace
 
 void drawGroupDelayCombo (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
 {
-    const auto layout = ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 150.0f, 196.0f), 14.0f, 0.5f);
+    const auto layout = look.print ? printLayout (area, snapshot, detailedRowHeight (true))
+                                   : ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 150.0f, 196.0f), 14.0f, 0.5f);
     drawComboPanel (g, area, layout, "Group Delay Combo", 32.0f, look);
 
     const auto maxTime = maxCurveTime (snapshot, FigureCurve::peakEnvelope);
@@ -111,7 +126,9 @@ void drawGroupDelayCombo (juce::Graphics& g, juce::Rectangle<float> area, const 
 
 void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
 {
-    const auto layout = ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f), 14.0f, 0.5f);
+    constexpr auto note = "Negative delta = apparent attenuation, not plugin-internal gain reduction.";
+    const auto layout = look.print ? printLayout (area, snapshot, detailedRowHeight (true), 24.0f)
+                                   : ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f), 14.0f, 0.5f);
     drawComboPanel (g, area, layout, "Dynamics Apparent Ducking", 32.0f, look);
 
     const auto& palette = look.palette();
@@ -156,12 +173,16 @@ void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area
     for (int i = 1; i < 3; ++i)
         drawCurve (g, plot, deltas[(size_t) i], palette.series[(size_t) i], false, maxTime, -limit, limit, curveThickness);
 
+    // on the delta chart's title row; for print, where the chart is half as wide, on a line of its own below it
     g.setColour (palette.secondaryText);
-    FigureText::draw (g, "Negative delta = apparent attenuation, not plugin-internal gain reduction.",
-                      juce::Rectangle<float> (layout.lower.getX() + 86.0f, layout.lower.getY() + 12.0f,
-                                              juce::jmax (0.0f, layout.lower.getWidth() - 172.0f),
-                                              juce::jmin (juce::jmax (0.0f, layout.lower.getHeight() - 24.0f), 24.0f)),
-                      18.0f, false, juce::Justification::centredRight);
+
+    if (look.print)
+        FigureText::draw (g, note, layout.note, 18.0f, false, juce::Justification::centredRight);
+    else
+        FigureText::draw (g, note, juce::Rectangle<float> (layout.lower.getX() + 86.0f, layout.lower.getY() + 12.0f,
+                                                           juce::jmax (0.0f, layout.lower.getWidth() - 172.0f),
+                                                           juce::jmin (juce::jmax (0.0f, layout.lower.getHeight() - 24.0f), 24.0f)),
+                          18.0f, false, juce::Justification::centredRight);
 
     drawSourceMetricStrip (g, layout.strip, snapshot, look, metricDetailDynamics);
 }

@@ -27,4 +27,26 @@ ComboLayout ComboLayout::compute (juce::Rectangle<float> area, float headerHeigh
     return l;
 }
 
+ComboLayout ComboLayout::computeForPrint (juce::Rectangle<float> area, float stripHeight, float noteHeight)
+{
+    ComboLayout l;
+    auto rest = area;
+    l.header = rest.withHeight (0.0f);
+    l.strip = rest.removeFromBottom (juce::jmin (rest.getHeight(), stripHeight));
+    rest.removeFromBottom (juce::jmin (rest.getHeight(), 4.0f));
+
+    if (noteHeight > 0.0f)
+    {
+        l.note = rest.removeFromBottom (juce::jmin (rest.getHeight(), noteHeight));
+        rest.removeFromBottom (juce::jmin (rest.getHeight(), 4.0f));
+    }
+
+    l.chartRegion = rest;
+    const auto gap = juce::jmin (rest.getWidth(), 16.0f);
+    const auto viewWidth = (rest.getWidth() - gap) / 2.0f;
+    l.upper = rest.withWidth (viewWidth);
+    l.lower = rest.withTrimmedLeft (viewWidth + gap);
+    return l;
+}
+
 } // namespace veldranix::audio_doctor

@@ -33,9 +33,9 @@ juce::Point<int> figureMinimumSize (const FigureSnapshot& snapshot) noexcept;
 /** The title text after "VELDRANIX Audio Doctor - ": view tokens made readable. */
 juce::String figureDisplayTitle (const juce::String& title);
 
-/** True for the kinds whose layout holds print-size text (see figureLayoutScale): the single spectrum and
-    envelope charts, group delay and dynamics response. The others are drawn with the screen layout in every
-    style. */
+/** True for the kinds whose layout holds print-size text (see figureLayoutScale): the single charts (spectrum,
+    envelope, group delay, dynamics, reverb decay) and the combined charts drawn with their views side by side.
+    The others are drawn with the screen layout in every style. */
 bool figureHasPrintLayout (const FigureSnapshot& snapshot) noexcept;
 
 /** True when the figure is drawn for print: the academic style (light) and every snapshot marked forPrint,

@@ -42,7 +42,7 @@ float metricStripRowsHeight (const FigureSnapshot& snapshot, float sourceRowHeig
 
 float detailedRowHeight (bool print) noexcept
 {
-    return print ? 50.0f : detailedSourceRowHeight;
+    return print ? 44.0f : detailedSourceRowHeight;
 }
 
 float metricStripHeight (const FigureSnapshot& snapshot, bool detailed, bool print) noexcept
@@ -358,7 +358,7 @@ void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
 
         const auto textX = row.getX() + swatchWidth + 10.0f;
         const auto textWidth = juce::jmax (0.0f, row.getWidth() - swatchWidth - 20.0f);
-        const auto firstHeight = juce::jmin (row.getHeight(), detailed ? (look.print ? 26.0f : 32.0f) : 38.0f);
+        const auto firstHeight = juce::jmin (row.getHeight(), detailed ? (look.print ? 22.0f : 32.0f) : 38.0f);
 
         g.setColour (palette.ink);
         FigureText::draw (g, sourceMetricText (*asset, label),
@@ -374,7 +374,7 @@ void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
                 g.setColour (palette.secondaryText);
                 FigureText::draw (g, detail,
                                   juce::Rectangle<float> (textX, row.getY() + firstHeight, textWidth,
-                                                          juce::jmin (row.getHeight() - firstHeight, look.print ? 24.0f : 28.0f)),
+                                                          juce::jmin (row.getHeight() - firstHeight, look.print ? 22.0f : 28.0f)),
                                   19.0f, false, juce::Justification::centredLeft);
             }
         }
@@ -400,7 +400,7 @@ void drawReverbMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
             continue;
 
         auto row = rows.removeFromTop (juce::jmin (rows.getHeight(), detailedRowHeight (look.print)));
-        const auto firstHeight = juce::jmin (row.getHeight(), look.print ? 26.0f : 31.0f);
+        const auto firstHeight = juce::jmin (row.getHeight(), look.print ? 22.0f : 31.0f);
 
         g.setColour (palette.ink);
         FigureText::draw (g, reverbMetricText (*asset, snapshot.displayLabels[(size_t) i]),
@@ -413,7 +413,7 @@ void drawReverbMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
             g.setColour (palette.secondaryText);
             FigureText::draw (g, detail,
                               juce::Rectangle<float> (row.getX(), row.getY() + firstHeight, row.getWidth(),
-                                                      juce::jmin (row.getHeight() - firstHeight, look.print ? 24.0f : 28.0f)),
+                                                      juce::jmin (row.getHeight() - firstHeight, look.print ? 22.0f : 28.0f)),
                               19.0f, false, juce::Justification::centredLeft);
         }
     }

@@ -26,8 +26,8 @@ constexpr float sourceRowHeight = 38.0f;
 constexpr float detailedSourceRowHeight = 60.0f;
 constexpr float pluginLegendRowHeight = 40.0f;
 
-/** The height of a source row with its detail line: detailedSourceRowHeight, or 50 for print, where both lines
-    are set at the printable size and need no more (the first line in 26, the detail line in 24). */
+/** The height of a source row with its detail line: detailedSourceRowHeight, or 44 for print, where both lines
+    are set at the printable size and need no more (each line in 22, a usual leading for type of that size). */
 float detailedRowHeight (bool print) noexcept;
 
 /** The height the strip's rows need: the taller of the plug-in legend and the source rows, plus 14. */

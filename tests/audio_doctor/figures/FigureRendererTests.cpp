@@ -199,7 +199,7 @@ TEST (FigureRenderer, PrintLayoutKeepsTheTextsShareOfTheWidth)
         { transientEnvelope, true, false, false, true },   { harmonicFusion, false, false, true, true },
         { layeringSpectrum, true, true, false, true },     { spectrogramABC, true, false, true, false },
         { groupDelay, false, false, true, true },          { dynamicsResponse, true, true, false, true },
-        { reverbSpace, false, false, true, false },
+        { reverbSpace, false, false, true, true },         { dynamicsApparentDucking, true, false, false, true },
         { reverbSpaceCombo, true, false, true, false },    { spatialEnergyTerrain, true, true, false, false },
     };
 
@@ -502,6 +502,39 @@ TEST (ComboLayoutTest, SpectrogramAbcOfA640By400Area)
     EXPECT_FLOAT_EQ (gd.upper.getHeight(), 0.42f * a0);
     EXPECT_FLOAT_EQ (gd.lower.getY(), gd.upper.getBottom() + 18.0f);
     EXPECT_FLOAT_EQ (gd.lower.getBottom(), gd.chartRegion.getBottom());
+}
+
+// For print the two views of a combo stand side by side over the whole area, the note line and the strip below them;
+// the ducking note is drawn on that line.
+TEST (ComboLayoutTest, ForPrintTheViewsStandSideBySide)
+{
+    const auto l = ComboLayout::computeForPrint ({ 28.0f, 74.0f, 944.0f, 394.0f }, 134.0f, 24.0f);
+
+    EXPECT_TRUE (l.header.isEmpty());
+    EXPECT_FLOAT_EQ (l.strip.getBottom(), 74.0f + 394.0f);
+    EXPECT_FLOAT_EQ (l.strip.getHeight(), 134.0f);
+    EXPECT_FLOAT_EQ (l.note.getBottom(), l.strip.getY() - 4.0f);
+    EXPECT_FLOAT_EQ (l.chartRegion.getBottom(), l.note.getY() - 4.0f);
+    EXPECT_FLOAT_EQ (l.upper.getY(), 74.0f);
+    EXPECT_FLOAT_EQ (l.upper.getHeight(), l.lower.getHeight());
+    EXPECT_FLOAT_EQ (l.upper.getWidth(), l.lower.getWidth());
+    EXPECT_FLOAT_EQ (l.lower.getRight(), 28.0f + 944.0f);
+    EXPECT_FLOAT_EQ (l.lower.getX(), l.upper.getRight() + 16.0f);
+
+    const auto& assets = test::FigureTestAssets::get();
+    FigureSnapshot s;
+    s.kind = dynamicsApparentDucking;
+    s.displayAssets = { &assets.dry, nullptr, nullptr };
+    s.forPrint = true;
+
+    const auto image = render (s, false, 1800, 1050);
+    const auto scale = figureLayoutScale (1800, 1050, true);
+    const auto area = figureContentArea (1800, 1050, true) / scale;
+    const auto layout = ComboLayout::computeForPrint (area, detailedRowHeight (true) + 2.0f, 24.0f);
+    const auto& palette = FigurePalette::forStyle (FigureStyle::light);
+
+    EXPECT_GT (test::countPixelsNear (image, (layout.note * scale).toNearestInt(), palette.secondaryText, 50), 100);
+    EXPECT_NEAR (chartPlotArea (layout.upper).getY(), chartPlotArea (layout.lower).getY(), 0.01f);
 }
 
 TEST (FigureTextTest, ChineseGlyphsAreDrawnAsDistinctShapes)
