@@ -177,6 +177,21 @@ juce::String formatTimeTick (float seconds, float step)
     return formatFixed (seconds, decimals) + "s";
 }
 
+void drawChartTitle (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, const FigureLook& look)
+{
+    // a print title too long for a narrow chart is set smaller, down to the printable size, before it is cut
+    const juce::Rectangle<float> titleBox (area.getX() + 12.0f, area.getY(), juce::jmax (0.0f, area.getWidth() - 24.0f),
+                                           juce::jmin (area.getHeight(), 42.0f));
+    auto titleHeight = 34.0f;
+
+    if (look.print)
+        titleHeight = juce::jlimit (juce::jmin (titleHeight, FigureText::minimumHeight()), titleHeight,
+                                    titleHeight * titleBox.getWidth() / juce::jmax (1.0f, FigureText::width (title, titleHeight, true)));
+
+    g.setColour (look.palette().ink);
+    FigureText::draw (g, title, titleBox, titleHeight, true, juce::Justification::centredLeft);
+}
+
 void drawChartFrame (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title,
                      const juce::String& xName, const juce::String& yName, const FigureLook& look,
                      bool logFrequency, float maxTimeSeconds, float yMin, float yMax)
@@ -202,17 +217,7 @@ void drawChartFrame (juce::Graphics& g, juce::Rectangle<float> area, const juce:
         g.drawHorizontalLine ((int) plot.getBottom(), plot.getX(), plot.getRight());
     }
 
-    // a print title too long for a narrow chart is set smaller, down to the printable size, before it is cut
-    const juce::Rectangle<float> titleBox (area.getX() + 12.0f, area.getY(), juce::jmax (0.0f, area.getWidth() - 24.0f),
-                                           juce::jmin (area.getHeight(), 42.0f));
-    auto titleHeight = 34.0f;
-
-    if (look.print)
-        titleHeight = juce::jlimit (juce::jmin (titleHeight, FigureText::minimumHeight()), titleHeight,
-                                    titleHeight * titleBox.getWidth() / juce::jmax (1.0f, FigureText::width (title, titleHeight, true)));
-
-    g.setColour (palette.ink);
-    FigureText::draw (g, title, titleBox, titleHeight, true, juce::Justification::centredLeft);
+    drawChartTitle (g, area, title, look);
 
     drawChartAxes (g, plot, look, logFrequency, maxTimeSeconds, yMin, yMax);
 

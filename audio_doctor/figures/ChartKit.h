@@ -44,6 +44,10 @@ void drawChartFrame (juce::Graphics& g, juce::Rectangle<float> area, const juce:
                      const juce::String& xName, const juce::String& yName, const FigureLook& look,
                      bool logFrequency, float maxTimeSeconds, float yMin, float yMax);
 
+/** The title of a chart panel (bold 34) on its top row; for print a title too long for the row is set smaller,
+    down to the printable size, before it is cut. */
+void drawChartTitle (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, const FigureLook& look);
+
 /** Grid lines and tick labels of both axes. */
 void drawChartAxes (juce::Graphics& g, juce::Rectangle<float> plot, const FigureLook& look, bool logFrequency,
                     float maxTimeSeconds, float yMin, float yMax);

@@ -4,6 +4,7 @@
 #include "audio_doctor/figures/ChartKit.h"
 #include "audio_doctor/figures/FigurePalette.h"
 #include "audio_doctor/figures/FigureText.h"
+#include "audio_doctor/figures/LineChartFigures.h"
 #include "audio_doctor/figures/MetricStrips.h"
 #include "audio_doctor/figures/SpectrogramPanels.h"
 
@@ -67,6 +68,55 @@ namespace
 
         g.setColour (palette.ink);
         FigureText::draw (g, header, layout.header, headerTextHeight, true, juce::Justification::centredLeft);
+    }
+
+    // For print the spectrograms stand beside the chart, in a panel of their own: stacked over the height of the
+    // chart's plot, on the common time scale of the panels, with its axis below them.
+    void drawPrintSpectrogramView (juce::Graphics& g, juce::Rectangle<float> view, juce::Rectangle<float> chartPlot,
+                                   const FigureSnapshot& snapshot, const FigureLook& look)
+    {
+        const auto& palette = look.palette();
+        g.setColour (palette.panelFill);
+        g.fillRoundedRectangle (view, 12.0f);
+        g.setColour (palette.panelOutline);
+        g.drawRoundedRectangle (view, 12.0f, 1.2f);
+        drawChartTitle (g, view, "Spectrograms", look);
+
+        const juce::Rectangle<float> panels (view.getX() + 16.0f, chartPlot.getY(), juce::jmax (0.0f, view.getWidth() - 32.0f),
+                                             chartPlot.getHeight());
+        drawSpectrogramPanels (g, panels, snapshot, look, true);
+
+        auto duration = 0.0f;
+
+        for (const auto& e : collectSpectrogramPanels (snapshot, look))
+            duration = juce::jmax (duration, e.durationSeconds);
+
+        if (! (duration > 0.0f))
+            return;
+
+        const auto kit = ChartKitColours::current (look);
+        const auto step = timeTickStep (duration, 6);
+        auto lastRight = -1.0e9f;
+
+        for (const auto seconds : timeTicks (duration, 6))
+        {
+            const auto label = formatTimeTick (seconds, step);
+            const auto width = FigureText::width (label, 19.0f, false) + 4.0f;
+            const auto x = juce::jlimit (panels.getX(), juce::jmax (panels.getX(), panels.getRight() - width),
+                                         timeToPlotX (seconds, panels, duration) - width / 2.0f);
+
+            if (x < lastRight + 8.0f)
+                continue;
+
+            lastRight = x + width;
+            g.setColour (kit.tickLabel);
+            FigureText::draw (g, label, juce::Rectangle<float> (x, panels.getBottom() + 6.0f, width, 22.0f), 19.0f, false,
+                              juce::Justification::centred);
+        }
+
+        g.setColour (palette.ink);
+        FigureText::draw (g, "seconds", juce::Rectangle<float> (panels.getX(), panels.getBottom() + 28.0f, panels.getWidth(), 26.0f),
+                          23.0f, true, juce::Justification::centred);
     }
 
     float highestCurveValue (const FigureSnapshot& snapshot, FigureCurve curve) noexcept
@@ -189,7 +239,8 @@ void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area
 
 void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
 {
-    const auto layout = ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f), 14.0f, 0.5f);
+    const auto layout = look.print ? printLayout (area, snapshot, detailedRowHeight (true))
+                                   : ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f), 14.0f, 0.5f);
     drawComboPanel (g, area, layout, "Reverb Space Combo", 32.0f, look);
 
     // The decay curves start at each source's onset; they are drawn at the onset on the file's time, over
@@ -201,9 +252,9 @@ void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const
             span = juce::jmax (span, (float) asset->stats.durationSeconds);
 
     const auto range = chartValueRange (snapshot, FigureCurve::energyDecay, -80.0f, 0.0f);
-    drawChartFrame (g, layout.upper, "Energy Decay Curve", "seconds from file start", "EDC / decay (dB)", look, false,
-                    span, range.getStart(), range.getEnd());
     const auto plot = chartPlotArea (layout.upper);
+    drawChartFrame (g, layout.upper, "Energy Decay Curve", "seconds from file start", decayAxisName (plot.getHeight(), look),
+                    look, false, span, range.getStart(), range.getEnd());
 
     for (int i = 0; i < 3; ++i)
     {
@@ -222,15 +273,19 @@ void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const
                    curveThickness);
     }
 
-    // the spectrograms span the plot's width, so a moment stands at one x in both views
-    drawSpectrogramPanels (g, { plot.getX(), layout.lower.getY(), plot.getWidth(), layout.lower.getHeight() }, snapshot,
-                           look, true);
+    // the spectrograms span the plot's width, so a moment stands at one x in both views; for print they stand beside it
+    if (look.print)
+        drawPrintSpectrogramView (g, layout.lower, plot, snapshot, look);
+    else
+        drawSpectrogramPanels (g, { plot.getX(), layout.lower.getY(), plot.getWidth(), layout.lower.getHeight() }, snapshot,
+                               look, true);
     drawReverbMetricStrip (g, layout.strip, snapshot, look);
 }
 
 void drawCstSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
 {
-    const auto layout = ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, sourceRowHeight, 98.0f, 190.0f), 14.0f, 0.45f);
+    const auto layout = look.print ? printLayout (area, snapshot, sourceRowHeight)
+                                   : ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, sourceRowHeight, 98.0f, 190.0f), 14.0f, 0.45f);
     drawComboPanel (g, area, layout, "CST Spectrogram", 32.0f, look);
 
     const auto maxTime = maxCurveTime (snapshot, FigureCurve::rmsEnvelope);
@@ -253,13 +308,18 @@ void drawCstSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const F
                                      false);
     drawStageMarkers (g, plot, snapshot.displayAssets[0], look, maxTime, look.palette().series[0], true);
 
-    drawSpectrogramPanels (g, layout.lower, snapshot, look, true);
+    if (look.print)
+        drawPrintSpectrogramView (g, layout.lower, plot, snapshot, look);
+    else
+        drawSpectrogramPanels (g, layout.lower, snapshot, look, true);
+
     drawSourceMetricStrip (g, layout.strip, snapshot, look, metricDetailNone);
 }
 
 void drawSpectrogramAbc (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
 {
-    const auto layout = ComboLayout::compute (area, 40.0f, comboStripValue (snapshot, sourceRowHeight, 112.0f, 150.0f), 8.0f, 1.0f);
+    const auto layout = look.print ? printLayout (area, snapshot, sourceRowHeight)
+                                   : ComboLayout::compute (area, 40.0f, comboStripValue (snapshot, sourceRowHeight, 112.0f, 150.0f), 8.0f, 1.0f);
     drawComboPanel (g, area, layout, "Spectrogram A/B/C", 34.0f, look);
 
     drawSpectrogramAbcPanels (g, layout.chartRegion, snapshot, look);

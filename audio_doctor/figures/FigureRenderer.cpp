@@ -159,8 +159,8 @@ juce::Point<int> figureMinimumSize (const FigureSnapshot& snapshot) noexcept
 
 bool figureHasPrintLayout (const FigureSnapshot& snapshot) noexcept
 {
-    // the single charts, and the combined charts whose two views stand side by side for print; the spectrograms,
-    // terrains, spatial images and Layer Fit views need more height than a print layout of a wide image leaves them
+    // the single charts, and the combined figures, whose views stand side by side for print; the terrains, spatial
+    // images and Layer Fit views need more height than a print layout of a wide image leaves them
     switch (snapshot.kind)
     {
         case spectrumOverlay:
@@ -172,6 +172,9 @@ bool figureHasPrintLayout (const FigureSnapshot& snapshot) noexcept
         case reverbSpace:
         case dynamicsApparentDucking:
         case groupDelayCombo:
+        case reverbSpaceCombo:
+        case cstSpectrogram:
+        case spectrogramABC:
             return true;
 
         default:

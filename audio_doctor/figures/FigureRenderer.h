@@ -34,7 +34,8 @@ juce::Point<int> figureMinimumSize (const FigureSnapshot& snapshot) noexcept;
 juce::String figureDisplayTitle (const juce::String& title);
 
 /** True for the kinds whose layout holds print-size text (see figureLayoutScale): the single charts (spectrum,
-    envelope, group delay, dynamics, reverb decay) and the combined charts drawn with their views side by side.
+    envelope, group delay, dynamics, reverb decay) and the combined figures (spectrograms and combos), drawn with
+    their views side by side.
     The others are drawn with the screen layout in every style. */
 bool figureHasPrintLayout (const FigureSnapshot& snapshot) noexcept;
 

@@ -221,7 +221,10 @@ void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, cons
     }
 
     const auto nyquist = sampleRate > 0.0 ? (float) (sampleRate * 0.5) : 24000.0f;
-    auto lastLabelTop = panel.getBottom() + 16.0f;
+    // labels are set at 14, or at the printable size for print, on plates a little taller
+    const auto labelHeight = juce::jmax (14.0f, FigureText::minimumHeight());
+    const auto plateHeight = labelHeight + 2.0f;
+    auto lastLabelTop = panel.getBottom() + plateHeight;
 
     // from the top down; on the linear axis the low frequencies crowd together, so a label closer
     // than a line to the one above it is left out (its grid line stays)
@@ -239,21 +242,23 @@ void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, cons
             g.drawHorizontalLine ((int) y, panel.getX(), panel.getRight());
         }
 
-        const auto top = juce::jlimit (panel.getY(), juce::jmax (panel.getY(), panel.getBottom() - 16.0f), y - 8.0f);
+        const auto top = juce::jlimit (panel.getY(), juce::jmax (panel.getY(), panel.getBottom() - plateHeight),
+                                       y - plateHeight / 2.0f);
 
-        if (panel.getHeight() < 16.0f || (lastLabelTop <= panel.getBottom() && top < lastLabelTop + 17.0f))
+        if (panel.getHeight() < plateHeight || (lastLabelTop <= panel.getBottom() && top < lastLabelTop + plateHeight + 1.0f))
             continue;
 
         lastLabelTop = top;
         const auto text = f >= 1000.0f ? juce::String ((int) (f / 1000.0f)) + "k" : juce::String ((int) f);
-        const auto labelWidth = FigureText::width (text, 14.0f, false) + 6.0f;
+        const auto labelWidth = FigureText::width (text, labelHeight, false) + 6.0f;
 
         // on a plate of the panel's paper, so the label reads over the energy behind it
         g.setColour (colours.fill.withAlpha (0.82f));
-        g.fillRoundedRectangle (juce::Rectangle<float> (panel.getRight() - 6.0f - labelWidth, top, labelWidth, 16.0f), 3.0f);
+        g.fillRoundedRectangle (juce::Rectangle<float> (panel.getRight() - 6.0f - labelWidth, top, labelWidth, plateHeight), 3.0f);
         g.setColour (colours.frequencyLabel);
-        FigureText::draw (g, text, juce::Rectangle<float> (panel.getRight() - 44.0f, top, 38.0f, 16.0f),
-                          14.0f, false, juce::Justification::centredRight);
+        FigureText::draw (g, text, juce::Rectangle<float> (panel.getRight() - 6.0f - juce::jmax (38.0f, labelWidth), top,
+                                                           juce::jmax (38.0f, labelWidth), plateHeight),
+                          labelHeight, false, juce::Justification::centredRight);
     }
 
     if (stageMarkerAsset != nullptr)
@@ -304,16 +309,18 @@ namespace
         g.setColour (labelColour.withMultipliedAlpha (0.5f));
         g.drawRect (bar, 1.0f);
 
-        // 20 dB steps, fewer when the bar is short; labels at least a line apart
-        const auto step = bar.getHeight() >= 4.0f * 22.0f ? 20.0f : 40.0f;
+        // 20 dB steps, fewer when the bar is short; labels at least a line apart (set at 14, or at the printable size)
+        const auto labelHeight = juce::jmax (14.0f, FigureText::minimumHeight());
+        const auto step = bar.getHeight() >= 4.0f * (labelHeight + 8.0f) ? 20.0f : 40.0f;
 
         for (float db = 0.0f; db <= spectrogramRangeDb + 0.01f; db += step)
         {
             const auto y = bar.getY() + bar.getHeight() * db / spectrogramRangeDb;
             g.setColour (labelColour);
             g.drawHorizontalLine ((int) y, bar.getRight(), bar.getRight() + 4.0f);
-            FigureText::draw (g, formatFixed (-db, 0), juce::Rectangle<float> (bar.getRight() + 6.0f, y - 9.0f, 40.0f, 18.0f),
-                              14.0f, false, juce::Justification::centredLeft);
+            FigureText::draw (g, formatFixed (-db, 0),
+                              juce::Rectangle<float> (bar.getRight() + 6.0f, y - (labelHeight + 4.0f) / 2.0f, 40.0f, labelHeight + 4.0f),
+                              labelHeight, false, juce::Justification::centredLeft);
         }
     }
 }
@@ -409,7 +416,10 @@ void drawSpectrogramAbcPanels (juce::Graphics& g, juce::Rectangle<float> area, c
 
     const auto colours = panelColours (look);
     const auto n = (int) entries.size();
-    constexpr float gap = 14.0f, timeRow = 24.0f, axisWidth = 56.0f, scaleWidth = 104.0f;
+    // labels are set at 14, or at the printable size for print, with their rows and spacing grown to match
+    const auto labelHeight = juce::jmax (14.0f, FigureText::minimumHeight());
+    const auto labelBox = labelHeight + 4.0f;
+    const auto gap = 14.0f, timeRow = labelHeight + 10.0f, axisWidth = 56.0f, scaleWidth = 104.0f;
 
     // the colour scales' caption reads upwards along the right edge
     auto rest = area;
@@ -463,14 +473,14 @@ void drawSpectrogramAbcPanels (juce::Graphics& g, juce::Rectangle<float> area, c
                 g.drawHorizontalLine ((int) y, image.getX(), image.getRight());
             }
 
-            if (std::abs (y - lastLabelY) < 17.0f || y < image.getY() + 6.0f)
+            if (std::abs (y - lastLabelY) < labelHeight + 3.0f || y < image.getY() + labelHeight / 2.0f - 1.0f)
                 continue;
 
             lastLabelY = y;
             g.setColour (colours.frequencyLabel);
             FigureText::draw (g, formatFrequencyTick (f),
-                              juce::Rectangle<float> (image.getX() - axisWidth, y - 9.0f, axisWidth - 8.0f, 18.0f), 14.0f,
-                              false, juce::Justification::centredRight);
+                              juce::Rectangle<float> (image.getX() - axisWidth, y - labelBox / 2.0f, axisWidth - 8.0f, labelBox),
+                              labelHeight, false, juce::Justification::centredRight);
         }
 
         // time axis: the source's own length, ticks at round times
@@ -484,9 +494,9 @@ void drawSpectrogramAbcPanels (juce::Graphics& g, juce::Rectangle<float> area, c
             g.setColour (colours.frequencyLabel);
             g.drawVerticalLine ((int) x, image.getBottom(), image.getBottom() + 4.0f);
             const auto label = formatTimeTick (seconds, step);
-            const auto labelWidth = FigureText::width (label, 14.0f, false) + 4.0f;
+            const auto labelWidth = FigureText::width (label, labelHeight, false) + 4.0f;
             const auto lx = juce::jlimit (image.getX() - 4.0f, image.getRight() - labelWidth + 4.0f, x - labelWidth / 2.0f);
-            FigureText::draw (g, label, juce::Rectangle<float> (lx, image.getBottom() + 5.0f, labelWidth, 18.0f), 14.0f,
+            FigureText::draw (g, label, juce::Rectangle<float> (lx, image.getBottom() + 5.0f, labelWidth, labelBox), labelHeight,
                               false, juce::Justification::centred);
         }
 

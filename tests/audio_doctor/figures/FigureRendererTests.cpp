@@ -197,10 +197,10 @@ TEST (FigureRenderer, PrintLayoutKeepsTheTextsShareOfTheWidth)
         { spectrumOverlay, false, false, true, true },     { spectrumOverlay, false, false, false, false },
         { spectrumOverlay, false, true, true, false },     { spectrumOverlay, true, true, false, true },
         { transientEnvelope, true, false, false, true },   { harmonicFusion, false, false, true, true },
-        { layeringSpectrum, true, true, false, true },     { spectrogramABC, true, false, true, false },
+        { layeringSpectrum, true, true, false, true },     { spectrogramABC, true, false, true, true },
         { groupDelay, false, false, true, true },          { dynamicsResponse, true, true, false, true },
         { reverbSpace, false, false, true, true },         { dynamicsApparentDucking, true, false, false, true },
-        { reverbSpaceCombo, true, false, true, false },    { spatialEnergyTerrain, true, true, false, false },
+        { reverbSpaceCombo, true, false, true, true },     { spatialEnergyTerrain, true, true, false, false },
     };
 
     for (const auto& c : cases)
