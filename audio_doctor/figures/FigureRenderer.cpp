@@ -169,6 +169,7 @@ bool figureHasPrintLayout (const FigureSnapshot& snapshot) noexcept
         case transientEnvelope:
         case groupDelay:
         case dynamicsResponse:
+        case spatialEnergyTerrain:
             return true;
 
         default:

@@ -200,7 +200,7 @@ TEST (FigureRenderer, PrintLayoutKeepsTheTextsShareOfTheWidth)
         { layeringSpectrum, true, true, false, true },     { spectrogramABC, true, false, true, false },
         { groupDelay, false, false, true, true },          { dynamicsResponse, true, true, false, true },
         { reverbSpace, false, false, true, false },
-        { reverbSpaceCombo, true, false, true, false },    { spatialEnergyTerrain, true, true, false, false },
+        { reverbSpaceCombo, true, false, true, false },    { spatialEnergyTerrain, true, true, false, true },
     };
 
     for (const auto& c : cases)
