@@ -170,6 +170,7 @@ bool figureHasPrintLayout (const FigureSnapshot& snapshot) noexcept
         case groupDelay:
         case dynamicsResponse:
         case spatialEnergyTerrain:
+        case spatialImpression:
             return true;
 
         default:

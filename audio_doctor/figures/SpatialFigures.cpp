@@ -219,10 +219,11 @@ void drawImpressionColourKey (juce::Graphics& g, juce::Rectangle<float> area, co
     const auto ly = y + 8 + bh + 4;
     const auto lh = std::max (0.0f, y + h - ly);
     g.setColour (look.palette().secondaryText);
-    text (g, "left / L", rect (x, ly, 0.32f * w, lh), 28.0f, true, juce::Justification::centredLeft);
+    const auto th = look.print ? 24.0f : 28.0f;
+    text (g, "left / L", rect (x, ly, 0.32f * w, lh), th, true, juce::Justification::centredLeft);
     const auto cw = std::min (0.68f * w, 0.36f * w);
-    text (g, "center / C", rect (x + 0.32f * w, ly, cw, lh), 28.0f, true, juce::Justification::centred);
-    text (g, "right / R", rect (x + 0.32f * w + cw, ly, w - 0.32f * w - cw, lh), 28.0f, true,
+    text (g, "center / C", rect (x + 0.32f * w, ly, cw, lh), th, true, juce::Justification::centred);
+    text (g, "right / R", rect (x + 0.32f * w + cw, ly, w - 0.32f * w - cw, lh), th, true,
           juce::Justification::centredRight);
 }
 
@@ -374,7 +375,8 @@ void drawSpatialImpressionFigure (juce::Graphics& g, juce::Rectangle<float> area
 
     const auto hh = std::min (frame.rem, 68.0f);
     frame.rem -= hh;
-    const auto kw = std::min (frame.width, 600.0f);
+    // in print the key leaves the title its width
+    const auto kw = std::min (frame.width, look.print ? std::max (0.0f, frame.width - 440.0f) : 600.0f);
     const auto kx = frame.x0 + frame.width - kw;
 
     if (snapshot.bandHighlight.enabled)
@@ -390,7 +392,7 @@ void drawSpatialImpressionFigure (juce::Graphics& g, juce::Rectangle<float> area
     }
 
     g.setColour (palette.ink);
-    text (g, "Spatial Impression L-C-R", rect (frame.x0, frame.y0, frame.width - kw, hh), 32.0f, true,
+    text (g, "Spatial Impression L-C-R", rect (frame.x0, frame.y0, frame.width - kw, hh), look.print ? 30.0f : 32.0f, true,
           juce::Justification::centredLeft);
 
     const auto series = spatialFigureSeries (snapshot, look);
