@@ -175,6 +175,8 @@ bool figureHasPrintLayout (const FigureSnapshot& snapshot) noexcept
         case reverbSpaceCombo:
         case cstSpectrogram:
         case spectrogramABC:
+        case spatialEnergyTerrain:
+        case spatialImpression:
             return true;
 
         default:

@@ -40,6 +40,12 @@ void FigureTextLog::notePlot (juce::Rectangle<float> plot)
         log->plots.push_back (plot);
 }
 
+void FigureTextLog::noteScene (juce::Rectangle<float> scene)
+{
+    if (auto* log = currentLog())
+        log->scenes.push_back (scene);
+}
+
 void FigureTextLog::noteMark (juce::Rectangle<float> mark)
 {
     if (auto* log = currentLog())

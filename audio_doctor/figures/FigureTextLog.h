@@ -25,6 +25,7 @@ public:
     std::vector<FigureTextEntry> texts;
     std::vector<juce::Rectangle<float>> plots;
     std::vector<juce::Rectangle<float>> marks;     // data marks (markers) that text must keep clear of
+    std::vector<juce::Rectangle<float>> scenes;    // areas a terrain, an L-C-R plane or a crystal is drawn to fill
 
     /** False to lay out and record the text without drawing it: the picture behind the text, for checking the
         text's contrast against it. */
@@ -36,6 +37,7 @@ public:
     static void noteText (FigureTextEntry entry);
     static void notePlot (juce::Rectangle<float> plot);
     static void noteMark (juce::Rectangle<float> mark);
+    static void noteScene (juce::Rectangle<float> scene);
 
 private:
     FigureTextLog* previous = nullptr;

@@ -1,5 +1,7 @@
 #include "audio_doctor/figures/ImpressionPlane.h"
 
+#include "audio_doctor/figures/FigureTextLog.h"
+
 #include "audio_doctor/engine/SpectrogramAnalysis.h"
 #include "audio_doctor/figures/Figure3dSupport.h"
 #include "audio_doctor/figures/FigureFormatting.h"
@@ -272,16 +274,19 @@ void drawImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const 
     const auto ui = look.isUiDark();
     const auto white = argb (0xFFFFFFFF);
 
-    const auto hh = std::min (h, 44.0f);
+    // a print layout gives the room below the body to the plane; its labels are set at 9 pt
+    const auto print = look.print;
+    const auto hh = std::min (h, print ? 34.0f : 44.0f);
     g.setColour (series.colour);
-    text (g, series.label, rect (x, y, w, hh), 32.0f, true, juce::Justification::centredLeft);
+    text (g, series.label, rect (x, y, w, hh), print ? 26.0f : 32.0f, true, juce::Justification::centredLeft);
 
-    const auto bh = std::max (0.0f, h - hh - 42.0f);
+    const auto bh = std::max (0.0f, h - hh - (print ? 8.0f : 42.0f));
     const auto body = rect (x, y + hh, w, bh);
     g.setColour (look.isDark() ? argb (ui ? 0xFF0D141C : 0xFF0C1118) : argb (0xFFF5F7FA));
     g.fillRoundedRectangle (body, 8.0f);
     g.setColour (look.isDark() ? alpha (white, ui ? 0.3f : 0.18f) : argb (0xFFD7DEE8));
     g.drawRoundedRectangle (body, 8.0f, 1.0f);
+    FigureTextLog::noteScene (body);
 
     const SpatialHeatmap empty;
     const auto& heatmap = series.asset != nullptr ? series.asset->spatialHeatmap : empty;
@@ -358,11 +363,19 @@ void drawImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const 
     }
 
     const auto o = plane.side ? -36.0f : 10.0f;
+    const auto labelHeight = print ? 24.0f : 28.0f;
     g.setColour (strong);
     const auto left = p (0, 0, 0), centre = p (0.5f, 0, 0), right = p (1, 0, 0);
-    text (g, "L", labelRect (left.x - 18, left.y + o, 40, 32), 28.0f, true, juce::Justification::centred);
-    text (g, "C", labelRect (centre.x - 20, centre.y + o, 42, 32), 28.0f, true, juce::Justification::centred);
-    text (g, "R", labelRect (right.x - 18, right.y + o, 40, 32), 28.0f, true, juce::Justification::centred);
+    text (g, "L", labelRect (left.x - 18, left.y + o, 40, 32), labelHeight, true, juce::Justification::centred);
+    text (g, "C", labelRect (centre.x - 20, centre.y + o, 42, 32), labelHeight, true, juce::Justification::centred);
+    text (g, "R", labelRect (right.x - 18, right.y + o, 40, 32), labelHeight, true, juce::Justification::centred);
+
+    const auto captionBox = labelRect (x + 22, y + hh + 16, std::max (0.0f, w - 44),
+                                       std::min (std::max (0.0f, bh - 32), print ? 34.0f : 46.0f));
+    const auto captionHeight = print ? 24.0f : 32.0f;
+    const auto captionWidth = std::min ((float) captionBox.getWidth(), FigureText::width (window.caption, captionHeight, true));
+    const auto caption = captionBox.toFloat().withTrimmedLeft ((float) captionBox.getWidth() - captionWidth);
+    std::vector<juce::Rectangle<float>> placed;
 
     for (auto tick : frequencyTicks)
     {
@@ -371,12 +384,26 @@ void drawImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const 
 
         const auto q = impressionFrequencyFraction ((float) tick, topHz);
         const auto at = plane.side ? p (0, q, 0) : p (1, q, 0);
-        text (g, formatFrequencyTick ((float) tick), labelRect (at.x + 10, at.y + (plane.side ? 12.0f : -18.0f), 96, 36),
-              28.0f, true, juce::Justification::centredLeft);
+        const auto label = formatFrequencyTick ((float) tick);
+        const auto box = labelRect (at.x + 10, at.y + (plane.side ? 12.0f : -18.0f), 96, 36);
+
+        // in print the foreshortened axis keeps the labels that clear the ones before them and the caption
+        if (print)
+        {
+            const auto ink = juce::Rectangle<float> ((float) box.getX(), (float) box.getCentreY() - 0.6f * labelHeight,
+                                                     FigureText::width (label, labelHeight, true), 1.2f * labelHeight);
+
+            if (ink.intersects (caption)
+                || std::any_of (placed.begin(), placed.end(), [&] (const auto& other) { return other.intersects (ink); }))
+                continue;
+
+            placed.push_back (ink);
+        }
+
+        text (g, label, box, labelHeight, true, juce::Justification::centredLeft);
     }
 
-    text (g, window.caption, labelRect (x + 22, y + hh + 16, std::max (0.0f, w - 44), std::min (std::max (0.0f, bh - 32), 46.0f)),
-          32.0f, true, juce::Justification::centredRight);
+    text (g, window.caption, captionBox, captionHeight, true, juce::Justification::centredRight);
 
     g.restoreState();
 }

@@ -2,6 +2,7 @@
 
 #include "audio_doctor/figures/Figure3dSupport.h"
 #include "audio_doctor/figures/FigureFormatting.h"
+#include "audio_doctor/figures/FigureTextLog.h"
 #include "audio_doctor/figures/ImpressionPlane.h"
 #include "audio_doctor/figures/TerrainRenderer.h"
 
@@ -48,10 +49,19 @@ namespace
         float x0, y0, width, rem;
     };
 
-    FigureFrame cardFrame (juce::Rectangle<float> area)
+    FigureFrame cardFrame (juce::Rectangle<float> area, const FigureLook& look)
     {
-        return { area.getX() + 44.0f, area.getY() + 34.0f, std::max (0.0f, area.getWidth() - 88.0f),
-                 std::max (0.0f, area.getHeight() - 68.0f) };
+        // a print layout gives the card's margins to the pictures
+        const auto mx = look.print ? 16.0f : 44.0f, my = look.print ? 12.0f : 34.0f;
+        return { area.getX() + mx, area.getY() + my, std::max (0.0f, area.getWidth() - 2.0f * mx),
+                 std::max (0.0f, area.getHeight() - 2.0f * my) };
+    }
+
+    /** The height of the metrics below the panels: three lines a source on screen, one full-width row a source in
+        print, where the panels need the height more. */
+    float spatialMetricsHeight (size_t count, const FigureLook& look) noexcept
+    {
+        return look.print ? 28.0f * (float) std::max<size_t> (count, 1) + 6.0f : 174.0f;
     }
 
     /** Note, panels and metrics below a header of height headerHeight; returns nothing. */
@@ -72,7 +82,7 @@ namespace
             rem -= nh;
         }
 
-        const auto mh = std::min (rem, 174.0f);
+        const auto mh = std::min (rem, spatialMetricsHeight (series.size(), look));
         const auto ph = (rem - mh) - std::min (rem - mh, 12.0f);
         const auto py = frame.y0 + headerHeight + nh;
 
@@ -209,10 +219,11 @@ void drawImpressionColourKey (juce::Graphics& g, juce::Rectangle<float> area, co
     const auto ly = y + 8 + bh + 4;
     const auto lh = std::max (0.0f, y + h - ly);
     g.setColour (look.palette().secondaryText);
-    text (g, "left / L", rect (x, ly, 0.32f * w, lh), 28.0f, true, juce::Justification::centredLeft);
+    const auto th = look.print ? 24.0f : 28.0f;
+    text (g, "left / L", rect (x, ly, 0.32f * w, lh), th, true, juce::Justification::centredLeft);
     const auto cw = std::min (0.68f * w, 0.36f * w);
-    text (g, "center / C", rect (x + 0.32f * w, ly, cw, lh), 28.0f, true, juce::Justification::centred);
-    text (g, "right / R", rect (x + 0.32f * w + cw, ly, w - 0.32f * w - cw, lh), 28.0f, true,
+    text (g, "center / C", rect (x + 0.32f * w, ly, cw, lh), th, true, juce::Justification::centred);
+    text (g, "right / R", rect (x + 0.32f * w + cw, ly, w - 0.32f * w - cw, lh), th, true,
           juce::Justification::centredRight);
 }
 
@@ -222,6 +233,36 @@ void drawSpatialMetrics (juce::Graphics& g, juce::Rectangle<float> area, const s
         return;
 
     const auto& palette = look.palette();
+
+    if (look.print)
+    {
+        // one row a source across the width: its swatch, name, correlation and side level; the tail window, bins and
+        // scale are in the data files
+        const auto rowHeight = std::min (28.0f, (area.getHeight() - 6.0f) / (float) series.size());
+        auto ry = area.getY() + 6.0f;
+
+        for (const auto& s : series)
+        {
+            if (s.asset == nullptr)
+                continue;
+
+            const auto& hm = s.asset->spatialHeatmap;
+            g.setColour (s.colour);
+            g.fillRect (rect (area.getX(), ry + 5.0f, 24.0f, rowHeight - 10.0f));
+            g.setColour (palette.ink);
+            text (g, s.label + " | Corr mean " + formatFixed (hm.stereoCorrelationMean, 2) + " / low5 "
+                         + formatFixed (hm.stereoCorrelationMin, 2) + " | S/M mean "
+                         + formatBoundedDb (hm.sideToMidDbMean, -60.0, 60.0) + " | tail "
+                         + formatBoundedDb (hm.sideToMidDbTail, -60.0, 60.0) + " | L/R diff "
+                         + formatBoundedDb (hm.lrRmsDiffDb, -60.0, 60.0),
+                  rect (area.getX() + 36.0f, ry, area.getWidth() - 36.0f, rowHeight), 21.0f, false,
+                  juce::Justification::centredLeft);
+            ry += rowHeight;
+        }
+
+        return;
+    }
+
     const auto y = area.getY(), height = area.getHeight();
     const auto columns = columnAreas (series.size(), area.getX(), y, area.getWidth(), height);
 
@@ -272,18 +313,22 @@ void drawTerrainPanel (juce::Graphics& g, juce::Rectangle<float> area, const Fig
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
-    const auto hh = std::min (h, 44.0f);
+    const auto hh = std::min (h, look.print ? 34.0f : 44.0f);
     g.setColour (series.colour);
-    text (g, series.label, rect (x, y, w, hh), 32.0f, true, juce::Justification::centredLeft);
+    text (g, series.label, rect (x, y, w, hh), look.print ? 26.0f : 32.0f, true, juce::Justification::centredLeft);
 
-    const auto bh = std::max (0.0f, h - hh - 46.0f);
+    // below the body the labels of the front edge; in print they are smaller, and the labels left of the box are
+    // kept inside the panel
+    const auto bh = std::max (0.0f, h - hh - (look.print ? 32.0f : 46.0f));
     const auto body = rect (x, y + hh, w, bh);
     fillShadedBody (g, body, look, 0.12f, 0.18f, 0.28f);
+    FigureTextLog::noteScene (body);
 
     if (series.asset == nullptr)
         return;
 
-    drawTerrainSurface (g, rect (x + 12, y + hh + 10, w - 24, bh - 20), series.asset->spatialHeatmap,
+    const auto left = look.print ? 76.0f : 12.0f;
+    drawTerrainSurface (g, rect (x + left, y + hh + 10, w - left - 12, bh - 20), series.asset->spatialHeatmap,
                         series.asset->sampleRate, maxDurationSeconds, look, camera, timeReversed, scale, bands,
                         juce::Colours::transparentBlack, 0.0f, 1.0f, true, false);
 }
@@ -293,7 +338,7 @@ void drawSpatialEnergyTerrainFigure (juce::Graphics& g, juce::Rectangle<float> a
 {
     const auto& palette = look.palette();
     drawCard (g, area, look);
-    auto frame = cardFrame (area);
+    auto frame = cardFrame (area, look);
 
     const auto th = std::min (frame.rem, 42.0f);
     frame.rem -= th;
@@ -326,11 +371,12 @@ void drawSpatialImpressionFigure (juce::Graphics& g, juce::Rectangle<float> area
 {
     const auto& palette = look.palette();
     drawCard (g, area, look);
-    auto frame = cardFrame (area);
+    auto frame = cardFrame (area, look);
 
     const auto hh = std::min (frame.rem, 68.0f);
     frame.rem -= hh;
-    const auto kw = std::min (frame.width, 600.0f);
+    // in print the key leaves the title its width
+    const auto kw = std::min (frame.width, look.print ? std::max (0.0f, frame.width - 440.0f) : 600.0f);
     const auto kx = frame.x0 + frame.width - kw;
 
     if (snapshot.bandHighlight.enabled)
@@ -346,7 +392,7 @@ void drawSpatialImpressionFigure (juce::Graphics& g, juce::Rectangle<float> area
     }
 
     g.setColour (palette.ink);
-    text (g, "Spatial Impression L-C-R", rect (frame.x0, frame.y0, frame.width - kw, hh), 32.0f, true,
+    text (g, "Spatial Impression L-C-R", rect (frame.x0, frame.y0, frame.width - kw, hh), look.print ? 30.0f : 32.0f, true,
           juce::Justification::centredLeft);
 
     const auto series = spatialFigureSeries (snapshot, look);

@@ -215,6 +215,10 @@ void drawTerrainFrame (juce::Graphics& g, juce::Rectangle<float> area, const Spa
 
     auto p = [&] (float t, float f) { return projectTerrainPoint (area, t, f, 0.0f, camera); };
 
+    // tick labels for print are set a little smaller (9 pt at 16 cm), nearer the box
+    const auto labelHeight = look.print ? 24.0f : 30.0f, labelBox = look.print ? 30.0f : 38.0f;
+    const auto nearer = look.print ? 4.0f : 0.0f;
+
     g.setColour (edge);
     strokeLine (g, p (0, 0), p (1, 0), 1.35f);
     strokeLine (g, p (0, 0), p (0, 1), 1.2f);
@@ -246,11 +250,11 @@ void drawTerrainFrame (juce::Graphics& g, juce::Rectangle<float> area, const Spa
             g.setColour (label);
 
             if (front)
-                text (g, formatTimeTick (seconds, step), labelRect (q.x - 58, q.y + 14, 116, 36), 30.0f, true,
-                      juce::Justification::centred);
+                text (g, formatTimeTick (seconds, step), labelRect (q.x - 58, q.y + 14 - nearer, 116, labelBox - 2), labelHeight,
+                      true, juce::Justification::centred);
             else
-                text (g, formatTimeTick (seconds, step), labelRect (q.x - 150, q.y - 19, 122, 38), 30.0f, true,
-                      juce::Justification::centredRight);
+                text (g, formatTimeTick (seconds, step), labelRect (q.x - 150 + 5 * nearer, q.y - labelBox / 2, 122 - 5 * nearer,
+                                                                    labelBox), labelHeight, true, juce::Justification::centredRight);
         }
     }
 
@@ -283,11 +287,12 @@ void drawTerrainFrame (juce::Graphics& g, juce::Rectangle<float> area, const Spa
         g.setColour (label);
 
         if (front)
-            text (g, formatFrequencyTick ((float) tick), labelRect (at.x - 116, at.y - 19, 100, 38), 30.0f, true,
+            text (g, formatFrequencyTick ((float) tick), labelRect (at.x - 116 + 5 * nearer, at.y - labelBox / 2,
+                                                                    100 - 5 * nearer, labelBox), labelHeight, true,
                   juce::Justification::centredRight);
         else
-            text (g, formatFrequencyTick ((float) tick), labelRect (at.x - 52, at.y + 16, 104, 38), 30.0f, true,
-                  juce::Justification::centred);
+            text (g, formatFrequencyTick ((float) tick), labelRect (at.x - 52, at.y + 16 - nearer, 104, labelBox), labelHeight,
+                  true, juce::Justification::centred);
 
         last = at;
         haveLast = true;

@@ -52,6 +52,9 @@ PrintedFigure printFigure (const FigureSnapshot& snapshot, bool dark, bool acade
     for (const auto& mark : log.marks)
         printed.marks.push_back (mark * scale);
 
+    for (const auto& scene : log.scenes)
+        printed.scenes.push_back (scene * scale);
+
     return printed;
 }
 

@@ -19,6 +19,7 @@ struct PrintedFigure
     std::vector<FigureTextEntry> texts;             // boxes, clips and heights in image pixels
     std::vector<juce::Rectangle<float>> plots;      // chart plot areas in image pixels
     std::vector<juce::Rectangle<float>> marks;      // data markers in image pixels
+    std::vector<juce::Rectangle<float>> scenes;     // areas of terrains, L-C-R planes and crystals in image pixels
     float scale = 1.0f;                             // image pixels per layout unit
     bool forPrint = false;                          // laid out for print
 };

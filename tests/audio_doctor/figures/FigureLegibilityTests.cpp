@@ -165,6 +165,38 @@ namespace
     }
 }
 
+namespace
+{
+    /** The pictures of the terrain, L-C-R and crystal kinds laid out for print: together they fill at least a quarter
+        of the image, and none is shorter than 30 % of the image's height, so that no terrain or crystal shrinks to an
+        icon under its labels and strips. */
+    std::vector<juce::String> sceneFaults (const test::PrintedFigure& printed, int kind)
+    {
+        if (kind != spatialEnergyTerrain && kind != spatialImpression && kind != layerFitFusion)
+            return {};
+
+        if (printed.scenes.empty())
+            return { "no picture drawn" };
+
+        std::vector<juce::String> faults;
+        const auto imageArea = (float) (printed.image.getWidth() * printed.image.getHeight());
+        auto area = 0.0f;
+
+        for (const auto& scene : printed.scenes)
+        {
+            area += scene.getWidth() * scene.getHeight();
+
+            if (juce::jmin (scene.getWidth(), scene.getHeight()) < 0.3f * (float) printed.image.getHeight())
+                faults.push_back ("picture " + scene.toNearestInt().toString() + " is an icon");
+        }
+
+        if (area < 0.25f * imageArea)
+            faults.push_back ("pictures fill " + juce::String (100.0f * area / imageArea, 0) + " % of the image");
+
+        return faults;
+    }
+}
+
 // Figures for print (the academic style, and thesis figures in any style) printed 16 cm wide: every line at least
 // 8 pt (tick labels, axis names, legends, detail lines), the figure's title at least 10 pt, at the smallest size the
 // program draws, at the export's and the thesis figures' default sizes and at 3840 x 2160; the digits of tick
@@ -218,6 +250,10 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
             }
 
             EXPECT_EQ (titles, 1) << where;
+
+            // a terrain, L-C-R plane or crystal figure keeps its pictures the main thing in print
+            const auto scenes = sceneFaults (printed, snapshot.kind);
+            EXPECT_TRUE (scenes.empty()) << where << joined (scenes);
 
             if (size == juce::Point<int> { 1800, 1050 } || size == minimum)
                 savePicture (printed, GetParam() + "_" + style.name + "_print_" + juce::String (size.x) + "x"

@@ -200,7 +200,7 @@ TEST (FigureRenderer, PrintLayoutKeepsTheTextsShareOfTheWidth)
         { layeringSpectrum, true, true, false, true },     { spectrogramABC, true, false, true, true },
         { groupDelay, false, false, true, true },          { dynamicsResponse, true, true, false, true },
         { reverbSpace, false, false, true, true },         { dynamicsApparentDucking, true, false, false, true },
-        { reverbSpaceCombo, true, false, true, true },     { spatialEnergyTerrain, true, true, false, false },
+        { reverbSpaceCombo, true, false, true, true },     { spatialEnergyTerrain, true, true, false, true },
     };
 
     for (const auto& c : cases)
