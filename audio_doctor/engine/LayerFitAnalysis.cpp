@@ -383,6 +383,23 @@ void estimateMaskedThreshold (LayerFitCell& cell, const CriticalBand& band, cons
     cell.maskingMarginDb = weakestDb - cell.estimatedMaskedThresholdDb;
 }
 
+/** Writes into every page of a block of memory that nothing has written yet, in slices side by
+    side on the active work pool's threads. The first write into a page makes the system clear
+    it, which for hundreds of megabytes takes longer than anything done with them afterwards:
+    done by one thread it would hold up every other. */
+void faultInOnActive (void* start, size_t bytes)
+{
+    constexpr size_t slice = size_t (4) << 20;
+    constexpr size_t page = 4096;
+    auto* const first = static_cast<volatile char*> (start);
+    WorkPool::forEachOnActive ((int) ((bytes + slice - 1) / slice), [first, bytes] (int index)
+    {
+        const auto end = std::min (bytes, (size_t) index * slice + slice);
+        for (auto at = (size_t) index * slice; at < end; at += page)
+            first[at] = 0;
+    });
+}
+
 /** The measured cells, frame by frame, and each stem's highest density over all of them. */
 struct MeasuredCells
 {
@@ -404,10 +421,12 @@ MeasuredCells measureCells (const StemSignals& stems, const StemSelection& selec
     juce::dsp::WindowingFunction<float>::fillWindowingTables (window.data(), (size_t) fftSize,
                                                               juce::dsp::WindowingFunction<float>::hann, true);
     MeasuredCells measured;
-    // Hundreds of megabytes at an hour of audio: asked for in large pages before they are first written.
+    // Hundreds of megabytes at an hour of audio: asked for in large pages and faulted in on the
+    // worker threads before the cells are made in them.
     const auto cellCount = (size_t) (frames * bandCount);
     measured.cells.reserve (cellCount);
     platform::adviseLargePages (measured.cells.data(), cellCount * sizeof (LayerFitCell));
+    faultInOnActive (measured.cells.data(), cellCount * sizeof (LayerFitCell));
     measured.cells.resize (cellCount);
 
     // The frames are measured in blocks, side by side on a job's worker threads; each block
