@@ -366,6 +366,28 @@ public:
     static void drawCornerArcs (juce::Graphics&, juce::Rectangle<float> r, bool light);
 
 private:
+    // The construction steps (AudioDoctorContent.cpp), in the order the constructor takes them; each adds its
+    // controls in the order they stack.
+
+    /** The renderer's and the worker's status and state hooks, the progress poll and the Render actions. */
+    void wireLongWork();
+    /** Load Dry, Generate, Edit, Bus, the hidden Plugin/Show/Render buttons, Export, Reset, 2.5D and Flip Time. */
+    void buildCommandButtons();
+    /** The three plug-in insert tiles and their actions. */
+    void buildInsertSlots();
+    /** The view, theme and band selectors. */
+    void buildViewSelectors();
+    /** The Layer Fit selectors (stems, bounce, figure) and the captions beside them. */
+    void buildLayerFitSelectors();
+    /** The status line, the plug-ins line, the progress bar and its Cancel button. */
+    void buildStatusRow();
+    /** The camera angle selector and the 2.5D and Flip Time toggles. */
+    void buildFigureControls();
+    /** The time label, the time slider and the play button of the time figures. */
+    void buildTimeControls();
+    /** The handle that drags the window. */
+    void buildWindowDragHandle();
+
     void paintAnalysisArea (juce::Graphics&, juce::Rectangle<float> area);
     void paintAnalysisHeader (juce::Graphics&, juce::Rectangle<float> header);
     void setupButton (juce::TextButton& button, const juce::String& id);
