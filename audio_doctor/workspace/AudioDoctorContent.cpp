@@ -2,6 +2,7 @@
 
 #include "audio_doctor/workspace/LightTheme.h"
 #include "audio_doctor/workspace/WorkspaceChoices.h"
+#include "audio_doctor/workspace/WorkspacePalette.h"
 #include "platform/FileRevealer.h"
 #include "platform/SpecialFolders.h"
 #include "style/ThemeColours.h"
@@ -15,9 +16,6 @@ namespace
 {
     const juce::Identifier lightThemePropertyId ("audioDoctorLightTheme");
 
-    juce::Colour themeText (bool light) { return juce::Colour (light ? 0xFF17202Du : 0xFFF3EEE4u); }
-    juce::Colour toggleTextOff (bool light) { return juce::Colour (light ? 0xFF2E3744u : 0xCCEAF0F8u); }
-
     void addSourceChoiceItems (juce::ComboBox& box, const juce::String& nothingSelectedText)
     {
         box.addItem ("Auto", sourceChoiceAutoId);
@@ -28,18 +26,18 @@ namespace
         box.setTextWhenNothingSelected (nothingSelectedText);
     }
 
-    void styleToggle (juce::TextButton& button, bool shown, bool on, bool light)
+    void styleToggle (juce::TextButton& button, bool shown, bool on, const WorkspacePalette& palette)
     {
-        const juce::Colour backgroundOn (light ? 0xFFE7ECF2u : 0x2EF3F7FBu);
-        const juce::Colour backgroundOff (light ? 0xB2FFFFFFu : 0xE0121820u);
-        const juce::Colour textOn (light ? 0xFF111827u : 0xFFFFFFFFu);
+        const auto backgroundOn = palette.toggleBodyOn;
+        const auto backgroundOff = palette.toggleBodyOff;
+        const auto textOn = palette.toggleTextOn;
 
         button.setVisible (shown);
         button.setEnabled (shown);
         button.setToggleState (on, juce::dontSendNotification);
         button.setColour (juce::TextButton::buttonColourId, on ? backgroundOn : backgroundOff);
         button.setColour (juce::TextButton::buttonOnColourId, backgroundOn);
-        button.setColour (juce::TextButton::textColourOffId, on ? textOn : toggleTextOff (light));
+        button.setColour (juce::TextButton::textColourOffId, on ? textOn : palette.toggleTextOff);
         button.setColour (juce::TextButton::textColourOnId, textOn);
     }
 } // namespace
@@ -102,8 +100,8 @@ void AudioDoctorContent::setupButton (juce::TextButton& button, const juce::Stri
 {
     button.setComponentID (id);
     setUseEnglishMonoFont (button);
-    button.setColour (juce::TextButton::textColourOffId, juce::Colour (0xFFF3EEE4u));
-    button.setColour (juce::TextButton::textColourOnId, juce::Colour (0xFF080A0Fu));
+    button.setColour (juce::TextButton::textColourOffId, WorkspacePalette::dark().text);
+    button.setColour (juce::TextButton::textColourOnId, WorkspacePalette::dark().buttonTextOn);
     addAndMakeVisible (button);
 }
 
@@ -381,30 +379,34 @@ void AudioDoctorContent::applyTheme()
 {
     lightThemeActive = state.isLightTheme();
     storeThemeProperty();
-    const bool light = lightThemeActive;
+    const auto& palette = shownPalette();
 
     for (auto* button : { &loadDryButton, &generateButton, &editButton, &busButton, &exportButton, &resetButton,
                           &pluginButtons[0], &showButtons[0], &renderButtons[0], &pluginButtons[1], &showButtons[1],
                           &renderButtons[1], &pluginButtons[2], &showButtons[2], &renderButtons[2], &cancelWorkButton })
     {
-        button->setColour (juce::TextButton::textColourOffId, juce::Colour (light ? 0xFF17202Du : 0xFFF3EEE4u));
-        button->setColour (juce::TextButton::textColourOnId, light ? juce::Colours::white : juce::Colour (0xFF080A0Fu));
+        button->setColour (juce::TextButton::textColourOffId, palette.text);
+        button->setColour (juce::TextButton::textColourOnId, palette.buttonTextOn);
     }
 
-    const auto text = themeText (light);
     for (auto* box : { &viewBox, &themeBox, &bandBox, &stemBoxes[0], &stemBoxes[1], &stemBoxes[2], &bounceBox,
                        &figureBox, &angleBox })
-        AudioDoctorPopupLookAndFeel::setComboBoxColours (*box, light);
+        AudioDoctorPopupLookAndFeel::setComboBoxColours (*box, palette);
 
-    statusLabel.setColour (juce::Label::textColourId, text.withAlpha (light ? 0.86f : 0.88f));
-    pluginsLabel.setColour (juce::Label::textColourId, juce::Colour (light ? 0xFF4B5565u : 0xADF3EEE4u));
+    statusLabel.setColour (juce::Label::textColourId, palette.statusText);
+    pluginsLabel.setColour (juce::Label::textColourId, palette.pluginsText);
 
     // The bar's fill stands out from its track in both themes (the percentage takes the contrasting colour).
-    workProgress.setColour (juce::ProgressBar::backgroundColourId, juce::Colour (light ? 0xFFDDE3EBu : 0xFF1A212Bu));
-    workProgress.setColour (juce::ProgressBar::foregroundColourId, juce::Colour (light ? 0xFF2F6FDBu : 0xFF3F8FEAu));
+    workProgress.setColour (juce::ProgressBar::backgroundColourId, palette.progressTrack);
+    workProgress.setColour (juce::ProgressBar::foregroundColourId, palette.progressFill);
 
     refreshInsertSlots();
     updateButtonStates(); // a disabled button's dimming depends on the theme
+}
+
+const WorkspacePalette& AudioDoctorContent::shownPalette() const
+{
+    return state.isLightTheme() ? WorkspacePalette::light() : WorkspacePalette::dark();
 }
 
 void AudioDoctorContent::storeThemeProperty()
@@ -424,7 +426,7 @@ void AudioDoctorContent::storeThemeProperty()
 
 void AudioDoctorContent::refreshControls()
 {
-    const bool light = state.isLightTheme();
+    const auto& palette = shownPalette();
     const bool terrainOn = state.isTerrainView();
     const bool timeFigure = state.isSpatialImageView() || state.isLayerFitTimeFigure();
     const bool layerFit = state.isLayerFitView();
@@ -432,8 +434,8 @@ void AudioDoctorContent::refreshControls()
     const auto view = state.getView();
 
     styleToggle (projectionButton, view == AnalysisView::spectrogram || view == AnalysisView::reverbSpace,
-                 state.terrainProjectionEnabled, light);
-    styleToggle (flipTimeButton, terrainOn || layerFit, state.terrainTimeReversed, light);
+                 state.terrainProjectionEnabled, palette);
+    styleToggle (flipTimeButton, terrainOn || layerFit, state.terrainTimeReversed, palette);
 
     updateTimeLabel (true);
     for (auto* control : std::initializer_list<juce::Component*> { &timeLabel, &timeSlider, &pyramidButton })
@@ -444,12 +446,11 @@ void AudioDoctorContent::refreshControls()
     if (! timeFigure)
         stopPlayback();
 
-    const auto inkOff = juce::Colour (light ? 0xFF2E3744u : 0xFFEAF0F8u);
-    timeLabel.setColour (juce::Label::textColourId, inkOff.withAlpha (light ? 0.92f : 0.86f));
+    timeLabel.setColour (juce::Label::textColourId, palette.timeText);
     timeSlider.setColour (juce::Slider::thumbColourId, ThemeColours::green);
-    timeSlider.setColour (juce::Slider::trackColourId, ThemeColours::green.withAlpha (light ? 0.62f : 0.42f));
-    timeSlider.setColour (juce::Slider::backgroundColourId, inkOff.withAlpha (light ? 0.16f : 0.12f));
-    pyramidButton.setColours (ThemeColours::green, inkOff.withAlpha (light ? 0.92f : 0.86f), light);
+    timeSlider.setColour (juce::Slider::trackColourId, palette.timeSliderTrack);
+    timeSlider.setColour (juce::Slider::backgroundColourId, palette.timeSliderBackground);
+    pyramidButton.setColours (ThemeColours::green, palette.timeText);
 
     for (auto* component : std::initializer_list<juce::Component*> {
              &stemBoxes[0], &stemBoxes[1], &stemBoxes[2], &bounceBox, &figureBox, &stemLabels[0], &stemLabels[1],
@@ -459,7 +460,7 @@ void AudioDoctorContent::refreshControls()
         component->setEnabled (layerFit);
     }
     for (auto* caption : { &stemLabels[0], &stemLabels[1], &stemLabels[2], &bounceLabel, &figureLabel, &angleLabel })
-        caption->setColour (juce::Label::textColourId, inkOff.withAlpha (light ? 0.94f : 0.86f));
+        caption->setColour (juce::Label::textColourId, palette.captionText);
 
     angleBox.setVisible (showAngle);
     angleBox.setEnabled (showAngle);
@@ -478,7 +479,7 @@ void AudioDoctorContent::updateButtonStates()
 
     // A button without an action stays disabled whatever the rule says; a disabled button is dimmed, but its
     // text keeps a 3:1 contrast with the panel so that it can still be read.
-    const juce::Colour panel (state.isLightTheme() ? 0xFFF1F3F6u : 0xFF07080Bu);
+    const auto panel = shownPalette().windowBody;
     const auto set = [panel, exporting = exporting] (juce::Button& button, bool allowed)
     {
         const bool enabled = allowed && button.onClick != nullptr && ! exporting;
@@ -510,7 +511,7 @@ void AudioDoctorContent::refreshInsertSlots()
     {
         const auto& plugin = state.hostedPlugins[i];
         insertSlots[i].setSlotState (plugin.loaded ? plugin.getDisplayName() : juce::String(), plugin.loaded,
-                                     state.isLightTheme());
+                                     shownPalette());
     }
 }
 

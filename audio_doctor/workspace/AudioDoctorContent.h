@@ -34,6 +34,7 @@ namespace veldranix::audio_doctor
 {
 
 struct AudioDoctorProject;
+struct WorkspacePalette;
 
 /** The content of the Audio Doctor window: the source and plug-in controls, the view selectors,
     the status line and the analysis area. It composes the controls, mirrors their selections into
@@ -361,9 +362,9 @@ public:
     /** The popup look and feel of the workspace's combo boxes and menus. */
     AudioDoctorPopupLookAndFeel& getPopupLookAndFeel() noexcept { return popupLookAndFeel; }
 
-    /** The panel drawing of the workspace, in the current theme. */
-    static void drawWorkspacePanel (juce::Graphics&, juce::Rectangle<float> r, float alpha);
-    static void drawCornerArcs (juce::Graphics&, juce::Rectangle<float> r, bool light);
+    /** The panel drawing of the workspace, in a theme's palette. */
+    static void drawWorkspacePanel (juce::Graphics&, juce::Rectangle<float> r, float alpha, const WorkspacePalette&);
+    static void drawCornerArcs (juce::Graphics&, juce::Rectangle<float> r, const WorkspacePalette&);
 
 private:
     // The construction steps (AudioDoctorContent.cpp), in the order the constructor takes them; each adds its
@@ -396,6 +397,8 @@ private:
     void onTimeSliderMoved();
     /** Wires the insert tiles, the plug-in buttons and the slots' editor-closing hook. */
     void setupPluginSlots();
+    /** The palette of the theme the state selects. */
+    const WorkspacePalette& shownPalette() const;
     /** The slot's accent colour in the current theme. */
     juce::Colour pluginSlotAccent (int slot) const;
     void busRoutingModeChanged (bool mix);

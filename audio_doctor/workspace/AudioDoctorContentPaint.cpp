@@ -5,6 +5,7 @@
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_doctor/workspace/LightTheme.h"
 #include "audio_doctor/workspace/MetricsPanel.h"
+#include "audio_doctor/workspace/WorkspacePalette.h"
 #include "style/FontFallback.h"
 
 namespace veldranix::audio_doctor
@@ -14,52 +15,49 @@ void AudioDoctorContent::paint (juce::Graphics& g)
 {
     lightThemeActive = state.isLightTheme();
     storeThemeProperty();
-    const bool light = lightThemeActive;
+    const auto& palette = shownPalette();
 
     const auto bounds = getLocalBounds().toFloat();
     g.fillAll (juce::Colours::transparentBlack);
-    g.setColour (juce::Colour (light ? 0xFFF1F3F6u : 0xFF07080Bu));
+    g.setColour (palette.windowBody);
     g.fillRoundedRectangle (bounds.reduced (0.5f), 24.0f);
 
-    drawCornerArcs (g, { 5.5f, 5.5f, (float) getWidth() - 11.0f, (float) getHeight() - 11.0f }, light);
+    drawCornerArcs (g, { 5.5f, 5.5f, (float) getWidth() - 11.0f, (float) getHeight() - 11.0f }, palette);
 
-    g.setColour (juce::Colour (light ? 0x1F1B2430u : 0x1AE7EEF7u));
+    g.setColour (palette.windowOutline);
     g.drawRoundedRectangle (bounds.reduced (1.0f), 24.0f, 1.1f);
 
     if (g.clipRegionIntersects (layout.topPanel))
-        drawWorkspacePanel (g, layout.topPanel.toFloat(), 0.24f);
+        drawWorkspacePanel (g, layout.topPanel.toFloat(), 0.24f, palette);
     if (g.clipRegionIntersects (layout.statusPanel))
-        drawWorkspacePanel (g, layout.statusPanel.toFloat(), 0.18f);
+        drawWorkspacePanel (g, layout.statusPanel.toFloat(), 0.18f, palette);
     if (! layout.analysisPanel.isEmpty() && g.clipRegionIntersects (layout.analysisPanel))
-        drawWorkspacePanel (g, layout.analysisPanel.toFloat(), 0.30f);
+        drawWorkspacePanel (g, layout.analysisPanel.toFloat(), 0.30f, palette);
 
     if (! layout.analysisArea.isEmpty() && g.clipRegionIntersects (layout.analysisArea))
         paintAnalysisArea (g, layout.analysisArea.toFloat());
 }
 
-void AudioDoctorContent::drawWorkspacePanel (juce::Graphics& g, juce::Rectangle<float> r, float alpha)
+void AudioDoctorContent::drawWorkspacePanel (juce::Graphics& g, juce::Rectangle<float> r, float alpha,
+                                             const WorkspacePalette& palette)
 {
-    const bool light = lightThemeActive;
-
-    g.setColour (light ? juce::Colour (0x299AA5B4u) : juce::Colours::black.withAlpha ((juce::uint8) 0x29));
+    g.setColour (palette.panelShadow);
     g.fillRoundedRectangle (r.translated (0.0f, 2.0f), 18.0f);
 
-    const auto bodyAlpha = (juce::uint8) juce::roundToInt (255.0f * juce::jlimit (0.0f, 1.0f, alpha));
-    g.setColour (light ? juce::Colours::white.withAlpha ((juce::uint8) 0xE0)
-                       : juce::Colour (0xFF0B1017u).withAlpha (bodyAlpha));
+    g.setColour (palette.panelBodyAt (alpha));
     g.fillRoundedRectangle (r, 18.0f);
 
-    g.setColour (juce::Colour (light ? 0x1F1B2430u : 0x1FF6EEE3u));
+    g.setColour (palette.panelOutline);
     g.drawRoundedRectangle (r.reduced (0.5f), 18.0f, 1.0f);
 }
 
-void AudioDoctorContent::drawCornerArcs (juce::Graphics& g, juce::Rectangle<float> r, bool light)
+void AudioDoctorContent::drawCornerArcs (juce::Graphics& g, juce::Rectangle<float> r, const WorkspacePalette& palette)
 {
     const auto centre = r.getBottomRight().translated (-2.0f, -2.0f);
     const float radii[] = { 30.0f, 21.0f, 12.0f };
     const float thicknesses[] = { 2.2f, 2.0f, 1.8f };
 
-    g.setColour (juce::Colour (light ? 0x80667085u : 0x94E7EEF7u));
+    g.setColour (palette.cornerArcs);
     for (size_t i = 0; i < 3; ++i)
     {
         juce::Path arc;
@@ -95,7 +93,7 @@ void AudioDoctorContent::paintAnalysisArea (juce::Graphics& g, juce::Rectangle<f
 
     if (! state.anySourceLoaded())
     {
-        g.setColour (juce::Colour (light ? 0xFF6A7078u : 0x9EF3EEE4u));
+        g.setColour (shownPalette().placeholderText);
         g.setFont (juce::Font (18.0f));
         g.drawText ("Audio Doctor", parts.chart, juce::Justification::centred, true);
         return;
@@ -110,17 +108,17 @@ void AudioDoctorContent::paintAnalysisArea (juce::Graphics& g, juce::Rectangle<f
 
 void AudioDoctorContent::paintAnalysisHeader (juce::Graphics& g, juce::Rectangle<float> header)
 {
-    const bool light = lightThemeActive;
+    const auto& palette = shownPalette();
 
     const auto titleArea = header.withHeight (juce::jmin (28.0f, header.getHeight()));
     const auto title = AudioDoctorWorkspaceState::analysisTitle (state.viewId);
-    g.setColour (juce::Colour (light ? 0xFF161A21u : 0xFFF3EEE4u));
+    g.setColour (palette.analysisTitle);
     g.setFont (fontWithCjkFallback (juce::Font (20.0f, juce::Font::bold), title));
     g.drawText (title, titleArea, juce::Justification::centredLeft, true);
 
     const auto lineArea = header.withTrimmedTop (titleArea.getHeight());
     const auto line = state.analysisSourceLine();
-    g.setColour (juce::Colour (light ? 0xFF4F5865u : 0xD6EAF0F8u));
+    g.setColour (palette.analysisSourceLine);
     g.setFont (fontWithCjkFallback (juce::Font (13.0f), line));
     g.drawText (line, lineArea, juce::Justification::centredLeft, true);
 }
