@@ -34,6 +34,7 @@ namespace veldranix::audio_doctor
 {
 
 struct AudioDoctorProject;
+struct WorkspacePalette;
 
 /** The content of the Audio Doctor window: the source and plug-in controls, the view selectors,
     the status line and the analysis area. It composes the controls, mirrors their selections into
@@ -361,11 +362,33 @@ public:
     /** The popup look and feel of the workspace's combo boxes and menus. */
     AudioDoctorPopupLookAndFeel& getPopupLookAndFeel() noexcept { return popupLookAndFeel; }
 
-    /** The panel drawing of the workspace, in the current theme. */
-    static void drawWorkspacePanel (juce::Graphics&, juce::Rectangle<float> r, float alpha);
-    static void drawCornerArcs (juce::Graphics&, juce::Rectangle<float> r, bool light);
+    /** The panel drawing of the workspace, in a theme's palette. */
+    static void drawWorkspacePanel (juce::Graphics&, juce::Rectangle<float> r, float alpha, const WorkspacePalette&);
+    static void drawCornerArcs (juce::Graphics&, juce::Rectangle<float> r, const WorkspacePalette&);
 
 private:
+    // The construction steps (AudioDoctorContent.cpp), in the order the constructor takes them; each adds its
+    // controls in the order they stack.
+
+    /** The renderer's and the worker's status and state hooks, the progress poll and the Render actions. */
+    void wireLongWork();
+    /** Load Dry, Generate, Edit, Bus, the hidden Plugin/Show/Render buttons, Export, Reset, 2.5D and Flip Time. */
+    void buildCommandButtons();
+    /** The three plug-in insert tiles and their actions. */
+    void buildInsertSlots();
+    /** The view, theme and band selectors. */
+    void buildViewSelectors();
+    /** The Layer Fit selectors (stems, bounce, figure) and the captions beside them. */
+    void buildLayerFitSelectors();
+    /** The status line, the plug-ins line, the progress bar and its Cancel button. */
+    void buildStatusRow();
+    /** The camera angle selector and the 2.5D and Flip Time toggles. */
+    void buildFigureControls();
+    /** The time label, the time slider and the play button of the time figures. */
+    void buildTimeControls();
+    /** The handle that drags the window. */
+    void buildWindowDragHandle();
+
     void paintAnalysisArea (juce::Graphics&, juce::Rectangle<float> area);
     void paintAnalysisHeader (juce::Graphics&, juce::Rectangle<float> header);
     void setupButton (juce::TextButton& button, const juce::String& id);
@@ -374,6 +397,8 @@ private:
     void onTimeSliderMoved();
     /** Wires the insert tiles, the plug-in buttons and the slots' editor-closing hook. */
     void setupPluginSlots();
+    /** The palette of the theme the state selects. */
+    const WorkspacePalette& shownPalette() const;
     /** The slot's accent colour in the current theme. */
     juce::Colour pluginSlotAccent (int slot) const;
     void busRoutingModeChanged (bool mix);

@@ -4,6 +4,7 @@
 #include "audio_doctor/export/PluginRouteObjects.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_doctor/workspace/PluginArt.h"
+#include "audio_doctor/workspace/WorkspacePalette.h"
 
 namespace veldranix::audio_doctor
 {
@@ -42,10 +43,7 @@ void AudioDoctorContent::setStatusText (const juce::String& text)
 
 juce::Colour AudioDoctorContent::pluginSlotAccent (int slot) const
 {
-    static const juce::uint32 dark[] = { 0xFFFFD166u, 0xFFE6335Fu, 0xFF22D3EEu };
-    static const juce::uint32 light[] = { 0xFFC26A00u, 0xFFC2185Bu, 0xFF006D9Cu };
-    const auto index = (size_t) juce::jlimit (0, 2, slot);
-    return juce::Colour (state.isLightTheme() ? light[index] : dark[index]);
+    return shownPalette().pluginAccents[(size_t) juce::jlimit (0, 2, slot)];
 }
 
 PluginEditorWindow* AudioDoctorContent::getPluginEditorWindow (int slot) const

@@ -1,6 +1,6 @@
 #include "audio_doctor/workspace/AudioDoctorPopupLookAndFeel.h"
 
-#include "audio_doctor/workspace/LightTheme.h"
+#include "audio_doctor/workspace/WorkspacePalette.h"
 #include "style/FontFallback.h"
 #include "style/TextFitting.h"
 #include "style/ThemeColours.h"
@@ -13,11 +13,6 @@ namespace
     juce::Font boldFont (const juce::String& text)
     {
         return fontWithCjkFallback (juce::Font (13.0f, juce::Font::bold), text);
-    }
-
-    juce::Colour comboTextColour()
-    {
-        return juce::Colour (lightThemeActive ? 0xFF17202Du : 0xF5F3EEE4u);
     }
 } // namespace
 
@@ -37,8 +32,7 @@ void AudioDoctorPopupLookAndFeel::drawButtonBackground (juce::Graphics& g, juce:
     g.setColour (body);
     g.fillRoundedRectangle (r, radius);
 
-    g.setColour (lightThemeActive ? juce::Colour (0xFF1E2530u).withAlpha ((juce::uint8) 0x33)
-                                  : juce::Colour (0xFFF6EEE3u).withAlpha ((juce::uint8) 0x1F));
+    g.setColour (WorkspacePalette::shown().controlOutline);
     g.drawRoundedRectangle (r, radius, button.getToggleState() ? 1.4f : 0.95f);
 }
 
@@ -47,20 +41,17 @@ void AudioDoctorPopupLookAndFeel::drawComboBox (juce::Graphics& g, int width, in
 {
     const juce::Rectangle<float> r (0.5f, 0.5f, juce::jmax (0.0f, (float) width - 1.0f),
                                     juce::jmax (0.0f, (float) height - 1.0f));
-    const bool light = lightThemeActive;
+    const auto& palette = WorkspacePalette::shown();
 
-    const auto body = light ? juce::Colours::white.withAlpha (isButtonDown ? 0.98f : 0.92f)
-                            : juce::Colour (0xFF0B1017u).withAlpha (isButtonDown ? 0.32f : 0.18f);
-    g.setColour (body);
+    g.setColour (isButtonDown ? palette.comboBodyDown : palette.comboBody);
     g.fillRoundedRectangle (r, 14.0f);
 
-    g.setColour (light ? juce::Colour (0xFF1E2530u).withAlpha ((juce::uint8) 0x33)
-                       : juce::Colour (0xFFF6EEE3u).withAlpha ((juce::uint8) 0x1F));
+    g.setColour (palette.controlOutline);
     g.drawRoundedRectangle (r, 14.0f, 0.95f);
 
     // the text keeps clear of the chevron; one too wide is set smaller (down to 10.5 px) and narrowed a little
     // before it is cut
-    const auto textColour = comboTextColour();
+    const auto textColour = palette.comboText;
     const auto text = box.getText().isNotEmpty() ? box.getText() : box.getTextWhenNothingSelected();
     const auto room = juce::jmax (0, width - 40);
     auto font = boldFont (text);
@@ -91,25 +82,22 @@ void AudioDoctorPopupLookAndFeel::drawComboBoxTextWhenNothingSelected (juce::Gra
 
 void AudioDoctorPopupLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
-    const bool light = lightThemeActive;
-    g.fillAll (juce::Colour (light ? 0xFFF5F7FAu : 0xFF07080Bu));
+    const auto& palette = WorkspacePalette::shown();
+    g.fillAll (palette.menuBackground);
 
     const juce::Rectangle<float> r (0.5f, 0.5f, juce::jmax (0.0f, (float) width - 1.0f),
                                     juce::jmax (0.0f, (float) height - 1.0f));
-    g.setColour (light ? juce::Colours::white.withAlpha ((juce::uint8) 0xFA)
-                       : juce::Colour (0xFF0B1017u).withAlpha ((juce::uint8) 0xEB));
+    g.setColour (palette.menuBody);
     g.fillRoundedRectangle (r, 12.0f);
 
-    g.setColour (light ? juce::Colour (0xFF1E2530u).withAlpha ((juce::uint8) 0x29)
-                       : juce::Colour (0xFFF6EEE3u).withAlpha ((juce::uint8) 0x24));
+    g.setColour (palette.menuOutline);
     g.drawRoundedRectangle (r, 12.0f, 1.0f);
 }
 
 juce::Colour AudioDoctorPopupLookAndFeel::menuItemTextColour (bool active)
 {
-    if (lightThemeActive)
-        return juce::Colour (active ? 0xFF17202Du : 0x5C17202Du);
-    return juce::Colour (active ? 0xF2F3EEE4u : 0x61F3EEE4u);
+    const auto& palette = WorkspacePalette::shown();
+    return active ? palette.menuItemText : palette.menuItemTextDisabled;
 }
 
 void AudioDoctorPopupLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
@@ -117,12 +105,11 @@ void AudioDoctorPopupLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const ju
                                                      bool isTicked, bool, const juce::String& text,
                                                      const juce::String&, const juce::Drawable*, const juce::Colour*)
 {
-    const bool light = lightThemeActive;
+    const auto& palette = WorkspacePalette::shown();
 
     if (isSeparator)
     {
-        g.setColour (light ? juce::Colour (0xFF1E2530u).withAlpha ((juce::uint8) 0x24)
-                           : juce::Colour (0xFFF6EEE3u).withAlpha ((juce::uint8) 0x21));
+        g.setColour (palette.menuSeparator);
         g.fillRect ((float) area.getX() + 10.0f, (float) area.getCentreY(),
                     juce::jmax (0.0f, (float) area.getWidth() - 20.0f), 1.0f);
         return;
@@ -130,7 +117,7 @@ void AudioDoctorPopupLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const ju
 
     if (isHighlighted && isActive)
     {
-        g.setColour (juce::Colour (light ? 0x1217202Du : 0x12F6EEE3u));
+        g.setColour (palette.menuHighlight);
         g.fillRoundedRectangle ((float) area.getX() + 5.0f, (float) area.getY() + 2.0f,
                                 juce::jmax (0.0f, (float) area.getWidth() - 10.0f),
                                 juce::jmax (0.0f, (float) area.getHeight() - 4.0f), 8.0f);
@@ -149,15 +136,12 @@ void AudioDoctorPopupLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const ju
                 juce::Justification::centredLeft, true);
 }
 
-void AudioDoctorPopupLookAndFeel::setComboBoxColours (juce::ComboBox& box, bool light)
+void AudioDoctorPopupLookAndFeel::setComboBoxColours (juce::ComboBox& box, const WorkspacePalette& palette)
 {
-    const juce::Colour text (light ? 0xFF17202Du : 0xFFF3EEE4u);
-    box.setColour (juce::ComboBox::backgroundColourId,
-                   light ? juce::Colours::white.withAlpha ((juce::uint8) 0xF0) : juce::Colour (0xB810141Du));
-    box.setColour (juce::ComboBox::textColourId, text);
-    box.setColour (juce::ComboBox::outlineColourId,
-                   light ? juce::Colour (0x381E2530u) : juce::Colours::white.withAlpha ((juce::uint8) 0x1A));
-    box.setColour (juce::ComboBox::arrowColourId, text.withAlpha ((juce::uint8) 0xE0));
+    box.setColour (juce::ComboBox::backgroundColourId, palette.comboBackground);
+    box.setColour (juce::ComboBox::textColourId, palette.text);
+    box.setColour (juce::ComboBox::outlineColourId, palette.comboOutline);
+    box.setColour (juce::ComboBox::arrowColourId, palette.comboArrow);
 }
 
 void AudioDoctorPopupLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height,

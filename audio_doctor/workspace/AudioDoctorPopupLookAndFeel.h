@@ -5,8 +5,10 @@
 namespace veldranix::audio_doctor
 {
 
+struct WorkspacePalette;
+
 /** The look of the Audio Doctor's combo boxes and popup menus: rounded, translucent bodies in the
-    workspace's dark or light theme (read from lightThemeActive at the moment of drawing, so a theme
+    palette of the theme the workspace shows (WorkspacePalette::shown(), read at the moment of drawing, so a theme
     change shows at the next repaint or the next menu without re-creating this object). The two view
     toggles use it too, for a body that shows their state. Everything else is drawn by the program
     look and feel. No state of its own. */
@@ -36,8 +38,8 @@ public:
     /** Text colour of a menu item in the current theme. */
     static juce::Colour menuItemTextColour (bool active);
 
-    /** The colours of a workspace combo box (body, text, outline, arrow) in the light or dark theme. */
-    static void setComboBoxColours (juce::ComboBox& box, bool light);
+    /** The colours of a workspace combo box (body, text, outline, arrow) in a theme's palette. */
+    static void setComboBoxColours (juce::ComboBox& box, const WorkspacePalette& palette);
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioDoctorPopupLookAndFeel)

@@ -2,6 +2,7 @@
 
 #include "audio_doctor/workspace/AudioDoctorPopupLookAndFeel.h"
 #include "audio_doctor/workspace/LightTheme.h"
+#include "audio_doctor/workspace/WorkspacePalette.h"
 #include "style/ThemeColours.h"
 #include "style/VeldranixLookAndFeel.h"
 
@@ -112,7 +113,7 @@ void BusRoutingComponent::applyThemeColours()
 {
     const auto text = titleColour (light);
     for (auto* box : { &modeBox, &displayBoxes[0], &displayBoxes[1], &displayBoxes[2] })
-        AudioDoctorPopupLookAndFeel::setComboBoxColours (*box, light);
+        AudioDoctorPopupLookAndFeel::setComboBoxColours (*box, light ? WorkspacePalette::light() : WorkspacePalette::dark());
     for (auto& row : toggles)
         for (auto& toggle : row)
         {

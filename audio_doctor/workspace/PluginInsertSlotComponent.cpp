@@ -1,5 +1,6 @@
 #include "audio_doctor/workspace/PluginInsertSlotComponent.h"
 
+#include "audio_doctor/workspace/WorkspacePalette.h"
 #include "style/ColourContrast.h"
 #include "style/FontFallback.h"
 
@@ -7,24 +8,27 @@ namespace veldranix::audio_doctor
 {
 
 PluginInsertSlotComponent::PluginInsertSlotComponent (juce::String slotLetter)
-    : letter (std::move (slotLetter))
+    : letter (std::move (slotLetter)), palette (&WorkspacePalette::dark())
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
 
-void PluginInsertSlotComponent::setSlotState (const juce::String& displayName, bool isLoaded, bool isLightTheme)
+void PluginInsertSlotComponent::setSlotState (const juce::String& displayName, bool isLoaded,
+                                              const WorkspacePalette& themePalette)
 {
     pluginName = displayName;
     loaded = isLoaded;
-    light = isLightTheme;
+    palette = &themePalette;
     repaint();
 }
 
 juce::Colour PluginInsertSlotComponent::accentColour (const juce::String& slotLetter)
 {
-    if (slotLetter == "B") return juce::Colour (0xFFE6335Fu);
-    if (slotLetter == "C") return juce::Colour (0xFF22D3EEu);
-    return juce::Colour (0xFFFFD166u);
+    // the accents of the dark theme, in both themes
+    const auto& accents = WorkspacePalette::dark().pluginAccents;
+    if (slotLetter == "B") return accents[1];
+    if (slotLetter == "C") return accents[2];
+    return accents[0];
 }
 
 juce::String PluginInsertSlotComponent::elideTextToWidth (const juce::Graphics& g, const juce::String& text, float width)
@@ -50,11 +54,11 @@ void PluginInsertSlotComponent::paint (juce::Graphics& g)
     const juce::Rectangle<float> r (0.5f, 0.5f, juce::jmax (0.0f, w - 1.0f), juce::jmax (0.0f, h - 1.0f));
     const auto accent = accentColour (letter);
 
-    const juce::Colour shadow (light ? 0x269AA5B4u : 0x3D000000u);
-    const juce::Colour body (light ? 0xEBFFFFFFu : 0xDB0B1017u);
-    const juce::Colour outline (light ? 0x3817202Du : 0x21FFFFFFu);
-    const juce::Colour nameText (light ? 0xFF17202Du : 0xFFF3EEE4u);
-    const juce::Colour emptyText (light ? 0xFF596272u : 0xADEAF0F8u);
+    const auto shadow = palette->tileShadow;
+    const auto body = palette->tileBody;
+    const auto outline = palette->tileOutline;
+    const auto nameText = palette->tileNameText;
+    const auto emptyText = palette->tileEmptyText;
 
     g.setColour (shadow);
     g.fillRoundedRectangle (r.withY (2.0f), 10.0f);
@@ -63,9 +67,9 @@ void PluginInsertSlotComponent::paint (juce::Graphics& g)
 
     if (loaded)
     {
-        g.setColour (accent.withAlpha (light ? 0.17f : 0.18f));
+        g.setColour (accent.withAlpha (palette->tileAccentWash));
         g.fillRoundedRectangle (3.5f, 3.5f, juce::jmax (0.0f, w - 7.0f), juce::jmax (0.0f, h - 7.0f), 8.0f);
-        g.setColour (accent.withAlpha (light ? 0.72f : 0.92f));
+        g.setColour (accent.withAlpha (palette->tileAccentBar));
         g.fillRoundedRectangle (0.5f, 0.5f, 5.0f, juce::jmax (0.0f, h - 1.0f), 2.5f);
     }
 
@@ -88,7 +92,7 @@ void PluginInsertSlotComponent::paint (juce::Graphics& g)
 
     // the slot's letter line in its accent, darkened or lightened as far as it needs to read on the tile
     g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::bold));
-    g.setColour (loaded ? veldranix::withContrastAgainst (accent, body.overlaidWith (accent.withAlpha (light ? 0.17f : 0.18f)), 3.5f)
+    g.setColour (loaded ? veldranix::withContrastAgainst (accent, body.overlaidWith (accent.withAlpha (palette->tileAccentWash)), 3.5f)
                         : emptyText);
     g.drawText ("INSERT " + letter, line2, juce::Justification::centredLeft, true);
 }

@@ -7,6 +7,8 @@
 namespace veldranix::audio_doctor
 {
 
+struct WorkspacePalette;
+
 /** One insert tile of the Audio Doctor's top row: the plug-in of slot A, B or C, or "Load" when
     the slot is empty, with "INSERT" and the slot letter below, in the slot's accent colour. The
     workspace copies the slot's state into it and repaints it; a click anywhere calls onClick. */
@@ -17,8 +19,9 @@ public:
 
     std::function<void()> onClick;
 
-    /** The slot's state: the plug-in's display name (empty when none), loaded, and the theme. */
-    void setSlotState (const juce::String& displayName, bool isLoaded, bool isLightTheme);
+    /** The slot's state: the plug-in's display name (empty when none), loaded, and the palette of the theme
+        (kept by reference: palettes live as long as the program). */
+    void setSlotState (const juce::String& displayName, bool isLoaded, const WorkspacePalette& themePalette);
 
     const juce::String& getSlotLetter() const noexcept   { return letter; }
     const juce::String& getPluginName() const noexcept   { return pluginName; }
@@ -38,7 +41,7 @@ private:
     const juce::String letter;
     juce::String pluginName;
     bool loaded = false;
-    bool light = false;
+    const WorkspacePalette* palette;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginInsertSlotComponent)
 };

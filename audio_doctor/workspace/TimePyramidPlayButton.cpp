@@ -14,11 +14,10 @@ TimePyramidPlayButton::TimePyramidPlayButton()
     setRepaintsOnMouseActivity (false);
 }
 
-void TimePyramidPlayButton::setColours (juce::Colour accentColour, juce::Colour inkColour, bool lightTheme)
+void TimePyramidPlayButton::setColours (juce::Colour accentColour, juce::Colour inkColour)
 {
     accent = accentColour;
     ink = inkColour;
-    light = lightTheme;
     repaint();
 }
 

@@ -18,7 +18,7 @@ public:
     /** Called on a press with true for reverse playback. */
     std::function<void (bool reverse)> onClick;
 
-    void setColours (juce::Colour accent, juce::Colour ink, bool light);
+    void setColours (juce::Colour accent, juce::Colour ink);
 
     /** Shows playback (the accent colour, the turning pyramid) or stops it, keeping the direction. */
     void setPlaying (bool shouldPlay, bool reverse);
@@ -40,7 +40,7 @@ private:
     void timerCallback() override;
 
     juce::Colour accent, ink;
-    bool light = false, hovered = false, playing = false, reverse = false;
+    bool hovered = false, playing = false, reverse = false;
     float rotationDegrees = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimePyramidPlayButton)

@@ -1,0 +1,126 @@
+// The painting of the Audio Doctor workspace: the window body, its panels and the analysis area.
+
+#include "audio_doctor/workspace/AnalysisAreaLayout.h"
+#include "audio_doctor/workspace/AnalysisCharts.h"
+#include "audio_doctor/workspace/AudioDoctorContent.h"
+#include "audio_doctor/workspace/LightTheme.h"
+#include "audio_doctor/workspace/MetricsPanel.h"
+#include "audio_doctor/workspace/WorkspacePalette.h"
+#include "style/FontFallback.h"
+
+namespace veldranix::audio_doctor
+{
+
+void AudioDoctorContent::paint (juce::Graphics& g)
+{
+    lightThemeActive = state.isLightTheme();
+    storeThemeProperty();
+    const auto& palette = shownPalette();
+
+    const auto bounds = getLocalBounds().toFloat();
+    g.fillAll (juce::Colours::transparentBlack);
+    g.setColour (palette.windowBody);
+    g.fillRoundedRectangle (bounds.reduced (0.5f), 24.0f);
+
+    drawCornerArcs (g, { 5.5f, 5.5f, (float) getWidth() - 11.0f, (float) getHeight() - 11.0f }, palette);
+
+    g.setColour (palette.windowOutline);
+    g.drawRoundedRectangle (bounds.reduced (1.0f), 24.0f, 1.1f);
+
+    if (g.clipRegionIntersects (layout.topPanel))
+        drawWorkspacePanel (g, layout.topPanel.toFloat(), 0.24f, palette);
+    if (g.clipRegionIntersects (layout.statusPanel))
+        drawWorkspacePanel (g, layout.statusPanel.toFloat(), 0.18f, palette);
+    if (! layout.analysisPanel.isEmpty() && g.clipRegionIntersects (layout.analysisPanel))
+        drawWorkspacePanel (g, layout.analysisPanel.toFloat(), 0.30f, palette);
+
+    if (! layout.analysisArea.isEmpty() && g.clipRegionIntersects (layout.analysisArea))
+        paintAnalysisArea (g, layout.analysisArea.toFloat());
+}
+
+void AudioDoctorContent::drawWorkspacePanel (juce::Graphics& g, juce::Rectangle<float> r, float alpha,
+                                             const WorkspacePalette& palette)
+{
+    g.setColour (palette.panelShadow);
+    g.fillRoundedRectangle (r.translated (0.0f, 2.0f), 18.0f);
+
+    g.setColour (palette.panelBodyAt (alpha));
+    g.fillRoundedRectangle (r, 18.0f);
+
+    g.setColour (palette.panelOutline);
+    g.drawRoundedRectangle (r.reduced (0.5f), 18.0f, 1.0f);
+}
+
+void AudioDoctorContent::drawCornerArcs (juce::Graphics& g, juce::Rectangle<float> r, const WorkspacePalette& palette)
+{
+    const auto centre = r.getBottomRight().translated (-2.0f, -2.0f);
+    const float radii[] = { 30.0f, 21.0f, 12.0f };
+    const float thicknesses[] = { 2.2f, 2.0f, 1.8f };
+
+    g.setColour (palette.cornerArcs);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        juce::Path arc;
+        arc.addCentredArc (centre.x, centre.y, radii[i], radii[i], 0.0f, juce::MathConstants<float>::pi,
+                           juce::MathConstants<float>::pi * 1.5f, true);
+        g.strokePath (
+            arc, juce::PathStrokeType (thicknesses[i], juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+}
+
+//==============================================================================
+void AudioDoctorContent::paintAnalysisArea (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    const bool light = lightThemeActive;
+
+    if (state.drawsFigureInAnalysisArea())
+    {
+        const int width = juce::jmax (900, juce::roundToInt (2.0f * area.getWidth()));
+        const int height = juce::jmax (520, juce::roundToInt (2.0f * area.getHeight()));
+
+        auto snapshot = state.buildFigureSnapshot();
+        const auto image = figureCache.get (snapshot, state.getSourceAssets(), width, height, light);
+
+        juce::Graphics::ScopedSaveState saved (g);
+        g.setOpacity (1.0f);
+        g.drawImage (image, area, juce::RectanglePlacement::stretchToFit);
+        return;
+    }
+
+    const auto view = state.getView();
+    const auto parts = AnalysisAreaLayout::compute (area, view);
+    paintAnalysisHeader (g, parts.header);
+
+    if (! state.anySourceLoaded())
+    {
+        g.setColour (shownPalette().placeholderText);
+        g.setFont (juce::Font (18.0f));
+        g.drawText ("Audio Doctor", parts.chart, juce::Justification::centred, true);
+        return;
+    }
+
+    const auto inputs = AnalysisChartInputs::fromState (state, viewZoom, light);
+    AnalysisCharts (inputs, &lightSpectrograms).paintChart (g, view, parts.plot);
+
+    auto metrics = parts.metrics;
+    MetricsPanel::paint (g, metrics, view, inputs, state);
+}
+
+void AudioDoctorContent::paintAnalysisHeader (juce::Graphics& g, juce::Rectangle<float> header)
+{
+    const auto& palette = shownPalette();
+
+    const auto titleArea = header.withHeight (juce::jmin (28.0f, header.getHeight()));
+    const auto title = AudioDoctorWorkspaceState::analysisTitle (state.viewId);
+    g.setColour (palette.analysisTitle);
+    g.setFont (fontWithCjkFallback (juce::Font (20.0f, juce::Font::bold), title));
+    g.drawText (title, titleArea, juce::Justification::centredLeft, true);
+
+    const auto lineArea = header.withTrimmedTop (titleArea.getHeight());
+    const auto line = state.analysisSourceLine();
+    g.setColour (palette.analysisSourceLine);
+    g.setFont (fontWithCjkFallback (juce::Font (13.0f), line));
+    g.drawText (line, lineArea, juce::Justification::centredLeft, true);
+}
+
+} // namespace veldranix::audio_doctor

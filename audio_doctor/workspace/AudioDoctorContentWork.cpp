@@ -1,0 +1,78 @@
+// Long work in the Audio Doctor workspace: the Cancel button, the progress row and the controls held
+// still while an export reads the workspace.
+
+#include "audio_doctor/workspace/AudioDoctorContent.h"
+
+#include <cmath>
+
+namespace veldranix::audio_doctor
+{
+
+void AudioDoctorContent::cancelWork()
+{
+    if (task.isRunning())
+    {
+        task.cancel();
+        setStatusText ("Cancelling: " + task.getDescription() + " ...");
+    }
+    else if (renderer.isBusy())
+    {
+        renderer.cancelRender();
+        setStatusText ("Cancelling the render of Plugin " + pluginSlotLetter (renderer.getRenderingSlot()) + " ...");
+    }
+}
+
+bool AudioDoctorContent::refuseWhileExporting()
+{
+    if (! exporting)
+        return false;
+    setStatusText ("The export is still writing: wait until it has finished, or cancel it.");
+    return true;
+}
+
+void AudioDoctorContent::pollWork()
+{
+    const bool working = isWorking();
+    const auto progress = task.isRunning() ? task.getProgress() : renderer.getProgress();
+    if (working && std::abs ((double) progress - shownProgress) >= 0.001)
+        shownProgress = (double) progress;
+}
+
+void AudioDoctorContent::workStateChanged()
+{
+    const bool working = isWorking();
+    if (! working)
+    {
+        workPollTimer.stopTimer();
+        shownProgress = 0.0;
+    }
+    else if (! workPollTimer.isTimerRunning())
+    {
+        workPollTimer.startTimer (50);
+    }
+
+    workProgress.setVisible (working);
+    cancelWorkButton.setVisible (working);
+    pluginsLabel.setVisible (! working);
+    layoutWorkControls();
+
+    // An export reads the workspace where it is: nothing may change it until the export has ended.
+    for (auto* child : getChildren())
+        if (child != &workProgress && child != &cancelWorkButton && child != &statusLabel && child != &pluginsLabel)
+            child->setEnabled (! exporting);
+
+    if (! exporting)
+    {
+        updateButtonStates();
+        refreshControls();
+    }
+}
+
+void AudioDoctorContent::layoutWorkControls()
+{
+    auto row = layout.pluginsLabel;
+    cancelWorkButton.setBounds (row.removeFromRight (juce::jmin (84, row.getWidth() / 3)).reduced (4, 3));
+    workProgress.setBounds (row.reduced (8, 5));
+}
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,151 @@
+#include "audio_doctor/workspace/WorkspacePalette.h"
+
+#include "audio_doctor/workspace/LightTheme.h"
+#include "style/ThemeColours.h"
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    WorkspacePalette makeDark()
+    {
+        WorkspacePalette p;
+        p.windowBody = juce::Colour (0xFF07080Bu);
+        p.windowOutline = juce::Colour (0x1AE7EEF7u);
+        p.cornerArcs = juce::Colour (0x94E7EEF7u);
+        p.panelShadow = juce::Colours::black.withAlpha ((juce::uint8) 0x29);
+        p.panelBody = juce::Colour (0xFF0B1017u);
+        p.panelBodyTakesPanelAlpha = true;
+        p.panelOutline = juce::Colour (0x1FF6EEE3u);
+
+        p.text = juce::Colour (0xFFF3EEE4u);
+        p.buttonTextOn = juce::Colour (0xFF080A0Fu);
+        p.statusText = p.text.withAlpha (0.88f);
+        p.pluginsText = juce::Colour (0xADF3EEE4u);
+        const juce::Colour inkOff (0xFFEAF0F8u);
+        p.timeText = inkOff.withAlpha (0.86f);
+        p.captionText = inkOff.withAlpha (0.86f);
+        p.placeholderText = juce::Colour (0x9EF3EEE4u);
+        p.analysisTitle = juce::Colour (0xFFF3EEE4u);
+        p.analysisSourceLine = juce::Colour (0xD6EAF0F8u);
+
+        p.toggleBodyOn = juce::Colour (0x2EF3F7FBu);
+        p.toggleBodyOff = juce::Colour (0xE0121820u);
+        p.toggleTextOn = juce::Colour (0xFFFFFFFFu);
+        p.toggleTextOff = juce::Colour (0xCCEAF0F8u);
+
+        p.timeSliderTrack = ThemeColours::green.withAlpha (0.42f);
+        p.timeSliderBackground = inkOff.withAlpha (0.12f);
+        p.progressTrack = juce::Colour (0xFF1A212Bu);
+        p.progressFill = juce::Colour (0xFF3F8FEAu);
+
+        p.controlOutline = juce::Colour (0xFFF6EEE3u).withAlpha ((juce::uint8) 0x1F);
+        p.comboBody = juce::Colour (0xFF0B1017u).withAlpha (0.18f);
+        p.comboBodyDown = juce::Colour (0xFF0B1017u).withAlpha (0.32f);
+        p.comboText = juce::Colour (0xF5F3EEE4u);
+        p.comboBackground = juce::Colour (0xB810141Du);
+        p.comboOutline = juce::Colours::white.withAlpha ((juce::uint8) 0x1A);
+        p.comboArrow = p.text.withAlpha ((juce::uint8) 0xE0);
+        p.menuBackground = juce::Colour (0xFF07080Bu);
+        p.menuBody = juce::Colour (0xFF0B1017u).withAlpha ((juce::uint8) 0xEB);
+        p.menuOutline = juce::Colour (0xFFF6EEE3u).withAlpha ((juce::uint8) 0x24);
+        p.menuSeparator = juce::Colour (0xFFF6EEE3u).withAlpha ((juce::uint8) 0x21);
+        p.menuHighlight = juce::Colour (0x12F6EEE3u);
+        p.menuItemText = juce::Colour (0xF2F3EEE4u);
+        p.menuItemTextDisabled = juce::Colour (0x61F3EEE4u);
+
+        p.tileShadow = juce::Colour (0x3D000000u);
+        p.tileBody = juce::Colour (0xDB0B1017u);
+        p.tileOutline = juce::Colour (0x21FFFFFFu);
+        p.tileNameText = juce::Colour (0xFFF3EEE4u);
+        p.tileEmptyText = juce::Colour (0xADEAF0F8u);
+        p.tileAccentWash = 0.18f;
+        p.tileAccentBar = 0.92f;
+
+        p.pluginAccents = { juce::Colour (0xFFFFD166u), juce::Colour (0xFFE6335Fu), juce::Colour (0xFF22D3EEu) };
+        return p;
+    }
+
+    WorkspacePalette makeLight()
+    {
+        WorkspacePalette p;
+        p.windowBody = juce::Colour (0xFFF1F3F6u);
+        p.windowOutline = juce::Colour (0x1F1B2430u);
+        p.cornerArcs = juce::Colour (0x80667085u);
+        p.panelShadow = juce::Colour (0x299AA5B4u);
+        p.panelBody = juce::Colours::white.withAlpha ((juce::uint8) 0xE0);
+        p.panelBodyTakesPanelAlpha = false;
+        p.panelOutline = juce::Colour (0x1F1B2430u);
+
+        p.text = juce::Colour (0xFF17202Du);
+        p.buttonTextOn = juce::Colours::white;
+        p.statusText = p.text.withAlpha (0.86f);
+        p.pluginsText = juce::Colour (0xFF4B5565u);
+        const juce::Colour inkOff (0xFF2E3744u);
+        p.timeText = inkOff.withAlpha (0.92f);
+        p.captionText = inkOff.withAlpha (0.94f);
+        p.placeholderText = juce::Colour (0xFF6A7078u);
+        p.analysisTitle = juce::Colour (0xFF161A21u);
+        p.analysisSourceLine = juce::Colour (0xFF4F5865u);
+
+        p.toggleBodyOn = juce::Colour (0xFFE7ECF2u);
+        p.toggleBodyOff = juce::Colour (0xB2FFFFFFu);
+        p.toggleTextOn = juce::Colour (0xFF111827u);
+        p.toggleTextOff = juce::Colour (0xFF2E3744u);
+
+        p.timeSliderTrack = ThemeColours::green.withAlpha (0.62f);
+        p.timeSliderBackground = inkOff.withAlpha (0.16f);
+        p.progressTrack = juce::Colour (0xFFDDE3EBu);
+        p.progressFill = juce::Colour (0xFF2F6FDBu);
+
+        p.controlOutline = juce::Colour (0xFF1E2530u).withAlpha ((juce::uint8) 0x33);
+        p.comboBody = juce::Colours::white.withAlpha (0.92f);
+        p.comboBodyDown = juce::Colours::white.withAlpha (0.98f);
+        p.comboText = juce::Colour (0xFF17202Du);
+        p.comboBackground = juce::Colours::white.withAlpha ((juce::uint8) 0xF0);
+        p.comboOutline = juce::Colour (0x381E2530u);
+        p.comboArrow = p.text.withAlpha ((juce::uint8) 0xE0);
+        p.menuBackground = juce::Colour (0xFFF5F7FAu);
+        p.menuBody = juce::Colours::white.withAlpha ((juce::uint8) 0xFA);
+        p.menuOutline = juce::Colour (0xFF1E2530u).withAlpha ((juce::uint8) 0x29);
+        p.menuSeparator = juce::Colour (0xFF1E2530u).withAlpha ((juce::uint8) 0x24);
+        p.menuHighlight = juce::Colour (0x1217202Du);
+        p.menuItemText = juce::Colour (0xFF17202Du);
+        p.menuItemTextDisabled = juce::Colour (0x5C17202Du);
+
+        p.tileShadow = juce::Colour (0x269AA5B4u);
+        p.tileBody = juce::Colour (0xEBFFFFFFu);
+        p.tileOutline = juce::Colour (0x3817202Du);
+        p.tileNameText = juce::Colour (0xFF17202Du);
+        p.tileEmptyText = juce::Colour (0xFF596272u);
+        p.tileAccentWash = 0.17f;
+        p.tileAccentBar = 0.72f;
+
+        p.pluginAccents = { juce::Colour (0xFFC26A00u), juce::Colour (0xFFC2185Bu), juce::Colour (0xFF006D9Cu) };
+        return p;
+    }
+} // namespace
+
+juce::Colour WorkspacePalette::panelBodyAt (float alpha) const
+{
+    if (! panelBodyTakesPanelAlpha)
+        return panelBody;
+    return panelBody.withAlpha ((juce::uint8) juce::roundToInt (255.0f * juce::jlimit (0.0f, 1.0f, alpha)));
+}
+
+const WorkspacePalette& WorkspacePalette::dark()
+{
+    static const WorkspacePalette palette = makeDark();
+    return palette;
+}
+
+const WorkspacePalette& WorkspacePalette::light()
+{
+    static const WorkspacePalette palette = makeLight();
+    return palette;
+}
+
+const WorkspacePalette& WorkspacePalette::shown() { return lightThemeActive ? light() : dark(); }
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+
+namespace veldranix::audio_doctor
+{
+
+/** The colours of the Audio Doctor workspace, its popup menus and its dialogs in one theme. The dark and the
+    light theme are the two tables of WorkspacePalette.cpp: a painter takes the palette it is given (or the shown
+    one) and never asks which theme it draws. Both tables are made once, on first use, on the message thread. */
+struct WorkspacePalette
+{
+    // The window body, its frame and the rounded panels on it.
+    juce::Colour windowBody; // also the panel that a disabled button's text must read on
+    juce::Colour windowOutline;
+    juce::Colour cornerArcs;
+    juce::Colour panelShadow;
+    juce::Colour panelBody; // at the panel's own opacity when panelBodyTakesPanelAlpha
+    bool panelBodyTakesPanelAlpha = false;
+    juce::Colour panelOutline;
+
+    // Texts of the workspace.
+    juce::Colour text; // button and combo texts, and the ink of the status line
+    juce::Colour buttonTextOn;
+    juce::Colour statusText;
+    juce::Colour pluginsText;
+    juce::Colour timeText;        // the time label and the play button's ink
+    juce::Colour captionText;     // the captions beside the selectors
+    juce::Colour placeholderText; // "Audio Doctor" in an empty analysis area
+    juce::Colour analysisTitle;
+    juce::Colour analysisSourceLine;
+
+    // The view toggles ("2.5D", "Flip Time").
+    juce::Colour toggleBodyOn, toggleBodyOff, toggleTextOn, toggleTextOff;
+
+    // The time slider and the progress bar of long work.
+    juce::Colour timeSliderTrack, timeSliderBackground;
+    juce::Colour progressTrack, progressFill;
+
+    // Combo boxes and popup menus.
+    juce::Colour controlOutline; // the outline of a combo box or a view toggle
+    juce::Colour comboBody, comboBodyDown, comboText;
+    juce::Colour comboBackground, comboOutline, comboArrow; // the box's own colour ids
+    juce::Colour menuBackground, menuBody, menuOutline, menuSeparator, menuHighlight;
+    juce::Colour menuItemText, menuItemTextDisabled;
+
+    // The plug-in insert tiles.
+    juce::Colour tileShadow, tileBody, tileOutline, tileNameText, tileEmptyText;
+    float tileAccentWash = 0.0f; // opacity of the slot's accent over a loaded tile
+    float tileAccentBar = 0.0f;  // opacity of the accent bar at a loaded tile's left edge
+
+    /** The accents of plug-in slots A, B and C. */
+    std::array<juce::Colour, 3> pluginAccents;
+
+    /** The body of a panel drawn at that opacity (0..1). */
+    juce::Colour panelBodyAt (float alpha) const;
+
+    static const WorkspacePalette& dark();
+    static const WorkspacePalette& light();
+
+    /** The palette of the theme the workspace shows now (message thread only). */
+    static const WorkspacePalette& shown();
+};
+
+} // namespace veldranix::audio_doctor
