@@ -8,6 +8,7 @@
 #include "audio_doctor/export/TextFileOutput.h"
 #include "audio_doctor/jobs/JobFile.h"
 #include "audio_doctor/jobs/JobJson.h"
+#include "audio_doctor/jobs/JobReader.h"
 
 #include <future>
 #include <optional>
@@ -138,6 +139,10 @@ juce::String AudioDoctorJobRunner::getError() const
 void AudioDoctorJobRunner::beginJob (const juce::var& root, const juce::File& jobFile, const juce::File& outputFolder)
 {
     job = root;
+    jobReadError.clear();
+    readAudioDoctorJob (root, parsedJob, jobReadError);
+    // The schema version is only reported.
+    schemaVersion = parsedJob.schemaVersion;
     jobFolder = jobFile.getParentDirectory();
     outDir = outputFolder;
     openResponse (jobFile);
@@ -157,22 +162,16 @@ void AudioDoctorJobRunner::openResponse (const juce::File& jobFile)
     setResponse ("jobPath", jobFile.getFullPathName());
 }
 
-juce::String AudioDoctorJobRunner::readSessionId (const juce::var& root)
+juce::String AudioDoctorJobRunner::sessionIdOrTimeStamp() const
 {
-    if (jobJsonHas (root, "sessionId"))
-        return jobJsonString (root, "sessionId", {});
-
-    if (jobJsonHas (root, "sessionName"))
-        return jobJsonString (root, "sessionName", {});
-
-    return "audio_doctor_" + jobTimeStamp (juce::Time::getCurrentTime());
+    return parsedJob.sessionId.value_or ("audio_doctor_" + jobTimeStamp (juce::Time::getCurrentTime()));
 }
 
 juce::File AudioDoctorJobRunner::outputBaseFolder() const
 {
     // A text that is empty once unquoted and trimmed (only quotes or blanks) names no folder:
     // it gets the default folder like an empty one, never the file system's root.
-    const auto outDirText = jobJsonString (jobJsonValue (job, "export"), "outDir", {});
+    const auto& outDirText = parsedJob.outputFolder;
     const auto named = outDirText.isNotEmpty() ? resolveJobPath (outDirText, false) : juce::File();
     return named.getFullPathName().isNotEmpty() ? named : jobFolder.getChildFile ("AudioDoctor_Job_Exports");
 }
@@ -241,11 +240,9 @@ bool AudioDoctorJobRunner::run (const juce::File& jobFile, juce::String& respons
     if (! readJobFile (jobFile, root, jobFileError))
         return failWith (jobFileError, responseText);
 
-    // The schema version is only reported.
-    schemaVersion = truncateToInt (jobJsonDouble (root, "schemaVersion", 1.0));
     beginJob (root, jobFile, {});
 
-    sessionId = readSessionId (root);
+    sessionId = sessionIdOrTimeStamp();
     const auto baseFolder = outputBaseFolder();
     outDir = sessionFolder (baseFolder, sessionId);
 
@@ -258,8 +255,11 @@ bool AudioDoctorJobRunner::run (const juce::File& jobFile, juce::String& respons
     setResponse ("sessionId", sessionId);
     setResponse ("outDir", outDir.getFullPathName());
 
-    if (! validateJobNumbers())
+    if (jobReadError.isNotEmpty())
+    {
+        setError (jobReadError);
         return writeResponse (responseText);
+    }
 
     // The plug-in bundles are test-loaded in processes of their own while the sources load.
     startPluginProbes();

@@ -9,6 +9,7 @@
 #include "audio_doctor/engine/WorkPool.h"
 #include "audio_doctor/figures/FigureSnapshot.h"
 #include "audio_doctor/figures/FigureStyle.h"
+#include "audio_doctor/jobs/AudioDoctorJob.h"
 #include "audio_doctor/jobs/JobPluginRecord.h"
 
 #include <juce_core/juce_core.h>
@@ -29,7 +30,8 @@ namespace veldranix::audio_doctor
     One runner runs one job: construct it, call run() once, destroy it. Everything happens
     synchronously on the calling thread (the message thread in the application).
 
-    The steps live in separate files: AudioDoctorJobRunner.cpp (run, response, paths),
+    The job file is read once into an AudioDoctorJob (readAudioDoctorJob, JobReader.cpp); the
+    steps read its fields. The steps live in separate files: AudioDoctorJobRunner.cpp (run, response, paths),
     JobSources.cpp, JobPlugins.cpp, JobViewOptions.cpp, JobExport.cpp, JobExportSettings.cpp,
     JobThesisFigures.cpp, JobManifest.cpp and JobSummary.cpp. */
 class AudioDoctorJobRunner
@@ -78,16 +80,11 @@ public:
     /** Sets the response's "error". */
     void setError (const juce::String& message);
 
-    /** Checks that every value the job converts to a number is one; false after setting
-        "error" with the key's name. */
-    bool validateJobNumbers();
-
     //==============================================================================
     // Sources (JobSources.cpp)
     bool loadSources();
-    bool loadSource (const juce::String& key, const juce::var& value, int slot, juce::String& cause);
-    bool applySourceEdits (const juce::String& key, Asset& asset, const juce::var& object, juce::String& cause);
-    void readDisplaySlots();
+    bool loadSource (const juce::String& key, const JobSource& source, int slot, juce::String& cause);
+    bool applySourceEdits (const juce::String& key, Asset& asset, const JobSource& source, juce::String& cause);
 
     //==============================================================================
     // Plug-ins, render and comparisons (JobPlugins.cpp)
@@ -179,8 +176,8 @@ public:
     //==============================================================================
     // Running steps one at a time (run() does every step in order).
 
-    /** Takes the parsed job, its file (relative paths resolve against its folder) and the
-        session's output folder, and opens the response. */
+    /** Takes the parsed job (read into its typed value), its file (relative paths resolve against
+        its folder) and the session's output folder, and opens the response. */
     void beginJob (const juce::var& root, const juce::File& jobFile, const juce::File& outputFolder);
 
     /** Puts an asset at an AssetIndex (replacing what was there). */
@@ -191,7 +188,7 @@ public:
 private:
     // The steps of run(), in order.
     void openResponse (const juce::File& jobFile);
-    static juce::String readSessionId (const juce::var& root);
+    juce::String sessionIdOrTimeStamp() const;
     juce::File outputBaseFolder() const;
     static juce::File sessionFolder (const juce::File& baseFolder, const juce::String& sessionId);
     bool failWithOutputFailure (juce::String& responseText);
@@ -201,6 +198,9 @@ private:
 
     // State, in the order every job step relies on.
     juce::var job;
+    AudioDoctorJob parsedJob;
+    /** Why the job's values could not all be read (reported once the output folder exists). */
+    juce::String jobReadError;
     int schemaVersion = 1;
     juce::String sessionId;
     juce::File jobFolder;
@@ -249,7 +249,7 @@ private:
 
     /** Starts reading a source file for its hash before it is decoded, when the source will
         keep that file as its own (no edit writes a derived file for it). */
-    void readSourceHashAhead (const juce::File& file, const juce::var& sourceObject);
+    void readSourceHashAhead (const juce::File& file, const JobSource& source);
 
     struct QueuedFigure
     {

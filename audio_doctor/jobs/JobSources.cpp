@@ -6,7 +6,6 @@
 #include "audio_doctor/export/OutputFolder.h"
 #include "audio_doctor/export/SignalSpecReader.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
-#include "audio_doctor/jobs/JobJson.h"
 #include "audio_doctor/jobs/JobViewOptions.h"
 
 #include <cmath>
@@ -24,15 +23,12 @@ Asset generateJobSignal (const juce::var& signal)
     return generateSignal (readJobSignalSpec (signal));
 }
 
-void applySelection (Asset& asset, const juce::var& selection)
+void applySelection (Asset& asset, const JobSourceSelection& selection)
 {
-    if (! selection.isObject())
-        return;
-
-    double start = jobJsonDouble (selection, "start", 0.0);
+    double start = selection.start.value_or (0.0);
     if (! (start >= 0.0))
         start = 0.0;
-    const double end = jobJsonDouble (selection, "end", asset.stats.durationSeconds);
+    const double end = selection.end.value_or (asset.stats.durationSeconds);
 
     if (! (start < end))
         return;
@@ -70,83 +66,79 @@ void applySelection (Asset& asset, const juce::var& selection)
 
 bool AudioDoctorJobRunner::loadSources()
 {
-    const auto sources = jobJsonValue (job, "sources");
+    const auto& sources = parsedJob.sources;
 
-    if (sources.isObject())
+    switch (sources.form)
     {
-        for (int slot = dryA; slot <= dryC; ++slot)
+        case JobSources::Form::slots:
         {
-            juce::String cause;
-            if (! loadSource (sourceSlotKey (slot), jobJsonValue (sources, sourceSlotKey (slot)), slot, cause))
+            for (int slot = dryA; slot <= dryC; ++slot)
+            {
+                juce::String cause;
+                if (! loadSource (sourceSlotKey (slot), sources.dry[(size_t) slot], slot, cause))
+                    return false;
+            }
+
+            if (assets[dryAIndex] == nullptr)
+            {
+                setError ("sources.dryA is required for schemaVersion 2 jobs.");
                 return false;
+            }
+
+            break;
         }
 
-        if (assets[dryAIndex] == nullptr)
+        case JobSources::Form::legacyFile:
         {
-            setError ("sources.dryA is required for schemaVersion 2 jobs.");
-            return false;
+            const auto& dry = sources.dry[dryA];
+            assets[dryAIndex] = std::make_unique<Asset>();
+            const auto file = resolveJobPath (dry.path, true);
+            readSourceHashAhead (file, dry);
+            juce::String message;
+            if (! loadAudioFileAsset (file, *assets[dryAIndex], message))
+            {
+                setError ("Dry import failed: " + message);
+                return false;
+            }
+
+            if (dry.selection.has_value())
+                applySelection (*assets[dryAIndex], *dry.selection);
+
+            juce::String cause;
+            if (! applySourceEdits ("dryA", *assets[dryAIndex], dry, cause))
+            {
+                setError ("Dry edit failed: " + cause);
+                return false;
+            }
+
+            break;
         }
 
-        readDisplaySlots();
-        return true;
+        case JobSources::Form::legacySignal:
+            assets[dryAIndex] = std::make_unique<Asset> (generateSignal (sources.dry[dryA].signal));
+            break;
+
+        case JobSources::Form::missing:
+            setError ("Job needs dry.path or generateSignal.");
+            return false;
     }
 
-    const auto dry = jobJsonValue (job, "dry");
-    const auto dryPath = jobJsonString (dry, "path", {});
-
-    if (dry.isObject() && dryPath.isNotEmpty())
-    {
-        assets[dryAIndex] = std::make_unique<Asset>();
-        const auto file = resolveJobPath (dryPath, true);
-        readSourceHashAhead (file, dry);
-        juce::String message;
-        if (! loadAudioFileAsset (file, *assets[dryAIndex], message))
-        {
-            setError ("Dry import failed: " + message);
-            return false;
-        }
-
-        applySelection (*assets[dryAIndex], jobJsonValue (dry, "selection"));
-
-        juce::String cause;
-        if (! applySourceEdits ("dryA", *assets[dryAIndex], dry, cause))
-        {
-            setError ("Dry edit failed: " + cause);
-            return false;
-        }
-
-        readDisplaySlots();
-        return true;
-    }
-
-    for (auto* key : { "generateSignal", "signal" })
-    {
-        const auto signal = jobJsonValue (job, key);
-        if (signal.isObject())
-        {
-            assets[dryAIndex] = std::make_unique<Asset> (generateJobSignal (signal));
-            readDisplaySlots();
-            return true;
-        }
-    }
-
-    setError ("Job needs dry.path or generateSignal.");
-    return false;
+    displaySlots = parsedJob.displaySlots;
+    return true;
 }
 
-bool AudioDoctorJobRunner::loadSource (const juce::String& key, const juce::var& value, int slot, juce::String& cause)
+bool AudioDoctorJobRunner::loadSource (const juce::String& key, const JobSource& source, int slot, juce::String& cause)
 {
-    if (! value.isObject())
+    if (! source.given)
         return true;
 
     auto& target = assets[(size_t) slot];
-    const auto path = jobJsonString (value, "path", {});
 
-    if (path.isNotEmpty())
+    if (source.kind == JobSource::Kind::file)
     {
         target = std::make_unique<Asset>();
-        const auto file = resolveJobPath (path, true);
-        readSourceHashAhead (file, value);
+        const auto file = resolveJobPath (source.path, true);
+        readSourceHashAhead (file, source);
         juce::String message;
         if (! loadAudioFileAsset (file, *target, message))
         {
@@ -155,22 +147,19 @@ bool AudioDoctorJobRunner::loadSource (const juce::String& key, const juce::var&
             return false;
         }
     }
-    else
+    else if (source.kind == JobSource::Kind::signal)
     {
-        auto signal = jobJsonValue (value, "generateSignal");
-        if (! signal.isObject())
-            signal = jobJsonValue (value, "signal");
-        if (signal.isObject())
-            target = std::make_unique<Asset> (generateJobSignal (signal));
+        target = std::make_unique<Asset> (generateSignal (source.signal));
     }
 
     if (target == nullptr)
         return true;
 
     target->name = key.toUpperCase() + " " + target->name;
-    applySelection (*target, jobJsonValue (value, "selection"));
+    if (source.selection.has_value())
+        applySelection (*target, *source.selection);
 
-    if (! applySourceEdits (key, *target, value, cause))
+    if (! applySourceEdits (key, *target, source, cause))
     {
         setError ("Dry edit failed: " + cause);
         return false;
@@ -179,24 +168,21 @@ bool AudioDoctorJobRunner::loadSource (const juce::String& key, const juce::var&
     return true;
 }
 
-void AudioDoctorJobRunner::readSourceHashAhead (const juce::File& file, const juce::var& sourceObject)
+void AudioDoctorJobRunner::readSourceHashAhead (const juce::File& file, const JobSource& source)
 {
     // The hash names the file the source keeps: an edited source keeps its derived file, whose
     // hash is read once that is written. Reading ahead overlaps the hash with the decoding.
-    if (referenceRun || jobJsonValue (sourceObject, "edits").isObject() || jobJsonValue (sourceObject, "edit").isObject())
+    if (referenceRun || source.hasEdit())
         return;
 
     const auto path = file.getFullPathName();
     sourceHashReads.push_back (std::async (std::launch::async, [path] { sourceHashForPath (path); }));
 }
 
-bool AudioDoctorJobRunner::applySourceEdits (const juce::String& key, Asset& asset, const juce::var& object,
+bool AudioDoctorJobRunner::applySourceEdits (const juce::String& key, Asset& asset, const JobSource& source,
                                              juce::String& cause)
 {
-    auto edit = jobJsonValue (object, "edits");
-    if (! edit.isObject())
-        edit = jobJsonValue (object, "edit");
-    if (! edit.isObject())
+    if (! source.hasEdit())
         return true;
 
     // The derived WAV is never written through a folder that is a link leading out of the
@@ -209,39 +195,9 @@ bool AudioDoctorJobRunner::applySourceEdits (const juce::String& key, Asset& ass
 
     // An array passes the object test but has no keys: hand the edit an empty object so that
     // it is still recorded as an edit with nothing trimmed or faded.
-    const juce::var editObject = edit.isArray() ? juce::var (new juce::DynamicObject()) : edit;
+    const juce::var editObject = source.edit.isArray() ? juce::var (new juce::DynamicObject()) : source.edit;
 
     return asset.applyEdit (editObject, folder, label, cause);
-}
-
-void AudioDoctorJobRunner::readDisplaySlots()
-{
-    displaySlots = { juce::String ("dryA"), juce::String ("wetA"), juce::String ("wetB") };
-
-    auto* entries = jobJsonValue (job, "displaySlots").getArray();
-    if (entries == nullptr)
-        return;
-
-    for (int position = 0; position < juce::jmin (3, entries->size()); ++position)
-    {
-        const auto& entry = entries->getReference (position);
-        int index = position;
-        juce::String token;
-
-        if (entry.isObject() && ! entry.isArray())
-        {
-            // Cut toward zero, then limited to the three positions (before any integer conversion).
-            index = clampToInt (std::trunc (jobJsonDouble (entry, "slot", position + 1)) - 1.0, 0, 2, position);
-            token = normaliseSlotToken (jobJsonString (entry, "source", {}));
-        }
-        else
-        {
-            token = normaliseSlotToken (entry.toString());
-        }
-
-        if (sourceSlotForKey (token) >= 0)
-            displaySlots[(size_t) index] = token;
-    }
 }
 
 } // namespace veldranix::audio_doctor

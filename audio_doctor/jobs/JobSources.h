@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/jobs/AudioDoctorJob.h"
 
 #include <juce_core/juce_core.h>
 
@@ -14,8 +15,8 @@ Asset generateJobSignal (const juce::var& signal);
 /** The GeneratedSignalSpec that generateJobSignal would generate (before normalisation). */
 GeneratedSignalSpec readJobSignalSpec (const juce::var& signal);
 
-/** Crops the asset to a selection object {"start", "end"} in seconds; anything else, an empty
-    selection or one covering everything leaves it as it is. */
-void applySelection (Asset& asset, const juce::var& selection);
+/** Crops the asset to a selection in seconds (a missing start: the asset's start, a missing end:
+    its end); an empty selection or one covering everything leaves it as it is. */
+void applySelection (Asset& asset, const JobSourceSelection& selection);
 
 } // namespace veldranix::audio_doctor

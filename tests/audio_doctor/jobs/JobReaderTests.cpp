@@ -1,0 +1,165 @@
+// The job's reader: the typed value every step reads, and the error it reports for a value that
+// holds no number.
+
+#include "audio_doctor/jobs/JobReader.h"
+
+#include <gtest/gtest.h>
+
+using namespace veldranix::audio_doctor;
+
+namespace
+{
+AudioDoctorJob readJob (const char* text, juce::String* error = nullptr)
+{
+    AudioDoctorJob job;
+    juce::String message;
+    const bool ok = readAudioDoctorJob (juce::JSON::parse (text), job, message);
+    EXPECT_EQ (ok, message.isEmpty()) << message;
+    if (error != nullptr)
+        *error = message;
+    return job;
+}
+} // namespace
+
+TEST (JobReader, SourceFormsFollowTheirPrecedence)
+{
+    using Form = JobSources::Form;
+    using Kind = JobSource::Kind;
+
+    struct Case
+    {
+        const char* job;
+        Form form;
+        Kind dryA, dryB, dryC;
+    };
+
+    const Case cases[] = {
+        // "sources" wins over the single-source forms, and a slot without an object asks for nothing.
+        { R"({"sources": {"dryA": {"path": "a.wav"}, "dryC": {"signal": {"type": "sine"}}},
+              "dry": {"path": "b.wav"}, "generateSignal": {}})",
+          Form::slots, Kind::file, Kind::none, Kind::signal },
+        // A path wins over a signal in the same slot; "generateSignal" wins over "signal".
+        { R"({"sources": {"dryA": {"path": "a.wav", "generateSignal": {}}, "dryB": {"generateSignal": {}, "signal": 3}}})",
+          Form::slots, Kind::file, Kind::signal, Kind::none },
+        // A "dry" object needs a path; without one the top-level signal is used.
+        { R"({"dry": {"path": "a.wav"}, "signal": {}})", Form::legacyFile, Kind::file, Kind::none, Kind::none },
+        { R"({"dry": {"selection": {}}, "signal": {"type": "sine"}})", Form::legacySignal, Kind::signal, Kind::none,
+          Kind::none },
+        { R"({"dry": {"path": ""}, "generateSignal": 1})", Form::missing, Kind::none, Kind::none, Kind::none },
+        { R"({"sources": [], "views": []})", Form::slots, Kind::none, Kind::none, Kind::none },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto job = readJob (c.job);
+        SCOPED_TRACE (c.job);
+        EXPECT_EQ (job.sources.form, c.form);
+        EXPECT_EQ (job.sources.dry[0].kind, c.dryA);
+        EXPECT_EQ (job.sources.dry[1].kind, c.dryB);
+        EXPECT_EQ (job.sources.dry[2].kind, c.dryC);
+    }
+}
+
+TEST (JobReader, SourceCropEditAndSignalAreReadAsWritten)
+{
+    const auto job = readJob (R"({"sources": {
+        "dryA": {"path": " 'a.wav' ", "selection": {"start": "0.25", "end": null}, "edit": {"fadeInMs": 5}},
+        "dryB": {"generateSignal": {"type": "sine", "frequencyHz": "440", "seconds": 2}, "selection": [],
+                 "edits": [], "edit": {"fadeInMs": 1}},
+        "dryC": {"edits": "none"}}})");
+
+    const auto& a = job.sources.dry[0];
+    EXPECT_TRUE (a.given);
+    EXPECT_EQ (a.path, " 'a.wav' "); // resolved only when the source loads
+    ASSERT_TRUE (a.selection.has_value());
+    EXPECT_EQ (a.selection->start, std::optional<double> (0.25));
+    EXPECT_FALSE (a.selection->end.has_value());
+    ASSERT_TRUE (a.hasEdit());
+    EXPECT_EQ ((double) a.edit.getProperty ("fadeInMs", {}), 5.0);
+
+    // An array is an object to the reader: a crop without bounds, and an edit ("edits" before "edit").
+    const auto& b = job.sources.dry[1];
+    EXPECT_DOUBLE_EQ (b.signal.frequencyHz, 440.0);
+    EXPECT_DOUBLE_EQ (b.signal.seconds, 2.0);
+    ASSERT_TRUE (b.selection.has_value());
+    EXPECT_FALSE (b.selection->start.has_value());
+    EXPECT_TRUE (b.edit.isArray());
+
+    // An object asking for nothing is still given; a text is no edit.
+    const auto& c = job.sources.dry[2];
+    EXPECT_TRUE (c.given);
+    EXPECT_EQ (c.kind, JobSource::Kind::none);
+    EXPECT_FALSE (c.hasEdit());
+}
+
+TEST (JobReader, SessionOutputFolderAndDisplaySlots)
+{
+    struct Case
+    {
+        const char* job;
+        std::optional<juce::String> sessionId;
+        const char* outputFolder;
+        std::array<const char*, 3> display;
+    };
+
+    const Case cases[] = {
+        { "{}", std::nullopt, "", { "dryA", "wetA", "wetB" } },
+        { R"({"sessionId": "", "sessionName": "b", "export": {"outDir": "~/o"}})",
+          juce::String(),
+          "~/o",
+          { "dryA", "wetA", "wetB" } },
+        { R"({"sessionId": null, "sessionName": 12, "displaySlots": ["DRY B", "nothing", "wet c", "dryA"]})",
+          juce::String ("12"),
+          "",
+          { "dryB", "wetA", "wetC" } },
+        // An object names its position (cut toward zero, limited to 1..3); a later entry overwrites.
+        { R"({"displaySlots": [{"slot": 3.9, "source": "dryC"}, {"slot": -7, "source": "wetB"}, {"source": "x"}]})",
+          std::nullopt,
+          "",
+          { "wetB", "wetA", "dryC" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto job = readJob (c.job);
+        SCOPED_TRACE (c.job);
+        EXPECT_EQ (job.sessionId, c.sessionId);
+        EXPECT_EQ (job.outputFolder, c.outputFolder);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ (job.displaySlots[i], c.display[i]);
+    }
+}
+
+TEST (JobReader, FirstValueWithoutANumberIsTheErrorAndTheValueIsStillRead)
+{
+    struct Case
+    {
+        const char* job;
+        const char* error;
+    };
+
+    const Case cases[] = {
+        { R"({"schemaVersion": "2", "render": {"tailSeconds": " Auto "}, "sources": {"dryA": {"selection": {"start": " 1e-3 "}}}})",
+          "" },
+        { R"({"schemaVersion": "two"})", "Job value is not a number: schemaVersion" },
+        { R"({"sources": {"dryB": {"edit": {"fadeInMs": "x"}}, "dryA": {"selection": {"end": "1s"}}}})",
+          "Job value is not a number: sources.dryA.selection.end" },
+        { R"({"dry": {"signal": {"params": {"seconds": []}}}})",
+          "Job value is not a number: dry.signal.params.seconds" },
+        { R"({"displaySlots": ["dryA", {"slot": "first"}]})", "Job value is not a number: displaySlots[1].slot" },
+        { R"({"export": {"thesisFigures": [{}, {"windows": [{"start": {}}]}]}})",
+          "Job value is not a number: export.thesisFigures[1].windows[0].start" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::String error;
+        const auto job = readJob (c.job, &error);
+        EXPECT_EQ (error, c.error) << c.job;
+    }
+
+    // A text that starts with a number gives that number when it is read anyway.
+    juce::String error;
+    EXPECT_EQ (readJob (R"({"schemaVersion": "3x"})", &error).schemaVersion, 3);
+    EXPECT_EQ (error, "Job value is not a number: schemaVersion");
+}
