@@ -72,20 +72,22 @@ namespace
 
     void BM_RenderFigure (benchmark::State& state)
     {
+        // style 0 light, 1 dark, 2 academic (laid out for print)
         const auto kind = (int) state.range (0);
-        const auto dark = state.range (1) != 0;
+        const auto dark = state.range (1) == 1;
+        const auto academic = state.range (1) == 2;
         const auto snapshot = benchSnapshot (kind);
         juce::Image image;
 
         for (auto _ : state)
         {
-            renderFigureImage (image, snapshot, dark, 1800, 1100, false, dark);
+            renderFigureImage (image, snapshot, dark, 1800, 1100, academic, dark);
             benchmark::DoNotOptimize (image.getPixelAt (900, 550));
         }
     }
 }
 
 BENCHMARK (BM_RenderFigure)
-    ->ArgNames ({ "kind", "dark" })
-    ->ArgsProduct ({ { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }, { 1, 0 } })
+    ->ArgNames ({ "kind", "style" })
+    ->ArgsProduct ({ { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }, { 1, 0, 2 } })
     ->Unit (benchmark::kMillisecond);

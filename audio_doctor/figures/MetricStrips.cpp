@@ -334,8 +334,10 @@ void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
     const auto& palette = look.palette();
     const auto detailed = detailMode != metricDetailNone;
 
+    // for print a strip without a plug-in legend gives its rows the whole width, where they keep more of their items
     auto rest = strip;
-    auto rows = rest.removeFromLeft (juce::jmin (strip.getWidth(), 0.62f * strip.getWidth()));
+    const auto rowShare = look.print && countLoadedPlugins (snapshot) == 0 ? 1.0f : 0.62f;
+    auto rows = rest.removeFromLeft (juce::jmin (strip.getWidth(), rowShare * strip.getWidth()));
     rest.removeFromLeft (juce::jmin (rest.getWidth(), 42.0f));
     const auto legend = rest;
 
@@ -388,7 +390,8 @@ void drawReverbMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
     const auto& palette = look.palette();
 
     auto rest = strip;
-    auto rows = rest.removeFromLeft (juce::jmin (strip.getWidth(), 0.66f * strip.getWidth()));
+    const auto rowShare = look.print && countLoadedPlugins (snapshot) == 0 ? 1.0f : 0.66f;
+    auto rows = rest.removeFromLeft (juce::jmin (strip.getWidth(), rowShare * strip.getWidth()));
     rest.removeFromLeft (juce::jmin (rest.getWidth(), 42.0f));
     const auto legend = rest;
 
