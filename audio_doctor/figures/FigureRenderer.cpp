@@ -171,6 +171,7 @@ bool figureHasPrintLayout (const FigureSnapshot& snapshot) noexcept
         case dynamicsResponse:
         case spatialEnergyTerrain:
         case spatialImpression:
+        case layerFitFusion:
             return true;
 
         default:
