@@ -123,6 +123,24 @@ namespace
         renderLoop (state, snapshotFor (layerFitFusion, diagonal, layerFitKeys[state.range (0)]));
     }
 
+    // The same figures laid out for print (the academic style): range(0) is the spatial energy terrain, the spatial
+    // impression, then the Layer Fit sub-views in the order above.
+    void BM_Figure3dForPrint (benchmark::State& state)
+    {
+        const auto which = (int) state.range (0);
+        const auto snapshot = which == 0 ? snapshotFor (spatialEnergyTerrain, diagonal, "")
+                            : which == 1 ? snapshotFor (spatialImpression, diagonal, "")
+                                         : snapshotFor (layerFitFusion, diagonal, layerFitKeys[which - 2]);
+        state.SetLabel (which == 0 ? "spatial_terrain" : which == 1 ? "spatial_impression" : layerFitKeys[which - 2]);
+        juce::Image image;
+
+        for (auto _ : state)
+        {
+            renderFigureImage (image, snapshot, false, 1800, 1100, true, false);
+            benchmark::DoNotOptimize (image.getWidth());
+        }
+    }
+
     void BM_LayerFitAnalysisAlone (benchmark::State& state)
     {
         const auto snapshot = snapshotFor (layerFitFusion, diagonal, "critical_band_terrain");
@@ -144,5 +162,6 @@ namespace
 BENCHMARK (BM_SpatialEnergyTerrain)->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 1, 0 } })->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SpatialImpression)->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 1, 0 } })->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_LayerFitFigureWithAnalysis)->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 1, 0 } })->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Figure3dForPrint)->DenseRange (0, 6)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_LayerFitAnalysisAlone)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_AutoBounceAsset)->Unit (benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include "audio_doctor/figures/CriticalBandTerrain.h"
 #include "audio_doctor/figures/Figure3dSupport.h"
 #include "audio_doctor/figures/FigureFormatting.h"
+#include "audio_doctor/figures/FigureTextLog.h"
 #include "audio_doctor/figures/LayerFitSupport.h"
 
 #include <algorithm>
@@ -283,11 +284,43 @@ void drawCrystalPanel (juce::Graphics& g, juce::Rectangle<float> area, const Cry
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     drawFigurePanelCard (g, area, look);
 
-    const auto th = std::min (h, 48.0f);
+    const auto th = std::min (h, look.print ? 30.0f : 48.0f);
     g.setColour (look.palette().ink);
     text (g, title, rect (x + 16, y, w - 32, th), 23.0f, true, juce::Justification::centredLeft);
 
-    drawCrystalBody (g, rect (x + 16, y + th + 10, w - 32, h - th - 20), frame, series, look, camera, lowDb, highDb, mode);
+    auto body = look.print ? rect (x + 8, y + th + 2, w - 16, h - th - 8) : rect (x + 16, y + th + 10, w - 32, h - th - 20);
+
+    if (look.print)
+    {
+        // in print the crystal is as large as its panel holds: the tallest petals (radius 1, height 0.82) fill it, centred
+        auto left = 1.0f, top = 1.0f, right = 0.0f, bottom = 0.0f;
+
+        for (int k = 0; k < 32; ++k)
+            for (const auto height : { 0.0f, 0.82f })
+            {
+                const auto angle = (float) k * pi / 16.0f;
+                const auto p = projectCrystalPoint ({ 0.0f, 0.0f, 1.0f, 1.0f }, std::cos (angle), std::sin (angle), height, camera);
+                left = std::min (left, p.x);
+                top = std::min (top, p.y);
+                right = std::max (right, p.x);
+                bottom = std::max (bottom, p.y);
+            }
+
+        const auto reach = juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom);
+
+        const auto side = 0.96f * std::min (body.getWidth() / std::max (reach.getWidth(), 0.01f),
+                                            body.getHeight() / std::max (reach.getHeight(), 0.01f));
+        const auto centre = body.getCentre() - (reach.getCentre() - juce::Point<float> (0.5f, 0.5f)) * side;
+        body = juce::Rectangle<float> (side, side).withCentre (centre);
+        FigureTextLog::noteScene (juce::Rectangle<float> (reach.getWidth() * side, reach.getHeight() * side)
+                                      .withCentre (body.getCentre() + (reach.getCentre() - juce::Point<float> (0.5f, 0.5f)) * side));
+    }
+    else
+    {
+        FigureTextLog::noteScene (body);
+    }
+
+    drawCrystalBody (g, body, frame, series, look, camera, lowDb, highDb, mode);
 }
 
 std::array<juce::Rectangle<float>, 3> crystalPanelAreas (juce::Rectangle<float> panels) noexcept
@@ -306,17 +339,30 @@ std::array<juce::Rectangle<float>, 3> crystalPanelAreas (juce::Rectangle<float> 
              rect (x + first + gap1 + second + gap2, y, third, h) };
 }
 
+juce::String crystalCaptionText (const CrystalFrame& frame, const juce::String& details)
+{
+    return "Time " + formatFixed (frame.timeSeconds, 2) + "s | window " + formatFixed (frame.windowStartSeconds, 2) + "-"
+           + formatFixed (frame.windowEndSeconds, 2) + "s | " + details;
+}
+
+juce::String crystalCaptionDetails (const CrystalFrame& frame, bool dodecahedron)
+{
+    return dodecahedron ? juce::String ("12 pentagonal faces / 24 bands") : "Bands: " + juce::String ((int) frame.bands.size());
+}
+
 std::array<juce::Rectangle<float>, 3> drawCrystalCaption (juce::Graphics& g, juce::Rectangle<float> area,
                                                           const CrystalFrame& frame, const juce::String& details,
                                                           const FigureLook& look)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
+    // in print the figure's title row carries the caption (crystalCaptionText), and the panels take its height
+    if (look.print)
+        return crystalPanelAreas (area);
+
     const auto ch = std::min (h, 38.0f);
     g.setColour (look.palette().secondaryText);
-    text (g, "Time " + formatFixed (frame.timeSeconds, 2) + "s | window " + formatFixed (frame.windowStartSeconds, 2) + "-"
-                 + formatFixed (frame.windowEndSeconds, 2) + "s | " + details,
-          rect (x, y, w, ch), 19.0f, true, juce::Justification::centredRight);
+    text (g, crystalCaptionText (frame, details), rect (x, y, w, ch), 19.0f, true, juce::Justification::centredRight);
 
     return crystalPanelAreas (rect (x, y + ch, w, h - ch));
 }
@@ -333,7 +379,7 @@ void drawCriticalBandCrystal (juce::Graphics& g, juce::Rectangle<float> area, co
 {
     const auto frame = buildCrystalFrame (result, snapshot);
     const auto [lowDb, highDb] = layerFitDbRange (result, series, true);
-    const auto panels = drawCrystalCaption (g, area, frame, "Bands: " + juce::String ((int) frame.bands.size()), look);
+    const auto panels = drawCrystalCaption (g, area, frame, crystalCaptionDetails (frame, false), look);
     const auto titles = crystalPanelTitles();
 
     for (int mode = 0; mode < 3; ++mode)

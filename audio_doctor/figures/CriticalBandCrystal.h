@@ -52,6 +52,12 @@ std::array<juce::Rectangle<float>, 3> crystalPanelAreas (juce::Rectangle<float> 
 
 /** Draws the caption row of a crystal figure (the focus time, its window, then `details`) right-aligned at the top
     of the area and returns the three panel rectangles below it. */
+/** "Time 0.50s | window 0.42-0.58s | " and the details: the caption of a crystal figure. */
+juce::String crystalCaptionText (const CrystalFrame& frame, const juce::String& details);
+
+/** The details of the caption: the faces of the dodecahedron, or the count of bands of the critical band crystal. */
+juce::String crystalCaptionDetails (const CrystalFrame& frame, bool dodecahedron);
+
 std::array<juce::Rectangle<float>, 3> drawCrystalCaption (juce::Graphics& g, juce::Rectangle<float> area,
                                                           const CrystalFrame& frame, const juce::String& details,
                                                           const FigureLook& look);

@@ -3,6 +3,7 @@
 #include "audio_doctor/figures/ChartKit.h"
 #include "audio_doctor/figures/Figure3dSupport.h"
 #include "audio_doctor/figures/FigureFormatting.h"
+#include "audio_doctor/figures/FigureTextLog.h"
 #include "audio_doctor/figures/LayerFitSupport.h"
 #include "audio_doctor/figures/TerrainRenderer.h"
 
@@ -206,7 +207,10 @@ void drawBandTerrainLabels (juce::Graphics& g, juce::Rectangle<float> plot, cons
     const auto label = look.palette().secondaryText;
     const auto plate = look.palette().panelFill.withAlpha (0.82f);
 
-    // drawn after the bars, each on a plate of the panel's colour, so a bar standing in front of a tick leaves it readable
+    // drawn after the bars, each on a plate of the panel's colour, so a bar standing in front of a tick leaves it
+    // readable; in print, where the labels are larger, one that would print over an earlier one is left out
+    std::vector<juce::Rectangle<float>> placed;
+
     const auto tick = [&] (const juce::String& s, juce::Rectangle<int> area, juce::Justification justification)
     {
         const auto width = FigureText::width (s, 18.0f, true) + 8.0f;
@@ -214,6 +218,16 @@ void drawBandTerrainLabels (juce::Graphics& g, juce::Rectangle<float> plot, cons
 
         if (justification == juce::Justification::centredRight)
             box.setX ((float) area.getRight() - width);
+
+        if (look.print)
+        {
+            const auto ink = box.withSizeKeepingCentre (box.getWidth(), std::max (22.0f, 1.1f * FigureText::minimumHeight()));
+
+            if (std::any_of (placed.begin(), placed.end(), [&] (const auto& other) { return other.intersects (ink); }))
+                return;
+
+            placed.push_back (ink);
+        }
 
         g.setColour (plate);
         g.fillRoundedRectangle (box, 4.0f);
@@ -355,6 +369,7 @@ void drawCriticalBandTerrainPanel (juce::Graphics& g, juce::Rectangle<float> are
     text (g, title, rect (x + 16, y, w - 32, th), 24.0f, true, juce::Justification::centredLeft);
 
     const auto plot = rect (x + 24, y + th + 16, w - 48, h - th - 32);
+    FigureTextLog::noteScene (plot);
 
     if (series.empty())
     {

@@ -4,6 +4,7 @@
 #include "audio_doctor/figures/CriticalBandTerrain.h"
 #include "audio_doctor/figures/Figure3dSupport.h"
 #include "audio_doctor/figures/FigureFormatting.h"
+#include "audio_doctor/figures/FigureTextLog.h"
 #include "audio_doctor/figures/LayerFitSupport.h"
 
 #include <algorithm>
@@ -324,16 +325,20 @@ void drawDodecahedronPanel (juce::Graphics& g, juce::Rectangle<float> area, cons
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     drawFigurePanelCard (g, area, look);
 
-    const auto th = std::min (h, 52.0f);
+    const auto th = std::min (h, look.print ? 30.0f : 52.0f);
     g.setColour (look.palette().ink);
     text (g, title, rect (x + 16, y, w - 32, th), 23.0f, true, juce::Justification::centredLeft);
 
-    const auto body = rect (x + 16, y + th + 8, w - 32, h - th - 16);
-    const auto c = std::min (body.getWidth(), body.getHeight()) * 0.78f;
+    const auto body = look.print ? rect (x + 8, y + th + 2, w - 16, h - th - 8) : rect (x + 16, y + th + 8, w - 32, h - th - 16);
+    // in print the solid's guide circle fills the body instead of 78 % of it
+    const auto fit = look.print ? 0.97f / 0.78f : 1.0f;
+    const auto solid = juce::Rectangle<float> (body.getWidth() * fit, body.getHeight() * fit).withCentre (body.getCentre());
+    const auto c = std::min (solid.getWidth(), solid.getHeight()) * 0.78f;
+    FigureTextLog::noteScene (juce::Rectangle<float> (c, c).withCentre (body.getCentre()));
     g.setColour (argb (look.isDark() ? 0x1AFFFFFF : 0x21334155));
     g.drawEllipse (juce::Rectangle<float> (c, c).withCentre (body.getCentre()), 1.0f);
 
-    drawDodecahedronBody (g, body, frame, series, look, yaw, pitch, lowDb, highDb, mode, bands);
+    drawDodecahedronBody (g, solid, frame, series, look, yaw, pitch, lowDb, highDb, mode, bands);
 }
 
 void drawDodecahedronCrystal (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
@@ -341,7 +346,7 @@ void drawDodecahedronCrystal (juce::Graphics& g, juce::Rectangle<float> area, co
 {
     const auto frame = buildCrystalFrame (result, snapshot);
     const auto [lowDb, highDb] = layerFitDbRange (result, series, true);
-    const auto panels = drawCrystalCaption (g, area, frame, "12 pentagonal faces / 24 bands", look);
+    const auto panels = drawCrystalCaption (g, area, frame, crystalCaptionDetails (frame, true), look);
     const auto titles = crystalPanelTitles();
 
     for (int mode = 0; mode < 3; ++mode)

@@ -177,6 +177,7 @@ bool figureHasPrintLayout (const FigureSnapshot& snapshot) noexcept
         case spectrogramABC:
         case spatialEnergyTerrain:
         case spatialImpression:
+        case layerFitFusion:
             return true;
 
         default:

@@ -314,6 +314,89 @@ void drawDerivedColourKey (juce::Graphics& g, juce::Rectangle<float> area, const
                        topBandsText (result, snapshot, 1), look);
 }
 
+namespace
+{
+    bool isCrystalView (const juce::String& figureType)
+    {
+        return figureType.contains ("crystal") || figureType.contains ("dodecahedron");
+    }
+
+    /** The rows of the details in print: the strongest risk, the sources' summary, a legend row of the stems and, for
+        the crystals, a row of the derived colours; each one line that loses whole items where it is too long. */
+    int layerFitPrintDetailRows (const juce::String& figureType) noexcept
+    {
+        return isCrystalView (figureType) ? 4 : 3;
+    }
+
+    constexpr float printDetailRow = 26.0f;
+
+    void drawLayerFitPrintDetails (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
+                                   const FigureSnapshot& snapshot, const std::vector<FigureSeries>& series, const FigureLook& look)
+    {
+        const auto& palette = look.palette();
+        const auto s = summariseLayerFitFocus (result, snapshot);
+        const auto& summary = result.summary;
+        auto row = [&] { return area.removeFromTop (std::min (area.getHeight(), printDetailRow)); };
+
+        g.setColour (palette.ink);
+        text (g, "Risk area " + formatFixed (s.riskAreaPercent, 1) + "% | strongest "
+                     + (s.found ? formatFrequency (s.frequencyHz) + " - " + formatFixed (s.timeSeconds, 2) + "s | "
+                                      + bandLabel (s.bandIndex)
+                                : juce::String ("-- | band --")),
+              row(), 22.0f, true, juce::Justification::centredLeft);
+
+        const auto fewSources = summary.sourceCount < 2;
+        juce::String second ("Sources " + juce::String (summary.sourceCount));
+
+        if (fewSources)
+            second << " | masking/fusion needs at least two selected stems";
+
+        second << " | mean overlap " << formatBoundedDb (summary.meanOverlapDb, -120.0, 120.0)
+               << " | mix gain " << formatBoundedDb (summary.meanMixGainDb, -120.0, 120.0) << " | mix loss "
+               << formatBoundedDb (summary.meanMixLossDb, -120.0, 120.0) << " | " << bandScaleText (result.settings.criticalBandScale);
+        g.setColour (fewSources ? warningColour (look) : palette.secondaryText);
+        text (g, second, row(), 21.0f, fewSources, juce::Justification::centredLeft);
+
+        // the stems side by side, each its swatch and name (their levels are in the data files)
+        auto legend = row();
+        const auto entryWidth = legend.getWidth() / (float) std::max<size_t> (series.size(), 1);
+
+        for (const auto& stem : series)
+        {
+            auto entry = legend.removeFromLeft (entryWidth);
+            g.setColour (stem.colour);
+            g.fillRoundedRectangle (entry.removeFromLeft (22.0f).reduced (2.0f, 5.0f), 1.5f);
+            g.setColour (palette.ink);
+            text (g, stem.label, entry.withTrimmedLeft (8.0f).withTrimmedRight (12.0f), 21.0f, true,
+                  juce::Justification::centredLeft);
+        }
+
+        if (! isCrystalView (result.settings.figureType))
+            return;
+
+        // the derived colours: name and strongest bands of each
+        auto key = row();
+        const auto third = key.getWidth() / 3.0f;
+        const struct { juce::uint32 colour; const char* name; int metric; } items[] = {
+            { 0xFFFF2D78, "Masking risk", 0 }, { 0xFF7C5CFF, "Fusion", 2 }, { 0xFFFFD166, "Mix gain", 1 } };
+
+        for (const auto& item : items)
+        {
+            auto entry = key.removeFromLeft (third);
+            g.setColour (argb (item.colour));
+            g.fillRoundedRectangle (entry.removeFromLeft (22.0f).reduced (2.0f, 5.0f), 1.5f);
+            g.setColour (palette.ink);
+            const auto box = entry.withTrimmedLeft (8.0f).withTrimmedRight (12.0f);
+            const juce::String name (item.name);
+            const auto nameWidth = FigureText::width (name + " ", 21.0f, true);
+            text (g, name, box, 21.0f, true, juce::Justification::centredLeft);
+            g.setColour (palette.secondaryText);
+            text (g, fittedBandList (topBandsText (result, snapshot, item.metric), box.getWidth() - nameWidth, 21.0f),
+                  box.withTrimmedLeft (nameWidth), 21.0f, false, juce::Justification::centredLeft);
+        }
+    }
+}
+
 void drawLayerFitDetailPanel (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
                               const FigureSnapshot& snapshot, const std::vector<FigureSeries>& series, const FigureLook& look)
 {
@@ -321,6 +404,12 @@ void drawLayerFitDetailPanel (juce::Graphics& g, juce::Rectangle<float> area, co
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     auto width = w;
     const auto& figureType = result.settings.figureType;
+
+    if (look.print)
+    {
+        drawLayerFitPrintDetails (g, area, result, snapshot, series, look);
+        return;
+    }
 
     if ((figureType.contains ("crystal") || figureType.contains ("dodecahedron")) && w > 960.0f)
     {
@@ -385,20 +474,31 @@ void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, c
     g.setColour (palette.panelOutline);
     g.drawRoundedRectangle (area, 12.0f, 1.2f);
 
-    const auto x0 = area.getX() + 44.0f, y0 = area.getY() + 34.0f;
-    const auto width = std::max (0.0f, area.getWidth() - 88.0f), r = std::max (0.0f, area.getHeight() - 68.0f);
-    const auto header = std::min (r, 56.0f), titleHeight = std::min (header, 36.0f);
+    // a print layout gives the card's margins and the detail panel's height to the pictures: the details shrink to
+    // one line each, and the note under the title to its caveat
+    const auto print = look.print;
+    const auto mx = print ? 16.0f : 44.0f, my = print ? 12.0f : 34.0f;
+    const auto x0 = area.getX() + mx, y0 = area.getY() + my;
+    const auto width = std::max (0.0f, area.getWidth() - 2.0f * mx), r = std::max (0.0f, area.getHeight() - 2.0f * my);
+    const auto header = std::min (r, 56.0f), titleHeight = std::min (header, print ? 30.0f : 36.0f);
 
+    auto settings = snapshot.layerFit;
+
+    if (snapshot.layerFitFigure.isNotEmpty())
+        settings.figureType = snapshot.layerFitFigure;
+
+    const juce::String figureTitle (juce::String::fromUTF8 ("声层贴合 / 融合 / Layer Fit & Fusion"));
     g.setColour (palette.ink);
-    text (g, juce::String::fromUTF8 ("声层贴合 / 融合 / Layer Fit & Fusion"), rect (x0, y0, width, titleHeight), 34.0f, true,
-          juce::Justification::centredLeft);
+    text (g, figureTitle, rect (x0, y0, width, titleHeight), print ? 28.0f : 34.0f, true, juce::Justification::centredLeft);
     g.setColour (palette.secondaryText);
-    text (g, "Selected stems are compared against an auto/manual bounce. Values are critical-band overlap and fusion "
-             "proxies, not measured hearing thresholds.",
+    text (g, print ? "Critical-band overlap and fusion proxies, not measured hearing thresholds."
+                   : "Selected stems are compared against an auto/manual bounce. Values are critical-band overlap and fusion "
+                     "proxies, not measured hearing thresholds.",
           rect (x0, y0 + titleHeight, width, header - titleHeight), 19.0f, false, juce::Justification::centredLeft);
 
     const auto bodyHeight = r - header;
-    const auto detailHeight = std::min (bodyHeight, 188.0f);
+    const auto detailHeight = std::min (bodyHeight, print ? printDetailRow * (float) layerFitPrintDetailRows (settings.figureType) + 4.0f
+                                                          : 188.0f);
     const auto detail = rect (x0, y0 + header + bodyHeight - detailHeight, width, detailHeight);
     const auto mainHeight = (bodyHeight - detailHeight) - std::min (bodyHeight - detailHeight, 12.0f);
     const auto main = rect (x0, y0 + header, width, mainHeight);
@@ -408,11 +508,6 @@ void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, c
     const auto& stems = useDisplay ? snapshot.displayAssets : snapshot.stemAssets;
     const auto& labels = useDisplay ? snapshot.displayLabels : snapshot.stemLabels;
     const auto series = buildStemSeries (stems, labels, look);
-
-    auto settings = snapshot.layerFit;
-
-    if (snapshot.layerFitFigure.isNotEmpty())
-        settings.figureType = snapshot.layerFitFigure;
 
     const auto analysis = layerFitFor (snapshot.layerFitCache, stems, snapshot.autoBounce ? nullptr : snapshot.bounceAsset,
                                        settings);
@@ -432,7 +527,19 @@ void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, c
     const auto bounceTitle = [&] (const juce::String& autoTitle)
     { return snapshot.autoBounce ? autoTitle : "Bounce / " + snapshot.bounceLabel; };
 
-    switch (layerFitSubView (settings.figureType))
+    const auto view = layerFitSubView (settings.figureType);
+
+    // in print the crystals' caption shares the title row, right of the title
+    if (print && (view == 1 || view == 2))
+    {
+        const auto titleWidth = FigureText::width (figureTitle, 28.0f, true) + 24.0f;
+        g.setColour (palette.secondaryText);
+        const auto frame = buildCrystalFrame (result, snapshot);
+        text (g, crystalCaptionText (frame, crystalCaptionDetails (frame, view == 1)),
+              rect (x0 + titleWidth, y0, width - titleWidth, titleHeight), 19.0f, true, juce::Justification::centredRight);
+    }
+
+    switch (view)
     {
         case 1:
             drawDodecahedronCrystal (g, main, result, series, snapshot, look);

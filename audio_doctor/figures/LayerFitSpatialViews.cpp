@@ -4,6 +4,7 @@
 #include "audio_doctor/engine/SpectrogramAnalysis.h"
 #include "audio_doctor/figures/Figure3dSupport.h"
 #include "audio_doctor/figures/FigureFormatting.h"
+#include "audio_doctor/figures/FigureTextLog.h"
 #include "audio_doctor/figures/ImpressionPlane.h"
 #include "audio_doctor/figures/LayerFitSupport.h"
 #include "audio_doctor/figures/TerrainRenderer.h"
@@ -179,6 +180,7 @@ void drawStemsImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, c
 
     const auto body = rect (x + 24, y + th + 16, w - 48, h - th - 32);
     const auto bx = body.getX(), by = body.getY(), bw = body.getWidth(), bh = body.getHeight();
+    FigureTextLog::noteScene (body);
     fillShadedBody (g, body, look, 0.1f, 0.16f, 0.26f);
 
     struct SeriesGrid
@@ -282,6 +284,10 @@ void drawStemsImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, c
 
     const auto topHz = impressionTopFrequency (grids.front().series->asset->spatialHeatmap);
 
+    const auto captionBox = labelRect (bx + 18, by + 12, std::max (0.0f, bw - 36), std::min (std::max (0.0f, bh - 24), 38.0f));
+    const auto captionWidth = std::min ((float) captionBox.getWidth(), FigureText::width (grids.front().window.caption, 24.0f, true));
+    std::vector<juce::Rectangle<float>> placed { captionBox.toFloat().withTrimmedLeft ((float) captionBox.getWidth() - captionWidth) };
+
     for (auto tick : frequencyTicks)
     {
         if ((float) tick > topHz)
@@ -289,13 +295,33 @@ void drawStemsImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, c
 
         const auto q = impressionFrequencyFraction ((float) tick, topHz);
         const auto at = plane.side ? p (0, q, 0) : p (1, q, 0);
-        text (g, formatFrequencyTick ((float) tick), labelRect (at.x + 8, at.y + (plane.side ? 10.0f : -16.0f), 80, 30),
-              24.0f, true, juce::Justification::centredLeft);
+        const auto label = formatFrequencyTick ((float) tick);
+        const auto box = labelRect (at.x + 8, at.y + (plane.side ? 10.0f : -16.0f), 80, 30);
+
+        // in print, where the labels are larger, the foreshortened axis keeps those clear of the ones before and the caption
+        if (look.print)
+        {
+            const auto height = std::max (24.0f, FigureText::minimumHeight());
+            const auto ink = juce::Rectangle<float> ((float) box.getX(), (float) box.getCentreY() - 0.6f * height,
+                                                     FigureText::width (label, 24.0f, true), 1.2f * height);
+
+            if (std::any_of (placed.begin(), placed.end(), [&] (const auto& other) { return other.intersects (ink); }))
+                continue;
+
+            placed.push_back (ink);
+        }
+
+        text (g, label, box, 24.0f, true, juce::Justification::centredLeft);
     }
 
-    text (g, grids.front().window.caption,
-          labelRect (bx + 18, by + 12, std::max (0.0f, bw - 36), std::min (std::max (0.0f, bh - 24), 38.0f)), 24.0f, true,
-          juce::Justification::centredRight);
+    text (g, grids.front().window.caption, captionBox, 24.0f, true, juce::Justification::centredRight);
+
+    // in print the stems' legend row under the figure names them
+    if (look.print)
+    {
+        g.restoreState();
+        return;
+    }
 
     const auto usable = std::max (0.0f, bh - 24.0f);
     const auto rh = std::min (usable, 32.0f);
@@ -322,6 +348,7 @@ void drawTerrainOverlayPanel (juce::Graphics& g, juce::Rectangle<float> area, co
 
     const auto body = rect (x + 24, y + th + 16, w - 48, h - th - 32);
     const auto bx = body.getX(), by = body.getY(), bw = body.getWidth(), bh = body.getHeight();
+    FigureTextLog::noteScene (body);
 
     if (series.empty())
     {
@@ -361,7 +388,9 @@ void drawTerrainOverlayPanel (juce::Graphics& g, juce::Rectangle<float> area, co
     for (const auto& s : series)
         entries.push_back (&s);
 
-    drawLegend (g, bx + 18, by + 8, bw - 36, rh, 260.0f, entries, look);
+    // in print the stems' legend row under the figure names them
+    if (! look.print)
+        drawLegend (g, bx + 18, by + 8, bw - 36, rh, 260.0f, entries, look);
 }
 
 void drawLayerFitSpatialView (juce::Graphics& g, juce::Rectangle<float> left, juce::Rectangle<float> right,

@@ -232,6 +232,7 @@ void drawTerrainFrame (juce::Graphics& g, juce::Rectangle<float> area, const Spa
 
     const auto duration = std::max (maxDurationSeconds, 0.001f);
     const auto step = timeTickStep (duration, 4);
+    juce::Rectangle<float> lastTimeLabel;
 
     for (const auto seconds : timeTicks (duration, 4))
     {
@@ -248,6 +249,20 @@ void drawTerrainFrame (juce::Graphics& g, juce::Rectangle<float> area, const Spa
         {
             const auto q = p (u, 0);
             g.setColour (label);
+
+            // in print a time label that would print over the one before it is left out (a flat box crowds them)
+            if (look.print)
+            {
+                const auto width = FigureText::width (formatTimeTick (seconds, step), labelHeight, true);
+                const auto height = 1.1f * std::max (labelHeight, FigureText::minimumHeight());
+                const auto ink = front ? juce::Rectangle<float> (width, height).withCentre ({ q.x, q.y + 14 - nearer + (labelBox - 2) / 2 })
+                                       : juce::Rectangle<float> (q.x - 28 - width, q.y - height / 2, width, height);
+
+                if (ink.intersects (lastTimeLabel))
+                    continue;
+
+                lastTimeLabel = ink;
+            }
 
             if (front)
                 text (g, formatTimeTick (seconds, step), labelRect (q.x - 58, q.y + 14 - nearer, 116, labelBox - 2), labelHeight,

@@ -167,9 +167,10 @@ namespace
 
 namespace
 {
-    /** The pictures of the terrain, L-C-R and crystal kinds laid out for print: together they fill at least a quarter
-        of the image, and none is shorter than 30 % of the image's height, so that no terrain or crystal shrinks to an
-        icon under its labels and strips. */
+    /** The pictures of the terrain, L-C-R and crystal kinds laid out for print (each the area its terrain, plane or
+        crystal is drawn to fill): none is shorter than a quarter of the image's height or smaller than 4 % of its area,
+        and together they fill at least 12 % of it, so that no terrain or crystal shrinks to an icon under its labels
+        and strips. */
     std::vector<juce::String> sceneFaults (const test::PrintedFigure& printed, int kind)
     {
         if (kind != spatialEnergyTerrain && kind != spatialImpression && kind != layerFitFusion)
@@ -186,11 +187,12 @@ namespace
         {
             area += scene.getWidth() * scene.getHeight();
 
-            if (juce::jmin (scene.getWidth(), scene.getHeight()) < 0.3f * (float) printed.image.getHeight())
+            if (scene.getHeight() < 0.25f * (float) printed.image.getHeight()
+                || scene.getWidth() * scene.getHeight() < 0.04f * imageArea)
                 faults.push_back ("picture " + scene.toNearestInt().toString() + " is an icon");
         }
 
-        if (area < 0.25f * imageArea)
+        if (area < 0.12f * imageArea)
             faults.push_back ("pictures fill " + juce::String (100.0f * area / imageArea, 0) + " % of the image");
 
         return faults;

@@ -201,6 +201,7 @@ TEST (FigureRenderer, PrintLayoutKeepsTheTextsShareOfTheWidth)
         { groupDelay, false, false, true, true },          { dynamicsResponse, true, true, false, true },
         { reverbSpace, false, false, true, true },         { dynamicsApparentDucking, true, false, false, true },
         { reverbSpaceCombo, true, false, true, true },     { spatialEnergyTerrain, true, true, false, true },
+        { layerFitFusion, false, false, true, true },
     };
 
     for (const auto& c : cases)
