@@ -5,11 +5,13 @@
 
 #include "audio_doctor/engine/HostedPlugin.h"
 #include "audio_doctor/engine/PluginBundleProbe.h"
+#include "audio_doctor/engine/PluginSlotLoading.h"
 #include "tests/audio_doctor/jobs/plugins/JobPluginTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 using namespace veldranix::audio_doctor;
 using namespace veldranix::audio_doctor::job_plugin_test;
@@ -230,4 +232,202 @@ TEST (JobPluginProbe, DescriptionLines)
         SCOPED_TRACE (b.what);
         EXPECT_FALSE (readProbeDescription (b.text, read));
     }
+}
+
+TEST (JobPluginProbe, EditingReportLines)
+{
+    PluginEditingReport report;
+    const char stateBytes[] = { 'V', 'C', '2', '!', 0, 1, 2, (char) 0xff };
+    report.state.append (stateBytes, sizeof (stateBytes));
+
+    ParameterInfo plain;
+    plain.index = 0;
+    plain.id = "param_0";
+    plain.name = juce::String::fromUTF8 (u8"Gain, \"dB\" \u00e9\u4e2d");
+    plain.label = "";
+    plain.displayValue = "-6.0 dB";
+    plain.valueText = "-6.0 dB";
+    plain.normalizedValue = 0.125f;
+    plain.defaultValue = -0.0f;
+    ParameterInfo odd;
+    odd.index = 7;
+    odd.id = "1234";
+    odd.name = "param_7";
+    odd.nameUnavailable = true;
+    odd.label = "a\nb";
+    odd.normalizedValue = std::numeric_limits<float>::quiet_NaN();
+    odd.defaultValue = 1.0f;
+    report.parameters = { plain, odd };
+
+    ChangedParameter changed;
+    changed.index = 7;
+    changed.id = odd.id;
+    changed.name = "cut to forty";
+    changed.nameUnavailable = true;
+    changed.displayValue = "NaN";
+    changed.valueText = "NaN";
+    changed.normalizedValue = odd.normalizedValue;
+    report.changedParameters = { changed };
+
+    const auto block = probeEditingReportText (report);
+    auto bitsOf = [] (float value) { juce::uint32 bits; std::memcpy (&bits, &value, 4); return bits; };
+
+    PluginEditingReport read;
+    ASSERT_TRUE (readProbeEditingReport ("plug-in says hello\n" + block + "bye\n", read));
+    EXPECT_TRUE (read.reported);
+    EXPECT_EQ (read.state, report.state);
+    ASSERT_EQ (read.parameters.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const auto& a = report.parameters[i];
+        const auto& b = read.parameters[i];
+        EXPECT_EQ (a.index, b.index);
+        EXPECT_EQ (a.id, b.id);
+        EXPECT_EQ (a.name, b.name);
+        EXPECT_EQ (a.label, b.label);
+        EXPECT_EQ (a.displayValue, b.displayValue);
+        EXPECT_EQ (a.valueText, b.valueText);
+        EXPECT_EQ (a.nameUnavailable, b.nameUnavailable);
+        EXPECT_EQ (bitsOf (a.normalizedValue), bitsOf (b.normalizedValue));
+        EXPECT_EQ (bitsOf (a.defaultValue), bitsOf (b.defaultValue));
+    }
+    ASSERT_EQ (read.changedParameters.size(), 1u);
+    EXPECT_EQ (read.changedParameters[0].name, changed.name);
+    EXPECT_EQ (read.changedParameters[0].index, 7);
+    EXPECT_TRUE (read.changedParameters[0].nameUnavailable);
+    EXPECT_EQ (bitsOf (read.changedParameters[0].normalizedValue), bitsOf (changed.normalizedValue));
+
+    // An empty report (no state, no parameters) is whole too.
+    ASSERT_TRUE (readProbeEditingReport (probeEditingReportText ({}), read));
+    EXPECT_TRUE (read.reported);
+    EXPECT_EQ (read.state.getSize(), 0u);
+    EXPECT_TRUE (read.parameters.empty());
+
+    const auto lines = juce::StringArray::fromLines (block.trimEnd());
+    auto without = [&lines] (int index) { auto copy = lines; copy.remove (index); return copy.joinIntoString ("\n"); };
+    auto replaced = [&lines] (int index, const juce::String& line) { auto copy = lines; copy.set (index, line); return copy.joinIntoString ("\n"); };
+    const auto parameterFields = juce::StringArray::fromTokens (lines[2].fromFirstOccurrenceOf ("=", false, false), ",", {});
+    auto withField = [&] (int field, const juce::String& value)
+    {
+        auto copy = parameterFields;
+        copy.set (field, value);
+        return replaced (2, "parameter=" + copy.joinIntoString (","));
+    };
+
+    struct Broken { const char* what; juce::String text; };
+    const Broken broken[] = {
+        { "nothing", "" },
+        { "no end line", without (lines.size() - 1) },
+        { "no state line", without (1) },
+        { "a state that is not a memory block's text", replaced (1, "state=@@@") },
+        { "an unknown line", replaced (2, "other=1") },
+        { "a parameter after the changed ones",
+          juce::StringArray { lines[0], lines[1], lines[4], lines[2], lines[5] }.joinIntoString ("\n") },
+        { "a field missing", withField (8, {}).upToLastOccurrenceOf (",", false, false) + "\n" + lines[lines.size() - 1] },
+        { "not base64", withField (1, "@@@") },
+        { "a negative index", withField (5, "-1") },
+        { "value bits beyond 32 bits", withField (6, "4294967296") },
+        { "a name flag of 2", withField (7, "2") },
+    };
+    for (const auto& b : broken)
+    {
+        SCOPED_TRACE (b.what);
+        read.reported = true;
+        EXPECT_FALSE (readProbeEditingReport (b.text, read));
+        EXPECT_FALSE (read.reported);
+    }
+}
+
+TEST (JobPluginProbe, ASlotLoadedFromTheProbesReportHoldsWhatALiveSlotHoldsAndStartsFreshWhenEdited)
+{
+    for (const auto& path : { gainBundle(), zamBundle ("ZamVerb") })
+    {
+        SCOPED_TRACE (path.toStdString());
+        const juce::File bundle (path);
+        if (! bundle.exists())
+            continue;
+
+        const auto probed = probePluginBundleOutcome (bundle);
+        ASSERT_TRUE (probed.loaded) << probed.message;
+        ASSERT_TRUE (probed.editing.reported);
+
+        // A slot made live here, as every slot was before the report.
+        juce::String error;
+        HostedPlugin live, reported;
+        ASSERT_TRUE (live.loadDescribed (probed.described, error)) << error;
+        ASSERT_TRUE (loadCheckedPluginBundle (reported, bundle, path, error, &probed)) << error;
+        EXPECT_TRUE (reported.loaded);
+        EXPECT_EQ (reported.instance, nullptr);
+
+        // The values a plug-in shows but the host cannot set (those made with DPF show the rate and
+        // block size their module last ran at, which earlier tests of this process may have changed)
+        // are compared by name only.
+        std::vector<bool> settable;
+        for (auto* parameter : live.instance->getParameters())
+            settable.push_back (parameter->isAutomatable());
+
+        auto expectSameSlots = [&settable] (HostedPlugin& a, HostedPlugin& b)
+        {
+            juce::MemoryBlock stateA, stateB;
+            juce::String captureError;
+            ASSERT_TRUE (a.captureState (stateA, captureError)) << captureError;
+            ASSERT_TRUE (b.captureState (stateB, captureError)) << captureError;
+            EXPECT_EQ (stateA, stateB);
+
+            const auto parametersA = a.getRecordedParameters();
+            const auto parametersB = b.getRecordedParameters();
+            ASSERT_EQ (parametersA.size(), parametersB.size());
+            ASSERT_FALSE (parametersA.empty());
+            for (size_t i = 0; i < parametersA.size(); ++i)
+            {
+                EXPECT_EQ (parametersA[i].id, parametersB[i].id);
+                EXPECT_EQ (parametersA[i].name, parametersB[i].name);
+                EXPECT_EQ (parametersA[i].defaultValue, parametersB[i].defaultValue);
+                if (! settable[i])
+                    continue;
+                EXPECT_EQ (parametersA[i].displayValue, parametersB[i].displayValue);
+                EXPECT_EQ (parametersA[i].normalizedValue, parametersB[i].normalizedValue);
+            }
+            ASSERT_EQ (a.changedParameters.size(), b.changedParameters.size());
+            for (size_t i = 0; i < a.changedParameters.size(); ++i)
+            {
+                EXPECT_EQ (a.changedParameters[i].name, b.changedParameters[i].name);
+                if (settable[(size_t) a.changedParameters[i].index])
+                {
+                    EXPECT_EQ (a.changedParameters[i].displayValue, b.changedParameters[i].displayValue);
+                }
+            }
+        };
+        expectSameSlots (live, reported);
+        EXPECT_EQ (reported.instance, nullptr);
+
+        // An edit makes the reported slot's instance, fresh as the live one was made.
+        const auto last = (int) live.getParameters().size() - 1;
+        ASSERT_TRUE (live.setParameter (juce::String (last), 0.7f, error)) << error;
+        ASSERT_TRUE (reported.setParameter (juce::String (last), 0.7f, error)) << error;
+        EXPECT_NE (reported.instance, nullptr);
+        expectSameSlots (live, reported);
+
+        // Both render the same from their captured states.
+        auto renderCaptured = [] (HostedPlugin& slot)
+        {
+            juce::MemoryBlock state;
+            juce::String captureError;
+            slot.captureState (state, captureError);
+            return slot.renderOffline (makeSineAsset (24000, 48000.0, 440.0, 0.5f), &state, 0.25);
+        };
+        const auto wetLive = renderCaptured (live);
+        const auto wetReported = renderCaptured (reported);
+        ASSERT_TRUE (wetLive.error.isEmpty() && wetReported.error.isEmpty()) << wetLive.error << wetReported.error;
+        ASSERT_EQ (wetLive.asset.buffer.getNumSamples(), wetReported.asset.buffer.getNumSamples());
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (0, std::memcmp (wetLive.asset.buffer.getReadPointer (ch), wetReported.asset.buffer.getReadPointer (ch),
+                                       sizeof (float) * (size_t) wetLive.asset.buffer.getNumSamples()));
+    }
+
+    // Without a probe got ahead (as a project opens) the slot is made live at once.
+    juce::String error;
+    HostedPlugin opened;
+    ASSERT_TRUE (loadCheckedPluginBundle (opened, juce::File (gainBundle()), gainBundle(), error)) << error;
+    EXPECT_NE (opened.instance, nullptr);
 }
