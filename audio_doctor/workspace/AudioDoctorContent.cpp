@@ -1,11 +1,12 @@
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 
 #include "audio_doctor/engine/AudioFileIO.h"
-#include "audio_doctor/workspace/AnalysisAreaLayout.h"
+#include "audio_doctor/workspace/state/AnalysisAreaLayout.h"
 #include "audio_doctor/workspace/AnalysisCharts.h"
 #include "audio_doctor/workspace/MetricsPanel.h"
+#include "audio_doctor/workspace/SourceSlotMenus.h"
 #include "audio_doctor/workspace/LightTheme.h"
-#include "audio_doctor/workspace/WorkspaceChoices.h"
+#include "audio_doctor/workspace/state/WorkspaceChoices.h"
 #include "platform/FileRevealer.h"
 #include "platform/SpecialFolders.h"
 #include "style/FontFallback.h"
@@ -499,7 +500,7 @@ void AudioDoctorContent::showMenuUnder (juce::PopupMenu menu, juce::Component& t
 
 void AudioDoctorContent::showLoadDryMenu()
 {
-    showMenuUnder (SourceSlotActions::loadDryMenu(), loadDryButton, &AudioDoctorContent::handleLoadDryMenuChoice);
+    showMenuUnder (SourceSlotMenus::loadDryMenu(), loadDryButton, &AudioDoctorContent::handleLoadDryMenuChoice);
 }
 
 void AudioDoctorContent::handleLoadDryMenuChoice (int itemId)
@@ -698,7 +699,7 @@ void AudioDoctorContent::generateIntoSlot (SourceSlot slot, const GeneratedSigna
 
 void AudioDoctorContent::showEditMenu()
 {
-    showMenuUnder (SourceSlotActions::editMenu (state), editButton, &AudioDoctorContent::handleEditMenuChoice);
+    showMenuUnder (SourceSlotMenus::editMenu (state), editButton, &AudioDoctorContent::handleEditMenuChoice);
 }
 
 void AudioDoctorContent::handleEditMenuChoice (int itemId)
