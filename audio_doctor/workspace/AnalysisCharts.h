@@ -2,7 +2,7 @@
 
 #include "audio_doctor/engine/AnalysisView.h"
 #include "audio_doctor/figures/FigureCurve.h"
-#include "audio_doctor/workspace/AnalysisChartInputs.h"
+#include "audio_doctor/workspace/state/AnalysisChartInputs.h"
 
 #include <juce_graphics/juce_graphics.h>
 

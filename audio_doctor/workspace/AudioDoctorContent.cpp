@@ -1,7 +1,7 @@
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 
 #include "audio_doctor/workspace/LightTheme.h"
-#include "audio_doctor/workspace/WorkspaceChoices.h"
+#include "audio_doctor/workspace/state/WorkspaceChoices.h"
 #include "audio_doctor/workspace/WorkspacePalette.h"
 #include "platform/FileRevealer.h"
 #include "platform/SpecialFolders.h"

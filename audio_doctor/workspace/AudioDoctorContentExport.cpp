@@ -1,7 +1,7 @@
 // The Export button of the Audio Doctor workspace: its menu and the export bundle.
 
 #include "audio_doctor/workspace/AudioDoctorContent.h"
-#include "audio_doctor/workspace/WorkspaceExport.h"
+#include "audio_doctor/workspace/state/WorkspaceExport.h"
 
 namespace veldranix::audio_doctor
 {

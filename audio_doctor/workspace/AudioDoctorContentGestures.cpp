@@ -1,7 +1,7 @@
 // Pointer and key gestures of the Audio Doctor workspace: the window drag, and the zoom, camera and
 // crystal gestures of the analysis views.
 
-#include "audio_doctor/workspace/AnalysisAreaLayout.h"
+#include "audio_doctor/workspace/state/AnalysisAreaLayout.h"
 #include "audio_doctor/workspace/AnalysisCharts.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_doctor/workspace/LightTheme.h"

@@ -1,6 +1,6 @@
 // The painting of the Audio Doctor workspace: the window body, its panels and the analysis area.
 
-#include "audio_doctor/workspace/AnalysisAreaLayout.h"
+#include "audio_doctor/workspace/state/AnalysisAreaLayout.h"
 #include "audio_doctor/workspace/AnalysisCharts.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_doctor/workspace/LightTheme.h"

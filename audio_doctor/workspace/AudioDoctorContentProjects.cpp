@@ -4,7 +4,7 @@
 #include "audio_doctor/export/ProjectReader.h"
 #include "audio_doctor/export/ProjectWriter.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
-#include "audio_doctor/workspace/WorkspaceProject.h"
+#include "audio_doctor/workspace/state/WorkspaceProject.h"
 
 namespace veldranix::audio_doctor
 {

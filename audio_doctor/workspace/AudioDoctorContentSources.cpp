@@ -3,6 +3,7 @@
 
 #include "audio_doctor/engine/AudioFileIO.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
+#include "audio_doctor/workspace/SourceSlotMenus.h"
 
 namespace veldranix::audio_doctor
 {
@@ -29,7 +30,7 @@ void AudioDoctorContent::showMenuUnder (juce::PopupMenu menu, juce::Component& t
 
 void AudioDoctorContent::showLoadDryMenu()
 {
-    showMenuUnder (SourceSlotActions::loadDryMenu(), loadDryButton, &AudioDoctorContent::handleLoadDryMenuChoice);
+    showMenuUnder (SourceSlotMenus::loadDryMenu(), loadDryButton, &AudioDoctorContent::handleLoadDryMenuChoice);
 }
 
 void AudioDoctorContent::handleLoadDryMenuChoice (int itemId)
@@ -162,7 +163,7 @@ void AudioDoctorContent::generateIntoSlot (SourceSlot slot, const GeneratedSigna
 
 void AudioDoctorContent::showEditMenu()
 {
-    showMenuUnder (SourceSlotActions::editMenu (state), editButton, &AudioDoctorContent::handleEditMenuChoice);
+    showMenuUnder (SourceSlotMenus::editMenu (state), editButton, &AudioDoctorContent::handleEditMenuChoice);
 }
 
 void AudioDoctorContent::handleEditMenuChoice (int itemId)

@@ -2,7 +2,7 @@
 
 #include "audio_doctor/engine/RenderRouting.h"
 #include "audio_doctor/engine/SourceSlot.h"
-#include "audio_doctor/workspace/BusRoutingLayout.h"
+#include "audio_doctor/workspace/state/BusRoutingLayout.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -3,7 +3,7 @@
 #include "audio_doctor/figures/FigureFormatting.h"
 #include "audio_doctor/figures/MetricStrips.h"
 #include "audio_doctor/workspace/AnalysisCharts.h"
-#include "audio_doctor/workspace/AudioDoctorWorkspaceState.h"
+#include "audio_doctor/workspace/state/AudioDoctorWorkspaceState.h"
 
 namespace veldranix::audio_doctor
 {

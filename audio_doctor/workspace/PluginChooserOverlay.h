@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio_doctor/workspace/PluginFolderListing.h"
+#include "audio_doctor/workspace/state/PluginFolderListing.h"
 #include "audio_doctor/workspace/PluginPickerButton.h"
 #include "style/ThemeColours.h"
 

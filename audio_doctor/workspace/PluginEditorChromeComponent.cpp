@@ -1,7 +1,7 @@
 #include "audio_doctor/workspace/PluginEditorChromeComponent.h"
 
 #include "audio_doctor/export/PluginRouteObjects.h"
-#include "audio_doctor/workspace/OutputGainText.h"
+#include "audio_doctor/workspace/state/OutputGainText.h"
 #include "style/VeldranixLookAndFeel.h"
 
 namespace veldranix::audio_doctor

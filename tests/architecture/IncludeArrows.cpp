@@ -16,12 +16,15 @@ const ArrowTable& directArrows()
         { "audio_doctor/figures",      { "audio_doctor/engine", "style" } },
         { "audio_doctor/export",       { "audio_doctor/engine", "audio_doctor/figures" } },
         { "audio_doctor/jobs",         { "audio_doctor/engine", "audio_doctor/figures", "audio_doctor/export" } },
-        { "audio_doctor/workspace",    { "audio_doctor/engine", "audio_doctor/figures", "audio_doctor/export",
-                                         "style", "platform" } },
+        { "audio_doctor/workspace/state", { "audio_doctor/engine", "audio_doctor/figures", "audio_doctor/export",
+                                            "platform" } },
+        { "audio_doctor/workspace",    { "audio_doctor/workspace/state", "audio_doctor/engine", "audio_doctor/figures",
+                                         "audio_doctor/export", "style", "platform" } },
         { "audio_lab",                 { "platform", "style" } },
         { "app",                       { "platform", "style", "metering", "metering/views", "mascot",
                                          "audio_doctor/engine", "audio_doctor/figures", "audio_doctor/export",
-                                         "audio_doctor/jobs", "audio_doctor/workspace", "audio_lab" } },
+                                         "audio_doctor/jobs", "audio_doctor/workspace/state", "audio_doctor/workspace",
+                                         "audio_lab" } },
     };
     // clang-format on
     return table;

@@ -92,6 +92,8 @@ TEST (IncludeArrows, ForbiddenIncludesAreFound)
         { "mascot/art/A.cpp",             "#include \"audio_doctor/jobs/JobJson.h\"\n",         false },  // a subfolder is its library's
         { "mascot/art/A.cpp",             "#include \"mascot/FacePath.h\"\n",                   true },
         { "app/plugin_probe/A.cpp",       "#include \"audio_doctor/engine/Asset.h\"\n",         true },
+        { "audio_doctor/workspace/state/A.cpp", "#include \"audio_doctor/workspace/Content.h\"\n", false },  // a sub-library below its parent
+        { "audio_doctor/workspace/A.cpp", "#include \"audio_doctor/workspace/state/State.h\"\n", true },
         { "audio_doctor/jobs/A.cpp",      "#include \"../engine/Asset.h\"\n",                   true },   // climbs to what it uses
         { "audio_doctor/engine/A.cpp",    "#include \"../jobs/JobJson.h\"\n",                   false },  // climbs upwards
         { "audio_doctor/engine/A.cpp",    "#include \"../engine/../jobs/JobJson.h\"\n",         false },

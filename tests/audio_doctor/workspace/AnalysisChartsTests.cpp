@@ -2,7 +2,7 @@
 // (or the message it shows) for the display sources it is given.
 
 #include "audio_doctor/engine/SignalGenerator.h"
-#include "audio_doctor/workspace/AnalysisAreaLayout.h"
+#include "audio_doctor/workspace/state/AnalysisAreaLayout.h"
 #include "audio_doctor/workspace/AnalysisCharts.h"
 #include "audio_doctor/workspace/LightSpectrogramImages.h"
 

@@ -2,10 +2,10 @@
 // drawn, Shift pans, double-click resets, zoom keys, camera drags and crystal rotation.
 
 #include "WorkspaceTestAssets.h"
-#include "audio_doctor/workspace/AnalysisAreaLayout.h"
+#include "audio_doctor/workspace/state/AnalysisAreaLayout.h"
 #include "audio_doctor/workspace/AnalysisCharts.h"
-#include "audio_doctor/workspace/AnalysisViewInteraction.h"
-#include "audio_doctor/workspace/AudioDoctorWorkspaceState.h"
+#include "audio_doctor/workspace/state/AnalysisViewInteraction.h"
+#include "audio_doctor/workspace/state/AudioDoctorWorkspaceState.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "audio_doctor/engine/HostedPlugin.h"
 #include "audio_doctor/workspace/PluginChooserOverlay.h"
-#include "audio_doctor/workspace/PluginFolderListing.h"
+#include "audio_doctor/workspace/state/PluginFolderListing.h"
 #include "audio_doctor/workspace/PluginLoadConfirmComponent.h"
 #include "tests/common/ScopedTempFolder.h"
 

@@ -4,7 +4,7 @@
 #include "WorkspaceTestAssets.h"
 
 #include "audio_doctor/workspace/AudioDoctorPopupLookAndFeel.h"
-#include "audio_doctor/workspace/AudioDoctorWorkspaceState.h"
+#include "audio_doctor/workspace/state/AudioDoctorWorkspaceState.h"
 #include "audio_doctor/workspace/BusRoutingComponent.h"
 
 #include <gtest/gtest.h>

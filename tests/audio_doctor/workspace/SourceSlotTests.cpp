@@ -6,6 +6,7 @@
 #include "audio_doctor/engine/SignalGenerator.h"
 #include "audio_doctor/jobs/JobSources.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
+#include "audio_doctor/workspace/SourceSlotMenus.h"
 #include "platform/SpecialFolders.h"
 #include "tests/audio_doctor/engine/EngineTestSupport.h"
 #include "tests/common/UniqueTempFolder.h"
@@ -316,7 +317,7 @@ TEST (WorkspaceSourceSlots, MenusListTheSlots)
         return items;
     };
 
-    const auto load = itemsOf (SourceSlotActions::loadDryMenu());
+    const auto load = itemsOf (SourceSlotMenus::loadDryMenu());
     ASSERT_EQ (load.size(), 3u);
     for (int i = 0; i < 3; ++i)
     {
@@ -325,7 +326,7 @@ TEST (WorkspaceSourceSlots, MenusListTheSlots)
         EXPECT_TRUE (load[(size_t) i].enabled);
     }
 
-    const auto edit = itemsOf (SourceSlotActions::editMenu (w.state()));
+    const auto edit = itemsOf (SourceSlotMenus::editMenu (w.state()));
     ASSERT_EQ (edit.size(), 7u);
     EXPECT_EQ (edit[0].id, 201);
     EXPECT_EQ (edit[0].text, "DRY A  empty");

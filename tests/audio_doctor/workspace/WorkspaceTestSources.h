@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio_doctor/engine/SignalGenerator.h"
-#include "audio_doctor/workspace/AudioDoctorWorkspaceState.h"
+#include "audio_doctor/workspace/state/AudioDoctorWorkspaceState.h"
 
 #include <memory>
 

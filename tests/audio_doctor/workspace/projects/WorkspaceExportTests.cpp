@@ -8,7 +8,7 @@
 #include "audio_doctor/engine/SignalGenerator.h"
 #include "audio_doctor/export/JsonTextWriter.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
-#include "audio_doctor/workspace/WorkspaceExport.h"
+#include "audio_doctor/workspace/state/WorkspaceExport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
-#include "audio_doctor/workspace/WorkspaceRenderer.h"
+#include "audio_doctor/workspace/state/WorkspaceRenderer.h"
 #include "tests/audio_doctor/engine/hosting/HostingTestSupport.h"
 #include "tests/common/UniqueTempFolder.h"
 

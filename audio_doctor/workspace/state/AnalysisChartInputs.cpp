@@ -1,0 +1,23 @@
+#include "audio_doctor/workspace/state/AnalysisChartInputs.h"
+
+#include "audio_doctor/workspace/state/AudioDoctorWorkspaceState.h"
+
+namespace veldranix::audio_doctor
+{
+
+AnalysisChartInputs AnalysisChartInputs::fromState (const AudioDoctorWorkspaceState& state,
+                                                    const AnalysisViewZoom& zoom, bool light)
+{
+    AnalysisChartInputs inputs;
+    for (int p = 0; p < 3; ++p)
+    {
+        const auto slot = (int) state.displaySlots[(size_t) p];
+        inputs.assets[(size_t) p] = state.getDisplayAsset (p);
+        inputs.labels[(size_t) p] = sourceSlotLabel (slot >= 0 && slot < numSourceSlots ? slot : (int) dryA);
+    }
+    inputs.zoom = zoom;
+    inputs.light = light;
+    return inputs;
+}
+
+} // namespace veldranix::audio_doctor

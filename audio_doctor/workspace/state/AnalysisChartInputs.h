@@ -1,0 +1,27 @@
+#pragma once
+
+#include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/workspace/state/AnalysisViewZoom.h"
+
+#include <array>
+
+namespace veldranix::audio_doctor
+{
+
+class AudioDoctorWorkspaceState;
+
+/** What the workspace's charts and metrics panel draw: the assets at display positions 1 to 3 (null for an
+    empty position) with their slot labels, the zoom of the views and the theme. */
+struct AnalysisChartInputs
+{
+    std::array<const Asset*, 3> assets { nullptr, nullptr, nullptr };
+    std::array<juce::String, 3> labels;
+    AnalysisViewZoom zoom;
+    bool light = false;
+
+    /** The display positions of the state (a display slot outside 0..5 reads DRY A). */
+    static AnalysisChartInputs fromState (const AudioDoctorWorkspaceState& state, const AnalysisViewZoom& zoom,
+                                          bool light);
+};
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,197 @@
+#include "audio_doctor/workspace/state/AnalysisFigureCache.h"
+
+#include "audio_doctor/figures/FigureRenderer.h"
+
+#include <cstring>
+#include <type_traits>
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    /** 64-bit FNV-1a over the values fed to it. */
+    struct Hasher
+    {
+        juce::uint64 value = 0xcbf29ce484222325ull;
+
+        void bytes (const void* data, size_t size) noexcept
+        {
+            const auto* p = static_cast<const unsigned char*> (data);
+            for (size_t i = 0; i < size; ++i)
+            {
+                value ^= p[i];
+                value *= 0x100000001b3ull;
+            }
+        }
+
+        template <typename Type>
+        Hasher& operator<< (const Type& v) noexcept
+        {
+            static_assert (std::is_arithmetic_v<Type> || std::is_pointer_v<Type> || std::is_enum_v<Type>);
+            bytes (&v, sizeof (v));
+            return *this;
+        }
+
+        Hasher& operator<< (const juce::String& s) noexcept
+        {
+            bytes (s.toRawUTF8(), s.getNumBytesAsUTF8());
+            return *this << (int) s.length();
+        }
+
+        Hasher& operator<< (const juce::Image& image) noexcept
+        {
+            // Analysis images are never drawn into once made: the pixel data identifies the picture.
+            const auto* pixels = image.getPixelData();
+            return *this << static_cast<const void*> (pixels) << image.getWidth() << image.getHeight();
+        }
+
+        /** Size, storage and a sparse sample of a curve (every point of short ones). */
+        Hasher& operator<< (const std::vector<CurvePoint>& curve) noexcept
+        {
+            *this << curve.size() << static_cast<const void*> (curve.data());
+            const size_t step = juce::jmax ((size_t) 1, curve.size() / 64);
+            for (size_t i = 0; i < curve.size(); i += step)
+                *this << curve[i].x << curve[i].y;
+            if (! curve.empty())
+                *this << curve.back().x << curve.back().y;
+            return *this;
+        }
+    };
+} // namespace
+
+AnalysisFigureCache::AnalysisFigureCache()
+    : layerFits (std::make_unique<LayerFitCache>())
+{
+}
+
+void AnalysisFigureCache::clear()
+{
+    entries = {};
+    nextEntry = 0;
+    layerFitAnalyses += layerFits->getNumAnalyses();
+    layerFits = std::make_unique<LayerFitCache>();
+    layerFitSourcesFingerprint = 0;
+}
+
+juce::uint64 AnalysisFigureCache::assetFingerprint (const Asset* asset)
+{
+    Hasher h;
+    h << static_cast<const void*> (asset);
+    if (asset == nullptr)
+        return h.value;
+
+    const auto& a = *asset;
+    h << a.name << a.sourcePath << a.sampleRate << a.generated;
+
+    const auto& buffer = a.buffer;
+    h << buffer.getNumChannels() << buffer.getNumSamples();
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        const auto* samples = buffer.getReadPointer (c);
+        h << static_cast<const void*> (samples);
+        const int step = juce::jmax (1, buffer.getNumSamples() / 64);
+        for (int i = 0; i < buffer.getNumSamples(); i += step)
+            h << samples[i];
+    }
+
+    const auto& s = a.stats;
+    h << s.sampleRate << s.channels << s.samples << s.durationSeconds << s.peakDb << s.rmsDb << s.crestDb;
+
+    const auto& r = a.reverbSpace;
+    h << r.valid << r.onsetSeconds << r.tailEndSeconds << r.drrDb << r.earlyLateDb << r.rt20Seconds << r.rt30Seconds
+      << r.rt60Seconds << r.stereoCorrelation << r.sideToMidDb;
+
+    const auto& d = a.dynamics;
+    h << d.valid << d.rmsP10Db << d.rmsP50Db << d.rmsP90Db << d.rmsRangeDb << d.transientToSustainDb;
+
+    h << a.spectrum << a.peakEnvelope << a.energyDecay << a.rmsEnvelope << a.groupDelay;
+    h << a.spectrumPeaks.size() << a.harmonicPeaks.size() << a.stageMarkers.size();
+    for (const auto& peak : a.harmonicPeaks)
+        h << peak.frequencyHz << peak.dB << peak.harmonicNumber;
+
+    for (const auto& image : a.spectrograms)
+        h << image;
+
+    const auto& m = a.spatialHeatmap;
+    h << m.valid << m.durationSeconds << m.timeBins << m.frequencyBins << m.image << m.cells.size()
+      << static_cast<const void*> (m.cells.data());
+
+    return h.value;
+}
+
+juce::uint64 AnalysisFigureCache::viewStateKey (const FigureSnapshot& s, juce::uint64 sourcesFingerprint, int width,
+                                                int height, bool light)
+{
+    Hasher h;
+    h << sourcesFingerprint << width << height << light;
+
+    for (auto* a : s.displayAssets)
+        h << static_cast<const void*> (a);
+    for (const auto& label : s.displayLabels)
+        h << label;
+    for (auto slot : s.displaySlots)
+        h << slot;
+
+    for (const auto& p : s.pluginInfo)
+    {
+        h << p.loaded << p.name << p.format << p.latencySamples << p.tailSeconds << p.parameters.size();
+        for (const auto& parameter : p.parameters)
+            h << parameter.name << parameter.valueText << parameter.normalisedValue;
+    }
+
+    h << s.kind << s.title << s.processingNote << s.terrainCamera << s.terrainTimeReversed << s.yaw << s.pitch
+      << s.timeWindow << s.timePositionSeconds << s.windowStartSeconds << s.windowEndSeconds << s.sharedScale;
+
+    const auto& b = s.bandHighlight;
+    h << b.enabled << b.dimInactiveBands << b.inactiveAlpha << b.overlayAlpha << b.bands.size();
+    for (const auto& band : b.bands)
+        h << band.band << band.label << band.minHz << band.maxHz << band.colour << band.active;
+
+    const auto& f = s.layerFit;
+    h << f.criticalBandScale << f.criticalBandMode << f.figureType << f.maskingModel << f.criticalBandCount
+      << f.integrationTimeMs << f.dominanceThresholdDb << f.gateDbBelowPeak << f.upwardSpread << f.upwardSpreadWeight
+      << f.upwardSlopeDbPerBark << f.downwardSlopeDbPerBark << f.maskingRiskRangeDb << f.interauralCoherenceWeight
+      << f.estimatedMaskedThreshold << f.showPairwiseRisk << f.showDominantSource << f.showFusionTendency;
+
+    for (auto* a : s.stemAssets)
+        h << static_cast<const void*> (a);
+    for (const auto& label : s.stemLabels)
+        h << label;
+    h << static_cast<const void*> (s.bounceAsset) << s.bounceLabel << s.autoBounce << s.layerFitFigure;
+
+    return h.value;
+}
+
+juce::Image AnalysisFigureCache::get (FigureSnapshot& snapshot, const std::array<const Asset*, numSourceSlots>& sources,
+                                      int width, int height, bool light)
+{
+    Hasher sourcesHash;
+    for (auto* a : sources)
+        sourcesHash << assetFingerprint (a);
+
+    const auto key = viewStateKey (snapshot, sourcesHash.value, width, height, light);
+    for (const auto& entry : entries)
+        if (entry.image.isValid() && entry.key == key)
+            return entry.image;
+
+    // The Layer Fit cache knows its assets by address only: it starts afresh whenever a source changes, and
+    // is kept from growing without bound while the settings change.
+    if (sourcesHash.value != layerFitSourcesFingerprint || layerFits->getNumAnalyses() >= 8)
+    {
+        layerFitAnalyses += layerFits->getNumAnalyses();
+        layerFits = std::make_unique<LayerFitCache>();
+        layerFitSourcesFingerprint = sourcesHash.value;
+    }
+    snapshot.layerFitCache = layerFits.get();
+
+    auto& entry = entries[nextEntry];
+    nextEntry = (nextEntry + 1) % capacity;
+    entry.key = key;
+    entry.image = {};
+    renderFigureImage (entry.image, snapshot, ! light, width, height, false, ! light);
+    ++renders;
+    return entry.image;
+}
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,151 @@
+#include "audio_doctor/workspace/state/SourceSlotActions.h"
+
+#include "audio_doctor/engine/AudioFileIO.h"
+#include "audio_doctor/engine/SignalGenerator.h"
+#include "audio_doctor/workspace/state/WorkspaceChoices.h"
+#include "platform/AudioFileFormats.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    bool isSlot (int slot) noexcept { return slot >= 0 && slot < numSourceSlots; }
+
+
+    /** Moves a new DRY source into its slot and drops everything rendered from the old ones. */
+    void replaceDry (AudioDoctorWorkspaceState& state, SourceSlot slot, Asset asset)
+    {
+        state.sources[(size_t) slot] = std::make_unique<Asset> (std::move (asset));
+        SourceSlotActions::clearRenderResults (state);
+    }
+} // namespace
+
+juce::String SourceSlotActions::slotLabel (int slot)
+{
+    return sourceSlotLabel (isSlot (slot) ? slot : (int) dryA);
+}
+
+juce::String SourceSlotActions::slotKey (int slot)
+{
+    return sourceSlotKey (isSlot (slot) ? slot : (int) dryA);
+}
+
+SourceSlot SourceSlotActions::sourceSlotFromComboId (int id) noexcept
+{
+    const auto slot = id - sourceChoiceFirstSlotId;
+    return slot >= (int) dryB && slot <= (int) wetC ? (SourceSlot) slot : dryA;
+}
+
+SourceSlot SourceSlotActions::drySlotOrA (int slot) noexcept
+{
+    return slot == dryB || slot == dryC ? (SourceSlot) slot : dryA;
+}
+
+juce::String SourceSlotActions::importDialogTitle (int slot)
+{
+    return "Import " + slotLabel (slot);
+}
+
+juce::String SourceSlotActions::importWildcards()
+{
+    return platform::AudioFileFormats::readableWildcards();
+}
+
+//==============================================================================
+void SourceSlotActions::resetDisplaySlots (AudioDoctorWorkspaceState& state, int preferredDry)
+{
+    std::vector<SourceSlot> loaded;
+    for (auto slot : { dryA, dryB, dryC })
+        if (state.sources[(size_t) slot] != nullptr)
+            loaded.push_back (slot);
+
+    switch (loaded.size())
+    {
+        case 0:  state.displaySlots = { isDrySlot (preferredDry) ? (SourceSlot) preferredDry : dryA, wetA, wetB }; break;
+        case 1:  state.displaySlots = { loaded[0], wetA, wetB }; break;
+        case 2:  state.displaySlots = { loaded[0], loaded[1], wetA }; break;
+        default: state.displaySlots = { loaded[0], loaded[1], loaded[2] }; break;
+    }
+}
+
+void SourceSlotActions::clearRenderResults (AudioDoctorWorkspaceState& state)
+{
+    for (auto slot : { wetA, wetB, wetC })
+        state.sources[(size_t) slot].reset();
+    for (auto& reference : state.renderReferences)
+        reference.reset();
+    state.rendered = { false, false, false };
+}
+
+SourceSlotOutcome SourceSlotActions::loadFile (AudioDoctorWorkspaceState& state, const juce::File& file, int slot)
+{
+    Asset asset;
+    juce::String error;
+    if (! loadAudioFileAsset (file, asset, error))
+        return { false, error };
+
+    return placeLoadedAsset (state, std::move (asset), slot);
+}
+
+SourceSlotOutcome SourceSlotActions::placeLoadedAsset (AudioDoctorWorkspaceState& state, Asset asset, int slot)
+{
+    const auto target = drySlotOrA (slot);
+    const auto name = asset.name;
+
+    const bool routeFromHere = target == dryA || state.sources[dryA] == nullptr;
+    replaceDry (state, target, std::move (asset));
+    if (routeFromHere)
+        state.routing.routeAllFrom (target);
+    resetDisplaySlots (state, target);
+
+    return { true, slotLabel (target) + " loaded: " + name };
+}
+
+SourceSlotOutcome SourceSlotActions::generateIntoSlot (AudioDoctorWorkspaceState& state, int slot,
+                                                       const GeneratedSignalSpec& spec)
+{
+    const auto target = drySlotOrA (slot);
+    auto asset = generateSignal (spec);
+    const auto name = asset.name;
+
+    replaceDry (state, target, std::move (asset));
+    state.routing.routeAllFrom (target);
+    resetDisplaySlots (state, target);
+
+    return { true, "Generated " + slotLabel (target) + ": " + name };
+}
+
+SourceSlotOutcome SourceSlotActions::applyEdit (AudioDoctorWorkspaceState& state, int slot, const juce::var& edit,
+                                                const juce::File& baseFolder)
+{
+    if (! isSlot (slot) || state.sources[(size_t) slot] == nullptr)
+        return {};
+
+    // A failure to make the folder shows as the writer's message below.
+    const auto folder = baseFolder.getChildFile (derivedFolderName);
+    folder.createDirectory();
+
+    // The edit changes the asset only once its derived WAV is written: a failure leaves the slot,
+    // the WETs and the render references as they were.
+    juce::String error;
+    if (! state.sources[(size_t) slot]->applyEdit (edit, folder, slotLabel (slot), error))
+        return { false, error };
+
+    if (isDrySlot (slot))
+        clearRenderResults (state);
+    state.refreshWetComparisons();
+
+    return { true, slotLabel (slot) + " edited and sent back. Render Plugin A/B/C again for fresh WET analysis." };
+}
+
+//==============================================================================
+int SourceSlotActions::drySlotOfMenuChoice (int itemId, int firstId) noexcept
+{
+    const auto slot = itemId - firstId;
+    return isDrySlot (slot) ? slot : -1;
+}
+
+} // namespace veldranix::audio_doctor

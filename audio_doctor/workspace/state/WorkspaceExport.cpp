@@ -1,0 +1,388 @@
+#include "audio_doctor/workspace/state/WorkspaceExport.h"
+
+#include "audio_doctor/engine/CriticalBandLayout.h"
+#include "audio_doctor/export/FigureTimeWindow.h"
+#include "audio_doctor/export/JsonTextWriter.h"
+#include "audio_doctor/export/LayerFitDataFiles.h"
+#include "audio_doctor/export/LayerFitSectionParts.h"
+#include "audio_doctor/export/OutputFolder.h"
+#include "audio_doctor/export/PluginRouteObjects.h"
+#include "audio_doctor/export/SourceAnalysisObject.h"
+#include "audio_doctor/export/SourceCsvSet.h"
+#include "audio_doctor/export/TextFileOutput.h"
+#include "audio_doctor/figures/FigureRenderer.h"
+#include "audio_doctor/figures/TerrainCamera.h"
+#include "audio_doctor/workspace/state/AnalysisViewZoom.h"
+#include "audio_doctor/workspace/state/WorkspaceChoices.h"
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    juce::var number (float value) { return juce::var ((double) value); }
+
+    /** The labels of the DRY slots routed to a plug-in slot, in DRY order. */
+    juce::StringArray routedDryLabels (const AudioDoctorWorkspaceState& state, int pluginSlot)
+    {
+        juce::StringArray labels;
+        for (const auto dry : state.routing.getRoutedInputs (pluginSlot))
+            labels.add (sourceSlotLabel (dry));
+        return labels;
+    }
+
+    /** The render reference of a WET, else the first routed input of its plug-in slot. */
+    const Asset* wetReference (const AudioDoctorWorkspaceState& state, int pluginSlot)
+    {
+        if (const auto* reference = state.renderReferences[(size_t) pluginSlot].get())
+            return reference;
+        return state.getFirstRoutedInputAsset (pluginSlot);
+    }
+
+    /** The sample rate of the first stem that has an asset with a positive rate, else 48000. */
+    double firstStemSampleRate (const AudioDoctorWorkspaceState& state)
+    {
+        for (const auto* stem : state.getStemAssets())
+            if (stem != nullptr && stem->sampleRate > 0.0)
+                return stem->sampleRate;
+        return 48000.0;
+    }
+
+    juce::var layerFitSectionToVar (const AudioDoctorWorkspaceState& state)
+    {
+        const auto settings = state.getLayerFitSettings();
+        const auto figure = state.getLayerFitFigureKey();
+        const auto camera = terrainCameraToken ((int) state.terrainCamera);
+        const auto p = state.spatialTimePositionSeconds;
+        const bool autoBounce = state.isAutoBounce();
+        const auto bounceKey = autoBounce ? juce::String ("auto_bounce_selected_stems")
+                                          : sourceSlotKey (state.getBounceSlot());
+
+        auto* section = new juce::DynamicObject();
+        section->setProperty ("mode", "layer_fit_fusion");
+        section->setProperty ("figureType", figure);
+        const auto scale = resolveBandScale (settings.criticalBandScale, settings.figureType);
+        section->setProperty ("bandScale", scale);
+        section->setProperty ("criticalBandScale", scale);
+        section->setProperty ("criticalBandMode", settings.criticalBandMode);
+        section->setProperty ("maskingModel", settings.maskingModel);
+        section->setProperty ("terrainCamera", camera);
+        section->setProperty ("terrainTimeReversed", state.terrainTimeReversed);
+        section->setProperty ("bandMode", WorkspaceChoices::textFor (WorkspaceChoices::bandTexts(), state.bandId));
+        if (state.isLayerFitTimeFigure())
+            section->setProperty ("spatialTimePositionSeconds", number (p));
+        section->setProperty ("overlay", layerFitOverlayToVar());
+        section->setProperty ("bounceSource", bounceKey);
+        section->setProperty ("bounceLabel", state.getBounceLabel());
+        section->setProperty ("bounceSourceMode", autoBounce ? "auto_bounce_linear_sum" : "external_bounce_source");
+        section->setProperty ("bounceLengthPolicy", autoBounce ? "max_selected_stem_length_zero_padded"
+                                                               : "external_bounce_source_duration");
+        section->setProperty ("sampleRatePolicy", "analysis_sample_rate_first_valid_stem_resample_linear_if_needed");
+        const auto note = state.getAutoBounceNote();
+        if (note.isNotEmpty())
+            section->setProperty ("warning", note);
+
+        const auto stems = state.getStemAssets();
+        const auto labels = state.getStemLabels();
+        juce::Array<juce::var> stemObjects;
+        for (int n = 0; n < 3; ++n)
+        {
+            const auto* asset = stems[(size_t) n];
+            if (asset == nullptr)
+                continue;
+            if (! section->hasProperty ("analysisSampleRate"))
+                section->setProperty ("analysisSampleRate", asset->sampleRate);
+
+            auto* stem = new juce::DynamicObject();
+            stem->setProperty ("slot", "Stem " + juce::String (n + 1));
+            stem->setProperty ("source", sourceSlotKey (state.resolveStemSlot (n)));
+            stem->setProperty ("label", labels[(size_t) n]);
+            stem->setProperty ("name", asset->name);
+            stem->setProperty ("sourcePath", asset->sourcePath);
+            stem->setProperty ("sourceSampleRate", asset->sampleRate);
+            stemObjects.add (juce::var (stem));
+        }
+        section->setProperty ("sourceCount", stemObjects.size());
+        section->setProperty ("sources", stemObjects);
+        section->setProperty ("stemSources", stemObjects);
+
+        const bool dodecahedron = state.isDodecahedronCrystal();
+        if (dodecahedron || state.isCriticalBandCrystal())
+        {
+            const auto half = layerFitCrystalHalfWindow (settings.integrationTimeMs);
+            const auto timeline = (float) state.getTimelineLengthSeconds();
+
+            LayerFitCrystalView view;
+            view.sampleRate = firstStemSampleRate (state);
+            view.timeSeconds = p;
+            view.windowStartSeconds = juce::jlimit (0.0f, timeline, p - half);
+            view.windowEndSeconds = juce::jlimit (0.0f, timeline, p + half);
+            view.dodecahedron = dodecahedron;
+            view.terrainCamera = (int) state.terrainCamera;
+            view.yaw = state.dodecahedronCrystalYawRadians;
+            view.pitch = state.dodecahedronCrystalPitchRadians;
+            view.selectedStems = stemObjects;
+            view.bounce = bounceKey;
+            section->setProperty (dodecahedron ? "dodecahedronCrystal" : "criticalBandCrystal",
+                                  layerFitCrystalToVar (settings, view));
+        }
+
+        section->setProperty ("boundaryNote", "Critical-band overlap/fusion proxy; not a measured psychoacoustic threshold.");
+        return juce::var (section);
+    }
+} // namespace
+
+juce::Point<int> exportFigureSize (int componentWidth)
+{
+    const int width = juce::jmax (1800, 2 * juce::jmax (0, componentWidth - 28));
+    return { width, juce::jmax (900, width / 2) };
+}
+
+juce::String exportViewName (const AudioDoctorWorkspaceState& state)
+{
+    return analysisViewExportName (state.getViewChoice());
+}
+
+FrequencyView exportedFigureFrequencyRange()
+{
+    return AnalysisViewZoom().getFrequencyView();
+}
+
+std::array<juce::var, numPluginSlots> exportPluginObjects (AudioDoctorWorkspaceState& state)
+{
+    std::array<juce::var, numPluginSlots> objects;
+    for (int slot = 0; slot < numPluginSlots; ++slot)
+    {
+        PluginSlotExport plugin;
+        plugin.plugin = &state.hostedPlugins[(size_t) slot];
+        plugin.rendered = state.rendered[(size_t) slot];
+        plugin.description = state.renderedDescriptions[(size_t) slot];
+        plugin.latencySamples = state.renderLatencySamples[(size_t) slot];
+        plugin.tailSeconds = state.renderTailSeconds[(size_t) slot];
+        plugin.routeLabel = state.routing.getRouteLabel (slot);
+        plugin.outputGainDb = state.outputGainDb[(size_t) slot];
+        objects[(size_t) slot] = pluginSlotToExportVar (plugin);
+    }
+    return objects;
+}
+
+juce::var exportManifestToVar (AudioDoctorWorkspaceState& state, const juce::File& darkFigure,
+                               const juce::File& lightFigure, const juce::Array<juce::var>& dataFiles)
+{
+    return exportManifestToVar (state, exportPluginObjects (state), darkFigure, lightFigure, dataFiles);
+}
+
+juce::var exportManifestToVar (const AudioDoctorWorkspaceState& state,
+                               const std::array<juce::var, numPluginSlots>& pluginObjects, const juce::File& darkFigure,
+                               const juce::File& lightFigure, const juce::Array<juce::var>& dataFiles)
+{
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("tool", "VELDRANIX Audio Doctor");
+    root->setProperty ("exportedAt", juce::Time::getCurrentTime().toISO8601 (true));
+    root->setProperty ("darkFigurePath", darkFigure.getFullPathName());
+    root->setProperty ("lightFigurePath", lightFigure.getFullPathName());
+    root->setProperty ("dataFiles", dataFiles);
+    root->setProperty ("view", exportViewName (state));
+
+    const bool terrain = state.isTerrainView();
+    const bool timeFigure = state.isSpatialImageView() || state.isLayerFitTimeFigure();
+    const auto camera = terrainCameraToken ((int) state.terrainCamera);
+    if (terrain || timeFigure)
+        root->setProperty ("terrainCamera", camera);
+    if (terrain)
+        root->setProperty ("terrainTimeReversed", state.terrainTimeReversed);
+
+    if (timeFigure)
+    {
+        const auto p = state.spatialTimePositionSeconds;
+        const auto window = computeFigureTimeWindow (p, (float) state.getTimelineLengthSeconds(), firstStemSampleRate (state));
+        root->setProperty ("spatialTimePositionSeconds", number (p));
+        root->setProperty ("displayTimeStartSeconds", number (window.start));
+        root->setProperty ("displayTimeEndSeconds", number (window.end));
+        root->setProperty ("analysisWindowStartSeconds", number (window.start));
+        root->setProperty ("analysisWindowEndSeconds", number (window.analysisEnd));
+    }
+    if (state.isDodecahedronCrystal())
+    {
+        root->setProperty ("crystalYawRadians", number (state.dodecahedronCrystalYawRadians));
+        root->setProperty ("crystalPitchRadians", number (state.dodecahedronCrystalPitchRadians));
+    }
+    if (state.isLayerFitView())
+        root->setProperty ("layerFitFusion", layerFitSectionToVar (state));
+
+    auto* range = new juce::DynamicObject();
+    // the range of the figures' frequency axes, not of the on-screen zoom: the manifest describes the PNGs
+    const auto frequencies = exportedFigureFrequencyRange();
+    range->setProperty ("label", frequencies.label);
+    range->setProperty ("minHz", number (frequencies.minHz));
+    range->setProperty ("maxHz", number (frequencies.maxHz));
+    root->setProperty ("frequencyRange", juce::var (range));
+
+    root->setProperty ("dry", assetAnalysisToVar (state.getSource (dryA)));
+    for (int slot = 0; slot < numSourceSlots; ++slot)
+        root->setProperty (sourceSlotKey (slot), assetAnalysisToVar (state.getSource (slot)));
+
+    juce::Array<juce::var> displaySlots;
+    for (int position = 0; position < 3; ++position)
+    {
+        const auto slot = (int) state.displaySlots[(size_t) position];
+        const auto label = juce::isPositiveAndBelow (slot, numSourceSlots) ? sourceSlotLabel (slot) : juce::String ("DRY A");
+        auto* entry = new juce::DynamicObject();
+        entry->setProperty ("slot", position + 1);
+        entry->setProperty ("source", label);
+        entry->setProperty ("label", label);
+        displaySlots.add (juce::var (entry));
+    }
+    root->setProperty ("displaySlots", displaySlots);
+
+    for (int slot = 0; slot < numPluginSlots; ++slot)
+        root->setProperty (pluginSlotKey (slot), pluginObjects[(size_t) slot]);
+
+    auto* routing = new juce::DynamicObject();
+    routing->setProperty ("mode", state.routing.mixMode ? "mix" : "controlled");
+    for (int slot = 0; slot < numPluginSlots; ++slot)
+    {
+        WetRouteExport route;
+        route.slotIndex = slot;
+        route.inputLabels = routedDryLabels (state, slot);
+        route.routeLabel = state.routing.getRouteLabel (slot);
+        route.rendered = state.rendered[(size_t) slot];
+        route.outputGainDb = state.outputGainDb[(size_t) slot];
+        for (const auto dry : state.routing.getRoutedInputs (slot))
+            if (const auto* asset = state.getSource (dry))
+                route.inputNames.add (asset->name);
+        route.wet = state.getSource (wetA + slot);
+        route.reference = wetReference (state, slot);
+        routing->setProperty (sourceSlotKey (wetA + slot), wetRouteToVar (route));
+    }
+    root->setProperty ("renderRouting", juce::var (routing));
+    return juce::var (root);
+}
+
+WorkspaceExportPlan prepareExport (AudioDoctorWorkspaceState& state, const juce::File& baseFolder, int componentWidth,
+                                   const juce::Time& now)
+{
+    WorkspaceExportPlan plan;
+    if (! state.anySourceLoaded())
+    {
+        plan.status = "Nothing to export yet.";
+        return plan;
+    }
+
+    plan.exportFolder = baseFolder.getChildFile ("AudioDoctor_Exports");
+    if (baseFolder.getFullPathName().isEmpty()
+        || (! plan.exportFolder.exists() && ! plan.exportFolder.createDirectory().wasOk()))
+    {
+        plan.status = "Could not create export folder: " + plan.exportFolder.getFullPathName();
+        return plan;
+    }
+
+    plan.baseName = state.getExportBaseName (now.formatted ("%Y%m%d_%H%M%S"));
+    plan.darkFigure = plan.exportFolder.getChildFile (plan.baseName + "_Dark.png");
+    plan.lightFigure = plan.exportFolder.getChildFile (plan.baseName + "_Light.png");
+    plan.dataFolder = plan.exportFolder.getChildFile (plan.baseName + "_data");
+    plan.manifestFile = plan.exportFolder.getChildFile (plan.baseName + ".json");
+    plan.snapshot = state.buildFigureSnapshot();
+    plan.figureSize = exportFigureSize (componentWidth);
+    plan.pluginObjects = exportPluginObjects (state);
+    plan.ready = true;
+    return plan;
+}
+
+WorkspaceExportResult writeExport (const AudioDoctorWorkspaceState& state, const WorkspaceExportPlan& plan,
+                                   ProgressSpan progress)
+{
+    WorkspaceExportResult result;
+    if (! plan.ready)
+    {
+        result.status = plan.status;
+        return result;
+    }
+
+    const auto stopped = [&result, &plan, &progress]
+    {
+        if (! progress.isCancelled())
+            return false;
+        result.status = "Export cancelled: what was written so far stays in " + plan.exportFolder.getFullPathName() + ".";
+        return true;
+    };
+
+    const auto& size = plan.figureSize;
+    if (! saveFigurePng (plan.darkFigure, plan.snapshot, true, size.x, size.y, false))
+    {
+        result.status = "Dark PNG export failed.";
+        return result;
+    }
+    progress.set (0.4f);
+    if (stopped())
+        return result;
+
+    if (! saveFigurePng (plan.lightFigure, plan.snapshot, false, size.x, size.y, false))
+    {
+        result.status = "Light PNG export failed.";
+        return result;
+    }
+    progress.set (0.8f);
+    if (stopped())
+        return result;
+
+    juce::String failure;
+    const auto note = [&failure] (const juce::String& message)
+    {
+        if (failure.isEmpty())
+            failure = message;
+    };
+
+    // Nothing goes through a data folder that is a link leading out of the export folder.
+    juce::String message;
+    if (! prepareOutputFolderWithin (plan.dataFolder, plan.exportFolder, message))
+        note (message);
+
+    juce::Array<juce::var> dataFiles;
+    if (failure.isEmpty())
+    {
+        SourceCsvSetInput csvSet;
+        csvSet.sources = state.getSourceAssets();
+        for (int i = 0; i < 3; ++i)
+            csvSet.displayAssets[(size_t) i] = state.getDisplayAsset (i);
+        for (int slot = 0; slot < numPluginSlots; ++slot)
+            csvSet.wetReferences[(size_t) slot] = wetReference (state, slot);
+        if (! writeSourceCsvSet (plan.dataFolder, csvSet, dataFiles, &message))
+            note (message);
+
+        if (state.isLayerFitView())
+        {
+            const auto* bounce = plan.snapshot.autoBounce ? nullptr : plan.snapshot.bounceAsset;
+            if (! writeLayerFitFusionCsvs (plan.dataFolder, "layer_fit_fusion", plan.snapshot.stemAssets, bounce,
+                                           plan.snapshot.layerFit, dataFiles, &message))
+                note (message);
+        }
+    }
+    progress.set (0.95f);
+    if (stopped())
+        return result;
+
+    const auto manifest = exportManifestToVar (state, plan.pluginObjects, plan.darkFigure, plan.lightFigure, dataFiles);
+    if (! writeTextFileCrLf (plan.manifestFile, JsonTextWriter::toText (manifest), &message))
+        note (message);
+    progress.set (1.0f);
+
+    if (failure.isNotEmpty())
+    {
+        result.status = "Export incomplete (" + failure + "): " + plan.baseName;
+        return result;
+    }
+
+    result.status = "Exported Dark/Light: " + plan.baseName;
+    result.complete = true;
+    result.darkFigure = plan.darkFigure;
+    return result;
+}
+
+WorkspaceExportResult exportFigureAndData (AudioDoctorWorkspaceState& state, const juce::File& baseFolder,
+                                           int componentWidth, const juce::Time& now)
+{
+    return writeExport (state, prepareExport (state, baseFolder, componentWidth, now));
+}
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,93 @@
+// The workspace and the job runner draw the same figure from the same sources: both fill their
+// snapshots through one path.
+
+#include "audio_doctor/engine/SignalGenerator.h"
+#include "audio_doctor/figures/FigureRenderer.h"
+#include "audio_doctor/jobs/AudioDoctorJobRunner.h"
+#include "audio_doctor/workspace/state/AudioDoctorWorkspaceState.h"
+
+#include <gtest/gtest.h>
+
+using namespace veldranix::audio_doctor;
+
+namespace
+{
+    Asset makeSignal (const char* type, int seed)
+    {
+        GeneratedSignalSpec spec;
+        spec.type = type;
+        spec.seconds = 0.4;
+        spec.seed = seed;
+        return generateSignal (spec);
+    }
+
+    bool sameImages (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
+            return false;
+        const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < a.getHeight(); ++y)
+            if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
+                return false;
+        return true;
+    }
+} // namespace
+
+TEST (WorkspaceFigureSnapshot, SameFigureAsTheJobRunner)
+{
+    struct Case
+    {
+        int view;
+        int figure;
+        bool projection;
+    };
+    const Case cases[] = {
+        { (int) AnalysisView::spatialImage, 1, false },
+        { (int) AnalysisView::layerFitFusion, 1, false },
+        { (int) AnalysisView::spectrogram, 1, false },
+        { (int) AnalysisView::envelope, 1, false },
+    };
+
+    const std::pair<int, const char*> sources[] = { { dryA, "pink_noise" }, { wetA, "impulse" }, { wetB, "sine" } };
+
+    AudioDoctorWorkspaceState state;
+    AudioDoctorJobRunner runner;
+    runner.beginJob (juce::JSON::parse ("{\"timePosition\": 0.1}"), juce::File ("/tmp/job.json"), {});
+    for (const auto& [slot, type] : sources)
+    {
+        state.sources[(size_t) slot] = std::make_unique<Asset> (makeSignal (type, 11 + slot));
+        runner.setSource (slot, std::make_unique<Asset> (makeSignal (type, 11 + slot)));
+    }
+
+    // The job's stems are its display slots; the workspace picks the same three.
+    state.stemIds = { sourceChoiceAutoId, sourceChoiceAutoId, sourceChoiceFirstSlotId + wetB };
+    state.spatialTimePositionSeconds = 0.1f;
+    state.hostedPlugins[pluginA].loaded = true;
+    state.hostedPlugins[pluginA].description.name = "Verb";
+    state.hostedPlugins[pluginA].description.pluginFormatName = "VST3";
+    runner.getPlugin (pluginA).loaded = true;
+    runner.getPlugin (pluginA).description = state.hostedPlugins[pluginA].description;
+
+    for (const auto& c : cases)
+    {
+        state.viewId = c.view;
+        state.figureId = c.figure;
+        state.terrainProjectionEnabled = c.projection;
+        const auto token = state.getViewToken();
+        SCOPED_TRACE (token);
+
+        const auto fromWorkspace = state.buildFigureSnapshot();
+        auto fromJob = runner.buildViewSnapshot (token);
+        if (! (state.isSpatialImageView() || state.isLayerFitTimeFigure()))
+            fromJob.timePositionSeconds = -1.0f;   // the workspace sends its playhead only to the time figures
+
+        EXPECT_EQ (fromWorkspace.kind, fromJob.kind);
+        EXPECT_EQ (fromWorkspace.displayAssets[1]->name, fromJob.displayAssets[1]->name);
+
+        juce::Image workspaceImage, jobImage;
+        renderFigureImage (workspaceImage, fromWorkspace, true, 900, 520, false, true);
+        renderFigureImage (jobImage, fromJob, true, 900, 520, false, true);
+        EXPECT_TRUE (sameImages (workspaceImage, jobImage));
+    }
+}
