@@ -1,6 +1,5 @@
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 
-#include "audio_doctor/workspace/LightTheme.h"
 #include "audio_doctor/workspace/state/WorkspaceChoices.h"
 #include "audio_doctor/workspace/WorkspacePalette.h"
 #include "platform/FileRevealer.h"
@@ -377,9 +376,9 @@ void AudioDoctorContent::buildWindowDragHandle()
 //==============================================================================
 void AudioDoctorContent::applyTheme()
 {
-    lightThemeActive = state.isLightTheme();
+    const auto& palette = themePalette();
+    WorkspacePalette::show (palette);
     storeThemeProperty();
-    const auto& palette = shownPalette();
 
     for (auto* button : { &loadDryButton, &generateButton, &editButton, &busButton, &exportButton, &resetButton,
                           &pluginButtons[0], &showButtons[0], &renderButtons[0], &pluginButtons[1], &showButtons[1],
@@ -404,7 +403,7 @@ void AudioDoctorContent::applyTheme()
     updateButtonStates(); // a disabled button's dimming depends on the theme
 }
 
-const WorkspacePalette& AudioDoctorContent::shownPalette() const
+const WorkspacePalette& AudioDoctorContent::themePalette() const
 {
     return state.isLightTheme() ? WorkspacePalette::light() : WorkspacePalette::dark();
 }
@@ -416,17 +415,18 @@ void AudioDoctorContent::storeThemeProperty()
         return;
 
     const auto& stored = top->getProperties()[lightThemePropertyId];
-    const bool storedLight = stored.isVoid() ? ! lightThemeActive : (bool) stored;
-    if (storedLight != lightThemeActive)
+    const bool light = state.isLightTheme();
+    const bool storedLight = stored.isVoid() ? ! light : (bool) stored;
+    if (storedLight != light)
     {
-        top->getProperties().set (lightThemePropertyId, lightThemeActive);
+        top->getProperties().set (lightThemePropertyId, light);
         top->repaint();
     }
 }
 
 void AudioDoctorContent::refreshControls()
 {
-    const auto& palette = shownPalette();
+    const auto& palette = themePalette();
     const bool terrainOn = state.isTerrainView();
     const bool timeFigure = state.isSpatialImageView() || state.isLayerFitTimeFigure();
     const bool layerFit = state.isLayerFitView();
@@ -479,7 +479,7 @@ void AudioDoctorContent::updateButtonStates()
 
     // A button without an action stays disabled whatever the rule says; a disabled button is dimmed, but its
     // text keeps a 3:1 contrast with the panel so that it can still be read.
-    const auto panel = shownPalette().windowBody;
+    const auto panel = themePalette().windowBody;
     const auto set = [panel, exporting = exporting] (juce::Button& button, bool allowed)
     {
         const bool enabled = allowed && button.onClick != nullptr && ! exporting;
@@ -511,7 +511,7 @@ void AudioDoctorContent::refreshInsertSlots()
     {
         const auto& plugin = state.hostedPlugins[i];
         insertSlots[i].setSlotState (plugin.loaded ? plugin.getDisplayName() : juce::String(), plugin.loaded,
-                                     shownPalette());
+                                     themePalette());
     }
 }
 

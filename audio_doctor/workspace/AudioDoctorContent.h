@@ -398,7 +398,7 @@ private:
     /** Wires the insert tiles, the plug-in buttons and the slots' editor-closing hook. */
     void setupPluginSlots();
     /** The palette of the theme the state selects. */
-    const WorkspacePalette& shownPalette() const;
+    const WorkspacePalette& themePalette() const;
     /** The slot's accent colour in the current theme. */
     juce::Colour pluginSlotAccent (int slot) const;
     void busRoutingModeChanged (bool mix);

@@ -4,7 +4,6 @@
 #include "audio_doctor/workspace/state/AnalysisAreaLayout.h"
 #include "audio_doctor/workspace/AnalysisCharts.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
-#include "audio_doctor/workspace/LightTheme.h"
 
 namespace veldranix::audio_doctor
 {
@@ -99,7 +98,7 @@ void AudioDoctorContent::mouseWheelMove (const juce::MouseEvent& e, const juce::
     if (exporting)
         return;
     const auto view = state.getView();
-    const auto inputs = AnalysisChartInputs::fromState (state, viewZoom, lightThemeActive);
+    const auto inputs = AnalysisChartInputs::fromState (state, viewZoom, state.isLightTheme());
     const auto anchor = AnalysisCharts (inputs).zoomAnchor (view, getChartPlotArea(), e.position);
     const auto extent = view == AnalysisView::reverbSpace ? AnalysisCharts::getReverbTimeExtent (inputs.assets)
                                                           : AnalysisCharts::getEnvelopeTimeExtent (inputs.assets);

@@ -3,7 +3,6 @@
 #include "audio_doctor/workspace/state/AnalysisAreaLayout.h"
 #include "audio_doctor/workspace/AnalysisCharts.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
-#include "audio_doctor/workspace/LightTheme.h"
 #include "audio_doctor/workspace/MetricsPanel.h"
 #include "audio_doctor/workspace/WorkspacePalette.h"
 #include "style/FontFallback.h"
@@ -13,9 +12,9 @@ namespace veldranix::audio_doctor
 
 void AudioDoctorContent::paint (juce::Graphics& g)
 {
-    lightThemeActive = state.isLightTheme();
+    const auto& palette = themePalette();
+    WorkspacePalette::show (palette);
     storeThemeProperty();
-    const auto& palette = shownPalette();
 
     const auto bounds = getLocalBounds().toFloat();
     g.fillAll (juce::Colours::transparentBlack);
@@ -71,7 +70,7 @@ void AudioDoctorContent::drawCornerArcs (juce::Graphics& g, juce::Rectangle<floa
 //==============================================================================
 void AudioDoctorContent::paintAnalysisArea (juce::Graphics& g, juce::Rectangle<float> area)
 {
-    const bool light = lightThemeActive;
+    const bool light = state.isLightTheme();
 
     if (state.drawsFigureInAnalysisArea())
     {
@@ -93,7 +92,7 @@ void AudioDoctorContent::paintAnalysisArea (juce::Graphics& g, juce::Rectangle<f
 
     if (! state.anySourceLoaded())
     {
-        g.setColour (shownPalette().placeholderText);
+        g.setColour (themePalette().placeholderText);
         g.setFont (juce::Font (18.0f));
         g.drawText ("Audio Doctor", parts.chart, juce::Justification::centred, true);
         return;
@@ -108,7 +107,7 @@ void AudioDoctorContent::paintAnalysisArea (juce::Graphics& g, juce::Rectangle<f
 
 void AudioDoctorContent::paintAnalysisHeader (juce::Graphics& g, juce::Rectangle<float> header)
 {
-    const auto& palette = shownPalette();
+    const auto& palette = themePalette();
 
     const auto titleArea = header.withHeight (juce::jmin (28.0f, header.getHeight()));
     const auto title = AudioDoctorWorkspaceState::analysisTitle (state.viewId);

@@ -43,7 +43,7 @@ void AudioDoctorContent::setStatusText (const juce::String& text)
 
 juce::Colour AudioDoctorContent::pluginSlotAccent (int slot) const
 {
-    return shownPalette().pluginAccents[(size_t) juce::jlimit (0, 2, slot)];
+    return themePalette().pluginAccents[(size_t) juce::jlimit (0, 2, slot)];
 }
 
 PluginEditorWindow* AudioDoctorContent::getPluginEditorWindow (int slot) const

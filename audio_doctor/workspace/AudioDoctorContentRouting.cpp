@@ -25,7 +25,7 @@ void AudioDoctorContent::showBusRoutingWindow()
 {
     busRoutingWindow.reset();
 
-    auto component = std::make_unique<BusRoutingComponent> (state.displaySlots, state.routing, state.isLightTheme(),
+    auto component = std::make_unique<BusRoutingComponent> (state.displaySlots, state.routing, themePalette(),
                                                             &popupLookAndFeel);
     component->onModeChanged = [this] (bool mix) { busRoutingModeChanged (mix); };
     component->onRouteChanged = [this] (PluginSlot p, int d, bool r) { busRouteChanged (p, d, r); };
@@ -50,7 +50,7 @@ void AudioDoctorContent::showBusRoutingWindow()
 void AudioDoctorContent::syncBusRoutingWindow()
 {
     if (busRoutingWindow != nullptr)
-        busRoutingWindow->getRoutingComponent().showState (state.displaySlots, state.routing, state.isLightTheme());
+        busRoutingWindow->getRoutingComponent().showState (state.displaySlots, state.routing, themePalette());
 }
 
 void AudioDoctorContent::busRoutingModeChanged (bool mix)

@@ -1,9 +1,7 @@
 #include "audio_doctor/workspace/BusRoutingComponent.h"
 
 #include "audio_doctor/workspace/AudioDoctorPopupLookAndFeel.h"
-#include "audio_doctor/workspace/LightTheme.h"
 #include "audio_doctor/workspace/WorkspacePalette.h"
-#include "style/ThemeColours.h"
 #include "style/VeldranixLookAndFeel.h"
 
 namespace veldranix::audio_doctor
@@ -11,25 +9,13 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    juce::Colour titleColour (bool light)   { return juce::Colour (light ? 0xFF17202Du : 0xFFF3EEE4u); }
-    juce::Colour captionColour (bool light) { return juce::Colour (light ? 0xFF5B6470u : 0xB8C9D2DEu); }
-
-    /** Series colours 1, 2, 3 of the workspace's light and dark themes. */
-    juce::Colour seriesColour (int index, bool light)
-    {
-        static const juce::uint32 lightColours[] = { 0xFF006D9Cu, 0xFFC26A00u, 0xFFC2185Bu };
-        static const juce::uint32 darkColours[] = { ThemeColours::cyan.getARGB(), ThemeColours::yellow.getARGB(), ThemeColours::red.getARGB() };
-        const auto i = (size_t) juce::jlimit (0, 2, index);
-        return juce::Colour (light ? lightColours[i] : darkColours[i]);
-    }
-
     juce::Font boldFont (float height) { return juce::Font (height, juce::Font::bold); }
 } // namespace
 
 //==============================================================================
 BusRoutingComponent::BusRoutingComponent (const std::array<SourceSlot, 3>& slots, const RenderRouting& initialRouting,
-                                          bool lightTheme, juce::LookAndFeel* popupLookAndFeel)
-    : displaySlots (slots), routing (initialRouting), light (lightTheme)
+                                          const WorkspacePalette& themePalette, juce::LookAndFeel* popupLookAndFeel)
+    : displaySlots (slots), routing (initialRouting), palette (&themePalette)
 {
     modeBox.setComponentID ("modeBox");
     modeBox.addItem ("Controlled", 1);
@@ -81,15 +67,15 @@ BusRoutingComponent::~BusRoutingComponent()
 }
 
 void BusRoutingComponent::showState (const std::array<SourceSlot, 3>& slots, const RenderRouting& newRouting,
-                                     bool lightTheme)
+                                     const WorkspacePalette& themePalette)
 {
-    const bool themeChanged = light != lightTheme;
+    const bool themeChanged = palette != &themePalette;
     if (slots == displaySlots && newRouting == routing && ! themeChanged)
         return;
 
     displaySlots = slots;
     routing = newRouting;
-    light = lightTheme;
+    palette = &themePalette;
     syncControls();
     if (themeChanged)
         applyThemeColours();
@@ -111,9 +97,9 @@ void BusRoutingComponent::syncControls()
 
 void BusRoutingComponent::applyThemeColours()
 {
-    const auto text = titleColour (light);
+    const auto text = palette->text;
     for (auto* box : { &modeBox, &displayBoxes[0], &displayBoxes[1], &displayBoxes[2] })
-        AudioDoctorPopupLookAndFeel::setComboBoxColours (*box, light ? WorkspacePalette::light() : WorkspacePalette::dark());
+        AudioDoctorPopupLookAndFeel::setComboBoxColours (*box, *palette);
     for (auto& row : toggles)
         for (auto& toggle : row)
         {
@@ -171,11 +157,11 @@ juce::String BusRoutingComponent::modeText (bool mix)
                : "Controlled mode: each WET renders exactly one DRY source.";
 }
 
-juce::Colour BusRoutingComponent::nodeColour (int sourceSlot, bool lightTheme)
+juce::Colour BusRoutingComponent::nodeColour (int sourceSlot, const WorkspacePalette& themePalette)
 {
     // DRY A, B, C in series colours 1, 2, 3; WET A, B, C in the plug-in slots' colours 2, 3, 1.
     static const int seriesOfSlot[] = { 0, 1, 2, 1, 2, 0 };
-    return seriesColour (seriesOfSlot[(size_t) juce::jlimit (0, 5, sourceSlot)], lightTheme);
+    return themePalette.seriesColours[(size_t) seriesOfSlot[(size_t) juce::jlimit (0, 5, sourceSlot)]];
 }
 
 void BusRoutingComponent::resized()
@@ -192,27 +178,27 @@ void BusRoutingComponent::resized()
 
 void BusRoutingComponent::paint (juce::Graphics& g)
 {
-    // The popup look and feel reads the theme flag when it draws the controls.
-    lightThemeActive = light;
+    // The popup look and feel draws the controls in the shown palette.
+    WorkspacePalette::show (*palette);
 
     const auto width = (float) getWidth();
     const auto height = (float) getHeight();
 
-    g.fillAll (juce::Colour (light ? 0xFFF5F7FAu : 0xFF07080Bu));
+    g.fillAll (palette->menuBackground);
 
-    g.setColour (juce::Colour (light ? 0xE0FFFFFFu : 0xD10B1017u));
+    g.setColour (palette->dialogBody);
     g.fillRoundedRectangle (18.0f, 18.0f, juce::jmax (0.0f, width - 36.0f), juce::jmax (0.0f, height - 36.0f), 18.0f);
-    g.setColour (juce::Colour (light ? 0x291E2530u : 0x1FFFFFFFu));
+    g.setColour (palette->dialogOutline);
     g.drawRoundedRectangle (18.5f, 18.5f, juce::jmax (0.0f, width - 37.0f), juce::jmax (0.0f, height - 37.0f), 18.0f, 1.0f);
 
     // Title and mode line.
     const auto t = juce::jmax (0, juce::jmin (getHeight() - 48, 42));
     const juce::Rectangle<int> titleArea (34, 24, juce::jmax (0, getWidth() - 68), t);
-    g.setColour (titleColour (light));
+    g.setColour (palette->text);
     g.setFont (boldFont (22.0f));
     g.drawText ("Audio Doctor Bus Routing", titleArea, juce::Justification::centredLeft, true);
 
-    g.setColour (captionColour (light));
+    g.setColour (palette->dialogCaption);
     g.setFont (boldFont (13.0f));
     g.drawText (modeText (routing.mixMode), titleArea.withTrimmedTop (titleArea.getHeight() - juce::jmin (t, 18)),
                 juce::Justification::centredRight, true);
@@ -236,11 +222,11 @@ void BusRoutingComponent::paint (juce::Graphics& g)
     };
     for (int k = 0; k < 3; ++k)
     {
-        drawNode (layout.dryNodes[(size_t) k], nodeColour (k, light));
-        drawNode (layout.wetNodes[(size_t) k], nodeColour (wetA + k, light));
+        drawNode (layout.dryNodes[(size_t) k], nodeColour (k, *palette));
+        drawNode (layout.wetNodes[(size_t) k], nodeColour (wetA + k, *palette));
     }
 
-    g.setColour (titleColour (light));
+    g.setColour (palette->text);
     for (int k = 0; k < 3; ++k)
     {
         g.drawText (sourceSlotLabel (k), layout.dryLabels[(size_t) k], juce::Justification::centred, true);
@@ -256,12 +242,12 @@ void BusRoutingComponent::paint (juce::Graphics& g)
 
             const auto from = layout.dryNodes[(size_t) column].getCentre().toFloat();
             const auto to = layout.wetNodes[(size_t) row].getCentre().toFloat();
-            const auto colour = nodeColour (column, light).interpolatedWith (nodeColour (wetA + row, light), 0.45f);
+            const auto colour = nodeColour (column, *palette).interpolatedWith (nodeColour (wetA + row, *palette), 0.45f);
             const juce::Line<float> line (from, to);
 
-            g.setColour (colour.withAlpha (light ? 0.28f : 0.24f));
+            g.setColour (colour.withAlpha (palette->routeShadowAlpha));
             g.drawLine ({ from.translated (0.0f, 3.0f), to.translated (0.0f, 3.0f) }, 7.0f);
-            g.setColour (colour.withAlpha (light ? 0.88f : 0.86f));
+            g.setColour (colour.withAlpha (palette->routeLineAlpha));
             g.drawLine (line, 2.2f);
         }
 }

@@ -12,6 +12,8 @@
 namespace veldranix::audio_doctor
 {
 
+struct WorkspacePalette;
+
 /** The bus routing dialog's content: the routing mode, the three display positions and a 3 x 3
     grid of route toggles between the DRY nodes and the WET buses, with the routes drawn as lines.
 
@@ -23,8 +25,9 @@ namespace veldranix::audio_doctor
 class BusRoutingComponent : public juce::Component
 {
 public:
-    BusRoutingComponent (const std::array<SourceSlot, 3>& displaySlots, const RenderRouting& routing, bool lightTheme,
-                         juce::LookAndFeel* popupLookAndFeel);
+    /** The palette is kept by reference (palettes live as long as the program). */
+    BusRoutingComponent (const std::array<SourceSlot, 3>& displaySlots, const RenderRouting& routing,
+                         const WorkspacePalette& palette, juce::LookAndFeel* popupLookAndFeel);
     /** Takes the popup look and feel off the controls before they go. */
     ~BusRoutingComponent() override;
 
@@ -36,11 +39,12 @@ public:
     std::function<void (bool mix)> onModeChanged;
 
     /** Shows the given state (the workspace's current one) without calling back. */
-    void showState (const std::array<SourceSlot, 3>& displaySlots, const RenderRouting& routing, bool lightTheme);
+    void showState (const std::array<SourceSlot, 3>& displaySlots, const RenderRouting& routing,
+                    const WorkspacePalette& palette);
 
     const RenderRouting& getRouting() const noexcept                  { return routing; }
     const std::array<SourceSlot, 3>& getDisplaySlots() const noexcept { return displaySlots; }
-    bool isLightTheme() const noexcept                                { return light; }
+    const WorkspacePalette& getPalette() const noexcept               { return *palette; }
     const BusRoutingLayout& getLayout() const noexcept                { return layout; }
 
     juce::ComboBox& getModeBox() noexcept                             { return modeBox; }
@@ -53,8 +57,8 @@ public:
     /** The mode line under the title. */
     static juce::String modeText (bool mix);
 
-    /** The node colour of a DRY slot (0..2) or a WET slot (3..5) in the theme. */
-    static juce::Colour nodeColour (int sourceSlot, bool lightTheme);
+    /** The node colour of a DRY slot (0..2) or a WET slot (3..5) in a theme's palette. */
+    static juce::Colour nodeColour (int sourceSlot, const WorkspacePalette& palette);
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -68,7 +72,7 @@ private:
 
     std::array<SourceSlot, 3> displaySlots;
     RenderRouting routing;
-    bool light = false;
+    const WorkspacePalette* palette;
 
     juce::ComboBox modeBox;
     std::array<juce::ComboBox, 3> displayBoxes;

@@ -1,6 +1,5 @@
 #include "audio_doctor/workspace/WorkspacePalette.h"
 
-#include "audio_doctor/workspace/LightTheme.h"
 #include "style/ThemeColours.h"
 
 namespace veldranix::audio_doctor
@@ -63,6 +62,13 @@ namespace
         p.tileAccentWash = 0.18f;
         p.tileAccentBar = 0.92f;
 
+        p.dialogBody = juce::Colour (0xD10B1017u);
+        p.dialogOutline = juce::Colour (0x1FFFFFFFu);
+        p.dialogCaption = juce::Colour (0xB8C9D2DEu);
+        p.routeShadowAlpha = 0.24f;
+        p.routeLineAlpha = 0.86f;
+
+        p.seriesColours = { ThemeColours::cyan.colour(), ThemeColours::yellow.colour(), ThemeColours::red.colour() };
         p.pluginAccents = { juce::Colour (0xFFFFD166u), juce::Colour (0xFFE6335Fu), juce::Colour (0xFF22D3EEu) };
         return p;
     }
@@ -122,6 +128,13 @@ namespace
         p.tileAccentWash = 0.17f;
         p.tileAccentBar = 0.72f;
 
+        p.dialogBody = juce::Colour (0xE0FFFFFFu);
+        p.dialogOutline = juce::Colour (0x291E2530u);
+        p.dialogCaption = juce::Colour (0xFF5B6470u);
+        p.routeShadowAlpha = 0.28f;
+        p.routeLineAlpha = 0.88f;
+
+        p.seriesColours = { juce::Colour (0xFF006D9Cu), juce::Colour (0xFFC26A00u), juce::Colour (0xFFC2185Bu) };
         p.pluginAccents = { juce::Colour (0xFFC26A00u), juce::Colour (0xFFC2185Bu), juce::Colour (0xFF006D9Cu) };
         return p;
     }
@@ -146,6 +159,13 @@ const WorkspacePalette& WorkspacePalette::light()
     return palette;
 }
 
-const WorkspacePalette& WorkspacePalette::shown() { return lightThemeActive ? light() : dark(); }
+namespace
+{
+    const WorkspacePalette* shownPalette = nullptr;
+} // namespace
+
+const WorkspacePalette& WorkspacePalette::shown() { return shownPalette != nullptr ? *shownPalette : dark(); }
+
+void WorkspacePalette::show (const WorkspacePalette& palette) { shownPalette = &palette; }
 
 } // namespace veldranix::audio_doctor

@@ -51,6 +51,15 @@ struct WorkspacePalette
     float tileAccentWash = 0.0f; // opacity of the slot's accent over a loaded tile
     float tileAccentBar = 0.0f;  // opacity of the accent bar at a loaded tile's left edge
 
+    // The bus routing dialog: its body and frame on the menu background, its captions, and the opacity of a
+    // route's shadow and line.
+    juce::Colour dialogBody, dialogOutline, dialogCaption;
+    float routeShadowAlpha = 0.0f;
+    float routeLineAlpha = 0.0f;
+
+    /** Series colours 1, 2, 3 (display positions, DRY nodes). */
+    std::array<juce::Colour, 3> seriesColours;
+
     /** The accents of plug-in slots A, B and C. */
     std::array<juce::Colour, 3> pluginAccents;
 
@@ -60,8 +69,13 @@ struct WorkspacePalette
     static const WorkspacePalette& dark();
     static const WorkspacePalette& light();
 
-    /** The palette of the theme the workspace shows now (message thread only). */
+    /** The palette of the theme the workspace shows now, which the popup look and feel draws in (message
+        thread only); dark until a workspace shows the light one. */
     static const WorkspacePalette& shown();
+    static void show (const WorkspacePalette& palette);
+
+    /** True for the light table. */
+    bool isLight() const noexcept { return this == &light(); }
 };
 
 } // namespace veldranix::audio_doctor

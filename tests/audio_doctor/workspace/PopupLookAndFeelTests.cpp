@@ -2,7 +2,7 @@
 // items dimmed and never highlighted, separators, combo boxes.
 
 #include "audio_doctor/workspace/AudioDoctorPopupLookAndFeel.h"
-#include "audio_doctor/workspace/LightTheme.h"
+#include "audio_doctor/workspace/WorkspacePalette.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,12 @@ namespace
 {
     struct ThemeScope
     {
-        explicit ThemeScope (bool light) : previous (lightThemeActive) { lightThemeActive = light; }
-        ~ThemeScope() { lightThemeActive = previous; }
-        bool previous;
+        explicit ThemeScope (bool light) : previous (WorkspacePalette::shown())
+        {
+            WorkspacePalette::show (light ? WorkspacePalette::light() : WorkspacePalette::dark());
+        }
+        ~ThemeScope() { WorkspacePalette::show (previous); }
+        const WorkspacePalette& previous;
     };
 
     juce::Image drawItem (AudioDoctorPopupLookAndFeel& lf, bool active, bool highlighted, bool separator = false,

@@ -6,6 +6,7 @@
 #include "audio_doctor/workspace/AudioDoctorPopupLookAndFeel.h"
 #include "audio_doctor/workspace/state/AudioDoctorWorkspaceState.h"
 #include "audio_doctor/workspace/BusRoutingComponent.h"
+#include "audio_doctor/workspace/WorkspacePalette.h"
 
 #include <gtest/gtest.h>
 
@@ -259,10 +260,15 @@ namespace
         std::vector<bool> modeCalls;
         std::vector<std::pair<int, SourceSlot>> displayCalls;
 
+        static const WorkspacePalette& paletteOf (bool light)
+        {
+            return light ? WorkspacePalette::light() : WorkspacePalette::dark();
+        }
+
         DialogHarness (const RenderRouting& routing, std::array<SourceSlot, 3> display = { dryA, wetA, wetB },
                        bool light = false)
         {
-            dialog = std::make_unique<BusRoutingComponent> (display, routing, light, &lookAndFeel);
+            dialog = std::make_unique<BusRoutingComponent> (display, routing, paletteOf (light), &lookAndFeel);
             dialog->onRouteChanged = [this] (PluginSlot p, int d, bool r) { routeCalls.emplace_back ((int) p, d, r); };
             dialog->onModeChanged = [this] (bool mix) { modeCalls.push_back (mix); };
             dialog->onDisplaySlotChanged = [this] (int i, SourceSlot s) { displayCalls.emplace_back (i, s); };
@@ -352,12 +358,12 @@ TEST (BusRoutingComponent, DisplayChoicesAndStateFromTheWorkspace)
     h.routeCalls.clear();
     h.modeCalls.clear();
     h.displayCalls.clear();
-    h.dialog->showState ({ dryC, dryB, dryA }, current, true);
+    h.dialog->showState ({ dryC, dryB, dryA }, current, WorkspacePalette::light());
 
     EXPECT_EQ (h.toggleStates(), current.routes);
     EXPECT_EQ (h.dialog->getModeBox().getSelectedId(), 2);
     EXPECT_EQ (h.dialog->getDisplayBox (0).getText(), "DRY C");
-    EXPECT_TRUE (h.dialog->isLightTheme());
+    EXPECT_EQ (&h.dialog->getPalette(), &WorkspacePalette::light());
     EXPECT_TRUE (h.routeCalls.empty() && h.modeCalls.empty() && h.displayCalls.empty());
 }
 
@@ -378,8 +384,8 @@ TEST (BusRoutingComponent, RoutesAreDrawnInTheBlendedNodeColours)
         const auto to = l.wetNodes[2].getCentre().toFloat();
         const auto mid = from + (to - from) * 0.5f;
         const auto pixel = image.getPixelAt (juce::roundToInt (mid.x), juce::roundToInt (mid.y));
-        const auto expected = BusRoutingComponent::nodeColour (dryC, light)
-                                  .interpolatedWith (BusRoutingComponent::nodeColour (wetC, light), 0.45f);
+        const auto expected = BusRoutingComponent::nodeColour (dryC, DialogHarness::paletteOf (light))
+                                  .interpolatedWith (BusRoutingComponent::nodeColour (wetC, DialogHarness::paletteOf (light)), 0.45f);
         EXPECT_NEAR (pixel.getRed(), expected.getRed(), 40) << light;
         EXPECT_NEAR (pixel.getGreen(), expected.getGreen(), 40) << light;
         EXPECT_NEAR (pixel.getBlue(), expected.getBlue(), 40) << light;

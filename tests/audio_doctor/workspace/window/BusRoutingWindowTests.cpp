@@ -148,7 +148,7 @@ TEST (BusRoutingWindow, FollowsTheWorkspaceAndClosesOnItsCloseButton)
     EXPECT_EQ (h.dialog().getModeBox().getSelectedId(), 2);
 
     h.setTheme (2);
-    EXPECT_TRUE (h.dialog().isLightTheme());
+    EXPECT_EQ (&h.dialog().getPalette(), &WorkspacePalette::light());
     h.dialog().getRouteToggle (pluginA, dryA).triggerClick();
     h.dialog().getRouteToggle (pluginC, dryC).triggerClick();
     settle (60);

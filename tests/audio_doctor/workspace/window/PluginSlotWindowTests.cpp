@@ -6,7 +6,6 @@
 #include "WorkspaceWindowRig.h"
 
 #include "audio_doctor/workspace/AudioDoctorContent.h"
-#include "audio_doctor/workspace/LightTheme.h"
 #include "style/VeldranixLookAndFeel.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/UniqueTempFolder.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio_doctor/workspace/AudioDoctorContent.h"
-#include "audio_doctor/workspace/LightTheme.h"
+#include "audio_doctor/workspace/WorkspacePalette.h"
 #include "style/VeldranixLookAndFeel.h"
 #include "tests/audio_doctor/workspace/ComponentLookup.h"
 #include "tests/common/UniqueTempFolder.h"
@@ -55,7 +55,7 @@ struct WorkspaceWindowRig
         window.reset();
         settle (50);
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        lightThemeActive = false;
+        WorkspacePalette::show (WorkspacePalette::dark());
         base.deleteRecursively();
     }
 

@@ -3,7 +3,7 @@
 // test-output/workspace.
 
 #include "audio_doctor/engine/SignalGenerator.h"
-#include "audio_doctor/workspace/LightTheme.h"
+#include "audio_doctor/workspace/WorkspacePalette.h"
 #include "tests/audio_doctor/workspace/window/WorkspaceWindowSupport.h"
 
 #include <gtest/gtest.h>
@@ -119,11 +119,11 @@ TEST (WorkspaceWindow, ThemeSwitchSetsTheWindowProperty)
     ASSERT_EQ (&top, w.window.get());
 
     EXPECT_FALSE ((bool) top.getProperties()[property]);
-    EXPECT_FALSE (lightThemeActive);
+    EXPECT_EQ (&WorkspacePalette::shown(), &WorkspacePalette::dark());
 
     selectTheme (w, 2);
     EXPECT_TRUE ((bool) top.getProperties()[property]);
-    EXPECT_TRUE (lightThemeActive);
+    EXPECT_EQ (&WorkspacePalette::shown(), &WorkspacePalette::light());
     const auto light = w.snapshot();
     EXPECT_GT (shareOfBrightness (light, w.content->getLayout().analysisArea, true), 0.9f);
 
@@ -137,7 +137,7 @@ TEST (WorkspaceWindow, ThemeSwitchSetsTheWindowProperty)
     selectTheme (w, 1);
     EXPECT_TRUE (top.getProperties()[property].isBool());
     EXPECT_FALSE ((bool) top.getProperties()[property]);
-    EXPECT_FALSE (lightThemeActive);
+    EXPECT_EQ (&WorkspacePalette::shown(), &WorkspacePalette::dark());
     const auto dark = w.snapshot();
     EXPECT_GT (shareOfBrightness (dark, w.content->getLayout().analysisArea, false), 0.9f);
 }
