@@ -68,6 +68,48 @@ struct JobSources
     std::array<JobSource, 3> dry;
 };
 
+/** One plug-in slot of the job ("pluginA", "pluginB", "pluginC"). */
+struct JobPluginSlot
+{
+    /** The bundle's path as the job wrote it ("path", else "plugin_id_or_path"); empty: the slot
+        loads nothing. */
+    juce::String path;
+
+    /** The slot object, whose state ("statePath", "presetPath", "preset", "pluginStateBase64")
+        and "params" the plug-in step's own readers read when the plug-in is loaded (a state
+        file is found beside the job and read only then). */
+    juce::var object;
+};
+
+/** Where a WET slot's render input comes from. */
+struct JobRoute
+{
+    /** The DRY slot keys mixed into the render input, in order ("dryA" when none is routed). */
+    juce::StringArray inputs;
+
+    /** The chain's name as reported ("chain", else "pluginChainA" ...). */
+    juce::String chain;
+};
+
+/** How the plug-ins render: the routing and the render settings. */
+struct JobRender
+{
+    /** False in controlled routing, where each WET renders from its first routed DRY only. */
+    bool mixRouting = true;
+
+    /** WET A, B and C. */
+    std::array<JobRoute, 3> routes;
+
+    /** "render.tailSeconds": 1 s unless given. */
+    double tailSeconds = 1.0;
+
+    /** Why the tail cannot be used; reported when the plug-ins load, before any slot. */
+    juce::String tailError;
+
+    /** Whether "render.slot" lets plug-in slot A, B, C render. */
+    std::array<bool, 3> rendersSlot { true, true, true };
+};
+
 /** A job file read once into the values its steps use. Every value is converted the job's way
     (a number written as text is read as that number, a missing value takes its default). */
 struct AudioDoctorJob
@@ -82,6 +124,11 @@ struct AudioDoctorJob
     juce::String outputFolder;
 
     JobSources sources;
+
+    /** Plug-in slots A, B and C. */
+    std::array<JobPluginSlot, 3> plugins;
+
+    JobRender render;
 
     /** The slot keys shown at the three display positions. */
     std::array<juce::String, 3> displaySlots { juce::String ("dryA"), juce::String ("wetA"), juce::String ("wetB") };

@@ -159,6 +159,7 @@ public:
     // What a run (or a step run on its own) has read and produced.
 
     const juce::var& getJob() const noexcept                          { return job; }
+    const AudioDoctorJob& getParsedJob() const noexcept               { return parsedJob; }
     const juce::File& getOutputFolder() const noexcept                { return outDir; }
     const std::array<juce::String, 3>& getDisplaySlots() const noexcept { return displaySlots; }
 

@@ -130,7 +130,7 @@ juce::var AudioDoctorJobRunner::renderRoutingToVar() const
 {
     auto* routing = new juce::DynamicObject();
     const juce::var result (routing);
-    routing->setProperty ("mode", isMixRoutingMode (job) ? "mix" : "controlled");
+    routing->setProperty ("mode", parsedJob.render.mixRouting ? "mix" : "controlled");
     for (int letter = 0; letter < 3; ++letter)
         jobWetRouteToVar (*this, *routing, sourceSlotKey (wetA + letter), assets[(size_t) (wetAIndex + letter)].get(),
                           pluginRecords[(size_t) letter]);

@@ -59,16 +59,14 @@ juce::var jobPluginToVar (HostedPlugin& plugin, const JobPluginRecord& record)
 void jobWetRouteToVar (const AudioDoctorJobRunner& runner, juce::DynamicObject& routing, const juce::String& wetKey,
                        const Asset* wet, const JobPluginRecord& record)
 {
-    const auto inputs = routedInputsForPlugin (runner.getJob(), wetKey);
+    const auto routeIndex = sourceSlotForKey (wetKey) - wetA;
+    const auto& jobRoute = runner.getParsedJob().render.routes[(size_t) juce::jlimit (0, 2, routeIndex)];
+    const auto& inputs = jobRoute.inputs;
     juce::Array<juce::var> inputList;
     for (const auto& key : inputs)
         inputList.add (key);
 
-    const auto entry = jobJsonValue (jobJsonValue (runner.getJob(), "renderRouting"), wetKey);
-    const auto chainValue = jobJsonValue (entry, "chain");
-    const auto chain = (entry.isObject() && ! chainValue.isVoid() && ! chainValue.isUndefined())
-                           ? chainValue.toString()
-                           : "pluginChain" + pluginSlotLetter (sourceSlotForKey (wetKey) - wetA);
+    const auto& chain = jobRoute.chain;
 
     juce::DynamicObject::Ptr route (new juce::DynamicObject());
     route->setProperty ("inputs", inputList);

@@ -261,8 +261,7 @@ void AudioDoctorJobRunner::startPluginProbes()
 {
     for (size_t slot = 0; slot < pluginProbesAhead.size(); ++slot)
     {
-        const auto slotObject = jobJsonValue (job, pluginSlotKey ((int) slot));
-        const auto pathText = slotObject.isObject() ? jobPluginPathText (slotObject) : juce::String();
+        const auto& pathText = parsedJob.plugins[slot].path;
         if (pathText.isEmpty())
             continue;
 
@@ -280,11 +279,9 @@ void AudioDoctorJobRunner::startPluginProbes()
 bool AudioDoctorJobRunner::loadPlugins()
 {
     // The tail is one setting of the whole job: a bad value stops the step before any slot.
-    double tailSeconds = 1.0;
-    juce::String tailError;
-    if (! readRenderTailSeconds (job, tailSeconds, tailError))
+    if (parsedJob.render.tailError.isNotEmpty())
     {
-        setError (tailError);
+        setError (parsedJob.render.tailError);
         return false;
     }
 
@@ -301,12 +298,10 @@ bool AudioDoctorJobRunner::loadPlugins()
 bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin& plugin,
                                           std::shared_ptr<Asset>& wetSlot, JobPluginRecord& record)
 {
-    // The slot object and its plug-in path; a slot without either is skipped.
-    const auto slot = jobJsonValue (job, key);
-    if (! slot.isObject())
-        return true;
-
-    const auto pathText = jobPluginPathText (slot);
+    // The slot's plug-in path; a slot without one is skipped.
+    const auto slotIndex = (size_t) juce::jmax (0, pluginSlotForKey (key));
+    const auto& slot = parsedJob.plugins[slotIndex];
+    const auto& pathText = slot.path;
     if (pathText.isEmpty())
         return true;
 
@@ -317,7 +312,6 @@ bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin&
     // bundle that crashes or hangs while loading ends this slot with an error, not the job. The
     // probe started while the sources loaded is used when it was started for this bundle.
     std::optional<PluginProbeOutcome> probedAhead;
-    const auto slotIndex = (size_t) juce::jmax (0, pluginSlotForKey (key));
     if (auto& ahead = pluginProbesAhead[slotIndex]; ahead.outcome.valid())
     {
         const auto outcome = ahead.outcome.get();
@@ -333,7 +327,7 @@ bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin&
     // The state the slot names.
     PluginStateSource state;
     const JobPathResolver resolve = [this] (const juce::String& text) { return resolveJobPath (text, true); };
-    if (! readPluginStateSource (slot, resolve, state, message))
+    if (! readPluginStateSource (slot.object, resolve, state, message))
     {
         setError ("Load " + key + " state failed: " + message);
         return false;
@@ -347,7 +341,7 @@ bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin&
     }
 
     // The parameters the job sets.
-    if (! applyJobPluginParameters (plugin, jobJsonValue (slot, "params"), message))
+    if (! applyJobPluginParameters (plugin, jobJsonValue (slot.object, "params"), message))
     {
         setError ("Set " + key + " parameter failed: " + message);
         return false;
@@ -375,7 +369,7 @@ bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin&
     fillStateFields();
 
     // Whether this slot renders at all.
-    if (! jobRendersPluginSlot (job, key))
+    if (! parsedJob.render.rendersSlot[slotIndex])
         return true;
 
     // The render input from the routed DRY sources (a single one is rendered from where it is).
@@ -388,10 +382,7 @@ bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin&
     }
 
     // Render with the job's tail.
-    double tailSeconds = 1.0;
-    readRenderTailSeconds (job, tailSeconds, message);
-
-    auto result = plugin.renderOffline (*input, &captured, tailSeconds);
+    auto result = plugin.renderOffline (*input, &captured, parsedJob.render.tailSeconds);
     if (result.error.isNotEmpty())
     {
         setError ("Render " + key + " failed: " + result.error);
@@ -421,7 +412,8 @@ bool AudioDoctorJobRunner::prepareRenderInput (const juce::String& wetKey, std::
     juce::StringArray usedKeys;
     std::vector<std::shared_ptr<Asset>> sources;
 
-    for (const auto& key : routedInputsForPlugin (job, wetKey))
+    const auto letter = juce::jlimit (0, 2, sourceSlotForKey (wetKey) - wetA);
+    for (const auto& key : parsedJob.render.routes[(size_t) letter].inputs)
     {
         const auto index = sourceSlotForKey (key);
         if (index >= dryAIndex && index <= dryCIndex && assets[(size_t) index] != nullptr)

@@ -3,6 +3,7 @@
 #include "audio_doctor/engine/SourceSlot.h"
 #include "audio_doctor/export/SignalSpecReader.h"
 #include "audio_doctor/jobs/JobJson.h"
+#include "audio_doctor/jobs/JobPlugins.h"
 
 #include <cmath>
 
@@ -311,6 +312,39 @@ namespace
         return displaySlots;
     }
 
+    JobPluginSlot readPluginSlot (const juce::var& job, int slot)
+    {
+        JobPluginSlot plugin;
+        plugin.object = jobJsonValue (job, pluginSlotKey (slot));
+        if (plugin.object.isObject())
+            plugin.path = jobPluginPathText (plugin.object);
+        return plugin;
+    }
+
+    JobRender readRender (const juce::var& job)
+    {
+        JobRender render;
+        render.mixRouting = isMixRoutingMode (job);
+
+        for (int letter = 0; letter < 3; ++letter)
+        {
+            const auto wetKey = sourceSlotKey (wetA + letter);
+            auto& route = render.routes[(size_t) letter];
+            route.inputs = routedInputsForPlugin (job, wetKey);
+
+            const auto entry = jobJsonValue (jobJsonValue (job, "renderRouting"), wetKey);
+            const auto chain = jobJsonValue (entry, "chain");
+            route.chain = (entry.isObject() && ! chain.isVoid() && ! chain.isUndefined())
+                              ? chain.toString()
+                              : "pluginChain" + pluginSlotLetter (letter);
+
+            render.rendersSlot[(size_t) letter] = jobRendersPluginSlot (job, pluginSlotKey (letter));
+        }
+
+        readRenderTailSeconds (job, render.tailSeconds, render.tailError);
+        return render;
+    }
+
     std::optional<juce::String> readSessionId (const juce::var& job)
     {
         for (auto* key : { "sessionId", "sessionName" })
@@ -329,6 +363,9 @@ bool readAudioDoctorJob (const juce::var& root, AudioDoctorJob& job, juce::Strin
     job.outputFolder = jobJsonString (jobJsonValue (root, "export"), "outDir", {});
     job.sources = readSources (root);
     job.displaySlots = readDisplaySlots (root);
+    for (int slot = 0; slot < 3; ++slot)
+        job.plugins[(size_t) slot] = readPluginSlot (root, slot);
+    job.render = readRender (root);
 
     const auto badKey = firstNonNumericKey (root);
     if (badKey.isEmpty())

@@ -163,3 +163,35 @@ TEST (JobReader, FirstValueWithoutANumberIsTheErrorAndTheValueIsStillRead)
     EXPECT_EQ (readJob (R"({"schemaVersion": "3x"})", &error).schemaVersion, 3);
     EXPECT_EQ (error, "Job value is not a number: schemaVersion");
 }
+
+TEST (JobReader, PluginSlotsRoutesAndRenderSettings)
+{
+    const auto job = readJob (R"({"routingMode": "mix", "renderRouting": {"mode": " One-To-One ",
+        "wetA": {"inputs": ["dryC", "dryB"], "chain": 7}, "wetB": {"input": "wetA"}, "wetC": ["dryB"]},
+        "render": {"slot": "b", "tailSeconds": "61"},
+        "pluginA": {"path": null, "plugin_id_or_path": "a.vst3"}, "pluginB": ["b.vst3"], "pluginC": {"name": "c"}})");
+
+    // Controlled routing keeps the first routed DRY; nothing routed (or a non-DRY) is DRY A.
+    EXPECT_FALSE (job.render.mixRouting);
+    EXPECT_EQ (job.render.routes[0].inputs.joinIntoString (","), "dryC");
+    EXPECT_EQ (job.render.routes[1].inputs.joinIntoString (","), "dryA");
+    EXPECT_EQ (job.render.routes[2].inputs.joinIntoString (","), "dryA");
+    EXPECT_EQ (job.render.routes[0].chain, "7");
+    EXPECT_EQ (job.render.routes[1].chain, "pluginChainB");
+    EXPECT_EQ (job.render.routes[2].chain, "pluginChainC"); // an array is no route entry
+
+    EXPECT_EQ (job.render.rendersSlot, (std::array<bool, 3> { false, true, false }));
+    EXPECT_EQ (job.render.tailError, "Job value is out of range: render.tailSeconds (0 to 60 s)");
+    EXPECT_DOUBLE_EQ (job.render.tailSeconds, 1.0);
+
+    EXPECT_EQ (job.plugins[0].path, "a.vst3");
+    EXPECT_EQ (job.plugins[1].path, "");
+    EXPECT_EQ (job.plugins[2].path, "");
+    EXPECT_EQ (job.plugins[2].object.getProperty ("name", {}).toString(), "c");
+
+    const auto mixed = readJob (R"({"renderRouting": {"wetA": {"inputs": ["dryC", "dry b", "dryC"]}}})");
+    EXPECT_TRUE (mixed.render.mixRouting);
+    EXPECT_EQ (mixed.render.routes[0].inputs.joinIntoString (","), "dryC,dryB");
+    EXPECT_EQ (mixed.render.rendersSlot, (std::array<bool, 3> { true, true, true }));
+    EXPECT_EQ (mixed.render.tailError, "");
+}
