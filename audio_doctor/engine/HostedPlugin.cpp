@@ -166,23 +166,6 @@ bool HostedPlugin::loadDescribed (const juce::PluginDescription& described, juce
     return true;
 }
 
-bool HostedPlugin::loadReported (const juce::PluginDescription& described, const PluginEditingReport& report,
-                                 juce::String& error)
-{
-    if (! report.reported)
-        return loadDescribed (described, error);
-
-    unload();
-    description = described;
-    savedState = report.state;
-    parkedParameters = report.parameters;
-    changedParameters = report.changedParameters;
-    loaded = true;
-    instanceDeferred = true;
-    error = {};
-    return true;
-}
-
 bool HostedPlugin::loadFromFile (const juce::String& bundlePath, juce::String& error)
 {
     if (! juce::File::isAbsolutePath (bundlePath.trim()))
@@ -204,7 +187,6 @@ void HostedPlugin::unload()
     changedParameters.clear();
     parkedParameters.clear();
     loaded = false;
-    instanceDeferred = false;
 }
 
 bool HostedPlugin::ensureInstance (juce::String& error)
@@ -221,15 +203,12 @@ bool HostedPlugin::ensureInstance (juce::String& error)
         return true;
     }
 
-    // A reported slot's state is the one a fresh instance starts with: its instance is made as
-    // loadDescribed makes it, without restoring that state into it.
-    auto created = prepareEditingInstance (instanceDeferred ? nullptr : &savedState, error);
+    auto created = prepareEditingInstance (&savedState, error);
 
     if (created == nullptr)
         return false;
 
     instance = std::move (created);
-    instanceDeferred = false;
     error = {};
     return true;
 }
@@ -404,15 +383,11 @@ juce::AudioProcessorParameter* HostedPlugin::findParameterById (const juce::Stri
 
 bool HostedPlugin::setParameter (const juce::String& query, float normalisedValue, juce::String& error)
 {
-    if (instanceDeferred && ! ensureInstance (error))
-        return false;
     return setFoundParameter (findParameter (query), query, normalisedValue, error);
 }
 
 bool HostedPlugin::setParameterById (const juce::String& id, float normalisedValue, juce::String& error)
 {
-    if (instanceDeferred && ! ensureInstance (error))
-        return false;
     auto* parameter = findParameterById (id);
     return setFoundParameter (parameter != nullptr ? parameter : findParameter (id), id, normalisedValue, error);
 }

@@ -4,7 +4,6 @@
 #include "audio_doctor/engine/ChangedParameter.h"
 #include "audio_doctor/engine/OfflineRenderResult.h"
 #include "audio_doctor/engine/ParameterInfo.h"
-#include "audio_doctor/engine/PluginEditingReport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -18,10 +17,8 @@ namespace veldranix::audio_doctor
     description, an optional live editing instance, its saved state and the parameters that
     differ from their defaults.
 
-    States: empty (nothing loaded), live (loaded with an instance), parked (loaded, the
-    instance released, the state kept in savedState; ensureInstance brings it back) and
-    reported (loaded from a probe's report of a fresh instance, with no instance yet: the first
-    ensureInstance or parameter change makes a fresh one, as loadDescribed would have).
+    States: empty (nothing loaded), live (loaded with an instance) and parked (loaded, the
+    instance released, the state kept in savedState; ensureInstance brings it back).
 
     Used on the message thread only: every instance it owns is created, prepared, released
     and deleted there. Offline renders never touch the live instance; they work on a fresh
@@ -51,12 +48,6 @@ public:
         bundle again: a scan makes and initialises an instance of every type the bundle holds.
         On failure the slot stays empty and the message names the bundle. */
     bool loadDescribed (const juce::PluginDescription& described, juce::String& error);
-
-    /** Loads the described type in the reported state: its saved state, recorded parameters and
-        changed parameters are the report's, and no instance is made until one is needed
-        (ensureInstance, setParameter, setParameterById), which then is a fresh instance as
-        loadDescribed makes. A report that is not whole loads as loadDescribed does. */
-    bool loadReported (const juce::PluginDescription& described, const PluginEditingReport& report, juce::String& error);
 
     /** Releases and deletes the live instance and empties the slot. */
     void unload();
@@ -122,8 +113,6 @@ public:
     bool loaded = false;
 
 private:
-    bool instanceDeferred = false;   // reported: the next instance starts fresh, without savedState
-
     std::unique_ptr<juce::AudioPluginInstance> prepareEditingInstance (const juce::MemoryBlock* state, juce::String& error);
 
     /** Sets a parameter found for the query (null: not found) as a host gesture. */

@@ -3,7 +3,6 @@
 #include "audio_doctor/engine/HostedPlugin.h"
 #include "platform/BoundedProcess.h"
 
-#include <cstring>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -18,34 +17,6 @@ namespace
     const char* const probeProgramName = "veldranix-plugin-probe";
     const char* const descriptionStart = "veldranix-plugin-probe-description";
     const char* const descriptionEnd = "veldranix-plugin-probe-description-end";
-    const char* const editingStart = "veldranix-plugin-probe-editing";
-    const char* const editingEnd = "veldranix-plugin-probe-editing-end";
-
-    /** The probe's output is kept up to this size: room for a large state and many parameters. */
-    constexpr size_t probeOutputLimitBytes = 16 * 1024 * 1024;
-
-    juce::String floatBitsText (float value)
-    {
-        juce::uint32 bits = 0;
-        std::memcpy (&bits, &value, sizeof (bits));
-        return juce::String ((juce::int64) bits);
-    }
-
-    juce::String base64Text (const juce::String& text) { return juce::Base64::toBase64 (text); }
-
-    /** id, name, label, display value, value text (base64), index, value bits, name flag, then the
-        default's bits for a parameter (not for a changed parameter). */
-    template <typename Entry>
-    juce::String entryText (const Entry& entry, const float* defaultValue)
-    {
-        juce::StringArray fields { base64Text (entry.id), base64Text (entry.name), base64Text (entry.label),
-                                   base64Text (entry.displayValue), base64Text (entry.valueText),
-                                   juce::String (entry.index), floatBitsText (entry.normalizedValue),
-                                   entry.nameUnavailable ? "1" : "0" };
-        if (defaultValue != nullptr)
-            fields.add (floatBitsText (*defaultValue));
-        return fields.joinIntoString (",");
-    }
 
     /** The description's fields as texts, in the order they are written. */
     std::vector<std::pair<juce::String, juce::String>> descriptionFields (const juce::PluginDescription& d)
@@ -77,42 +48,6 @@ namespace
             return false;
         value = text.getLargeIntValue();
         return value >= low && value <= high;
-    }
-
-    bool readBase64Text (const juce::String& text, juce::String& value)
-    {
-        juce::MemoryOutputStream decoded;
-        if (! juce::Base64::convertFromBase64 (decoded, text))
-            return false;
-        value = decoded.toUTF8();
-        return true;
-    }
-
-    bool readFloatBits (const juce::String& text, float& value)
-    {
-        juce::int64 bits = 0;
-        if (! readWholeNumber (text, 0, 0xffffffffLL, bits))
-            return false;
-        const auto word = (juce::uint32) bits;
-        std::memcpy (&value, &word, sizeof (value));
-        return true;
-    }
-
-    /** The fields of entryText; defaultValue null for a changed parameter. */
-    template <typename Entry>
-    bool readEntry (const juce::String& text, Entry& entry, float* defaultValue)
-    {
-        const auto fields = juce::StringArray::fromTokens (text, ",", {});
-        juce::int64 index = 0, nameUnavailable = 0;
-        return fields.size() == (defaultValue != nullptr ? 9 : 8)
-               && readBase64Text (fields[0], entry.id) && readBase64Text (fields[1], entry.name)
-               && readBase64Text (fields[2], entry.label) && readBase64Text (fields[3], entry.displayValue)
-               && readBase64Text (fields[4], entry.valueText)
-               && readWholeNumber (fields[5], 0, std::numeric_limits<int>::max(), index)
-               && readFloatBits (fields[6], entry.normalizedValue)
-               && readWholeNumber (fields[7], 0, 1, nameUnavailable)
-               && (defaultValue == nullptr || readFloatBits (fields[8], *defaultValue))
-               && ((entry.index = (int) index), (entry.nameUnavailable = nameUnavailable != 0), true);
     }
 }
 
@@ -206,71 +141,11 @@ bool readProbeDescription (const juce::String& output, juce::PluginDescription& 
     return true;
 }
 
-juce::String probeEditingReportText (const PluginEditingReport& report)
-{
-    juce::String text (editingStart);
-    text << "\n";
-    text << "state=" << report.state.toBase64Encoding() << "\n";
-    for (const auto& parameter : report.parameters)
-        text << "parameter=" << entryText (parameter, &parameter.defaultValue) << "\n";
-    for (const auto& changed : report.changedParameters)
-        text << "changed=" << entryText (changed, nullptr) << "\n";
-    text << editingEnd << "\n";
-    return text;
-}
-
-bool readProbeEditingReport (const juce::String& output, PluginEditingReport& report)
-{
-    report = {};
-    const auto lines = juce::StringArray::fromLines (output);
-    int start = lines.size() - 1;
-    while (start >= 0 && lines[start] != editingStart)
-        --start;
-    if (start < 0 || start + 1 >= lines.size() || ! lines[start + 1].startsWith ("state="))
-        return false;
-
-    PluginEditingReport read;
-    if (! read.state.fromBase64Encoding (lines[start + 1].fromFirstOccurrenceOf ("=", false, false)))
-        return false;
-
-    int line = start + 2;
-    for (; line < lines.size() && lines[line] != editingEnd; ++line)
-    {
-        const auto& entry = lines[line];
-        if (entry.startsWith ("parameter=") && read.changedParameters.empty())
-        {
-            ParameterInfo parameter;
-            if (! readEntry (entry.substring (10), parameter, &parameter.defaultValue))
-                return false;
-            read.parameters.push_back (std::move (parameter));
-        }
-        else if (entry.startsWith ("changed="))
-        {
-            ChangedParameter changed;
-            if (! readEntry (entry.substring (8), changed, nullptr))
-                return false;
-            read.changedParameters.push_back (std::move (changed));
-        }
-        else
-        {
-            return false;
-        }
-    }
-    if (line >= lines.size())
-        return false;
-
-    read.reported = true;
-    report = std::move (read);
-    return true;
-}
-
 bool probePluginBundle (const juce::File& bundle, juce::String& error, int timeoutMs, const juce::File& probeProgram,
-                        juce::PluginDescription* described, PluginEditingReport* editing)
+                        juce::PluginDescription* described)
 {
     if (described != nullptr)
         *described = {};
-    if (editing != nullptr)
-        *editing = {};
 
     const auto program = probeProgram == juce::File() ? pluginProbeExecutable() : probeProgram;
     const auto path = bundle.getFullPathName();
@@ -282,7 +157,7 @@ bool probePluginBundle (const juce::File& bundle, juce::String& error, int timeo
     }
 
     using platform::BoundedProcess;
-    const auto outcome = BoundedProcess::run ({ program.getFullPathName(), path }, timeoutMs, probeOutputLimitBytes);
+    const auto outcome = BoundedProcess::run ({ program.getFullPathName(), path }, timeoutMs);
 
     switch (outcome.ending)
     {
@@ -293,11 +168,7 @@ bool probePluginBundle (const juce::File& bundle, juce::String& error, int timeo
                 juce::PluginDescription reported;
                 if (described != nullptr && readProbeDescription (outcome.output, reported)
                     && reported.fileOrIdentifier == path)
-                {
                     *described = reported;
-                    if (editing != nullptr)
-                        readProbeEditingReport (outcome.output, *editing);
-                }
                 error = {};
                 return true;
             }
@@ -331,18 +202,9 @@ int runPluginProbe (const juce::String& bundlePath)
         HostedPlugin slot;
         if (slot.loadFromFile (bundlePath, error))
         {
-            // What the fresh instance holds, taken as a slot takes it before its first render.
-            PluginEditingReport editing;
-            editing.reported = slot.captureState (editing.state, error);
-            editing.parameters = slot.getParameters();
-            editing.changedParameters = slot.changedParameters;
-
             const auto description = slot.getDescription();
             slot.unload();
-            std::cout << probeDescriptionText (description).toStdString();
-            if (editing.reported)
-                std::cout << probeEditingReportText (editing).toStdString();
-            std::cout << std::flush;
+            std::cout << probeDescriptionText (description).toStdString() << std::flush;
             return 0;
         }
     }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "audio_doctor/engine/PluginEditingReport.h"
-
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace veldranix::audio_doctor
@@ -14,9 +12,8 @@ namespace veldranix::audio_doctor
     program without a word. The probe program (veldranix-plugin-probe) loads the bundle, makes
     an instance and releases it; only when that succeeds is the bundle loaded here, from the
     description of the type that the probe's scan found (so the bundle is not scanned a second
-    time, which would make another instance of every type it holds). Beside the description it
-    reports what its fresh instance held (PluginEditingReport.h). Nothing is cached: every load
-    probes the bundle as it is now. */
+    time, which would make another instance of every type it holds). Nothing is cached: every
+    load probes the bundle as it is now. */
 
 /** How long a probe may take before it counts as hanging. */
 constexpr int defaultPluginProbeTimeoutMs = 60000;
@@ -28,21 +25,10 @@ juce::File pluginProbeExecutable();
     False with a message naming the bundle when the probe crashed, did not finish within the
     time-out, or failed (its own message, which names the bundle too), or when the probe
     program is missing. On success, `described` (when given) receives the description of the
-    type the probe loaded when the probe reported one whole for this bundle, else stays empty;
-    `editing` (when given) receives the probe's editing report when it reported a whole one beside
-    that description, else stays not reported. */
+    type the probe loaded when the probe reported one whole for this bundle, else stays empty. */
 bool probePluginBundle (const juce::File& bundle, juce::String& error,
                         int timeoutMs = defaultPluginProbeTimeoutMs, const juce::File& probeProgram = {},
-                        juce::PluginDescription* described = nullptr, PluginEditingReport* editing = nullptr);
-
-/** The lines that tell the probe's parent what its fresh instance held: a first line of their
-    own, the state in base64, one line a parameter and one a changed parameter (texts in base64,
-    values as the bits of their float), and a last line of their own. */
-juce::String probeEditingReportText (const PluginEditingReport& report);
-
-/** The report of the last whole block of probeEditingReportText in a probe's output; false (the
-    report left not reported) when there is none or one of its lines is malformed. */
-bool readProbeEditingReport (const juce::String& output, PluginEditingReport& report);
+                        juce::PluginDescription* described = nullptr);
 
 /** The lines that tell the probe's parent the description of the type it loaded: a first line
     of their own, then one "key=value" line a field, each value in base64. */
@@ -54,9 +40,9 @@ juce::String probeDescriptionText (const juce::PluginDescription& description);
 bool readProbeDescription (const juce::String& output, juce::PluginDescription& description);
 
 /** What the probe program does in its process: loads the bundle's first plug-in type into an
-    editing instance, captures its state and releases it. Returns the process's exit code (0
-    loaded, with the type's description written to standard output as probeDescriptionText and
-    what the instance held as probeEditingReportText; 1 failed with the message written there). */
+    instance and releases it. Returns the process's exit code (0 loaded, with the type's
+    description written to standard output as probeDescriptionText; 1 failed with the message
+    written there). */
 int runPluginProbe (const juce::String& bundlePath);
 
 } // namespace veldranix::audio_doctor

@@ -8,8 +8,7 @@ namespace veldranix::audio_doctor
 PluginProbeOutcome probePluginBundleOutcome (const juce::File& bundle)
 {
     PluginProbeOutcome outcome;
-    outcome.loaded = probePluginBundle (bundle, outcome.message, defaultPluginProbeTimeoutMs, {}, &outcome.described,
-                                       &outcome.editing);
+    outcome.loaded = probePluginBundle (bundle, outcome.message, defaultPluginProbeTimeoutMs, {}, &outcome.described);
     return outcome;
 }
 
@@ -43,11 +42,7 @@ bool loadCheckedPluginBundle (HostedPlugin& plugin, const juce::File& bundle, co
     // The probe's scan described the type it loaded: loading that description makes the one
     // instance this slot needs, where a scan here would first make one more of every type.
     if (probed.described.fileOrIdentifier.isNotEmpty())
-    {
-        if (probedAhead != nullptr && probed.editing.reported)
-            return plugin.loadReported (probed.described, probed.editing, message);
         return plugin.loadDescribed (probed.described, message);
-    }
     return plugin.loadFromFile (bundle, message);
 }
 

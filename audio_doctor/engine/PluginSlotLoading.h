@@ -18,24 +18,20 @@ namespace veldranix::audio_doctor
 bool loadCheckedPluginBundle (HostedPlugin& plugin, const juce::File& bundle, const juce::String& pathText,
                               juce::String& message);
 
-/** What the probe of a bundle answered (probePluginBundle): whether it loaded, its message, the
-    description it reported and what its fresh instance held. */
+/** What the probe of a bundle answered (probePluginBundle): whether it loaded, its message, and
+    the description it reported. */
 struct PluginProbeOutcome
 {
     bool loaded = false;
     juce::String message;
     juce::PluginDescription described;
-    PluginEditingReport editing;
 };
 
 /** Probes the bundle now (probePluginBundle with the default time-out). */
 PluginProbeOutcome probePluginBundleOutcome (const juce::File& bundle);
 
 /** loadCheckedPluginBundle with the probe's outcome got ahead (for the same bundle, while other
-    work went on); null probes now as loadCheckedPluginBundle does. A probe got ahead that
-    reported what its fresh instance held loads the slot from that report (HostedPlugin::loadReported):
-    the slot makes its editing instance only when it is edited, and a slot that is only rendered
-    makes none. */
+    work went on); null probes now as loadCheckedPluginBundle does. */
 bool loadCheckedPluginBundle (HostedPlugin& plugin, const juce::File& bundle, const juce::String& pathText,
                               juce::String& message, const PluginProbeOutcome* probedAhead);
 

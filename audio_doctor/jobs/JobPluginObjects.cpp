@@ -48,7 +48,7 @@ juce::var jobPluginToVar (HostedPlugin& plugin, const JobPluginRecord& record)
                                                                                      : juce::String ("Plugin returned an empty state."));
     }
 
-    object->setProperty ("parameters", parametersToVar (plugin.getRecordedParameters()));
+    object->setProperty ("parameters", parametersToVar (plugin.getParameters()));
     object->setProperty ("changedParameters", changedParametersToVar (plugin.changedParameters));
     // How the render fed the plug-in: "stereo", "dual_mono" (a mono plug-in, one instance per
     // channel) or "mono_input_sum"; empty before a render.
