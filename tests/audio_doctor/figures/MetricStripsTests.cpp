@@ -3,6 +3,8 @@
 #include "audio_doctor/engine/GroupDelayMetrics.h"
 #include "audio_doctor/figures/LineChartFigures.h"
 #include "audio_doctor/figures/MetricStrips.h"
+#include "audio_doctor/figures/FigureText.h"
+#include "audio_doctor/figures/FigureTextLog.h"
 
 #include "FigureTestAssets.h"
 
@@ -298,4 +300,37 @@ TEST (MetricStrips, ChartsGiveUpTheirHeightToTheStripInSmallAreas)
 
     EXPECT_EQ (image.getPixelAt (17, 10 + 19), palette.series[0]);   // first row's swatch (5 px padding)
     EXPECT_EQ (image.getPixelAt (17, 10 + 38 + 19), palette.series[1]);
+}
+
+// For print a strip without a plug-in legend gives its rows the whole width: the first line of a source keeps every
+// item where the row area of a strip with a legend drops its last ones; on screen the rows keep their share.
+TEST (MetricStrips, ForPrintAStripWithoutALegendGivesItsRowsTheWholeWidth)
+{
+    const auto& assets = test::FigureTestAssets::get();
+    FigureSnapshot s;
+    s.displayAssets = { &assets.dry, nullptr, nullptr };
+
+    const auto firstLine = [&] (bool print, bool withPlugin)
+    {
+        auto look = FigureLook::fromFlags (false, true, false);
+        look.print = print;
+        s.pluginInfo[0].loaded = withPlugin;
+        const FigureText::ScopedMinimumHeight printable (print ? 20.5f : 0.0f);
+        juce::Image image (juce::Image::RGB, 1000, 200, true);
+        juce::Graphics g (image);
+        FigureTextLog log;
+        drawSourceMetricStrip (g, { 0.0f, 0.0f, 944.0f, 60.0f }, s, look, metricDetailNone);
+        return log.texts.front();
+    };
+
+    const auto full = sourceMetricText (assets.dry, s.displayLabels[0]);
+    const auto wide = firstLine (true, false);
+    EXPECT_EQ (wide.shown, full);
+    EXPECT_GT (wide.box.getRight(), 0.62f * 944.0f);
+
+    const auto beside = firstLine (true, true);
+    EXPECT_TRUE (beside.elided);
+    EXPECT_LE (beside.box.getRight(), 0.62f * 944.0f + 1.0f);
+
+    EXPECT_LE (firstLine (false, false).box.getRight(), 0.62f * 944.0f + 1.0f);
 }
