@@ -331,8 +331,9 @@ void drawDodecahedronPanel (juce::Graphics& g, juce::Rectangle<float> area, cons
 
     const auto body = look.print ? rect (x + 8, y + th + 2, w - 16, h - th - 8) : rect (x + 16, y + th + 8, w - 32, h - th - 16);
     // in print the solid's guide circle fills the body instead of 78 % of it
-    const auto fit = look.print ? 0.97f / 0.78f : 1.0f;
-    const auto solid = juce::Rectangle<float> (body.getWidth() * fit, body.getHeight() * fit).withCentre (body.getCentre());
+    const auto fit = 0.97f / 0.78f;
+    const auto solid = look.print ? juce::Rectangle<float> (body.getWidth() * fit, body.getHeight() * fit).withCentre (body.getCentre())
+                                  : body;
     const auto c = std::min (solid.getWidth(), solid.getHeight()) * 0.78f;
     FigureTextLog::noteScene (juce::Rectangle<float> (c, c).withCentre (body.getCentre()));
     g.setColour (argb (look.isDark() ? 0x1AFFFFFF : 0x21334155));

@@ -316,6 +316,32 @@ void drawDerivedColourKey (juce::Graphics& g, juce::Rectangle<float> area, const
 
 namespace
 {
+    /** "Risk area 13.8% | strongest 175 Hz - 0.07s | B02": the first line of the details. */
+    juce::String riskLineText (const LayerFitResult& result, const FigureSnapshot& snapshot)
+    {
+        const auto s = summariseLayerFitFocus (result, snapshot);
+        const auto strongest = s.found ? formatFrequency (s.frequencyHz) + " - " + formatFixed (s.timeSeconds, 2) + "s | "
+                                             + bandLabel (s.bandIndex)
+                                       : juce::String ("-- | band --");
+        return "Risk area " + formatFixed (s.riskAreaPercent, 1) + "% | strongest " + strongest;
+    }
+
+    /** "Sources 3 | mean overlap ... | 24 Bark bands": the summary line of the details, with a warning for fewer than
+        two stems. */
+    juce::String summaryLineText (const LayerFitResult& result)
+    {
+        const auto& summary = result.summary;
+        juce::String line ("Sources " + juce::String (summary.sourceCount));
+
+        if (summary.sourceCount < 2)
+            line << " | masking/fusion needs at least two selected stems";
+
+        line << " | mean overlap " << formatBoundedDb (summary.meanOverlapDb, -120.0, 120.0)
+             << " | mix gain " << formatBoundedDb (summary.meanMixGainDb, -120.0, 120.0) << " | mix loss "
+             << formatBoundedDb (summary.meanMixLossDb, -120.0, 120.0) << " | " << bandScaleText (result.settings.criticalBandScale);
+        return line;
+    }
+
     bool isCrystalView (const juce::String& figureType)
     {
         return figureType.contains ("crystal") || figureType.contains ("dodecahedron");
@@ -334,28 +360,14 @@ namespace
                                    const FigureSnapshot& snapshot, const std::vector<FigureSeries>& series, const FigureLook& look)
     {
         const auto& palette = look.palette();
-        const auto s = summariseLayerFitFocus (result, snapshot);
-        const auto& summary = result.summary;
         auto row = [&] { return area.removeFromTop (std::min (area.getHeight(), printDetailRow)); };
 
         g.setColour (palette.ink);
-        text (g, "Risk area " + formatFixed (s.riskAreaPercent, 1) + "% | strongest "
-                     + (s.found ? formatFrequency (s.frequencyHz) + " - " + formatFixed (s.timeSeconds, 2) + "s | "
-                                      + bandLabel (s.bandIndex)
-                                : juce::String ("-- | band --")),
-              row(), 22.0f, true, juce::Justification::centredLeft);
+        text (g, riskLineText (result, snapshot), row(), 22.0f, true, juce::Justification::centredLeft);
 
-        const auto fewSources = summary.sourceCount < 2;
-        juce::String second ("Sources " + juce::String (summary.sourceCount));
-
-        if (fewSources)
-            second << " | masking/fusion needs at least two selected stems";
-
-        second << " | mean overlap " << formatBoundedDb (summary.meanOverlapDb, -120.0, 120.0)
-               << " | mix gain " << formatBoundedDb (summary.meanMixGainDb, -120.0, 120.0) << " | mix loss "
-               << formatBoundedDb (summary.meanMixLossDb, -120.0, 120.0) << " | " << bandScaleText (result.settings.criticalBandScale);
+        const auto fewSources = result.summary.sourceCount < 2;
         g.setColour (fewSources ? warningColour (look) : palette.secondaryText);
-        text (g, second, row(), 21.0f, fewSources, juce::Justification::centredLeft);
+        text (g, summaryLineText (result), row(), 21.0f, fewSources, juce::Justification::centredLeft);
 
         // the stems side by side, each its swatch and name (their levels are in the data files)
         auto legend = row();
@@ -418,32 +430,16 @@ void drawLayerFitDetailPanel (juce::Graphics& g, juce::Rectangle<float> area, co
         width = w - keyWidth - 22.0f;
     }
 
-    const auto s = summariseLayerFitFocus (result, snapshot);
-    const auto strongest = s.found ? formatFrequency (s.frequencyHz) + " - " + formatFixed (s.timeSeconds, 2) + "s | "
-                                         + bandLabel (s.bandIndex)
-                                   : juce::String ("-- | band --");
-
     const auto h1 = std::min (h, 40.0f);
     g.setColour (palette.ink);
-    text (g, "Risk area " + formatFixed (s.riskAreaPercent, 1) + "% | strongest " + strongest, rect (x, y, width, h1), 25.0f,
-          true, juce::Justification::centredLeft);
+    text (g, riskLineText (result, snapshot), rect (x, y, width, h1), 25.0f, true, juce::Justification::centredLeft);
 
     auto rest = h - h1;
     const auto h2 = std::min (rest, 34.0f);
     rest -= h2;
-    const auto& summary = result.summary;
-    const auto fewSources = summary.sourceCount < 2;
-    juce::String second ("Sources " + juce::String (summary.sourceCount));
-
-    if (fewSources)
-        second << " | masking/fusion needs at least two selected stems";
-
-    second << " | mean overlap " << formatBoundedDb (summary.meanOverlapDb, -120.0, 120.0)
-           << " | mix gain " << formatBoundedDb (summary.meanMixGainDb, -120.0, 120.0) << " | mix loss "
-           << formatBoundedDb (summary.meanMixLossDb, -120.0, 120.0) << " | " << bandScaleText (result.settings.criticalBandScale);
-
+    const auto fewSources = result.summary.sourceCount < 2;
     g.setColour (fewSources ? warningColour (look) : palette.secondaryText);
-    text (g, second, rect (x, y + h1, width, h2), 21.0f, fewSources, juce::Justification::centredLeft);
+    text (g, summaryLineText (result), rect (x, y + h1, width, h2), 21.0f, fewSources, juce::Justification::centredLeft);
 
     const auto gap = std::min (rest, 4.0f);
     rest -= gap;
