@@ -49,6 +49,17 @@ void MonoSignal::read (std::int64_t start, int count, float* dest) const
     }
 
     const float gain = 1.0f / static_cast<float> (channels);
+    if (channels == 2)
+    {
+        // Every analysis reads a stereo file's mix this way, several times over: in one pass
+        // rather than a copy and an add. The same two products and one sum in single precision.
+        const float* left = source->getReadPointer (0) + start;
+        const float* right = source->getReadPointer (1) + start;
+        for (int i = 0; i < available; ++i)
+            dest[i] = left[i] * gain + right[i] * gain;
+        return;
+    }
+
     juce::FloatVectorOperations::copyWithMultiply (dest, source->getReadPointer (0) + start, gain, available);
     for (int ch = 1; ch < channels; ++ch)
         juce::FloatVectorOperations::addWithMultiply (dest, source->getReadPointer (ch) + start, gain, available);
