@@ -58,6 +58,153 @@ juce::Path gearPath()
     return gear;
 }
 
+/** A ring around a dot. */
+void drawRecordGlyph (juce::Graphics& g, const juce::AffineTransform& t, juce::Colour glyph, float unit)
+{
+    juce::Path ring;
+    ring.addEllipse (0.24f, 0.24f, 0.52f, 0.52f);
+    strokeGlyph (g, ring, t, glyph, 0.045f, unit);
+    juce::Path dot;
+    dot.addEllipse (0.345f, 0.345f, 0.31f, 0.31f);
+    fillGlyph (g, dot, t, glyph, unit);
+}
+
+/** An open box with an arrow dropping into it. */
+void drawStowGlyph (juce::Graphics& g, const juce::AffineTransform& t, juce::Colour glyph, float unit)
+{
+    juce::Path box;
+    box.startNewSubPath (0.25f, 0.50f);
+    box.lineTo (0.25f, 0.74f);
+    box.lineTo (0.75f, 0.74f);
+    box.lineTo (0.75f, 0.50f);
+    strokeGlyph (g, box, t, glyph, 0.05f, unit);
+    juce::Path lid;
+    lid.startNewSubPath (0.20f, 0.50f);
+    lid.lineTo (0.36f, 0.50f);
+    lid.startNewSubPath (0.64f, 0.50f);
+    lid.lineTo (0.80f, 0.50f);
+    strokeGlyph (g, lid, t, glyph, 0.05f, unit);
+    juce::Path arrow;
+    arrow.startNewSubPath (0.5f, 0.22f);
+    arrow.lineTo (0.5f, 0.58f);
+    strokeGlyph (g, arrow, t, glyph, 0.055f, unit);
+    juce::Path head;
+    head.addTriangle (0.38f, 0.52f, 0.62f, 0.52f, 0.5f, 0.66f);
+    fillGlyph (g, head, t, glyph, unit);
+}
+
+/** A circular arrow around two rewind triangles. */
+void drawRewindGlyph (juce::Graphics& g, const juce::AffineTransform& t, juce::Colour glyph, float unit)
+{
+    juce::Path arc;
+    arc.addCentredArc (0.5f, 0.5f, 0.29f, 0.29f, 0.0f, -0.35f * pi, 1.25f * pi, true);
+    strokeGlyph (g, arc, t, glyph, 0.045f, unit);
+    const auto a = -0.35f * pi;
+    const juce::Point<float> tip { 0.5f + 0.29f * std::sin (a), 0.5f - 0.29f * std::cos (a) };
+    juce::Path head;
+    head.addTriangle (tip.x - 0.09f, tip.y - 0.07f, tip.x + 0.06f, tip.y - 0.10f, tip.x + 0.01f, tip.y + 0.07f);
+    fillGlyph (g, head, t, glyph, unit);
+    juce::Path tri;
+    tri.addTriangle (0.50f, 0.38f, 0.50f, 0.62f, 0.34f, 0.50f);
+    tri.addTriangle (0.66f, 0.38f, 0.66f, 0.62f, 0.50f, 0.50f);
+    fillGlyph (g, tri, t, glyph, unit);
+}
+
+/** A film frame with sprocket holes and a waveform leaving it. */
+void drawVideoExtractGlyph (juce::Graphics& g, const juce::AffineTransform& t, juce::Colour glyph, juce::Colour badge, float unit)
+{
+    juce::Path frame;
+    frame.addRoundedRectangle (0.22f, 0.28f, 0.56f, 0.44f, 0.05f);
+    fillGlyph (g, frame, t, glyph, unit);
+    g.setColour (badge.darker (0.3f));
+    for (int i = 0; i < 5; ++i)
+    {
+        for (float y : { 0.31f, 0.65f })
+        {
+            juce::Path hole;
+            hole.addRoundedRectangle (0.26f + 0.105f * (float) i, y, 0.05f, 0.04f, 0.01f);
+            hole.applyTransform (t);
+            g.fillPath (hole);
+        }
+    }
+    juce::Path wave;
+    for (int i = 0; i <= 40; ++i)
+    {
+        const auto x = 0.27f + 0.46f * (float) i / 40.0f;
+        const auto env = juce::jmax (0.0f, std::sin (pi * (float) i / 40.0f));
+        const auto y = 0.5f + 0.09f * env * std::sin ((float) i * 0.95f);
+        if (i == 0) wave.startNewSubPath (x, y); else wave.lineTo (x, y);
+    }
+    wave.applyTransform (t);
+    g.setColour (badge.darker (0.5f));
+    g.strokePath (wave, juce::PathStrokeType (0.025f * unit, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+/** A flask with liquid and rising bubbles. */
+void drawAudioLabGlyph (juce::Graphics& g, const juce::AffineTransform& t, juce::Colour glyph, juce::Colour badge, float unit)
+{
+    juce::Path flask;
+    flask.startNewSubPath (0.43f, 0.20f);
+    flask.lineTo (0.57f, 0.20f);
+    flask.lineTo (0.57f, 0.40f);
+    flask.lineTo (0.76f, 0.72f);
+    flask.quadraticTo (0.79f, 0.79f, 0.71f, 0.79f);
+    flask.lineTo (0.29f, 0.79f);
+    flask.quadraticTo (0.21f, 0.79f, 0.24f, 0.72f);
+    flask.lineTo (0.43f, 0.40f);
+    flask.closeSubPath();
+    fillGlyph (g, flask, t, glyph, unit);
+
+    juce::Path liquid;
+    liquid.startNewSubPath (0.34f, 0.58f);
+    liquid.quadraticTo (0.50f, 0.54f, 0.66f, 0.58f);
+    liquid.lineTo (0.73f, 0.71f);
+    liquid.quadraticTo (0.75f, 0.76f, 0.70f, 0.76f);
+    liquid.lineTo (0.30f, 0.76f);
+    liquid.quadraticTo (0.25f, 0.76f, 0.27f, 0.71f);
+    liquid.closeSubPath();
+    liquid.applyTransform (t);
+    g.setColour (badge);
+    g.fillPath (liquid);
+
+    g.setColour (glyph);
+    for (auto b : { juce::Rectangle<float> (0.45f, 0.62f, 0.05f, 0.05f), juce::Rectangle<float> (0.55f, 0.67f, 0.035f, 0.035f),
+                    juce::Rectangle<float> (0.60f, 0.10f, 0.05f, 0.05f), juce::Rectangle<float> (0.66f, 0.18f, 0.03f, 0.03f) })
+    {
+        juce::Path bubble;
+        bubble.addEllipse (b);
+        bubble.applyTransform (t);
+        g.fillPath (bubble);
+    }
+}
+
+/** A medical cross with a pulse line running through it. */
+void drawAudioDoctorGlyph (juce::Graphics& g, const juce::AffineTransform& t, juce::Colour glyph, juce::Colour badge, float unit)
+{
+    juce::Path cross;
+    cross.addRoundedRectangle (0.41f, 0.22f, 0.18f, 0.56f, 0.04f);
+    cross.addRoundedRectangle (0.22f, 0.41f, 0.56f, 0.18f, 0.04f);
+    juce::Path merged;
+    merged.addPath (cross);
+    merged.setUsingNonZeroWinding (true);
+    auto filled = merged;
+    filled.applyTransform (t);
+    g.setColour (glyph);
+    g.fillPath (filled);
+
+    juce::Path pulse;
+    pulse.startNewSubPath (0.16f, 0.52f);
+    pulse.lineTo (0.36f, 0.52f);
+    pulse.lineTo (0.42f, 0.40f);
+    pulse.lineTo (0.50f, 0.66f);
+    pulse.lineTo (0.57f, 0.33f);
+    pulse.lineTo (0.63f, 0.52f);
+    pulse.lineTo (0.84f, 0.52f);
+    pulse.applyTransform (t);
+    g.setColour (badge.darker (0.35f));
+    g.strokePath (pulse, juce::PathStrokeType (0.035f * unit, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded));
+}
+
 void drawGlyph (juce::Graphics& g, SkillID skill, const juce::AffineTransform& t, juce::Colour glyph,
                 juce::Colour badge, float unit)
 {
@@ -68,156 +215,28 @@ void drawGlyph (juce::Graphics& g, SkillID skill, const juce::AffineTransform& t
             break;
 
         case SkillID::record:
-        {
-            juce::Path ring;
-            ring.addEllipse (0.24f, 0.24f, 0.52f, 0.52f);
-            strokeGlyph (g, ring, t, glyph, 0.045f, unit);
-            juce::Path dot;
-            dot.addEllipse (0.345f, 0.345f, 0.31f, 0.31f);
-            fillGlyph (g, dot, t, glyph, unit);
+            drawRecordGlyph (g, t, glyph, unit);
             break;
-        }
 
         case SkillID::stow:
-        {
-            // An open box with an arrow dropping into it.
-            juce::Path box;
-            box.startNewSubPath (0.25f, 0.50f);
-            box.lineTo (0.25f, 0.74f);
-            box.lineTo (0.75f, 0.74f);
-            box.lineTo (0.75f, 0.50f);
-            strokeGlyph (g, box, t, glyph, 0.05f, unit);
-            juce::Path lid;
-            lid.startNewSubPath (0.20f, 0.50f);
-            lid.lineTo (0.36f, 0.50f);
-            lid.startNewSubPath (0.64f, 0.50f);
-            lid.lineTo (0.80f, 0.50f);
-            strokeGlyph (g, lid, t, glyph, 0.05f, unit);
-            juce::Path arrow;
-            arrow.startNewSubPath (0.5f, 0.22f);
-            arrow.lineTo (0.5f, 0.58f);
-            strokeGlyph (g, arrow, t, glyph, 0.055f, unit);
-            juce::Path head;
-            head.addTriangle (0.38f, 0.52f, 0.62f, 0.52f, 0.5f, 0.66f);
-            fillGlyph (g, head, t, glyph, unit);
+            drawStowGlyph (g, t, glyph, unit);
             break;
-        }
 
         case SkillID::rewind:
-        {
-            // A circular arrow around two rewind triangles.
-            juce::Path arc;
-            arc.addCentredArc (0.5f, 0.5f, 0.29f, 0.29f, 0.0f, -0.35f * pi, 1.25f * pi, true);
-            strokeGlyph (g, arc, t, glyph, 0.045f, unit);
-            const auto a = -0.35f * pi;
-            const juce::Point<float> tip { 0.5f + 0.29f * std::sin (a), 0.5f - 0.29f * std::cos (a) };
-            juce::Path head;
-            head.addTriangle (tip.x - 0.09f, tip.y - 0.07f, tip.x + 0.06f, tip.y - 0.10f, tip.x + 0.01f, tip.y + 0.07f);
-            fillGlyph (g, head, t, glyph, unit);
-            juce::Path tri;
-            tri.addTriangle (0.50f, 0.38f, 0.50f, 0.62f, 0.34f, 0.50f);
-            tri.addTriangle (0.66f, 0.38f, 0.66f, 0.62f, 0.50f, 0.50f);
-            fillGlyph (g, tri, t, glyph, unit);
+            drawRewindGlyph (g, t, glyph, unit);
             break;
-        }
 
         case SkillID::videoExtract:
-        {
-            // A film frame with sprocket holes and a waveform leaving it.
-            juce::Path frame;
-            frame.addRoundedRectangle (0.22f, 0.28f, 0.56f, 0.44f, 0.05f);
-            fillGlyph (g, frame, t, glyph, unit);
-            g.setColour (badge.darker (0.3f));
-            for (int i = 0; i < 5; ++i)
-            {
-                for (float y : { 0.31f, 0.65f })
-                {
-                    juce::Path hole;
-                    hole.addRoundedRectangle (0.26f + 0.105f * (float) i, y, 0.05f, 0.04f, 0.01f);
-                    hole.applyTransform (t);
-                    g.fillPath (hole);
-                }
-            }
-            juce::Path wave;
-            for (int i = 0; i <= 40; ++i)
-            {
-                const auto x = 0.27f + 0.46f * (float) i / 40.0f;
-                const auto env = juce::jmax (0.0f, std::sin (pi * (float) i / 40.0f));
-                const auto y = 0.5f + 0.09f * env * std::sin ((float) i * 0.95f);
-                if (i == 0) wave.startNewSubPath (x, y); else wave.lineTo (x, y);
-            }
-            wave.applyTransform (t);
-            g.setColour (badge.darker (0.5f));
-            g.strokePath (wave, juce::PathStrokeType (0.025f * unit, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            drawVideoExtractGlyph (g, t, glyph, badge, unit);
             break;
-        }
 
         case SkillID::audioLab:
-        {
-            // A flask with liquid and rising bubbles.
-            juce::Path flask;
-            flask.startNewSubPath (0.43f, 0.20f);
-            flask.lineTo (0.57f, 0.20f);
-            flask.lineTo (0.57f, 0.40f);
-            flask.lineTo (0.76f, 0.72f);
-            flask.quadraticTo (0.79f, 0.79f, 0.71f, 0.79f);
-            flask.lineTo (0.29f, 0.79f);
-            flask.quadraticTo (0.21f, 0.79f, 0.24f, 0.72f);
-            flask.lineTo (0.43f, 0.40f);
-            flask.closeSubPath();
-            fillGlyph (g, flask, t, glyph, unit);
-
-            juce::Path liquid;
-            liquid.startNewSubPath (0.34f, 0.58f);
-            liquid.quadraticTo (0.50f, 0.54f, 0.66f, 0.58f);
-            liquid.lineTo (0.73f, 0.71f);
-            liquid.quadraticTo (0.75f, 0.76f, 0.70f, 0.76f);
-            liquid.lineTo (0.30f, 0.76f);
-            liquid.quadraticTo (0.25f, 0.76f, 0.27f, 0.71f);
-            liquid.closeSubPath();
-            liquid.applyTransform (t);
-            g.setColour (badge);
-            g.fillPath (liquid);
-
-            g.setColour (glyph);
-            for (auto b : { juce::Rectangle<float> (0.45f, 0.62f, 0.05f, 0.05f), juce::Rectangle<float> (0.55f, 0.67f, 0.035f, 0.035f),
-                            juce::Rectangle<float> (0.60f, 0.10f, 0.05f, 0.05f), juce::Rectangle<float> (0.66f, 0.18f, 0.03f, 0.03f) })
-            {
-                juce::Path bubble;
-                bubble.addEllipse (b);
-                bubble.applyTransform (t);
-                g.fillPath (bubble);
-            }
+            drawAudioLabGlyph (g, t, glyph, badge, unit);
             break;
-        }
 
         case SkillID::audioDoctor:
-        {
-            // A medical cross with a pulse line running through it.
-            juce::Path cross;
-            cross.addRoundedRectangle (0.41f, 0.22f, 0.18f, 0.56f, 0.04f);
-            cross.addRoundedRectangle (0.22f, 0.41f, 0.56f, 0.18f, 0.04f);
-            juce::Path merged;
-            merged.addPath (cross);
-            merged.setUsingNonZeroWinding (true);
-            auto filled = merged;
-            filled.applyTransform (t);
-            g.setColour (glyph);
-            g.fillPath (filled);
-
-            juce::Path pulse;
-            pulse.startNewSubPath (0.16f, 0.52f);
-            pulse.lineTo (0.36f, 0.52f);
-            pulse.lineTo (0.42f, 0.40f);
-            pulse.lineTo (0.50f, 0.66f);
-            pulse.lineTo (0.57f, 0.33f);
-            pulse.lineTo (0.63f, 0.52f);
-            pulse.lineTo (0.84f, 0.52f);
-            pulse.applyTransform (t);
-            g.setColour (badge.darker (0.35f));
-            g.strokePath (pulse, juce::PathStrokeType (0.035f * unit, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded));
+            drawAudioDoctorGlyph (g, t, glyph, badge, unit);
             break;
-        }
     }
 }
 } // namespace

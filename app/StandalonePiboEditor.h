@@ -130,7 +130,23 @@ public:
     /** The sample rate a recording starts at: the open device's, else the processor's, else 48000. */
     double currentInputSampleRate() const;
 
-    //==============================================================================
+    /** The input that failed to open at start-up, with its error, for the menu and the settings page to tell. */
+    void setAudioDeviceFailure (AudioInputStatus::OpenFailure failure) { audioDeviceFailure = std::move (failure); }
+    /** The Audio Doctor window once openAudioDoctorWindow has made it; null before. */
+    AudioDoctorWindow* getAudioDoctorWindow() const noexcept { return audioDoctorWindow.get(); }
+
+    /** The video extraction back end: this build has none, so it posts completion (false) to the message thread
+        and touches no file. */
+    static void extractAudioFromVideo (const juce::File& video, const juce::File& target,
+                                       std::function<void (bool)> completion);
+
+    /** The tests' way in: the parts they drive or read and the outside world they replace (defined beside the
+        tests, in tests/app/EditorTestAccess.h). */
+    struct TestAccess;
+
+private:
+    // The members keep this order: it is the order in which they are made, and the reverse of the order in which
+    // they go (the cards and the mascot before the windows and the look and feel they use).
     VELDRANIXAudioProcessor& audioProcessor;
     VeldranixLookAndFeel lookAndFeel;
     std::unique_ptr<AudioDoctorWindow> audioDoctorWindow;
@@ -185,7 +201,7 @@ public:
     HitAreaInputs publishedHitAreaInputs;
 
     //==============================================================================
-    // The outside world, replaceable by tests.
+    // The outside world, replaceable by tests (through TestAccess).
 
     /** The work area the free layout covers (the union of the displays' user areas unless replaced). */
     std::function<juce::Rectangle<int>()> workArea;
@@ -201,12 +217,6 @@ public:
     /** Shows a file or folder in the file manager (platform::FileRevealer unless replaced). */
     std::function<void (const juce::File&)> revealFile;
 
-    /** The video extraction back end: this build has none, so it posts completion (false) to the message thread
-        and touches no file. */
-    static void extractAudioFromVideo (const juce::File& video, const juce::File& target,
-                                       std::function<void (bool)> completion);
-
-private:
     void buildCards();
     void bindCardCallbacks (int index);
     /** Copies the cards' places and flags into cardLayout (which keeps free placement and dock groups itself). */

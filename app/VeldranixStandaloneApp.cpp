@@ -159,7 +159,7 @@ void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
     mainWindow.reset();
     mainWindow = std::make_unique<DesktopPetWindow> (std::move (holder));
     if (auto* editor = dynamic_cast<StandalonePiboEditor*> (mainWindow->getEditor()))
-        editor->audioDeviceFailure = deviceFailure;
+        editor->setAudioDeviceFailure (deviceFailure);
 
     // A settings file set aside (at this start or later) is told once, in the window.
     SettingsFile::setNoticeHandler ([] (const juce::String& notice) { showWarning ("Settings", notice); });
@@ -227,7 +227,7 @@ void VeldranixStandaloneApp::openAudioDoctorProject (const juce::File& project)
     editor->openAudioDoctorWindow();
 
     juce::String message;
-    if (auto* window = editor->audioDoctorWindow.get())
+    if (auto* window = editor->getAudioDoctorWindow())
     {
         window->setVisible (true);
         window->toFront (true);

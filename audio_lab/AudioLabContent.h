@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_lab/AudioLabSession.h"
+#include "audio_lab/AudioLabView.h"
 #include "audio_lab/LabSpectrogram.h"
 #include "audio_lab/PreviewAudioSource.h"
 
@@ -13,14 +14,6 @@
 
 namespace veldranix::audio_lab
 {
-
-/** The views of the Audio Lab window. */
-enum class AudioLabView
-{
-    waveform = 0,
-    holoPsr = 1,
-    spectro = 2
-};
 
 /** The content of the "AUDIO LAB" window: imports one recording, shows it as a waveform, Holo-PSR bars or a
     spectrogram, makes room tone of 10 to 120 s in the background, exports the clean and room-tone WAV files and
@@ -114,23 +107,16 @@ private:
     void onImportDone (bool imported, bool cancelled, const juce::String& error);
     /** Puts a recording's views in place after an import. */
     void installImported();
-    void drawWaveformView (juce::Graphics&, juce::Rectangle<int> area);
-    void drawHoloView (juce::Graphics&, juce::Rectangle<int> area);
-    void drawEmptyViewMessage (juce::Graphics&, juce::Rectangle<int> area);
-    void drawSpectroView (juce::Graphics&, juce::Rectangle<int> area);
-    void drawProgressOverlay (juce::Graphics&, juce::Rectangle<int> area);
-    void drawPlayhead (juce::Graphics&, juce::Rectangle<int> area);
-    void drawStatusBar (juce::Graphics&, juce::Rectangle<int> area);
 
     std::unique_ptr<juce::FileChooser> chooser;
     AudioLabView viewMode = AudioLabView::holoPsr;
 
-    std::unique_ptr<juce::AudioDeviceManager> ownDeviceManager;  // only without a given manager; outlives session
+    std::unique_ptr<juce::AudioDeviceManager> ownDeviceManager; // only without a given manager; outlives session
     AudioLabSession session;
 
     juce::AudioThumbnailCache thumbnailCache { 1 };
     std::unique_ptr<juce::AudioThumbnail> thumbnail;
-    std::shared_ptr<ViewData> importedViews;   // filled by the running import's thread, read after its end
+    std::shared_ptr<ViewData> importedViews; // filled by the running import's thread, read after its end
     std::vector<float> waveformPeaks;
     LabSpectrogram spectrogram;
     juce::Image spectrogramImage;

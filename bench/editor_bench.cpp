@@ -5,6 +5,7 @@
 #include "app/StandalonePiboEditor.h"
 #include "metering/VELDRANIXAudioProcessor.h"
 #include "metering/views/MeterCardComponent.h"
+#include "tests/app/EditorTestAccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +23,7 @@ struct EditorFrameRig
         processor->prepareToPlay (48000.0, 512);
         editor = std::make_unique<StandalonePiboEditor> (*processor);
         editor->stopTimer();
-        editor->showNotice = [] (const juce::String&, const juce::String&) {};
+        inside (*editor).showNotice = [] (const juce::String&, const juce::String&) {};
 
         editor->startIntro();
         for (int i = 0; i < 200 && editor->getLayoutState() != 6; ++i)

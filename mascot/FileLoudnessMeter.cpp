@@ -58,6 +58,85 @@ namespace
         double blockSum = 0.0;
     };
 
+    /** Every channel's filters and block sum, set up for a file of this many channels at this rate: in a 5.1 file
+        or wider the LFE (the fourth channel) weighs nothing and the surrounds (the fifth on) weigh 1.41. */
+    std::vector<ChannelState> makeChannelStates (int channels, double fs)
+    {
+        std::vector<ChannelState> state ((size_t) channels);
+        Biquad shelf, highPass;
+        designPreFilter (fs, shelf, highPass);
+
+        for (int c = 0; c < channels; ++c)
+        {
+            auto& s = state[(size_t) c];
+            s.shelf = shelf;
+            s.highPass = highPass;
+            if (channels > 5)
+                s.weight = c == 3 ? 0.0 : (c >= 4 ? 1.41253754 : 1.0);
+        }
+        return state;
+    }
+
+    /** Filters samples start .. start + run of the chunk in every weighted channel and adds their energy to the
+        channels' block sums (the centre channel's to centreSum as well, when the file has one). */
+    void filterRun (std::vector<ChannelState>& state, const juce::AudioBuffer<float>& buffer, int start, int run,
+                    bool hasCentre, double& centreSum)
+    {
+        const int channels = (int) state.size();
+        for (int c = 0; c < channels; ++c)
+        {
+            auto& s = state[(size_t) c];
+            if (! (s.weight > 0.0))
+                continue;
+
+            const float* x = buffer.getReadPointer (c, start);
+            double sum = 0.0;
+            for (int i = 0; i < run; ++i)
+            {
+                const double v = s.highPass.process (s.shelf.process ((double) x[i]));
+                sum += v * v;
+            }
+
+            s.blockSum += sum;
+            if (hasCentre && c == 2)
+                centreSum += sum;
+        }
+    }
+
+    /** Closes a full block: its weighted power (and the centre channel's) joins the list, and the sums start again. */
+    void closeBlock (std::vector<ChannelState>& state, int blockSize, bool hasCentre, double& centreSum,
+                     std::vector<double>& blockPowers, std::vector<double>& centrePowers)
+    {
+        double power = 0.0;
+        for (auto& s : state)
+        {
+            power += s.weight * s.blockSum / blockSize;
+            s.blockSum = 0.0;
+        }
+        blockPowers.push_back (power);
+
+        if (hasCentre)
+        {
+            centrePowers.push_back (centreSum / blockSize);
+            centreSum = 0.0;
+        }
+    }
+
+    /** The peak and the loudness values of the result, from the peak sample and the powers of the 100 ms blocks. */
+    void setLoudness (FileLoudnessResult& result, float peak, const std::vector<double>& blockPowers, bool hasCentre,
+                      const std::vector<double>& centrePowers)
+    {
+        using Meter = FileLoudnessMeter;
+        if (peak > 0.0f)
+            result.peakDbfs = std::max (-100.0f, 20.0f * std::log10 (peak));
+
+        result.maxMomentaryLufs = (float) Meter::maxWindowLoudness (blockPowers, 4);
+        result.maxShortTermLufs = (float) Meter::maxWindowLoudness (blockPowers, 30);
+        result.integratedLufs = (float) Meter::gatedIntegratedLoudness (blockPowers);
+        if (hasCentre && ! centrePowers.empty())
+            result.centreChannelLufs = (float) Meter::gatedIntegratedLoudness (centrePowers);
+    }
+
     FileLoudnessResult nothingMeasured() { return {}; }
 }
 
@@ -103,18 +182,7 @@ bool FileLoudnessMeter::measureReader (juce::AudioFormatReader& reader, FileLoud
     if (total < 1 || blockSize < 1)
         return true;
 
-    std::vector<ChannelState> state ((size_t) channels);
-    Biquad shelf, highPass;
-    designPreFilter (fs, shelf, highPass);
-
-    for (int c = 0; c < channels; ++c)
-    {
-        auto& s = state[(size_t) c];
-        s.shelf = shelf;
-        s.highPass = highPass;
-        if (channels > 5)
-            s.weight = c == 3 ? 0.0 : (c >= 4 ? 1.41253754 : 1.0);
-    }
+    auto state = makeChannelStates (channels, fs);
 
     const bool hasCentre = channels > 5;
     const int chunkSize = channels <= 8 ? 65536 : std::max (4096, 131072 / channels);
@@ -148,44 +216,14 @@ bool FileLoudnessMeter::measureReader (juce::AudioFormatReader& reader, FileLoud
         {
             const int run = std::min (n - start, blockSize - countInBlock);
 
-            for (int c = 0; c < channels; ++c)
-            {
-                auto& s = state[(size_t) c];
-                if (! (s.weight > 0.0))
-                    continue;
-
-                const float* x = buffer.getReadPointer (c, start);
-                double sum = 0.0;
-                for (int i = 0; i < run; ++i)
-                {
-                    const double v = s.highPass.process (s.shelf.process ((double) x[i]));
-                    sum += v * v;
-                }
-
-                s.blockSum += sum;
-                if (hasCentre && c == 2)
-                    centreSum += sum;
-            }
+            filterRun (state, buffer, start, run, hasCentre, centreSum);
 
             countInBlock += run;
             start += run;
 
             if (countInBlock == blockSize)
             {
-                double power = 0.0;
-                for (auto& s : state)
-                {
-                    power += s.weight * s.blockSum / blockSize;
-                    s.blockSum = 0.0;
-                }
-                blockPowers.push_back (power);
-
-                if (hasCentre)
-                {
-                    centrePowers.push_back (centreSum / blockSize);
-                    centreSum = 0.0;
-                }
-
+                closeBlock (state, blockSize, hasCentre, centreSum, blockPowers, centrePowers);
                 countInBlock = 0;
             }
         }
@@ -194,14 +232,7 @@ bool FileLoudnessMeter::measureReader (juce::AudioFormatReader& reader, FileLoud
     if (shouldStop && shouldStop())
         return false;
 
-    if (peak > 0.0f)
-        result.peakDbfs = std::max (-100.0f, 20.0f * std::log10 (peak));
-
-    result.maxMomentaryLufs = (float) maxWindowLoudness (blockPowers, 4);
-    result.maxShortTermLufs = (float) maxWindowLoudness (blockPowers, 30);
-    result.integratedLufs = (float) gatedIntegratedLoudness (blockPowers);
-    if (hasCentre && ! centrePowers.empty())
-        result.centreChannelLufs = (float) gatedIntegratedLoudness (centrePowers);
+    setLoudness (result, peak, blockPowers, hasCentre, centrePowers);
 
     result.channelCount = channels;
     result.readable = true;

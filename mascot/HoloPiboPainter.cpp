@@ -55,6 +55,12 @@ double relativeLuminance (juce::Colour c)
 }
 
 /** colour, darkened step by step until bold text in it reads on background (contrast at least 3.5 : 1). */
+/** The card's bold type at this height, with the CJK face where the text needs it. */
+juce::Font cardFont (float height, const juce::String& text)
+{
+    return fontWithCjkFallback (juce::Font (height, juce::Font::bold), text);
+}
+
 juce::Colour legibleOn (juce::Colour colour, juce::Colour background)
 {
     const double lb = relativeLuminance (background);
@@ -518,47 +524,13 @@ void HoloPiboPainter::drawFaceFeatures (juce::Graphics& g, float cx, float cy, f
 
     if (state.dizzy && glowing)
     {
-        const float r = 0.22f * u;
-        for (int i = 0; i < 2; ++i)
-        {
-            const float ex = eyeX[(size_t) i];
-            glowDisc (g, { ex, y0 }, 1.5f * r, primary, 76.0f / 255.0f);
-
-            juce::Path spiral;
-            bool first = true;
-            for (float theta = 0.0f; theta <= 18.849556f; theta += 0.15f)
-            {
-                const float rho = r * theta / 18.849556f;
-                const float x = ex + rho * std::cos (theta), y = y0 + rho * std::sin (theta);
-                if (first)
-                    spiral.startNewSubPath (x, y);
-                else
-                    spiral.lineTo (x, y);
-                first = false;
-            }
-
-            juce::Graphics::ScopedSaveState save (g);
-            g.addTransform (juce::AffineTransform::rotation ((i == 0 ? 0.015f : -0.015f) * t, ex, y0));
-            strokeStackBytes (g, spiral, primary, { { 26, 6.0f }, { 89, 3.0f }, { 230, 1.5f } });
-        }
+        drawDizzyEyes (g, eyeX, y0, u, primary, t);
         return;
     }
 
     if (state.panelClosedReaction && glowing)
     {
-        const auto pink = ThemeColours::hotPink.colour();
-        for (int i = 0; i < 2; ++i)
-        {
-            const float ex = eyeX[(size_t) i];
-            glowDisc (g, { ex, y0 }, 0.7f * eyeH, pink, 0.25f);
-            const float hh = 0.2f * spacing, v = 0.49f * eyeH;
-            const float dir = i == 0 ? 1.0f : -1.0f;
-            juce::Path chevron;
-            chevron.startNewSubPath (ex - dir * hh, y0 - v);
-            chevron.lineTo (ex + dir * hh, y0);
-            chevron.lineTo (ex - dir * hh, y0 + v);
-            strokeStack (g, chevron, pink, { { 0.08f, 5.0f }, { 0.25f, 2.5f }, { 0.9f, 1.2f } });
-        }
+        drawPanelClosedEyes (g, eyeX, y0, spacing, eyeH);
         return;
     }
 
@@ -592,6 +564,58 @@ void HoloPiboPainter::drawFaceFeatures (juce::Graphics& g, float cx, float cy, f
     }
 
     // Tobik's own look: dot eyes with a catch-light, then the nose picture.
+    drawTobikEyesAndNose (g, eyeX, cx, y0, u, k, spacing);
+}
+
+void HoloPiboPainter::drawDizzyEyes (juce::Graphics& g, const std::array<float, 2>& eyeX, float y0, float u,
+                                     juce::Colour primary, float t) const
+{
+    const float r = 0.22f * u;
+    for (int i = 0; i < 2; ++i)
+    {
+        const float ex = eyeX[(size_t) i];
+        glowDisc (g, { ex, y0 }, 1.5f * r, primary, 76.0f / 255.0f);
+
+        juce::Path spiral;
+        bool first = true;
+        for (float theta = 0.0f; theta <= 18.849556f; theta += 0.15f)
+        {
+            const float rho = r * theta / 18.849556f;
+            const float x = ex + rho * std::cos (theta), y = y0 + rho * std::sin (theta);
+            if (first)
+                spiral.startNewSubPath (x, y);
+            else
+                spiral.lineTo (x, y);
+            first = false;
+        }
+
+        juce::Graphics::ScopedSaveState save (g);
+        g.addTransform (juce::AffineTransform::rotation ((i == 0 ? 0.015f : -0.015f) * t, ex, y0));
+        strokeStackBytes (g, spiral, primary, { { 26, 6.0f }, { 89, 3.0f }, { 230, 1.5f } });
+    }
+}
+
+void HoloPiboPainter::drawPanelClosedEyes (juce::Graphics& g, const std::array<float, 2>& eyeX, float y0,
+                                           float spacing, float eyeH) const
+{
+    const auto pink = ThemeColours::hotPink.colour();
+    for (int i = 0; i < 2; ++i)
+    {
+        const float ex = eyeX[(size_t) i];
+        glowDisc (g, { ex, y0 }, 0.7f * eyeH, pink, 0.25f);
+        const float hh = 0.2f * spacing, v = 0.49f * eyeH;
+        const float dir = i == 0 ? 1.0f : -1.0f;
+        juce::Path chevron;
+        chevron.startNewSubPath (ex - dir * hh, y0 - v);
+        chevron.lineTo (ex + dir * hh, y0);
+        chevron.lineTo (ex - dir * hh, y0 + v);
+        strokeStack (g, chevron, pink, { { 0.08f, 5.0f }, { 0.25f, 2.5f }, { 0.9f, 1.2f } });
+    }
+}
+
+void HoloPiboPainter::drawTobikEyesAndNose (juce::Graphics& g, const std::array<float, 2>& eyeX, float cx, float y0,
+                                            float u, float k, float spacing) const
+{
     const float r = 0.1f * u * k;
     for (int i = 0; i < 2; ++i)
     {
@@ -686,75 +710,8 @@ void HoloPiboPainter::drawScreen (juce::Graphics& g, ScreenKind kind, float cx, 
     const auto& bars = video ? state.videoWaveform : state.rewindWaveform;
     const int n = (int) bars.size();
 
-    auto drawBlock = [&g] (juce::Rectangle<float> r, bool outlined)
-    {
-        if (outlined)
-            g.drawRect (r, 0.8f);
-        else
-            g.fillRect (r);
-    };
-
     if (n > 0 && columns > 0)
-    {
-        const float progress = juce::jlimit (0.0f, 1.0f, 1.0f - (float) state.rewindReactionTicks / 90.0f);
-        const int start = n - (int) ((float) n * progress * 3.0f) - 1;
-
-        for (int i = 0; i < columns; ++i)
-        {
-            int index;
-            if (video)
-            {
-                index = n - 1 - i;
-                if (index < 0)
-                    break;
-            }
-            else
-            {
-                index = ((start - i) % n + n) % n;
-            }
-
-            const auto& bar = bars[(size_t) index];
-            const float x = right - 4.0f * (float) (i + 1);
-            const int blocks = (int) ((float) capacity * bar.level);
-            if (blocks <= 0)
-                continue;
-
-            const float nPrime = blocks < 2 ? 1.0f : (float) blocks;
-            for (int j = 0; j < blocks; ++j)
-            {
-                juce::Random random ((juce::int64) (juce::uint32) ((juce::uint32) bar.seed + 7919u * (juce::uint32) j));
-                const float r1 = random.nextFloat(), r2 = random.nextFloat();
-                const bool accent = r1 < 0.12f, outlined = r2 < 0.35f;
-                const juce::Rectangle<float> rect (x, b - 4.0f * (float) (j + 1), 3.0f, 3.0f);
-
-                if ((float) j / nPrime > 0.75f)
-                {
-                    const float a = random.nextFloat() > 0.5f ? 0.5f : 0.3f;
-                    g.setColour (accent ? sc.withAlpha (0.8f * a) : q.withAlpha (a));
-                    drawBlock (rect, outlined);
-                }
-                else if (accent)
-                {
-                    g.setColour (sc.withAlpha ((juce::uint8) 191));
-                    drawBlock (rect, outlined);
-                }
-                else
-                {
-                    g.setColour (q.withAlpha (plainAlpha));
-                    g.fillRect (rect);
-                }
-            }
-
-            juce::Random cap ((juce::int64) (juce::uint32) ((juce::uint32) bar.seed + 99991u));
-            if (cap.nextFloat() < 0.12f)
-            {
-                const int gap = cap.nextInt (4);
-                const float a3 = cap.nextFloat();
-                g.setColour (a3 < 0.25f ? sc.withAlpha ((juce::uint8) 51) : q.withAlpha ((juce::uint8) 38));
-                g.drawRect (juce::Rectangle<float> (x, b - 4.0f * (float) (gap + blocks + 2), 3.0f, 3.0f), 0.8f);
-            }
-        }
-    }
+        drawScreenBars (g, video, bars, right, b, capacity, columns, q, sc, plainAlpha);
 
     const float y =
         video ? top - 4.0f + std::fmod (0.06f * t, ht + 8.0f) : bottom - std::fmod (0.08f * t, ht + 8.0f) + 4.0f;
@@ -765,6 +722,84 @@ void HoloPiboPainter::drawScreen (juce::Graphics& g, ScreenKind kind, float cx, 
     g.setColour (sc.withAlpha (scanS));
     g.fillRect (left, y + 2.0f, wd, 1.0f);
 
+    drawScreenIcon (g, video, left, top, q, t);
+}
+
+void HoloPiboPainter::drawScreenBars (juce::Graphics& g, bool video, const std::vector<HoloPiboState::WaveformBar>& bars,
+                                      float right, float b, int capacity, int columns, juce::Colour q, juce::Colour sc,
+                                      juce::uint8 plainAlpha) const
+{
+    const int n = (int) bars.size();
+    auto drawBlock = [&g] (juce::Rectangle<float> r, bool outlined)
+    {
+        if (outlined)
+            g.drawRect (r, 0.8f);
+        else
+            g.fillRect (r);
+    };
+
+    const float progress = juce::jlimit (0.0f, 1.0f, 1.0f - (float) state.rewindReactionTicks / 90.0f);
+    const int start = n - (int) ((float) n * progress * 3.0f) - 1;
+
+    for (int i = 0; i < columns; ++i)
+    {
+        int index;
+        if (video)
+        {
+            index = n - 1 - i;
+            if (index < 0)
+                break;
+        }
+        else
+        {
+            index = ((start - i) % n + n) % n;
+        }
+
+        const auto& bar = bars[(size_t) index];
+        const float x = right - 4.0f * (float) (i + 1);
+        const int blocks = (int) ((float) capacity * bar.level);
+        if (blocks <= 0)
+            continue;
+
+        const float nPrime = blocks < 2 ? 1.0f : (float) blocks;
+        for (int j = 0; j < blocks; ++j)
+        {
+            juce::Random random ((juce::int64) (juce::uint32) ((juce::uint32) bar.seed + 7919u * (juce::uint32) j));
+            const float r1 = random.nextFloat(), r2 = random.nextFloat();
+            const bool accent = r1 < 0.12f, outlined = r2 < 0.35f;
+            const juce::Rectangle<float> rect (x, b - 4.0f * (float) (j + 1), 3.0f, 3.0f);
+
+            if ((float) j / nPrime > 0.75f)
+            {
+                const float a = random.nextFloat() > 0.5f ? 0.5f : 0.3f;
+                g.setColour (accent ? sc.withAlpha (0.8f * a) : q.withAlpha (a));
+                drawBlock (rect, outlined);
+            }
+            else if (accent)
+            {
+                g.setColour (sc.withAlpha ((juce::uint8) 191));
+                drawBlock (rect, outlined);
+            }
+            else
+            {
+                g.setColour (q.withAlpha (plainAlpha));
+                g.fillRect (rect);
+            }
+        }
+
+        juce::Random cap ((juce::int64) (juce::uint32) ((juce::uint32) bar.seed + 99991u));
+        if (cap.nextFloat() < 0.12f)
+        {
+            const int gap = cap.nextInt (4);
+            const float a3 = cap.nextFloat();
+            g.setColour (a3 < 0.25f ? sc.withAlpha ((juce::uint8) 51) : q.withAlpha ((juce::uint8) 38));
+            g.drawRect (juce::Rectangle<float> (x, b - 4.0f * (float) (gap + blocks + 2), 3.0f, 3.0f), 0.8f);
+        }
+    }
+}
+
+void HoloPiboPainter::drawScreenIcon (juce::Graphics& g, bool video, float left, float top, juce::Colour q, float t)
+{
     const float x0 = left + 18.0f, y1 = top + 12.0f;
     const float blink = video ? 0.01f * t : 0.012f * t;
     g.setColour (q.withAlpha ((0.5f + 0.5f * std::sin (blink)) * 0.9f));
@@ -859,47 +894,10 @@ void HoloPiboPainter::drawVial (juce::Graphics& g, float cx, float cy, float u) 
     const float xl = vx - e / 2.0f, xr = vx + e / 2.0f;
     const float yc = yb - 0.65f * e;
 
+    const VialShape shape { vx, vy, e, hv, yt, yb, ys, xl, xr, yc };
     if (! state.burstActive)
     {
-        const auto tf = juce::AffineTransform::rotation (state.tiltAngle + state.swayAngle, vx, yb);
-
-        juce::Path body;
-        body.startNewSubPath (xl, ys);
-        body.lineTo (xl, yc);
-        body.cubicTo (xl, yb, xr, yb, xr, yc);
-        body.lineTo (xr, ys);
-        body.closeSubPath();
-        body.applyTransform (tf);
-        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 56));
-        g.fillPath (body);
-        g.setColour (ThemeColours::silver.withAlpha ((juce::uint8) 166));
-        g.strokePath (body, juce::PathStrokeType (1.3f));
-
-        if (state.overlayLevel > 0.01f)
-        {
-            const float lh = state.overlayLevel * 0.6f * hv;
-            const float ys2 = yb - lh;
-            const float v = state.overlayLevel * state.swayBounce;
-            const float xl2 = xl + 1.5f, xr2 = xr - 1.5f;
-            juce::Path liquid;
-            liquid.startNewSubPath (xl2, ys2 + 0.4f * v);
-            liquid.cubicTo (xl2 + 0.3f * e, ys2 - v, xr2 - 0.3f * e, ys2 + v, xr2, ys2 - 0.4f * v);
-            liquid.lineTo (xr2, yc);
-            liquid.cubicTo (xr2, yb - 1.5f, xl2, yb - 1.5f, xl2, yc);
-            liquid.closeSubPath();
-            liquid.applyTransform (tf);
-
-            const auto pink = ThemeColours::hotPink.colour();
-            g.setGradientFill (juce::ColourGradient (pink.withAlpha ((juce::uint8) 230), vx, ys2,
-                                                     pink.darker (0.4f).withAlpha ((juce::uint8) 242), vx, yb, false));
-            g.fillPath (liquid);
-        }
-
-        juce::Path cap;
-        cap.addRoundedRectangle (vx - 0.65f * e, yt, 1.3f * e, 0.07f * u, 2.0f);
-        cap.applyTransform (tf);
-        g.setColour (ThemeColours::silver);
-        g.fillPath (cap);
+        drawWholeVial (g, shape, u);
         return;
     }
 
@@ -926,6 +924,55 @@ void HoloPiboPainter::drawVial (juce::Graphics& g, float cx, float cy, float u) 
     g.setColour (ThemeColours::silver.withAlpha (0.5f * fade));
     g.fillRoundedRectangle (vx - 0.65f * e, yt, 1.3f * e, 0.07f * u, 2.0f);
 
+    drawVialPieces (g, vx, vy, u, p, kc);
+}
+
+void HoloPiboPainter::drawWholeVial (juce::Graphics& g, const VialShape& shape, float u) const
+{
+    const auto [vx, vy, e, hv, yt, yb, ys, xl, xr, yc] = shape;
+    const auto tf = juce::AffineTransform::rotation (state.tiltAngle + state.swayAngle, vx, yb);
+
+    juce::Path body;
+    body.startNewSubPath (xl, ys);
+    body.lineTo (xl, yc);
+    body.cubicTo (xl, yb, xr, yb, xr, yc);
+    body.lineTo (xr, ys);
+    body.closeSubPath();
+    body.applyTransform (tf);
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 56));
+    g.fillPath (body);
+    g.setColour (ThemeColours::silver.withAlpha ((juce::uint8) 166));
+    g.strokePath (body, juce::PathStrokeType (1.3f));
+
+    if (state.overlayLevel > 0.01f)
+    {
+        const float lh = state.overlayLevel * 0.6f * hv;
+        const float ys2 = yb - lh;
+        const float v = state.overlayLevel * state.swayBounce;
+        const float xl2 = xl + 1.5f, xr2 = xr - 1.5f;
+        juce::Path liquid;
+        liquid.startNewSubPath (xl2, ys2 + 0.4f * v);
+        liquid.cubicTo (xl2 + 0.3f * e, ys2 - v, xr2 - 0.3f * e, ys2 + v, xr2, ys2 - 0.4f * v);
+        liquid.lineTo (xr2, yc);
+        liquid.cubicTo (xr2, yb - 1.5f, xl2, yb - 1.5f, xl2, yc);
+        liquid.closeSubPath();
+        liquid.applyTransform (tf);
+
+        const auto pink = ThemeColours::hotPink.colour();
+        g.setGradientFill (juce::ColourGradient (pink.withAlpha ((juce::uint8) 230), vx, ys2,
+                                                 pink.darker (0.4f).withAlpha ((juce::uint8) 242), vx, yb, false));
+        g.fillPath (liquid);
+    }
+
+    juce::Path cap;
+    cap.addRoundedRectangle (vx - 0.65f * e, yt, 1.3f * e, 0.07f * u, 2.0f);
+    cap.applyTransform (tf);
+    g.setColour (ThemeColours::silver);
+    g.fillPath (cap);
+}
+
+void HoloPiboPainter::drawVialPieces (juce::Graphics& g, float vx, float vy, float u, float p, juce::Colour kc) const
+{
     const float debrisAlpha = juce::jlimit (0.0f, 1.0f, 1.0f - 0.8f * p);
     if (debrisAlpha >= 0.01f)
         for (auto& d : state.debris)
@@ -969,6 +1016,48 @@ void HoloPiboPainter::drawResultCard (juce::Graphics& g, juce::Rectangle<float> 
     const auto ink = legibleOn (kc, cardColour); // the skin colour as text: lemon on the pale card needs depth
     const auto fillAlpha = (juce::uint8) std::min (255, juce::roundToInt (255.0f * a));
     const float alpha = (float) fillAlpha / 255.0f;
+    const auto body = drawResultCardFrame (g, area, pointerX, kc, fillAlpha, a);
+
+    const float x0 = body.getX() + 10.0f;
+    float y0 = body.getY() + 6.0f;
+    const float iw = std::max (0.0f, body.getWidth() - 20.0f);
+    float ih = std::max (0.0f, body.getHeight() - 12.0f);
+    const bool chinese = cardLabelsInChinese;
+
+    const auto note = cardNote (state.result, chinese);
+
+    if (! state.result.readable)
+    {
+        drawUnreadableResult (g, { x0, y0, iw, ih }, note, alpha);
+        return;
+    }
+
+    const auto badge = channelBadgeText (state.result);
+    if (badge.isNotEmpty())
+    {
+        // The values start under the badge, so that the first row never runs into it.
+        const float below = drawChannelBadge (g, badge, body, y0, ih, kc, ink, alpha);
+        y0 += below;
+        ih = std::max (0.0f, ih - below);
+    }
+
+    if (note.isNotEmpty() && ih > 0.0f)
+    {
+        const float noteHeight = juce::jlimit (10.0f, 13.0f, 0.1f * ih);
+        ih = std::max (0.0f, ih - noteHeight - 2.0f);
+        g.setFont (cardFont (noteHeight, note));
+        g.setColour (ThemeColours::mutedText.withAlpha (alpha));
+        g.drawText (note, juce::Rectangle<float> (x0, y0 + ih, iw, noteHeight + 2.0f).toNearestInt(),
+                    juce::Justification::centredRight, true);
+    }
+
+    drawResultCells (g, { x0, y0, iw, ih }, ink, alpha);
+}
+
+juce::Rectangle<float> HoloPiboPainter::drawResultCardFrame (juce::Graphics& g, juce::Rectangle<float> area,
+                                                             float pointerX, juce::Colour kc, juce::uint8 fillAlpha,
+                                                             float a) const
+{
     const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
     juce::Path pointer;
@@ -982,80 +1071,67 @@ void HoloPiboPainter::drawResultCard (juce::Graphics& g, juce::Rectangle<float> 
     g.setColour (kc.withAlpha (0.5f * a));
     g.drawRoundedRectangle (body, 8.0f, 1.5f);
     g.strokePath (pointer, juce::PathStrokeType (1.5f));
+    return body;
+}
 
-    const float x0 = body.getX() + 10.0f;
-    float y0 = body.getY() + 6.0f;
-    const float iw = std::max (0.0f, body.getWidth() - 20.0f);
-    float ih = std::max (0.0f, body.getHeight() - 12.0f);
+void HoloPiboPainter::drawUnreadableResult (juce::Graphics& g, juce::Rectangle<float> inner, const juce::String& note,
+                                            float alpha) const
+{
+    const float x0 = inner.getX(), y0 = inner.getY(), iw = inner.getWidth(), ih = inner.getHeight();
     const bool chinese = cardLabelsInChinese;
 
-    auto fontFor = [] (float height, const juce::String& text)
-    { return fontWithCjkFallback (juce::Font (height, juce::Font::bold), text); };
-
-    const auto note = cardNote (state.result, chinese);
-
-    if (! state.result.readable)
+    // Nothing was measured: the card says so, in the card's language and, smaller, in the other one; below,
+    // why (the reader's own words), in as many lines as it takes.
+    const auto other = cardNote (state.result, ! chinese);
+    const float fs = juce::jlimit (11.0f, 16.0f, 0.16f * ih);
+    const float lineH = fs + 6.0f;
+    const float otherH = fs * 0.85f + 4.0f;
+    const float reasonSize = 11.0f;
+    const int reasonLines = state.result.problem.isEmpty()
+                                ? 0
+                                : juce::jlimit (0, 4, (int) ((ih - lineH - otherH - 4.0f) / (reasonSize + 2.0f)));
+    const float reasonH = (float) reasonLines * (reasonSize + 2.0f);
+    const float top =
+        y0 + std::max (0.0f, (ih - lineH - otherH - (reasonLines > 0 ? reasonH + 4.0f : 0.0f)) / 2.0f);
+    g.setFont (cardFont (fs, note));
+    g.setColour (ThemeColours::ink.withAlpha (0.9f * alpha));
+    g.drawText (note, juce::Rectangle<float> (x0, top, iw, lineH).toNearestInt(), juce::Justification::centred,
+                true);
+    g.setFont (cardFont (std::max (11.0f, 0.85f * fs), other));
+    g.setColour (ThemeColours::mutedText.withAlpha (alpha));
+    g.drawText (other, juce::Rectangle<float> (x0, top + lineH, iw, otherH).toNearestInt(),
+                juce::Justification::centred, true);
+    if (reasonLines > 0)
     {
-        // Nothing was measured: the card says so, in the card's language and, smaller, in the other one; below,
-        // why (the reader's own words), in as many lines as it takes.
-        const auto other = cardNote (state.result, ! chinese);
-        const float fs = juce::jlimit (11.0f, 16.0f, 0.16f * ih);
-        const float lineH = fs + 6.0f;
-        const float otherH = fs * 0.85f + 4.0f;
-        const float reasonSize = 11.0f;
-        const int reasonLines = state.result.problem.isEmpty()
-                                    ? 0
-                                    : juce::jlimit (0, 4, (int) ((ih - lineH - otherH - 4.0f) / (reasonSize + 2.0f)));
-        const float reasonH = (float) reasonLines * (reasonSize + 2.0f);
-        const float top =
-            y0 + std::max (0.0f, (ih - lineH - otherH - (reasonLines > 0 ? reasonH + 4.0f : 0.0f)) / 2.0f);
-        g.setFont (fontFor (fs, note));
-        g.setColour (ThemeColours::ink.withAlpha (0.9f * alpha));
-        g.drawText (note, juce::Rectangle<float> (x0, top, iw, lineH).toNearestInt(), juce::Justification::centred,
-                    true);
-        g.setFont (fontFor (std::max (11.0f, 0.85f * fs), other));
-        g.setColour (ThemeColours::mutedText.withAlpha (alpha));
-        g.drawText (other, juce::Rectangle<float> (x0, top + lineH, iw, otherH).toNearestInt(),
-                    juce::Justification::centred, true);
-        if (reasonLines > 0)
-        {
-            g.setFont (juce::Font (reasonSize));
-            g.setColour (ThemeColours::ink.withAlpha (0.8f * alpha));
-            g.drawFittedText (state.result.problem,
-                              juce::Rectangle<float> (x0, top + lineH + otherH + 4.0f, iw, reasonH).toNearestInt(),
-                              juce::Justification::centredTop, reasonLines, 1.0f);
-        }
-        return;
+        g.setFont (juce::Font (reasonSize));
+        g.setColour (ThemeColours::ink.withAlpha (0.8f * alpha));
+        g.drawFittedText (state.result.problem,
+                          juce::Rectangle<float> (x0, top + lineH + otherH + 4.0f, iw, reasonH).toNearestInt(),
+                          juce::Justification::centredTop, reasonLines, 1.0f);
     }
+}
 
-    const auto badge = channelBadgeText (state.result);
-    if (badge.isNotEmpty())
-    {
-        const float fb = juce::jlimit (9.0f, 13.0f, 0.1f * ih);
-        const auto font = juce::Font (fb, juce::Font::bold);
-        const float bw = (float) font.getStringWidthFloat (badge) + 10.0f;
-        const juce::Rectangle<float> r (body.getRight() - bw - 6.0f, body.getY() + 4.0f, bw, fb + 4.0f);
-        g.setColour (kc.withAlpha (0.2f * alpha));
-        g.fillRoundedRectangle (r, 4.0f);
-        g.setColour (ink.withAlpha (0.9f * alpha));
-        g.setFont (font);
-        g.drawText (badge, r.toNearestInt(), juce::Justification::centred, false);
+float HoloPiboPainter::drawChannelBadge (juce::Graphics& g, const juce::String& badge, juce::Rectangle<float> body,
+                                         float y0, float ih, juce::Colour kc, juce::Colour ink, float alpha) const
+{
+    const float fb = juce::jlimit (9.0f, 13.0f, 0.1f * ih);
+    const auto font = juce::Font (fb, juce::Font::bold);
+    const float bw = (float) font.getStringWidthFloat (badge) + 10.0f;
+    const juce::Rectangle<float> r (body.getRight() - bw - 6.0f, body.getY() + 4.0f, bw, fb + 4.0f);
+    g.setColour (kc.withAlpha (0.2f * alpha));
+    g.fillRoundedRectangle (r, 4.0f);
+    g.setColour (ink.withAlpha (0.9f * alpha));
+    g.setFont (font);
+    g.drawText (badge, r.toNearestInt(), juce::Justification::centred, false);
 
-        // The values start under the badge, so that the first row never runs into it.
-        const float below = r.getBottom() + 2.0f - y0;
-        y0 += below;
-        ih = std::max (0.0f, ih - below);
-    }
+    return r.getBottom() + 2.0f - y0;
+}
 
-    if (note.isNotEmpty() && ih > 0.0f)
-    {
-        const float noteHeight = juce::jlimit (10.0f, 13.0f, 0.1f * ih);
-        ih = std::max (0.0f, ih - noteHeight - 2.0f);
-        g.setFont (fontFor (noteHeight, note));
-        g.setColour (ThemeColours::mutedText.withAlpha (alpha));
-        g.drawText (note, juce::Rectangle<float> (x0, y0 + ih, iw, noteHeight + 2.0f).toNearestInt(),
-                    juce::Justification::centredRight, true);
-    }
+void HoloPiboPainter::drawResultCells (juce::Graphics& g, juce::Rectangle<float> inner, juce::Colour ink,
+                                       float alpha) const
+{
+    const float x0 = inner.getX(), y0 = inner.getY(), iw = inner.getWidth(), ih = inner.getHeight();
+    const bool chinese = cardLabelsInChinese;
 
     struct Cell
     {
@@ -1090,16 +1166,55 @@ void HoloPiboPainter::drawResultCard (juce::Graphics& g, juce::Rectangle<float> 
                        : juce::String (cells[i].englishLabel);
     };
 
+    juce::StringArray labels, values;
+    for (int i = 0; i < cellCount; ++i)
+    {
+        labels.add (labelText (i));
+        values.add (formatCardValue (cells[i].value, cells[i].unit));
+    }
+    const auto [labelFs, valueFs, labelPerPx] = cellFontSizes (labels, values, fs, cellW, gap);
+
+    const float neededLabel = labelPerPx * labelFs + 2.0f;
+    auto labelWidth = [&] (int i)
+    { return std::min (cellW, std::max (neededLabel, fs == valueFs ? cellW * (i == 4 ? 0.35f : 0.42f) : 0.0f)); };
+
+    for (int i = 0; i < cellCount; ++i)
+    {
+        const auto& cell = cells[i];
+        const int col = i % 2, row = i / 2;
+        const float cx0 = x0 + (float) col * cw + 3.0f, cy0 = y0 + (float) row * ch + 3.0f;
+        const float lw = labelWidth (i);
+
+        const auto label = labelText (i);
+        g.setFont (cardFont (labelFs, label));
+        g.setColour (legibleOn (ThemeColours::mutedText, cardColour).withAlpha (alpha));
+        g.drawText (label, juce::Rectangle<float> (cx0, cy0, lw, cellH).toNearestInt(),
+                    juce::Justification::centredLeft, false);
+
+        const auto value = formatCardValue (cell.value, cell.unit);
+        g.setFont (cardFont (valueFs, value));
+        g.setColour ((cell.centre ? legibleOn (ThemeColours::hotPink, cardColour) : ink).withAlpha (alpha));
+        g.drawText (
+            value,
+            juce::Rectangle<float> (cx0 + lw + gap, cy0, std::max (0.0f, cellW - lw - gap), cellH).toNearestInt(),
+            juce::Justification::centredLeft, false);
+    }
+}
+
+HoloPiboPainter::CellFontSizes HoloPiboPainter::cellFontSizes (const juce::StringArray& labels,
+                                                              const juce::StringArray& values, float fs, float cellW,
+                                                              float gap)
+{
     // Sizes: values first (the rules' size when it fits), labels at 0.8 of the value size but never under the
     // size where CJK glyphs stop being legible; when a row is too narrow, both shrink together (widths grow
     // linearly with the font size) so that label and value sit side by side, unsqueezed and apart.
     constexpr float minLabelFs = 12.0f;
     float labelPerPx = 0.0f, valuePerPx = 0.0f;
-    for (int i = 0; i < cellCount; ++i)
+    for (int i = 0; i < labels.size(); ++i)
     {
-        const auto label = labelText (i), value = formatCardValue (cells[i].value, cells[i].unit);
-        labelPerPx = std::max (labelPerPx, fontFor (100.0f, label).getStringWidthFloat (label) / 100.0f);
-        valuePerPx = std::max (valuePerPx, fontFor (100.0f, value).getStringWidthFloat (value) / 100.0f);
+        const auto label = labels[i], value = values[i];
+        labelPerPx = std::max (labelPerPx, cardFont (100.0f, label).getStringWidthFloat (label) / 100.0f);
+        valuePerPx = std::max (valuePerPx, cardFont (100.0f, value).getStringWidthFloat (value) / 100.0f);
     }
 
     float valueFs = fs;
@@ -1122,31 +1237,7 @@ void HoloPiboPainter::drawResultCard (juce::Graphics& g, juce::Rectangle<float> 
     valueFs = std::max (valueFs, 6.0f);
     labelFs = std::max (labelFs, 6.0f);
 
-    const float neededLabel = labelPerPx * labelFs + 2.0f;
-    auto labelWidth = [&] (int i)
-    { return std::min (cellW, std::max (neededLabel, fs == valueFs ? cellW * (i == 4 ? 0.35f : 0.42f) : 0.0f)); };
-
-    for (int i = 0; i < cellCount; ++i)
-    {
-        const auto& cell = cells[i];
-        const int col = i % 2, row = i / 2;
-        const float cx0 = x0 + (float) col * cw + 3.0f, cy0 = y0 + (float) row * ch + 3.0f;
-        const float lw = labelWidth (i);
-
-        const auto label = labelText (i);
-        g.setFont (fontFor (labelFs, label));
-        g.setColour (legibleOn (ThemeColours::mutedText, cardColour).withAlpha (alpha));
-        g.drawText (label, juce::Rectangle<float> (cx0, cy0, lw, cellH).toNearestInt(),
-                    juce::Justification::centredLeft, false);
-
-        const auto value = formatCardValue (cell.value, cell.unit);
-        g.setFont (fontFor (valueFs, value));
-        g.setColour ((cell.centre ? legibleOn (ThemeColours::hotPink, cardColour) : ink).withAlpha (alpha));
-        g.drawText (
-            value,
-            juce::Rectangle<float> (cx0 + lw + gap, cy0, std::max (0.0f, cellW - lw - gap), cellH).toNearestInt(),
-            juce::Justification::centredLeft, false);
-    }
+    return { labelFs, valueFs, labelPerPx };
 }
 
 void HoloPiboPainter::drawNoseBurst (juce::Graphics& g) const

@@ -156,33 +156,7 @@ void VELDRANIXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     if (numInputs > 0)
     {
-        int best = 0;
-
-        if (numInputs > 2 && n > 0)
-        {
-            double bestRms = 0.0;
-
-            for (int pair = 0; pair + 1 < numInputs; pair += 2)
-            {
-                double sum = 0.0;
-                for (int ch = pair; ch < pair + 2; ++ch)
-                {
-                    const auto* d = buffer.getReadPointer (ch);
-                    for (int i = 0; i < n; ++i)
-                    {
-                        const auto x = sanitise (d[i]);
-                        sum += (double) x * x;
-                    }
-                }
-
-                const auto rms = std::sqrt (sum / (2.0 * n));
-                if (rms > bestRms)
-                {
-                    bestRms = rms;
-                    best = pair;
-                }
-            }
-        }
+        const int best = loudestPair (buffer, numInputs, n);
 
         left = buffer.getReadPointer (best);
         right = buffer.getReadPointer (juce::jmin (best + 1, numInputs - 1));
@@ -211,6 +185,67 @@ void VELDRANIXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         analyseChunk (pair[0], pair[1], count, offset);
     }
 
+    publishBlockValues (n);
+
+    publishLoudness();
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, n);
+}
+
+void VELDRANIXAudioProcessor::analyseChunk (const float* l, const float* r, int n, int blockOffset) noexcept
+{
+    // Levels, correlation, mid and side.
+    sumLevels (l, r, n);
+
+    sums.truePeakL = std::max (sums.truePeakL, truePeakLeft.process (l, n));
+    sums.truePeakR = std::max (sums.truePeakR, truePeakRight.process (r, n));
+
+    // K-weighting and the three bands.
+    filterBank.process (l, r, scratchEnergy.data(), n, sums.low2, sums.mid2, sums.high2);
+
+    // Loudness windows and gating sub-blocks.
+    addToLoudnessWindows (n);
+
+    // Spectrum frames every 1024 samples and decimated stereo blocks.
+    feedFrames (l, r, n, blockOffset);
+}
+
+int VELDRANIXAudioProcessor::loudestPair (const juce::AudioBuffer<float>& buffer, int numInputs, int n) noexcept
+{
+    int best = 0;
+
+    if (numInputs > 2 && n > 0)
+    {
+        double bestRms = 0.0;
+
+        for (int pair = 0; pair + 1 < numInputs; pair += 2)
+        {
+            double sum = 0.0;
+            for (int ch = pair; ch < pair + 2; ++ch)
+            {
+                const auto* d = buffer.getReadPointer (ch);
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto x = sanitise (d[i]);
+                    sum += (double) x * x;
+                }
+            }
+
+            const auto rms = std::sqrt (sum / (2.0 * n));
+            if (rms > bestRms)
+            {
+                bestRms = rms;
+                best = pair;
+            }
+        }
+    }
+
+    return best;
+}
+
+void VELDRANIXAudioProcessor::publishBlockValues (int n) noexcept
+{
     // Block values.
     peakLeftDb.store (levelDb (sums.peakL), std::memory_order_relaxed);
     peakRightDb.store (levelDb (sums.peakR), std::memory_order_relaxed);
@@ -237,109 +272,97 @@ void VELDRANIXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     const auto norm = std::sqrt (sums.sumL2 * sums.sumR2);
     correlation.store (norm > 1.0e-8 ? (float) juce::jlimit (-1.0, 1.0, sums.sumLR / norm) : 0.0f,
                        std::memory_order_relaxed);
-
-    publishLoudness();
-
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        buffer.clear (ch, 0, n);
 }
 
-void VELDRANIXAudioProcessor::analyseChunk (const float* l, const float* r, int n, int blockOffset) noexcept
+void VELDRANIXAudioProcessor::sumLevels (const float* l, const float* r, int n) noexcept
 {
-    // Levels, correlation, mid and side.
+    float peakL = sums.peakL, peakR = sums.peakR;
+    float sL2 = 0, sR2 = 0, sLR = 0, sMid = 0, sSide = 0;
+
+    for (int i = 0; i < n; ++i)
     {
-        float peakL = sums.peakL, peakR = sums.peakR;
-        float sL2 = 0, sR2 = 0, sLR = 0, sMid = 0, sSide = 0;
-
-        for (int i = 0; i < n; ++i)
-        {
-            const auto a = l[i], b = r[i];
-            peakL = std::max (peakL, std::abs (a));
-            peakR = std::max (peakR, std::abs (b));
-            sL2 += a * a;
-            sR2 += b * b;
-            sLR += a * b;
-            const auto mid = (a + b) * 0.5f, side = (a - b) * 0.5f;
-            sMid += mid * mid;
-            sSide += side * side;
-        }
-
-        sums.peakL = peakL;
-        sums.peakR = peakR;
-        sums.sumL2 += sL2;
-        sums.sumR2 += sR2;
-        sums.sumLR += sLR;
-        sums.sumMid2 += sMid;
-        sums.sumSide2 += sSide;
+        const auto a = l[i], b = r[i];
+        peakL = std::max (peakL, std::abs (a));
+        peakR = std::max (peakR, std::abs (b));
+        sL2 += a * a;
+        sR2 += b * b;
+        sLR += a * b;
+        const auto mid = (a + b) * 0.5f, side = (a - b) * 0.5f;
+        sMid += mid * mid;
+        sSide += side * side;
     }
 
-    sums.truePeakL = std::max (sums.truePeakL, truePeakLeft.process (l, n));
-    sums.truePeakR = std::max (sums.truePeakR, truePeakRight.process (r, n));
+    sums.peakL = peakL;
+    sums.peakR = peakR;
+    sums.sumL2 += sL2;
+    sums.sumR2 += sR2;
+    sums.sumLR += sLR;
+    sums.sumMid2 += sMid;
+    sums.sumSide2 += sSide;
+}
 
-    // K-weighting and the three bands.
-    filterBank.process (l, r, scratchEnergy.data(), n, sums.low2, sums.mid2, sums.high2);
+void VELDRANIXAudioProcessor::addToLoudnessWindows (int n) noexcept
+{
+    auto pos = energyWritePos;
+    auto mTail = pos - momentaryWindow;
+    if (mTail < 0) mTail += energyRingSize;
+    auto sTail = pos - shortTermWindow;
+    if (sTail < 0) sTail += energyRingSize;
 
-    // Loudness windows and gating sub-blocks.
+    for (int i = 0; i < n; ++i)
     {
-        auto pos = energyWritePos;
-        auto mTail = pos - momentaryWindow;
-        if (mTail < 0) mTail += energyRingSize;
-        auto sTail = pos - shortTermWindow;
-        if (sTail < 0) sTail += energyRingSize;
+        const auto e = (double) scratchEnergy[(size_t) i];
 
-        for (int i = 0; i < n; ++i)
+        momentarySum += e - (double) energyRing[(size_t) mTail];
+        shortTermSum += e - (double) energyRing[(size_t) sTail];
+        energyRing[(size_t) pos] = scratchEnergy[(size_t) i];
+
+        if (++pos == energyRingSize) pos = 0;
+        if (++mTail == energyRingSize) mTail = 0;
+        if (++sTail == energyRingSize) sTail = 0;
+
+        // A sum restarted every window length replaces the running one when it spans the window exactly,
+        // so rounding never accumulates.
+        momentaryFresh += e;
+        if (++momentaryFreshCount == momentaryWindow)
         {
-            const auto e = (double) scratchEnergy[(size_t) i];
-
-            momentarySum += e - (double) energyRing[(size_t) mTail];
-            shortTermSum += e - (double) energyRing[(size_t) sTail];
-            energyRing[(size_t) pos] = scratchEnergy[(size_t) i];
-
-            if (++pos == energyRingSize) pos = 0;
-            if (++mTail == energyRingSize) mTail = 0;
-            if (++sTail == energyRingSize) sTail = 0;
-
-            // A sum restarted every window length replaces the running one when it spans the window exactly,
-            // so rounding never accumulates.
-            momentaryFresh += e;
-            if (++momentaryFreshCount == momentaryWindow)
-            {
-                momentarySum = momentaryFresh;
-                momentaryFresh = 0.0;
-                momentaryFreshCount = 0;
-            }
-
-            shortTermFresh += e;
-            if (++shortTermFreshCount == shortTermWindow)
-            {
-                shortTermSum = shortTermFresh;
-                shortTermFresh = 0.0;
-                shortTermFreshCount = 0;
-            }
-
-            subBlockSum += e;
-            if (++subBlockFill == samplesPer100ms)
-            {
-                lastSubBlocks[(size_t) (subBlocksDone & 3)] = subBlockSum;
-                ++subBlocksDone;
-                subBlockSum = 0.0;
-                subBlockFill = 0;
-
-                // Every 100 ms the last four sub-blocks form a 400 ms gating block (75 % overlap).
-                if (subBlocksDone >= 4)
-                {
-                    if (subBlocksDone >= 8) subBlocksDone -= 4;   // keeps the count small; only >= 4 and & 3 matter
-                    const auto total = lastSubBlocks[0] + lastSubBlocks[1] + lastSubBlocks[2] + lastSubBlocks[3];
-                    gating.addBlock (total / (4.0 * samplesPer100ms));
-                    integratedDirty = true;
-                }
-            }
+            momentarySum = momentaryFresh;
+            momentaryFresh = 0.0;
+            momentaryFreshCount = 0;
         }
 
-        energyWritePos = pos;
+        shortTermFresh += e;
+        if (++shortTermFreshCount == shortTermWindow)
+        {
+            shortTermSum = shortTermFresh;
+            shortTermFresh = 0.0;
+            shortTermFreshCount = 0;
+        }
+
+        subBlockSum += e;
+        if (++subBlockFill == samplesPer100ms)
+        {
+            lastSubBlocks[(size_t) (subBlocksDone & 3)] = subBlockSum;
+            ++subBlocksDone;
+            subBlockSum = 0.0;
+            subBlockFill = 0;
+
+            // Every 100 ms the last four sub-blocks form a 400 ms gating block (75 % overlap).
+            if (subBlocksDone >= 4)
+            {
+                if (subBlocksDone >= 8) subBlocksDone -= 4;   // keeps the count small; only >= 4 and & 3 matter
+                const auto total = lastSubBlocks[0] + lastSubBlocks[1] + lastSubBlocks[2] + lastSubBlocks[3];
+                gating.addBlock (total / (4.0 * samplesPer100ms));
+                integratedDirty = true;
+            }
+        }
     }
 
-    // Spectrum frames every 1024 samples and decimated stereo blocks.
+    energyWritePos = pos;
+}
+
+void VELDRANIXAudioProcessor::feedFrames (const float* l, const float* r, int n, int blockOffset) noexcept
+{
     for (int i = 0; i < n; ++i)
     {
         rawLeft[(size_t) rawWritePos] = l[i];

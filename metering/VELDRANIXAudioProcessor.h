@@ -145,6 +145,19 @@ public:
 
 private:
     void analyseChunk (const float* left, const float* right, int n, int blockOffset) noexcept;
+    // The steps of a block and of its chunks.
+    /** The first channel of the analysed pair: 0, or with more than two inputs the complete pair of the highest
+        block RMS (the first of equal ones). */
+    static int loudestPair (const juce::AudioBuffer<float>& buffer, int numInputs, int n) noexcept;
+    /** Publishes the block's peaks, true peaks, RMS values, bands and correlation from sums. */
+    void publishBlockValues (int n) noexcept;
+    /** Adds the chunk's peaks and sums of squares (left, right, both, mid, side) to sums. */
+    void sumLevels (const float* left, const float* right, int n) noexcept;
+    /** Moves the momentary and short-term windows over the chunk's K-weighted energy and closes the gating
+        sub-blocks it completes. */
+    void addToLoudnessWindows (int n) noexcept;
+    /** Feeds the spectrum frames (every 1024 samples) and the decimated stereo blocks (512 values). */
+    void feedFrames (const float* left, const float* right, int n, int blockOffset) noexcept;
     void publishLoudness() noexcept;
 
     static float levelDb (float amplitude) noexcept;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/engine/BasicSignalGenerators.h"
+#include "audio_doctor/engine/CstEventGenerator.h"
+#include "audio_doctor/engine/EventSignalGenerators.h"
 #include "audio_doctor/engine/GeneratedSignalSpec.h"
 #include "audio_doctor/engine/StageMarker.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <cstdint>
 #include <vector>
 
 namespace veldranix::audio_doctor
@@ -29,33 +31,5 @@ juce::String formatSignalNumber (double value);
 
 /** The signed level gain of the generators: 10^(levelDb/20) limited to 0..1, negated when inverted. */
 float signalLevelGain (double levelDb, bool invert);
-
-// Basic generators: two identical channels of (int)(seconds * sampleRate) samples, analysed.
-Asset generateSine (double frequencyHz, double sampleRate, double seconds, double levelDb,
-                    double phaseDegrees, bool invert);
-Asset generateHarmonicSeries (double frequencyHz, int harmonicCount, double harmonicRolloffDb,
-                              double sampleRate, double seconds, double levelDb,
-                              double phaseDegrees, bool invert);
-Asset generateNoise (bool pink, double sampleRate, double seconds, double levelDb, int seed, bool invert);
-Asset generateImpulse (double sampleRate, double seconds, double levelDb, bool singleSample, bool invert);
-Asset generateTransientBurst (double sampleRate, double seconds, double levelDb, double bodyHz,
-                              double brightHz, int seed, bool invert);
-Asset generateSweep (double sampleRate, double seconds, double startHz, double endHz, double levelDb,
-                     double phaseDegrees, bool invert);
-
-// Event and texture generators: round(sampleRate * seconds) samples (at least 1) in the
-// specification's channel count, analysed and finished with "<type> <preset>" and their markers.
-Asset generateChargeRiser (GeneratedSignalSpec spec);
-Asset generateShotImpact (GeneratedSignalSpec spec);
-Asset generateTailDecay (GeneratedSignalSpec spec);
-Asset generateBandLimitedNoise (GeneratedSignalSpec spec);
-Asset generateHarmonicFusionTest (GeneratedSignalSpec spec);
-Asset generateCstEvent (GeneratedSignalSpec spec);
-
-/** Adds gain * stage into event from sample offset on, clamping each sum to -1..+1, over the
-    channels both buffers have. Only samples inside the event are written; a negative offset
-    skips the stage's leading samples. */
-void renderCstStage (juce::AudioBuffer<float>& event, const juce::AudioBuffer<float>& stage,
-                     std::int64_t offset, float gain);
 
 } // namespace veldranix::audio_doctor

@@ -66,17 +66,9 @@ namespace
         return juce::ColourGradient (top, 0.0f, y0, bottom, 0.0f, y1, false);
     }
 
-    juce::Image drawTobik()
+    /** Legs and trainers. */
+    void drawLegsAndTrainers (juce::Graphics& g, float ol)
     {
-        constexpr int size = 2048;
-        juce::Image image (juce::Image::ARGB, size, size, true);
-        juce::Graphics g (image);
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.addTransform (juce::AffineTransform::scale (512.0f).translated (1024.0f, 0.405f * size));
-
-        const float ol = 0.034f;   // outline width
-
-        // Legs and trainers.
         for (int side = -1; side <= 1; side += 2)
         {
             const float x = 0.27f * (float) side;
@@ -95,8 +87,11 @@ namespace
             stripe.quadraticTo (x + 0.02f + 0.05f * (float) side, 1.21f, x + 0.12f + 0.05f * (float) side, 1.165f);
             g.strokePath (stripe, line (0.03f));
         }
+    }
 
-        // Arms (sleeves) behind the body, hands at the ends.
+    /** Arms (sleeves) behind the body, hands at the ends. */
+    void drawArms (juce::Graphics& g, float ol)
+    {
         for (int side = -1; side <= 1; side += 2)
         {
             const float sd = (float) side;
@@ -124,8 +119,11 @@ namespace
             hand.addEllipse (0.87f * sd - 0.12f, 0.86f, 0.24f, 0.22f);
             fillAndOutline (g, hand, juce::FillType (vertical (skin, 0.86f, juce::Colour (0xFFF4E6DAu), 1.08f)), ol);
         }
+    }
 
-        // Torso of the hoodie.
+    /** Torso of the hoodie. */
+    void drawTorso (juce::Graphics& g, float ol)
+    {
         juce::Path torso;
         torso.startNewSubPath (-0.62f, 0.4f);
         torso.lineTo (0.62f, 0.4f);
@@ -175,8 +173,11 @@ namespace
             g.setColour (accent);
             g.strokePath (wave, line (0.028f));
         }
+    }
 
-        // Ears on the hood, behind it.
+    /** Ears on the hood, behind it. */
+    void drawEars (juce::Graphics& g, float ol)
+    {
         for (int side = -1; side <= 1; side += 2)
         {
             const float x = 1.02f * (float) side, y = -1.12f;
@@ -188,8 +189,11 @@ namespace
             g.setColour (earInner.darker (0.25f));
             g.drawEllipse (x - 0.19f + 0.04f * (float) side, y - 0.17f, 0.38f, 0.36f, 0.018f);
         }
+    }
 
-        // The hood.
+    /** The hood. */
+    void drawHood (juce::Graphics& g, float ol)
+    {
         const auto hood = superellipse (0.0f, -0.31f, 1.28f, 0.9f, 2.6f);
         {
             juce::ColourGradient fill (lemonLight, -0.55f, -0.95f, lemonShade, 0.9f, 0.7f, true);
@@ -212,8 +216,11 @@ namespace
             g.setColour (lemonDeep.withAlpha (0.7f));
             g.strokePath (seam, line (0.018f));
         }
+    }
 
-        // The opening of the hood: a thick rolled rim around the face.
+    /** The opening of the hood: a thick rolled rim around the face. */
+    void drawHoodOpening (juce::Graphics& g, float ol)
+    {
         const auto face = makeFacePath (0.0f, -0.06f, 1.0f, 1.0f);   // the face plate the mascot draws over it
         {
             const auto rim = face.createPathWithRoundedCorners (0.0f);
@@ -230,8 +237,11 @@ namespace
             g.setColour (ink.withAlpha (0.9f));
             g.strokePath (face, line (0.022f));
         }
+    }
 
-        // Drawstrings with aglets.
+    /** Drawstrings with aglets. */
+    void drawDrawstrings (juce::Graphics& g)
+    {
         for (int side = -1; side <= 1; side += 2)
         {
             const float sd = (float) side;
@@ -247,6 +257,25 @@ namespace
             g.setColour (sole);
             g.fillRoundedRectangle (0.2f * sd - 0.02f, 0.695f, 0.04f, 0.08f, 0.015f);
         }
+    }
+
+    juce::Image drawTobik()
+    {
+        constexpr int size = 2048;
+        juce::Image image (juce::Image::ARGB, size, size, true);
+        juce::Graphics g (image);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.addTransform (juce::AffineTransform::scale (512.0f).translated (1024.0f, 0.405f * size));
+
+        const float ol = 0.034f;   // outline width
+
+        drawLegsAndTrainers (g, ol);
+        drawArms (g, ol);
+        drawTorso (g, ol);
+        drawEars (g, ol);
+        drawHood (g, ol);
+        drawHoodOpening (g, ol);
+        drawDrawstrings (g);
 
         return image;
     }

@@ -12,6 +12,20 @@ unsigned int SpectrumAnalyzerComponent::mouseHeldTicks = 0;
 
 namespace
 {
+    struct Highlight { float frequency; juce::uint32 argb; };
+    /** The frequencies whose lines and labels are highlighted, in their colours. */
+    const Highlight highlights[] = { { 100.0f, 0xFF00D084 }, { 1000.0f, 0xFFF5A623 }, { 10000.0f, 0xFFFF6600 } };
+
+    /** The highlighted band at frequency f, or null. */
+    const Highlight* highlightOf (float f)
+    {
+        for (const auto& candidate : highlights)
+            if (std::abs (f - candidate.frequency) < 1.0f)
+                return &candidate;
+
+        return nullptr;
+    }
+
     const float log20 = std::log10 (20.0f);
     const float logSpan = std::log10 (20000.0f) - std::log10 (20.0f);
 }
@@ -219,18 +233,13 @@ void SpectrumAnalyzerComponent::drawGridOverlay (juce::Graphics& g, juce::Rectan
 
 void SpectrumAnalyzerComponent::renderGridOverlay (juce::Graphics& g, int iw, int ih)
 {
-    struct Highlight { float frequency; juce::uint32 argb; };
-    const Highlight highlights[] = { { 100.0f, 0xFF00D084 }, { 1000.0f, 0xFFF5A623 }, { 10000.0f, 0xFFFF6600 } };
+    renderGridLines (g, iw, ih);
+    renderGridLabels (g, iw, ih);
+}
+
+void SpectrumAnalyzerComponent::renderGridLines (juce::Graphics& g, int iw, int ih)
+{
     const float frequencies[] = { 20.0f, 50.0f, 100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f, 20000.0f };
-
-    const auto highlightOf = [&] (float f) -> const Highlight*
-    {
-        for (const auto& candidate : highlights)
-            if (std::abs (f - candidate.frequency) < 1.0f)
-                return &candidate;
-
-        return nullptr;
-    };
 
     // the grid: decibel lines, frequency lines and the highlighted bands
     for (int db = -90; db <= 0; db += 10)
@@ -265,7 +274,10 @@ void SpectrumAnalyzerComponent::renderGridOverlay (juce::Graphics& g, int iw, in
         if (ih > 0)
             g.fillRect ((int) xx, 0, 1, ih);
     }
+}
 
+void SpectrumAnalyzerComponent::renderGridLabels (juce::Graphics& g, int iw, int ih)
+{
     // The labels, each on a plate of the card's white so the curve under it does not run through its digits; a
     // label that would print over one already placed is left out (its line stays). The highlighted frequencies and
     // the ends of the axis come first.

@@ -58,6 +58,10 @@ private:
     void drawCurve (juce::Graphics& g, juce::Rectangle<float> plot);
     void drawGridOverlay (juce::Graphics& g, juce::Rectangle<float> plot);
     void renderGridOverlay (juce::Graphics& g, int width, int height);
+    /** The decibel and frequency lines, the highlighted bands wider and in their colours. */
+    void renderGridLines (juce::Graphics& g, int width, int height);
+    /** The frequency and level labels, each on a plate; a label that would overprint one already placed is left out. */
+    void renderGridLabels (juce::Graphics& g, int width, int height);
     float currentSampleRate() const noexcept;
 
     VELDRANIXAudioProcessor& processor;

@@ -52,7 +52,7 @@ struct Rig : EditorRig
 {
     Rig() : mouse (makeEditor())
     {
-        editor->workArea = [] { return juce::Rectangle<int> (0, 0, 1920, 1080); };
+        inside (*editor).workArea = [] { return juce::Rectangle<int> (0, 0, 1920, 1080); };
     }
 
     /** Ticks until the intro, a gathering and the stow bursts are over. */
@@ -63,7 +63,7 @@ struct Rig : EditorRig
             const auto state = editor->getLayoutState();
             const auto busy = state != EditorLayoutState::aroundMascot && state != EditorLayoutState::freeLayout
                            && state != EditorLayoutState::mascotOnly;
-            if (! busy && ! editor->bursts.burstsActive)
+            if (! busy && ! inside (*editor).bursts.burstsActive)
                 return;
             ticks (1);
         }
@@ -74,7 +74,7 @@ struct Rig : EditorRig
     {
         switch (action.step)
         {
-            case Step::mascotClick: editor->mascot->onClicked(); break;
+            case Step::mascotClick: inside (*editor).mascot->onClicked(); break;
             case Step::stow: editor->toggleStow(); break;
             case Step::header: mouse.toggleExpanded (action.card); break;
             case Step::dragOut:

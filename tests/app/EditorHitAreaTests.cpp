@@ -34,12 +34,12 @@ int hitPixels (StandalonePiboEditor& editor)
 void openRing (EditorRig& rig)
 {
     auto& editor = *rig.editor;
-    const auto head = SkillRingState::headCircle (editor.mascot->getBounds().toFloat());
+    const auto head = SkillRingState::headCircle (inside (editor).mascot->getBounds().toFloat());
     rig.pointer = { head.cx, head.cy };
-    editor.mascot->onHeadHover();
-    for (int i = 0; i < 100 && editor.ring.ringState != SkillRingState::ringOpen; ++i)
+    inside (editor).mascot->onHeadHover();
+    for (int i = 0; i < 100 && inside (editor).ring.ringState != SkillRingState::ringOpen; ++i)
         rig.ticks (1);
-    ASSERT_EQ (editor.ring.ringState, SkillRingState::ringOpen);
+    ASSERT_EQ (inside (editor).ring.ringState, SkillRingState::ringOpen);
 }
 
 void runIntroToEnd (EditorRig& rig)
@@ -66,7 +66,7 @@ TEST (EditorHitAreas, EqualTheHitTestInEveryLayout)
     openRing (rig);
     EXPECT_EQ (disagreements (editor), "");
     EXPECT_GT (hitPixels (editor), closed);
-    editor.ring.closeNow();
+    inside (editor).ring.closeNow();
 
     // Cards around the mascot.
     runIntroToEnd (rig);
@@ -88,17 +88,17 @@ TEST (EditorHitAreas, EqualTheHitTestInEveryLayout)
         editor.cardAt (0)->setBounds (p.card0);
         editor.cardAt (1)->setBounds (p.card1);
         editor.cardAt (2)->setBounds (p.card2);
-        editor.mascot->setBounds (p.mascot);
+        inside (editor).mascot->setBounds (p.mascot);
         EXPECT_EQ (disagreements (editor), "") << p.mascot.toString();
         openRing (rig);
         EXPECT_EQ (disagreements (editor), "") << "ring open, " << p.mascot.toString();
-        editor.ring.closeNow();
+        inside (editor).ring.closeNow();
     }
 
     // Hidden cards and a hidden mascot take nothing.
     for (int i = 0; i < StandalonePiboEditor::numCards; ++i)
         editor.cardAt (i)->setVisible (false);
-    editor.mascot->setVisible (false);
+    inside (editor).mascot->setVisible (false);
     EXPECT_TRUE (editor.getHitAreas().isEmpty());
     EXPECT_EQ (hitPixels (editor), 0);
 }
@@ -116,10 +116,10 @@ TEST (EditorHitAreas, ReportedOnceAfterEachChange)
 
     openRing (rig);
     ASSERT_EQ (reports.size(), 2u);   // the ring's slots joined when it opened, not while it was opening
-    EXPECT_TRUE (reports.back().containsPoint (SkillRingState::slotBounds (editor.mascot->getBounds().toFloat(), 4)
+    EXPECT_TRUE (reports.back().containsPoint (SkillRingState::slotBounds (inside (editor).mascot->getBounds().toFloat(), 4)
                                                    .getCentre().toInt()));
 
-    editor.ring.closeNow();
+    inside (editor).ring.closeNow();
     rig.ticks (1);
     ASSERT_EQ (reports.size(), 3u);
 

@@ -284,10 +284,10 @@ TEST (SettingsDialog, TheEditorAppliesAndStoresEachChange)
     EXPECT_EQ (rig.processor->rewindSeconds, 120);
 
     general.characterBox.setSelectedId (1, juce::sendNotificationSync);
-    EXPECT_EQ (editor.mascot->characterSkin, 1);
+    EXPECT_EQ (inside (editor).mascot->characterSkin, 1);
     EXPECT_EQ (getSetting ("characterSkin", ""), "Pibo");
     general.characterBox.setSelectedId (2, juce::sendNotificationSync);
-    EXPECT_EQ (editor.mascot->characterSkin, 0);
+    EXPECT_EQ (inside (editor).mascot->characterSkin, 0);
     EXPECT_EQ (getSetting ("characterSkin", ""), "Tobik");
 
     const auto folder = rig.folders.root.getChildFile ("Takes");
@@ -300,7 +300,7 @@ TEST (SettingsDialog, TheEditorAppliesAndStoresEachChange)
     SkillLoadout changed = defaultSkillLoadout;
     std::swap (changed[1], changed[2]);
     content->skillTree->onLoadoutChanged (changed);
-    EXPECT_EQ (editor.skillLoadout, changed);
+    EXPECT_EQ (inside (editor).skillLoadout, changed);
     EXPECT_EQ (loadSkillLoadout(), changed);
 
     // Once the editor is gone the dialog's reports change nothing.

@@ -42,21 +42,21 @@ TEST (EditorPictures, IntroRingRecordingAndAudioLab)
     live.shoot ("editor_5_after_intro");
 
     live.openRing();
-    editor.ring.hoverSlot = 1;
+    inside (editor).ring.hoverSlot = 1;
     live.shoot ("editor_6_skill_ring_open");
 
     live.pressSlot (live.slotOf (SkillID::record));
-    ASSERT_TRUE (editor.recordingActive);
+    ASSERT_TRUE (inside (editor).recordingActive);
     live.liveTicks (120);
     live.openRing();
-    editor.mascot->paintAsRecording = true;
+    inside (editor).mascot->paintAsRecording = true;
     live.shoot ("editor_7_recording");
     live.pressSlot (live.slotOf (SkillID::record));
-    EXPECT_FALSE (editor.recordingActive);
-    editor.mascot->paintAsRecording = false;
+    EXPECT_FALSE (inside (editor).recordingActive);
+    inside (editor).mascot->paintAsRecording = false;
 
     // The Audio Lab skill opens its dialog window.
-    editor.skillLoadout[4] = SkillID::audioLab;
+    inside (editor).skillLoadout[4] = SkillID::audioLab;
     live.openRing();
     const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
     live.pressSlot (4);
@@ -84,8 +84,8 @@ TEST (EditorPictures, AudioDoctorWindowFromItsSkill)
     live.liveTicks (5);
     live.openRing();
     live.pressSlot (live.slotOf (SkillID::audioDoctor));
-    ASSERT_NE (editor.audioDoctorWindow, nullptr);
-    auto* window = editor.audioDoctorWindow.get();
+    ASSERT_NE (editor.getAudioDoctorWindow(), nullptr);
+    auto* window = editor.getAudioDoctorWindow();
     EXPECT_TRUE (window->isVisible());
     EXPECT_TRUE (window->isOnDesktop());
     EXPECT_EQ (window->getName(), "AUDIO DOCTOR");
@@ -102,10 +102,10 @@ TEST (EditorPictures, AudioDoctorWindowFromItsSkill)
     EXPECT_FALSE (window->isVisible());
     live.openRing();
     live.pressSlot (live.slotOf (SkillID::audioDoctor));
-    EXPECT_EQ (editor.audioDoctorWindow.get(), window);
+    EXPECT_EQ (editor.getAudioDoctorWindow(), window);
     EXPECT_TRUE (window->isVisible());
     editor.openAudioDoctorWindow();
-    EXPECT_EQ (editor.audioDoctorWindow.get(), window);
+    EXPECT_EQ (editor.getAudioDoctorWindow(), window);
 }
 
 TEST (EditorRecording, TheRecordSkillRecordsExactlyTheFedAudio)
@@ -116,13 +116,13 @@ TEST (EditorRecording, TheRecordSkillRecordsExactlyTheFedAudio)
     live.openRing();
 
     live.pressSlot (live.slotOf (SkillID::record));
-    ASSERT_TRUE (editor.recordingActive);
+    ASSERT_TRUE (inside (editor).recordingActive);
     const auto start = live.position;
     live.liveTicks (150);   // 2.4 s
     live.openRing();        // the input keeps coming while the ring opens
     const auto end = live.position;
     live.pressSlot (live.slotOf (SkillID::record));
-    ASSERT_FALSE (editor.recordingActive);
+    ASSERT_FALSE (inside (editor).recordingActive);
 
     const auto file = live.processor->recorder.lastRecordedFile;
     ASSERT_TRUE (file.existsAsFile());
@@ -160,9 +160,9 @@ TEST (EditorPictures, MetersFedByTheTimer)
     live.liveTicks (140);
     ASSERT_EQ (editor.getLayoutState(), EditorLayoutState::aroundMascot);
 
-    editor.ignoreResized = true;   // hold the column layout off while the cards are opened
+    inside (editor).ignoreResized = true;   // hold the column layout off while the cards are opened
     editor.setBounds (100, 0, 1100, 1000);
-    editor.mascot->setBounds (800, 600, 280, 360);
+    inside (editor).mascot->setBounds (800, 600, 280, 360);
     for (int i = 0; i < 8; ++i)
     {
         auto* card = editor.cardAt (i);
@@ -170,6 +170,6 @@ TEST (EditorPictures, MetersFedByTheTimer)
         card->setBounds (10 + 270 * (i % 4), 10 + 310 * (i / 4), 260, card->computeCardHeight());
     }
     live.liveTicks (150);
-    EXPECT_GT (editor.vuMeter->needle, 0.3f);
+    EXPECT_GT (inside (editor).vuMeter->needle, 0.3f);
     live.shoot ("editor_10_meters_fed");
 }

@@ -5,6 +5,7 @@
 #include "app/StandalonePiboEditor.h"
 #include "metering/VELDRANIXAudioProcessor.h"
 #include "tests/app/AppTestFolders.h"
+#include "tests/app/EditorTestAccess.h"
 #include "tests/common/PumpUntil.h"
 
 #include <cmath>
@@ -34,12 +35,12 @@ struct EditorRig
     {
         editor = std::make_unique<StandalonePiboEditor> (*processor);
         editor->stopTimer();            // ticks are driven by the test
-        editor->mascot->stopTimer();    // so are the mascot's reactions
-        editor->hiResMilliseconds = [this] { return now; };
-        editor->pointerPosition = [this] { return pointer; };
-        editor->showNotice = [this] (const juce::String& title, const juce::String& message) { notices.add (title + ": " + message); };
-        editor->showInfo = [this] (const juce::String& title, const juce::String& message) { infos.add (title + ": " + message); };
-        editor->revealFile = [this] (const juce::File& f) { revealed.add (f); };
+        inside (*editor).mascot->stopTimer();    // so are the mascot's reactions
+        inside (*editor).hiResMilliseconds = [this] { return now; };
+        inside (*editor).pointerPosition = [this] { return pointer; };
+        inside (*editor).showNotice = [this] (const juce::String& title, const juce::String& message) { notices.add (title + ": " + message); };
+        inside (*editor).showInfo = [this] (const juce::String& title, const juce::String& message) { infos.add (title + ": " + message); };
+        inside (*editor).revealFile = [this] (const juce::File& f) { revealed.add (f); };
         return *editor;
     }
 

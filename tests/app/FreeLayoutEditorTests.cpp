@@ -23,7 +23,7 @@ struct FreeLayoutRig : EditorRig
     FreeLayoutRig() : mouse (makeEditor())
     {
         auto& e = *editor;
-        e.workArea = [] { return workArea; };
+        inside (e).workArea = [] { return workArea; };
         e.startIntro();
         for (int i = 0; i < 400 && e.getLayoutState() != EditorLayoutState::aroundMascot; ++i)
             ticks (1);
@@ -54,8 +54,8 @@ TEST (FreeLayoutEditor, DraggingACardOutOfTheColumnEntersTheFreeLayout)
     EXPECT_EQ (editor.getBounds().getHeight(), 1080);
     EXPECT_EQ (rig.card (3).getBounds(), juce::Rectangle<int> (510, 290, 220, 56));   // stayed under the pointer
     EXPECT_FALSE (rig.card (3).stacked);
-    EXPECT_TRUE (editor.cardLayout.cards[3].isFree);
-    EXPECT_EQ (editor.mascot->getBounds(), juce::Rectangle<int> (250, 68, 280, 360));   // kept its place
+    EXPECT_TRUE (inside (editor).cardLayout.cards[3].isFree);
+    EXPECT_EQ (inside (editor).mascot->getBounds(), juce::Rectangle<int> (250, 68, 280, 360));   // kept its place
 
     // The seven others close up in the column beside the mascot, centred on its middle.
     int top = 68 + (364 - 60 * 7) / 2;
@@ -82,16 +82,16 @@ TEST (FreeLayoutEditor, ACardSnapsWithAPreviewDocksOnReleaseAndTheGroupMovesAsOn
     // Card 4's body ends 6 px short of card 3's and sits 5 px lower: while dragged it jumps flush, tops aligned.
     const auto grabbed = rig.mouse.grabHeader (4);
     rig.mouse.dragTo (grabbed + juce::Point<int> (292, 295) - rig.card (4).getPosition());
-    EXPECT_TRUE (editor.cardLayout.snapPreview.active);
-    EXPECT_EQ (editor.cardLayout.snapPreview.targetCard, 3);
+    EXPECT_TRUE (inside (editor).cardLayout.snapPreview.active);
+    EXPECT_EQ (inside (editor).cardLayout.snapPreview.targetCard, 3);
     EXPECT_EQ (rig.body (4).getRight(), rig.body (3).getX());
     EXPECT_EQ (rig.card (4).getY(), rig.card (3).getY());
-    EXPECT_EQ (editor.cardLayout.snapPreview.previewRects[0], juce::Rectangle<float> (517.0f, 298.0f, 2.0f, 48.0f));
+    EXPECT_EQ (inside (editor).cardLayout.snapPreview.previewRects[0], juce::Rectangle<float> (517.0f, 298.0f, 2.0f, 48.0f));
     rig.mouse.release();
 
-    EXPECT_FALSE (editor.cardLayout.snapPreview.active);
-    ASSERT_EQ (editor.cardLayout.dockGroups.size(), 1u);
-    EXPECT_EQ (editor.cardLayout.dockGroups[0].members, (std::vector<int> { 3, 4 }));
+    EXPECT_FALSE (inside (editor).cardLayout.snapPreview.active);
+    ASSERT_EQ (inside (editor).cardLayout.dockGroups.size(), 1u);
+    EXPECT_EQ (inside (editor).cardLayout.dockGroups[0].members, (std::vector<int> { 3, 4 }));
     EXPECT_TRUE (rig.card (3).docked);
     EXPECT_TRUE (rig.card (4).docked);
 
@@ -100,7 +100,7 @@ TEST (FreeLayoutEditor, ACardSnapsWithAPreviewDocksOnReleaseAndTheGroupMovesAsOn
     rig.mouse.dragHeaderBy (4, { 300, 250 });
     EXPECT_EQ (rig.card (3).getPosition(), before3 + juce::Point<int> (300, 250));
     EXPECT_EQ (rig.card (4).getPosition(), before4 + juce::Point<int> (300, 250));
-    EXPECT_TRUE (editor.cardLayout.groupsAreConsistent());
+    EXPECT_TRUE (inside (editor).cardLayout.groupsAreConsistent());
 }
 
 TEST (FreeLayoutEditor, ADropThatWouldOverlapIsRefusedWithAFlashOverTheOverlap)
@@ -113,17 +113,17 @@ TEST (FreeLayoutEditor, ADropThatWouldOverlapIsRefusedWithAFlashOverTheOverlap)
     // LEVELS dropped 4 px left of the VU card: it snaps flush, but docked the two would run into card 2.
     rig.place (0, { 784, 100 });
 
-    EXPECT_TRUE (editor.cardLayout.dropFlashActive);
-    EXPECT_EQ (editor.cardLayout.dropFlashBounds, rig.body (2).toFloat());   // the whole of card 2 lies in the way
-    EXPECT_TRUE (editor.cardLayout.dockGroups.empty());
+    EXPECT_TRUE (inside (editor).cardLayout.dropFlashActive);
+    EXPECT_EQ (inside (editor).cardLayout.dropFlashBounds, rig.body (2).toFloat());   // the whole of card 2 lies in the way
+    EXPECT_TRUE (inside (editor).cardLayout.dockGroups.empty());
     EXPECT_FALSE (rig.card (0).docked);
     EXPECT_EQ (rig.body (0).getRight(), rig.body (1).getX());   // flush, not docked
 
     // The flash fades in 30 ticks.
     rig.ticks (29);
-    EXPECT_TRUE (editor.cardLayout.dropFlashActive);
+    EXPECT_TRUE (inside (editor).cardLayout.dropFlashActive);
     rig.ticks (1);
-    EXPECT_FALSE (editor.cardLayout.dropFlashActive);
+    EXPECT_FALSE (inside (editor).cardLayout.dropFlashActive);
 }
 
 TEST (FreeLayoutEditor, TheUndockMarkFreesTheMiddleOfAChain)
@@ -133,9 +133,9 @@ TEST (FreeLayoutEditor, TheUndockMarkFreesTheMiddleOfAChain)
     rig.place (5, { 400, 600 });
     rig.place (6, { 400 + 212 + 4, 602 });        // 4 px gap: snaps flush right of 5
     rig.place (7, { 400 + 2 * 212 + 6, 598 });    // 6 px gap: snaps flush right of 6
-    ASSERT_EQ (editor.cardLayout.dockGroups.size(), 1u);
-    ASSERT_EQ (editor.cardLayout.dockGroups[0].members.size(), 3u);
-    ASSERT_EQ (editor.cardLayout.dockGroups[0].links.size(), 2u);
+    ASSERT_EQ (inside (editor).cardLayout.dockGroups.size(), 1u);
+    ASSERT_EQ (inside (editor).cardLayout.dockGroups[0].members.size(), 3u);
+    ASSERT_EQ (inside (editor).cardLayout.dockGroups[0].links.size(), 2u);
 
     // The mark at the right of the middle card's header, under the pointer.
     const auto before = rig.card (6).getPosition();
@@ -144,24 +144,24 @@ TEST (FreeLayoutEditor, TheUndockMarkFreesTheMiddleOfAChain)
     rig.mouse.press (6, mark);
     rig.mouse.release();
 
-    EXPECT_TRUE (editor.cardLayout.dockGroups.empty());
+    EXPECT_TRUE (inside (editor).cardLayout.dockGroups.empty());
     for (int i : { 5, 6, 7 })
     {
         EXPECT_FALSE (rig.card (i).docked) << i;
-        EXPECT_EQ (editor.cardLayout.cards[(size_t) i].groupIndex, -1) << i;
+        EXPECT_EQ (inside (editor).cardLayout.cards[(size_t) i].groupIndex, -1) << i;
     }
     EXPECT_EQ (rig.card (6).getPosition(), before + juce::Point<int> (20, 0));
 
     // Undocking an end card keeps the other two together.
     rig.place (6, { 400 + 212 + 3, 600 });
     rig.place (7, { 400 + 2 * 212 + 3, 600 });
-    ASSERT_EQ (editor.cardLayout.dockGroups.size(), 1u);
-    ASSERT_EQ (editor.cardLayout.dockGroups[0].members.size(), 3u);
+    ASSERT_EQ (inside (editor).cardLayout.dockGroups.size(), 1u);
+    ASSERT_EQ (inside (editor).cardLayout.dockGroups[0].members.size(), 3u);
     const auto endMark = rig.mouse.hoverUndockMark (7);
     rig.mouse.press (7, endMark);
     rig.mouse.release();
-    ASSERT_EQ (editor.cardLayout.dockGroups.size(), 1u);
-    EXPECT_EQ (editor.cardLayout.dockGroups[0].members, (std::vector<int> { 5, 6 }));
+    ASSERT_EQ (inside (editor).cardLayout.dockGroups.size(), 1u);
+    EXPECT_EQ (inside (editor).cardLayout.dockGroups[0].members, (std::vector<int> { 5, 6 }));
     EXPECT_FALSE (rig.card (7).docked);
 }
 
@@ -176,7 +176,7 @@ TEST (FreeLayoutEditor, TheCornerGripOfADockedCardIsHeldOffAMembersEdgeAndLandsO
     ASSERT_EQ (rig.card (0).getHeight(), 288);
     ASSERT_EQ (rig.card (1).getHeight(), 208);
     rig.place (1, { 400 + 212 + 5, 203 });
-    ASSERT_EQ (editor.cardLayout.dockGroups.size(), 1u);
+    ASSERT_EQ (inside (editor).cardLayout.dockGroups.size(), 1u);
     ASSERT_EQ (rig.card (1).getY(), rig.card (0).getY());
 
     // Dragging the grip 70 px down ends the edge 10 px above LEVELS's bottom: it is held 20 px off, with the guide.
@@ -186,9 +186,9 @@ TEST (FreeLayoutEditor, TheCornerGripOfADockedCardIsHeldOffAMembersEdgeAndLandsO
     ASSERT_TRUE (rig.card (1).resizing);
     rig.mouse.dragTo (grip + juce::Point<int> (0, 70));
     EXPECT_EQ (rig.card (1).getHeight(), 288 - 20);
-    EXPECT_TRUE (editor.cardLayout.guideVisible[1]);
-    EXPECT_FALSE (editor.cardLayout.guideVisible[0]);
-    EXPECT_EQ (editor.cardLayout.guideEdges[1], rig.card (0).getBottom());
+    EXPECT_TRUE (inside (editor).cardLayout.guideVisible[1]);
+    EXPECT_FALSE (inside (editor).cardLayout.guideVisible[0]);
+    EXPECT_EQ (inside (editor).cardLayout.guideEdges[1], rig.card (0).getBottom());
 
     // Within the zone the edge creeps at 30 % of the pointer's speed and stays 17 to 24 px away.
     for (int dy = 56; dy <= 104; dy += 4)
@@ -201,7 +201,7 @@ TEST (FreeLayoutEditor, TheCornerGripOfADockedCardIsHeldOffAMembersEdgeAndLandsO
 
     rig.mouse.dragTo (grip + juce::Point<int> (0, 76));
     rig.mouse.release();
-    EXPECT_FALSE (editor.cardLayout.guideVisible[1]);
+    EXPECT_FALSE (inside (editor).cardLayout.guideVisible[1]);
     EXPECT_EQ (rig.card (1).getBottom(), rig.card (0).getBottom());   // landed on the guide
     EXPECT_EQ (rig.card (1).userContentHeight, 288 - 88);
 
@@ -213,7 +213,7 @@ TEST (FreeLayoutEditor, TheCornerGripOfADockedCardIsHeldOffAMembersEdgeAndLandsO
     EXPECT_EQ (rig.card (1).getWidth(), 180);
     EXPECT_EQ (rig.card (1).getHeight(), 136);
     rig.mouse.release();
-    EXPECT_TRUE (editor.cardLayout.groupsAreConsistent());
+    EXPECT_TRUE (inside (editor).cardLayout.groupsAreConsistent());
 }
 
 TEST (FreeLayoutEditor, AMascotClickGathersTheColumnInThirtyTicksAndFreeCardsStay)
@@ -225,7 +225,7 @@ TEST (FreeLayoutEditor, AMascotClickGathersTheColumnInThirtyTicksAndFreeCardsSta
     rig.place (4, { 260, 40 });   // back beside the column: still free
     const auto free3 = rig.card (3).getBounds();
 
-    editor.mascot->onClicked();
+    inside (editor).mascot->onClicked();
     EXPECT_EQ (editor.getLayoutState(), EditorLayoutState::gathering);
     int ticks = 0;
     while (editor.getLayoutState() == EditorLayoutState::gathering && ticks < 100)
@@ -236,7 +236,7 @@ TEST (FreeLayoutEditor, AMascotClickGathersTheColumnInThirtyTicksAndFreeCardsSta
     EXPECT_EQ (ticks, 30);
     EXPECT_EQ (editor.getLayoutState(), EditorLayoutState::freeLayout);   // free cards remain
     EXPECT_EQ (rig.card (3).getBounds(), free3);
-    EXPECT_TRUE (editor.cardLayout.cards[4].isFree);
+    EXPECT_TRUE (inside (editor).cardLayout.cards[4].isFree);
 
     // The column closed up around the six column cards.
     int top = 68 + (364 - 60 * 6) / 2;
@@ -252,7 +252,7 @@ TEST (FreeLayoutEditor, AMascotClickAroundTheMascotGathersAndReturnsThere)
     FreeLayoutRig rig;
     auto& editor = rig.e();
 
-    editor.mascot->onClicked();
+    inside (editor).mascot->onClicked();
     EXPECT_EQ (editor.getLayoutState(), EditorLayoutState::gathering);
     EXPECT_EQ (editor.getWidth(), 1920);
     rig.ticks (30);
@@ -267,8 +267,8 @@ TEST (FreeLayoutEditor, AMascotClickAroundTheMascotGathersAndReturnsThere)
     // Stowed cards come back the same way: through the free layout, gathered into the column.
     editor.toggleStow();
     rig.ticks (80);
-    ASSERT_FALSE (editor.bursts.burstsActive);
-    editor.mascot->onClicked();
+    ASSERT_FALSE (inside (editor).bursts.burstsActive);
+    inside (editor).mascot->onClicked();
     EXPECT_EQ (editor.getLayoutState(), EditorLayoutState::gathering);
     rig.ticks (31);
     EXPECT_EQ (editor.getLayoutState(), EditorLayoutState::aroundMascot);
@@ -312,7 +312,7 @@ TEST (FreeLayoutEditor, TheHitAreasAreTheCardsAndTheMascotAndFollowEveryMove)
         for (int i = 0; i < StandalonePiboEditor::numCards; ++i)
             if (rig.card (i).isVisible())
                 cards.add (rig.body (i));
-        const auto mascot = editor.mascot->getBounds();
+        const auto mascot = inside (editor).mascot->getBounds();
         auto areas = editor.getHitAreas();
         areas.subtract (mascot);
         cards.subtract (mascot);
@@ -351,7 +351,7 @@ TEST (FreeLayoutEditor, CardsAndLayoutAgreeOverARandomSequenceOfMouseActions)
                 found.push_back (i);
         return found.empty() ? -1 : found[(size_t) random.nextInt ((int) found.size())];
     };
-    auto isFree = [&] (int i) { return editor.cardLayout.cards[(size_t) i].isFree; };
+    auto isFree = [&] (int i) { return inside (editor).cardLayout.cards[(size_t) i].isFree; };
 
     for (int step = 0; step < 300; ++step)
     {
@@ -393,26 +393,26 @@ TEST (FreeLayoutEditor, CardsAndLayoutAgreeOverARandomSequenceOfMouseActions)
         }
         else if (editor.getLayoutState() == EditorLayoutState::freeLayout)
         {
-            editor.mascot->onClicked();
+            inside (editor).mascot->onClicked();
             rig.ticks (31);
         }
         rig.ticks (1);
 
         // The cards stand where the layout has them, and every group is whole.
-        ASSERT_TRUE (editor.cardLayout.groupsAreConsistent()) << "step " << step;
+        ASSERT_TRUE (inside (editor).cardLayout.groupsAreConsistent()) << "step " << step;
         for (int i = 0; i < StandalonePiboEditor::numCards; ++i)
         {
-            const auto& placed = editor.cardLayout.cards[(size_t) i];
+            const auto& placed = inside (editor).cardLayout.cards[(size_t) i];
             ASSERT_EQ (rig.card (i).docked, placed.groupIndex >= 0) << "step " << step << " card " << i;
             if (placed.isFree)
                 ASSERT_FALSE (rig.card (i).stacked) << "step " << step << " card " << i;
         }
-        for (const auto& group : editor.cardLayout.dockGroups)
+        for (const auto& group : inside (editor).cardLayout.dockGroups)
             for (const auto& [m, offset] : group.offsets)
                 ASSERT_EQ (rig.card (m).getPosition() - rig.card (group.members.front()).getPosition(), offset)
                     << "step " << step;
-        ASSERT_FALSE (editor.cardLayout.snapPreview.active);
-        ASSERT_FALSE (editor.cardLayout.guideVisible[0] || editor.cardLayout.guideVisible[1]);
+        ASSERT_FALSE (inside (editor).cardLayout.snapPreview.active);
+        ASSERT_FALSE (inside (editor).cardLayout.guideVisible[0] || inside (editor).cardLayout.guideVisible[1]);
     }
 }
 
@@ -425,9 +425,9 @@ TEST (FreeLayoutEditor, AResizedDockedCardPushesACardItNowCoversAside)
     rig.toggleExpanded (0);
     rig.toggleExpanded (1);
     rig.place (1, { 400 + 212 + 3, 200 });   // docks right of LEVELS
-    ASSERT_EQ (editor.cardLayout.dockGroups.size(), 1u);
+    ASSERT_EQ (inside (editor).cardLayout.dockGroups.size(), 1u);
     rig.place (2, { 400 + 2 * 212 + 30, 230 });   // free, 30 px right of the VU card's body
-    ASSERT_EQ (editor.cardLayout.cards[2].groupIndex, -1);
+    ASSERT_EQ (inside (editor).cardLayout.cards[2].groupIndex, -1);
 
     // The VU card's grip pulled 60 px to the right: on release the card it now covers by 30 px moves 34 px away.
     const auto before = rig.card (2).getPosition();
@@ -446,11 +446,11 @@ TEST (FreeLayoutEditor, TheColumnFollowsTheMascotWhenItIsMoved)
     FreeLayoutRig rig;
     auto& editor = rig.e();
     rig.place (3, { 900, 500 });
-    ASSERT_TRUE (editor.mascot->dragMovesComponent);
+    ASSERT_TRUE (inside (editor).mascot->dragMovesComponent);
 
-    editor.mascot->setTopLeftPosition (600, 400);
-    editor.mascot->onMoved (350, 332);
-    EXPECT_EQ (editor.freeMascotPos, juce::Point<int> (600, 400));
+    inside (editor).mascot->setTopLeftPosition (600, 400);
+    inside (editor).mascot->onMoved (350, 332);
+    EXPECT_EQ (inside (editor).freeMascotPos, juce::Point<int> (600, 400));
     int top = 400 + (364 - 60 * 7) / 2;
     for (int i : { 0, 1, 2, 4, 5, 6, 7 })
     {

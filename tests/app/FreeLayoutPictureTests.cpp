@@ -31,7 +31,7 @@ TEST (FreeLayoutPictures, DragsDocksResizeRefusedDropUndockAndGather)
     // The part of the work-area window where the mascot and the cards are.
     const auto shoot = [&live, &editor] (const juce::String& name)
     {
-        auto used = editor.mascot->getBounds();
+        auto used = inside (editor).mascot->getBounds();
         for (int i = 0; i < StandalonePiboEditor::numCards; ++i)
             if (auto* card = editor.cardAt (i); card != nullptr && card->isVisible())
                 used = used.getUnion (card->getBounds());
@@ -41,16 +41,16 @@ TEST (FreeLayoutPictures, DragsDocksResizeRefusedDropUndockAndGather)
     editor.startIntro();
     live.liveTicks (140);
     ASSERT_EQ (editor.getLayoutState(), EditorLayoutState::aroundMascot);
-    const auto mascotOnScreen = editor.mascot->getScreenPosition();
+    const auto mascotOnScreen = inside (editor).mascot->getScreenPosition();
 
     // Out of the column: the window spreads over the work area, the mascot keeps its place on the screen. The cards
     // are laid out right of the mascot.
-    const int x = editor.mascot->getScreenBounds().getRight() + 320, y = 80;
+    const int x = inside (editor).mascot->getScreenBounds().getRight() + 320, y = 80;
     mouse.place (3, { x, y + 400 });
     live.liveTicks (10);
     ASSERT_EQ (editor.getLayoutState(), EditorLayoutState::freeLayout);
-    EXPECT_EQ (editor.getScreenBounds(), editor.workArea());
-    EXPECT_EQ (editor.mascot->getScreenPosition(), mascotOnScreen);
+    EXPECT_EQ (editor.getScreenBounds(), inside (editor).workArea());
+    EXPECT_EQ (inside (editor).mascot->getScreenPosition(), mascotOnScreen);
     mouse.place (3, { x, y });
     mouse.toggleExpanded (3);   // SPECTRUM
     mouse.place (0, { x, y + 360 });
@@ -62,19 +62,19 @@ TEST (FreeLayoutPictures, DragsDocksResizeRefusedDropUndockAndGather)
     const auto grabbed = mouse.grabHeader (0);
     mouse.dragTo (grabbed + juce::Point<int> (x - 212 - 6, y + 6) - editor.cardAt (0)->getPosition());
     live.liveTicks (3);
-    ASSERT_TRUE (editor.cardLayout.snapPreview.active);
-    const auto seam = editor.cardLayout.snapPreview.previewRects[0].getCentre().toInt();
+    ASSERT_TRUE (inside (editor).cardLayout.snapPreview.active);
+    const auto seam = inside (editor).cardLayout.snapPreview.previewRects[0].getCentre().toInt();
     EXPECT_TRUE (paintsNear (editor, seam, ThemeColours::green.colour()));
     shoot ("free_layout_2_snap_preview");
     mouse.release();
-    ASSERT_EQ (editor.cardLayout.dockGroups.size(), 1u);
+    ASSERT_EQ (inside (editor).cardLayout.dockGroups.size(), 1u);
 
     // STEREO docked at SPECTRUM's right: a chain of three that moves as one.
     mouse.place (5, { x + 500, y + 420 });
     mouse.toggleExpanded (5);
     mouse.place (5, { x + 212 + 4, y + 3 });
-    ASSERT_EQ (editor.cardLayout.dockGroups.size(), 1u);
-    ASSERT_EQ (editor.cardLayout.dockGroups[0].members.size(), 3u);
+    ASSERT_EQ (inside (editor).cardLayout.dockGroups.size(), 1u);
+    ASSERT_EQ (inside (editor).cardLayout.dockGroups[0].members.size(), 3u);
     mouse.dragHeaderBy (3, { 40, 30 });
     live.liveTicks (10);
     shoot ("free_layout_3_docked_chain");
@@ -86,8 +86,8 @@ TEST (FreeLayoutPictures, DragsDocksResizeRefusedDropUndockAndGather)
     const auto target = editor.cardAt (3)->getBottom() - editor.cardAt (5)->getBottom();
     mouse.dragTo (grip + juce::Point<int> (0, target - 10));
     live.liveTicks (3);
-    ASSERT_TRUE (editor.cardLayout.guideVisible[1]);
-    EXPECT_TRUE (paintsNear (editor, editor.cardLayout.guideRects[1].getCentre().toInt(), juce::Colour (0xFFFF8C00)));
+    ASSERT_TRUE (inside (editor).cardLayout.guideVisible[1]);
+    EXPECT_TRUE (paintsNear (editor, inside (editor).cardLayout.guideRects[1].getCentre().toInt(), juce::Colour (0xFFFF8C00)));
     shoot ("free_layout_4_resize_guide");
     mouse.release();
     EXPECT_EQ (editor.cardAt (5)->getBottom(), editor.cardAt (3)->getBottom());
@@ -98,14 +98,14 @@ TEST (FreeLayoutPictures, DragsDocksResizeRefusedDropUndockAndGather)
     mouse.place (1, { x + 300, y + 560 });
     mouse.place (7, { x + 300, y + 720 });
     mouse.place (2, { x + 300 - 212 - 4, y + 560 });
-    ASSERT_TRUE (editor.cardLayout.dropFlashActive);
-    const auto flash = editor.cardLayout.dropFlashBounds;
+    ASSERT_TRUE (inside (editor).cardLayout.dropFlashActive);
+    const auto flash = inside (editor).cardLayout.dropFlashBounds;
     EXPECT_TRUE (paintsNear (editor, { (int) flash.getX() + 1, (int) flash.getCentreY() },
                              juce::Colour (0xFFE6335F).interpolatedWith (juce::Colours::white, 0.15f)));
     live.liveTicks (4);
     shoot ("free_layout_6_refused_drop");
     live.liveTicks (30);
-    EXPECT_FALSE (editor.cardLayout.dropFlashActive);
+    EXPECT_FALSE (inside (editor).cardLayout.dropFlashActive);
 
     // The middle of the chain undocked: its neighbours are free again, it moves 20 px right.
     const auto mark = mouse.hoverUndockMark (3);
@@ -113,12 +113,12 @@ TEST (FreeLayoutPictures, DragsDocksResizeRefusedDropUndockAndGather)
     mouse.press (3, mark);
     mouse.release();
     EXPECT_EQ (editor.cardAt (3)->getPosition(), before + juce::Point<int> (20, 0));
-    EXPECT_TRUE (editor.cardLayout.dockGroups.empty());
+    EXPECT_TRUE (inside (editor).cardLayout.dockGroups.empty());
     live.liveTicks (10);
     shoot ("free_layout_7_undocked");
 
     // A mascot click gathers the column cards in 30 ticks; the free cards stay.
-    editor.mascot->onClicked();
+    inside (editor).mascot->onClicked();
     ASSERT_EQ (editor.getLayoutState(), EditorLayoutState::gathering);
     live.liveTicks (14);
     shoot ("free_layout_8_gathering");

@@ -13,7 +13,7 @@ struct LiveEditor : EditorRig
     {
         apptest::makeTestSignal (48000 * 30, 48000.0, signalLeft, signalRight);
         auto& e = makeEditor();
-        e.mascot->startTimer (16);   // the mascot lives on its own timer in the pictures
+        inside (e).mascot->startTimer (16);   // the mascot lives on its own timer in the pictures
         e.addToDesktop (juce::ComponentPeer::windowIsSemiTransparent);
         e.setTopLeftPosition (700, 300);
         e.setVisible (true);
@@ -56,16 +56,16 @@ struct LiveEditor : EditorRig
 
     void openRing()
     {
-        const auto head = SkillRingState::headCircle (editor->mascot->getBounds().toFloat());
+        const auto head = SkillRingState::headCircle (inside (*editor).mascot->getBounds().toFloat());
         pointer = { head.cx, head.cy + head.r * 2.0f };
-        editor->mascot->onHeadHover();
+        inside (*editor).mascot->onHeadHover();
         liveTicks (14);
-        ASSERT_EQ (editor->ring.ringState, SkillRingState::ringOpen);
+        ASSERT_EQ (inside (*editor).ring.ringState, SkillRingState::ringOpen);
     }
 
     void pressSlot (int slot)
     {
-        const auto centre = SkillRingState::slotBounds (editor->mascot->getBounds().toFloat(), slot).getCentre();
+        const auto centre = SkillRingState::slotBounds (inside (*editor).mascot->getBounds().toFloat(), slot).getCentre();
         auto source = juce::Desktop::getInstance().getMainMouseSource();
         const juce::MouseEvent e (source, centre, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, editor.get(), editor.get(),
                                   juce::Time::getCurrentTime(), centre, juce::Time::getCurrentTime(), 1, false);
@@ -77,7 +77,7 @@ struct LiveEditor : EditorRig
     int slotOf (SkillID skill) const
     {
         for (int i = 0; i < 5; ++i)
-            if (editor->skillLoadout[(size_t) i] == skill)
+            if (inside (*editor).skillLoadout[(size_t) i] == skill)
                 return i;
         return -1;
     }

@@ -45,9 +45,9 @@ TEST (Editor, AfterConstruction)
     EXPECT_EQ (editor.getWidth(), 280);
     EXPECT_EQ (editor.getHeight(), 360);
     EXPECT_FALSE (editor.isOpaque());
-    ASSERT_NE (editor.mascot, nullptr);
-    EXPECT_TRUE (editor.mascot->isVisible());
-    EXPECT_EQ (editor.mascot->getBounds(), juce::Rectangle<int> (0, 0, 280, 360));
+    ASSERT_NE (inside (editor).mascot, nullptr);
+    EXPECT_TRUE (inside (editor).mascot->isVisible());
+    EXPECT_EQ (inside (editor).mascot->getBounds(), juce::Rectangle<int> (0, 0, 280, 360));
 
     const char* titles[] = { "LEVELS", "VU METER", "3-BAND", "SPECTRUM", "PHASE", "STEREO", "SPECTROGRAM", "PSR" };
     const int heights[] = { 200, 120, 160, 220, 200, 200, 220, 160 };
@@ -64,9 +64,9 @@ TEST (Editor, AfterConstruction)
     }
     EXPECT_EQ (editor.cardAt (8), nullptr);
     EXPECT_EQ (StandalonePiboEditor::cardAccent (8), juce::Colour (0xFFFFFFFF));
-    EXPECT_EQ (editor.cardAt (0)->headerComponent.getComponent(), &editor.levelsMeter->targetBox);
-    EXPECT_EQ (editor.getChildComponent (editor.getNumChildComponents() - 1), editor.mascot.get());   // above the cards
-    EXPECT_EQ (editor.skillLoadout, defaultSkillLoadout);
+    EXPECT_EQ (editor.cardAt (0)->headerComponent.getComponent(), &inside (editor).levelsMeter->targetBox);
+    EXPECT_EQ (editor.getChildComponent (editor.getNumChildComponents() - 1), inside (editor).mascot.get());   // above the cards
+    EXPECT_EQ (inside (editor).skillLoadout, defaultSkillLoadout);
 }
 
 TEST (Editor, ReadsItsSettingsAtConstruction)
@@ -82,11 +82,11 @@ TEST (Editor, ReadsItsSettingsAtConstruction)
         setSetting ("skillLoadout", "0,5,3,1,2");
         audioLabExportMode = 1;
         auto& editor = rig.makeEditor();
-        EXPECT_EQ (editor.mascot->characterSkin, c.expectedSkin) << c.skin;
+        EXPECT_EQ (inside (editor).mascot->characterSkin, c.expectedSkin) << c.skin;
         EXPECT_EQ (rig.processor->rewindSeconds, c.expectedRewind) << c.rewind;
         EXPECT_EQ (audioLabExportMode, c.expectedMode) << c.mode;
-        EXPECT_EQ (editor.skillLoadout[1], SkillID::audioLab);
-        EXPECT_EQ (editor.skillLoadout[4], SkillID::stow);
+        EXPECT_EQ (inside (editor).skillLoadout[1], SkillID::audioLab);
+        EXPECT_EQ (inside (editor).skillLoadout[4], SkillID::stow);
         EXPECT_EQ (getSetting ("characterSkin", ""), c.skin);   // reading writes nothing back
     }
     audioLabExportMode = 1;
@@ -96,12 +96,12 @@ TEST (Editor, SetCharacterSkinStoresEvenWhenUnchanged)
 {
     EditorRig rig;
     auto& editor = rig.makeEditor();
-    editor.mascot->noseToggled = true;
+    inside (editor).mascot->noseToggled = true;
     editor.setCharacterSkin (0);
-    EXPECT_TRUE (editor.mascot->noseToggled);   // same skin: the nose toggle stays
+    EXPECT_TRUE (inside (editor).mascot->noseToggled);   // same skin: the nose toggle stays
     EXPECT_EQ (getSetting ("characterSkin", ""), "Tobik");
     editor.setCharacterSkin (1);
-    EXPECT_FALSE (editor.mascot->noseToggled);
+    EXPECT_FALSE (inside (editor).mascot->noseToggled);
     EXPECT_EQ (getSetting ("characterSkin", ""), "Pibo");
 }
 
@@ -119,7 +119,7 @@ TEST (Editor, TimerFeedsHistoryEverySixthTickAndTheVuNeedle)
     // Before the intro the meters are not fed.
     rig.processor->rmsLeftDb = -15.0f;
     rig.ticks (10);
-    EXPECT_EQ (editor.vuMeter->needle, 0.0f);
+    EXPECT_EQ (inside (editor).vuMeter->needle, 0.0f);
 
     // Needle targets: -90 -> 0, -15 -> 1, -31.5 -> 0.5; the needle moves 5.4 % of the way per tick.
     EXPECT_EQ (VUMeterComponent::targetForRms (-90.0f, -90.0f), 0.0f);
@@ -128,14 +128,14 @@ TEST (Editor, TimerFeedsHistoryEverySixthTickAndTheVuNeedle)
 
     editor.startIntro();
     rig.ticks (1);
-    EXPECT_NEAR (editor.vuMeter->needle, 0.054f, 1e-6f);
+    EXPECT_NEAR (inside (editor).vuMeter->needle, 0.054f, 1e-6f);
     rig.ticks (99);
-    EXPECT_NEAR (editor.vuMeter->needle, 1.0f - std::pow (1.0f - 0.054f, 100.0f), 1e-4f);
+    EXPECT_NEAR (inside (editor).vuMeter->needle, 1.0f - std::pow (1.0f - 0.054f, 100.0f), 1e-4f);
 
     rig.processor->rmsLeftDb = -90.0f;
     rig.processor->rmsRightDb = -90.0f;
     rig.ticks (200);
-    EXPECT_LT (editor.vuMeter->needle, 0.001f);
+    EXPECT_LT (inside (editor).vuMeter->needle, 0.001f);
 }
 
 TEST (Editor, IntroWindowSizes)
@@ -143,13 +143,13 @@ TEST (Editor, IntroWindowSizes)
     EditorRig rig;
     auto& editor = rig.makeEditor();
 
-    editor.mascot->onClicked();   // a confirmed click on the mascot
+    inside (editor).mascot->onClicked();   // a confirmed click on the mascot
     EXPECT_EQ (editor.getLayoutState(), EditorLayoutState::introLaunch);
     EXPECT_EQ (editor.getWidth(), 1100);
     EXPECT_EQ (editor.getHeight(), 1100);
-    EXPECT_EQ (editor.mascot->getBounds(), juce::Rectangle<int> (390, 335, 280, 360));
+    EXPECT_EQ (inside (editor).mascot->getBounds(), juce::Rectangle<int> (390, 335, 280, 360));
 
-    editor.mascot->onClicked();   // ignored during the intro
+    inside (editor).mascot->onClicked();   // ignored during the intro
     EXPECT_EQ (editor.getLayoutState(), EditorLayoutState::introLaunch);
 
     // 33 launch ticks (the last orb arrives on the 33rd), 20 orbit, 65 gather, 20 reveal, 1 finish.
@@ -162,7 +162,7 @@ TEST (Editor, IntroWindowSizes)
     EXPECT_EQ (editor.getLayoutState(), EditorLayoutState::aroundMascot);
     EXPECT_EQ (editor.getWidth(), 540);
     EXPECT_EQ (editor.getHeight(), 496);
-    EXPECT_EQ (editor.mascot->getBounds(), juce::Rectangle<int> (250, 68, 280, 360));
+    EXPECT_EQ (inside (editor).mascot->getBounds(), juce::Rectangle<int> (250, 68, 280, 360));
     for (int i = 0; i < 8; ++i)
     {
         auto* card = editor.cardAt (i);
@@ -173,23 +173,23 @@ TEST (Editor, IntroWindowSizes)
 
     // Seven stowed: 540 x 380; all stowed: 300 x 380 with the mascot centred.
     for (int i = 1; i < 8; ++i)
-        editor.stow.stowed[(size_t) i] = true;
+        inside (editor).stow.stowed[(size_t) i] = true;
     editor.finishIntro();
     EXPECT_EQ (editor.getWidth(), 540);
     EXPECT_EQ (editor.getHeight(), 380);
     EXPECT_FALSE (editor.cardAt (3)->isVisible());
-    editor.stow.stowed[0] = true;
+    inside (editor).stow.stowed[0] = true;
     editor.finishIntro();
     EXPECT_EQ (editor.getWidth(), 300);
     EXPECT_EQ (editor.getHeight(), 380);
-    EXPECT_EQ (editor.mascot->getX(), 10);
+    EXPECT_EQ (inside (editor).mascot->getX(), 10);
 }
 
 TEST (Editor, SkillRingTicksAndHits)
 {
     EditorRig rig;
     auto& editor = rig.makeEditor();
-    const auto mascot = editor.mascot->getBounds().toFloat();
+    const auto mascot = inside (editor).mascot->getBounds().toFloat();
     const auto head = SkillRingState::headCircle (mascot);
     rig.pointer = { head.cx, head.cy };
 
@@ -199,9 +199,9 @@ TEST (Editor, SkillRingTicksAndHits)
     const auto slot4 = SkillRingState::slotBounds (mascot, 4);
     EXPECT_FALSE (editor.hitTest ((int) slot4.getCentreX(), (int) slot4.getCentreY()));
 
-    editor.mascot->onHeadHover();
+    inside (editor).mascot->onHeadHover();
     int n = 0;
-    while (editor.ring.ringState != SkillRingState::ringOpen && n < 100)
+    while (inside (editor).ring.ringState != SkillRingState::ringOpen && n < 100)
     {
         rig.ticks (1);
         ++n;
@@ -212,16 +212,16 @@ TEST (Editor, SkillRingTicksAndHits)
     // A double-click closes it at once; a skill closes it in 10 ticks.
     editor.mouseDoubleClick ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                &editor, &editor, juce::Time(), {}, juce::Time(), 2, false });
-    EXPECT_EQ (editor.ring.ringState, SkillRingState::ringClosed);
+    EXPECT_EQ (inside (editor).ring.ringState, SkillRingState::ringClosed);
 
-    editor.mascot->onHeadHover();
+    inside (editor).mascot->onHeadHover();
     rig.ticks (13);
     editor.runSkill (2);   // Stow before the intro: nothing at all, the ring stays open
-    EXPECT_EQ (editor.ring.ringState, SkillRingState::ringOpen);
+    EXPECT_EQ (inside (editor).ring.ringState, SkillRingState::ringOpen);
     editor.runSkill (0);
-    EXPECT_EQ (editor.ring.ringState, SkillRingState::ringClosing);
+    EXPECT_EQ (inside (editor).ring.ringState, SkillRingState::ringClosing);
     n = 0;
-    while (editor.ring.ringState != SkillRingState::ringClosed && n < 100)
+    while (inside (editor).ring.ringState != SkillRingState::ringClosed && n < 100)
     {
         rig.ticks (1);
         ++n;
@@ -243,21 +243,21 @@ TEST (Editor, StowSendsEveryCardIntoTheMascotAndAClickBringsThemBack)
     const auto before = editor.getBounds();
 
     editor.toggleStow();
-    EXPECT_TRUE (editor.bursts.burstsActive);
-    EXPECT_TRUE (editor.windowGrownForBursts);
+    EXPECT_TRUE (inside (editor).bursts.burstsActive);
+    EXPECT_TRUE (inside (editor).windowGrownForBursts);
     EXPECT_EQ (editor.getWidth(), before.getWidth() + 160);
     EXPECT_EQ (editor.getHeight(), before.getHeight() + 160);
     for (int i = 0; i < 8; ++i)
         EXPECT_FALSE (editor.cardAt (i)->isVisible());
 
     rig.ticks (72);
-    EXPECT_FALSE (editor.bursts.burstsActive);
+    EXPECT_FALSE (inside (editor).bursts.burstsActive);
     EXPECT_EQ (editor.getBounds().getWidth(), before.getWidth());
-    EXPECT_EQ (editor.mascot->getBounds(), juce::Rectangle<int> (250, 68, 280, 360));
+    EXPECT_EQ (inside (editor).mascot->getBounds(), juce::Rectangle<int> (250, 68, 280, 360));
 
     // A click on the mascot brings all eight back into the column (gathered through the free layout when there is
     // a work area to spread over, at once when there is none).
-    editor.mascot->onClicked();
+    inside (editor).mascot->onClicked();
     for (int i = 0; i < 32 && editor.getLayoutState() != EditorLayoutState::aroundMascot; ++i)
         rig.ticks (1);
     EXPECT_EQ (editor.getLayoutState(), EditorLayoutState::aroundMascot);
@@ -274,14 +274,14 @@ TEST (Editor, RecordingFolderIsMadeOrFallsBackAndTheRecordingSaysWhereItWent)
     ASSERT_FALSE (desktop.exists());
 
     editor.toggleRecording();
-    ASSERT_TRUE (editor.recordingActive);
+    ASSERT_TRUE (inside (editor).recordingActive);
     EXPECT_TRUE (desktop.isDirectory());
     EXPECT_EQ (rig.processor->recorder.currentFile.getParentDirectory(), desktop);
     EXPECT_TRUE (rig.processor->recorder.currentFile.getFileName().startsWith ("VELDRANIX_"));
     EXPECT_EQ (rig.processor->recorder.sampleRate, 48000.0);   // no device: the processor's rate
     EXPECT_TRUE (rig.notices.isEmpty());
     editor.toggleRecording();
-    EXPECT_FALSE (editor.recordingActive);
+    EXPECT_FALSE (inside (editor).recordingActive);
     ASSERT_EQ (rig.revealed.size(), 1);
     EXPECT_EQ (rig.revealed[0], rig.processor->recorder.lastRecordedFile);
     // Said as well, since a desktop may have no file manager to show it.
@@ -293,7 +293,7 @@ TEST (Editor, RecordingFolderIsMadeOrFallsBackAndTheRecordingSaysWhereItWent)
     ASSERT_TRUE (blocker.replaceWithText ("x"));
     setSetting ("recordingDirectory", blocker.getChildFile ("takes").getFullPathName());
     editor.toggleRecording();
-    ASSERT_TRUE (editor.recordingActive);
+    ASSERT_TRUE (inside (editor).recordingActive);
     ASSERT_EQ (rig.notices.size(), 1);
     EXPECT_TRUE (rig.notices[0].contains (desktop.getFullPathName())) << rig.notices[0];
     editor.toggleRecording();
@@ -308,7 +308,7 @@ TEST (Editor, RecordingThatCannotStartSaysWhy)
     ASSERT_TRUE (blocker.replaceWithText ("x"));
     ::setenv ("HOME", blocker.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
     editor.toggleRecording();
-    EXPECT_FALSE (editor.recordingActive);
+    EXPECT_FALSE (inside (editor).recordingActive);
     ASSERT_EQ (rig.notices.size(), 1);
     EXPECT_TRUE (rig.notices[0].contains ("could not start")) << rig.notices[0];
 }
@@ -320,8 +320,8 @@ TEST (Editor, RewindSuccessAndFailure)
 
     // Nothing has reached the rewind buffer: a failure reaction and the reason, no success reaction, no reveal.
     editor.saveRewindNow();
-    EXPECT_FALSE (editor.mascot->rewindReaction);
-    EXPECT_TRUE (editor.mascot->dizzy);
+    EXPECT_FALSE (inside (editor).mascot->rewindReaction);
+    EXPECT_TRUE (inside (editor).mascot->dizzy);
     ASSERT_EQ (rig.notices.size(), 1);
     EXPECT_TRUE (rig.notices[0].contains ("Nothing to save yet")) << rig.notices[0];
     EXPECT_TRUE (rig.revealed.isEmpty());
@@ -330,12 +330,12 @@ TEST (Editor, RewindSuccessAndFailure)
     std::vector<float> l, r;
     apptest::makeTestSignal (96000, 48000.0, l, r);
     rig.feed (l, r);
-    editor.mascot->dizzy = false;
+    inside (editor).mascot->dizzy = false;
     editor.saveRewindNow();
     ASSERT_TRUE (EditorRig::pumpUntil ([&] { return ! rig.revealed.isEmpty(); }, 10000));
-    EXPECT_TRUE (editor.mascot->rewindReaction);
-    EXPECT_EQ (editor.mascot->rewindReactionTicks, 90);
-    EXPECT_EQ (editor.mascot->rewindWaveform.size(), 150u);
+    EXPECT_TRUE (inside (editor).mascot->rewindReaction);
+    EXPECT_EQ (inside (editor).mascot->rewindReactionTicks, 90);
+    EXPECT_EQ (inside (editor).mascot->rewindWaveform.size(), 150u);
     const auto file = rig.revealed[0];
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_EQ (file.getParentDirectory(), rig.folders.home.getChildFile ("Desktop"));
@@ -352,11 +352,11 @@ TEST (Editor, RecordingFinishedByARateChangeIsAnnounced)
     EditorRig rig;
     auto& editor = rig.makeEditor();
     editor.toggleRecording();
-    ASSERT_TRUE (editor.recordingActive);
+    ASSERT_TRUE (inside (editor).recordingActive);
 
     rig.processor->prepareToPlay (44100.0, 512);
     ASSERT_TRUE (EditorRig::pumpUntil ([&] { return ! rig.notices.isEmpty(); }, 5000));
-    EXPECT_FALSE (editor.recordingActive);
+    EXPECT_FALSE (inside (editor).recordingActive);
     EXPECT_TRUE (rig.notices[0].contains ("sample rate")) << rig.notices[0];
     EXPECT_TRUE (rig.notices[0].contains (rig.processor->recorder.lastRecordedFile.getFullPathName()));
 }
@@ -367,15 +367,15 @@ TEST (Editor, VideoExtractEndsTheBusyAnimationWithAClearMessage)
     auto& editor = rig.makeEditor();
 
     editor.extractVideoFile (rig.folders.root.getChildFile ("missing.mp4"));   // a cancelled chooser
-    EXPECT_FALSE (editor.mascot->videoBusy);
+    EXPECT_FALSE (inside (editor).mascot->videoBusy);
 
     const auto video = rig.folders.root.getChildFile ("clip.final.mp4");
     ASSERT_TRUE (video.replaceWithText ("not really a video"));
     editor.extractVideoFile (video);
-    EXPECT_TRUE (editor.mascot->videoBusy);
-    EXPECT_EQ (editor.mascot->videoWaveform.size(), 200u);
-    ASSERT_TRUE (EditorRig::pumpUntil ([&] { return ! editor.mascot->videoBusy; }, 5000));
-    EXPECT_TRUE (editor.mascot->videoWaveform.empty());
+    EXPECT_TRUE (inside (editor).mascot->videoBusy);
+    EXPECT_EQ (inside (editor).mascot->videoWaveform.size(), 200u);
+    ASSERT_TRUE (EditorRig::pumpUntil ([&] { return ! inside (editor).mascot->videoBusy; }, 5000));
+    EXPECT_TRUE (inside (editor).mascot->videoWaveform.empty());
     ASSERT_EQ (rig.notices.size(), 1);
     EXPECT_TRUE (rig.notices[0].contains ("not available in this build")) << rig.notices[0];
     EXPECT_TRUE (rig.notices[0].contains ("clip.final.mp4"));

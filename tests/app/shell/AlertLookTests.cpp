@@ -123,7 +123,7 @@ TEST (AlertLook, EveryAlertIsDrawnWholeInTheProgramsLook)
     expectWholeAlert ("audio_device", juce::MessageBoxIconType::WarningIcon, "Error when trying to open audio device!");
 
     // ... and where a recording went, through the editor's own information notice.
-    shell.editor->showInfo ("Recording", "The recording was saved to: " + shell.folders.home.getChildFile ("Desktop")
+    inside (*shell.editor).showInfo ("Recording", "The recording was saved to: " + shell.folders.home.getChildFile ("Desktop")
                                                                              .getChildFile ("VELDRANIX_20261214_221530.wav")
                                                                              .getFullPathName());
     expectWholeAlert ("recording_saved", juce::MessageBoxIconType::InfoIcon, "Recording");

@@ -62,7 +62,7 @@ TEST (DesktopWindow, InTheFreeLayoutTheInputShapeFollowsTheCards)
     // Docked, dragged as a group and expanded: the shape follows every change.
     const auto free3 = editor.cardAt (3)->getPosition();
     mouse.place (4, free3 + juce::Point<int> (212 + 5, 3));
-    ASSERT_EQ (editor.cardLayout.dockGroups.size(), 1u);
+    ASSERT_EQ (inside (editor).cardLayout.dockGroups.size(), 1u);
     mouse.dragHeaderBy (4, { 250, 300 });
     mouse.toggleExpanded (3);
     apptest::pump (100);

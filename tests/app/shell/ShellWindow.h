@@ -9,6 +9,7 @@
 #include "platform/WindowInputShape.h"
 #include "tests/app/AppPictures.h"
 #include "tests/app/AppTestFolders.h"
+#include "tests/app/EditorTestAccess.h"
 #include "tests/common/XProbe.h"
 
 #include <gtest/gtest.h>

@@ -145,14 +145,14 @@ TEST (DesktopWindow, TheMenuListsTheInputsOfEveryDeviceType)
     shell.processor->deviceManager = &manager;
 
     shell.editor->showMainMenu();
-    EXPECT_EQ (shell.editor->ring.ringState, SkillRingState::ringClosing);
+    EXPECT_EQ (inside (*shell.editor).ring.ringState, SkillRingState::ringClosing);
     juce::Component* menu = nullptr;
     ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return (menu = findPopupMenu()) != nullptr; }, 3000));
     apptest::pump (30);
     ASSERT_EQ (menu, findPopupMenu());
 
     // Under the first slot of the ring.
-    const auto head = SkillRingState::headCircle (shell.editor->mascot->getBounds().toFloat());
+    const auto head = SkillRingState::headCircle (inside (*shell.editor).mascot->getBounds().toFloat());
     const auto anchor = shell.editor->localPointToGlobal (juce::Point<int> ((int) (head.cx - 62.0f), (int) (head.cy + 1.5f * head.r + 60.0f)));
     // Below the anchor, or above it where the screen ends below.
     const auto menuBounds = menu->getScreenBounds();
@@ -225,7 +225,7 @@ TEST (DesktopWindow, TheMenuAndTheSettingsPageSayWhyThereIsNoInput)
         });
         ASSERT_NE (shell.editor, nullptr);
         ASSERT_NE (shell.processor->deviceManager, nullptr);
-        shell.editor->audioDeviceFailure = failure;
+        shell.editor->setAudioDeviceFailure (failure);
         // No alert at start-up: nothing modal.
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
         EXPECT_EQ (apptest::describe (apptest::itemsOf (EditorMainMenu::build (shell.processor->deviceManager, failure))), c.menu);
@@ -325,7 +325,7 @@ TEST (DesktopWindow, SettingsPagesAndTitleBars)
 
     // The Audio Doctor window's title bar in both themes (a missing property is the dark one).
     shell.editor->openAudioDoctorWindow();
-    auto* doctor = shell.editor->audioDoctorWindow.get();
+    auto* doctor = shell.editor->getAudioDoctorWindow();
     ASSERT_NE (doctor, nullptr);
     apptest::pump (300);
     auto* workspace = dynamic_cast<veldranix::audio_doctor::AudioDoctorContent*> (doctor->getContentComponent());

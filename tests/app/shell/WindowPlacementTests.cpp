@@ -84,10 +84,10 @@ TEST (WindowPlacement, EveryWindowOfTheDesktopProgramOpensAtItsSizeAndPlace)
 
     // The Audio Doctor window: centred on the work area, at most 1080 x 820, resizable within its limits.
     shell.editor->openAudioDoctorWindow();
-    auto* doctor = shell.editor->audioDoctorWindow.get();
+    auto* doctor = shell.editor->getAudioDoctorWindow();
     ASSERT_NE (doctor, nullptr);
     veldranix::test::expectShownAsAsked (*doctor, audioDoctorWindowBoundsInArea (area), true, "Audio Doctor");
     EXPECT_EQ (audioDoctorWindowBoundsInArea (area).getWidth(), 1080);
-    shell.editor->audioDoctorWindow.reset();
+    inside (*shell.editor).audioDoctorWindow.reset();
     apptest::pump (100);
 }
