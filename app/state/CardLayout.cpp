@@ -1,6 +1,6 @@
-#include "app/CardLayout.h"
+#include "app/state/CardLayout.h"
 
-#include "app/EditorLayoutState.h"
+#include "app/state/EditorLayoutState.h"
 
 #include <algorithm>
 #include <cmath>
