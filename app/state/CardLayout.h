@@ -166,6 +166,12 @@ private:
     /** The rectangle two rectangles share, or an empty one when they share no area. */
     static juce::Rectangle<int> sharedArea (juce::Rectangle<int> a, juce::Rectangle<int> b);
     static bool contains (const std::vector<int>& list, int value);
+
+    /** A group's connected parts over its links, in member order, each in the order of discovery. */
+    static std::vector<std::vector<int>> connectedParts (const DockGroup& group);
+
+    /** The links that join two cards of the part. */
+    static std::vector<DockLink> linksWithin (const std::vector<DockLink>& links, const std::vector<int>& part);
 };
 
 } // namespace veldranix::app

@@ -44,18 +44,12 @@ void CardLayout::undockCard (int card)
     separateOverlaps();
 }
 
-void CardLayout::splitGroup (int key)
+std::vector<std::vector<int>> CardLayout::connectedParts (const DockGroup& group)
 {
-    auto* group = groupWithKey (key);
-
-    if (group == nullptr)
-        return;
-
-    // Connected parts over the links, in member order, each in the order of discovery.
     std::vector<std::vector<int>> parts;
     std::vector<int> placed;
 
-    for (const auto start : group->members)
+    for (const auto start : group.members)
     {
         if (contains (placed, start))
             continue;
@@ -70,14 +64,14 @@ void CardLayout::splitGroup (int key)
             queue.pop_front();
             part.push_back (c);
 
-            for (const auto& link : group->links)
+            for (const auto& link : group.links)
             {
                 if (! link.names (c))
                     continue;
 
                 const auto other = link.first == c ? link.second : link.first;
 
-                if (group->contains (other) && ! contains (placed, other))
+                if (group.contains (other) && ! contains (placed, other))
                 {
                     placed.push_back (other);
                     queue.push_back (other);
@@ -88,17 +82,29 @@ void CardLayout::splitGroup (int key)
         parts.push_back (part);
     }
 
+    return parts;
+}
+
+std::vector<DockLink> CardLayout::linksWithin (const std::vector<DockLink>& links, const std::vector<int>& part)
+{
+    std::vector<DockLink> kept;
+
+    for (const auto& link : links)
+        if (contains (part, link.first) && contains (part, link.second))
+            kept.push_back (link);
+
+    return kept;
+}
+
+void CardLayout::splitGroup (int key)
+{
+    auto* group = groupWithKey (key);
+
+    if (group == nullptr)
+        return;
+
+    const auto parts = connectedParts (*group);
     const auto linksBefore = group->links;
-    auto linksWithin = [&linksBefore] (const std::vector<int>& part)
-    {
-        std::vector<DockLink> kept;
-
-        for (const auto& link : linksBefore)
-            if (contains (part, link.first) && contains (part, link.second))
-                kept.push_back (link);
-
-        return kept;
-    };
 
     // The group keeps the first part.
     if (parts.empty() || parts.front().size() < 2)
@@ -111,7 +117,7 @@ void CardLayout::splitGroup (int key)
     else
     {
         group->members = parts.front();
-        group->links = linksWithin (parts.front());
+        group->links = linksWithin (linksBefore, parts.front());
         updateDockedFlags (key);
         captureGroupOffsets (key);
     }
@@ -129,7 +135,7 @@ void CardLayout::splitGroup (int key)
         DockGroup split;
         split.key = nextGroupKey++;
         split.members = part;
-        split.links = linksWithin (part);
+        split.links = linksWithin (linksBefore, part);
         dockGroups.push_back (split);
 
         for (const auto m : part)
