@@ -84,8 +84,8 @@ std::string libraryOfInclude (const std::string& includePath, const ArrowTable& 
 
 namespace
 {
-    // The quoted path of an #include "..." line, or empty.
-    std::string quotedInclude (const juce::String& line)
+    // What follows the directive of an #include line, trimmed ("<...>" or "\"...\""); empty for any other line.
+    juce::String includeArgument (const juce::String& line)
     {
         const auto trimmed = line.trimStart();
 
@@ -97,7 +97,13 @@ namespace
         if (! directive.startsWith ("include"))
             return {};
 
-        const auto rest = directive.substring (7).trimStart();
+        return directive.substring (7).trimStart();
+    }
+
+    // The quoted path of an #include "..." line, or empty.
+    std::string quotedInclude (const juce::String& line)
+    {
+        const auto rest = includeArgument (line);
 
         if (! rest.startsWithChar ('"'))
             return {};
@@ -212,17 +218,7 @@ namespace
     // The module of an #include <module/...> line, or empty.
     std::string angledModule (const juce::String& line)
     {
-        const auto trimmed = line.trimStart();
-
-        if (! trimmed.startsWith ("#"))
-            return {};
-
-        const auto directive = trimmed.substring (1).trimStart();
-
-        if (! directive.startsWith ("include"))
-            return {};
-
-        const auto rest = directive.substring (7).trimStart();
+        const auto rest = includeArgument (line);
 
         if (! rest.startsWithChar ('<'))
             return {};
