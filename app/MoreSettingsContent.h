@@ -4,7 +4,7 @@
 
 #include "app/AudioInputStatus.h"
 #include "app/GeneralSettingsComponent.h"
-#include "app/SkillID.h"
+#include "app/state/SkillID.h"
 #include "app/SkillTreeComponent.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "app/SkillArt.h"
 
-#include "app/SkillInfo.h"
+#include "app/state/SkillInfo.h"
 #include "style/ThemeColours.h"
 
 #include <cmath>

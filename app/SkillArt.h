@@ -2,7 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include "app/SkillID.h"
+#include "app/state/SkillID.h"
 
 /** The skill icons and the skill tree's emblem, drawn in code: each icon is a round badge in the skill's colour
     with an ink outline and a glyph (gear, record dot, stowing box, rewind arrows, film strip with a waveform,

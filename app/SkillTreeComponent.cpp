@@ -1,7 +1,7 @@
 #include "app/SkillTreeComponent.h"
 
 #include "app/SkillArt.h"
-#include "app/SkillInfo.h"
+#include "app/state/SkillInfo.h"
 #include "style/ThemeColours.h"
 
 SkillTreeComponent::SkillTreeComponent()

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/SkillTreeState.h"
+#include "app/state/SkillTreeState.h"
 
 /** The "Skills" tab of the settings dialog: the five loadout slots around the emblem, with Settings locked in
     slot 0, and the skills not in the loadout below the separator. Skills are dragged between them; the rules

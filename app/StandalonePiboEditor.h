@@ -4,13 +4,13 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/AudioInputStatus.h"
-#include "app/CardLayout.h"
-#include "app/CardStowState.h"
-#include "app/EditorLayoutState.h"
-#include "app/MeterCardCount.h"
-#include "app/SkillID.h"
-#include "app/SkillRingState.h"
-#include "app/StowBursts.h"
+#include "app/state/CardLayout.h"
+#include "app/state/CardStowState.h"
+#include "app/state/EditorLayoutState.h"
+#include "app/state/MeterCardCount.h"
+#include "app/state/SkillID.h"
+#include "app/state/SkillRingState.h"
+#include "app/state/StowBursts.h"
 #include "metering/AudioHistoryBuffer.h"
 #include "style/VeldranixLookAndFeel.h"
 

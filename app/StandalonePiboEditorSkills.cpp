@@ -4,8 +4,8 @@
 
 #include "app/AudioDoctorWindow.h"
 #include "app/AudioLabExportMode.h"
-#include "app/ProgramSettings.h"
-#include "app/RecordingFiles.h"
+#include "app/state/ProgramSettings.h"
+#include "app/state/RecordingFiles.h"
 #include "audio_lab/AudioLabContent.h"
 #include "mascot/HoloPiboComponent.h"
 #include "metering/VELDRANIXAudioProcessor.h"

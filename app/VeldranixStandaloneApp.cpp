@@ -4,7 +4,7 @@
 #include "app/AudioDoctorWindow.h"
 #include "app/CommandLineParsing.h"
 #include "app/ProgramAlerts.h"
-#include "app/SettingsFile.h"
+#include "app/state/SettingsFile.h"
 #include "app/StandalonePiboEditor.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"

@@ -6,7 +6,7 @@
 #include "app/AudioLabExportMode.h"
 #include "app/EditorMainMenu.h"
 #include "app/MoreSettingsContent.h"
-#include "app/ProgramSettings.h"
+#include "app/state/ProgramSettings.h"
 #include "mascot/HoloPiboComponent.h"
 #include "tests/app/EditorTestRig.h"
 #include "tests/app/FakeAudioDevices.h"

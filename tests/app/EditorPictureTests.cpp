@@ -5,7 +5,7 @@
 
 #include "app/AudioDoctorWindow.h"
 #include "app/AudioDoctorWindowBounds.h"
-#include "app/SkillInfo.h"
+#include "app/state/SkillInfo.h"
 #include "mascot/HoloPiboComponent.h"
 #include "metering/views/MeterCardComponent.h"
 #include "metering/views/VUMeterComponent.h"

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "app/AudioDoctorWindowBounds.h"
-#include "app/CardStowState.h"
-#include "app/EditorLayoutState.h"
-#include "app/RecordingFiles.h"
-#include "app/SkillRingState.h"
-#include "app/StowBursts.h"
+#include "app/state/CardStowState.h"
+#include "app/state/EditorLayoutState.h"
+#include "app/state/RecordingFiles.h"
+#include "app/state/SkillRingState.h"
+#include "app/state/StowBursts.h"
 #include "tests/app/AppTestFolders.h"
 
 namespace

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/SkillArt.h"
-#include "app/SkillInfo.h"
+#include "app/state/SkillInfo.h"
 #include "app/SkillTreeComponent.h"
 #include "style/ThemeColours.h"
 #include "tests/app/AppPictures.h"

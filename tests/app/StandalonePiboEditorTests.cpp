@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AudioLabExportMode.h"
-#include "app/ProgramSettings.h"
+#include "app/state/ProgramSettings.h"
 #include "mascot/HoloPiboComponent.h"
 #include "metering/views/LevelsMeterComponent.h"
 #include "metering/views/MeterCardComponent.h"

@@ -21,7 +21,8 @@ const ArrowTable& directArrows()
         { "audio_doctor/workspace",    { "audio_doctor/workspace/state", "audio_doctor/engine", "audio_doctor/figures",
                                          "audio_doctor/export", "style", "platform" } },
         { "audio_lab",                 { "platform", "style" } },
-        { "app",                       { "platform", "style", "metering", "metering/views", "mascot",
+        { "app/state",                 { "platform", "style" } },
+        { "app",                       { "app/state", "platform", "style", "metering", "metering/views", "mascot",
                                          "audio_doctor/engine", "audio_doctor/figures", "audio_doctor/export",
                                          "audio_doctor/jobs", "audio_doctor/workspace/state", "audio_doctor/workspace",
                                          "audio_lab" } },
@@ -83,8 +84,8 @@ std::string libraryOfInclude (const std::string& includePath, const ArrowTable& 
 
 namespace
 {
-    // The quoted path of an #include "..." line, or empty.
-    std::string quotedInclude (const juce::String& line)
+    // What follows the directive of an #include line, trimmed ("<...>" or "\"...\""); empty for any other line.
+    juce::String includeArgument (const juce::String& line)
     {
         const auto trimmed = line.trimStart();
 
@@ -96,7 +97,13 @@ namespace
         if (! directive.startsWith ("include"))
             return {};
 
-        const auto rest = directive.substring (7).trimStart();
+        return directive.substring (7).trimStart();
+    }
+
+    // The quoted path of an #include "..." line, or empty.
+    std::string quotedInclude (const juce::String& line)
+    {
+        const auto rest = includeArgument (line);
 
         if (! rest.startsWithChar ('"'))
             return {};
@@ -191,6 +198,122 @@ std::vector<IncludeViolation> findIncludeViolations (const juce::File& root, con
                 else if (mayInclude.count (target) == 0)
                 {
                     violations.push_back ({ relative, i + 1, shown, library + " may not use " + target });
+                }
+            }
+        }
+    }
+
+    return violations;
+}
+
+const std::set<std::string>& windowlessLibraries()
+{
+    static const std::set<std::string> folders { "metering",          "audio_doctor/engine",          "audio_doctor/export",
+                                                 "audio_doctor/jobs", "audio_doctor/workspace/state", "app/state" };
+    return folders;
+}
+
+namespace
+{
+    // The module of an #include <module/...> line, or empty.
+    std::string angledModule (const juce::String& line)
+    {
+        const auto rest = includeArgument (line);
+
+        if (! rest.startsWithChar ('<'))
+            return {};
+
+        return rest.substring (1).upToFirstOccurrenceOf ("/", false, false).toStdString();
+    }
+
+    bool isWindowModule (const std::string& module)
+    {
+        return module == "juce_gui_basics" || module == "juce_gui_extra" || module == "juce_audio_utils"
+               || module == "juce_audio_plugin_client";
+    }
+
+    // The file a quoted include of includer names: its path from the root (also when it climbs with
+    // ".."), else a file beside the includer; a file that does not exist when it names none.
+    juce::File includedFile (const juce::File& root, const juce::File& includer, const std::string& include)
+    {
+        if (include.find ("..") != std::string::npos)
+            return includer.getParentDirectory().getChildFile (juce::String (include));
+
+        const auto fromRoot = root.getChildFile (juce::String (include));
+        return fromRoot.existsAsFile() ? fromRoot : includer.getSiblingFile (juce::String (include));
+    }
+
+    // Whether a header of the tree brings in a GUI module, itself or through the headers it
+    // includes; results are kept per file, and a cycle counts as windowless.
+    class WindowReach
+    {
+    public:
+        explicit WindowReach (const juce::File& rootToUse) : root (rootToUse) {}
+
+        bool reachesWindow (const juce::File& header)
+        {
+            const auto key = header.getFullPathName().toStdString();
+
+            if (const auto found = known.find (key); found != known.end())
+                return found->second;
+
+            known[key] = false;
+            bool reaches = false;
+
+            if (header.existsAsFile() && header.isAChildOf (root))
+            {
+                juce::StringArray lines;
+                lines.addLines (header.loadFileAsString());
+
+                for (const auto& line : lines)
+                {
+                    if (isWindowModule (angledModule (line)))
+                        reaches = true;
+                    else if (const auto include = quotedInclude (line); ! include.empty())
+                        reaches = reachesWindow (includedFile (root, header, include));
+
+                    if (reaches)
+                        break;
+                }
+            }
+
+            known[key] = reaches;
+            return reaches;
+        }
+
+    private:
+        juce::File root;
+        std::map<std::string, bool> known;
+    };
+} // namespace
+
+std::vector<IncludeViolation> findWindowIncludes (const juce::File& root, const ArrowTable& direct,
+                                                  const std::set<std::string>& windowless)
+{
+    std::vector<IncludeViolation> violations;
+    WindowReach reach (root);
+
+    for (const auto& library : windowless)
+    {
+        if (! root.getChildFile (library).isDirectory())
+            continue;
+
+        for (const auto& file : filesOfLibrary (root, library, direct))
+        {
+            juce::StringArray lines;
+            lines.addLines (file.loadFileAsString());
+            const auto relative = file.getRelativePathFrom (root).replaceCharacter ('\\', '/').toStdString();
+
+            for (int i = 0; i < lines.size(); ++i)
+            {
+                if (const auto module = angledModule (lines[i]); isWindowModule (module))
+                {
+                    violations.push_back ({ relative, i + 1, module, library + " holds no window" });
+                }
+                else if (const auto include = quotedInclude (lines[i]);
+                         ! include.empty() && reach.reachesWindow (includedFile (root, file, include)))
+                {
+                    violations.push_back ({ relative, i + 1, include, "brings a window into " + library });
                 }
             }
         }

@@ -40,4 +40,14 @@ struct IncludeViolation
     checked as the path it reaches from the root, and refused when it leaves the tree. */
 std::vector<IncludeViolation> findIncludeViolations (const juce::File& root, const ArrowTable& direct);
 
+/** The library folders that hold no window: DSP, analysis, rules and state, tested without a display. */
+const std::set<std::string>& windowlessLibraries();
+
+/** Reads every .h and .cpp file of each windowless library under root and returns each include
+    that brings in a window: a GUI module header (juce_gui_basics, juce_gui_extra, juce_audio_utils,
+    juce_audio_plugin_client), or a quoted header of the tree that includes one itself, directly or
+    through further headers of the tree (a component header of a window library, a look and feel). */
+std::vector<IncludeViolation> findWindowIncludes (const juce::File& root, const ArrowTable& direct,
+                                                  const std::set<std::string>& windowless);
+
 } // namespace veldranix::architecture

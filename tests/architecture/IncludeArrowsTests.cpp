@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 
 using namespace veldranix::architecture;
 
@@ -94,6 +96,8 @@ TEST (IncludeArrows, ForbiddenIncludesAreFound)
         { "app/plugin_probe/A.cpp",       "#include \"audio_doctor/engine/Asset.h\"\n",         true },
         { "audio_doctor/workspace/state/A.cpp", "#include \"audio_doctor/workspace/Content.h\"\n", false },  // a sub-library below its parent
         { "audio_doctor/workspace/A.cpp", "#include \"audio_doctor/workspace/state/State.h\"\n", true },
+        { "app/state/A.cpp",              "#include \"app/StandalonePiboEditor.h\"\n",          false },
+        { "app/state/A.cpp",              "#include \"metering/FrameQueue.h\"\n",               false },
         { "audio_doctor/jobs/A.cpp",      "#include \"../engine/Asset.h\"\n",                   true },   // climbs to what it uses
         { "audio_doctor/engine/A.cpp",    "#include \"../jobs/JobJson.h\"\n",                   false },  // climbs upwards
         { "audio_doctor/engine/A.cpp",    "#include \"../engine/../jobs/JobJson.h\"\n",         false },
@@ -117,6 +121,65 @@ TEST (IncludeArrows, ForbiddenIncludesAreFound)
             EXPECT_EQ (violations.front().file, c.file);
             EXPECT_EQ (violations.front().line, 1);
         }
+    }
+}
+
+TEST (IncludeArrows, TheWindowlessLibrariesHoldNoWindow)
+{
+    const juce::File root (VELDRANIX_SOURCE_DIR);
+    ASSERT_TRUE (root.getChildFile ("audio_doctor/workspace/state").isDirectory());
+    ASSERT_TRUE (root.getChildFile ("app/state").isDirectory());
+
+    for (const auto& library : windowlessLibraries())
+        EXPECT_EQ (directArrows().count (library), 1u) << library;
+
+    const auto violations = findWindowIncludes (root, directArrows(), windowlessLibraries());
+    EXPECT_TRUE (violations.empty()) << describe (violations);
+}
+
+TEST (IncludeArrows, WindowIncludesAreFound)
+{
+    struct Case
+    {
+        const char* file;
+        const char* text;
+        bool allowed;
+    };
+
+    const Case cases[] = {
+        { "app/state/A.cpp",                    "#include <juce_gui_basics/juce_gui_basics.h>\n",  false },
+        { "app/state/A.h",                      "  #  include <juce_gui_extra/juce_gui_extra.h>\n", false },
+        { "audio_doctor/jobs/A.cpp",            "#include <juce_audio_utils/juce_audio_utils.h>\n", false },
+        { "app/state/A.cpp",                    "#include <juce_graphics/juce_graphics.h>\n",      true },
+        { "audio_doctor/workspace/state/A.cpp", "#include \"style/Look.h\"\n",                     false },  // a header that brings one
+        { "app/state/A.cpp",                    "#include \"Beside.h\"\n",                         false },  // two headers deep
+        { "audio_doctor/workspace/state/A.cpp", "#include \"audio_doctor/engine/Asset.h\"\n",      true },
+        { "app/state/A.cpp",                    "#include \"app/state/Cycle.h\"\n",                true },   // a cycle ends
+        { "app/state/A.cpp",                    "// #include <juce_gui_basics/juce_gui_basics.h>\n", true },   // a comment
+        { "app/A.cpp",                          "#include <juce_gui_basics/juce_gui_basics.h>\n",  true },   // a window library
+        { "audio_doctor/workspace/A.cpp",       "#include \"style/Look.h\"\n",                     true },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScratchTree tree;
+        tree.write ("style/Look.h", "#pragma once\n#include <juce_gui_extra/juce_gui_extra.h>\n");
+        tree.write ("app/state/Beside.h", "#pragma once\n#include \"style/Look.h\"\n");
+        tree.write ("app/state/Cycle.h", "#pragma once\n#include \"app/state/Loop.h\"\n");
+        tree.write ("app/state/Loop.h", "#pragma once\n#include \"app/state/Cycle.h\"\n");
+        tree.write ("audio_doctor/engine/Asset.h", "#pragma once\n#include <juce_audio_basics/juce_audio_basics.h>\n");
+        tree.write (c.file, c.text);
+
+        auto violations = findWindowIncludes (tree.root, directArrows(), windowlessLibraries());
+        const auto relative = std::string (c.file);
+        violations.erase (std::remove_if (violations.begin(), violations.end(),
+                                          [&] (const IncludeViolation& v) { return v.file != relative; }),
+                          violations.end());
+
+        EXPECT_EQ (violations.empty(), c.allowed) << c.file << " " << c.text << describe (violations);
+
+        if (! violations.empty())
+            EXPECT_EQ (violations.front().line, 1);
     }
 }
 

@@ -6,7 +6,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/SkillRingState.h"
+#include "app/state/SkillRingState.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "tests/audio_doctor/workspace/WorkspaceWork.h"
 #include "tests/app/AppPictures.h"

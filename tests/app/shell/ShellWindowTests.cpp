@@ -10,7 +10,7 @@
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "app/DesktopPetWindow.h"
 #include "app/MoreSettingsContent.h"
-#include "app/ProgramSettings.h"
+#include "app/state/ProgramSettings.h"
 #include "app/StandalonePiboEditor.h"
 #include "mascot/HoloPiboComponent.h"
 #include "metering/VELDRANIXAudioProcessor.h"

@@ -3,8 +3,8 @@
 // the framework's parser never sees them.
 #include <gtest/gtest.h>
 
-#include "app/ProgramSettings.h"
-#include "app/SettingsFile.h"
+#include "app/state/ProgramSettings.h"
+#include "app/state/SettingsFile.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include "tests/app/AppTestFolders.h"

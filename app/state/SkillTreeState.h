@@ -2,7 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include "app/SkillID.h"
+#include "app/state/SkillID.h"
 
 #include <functional>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "app/EditorLayoutState.h"
+#include "app/state/EditorLayoutState.h"
 
 #include <cmath>
 

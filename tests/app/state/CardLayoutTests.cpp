@@ -1,7 +1,7 @@
 // The free layout's geometry on plain rectangles: snapping, docking, refused drops, undocking,
 // resizing against guides, settling and gathering.
 
-#include "app/CardLayout.h"
+#include "app/state/CardLayout.h"
 
 #include <gtest/gtest.h>
 

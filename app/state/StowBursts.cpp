@@ -1,4 +1,4 @@
-#include "app/StowBursts.h"
+#include "app/state/StowBursts.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 // The skill vocabulary and the drag rules of the skill tree, driven without a window.
 #include <gtest/gtest.h>
 
-#include "app/SkillInfo.h"
-#include "app/SkillTreeState.h"
+#include "app/state/SkillInfo.h"
+#include "app/state/SkillTreeState.h"
 
 namespace
 {

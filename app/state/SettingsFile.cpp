@@ -1,4 +1,4 @@
-#include "app/SettingsFile.h"
+#include "app/state/SettingsFile.h"
 
 #include "platform/FileAttributes.h"
 

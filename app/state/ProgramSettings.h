@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/SkillID.h"
+#include "app/state/SkillID.h"
 
 /** The program's own settings file: character skin, rewind length, Audio Lab export mode, skill loadout and
     recording folder, kept apart from the framework's application properties (audio set-up, processor state).

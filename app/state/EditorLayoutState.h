@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MeterCardCount.h"
+#include "app/state/MeterCardCount.h"
 
 #include <juce_graphics/juce_graphics.h>
 

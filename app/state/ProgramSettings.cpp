@@ -1,7 +1,7 @@
-#include "app/ProgramSettings.h"
+#include "app/state/ProgramSettings.h"
 
-#include "app/SettingsFile.h"
-#include "app/RecordingFiles.h"
+#include "app/state/SettingsFile.h"
+#include "app/state/RecordingFiles.h"
 #include "platform/SpecialFolders.h"
 
 #include <climits>

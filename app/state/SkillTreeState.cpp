@@ -1,6 +1,6 @@
-#include "app/SkillTreeState.h"
+#include "app/state/SkillTreeState.h"
 
-#include "app/SkillInfo.h"
+#include "app/state/SkillInfo.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/SkillInfo.h"
+#include "app/state/SkillInfo.h"
 
 #include "style/ThemeColours.h"
 

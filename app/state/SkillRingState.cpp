@@ -1,4 +1,4 @@
-#include "app/SkillRingState.h"
+#include "app/state/SkillRingState.h"
 
 #include <cmath>
 

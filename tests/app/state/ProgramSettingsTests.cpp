@@ -2,8 +2,8 @@
 // attributes, first of duplicate keys, missing values), the loadout and number parsing, and the recording folder.
 #include <gtest/gtest.h>
 
-#include "app/ProgramSettings.h"
-#include "app/RecordingFiles.h"
+#include "app/state/ProgramSettings.h"
+#include "app/state/RecordingFiles.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include "tests/app/AppTestFolders.h"

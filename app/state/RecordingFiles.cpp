@@ -1,6 +1,6 @@
-#include "app/RecordingFiles.h"
+#include "app/state/RecordingFiles.h"
 
-#include "app/ProgramSettings.h"
+#include "app/state/ProgramSettings.h"
 #include "platform/SpecialFolders.h"
 
 juce::String RecordingFiles::recordingFileName (juce::Time time)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/CardLayout.h"
-#include "app/MeterCardCount.h"
+#include "app/state/CardLayout.h"
+#include "app/state/MeterCardCount.h"
 
 #include <array>
 #include <vector>

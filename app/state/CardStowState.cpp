@@ -1,4 +1,4 @@
-#include "app/CardStowState.h"
+#include "app/state/CardStowState.h"
 
 #include <algorithm>
 

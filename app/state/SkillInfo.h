@@ -2,7 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include "app/SkillID.h"
+#include "app/state/SkillID.h"
 
 /** What the program shows for one skill: its name, its short label and its colour. */
 struct SkillInfo

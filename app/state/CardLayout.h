@@ -1,6 +1,9 @@
 #pragma once
 
-#include "app/MeterCardCount.h"
+#include "app/state/DockGroup.h"
+#include "app/state/LayoutCard.h"
+#include "app/state/MeterCardCount.h"
+#include "app/state/SnapCandidate.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -11,57 +14,6 @@
 
 namespace veldranix::app
 {
-
-/** What the free layout knows of one meter card: its bounds in editor coordinates and the flags
-    the layout rules read. The editor copies these to and from its card components. */
-struct LayoutCard
-{
-    bool exists = true;
-    bool visible = true;
-    bool isFree = false;          // pulled out of the stacked column, placed freely
-    bool stowed = false;
-    bool stacked = true;          // stands in the stacked column
-    bool expanded = false;
-    bool docked = false;          // member of a group of two or more
-    int groupIndex = -1;          // key of the card's dock group, -1 when none
-    int userContentHeight = -1;   // content height the user chose, -1 when none
-    int defaultContentHeight = 0;
-    juce::Rectangle<int> bounds;
-};
-
-/** Two cards docked flush: first is the left card of a side link, the upper card of a stacked one. */
-struct DockLink
-{
-    int first = -1;
-    int second = -1;
-    bool vertical = false;
-
-    bool names (int card) const noexcept { return first == card || second == card; }
-};
-
-/** Cards that move as one. The first member is the anchor; offsets are each member's top-left
-    minus the anchor's, as last captured. */
-struct DockGroup
-{
-    int key = -1;
-    std::vector<int> members;
-    std::map<int, juce::Point<int>> offsets;
-    std::vector<DockLink> links;
-
-    bool contains (int card) const;
-};
-
-/** A join the dragged card can make: the move that puts it flush against the target, and the
-    2 px bar that marks the seam (twice, as the editor paints two rectangles). */
-struct SnapCandidate
-{
-    bool active = false;
-    int sourceCard = -1;
-    int targetCard = -1;
-    juce::Point<int> offset;
-    bool vertical = false;
-    std::array<juce::Rectangle<float>, 2> previewRects;
-};
 
 /** The geometry of the editor's free layout, on plain rectangles: dragging cards alone or with
     their dock group, magnetic snapping, docking and refused drops, undocking and splitting
@@ -210,6 +162,16 @@ private:
     void leaveGroup (int card);
     void removeGroup (int key);
     int predictedHeight (int card) const;
+
+    /** The rectangle two rectangles share, or an empty one when they share no area. */
+    static juce::Rectangle<int> sharedArea (juce::Rectangle<int> a, juce::Rectangle<int> b);
+    static bool contains (const std::vector<int>& list, int value);
+
+    /** A group's connected parts over its links, in member order, each in the order of discovery. */
+    static std::vector<std::vector<int>> connectedParts (const DockGroup& group);
+
+    /** The links that join two cards of the part. */
+    static std::vector<DockLink> linksWithin (const std::vector<DockLink>& links, const std::vector<int>& part);
 };
 
 } // namespace veldranix::app
