@@ -116,7 +116,7 @@ void AudioDoctorContent::confirmPluginLoad (int slot, const juce::File& bundle)
     loadConfirmWindow.reset();
 
     auto content = std::make_unique<PluginLoadConfirmComponent> (letterOf (slot), bundle.getFullPathName(),
-                                                                 PluginArt::loadBackdrop(), state.isLightTheme());
+                                                                 PluginArt::loadBackdrop(), themePalette());
 
     // A choice or close request posted just before the workspace went away finds it gone.
     juce::Component::SafePointer<AudioDoctorContent> safe (this);
@@ -197,7 +197,7 @@ void AudioDoctorContent::showPluginEditor (int slot)
     juce::Component::SafePointer<AudioDoctorContent> safe (this);
     auto window = std::make_unique<PluginEditorWindow> (
         "Plugin " + letter + ": " + plugin.getDisplayName(), PluginEditorWindow::createEditorFor (*plugin.instance),
-        state.isLightTheme(), state.outputGainDb[(size_t) slot],
+        themePalette(), state.outputGainDb[(size_t) slot],
         [safe, slot] (double gainDb)
         {
             if (safe != nullptr)

@@ -2,17 +2,18 @@
 
 #include "audio_doctor/export/PluginRouteObjects.h"
 #include "audio_doctor/workspace/state/OutputGainText.h"
+#include "audio_doctor/workspace/WorkspacePalette.h"
 #include "style/VeldranixLookAndFeel.h"
 
 namespace veldranix::audio_doctor
 {
 
 PluginEditorChromeComponent::PluginEditorChromeComponent (std::unique_ptr<juce::AudioProcessorEditor> pluginEditor,
-                                                          bool lightTheme, double gain,
+                                                          const WorkspacePalette& themePalette, double gain,
                                                           std::function<void (double)> gainChanged,
                                                           std::function<void()> render)
     : editor (std::move (pluginEditor)),
-      light (lightTheme),
+      palette (themePalette),
       gainDb (clampOutputGainDb (gain)),
       onGainChanged (std::move (gainChanged)),
       onRender (std::move (render))
@@ -20,8 +21,8 @@ PluginEditorChromeComponent::PluginEditorChromeComponent (std::unique_ptr<juce::
     if (editor != nullptr)
         addAndMakeVisible (*editor);
 
-    const juce::Colour text (light ? 0xFF17202Du : 0xFFF3EEE4u);
-    const juce::Colour editing (light ? 0xFFFFFFFFu : 0xFF111A24u);
+    const auto text = palette.text;
+    const auto editing = palette.editorFieldBody;
 
     gainField.setComponentID ("gainField");
     gainField.setEditable (true, true, false);
@@ -40,8 +41,8 @@ PluginEditorChromeComponent::PluginEditorChromeComponent (std::unique_ptr<juce::
     renderButton.setComponentID ("renderButton");
     renderButton.setColour (juce::TextButton::textColourOffId, text);
     renderButton.setColour (juce::TextButton::textColourOnId, text);
-    renderButton.setColour (juce::TextButton::buttonColourId, juce::Colour (light ? 0xFFE9EDF3u : 0xFF101720u));
-    renderButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xFF22D3EEu).withAlpha (light ? 0.22f : 0.35f));
+    renderButton.setColour (juce::TextButton::buttonColourId, palette.editorButtonBody);
+    renderButton.setColour (juce::TextButton::buttonOnColourId, palette.editorButtonOn);
     setUseEnglishMonoFont (renderButton);
     renderButton.onClick = [this]
     {
@@ -124,22 +125,22 @@ void PluginEditorChromeComponent::paint (juce::Graphics& g)
     const auto h = getHeight();
     const auto bar = juce::jmin (h, barHeight);
 
-    g.setColour (juce::Colour (light ? 0xFFF5F7FAu : 0xFF080D14u));
+    g.setColour (palette.editorBar);
     g.fillRect (0, h - bar, w, bar);
     if (w > 0)
     {
-        g.setColour (light ? juce::Colour (0x2417202Du) : juce::Colours::white.withAlpha ((juce::uint8) 0x1A));
+        g.setColour (palette.editorBarRule);
         g.fillRect (0, h - bar, w, 1);
     }
 
-    g.setColour (juce::Colour (light ? 0xFF596272u : 0xB8EAF0F8u));
+    g.setColour (palette.editorCaption);
     g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::bold));
     g.drawText ("Gain", captionArea, juce::Justification::centredRight, true);
 
     const auto field = gainField.getBounds().toFloat();
-    g.setColour (juce::Colour (light ? 0xFFFFFFFFu : 0xFF111A24u));
+    g.setColour (palette.editorFieldBody);
     g.fillRoundedRectangle (field, 6.0f);
-    g.setColour (light ? juce::Colour (0xFF17202Du).withAlpha ((juce::uint8) 46) : juce::Colours::white.withAlpha ((juce::uint8) 36));
+    g.setColour (palette.editorFieldOutline);
     g.drawRoundedRectangle (field.getX() + 0.5f, field.getY() + 0.5f, field.getWidth() - 1.0f, field.getHeight() - 1.0f, 6.0f, 1.0f);
 }
 

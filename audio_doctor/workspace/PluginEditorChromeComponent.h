@@ -8,6 +8,8 @@
 namespace veldranix::audio_doctor
 {
 
+struct WorkspacePalette;
+
 /** The content of a plug-in editor window: the plug-in's editor on top and, below it, a 46-pixel bar
     with the slot's output gain field ("Gain", -24..+24 dB) and a "Render" button. The gain field
     takes typed text ("6", "+3.5 dB", "-40" ...), shows the clamped gain and reports it through
@@ -17,7 +19,9 @@ class PluginEditorChromeComponent : public juce::Component
 public:
     static constexpr int barHeight = 46;
 
-    PluginEditorChromeComponent (std::unique_ptr<juce::AudioProcessorEditor> editor, bool lightTheme, double gainDb,
+    /** The palette is kept by reference (palettes live as long as the program). */
+    PluginEditorChromeComponent (std::unique_ptr<juce::AudioProcessorEditor> editor, const WorkspacePalette& palette,
+                                 double gainDb,
                                  std::function<void (double)> onGainChanged, std::function<void()> onRender);
     ~PluginEditorChromeComponent() override;
 
@@ -40,7 +44,7 @@ private:
     juce::Label gainField;
     juce::TextButton renderButton { "Render" };
     juce::Rectangle<float> captionArea;
-    bool light = false;
+    const WorkspacePalette& palette;
     bool updating = false;
     bool layingOut = false;
     double gainDb = 0.0;

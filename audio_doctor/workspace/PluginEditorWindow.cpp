@@ -1,12 +1,14 @@
 #include "audio_doctor/workspace/PluginEditorWindow.h"
 
+#include "audio_doctor/workspace/WorkspacePalette.h"
+
 namespace veldranix::audio_doctor
 {
 
 PluginEditorWindow::PluginEditorWindow (const juce::String& title, std::unique_ptr<juce::AudioProcessorEditor> editor,
-                                        bool lightTheme, double gainDb, std::function<void (double)> onGainChanged,
+                                        const WorkspacePalette& palette, double gainDb, std::function<void (double)> onGainChanged,
                                         std::function<void()> onRender)
-    : PostedCloseWindow (title, juce::Colour (lightTheme ? 0xFFF5F7FAu : 0xFF20242Bu), juce::DocumentWindow::closeButton, false)
+    : PostedCloseWindow (title, palette.editorWindowBackground, juce::DocumentWindow::closeButton, false)
 {
     if (editor != nullptr && (editor->getWidth() <= 0 || editor->getHeight() <= 0))
         editor->setSize (fallbackEditorWidth, fallbackEditorHeight);
@@ -16,7 +18,7 @@ PluginEditorWindow::PluginEditorWindow (const juce::String& title, std::unique_p
 
     setUsingNativeTitleBar (true);
     setResizable (true, true);
-    setContentOwned (new PluginEditorChromeComponent (std::move (editor), lightTheme, gainDb, std::move (onGainChanged),
+    setContentOwned (new PluginEditorChromeComponent (std::move (editor), palette, gainDb, std::move (onGainChanged),
                                                       std::move (onRender)),
                      true);
     centreWithSize (width, height);

@@ -15,8 +15,8 @@ public:
     static constexpr int fallbackEditorWidth = 620;
     static constexpr int fallbackEditorHeight = 360;
 
-    PluginEditorWindow (const juce::String& title, std::unique_ptr<juce::AudioProcessorEditor> editor, bool lightTheme,
-                        double gainDb, std::function<void (double)> onGainChanged, std::function<void()> onRender);
+    PluginEditorWindow (const juce::String& title, std::unique_ptr<juce::AudioProcessorEditor> editor,
+                        const WorkspacePalette& palette, double gainDb, std::function<void (double)> onGainChanged, std::function<void()> onRender);
 
     /** The plug-in's own editor when it has one and makes it, else the generic parameter editor. */
     static std::unique_ptr<juce::AudioProcessorEditor> createEditorFor (juce::AudioProcessor& processor);

@@ -1,5 +1,6 @@
 #include "audio_doctor/workspace/PluginLoadConfirmComponent.h"
 
+#include "audio_doctor/workspace/WorkspacePalette.h"
 #include "style/FontFallback.h"
 #include "style/VeldranixLookAndFeel.h"
 
@@ -12,8 +13,9 @@ namespace
 }
 
 PluginLoadConfirmComponent::PluginLoadConfirmComponent (juce::String slotLetter, juce::String bundlePath,
-                                                        juce::Image picture, bool lightTheme)
-    : letter (std::move (slotLetter)), path (std::move (bundlePath)), backdrop (std::move (picture)), light (lightTheme)
+                                                        juce::Image picture,
+                                                        const WorkspacePalette& themePalette)
+    : letter (std::move (slotLetter)), path (std::move (bundlePath)), backdrop (std::move (picture)), palette (themePalette)
 {
     loadButton.setComponentID ("loadButton");
     loadButton.setColour (juce::TextButton::buttonColourId, cyan.withAlpha ((juce::uint8) 107));
@@ -88,7 +90,7 @@ void PluginLoadConfirmComponent::paint (juce::Graphics& g)
             g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF061014u), 0.0f, 0.0f, juce::Colour (0xFF0D111Bu), w, h, false));
             g.fillAll();
         }
-        g.setColour (juce::Colours::black.withAlpha (light ? 0.56f : 0.68f));
+        g.setColour (juce::Colours::black.withAlpha (palette.loadBackdropVeil));
         g.fillAll();
     }
 

@@ -7,6 +7,8 @@
 namespace veldranix::audio_doctor
 {
 
+struct WorkspacePalette;
+
 /** The content of the "AUDIO DOCTOR PLUGIN LOAD" dialog: the slot, the bundle's name and path over
     a veiled backdrop picture, a bilingual notice of what the load replaces and clears, and Load /
     Cancel. The choice is delivered at most once, posted to the message loop so that the dialog is
@@ -14,7 +16,9 @@ namespace veldranix::audio_doctor
 class PluginLoadConfirmComponent : public juce::Component
 {
 public:
-    PluginLoadConfirmComponent (juce::String slotLetter, juce::String bundlePath, juce::Image picture, bool lightTheme);
+    /** The palette is kept by reference (palettes live as long as the program). */
+    PluginLoadConfirmComponent (juce::String slotLetter, juce::String bundlePath, juce::Image picture,
+                                const WorkspacePalette& palette);
 
     /** Called at most once, after the click that made the choice has returned. */
     std::function<void (bool load)> onResult;
@@ -37,7 +41,7 @@ private:
     const juce::String letter;
     const juce::String path;
     juce::Image backdrop;
-    bool light = false;
+    const WorkspacePalette& palette;
     juce::TextButton loadButton { "Load" }, cancelButton { "Cancel" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginLoadConfirmComponent)

@@ -68,6 +68,17 @@ namespace
         p.routeShadowAlpha = 0.24f;
         p.routeLineAlpha = 0.86f;
 
+        p.editorWindowBackground = juce::Colour (0xFF20242Bu);
+        p.editorBar = juce::Colour (0xFF080D14u);
+        p.editorBarRule = juce::Colours::white.withAlpha ((juce::uint8) 0x1A);
+        p.editorCaption = juce::Colour (0xB8EAF0F8u);
+        p.editorFieldBody = juce::Colour (0xFF111A24u);
+        p.editorFieldOutline = juce::Colours::white.withAlpha ((juce::uint8) 36);
+        p.editorButtonBody = juce::Colour (0xFF101720u);
+        p.editorButtonOn = juce::Colour (0xFF22D3EEu).withAlpha (0.35f);
+
+        p.loadBackdropVeil = 0.68f;
+
         p.seriesColours = { ThemeColours::cyan.colour(), ThemeColours::yellow.colour(), ThemeColours::red.colour() };
         p.pluginAccents = { juce::Colour (0xFFFFD166u), juce::Colour (0xFFE6335Fu), juce::Colour (0xFF22D3EEu) };
         return p;
@@ -133,6 +144,17 @@ namespace
         p.dialogCaption = juce::Colour (0xFF5B6470u);
         p.routeShadowAlpha = 0.28f;
         p.routeLineAlpha = 0.88f;
+
+        p.editorWindowBackground = juce::Colour (0xFFF5F7FAu);
+        p.editorBar = juce::Colour (0xFFF5F7FAu);
+        p.editorBarRule = juce::Colour (0x2417202Du);
+        p.editorCaption = juce::Colour (0xFF596272u);
+        p.editorFieldBody = juce::Colour (0xFFFFFFFFu);
+        p.editorFieldOutline = juce::Colour (0xFF17202Du).withAlpha ((juce::uint8) 46);
+        p.editorButtonBody = juce::Colour (0xFFE9EDF3u);
+        p.editorButtonOn = juce::Colour (0xFF22D3EEu).withAlpha (0.22f);
+
+        p.loadBackdropVeil = 0.56f;
 
         p.seriesColours = { juce::Colour (0xFF006D9Cu), juce::Colour (0xFFC26A00u), juce::Colour (0xFFC2185Bu) };
         p.pluginAccents = { juce::Colour (0xFFC26A00u), juce::Colour (0xFFC2185Bu), juce::Colour (0xFF006D9Cu) };

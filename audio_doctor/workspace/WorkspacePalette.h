@@ -57,6 +57,13 @@ struct WorkspacePalette
     float routeShadowAlpha = 0.0f;
     float routeLineAlpha = 0.0f;
 
+    // The plug-in editor window: its background, the gain and Render bar below the editor, the gain field.
+    juce::Colour editorWindowBackground, editorBar, editorBarRule, editorCaption;
+    juce::Colour editorFieldBody, editorFieldOutline, editorButtonBody, editorButtonOn;
+
+    /** Opacity of the black veil over the plug-in load dialog's backdrop picture. */
+    float loadBackdropVeil = 0.0f;
+
     /** Series colours 1, 2, 3 (display positions, DRY nodes). */
     std::array<juce::Colour, 3> seriesColours;
 

@@ -260,7 +260,8 @@ TEST (PluginSlotWindows, AnEditorWithoutASizeGetsTheDefaultWindow)
     UnsizedEditorProcessor processor;
     double reported = 99.0;
     int renders = 0;
-    PluginEditorWindow window ("Plugin A: Unsized (VST3)", PluginEditorWindow::createEditorFor (processor), false, 1.5,
+    PluginEditorWindow window ("Plugin A: Unsized (VST3)", PluginEditorWindow::createEditorFor (processor),
+                               WorkspacePalette::dark(), 1.5,
                                [&] (double gain) { reported = gain; }, [&] { ++renders; });
     settle (50);
 
