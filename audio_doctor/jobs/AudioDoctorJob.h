@@ -1,6 +1,9 @@
 #pragma once
 
 #include "audio_doctor/engine/GeneratedSignalSpec.h"
+#include "audio_doctor/figures/FigureStyle.h"
+#include "audio_doctor/figures/TerrainCamera.h"
+#include "audio_doctor/figures/TimeWindow.h"
 
 #include <juce_core/juce_core.h>
 
@@ -110,6 +113,39 @@ struct JobRender
     std::array<bool, 3> rendersSlot { true, true, true };
 };
 
+/** The views the job draws and the view options they share: root keys first, then the "export"
+    object's, the last present key winning. */
+struct JobViewSettings
+{
+    /** In view form, never empty ("reverb_space" by default). */
+    juce::StringArray views;
+
+    TerrainCamera terrainCamera = TerrainCamera::diagonal;
+    bool timeReversed = false;
+    TimeWindow timeWindow = TimeWindow::full;
+    /** Seconds; below zero: none. */
+    float timePosition = -1.0f;
+    float yaw = -0.68f, pitch = 0.54f;
+    bool sharedScale = true;
+};
+
+/** How the figures are exported ("export"). */
+struct JobFigureSettings
+{
+    /** "preset", else "theme", in option form; "ui_dark" when empty. */
+    juce::String preset { "ui_dark" };
+    FigureStyle style = FigureStyle::dark;
+    /** "theme" as written, else the preset. */
+    juce::String theme { "ui_dark" };
+    juce::String colormap;
+    bool fixedDbScale = false;
+    double floorDb = -80.0, ceilingDb = 0.0;
+    /** Rounded and limited to 640..6000 and 420..6000. */
+    int width = 1800, height = 900;
+    /** The view figures' note: the root's "processingNote", else "export"'s. */
+    juce::String processingNote;
+};
+
 /** A job file read once into the values its steps use. Every value is converted the job's way
     (a number written as text is read as that number, a missing value takes its default). */
 struct AudioDoctorJob
@@ -129,6 +165,10 @@ struct AudioDoctorJob
     std::array<JobPluginSlot, 3> plugins;
 
     JobRender render;
+
+    JobViewSettings view;
+
+    JobFigureSettings figures;
 
     /** The slot keys shown at the three display positions. */
     std::array<juce::String, 3> displaySlots { juce::String ("dryA"), juce::String ("wetA"), juce::String ("wetB") };

@@ -201,18 +201,15 @@ FigureSnapshot AudioDoctorJobRunner::buildViewSnapshot (const juce::String& view
     snapshot.kind = figureKindForName (viewName);
     snapshot.title = viewName;
 
-    if (jobJsonHas (job, "processingNote"))
-        snapshot.processingNote = jobJsonString (job, "processingNote", {});
-    else
-        snapshot.processingNote = jobJsonString (jobJsonValue (job, "export"), "processingNote", {});
-
-    snapshot.terrainCamera = readJobTerrainCamera (job);
-    snapshot.terrainTimeReversed = readJobTimeReversed (job);
-    snapshot.yaw = readJobYaw (job);
-    snapshot.pitch = readJobPitch (job);
-    snapshot.timeWindow = readJobTimeWindow (job);
-    snapshot.timePositionSeconds = readJobTimePosition (job);
-    snapshot.sharedScale = readJobSharedScale (job);
+    const auto& view = parsedJob.view;
+    snapshot.processingNote = parsedJob.figures.processingNote;
+    snapshot.terrainCamera = view.terrainCamera;
+    snapshot.terrainTimeReversed = view.timeReversed;
+    snapshot.yaw = view.yaw;
+    snapshot.pitch = view.pitch;
+    snapshot.timeWindow = view.timeWindow;
+    snapshot.timePositionSeconds = view.timePosition;
+    snapshot.sharedScale = view.sharedScale;
     snapshot.bandHighlight = readBandHighlight (*this, {});
 
     snapshot.layerFit = readLayerFitSettings ({});
@@ -336,11 +333,11 @@ void AudioDoctorJobRunner::exportResults()
     juce::String failure;   // first data file that could not be written
 
     // View figures.
-    const auto views = readViews (job);
-    const auto preset = exportPresetName (job);
-    const auto style = exportFigureStyle (preset);
-    const int width = exportFigureWidth (job);
-    const int height = exportFigureHeight (job);
+    const auto& views = parsedJob.view.views;
+    const auto& preset = parsedJob.figures.preset;
+    const auto style = parsedJob.figures.style;
+    const int width = parsedJob.figures.width;
+    const int height = parsedJob.figures.height;
 
     for (const auto& view : views)
     {

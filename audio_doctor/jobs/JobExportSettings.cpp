@@ -40,22 +40,22 @@ juce::var analysisSettingsToVar()
 
 juce::var AudioDoctorJobRunner::exportSettingsToVar() const
 {
-    const auto exportObject = jobJsonValue (job, "export");
-    const auto preset = exportPresetName (job);
+    const auto& figures = parsedJob.figures;
+    const auto& view = parsedJob.view;
 
     juce::DynamicObject::Ptr o (new juce::DynamicObject());
-    o->setProperty ("preset", preset);
-    o->setProperty ("theme", jobJsonHas (exportObject, "theme") ? jobJsonString (exportObject, "theme", {}) : preset);
-    o->setProperty ("palette", exportPaletteName (exportFigureStyle (preset)));
-    o->setProperty ("colormap", jobJsonString (exportObject, "colormap", {}));
-    o->setProperty ("fixedDbScale", jobJsonFlag (exportObject, "fixedDbScale", false));
-    o->setProperty ("floorDb", jobJsonDouble (exportObject, "floorDb", -80.0));
-    o->setProperty ("ceilingDb", jobJsonDouble (exportObject, "ceilingDb", 0.0));
-    o->setProperty ("terrainCamera", terrainCameraToken (readJobTerrainCamera (job)));
-    o->setProperty ("terrainTimeReversed", readJobTimeReversed (job));
-    o->setProperty ("spatialWindow", timeWindowToken (readJobTimeWindow (job)));
+    o->setProperty ("preset", figures.preset);
+    o->setProperty ("theme", figures.theme);
+    o->setProperty ("palette", exportPaletteName (figures.style));
+    o->setProperty ("colormap", figures.colormap);
+    o->setProperty ("fixedDbScale", figures.fixedDbScale);
+    o->setProperty ("floorDb", figures.floorDb);
+    o->setProperty ("ceilingDb", figures.ceilingDb);
+    o->setProperty ("terrainCamera", terrainCameraToken (view.terrainCamera));
+    o->setProperty ("terrainTimeReversed", view.timeReversed);
+    o->setProperty ("spatialWindow", timeWindowToken (view.timeWindow));
 
-    const float position = readJobTimePosition (job);
+    const float position = view.timePosition;
     if (position >= 0.0f)
     {
         float longest = 0.0f;
@@ -80,9 +80,9 @@ juce::var AudioDoctorJobRunner::exportSettingsToVar() const
         o->setProperty ("analysisWindowEndSeconds", static_cast<double> (w.analysisEnd));
     }
 
-    o->setProperty ("sharedScale", readJobSharedScale (job));
-    o->setProperty ("width", exportFigureWidth (job));
-    o->setProperty ("height", exportFigureHeight (job));
+    o->setProperty ("sharedScale", view.sharedScale);
+    o->setProperty ("width", figures.width);
+    o->setProperty ("height", figures.height);
     return juce::var (o.get());
 }
 

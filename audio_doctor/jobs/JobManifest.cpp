@@ -173,7 +173,8 @@ void AudioDoctorJobRunner::writeManifest (const juce::File& manifestFile, const 
         sampleRate = 48000.0;
 
     layerFitFusionToVar (*manifest, settings, stems, bounce, autoBounceNote (stems, bounce), sampleRate,
-                         readJobTimePosition (job), readJobTerrainCamera (job), readJobYaw (job), readJobPitch (job));
+                         parsedJob.view.timePosition, parsedJob.view.terrainCamera, parsedJob.view.yaw,
+                         parsedJob.view.pitch);
 
     // Files, slots, routing, sources and plug-ins.
     manifest->setProperty ("figures", figures);

@@ -2,8 +2,10 @@
 
 #include "audio_doctor/engine/SourceSlot.h"
 #include "audio_doctor/export/SignalSpecReader.h"
+#include "audio_doctor/jobs/JobExport.h"
 #include "audio_doctor/jobs/JobJson.h"
 #include "audio_doctor/jobs/JobPlugins.h"
+#include "audio_doctor/jobs/JobViewOptions.h"
 
 #include <cmath>
 
@@ -345,6 +347,40 @@ namespace
         return render;
     }
 
+    JobViewSettings readViewSettings (const juce::var& job)
+    {
+        JobViewSettings view;
+        view.views = readViews (job);
+        view.terrainCamera = readJobTerrainCamera (job);
+        view.timeReversed = readJobTimeReversed (job);
+        view.timeWindow = readJobTimeWindow (job);
+        view.timePosition = readJobTimePosition (job);
+        view.yaw = readJobYaw (job);
+        view.pitch = readJobPitch (job);
+        view.sharedScale = readJobSharedScale (job);
+        return view;
+    }
+
+    JobFigureSettings readFigureSettings (const juce::var& job)
+    {
+        const auto exportObject = jobJsonValue (job, "export");
+
+        JobFigureSettings figures;
+        figures.preset = exportPresetName (job);
+        figures.style = exportFigureStyle (figures.preset);
+        figures.theme = jobJsonHas (exportObject, "theme") ? jobJsonString (exportObject, "theme", {}) : figures.preset;
+        figures.colormap = jobJsonString (exportObject, "colormap", {});
+        figures.fixedDbScale = jobJsonFlag (exportObject, "fixedDbScale", false);
+        figures.floorDb = jobJsonDouble (exportObject, "floorDb", -80.0);
+        figures.ceilingDb = jobJsonDouble (exportObject, "ceilingDb", 0.0);
+        figures.width = exportFigureWidth (job);
+        figures.height = exportFigureHeight (job);
+        figures.processingNote = jobJsonHas (job, "processingNote")
+                                     ? jobJsonString (job, "processingNote", {})
+                                     : jobJsonString (exportObject, "processingNote", {});
+        return figures;
+    }
+
     std::optional<juce::String> readSessionId (const juce::var& job)
     {
         for (auto* key : { "sessionId", "sessionName" })
@@ -366,6 +402,8 @@ bool readAudioDoctorJob (const juce::var& root, AudioDoctorJob& job, juce::Strin
     for (int slot = 0; slot < 3; ++slot)
         job.plugins[(size_t) slot] = readPluginSlot (root, slot);
     job.render = readRender (root);
+    job.view = readViewSettings (root);
+    job.figures = readFigureSettings (root);
 
     const auto badKey = firstNonNumericKey (root);
     if (badKey.isEmpty())

@@ -79,8 +79,8 @@ void AudioDoctorJobRunner::writeSummary (const juce::File& summaryFile, const ju
     text << "# VELDRANIX Audio Doctor Job Summary\n\n";
     text << "- sessionId: " << ticked (sessionId) << "\n";
     text << "- schemaVersion: " << ticked (juce::String (schemaVersion)) << "\n";
-    text << "- exportPreset: " << ticked (exportPresetName (job)) << "\n";
-    text << "- figureSize: " << ticked (juce::String (exportFigureWidth (job)) + "x" + juce::String (exportFigureHeight (job)))
+    text << "- exportPreset: " << ticked (parsedJob.figures.preset) << "\n";
+    text << "- figureSize: " << ticked (juce::String (parsedJob.figures.width) + "x" + juce::String (parsedJob.figures.height))
          << "\n";
     text << "- figures: " << ticked (juce::String (figures.size())) << "\n";
     text << "- thesisFigures: " << ticked (juce::String (thesisEntries.size())) << "\n";

@@ -361,20 +361,20 @@ FigureSnapshot AudioDoctorJobRunner::buildThesisSnapshot (const juce::var& reque
         snapshot.processingNote = jobJsonString (job, "processingNote", {});
 
     const auto camera = firstGiven (request, { "terrainCamera", "terrainView" });
-    snapshot.terrainCamera = parseJobTerrainCamera (camera.isVoid() ? terrainCameraToken (readJobTerrainCamera (job))
+    snapshot.terrainCamera = parseJobTerrainCamera (camera.isVoid() ? terrainCameraToken (parsedJob.view.terrainCamera)
                                                                     : camera.toString());
     snapshot.terrainTimeReversed = readRequestTimeReversed (job, request);
 
-    snapshot.yaw = readJobYaw (job);
+    snapshot.yaw = parsedJob.view.yaw;
     lastGivenNumber (request, { "yaw", "cameraYaw", "crystalYaw", "crystalYawRadians" }, snapshot.yaw);
-    snapshot.pitch = readJobPitch (job);
+    snapshot.pitch = parsedJob.view.pitch;
     lastGivenNumber (request, { "pitch", "cameraPitch", "crystalPitch", "crystalPitchRadians" }, snapshot.pitch);
 
     const auto window = firstGiven (request, { "spatialWindow", "timeWindow", "window" });
-    snapshot.timeWindow = parseJobTimeWindow (window.isVoid() ? timeWindowToken (readJobTimeWindow (job))
+    snapshot.timeWindow = parseJobTimeWindow (window.isVoid() ? timeWindowToken (parsedJob.view.timeWindow)
                                                               : window.toString());
 
-    snapshot.timePositionSeconds = readJobTimePosition (job);
+    snapshot.timePositionSeconds = parsedJob.view.timePosition;
     lastGivenNumber (request, { "timePosition", "timePositionSeconds", "spatialTimePosition",
                                 "spatialTimePositionSeconds" }, snapshot.timePositionSeconds);
     snapshot.windowStartSeconds = -1.0f;

@@ -195,3 +195,45 @@ TEST (JobReader, PluginSlotsRoutesAndRenderSettings)
     EXPECT_EQ (mixed.render.rendersSlot, (std::array<bool, 3> { true, true, true }));
     EXPECT_EQ (mixed.render.tailError, "");
 }
+
+TEST (JobReader, ViewOptionsAndFigureSettings)
+{
+    const auto defaults = readJob ("{}");
+    EXPECT_EQ (defaults.view.views.joinIntoString (","), "reverb_space");
+    EXPECT_EQ (defaults.view.terrainCamera, TerrainCamera::diagonal);
+    EXPECT_EQ (defaults.view.timeWindow, TimeWindow::full);
+    EXPECT_FALSE (defaults.view.timeReversed);
+    EXPECT_EQ (defaults.view.timePosition, -1.0f);
+    EXPECT_EQ (defaults.view.yaw, -0.68f);
+    EXPECT_EQ (defaults.view.pitch, 0.54f);
+    EXPECT_TRUE (defaults.view.sharedScale);
+    EXPECT_EQ (defaults.figures.preset, "ui_dark");
+    EXPECT_EQ (defaults.figures.theme, "ui_dark");
+    EXPECT_EQ (defaults.figures.style, FigureStyle::dark);
+    EXPECT_EQ (defaults.figures.width, 1800);
+    EXPECT_EQ (defaults.figures.height, 900);
+    EXPECT_EQ (defaults.figures.floorDb, -80.0);
+    EXPECT_EQ (defaults.figures.ceilingDb, 0.0);
+
+    // The "export" object's view options come after the root's; "preset" wins over "theme".
+    const auto job = readJob (R"({"terrainCamera": "side_low", "yaw": 0.25, "sharedScale": "no",
+        "processingNote": "root note",
+        "export": {"terrainCamera": "front high", "pitch": "0.5", "theme": "Academic Light", "preset": "UI-Light",
+                   "width": 100, "height": 9000.4, "floorDb": "-60", "fixedDbScale": "yes", "colormap": "magma",
+                   "processingNote": "export note"}})");
+    EXPECT_EQ (job.view.terrainCamera, TerrainCamera::frontHigh);
+    EXPECT_EQ (job.view.yaw, 0.25f);
+    EXPECT_EQ (job.view.pitch, 0.5f);
+    EXPECT_FALSE (job.view.sharedScale);
+    EXPECT_EQ (job.figures.preset, "ui_light");
+    EXPECT_EQ (job.figures.theme, "Academic Light");
+    EXPECT_EQ (job.figures.style, FigureStyle::light);
+    EXPECT_EQ (job.figures.width, 640);
+    EXPECT_EQ (job.figures.height, 6000);
+    EXPECT_EQ (job.figures.floorDb, -60.0);
+    EXPECT_TRUE (job.figures.fixedDbScale);
+    EXPECT_EQ (job.figures.colormap, "magma");
+    EXPECT_EQ (job.figures.processingNote, "root note");
+
+    EXPECT_EQ (readJob (R"({"export": {"processingNote": "export note"}})").figures.processingNote, "export note");
+}
