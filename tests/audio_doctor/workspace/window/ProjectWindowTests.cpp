@@ -48,8 +48,7 @@ TEST (ProjectWindow, ExportMenuAndStatusLinesInBothThemes)
         auto& exportButton = w.find<juce::TextButton> ("exportButton");
         ASSERT_TRUE (exportButton.isEnabled());
         exportButton.triggerClick();
-        WorkspaceWindow::settle (400);
-        auto* menu = findMenuWindow (w.window.get());
+        auto* menu = waitForMenuWindow (w.window.get());
         ASSERT_NE (menu, nullptr);
         EXPECT_EQ (&menu->getLookAndFeel(), &w.content->getPopupLookAndFeel());
         saveScreenshot (withMenu (w, *menu), theme == 1 ? "workspace_export_menu_dark.png" : "workspace_export_menu_light.png");

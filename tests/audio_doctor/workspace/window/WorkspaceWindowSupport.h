@@ -74,6 +74,24 @@ inline juce::Component* findMenuWindow (juce::Component* except)
     return nullptr;
 }
 
+/** The menu window once it shows (the message loop runs while it waits), or nullptr after timeoutMs: a busy
+    machine may take a while to map it. */
+inline juce::Component* waitForMenuWindow (juce::Component* except, int timeoutMs = 10000)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    for (;;)
+    {
+        if (auto* menu = findMenuWindow (except))
+            return menu;
+
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return nullptr;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+}
+
 /** Writes the image as a PNG into the workspace's test output folder. */
 inline void saveScreenshot (const juce::Image& image, const juce::String& name)
 {

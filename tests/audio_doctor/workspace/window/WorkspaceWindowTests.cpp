@@ -179,18 +179,19 @@ TEST (WorkspaceWindow, PopupMenusInBothThemes)
         selectTheme (w, theme);
         w.find<juce::ComboBox> ("viewBox").setSelectedId ((int) AnalysisView::layerFitFusion, juce::sendNotificationSync);
 
+        // a toggle switched on before the menu opens: a click while it is open may close it
+        w.find<juce::TextButton> ("flipTimeButton").triggerClick();
+        WorkspaceWindow::settle (50);
+
         // The view selector, open: its items drawn by the workspace's popup look and feel.
         auto& box = w.find<juce::ComboBox> ("viewBox");
         box.showPopup();
-        WorkspaceWindow::settle (400);
 
-        auto* menu = findMenuWindow (w.window.get());
-        ASSERT_NE (menu, nullptr);
+        juce::Component::SafePointer<juce::Component> menu (waitForMenuWindow (w.window.get()));
+        ASSERT_NE (menu.getComponent(), nullptr);
         EXPECT_EQ (&menu->getLookAndFeel(), &w.content->getPopupLookAndFeel());
 
         // The workspace with the menu drawn where it opened.
-        w.find<juce::TextButton> ("flipTimeButton").triggerClick();   // a toggle switched on
-        WorkspaceWindow::settle (50);
         auto image = w.snapshot();
         {
             juce::Graphics g (image);
