@@ -11,7 +11,7 @@ namespace veldranix::audio_doctor
 {
 
 /** The charge, shot and tail stages mixed on one time line of round(sampleRate * seconds) samples (at least 1)
-    in the specification's channel count, analysed and finished with "cst_event <preset>" and the stages' markers. */
+    in the signal spec's channel count, analysed and finished with "cst_event <preset>" and the stages' markers. */
 Asset generateCstEvent (GeneratedSignalSpec spec);
 
 /** Adds gain * stage into event from sample offset on, clamping each sum to -1..+1, over the

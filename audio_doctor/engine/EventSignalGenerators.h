@@ -7,7 +7,7 @@ namespace veldranix::audio_doctor
 {
 
 // Event and texture generators: round(sampleRate * seconds) samples (at least 1) in the
-// specification's channel count, analysed and finished with "<type> <preset>" and their markers.
+// signal spec's channel count, analysed and finished with "<type> <preset>" and their markers.
 Asset generateChargeRiser (GeneratedSignalSpec spec);
 Asset generateShotImpact (GeneratedSignalSpec spec);
 Asset generateTailDecay (GeneratedSignalSpec spec);

@@ -13,7 +13,7 @@
     and finish it, the CST event mixes it. */
 namespace veldranix::audio_doctor::event_signals
 {
-/** A silent buffer of the event's length (at least one sample) in the specification's channel count. */
+/** A silent buffer of the event's length (at least one sample) in the signal spec's channel count. */
 juce::AudioBuffer<float> makeEventBuffer (const GeneratedSignalSpec& s);
 
 juce::AudioBuffer<float> renderChargeRiser (const GeneratedSignalSpec& s);
