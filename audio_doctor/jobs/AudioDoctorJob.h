@@ -9,6 +9,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace veldranix::audio_doctor
 {
@@ -146,6 +147,56 @@ struct JobFigureSettings
     juce::String processingNote;
 };
 
+/** One time direction of a thesis request; an unset variant keeps the snapshot's direction. */
+struct ThesisTimeVariant
+{
+    bool isSet = false;
+    bool isReversed = false;
+};
+
+/** One time window of a thesis request; an unset variant keeps the snapshot's window. */
+struct ThesisWindowVariant
+{
+    bool isSet = false;
+    juce::String variantName;
+    int timeWindow = full;
+    float timePositionSeconds = -1.0f;
+    float windowStartSeconds = -1.0f;
+    float windowEndSeconds = -1.0f;
+};
+
+/** One thesis-figure request: a template name or an object whose options stand over the job's.
+    Each request draws one figure per camera, time direction and time window variant. */
+struct JobThesisRequest
+{
+    /** The request as written: its band highlight, Layer Fit settings and sources are read from
+        it when its figures are built. */
+    juce::var object;
+
+    /** The name matched to a template ("template", or the request's own text). */
+    juce::String name;
+
+    /** "title" as written; none: the template's title (and no title in the file name). */
+    std::optional<juce::String> title;
+
+    /** The request's "processingNote", else the root's. */
+    juce::String processingNote;
+
+    TerrainCamera terrainCamera = TerrainCamera::diagonal;
+    bool timeReversed = false;
+    TimeWindow timeWindow = TimeWindow::full;
+    float yaw = -0.68f, pitch = 0.54f;
+    /** Seconds; below zero: none. */
+    float timePosition = -1.0f, windowStart = -1.0f, windowEnd = -1.0f;
+    bool sharedScale = true;
+
+    /** Never empty: a single empty text when the request names no camera. */
+    juce::StringArray cameras;
+    /** At least one each. */
+    std::vector<ThesisTimeVariant> times;
+    std::vector<ThesisWindowVariant> windows;
+};
+
 /** A job file read once into the values its steps use. Every value is converted the job's way
     (a number written as text is read as that number, a missing value takes its default). */
 struct AudioDoctorJob
@@ -169,6 +220,9 @@ struct AudioDoctorJob
     JobViewSettings view;
 
     JobFigureSettings figures;
+
+    /** The thesis-figure requests, in the job's order. */
+    std::vector<JobThesisRequest> thesisRequests;
 
     /** The slot keys shown at the three display positions. */
     std::array<juce::String, 3> displaySlots { juce::String ("dryA"), juce::String ("wetA"), juce::String ("wetB") };

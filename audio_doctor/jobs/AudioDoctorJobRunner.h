@@ -140,6 +140,7 @@ public:
     void exportThesisFigures (const juce::File& figuresFolder, const juce::String& preset, FigureStyle style,
                               juce::Array<juce::var>& figures, juce::Array<juce::var>& thesisEntries);
     FigureSnapshot buildThesisSnapshot (const juce::var& request, const juce::String& templateKey) const;
+    FigureSnapshot buildThesisSnapshot (const JobThesisRequest& request, const juce::String& templateKey) const;
 
     //==============================================================================
     // Manifest (JobManifest.cpp)

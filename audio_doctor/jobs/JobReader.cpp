@@ -5,6 +5,7 @@
 #include "audio_doctor/jobs/JobExport.h"
 #include "audio_doctor/jobs/JobJson.h"
 #include "audio_doctor/jobs/JobPlugins.h"
+#include "audio_doctor/jobs/JobThesisFigures.h"
 #include "audio_doctor/jobs/JobViewOptions.h"
 
 #include <cmath>
@@ -404,6 +405,8 @@ bool readAudioDoctorJob (const juce::var& root, AudioDoctorJob& job, juce::Strin
     job.render = readRender (root);
     job.view = readViewSettings (root);
     job.figures = readFigureSettings (root);
+    for (const auto& request : readThesisFigureRequests (root))
+        job.thesisRequests.push_back (readThesisRequest (root, request));
 
     const auto badKey = firstNonNumericKey (root);
     if (badKey.isEmpty())

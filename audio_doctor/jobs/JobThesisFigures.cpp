@@ -84,6 +84,45 @@ juce::Array<juce::var> readThesisFigureRequests (const juce::var& job)
     return requests;
 }
 
+JobThesisRequest readThesisRequest (const juce::var& job, const juce::var& request)
+{
+    JobThesisRequest read;
+    read.object = request;
+    read.name = thesisRequestName (request);
+    if (jobJsonHas (request, "title"))
+        read.title = jobJsonString (request, "title", {});
+    read.processingNote = jobJsonHas (request, "processingNote") ? jobJsonString (request, "processingNote", {})
+                                                                 : jobJsonString (job, "processingNote", {});
+
+    const auto camera = firstGiven (request, { "terrainCamera", "terrainView" });
+    read.terrainCamera = parseJobTerrainCamera (camera.isVoid() ? terrainCameraToken (readJobTerrainCamera (job))
+                                                                : camera.toString());
+    read.timeReversed = readRequestTimeReversed (job, request);
+
+    read.yaw = readJobYaw (job);
+    lastGivenNumber (request, { "yaw", "cameraYaw", "crystalYaw", "crystalYawRadians" }, read.yaw);
+    read.pitch = readJobPitch (job);
+    lastGivenNumber (request, { "pitch", "cameraPitch", "crystalPitch", "crystalPitchRadians" }, read.pitch);
+
+    const auto window = firstGiven (request, { "spatialWindow", "timeWindow", "window" });
+    read.timeWindow = parseJobTimeWindow (window.isVoid() ? timeWindowToken (readJobTimeWindow (job))
+                                                          : window.toString());
+
+    read.timePosition = readJobTimePosition (job);
+    lastGivenNumber (request, { "timePosition", "timePositionSeconds", "spatialTimePosition",
+                                "spatialTimePositionSeconds" }, read.timePosition);
+    lastGivenNumber (request, { "startSeconds", "windowStartSeconds", "spatialWindowStartSeconds" }, read.windowStart);
+    lastGivenNumber (request, { "endSeconds", "windowEndSeconds", "spatialWindowEndSeconds" }, read.windowEnd);
+
+    read.sharedScale = jobJsonHas (request, "sharedScale") ? jobJsonFlag (request, "sharedScale", true)
+                                                           : readJobSharedScale (job);
+
+    read.cameras = readCameraVariants (request);
+    read.times = readTimeReversedVariants (request);
+    read.windows = readWindowVariants (request);
+    return read;
+}
+
 juce::String thesisRequestName (const juce::var& request)
 {
     if (request.isObject())
@@ -195,9 +234,9 @@ std::vector<ThesisWindowVariant> readWindowVariants (const juce::var& request)
     return variants;
 }
 
-std::array<juce::String, 3> readThesisDisplaySlots (const AudioDoctorJobRunner& runner, const juce::var& request)
+std::array<juce::String, 3> readThesisSlotChoices (const juce::var& request)
 {
-    auto slots = runner.getDisplaySlots();
+    std::array<juce::String, 3> slots;
 
     auto candidate = [&slots] (size_t position, const juce::var& value)
     {
@@ -230,6 +269,16 @@ std::array<juce::String, 3> readThesisDisplaySlots (const AudioDoctorJobRunner& 
     return slots;
 }
 
+std::array<juce::String, 3> readThesisDisplaySlots (const AudioDoctorJobRunner& runner, const juce::var& request)
+{
+    auto slots = runner.getDisplaySlots();
+    const auto choices = readThesisSlotChoices (request);
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (choices[i].isNotEmpty())
+            slots[i] = choices[i];
+    return slots;
+}
+
 juce::String secondsToken (float seconds)
 {
     const double value = (double) seconds;
@@ -249,6 +298,14 @@ juce::String secondsToken (float seconds)
 }
 
 juce::String thesisFigureFileName (const juce::String& sessionId, int figureIndex, const juce::var& request,
+                                   const juce::String& templateKey, const FigureSnapshot& snapshot,
+                                   const juce::String& preset)
+{
+    return thesisFigureFileName (sessionId, figureIndex, jobJsonString (request, "title", {}), templateKey, snapshot,
+                                 preset);
+}
+
+juce::String thesisFigureFileName (const juce::String& sessionId, int figureIndex, const juce::String& title,
                                    const juce::String& templateKey, const FigureSnapshot& snapshot,
                                    const juce::String& preset)
 {
@@ -273,7 +330,6 @@ juce::String thesisFigureFileName (const juce::String& sessionId, int figureInde
 
     parts.add (preset);
 
-    const auto title = jobJsonString (request, "title", {});
     if (title.isNotEmpty())
         parts.add (sanitiseFileName (title, jobFileNameLength).substring (0, 48));
 
@@ -284,10 +340,18 @@ juce::String uniqueThesisFigureName (const juce::String& sessionId, int& figureI
                                      const juce::String& templateKey, const FigureSnapshot& snapshot,
                                      const juce::String& preset, const juce::StringArray& usedNames)
 {
+    return uniqueThesisFigureName (sessionId, figureIndex, jobJsonString (request, "title", {}), templateKey, snapshot,
+                                   preset, usedNames);
+}
+
+juce::String uniqueThesisFigureName (const juce::String& sessionId, int& figureIndex, const juce::String& title,
+                                     const juce::String& templateKey, const FigureSnapshot& snapshot,
+                                     const juce::String& preset, const juce::StringArray& usedNames)
+{
     auto nameFor = [&] (int index)
     {
-        auto name = thesisFigureFileName (sessionId, index, request, templateKey, snapshot, preset);
-        if (name == thesisFigureFileName (sessionId, index + 1, request, templateKey, snapshot, preset))
+        auto name = thesisFigureFileName (sessionId, index, title, templateKey, snapshot, preset);
+        if (name == thesisFigureFileName (sessionId, index + 1, title, templateKey, snapshot, preset))
         {
             // The index was cut off the name: keep it at the end instead.
             const auto suffix = "_" + juce::String (index).paddedLeft ('0', 2);
@@ -348,55 +412,38 @@ void addThesisScaleRange (const FigureSnapshot& snapshot, juce::DynamicObject& e
 //==============================================================================
 FigureSnapshot AudioDoctorJobRunner::buildThesisSnapshot (const juce::var& request, const juce::String& templateKey) const
 {
+    return buildThesisSnapshot (readThesisRequest (job, request), templateKey);
+}
+
+FigureSnapshot AudioDoctorJobRunner::buildThesisSnapshot (const JobThesisRequest& request,
+                                                          const juce::String& templateKey) const
+{
     // Only the plug-in rows of the view snapshot are kept; everything a figure reads is set here.
     auto snapshot = buildViewSnapshot (templateKey);
 
     snapshot.kind = thesisTemplateFigureKind (templateKey);
-    snapshot.title = jobJsonHas (request, "title") ? jobJsonString (request, "title", {})
-                                                   : thesisTemplateTitle (templateKey);
+    snapshot.title = request.title.has_value() ? *request.title : thesisTemplateTitle (templateKey);
+    snapshot.processingNote = request.processingNote;
+    snapshot.terrainCamera = request.terrainCamera;
+    snapshot.terrainTimeReversed = request.timeReversed;
+    snapshot.yaw = request.yaw;
+    snapshot.pitch = request.pitch;
+    snapshot.timeWindow = request.timeWindow;
+    snapshot.timePositionSeconds = request.timePosition;
+    snapshot.windowStartSeconds = request.windowStart;
+    snapshot.windowEndSeconds = request.windowEnd;
+    snapshot.sharedScale = request.sharedScale;
+    snapshot.bandHighlight = readBandHighlight (*this, request.object);
 
-    if (jobJsonHas (request, "processingNote"))
-        snapshot.processingNote = jobJsonString (request, "processingNote", {});
-    else
-        snapshot.processingNote = jobJsonString (job, "processingNote", {});
-
-    const auto camera = firstGiven (request, { "terrainCamera", "terrainView" });
-    snapshot.terrainCamera = parseJobTerrainCamera (camera.isVoid() ? terrainCameraToken (parsedJob.view.terrainCamera)
-                                                                    : camera.toString());
-    snapshot.terrainTimeReversed = readRequestTimeReversed (job, request);
-
-    snapshot.yaw = parsedJob.view.yaw;
-    lastGivenNumber (request, { "yaw", "cameraYaw", "crystalYaw", "crystalYawRadians" }, snapshot.yaw);
-    snapshot.pitch = parsedJob.view.pitch;
-    lastGivenNumber (request, { "pitch", "cameraPitch", "crystalPitch", "crystalPitchRadians" }, snapshot.pitch);
-
-    const auto window = firstGiven (request, { "spatialWindow", "timeWindow", "window" });
-    snapshot.timeWindow = parseJobTimeWindow (window.isVoid() ? timeWindowToken (parsedJob.view.timeWindow)
-                                                              : window.toString());
-
-    snapshot.timePositionSeconds = parsedJob.view.timePosition;
-    lastGivenNumber (request, { "timePosition", "timePositionSeconds", "spatialTimePosition",
-                                "spatialTimePositionSeconds" }, snapshot.timePositionSeconds);
-    snapshot.windowStartSeconds = -1.0f;
-    lastGivenNumber (request, { "startSeconds", "windowStartSeconds", "spatialWindowStartSeconds" },
-                     snapshot.windowStartSeconds);
-    snapshot.windowEndSeconds = -1.0f;
-    lastGivenNumber (request, { "endSeconds", "windowEndSeconds", "spatialWindowEndSeconds" },
-                     snapshot.windowEndSeconds);
-
-    snapshot.sharedScale = jobJsonHas (request, "sharedScale") ? jobJsonFlag (request, "sharedScale", true)
-                                                               : readJobSharedScale (job);
-    snapshot.bandHighlight = readBandHighlight (*this, request);
-
-    snapshot.layerFit = readLayerFitSettings (request);
+    snapshot.layerFit = readLayerFitSettings (request.object);
     applyLayerFitViewFigure (snapshot.layerFit, templateKey);
 
     // several Layer Fit views share one template key; the request's own name says which one it draws
     if (snapshot.kind == layerFitFusion)
-        applyLayerFitViewFigure (snapshot.layerFit, thesisRequestName (request));
+        applyLayerFitViewFigure (snapshot.layerFit, request.name);
 
-    fillSnapshotSources (snapshot, readThesisDisplaySlots (*this, request), readLayerFitStems (*this, request),
-                         readLayerFitBounce (*this, request));
+    fillSnapshotSources (snapshot, readThesisDisplaySlots (*this, request.object),
+                         readLayerFitStems (*this, request.object), readLayerFitBounce (*this, request.object));
     snapshot.layerFitFigure = snapshot.layerFit.figureType;
     snapshot.layerFitCache = sharedLayerFits();
     return snapshot;
@@ -405,8 +452,8 @@ FigureSnapshot AudioDoctorJobRunner::buildThesisSnapshot (const juce::var& reque
 void AudioDoctorJobRunner::exportThesisFigures (const juce::File& figuresFolder, const juce::String& preset,
                                                 FigureStyle style, juce::Array<juce::var>& figures, juce::Array<juce::var>& thesisEntries)
 {
-    const auto requests = readThesisFigureRequests (job);
-    if (requests.isEmpty())
+    const auto& requests = parsedJob.thesisRequests;
+    if (requests.empty())
         return;
 
     const int width = juce::jmax (exportFigureWidth (job), 1800);
@@ -417,16 +464,13 @@ void AudioDoctorJobRunner::exportThesisFigures (const juce::File& figuresFolder,
 
     for (const auto& request : requests)
     {
-        const auto templateKey = thesisTemplateForName (thesisRequestName (request));
-        const auto cameras = readCameraVariants (request);
-        const auto times = readTimeReversedVariants (request);
-        const auto windows = readWindowVariants (request);
+        const auto templateKey = thesisTemplateForName (request.name);
 
-        for (const auto& camera : cameras)
+        for (const auto& camera : request.cameras)
         {
-            for (const auto& time : times)
+            for (const auto& time : request.times)
             {
-                for (const auto& window : windows)
+                for (const auto& window : request.windows)
                 {
                     auto snapshot = buildThesisSnapshot (request, templateKey);
                     snapshot.forPrint = true;   // thesis figures are printed, whatever their palette
@@ -442,8 +486,9 @@ void AudioDoctorJobRunner::exportThesisFigures (const juce::File& figuresFolder,
                         snapshot.windowEndSeconds = window.windowEndSeconds;
                     }
 
-                    const auto name = uniqueThesisFigureName (sessionId, figureIndex, request, templateKey, snapshot,
-                                                              preset, usedNames);
+                    const auto name = uniqueThesisFigureName (sessionId, figureIndex,
+                                                              request.title.value_or (juce::String()), templateKey,
+                                                              snapshot, preset, usedNames);
                     usedNames.add (name);
 
                     const auto file = figuresFolder.getChildFile (name + ".png");
@@ -468,8 +513,8 @@ void AudioDoctorJobRunner::exportThesisFigures (const juce::File& figuresFolder,
 
                     if (snapshot.kind == layerFitFusion)
                     {
-                        const auto stems = readLayerFitStems (*this, request);
-                        const auto bounce = readLayerFitBounce (*this, request);
+                        const auto stems = readLayerFitStems (*this, request.object);
+                        const auto bounce = readLayerFitBounce (*this, request.object);
                         auto sampleRate = firstSampleRate ({ snapshot.stemAssets[0], snapshot.stemAssets[1],
                                                              snapshot.stemAssets[2] });
                         if (sampleRate <= 0.0)

@@ -3,6 +3,7 @@
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/figures/FigureSnapshot.h"
 #include "audio_doctor/figures/TimeWindow.h"
+#include "audio_doctor/jobs/AudioDoctorJob.h"
 
 #include <juce_core/juce_core.h>
 
@@ -18,6 +19,9 @@ class AudioDoctorJobRunner;
     "export" object's; an array yields its elements, a text or object one request. */
 juce::Array<juce::var> readThesisFigureRequests (const juce::var& job);
 
+/** One request read into its value: its options over the job-level ones of the job. */
+JobThesisRequest readThesisRequest (const juce::var& job, const juce::var& request);
+
 /** The name a request is matched to a template by: its "template" text, or for a request
     without one its own text (an object without "template" has no name: empty text). */
 juce::String thesisRequestName (const juce::var& request);
@@ -26,32 +30,18 @@ juce::String thesisRequestName (const juce::var& request);
     without exact repeats; a single empty text when there are none. */
 juce::StringArray readCameraVariants (const juce::var& request);
 
-/** One time direction of a thesis request; an unset variant keeps the snapshot's direction. */
-struct ThesisTimeVariant
-{
-    bool isSet = false;
-    bool isReversed = false;
-};
-
 /** Appends the time-direction variants of one element of a variants list. */
 void parseTimeReversedToken (std::vector<ThesisTimeVariant>& variants, const juce::var& value);
 
 /** The time-direction variants of a request; at least one. */
 std::vector<ThesisTimeVariant> readTimeReversedVariants (const juce::var& request);
 
-/** One time window of a thesis request; an unset variant keeps the snapshot's window. */
-struct ThesisWindowVariant
-{
-    bool isSet = false;
-    juce::String variantName;
-    int timeWindow = full;
-    float timePositionSeconds = -1.0f;
-    float windowStartSeconds = -1.0f;
-    float windowEndSeconds = -1.0f;
-};
-
 /** The time-window variants of a request ("windows", else "spatialWindows"); at least one. */
 std::vector<ThesisWindowVariant> readWindowVariants (const juce::var& request);
+
+/** The display slot tokens a request chooses ("sources", else "slots", then "source1".."source3");
+    empty text where it chooses none. */
+std::array<juce::String, 3> readThesisSlotChoices (const juce::var& request);
 
 /** The three display slot tokens of a request, over the runner's display slots. */
 std::array<juce::String, 3> readThesisDisplaySlots (const AudioDoctorJobRunner& runner, const juce::var& request);
@@ -62,6 +52,11 @@ juce::String secondsToken (float seconds);
 
 /** File name (without ".png") of one thesis figure, already sanitised. */
 juce::String thesisFigureFileName (const juce::String& sessionId, int figureIndex, const juce::var& request,
+                                   const juce::String& templateKey, const FigureSnapshot& snapshot,
+                                   const juce::String& preset);
+
+/** The same, for a request whose "title" was read (empty: none). */
+juce::String thesisFigureFileName (const juce::String& sessionId, int figureIndex, const juce::String& title,
                                    const juce::String& templateKey, const FigureSnapshot& snapshot,
                                    const juce::String& preset);
 
@@ -79,6 +74,11 @@ void addThesisScaleRange (const FigureSnapshot& snapshot, juce::DynamicObject& e
     until the name is new. When the name no longer depends on the index (a very long session id
     cut it off), the index is kept at the end of the name instead, so the search always ends. */
 juce::String uniqueThesisFigureName (const juce::String& sessionId, int& figureIndex, const juce::var& request,
+                                     const juce::String& templateKey, const FigureSnapshot& snapshot,
+                                     const juce::String& preset, const juce::StringArray& usedNames);
+
+/** The same, for a request whose "title" was read (empty: none). */
+juce::String uniqueThesisFigureName (const juce::String& sessionId, int& figureIndex, const juce::String& title,
                                      const juce::String& templateKey, const FigureSnapshot& snapshot,
                                      const juce::String& preset, const juce::StringArray& usedNames);
 

@@ -237,3 +237,80 @@ TEST (JobReader, ViewOptionsAndFigureSettings)
 
     EXPECT_EQ (readJob (R"({"export": {"processingNote": "export note"}})").figures.processingNote, "export note");
 }
+
+TEST (JobReader, ThesisRequestsTakeTheirOptionsOverTheJobs)
+{
+    struct Case
+    {
+        const char* job;
+        size_t count;
+        // The first request's values.
+        const char* name;
+        const char* title; // nullptr: none
+        const char* processingNote;
+        TerrainCamera camera;
+        bool timeReversed;
+        TimeWindow window;
+        float yaw, pitch, timePosition, windowStart, windowEnd;
+        bool sharedScale;
+        int cameras, times, windows;
+    };
+
+    const Case cases[] = {
+        // None at all, and a root list winning over "thesisFigure" and the "export" object's.
+        { R"({})", 0, "", nullptr, "", TerrainCamera::diagonal, false, TimeWindow::full, -0.68f, 0.54f, -1.0f, -1.0f,
+          -1.0f, true, 1, 1, 1 },
+        { R"({"thesisFigures": ["cst", 3, null], "thesisFigure": "x", "export": {"thesisFigures": ["y"]}})", 3, "cst",
+          nullptr, "", TerrainCamera::diagonal, false, TimeWindow::full, -0.68f, 0.54f, -1.0f, -1.0f, -1.0f, true, 1, 1,
+          1 },
+        // The "export" object's single request; the job-level options and the root's note carry over.
+        { R"({"processingNote": "root", "terrainCamera": "side_low", "yaw": 0.1, "timeReversed": true,
+              "sharedScale": false, "timePosition": 0.5, "window": "tail",
+              "export": {"pitch": "0.2", "thesisFigure": {"template": "spatial_heatmap"}}})",
+          1, "spatial_heatmap", nullptr, "root", TerrainCamera::sideLow, true, TimeWindow::tail, 0.1f, 0.2f, 0.5f,
+          -1.0f, -1.0f, false, 1, 1, 1 },
+        // The request's own options, the last given key of a group winning, and its variants.
+        { R"({"processingNote": "root", "yaw": 0.1, "timeReversed": true,
+              "thesisFigure": {"template": "spatial_image", "title": "", "processingNote": null,
+                               "terrainView": "front high", "terrainCamera": null, "reverseTime": "normal",
+                               "yaw": 1, "crystalYawRadians": "2", "timeWindow": "body", "spatialWindow": null,
+                               "startSeconds": 0.25, "spatialWindowStartSeconds": "0.5", "endSeconds": 1.5,
+                               "timePositionSeconds": 0.75, "sharedScale": "yes",
+                               "cameras": ["diagonal", "side_low"], "timeReversedVariants": ["auto"],
+                               "windows": ["early", {"start": 1}, "tail"]}})",
+          1, "spatial_image", "", "root", TerrainCamera::frontHigh, false, TimeWindow::body, 2.0f, 0.54f, 0.75f,
+          0.5f, 1.5f, true, 2, 2, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.job);
+        const auto job = readJob (c.job);
+        ASSERT_EQ (job.thesisRequests.size(), c.count);
+        // A job without requests is checked against a request's defaults.
+        const auto request = c.count > 0 ? job.thesisRequests.front()
+                                         : readJob (R"({"thesisFigure": ""})").thesisRequests.front();
+
+        EXPECT_EQ (request.name, c.name);
+        EXPECT_EQ (request.title.value_or ("(none)"), c.title != nullptr ? c.title : "(none)");
+        EXPECT_EQ (request.processingNote, c.processingNote);
+        EXPECT_EQ (request.terrainCamera, c.camera);
+        EXPECT_EQ (request.timeReversed, c.timeReversed);
+        EXPECT_EQ (request.timeWindow, c.window);
+        EXPECT_EQ (request.yaw, c.yaw);
+        EXPECT_EQ (request.pitch, c.pitch);
+        EXPECT_EQ (request.timePosition, c.timePosition);
+        EXPECT_EQ (request.windowStart, c.windowStart);
+        EXPECT_EQ (request.windowEnd, c.windowEnd);
+        EXPECT_EQ (request.sharedScale, c.sharedScale);
+        EXPECT_EQ (request.cameras.size(), c.cameras);
+        EXPECT_EQ ((int) request.times.size(), c.times);
+        EXPECT_EQ ((int) request.windows.size(), c.windows);
+    }
+
+    // The second and third entries of a list: a number is named by its text, null by nothing.
+    const auto list = readJob (R"({"thesisFigures": ["cst", 3, null]})");
+    ASSERT_EQ (list.thesisRequests.size(), 3u);
+    EXPECT_EQ (list.thesisRequests[1].name, "3");
+    EXPECT_EQ (list.thesisRequests[2].name, "");
+}
