@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_doctor/engine/GeneratedSignalSpec.h"
+#include "audio_doctor/figures/BandHighlightSettings.h"
 #include "audio_doctor/figures/FigureStyle.h"
 #include "audio_doctor/figures/TerrainCamera.h"
 #include "audio_doctor/figures/TimeWindow.h"
@@ -128,6 +129,9 @@ struct JobViewSettings
     float timePosition = -1.0f;
     float yaw = -0.68f, pitch = 0.54f;
     bool sharedScale = true;
+
+    /** "export"'s "bandHighlight", else the root's; disabled with the standard bands when none. */
+    BandHighlightSettings bandHighlight = defaultBandHighlight();
 };
 
 /** How the figures are exported ("export"). */
@@ -189,6 +193,9 @@ struct JobThesisRequest
     /** Seconds; below zero: none. */
     float timePosition = -1.0f, windowStart = -1.0f, windowEnd = -1.0f;
     bool sharedScale = true;
+
+    /** The request's "bandHighlight", else the job's. */
+    BandHighlightSettings bandHighlight = defaultBandHighlight();
 
     /** Never empty: a single empty text when the request names no camera. */
     juce::StringArray cameras;

@@ -210,7 +210,7 @@ FigureSnapshot AudioDoctorJobRunner::buildViewSnapshot (const juce::String& view
     snapshot.timeWindow = view.timeWindow;
     snapshot.timePositionSeconds = view.timePosition;
     snapshot.sharedScale = view.sharedScale;
-    snapshot.bandHighlight = readBandHighlight (*this, {});
+    snapshot.bandHighlight = view.bandHighlight;
 
     snapshot.layerFit = readLayerFitSettings ({});
     applyLayerFitViewFigure (snapshot.layerFit, viewName);

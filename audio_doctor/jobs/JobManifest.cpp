@@ -152,7 +152,7 @@ void AudioDoctorJobRunner::writeManifest (const juce::File& manifestFile, const 
     manifest->setProperty ("exportSettings", exportSettingsToVar());
 
     // Band highlight (only when enabled).
-    bandHighlightToVar (*manifest, readBandHighlight (*this, {}));
+    bandHighlightToVar (*manifest, parsedJob.view.bandHighlight);
 
     // The job-level layer-fit section.
     const auto settings = readLayerFitSettings ({});

@@ -359,6 +359,7 @@ namespace
         view.yaw = readJobYaw (job);
         view.pitch = readJobPitch (job);
         view.sharedScale = readJobSharedScale (job);
+    view.bandHighlight = readBandHighlight (job, {});
         return view;
     }
 

@@ -116,6 +116,7 @@ JobThesisRequest readThesisRequest (const juce::var& job, const juce::var& reque
 
     read.sharedScale = jobJsonHas (request, "sharedScale") ? jobJsonFlag (request, "sharedScale", true)
                                                            : readJobSharedScale (job);
+    read.bandHighlight = readBandHighlight (job, request);
 
     read.cameras = readCameraVariants (request);
     read.times = readTimeReversedVariants (request);
@@ -433,7 +434,7 @@ FigureSnapshot AudioDoctorJobRunner::buildThesisSnapshot (const JobThesisRequest
     snapshot.windowStartSeconds = request.windowStart;
     snapshot.windowEndSeconds = request.windowEnd;
     snapshot.sharedScale = request.sharedScale;
-    snapshot.bandHighlight = readBandHighlight (*this, request.object);
+    snapshot.bandHighlight = request.bandHighlight;
 
     snapshot.layerFit = readLayerFitSettings (request.object);
     applyLayerFitViewFigure (snapshot.layerFit, templateKey);

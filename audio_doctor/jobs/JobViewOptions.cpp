@@ -176,15 +176,20 @@ std::uint32_t parseArgbColour (const juce::String& text, std::uint32_t fallback)
 
 BandHighlightSettings readBandHighlight (const AudioDoctorJobRunner& runner, const juce::var& request)
 {
+    return readBandHighlight (runner.getJob(), request);
+}
+
+BandHighlightSettings readBandHighlight (const juce::var& job, const juce::var& request)
+{
     auto settings = defaultBandHighlight();
 
     juce::var value;
     if (jobJsonHas (request, "bandHighlight"))
         value = jobJsonValue (request, "bandHighlight");
-    else if (jobJsonHas (jobJsonValue (runner.getJob(), "export"), "bandHighlight"))
-        value = jobJsonValue (jobJsonValue (runner.getJob(), "export"), "bandHighlight");
-    else if (jobJsonHas (runner.getJob(), "bandHighlight"))
-        value = jobJsonValue (runner.getJob(), "bandHighlight");
+    else if (jobJsonHas (jobJsonValue (job, "export"), "bandHighlight"))
+        value = jobJsonValue (jobJsonValue (job, "export"), "bandHighlight");
+    else if (jobJsonHas (job, "bandHighlight"))
+        value = jobJsonValue (job, "bandHighlight");
     else
         return settings;
 

@@ -42,6 +42,9 @@ juce::StringArray readViews (const juce::var& job);
 std::uint32_t parseArgbColour (const juce::String& text, std::uint32_t fallback);
 
 /** The band highlight of the request (may be void), else of "export", else of the root. */
+BandHighlightSettings readBandHighlight (const juce::var& job, const juce::var& request);
+
+/** The same over the runner's job. */
 BandHighlightSettings readBandHighlight (const AudioDoctorJobRunner& runner, const juce::var& request);
 
 /** Sets "bandHighlight" on the target object when the settings are enabled. */

@@ -314,3 +314,51 @@ TEST (JobReader, ThesisRequestsTakeTheirOptionsOverTheJobs)
     EXPECT_EQ (list.thesisRequests[1].name, "3");
     EXPECT_EQ (list.thesisRequests[2].name, "");
 }
+
+TEST (JobReader, BandHighlightOfTheJobAndOfEachThesisRequest)
+{
+    struct Case
+    {
+        const char* job;
+        bool enabled;
+        float inactiveAlpha;
+        const char* bands;  // id:active, ...
+        // The first thesis request's.
+        bool requestEnabled;
+        const char* requestBands;
+    };
+
+    const Case cases[] = {
+        // None: disabled, with the standard bands.
+        { R"({"thesisFigure": "cst"})", false, 0.22f, "low:1,mid:1,high:1", false, "low:1,mid:1,high:1" },
+        // The "export" object's wins over the root's; a request without its own takes the job's.
+        { R"({"bandHighlight": {"enabled": false}, "thesisFigure": "cst",
+              "export": {"bandHighlight": {"inactiveAlpha": "0.5", "activeBand": " MID "}}})",
+          true, 0.5f, "low:0,mid:1,high:0", true, "low:0,mid:1,high:0" },
+        // A request's own, with its own bands; an empty active list leaves every band active.
+        { R"({"bandHighlight": {"bands": [{"id": "Air", "minHz": 8000}], "activeBands": ["all"]},
+              "thesisFigure": {"bandHighlight": {"enabled": "yes", "activeBands": [],
+                                                 "bands": [{"id": "x"}, {"id": "y"}]}}})",
+          true, 0.22f, "air:1", true, "x:1,y:1" },
+    };
+
+    auto bandsText = [] (const BandHighlightSettings& settings)
+    {
+        juce::StringArray parts;
+        for (const auto& band : settings.bands)
+            parts.add (band.band + ":" + (band.active ? "1" : "0"));
+        return parts.joinIntoString (",");
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.job);
+        const auto job = readJob (c.job);
+        EXPECT_EQ (job.view.bandHighlight.enabled, c.enabled);
+        EXPECT_EQ (job.view.bandHighlight.inactiveAlpha, c.inactiveAlpha);
+        EXPECT_EQ (bandsText (job.view.bandHighlight), c.bands);
+        ASSERT_EQ (job.thesisRequests.size(), 1u);
+        EXPECT_EQ (job.thesisRequests[0].bandHighlight.enabled, c.requestEnabled);
+        EXPECT_EQ (bandsText (job.thesisRequests[0].bandHighlight), c.requestBands);
+    }
+}
