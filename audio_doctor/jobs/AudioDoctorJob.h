@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_doctor/engine/GeneratedSignalSpec.h"
+#include "audio_doctor/engine/LayerFitSettings.h"
 #include "audio_doctor/figures/BandHighlightSettings.h"
 #include "audio_doctor/figures/FigureStyle.h"
 #include "audio_doctor/figures/TerrainCamera.h"
@@ -115,6 +116,34 @@ struct JobRender
     std::array<bool, 3> rendersSlot { true, true, true };
 };
 
+/** The stems a Layer Fit section chooses, over the display slots. */
+struct JobLayerFitStems
+{
+    /** True when the section names its own stems: positions it leaves empty have no stem. */
+    bool replacesDisplaySlots = false;
+
+    /** The slot key chosen at each position; empty: none chosen. */
+    std::array<juce::String, 3> chosen;
+
+    /** The three stem slot keys over the display slots (empty text = no stem). */
+    std::array<juce::String, 3> over (const std::array<juce::String, 3>& displaySlots) const
+    {
+        std::array<juce::String, 3> stems;
+        for (size_t i = 0; i < stems.size(); ++i)
+            stems[i] = chosen[i].isNotEmpty() ? chosen[i] : (replacesDisplaySlots ? juce::String() : displaySlots[i]);
+        return stems;
+    }
+};
+
+/** A Layer Fit section ("layerFitFusion", else "maskingFusion"). */
+struct JobLayerFit
+{
+    LayerFitSettings settings;
+    JobLayerFitStems stems;
+    /** The bounce slot key; empty: the automatic bounce. */
+    juce::String bounce;
+};
+
 /** The views the job draws and the view options they share: root keys first, then the "export"
     object's, the last present key winning. */
 struct JobViewSettings
@@ -132,6 +161,9 @@ struct JobViewSettings
 
     /** "export"'s "bandHighlight", else the root's; disabled with the standard bands when none. */
     BandHighlightSettings bandHighlight = defaultBandHighlight();
+
+    /** The root's Layer Fit section; without one the settings follow the views' figure types. */
+    JobLayerFit layerFit;
 };
 
 /** How the figures are exported ("export"). */
@@ -196,6 +228,9 @@ struct JobThesisRequest
 
     /** The request's "bandHighlight", else the job's. */
     BandHighlightSettings bandHighlight = defaultBandHighlight();
+
+    /** The request's Layer Fit section, else the root's. */
+    JobLayerFit layerFit;
 
     /** Never empty: a single empty text when the request names no camera. */
     juce::StringArray cameras;

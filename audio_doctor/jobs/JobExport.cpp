@@ -212,10 +212,10 @@ FigureSnapshot AudioDoctorJobRunner::buildViewSnapshot (const juce::String& view
     snapshot.sharedScale = view.sharedScale;
     snapshot.bandHighlight = view.bandHighlight;
 
-    snapshot.layerFit = readLayerFitSettings ({});
+    snapshot.layerFit = view.layerFit.settings;
     applyLayerFitViewFigure (snapshot.layerFit, viewName);
 
-    fillSnapshotSources (snapshot, displaySlots, readLayerFitStems (*this, {}), readLayerFitBounce (*this, {}));
+    fillSnapshotSources (snapshot, displaySlots, view.layerFit.stems.over (displaySlots), view.layerFit.bounce);
     snapshot.layerFitFigure = snapshot.layerFit.figureType;
     snapshot.layerFitCache = sharedLayerFits();
     return snapshot;
@@ -368,9 +368,9 @@ void AudioDoctorJobRunner::exportResults()
     writeSourceCsvSet (dataFolder, csvSet, dataFiles, &failure);
 
     // Layer fit.
-    const auto stems = readLayerFitStems (*this, {});
-    const auto bounce = readLayerFitBounce (*this, {});
-    const auto settings = readLayerFitSettings ({});
+    const auto stems = parsedJob.view.layerFit.stems.over (displaySlots);
+    const auto& bounce = parsedJob.view.layerFit.bounce;
+    const auto& settings = parsedJob.view.layerFit.settings;
     LayerFitCsvWriter layerFit { dataFolder,
                                  { assetForSlot (stems[0]), assetForSlot (stems[1]), assetForSlot (stems[2]) },
                                  assetForSlot (bounce), dataFiles, failure, sharedLayerFits(), {} };

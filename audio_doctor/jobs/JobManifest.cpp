@@ -155,9 +155,9 @@ void AudioDoctorJobRunner::writeManifest (const juce::File& manifestFile, const 
     bandHighlightToVar (*manifest, parsedJob.view.bandHighlight);
 
     // The job-level layer-fit section.
-    const auto settings = readLayerFitSettings ({});
-    const auto stems = readLayerFitStems (*this, {});
-    const auto bounce = readLayerFitBounce (*this, {});
+    const auto& settings = parsedJob.view.layerFit.settings;
+    const auto stems = parsedJob.view.layerFit.stems.over (displaySlots);
+    const auto& bounce = parsedJob.view.layerFit.bounce;
 
     double sampleRate = 0.0;
     for (const auto& stem : stems)

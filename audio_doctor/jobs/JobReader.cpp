@@ -360,6 +360,7 @@ namespace
         view.pitch = readJobPitch (job);
         view.sharedScale = readJobSharedScale (job);
     view.bandHighlight = readBandHighlight (job, {});
+    view.layerFit = readJobLayerFit (job, {});
         return view;
     }
 

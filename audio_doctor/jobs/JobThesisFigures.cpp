@@ -117,6 +117,7 @@ JobThesisRequest readThesisRequest (const juce::var& job, const juce::var& reque
     read.sharedScale = jobJsonHas (request, "sharedScale") ? jobJsonFlag (request, "sharedScale", true)
                                                            : readJobSharedScale (job);
     read.bandHighlight = readBandHighlight (job, request);
+    read.layerFit = readJobLayerFit (job, request);
 
     read.cameras = readCameraVariants (request);
     read.times = readTimeReversedVariants (request);
@@ -436,7 +437,7 @@ FigureSnapshot AudioDoctorJobRunner::buildThesisSnapshot (const JobThesisRequest
     snapshot.sharedScale = request.sharedScale;
     snapshot.bandHighlight = request.bandHighlight;
 
-    snapshot.layerFit = readLayerFitSettings (request.object);
+    snapshot.layerFit = request.layerFit.settings;
     applyLayerFitViewFigure (snapshot.layerFit, templateKey);
 
     // several Layer Fit views share one template key; the request's own name says which one it draws
@@ -444,7 +445,7 @@ FigureSnapshot AudioDoctorJobRunner::buildThesisSnapshot (const JobThesisRequest
         applyLayerFitViewFigure (snapshot.layerFit, request.name);
 
     fillSnapshotSources (snapshot, readThesisDisplaySlots (*this, request.object),
-                         readLayerFitStems (*this, request.object), readLayerFitBounce (*this, request.object));
+                         request.layerFit.stems.over (displaySlots), request.layerFit.bounce);
     snapshot.layerFitFigure = snapshot.layerFit.figureType;
     snapshot.layerFitCache = sharedLayerFits();
     return snapshot;
@@ -514,8 +515,8 @@ void AudioDoctorJobRunner::exportThesisFigures (const juce::File& figuresFolder,
 
                     if (snapshot.kind == layerFitFusion)
                     {
-                        const auto stems = readLayerFitStems (*this, request.object);
-                        const auto bounce = readLayerFitBounce (*this, request.object);
+                        const auto stems = request.layerFit.stems.over (displaySlots);
+                        const auto& bounce = request.layerFit.bounce;
                         auto sampleRate = firstSampleRate ({ snapshot.stemAssets[0], snapshot.stemAssets[1],
                                                              snapshot.stemAssets[2] });
                         if (sampleRate <= 0.0)

@@ -299,6 +299,11 @@ void applyLayerFitFigureType (LayerFitSettings& settings, const juce::String& fi
 
 LayerFitSettings AudioDoctorJobRunner::readLayerFitSettings (const juce::var& request) const
 {
+    return readJobLayerFitSettings (job, request);
+}
+
+LayerFitSettings readJobLayerFitSettings (const juce::var& job, const juce::var& request)
+{
     LayerFitSettings settings;
     const auto lf = findLayerFitRequest (job, request);
 
@@ -354,18 +359,22 @@ LayerFitSettings AudioDoctorJobRunner::readLayerFitSettings (const juce::var& re
 
 std::array<juce::String, 3> readLayerFitStems (const AudioDoctorJobRunner& runner, const juce::var& request)
 {
-    auto stems = runner.getDisplaySlots();
-    const auto lf = findLayerFitRequest (runner.getJob(), request);
-    if (! lf.isObject() || lf.isArray())
-        return stems;
+    return readLayerFitStemChoices (runner.getJob(), request).over (runner.getDisplaySlots());
+}
 
-    bool clear = jobJsonHas (lf, "sources");
+JobLayerFitStems readLayerFitStemChoices (const juce::var& job, const juce::var& request)
+{
+    JobLayerFitStems choices;
+    const auto lf = findLayerFitRequest (job, request);
+    if (! lf.isObject() || lf.isArray())
+        return choices;
+
+    choices.replacesDisplaySlots = jobJsonHas (lf, "sources");
     for (auto* key : { "source1", "source2", "source3", "stem1", "stem2", "stem3" })
         if (jobJsonString (lf, key, {}).isNotEmpty())
-            clear = true;
-    if (clear)
-        stems = { juce::String(), juce::String(), juce::String() };
+            choices.replacesDisplaySlots = true;
 
+    auto& stems = choices.chosen;
     auto take = [&stems] (int index, const juce::String& text)
     {
         if (isSourceSlotKey (text))
@@ -403,12 +412,26 @@ std::array<juce::String, 3> readLayerFitStems (const AudioDoctorJobRunner& runne
             take (i % 3, value.toString());
     }
 
-    return stems;
+    return choices;
 }
 
 juce::String readLayerFitBounce (const AudioDoctorJobRunner& runner, const juce::var& request)
 {
-    const auto lf = findLayerFitRequest (runner.getJob(), request);
+    return readLayerFitBounce (runner.getJob(), request);
+}
+
+JobLayerFit readJobLayerFit (const juce::var& job, const juce::var& request)
+{
+    JobLayerFit layerFit;
+    layerFit.settings = readJobLayerFitSettings (job, request);
+    layerFit.stems = readLayerFitStemChoices (job, request);
+    layerFit.bounce = readLayerFitBounce (job, request);
+    return layerFit;
+}
+
+juce::String readLayerFitBounce (const juce::var& job, const juce::var& request)
+{
+    const auto lf = findLayerFitRequest (job, request);
     if (! lf.isObject() || lf.isArray())
         return {};
 

@@ -5,6 +5,7 @@
 #include "audio_doctor/figures/BandHighlightSettings.h"
 #include "audio_doctor/figures/TerrainCamera.h"
 #include "audio_doctor/figures/TimeWindow.h"
+#include "audio_doctor/jobs/AudioDoctorJob.h"
 
 #include <juce_core/juce_core.h>
 
@@ -57,10 +58,21 @@ juce::var findLayerFitRequest (const juce::var& job, const juce::var& request);
     applyFigureTypeBands); other texts change nothing. */
 void applyLayerFitFigureType (LayerFitSettings& settings, const juce::String& figureType);
 
-/** The three stem slot keys (empty text = no stem). */
+/** The Layer Fit settings of the request's section, else the root's; without either, the views'
+    figure types. */
+LayerFitSettings readJobLayerFitSettings (const juce::var& job, const juce::var& request);
+
+/** The stems the request's section (else the root's) chooses. */
+JobLayerFitStems readLayerFitStemChoices (const juce::var& job, const juce::var& request);
+
+/** The three stem slot keys over the runner's display slots (empty text = no stem). */
 std::array<juce::String, 3> readLayerFitStems (const AudioDoctorJobRunner& runner, const juce::var& request);
 
 /** The bounce slot key, or the empty text for the automatic bounce. */
+juce::String readLayerFitBounce (const juce::var& job, const juce::var& request);
 juce::String readLayerFitBounce (const AudioDoctorJobRunner& runner, const juce::var& request);
+
+/** Settings, stems and bounce of the request's section over the job's. */
+JobLayerFit readJobLayerFit (const juce::var& job, const juce::var& request);
 
 } // namespace veldranix::audio_doctor

@@ -362,3 +362,56 @@ TEST (JobReader, BandHighlightOfTheJobAndOfEachThesisRequest)
         EXPECT_EQ (bandsText (job.thesisRequests[0].bandHighlight), c.requestBands);
     }
 }
+
+TEST (JobReader, LayerFitSectionOfTheJobAndOfEachThesisRequest)
+{
+    struct Case
+    {
+        const char* job;
+        const char* figureType;
+        int bandCount;
+        bool replacesDisplaySlots;
+        std::array<const char*, 3> chosen;
+        const char* bounce;
+        // The first thesis request's.
+        const char* requestFigureType;
+        std::array<const char*, 3> requestStems; // over the job's display slots
+    };
+
+    const Case cases[] = {
+        // No section: the views' figure types, and the display slots as stems.
+        { R"({"views": ["critical-band crystal"], "thesisFigure": "cst"})", "critical_band_crystal", 24, false,
+          { "", "", "" }, "", "critical_band_crystal", { "dryA", "wetA", "wetB" } },
+        // The root's section, a group's later key ("bandCount" after "criticalBandCount") winning; a request
+        // without one takes it.
+        { R"({"displaySlots": ["dryB", "dryC", "wetC"], "thesisFigure": "cst",
+              "layerFitFusion": {"bandCount": "12", "criticalBandCount": 30.9, "sourceB": "wet c", "mix": "dryA"}})",
+          "critical_band_terrain", 12, false, { "", "wetC", "dryA" }, "", "critical_band_terrain",
+          { "dryB", "wetC", "dryA" } },
+        // "maskingFusion" when "layerFitFusion" is absent; named stems leave the other positions empty; a
+        // request's own section wins over the root's.
+        { R"({"maskingFusion": {"figureType": "Dodecahedron", "stem2": "dry c", "bounce": "wetB"},
+              "thesisFigure": {"layerFitFusion": {"sources": ["wetA"]}}})",
+          "dodecahedron_crystal", 24, true, { "", "dryC", "" }, "wetB", "critical_band_terrain", { "wetA", "", "" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.job);
+        const auto job = readJob (c.job);
+        const auto& layerFit = job.view.layerFit;
+        EXPECT_EQ (layerFit.settings.figureType, c.figureType);
+        EXPECT_EQ (layerFit.settings.criticalBandCount, c.bandCount);
+        EXPECT_EQ (layerFit.stems.replacesDisplaySlots, c.replacesDisplaySlots);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ (layerFit.stems.chosen[i], c.chosen[i]);
+        EXPECT_EQ (layerFit.bounce, c.bounce);
+
+        ASSERT_EQ (job.thesisRequests.size(), 1u);
+        const auto& request = job.thesisRequests[0].layerFit;
+        EXPECT_EQ (request.settings.figureType, c.requestFigureType);
+        const auto stems = request.stems.over (job.displaySlots);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ (stems[i], c.requestStems[i]);
+    }
+}
