@@ -205,10 +205,6 @@ struct ThesisWindowVariant
     Each request draws one figure per camera, time direction and time window variant. */
 struct JobThesisRequest
 {
-    /** The request as written: its band highlight, Layer Fit settings and sources are read from
-        it when its figures are built. */
-    juce::var object;
-
     /** The name matched to a template ("template", or the request's own text). */
     juce::String name;
 
@@ -228,6 +224,10 @@ struct JobThesisRequest
 
     /** The request's "bandHighlight", else the job's. */
     BandHighlightSettings bandHighlight = defaultBandHighlight();
+
+    /** The display slot keys the request chooses ("sources", else "slots", then "source1".."source3");
+        empty where it keeps the job's. */
+    std::array<juce::String, 3> displaySlots;
 
     /** The request's Layer Fit section, else the root's. */
     JobLayerFit layerFit;

@@ -87,7 +87,6 @@ juce::Array<juce::var> readThesisFigureRequests (const juce::var& job)
 JobThesisRequest readThesisRequest (const juce::var& job, const juce::var& request)
 {
     JobThesisRequest read;
-    read.object = request;
     read.name = thesisRequestName (request);
     if (jobJsonHas (request, "title"))
         read.title = jobJsonString (request, "title", {});
@@ -118,6 +117,7 @@ JobThesisRequest readThesisRequest (const juce::var& job, const juce::var& reque
                                                            : readJobSharedScale (job);
     read.bandHighlight = readBandHighlight (job, request);
     read.layerFit = readJobLayerFit (job, request);
+    read.displaySlots = readThesisSlotChoices (request);
 
     read.cameras = readCameraVariants (request);
     read.times = readTimeReversedVariants (request);
@@ -271,14 +271,19 @@ std::array<juce::String, 3> readThesisSlotChoices (const juce::var& request)
     return slots;
 }
 
-std::array<juce::String, 3> readThesisDisplaySlots (const AudioDoctorJobRunner& runner, const juce::var& request)
+std::array<juce::String, 3> thesisDisplaySlotsOver (const std::array<juce::String, 3>& choices,
+                                                    const std::array<juce::String, 3>& displaySlots)
 {
-    auto slots = runner.getDisplaySlots();
-    const auto choices = readThesisSlotChoices (request);
+    auto slots = displaySlots;
     for (size_t i = 0; i < slots.size(); ++i)
         if (choices[i].isNotEmpty())
             slots[i] = choices[i];
     return slots;
+}
+
+std::array<juce::String, 3> readThesisDisplaySlots (const AudioDoctorJobRunner& runner, const juce::var& request)
+{
+    return thesisDisplaySlotsOver (readThesisSlotChoices (request), runner.getDisplaySlots());
 }
 
 juce::String secondsToken (float seconds)
@@ -444,7 +449,7 @@ FigureSnapshot AudioDoctorJobRunner::buildThesisSnapshot (const JobThesisRequest
     if (snapshot.kind == layerFitFusion)
         applyLayerFitViewFigure (snapshot.layerFit, request.name);
 
-    fillSnapshotSources (snapshot, readThesisDisplaySlots (*this, request.object),
+    fillSnapshotSources (snapshot, thesisDisplaySlotsOver (request.displaySlots, displaySlots),
                          request.layerFit.stems.over (displaySlots), request.layerFit.bounce);
     snapshot.layerFitFigure = snapshot.layerFit.figureType;
     snapshot.layerFitCache = sharedLayerFits();
@@ -458,8 +463,8 @@ void AudioDoctorJobRunner::exportThesisFigures (const juce::File& figuresFolder,
     if (requests.empty())
         return;
 
-    const int width = juce::jmax (exportFigureWidth (job), 1800);
-    const int height = juce::jmax (exportFigureHeight (job), 1050);
+    const int width = juce::jmax (parsedJob.figures.width, 1800);
+    const int height = juce::jmax (parsedJob.figures.height, 1050);
 
     juce::StringArray usedNames;
     int figureIndex = 1;

@@ -43,6 +43,10 @@ std::vector<ThesisWindowVariant> readWindowVariants (const juce::var& request);
     empty text where it chooses none. */
 std::array<juce::String, 3> readThesisSlotChoices (const juce::var& request);
 
+/** The chosen tokens over the display slots. */
+std::array<juce::String, 3> thesisDisplaySlotsOver (const std::array<juce::String, 3>& choices,
+                                                    const std::array<juce::String, 3>& displaySlots);
+
 /** The three display slot tokens of a request, over the runner's display slots. */
 std::array<juce::String, 3> readThesisDisplaySlots (const AudioDoctorJobRunner& runner, const juce::var& request);
 

@@ -2,6 +2,7 @@
 // holds no number.
 
 #include "audio_doctor/jobs/JobReader.h"
+#include "audio_doctor/jobs/JobThesisFigures.h"
 
 #include <gtest/gtest.h>
 
@@ -413,5 +414,36 @@ TEST (JobReader, LayerFitSectionOfTheJobAndOfEachThesisRequest)
         const auto stems = request.stems.over (job.displaySlots);
         for (size_t i = 0; i < 3; ++i)
             EXPECT_EQ (stems[i], c.requestStems[i]);
+    }
+}
+
+TEST (JobReader, ThesisRequestDisplaySlotsOverTheJobs)
+{
+    struct Case
+    {
+        const char* request;
+        std::array<const char*, 3> chosen;
+    };
+
+    const Case cases[] = {
+        { R"("cst")", { "", "", "" } },
+        // A list takes up to three entries, a key naming no slot chooses nothing.
+        { R"({"sources": ["wet a", "nothing", "dryC", "dryB"]})", { "wetA", "", "dryC" } },
+        // An object's keys, then the request's own "source1".."source3" over them.
+        { R"({"slots": {"a": "dryB", "source2": "wetC", "c": 4}, "source1": "dry c"})", { "dryC", "wetC", "" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.request);
+        const auto job = readJob (("{\"thesisFigure\": " + juce::String (c.request) + "}").toRawUTF8());
+        ASSERT_EQ (job.thesisRequests.size(), 1u);
+        const auto& chosen = job.thesisRequests[0].displaySlots;
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ (chosen[i], c.chosen[i]);
+
+        const auto shown = thesisDisplaySlotsOver (chosen, job.displaySlots);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ (shown[i], chosen[i].isNotEmpty() ? chosen[i] : job.displaySlots[i]);
     }
 }
