@@ -29,7 +29,10 @@ protected:
 /** Puts a window that was made off the desktop (addToDesktop false) on it at the size and place it has now, and
     shows it in front. Its native window is made once, at its final size: a native window made earlier and resized
     before it is mapped can be mapped by the window manager at an in-between size (128 x 128, at the screen's
-    corner, where the framework's own minimum put it first). */
+    corner, where the framework's own minimum put it first). Until it has settled there, a move that the window
+    manager or the framework makes on the way (to a place read back before the window manager had applied it) is
+    undone. From the user's first press in it, or once it has stayed at its place for a moment, its moves are left
+    alone. */
 void showOnDesktop (juce::DocumentWindow& window);
 
 } // namespace veldranix::audio_doctor
