@@ -77,6 +77,31 @@ namespace
         p.editorButtonBody = juce::Colour (0xFF101720u);
         p.editorButtonOn = juce::Colour (0xFF22D3EEu).withAlpha (0.35f);
 
+        p.chooser.ink = juce::Colour (0xFFF5EFE6u);
+        p.chooser.veil = juce::Colour (0x9E020306u);
+        p.chooser.panelBody = juce::Colour (0xFC101720u);
+        p.chooser.panelOutline = juce::Colour (0xFFF6EEE3u).withAlpha ((juce::uint8) 0x26);
+        p.chooser.listBody = juce::Colour (0x85060A10u);
+        p.chooser.pathFieldBody = juce::Colour (0x99070B11u);
+        p.chooser.panelShadowAlpha = 0.3f;
+        p.chooser.watermarkOpacity = 0.12f;
+        p.chooser.quietInkAlpha = 0.66f;
+        p.chooser.secondaryInkAlpha = 0.62f;
+        p.chooser.accentBarAlpha = 0.95f;
+        p.chooser.badgeBodyAlpha = 0.22f;
+        p.chooser.badgeOutlineAlpha = 0.72f;
+        p.chooser.listOutlineAlpha = 0.36f;
+        p.chooser.pathFieldOutlineAlpha = 0.42f;
+        p.chooser.rowStripeAlpha = 0.045f;
+        p.chooser.selectedRowBodyAlpha = 0.22f;
+        p.chooser.selectedRowOutlineAlpha = 0.66f;
+        p.chooser.bundleIconAlpha = 0.95f;
+        p.chooser.buttonInk = juce::Colour (0xFFF5EFE6u);
+        p.chooser.buttonDownAlpha = 0.16f;
+        p.chooser.buttonHoverAlpha = 0.08f;
+        p.chooser.buttonOutlineAlpha = 0.36f;
+        p.chooser.primaryRimDivisor = 1.15f;
+
         p.loadBackdropVeil = 0.68f;
 
         p.seriesColours = { ThemeColours::cyan.colour(), ThemeColours::yellow.colour(), ThemeColours::red.colour() };
@@ -153,6 +178,31 @@ namespace
         p.editorFieldOutline = juce::Colour (0xFF17202Du).withAlpha ((juce::uint8) 46);
         p.editorButtonBody = juce::Colour (0xFFE9EDF3u);
         p.editorButtonOn = juce::Colour (0xFF22D3EEu).withAlpha (0.22f);
+
+        p.chooser.ink = juce::Colour (0xFF161C27u);
+        p.chooser.veil = juce::Colour (0x7AC9CED8u);
+        p.chooser.panelBody = juce::Colour (0xFCF3F5F8u);
+        p.chooser.panelOutline = juce::Colour (0x3818202Cu);
+        p.chooser.listBody = juce::Colours::white.withAlpha ((juce::uint8) 0xAD);
+        p.chooser.pathFieldBody = juce::Colours::white.withAlpha ((juce::uint8) 0xC7);
+        p.chooser.panelShadowAlpha = 0.12f;
+        p.chooser.watermarkOpacity = 0.095f;
+        p.chooser.quietInkAlpha = 0.58f;
+        p.chooser.secondaryInkAlpha = 0.56f;
+        p.chooser.accentBarAlpha = 0.88f;
+        p.chooser.badgeBodyAlpha = 0.18f;
+        p.chooser.badgeOutlineAlpha = 0.58f;
+        p.chooser.listOutlineAlpha = 0.3f;
+        p.chooser.pathFieldOutlineAlpha = 0.34f;
+        p.chooser.rowStripeAlpha = 0.035f;
+        p.chooser.selectedRowBodyAlpha = 0.2f;
+        p.chooser.selectedRowOutlineAlpha = 0.58f;
+        p.chooser.bundleIconAlpha = 0.86f;
+        p.chooser.buttonInk = juce::Colour (0xFF141923u);
+        p.chooser.buttonDownAlpha = 0.13f;
+        p.chooser.buttonHoverAlpha = 0.06f;
+        p.chooser.buttonOutlineAlpha = 0.4f;
+        p.chooser.primaryRimDivisor = 1.55f;
 
         p.loadBackdropVeil = 0.56f;
 

@@ -61,6 +61,24 @@ struct WorkspacePalette
     juce::Colour editorWindowBackground, editorBar, editorBarRule, editorCaption;
     juce::Colour editorFieldBody, editorFieldOutline, editorButtonBody, editorButtonOn;
 
+    /** The plug-in chooser over the workspace and its buttons. Its panel, badge, list and rows take the slot's
+        accent at the opacities below; chooserInk is its text, quiet at chooserQuietInk's and a row's second
+        line at chooserSecondaryInk's opacity. */
+    struct Chooser
+    {
+        juce::Colour ink, veil, panelBody, panelOutline, listBody, pathFieldBody;
+        float panelShadowAlpha = 0.0f, watermarkOpacity = 0.0f, quietInkAlpha = 0.0f, secondaryInkAlpha = 0.0f;
+        float accentBarAlpha = 0.0f, badgeBodyAlpha = 0.0f, badgeOutlineAlpha = 0.0f, listOutlineAlpha = 0.0f;
+        float pathFieldOutlineAlpha = 0.0f, rowStripeAlpha = 0.0f, selectedRowBodyAlpha = 0.0f,
+              selectedRowOutlineAlpha = 0.0f, bundleIconAlpha = 0.0f;
+
+        // Its buttons: the ink of an outlined button at these opacities, and the primary button's rim as the
+        // accent's channels divided by primaryRimDivisor.
+        juce::Colour buttonInk;
+        float buttonDownAlpha = 0.0f, buttonHoverAlpha = 0.0f, buttonOutlineAlpha = 0.0f, primaryRimDivisor = 1.0f;
+    };
+    Chooser chooser;
+
     /** Opacity of the black veil over the plug-in load dialog's backdrop picture. */
     float loadBackdropVeil = 0.0f;
 
