@@ -131,7 +131,7 @@ void AudioDoctorContent::openGenerateWindow()
 
     const juce::Component::SafePointer<AudioDoctorContent> safeThis (this);
     auto dialog = std::make_unique<GenerateSignalComponent> (
-        state.isLightTheme(),
+        themePalette(),
         [safeThis] (SourceSlot slot, const GeneratedSignalSpec& spec)
         {
         if (safeThis != nullptr)

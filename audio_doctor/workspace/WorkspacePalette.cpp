@@ -102,6 +102,16 @@ namespace
         p.chooser.buttonOutlineAlpha = 0.36f;
         p.chooser.primaryRimDivisor = 1.15f;
 
+        p.generateDialog.windowBackground = juce::Colour (0xFF101720u);
+        p.generateDialog.background = juce::Colour (0xFF05070Bu);
+        p.generateDialog.panelFill = juce::Colour (0xFF0A0D13u);
+        p.generateDialog.panelOutline = juce::Colour (0x1AFFFFFFu);
+        p.generateDialog.rowLabel = juce::Colour (0xFFC9D2DEu);
+        p.generateDialog.controlBackground = juce::Colour (0xFF101720u);
+        p.generateDialog.comboOutline = juce::Colour (0x40C9D2DEu);
+        p.generateDialog.sliderBackground = juce::Colour (0x29C9D2DEu);
+        p.generateDialog.textBoxOutline = juce::Colour (0x38C9D2DEu);
+
         p.loadBackdropVeil = 0.68f;
 
         p.seriesColours = { ThemeColours::cyan.colour(), ThemeColours::yellow.colour(), ThemeColours::red.colour() };
@@ -203,6 +213,16 @@ namespace
         p.chooser.buttonHoverAlpha = 0.06f;
         p.chooser.buttonOutlineAlpha = 0.4f;
         p.chooser.primaryRimDivisor = 1.55f;
+
+        p.generateDialog.windowBackground = juce::Colour (0xFFF4F7FBu);
+        p.generateDialog.background = juce::Colour (0xFFF4F7FBu);
+        p.generateDialog.panelFill = ThemeColours::white;
+        p.generateDialog.panelOutline = juce::Colour (0x241E2530u);
+        p.generateDialog.rowLabel = juce::Colour (0xFF536071u);
+        p.generateDialog.controlBackground = ThemeColours::white;
+        p.generateDialog.comboOutline = juce::Colour (0x40536071u);
+        p.generateDialog.sliderBackground = juce::Colour (0x29536071u);
+        p.generateDialog.textBoxOutline = juce::Colour (0x38536071u);
 
         p.loadBackdropVeil = 0.56f;
 

@@ -79,6 +79,14 @@ struct WorkspacePalette
     };
     Chooser chooser;
 
+    /** The "Generate Test Signal" dialog and its window; its texts are in `text`. */
+    struct GenerateDialog
+    {
+        juce::Colour windowBackground, background, panelFill, panelOutline, rowLabel, controlBackground, comboOutline,
+            sliderBackground, textBoxOutline;
+    };
+    GenerateDialog generateDialog;
+
     /** Opacity of the black veil over the plug-in load dialog's backdrop picture. */
     float loadBackdropVeil = 0.0f;
 
