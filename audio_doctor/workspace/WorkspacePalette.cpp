@@ -28,6 +28,7 @@ namespace
         p.placeholderText = juce::Colour (0x9EF3EEE4u);
         p.analysisTitle = juce::Colour (0xFFF3EEE4u);
         p.analysisSourceLine = juce::Colour (0xD6EAF0F8u);
+        p.metricsText = juce::Colour (0xEBF7F9FCu);
 
         p.toggleBodyOn = juce::Colour (0x2EF3F7FBu);
         p.toggleBodyOff = juce::Colour (0xE0121820u);
@@ -140,6 +141,7 @@ namespace
         p.placeholderText = juce::Colour (0xFF6A7078u);
         p.analysisTitle = juce::Colour (0xFF161A21u);
         p.analysisSourceLine = juce::Colour (0xFF4F5865u);
+        p.metricsText = juce::Colour (0xFF20242Cu);
 
         p.toggleBodyOn = juce::Colour (0xFFE7ECF2u);
         p.toggleBodyOff = juce::Colour (0xB2FFFFFFu);

@@ -30,7 +30,8 @@ struct WorkspacePalette
     juce::Colour captionText;     // the captions beside the selectors
     juce::Colour placeholderText; // "Audio Doctor" in an empty analysis area
     juce::Colour analysisTitle;
-    juce::Colour analysisSourceLine;
+    juce::Colour analysisSourceLine; // also the second lines of the metrics under the charts
+    juce::Colour metricsText;        // the first lines of the metrics under the charts
 
     // The view toggles ("2.5D", "Flip Time").
     juce::Colour toggleBodyOn, toggleBodyOff, toggleTextOn, toggleTextOff;
