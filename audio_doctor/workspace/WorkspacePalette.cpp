@@ -113,6 +113,22 @@ namespace
         p.generateDialog.sliderBackground = juce::Colour (0x29C9D2DEu);
         p.generateDialog.textBoxOutline = juce::Colour (0x38C9D2DEu);
 
+        p.editDialog.windowBackground = juce::Colour (0xFF101720u);
+        p.editDialog.background = juce::Colour (0xFF080B10u);
+        p.editDialog.title = juce::Colour (0xFFF3F6FAu);
+        p.editDialog.panel = juce::Colour (0xFF101720u);
+        p.editDialog.panelOutline = juce::Colours::white.withAlpha ((juce::uint8) 0x1A);
+        p.editDialog.waveform = juce::Colour (0xEB22D3EEu);
+        p.editDialog.centreLine = juce::Colours::white.withAlpha ((juce::uint8) 0x1F);
+        p.editDialog.selectionShade = juce::Colour (0x24FFD166u);
+        p.editDialog.trimmedShade = juce::Colour (0x38FFD166u);
+        p.editDialog.trimStart = juce::Colour (0xFFFFD166u);
+        p.editDialog.trimEnd = juce::Colour (0xFFFF2D78u);
+        p.editDialog.cursor = juce::Colours::white;
+        p.editDialog.status = juce::Colour (0xFFC9D2DEu);
+        p.editDialog.button = juce::Colour (0xFF172130u);
+        p.editDialog.buttonText = juce::Colour (0xFFF3EEE4u);
+
         p.loadBackdropVeil = 0.68f;
 
         p.seriesColours = { ThemeColours::cyan.colour(), ThemeColours::yellow.colour(), ThemeColours::red.colour() };
@@ -225,6 +241,8 @@ namespace
         p.generateDialog.comboOutline = juce::Colour (0x40536071u);
         p.generateDialog.sliderBackground = juce::Colour (0x29536071u);
         p.generateDialog.textBoxOutline = juce::Colour (0x38536071u);
+
+        p.editDialog = makeDark().editDialog; // the audio editor stays dark
 
         p.loadBackdropVeil = 0.56f;
 

@@ -88,6 +88,14 @@ struct WorkspacePalette
     };
     GenerateDialog generateDialog;
 
+    /** A DRY slot's audio editor and its window, dark in either theme. */
+    struct EditDialog
+    {
+        juce::Colour windowBackground, background, title, panel, panelOutline, waveform, centreLine, selectionShade,
+            trimmedShade, trimStart, trimEnd, cursor, status, button, buttonText;
+    };
+    EditDialog editDialog;
+
     /** Opacity of the black veil over the plug-in load dialog's backdrop picture. */
     float loadBackdropVeil = 0.0f;
 
