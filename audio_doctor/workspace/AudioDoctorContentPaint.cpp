@@ -102,7 +102,7 @@ void AudioDoctorContent::paintAnalysisArea (juce::Graphics& g, juce::Rectangle<f
     AnalysisCharts (inputs, &lightSpectrograms).paintChart (g, view, parts.plot);
 
     auto metrics = parts.metrics;
-    MetricsPanel::paint (g, metrics, view, inputs, state);
+    MetricsPanel::paint (g, metrics, view, inputs, state, themePalette());
 }
 
 void AudioDoctorContent::paintAnalysisHeader (juce::Graphics& g, juce::Rectangle<float> header)

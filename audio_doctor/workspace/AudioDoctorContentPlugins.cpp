@@ -82,7 +82,7 @@ void AudioDoctorContent::choosePlugin (int slot)
     };
 
     const auto letter = letterOf (slot);
-    pluginChooser->configure ("Plugin " + letter, "VST3", lastPluginFolder, pluginSlotAccent (slot), state.isLightTheme());
+    pluginChooser->configure ("Plugin " + letter, "VST3", lastPluginFolder, pluginSlotAccent (slot), themePalette());
     pluginChooser->setBounds (getLocalBounds());
     pluginChooser->setVisible (true);
     pluginChooser->toFront (false);

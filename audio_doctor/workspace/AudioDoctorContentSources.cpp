@@ -131,7 +131,7 @@ void AudioDoctorContent::openGenerateWindow()
 
     const juce::Component::SafePointer<AudioDoctorContent> safeThis (this);
     auto dialog = std::make_unique<GenerateSignalComponent> (
-        state.isLightTheme(),
+        themePalette(),
         [safeThis] (SourceSlot slot, const GeneratedSignalSpec& spec)
         {
         if (safeThis != nullptr)
@@ -181,7 +181,8 @@ void AudioDoctorContent::openEditWindow (SourceSlot slot)
 
     editWindow.reset();
     editWindow = std::make_unique<AudioEditWindow> (SourceSlotActions::slotLabel (slot) + " Editor",
-                                                    std::make_unique<AudioEditComponent> (slot, *source, nullptr));
+                                                    std::make_unique<AudioEditComponent> (slot, *source, nullptr,
+                                                                                           themePalette()));
 
     // Every callback names the window it was made for and does nothing once that window (or the
     // workspace) is gone, so a late close never takes a newer window with it. The window is never

@@ -9,16 +9,6 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    const juce::Colour backgroundColour (0xFF080B10u);
-    const juce::Colour titleColour (0xFFF3F6FAu);
-    const juce::Colour panelColour (0xFF101720u);
-    const juce::Colour waveformColour (0xEB22D3EEu);
-    const juce::Colour statusColour (0xFFC9D2DEu);
-    const juce::Colour trimStartColour (0xFFFFD166u);
-    const juce::Colour trimEndColour (0xFFFF2D78u);
-    const juce::Colour buttonColour (0xFF172130u);
-    const juce::Colour buttonTextColour (0xFFF3EEE4u);
-
     constexpr float edgeMarginPx = 14.0f;   // the panel's first and last 14 px map to the start and the end
     constexpr int titleBandHeight = 34;
     constexpr int statusBandHeight = 24;
@@ -30,8 +20,9 @@ namespace
     }
 } // namespace
 
-AudioEditComponent::AudioEditComponent (int slot, Asset source, SendCallback sendCallback)
-    : onSend (std::move (sendCallback)), slotIndex (slot), asset (std::move (source))
+AudioEditComponent::AudioEditComponent (int slot, Asset source, SendCallback sendCallback,
+                                        const WorkspacePalette& themePalette)
+    : onSend (std::move (sendCallback)), slotIndex (slot), palette (themePalette), asset (std::move (source))
 {
     durationSeconds = asset.stats.durationSeconds;
     if (! (durationSeconds > 0.0))
@@ -47,9 +38,9 @@ AudioEditComponent::AudioEditComponent (int slot, Asset source, SendCallback sen
     {
         button->setComponentID (id);
         button->setWantsKeyboardFocus (false);
-        button->setColour (juce::TextButton::buttonColourId, buttonColour);
-        button->setColour (juce::TextButton::textColourOffId, buttonTextColour);
-        button->setColour (juce::TextButton::textColourOnId, buttonTextColour);
+        button->setColour (juce::TextButton::buttonColourId, palette.editDialog.button);
+        button->setColour (juce::TextButton::textColourOffId, palette.editDialog.buttonText);
+        button->setColour (juce::TextButton::textColourOnId, palette.editDialog.buttonText);
         button->setLookAndFeel (&buttonLookAndFeel);
         setUseEnglishMonoFont (*button);
         addAndMakeVisible (*button);
@@ -269,20 +260,21 @@ void AudioEditComponent::updateWaveformCache (int columns)
 
 void AudioEditComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (backgroundColour);
+    const auto& inks = palette.editDialog;
+    g.fillAll (inks.background);
 
     const auto width = juce::jmax (0, getWidth() - 36);
     const auto height = juce::jmax (0, getHeight() - 36);
     const auto title = slotTitle (slotIndex) + " Edit  |  " + asset.name;
-    g.setColour (titleColour);
+    g.setColour (inks.title);
     g.setFont (fontWithCjkFallback (juce::Font (18.0f, juce::Font::bold), title));
     g.drawText (title, juce::Rectangle<int> (18, 18, width, juce::jmin (height, titleBandHeight)),
                 juce::Justification::centredLeft, true);
 
     const auto panel = waveformArea;
-    g.setColour (panelColour);
+    g.setColour (inks.panel);
     g.fillRoundedRectangle (panel, 12.0f);
-    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1A));
+    g.setColour (inks.panelOutline);
     g.drawRoundedRectangle (panel.reduced (0.5f), 12.0f, 1.0f);
 
     if (asset.buffer.getNumSamples() > 0 && panel.getWidth() >= 1.0f)
@@ -292,14 +284,14 @@ void AudioEditComponent::paint (juce::Graphics& g)
 
         const auto centre = panel.getY() + panel.getHeight() / 2.0f;
         const auto scale = 0.45f * panel.getHeight();
-        g.setColour (waveformColour);
+        g.setColour (inks.waveform);
         for (int column = 0; column < columns; ++column)
         {
             const auto [low, high] = waveformColumns[(size_t) column];
             g.fillRect (juce::Rectangle<float> (panel.getX() + (float) column, centre - high * scale, 1.0f,
                                                 juce::jmax (1.0f, (high - low) * scale)));
         }
-        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1F));
+        g.setColour (inks.centreLine);
         g.fillRect (juce::Rectangle<float> (panel.getX(), centre, panel.getWidth(), 1.0f));
     }
 
@@ -313,20 +305,20 @@ void AudioEditComponent::paint (juce::Graphics& g)
     };
     const auto selectionLeft = xOfTime (selectionStart), selectionRight = xOfTime (selectionEnd);
     if (std::abs (selectionRight - selectionLeft) > 2.0f)
-        shade (juce::jmin (selectionLeft, selectionRight), juce::jmax (selectionLeft, selectionRight), juce::Colour (0x24FFD166u));
-    shade (panel.getX(), xOfTime (trimStart), juce::Colour (0x38FFD166u));
-    shade (xOfTime (trimEnd), panel.getRight(), juce::Colour (0x38FFD166u));
+        shade (juce::jmin (selectionLeft, selectionRight), juce::jmax (selectionLeft, selectionRight), inks.selectionShade);
+    shade (panel.getX(), xOfTime (trimStart), inks.trimmedShade);
+    shade (xOfTime (trimEnd), panel.getRight(), inks.trimmedShade);
 
     const auto marker = [&g, &panel] (float x, juce::Colour colour)
     {
         g.setColour (colour);
         g.fillRect (juce::Rectangle<float> (x, panel.getY(), 1.0f, panel.getHeight()));
     };
-    marker (xOfTime (trimStart), trimStartColour);
-    marker (xOfTime (trimEnd), trimEndColour);
-    marker (xOfTime (cursor), juce::Colours::white);
+    marker (xOfTime (trimStart), inks.trimStart);
+    marker (xOfTime (trimEnd), inks.trimEnd);
+    marker (xOfTime (cursor), inks.cursor);
 
-    g.setColour (statusColour);
+    g.setColour (inks.status);
     g.setFont (juce::Font (13.0f));
     g.drawText (statusText(),
                 juce::Rectangle<float> (panel.getX(), panel.getBottom() + 4.0f, panel.getWidth(), (float) statusBandHeight),

@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/workspace/AudioDoctorPopupLookAndFeel.h"
+#include "audio_doctor/workspace/WorkspacePalette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -29,13 +30,15 @@ public:
     static constexpr double fadeInPresetMs = 8.0;
     static constexpr double fadeOutPresetMs = 35.0;
 
-    AudioEditComponent (int slotIndex, Asset asset, SendCallback onSend);
+    /** The palette is the theme it is drawn in (one of the two tables, which outlive it). */
+    AudioEditComponent (int slotIndex, Asset asset, SendCallback onSend, const WorkspacePalette& palette);
     ~AudioEditComponent() override;
 
     /** May be empty. */
     SendCallback onSend;
 
     const int slotIndex;
+    const WorkspacePalette& palette;
 
     //==============================================================================
     // The actions of the buttons and keys.

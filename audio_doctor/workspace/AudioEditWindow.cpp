@@ -4,7 +4,8 @@ namespace veldranix::audio_doctor
 {
 
 AudioEditWindow::AudioEditWindow (const juce::String& title, std::unique_ptr<AudioEditComponent> content)
-    : PostedCloseWindow (title, juce::Colour (0xFF101720u), juce::DocumentWindow::closeButton, false)
+    : PostedCloseWindow (title, (content != nullptr ? content->palette : WorkspacePalette::dark()).editDialog.windowBackground,
+                          juce::DocumentWindow::closeButton, false)
 {
     setUsingNativeTitleBar (true);
     setResizable (true, true);

@@ -81,23 +81,6 @@ namespace
         }
     }
 
-    struct Palette
-    {
-        juce::Colour dialogBackground, panelFill, panelOutline, text, rowLabel, controlBackground, comboOutline,
-            sliderBackground, textBoxOutline;
-    };
-
-    Palette paletteFor (bool light)
-    {
-        if (light)
-            return { juce::Colour (0xFFF4F7FBu), ThemeColours::white, juce::Colour (0x241E2530u), juce::Colour (0xFF17202Du),
-                     juce::Colour (0xFF536071u), ThemeColours::white, juce::Colour (0x40536071u),
-                     juce::Colour (0x29536071u), juce::Colour (0x38536071u) };
-        return { juce::Colour (0xFF05070Bu), juce::Colour (0xFF0A0D13u), juce::Colour (0x1AFFFFFFu), juce::Colour (0xFFF3EEE4u),
-                 juce::Colour (0xFFC9D2DEu), juce::Colour (0xFF101720u), juce::Colour (0x40C9D2DEu),
-                 juce::Colour (0x29C9D2DEu), juce::Colour (0x38C9D2DEu) };
-    }
-
     /** A piece of up to n pixels cut from the left of r (never more than remains). */
     juce::Rectangle<int> takeLeft (juce::Rectangle<int>& r, int n) { return r.removeFromLeft (juce::jlimit (0, r.getWidth(), n)); }
     juce::Rectangle<int> takeTop (juce::Rectangle<int>& r, int n) { return r.removeFromTop (juce::jlimit (0, r.getHeight(), n)); }
@@ -111,10 +94,11 @@ namespace
 } // namespace
 
 //==============================================================================
-GenerateSignalComponent::GenerateSignalComponent (bool light, ApplyCallback apply, std::function<void()> close)
-    : onApply (std::move (apply)), onClose (std::move (close)), lightTheme (light)
+GenerateSignalComponent::GenerateSignalComponent (const WorkspacePalette& themePalette, ApplyCallback apply,
+                                                  std::function<void()> close)
+    : onApply (std::move (apply)), onClose (std::move (close)), palette (themePalette)
 {
-    const auto palette = paletteFor (lightTheme);
+    const auto& inks = palette.generateDialog;
 
     titleLabel.setText ("Generate Test Signal", juce::dontSendNotification);
     titleLabel.setFont (juce::Font (28.0f, juce::Font::bold));
@@ -122,13 +106,13 @@ GenerateSignalComponent::GenerateSignalComponent (bool light, ApplyCallback appl
     titleLabel.setColour (juce::Label::textColourId, palette.text);
     addAndMakeVisible (titleLabel);
 
-    const auto setupRowLabel = [this, &palette] (juce::Label& label, const juce::String& text, const juce::String& id)
+    const auto setupRowLabel = [this, &inks] (juce::Label& label, const juce::String& text, const juce::String& id)
     {
         label.setComponentID (id);
         label.setText (text, juce::dontSendNotification);
         label.setFont (juce::Font (14.0f, juce::Font::bold));
         label.setJustificationType (juce::Justification::centredLeft);
-        label.setColour (juce::Label::textColourId, palette.rowLabel);
+        label.setColour (juce::Label::textColourId, inks.rowLabel);
         addAndMakeVisible (label);
     };
     setupRowLabel (signalLabel, "Signal", "signalLabel");
@@ -136,14 +120,14 @@ GenerateSignalComponent::GenerateSignalComponent (bool light, ApplyCallback appl
     for (int row = 0; row < numRows; ++row)
         setupRowLabel (rowLabels[(size_t) row], sliderRows[row].label, juce::String (sliderRows[row].id) + "Label");
 
-    const auto setupCombo = [this, &palette] (juce::ComboBox& box, const juce::String& id)
+    const auto setupCombo = [this, &inks] (juce::ComboBox& box, const juce::String& id)
     {
         box.setComponentID (id);
         box.setLookAndFeel (&popupLookAndFeel);
-        box.setColour (juce::ComboBox::backgroundColourId, palette.controlBackground);
+        box.setColour (juce::ComboBox::backgroundColourId, inks.controlBackground);
         box.setColour (juce::ComboBox::textColourId, palette.text);
         box.setColour (juce::ComboBox::arrowColourId, palette.text);
-        box.setColour (juce::ComboBox::outlineColourId, palette.comboOutline);
+        box.setColour (juce::ComboBox::outlineColourId, inks.comboOutline);
         setUseEnglishMonoFont (box);
         addAndMakeVisible (box);
     };
@@ -171,24 +155,24 @@ GenerateSignalComponent::GenerateSignalComponent (bool light, ApplyCallback appl
         slider.setValue (spec.initial, juce::dontSendNotification);
         slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 86, 22);
         slider.setTextValueSuffix (spec.suffix);
-        slider.setColour (juce::Slider::backgroundColourId, palette.sliderBackground);
+        slider.setColour (juce::Slider::backgroundColourId, inks.sliderBackground);
         slider.setColour (juce::Slider::trackColourId, ThemeColours::cyan.withAlpha ((juce::uint8) 0x4C));
         slider.setColour (juce::Slider::thumbColourId, ThemeColours::cyan);
         slider.setColour (juce::Slider::textBoxTextColourId, palette.text);
-        slider.setColour (juce::Slider::textBoxBackgroundColourId, palette.controlBackground);
-        slider.setColour (juce::Slider::textBoxOutlineColourId, palette.textBoxOutline);
+        slider.setColour (juce::Slider::textBoxBackgroundColourId, inks.controlBackground);
+        slider.setColour (juce::Slider::textBoxOutlineColourId, inks.textBoxOutline);
         addAndMakeVisible (slider);
     }
 
     invertToggle.setComponentID ("invertToggle");
     invertToggle.setColour (juce::ToggleButton::textColourId, palette.text);
     invertToggle.setColour (juce::ToggleButton::tickColourId, palette.text);
-    invertToggle.setColour (juce::ToggleButton::tickDisabledColourId, palette.rowLabel);
+    invertToggle.setColour (juce::ToggleButton::tickDisabledColourId, inks.rowLabel);
     addAndMakeVisible (invertToggle);
 
     for (auto* button : { &generateButton, &closeButton })
     {
-        button->setColour (juce::TextButton::buttonColourId, palette.controlBackground);
+        button->setColour (juce::TextButton::buttonColourId, inks.controlBackground);
         button->setColour (juce::TextButton::textColourOffId, palette.text);
         button->setColour (juce::TextButton::textColourOnId, palette.text);
         button->setLookAndFeel (&popupLookAndFeel);   // a filled, outlined body on the panel
@@ -307,14 +291,14 @@ void GenerateSignalComponent::kindChanged()
 //==============================================================================
 void GenerateSignalComponent::paint (juce::Graphics& g)
 {
-    const auto palette = paletteFor (lightTheme);
-    g.fillAll (palette.dialogBackground);
+    const auto& inks = palette.generateDialog;
+    g.fillAll (inks.background);
 
     const auto panel = getLocalBounds().toFloat().reduced (juce::jmin (20.0f, getWidth() / 2.0f),
                                                            juce::jmin (20.0f, getHeight() / 2.0f));
-    g.setColour (palette.panelFill);
+    g.setColour (inks.panelFill);
     g.fillRoundedRectangle (panel, 18.0f);
-    g.setColour (palette.panelOutline);
+    g.setColour (inks.panelOutline);
     g.drawRoundedRectangle (panel, 18.0f, 1.2f);
 }
 

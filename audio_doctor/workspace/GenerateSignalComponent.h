@@ -3,6 +3,7 @@
 #include "audio_doctor/engine/GeneratedSignalSpec.h"
 #include "audio_doctor/engine/SourceSlot.h"
 #include "audio_doctor/workspace/AudioDoctorPopupLookAndFeel.h"
+#include "audio_doctor/workspace/WorkspacePalette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -32,7 +33,7 @@ public:
     /** The slider rows, in their order on screen. */
     enum Row { level, duration, frequency, start, end, phase, harmonics, rolloff, seed, numRows };
 
-    GenerateSignalComponent (bool lightTheme, ApplyCallback onApply, std::function<void()> onClose);
+    GenerateSignalComponent (const WorkspacePalette& palette, ApplyCallback onApply, std::function<void()> onClose);
     ~GenerateSignalComponent() override;
 
     /** Either may be empty. The close callback is only ever posted, never called in a click. */
@@ -55,7 +56,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    const bool lightTheme;
+    /** The theme it is drawn in (one of the two tables, which outlive it). */
+    const WorkspacePalette& palette;
 
 private:
     void kindChanged();

@@ -5,7 +5,7 @@ namespace veldranix::audio_doctor
 
 GenerateSignalWindow::GenerateSignalWindow (std::unique_ptr<GenerateSignalComponent> content)
     : PostedCloseWindow ("AUDIO DOCTOR GENERATE",
-                         juce::Colour (content != nullptr && content->lightTheme ? 0xFFF4F7FBu : 0xFF101720u),
+                         (content != nullptr ? content->palette : WorkspacePalette::dark()).generateDialog.windowBackground,
                          juce::DocumentWindow::closeButton, false)
 {
     setUsingNativeTitleBar (true);

@@ -2,7 +2,6 @@
 
 #include "audio_doctor/figures/FigureFormatting.h"
 #include "audio_doctor/figures/MetricStrips.h"
-#include "audio_doctor/workspace/AnalysisCharts.h"
 #include "audio_doctor/workspace/state/AudioDoctorWorkspaceState.h"
 
 namespace veldranix::audio_doctor
@@ -10,9 +9,6 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    juce::Colour mainText (bool light) noexcept      { return juce::Colour (light ? 0xFF20242Cu : 0xEBF7F9FCu); }
-    juce::Colour secondaryText (bool light) noexcept { return juce::Colour (light ? 0xFF4F5865u : 0xD6EAF0F8u); }
-
     void drawRowText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r)
     {
         g.setFont (juce::Font (12.0f));
@@ -93,9 +89,9 @@ juce::String MetricsPanel::parameterSummary (const PluginFigureInfo& info)
 }
 
 void MetricsPanel::paint (juce::Graphics& g, juce::Rectangle<float>& area, AnalysisView view,
-                          const AnalysisChartInputs& inputs, AudioDoctorWorkspaceState& state)
+                          const AnalysisChartInputs& inputs, AudioDoctorWorkspaceState& state,
+                          const WorkspacePalette& palette)
 {
-    const bool light = inputs.light;
     std::array<PluginFigureInfo, 3> plugins;
     for (int s = 0; s < 3; ++s)
         plugins[(size_t) s] = state.getPluginFigureInfo (s);
@@ -119,7 +115,7 @@ void MetricsPanel::paint (juce::Graphics& g, juce::Rectangle<float>& area, Analy
             continue;
 
         const auto& label = inputs.labels[(size_t) p];
-        g.setColour (AnalysisCharts::seriesColour (p, light));
+        g.setColour (palette.seriesColours[(size_t) p]);
         g.fillRect (juce::Rectangle<float> (block.getX(), block.getY() + 4.0f, juce::jmin (block.getWidth(), 8.0f),
                                             juce::jmax (0.0f, block.getHeight() - 8.0f)));
 
@@ -128,13 +124,13 @@ void MetricsPanel::paint (juce::Graphics& g, juce::Rectangle<float>& area, Analy
             text.setWidth (0.0f);
 
         const auto first = twoLines ? text.removeFromTop (juce::jmin (text.getHeight(), 17.0f)) : text;
-        g.setColour (mainText (light));
+        g.setColour (palette.metricsText);
         drawRowText (g, sourceLine (*asset, label), first);
 
         if (twoLines)
             if (const auto second = detailLine (view, *asset, label, inputs.assets[0], frequencyView); second.isNotEmpty())
             {
-                g.setColour (secondaryText (light));
+                g.setColour (palette.analysisSourceLine);
                 drawRowText (g, second, text);
             }
     }
@@ -145,7 +141,7 @@ void MetricsPanel::paint (juce::Graphics& g, juce::Rectangle<float>& area, Analy
             continue;
 
         const auto row = left.removeFromTop (juce::jmin (18.0f, left.getHeight()));
-        g.setColour (secondaryText (light));
+        g.setColour (palette.analysisSourceLine);
         drawRowText (g, renderLine (s, state.renderLatencySamples[(size_t) s], state.renderTailSeconds[(size_t) s]), row);
     }
 
@@ -158,7 +154,7 @@ void MetricsPanel::paint (juce::Graphics& g, juce::Rectangle<float>& area, Analy
         if (! info.loaded)
             continue;
 
-        g.setColour (AnalysisCharts::seriesColour (legendSeries[s], light));
+        g.setColour (palette.seriesColours[(size_t) legendSeries[s]]);
         g.fillRect (juce::Rectangle<float> (row.getX(), row.getY() + 3.5f, juce::jmin (row.getWidth(), 8.0f),
                                             juce::jmax (0.0f, row.getHeight() - 7.0f)));
         row.removeFromLeft (juce::jmin (row.getWidth(), 8.0f));
@@ -167,9 +163,9 @@ void MetricsPanel::paint (juce::Graphics& g, juce::Rectangle<float>& area, Analy
         const auto label = "Plugin " + pluginSlotLetter ((int) s) + " params";
         row.removeFromLeft (juce::jmin (row.getWidth(), 6.0f));
         const auto labelWidth = juce::jmax (82.0f, juce::Font (12.0f).getStringWidthFloat (label) + 8.0f);
-        g.setColour (mainText (light));
+        g.setColour (palette.metricsText);
         drawRowText (g, label, row.removeFromLeft (juce::jmin (row.getWidth(), labelWidth)));
-        g.setColour (secondaryText (light));
+        g.setColour (palette.analysisSourceLine);
         drawRowText (g, parameterSummary (info), row);
     }
 

@@ -3,6 +3,7 @@
 #include "audio_doctor/engine/AnalysisView.h"
 #include "audio_doctor/engine/GroupDelayMetrics.h"
 #include "audio_doctor/figures/PluginFigureInfo.h"
+#include "audio_doctor/workspace/WorkspacePalette.h"
 #include "audio_doctor/workspace/state/AnalysisChartInputs.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -48,9 +49,10 @@ public:
     static juce::String parameterSummary (const PluginFigureInfo& info);
 
     /** Draws the panel into the rectangle, which is consumed from the top as rows are taken. Refreshes the
-        plug-ins' changed-parameter lists first. */
+        plug-ins' changed-parameter lists first. Series and texts take the palette's inks. */
     static void paint (juce::Graphics& g, juce::Rectangle<float>& area, AnalysisView view,
-                       const AnalysisChartInputs& inputs, AudioDoctorWorkspaceState& state);
+                       const AnalysisChartInputs& inputs, AudioDoctorWorkspaceState& state,
+                       const WorkspacePalette& palette);
 };
 
 } // namespace veldranix::audio_doctor

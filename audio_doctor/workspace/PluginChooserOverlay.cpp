@@ -73,34 +73,30 @@ void PluginChooserOverlay::setupButton (PickerButton& button, std::function<void
     addAndMakeVisible (button);
 }
 
-juce::Colour PluginChooserOverlay::ink() const
-{
-    return juce::Colour (lightTheme ? 0xFF161C27u : 0xFFF5EFE6u);
-}
-
 //==============================================================================
 void PluginChooserOverlay::configure (const juce::String& newTitle, const juce::String& newSubtitle,
-                                      const juce::File& startFolder, juce::Colour accent, bool light)
+                                      const juce::File& startFolder, juce::Colour accent,
+                                      const WorkspacePalette& newPalette)
 {
     title = newTitle;
     subtitle = newSubtitle;
     accentColour = accent;
-    lightTheme = light;
+    palette = &newPalette;
+    const auto& inks = newPalette.chooser;
 
     for (auto* button : { &vst3Button, &homeButton, &upButton, &refreshButton, &goButton, &cancelButton, &openButton })
     {
         button->accentColour = accent;
-        button->lightTheme = light;
+        button->palette = &newPalette;
         button->repaint();
     }
 
-    const auto text = juce::Colour (light ? 0xFF161C27u : 0xFFF5EFE6u);
-    pathEditor.setColour (juce::TextEditor::backgroundColourId,
-                          light ? juce::Colours::white.withAlpha ((juce::uint8) 0xC7) : juce::Colour (0x99070B11u));
+    const auto text = inks.ink;
+    pathEditor.setColour (juce::TextEditor::backgroundColourId, inks.pathFieldBody);
     pathEditor.setColour (juce::TextEditor::textColourId, text);
     pathEditor.setColour (juce::CaretComponent::caretColourId, text);
     pathEditor.setColour (juce::TextEditor::highlightColourId, accent.withAlpha ((juce::uint8) 0x38));
-    pathEditor.setColour (juce::TextEditor::outlineColourId, accent.withAlpha (light ? 0.34f : 0.42f));
+    pathEditor.setColour (juce::TextEditor::outlineColourId, accent.withAlpha (inks.pathFieldOutlineAlpha));
     pathEditor.setColour (juce::TextEditor::focusedOutlineColourId, accent.withAlpha ((juce::uint8) 0xD6));
     pathEditor.applyColourToAllText (text, true);
 
@@ -218,18 +214,18 @@ void PluginChooserOverlay::resized()
 
 void PluginChooserOverlay::paint (juce::Graphics& g)
 {
-    const bool light = lightTheme;
-    const auto inkColour = ink();
-    const auto quietInk = inkColour.withAlpha (light ? 0.58f : 0.66f);
+    const auto& inks = palette->chooser;
+    const auto inkColour = inks.ink;
+    const auto quietInk = inkColour.withAlpha (inks.quietInkAlpha);
 
-    g.fillAll (juce::Colour (light ? 0x7AC9CED8u : 0x9E020306u));
+    g.fillAll (inks.veil);
     if (panelArea.isEmpty())
         return;
 
     const auto panel = panelArea.toFloat();
-    g.setColour (juce::Colours::black.withAlpha (light ? 0.12f : 0.3f));
+    g.setColour (juce::Colours::black.withAlpha (inks.panelShadowAlpha));
     g.fillRoundedRectangle (panel.translated (0.0f, 4.0f), 22.0f);
-    g.setColour (juce::Colour (light ? 0xFCF3F5F8u : 0xFC101720u));
+    g.setColour (inks.panelBody);
     g.fillRoundedRectangle (panel, 22.0f);
 
     {
@@ -244,17 +240,17 @@ void PluginChooserOverlay::paint (juce::Graphics& g)
             area.removeFromLeft (juce::roundToInt (0.44f * (float) panelArea.getWidth()));
             area.removeFromTop (16);
             area.removeFromBottom (30);
-            g.setOpacity (light ? 0.095f : 0.12f);
+            g.setOpacity (inks.watermarkOpacity);
             g.drawImageWithin (watermarkImage, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
                                juce::RectanglePlacement::xRight | juce::RectanglePlacement::yMid
                                    | juce::RectanglePlacement::onlyReduceInSize);
             g.setOpacity (1.0f);
         }
-        g.setColour (accentColour.withAlpha (light ? 0.88f : 0.95f));
+        g.setColour (accentColour.withAlpha (inks.accentBarAlpha));
         g.fillRect (panel.withHeight (5.0f));
     }
 
-    g.setColour (light ? juce::Colour (0x3818202Cu) : juce::Colour (0xFFF6EEE3u).withAlpha ((juce::uint8) 0x26));
+    g.setColour (inks.panelOutline);
     g.drawRoundedRectangle (panel.reduced (0.5f), 22.0f, 1.15f);
 
     // Header: the badge, the caption and the title.
@@ -262,9 +258,9 @@ void PluginChooserOverlay::paint (juce::Graphics& g)
     auto header = content.withTrimmedTop (8.0f).withHeight (62.0f);
     auto iconColumn = header.removeFromLeft (54.0f);
     const auto square = juce::Rectangle<float> (50.0f, 50.0f).withCentre (iconColumn.getCentre());
-    g.setColour (accentColour.withAlpha (light ? 0.18f : 0.22f));
+    g.setColour (accentColour.withAlpha (inks.badgeBodyAlpha));
     g.fillRoundedRectangle (square, 15.0f);
-    g.setColour (accentColour.withAlpha (light ? 0.58f : 0.72f));
+    g.setColour (accentColour.withAlpha (inks.badgeOutlineAlpha));
     g.drawRoundedRectangle (square, 15.0f, 1.15f);
     if (badgeImage.isValid())
     {
@@ -285,9 +281,9 @@ void PluginChooserOverlay::paint (juce::Graphics& g)
 
     // The list's background, or the empty-list message.
     const auto listBox = listArea.toFloat();
-    g.setColour (light ? juce::Colours::white.withAlpha ((juce::uint8) 0xAD) : juce::Colour (0x85060A10u));
+    g.setColour (inks.listBody);
     g.fillRoundedRectangle (listBox, 14.0f);
-    g.setColour (accentColour.withAlpha (light ? 0.3f : 0.36f));
+    g.setColour (accentColour.withAlpha (inks.listOutlineAlpha));
     g.drawRoundedRectangle (listBox.reduced (0.5f), 14.0f, 1.0f);
     if (entries.empty())
     {
@@ -316,22 +312,22 @@ void PluginChooserOverlay::paintListBoxItem (int row, juce::Graphics& g, int wid
     if (row < 0 || row >= (int) entries.size())
         return;
 
-    const bool light = lightTheme;
+    const auto& inks = palette->chooser;
     const auto& entry = entries[(size_t) row];
     const auto box = juce::Rectangle<float> (7.0f, 4.0f, (float) width - 14.0f, (float) height - 8.0f);
-    const auto text = juce::Colour (light ? 0xFF161C27u : 0xFFF5EFE6u);
-    const auto secondary = text.withAlpha (light ? 0.56f : 0.62f);
+    const auto text = inks.ink;
+    const auto secondary = text.withAlpha (inks.secondaryInkAlpha);
 
     if (selected)
     {
-        g.setColour (accentColour.withAlpha (light ? 0.2f : 0.22f));
+        g.setColour (accentColour.withAlpha (inks.selectedRowBodyAlpha));
         g.fillRoundedRectangle (box, 10.0f);
-        g.setColour (accentColour.withAlpha (light ? 0.58f : 0.66f));
+        g.setColour (accentColour.withAlpha (inks.selectedRowOutlineAlpha));
         g.drawRoundedRectangle (box.reduced (0.5f), 10.0f, 1.05f);
     }
     else if (row % 2 == 0)
     {
-        g.setColour (text.withAlpha (light ? 0.035f : 0.045f));
+        g.setColour (text.withAlpha (inks.rowStripeAlpha));
         g.fillRoundedRectangle (box, 10.0f);
     }
 
@@ -341,7 +337,7 @@ void PluginChooserOverlay::paintListBoxItem (int row, juce::Graphics& g, int wid
 
     if (entry.isPluginBundle)
     {
-        g.setColour (accentColour.withAlpha (light ? 0.86f : 0.95f));
+        g.setColour (accentColour.withAlpha (inks.bundleIconAlpha));
         g.fillRoundedRectangle (icon, 5.0f);
         const auto plate = icon.reduced (4.5f);
         g.setColour (juce::Colour (0xFF080A0Fu));
@@ -350,7 +346,7 @@ void PluginChooserOverlay::paintListBoxItem (int row, juce::Graphics& g, int wid
     }
     else
     {
-        const auto folderInk = (juce::Colour (light ? 0xFF161C27u : 0xFFF5EFE6u)).withAlpha ((juce::uint8) (entry.isParent ? 0x9E : 0xD1));
+        const auto folderInk = inks.ink.withAlpha ((juce::uint8) (entry.isParent ? 0x9E : 0xD1));
         g.setColour (folderInk);
         g.fillRoundedRectangle (icon.withTrimmedTop (4.0f), 3.0f);
         g.fillRoundedRectangle (icon.withTrimmedTop (1.0f).withWidth (icon.getWidth() * 0.58f).withHeight (7.0f), 2.0f);

@@ -29,9 +29,9 @@ public:
     std::function<void (const juce::File&)> onChosen;
     std::function<void()> onCancel;
 
-    /** Title ("Plugin A"), subtitle (the format name, "VST3"), start folder, accent and theme. */
+    /** Title ("Plugin A"), subtitle (the format name, "VST3"), start folder, accent and the theme's palette. */
     void configure (const juce::String& title, const juce::String& subtitle, const juce::File& startFolder,
-                    juce::Colour accent, bool light);
+                    juce::Colour accent, const WorkspacePalette& palette);
 
     void setCurrentFolder (const juce::File& folder);
     void refreshListing();
@@ -59,9 +59,8 @@ private:
     void backgroundClicked (const juce::MouseEvent&) override;
 
     void setupButton (PickerButton& button, std::function<void()> action);
-    juce::Colour ink() const;
 
-    bool lightTheme = false;
+    const WorkspacePalette* palette = &WorkspacePalette::dark(); // never null
     juce::Colour accentColour = ThemeColours::cyan;
     juce::String title, subtitle;
     juce::File currentFolder;

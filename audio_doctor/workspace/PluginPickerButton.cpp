@@ -15,26 +15,27 @@ namespace
 
 void PluginPickerButton::paintButton (juce::Graphics& g, bool isHighlighted, bool isDown)
 {
-    const auto ink = juce::Colour (lightTheme ? 0xFF141923u : 0xFFF5EFE6u);
+    const auto& inks = palette->chooser;
+    const auto ink = inks.buttonInk;
     const auto r = getLocalBounds().toFloat().reduced (0.5f);
 
     if (primary)
     {
         g.setColour (isDown ? scaledChannels (accentColour, 1.0f / 1.2f) : accentColour);
         g.fillRoundedRectangle (r, 8.0f);
-        g.setColour (scaledChannels (accentColour, 1.0f / (lightTheme ? 1.55f : 1.15f)));
+        g.setColour (scaledChannels (accentColour, 1.0f / inks.primaryRimDivisor));
         g.drawRoundedRectangle (r, 8.0f, 1.4f);
     }
     else
     {
         if (isDown)
-            g.setColour (ink.withAlpha (lightTheme ? 0.13f : 0.16f));
+            g.setColour (ink.withAlpha (inks.buttonDownAlpha));
         else if (isHighlighted)
-            g.setColour (ink.withAlpha (lightTheme ? 0.06f : 0.08f));
+            g.setColour (ink.withAlpha (inks.buttonHoverAlpha));
         else
             g.setColour (juce::Colours::transparentBlack);
         g.fillRoundedRectangle (r, 8.0f);
-        g.setColour (ink.withAlpha (lightTheme ? 0.4f : 0.36f));
+        g.setColour (ink.withAlpha (inks.buttonOutlineAlpha));
         g.drawRoundedRectangle (r, 8.0f, 1.05f);
     }
 

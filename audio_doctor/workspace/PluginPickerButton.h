@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio_doctor/workspace/WorkspacePalette.h"
 #include "style/ThemeColours.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,7 +16,7 @@ public:
     using juce::TextButton::TextButton;
 
     bool primary = false;
-    bool lightTheme = false;
+    const WorkspacePalette* palette = &WorkspacePalette::dark(); // the theme it draws in, never null
     juce::Colour accentColour = ThemeColours::cyan;
 
     void paintButton (juce::Graphics&, bool isHighlighted, bool isDown) override;

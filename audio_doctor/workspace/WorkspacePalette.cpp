@@ -28,6 +28,7 @@ namespace
         p.placeholderText = juce::Colour (0x9EF3EEE4u);
         p.analysisTitle = juce::Colour (0xFFF3EEE4u);
         p.analysisSourceLine = juce::Colour (0xD6EAF0F8u);
+        p.metricsText = juce::Colour (0xEBF7F9FCu);
 
         p.toggleBodyOn = juce::Colour (0x2EF3F7FBu);
         p.toggleBodyOff = juce::Colour (0xE0121820u);
@@ -77,6 +78,57 @@ namespace
         p.editorButtonBody = juce::Colour (0xFF101720u);
         p.editorButtonOn = juce::Colour (0xFF22D3EEu).withAlpha (0.35f);
 
+        p.chooser.ink = juce::Colour (0xFFF5EFE6u);
+        p.chooser.veil = juce::Colour (0x9E020306u);
+        p.chooser.panelBody = juce::Colour (0xFC101720u);
+        p.chooser.panelOutline = juce::Colour (0xFFF6EEE3u).withAlpha ((juce::uint8) 0x26);
+        p.chooser.listBody = juce::Colour (0x85060A10u);
+        p.chooser.pathFieldBody = juce::Colour (0x99070B11u);
+        p.chooser.panelShadowAlpha = 0.3f;
+        p.chooser.watermarkOpacity = 0.12f;
+        p.chooser.quietInkAlpha = 0.66f;
+        p.chooser.secondaryInkAlpha = 0.62f;
+        p.chooser.accentBarAlpha = 0.95f;
+        p.chooser.badgeBodyAlpha = 0.22f;
+        p.chooser.badgeOutlineAlpha = 0.72f;
+        p.chooser.listOutlineAlpha = 0.36f;
+        p.chooser.pathFieldOutlineAlpha = 0.42f;
+        p.chooser.rowStripeAlpha = 0.045f;
+        p.chooser.selectedRowBodyAlpha = 0.22f;
+        p.chooser.selectedRowOutlineAlpha = 0.66f;
+        p.chooser.bundleIconAlpha = 0.95f;
+        p.chooser.buttonInk = juce::Colour (0xFFF5EFE6u);
+        p.chooser.buttonDownAlpha = 0.16f;
+        p.chooser.buttonHoverAlpha = 0.08f;
+        p.chooser.buttonOutlineAlpha = 0.36f;
+        p.chooser.primaryRimDivisor = 1.15f;
+
+        p.generateDialog.windowBackground = juce::Colour (0xFF101720u);
+        p.generateDialog.background = juce::Colour (0xFF05070Bu);
+        p.generateDialog.panelFill = juce::Colour (0xFF0A0D13u);
+        p.generateDialog.panelOutline = juce::Colour (0x1AFFFFFFu);
+        p.generateDialog.rowLabel = juce::Colour (0xFFC9D2DEu);
+        p.generateDialog.controlBackground = juce::Colour (0xFF101720u);
+        p.generateDialog.comboOutline = juce::Colour (0x40C9D2DEu);
+        p.generateDialog.sliderBackground = juce::Colour (0x29C9D2DEu);
+        p.generateDialog.textBoxOutline = juce::Colour (0x38C9D2DEu);
+
+        p.editDialog.windowBackground = juce::Colour (0xFF101720u);
+        p.editDialog.background = juce::Colour (0xFF080B10u);
+        p.editDialog.title = juce::Colour (0xFFF3F6FAu);
+        p.editDialog.panel = juce::Colour (0xFF101720u);
+        p.editDialog.panelOutline = juce::Colours::white.withAlpha ((juce::uint8) 0x1A);
+        p.editDialog.waveform = juce::Colour (0xEB22D3EEu);
+        p.editDialog.centreLine = juce::Colours::white.withAlpha ((juce::uint8) 0x1F);
+        p.editDialog.selectionShade = juce::Colour (0x24FFD166u);
+        p.editDialog.trimmedShade = juce::Colour (0x38FFD166u);
+        p.editDialog.trimStart = juce::Colour (0xFFFFD166u);
+        p.editDialog.trimEnd = juce::Colour (0xFFFF2D78u);
+        p.editDialog.cursor = juce::Colours::white;
+        p.editDialog.status = juce::Colour (0xFFC9D2DEu);
+        p.editDialog.button = juce::Colour (0xFF172130u);
+        p.editDialog.buttonText = juce::Colour (0xFFF3EEE4u);
+
         p.loadBackdropVeil = 0.68f;
 
         p.seriesColours = { ThemeColours::cyan.colour(), ThemeColours::yellow.colour(), ThemeColours::red.colour() };
@@ -105,6 +157,7 @@ namespace
         p.placeholderText = juce::Colour (0xFF6A7078u);
         p.analysisTitle = juce::Colour (0xFF161A21u);
         p.analysisSourceLine = juce::Colour (0xFF4F5865u);
+        p.metricsText = juce::Colour (0xFF20242Cu);
 
         p.toggleBodyOn = juce::Colour (0xFFE7ECF2u);
         p.toggleBodyOff = juce::Colour (0xB2FFFFFFu);
@@ -153,6 +206,43 @@ namespace
         p.editorFieldOutline = juce::Colour (0xFF17202Du).withAlpha ((juce::uint8) 46);
         p.editorButtonBody = juce::Colour (0xFFE9EDF3u);
         p.editorButtonOn = juce::Colour (0xFF22D3EEu).withAlpha (0.22f);
+
+        p.chooser.ink = juce::Colour (0xFF161C27u);
+        p.chooser.veil = juce::Colour (0x7AC9CED8u);
+        p.chooser.panelBody = juce::Colour (0xFCF3F5F8u);
+        p.chooser.panelOutline = juce::Colour (0x3818202Cu);
+        p.chooser.listBody = juce::Colours::white.withAlpha ((juce::uint8) 0xAD);
+        p.chooser.pathFieldBody = juce::Colours::white.withAlpha ((juce::uint8) 0xC7);
+        p.chooser.panelShadowAlpha = 0.12f;
+        p.chooser.watermarkOpacity = 0.095f;
+        p.chooser.quietInkAlpha = 0.58f;
+        p.chooser.secondaryInkAlpha = 0.56f;
+        p.chooser.accentBarAlpha = 0.88f;
+        p.chooser.badgeBodyAlpha = 0.18f;
+        p.chooser.badgeOutlineAlpha = 0.58f;
+        p.chooser.listOutlineAlpha = 0.3f;
+        p.chooser.pathFieldOutlineAlpha = 0.34f;
+        p.chooser.rowStripeAlpha = 0.035f;
+        p.chooser.selectedRowBodyAlpha = 0.2f;
+        p.chooser.selectedRowOutlineAlpha = 0.58f;
+        p.chooser.bundleIconAlpha = 0.86f;
+        p.chooser.buttonInk = juce::Colour (0xFF141923u);
+        p.chooser.buttonDownAlpha = 0.13f;
+        p.chooser.buttonHoverAlpha = 0.06f;
+        p.chooser.buttonOutlineAlpha = 0.4f;
+        p.chooser.primaryRimDivisor = 1.55f;
+
+        p.generateDialog.windowBackground = juce::Colour (0xFFF4F7FBu);
+        p.generateDialog.background = juce::Colour (0xFFF4F7FBu);
+        p.generateDialog.panelFill = ThemeColours::white;
+        p.generateDialog.panelOutline = juce::Colour (0x241E2530u);
+        p.generateDialog.rowLabel = juce::Colour (0xFF536071u);
+        p.generateDialog.controlBackground = ThemeColours::white;
+        p.generateDialog.comboOutline = juce::Colour (0x40536071u);
+        p.generateDialog.sliderBackground = juce::Colour (0x29536071u);
+        p.generateDialog.textBoxOutline = juce::Colour (0x38536071u);
+
+        p.editDialog = makeDark().editDialog; // the audio editor stays dark
 
         p.loadBackdropVeil = 0.56f;
 

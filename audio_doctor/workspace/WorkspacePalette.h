@@ -30,7 +30,8 @@ struct WorkspacePalette
     juce::Colour captionText;     // the captions beside the selectors
     juce::Colour placeholderText; // "Audio Doctor" in an empty analysis area
     juce::Colour analysisTitle;
-    juce::Colour analysisSourceLine;
+    juce::Colour analysisSourceLine; // also the second lines of the metrics under the charts
+    juce::Colour metricsText;        // the first lines of the metrics under the charts
 
     // The view toggles ("2.5D", "Flip Time").
     juce::Colour toggleBodyOn, toggleBodyOff, toggleTextOn, toggleTextOff;
@@ -60,6 +61,40 @@ struct WorkspacePalette
     // The plug-in editor window: its background, the gain and Render bar below the editor, the gain field.
     juce::Colour editorWindowBackground, editorBar, editorBarRule, editorCaption;
     juce::Colour editorFieldBody, editorFieldOutline, editorButtonBody, editorButtonOn;
+
+    /** The plug-in chooser over the workspace and its buttons. Its panel, badge, list and rows take the slot's
+        accent at the opacities below; chooserInk is its text, quiet at chooserQuietInk's and a row's second
+        line at chooserSecondaryInk's opacity. */
+    struct Chooser
+    {
+        juce::Colour ink, veil, panelBody, panelOutline, listBody, pathFieldBody;
+        float panelShadowAlpha = 0.0f, watermarkOpacity = 0.0f, quietInkAlpha = 0.0f, secondaryInkAlpha = 0.0f;
+        float accentBarAlpha = 0.0f, badgeBodyAlpha = 0.0f, badgeOutlineAlpha = 0.0f, listOutlineAlpha = 0.0f;
+        float pathFieldOutlineAlpha = 0.0f, rowStripeAlpha = 0.0f, selectedRowBodyAlpha = 0.0f,
+              selectedRowOutlineAlpha = 0.0f, bundleIconAlpha = 0.0f;
+
+        // Its buttons: the ink of an outlined button at these opacities, and the primary button's rim as the
+        // accent's channels divided by primaryRimDivisor.
+        juce::Colour buttonInk;
+        float buttonDownAlpha = 0.0f, buttonHoverAlpha = 0.0f, buttonOutlineAlpha = 0.0f, primaryRimDivisor = 1.0f;
+    };
+    Chooser chooser;
+
+    /** The "Generate Test Signal" dialog and its window; its texts are in `text`. */
+    struct GenerateDialog
+    {
+        juce::Colour windowBackground, background, panelFill, panelOutline, rowLabel, controlBackground, comboOutline,
+            sliderBackground, textBoxOutline;
+    };
+    GenerateDialog generateDialog;
+
+    /** A DRY slot's audio editor and its window, dark in either theme. */
+    struct EditDialog
+    {
+        juce::Colour windowBackground, background, title, panel, panelOutline, waveform, centreLine, selectionShade,
+            trimmedShade, trimStart, trimEnd, cursor, status, button, buttonText;
+    };
+    EditDialog editDialog;
 
     /** Opacity of the black veil over the plug-in load dialog's backdrop picture. */
     float loadBackdropVeil = 0.0f;

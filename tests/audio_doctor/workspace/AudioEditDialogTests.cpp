@@ -27,7 +27,8 @@ namespace
         AudioEditComponent editor;
 
         explicit Editor (Asset asset, int slot = dryB)
-            : editor (slot, std::move (asset), [this] (int s, const juce::var& edit) { sent.push_back ({ s, edit }); })
+            : editor (slot, std::move (asset), [this] (int s, const juce::var& edit) { sent.push_back ({ s, edit }); },
+                      WorkspacePalette::dark())
         {
         }
 

@@ -22,7 +22,7 @@ namespace
     {
         std::vector<std::pair<SourceSlot, GeneratedSignalSpec>> applied;
         int closes = 0;
-        GenerateSignalComponent dialog { false,
+        GenerateSignalComponent dialog { WorkspacePalette::dark(),
                                          [this] (SourceSlot slot, const GeneratedSignalSpec& spec) { applied.push_back ({ slot, spec }); },
                                          [this] { ++closes; } };
 

@@ -107,7 +107,7 @@ TEST (PluginChooserOverlay, KeysPathsAndRows)
     int cancels = 0;
     chooser.onChosen = [&] (const juce::File& f) { chosen.push_back (f); };
     chooser.onCancel = [&] { ++cancels; };
-    chooser.configure ("Plugin B", "VST3", root.getChildFile ("Verb.vst3"), juce::Colours::red, false);
+    chooser.configure ("Plugin B", "VST3", root.getChildFile ("Verb.vst3"), juce::Colours::red, WorkspacePalette::dark());
 
     EXPECT_EQ (chooser.getCurrentFolder(), root);
     EXPECT_EQ (chooser.getSelectedRow(), -1);

@@ -258,7 +258,7 @@ TEST (SourceDialogWindows, Screenshots)
         rig.content->openGenerateWindow();
         auto* dialog = rig.content->getGenerateWindow()->getDialog();
         ASSERT_NE (dialog, nullptr);
-        EXPECT_EQ (dialog->lightTheme, theme == 2);
+        EXPECT_EQ (dialog->palette.isLight(), theme == 2);
         for (const auto& kind : kinds)
         {
             findChild<juce::ComboBox> (*dialog, "signalBox").setSelectedId (kind.id, juce::sendNotificationSync);
