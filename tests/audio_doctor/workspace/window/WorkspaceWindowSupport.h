@@ -35,6 +35,25 @@ struct WorkspaceWindow
         window->setTopLeftPosition (40, 40);
         window->setVisible (true);
         settle();
+        keepRequestedSize (width, height);
+    }
+
+    /** Waits until the content has the size the rig asked for, asking again while it has not: under a busy
+        window manager the framework can apply a size it read back before the window was framed (seen as a
+        120 x 94 window), and a screenshot of that says nothing about the workspace. */
+    void keepRequestedSize (int width, int height, int timeoutMs = 10000)
+    {
+        requestedSize = { width, height };
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (content->getWidth() != width || content->getHeight() != height)
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+                break;
+
+            content->setSize (width, height);
+            settle (20);
+        }
     }
 
     ~WorkspaceWindow()
@@ -61,7 +80,13 @@ struct WorkspaceWindow
         throw std::runtime_error ("missing control");
     }
 
-    juce::Image snapshot() { return content->createComponentSnapshot (content->getLocalBounds(), true, 1.0f); }
+    juce::Image snapshot()
+    {
+        keepRequestedSize (requestedSize.x, requestedSize.y);
+        return content->createComponentSnapshot (content->getLocalBounds(), true, 1.0f);
+    }
+
+    juce::Point<int> requestedSize;
 };
 
 /** The open popup menu's window (any showing desktop window other than `except`), or null. */
