@@ -2,6 +2,7 @@
 
 #include "app/StandalonePiboEditor.h"
 #include "platform/WindowInputShape.h"
+#include "platform/WindowOpeningPlace.h"
 
 namespace veldranix
 {
@@ -38,7 +39,10 @@ DesktopPetWindow::DesktopPetWindow (std::unique_ptr<juce::StandalonePluginHolder
     if (const auto* main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
     {
         setTopLeftPosition (placeOnWorkArea (main->userArea, getWidth(), getHeight()));
-        openingBounds = getBounds();
+
+        // Kept there until the user first presses on the window or the editor lays it out anew, with no time
+        // limit: the window manager may take its time with a desktop window that is always on top.
+        platform::keepOpeningPlace (*this, platform::OpeningPlaceKeeping::untilTheUserTakesIt);
         addMouseListener (this, true);
     }
 
@@ -108,41 +112,10 @@ void DesktopPetWindow::resized()
         editor->setBounds (getLocalBounds());
 }
 
-void DesktopPetWindow::moved()
-{
-    keepOpeningPlace();
-}
-
 void DesktopPetWindow::mouseDown (const juce::MouseEvent&)
 {
     // From the first press on, every move is the user's (or the editor's, which follows the user).
-    openingBounds.reset();
-}
-
-void DesktopPetWindow::keepOpeningPlace()
-{
-    if (! openingBounds.has_value())
-        return;
-
-    const auto bounds = getBounds();
-    if (bounds.getWidth() != openingBounds->getWidth() || bounds.getHeight() != openingBounds->getHeight())
-    {
-        openingBounds.reset();   // the editor has laid the window out anew
-        return;
-    }
-
-    // Bounded, so that a window manager that insists on a place of its own is not fought for ever.
-    constexpr int maxCorrections = 8;
-    if (bounds.getPosition() == openingBounds->getPosition() || openingPlaceCorrections >= maxCorrections)
-        return;
-
-    ++openingPlaceCorrections;
-    juce::Component::SafePointer<DesktopPetWindow> safe (this);
-    juce::MessageManager::callAsync ([safe]
-    {
-        if (safe != nullptr && safe->openingBounds.has_value())
-            safe->setTopLeftPosition (safe->openingBounds->getPosition());
-    });
+    platform::releaseOpeningPlace (*this);
 }
 
 void DesktopPetWindow::applyInputShape (const juce::RectangleList<int>& areas)

@@ -8,7 +8,6 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include <memory>
-#include <optional>
 
 namespace veldranix
 {
@@ -29,7 +28,6 @@ public:
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics&) override;
     void resized() override;
-    void moved() override;
     void mouseDown (const juce::MouseEvent&) override;
 
     juce::StandalonePluginHolder* getPluginHolder() const noexcept { return pluginHolder.get(); }
@@ -44,13 +42,6 @@ public:
 
 private:
     void applyInputShape (const juce::RectangleList<int>& areas);
-    void keepOpeningPlace();
-
-    // Where the window opened, kept until the user first presses on the window or the editor resizes it. Right
-    // after the window appears the framework may read back a position the window manager has not yet applied
-    // (0,0 under a busy window manager) and send the window there; such a move is undone.
-    std::optional<juce::Rectangle<int>> openingBounds;
-    int openingPlaceCorrections = 0;
 
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
     std::unique_ptr<juce::AudioProcessorEditor> editor;

@@ -11,6 +11,7 @@
 #include "metering/VELDRANIXAudioProcessor.h"
 #include "metering/views/MeterCardComponent.h"
 #include "platform/FileRevealer.h"
+#include "platform/WindowOpeningPlace.h"
 #include "style/ThemeColours.h"
 
 namespace
@@ -379,7 +380,11 @@ void StandalonePiboEditor::launchToolDialog (const juce::String& title, std::uni
     options.resizable = false;
     options.useNativeTitleBar = false;
     if (auto* window = options.launchAsync())
+    {
         window->setLookAndFeel (&lookAndFeel);
+        // Centred and shown by now, and the message loop has not run since: its place is still the one asked for.
+        veldranix::platform::keepOpeningPlace (*window);
+    }
 }
 
 void StandalonePiboEditor::openAudioDoctorWindow()
