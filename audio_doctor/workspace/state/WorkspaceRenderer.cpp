@@ -296,9 +296,11 @@ void WorkspaceRenderer::onRenderFinished (RenderCompletion completion)
     const auto letter = letterOf (slot);
     auto& result = *completion.result;
 
-    if (result.error.isNotEmpty())
+    // A cancel pressed while the render still showed as running holds, even where the render thread had just
+    // finished before it heard of the cancel: the result is dropped and every slot stays as it was.
+    const bool cancelled = running.progress != nullptr && running.progress->isCancelled();
+    if (cancelled || result.error.isNotEmpty())
     {
-        const bool cancelled = running.progress != nullptr && running.progress->isCancelled();
         setStatus (cancelled ? "Render " + letter + " cancelled. " + sourceSlotLabel (wetA + slot) + " is unchanged."
                              : result.error);
         notifyStateChanged();

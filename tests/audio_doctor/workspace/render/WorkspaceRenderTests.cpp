@@ -358,6 +358,29 @@ TEST (WorkspaceRender, AFailedRenderKeepsThePreviousWet)
     EXPECT_FALSE (h.renderer->isBusy());
 }
 
+TEST (WorkspaceRender, ACancelPressedAfterTheRenderEndedButBeforeItsResultWasTakenHolds)
+{
+    // The render thread has finished and posted its result, but the message thread has not taken it yet: the
+    // window still shows the render as running and the user presses Cancel. The cancel holds.
+    RenderHarness h;
+    h.loadPlugin (pluginA, testLatencyBundle());
+    h.state.sources[dryA] = noiseAsset ("kick", 0.25);
+    bool resultPosted = false;
+    h.renderer->shouldHoldCompletions = [&resultPosted] { resultPosted = true; return true; };
+
+    h.renderer->renderPluginSlot (pluginA);
+    ASSERT_TRUE (pumpUntil ([&] { return resultPosted; }, 60000));
+    ASSERT_TRUE (h.renderer->isBusy());
+    h.renderer->cancelRender();
+
+    h.renderer->shouldHoldCompletions = nullptr;
+    h.renderer->releaseHeldCompletions();
+    EXPECT_FALSE (h.renderer->isBusy());
+    EXPECT_EQ (h.status, "Render A cancelled. WET A is unchanged.");
+    EXPECT_EQ (h.wet (pluginA), nullptr);
+    EXPECT_FALSE (h.state.rendered[pluginA]);
+}
+
 TEST (WorkspaceRender, AResultWhoseInputsChangedIsDropped)
 {
     struct Case
