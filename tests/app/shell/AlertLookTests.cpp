@@ -42,6 +42,21 @@ juce::Rectangle<int> areaOf (const juce::Image& image, juce::Colour colour)
     return area;
 }
 
+/** True once the alert, as the program and the server see it, has a size that holds what it laid out: its buttons
+    lie inside it. Under a busy window manager the framework can for a while apply a size it read back before the
+    window manager had applied the one the alert asked for; a picture of that says nothing about the alert. An
+    alert that never gets there fails below. */
+bool holdsItsLayout (const juce::AlertWindow& alert)
+{
+    const auto shown = xprobe::describeWindow (veldranix::test::nativeWindowOf (alert));
+    if (! shown.mapped || shown.bounds.w != alert.getWidth() || shown.bounds.h != alert.getHeight())
+        return false;
+    for (auto* child : alert.getChildren())
+        if (dynamic_cast<const juce::Button*> (child) != nullptr && ! alert.getLocalBounds().contains (child->getBounds()))
+            return false;
+    return true;
+}
+
 /** Checks the shown alert, saves its picture as alert_<name> and presses its button. */
 void expectWholeAlert (const juce::String& name, juce::MessageBoxIconType icon, const juce::String& title)
 {
@@ -49,6 +64,7 @@ void expectWholeAlert (const juce::String& name, juce::MessageBoxIconType icon, 
     juce::AlertWindow* alert = nullptr;
     ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return (alert = findAlert()) != nullptr; }, 3000));
     apptest::pump (200);
+    EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return holdsItsLayout (*alert); }, 10000)) << alert->getBounds().toString();
     EXPECT_EQ (alert->getName(), title);
     EXPECT_EQ (alert->getAlertType(), icon);
 
