@@ -10,9 +10,30 @@ namespace xprobe
 {
 namespace
 {
+/** A window can go away between the query of the tree and the questions about it (a program that quits meanwhile,
+    a dialog that closes), and the answer to a request that names it is an error, sometimes only at a later request
+    (a sent event). Xlib's default handler would end the whole test process on that BadWindow, so the errors of
+    the probe's own connection are ignored for as long as it is open: the calls that failed simply return nothing.
+    Errors of any other connection go to the handler that was there before (the framework's, or Xlib's own). */
+Display* probeDisplay = nullptr;
+XErrorHandler handlerBeforeProbe = nullptr;
+
+int ignoreProbeErrors (Display* d, XErrorEvent* event)
+{
+    if (d == probeDisplay || handlerBeforeProbe == nullptr)
+        return 0;
+    return handlerBeforeProbe (d, event);
+}
+
 Display* display()
 {
-    static Display* d = XOpenDisplay (nullptr);
+    static Display* d = []
+    {
+        probeDisplay = XOpenDisplay (nullptr);
+        if (probeDisplay != nullptr)
+            handlerBeforeProbe = XSetErrorHandler (ignoreProbeErrors);
+        return probeDisplay;
+    }();
     return d;
 }
 
@@ -43,24 +64,6 @@ std::vector<Atom> atomList (unsigned long window, const char* property)
     }
     return atoms;
 }
-/** A window can go away between the query of the tree and the questions about it (a program that
-    quits meanwhile). Xlib's default handler would end the whole test process on that BadWindow, so
-    errors are ignored while the tree is walked; the calls that failed simply return nothing. */
-int ignoreXError (Display*, XErrorEvent*)
-{
-    return 0;
-}
-
-struct ScopedIgnoredXErrors
-{
-    ScopedIgnoredXErrors() : previous (XSetErrorHandler (ignoreXError)) {}
-    ~ScopedIgnoredXErrors()
-    {
-        XSync (display(), False);
-        XSetErrorHandler (previous);
-    }
-    XErrorHandler previous;
-};
 } // namespace
 
 void internWindowStateAtoms()
@@ -164,7 +167,6 @@ std::vector<XTopWindow> topLevelWindows()
     if (d == nullptr)
         return windows;
 
-    const ScopedIgnoredXErrors vanishingWindows;
     Window root = DefaultRootWindow (d), parent = 0, *children = nullptr;
     unsigned int count = 0;
     if (XQueryTree (d, root, &root, &parent, &children, &count) == 0)
@@ -188,7 +190,6 @@ XTopWindow describeWindow (unsigned long window)
     if (d == nullptr || window == 0)
         return w;
 
-    const ScopedIgnoredXErrors vanishingWindows;
 
     // Up to the root's child that holds the window: the window manager's frame, or the window itself.
     Window current = window, root = 0, parent = 0, *children = nullptr;
@@ -219,7 +220,6 @@ std::string windowManagerName()
     if (d == nullptr)
         return {};
 
-    const ScopedIgnoredXErrors vanishingWindows;
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
@@ -254,7 +254,6 @@ XSizeLimits sizeLimits (unsigned long window)
     if (d == nullptr || window == 0)
         return limits;
 
-    const ScopedIgnoredXErrors vanishingWindows;
     XSizeHints hints {};
     long supplied = 0;
     if (XGetWMNormalHints (d, window, &hints, &supplied) == 0)
