@@ -3,6 +3,7 @@
 #include "audio_doctor/engine/AudioFileIO.h"
 #include "audio_doctor/engine/ContentHash.h"
 #include "audio_doctor/engine/SignalGenerator.h"
+#include "audio_doctor/engine/WorkPool.h"
 #include "audio_doctor/export/OutputFolder.h"
 #include "audio_doctor/export/SignalSpecReader.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
@@ -72,6 +73,19 @@ bool AudioDoctorJobRunner::loadSources()
     {
         case JobSources::Form::slots:
         {
+            // The slots' generated signals need nothing of each other (nor of a file): they are
+            // made and analysed side by side first, each on the job's pool.
+            auto* pool = WorkPool::active();
+            WorkPool::forEachOnActive (dryC + 1, [&] (int slot)
+            {
+                const auto& source = sources.dry[(size_t) slot];
+                if (source.given && source.kind == JobSource::Kind::signal)
+                {
+                    const WorkPool::ActiveScope scope (pool);
+                    assets[(size_t) slot] = std::make_unique<Asset> (generateSignal (source.signal));
+                }
+            });
+
             for (int slot = dryA; slot <= dryC; ++slot)
             {
                 juce::String cause;
@@ -147,8 +161,9 @@ bool AudioDoctorJobRunner::loadSource (const juce::String& key, const JobSource&
             return false;
         }
     }
-    else if (source.kind == JobSource::Kind::signal)
+    else if (source.kind == JobSource::Kind::signal && target == nullptr)
     {
+        // (made beforehand by loadSources)
         target = std::make_unique<Asset> (generateSignal (source.signal));
     }
 
