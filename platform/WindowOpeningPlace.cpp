@@ -39,7 +39,8 @@ private:
         keepers().add (this);
         w.addComponentListener (this);
         w.addMouseListener (this, true);
-        startTimer (checkIntervalMs);
+        if (keeping == OpeningPlaceKeeping::untilSettled)
+            startTimer (checkIntervalMs);
     }
 
     ~OpeningPlaceKeeper() override
@@ -157,7 +158,7 @@ private:
 
     void timerCallback() override
     {
-        if (window == nullptr || finishing || keeping != OpeningPlaceKeeping::untilSettled)
+        if (window == nullptr || finishing)
             return;
         const auto now = juce::Time::getMillisecondCounterHiRes();
         const auto settled = window->isShowing() && ! correctionPending && atOpeningPlace()

@@ -10,6 +10,7 @@
 #include "tests/app/AppPictures.h"
 #include "tests/app/AppTestFolders.h"
 #include "tests/app/EditorTestAccess.h"
+#include "tests/common/PumpUntil.h"
 #include "tests/common/XProbe.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,10 @@ struct ShellWindow
         window = std::make_unique<DesktopPetWindow> (std::move (holder));
         editor = dynamic_cast<StandalonePiboEditor*> (window->getEditor());
         apptest::pump (100);
+        // The window manager gives the new window the focus a moment after it maps it (later on a busy machine,
+        // and later still after the previous test's window went). A menu shown before that is closed at once, as
+        // one of a program that has lost the focus.
+        veldranix::test::pumpUntil ([this] { auto* peer = window->getPeer(); return peer != nullptr && peer->isFocused(); }, 5000);
     }
 
     ~ShellWindow()

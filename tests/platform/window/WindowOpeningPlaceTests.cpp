@@ -71,8 +71,9 @@ TEST (WindowOpeningPlace, AWindowMovedOnItsWayGoesBackUntilTheUserTakesIt)
         else
             releaseOpeningPlace (window);
         window.setTopLeftPosition (opening.getPosition() + c.movedBy);
-        EXPECT_FALSE (veldranix::test::pumpUntil ([&] { return window.getPosition() == opening.getPosition(); }, 1000));
-        EXPECT_EQ (window.getPosition(), opening.getPosition() + c.movedBy);
+        const auto sent = opening.getPosition() + c.movedBy;
+        EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return window.getPosition() == sent && serverShowsAt (window, sent); }, 10000))
+            << window.getBounds().toString();
     }
 }
 
@@ -90,22 +91,21 @@ TEST (WindowOpeningPlace, AWindowTheFrameworkHadAlreadyMovedIsSentToItsIntendedP
 
 TEST (WindowOpeningPlace, AWindowManagerThatInsistsIsNotFoughtForEver)
 {
+    // A window off the desktop, so that only this test moves it: sent away every time it comes back, it is brought
+    // back eight times, then it stays where it was sent.
     const juce::Rectangle<int> opening (200, 150, 200, 120);
-    FramelessWindow window (opening);
+    juce::Component window;
+    window.setBounds (opening);
     keepOpeningPlace (window, OpeningPlaceKeeping::untilTheUserTakesIt);
-    window.setVisible (true);
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return serverShowsAt (window, opening.getPosition()); }, 10000));
 
-    // Sent away every time it comes back: at most eight corrections in all, then the window stays where it was sent.
     const auto away = opening.getPosition() + juce::Point<int> (400, 300);
     int returns = 0;
     for (int attempt = 0; attempt < 10; ++attempt)
     {
         window.setTopLeftPosition (away);
-        if (veldranix::test::pumpUntil ([&] { return window.getPosition() == opening.getPosition(); }, 3000))
+        if (veldranix::test::pumpUntil ([&] { return window.getPosition() == opening.getPosition(); }, 1000))
             ++returns;
     }
-    EXPECT_GE (returns, 1);
-    EXPECT_LE (returns, 8);   // fewer where the window manager's own opening moves were corrected already
+    EXPECT_EQ (returns, 8);
     EXPECT_EQ (window.getPosition(), away);
 }
