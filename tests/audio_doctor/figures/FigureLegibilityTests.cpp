@@ -144,6 +144,13 @@ namespace
             && t.text.containsAnyOf ("0123456789");
     }
 
+    /** A line of measurements (a metric row: levels in dB, times in ms) printed with some of its items left out: in
+        print the numbers are what a reader takes away, so every item is shown, on as many lines as it needs. */
+    bool dropsMeasurements (const FigureTextEntry& t)
+    {
+        return t.elided && FigureText::itemSeparator (t.text) == " | " && (t.text.contains (" dB") || t.text.contains (" ms"));
+    }
+
     /** The height in pixels of the ink the text left: the rows of its box where the picture differs from the
         same picture drawn without text. */
     int inkHeight (const test::PrintedFigure& printed, const FigureTextEntry& t)
@@ -242,6 +249,14 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
                 titles += isFigureTitle (t) ? 1 : 0;
                 EXPECT_FALSE (isFigureTitle (t) && t.elided) << where << ": \"" << t.shown << "\"";
                 EXPECT_GE (points, least - 0.05f) << where << ": \"" << t.shown << "\" prints at " << points << " pt";
+                // a figure wider than 16:9 has not the height for a chart and three sources' rows of detail at 8 pt
+                // (their text alone would take more than the room below the chart), nor has a 16:9 one for three
+                // sources that each carry an attenuation summary, three plug-ins and the ducking note; there a row
+                // sets the items it has no line for on its last line, which ends in " | ..."
+                const auto roomForEveryItem = size.x * 7 <= size.y * 12
+                                           || (size.x * 9 <= size.y * 16 && GetParam() != "dynamics_ducking_wet_b_wet_a_wet_c");
+                EXPECT_FALSE (dropsMeasurements (t) && roomForEveryItem)
+                    << where << ": \"" << t.shown << "\" leaves out items of \"" << t.text << "\"";
 
                 if (isTickLabel (t) && ! t.elided)
                 {
