@@ -151,6 +151,15 @@ namespace
         return t.elided && FigureText::itemSeparator (t.text) == " | " && (t.text.contains (" dB") || t.text.contains (" ms"));
     }
 
+    bool holdsCjk (const juce::String& text)
+    {
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+            if (FigureText::isCjkCharacter (*p))
+                return true;
+
+        return false;
+    }
+
     /** The height in pixels of the ink the text left: the rows of its box where the picture differs from the
         same picture drawn without text. */
     int inkHeight (const test::PrintedFigure& printed, const FigureTextEntry& t)
@@ -249,6 +258,11 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
                 titles += isFigureTitle (t) ? 1 : 0;
                 EXPECT_FALSE (isFigureTitle (t) && t.elided) << where << ": \"" << t.shown << "\"";
                 EXPECT_GE (points, least - 0.05f) << where << ": \"" << t.shown << "\" prints at " << points << " pt";
+                // a name in two languages (a crystal panel's) is printed whole, on two lines where one is too short
+                EXPECT_FALSE (t.elided && FigureText::itemSeparator (t.text) == " / "
+                              && holdsCjk (t.text))
+                    << where << ": \"" << t.shown << "\" is cut";
+
                 // a figure wider than 16:9 has not the height for a chart and three sources' rows of detail at 8 pt
                 // (their text alone would take more than the room below the chart), nor has a 16:9 one for three
                 // sources that each carry an attenuation summary, three plug-ins and the ducking note; there a row
