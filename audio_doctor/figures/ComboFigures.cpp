@@ -137,11 +137,11 @@ namespace
     }
 
     // A chart view: the frame and the listed curve of the display sources (its range widened to hold them, unless
-    // the caller has done so); returns its plot area.
+    // the caller has done so); returns the plot area of its value axis (below a band of labels, if any).
     juce::Rectangle<float> drawChartView (juce::Graphics& g, juce::Rectangle<float> view, const FigureSnapshot& snapshot,
                                           const juce::String& title, const juce::String& xName, const juce::String& yName,
                                           FigureCurve curve, bool logFrequency, float maxTime, float yMin, float yMax,
-                                          const FigureLook& look, bool widenToCurves = true)
+                                          const FigureLook& look, bool widenToCurves = true, float labelBand = 0.0f)
     {
         if (widenToCurves)
         {
@@ -150,8 +150,8 @@ namespace
             yMax = range.getEnd();
         }
 
-        drawChartFrame (g, view, title, xName, yName, look, logFrequency, maxTime, yMin, yMax);
-        const auto plot = chartPlotArea (view);
+        drawChartFrame (g, view, title, xName, yName, look, logFrequency, maxTime, yMin, yMax, labelBand);
+        const auto plot = valuePlotArea (view, labelBand);
         const auto& palette = look.palette();
 
         for (int i = 0; i < 3; ++i)
@@ -303,17 +303,20 @@ void drawCstSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const F
         if (! box.isEmpty())
             labelsBottom = juce::jmax (labelsBottom, box.getBottom() - upperPlot.getY() + 4.0f);
 
-    if (labelsBottom > 0.0f)
+    // for print the labels have a band of their own along the plot's top, and the value axis follows the data below it
+    const auto labelBand = look.print ? labelsBottom : 0.0f;
+
+    if (labelsBottom > 0.0f && ! look.print)
         range = withTopHeadroom (range, highestCurveValue (snapshot, FigureCurve::rmsEnvelope), labelsBottom,
                                  upperPlot.getHeight());
 
     const auto plot = drawChartView (g, layout.upper, snapshot, "RMS Envelope with Stage Markers", "seconds", "dBFS",
                                      FigureCurve::rmsEnvelope, false, maxTime, range.getStart(), range.getEnd(), look,
-                                     false);
-    drawStageMarkers (g, plot, snapshot.displayAssets[0], look, maxTime, look.palette().series[0], true);
+                                     false, labelBand);
+    drawStageMarkers (g, plot.withTop (upperPlot.getY()), snapshot.displayAssets[0], look, maxTime, look.palette().series[0], true);
 
     if (look.print)
-        drawPrintSpectrogramView (g, layout.lower, plot, snapshot, look);
+        drawPrintSpectrogramView (g, layout.lower, upperPlot, snapshot, look);
     else
         drawSpectrogramPanels (g, layout.lower, snapshot, look, true);
 

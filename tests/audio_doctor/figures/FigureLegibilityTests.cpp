@@ -258,6 +258,12 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
                 titles += isFigureTitle (t) ? 1 : 0;
                 EXPECT_FALSE (isFigureTitle (t) && t.elided) << where << ": \"" << t.shown << "\"";
                 EXPECT_GE (points, least - 0.05f) << where << ": \"" << t.shown << "\" prints at " << points << " pt";
+                // the envelope's dBFS axis of the CST figure follows the data: its stage labels have a band of their
+                // own above it rather than stretching it above 0 dBFS
+                EXPECT_FALSE (snapshot.kind == cstSpectrogram && isTickLabel (t) && ! t.text.containsChar ('k')
+                              && t.text.getFloatValue() > 0.0f)
+                    << where << ": the dBFS axis reaches " << t.text;
+
                 // a name in two languages (a crystal panel's) is printed whole, on two lines where one is too short
                 EXPECT_FALSE (t.elided && FigureText::itemSeparator (t.text) == " / "
                               && holdsCjk (t.text))
