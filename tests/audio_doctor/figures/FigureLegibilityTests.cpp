@@ -6,10 +6,13 @@
 #include "audio_doctor/figures/FigureRenderer.h"
 #include "audio_doctor/figures/FigureText.h"
 #include "audio_doctor/figures/FigureTextLog.h"
+#include "audio_doctor/figures/MetricStrips.h"
 
 #include "FigureTestAssets.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace veldranix::audio_doctor
 {
@@ -260,8 +263,12 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
                 EXPECT_GE (points, least - 0.05f) << where << ": \"" << t.shown << "\" prints at " << points << " pt";
                 // the envelope's dBFS axis of the CST figure follows the data: its stage labels have a band of their
                 // own above it rather than stretching it above 0 dBFS
-                EXPECT_FALSE (snapshot.kind == cstSpectrogram && isTickLabel (t) && ! t.text.containsChar ('k')
-                              && t.text.getFloatValue() > 0.0f)
+                const auto onValueAxis = std::any_of (printed.plots.begin(), printed.plots.end(), [&] (const auto& plot)
+                {
+                    return t.box.getRight() <= plot.getX() + 1.0f && t.box.getCentreY() >= plot.getY() - 1.0f
+                        && t.box.getCentreY() <= plot.getBottom() + 1.0f;
+                });
+                EXPECT_FALSE (snapshot.kind == cstSpectrogram && isTickLabel (t) && onValueAxis && t.text.getFloatValue() > 0.0f)
                     << where << ": the dBFS axis reaches " << t.text;
 
                 // a name in two languages (a crystal panel's) is printed whole, on two lines where one is too short
@@ -287,6 +294,17 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
             }
 
             EXPECT_EQ (titles, 1) << where;
+
+            // the spectrograms beside a chart label their low band too, not only 10k and 20k
+            if (snapshot.kind == cstSpectrogram || snapshot.kind == reverbSpaceCombo)
+            {
+                const auto lowBandLabels = std::count_if (printed.texts.begin(), printed.texts.end(), [] (const FigureTextEntry& t)
+                {
+                    return ! t.elided && juce::StringArray { "100", "200", "500", "1k", "2k" }.contains (t.text);
+                });
+
+                EXPECT_GE (lowBandLabels, countDisplaySources (snapshot)) << where << ": the spectrograms' low band is not labelled";
+            }
 
             // a terrain, L-C-R plane or crystal figure keeps its pictures the main thing in print
             const auto scenes = sceneFaults (printed, snapshot.kind);
