@@ -348,22 +348,9 @@ namespace
             return lines;
 
         const juce::String separator (" | ");
-        juce::StringArray items;
-
-        for (auto rest = text;;)
-        {
-            const auto at = rest.indexOf (separator);
-            items.add (at < 0 ? rest : rest.substring (0, at));
-
-            if (at < 0)
-                break;
-
-            rest = rest.substring (at + separator.length());
-        }
-
         juce::String line;
 
-        for (const auto& item : items)
+        for (const auto& item : FigureText::splitItems (text, separator))
         {
             const auto joined = line.isEmpty() ? item : line + separator + item;
 
