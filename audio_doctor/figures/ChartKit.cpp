@@ -192,9 +192,15 @@ void drawChartTitle (juce::Graphics& g, juce::Rectangle<float> area, const juce:
     FigureText::draw (g, title, titleBox, titleHeight, true, juce::Justification::centredLeft);
 }
 
+juce::Rectangle<float> valuePlotArea (juce::Rectangle<float> chartArea, float labelBand) noexcept
+{
+    const auto plot = chartPlotArea (chartArea);
+    return plot.withTrimmedTop (juce::jlimit (0.0f, plot.getHeight(), labelBand));
+}
+
 void drawChartFrame (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title,
                      const juce::String& xName, const juce::String& yName, const FigureLook& look,
-                     bool logFrequency, float maxTimeSeconds, float yMin, float yMax)
+                     bool logFrequency, float maxTimeSeconds, float yMin, float yMax, float labelBand)
 {
     const auto& palette = look.palette();
     const auto kit = ChartKitColours::current (look);
@@ -219,14 +225,15 @@ void drawChartFrame (juce::Graphics& g, juce::Rectangle<float> area, const juce:
 
     drawChartTitle (g, area, title, look);
 
-    drawChartAxes (g, plot, look, logFrequency, maxTimeSeconds, yMin, yMax);
+    const auto valuePlot = valuePlotArea (area, labelBand);
+    drawChartAxes (g, valuePlot, look, logFrequency, maxTimeSeconds, yMin, yMax);
 
     g.setColour (palette.ink);
     FigureText::draw (g, xName, juce::Rectangle<float> (plot.getX(), plot.getBottom() + 28.0f, plot.getWidth(), 26.0f),
                       23.0f, true, juce::Justification::centred);
 
     // The value axis name reads upwards in the margin left of the tick labels.
-    FigureText::drawUpwards (g, yName, { area.getX() + 24.0f, plot.getCentreY() }, plot.getHeight(), 20.0f, true);
+    FigureText::drawUpwards (g, yName, { area.getX() + 24.0f, valuePlot.getCentreY() }, valuePlot.getHeight(), 20.0f, true);
 }
 
 void drawChartAxes (juce::Graphics& g, juce::Rectangle<float> plot, const FigureLook& look, bool logFrequency,

@@ -39,10 +39,14 @@ float timeToPlotX (float seconds, juce::Rectangle<float> plot, float t0, float t
 float valueToPlotY (float value, juce::Rectangle<float> plot, float yMin, float yMax) noexcept;
 
 /** Panel, title (bold 34), plot fill, six frame grid lines, axes and axis names. The plot area
-    is chartPlotArea (area). */
+    is chartPlotArea (area); a `labelBand` keeps that height at the plot's top for labels, and the value axis
+    (yMax at its top) takes the rest of the plot (valuePlotArea). */
 void drawChartFrame (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title,
                      const juce::String& xName, const juce::String& yName, const FigureLook& look,
-                     bool logFrequency, float maxTimeSeconds, float yMin, float yMax);
+                     bool logFrequency, float maxTimeSeconds, float yMin, float yMax, float labelBand = 0.0f);
+
+/** The part of a chart's plot area the value axis spans below a band of labels `labelBand` high. */
+juce::Rectangle<float> valuePlotArea (juce::Rectangle<float> chartArea, float labelBand) noexcept;
 
 /** The title of a chart panel (bold 34) on its top row; for print a title too long for the row is set smaller,
     down to the printable size, before it is cut. */

@@ -45,12 +45,16 @@ namespace
 
     // For print the views stand side by side, as the single charts do on the figure's background, above the strip:
     // the rows of the strip with no spare height, so that the plots keep theirs in a wide image.
-    ComboLayout printLayout (juce::Rectangle<float> area, const FigureSnapshot& snapshot, float rowHeight,
-                             float noteHeight = 0.0f)
+    // The strip shows every item of its rows where the views keep their least height above it.
+    ComboLayout printLayout (juce::Rectangle<float> area, const FigureSnapshot& snapshot, float rowHeight, int detailMode,
+                             bool reverb, float noteHeight = 0.0f)
     {
         const auto rows = juce::jmax ((float) countLoadedPlugins (snapshot) * pluginLegendRowHeight,
                                       (float) countDisplaySources (snapshot) * rowHeight);
-        return ComboLayout::computeForPrint (area, rows + 2.0f, noteHeight);
+        const auto room = area.getHeight() - printChartLeastHeight - 4.0f - (noteHeight > 0.0f ? noteHeight + 4.0f : 0.0f);
+        return ComboLayout::computeForPrint (area, printMetricStripHeight (snapshot, area.getWidth(), room, detailMode,
+                                                                           reverb, rows + 2.0f),
+                                             noteHeight);
     }
 
     void drawComboPanel (juce::Graphics& g, juce::Rectangle<float> area, const ComboLayout& layout,
@@ -133,11 +137,11 @@ namespace
     }
 
     // A chart view: the frame and the listed curve of the display sources (its range widened to hold them, unless
-    // the caller has done so); returns its plot area.
+    // the caller has done so); returns the plot area of its value axis (below a band of labels, if any).
     juce::Rectangle<float> drawChartView (juce::Graphics& g, juce::Rectangle<float> view, const FigureSnapshot& snapshot,
                                           const juce::String& title, const juce::String& xName, const juce::String& yName,
                                           FigureCurve curve, bool logFrequency, float maxTime, float yMin, float yMax,
-                                          const FigureLook& look, bool widenToCurves = true)
+                                          const FigureLook& look, bool widenToCurves = true, float labelBand = 0.0f)
     {
         if (widenToCurves)
         {
@@ -146,8 +150,8 @@ namespace
             yMax = range.getEnd();
         }
 
-        drawChartFrame (g, view, title, xName, yName, look, logFrequency, maxTime, yMin, yMax);
-        const auto plot = chartPlotArea (view);
+        drawChartFrame (g, view, title, xName, yName, look, logFrequency, maxTime, yMin, yMax, labelBand);
+        const auto plot = valuePlotArea (view, labelBand);
         const auto& palette = look.palette();
 
         for (int i = 0; i < 3; ++i)
@@ -161,7 +165,7 @@ namespace
 
 void drawGroupDelayCombo (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
 {
-    const auto layout = look.print ? printLayout (area, snapshot, detailedRowHeight (true))
+    const auto layout = look.print ? printLayout (area, snapshot, detailedRowHeight (true), metricDetailGroupDelay, false)
                                    : ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 150.0f, 196.0f), 14.0f, 0.5f);
     drawComboPanel (g, area, layout, "Group Delay Combo", 32.0f, look);
 
@@ -177,7 +181,7 @@ void drawGroupDelayCombo (juce::Graphics& g, juce::Rectangle<float> area, const 
 void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
 {
     constexpr auto note = "Negative delta = apparent attenuation, not plugin-internal gain reduction.";
-    const auto layout = look.print ? printLayout (area, snapshot, detailedRowHeight (true), 24.0f)
+    const auto layout = look.print ? printLayout (area, snapshot, detailedRowHeight (true), metricDetailDynamics, false, 24.0f)
                                    : ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f), 14.0f, 0.5f);
     drawComboPanel (g, area, layout, "Dynamics Apparent Ducking", 32.0f, look);
 
@@ -239,7 +243,7 @@ void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area
 
 void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
 {
-    const auto layout = look.print ? printLayout (area, snapshot, detailedRowHeight (true))
+    const auto layout = look.print ? printLayout (area, snapshot, detailedRowHeight (true), metricDetailNone, true)
                                    : ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f), 14.0f, 0.5f);
     drawComboPanel (g, area, layout, "Reverb Space Combo", 32.0f, look);
 
@@ -284,7 +288,7 @@ void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const
 
 void drawCstSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
 {
-    const auto layout = look.print ? printLayout (area, snapshot, sourceRowHeight)
+    const auto layout = look.print ? printLayout (area, snapshot, sourceRowHeight, metricDetailNone, false)
                                    : ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, sourceRowHeight, 98.0f, 190.0f), 14.0f, 0.45f);
     drawComboPanel (g, area, layout, "CST Spectrogram", 32.0f, look);
 
@@ -299,17 +303,20 @@ void drawCstSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const F
         if (! box.isEmpty())
             labelsBottom = juce::jmax (labelsBottom, box.getBottom() - upperPlot.getY() + 4.0f);
 
-    if (labelsBottom > 0.0f)
+    // for print the labels have a band of their own along the plot's top, and the value axis follows the data below it
+    const auto labelBand = look.print ? labelsBottom : 0.0f;
+
+    if (labelsBottom > 0.0f && ! look.print)
         range = withTopHeadroom (range, highestCurveValue (snapshot, FigureCurve::rmsEnvelope), labelsBottom,
                                  upperPlot.getHeight());
 
     const auto plot = drawChartView (g, layout.upper, snapshot, "RMS Envelope with Stage Markers", "seconds", "dBFS",
                                      FigureCurve::rmsEnvelope, false, maxTime, range.getStart(), range.getEnd(), look,
-                                     false);
-    drawStageMarkers (g, plot, snapshot.displayAssets[0], look, maxTime, look.palette().series[0], true);
+                                     false, labelBand);
+    drawStageMarkers (g, plot.withTop (upperPlot.getY()), snapshot.displayAssets[0], look, maxTime, look.palette().series[0], true);
 
     if (look.print)
-        drawPrintSpectrogramView (g, layout.lower, plot, snapshot, look);
+        drawPrintSpectrogramView (g, layout.lower, upperPlot, snapshot, look);
     else
         drawSpectrogramPanels (g, layout.lower, snapshot, look, true);
 
@@ -318,7 +325,7 @@ void drawCstSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const F
 
 void drawSpectrogramAbc (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
 {
-    const auto layout = look.print ? printLayout (area, snapshot, sourceRowHeight)
+    const auto layout = look.print ? printLayout (area, snapshot, sourceRowHeight, metricDetailNone, false)
                                    : ComboLayout::compute (area, 40.0f, comboStripValue (snapshot, sourceRowHeight, 112.0f, 150.0f), 8.0f, 1.0f);
     drawComboPanel (g, area, layout, "Spectrogram A/B/C", 34.0f, look);
 

@@ -277,6 +277,51 @@ void drawCrystalBody (juce::Graphics& g, juce::Rectangle<float> body, const Crys
     }
 }
 
+float drawCrystalPanelTitle (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title,
+                             const FigureLook& look, float screenHeight)
+{
+    const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+    constexpr auto textHeight = 23.0f;
+    g.setColour (look.palette().ink);
+
+    // in print the three names are set alike: at their size when the longest fits its line, else across the
+    // panel's width at the size that fits it (not below the printable size), else on two lines, the Chinese name
+    // above the English one, so that no name loses its English half
+    const auto titles = crystalPanelTitles();
+    auto longest = 0.0f;
+
+    for (const auto& t : titles)
+        longest = std::max (longest, FigureText::width (t, textHeight, true));
+
+    if (! look.print || longest <= w - 32.0f)
+    {
+        const auto th = std::min (h, look.print ? 30.0f : screenHeight);
+        text (g, title, rect (x + 16, y, w - 32, th), textHeight, true, juce::Justification::centredLeft);
+        return th;
+    }
+
+    const auto fitted = 0.99f * textHeight * (w - 16.0f) / longest;
+
+    if (fitted >= FigureText::minimumHeight())
+    {
+        const auto th = std::min (h, 30.0f);
+        text (g, title, rect (x + 8, y, w - 16, th), fitted, true, juce::Justification::centredLeft);
+        return th;
+    }
+
+    // the two lines are set at the printable size, closely, so the crystals lose little of their height
+    const auto lineHeight = FigureText::minimumHeight();
+    const auto pitch = lineHeight + 0.5f;
+    const auto th = std::min (h, 2.0f * pitch + 1.0f);
+    const auto at = title.indexOf (" / ");
+    const auto first = at < 0 ? title : title.substring (0, at);
+    const auto second = at < 0 ? juce::String() : title.substring (at + 3);
+    text (g, first, rect (x + 16, y + 1, w - 32, std::min (th, pitch)), lineHeight, true, juce::Justification::centredLeft);
+    text (g, second, rect (x + 16, y + 1 + pitch, w - 32, std::max (0.0f, std::min (th - pitch, pitch))), lineHeight, true,
+          juce::Justification::centredLeft);
+    return th;
+}
+
 void drawCrystalPanel (juce::Graphics& g, juce::Rectangle<float> area, const CrystalFrame& frame,
                        const std::vector<FigureSeries>& series, const FigureLook& look, int camera, float lowDb, float highDb, int mode,
                        const juce::String& title)
@@ -284,9 +329,7 @@ void drawCrystalPanel (juce::Graphics& g, juce::Rectangle<float> area, const Cry
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     drawFigurePanelCard (g, area, look);
 
-    const auto th = std::min (h, look.print ? 30.0f : 48.0f);
-    g.setColour (look.palette().ink);
-    text (g, title, rect (x + 16, y, w - 32, th), 23.0f, true, juce::Justification::centredLeft);
+    const auto th = drawCrystalPanelTitle (g, area, title, look, 48.0f);
 
     auto body = look.print ? rect (x + 8, y + th + 2, w - 16, h - th - 8) : rect (x + 16, y + th + 10, w - 32, h - th - 20);
 

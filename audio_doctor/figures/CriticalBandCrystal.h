@@ -37,6 +37,12 @@ void addCrystalPetal (std::vector<CrystalPetal>& petals, int band, float level, 
 void drawCrystalBody (juce::Graphics& g, juce::Rectangle<float> body, const CrystalFrame& frame,
                       const std::vector<FigureSeries>& series, const FigureLook& look, int camera, float lowDb, float highDb, int mode);
 
+/** The name of a crystal panel along its top, left-aligned; returns the height it takes: screenHeight on screen, a
+    line in print, or two lines in print when a panel's name in two languages is too long for one (the Chinese name
+    above the English one). */
+float drawCrystalPanelTitle (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title,
+                             const FigureLook& look, float screenHeight);
+
 void drawCrystalPanel (juce::Graphics& g, juce::Rectangle<float> area, const CrystalFrame& frame,
                        const std::vector<FigureSeries>& series, const FigureLook& look, int camera, float lowDb, float highDb, int mode,
                        const juce::String& title);

@@ -325,11 +325,10 @@ void drawDodecahedronPanel (juce::Graphics& g, juce::Rectangle<float> area, cons
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     drawFigurePanelCard (g, area, look);
 
-    const auto th = std::min (h, look.print ? 30.0f : 52.0f);
-    g.setColour (look.palette().ink);
-    text (g, title, rect (x + 16, y, w - 32, th), 23.0f, true, juce::Justification::centredLeft);
+    const auto th = drawCrystalPanelTitle (g, area, title, look, 52.0f);
 
-    const auto body = look.print ? rect (x + 8, y + th + 2, w - 16, h - th - 8) : rect (x + 16, y + th + 8, w - 32, h - th - 16);
+    // in print the solid keeps its size under a name on two lines: it takes the panel's margins below the name
+    const auto body = look.print ? rect (x + 8, y + th, w - 16, h - th - 4) : rect (x + 16, y + th + 8, w - 32, h - th - 16);
     // in print the solid's guide circle fills the body instead of 78 % of it
     const auto fit = 0.97f / 0.78f;
     const auto solid = look.print ? juce::Rectangle<float> (body.getWidth() * fit, body.getHeight() * fit).withCentre (body.getCentre())

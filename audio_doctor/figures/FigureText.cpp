@@ -179,18 +179,7 @@ namespace
         if (lineRight (line) <= width + 1.0f)
             return false;
 
-        juce::StringArray items;
-
-        for (auto rest = text;;)
-        {
-            const auto at = rest.indexOf (separator);
-            items.add (at < 0 ? rest : rest.substring (0, at));
-
-            if (at < 0)
-                break;
-
-            rest = rest.substring (at + separator.length());
-        }
+        auto items = FigureText::splitItems (text, separator);
 
         while (items.size() > 1)
         {
@@ -270,6 +259,24 @@ juce::String FigureText::itemSeparator (const juce::String& text)
             return separator;
 
     return {};
+}
+
+juce::StringArray FigureText::splitItems (const juce::String& text, const juce::String& separator)
+{
+    juce::StringArray items;
+
+    for (auto rest = text;;)
+    {
+        const auto at = rest.indexOf (separator);
+        items.add (at < 0 ? rest : rest.substring (0, at));
+
+        if (at < 0)
+            break;
+
+        rest = rest.substring (at + separator.length());
+    }
+
+    return items;
 }
 
 bool FigureText::isCjkCharacter (juce::juce_wchar c) noexcept

@@ -46,6 +46,9 @@ public:
         "..."), never cut inside one. */
     static juce::String itemSeparator (const juce::String& text);
 
+    /** The items of a line joined by the separator, in order (the whole text when it has no separator). */
+    static juce::StringArray splitItems (const juce::String& text, const juce::String& separator);
+
     /** True for characters drawn with the CJK typeface. */
     static bool isCjkCharacter (juce::juce_wchar c) noexcept;
 

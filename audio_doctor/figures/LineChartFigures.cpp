@@ -26,6 +26,16 @@ namespace
                            maxTime, yMin, yMax, curveThickness);
     }
 
+    // The strip below a single chart: for print the height that shows every item where the chart keeps its least
+    // height above it.
+    float stripHeightOf (juce::Rectangle<float> area, const FigureSnapshot& snapshot, int detailMode, const FigureLook& look)
+    {
+        const auto height = metricStripHeight (snapshot, detailMode != metricDetailNone, look.print);
+        return look.print ? printMetricStripHeight (snapshot, area.getWidth(), area.getHeight() - printChartLeastHeight,
+                                                    detailMode, false, height)
+                          : height;
+    }
+
     // Splits the figure area into the chart on top and the strip of height min(h, stripHeight) below.
     std::pair<juce::Rectangle<float>, juce::Rectangle<float>> splitChartAndStrip (juce::Rectangle<float> area,
                                                                                    float stripHeight)
@@ -40,7 +50,7 @@ void drawFrequencyChart (juce::Graphics& g, juce::Rectangle<float> area, const F
                          const juce::String& title, const juce::String& xName, const juce::String& yName,
                          FigureCurve curve, float yMin, float yMax, const FigureLook& look, int detailMode)
 {
-    const auto [chart, strip] = splitChartAndStrip (area, metricStripHeight (snapshot, detailMode != metricDetailNone, look.print));
+    const auto [chart, strip] = splitChartAndStrip (area, stripHeightOf (area, snapshot, detailMode, look));
     auto range = chartValueRange (snapshot, curve, yMin, yMax);
 
     if (curve == FigureCurve::spectrum)
@@ -66,7 +76,7 @@ void drawTimeChart (juce::Graphics& g, juce::Rectangle<float> area, const Figure
                     const juce::String& title, const juce::String& xName, const juce::String& yName,
                     FigureCurve curve, float yMin, float yMax, const FigureLook& look, int detailMode)
 {
-    const auto [chart, strip] = splitChartAndStrip (area, metricStripHeight (snapshot, detailMode != metricDetailNone, look.print));
+    const auto [chart, strip] = splitChartAndStrip (area, stripHeightOf (area, snapshot, detailMode, look));
     const auto range = chartValueRange (snapshot, curve, yMin, yMax);
     yMin = range.getStart();
     yMax = range.getEnd();
@@ -86,7 +96,12 @@ juce::String decayAxisName (float plotHeight, const FigureLook& look)
 void drawReverbSpaceFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
 {
     const auto maxTime = maxCurveTime (snapshot, FigureCurve::energyDecay);
-    const auto stripHeight = juce::jlimit (138.0f, 238.0f, metricStripRowsHeight (snapshot, detailedRowHeight (look.print)));
+    auto stripHeight = juce::jlimit (138.0f, 238.0f, metricStripRowsHeight (snapshot, detailedRowHeight (look.print)));
+
+    if (look.print)
+        stripHeight = printMetricStripHeight (snapshot, area.getWidth(), area.getHeight() - printChartLeastHeight,
+                                              metricDetailNone, true, stripHeight);
+
     const auto [chart, strip] = splitChartAndStrip (area, stripHeight);
 
     const auto range = chartValueRange (snapshot, FigureCurve::energyDecay, -80.0f, 0.0f);
@@ -135,7 +150,11 @@ void drawLayeringSpectrumFigure (juce::Graphics& g, juce::Rectangle<float> area,
                                  const FigureLook& look)
 {
     const auto& palette = look.palette();
-    const auto stripHeight = juce::jlimit (98.0f, 190.0f, metricStripRowsHeight (snapshot, sourceRowHeight) + 30.0f);
+    // for print the rows take the strip's width, each on a line of its own, and the legend a line below them
+    const auto printRowsHeight = 30.0f + 36.0f * (float) countDisplaySources (snapshot)
+                               + (countLoadedPlugins (snapshot) > 0 ? printLinePitch() : 0.0f);
+    const auto stripHeight = look.print ? printRowsHeight
+                                        : juce::jlimit (98.0f, 190.0f, metricStripRowsHeight (snapshot, sourceRowHeight) + 30.0f);
     const auto [chart, strip] = splitChartAndStrip (area, stripHeight);
 
     const auto range = withHarmonicMarkerHeadroom (snapshot, chartValueRange (snapshot, FigureCurve::spectrum, -90.0f, 0.0f),
@@ -147,9 +166,9 @@ void drawLayeringSpectrumFigure (juce::Graphics& g, juce::Rectangle<float> area,
     drawHarmonicGuides (g, plot, snapshot, look, range.getStart(), range.getEnd());
 
     auto rest = strip;
-    auto rows = rest.removeFromLeft (juce::jmin (strip.getWidth(), 0.58f * strip.getWidth()));
+    auto rows = look.print ? rest : rest.removeFromLeft (juce::jmin (strip.getWidth(), 0.58f * strip.getWidth()));
     rest.removeFromLeft (juce::jmin (rest.getWidth(), 40.0f));
-    const auto legend = rest;
+    const auto legend = look.print ? strip.withTop (strip.getBottom() - juce::jmin (strip.getHeight(), printLinePitch())) : rest;
 
     g.setColour (palette.ink);
     FigureText::draw (g, "Band energy (average spectrum)", rows.removeFromTop (juce::jmin (rows.getHeight(), 30.0f)),
@@ -178,7 +197,10 @@ void drawLayeringSpectrumFigure (juce::Graphics& g, juce::Rectangle<float> area,
                           juce::Justification::centredLeft);
     }
 
-    drawPluginLegend (g, legend, snapshot, look);
+    if (look.print)
+        drawPluginLegendLine (g, legend, snapshot, look);
+    else
+        drawPluginLegend (g, legend, snapshot, look);
 }
 
 } // namespace veldranix::audio_doctor

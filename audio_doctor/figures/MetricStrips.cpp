@@ -269,24 +269,17 @@ juce::String pluginParameterText (const PluginFigureInfo& info)
     return text;
 }
 
-void drawPluginLegend (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
+namespace
 {
-    const auto& palette = look.palette();
+    struct LegendSlot { int index; const char* label; };
+    constexpr LegendSlot legendSlots[] = { { pluginA, "Plugin A" }, { pluginB, "Plugin B" }, { pluginC, "Plugin C" } };
 
-    struct Slot { int index; const char* label; };
-    static constexpr Slot slots[] = { { pluginA, "Plugin A" }, { pluginB, "Plugin B" }, { pluginC, "Plugin C" } };
-
-    auto remaining = area;
-
-    for (const auto& slot : slots)
+    // One slot of the legend in its row: the swatch in its WET's colour, the label and the parameters that fit.
+    void drawLegendEntry (juce::Graphics& g, juce::Rectangle<float> row, const LegendSlot& slot,
+                          const FigureSnapshot& snapshot, const FigureLook& look)
     {
+        const auto& palette = look.palette();
         const auto& info = snapshot.pluginInfo[(size_t) slot.index];
-
-        if (! info.loaded)
-            continue;
-
-        const auto rowHeight = juce::jmin (remaining.getHeight(), pluginLegendRowHeight - 6.0f);
-        auto row = remaining.removeFromTop (rowHeight);
         const juce::Rectangle<float> swatch (row.getX() + (juce::jmin (row.getWidth(), 16.0f) - 16.0f) / 2.0f,
                                              row.getY() + (row.getHeight() - 22.0f) / 2.0f, 16.0f, 22.0f);
 
@@ -323,9 +316,215 @@ void drawPluginLegend (juce::Graphics& g, juce::Rectangle<float> area, const Fig
         g.setColour (palette.secondaryText);
         FigureText::draw (g, fittedParameterText (info, rest.getWidth(), 19.0f), rest, 19.0f, false,
                           juce::Justification::centredLeft);
+    }
+}
 
+void drawPluginLegend (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
+{
+    auto remaining = area;
+
+    for (const auto& slot : legendSlots)
+    {
+        if (! snapshot.pluginInfo[(size_t) slot.index].loaded)
+            continue;
+
+        drawLegendEntry (g, remaining.removeFromTop (juce::jmin (remaining.getHeight(), pluginLegendRowHeight - 6.0f)),
+                         slot, snapshot, look);
         remaining.removeFromTop (juce::jmin (remaining.getHeight(), 6.0f));
     }
+}
+
+namespace
+{
+    // For print a strip can show every item of its rows: each row across the strip's width, its items wrapped onto
+    // as many lines as they need (never broken inside an item), and the plug-in legend on one line below them.
+
+    // A line of items broken between items into lines no wider than width (an item wider than that stands alone).
+    juce::StringArray wrapItems (const juce::String& text, float width, float height, bool bold)
+    {
+        juce::StringArray lines;
+
+        if (text.isEmpty())
+            return lines;
+
+        const juce::String separator (" | ");
+        juce::String line;
+
+        for (const auto& item : FigureText::splitItems (text, separator))
+        {
+            const auto joined = line.isEmpty() ? item : line + separator + item;
+
+            if (line.isNotEmpty() && FigureText::width (joined, height, bold) > width)
+            {
+                lines.add (line);
+                line = item;
+            }
+            else
+            {
+                line = joined;
+            }
+        }
+
+        lines.add (line);
+        return lines;
+    }
+
+    constexpr float printSwatchColumn = 24.0f;
+
+    struct PrintRow
+    {
+        int position = 0;
+        juce::StringArray first, detail;
+    };
+
+    std::vector<PrintRow> printRows (const FigureSnapshot& snapshot, float width, int detailMode, bool reverb)
+    {
+        std::vector<PrintRow> rows;
+        const auto textWidth = juce::jmax (0.0f, width - (reverb ? 0.0f : printSwatchColumn));
+
+        for (int i = 0; i < 3; ++i)
+        {
+            auto* asset = snapshot.displayAssets[(size_t) i];
+
+            if (asset == nullptr)
+                continue;
+
+            const auto& label = snapshot.displayLabels[(size_t) i];
+            PrintRow row;
+            row.position = i;
+            row.first = wrapItems (reverb ? reverbMetricText (*asset, label) : sourceMetricText (*asset, label), textWidth, 22.0f, true);
+            row.detail = wrapItems (reverb ? reverbMetricDetailText (*asset)
+                                           : sourceMetricDetailText (asset, label, detailMode, snapshot.displayAssets[0]),
+                                    textWidth, 19.0f, false);
+            rows.push_back (std::move (row));
+        }
+
+        return rows;
+    }
+
+    int legendLines (const FigureSnapshot& snapshot) noexcept
+    {
+        return countLoadedPlugins (snapshot) > 0 ? 1 : 0;
+    }
+
+    // The lines each row is given out of `lines`: every row one, then one more to each row that needs it, in turn,
+    // until every row has its lines or none is left.
+    std::vector<int> linesOfRows (const std::vector<PrintRow>& rows, int lines)
+    {
+        std::vector<int> given (rows.size(), 1);
+        auto left = lines - (int) rows.size();
+
+        for (auto more = true; more && left > 0;)
+        {
+            more = false;
+
+            for (size_t i = 0; i < rows.size() && left > 0; ++i)
+                if (given[i] < rows[i].first.size() + rows[i].detail.size())
+                {
+                    ++given[i];
+                    --left;
+                    more = true;
+                }
+        }
+
+        return given;
+    }
+
+    // The lines the strip needs for every item; the least it can be drawn with is a line a row and the legend's.
+    int fullWidthLines (const std::vector<PrintRow>& rows, const FigureSnapshot& snapshot)
+    {
+        auto lines = legendLines (snapshot);
+
+        for (const auto& row : rows)
+            lines += row.first.size() + row.detail.size();
+
+        return lines;
+    }
+
+    bool fitsFullWidth (const FigureSnapshot& snapshot, const std::vector<PrintRow>& rows, float height)
+    {
+        return height + 0.5f >= (float) ((int) rows.size() + legendLines (snapshot)) * printLinePitch();
+    }
+
+    // Rows across the strip's width, in as many lines as the strip holds (a row given fewer than it needs sets its
+    // remaining items on its last line, which leaves out what does not fit with " | ..."), and the legend on one
+    // line below them, each loaded slot an equal share of it.
+    void drawFullWidthStrip (juce::Graphics& g, juce::Rectangle<float> strip, const FigureSnapshot& snapshot,
+                             const FigureLook& look, const std::vector<PrintRow>& rows, bool reverb)
+    {
+        const auto& palette = look.palette();
+        const auto pitch = printLinePitch();
+        auto rest = strip;
+        const auto available = (int) ((strip.getHeight() + 0.5f) / pitch) - legendLines (snapshot);
+        const auto given = linesOfRows (rows, available);
+
+        for (size_t r = 0; r < rows.size(); ++r)
+        {
+            const auto& row = rows[r];
+            juce::StringArray lines (row.first);
+            lines.addArray (row.detail);
+            const auto shown = juce::jmin (given[r], lines.size());
+            auto area = rest.removeFromTop (juce::jmin (rest.getHeight(), (float) shown * pitch));
+
+            if (! reverb)
+            {
+                g.setColour (palette.series[(size_t) row.position]);
+                g.fillRect (area.withWidth (juce::jmin (area.getWidth(), 14.0f)).reduced (0.0f, 4.0f));
+                area.removeFromLeft (juce::jmin (area.getWidth(), printSwatchColumn));
+            }
+
+            for (int k = 0; k < shown; ++k)
+            {
+                const auto first = k < row.first.size();
+                auto text = lines[k];
+
+                if (k == shown - 1)
+                    for (int m = k + 1; m < lines.size(); ++m)
+                        text << " | " << lines[m];
+
+                g.setColour (first ? palette.ink : palette.secondaryText);
+                FigureText::draw (g, text, area.removeFromTop (juce::jmin (area.getHeight(), pitch)), first ? 22.0f : 19.0f,
+                                  first, juce::Justification::centredLeft);
+            }
+        }
+
+        drawPluginLegendLine (g, rest.removeFromTop (juce::jmin (rest.getHeight(), pitch)), snapshot, look);
+    }
+}
+
+float printLinePitch() noexcept
+{
+    return FigureText::minimumHeight() + 1.0f;
+}
+
+void drawPluginLegendLine (juce::Graphics& g, juce::Rectangle<float> line, const FigureSnapshot& snapshot, const FigureLook& look)
+{
+    const auto slots = countLoadedPlugins (snapshot);
+
+    if (slots == 0)
+        return;
+
+    constexpr auto gap = 24.0f;
+    const auto share = juce::jmax (0.0f, (line.getWidth() - gap * (float) (slots - 1)) / (float) slots);
+
+    for (const auto& slot : legendSlots)
+    {
+        if (! snapshot.pluginInfo[(size_t) slot.index].loaded)
+            continue;
+
+        drawLegendEntry (g, line.removeFromLeft (juce::jmin (line.getWidth(), share)), slot, snapshot, look);
+        line.removeFromLeft (juce::jmin (line.getWidth(), gap));
+    }
+}
+
+float printMetricStripHeight (const FigureSnapshot& snapshot, float width, float roomForStrip, int detailMode,
+                              bool reverb, float fallback)
+{
+    const auto rows = printRows (snapshot, width, detailMode, reverb);
+    const auto pitch = printLinePitch();
+    const auto lines = juce::jmin (fullWidthLines (rows, snapshot), (int) (juce::jmax (0.0f, roomForStrip) / pitch));
+    const auto height = (float) lines * pitch;
+    return fitsFullWidth (snapshot, rows, height) ? height : fallback;
 }
 
 void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, const FigureSnapshot& snapshot,
@@ -333,6 +532,15 @@ void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
 {
     const auto& palette = look.palette();
     const auto detailed = detailMode != metricDetailNone;
+
+    if (look.print)
+    {
+        if (const auto printed = printRows (snapshot, strip.getWidth(), detailMode, false); fitsFullWidth (snapshot, printed, strip.getHeight()))
+        {
+            drawFullWidthStrip (g, strip, snapshot, look, printed, false);
+            return;
+        }
+    }
 
     // for print a strip without a plug-in legend gives its rows the whole width, where they keep more of their items
     auto rest = strip;
@@ -388,6 +596,15 @@ void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
 void drawReverbMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, const FigureSnapshot& snapshot, const FigureLook& look)
 {
     const auto& palette = look.palette();
+
+    if (look.print)
+    {
+        if (const auto printed = printRows (snapshot, strip.getWidth(), metricDetailNone, true); fitsFullWidth (snapshot, printed, strip.getHeight()))
+        {
+            drawFullWidthStrip (g, strip, snapshot, look, printed, true);
+            return;
+        }
+    }
 
     auto rest = strip;
     const auto rowShare = look.print && countLoadedPlugins (snapshot) == 0 ? 1.0f : 0.66f;

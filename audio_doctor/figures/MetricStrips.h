@@ -37,6 +37,25 @@ float metricStripRowsHeight (const FigureSnapshot& snapshot, float sourceRowHeig
     when detailed and to [98, 190] otherwise. */
 float metricStripHeight (const FigureSnapshot& snapshot, bool detailed, bool print = false) noexcept;
 
+/** For print: the least height a chart keeps above its strip (a plot of 120 and the chart's insets around it). */
+constexpr float printChartLeastHeight = 120.0f + 108.0f;
+
+/** For print: the height of a strip `width` wide with each row across the width, its items wrapped onto the lines
+    they need (never broken inside an item), and the plug-in legend on one line below: every line when they take no
+    more than roomForStrip, else the lines that room holds (a row given fewer than it needs sets its remaining items
+    on its last line); `fallback` when the room does not hold a line a row and the legend's (a strip of that height
+    keeps its rows beside the legend). The strips draw the full-width layout whenever their height holds a line a
+    row and the legend's. `reverb` for the reverb strip. */
+float printMetricStripHeight (const FigureSnapshot& snapshot, float width, float roomForStrip, int detailMode,
+                              bool reverb, float fallback);
+
+/** For print: the height of one line of a strip (the printable type with a little leading). */
+float printLinePitch() noexcept;
+
+/** For print: the plug-in legend on one line, each loaded slot an equal share of it. */
+void drawPluginLegendLine (juce::Graphics& g, juce::Rectangle<float> line, const FigureSnapshot& snapshot,
+                           const FigureLook& look);
+
 /** One row per display source (level statistics and the detail line) and the plug-in legend. */
 void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, const FigureSnapshot& snapshot,
                             const FigureLook& look, int detailMode);

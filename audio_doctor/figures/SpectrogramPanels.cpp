@@ -124,6 +124,33 @@ namespace
     }
 }
 
+namespace
+{
+    constexpr float abcMinimumHz = 50.0f;
+
+    float nyquistOf (double sampleRate) noexcept
+    {
+        return sampleRate > 0.0 ? (float) (sampleRate * 0.5) : 24000.0f;
+    }
+
+    float logFrequencyToY (float hz, juce::Rectangle<float> area, float minHz, float maxHz) noexcept
+    {
+        const auto u = juce::jlimit (0.0f, 1.0f, std::log (juce::jmax (hz, minHz) / minHz) / std::log (maxHz / minHz));
+        return area.getBottom() - area.getHeight() * u;
+    }
+
+    // The style's version of a spectrogram image: the stored colours on dark styles, the paper remaps on light ones.
+    juce::Image styledSpectrogram (const juce::Image& image, juce::Colour colour, const FigureLook& look)
+    {
+        if (! image.isValid() || ! isLightStyle (look.style))
+            return image;
+
+        return look.style == FigureStyle::academic ? makeAcademicSpectrogramImage (image, colour)
+                                                   : makeLightSpectrogramImage (image, colour);
+    }
+
+}
+
 std::vector<SpectrogramPanelEntry> collectSpectrogramPanels (const FigureSnapshot& snapshot, const FigureLook& look)
 {
     const auto& palette = look.palette();
@@ -197,12 +224,24 @@ void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, cons
     const juce::Rectangle<float> imageArea (panel.getX(), panel.getY(),
                                             juce::jmax (1.0f, panel.getWidth() * proportion), panel.getHeight());
 
+    const auto nyquist = sampleRate > 0.0 ? (float) (sampleRate * 0.5) : 24000.0f;
+
+    // for print, where a panel is short, frequency runs logarithmically from 50 Hz, as in the spectrogram figure, so
+    // the low band has room and labels of its own; on screen it runs linearly from 0 Hz
+    const auto logarithmic = look.print && nyquist > abcMinimumHz;
+
     juce::Colour labelColour;
     juce::Image drawn = image;
 
+    if (logarithmic && image.isValid())
+        drawn = styledSpectrogram (logFrequencySpectrogramImage (image, sampleRate, abcMinimumHz,
+                                                                 juce::roundToInt (imageArea.getWidth() * look.scale),
+                                                                 juce::roundToInt (imageArea.getHeight() * look.scale)),
+                                   colour, look);
+
     if (isLightStyle (style))
     {
-        if (image.isValid())
+        if (image.isValid() && ! logarithmic)
             drawn = style == FigureStyle::academic ? makeAcademicSpectrogramImage (image, colour)
                                                    : makeLightSpectrogramImage (image, colour);
         labelColour = scaledColour (colour, 0.6896551f);
@@ -220,35 +259,25 @@ void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, cons
         g.restoreState();
     }
 
-    const auto nyquist = sampleRate > 0.0 ? (float) (sampleRate * 0.5) : 24000.0f;
     // labels are set at 14, or at the printable size for print, on plates a little taller
     const auto labelHeight = juce::jmax (14.0f, FigureText::minimumHeight());
     const auto plateHeight = labelHeight + 2.0f;
     auto lastLabelTop = panel.getBottom() + plateHeight;
 
-    // from the top down; on the linear axis the low frequencies crowd together, so a label closer
-    // than a line to the one above it is left out (its grid line stays)
-    for (auto f : { 20000.0f, 10000.0f, 5000.0f, 2000.0f, 1000.0f, 500.0f, 100.0f })
+    const auto yOf = [&] (float f)
     {
-        if (f > nyquist)
-            continue;
+        return logarithmic ? logFrequencyToY (f, panel, abcMinimumHz, nyquist)
+                           : panel.getY() + panel.getHeight()
+                                 - panel.getHeight() * juce::jlimit (0.0f, 1.0f, f / juce::jmax (nyquist, 1.0f));
+    };
 
-        const auto y = panel.getY() + panel.getHeight()
-                     - panel.getHeight() * juce::jlimit (0.0f, 1.0f, f / juce::jmax (nyquist, 1.0f));
+    const auto labelTop = [&] (float y)
+    {
+        return juce::jlimit (panel.getY(), juce::jmax (panel.getY(), panel.getBottom() - plateHeight), y - plateHeight / 2.0f);
+    };
 
-        if (panel.getWidth() > 0.0f)
-        {
-            g.setColour (colours.grid);
-            g.drawHorizontalLine ((int) y, panel.getX(), panel.getRight());
-        }
-
-        const auto top = juce::jlimit (panel.getY(), juce::jmax (panel.getY(), panel.getBottom() - plateHeight),
-                                       y - plateHeight / 2.0f);
-
-        if (panel.getHeight() < plateHeight || (lastLabelTop <= panel.getBottom() && top < lastLabelTop + plateHeight + 1.0f))
-            continue;
-
-        lastLabelTop = top;
+    const auto drawLabel = [&] (float f, float top)
+    {
         const auto text = f >= 1000.0f ? juce::String ((int) (f / 1000.0f)) + "k" : juce::String ((int) f);
         const auto labelWidth = FigureText::width (text, labelHeight, false) + 6.0f;
 
@@ -259,6 +288,60 @@ void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, cons
         FigureText::draw (g, text, juce::Rectangle<float> (panel.getRight() - 6.0f - juce::jmax (38.0f, labelWidth), top,
                                                            juce::jmax (38.0f, labelWidth), plateHeight),
                           labelHeight, false, juce::Justification::centredRight);
+    };
+
+    const auto drawGridLine = [&] (float y)
+    {
+        if (panel.getWidth() > 0.0f)
+        {
+            g.setColour (colours.grid);
+            g.drawHorizontalLine ((int) y, panel.getX(), panel.getRight());
+        }
+    };
+
+    if (logarithmic)
+    {
+        // every grid line first; then the labels, 1k first (a panel with room for one label names the middle of
+        // the axis), the highest and the lowest next and the ones between as they fit
+        for (auto f : { 20000.0f, 10000.0f, 5000.0f, 2000.0f, 1000.0f, 500.0f, 200.0f, 100.0f })
+            if (f <= nyquist)
+                drawGridLine (yOf (f));
+
+        std::vector<float> placed;
+
+        for (auto f : { 1000.0f, 20000.0f, 100.0f, 10000.0f, 200.0f, 5000.0f, 500.0f, 2000.0f })
+        {
+            if (f > nyquist || panel.getHeight() < plateHeight)
+                continue;
+
+            const auto top = labelTop (yOf (f));
+
+            if (std::any_of (placed.begin(), placed.end(), [&] (float other) { return std::abs (top - other) < plateHeight + 1.0f; }))
+                continue;
+
+            placed.push_back (top);
+            drawLabel (f, top);
+        }
+    }
+    else
+    {
+        // from the top down; on the linear axis the low frequencies crowd together, so a label closer
+        // than a line to the one above it is left out (its grid line stays)
+        for (auto f : { 20000.0f, 10000.0f, 5000.0f, 2000.0f, 1000.0f, 500.0f, 100.0f })
+        {
+            if (f > nyquist)
+                continue;
+
+            const auto y = yOf (f);
+            drawGridLine (y);
+            const auto top = labelTop (y);
+
+            if (panel.getHeight() < plateHeight || (lastLabelTop <= panel.getBottom() && top < lastLabelTop + plateHeight + 1.0f))
+                continue;
+
+            lastLabelTop = top;
+            drawLabel (f, top);
+        }
     }
 
     if (stageMarkerAsset != nullptr)
@@ -269,29 +352,6 @@ void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, cons
 
 namespace
 {
-    constexpr float abcMinimumHz = 50.0f;
-
-    float nyquistOf (double sampleRate) noexcept
-    {
-        return sampleRate > 0.0 ? (float) (sampleRate * 0.5) : 24000.0f;
-    }
-
-    float logFrequencyToY (float hz, juce::Rectangle<float> area, float minHz, float maxHz) noexcept
-    {
-        const auto u = juce::jlimit (0.0f, 1.0f, std::log (juce::jmax (hz, minHz) / minHz) / std::log (maxHz / minHz));
-        return area.getBottom() - area.getHeight() * u;
-    }
-
-    // The style's version of a spectrogram image: the stored colours on dark styles, the paper remaps on light ones.
-    juce::Image styledSpectrogram (const juce::Image& image, juce::Colour colour, const FigureLook& look)
-    {
-        if (! image.isValid() || ! isLightStyle (look.style))
-            return image;
-
-        return look.style == FigureStyle::academic ? makeAcademicSpectrogramImage (image, colour)
-                                                   : makeLightSpectrogramImage (image, colour);
-    }
-
     // A vertical colour scale of one panel: the palette from the loudest bin (top) to 80 dB below it, with ticks.
     void drawColourScale (juce::Graphics& g, juce::Rectangle<float> bar, int palette, juce::Colour colour,
                           const FigureLook& look, juce::Colour labelColour)

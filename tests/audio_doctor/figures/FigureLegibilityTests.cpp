@@ -6,10 +6,13 @@
 #include "audio_doctor/figures/FigureRenderer.h"
 #include "audio_doctor/figures/FigureText.h"
 #include "audio_doctor/figures/FigureTextLog.h"
+#include "audio_doctor/figures/MetricStrips.h"
 
 #include "FigureTestAssets.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace veldranix::audio_doctor
 {
@@ -144,6 +147,22 @@ namespace
             && t.text.containsAnyOf ("0123456789");
     }
 
+    /** A line of measurements (a metric row: levels in dB, times in ms) printed with some of its items left out: in
+        print the numbers are what a reader takes away, so every item is shown, on as many lines as it needs. */
+    bool dropsMeasurements (const FigureTextEntry& t)
+    {
+        return t.elided && FigureText::itemSeparator (t.text) == " | " && (t.text.contains (" dB") || t.text.contains (" ms"));
+    }
+
+    bool holdsCjk (const juce::String& text)
+    {
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+            if (FigureText::isCjkCharacter (*p))
+                return true;
+
+        return false;
+    }
+
     /** The height in pixels of the ink the text left: the rows of its box where the picture differs from the
         same picture drawn without text. */
     int inkHeight (const test::PrintedFigure& printed, const FigureTextEntry& t)
@@ -242,6 +261,29 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
                 titles += isFigureTitle (t) ? 1 : 0;
                 EXPECT_FALSE (isFigureTitle (t) && t.elided) << where << ": \"" << t.shown << "\"";
                 EXPECT_GE (points, least - 0.05f) << where << ": \"" << t.shown << "\" prints at " << points << " pt";
+                // the envelope's dBFS axis of the CST figure follows the data: its stage labels have a band of their
+                // own above it rather than stretching it above 0 dBFS
+                const auto onValueAxis = std::any_of (printed.plots.begin(), printed.plots.end(), [&] (const auto& plot)
+                {
+                    return t.box.getRight() <= plot.getX() + 1.0f && t.box.getCentreY() >= plot.getY() - 1.0f
+                        && t.box.getCentreY() <= plot.getBottom() + 1.0f;
+                });
+                EXPECT_FALSE (snapshot.kind == cstSpectrogram && isTickLabel (t) && onValueAxis && t.text.getFloatValue() > 0.0f)
+                    << where << ": the dBFS axis reaches " << t.text;
+
+                // a name in two languages (a crystal panel's) is printed whole, on two lines where one is too short
+                EXPECT_FALSE (t.elided && FigureText::itemSeparator (t.text) == " / "
+                              && holdsCjk (t.text))
+                    << where << ": \"" << t.shown << "\" is cut";
+
+                // a figure wider than 16:9 has not the height for a chart and three sources' rows of detail at 8 pt
+                // (their text alone would take more than the room below the chart), nor has a 16:9 one for three
+                // sources that each carry an attenuation summary, three plug-ins and the ducking note; there a row
+                // sets the items it has no line for on its last line, which ends in " | ..."
+                const auto roomForEveryItem = size.x * 7 <= size.y * 12
+                                           || (size.x * 9 <= size.y * 16 && GetParam() != "dynamics_ducking_wet_b_wet_a_wet_c");
+                EXPECT_FALSE (dropsMeasurements (t) && roomForEveryItem)
+                    << where << ": \"" << t.shown << "\" leaves out items of \"" << t.text << "\"";
 
                 if (isTickLabel (t) && ! t.elided)
                 {
@@ -252,6 +294,17 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
             }
 
             EXPECT_EQ (titles, 1) << where;
+
+            // the spectrograms beside a chart label their low band too, not only 10k and 20k
+            if (snapshot.kind == cstSpectrogram || snapshot.kind == reverbSpaceCombo)
+            {
+                const auto lowBandLabels = std::count_if (printed.texts.begin(), printed.texts.end(), [] (const FigureTextEntry& t)
+                {
+                    return ! t.elided && juce::StringArray { "100", "200", "500", "1k", "2k" }.contains (t.text);
+                });
+
+                EXPECT_GE (lowBandLabels, countDisplaySources (snapshot)) << where << ": the spectrograms' low band is not labelled";
+            }
 
             // a terrain, L-C-R plane or crystal figure keeps its pictures the main thing in print
             const auto scenes = sceneFaults (printed, snapshot.kind);

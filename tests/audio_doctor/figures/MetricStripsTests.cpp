@@ -302,15 +302,16 @@ TEST (MetricStrips, ChartsGiveUpTheirHeightToTheStripInSmallAreas)
     EXPECT_EQ (image.getPixelAt (17, 10 + 38 + 19), palette.series[1]);
 }
 
-// For print a strip without a plug-in legend gives its rows the whole width: the first line of a source keeps every
-// item where the row area of a strip with a legend drops its last ones; on screen the rows keep their share.
+// For print a strip gives its rows the whole width, with the plug-in legend on a line below them: the first line of a
+// source keeps every item, with or without a legend, where a strip too short for the legend's line keeps the rows
+// beside it and drops their last items; on screen the rows keep their share.
 TEST (MetricStrips, ForPrintAStripWithoutALegendGivesItsRowsTheWholeWidth)
 {
     const auto& assets = test::FigureTestAssets::get();
     FigureSnapshot s;
     s.displayAssets = { &assets.dry, nullptr, nullptr };
 
-    const auto firstLine = [&] (bool print, bool withPlugin)
+    const auto firstLine = [&] (bool print, bool withPlugin, float height = 60.0f)
     {
         auto look = FigureLook::fromFlags (false, true, false);
         look.print = print;
@@ -319,7 +320,7 @@ TEST (MetricStrips, ForPrintAStripWithoutALegendGivesItsRowsTheWholeWidth)
         juce::Image image (juce::Image::RGB, 1000, 200, true);
         juce::Graphics g (image);
         FigureTextLog log;
-        drawSourceMetricStrip (g, { 0.0f, 0.0f, 944.0f, 60.0f }, s, look, metricDetailNone);
+        drawSourceMetricStrip (g, { 0.0f, 0.0f, 944.0f, height }, s, look, metricDetailNone);
         return log.texts.front();
     };
 
@@ -328,7 +329,11 @@ TEST (MetricStrips, ForPrintAStripWithoutALegendGivesItsRowsTheWholeWidth)
     EXPECT_EQ (wide.shown, full);
     EXPECT_GT (wide.box.getRight(), 0.62f * 944.0f);
 
-    const auto beside = firstLine (true, true);
+    const auto withLegend = firstLine (true, true);
+    EXPECT_EQ (withLegend.shown, full);
+    EXPECT_GT (withLegend.box.getRight(), 0.62f * 944.0f);
+
+    const auto beside = firstLine (true, true, 30.0f);
     EXPECT_TRUE (beside.elided);
     EXPECT_LE (beside.box.getRight(), 0.62f * 944.0f + 1.0f);
 
