@@ -17,31 +17,6 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    struct ChartColours
-    {
-        juce::uint32 plotBackground, plotBorder, axisName, levelGrid, minorFrequencyGrid, timeGrid, tickLabel,
-            timeTickLabel;
-    };
-
-    constexpr ChartColours lightColours { 0xFFF8F9FB, 0x1F1E2530, 0xFF20242C, 0x261E2530,
-                                          0x2B1E2530, 0x1F1E2530, 0xB820242C, 0xA820242C };
-    constexpr ChartColours darkColours { 0xFF0A0D13, 0x14FFFFFF, 0x9EF3EEE4, 0x1FF3EFE7,
-                                         0x21F3EFE7, 0x1AF3EFE7, 0xB8F3EEE4, 0xA8F3EEE4 };
-
-    const ChartColours& coloursFor (bool light) noexcept { return light ? lightColours : darkColours; }
-
-    /** Text on the charts themselves: the legend labels and the fundamental markers. The light theme gets dark
-        ink; the pale ink of the dark theme would vanish on the light plot. */
-    juce::Colour chartInk (bool light) noexcept { return juce::Colour (light ? 0xFF20242Cu : 0xFFF3EEE4u); }
-
-    juce::Colour markerColour (int position, bool light) noexcept
-    {
-        static constexpr juce::uint32 lightMarkers[] = { 0xFFB45309, 0xFF047C9D, 0xFF2F7D32 };
-        static constexpr juce::uint32 darkMarkers[] = { 0xFFFFD166, 0xFF6EE7FF, 0xFF9DFF6A };
-        const auto p = (size_t) juce::jlimit (0, 2, position);
-        return juce::Colour (light ? lightMarkers[p] : darkMarkers[p]);
-    }
-
     juce::Font plainFont (float height) { return juce::Font (height); }
     juce::Font boldFont (float height)  { return juce::Font (height, juce::Font::bold); }
 
@@ -65,6 +40,15 @@ namespace
         return hz >= view.minHz * 0.9999f && hz <= view.maxHz * 1.0001f;
     }
 
+    /** True when the box overlaps none of the labels placed so far. */
+    bool isFree (const std::vector<juce::Rectangle<float>>& placed, juce::Rectangle<float> box) noexcept
+    {
+        for (const auto& b : placed)
+            if (b.intersects (box))
+                return false;
+        return true;
+    }
+
     float sourceDuration (const Asset& asset) noexcept
     {
         return (float) asset.stats.durationSeconds;
@@ -84,30 +68,18 @@ namespace
         sources.displayAssets = assets;
         return chartValueRange (sources, curve, yMin, yMax);
     }
-
-    /** Text colour of the accented 100 Hz, 1 kHz and 10 kHz labels: darkened on the light theme, where the bright
-        accents would hardly read on the pale plot margin. */
-    juce::Colour accentLabelColour (juce::Colour accent, bool light)
-    {
-        return light ? accent.darker (0.9f).withAlpha ((juce::uint8) 230) : accent.withAlpha ((juce::uint8) 230);
-    }
 } // namespace
 
 //==============================================================================
 AnalysisCharts::AnalysisCharts (const AnalysisChartInputs& inputs, LightSpectrogramImages* images)
-    : in (inputs), view (inputs.zoom.getFrequencyView()), lightImages (images)
+    : in (inputs), view (inputs.zoom.getFrequencyView()), palette (WorkspacePalette::of (inputs.theme)),
+      inks (palette.chart), lightImages (images)
 {
 }
 
-juce::Colour AnalysisCharts::seriesColour (int position, bool light) noexcept
+juce::Colour AnalysisCharts::seriesColour (int position) const noexcept
 {
-    static constexpr juce::uint32 lightSeries[] = { 0xFF006D9C, 0xFFC26A00, 0xFFC2185B };
-    const auto p = (size_t) juce::jlimit (0, 2, position);
-    if (light)
-        return juce::Colour (lightSeries[p]);
-
-    const juce::Colour darkSeries[] = { ThemeColours::cyan, ThemeColours::yellow, ThemeColours::red };
-    return darkSeries[p];
+    return palette.seriesColours[(size_t) juce::jlimit (0, 2, position)];
 }
 
 void AnalysisCharts::paintChart (juce::Graphics& g, AnalysisView v, juce::Rectangle<float> plot) const
@@ -212,13 +184,12 @@ juce::StringArray AnalysisCharts::timeGridLabels (float t0, float t1)
 void AnalysisCharts::drawPlotBackground (juce::Graphics& g, juce::Rectangle<float> plot, const juce::String& xName,
                                          const juce::String& yName) const
 {
-    const auto& c = coloursFor (in.light);
-    g.setColour (juce::Colour (c.plotBackground));
+    g.setColour (inks.plotBackground);
     g.fillRoundedRectangle (plot, 12.0f);
-    g.setColour (juce::Colour (c.plotBorder));
+    g.setColour (inks.plotBorder);
     g.drawRoundedRectangle (plot.reduced (0.5f), 12.0f, 1.0f);
 
-    g.setColour (juce::Colour (c.axisName));
+    g.setColour (inks.axisName);
     drawText (g, xName, { plot.getX(), plot.getBottom() + 8.0f, plot.getWidth(), 24.0f }, plainFont (11.0f),
               juce::Justification::centred);
 
@@ -234,7 +205,6 @@ void AnalysisCharts::drawLevelLines (juce::Graphics& g, juce::Rectangle<float> p
 {
     // a line every 20 dB from the lowest multiple inside the range up to its top (-80 to 0 for -90..0 or -80..0);
     // every 40 or 80 dB when the plot is too low for labels 20 dB apart
-    const auto& c = coloursFor (in.light);
     auto step = 20.0f;
     while (range.getLength() > 0.0f && plot.getHeight() * step / range.getLength() < 12.0f && step < 160.0f)
         step *= 2.0f;
@@ -242,9 +212,9 @@ void AnalysisCharts::drawLevelLines (juce::Graphics& g, juce::Rectangle<float> p
     for (auto v = step * std::ceil (range.getStart() / step); v <= range.getEnd() + 0.001f; v += step)
     {
         const auto y = scaleY (v, plot, range.getStart(), range.getEnd());
-        g.setColour (juce::Colour (c.levelGrid));
+        g.setColour (inks.levelGrid);
         g.fillRect (juce::Rectangle<float> (plot.getX(), (float) (int) y, plot.getWidth(), 1.0f));
-        g.setColour (juce::Colour (c.tickLabel));
+        g.setColour (inks.tickLabel);
         drawText (g, juce::String ((int) v), { plot.getX() - 42.0f, y - 9.0f, 36.0f, 18.0f }, plainFont (9.0f),
                   juce::Justification::centredRight);
     }
@@ -252,19 +222,16 @@ void AnalysisCharts::drawLevelLines (juce::Graphics& g, juce::Rectangle<float> p
 
 void AnalysisCharts::drawFrequencyGrid (juce::Graphics& g, juce::Rectangle<float> plot) const
 {
-    const auto& c = coloursFor (in.light);
-    const auto accentAlpha = in.light ? 0.5f : 0.42f;
-
     for (auto f : frequencyGridTicks (view))
     {
         const auto x = (float) (int) frequencyToScreenX (f, plot);
         const bool accent = f == 100.0f || f == 1000.0f || f == 10000.0f;
-        const auto accentColour = f == 100.0f ? ThemeColours::emerald : f == 1000.0f ? ThemeColours::yellow : ThemeColours::red;
+        const size_t decade = f == 100.0f ? 0 : f == 1000.0f ? 1 : 2;
 
-        g.setColour (accent ? accentColour.withAlpha (accentAlpha) : juce::Colour (c.minorFrequencyGrid));
+        g.setColour (accent ? inks.decadeLines[decade] : inks.minorFrequencyGrid);
         g.fillRect (juce::Rectangle<float> (x, plot.getY(), 1.0f, plot.getHeight()));
 
-        g.setColour (accent ? accentLabelColour (accentColour, in.light) : juce::Colour (c.tickLabel));
+        g.setColour (accent ? inks.decadeLabels[decade] : inks.tickLabel);
         drawText (g, frequencyGridLabel (f), { x - 24.0f, plot.getBottom() + 2.0f, 48.0f, 18.0f }, plainFont (9.0f),
                   juce::Justification::centred);
     }
@@ -276,15 +243,14 @@ void AnalysisCharts::drawTimeGrid (juce::Graphics& g, juce::Rectangle<float> plo
     drawLevelLines (g, plot, levels);
 
     const auto labels = timeGridLabels (t0, t1);
-    const auto& c = coloursFor (in.light);
     const auto divisions = (float) (labels.size() + 1);
 
     for (int i = 0; i < labels.size(); ++i)
     {
         const auto x = plot.getX() + plot.getWidth() * (float) (i + 1) / divisions;
-        g.setColour (juce::Colour (c.timeGrid));
+        g.setColour (inks.timeGrid);
         g.fillRect (juce::Rectangle<float> ((float) (int) x, plot.getY(), 1.0f, plot.getHeight()));
-        g.setColour (juce::Colour (c.timeTickLabel));
+        g.setColour (inks.timeTickLabel);
         drawText (g, labels[i], { x - 25.0f, plot.getBottom() + 2.0f, 50.0f, 18.0f }, plainFont (9.0f),
                   juce::Justification::centred);
     }
@@ -292,24 +258,23 @@ void AnalysisCharts::drawTimeGrid (juce::Graphics& g, juce::Rectangle<float> plo
 
 void AnalysisCharts::drawGroupDelayGrid (juce::Graphics& g, juce::Rectangle<float> plot) const
 {
-    const auto& c = coloursFor (in.light);
     for (auto v : { -20.0f, 0.0f, 20.0f, 40.0f, 60.0f, 80.0f })
     {
         const auto y = scaleY (v, plot, -20.0f, 80.0f);
         const bool zero = v == 0.0f;
-        g.setColour (zero ? ThemeColours::green.withAlpha ((juce::uint8) 115) : juce::Colour (c.levelGrid));
+        g.setColour (zero ? ThemeColours::green.withAlpha ((juce::uint8) 115) : inks.levelGrid);
         g.fillRect (juce::Rectangle<float> (plot.getX(), (float) (int) y, plot.getWidth(), 1.0f));
-        g.setColour (zero ? ThemeColours::green.withAlpha ((juce::uint8) 230) : juce::Colour (c.tickLabel));
+        g.setColour (zero ? ThemeColours::green.withAlpha ((juce::uint8) 230) : inks.tickLabel);
         drawText (g, juce::String ((int) v), { plot.getX() - 46.0f, y - 9.0f, 38.0f, 18.0f }, plainFont (9.0f),
                   juce::Justification::centredRight);
     }
 }
 
-void AnalysisCharts::drawChartMessage (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& text)
+void AnalysisCharts::drawChartMessage (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& text) const
 {
-    g.setColour (juce::Colour (0xFF0A0D13u));
+    g.setColour (inks.messageBody);
     g.fillRect (r);
-    g.setColour (juce::Colour (0xBDF3EFE7u));
+    g.setColour (inks.messageText);
     drawText (g, text, r.reduced (18.0f), boldFont (13.0f), juce::Justification::centred);
 }
 
@@ -362,7 +327,7 @@ void AnalysisCharts::drawTimeCurve (juce::Graphics& g, juce::Rectangle<float> pl
 
 void AnalysisCharts::drawDryReferenceLine (juce::Graphics& g, juce::Rectangle<float> plot) const
 {
-    const auto colour = seriesColour (0, in.light);
+    const auto colour = seriesColour (0);
     const auto y = plot.getBottom() - 0.2f * plot.getHeight();
 
     g.setColour (colour.withAlpha ((juce::uint8) 148));
@@ -382,10 +347,10 @@ void AnalysisCharts::drawDisplayLegend (juce::Graphics& g, juce::Rectangle<float
         if (in.assets[(size_t) p] == nullptr)
             continue;
 
-        g.setColour (seriesColour (p, in.light));
+        g.setColour (seriesColour (p));
         g.fillRect (juce::Rectangle<float> (entry.getX() + 10.0f, entry.getCentreY() - 2.0f, 36.0f, 4.0f));
 
-        g.setColour (chartInk (in.light));
+        g.setColour (inks.ink);
         const auto text = entry.withTrimmedLeft (10.0f + 36.0f + 8.0f).reduced (0.0f, 4.0f).withTrimmedRight (10.0f);
         drawText (g, in.labels[(size_t) p], text, plainFont (10.0f), juce::Justification::centredLeft);
 
@@ -401,100 +366,95 @@ void AnalysisCharts::drawPeakMarker (juce::Graphics& g, juce::Point<float> centr
         g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (centre));
     };
 
-    circle (15.0f, colour.withAlpha (in.light ? 0.11f : 0.15f));
-    circle (9.0f, colour.withAlpha (in.light ? 0.25f : 0.34f));
+    circle (15.0f, colour.withAlpha (inks.peakHaloAlpha));
+    circle (9.0f, colour.withAlpha (inks.peakRingAlpha));
     circle (5.0f, colour);
-    circle (2.0f, juce::Colour (in.light ? 0xDBFFFBF0u : 0xDBFFFFFFu));
+    circle (2.0f, inks.peakCentre);
 }
 
 void AnalysisCharts::drawHarmonicOverlay (juce::Graphics& g, juce::Rectangle<float> plot, juce::Range<float> levels) const
 {
-    const Asset* guide = nullptr;
+    // A label that would print over one already drawn is left out; its line or marker stays.
+    std::vector<juce::Rectangle<float>> placed;
+
     for (auto p : { 1, 2, 0 })
         if (auto* a = in.assets[(size_t) p]; a != nullptr && ! a->harmonicPeaks.empty())
         {
-            guide = a;
+            drawHarmonicGuides (g, plot, *a, placed);
             break;
         }
 
-    // A label that would print over one already drawn is left out; its line or marker stays.
-    std::vector<juce::Rectangle<float>> placed;
-    const auto isFree = [&placed] (juce::Rectangle<float> box)
-    {
-        for (const auto& b : placed)
-            if (b.intersects (box))
-                return false;
-        return true;
-    };
-
-    if (guide != nullptr)
-    {
-        const auto guideColour = juce::Colour (in.light ? 0xFF20242Cu : 0xFFF3EEE4u);
-        int drawn = 0;
-        for (const auto& peak : guide->harmonicPeaks)
-        {
-            if (drawn >= 14)
-                break;
-            if (! peak.nearHarmonic || ! insideView (peak.expectedHz, view))
-                continue;
-
-            const auto x = frequencyToScreenX (peak.expectedHz, plot);
-            g.setColour (guideColour.withAlpha (in.light ? 0.20f : 0.16f));
-            g.fillRect (juce::Rectangle<float> ((float) (int) x, plot.getY(), 1.0f, plot.getHeight()));
-            const auto text = "H" + juce::String (peak.harmonicNumber);
-            const auto textWidth = boldFont (9.0f).getStringWidthFloat (text) + 4.0f;
-            if (const juce::Rectangle<float> inked (x - textWidth / 2.0f, plot.getY() + 8.0f, textWidth, 12.0f); isFree (inked))
-            {
-                placed.push_back (inked);
-                g.setColour (guideColour.withAlpha ((juce::uint8) 173));
-                drawText (g, text, { x - 18.0f, plot.getY() + 5.0f, 36.0f, 18.0f }, boldFont (9.0f),
-                          juce::Justification::centred);
-            }
-            ++drawn;
-        }
-    }
-
     for (int p = 0; p < 3; ++p)
+        if (auto* a = in.assets[(size_t) p])
+            drawHarmonicPeaks (g, plot, levels, p, *a, placed);
+}
+
+void AnalysisCharts::drawHarmonicGuides (juce::Graphics& g, juce::Rectangle<float> plot, const Asset& guide,
+                                         std::vector<juce::Rectangle<float>>& placed) const
+{
+    const auto guideColour = inks.ink;
+    int drawn = 0;
+    for (const auto& peak : guide.harmonicPeaks)
     {
-        auto* a = in.assets[(size_t) p];
-        if (a == nullptr)
+        if (drawn >= 14)
+            break;
+        if (! peak.nearHarmonic || ! insideView (peak.expectedHz, view))
             continue;
 
-        const auto colour = markerColour (p, in.light);
-        int labelled = 0;
-        for (const auto& peak : a->harmonicPeaks)
+        const auto x = frequencyToScreenX (peak.expectedHz, plot);
+        g.setColour (guideColour.withAlpha (inks.harmonicGuideAlpha));
+        g.fillRect (juce::Rectangle<float> ((float) (int) x, plot.getY(), 1.0f, plot.getHeight()));
+        const auto text = "H" + juce::String (peak.harmonicNumber);
+        const auto textWidth = boldFont (9.0f).getStringWidthFloat (text) + 4.0f;
+        if (const juce::Rectangle<float> inked (x - textWidth / 2.0f, plot.getY() + 8.0f, textWidth, 12.0f); isFree (placed, inked))
         {
-            if (! peak.nearHarmonic || ! insideView (peak.frequencyHz, view))
+            placed.push_back (inked);
+            g.setColour (guideColour.withAlpha ((juce::uint8) 173));
+            drawText (g, text, { x - 18.0f, plot.getY() + 5.0f, 36.0f, 18.0f }, boldFont (9.0f),
+                      juce::Justification::centred);
+        }
+        ++drawn;
+    }
+}
+
+void AnalysisCharts::drawHarmonicPeaks (juce::Graphics& g, juce::Rectangle<float> plot, juce::Range<float> levels,
+                                        int position, const Asset& source,
+                                        std::vector<juce::Rectangle<float>>& placed) const
+{
+    const auto colour = inks.peakMarkers[(size_t) position];
+    int labelled = 0;
+    for (const auto& peak : source.harmonicPeaks)
+    {
+        if (! peak.nearHarmonic || ! insideView (peak.frequencyHz, view))
+            continue;
+
+        const juce::Point<float> at (frequencyToScreenX (peak.frequencyHz, plot),
+                                     scaleY (peak.dB, plot, levels.getStart(), levels.getEnd()));
+        drawPeakMarker (g, at, colour);
+
+        if (labelled < 4)
+        {
+            ++labelled;
+            // above the peak, or below it when that would leave the plot (and print over the header)
+            auto box = juce::Rectangle<float> (at.x + 7.0f, at.y - 18.0f - 13.0f * (float) position, 48.0f, 13.0f);
+            if (box.getY() < plot.getY() + 2.0f)
+                box.setY (at.y + 6.0f + 13.0f * (float) position);
+            if (! isFree (placed, box))
                 continue;
 
-            const juce::Point<float> at (frequencyToScreenX (peak.frequencyHz, plot),
-                                         scaleY (peak.dB, plot, levels.getStart(), levels.getEnd()));
-            drawPeakMarker (g, at, colour);
-
-            if (labelled < 4)
-            {
-                ++labelled;
-                // above the peak, or below it when that would leave the plot (and print over the header)
-                auto box = juce::Rectangle<float> (at.x + 7.0f, at.y - 18.0f - 13.0f * (float) p, 48.0f, 13.0f);
-                if (box.getY() < plot.getY() + 2.0f)
-                    box.setY (at.y + 6.0f + 13.0f * (float) p);
-                if (! isFree (box))
-                    continue;
-
-                placed.push_back (box);
-                g.setColour (juce::Colour (in.light ? 0xD6FFFFFFu : 0xB80A0D13u));
-                g.fillRoundedRectangle (box, 3.0f);
-                g.setColour (colour);
-                drawText (g, "H" + juce::String (peak.harmonicNumber) + " " + formatFrequencyLabel (peak.frequencyHz),
-                          { at.x + 10.0f, box.getY(), 42.0f, 13.0f }, boldFont (9.0f), juce::Justification::centredLeft);
-            }
+            placed.push_back (box);
+            g.setColour (inks.peakLabelBody);
+            g.fillRoundedRectangle (box, 3.0f);
+            g.setColour (colour);
+            drawText (g, "H" + juce::String (peak.harmonicNumber) + " " + formatFrequencyLabel (peak.frequencyHz),
+                      { at.x + 10.0f, box.getY(), 42.0f, 13.0f }, boldFont (9.0f), juce::Justification::centredLeft);
         }
     }
 }
 
 void AnalysisCharts::drawFundamentalMarkers (juce::Graphics& g, juce::Rectangle<float> plot, float f0) const
 {
-    const auto ink = chartInk (in.light);
+    const auto ink = inks.ink;
     for (int i = 1; i <= 12 && (float) i * f0 <= 20000.0f; ++i)
     {
         const auto f = (float) i * f0;
@@ -597,8 +557,8 @@ float AnalysisCharts::zoomAnchor (AnalysisView v, juce::Rectangle<float> plot, j
 void AnalysisCharts::drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel,
                                            const SpectrogramPanel& source, double longestDuration) const
 {
-    const auto colour = seriesColour (source.position, in.light);
-    g.setColour (juce::Colour (in.light ? 0xFFFBFCFEu : 0xFF0A0D13u));
+    const auto colour = seriesColour (source.position);
+    g.setColour (inks.spectrogramPanel);
     g.fillRect (panel);
 
     const auto imageArea = panelImageArea (panel);
@@ -607,9 +567,9 @@ void AnalysisCharts::drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<fl
 
     if (source.image.isValid())
     {
-        const auto image = in.light ? (lightImages != nullptr ? lightImages->get (source.image, colour)
-                                                              : makeLightSpectrogramImage (source.image, colour))
-                                    : source.image;
+        const auto image = inks.paleSpectrograms ? (lightImages != nullptr ? lightImages->get (source.image, colour)
+                                                                       : makeLightSpectrogramImage (source.image, colour))
+                                                 : source.image;
         const auto proportion = juce::jlimit (0.0, 1.0, source.duration / juce::jmax (longestDuration, 0.001));
         const auto drawnWidth = juce::jmax (1.0, (double) imageArea.getWidth() * proportion);
 
@@ -624,15 +584,12 @@ void AnalysisCharts::drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<fl
                      (int) imageArea.getHeight(), 0, top, image.getWidth(), bottom - top);
     }
 
-    const auto labelColour = in.light ? juce::Colour ((juce::uint8) (colour.getRed() * 0.6896551f),
-                                                      (juce::uint8) (colour.getGreen() * 0.6896551f),
-                                                      (juce::uint8) (colour.getBlue() * 0.6896551f), colour.getAlpha())
-                                      : juce::Colour (0xE0FFFFFFu);
+    const auto labelColour = inks.spectrogramLabels[(size_t) juce::jlimit (0, 2, source.position)];
     const auto labelArea = panel.reduced (8.0f, 5.0f);
     {
         // a backing in the panel's own colour keeps the label legible over a strong spectrogram
         const auto width = juce::jmin (labelArea.getWidth(), boldFont (11.0f).getStringWidthFloat (source.label) + 8.0f);
-        g.setColour (juce::Colour (in.light ? 0xC8FBFCFEu : 0xA60A0D13u));
+        g.setColour (inks.spectrogramLabelBacking);
         g.fillRoundedRectangle (labelArea.withSize (width, juce::jmin (labelArea.getHeight(), 15.0f)).translated (-4.0f, -1.0f), 3.0f);
     }
     g.setColour (labelColour);
@@ -648,12 +605,12 @@ void AnalysisCharts::drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<fl
 
         const auto e = juce::jlimit (0.0f, 1.0f, (f - view.minHz) / juce::jmax (view.maxHz - view.minHz, 1.0f));
         const auto y = imageArea.getBottom() - imageArea.getHeight() * e;
-        g.setColour (juce::Colour (in.light ? 0x33334155u : 0x24FFFFFFu));
+        g.setColour (inks.spectrogramLine);
         g.fillRect (juce::Rectangle<float> (imageArea.getX(), (float) (int) y, imageArea.getWidth(), 1.0f));
         if (lastLabelY - y < 11.0f)
             continue;
         lastLabelY = y;
-        g.setColour (juce::Colour (in.light ? 0xDB334155u : 0x9EFFFFFFu));
+        g.setColour (inks.spectrogramTickLabel);
         drawText (g, formatFrequencyTick (f), { imageArea.getRight() - 38.0f, y - 7.0f, 32.0f, 14.0f },
                   plainFont (9.0f), juce::Justification::centredRight);
     }
@@ -672,7 +629,7 @@ void AnalysisCharts::paintSpectrumChart (juce::Graphics& g, juce::Rectangle<floa
 
     for (int p = 0; p < 3; ++p)
         if (auto* a = in.assets[(size_t) p])
-            drawSpectrumCurve (g, plot, a->spectrum, levels, seriesColour (p, in.light));
+            drawSpectrumCurve (g, plot, a->spectrum, levels, seriesColour (p));
 
     drawHarmonicOverlay (g, plot, levels);
 
@@ -692,7 +649,7 @@ void AnalysisCharts::drawTimeChart (juce::Graphics& g, juce::Rectangle<float> pl
 
     for (int p = 0; p < 3; ++p)
         if (auto* a = in.assets[(size_t) p])
-            drawTimeCurve (g, plot, figureCurveOf (*a, curve), window, levels, seriesColour (p, in.light));
+            drawTimeCurve (g, plot, figureCurveOf (*a, curve), window, levels, seriesColour (p));
 
     drawDisplayLegend (g, plot);
 }
@@ -722,7 +679,7 @@ void AnalysisCharts::paintGroupDelayChart (juce::Graphics& g, juce::Rectangle<fl
     drawDryReferenceLine (g, plot);
     for (int p = 1; p < 3; ++p)
         if (hasCurve (in.assets[(size_t) p]))
-            drawGroupDelayCurve (g, plot, in.assets[(size_t) p]->groupDelay, seriesColour (p, in.light));
+            drawGroupDelayCurve (g, plot, in.assets[(size_t) p]->groupDelay, seriesColour (p));
 
     drawDisplayLegend (g, plot);
 }

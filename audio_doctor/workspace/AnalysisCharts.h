@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/AnalysisView.h"
 #include "audio_doctor/figures/FigureCurve.h"
+#include "audio_doctor/workspace/WorkspacePalette.h"
 #include "audio_doctor/workspace/state/AnalysisChartInputs.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -15,9 +16,10 @@ class LightSpectrogramImages;
 
 /** The six charts the workspace draws itself (Spectrum, Envelope, Group Delay, Spectrogram A/B/C, Reverb /
     Space and Dynamics) into the plot rectangle of the analysis area: the three display sources over each other
-    in their series colours, on the workspace's zoomable frequency view and visible time window, in the light
-    or dark theme. Axis mapping and curve stroking come from the figures' chart kit; the margins, colours and
-    9 to 13 px text are the workspace's own. Message thread only. */
+    in their series colours, on the workspace's zoomable frequency view and visible time window, in the
+    palette of the inputs' theme. Axis mapping and curve stroking come from the figures' chart kit; the
+    margins, the inks (the palette's chart entries) and 9 to 13 px text are the workspace's own. Message
+    thread only. */
 class AnalysisCharts
 {
 public:
@@ -54,17 +56,14 @@ public:
     static float getReverbTimeExtent (const std::array<const Asset*, 3>& assets);
     static float getLongestDisplayDuration (const std::array<const Asset*, 3>& assets);
 
-    /** Series colour of display position 0..2 (also the legend's and the metrics panel's). */
-    static juce::Colour seriesColour (int position, bool light) noexcept;
-
     /** Where the pointer is on the axis the view zooms, as a fraction 0..1 of it (clamped): across the time
         window of the Envelope, Reverb and Dynamics charts, across the log frequency view of the Spectrum and
         Group Delay charts, up it in the other views; in the Spectrogram chart the frequency is read on the
         panel under the pointer. `plot` is the rectangle the view is drawn into. */
     float zoomAnchor (AnalysisView view, juce::Rectangle<float> plot, juce::Point<float> position) const;
 
-    /** Fills the rectangle dark and centres the message in it. */
-    static void drawChartMessage (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& text);
+    /** Fills the rectangle in the message body (dark in either theme) and centres the message in it. */
+    void drawChartMessage (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& text) const;
 
 private:
     struct SpectrogramPanel
@@ -75,6 +74,9 @@ private:
         double duration;
         juce::String label;
     };
+
+    /** The palette's series colour of display position 0..2. */
+    juce::Colour seriesColour (int position) const noexcept;
 
     void drawPlotBackground (juce::Graphics& g, juce::Rectangle<float> plot, const juce::String& xName,
                              const juce::String& yName) const;
@@ -95,7 +97,14 @@ private:
                         float timeExtent) const;
     void drawDryReferenceLine (juce::Graphics& g, juce::Rectangle<float> plot) const;
     void drawDisplayLegend (juce::Graphics& g, juce::Rectangle<float> plot) const;
+    /** The harmonic guides of the first display source with harmonic peaks (positions 2, 3, 1 in that order),
+        then the harmonic peak markers of every display source; a label that would print over one already
+        drawn is left out. */
     void drawHarmonicOverlay (juce::Graphics& g, juce::Rectangle<float> plot, juce::Range<float> levels) const;
+    void drawHarmonicGuides (juce::Graphics& g, juce::Rectangle<float> plot, const Asset& guide,
+                             std::vector<juce::Rectangle<float>>& placed) const;
+    void drawHarmonicPeaks (juce::Graphics& g, juce::Rectangle<float> plot, juce::Range<float> levels, int position,
+                            const Asset& source, std::vector<juce::Rectangle<float>>& placed) const;
     void drawPeakMarker (juce::Graphics& g, juce::Point<float> centre, juce::Colour colour) const;
     void drawFundamentalMarkers (juce::Graphics& g, juce::Rectangle<float> plot, float f0) const;
     static std::vector<juce::Rectangle<float>> stackPanels (juce::Rectangle<float> area, float gap, size_t count);
@@ -108,6 +117,8 @@ private:
 
     AnalysisChartInputs in;
     FrequencyView view;
+    const WorkspacePalette& palette;
+    const WorkspacePalette::Chart& inks;
     LightSpectrogramImages* lightImages;
 };
 

@@ -405,7 +405,7 @@ void AudioDoctorContent::applyTheme()
 
 const WorkspacePalette& AudioDoctorContent::themePalette() const
 {
-    return state.isLightTheme() ? WorkspacePalette::light() : WorkspacePalette::dark();
+    return WorkspacePalette::of (state.getTheme());
 }
 
 void AudioDoctorContent::storeThemeProperty()

@@ -98,7 +98,7 @@ void AudioDoctorContent::mouseWheelMove (const juce::MouseEvent& e, const juce::
     if (exporting)
         return;
     const auto view = state.getView();
-    const auto inputs = AnalysisChartInputs::fromState (state, viewZoom, state.isLightTheme());
+    const auto inputs = AnalysisChartInputs::fromState (state, viewZoom);
     const auto anchor = AnalysisCharts (inputs).zoomAnchor (view, getChartPlotArea(), e.position);
     const auto extent = view == AnalysisView::reverbSpace ? AnalysisCharts::getReverbTimeExtent (inputs.assets)
                                                           : AnalysisCharts::getEnvelopeTimeExtent (inputs.assets);

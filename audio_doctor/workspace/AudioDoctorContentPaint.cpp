@@ -70,15 +70,13 @@ void AudioDoctorContent::drawCornerArcs (juce::Graphics& g, juce::Rectangle<floa
 //==============================================================================
 void AudioDoctorContent::paintAnalysisArea (juce::Graphics& g, juce::Rectangle<float> area)
 {
-    const bool light = state.isLightTheme();
-
     if (state.drawsFigureInAnalysisArea())
     {
         const int width = juce::jmax (900, juce::roundToInt (2.0f * area.getWidth()));
         const int height = juce::jmax (520, juce::roundToInt (2.0f * area.getHeight()));
 
         auto snapshot = state.buildFigureSnapshot();
-        const auto image = figureCache.get (snapshot, state.getSourceAssets(), width, height, light);
+        const auto image = figureCache.get (snapshot, state.getSourceAssets(), width, height, state.getTheme());
 
         juce::Graphics::ScopedSaveState saved (g);
         g.setOpacity (1.0f);
@@ -98,7 +96,7 @@ void AudioDoctorContent::paintAnalysisArea (juce::Graphics& g, juce::Rectangle<f
         return;
     }
 
-    const auto inputs = AnalysisChartInputs::fromState (state, viewZoom, light);
+    const auto inputs = AnalysisChartInputs::fromState (state, viewZoom);
     AnalysisCharts (inputs, &lightSpectrograms).paintChart (g, view, parts.plot);
 
     auto metrics = parts.metrics;

@@ -98,6 +98,17 @@ GenerateSignalComponent::GenerateSignalComponent (const WorkspacePalette& themeP
                                                   std::function<void()> close)
     : onApply (std::move (apply)), onClose (std::move (close)), palette (themePalette)
 {
+    setupLabels();
+    setupSelectors();
+    setupSliders();
+    setupButtons();
+
+    kindChanged();
+    setSize (defaultWidth, defaultHeight);
+}
+
+void GenerateSignalComponent::setupLabels()
+{
     const auto& inks = palette.generateDialog;
 
     titleLabel.setText ("Generate Test Signal", juce::dontSendNotification);
@@ -119,7 +130,11 @@ GenerateSignalComponent::GenerateSignalComponent (const WorkspacePalette& themeP
     setupRowLabel (busLabel, "Generate Bus", "busLabel");
     for (int row = 0; row < numRows; ++row)
         setupRowLabel (rowLabels[(size_t) row], sliderRows[row].label, juce::String (sliderRows[row].id) + "Label");
+}
 
+void GenerateSignalComponent::setupSelectors()
+{
+    const auto& inks = palette.generateDialog;
     const auto setupCombo = [this, &inks] (juce::ComboBox& box, const juce::String& id)
     {
         box.setComponentID (id);
@@ -144,7 +159,11 @@ GenerateSignalComponent::GenerateSignalComponent (const WorkspacePalette& themeP
     busBox.setTextWhenNothingSelected ("DRY A");
     busBox.setSelectedId (1, juce::dontSendNotification);
     setupCombo (busBox, "busBox");
+}
 
+void GenerateSignalComponent::setupSliders()
+{
+    const auto& inks = palette.generateDialog;
     for (int row = 0; row < numRows; ++row)
     {
         const auto& spec = sliderRows[row];
@@ -163,7 +182,11 @@ GenerateSignalComponent::GenerateSignalComponent (const WorkspacePalette& themeP
         slider.setColour (juce::Slider::textBoxOutlineColourId, inks.textBoxOutline);
         addAndMakeVisible (slider);
     }
+}
 
+void GenerateSignalComponent::setupButtons()
+{
+    const auto& inks = palette.generateDialog;
     invertToggle.setComponentID ("invertToggle");
     invertToggle.setColour (juce::ToggleButton::textColourId, palette.text);
     invertToggle.setColour (juce::ToggleButton::tickColourId, palette.text);
@@ -183,9 +206,6 @@ GenerateSignalComponent::GenerateSignalComponent (const WorkspacePalette& themeP
     closeButton.setComponentID ("closeButton");
     generateButton.onClick = [this] { generate(); };
     closeButton.onClick = [this] { postClose(); };
-
-    kindChanged();
-    setSize (defaultWidth, defaultHeight);
 }
 
 GenerateSignalComponent::~GenerateSignalComponent()

@@ -60,6 +60,13 @@ public:
     const WorkspacePalette& palette;
 
 private:
+    // The parts of the constructor, in the order the controls are added: the title and row labels, the
+    // signal and bus selectors, the sliders, and the invert toggle with the two buttons.
+    void setupLabels();
+    void setupSelectors();
+    void setupSliders();
+    void setupButtons();
+
     void kindChanged();
     void postClose();
 

@@ -103,6 +103,16 @@ void MetricsPanel::paint (juce::Graphics& g, juce::Rectangle<float>& area, Analy
     auto left = area.withWidth (area.getWidth() - columnWidth - gap);
     auto column = area.withTrimmedLeft (area.getWidth() - columnWidth);
 
+    paintSourceBlocks (g, left, view, inputs, palette);
+    paintRenderLines (g, left, state, palette);
+    paintPluginLegends (g, column, plugins, palette);
+
+    area = left;
+}
+
+void MetricsPanel::paintSourceBlocks (juce::Graphics& g, juce::Rectangle<float>& left, AnalysisView view,
+                                      const AnalysisChartInputs& inputs, const WorkspacePalette& palette)
+{
     const bool twoLines = isTwoLineView (view);
     const auto blockHeight = twoLines ? 34.0f : 20.0f;
     const auto frequencyView = inputs.zoom.getFrequencyView();
@@ -134,7 +144,11 @@ void MetricsPanel::paint (juce::Graphics& g, juce::Rectangle<float>& area, Analy
                 drawRowText (g, second, text);
             }
     }
+}
 
+void MetricsPanel::paintRenderLines (juce::Graphics& g, juce::Rectangle<float>& left,
+                                     const AudioDoctorWorkspaceState& state, const WorkspacePalette& palette)
+{
     for (int s = 0; s < 3; ++s)
     {
         if (! state.rendered[(size_t) s])
@@ -144,7 +158,11 @@ void MetricsPanel::paint (juce::Graphics& g, juce::Rectangle<float>& area, Analy
         g.setColour (palette.analysisSourceLine);
         drawRowText (g, renderLine (s, state.renderLatencySamples[(size_t) s], state.renderTailSeconds[(size_t) s]), row);
     }
+}
 
+void MetricsPanel::paintPluginLegends (juce::Graphics& g, juce::Rectangle<float>& column,
+                                       const std::array<PluginFigureInfo, 3>& plugins, const WorkspacePalette& palette)
+{
     // Plug-in legends take the figures' colours: A series 2, B series 3, C series 1.
     static constexpr int legendSeries[] = { 1, 2, 0 };
     for (int s = 0; s < 3; ++s)
@@ -168,8 +186,6 @@ void MetricsPanel::paint (juce::Graphics& g, juce::Rectangle<float>& area, Analy
         g.setColour (palette.analysisSourceLine);
         drawRowText (g, parameterSummary (info), row);
     }
-
-    area = left;
 }
 
 } // namespace veldranix::audio_doctor

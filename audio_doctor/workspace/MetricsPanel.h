@@ -8,6 +8,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
+
 namespace veldranix::audio_doctor
 {
 
@@ -53,6 +55,15 @@ public:
     static void paint (juce::Graphics& g, juce::Rectangle<float>& area, AnalysisView view,
                        const AnalysisChartInputs& inputs, AudioDoctorWorkspaceState& state,
                        const WorkspacePalette& palette);
+
+private:
+    // The parts of paint: each takes its rows from the top of its rectangle.
+    static void paintSourceBlocks (juce::Graphics& g, juce::Rectangle<float>& left, AnalysisView view,
+                                   const AnalysisChartInputs& inputs, const WorkspacePalette& palette);
+    static void paintRenderLines (juce::Graphics& g, juce::Rectangle<float>& left,
+                                  const AudioDoctorWorkspaceState& state, const WorkspacePalette& palette);
+    static void paintPluginLegends (juce::Graphics& g, juce::Rectangle<float>& column,
+                                    const std::array<PluginFigureInfo, 3>& plugins, const WorkspacePalette& palette);
 };
 
 } // namespace veldranix::audio_doctor

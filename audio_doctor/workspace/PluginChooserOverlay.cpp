@@ -214,14 +214,18 @@ void PluginChooserOverlay::resized()
 
 void PluginChooserOverlay::paint (juce::Graphics& g)
 {
-    const auto& inks = palette->chooser;
-    const auto inkColour = inks.ink;
-    const auto quietInk = inkColour.withAlpha (inks.quietInkAlpha);
-
-    g.fillAll (inks.veil);
+    g.fillAll (palette->chooser.veil);
     if (panelArea.isEmpty())
         return;
 
+    paintPanel (g);
+    paintHeader (g);
+    paintListAndFooter (g);
+}
+
+void PluginChooserOverlay::paintPanel (juce::Graphics& g) const
+{
+    const auto& inks = palette->chooser;
     const auto panel = panelArea.toFloat();
     g.setColour (juce::Colours::black.withAlpha (inks.panelShadowAlpha));
     g.fillRoundedRectangle (panel.translated (0.0f, 4.0f), 22.0f);
@@ -252,8 +256,12 @@ void PluginChooserOverlay::paint (juce::Graphics& g)
 
     g.setColour (inks.panelOutline);
     g.drawRoundedRectangle (panel.reduced (0.5f), 22.0f, 1.15f);
+}
 
-    // Header: the badge, the caption and the title.
+void PluginChooserOverlay::paintHeader (juce::Graphics& g) const
+{
+    // The badge, the caption and the title.
+    const auto& inks = palette->chooser;
     const auto content = panelArea.reduced (24, 22).toFloat();
     auto header = content.withTrimmedTop (8.0f).withHeight (62.0f);
     auto iconColumn = header.removeFromLeft (54.0f);
@@ -271,13 +279,19 @@ void PluginChooserOverlay::paint (juce::Graphics& g)
 
     header.removeFromLeft (14.0f);
     const auto caption = "AUDIO DOCTOR / " + subtitle.toUpperCase();
-    g.setColour (quietInk);
+    g.setColour (inks.ink.withAlpha (inks.quietInkAlpha));
     g.setFont (juce::Font (11.5f, juce::Font::bold));
     g.drawText (caption, header.removeFromTop (18.0f), juce::Justification::centredLeft, true);
     const auto heading = "Choose " + title;
-    g.setColour (inkColour);
+    g.setColour (inks.ink);
     g.setFont (fontWithCjkFallback (juce::Font (24.0f, juce::Font::bold), heading));
     g.drawFittedText (heading, header.removeFromTop (32.0f).toNearestInt(), juce::Justification::centredLeft, 1, 0.8f);
+}
+
+void PluginChooserOverlay::paintListAndFooter (juce::Graphics& g) const
+{
+    const auto& inks = palette->chooser;
+    const auto quietInk = inks.ink.withAlpha (inks.quietInkAlpha);
 
     // The list's background, or the empty-list message.
     const auto listBox = listArea.toFloat();

@@ -60,6 +60,12 @@ private:
 
     void setupButton (PickerButton& button, std::function<void()> action);
 
+    // The parts of paint, over the veil: the panel (shadow, body, watermark, accent bar, outline), its header
+    // (badge, caption, title), and the list's background with the footer's path.
+    void paintPanel (juce::Graphics& g) const;
+    void paintHeader (juce::Graphics& g) const;
+    void paintListAndFooter (juce::Graphics& g) const;
+
     const WorkspacePalette* palette = &WorkspacePalette::dark(); // never null
     juce::Colour accentColour = ThemeColours::cyan;
     juce::String title, subtitle;

@@ -10,7 +10,9 @@ namespace veldranix::audio_doctor
 namespace
 {
     const juce::Colour cyan (0xFF22D3EEu);
-}
+
+    float nonNegative (float v) noexcept { return juce::jmax (0.0f, v); }
+} // namespace
 
 PluginLoadConfirmComponent::PluginLoadConfirmComponent (juce::String slotLetter, juce::String bundlePath,
                                                         juce::Image picture,
@@ -76,39 +78,53 @@ void PluginLoadConfirmComponent::resized()
 
 void PluginLoadConfirmComponent::paint (juce::Graphics& g)
 {
+    paintBackdrop (g);
+    paintFrame (g);
+    paintTexts (g);
+}
+
+void PluginLoadConfirmComponent::paintBackdrop (juce::Graphics& g) const
+{
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
-    const auto clamp = [] (float v) { return juce::jmax (0.0f, v); };
-
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (juce::Rectangle<int> (2, 2, juce::jmax (0, getWidth() - 3), juce::jmax (0, getHeight() - 3)));
+    if (backdrop.isValid())
+        g.drawImage (backdrop, getLocalBounds().toFloat(), juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
+    else
     {
-        juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (juce::Rectangle<int> (2, 2, juce::jmax (0, getWidth() - 3), juce::jmax (0, getHeight() - 3)));
-        if (backdrop.isValid())
-            g.drawImage (backdrop, getLocalBounds().toFloat(), juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
-        else
-        {
-            g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF061014u), 0.0f, 0.0f, juce::Colour (0xFF0D111Bu), w, h, false));
-            g.fillAll();
-        }
-        g.setColour (juce::Colours::black.withAlpha (palette.loadBackdropVeil));
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF061014u), 0.0f, 0.0f, juce::Colour (0xFF0D111Bu), w, h, false));
         g.fillAll();
     }
+    g.setColour (juce::Colours::black.withAlpha (palette.loadBackdropVeil));
+    g.fillAll();
+}
 
+void PluginLoadConfirmComponent::paintFrame (juce::Graphics& g) const
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
     g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 31), 0.0f, 0.0f,
                                              cyan.withAlpha ((juce::uint8) 31), w, h, false));
-    g.fillRoundedRectangle (1.5f, 1.5f, clamp (w - 3.0f), clamp (h - 3.0f), 22.0f);
+    g.fillRoundedRectangle (1.5f, 1.5f, nonNegative (w - 3.0f), nonNegative (h - 3.0f), 22.0f);
     g.setColour (juce::Colour (0xB8071017u));
-    g.fillRoundedRectangle (3.0f, 3.0f, clamp (w - 6.0f), clamp (h - 6.0f), 20.0f);
+    g.fillRoundedRectangle (3.0f, 3.0f, nonNegative (w - 6.0f), nonNegative (h - 6.0f), 20.0f);
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 41));
-    g.drawRoundedRectangle (2.0f, 2.0f, clamp (w - 4.0f), clamp (h - 4.0f), 22.0f, 1.1f);
+    g.drawRoundedRectangle (2.0f, 2.0f, nonNegative (w - 4.0f), nonNegative (h - 4.0f), 22.0f, 1.1f);
     g.setColour (cyan.withAlpha ((juce::uint8) 107));
-    g.drawRoundedRectangle (6.5f, 6.5f, clamp (w - 13.0f), clamp (h - 13.0f), 17.0f, 1.0f);
+    g.drawRoundedRectangle (6.5f, 6.5f, nonNegative (w - 13.0f), nonNegative (h - 13.0f), 17.0f, 1.0f);
+}
+
+void PluginLoadConfirmComponent::paintTexts (juce::Graphics& g) const
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
 
     // The text column, each item within what is left of the height.
     const float x = 33.5f;
-    const float width = clamp (w - 67.0f);
+    const float width = nonNegative (w - 67.0f);
     float top = 29.5f;
-    float budget = clamp (h - 59.0f);
+    float budget = nonNegative (h - 59.0f);
     const auto take = [&] (float height)
     {
         const auto used = juce::jmin (height, budget);
@@ -151,7 +167,8 @@ void PluginLoadConfirmComponent::paint (juce::Graphics& g)
         const auto notice = noticeText (letter);
         g.setColour (juce::Colour (0xFFE8EEF6u));
         g.setFont (fontWithCjkFallback (juce::Font (14.5f, juce::Font::bold), notice));
-        const juce::Rectangle<float> inside (52.0f, box.getY() + 10.0f, clamp (width - 36.0f), clamp (box.getHeight() - 20.0f));
+        const juce::Rectangle<float> inside (52.0f, box.getY() + 10.0f, nonNegative (width - 36.0f),
+                                             nonNegative (box.getHeight() - 20.0f));
         g.drawFittedText (notice, inside.toNearestInt(), juce::Justification::centredLeft, 3, 0.85f);
     }
 }

@@ -38,6 +38,12 @@ public:
     void resized() override;
 
 private:
+    // The parts of paint: the backdrop picture under its veil, the frame over it, and the text column (slot,
+    // heading, bundle name and path, and the notice of what the load replaces).
+    void paintBackdrop (juce::Graphics& g) const;
+    void paintFrame (juce::Graphics& g) const;
+    void paintTexts (juce::Graphics& g) const;
+
     const juce::String letter;
     const juce::String path;
     juce::Image backdrop;

@@ -129,6 +129,37 @@ namespace
         p.editDialog.button = juce::Colour (0xFF172130u);
         p.editDialog.buttonText = juce::Colour (0xFFF3EEE4u);
 
+        const juce::Colour chartInk (0xFFF3EEE4u);
+        const juce::Colour chartGrid (0xFFF3EFE7u);
+        p.chart.plotBackground = juce::Colour (0xFF0A0D13u);
+        p.chart.plotBorder = juce::Colours::white.withAlpha ((juce::uint8) 0x14);
+        p.chart.axisName = chartInk.withAlpha ((juce::uint8) 0x9E);
+        p.chart.levelGrid = chartGrid.withAlpha ((juce::uint8) 0x1F);
+        p.chart.minorFrequencyGrid = chartGrid.withAlpha ((juce::uint8) 0x21);
+        p.chart.timeGrid = chartGrid.withAlpha ((juce::uint8) 0x1A);
+        p.chart.tickLabel = chartInk.withAlpha ((juce::uint8) 0xB8);
+        p.chart.timeTickLabel = chartInk.withAlpha ((juce::uint8) 0xA8);
+        p.chart.decadeLines = { ThemeColours::emerald.withAlpha (0.42f), ThemeColours::yellow.withAlpha (0.42f),
+                                ThemeColours::red.withAlpha (0.42f) };
+        p.chart.decadeLabels = { ThemeColours::emerald.withAlpha ((juce::uint8) 230),
+                                 ThemeColours::yellow.withAlpha ((juce::uint8) 230),
+                                 ThemeColours::red.withAlpha ((juce::uint8) 230) };
+        p.chart.ink = chartInk;
+        p.chart.harmonicGuideAlpha = 0.16f;
+        p.chart.peakMarkers = { juce::Colour (0xFFFFD166u), juce::Colour (0xFF6EE7FFu), juce::Colour (0xFF9DFF6Au) };
+        p.chart.peakHaloAlpha = 0.15f;
+        p.chart.peakRingAlpha = 0.34f;
+        p.chart.peakCentre = juce::Colour (0xDBFFFFFFu);
+        p.chart.peakLabelBody = p.chart.plotBackground.withAlpha ((juce::uint8) 0xB8);
+        p.chart.spectrogramPanel = p.chart.plotBackground;
+        p.chart.spectrogramLabelBacking = p.chart.spectrogramPanel.withAlpha ((juce::uint8) 0xA6);
+        p.chart.spectrogramLine = juce::Colours::white.withAlpha ((juce::uint8) 0x24);
+        p.chart.spectrogramTickLabel = juce::Colours::white.withAlpha ((juce::uint8) 0x9E);
+        p.chart.spectrogramLabels.fill (juce::Colours::white.withAlpha ((juce::uint8) 0xE0));
+        p.chart.paleSpectrograms = false;
+        p.chart.messageBody = p.chart.plotBackground;
+        p.chart.messageText = chartGrid.withAlpha ((juce::uint8) 0xBD);
+
         p.loadBackdropVeil = 0.68f;
 
         p.seriesColours = { ThemeColours::cyan.colour(), ThemeColours::yellow.colour(), ThemeColours::red.colour() };
@@ -247,6 +278,46 @@ namespace
         p.loadBackdropVeil = 0.56f;
 
         p.seriesColours = { juce::Colour (0xFF006D9Cu), juce::Colour (0xFFC26A00u), juce::Colour (0xFFC2185Bu) };
+
+        // The chart's inks are dark on the pale plot; the bright accents are darkened, and a spectrogram panel's
+        // label is its series colour darkened to about two thirds.
+        const juce::Colour chartInk (0xFF20242Cu);
+        const juce::Colour chartGrid (0xFF1E2530u);
+        const juce::Colour spectrogramInk (0xFF334155u);
+        p.chart.plotBackground = juce::Colour (0xFFF8F9FBu);
+        p.chart.plotBorder = chartGrid.withAlpha ((juce::uint8) 0x1F);
+        p.chart.axisName = chartInk;
+        p.chart.levelGrid = chartGrid.withAlpha ((juce::uint8) 0x26);
+        p.chart.minorFrequencyGrid = chartGrid.withAlpha ((juce::uint8) 0x2B);
+        p.chart.timeGrid = chartGrid.withAlpha ((juce::uint8) 0x1F);
+        p.chart.tickLabel = chartInk.withAlpha ((juce::uint8) 0xB8);
+        p.chart.timeTickLabel = chartInk.withAlpha ((juce::uint8) 0xA8);
+        p.chart.decadeLines = { ThemeColours::emerald.withAlpha (0.5f), ThemeColours::yellow.withAlpha (0.5f),
+                                ThemeColours::red.withAlpha (0.5f) };
+        p.chart.decadeLabels = { ThemeColours::emerald.darker (0.9f).withAlpha ((juce::uint8) 230),
+                                 ThemeColours::yellow.darker (0.9f).withAlpha ((juce::uint8) 230),
+                                 ThemeColours::red.darker (0.9f).withAlpha ((juce::uint8) 230) };
+        p.chart.ink = chartInk;
+        p.chart.harmonicGuideAlpha = 0.20f;
+        p.chart.peakMarkers = { juce::Colour (0xFFB45309u), juce::Colour (0xFF047C9Du), juce::Colour (0xFF2F7D32u) };
+        p.chart.peakHaloAlpha = 0.11f;
+        p.chart.peakRingAlpha = 0.25f;
+        p.chart.peakCentre = juce::Colour (0xDBFFFBF0u);
+        p.chart.peakLabelBody = juce::Colours::white.withAlpha ((juce::uint8) 0xD6);
+        p.chart.spectrogramPanel = juce::Colour (0xFFFBFCFEu);
+        p.chart.spectrogramLabelBacking = p.chart.spectrogramPanel.withAlpha ((juce::uint8) 0xC8);
+        p.chart.spectrogramLine = spectrogramInk.withAlpha ((juce::uint8) 0x33);
+        p.chart.spectrogramTickLabel = spectrogramInk.withAlpha ((juce::uint8) 0xDB);
+        for (size_t i = 0; i < p.chart.spectrogramLabels.size(); ++i)
+        {
+            const auto series = p.seriesColours[i];
+            const auto shade = [] (juce::uint8 channel) { return (juce::uint8) (channel * 0.6896551f); };
+            p.chart.spectrogramLabels[i] = juce::Colour (shade (series.getRed()), shade (series.getGreen()),
+                                                         shade (series.getBlue()), series.getAlpha());
+        }
+        p.chart.paleSpectrograms = true;
+        p.chart.messageBody = makeDark().chart.messageBody; // the message stays dark
+        p.chart.messageText = makeDark().chart.messageText;
         p.pluginAccents = { juce::Colour (0xFFC26A00u), juce::Colour (0xFFC2185Bu), juce::Colour (0xFF006D9Cu) };
         return p;
     }
@@ -269,6 +340,11 @@ const WorkspacePalette& WorkspacePalette::light()
 {
     static const WorkspacePalette palette = makeLight();
     return palette;
+}
+
+const WorkspacePalette& WorkspacePalette::of (WorkspaceTheme theme)
+{
+    return theme == WorkspaceTheme::light ? light() : dark();
 }
 
 namespace

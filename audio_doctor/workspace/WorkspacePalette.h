@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio_doctor/workspace/state/WorkspaceTheme.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -96,6 +98,39 @@ struct WorkspacePalette
     };
     EditDialog editDialog;
 
+    /** The charts the workspace draws itself (AnalysisCharts). */
+    struct Chart
+    {
+        // The plot, its frame and axis names, its grid lines and their tick labels.
+        juce::Colour plotBackground, plotBorder, axisName, levelGrid, minorFrequencyGrid, timeGrid, tickLabel,
+            timeTickLabel;
+
+        // The 100 Hz, 1 kHz and 10 kHz lines of the frequency grid and their labels, in that order.
+        std::array<juce::Colour, 3> decadeLines, decadeLabels;
+
+        // Text on the plot itself (legend labels, the fundamental markers, the harmonic guides' labels); a
+        // harmonic guide's line is this ink at harmonicGuideAlpha.
+        juce::Colour ink;
+        float harmonicGuideAlpha = 0.0f;
+
+        // The harmonic peak markers of display positions 1 to 3: the marker's colour with a halo and a ring at
+        // these opacities round it and a pale centre in it; a peak's label sits on peakLabelBody.
+        std::array<juce::Colour, 3> peakMarkers;
+        float peakHaloAlpha = 0.0f, peakRingAlpha = 0.0f;
+        juce::Colour peakCentre, peakLabelBody;
+
+        // The spectrogram panels: the panel, the backing behind its label, the labels of display positions
+        // 1 to 3, the frequency lines and their labels. With paleSpectrograms the spectrogram images are
+        // remapped onto a pale ground in their series colour (LightSpectrogramImages).
+        juce::Colour spectrogramPanel, spectrogramLabelBacking, spectrogramLine, spectrogramTickLabel;
+        std::array<juce::Colour, 3> spectrogramLabels;
+        bool paleSpectrograms = false;
+
+        // The message in place of a chart without data, dark in either theme.
+        juce::Colour messageBody, messageText;
+    };
+    Chart chart;
+
     /** Opacity of the black veil over the plug-in load dialog's backdrop picture. */
     float loadBackdropVeil = 0.0f;
 
@@ -110,6 +145,9 @@ struct WorkspacePalette
 
     static const WorkspacePalette& dark();
     static const WorkspacePalette& light();
+
+    /** The table of that theme. */
+    static const WorkspacePalette& of (WorkspaceTheme theme);
 
     /** The palette of the theme the workspace shows now, which the popup look and feel draws in (message
         thread only); dark until a workspace shows the light one. */

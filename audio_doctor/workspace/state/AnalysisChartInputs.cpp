@@ -6,7 +6,7 @@ namespace veldranix::audio_doctor
 {
 
 AnalysisChartInputs AnalysisChartInputs::fromState (const AudioDoctorWorkspaceState& state,
-                                                    const AnalysisViewZoom& zoom, bool light)
+                                                    const AnalysisViewZoom& zoom)
 {
     AnalysisChartInputs inputs;
     for (int p = 0; p < 3; ++p)
@@ -16,7 +16,7 @@ AnalysisChartInputs AnalysisChartInputs::fromState (const AudioDoctorWorkspaceSt
         inputs.labels[(size_t) p] = sourceSlotLabel (slot >= 0 && slot < numSourceSlots ? slot : (int) dryA);
     }
     inputs.zoom = zoom;
-    inputs.light = light;
+    inputs.theme = state.getTheme();
     return inputs;
 }
 

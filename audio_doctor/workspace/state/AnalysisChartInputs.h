@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/workspace/state/AnalysisViewZoom.h"
+#include "audio_doctor/workspace/state/WorkspaceTheme.h"
 
 #include <array>
 
@@ -17,11 +18,10 @@ struct AnalysisChartInputs
     std::array<const Asset*, 3> assets { nullptr, nullptr, nullptr };
     std::array<juce::String, 3> labels;
     AnalysisViewZoom zoom;
-    bool light = false;
+    WorkspaceTheme theme = WorkspaceTheme::dark;
 
-    /** The display positions of the state (a display slot outside 0..5 reads DRY A). */
-    static AnalysisChartInputs fromState (const AudioDoctorWorkspaceState& state, const AnalysisViewZoom& zoom,
-                                          bool light);
+    /** The display positions and the theme of the state (a display slot outside 0..5 reads DRY A). */
+    static AnalysisChartInputs fromState (const AudioDoctorWorkspaceState& state, const AnalysisViewZoom& zoom);
 };
 
 } // namespace veldranix::audio_doctor

@@ -121,10 +121,10 @@ juce::uint64 AnalysisFigureCache::assetFingerprint (const Asset* asset)
 }
 
 juce::uint64 AnalysisFigureCache::viewStateKey (const FigureSnapshot& s, juce::uint64 sourcesFingerprint, int width,
-                                                int height, bool light)
+                                                int height, WorkspaceTheme theme)
 {
     Hasher h;
-    h << sourcesFingerprint << width << height << light;
+    h << sourcesFingerprint << width << height << theme;
 
     for (auto* a : s.displayAssets)
         h << static_cast<const void*> (a);
@@ -164,13 +164,13 @@ juce::uint64 AnalysisFigureCache::viewStateKey (const FigureSnapshot& s, juce::u
 }
 
 juce::Image AnalysisFigureCache::get (FigureSnapshot& snapshot, const std::array<const Asset*, numSourceSlots>& sources,
-                                      int width, int height, bool light)
+                                      int width, int height, WorkspaceTheme theme)
 {
     Hasher sourcesHash;
     for (auto* a : sources)
         sourcesHash << assetFingerprint (a);
 
-    const auto key = viewStateKey (snapshot, sourcesHash.value, width, height, light);
+    const auto key = viewStateKey (snapshot, sourcesHash.value, width, height, theme);
     for (const auto& entry : entries)
         if (entry.image.isValid() && entry.key == key)
             return entry.image;
@@ -189,7 +189,8 @@ juce::Image AnalysisFigureCache::get (FigureSnapshot& snapshot, const std::array
     nextEntry = (nextEntry + 1) % capacity;
     entry.key = key;
     entry.image = {};
-    renderFigureImage (entry.image, snapshot, ! light, width, height, false, ! light);
+    const bool dark = theme == WorkspaceTheme::dark; // the dark theme's figures are drawn UI dark
+    renderFigureImage (entry.image, snapshot, dark, width, height, false, dark);
     ++renders;
     return entry.image;
 }

@@ -3,6 +3,7 @@
 #include "audio_doctor/engine/LayerFitCache.h"
 #include "audio_doctor/engine/SourceSlot.h"
 #include "audio_doctor/figures/FigureSnapshot.h"
+#include "audio_doctor/workspace/state/WorkspaceTheme.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -25,11 +26,11 @@ class AnalysisFigureCache
 public:
     AnalysisFigureCache();
 
-    /** The figure of the snapshot at that size in the light or the dark (UI-dark) style: drawn here when the
+    /** The figure of the snapshot at that size in the style of the theme (light, or UI dark): drawn here when the
         view state differs from every image kept, else the kept image. The snapshot's Layer Fit cache is set to
         this cache's own. */
     juce::Image get (FigureSnapshot& snapshot, const std::array<const Asset*, numSourceSlots>& sources,
-                     int width, int height, bool light);
+                     int width, int height, WorkspaceTheme theme);
 
     /** How many figures were drawn (not taken from the cache) since construction. */
     int getNumRenders() const noexcept { return renders; }
@@ -45,7 +46,7 @@ public:
 
     /** The view state key of a snapshot drawn at that size and theme over sources with that fingerprint. */
     static juce::uint64 viewStateKey (const FigureSnapshot& snapshot, juce::uint64 sourcesFingerprint, int width,
-                                      int height, bool light);
+                                      int height, WorkspaceTheme theme);
 
 private:
     struct Entry

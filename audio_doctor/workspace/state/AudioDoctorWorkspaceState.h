@@ -13,6 +13,7 @@
 #include "audio_doctor/figures/TimeWindow.h"
 #include "audio_doctor/workspace/state/WorkspaceButtonStates.h"
 #include "audio_doctor/workspace/state/WorkspaceChoices.h"
+#include "audio_doctor/workspace/state/WorkspaceTheme.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -153,6 +154,7 @@ public:
 
     AnalysisView getView() const noexcept         { return (AnalysisView) viewId; }
     bool isLightTheme() const noexcept            { return themeId == 2; }
+    WorkspaceTheme getTheme() const noexcept      { return isLightTheme() ? WorkspaceTheme::light : WorkspaceTheme::dark; }
     bool isSpatialImageView() const noexcept      { return getView() == AnalysisView::spatialImage; }
     bool isLayerFitView() const noexcept          { return getView() == AnalysisView::layerFitFusion; }
     bool isLayerFitSpatialImage() const;

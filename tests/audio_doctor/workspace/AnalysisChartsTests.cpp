@@ -140,7 +140,7 @@ TEST (AnalysisCharts, EachChartDrawsItsDataOrItsMessage)
             AnalysisChartInputs inputs;
             inputs.assets = c.assets;
             inputs.labels = { juce::String ("DRY A"), juce::String ("WET A"), juce::String ("WET B") };
-            inputs.light = light;
+            inputs.theme = light ? WorkspaceTheme::light : WorkspaceTheme::dark;
 
             const auto layout = AnalysisAreaLayout::compute ({ 0.0f, 0.0f, 1052.0f, 600.0f }, c.view);
             juce::Image image (juce::Image::ARGB, 1052, 600, true);
@@ -182,5 +182,5 @@ TEST (AnalysisCharts, SpectrumPointsOutsideAZoomedViewAreLeftOut)
     // Nothing of the curve is clamped onto the left edge at the -10 dB line (y = 10 + 300 / 9).
     const auto y = (int) (10.0f + 300.0f * 10.0f / 90.0f);
     for (int x = 64; x < 80; ++x)
-        EXPECT_NE (image.getPixelAt (x, y).getRed(), AnalysisCharts::seriesColour (0, false).getRed()) << x;
+        EXPECT_NE (image.getPixelAt (x, y).getRed(), WorkspacePalette::dark().seriesColours[0].getRed()) << x;
 }

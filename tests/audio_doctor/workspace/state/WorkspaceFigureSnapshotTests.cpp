@@ -1,9 +1,11 @@
 // The workspace and the job runner draw the same figure from the same sources: both fill their
-// snapshots through one path.
+// snapshots through one path. The workspace's figure cache draws a figure once per view state, theme
+// included.
 
 #include "audio_doctor/engine/SignalGenerator.h"
 #include "audio_doctor/figures/FigureRenderer.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
+#include "audio_doctor/workspace/state/AnalysisFigureCache.h"
 #include "audio_doctor/workspace/state/AudioDoctorWorkspaceState.h"
 
 #include <gtest/gtest.h>
@@ -90,4 +92,33 @@ TEST (WorkspaceFigureSnapshot, SameFigureAsTheJobRunner)
         renderFigureImage (jobImage, fromJob, true, 900, 520, false, true);
         EXPECT_TRUE (sameImages (workspaceImage, jobImage));
     }
+}
+
+TEST (WorkspaceFigureSnapshot, TheFigureCacheDrawsEachThemeOnceInItsOwnStyle)
+{
+    AudioDoctorWorkspaceState state;
+    state.sources[(size_t) dryA] = std::make_unique<Asset> (makeSignal ("pink_noise", 3));
+    state.viewId = (int) AnalysisView::spatialImage;
+    auto snapshot = state.buildFigureSnapshot();
+    const auto sources = state.getSourceAssets();
+
+    const auto fingerprint = AnalysisFigureCache::assetFingerprint (sources[0]);
+    EXPECT_NE (AnalysisFigureCache::viewStateKey (snapshot, fingerprint, 900, 520, WorkspaceTheme::dark),
+               AnalysisFigureCache::viewStateKey (snapshot, fingerprint, 900, 520, WorkspaceTheme::light));
+
+    // Each theme is drawn once, the dark theme's figure UI dark and the light theme's light.
+    AnalysisFigureCache cache;
+    const auto dark = cache.get (snapshot, sources, 900, 520, WorkspaceTheme::dark);
+    const auto light = cache.get (snapshot, sources, 900, 520, WorkspaceTheme::light);
+    EXPECT_EQ (cache.getNumRenders(), 2);
+    EXPECT_TRUE (sameImages (cache.get (snapshot, sources, 900, 520, WorkspaceTheme::dark), dark));
+    EXPECT_TRUE (sameImages (cache.get (snapshot, sources, 900, 520, WorkspaceTheme::light), light));
+    EXPECT_EQ (cache.getNumRenders(), 2);
+
+    juce::Image uiDark, plainLight;
+    renderFigureImage (uiDark, snapshot, true, 900, 520, false, true);
+    renderFigureImage (plainLight, snapshot, false, 900, 520, false, false);
+    EXPECT_TRUE (sameImages (dark, uiDark));
+    EXPECT_TRUE (sameImages (light, plainLight));
+    EXPECT_FALSE (sameImages (dark, light));
 }
