@@ -48,6 +48,55 @@ namespace
         return 48000.0;
     }
 
+    /** The objects of the chosen stems that have audio; the section takes the analysis sample rate
+        of the first of them. */
+    juce::Array<juce::var> layerFitStemObjects (const AudioDoctorWorkspaceState& state, juce::DynamicObject& section)
+    {
+        const auto stems = state.getStemAssets();
+        const auto labels = state.getStemLabels();
+        juce::Array<juce::var> stemObjects;
+        for (int n = 0; n < 3; ++n)
+        {
+            const auto* asset = stems[(size_t) n];
+            if (asset == nullptr)
+                continue;
+            if (! section.hasProperty ("analysisSampleRate"))
+                section.setProperty ("analysisSampleRate", asset->sampleRate);
+
+            auto* stem = new juce::DynamicObject();
+            stem->setProperty ("slot", "Stem " + juce::String (n + 1));
+            stem->setProperty ("source", sourceSlotKey (state.resolveStemSlot (n)));
+            stem->setProperty ("label", labels[(size_t) n]);
+            stem->setProperty ("name", asset->name);
+            stem->setProperty ("sourcePath", asset->sourcePath);
+            stem->setProperty ("sourceSampleRate", asset->sampleRate);
+            stemObjects.add (juce::var (stem));
+        }
+        return stemObjects;
+    }
+
+    /** The crystal's view (time, its window, camera, rotation, stems and bounce) as the crystal section. */
+    juce::var layerFitCrystalSection (const AudioDoctorWorkspaceState& state, const LayerFitSettings& settings,
+                                      const juce::Array<juce::var>& stemObjects, const juce::String& bounceKey)
+    {
+        const auto p = state.spatialTimePositionSeconds;
+        const auto half = layerFitCrystalHalfWindow (settings.integrationTimeMs);
+        const auto timeline = (float) state.getTimelineLengthSeconds();
+
+        LayerFitCrystalView view;
+        view.sampleRate = firstStemSampleRate (state);
+        view.timeSeconds = p;
+        view.windowStartSeconds = juce::jlimit (0.0f, timeline, p - half);
+        view.windowEndSeconds = juce::jlimit (0.0f, timeline, p + half);
+        view.dodecahedron = state.isDodecahedronCrystal();
+        view.terrainCamera = (int) state.terrainCamera;
+        view.yaw = state.dodecahedronCrystalYawRadians;
+        view.pitch = state.dodecahedronCrystalPitchRadians;
+        view.selectedStems = stemObjects;
+        view.bounce = bounceKey;
+        return layerFitCrystalToVar (settings, view);
+    }
+
     juce::var layerFitSectionToVar (const AudioDoctorWorkspaceState& state)
     {
         const auto settings = state.getLayerFitSettings();
@@ -82,50 +131,15 @@ namespace
         if (note.isNotEmpty())
             section->setProperty ("warning", note);
 
-        const auto stems = state.getStemAssets();
-        const auto labels = state.getStemLabels();
-        juce::Array<juce::var> stemObjects;
-        for (int n = 0; n < 3; ++n)
-        {
-            const auto* asset = stems[(size_t) n];
-            if (asset == nullptr)
-                continue;
-            if (! section->hasProperty ("analysisSampleRate"))
-                section->setProperty ("analysisSampleRate", asset->sampleRate);
-
-            auto* stem = new juce::DynamicObject();
-            stem->setProperty ("slot", "Stem " + juce::String (n + 1));
-            stem->setProperty ("source", sourceSlotKey (state.resolveStemSlot (n)));
-            stem->setProperty ("label", labels[(size_t) n]);
-            stem->setProperty ("name", asset->name);
-            stem->setProperty ("sourcePath", asset->sourcePath);
-            stem->setProperty ("sourceSampleRate", asset->sampleRate);
-            stemObjects.add (juce::var (stem));
-        }
+        const auto stemObjects = layerFitStemObjects (state, *section);
         section->setProperty ("sourceCount", stemObjects.size());
         section->setProperty ("sources", stemObjects);
         section->setProperty ("stemSources", stemObjects);
 
         const bool dodecahedron = state.isDodecahedronCrystal();
         if (dodecahedron || state.isCriticalBandCrystal())
-        {
-            const auto half = layerFitCrystalHalfWindow (settings.integrationTimeMs);
-            const auto timeline = (float) state.getTimelineLengthSeconds();
-
-            LayerFitCrystalView view;
-            view.sampleRate = firstStemSampleRate (state);
-            view.timeSeconds = p;
-            view.windowStartSeconds = juce::jlimit (0.0f, timeline, p - half);
-            view.windowEndSeconds = juce::jlimit (0.0f, timeline, p + half);
-            view.dodecahedron = dodecahedron;
-            view.terrainCamera = (int) state.terrainCamera;
-            view.yaw = state.dodecahedronCrystalYawRadians;
-            view.pitch = state.dodecahedronCrystalPitchRadians;
-            view.selectedStems = stemObjects;
-            view.bounce = bounceKey;
             section->setProperty (dodecahedron ? "dodecahedronCrystal" : "criticalBandCrystal",
-                                  layerFitCrystalToVar (settings, view));
-        }
+                                  layerFitCrystalSection (state, settings, stemObjects, bounceKey));
 
         section->setProperty ("boundaryNote", "Critical-band overlap/fusion proxy; not a measured psychoacoustic threshold.");
         return juce::var (section);
