@@ -19,6 +19,8 @@
 namespace veldranix::audio_doctor
 {
 
+struct RenderJob;
+
 /** The fallback tail of a render: 8 s when the plug-in's name, descriptive name, maker or bundle
     path, lower-cased, contains one of the words of time-based effects ("reverb", "delay", "echo",
     ...), else 2 s. A plug-in that reports a finite positive tail gets that instead (the engine's rule). */
@@ -129,6 +131,17 @@ private:
 
     /** The loaded routed DRY slots of a plug-in slot and their assets, in DRY order. */
     void collectRoutedSources (int pluginSlot, std::vector<SourceSlot>& slots, std::vector<const Asset*>& assets) const;
+
+    /** The job that renders the routed sources of a plug-in slot through its plug-in, with the
+        plug-in's captured state: built on the message thread, then owned by the render thread. */
+    std::shared_ptr<RenderJob> makeRenderJob (int pluginSlot, const juce::String& routeLabel,
+                                              const std::vector<SourceSlot>& inputSlots, const juce::String& mixName,
+                                              const juce::String& mixSourcePath,
+                                              const juce::PluginDescription& description, juce::MemoryBlock captured);
+
+    /** Notes what the job starts from, so that its result is only stored while that still holds. */
+    void noteRunningRender (const RenderJob& job, const std::vector<SourceSlot>& inputSlots,
+                            const juce::PluginDescription& description);
 
     /** Why a finished render no longer matches the workspace (empty when it still does). */
     juce::String describeChangedInputs (const RenderCompletion& completion) const;
