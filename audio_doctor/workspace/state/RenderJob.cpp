@@ -1,8 +1,10 @@
 #include "audio_doctor/workspace/state/RenderJob.h"
 
-#include "audio_doctor/workspace/state/WorkspaceRenderer.h"
+#include "audio_doctor/workspace/state/AudioDoctorWorkspaceState.h"
 
 #include <juce_events/juce_events.h>
+
+#include <cmath>
 
 namespace veldranix::audio_doctor
 {
@@ -77,6 +79,20 @@ namespace
             // Posting can only fail for lack of memory; the owner then stays busy until it is reset
             // or destroyed, which never waits longer than its bound.
         }
+    }
+}
+
+void applyRenderOutputGain (OfflineRenderResult& result, double gainDb, ProgressSpan progress)
+{
+    auto gain = gainDb;
+    if (! std::isfinite (gain))
+        gain = 0.0;
+    gain = juce::jlimit (-24.0, 24.0, gain);
+    if (std::abs (gain) >= 0.001)
+    {
+        const auto factor = gain <= -100.0 ? 0.0f : (float) std::pow (10.0, gain * 0.05);
+        result.asset.buffer.applyGain (factor);
+        result.asset.analyse (progress);
     }
 }
 

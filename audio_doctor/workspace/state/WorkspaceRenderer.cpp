@@ -33,20 +33,6 @@ namespace
     }
 } // namespace
 
-void applyRenderOutputGain (OfflineRenderResult& result, double gainDb, ProgressSpan progress)
-{
-    auto gain = gainDb;
-    if (! std::isfinite (gain))
-        gain = 0.0;
-    gain = juce::jlimit (-24.0, 24.0, gain);
-    if (std::abs (gain) >= 0.001)
-    {
-        const auto factor = gain <= -100.0 ? 0.0f : (float) std::pow (10.0, gain * 0.05);
-        result.asset.buffer.applyGain (factor);
-        result.asset.analyse (progress);
-    }
-}
-
 double guessRenderTailSeconds (const juce::PluginDescription& description)
 {
     static const char* const timeBasedWords[] = { "beam", "reverb", "space", "delay", "echo", "haze",

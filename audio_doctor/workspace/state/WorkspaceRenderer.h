@@ -26,11 +26,6 @@ struct RenderJob;
     ...), else 2 s. A plug-in that reports a finite positive tail gets that instead (the engine's rule). */
 double guessRenderTailSeconds (const juce::PluginDescription& description);
 
-/** Applies a slot's output gain to a finished render: gainDb (NaN or infinite read as 0) clamped to
-    -24..+24 dB; at 0.001 dB or more the audio is scaled by the single-precision factor
-    10^(gain / 20) and analysed again (the span follows that analysis); below it nothing changes. */
-void applyRenderOutputGain (OfflineRenderResult& result, double gainDb, ProgressSpan progress = {});
-
 /** The workspace's background render: "Render A/B/C" turns the DRY audio routed to a plug-in slot
     into that slot's WET source on one worker thread, through the engine's offline render.
 
