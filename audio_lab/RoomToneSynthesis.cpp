@@ -205,6 +205,79 @@ void setProgress (std::atomic<float>* progress, float value) noexcept
     if (progress != nullptr)
         progress->exchange (value);
 }
+
+/** The length in samples of a room tone of `seconds` (the default length when that is not a positive number), or 0
+    when no buffer with its overlap tail can hold it. Lengths are computed in 64 bits. */
+int roomToneLength (float seconds, double sampleRate) noexcept
+{
+    const auto requested = (double) seconds * sampleRate;
+    auto length = std::isfinite (requested) && requested >= 1.0 ? (double) std::trunc (requested) : 0.0;
+    if (length < 1.0)
+        length = std::trunc ((double) defaultSeconds * sampleRate);
+
+    constexpr auto maxLength = (double) (std::numeric_limits<int>::max() - 2 * frameLength);
+    if (! (length >= 1.0) || length > maxLength)
+        return 0;
+
+    return (int) length;
+}
+
+/** The RMS the room tone is scaled to: a given level of the quiet parts less the target gain, else a fixed share of
+    the shaped spectrum's mean magnitude. */
+float roomToneTargetRms (const NoiseSpectrum& shaped, float targetRms) noexcept
+{
+    if (targetRms > 0.0f)
+        return targetGain * targetRms;
+
+    float sumSquares = 0.0f;
+    for (auto v : shaped)
+        sumSquares += v * v;
+    return 0.03f * std::sqrt (sumSquares / (float) numBins);
+}
+
+/** Fills work (numSamples plus one frame of tail) with windowed frames of the shaped magnitudes under random phases
+    from the seed, overlap-added every hop. */
+void overlapAddRandomPhases (FrameTransform& transform, const NoiseSpectrum& shaped, juce::int64 seed,
+                             std::vector<float>& work, int numSamples)
+{
+    LabRandom random (seed);
+    std::array<float, 2 * frameLength> bins {};
+    std::fill (work.begin(), work.end(), 0.0f);
+
+    for (juce::int64 f = 0; f <= numSamples; f += hop)
+    {
+        std::fill (bins.begin(), bins.end(), 0.0f);
+
+        for (int k = 0; k < numBins; ++k)
+        {
+            const auto phase = random.nextUnit() * 6.2831855f;
+            bins[(size_t) (2 * k)] = shaped[(size_t) k] * std::cos (phase);
+            bins[(size_t) (2 * k + 1)] = shaped[(size_t) k] * std::sin (phase);
+        }
+
+        transform.windowedInverse (bins.data());
+
+        auto* out = work.data() + f;
+        for (int n = 0; n < frameLength; ++n)
+            out[n] += bins[(size_t) n];
+    }
+}
+
+/** Scales the first numSamples samples to the target RMS; a silent signal is left as it is. */
+void scaleToRms (float* samples, int numSamples, float target) noexcept
+{
+    double sumSquares = 0.0;
+    for (int n = 0; n < numSamples; ++n)
+        sumSquares += (double) samples[n] * (double) samples[n];
+
+    const auto rms = (float) std::sqrt (sumSquares / (double) numSamples);
+    if (rms > 1.0e-10f)
+    {
+        const auto gain = target / rms;
+        for (int n = 0; n < numSamples; ++n)
+            samples[n] *= gain;
+    }
+}
 } // namespace
 
 void labMonoMixInto (const juce::AudioBuffer<float>& recording, int start, int numSamples, float* dest) noexcept
@@ -295,18 +368,10 @@ juce::AudioBuffer<float> synthesiseRoomTone (const NoiseSpectrum& spectrum, doub
                                              int numChannels, float targetRms)
 {
     const auto channels = std::max (1, numChannels);
-
-    // Lengths are computed in 64 bits; one that no buffer (plus its overlap tail) can hold is refused.
-    const auto requested = (double) seconds * sampleRate;
-    auto length = std::isfinite (requested) && requested >= 1.0 ? (double) std::trunc (requested) : 0.0;
-    if (length < 1.0)
-        length = std::trunc ((double) defaultSeconds * sampleRate);
-
-    constexpr auto maxLength = (double) (std::numeric_limits<int>::max() - 2 * frameLength);
-    if (! (length >= 1.0) || length > maxLength)
+    const auto numSamples = roomToneLength (seconds, sampleRate);
+    if (numSamples < 1)
         return juce::AudioBuffer<float> (channels, 0);
 
-    const auto numSamples = (int) length;
     juce::AudioBuffer<float> result (channels, numSamples);
     result.clear();
 
@@ -318,59 +383,15 @@ juce::AudioBuffer<float> synthesiseRoomTone (const NoiseSpectrum& spectrum, doub
         return result;
 
     const auto shaped = shapeRoomToneSpectrum (spectrum, sampleRate);
-
-    float target = 0.0f;
-    if (targetRms > 0.0f)
-    {
-        target = targetGain * targetRms;
-    }
-    else
-    {
-        float sumSquares = 0.0f;
-        for (auto v : shaped)
-            sumSquares += v * v;
-        target = 0.03f * std::sqrt (sumSquares / (float) numBins);
-    }
+    const auto target = roomToneTargetRms (shaped, targetRms);
 
     FrameTransform transform;
     std::vector<float> work ((size_t) numSamples + (size_t) frameLength);
-    std::array<float, 2 * frameLength> bins {};
 
     for (int c = 0; c < channels; ++c)
     {
-        LabRandom random ((juce::int64) (c + 1) * seedStep);
-        std::fill (work.begin(), work.end(), 0.0f);
-
-        for (juce::int64 f = 0; f <= numSamples; f += hop)
-        {
-            std::fill (bins.begin(), bins.end(), 0.0f);
-
-            for (int k = 0; k < numBins; ++k)
-            {
-                const auto phase = random.nextUnit() * 6.2831855f;
-                bins[(size_t) (2 * k)] = shaped[(size_t) k] * std::cos (phase);
-                bins[(size_t) (2 * k + 1)] = shaped[(size_t) k] * std::sin (phase);
-            }
-
-            transform.windowedInverse (bins.data());
-
-            auto* out = work.data() + f;
-            for (int n = 0; n < frameLength; ++n)
-                out[n] += bins[(size_t) n];
-        }
-
-        double sumSquares = 0.0;
-        for (int n = 0; n < numSamples; ++n)
-            sumSquares += (double) work[(size_t) n] * (double) work[(size_t) n];
-
-        const auto rms = (float) std::sqrt (sumSquares / (double) numSamples);
-        if (rms > 1.0e-10f)
-        {
-            const auto gain = target / rms;
-            for (int n = 0; n < numSamples; ++n)
-                work[(size_t) n] *= gain;
-        }
-
+        overlapAddRandomPhases (transform, shaped, (juce::int64) (c + 1) * seedStep, work, numSamples);
+        scaleToRms (work.data(), numSamples, target);
         result.copyFrom (c, 0, work.data(), numSamples);
     }
 

@@ -122,6 +122,59 @@ namespace
         }
     }
 
+    /** The peak sample and the powers of the 100 ms blocks of a file, as its chunks come in. */
+    struct BlockMeasurement
+    {
+        BlockMeasurement (int channels, double fs, int samplesPerBlock, juce::int64 totalSamples)
+            : state (makeChannelStates (channels, fs)), blockSize (samplesPerBlock), hasCentre (channels > 5)
+        {
+            blockPowers.reserve ((size_t) (totalSamples / blockSize) + 1);
+            if (hasCentre)
+                centrePowers.reserve ((size_t) (totalSamples / blockSize) + 1);
+        }
+
+        /** Takes the first n frames of the chunk: the peak of the weighted channels, then the chunk in runs that end
+            at block boundaries: every channel filters a run, then a full block is closed. */
+        void addChunk (const juce::AudioBuffer<float>& buffer, int n)
+        {
+            for (int c = 0; c < (int) state.size(); ++c)
+                if (state[(size_t) c].weight > 0.0)
+                    peak = std::max (peak, buffer.getMagnitude (c, 0, n));
+
+            for (int start = 0; start < n;)
+            {
+                const int run = std::min (n - start, blockSize - countInBlock);
+
+                filterRun (state, buffer, start, run, hasCentre, centreSum);
+
+                countInBlock += run;
+                start += run;
+
+                if (countInBlock == blockSize)
+                {
+                    closeBlock (state, blockSize, hasCentre, centreSum, blockPowers, centrePowers);
+                    countInBlock = 0;
+                }
+            }
+        }
+
+        std::vector<ChannelState> state;
+        const int blockSize;
+        const bool hasCentre;
+        std::vector<double> blockPowers, centrePowers;
+        float peak = 0.0f;
+        double centreSum = 0.0;
+        int countInBlock = 0;
+    };
+
+    /** Why a file of this rate is not measured: the pre-filter's shelf lies at 1.7 kHz. */
+    juce::String sampleRateTooLowProblem (double fs)
+    {
+        return "The sample rate of " + juce::String (juce::roundToInt (fs))
+               + " Hz is too low to measure loudness: at least "
+               + juce::String (juce::roundToInt (FileLoudnessResult::minSampleRate)) + " Hz is needed.";
+    }
+
     /** The peak and the loudness values of the result, from the peak sample and the powers of the 100 ms blocks. */
     void setLoudness (FileLoudnessResult& result, float peak, const std::vector<double>& blockPowers, bool hasCentre,
                       const std::vector<double>& centrePowers)
@@ -171,8 +224,7 @@ bool FileLoudnessMeter::measureReader (juce::AudioFormatReader& reader, FileLoud
     // The pre-filter's shelf lies at 1.7 kHz: at lower rates it has no meaning and its numbers none either.
     if (fs < FileLoudnessResult::minSampleRate)
     {
-        result.problem = "The sample rate of " + juce::String (juce::roundToInt (fs)) + " Hz is too low to measure loudness: at least "
-                       + juce::String (juce::roundToInt (FileLoudnessResult::minSampleRate)) + " Hz is needed.";
+        result.problem = sampleRateTooLowProblem (fs);
         return true;
     }
 
@@ -182,20 +234,9 @@ bool FileLoudnessMeter::measureReader (juce::AudioFormatReader& reader, FileLoud
     if (total < 1 || blockSize < 1)
         return true;
 
-    auto state = makeChannelStates (channels, fs);
-
-    const bool hasCentre = channels > 5;
+    BlockMeasurement measured (channels, fs, blockSize, total);
     const int chunkSize = channels <= 8 ? 65536 : std::max (4096, 131072 / channels);
-
     juce::AudioBuffer<float> buffer (channels, chunkSize);
-    std::vector<double> blockPowers, centrePowers;
-    blockPowers.reserve ((size_t) (total / blockSize) + 1);
-    if (hasCentre)
-        centrePowers.reserve ((size_t) (total / blockSize) + 1);
-
-    float peak = 0.0f;
-    double centreSum = 0.0;
-    int countInBlock = 0;
 
     for (juce::int64 position = 0; position < total;)
     {
@@ -206,33 +247,13 @@ bool FileLoudnessMeter::measureReader (juce::AudioFormatReader& reader, FileLoud
         buffer.clear();
         reader.read (buffer.getArrayOfWritePointers(), channels, position, n);
         position += n;
-
-        for (int c = 0; c < channels; ++c)
-            if (state[(size_t) c].weight > 0.0)
-                peak = std::max (peak, buffer.getMagnitude (c, 0, n));
-
-        // The chunk in runs that end at block boundaries: every channel filters a run, then a full block is closed.
-        for (int start = 0; start < n;)
-        {
-            const int run = std::min (n - start, blockSize - countInBlock);
-
-            filterRun (state, buffer, start, run, hasCentre, centreSum);
-
-            countInBlock += run;
-            start += run;
-
-            if (countInBlock == blockSize)
-            {
-                closeBlock (state, blockSize, hasCentre, centreSum, blockPowers, centrePowers);
-                countInBlock = 0;
-            }
-        }
+        measured.addChunk (buffer, n);
     }
 
     if (shouldStop && shouldStop())
         return false;
 
-    setLoudness (result, peak, blockPowers, hasCentre, centrePowers);
+    setLoudness (result, measured.peak, measured.blockPowers, measured.hasCentre, measured.centrePowers);
 
     result.channelCount = channels;
     result.readable = true;

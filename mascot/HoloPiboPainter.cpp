@@ -162,6 +162,86 @@ std::vector<juce::Image>& noseLevels()
     static std::vector<juce::Image> levels;
     return levels;
 }
+
+/** The recording screen inside the face: its edges as the figure computes them. */
+struct RecordingScreen
+{
+    float left, top, width, bottom, height;
+};
+
+/** The screen's paper: a light gradient under a fine red grid of 4 px. */
+void drawRecordingPaper (juce::Graphics& g, const RecordingScreen& r)
+{
+    juce::ColourGradient background (juce::Colour (0xF2F2F2F5u), r.left, r.top, juce::Colour (0xF2D5D5DCu), r.left,
+                                     r.bottom, false);
+    background.addColour (0.35, juce::Colour (0xF2E8E8ECu));
+    g.setGradientFill (background);
+    g.fillRect (r.left, r.top, r.width, r.height);
+
+    g.setColour (juce::Colour (0x1AE82030u));
+    for (float x = r.left; x <= r.left + r.width; x += 4.0f)
+        g.fillRect (x, r.top, 0.5f, r.height);
+    for (float y = r.top; y <= r.bottom; y += 4.0f)
+        g.fillRect (r.left, y, r.width, 0.5f);
+}
+
+/** One bar of the recorded level at x: a column of 3 px cells up from the baseline y0 (solid red, a few dark ones,
+    the top quarter fainter), and now and then a stray cell above it. The bar's seed keeps its look frame to frame. */
+void drawRecordingBar (juce::Graphics& g, const HoloPiboState::WaveformBar& bar, float x, float y0, int cellsMax)
+{
+    const int n = std::max (0, (int) ((float) cellsMax * bar.level));
+
+    for (int j = 0; j < n; ++j)
+    {
+        juce::Random random ((juce::int64) j * 7919 + bar.seed);
+        const float r1 = random.nextFloat(), r2 = random.nextFloat();
+        const juce::Rectangle<float> cell (x, y0 - 4.0f * (float) (j + 1), 3.0f, 3.0f);
+        const bool rounded = r2 < 0.35f;
+
+        if ((float) j / (float) n <= 0.75f)
+        {
+            if (r1 >= 0.12f)
+            {
+                g.setColour (juce::Colour (0xD9E82030u));
+                g.fillRect (cell);
+                continue;
+            }
+            g.setColour (juce::Colour (0xD90A0A14u));
+        }
+        else
+        {
+            const float a = random.nextFloat() > 0.5f ? 0.5f : 0.3f;
+            g.setColour (r1 >= 0.12f ? juce::Colour (0xFFE82030u).withAlpha (a)
+                                     : juce::Colour (0xFF0A0A14u).withAlpha (0.9f * a));
+        }
+
+        if (rounded)
+            g.fillRoundedRectangle (cell, 0.8f);
+        else
+            g.fillRect (cell);
+    }
+
+    juce::Random above ((juce::int64) bar.seed + 99991);
+    if (above.nextFloat() < 0.12f)
+    {
+        const int gap = above.nextInt (4);
+        g.setColour (above.nextFloat() >= 0.25f ? juce::Colour (0x33E82030u) : juce::Colour (0x4C0A0A14u));
+        g.fillRoundedRectangle (x, y0 - 4.0f * (float) (n + 2 + gap), 3.0f, 3.0f, 0.8f);
+    }
+}
+
+/** The scan line running down the screen and the blinking record dot at its top left, at time t (ms). */
+void drawRecordingScanAndDot (juce::Graphics& g, const RecordingScreen& r, float t)
+{
+    const float ys = std::fmod (0.06f * t, r.height + 8.0f) + r.top - 4.0f;
+    g.setColour (juce::Colour (0x14E82030u));
+    g.fillRect (r.left, ys, r.width, 2.0f);
+    g.setColour (juce::Colour (0x0A0A0A14u));
+    g.fillRect (r.left, ys + 2.0f, r.width, 1.0f);
+
+    g.setColour (juce::Colour (0xFFFF0030u).withAlpha (0.5f * std::sin (0.008f * t) + 0.5f));
+    g.fillEllipse (r.left + 8.0f, r.top + 8.0f, 4.0f, 4.0f);
+}
 } // namespace
 
 //==============================================================================
@@ -415,17 +495,8 @@ void HoloPiboPainter::drawRecordingFigure (juce::Graphics& g, float cx, float cy
     juce::Graphics::ScopedSaveState save (g);
     g.reduceClipRegion (makeFacePath (cx, yf, s, m));
 
-    juce::ColourGradient background (juce::Colour (0xF2F2F2F5u), left, top, juce::Colour (0xF2D5D5DCu), left, bottom,
-                                     false);
-    background.addColour (0.35, juce::Colour (0xF2E8E8ECu));
-    g.setGradientFill (background);
-    g.fillRect (left, top, width, height);
-
-    g.setColour (juce::Colour (0x1AE82030u));
-    for (float x = left; x <= left + width; x += 4.0f)
-        g.fillRect (x, top, 0.5f, height);
-    for (float y = top; y <= bottom; y += 4.0f)
-        g.fillRect (left, y, width, 0.5f);
+    const RecordingScreen screen { left, top, width, bottom, height };
+    drawRecordingPaper (g, screen);
 
     const float y0 = bottom - 0.08f * height - 12.0f;
     g.setColour (juce::Colour (0x59E82030u));
@@ -435,59 +506,12 @@ void HoloPiboPainter::drawRecordingFigure (juce::Graphics& g, float cx, float cy
     const int cellsMax = (int) (0.7f * height / 4.0f);
     const int bars = (int) state.recordingWaveform.size();
 
+    // the newest bar at the right edge, older ones to its left
     for (int col = 0; col < columns && col < bars; ++col)
-    {
-        const auto& bar = state.recordingWaveform[(size_t) (bars - 1 - col)];
-        const float x = left + width - 4.0f * (float) (col + 1);
-        const int n = std::max (0, (int) ((float) cellsMax * bar.level));
+        drawRecordingBar (g, state.recordingWaveform[(size_t) (bars - 1 - col)],
+                          left + width - 4.0f * (float) (col + 1), y0, cellsMax);
 
-        for (int j = 0; j < n; ++j)
-        {
-            juce::Random random ((juce::int64) j * 7919 + bar.seed);
-            const float r1 = random.nextFloat(), r2 = random.nextFloat();
-            const juce::Rectangle<float> cell (x, y0 - 4.0f * (float) (j + 1), 3.0f, 3.0f);
-            const bool rounded = r2 < 0.35f;
-
-            if ((float) j / (float) n <= 0.75f)
-            {
-                if (r1 >= 0.12f)
-                {
-                    g.setColour (juce::Colour (0xD9E82030u));
-                    g.fillRect (cell);
-                    continue;
-                }
-                g.setColour (juce::Colour (0xD90A0A14u));
-            }
-            else
-            {
-                const float a = random.nextFloat() > 0.5f ? 0.5f : 0.3f;
-                g.setColour (r1 >= 0.12f ? juce::Colour (0xFFE82030u).withAlpha (a)
-                                         : juce::Colour (0xFF0A0A14u).withAlpha (0.9f * a));
-            }
-
-            if (rounded)
-                g.fillRoundedRectangle (cell, 0.8f);
-            else
-                g.fillRect (cell);
-        }
-
-        juce::Random above ((juce::int64) bar.seed + 99991);
-        if (above.nextFloat() < 0.12f)
-        {
-            const int gap = above.nextInt (4);
-            g.setColour (above.nextFloat() >= 0.25f ? juce::Colour (0x33E82030u) : juce::Colour (0x4C0A0A14u));
-            g.fillRoundedRectangle (x, y0 - 4.0f * (float) (n + 2 + gap), 3.0f, 3.0f, 0.8f);
-        }
-    }
-
-    const float ys = std::fmod (0.06f * t, height + 8.0f) + top - 4.0f;
-    g.setColour (juce::Colour (0x14E82030u));
-    g.fillRect (left, ys, width, 2.0f);
-    g.setColour (juce::Colour (0x0A0A0A14u));
-    g.fillRect (left, ys + 2.0f, width, 1.0f);
-
-    g.setColour (juce::Colour (0xFFFF0030u).withAlpha (0.5f * std::sin (0.008f * t) + 0.5f));
-    g.fillEllipse (left + 8.0f, top + 8.0f, 4.0f, 4.0f);
+    drawRecordingScanAndDot (g, screen, t);
 }
 
 //==============================================================================

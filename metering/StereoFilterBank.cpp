@@ -7,6 +7,70 @@
  #define VELDRANIX_FILTERBANK_SSE 0
 #endif
 
+#if VELDRANIX_FILTERBANK_SSE
+namespace
+{
+/** One vector of four biquads, its coefficients and state held in registers for a block. */
+struct BiquadLanes
+{
+    __m128 b0, b1, b2, a1, a2, s1, s2;
+
+    void load (const float (&c)[5][4], const float (&s)[2][4]) noexcept
+    {
+        b0 = _mm_load_ps (c[0]);
+        b1 = _mm_load_ps (c[1]);
+        b2 = _mm_load_ps (c[2]);
+        a1 = _mm_load_ps (c[3]);
+        a2 = _mm_load_ps (c[4]);
+        s1 = _mm_load_ps (s[0]);
+        s2 = _mm_load_ps (s[1]);
+    }
+
+    void store (float (&s)[2][4]) const noexcept
+    {
+        _mm_store_ps (s[0], s1);
+        _mm_store_ps (s[1], s2);
+    }
+
+    /** One frame of the four lanes (transposed direct form II): their outputs for the inputs x. */
+    __m128 step (__m128 x) noexcept
+    {
+        const auto y = _mm_add_ps (_mm_mul_ps (x, b0), s1);
+        s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (x, b1), _mm_mul_ps (y, a1)), s2);
+        s2 = _mm_sub_ps (_mm_mul_ps (x, b2), _mm_mul_ps (y, a2));
+        return y;
+    }
+};
+
+/** Band sums of squares, four lanes each; flushed to double every few hundred frames. */
+struct BandSquares
+{
+    __m128 accL = _mm_setzero_ps(), accR = _mm_setzero_ps(), accB = _mm_setzero_ps();
+    double low = 0, mid = 0, high = 0;
+
+    /** Adds the squares of the first stages of both channels and the squares sq of the second stages. */
+    void add (__m128 oL, __m128 oR, __m128 sq) noexcept
+    {
+        accL = _mm_add_ps (accL, _mm_mul_ps (oL, oL));
+        accR = _mm_add_ps (accR, _mm_mul_ps (oR, oR));
+        accB = _mm_add_ps (accB, sq);
+    }
+
+    void flush() noexcept
+    {
+        alignas (16) float l[4], r[4], b[4];
+        _mm_store_ps (l, accL);
+        _mm_store_ps (r, accR);
+        _mm_store_ps (b, accB);
+        low += (double) l[2] + (double) r[2];
+        high += (double) l[3] + (double) r[3];
+        mid += (double) b[1] + (double) b[3];
+        accL = accR = accB = _mm_setzero_ps();
+    }
+};
+} // namespace
+#endif
+
 StereoFilterBank::StereoFilterBank() noexcept
 {
     for (auto& v : coeffs)
@@ -81,75 +145,36 @@ void StereoFilterBank::process (const float* left, const float* right, float* en
                                 double& low2, double& mid2, double& high2) noexcept
 {
 #if VELDRANIX_FILTERBANK_SSE
-    __m128 b0[3], b1[3], b2[3], a1[3], a2[3], s1[3], s2[3];
+    BiquadLanes lanes[3];
 
     for (int v = 0; v < 3; ++v)
-    {
-        b0[v] = _mm_load_ps (coeffs[v][0]);
-        b1[v] = _mm_load_ps (coeffs[v][1]);
-        b2[v] = _mm_load_ps (coeffs[v][2]);
-        a1[v] = _mm_load_ps (coeffs[v][3]);
-        a2[v] = _mm_load_ps (coeffs[v][4]);
-        s1[v] = _mm_load_ps (state[v][0]);
-        s2[v] = _mm_load_ps (state[v][1]);
-    }
+        lanes[v].load (coeffs[v], state[v]);
 
-    // Band sums of squares, four lanes each; flushed to double every few hundred frames.
-    __m128 accL = _mm_setzero_ps(), accR = _mm_setzero_ps(), accB = _mm_setzero_ps();
-    double sumLow = 0, sumMid = 0, sumHigh = 0;
-
-    const auto flush = [&]
-    {
-        alignas (16) float l[4], r[4], b[4];
-        _mm_store_ps (l, accL);
-        _mm_store_ps (r, accR);
-        _mm_store_ps (b, accB);
-        sumLow += (double) l[2] + (double) r[2];
-        sumHigh += (double) l[3] + (double) r[3];
-        sumMid += (double) b[1] + (double) b[3];
-        accL = accR = accB = _mm_setzero_ps();
-    };
+    BandSquares bands;
 
     for (int i = 0; i < n; ++i)
     {
-        const auto x = _mm_set1_ps (left[i]);
-        const auto y = _mm_set1_ps (right[i]);
+        const auto oL = lanes[0].step (_mm_set1_ps (left[i]));
+        const auto oR = lanes[1].step (_mm_set1_ps (right[i]));
+        const auto oB = lanes[2].step (_mm_movelh_ps (oL, oR)); // shelf L, mid high-pass L, shelf R, mid high-pass R
 
-        const auto oL = _mm_add_ps (_mm_mul_ps (x, b0[0]), s1[0]);
-        s1[0] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (x, b1[0]), _mm_mul_ps (oL, a1[0])), s2[0]);
-        s2[0] = _mm_sub_ps (_mm_mul_ps (x, b2[0]), _mm_mul_ps (oL, a2[0]));
-
-        const auto oR = _mm_add_ps (_mm_mul_ps (y, b0[1]), s1[1]);
-        s1[1] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (y, b1[1]), _mm_mul_ps (oR, a1[1])), s2[1]);
-        s2[1] = _mm_sub_ps (_mm_mul_ps (y, b2[1]), _mm_mul_ps (oR, a2[1]));
-
-        const auto z = _mm_movelh_ps (oL, oR);   // shelf L, mid high-pass L, shelf R, mid high-pass R
-        const auto oB = _mm_add_ps (_mm_mul_ps (z, b0[2]), s1[2]);
-        s1[2] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (z, b1[2]), _mm_mul_ps (oB, a1[2])), s2[2]);
-        s2[2] = _mm_sub_ps (_mm_mul_ps (z, b2[2]), _mm_mul_ps (oB, a2[2]));
-
-        accL = _mm_add_ps (accL, _mm_mul_ps (oL, oL));
-        accR = _mm_add_ps (accR, _mm_mul_ps (oR, oR));
         const auto sq = _mm_mul_ps (oB, oB);
-        accB = _mm_add_ps (accB, sq);
+        bands.add (oL, oR, sq);
 
         // kl*kl + kr*kr: lanes 0 and 2 of the second stage.
         _mm_store_ss (energyOut + i, _mm_add_ss (sq, _mm_movehl_ps (sq, sq)));
 
         if ((i & 255) == 255)
-            flush();
+            bands.flush();
     }
 
-    flush();
-    low2 += sumLow;
-    mid2 += sumMid;
-    high2 += sumHigh;
+    bands.flush();
+    low2 += bands.low;
+    mid2 += bands.mid;
+    high2 += bands.high;
 
     for (int v = 0; v < 3; ++v)
-    {
-        _mm_store_ps (state[v][0], s1[v]);
-        _mm_store_ps (state[v][1], s2[v]);
-    }
+        lanes[v].store (state[v]);
 #else
     for (int i = 0; i < n; ++i)
     {

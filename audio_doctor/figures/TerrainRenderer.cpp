@@ -203,55 +203,51 @@ juce::Point<int> terrainGridSize (int imageWidth, int imageHeight) noexcept
     return { n, std::clamp (imageHeight / 5, 56, 118) };
 }
 
-void drawTerrainFrame (juce::Graphics& g, juce::Rectangle<float> area, const SpatialHeatmap& heatmap,
-                       float maxDurationSeconds, const FigureLook& look, int camera, bool timeReversed, bool allLines, bool labels)
+namespace
 {
-    const auto ui = look.isUiDark();
-    const auto white = argb (0xFFFFFFFF);
-    const auto edge = look.isDark() ? alpha (white, ui ? 0.62f : 0.42f) : argb (0x5C64748B);
-    const auto line = look.isDark() ? alpha (white, ui ? 0.34f : 0.24f) : argb (0x4C94A3B8);
-    const auto label = look.isDark() ? alpha (white, ui ? 0.98f : 0.88f) : argb (0xE0334155);
-    const auto front = isFrontCamera (camera);
-
-    auto p = [&] (float t, float f) { return projectTerrainPoint (area, t, f, 0.0f, camera); };
-
-    // tick labels for print are set a little smaller (9 pt at 16 cm), nearer the box
-    const auto labelHeight = look.print ? 24.0f : 30.0f, labelBox = look.print ? 30.0f : 38.0f;
-    const auto nearer = look.print ? 4.0f : 0.0f;
-
-    g.setColour (edge);
-    strokeLine (g, p (0, 0), p (1, 0), 1.35f);
-    strokeLine (g, p (0, 0), p (0, 1), 1.2f);
-    strokeLine (g, p (0, 1), p (1, 1), 1.05f);
-    strokeLine (g, p (1, 0), p (1, 1), 1.05f);
-
-    // the two ends, then the ticks at round times (at most four intervals)
-    g.setColour (line);
-    strokeLine (g, p (0, 0), p (0, 1), 1.0f);
-    strokeLine (g, p (1, 0), p (1, 1), 1.0f);
-
-    const auto duration = std::max (maxDurationSeconds, 0.001f);
-    const auto step = timeTickStep (duration, 4);
-    juce::Rectangle<float> lastTimeLabel;
-
-    for (const auto seconds : timeTicks (duration, 4))
+    /** What the frame's box, grid lines and tick labels share: the projection, the inks and the label sizes. */
+    struct TerrainFrameStyle
     {
-        const auto fraction = std::clamp (seconds / duration, 0.0f, 1.0f);
-        const auto u = timeReversed ? 1.0f - fraction : fraction;
+        juce::Rectangle<float> area;
+        int camera;
+        bool front, print;
+        juce::Colour line, label;
+        float labelHeight, labelBox, nearer;
 
-        if (allLines && u > 0.001f && u < 0.999f)
-        {
-            g.setColour (line);
-            strokeLine (g, p (u, 0), p (u, 1), 0.75f);
-        }
+        juce::Point<float> at (float t, float f) const { return projectTerrainPoint (area, t, f, 0.0f, camera); }
+    };
 
-        if (labels)
+    /** The grid lines (when all are drawn) and labels at round times, at most four intervals; in print a time label
+        that would print over the one before it is left out (a flat box crowds them). */
+    void drawTerrainTimeTicks (juce::Graphics& g, const TerrainFrameStyle& frame, float maxDurationSeconds,
+                               bool timeReversed, bool allLines, bool labels)
+    {
+        auto p = [&] (float t, float f) { return frame.at (t, f); };
+        const auto front = frame.front;
+        const auto labelHeight = frame.labelHeight, labelBox = frame.labelBox, nearer = frame.nearer;
+
+        const auto duration = std::max (maxDurationSeconds, 0.001f);
+        const auto step = timeTickStep (duration, 4);
+        juce::Rectangle<float> lastTimeLabel;
+
+        for (const auto seconds : timeTicks (duration, 4))
         {
+            const auto fraction = std::clamp (seconds / duration, 0.0f, 1.0f);
+            const auto u = timeReversed ? 1.0f - fraction : fraction;
+
+            if (allLines && u > 0.001f && u < 0.999f)
+            {
+                g.setColour (frame.line);
+                strokeLine (g, p (u, 0), p (u, 1), 0.75f);
+            }
+
+            if (! labels)
+                continue;
+
             const auto q = p (u, 0);
-            g.setColour (label);
+            g.setColour (frame.label);
 
-            // in print a time label that would print over the one before it is left out (a flat box crowds them)
-            if (look.print)
+            if (frame.print)
             {
                 const auto width = FigureText::width (formatTimeTick (seconds, step), labelHeight, true);
                 const auto height = 1.1f * std::max (labelHeight, FigureText::minimumHeight());
@@ -273,45 +269,89 @@ void drawTerrainFrame (juce::Graphics& g, juce::Rectangle<float> area, const Spa
         }
     }
 
-    const auto topHz = terrainTopFrequency (heatmap);
-    const auto mh = std::max (topHz, 125.0f);
-    bool haveLast = false;
-    juce::Point<float> last;
-
-    for (auto tick : frequencyTicks)
+    /** The frequency grid lines (all, or 100 Hz and 20 kHz) and their labels up to the terrain's top frequency; a
+        label too near the one before it is left out. */
+    void drawTerrainFrequencyTicks (juce::Graphics& g, const TerrainFrameStyle& frame, float topHz, bool allLines,
+                                    bool labels)
     {
-        if ((float) tick > topHz)
-            continue;
+        auto p = [&] (float t, float f) { return frame.at (t, f); };
+        const auto labelHeight = frame.labelHeight, labelBox = frame.labelBox, nearer = frame.nearer;
+        const auto mh = std::max (topHz, 125.0f);
+        bool haveLast = false;
+        juce::Point<float> last;
 
-        const auto q = tickFraction ((float) tick, mh);
-
-        if (allLines || tick == 100 || tick == 20000)
+        for (auto tick : frequencyTicks)
         {
-            g.setColour (line);
-            strokeLine (g, p (0, q), p (1, q), tick == 1000 || tick == 10000 ? 1.05f : 0.72f);
+            if ((float) tick > topHz)
+                continue;
+
+            const auto q = tickFraction ((float) tick, mh);
+
+            if (allLines || tick == 100 || tick == 20000)
+            {
+                g.setColour (frame.line);
+                strokeLine (g, p (0, q), p (1, q), tick == 1000 || tick == 10000 ? 1.05f : 0.72f);
+            }
+
+            if (! labels)
+                continue;
+
+            const auto at = p (0, q);
+
+            if (haveLast && std::abs (at.x - last.x) < 86.0f && std::abs (at.y - last.y) < 42.0f)
+                continue;
+
+            g.setColour (frame.label);
+
+            if (frame.front)
+                text (g, formatFrequencyTick ((float) tick),
+                      labelRect (at.x - 116 + 5 * nearer, at.y - labelBox / 2, 100 - 5 * nearer, labelBox), labelHeight,
+                      true, juce::Justification::centredRight);
+            else
+                text (g, formatFrequencyTick ((float) tick), labelRect (at.x - 52, at.y + 16 - nearer, 104, labelBox),
+                      labelHeight, true, juce::Justification::centred);
+
+            last = at;
+            haveLast = true;
         }
-
-        if (! labels)
-            continue;
-
-        const auto at = p (0, q);
-
-        if (haveLast && std::abs (at.x - last.x) < 86.0f && std::abs (at.y - last.y) < 42.0f)
-            continue;
-
-        g.setColour (label);
-
-        if (front)
-            text (g, formatFrequencyTick ((float) tick), labelRect (at.x - 116 + 5 * nearer, at.y - labelBox / 2,
-                                                                    100 - 5 * nearer, labelBox), labelHeight, true,
-                  juce::Justification::centredRight);
-        else
-            text (g, formatFrequencyTick ((float) tick), labelRect (at.x - 52, at.y + 16 - nearer, 104, labelBox), labelHeight,
-                  true, juce::Justification::centred);
-
-        last = at;
-        haveLast = true;
     }
+}
+
+void drawTerrainFrame (juce::Graphics& g, juce::Rectangle<float> area, const SpatialHeatmap& heatmap,
+                       float maxDurationSeconds, const FigureLook& look, int camera, bool timeReversed, bool allLines,
+                       bool labels)
+{
+    const auto ui = look.isUiDark();
+    const auto white = argb (0xFFFFFFFF);
+    const auto edge = look.isDark() ? alpha (white, ui ? 0.62f : 0.42f) : argb (0x5C64748B);
+    const auto line = look.isDark() ? alpha (white, ui ? 0.34f : 0.24f) : argb (0x4C94A3B8);
+    const auto label = look.isDark() ? alpha (white, ui ? 0.98f : 0.88f) : argb (0xE0334155);
+
+    // tick labels for print are set a little smaller (9 pt at 16 cm), nearer the box
+    const TerrainFrameStyle frame { area,
+                                    camera,
+                                    isFrontCamera (camera),
+                                    look.print,
+                                    line,
+                                    label,
+                                    look.print ? 24.0f : 30.0f,
+                                    look.print ? 30.0f : 38.0f,
+                                    look.print ? 4.0f : 0.0f };
+    auto p = [&] (float t, float f) { return frame.at (t, f); };
+
+    g.setColour (edge);
+    strokeLine (g, p (0, 0), p (1, 0), 1.35f);
+    strokeLine (g, p (0, 0), p (0, 1), 1.2f);
+    strokeLine (g, p (0, 1), p (1, 1), 1.05f);
+    strokeLine (g, p (1, 0), p (1, 1), 1.05f);
+
+    // the two ends, then the ticks
+    g.setColour (line);
+    strokeLine (g, p (0, 0), p (0, 1), 1.0f);
+    strokeLine (g, p (1, 0), p (1, 1), 1.0f);
+
+    drawTerrainTimeTicks (g, frame, maxDurationSeconds, timeReversed, allLines, labels);
+    drawTerrainFrequencyTicks (g, frame, terrainTopFrequency (heatmap), allLines, labels);
 }
 
 namespace
@@ -385,27 +425,59 @@ namespace
         return mesh;
     }
 
-    /** The shaded cells of the surface, back to front for the camera; out-of-band cells of a band mask fade. */
-    void fillTerrainCells (juce::Graphics& g, const TerrainMesh& mesh, const FigureLook& look, int camera,
-                           const BandHighlightSettings& bands, bool bandMask, juce::Colour tintColour,
-                           float tintAmount, float opacity)
+    /** Paints the cells of one terrain: the inks of its look, its band mask and tint, and its opacity. */
+    struct TerrainCellPainter
     {
-        const int n = mesh.n, m = mesh.m;
-        const auto mh = mesh.topHz;
-        const auto& heights = mesh.heights;
-        const auto& widths = mesh.widths;
-        const auto& points = mesh.points;
-        auto at = [&] (int i, int j) { return mesh.at (i, j); };
-        const auto ui = look.isUiDark();
+        const TerrainMesh& mesh;
+        const FigureLook& look;
+        const BandHighlightSettings& bands;
+        int camera;
+        juce::Colour tintColour;
+        float tintAmount;
+        bool masking; // cells outside the active bands fade
+        float opacityFactor;
+        juce::Colour c0, c1, c2; // floor, flank and peak
 
-        const auto c0 = argb (look.isDark() ? 0xFF0C1117 : 0xFF6F7A86);
-        const auto c1 = argb (look.isDark() ? (ui ? 0xFF6B7A86 : 0xFF4D5A65) : 0xFF99A4AF);
-        const auto c2 = argb (look.isDark() ? (ui ? 0xFFF3F7FB : 0xFFDDE6EE) : 0xFFE7EBF0);
-        const auto masking = bandMask && bands.hasActiveBand();
-        const auto opacityFactor = clamp01 (opacity);
-
-        auto drawCell = [&] (int i, int j)
+        /** The camera's shading of a cell at time fraction t and frequency fraction jf: its far side darker. */
+        float cameraShade (float t, float jf) const noexcept
         {
+            switch (camera)
+            {
+                case frontHigh:
+                    return 1.0f - 0.54f * jf;
+                case frontLow:
+                    return 1.0f - 0.36f * jf;
+                case sideHigh:
+                    return 1.0f - 0.55f * t;
+                default:
+                    return 1.0f - 0.36f * t;
+            }
+        }
+
+        /** The colour of a cell inside the bands: floor to peak by its level and slope, a touch of its stereo width,
+            then the series' tint or the band's. */
+        juce::Colour inBandColour (float level, float slope, float width, float shade, float hz) const
+        {
+            auto colour = towards (c0, c1, clamp01 (0.8f * level + 0.04f + 0.42f * slope + 0.13f * shade));
+            colour = towards (colour, c2, clamp01 (0.58f * level + 0.28f * slope));
+            colour = towards (colour, heatmapColour (width, 0.82f), look.isDark() ? 0.018f : 0.08f);
+            // a surface tinted in a series' colour keeps that colour's hue, so it still matches the series'
+            // swatch; the highlight shows in the dimming of the bands outside it
+            if (tintAmount > 0.0f)
+                return towards (colour, tintColour, clamp01 (tintAmount));
+
+            return tintForBand (colour, bands, hz, look, level);
+        }
+
+        /** The cell between rows i, i + 1 and columns j, j + 1; a flat, low cell is left out. */
+        void drawCell (juce::Graphics& g, int i, int j) const
+        {
+            const int n = mesh.n, m = mesh.m;
+            const auto& heights = mesh.heights;
+            const auto& widths = mesh.widths;
+            const auto& points = mesh.points;
+            auto at = [&] (int ii, int jj) { return mesh.at (ii, jj); };
+
             const float h00 = heights[at (i, j)], h01 = heights[at (i, j + 1)];
             const float h10 = heights[at (i + 1, j)], h11 = heights[at (i + 1, j + 1)];
             const auto highest = std::max ({ h00, h01, h10, h11 });
@@ -419,17 +491,10 @@ namespace
                                                 + std::abs (h11 - h01)));
             const auto width = (widths[at (i, j)] + widths[at (i, j + 1)] + widths[at (i + 1, j)] + widths[at (i + 1, j + 1)]) / 4.0f;
             const auto t = (float) i / (float) std::max (n, 1);
-            const auto hz = 100.0f * std::pow (mh / 100.0f, clamp01 (((float) j + 0.5f) / (float) std::max (m, 1)));
+            const auto hz =
+                100.0f * std::pow (mesh.topHz / 100.0f, clamp01 (((float) j + 0.5f) / (float) std::max (m, 1)));
             const auto jf = (float) j / (float) std::max (m, 1);
-
-            float shade;
-            switch (camera)
-            {
-                case frontHigh: shade = 1.0f - 0.54f * jf; break;
-                case frontLow:  shade = 1.0f - 0.36f * jf; break;
-                case sideHigh:  shade = 1.0f - 0.55f * t; break;
-                default:        shade = 1.0f - 0.36f * t; break;
-            }
+            const auto shade = cameraShade (t, jf);
 
             bool inBand = true;
 
@@ -444,16 +509,8 @@ namespace
 
             if (inBand)
             {
-                colour = towards (c0, c1, clamp01 (0.8f * level + 0.04f + 0.42f * slope + 0.13f * shade));
-                colour = towards (colour, c2, clamp01 (0.58f * level + 0.28f * slope));
-                colour = towards (colour, heatmapColour (width, 0.82f), look.isDark() ? 0.018f : 0.08f);
-                // a surface tinted in a series' colour keeps that colour's hue, so it still matches the series'
-                // swatch; the highlight shows in the dimming of the bands outside it
-                if (tintAmount > 0.0f)
-                    colour = towards (colour, tintColour, clamp01 (tintAmount));
-                else
-                    colour = tintForBand (colour, bands, hz, look, level);
-
+                const auto ui = look.isUiDark();
+                colour = inBandColour (level, slope, width, shade, hz);
                 baseAlpha = look.isDark() ? (ui ? 0.86f + 0.12f * level : 0.82f + 0.14f * level) : 0.84f + 0.12f * level;
             }
             else
@@ -465,19 +522,39 @@ namespace
             g.setColour (alpha (colour, baseAlpha * opacityFactor));
             fillSmallPath (g, quadPath (points[at (i, j)], points[at (i, j + 1)], points[at (i + 1, j + 1)],
                                         points[at (i + 1, j)]));
-        };
+        }
+    };
+
+    /** The shaded cells of the surface, back to front for the camera; out-of-band cells of a band mask fade. */
+    void fillTerrainCells (juce::Graphics& g, const TerrainMesh& mesh, const FigureLook& look, int camera,
+                           const BandHighlightSettings& bands, bool bandMask, juce::Colour tintColour, float tintAmount,
+                           float opacity)
+    {
+        const int n = mesh.n, m = mesh.m;
+        const auto ui = look.isUiDark();
+        const TerrainCellPainter painter { mesh,
+                                           look,
+                                           bands,
+                                           camera,
+                                           tintColour,
+                                           tintAmount,
+                                           bandMask && bands.hasActiveBand(),
+                                           clamp01 (opacity),
+                                           argb (look.isDark() ? 0xFF0C1117 : 0xFF6F7A86),
+                                           argb (look.isDark() ? (ui ? 0xFF6B7A86 : 0xFF4D5A65) : 0xFF99A4AF),
+                                           argb (look.isDark() ? (ui ? 0xFFF3F7FB : 0xFFDDE6EE) : 0xFFE7EBF0) };
 
         if (isFrontCamera (camera))
         {
             for (int j = m - 1; j >= 0; --j)
                 for (int i = 0; i < n; ++i)
-                    drawCell (i, j);
+                    painter.drawCell (g, i, j);
         }
         else
         {
             for (int i = n - 1; i >= 0; --i)
                 for (int j = 0; j < m; ++j)
-                    drawCell (i, j);
+                    painter.drawCell (g, i, j);
         }
     }
 

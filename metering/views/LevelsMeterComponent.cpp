@@ -52,6 +52,61 @@ constexpr CellSpec cellSpecs[] = {
 
 // Drawing order of the wide (3 x 2) grid: momentary, left peak, short-term, right peak, integrated, range.
 constexpr int wideGridOrder[] = { 0, 4, 1, 5, 2, 3 };
+
+/** Chooses the cell's label: the full one when it fits its share of the cell, else the short one, else the
+    abbreviation, which takes the room it needs from the value. Returns the width the label takes. */
+int fitReadoutLabel (LevelsMeterComponent::ReadoutCell& cell, const CellSpec& spec, int cellW, float labelShare)
+{
+    const juce::Font labelFont (cell.labelFontHeight, juce::Font::bold);
+    auto labelW = juce::jmin (cellW, (int) ((float) cellW * labelShare));
+
+    for (const auto* candidate : { cell.label.toRawUTF8(), spec.shortLabel, spec.abbreviation })
+    {
+        cell.label = juce::String::fromUTF8 (candidate);
+
+        if (labelFont.getStringWidthFloat (cell.label) + 2.0f <= (float) labelW)
+            break;
+    }
+
+    return juce::jmin (cellW, juce::jmax (labelW, (int) std::ceil (labelFont.getStringWidthFloat (cell.label)) + 3));
+}
+
+/** Places the label and the value in the cell's box: the value beside the label, set smaller rather than cut, or
+    under it when the cell is tall enough to set it larger there or it would not fit beside it at all. */
+void placeReadoutValue (LevelsMeterComponent::ReadoutCell& cell, juce::Rectangle<int> box, int cellW, int labelW)
+{
+    const int cellX = box.getX();
+    const float valueFontH = cell.valueFontHeight;
+    const float labelFontH = cell.labelFontHeight;
+    cell.labelBounds = { cellX, box.getY(), labelW, box.getHeight() };
+
+    // a value wider than what the label leaves is set smaller rather than cut
+    const auto valueWidth = juce::Font (valueFontH, juce::Font::bold).getStringWidthFloat (cell.valueText);
+    const auto valueRoom = (float) juce::jmax (0, cellW - labelW - 4);
+
+    if (valueWidth > valueRoom && valueWidth > 0.0f)
+        cell.valueFontHeight = juce::jmax (9.0f, valueFontH * valueRoom / valueWidth);
+    cell.valueBounds = { cellX + labelW, box.getY(), cellW - labelW, box.getHeight() };
+
+    // when the cell is tall enough, a value that would be set smaller beside its label goes under it instead,
+    // across the cell's whole width, at a larger size; so does one that would not fit beside it at all, as
+    // large as the room under the label allows
+    const auto labelRowH = (int) std::ceil (labelFontH) + 1;
+    const auto stackedValueH =
+        std::min ({ valueFontH, valueWidth > 0.0f ? valueFontH * (float) (cellW - 2) / valueWidth : valueFontH,
+                    (float) (box.getHeight() - labelRowH - 1) });
+    const auto fitsBeside = valueWidth * cell.valueFontHeight / valueFontH <= (float) cell.valueBounds.getWidth();
+
+    if (valueWidth > valueRoom && stackedValueH >= 9.0f
+        && (stackedValueH > cell.valueFontHeight + 1.0f || ! fitsBeside))
+    {
+        const auto stackH = labelRowH + (int) std::ceil (stackedValueH) + 1;
+        const auto top = box.getY() + (box.getHeight() - stackH) / 2;
+        cell.labelBounds = { cellX, top, labelW, labelRowH };
+        cell.valueBounds = { cellX, top + labelRowH, cellW, stackH - labelRowH };
+        cell.valueFontHeight = stackedValueH;
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -276,48 +331,8 @@ std::vector<LevelsMeterComponent::ReadoutCell> LevelsMeterComponent::layoutReado
         const int cellY = inner.getY() + cell.row * cellH;
         const int pad = juce::jlimit (1, 6, (int) (0.06f * (float) cellH));
         const juce::Rectangle<int> box (cellX, cellY + pad, juce::jmax (cellW, 0), juce::jmax (cellH - 2 * pad, 0));
-        // the full label when it fits its share of the cell, else the short one, else the abbreviation, which
-        // takes the room it needs from the value
-        const juce::Font labelFont (labelFontH, juce::Font::bold);
-        auto labelW = juce::jmin (cellW, (int) ((float) cellW * labelShare));
-
-        for (const auto* candidate : { cell.label.toRawUTF8(), spec.shortLabel, spec.abbreviation })
-        {
-            cell.label = juce::String::fromUTF8 (candidate);
-
-            if (labelFont.getStringWidthFloat (cell.label) + 2.0f <= (float) labelW)
-                break;
-        }
-
-        labelW = juce::jmin (cellW, juce::jmax (labelW, (int) std::ceil (labelFont.getStringWidthFloat (cell.label)) + 3));
-        cell.labelBounds = { cellX, box.getY(), labelW, box.getHeight() };
-
-        // a value wider than what the label leaves is set smaller rather than cut
-        const auto valueWidth = juce::Font (valueFontH, juce::Font::bold).getStringWidthFloat (cell.valueText);
-        const auto valueRoom = (float) juce::jmax (0, cellW - labelW - 4);
-
-        if (valueWidth > valueRoom && valueWidth > 0.0f)
-            cell.valueFontHeight = juce::jmax (9.0f, valueFontH * valueRoom / valueWidth);
-        cell.valueBounds = { cellX + labelW, box.getY(), cellW - labelW, box.getHeight() };
-
-        // when the cell is tall enough, a value that would be set smaller beside its label goes under it instead,
-        // across the cell's whole width, at a larger size; so does one that would not fit beside it at all, as
-        // large as the room under the label allows
-        const auto labelRowH = (int) std::ceil (labelFontH) + 1;
-        const auto stackedValueH = std::min ({ valueFontH,
-                                                 valueWidth > 0.0f ? valueFontH * (float) (cellW - 2) / valueWidth : valueFontH,
-                                                 (float) (box.getHeight() - labelRowH - 1) });
-        const auto fitsBeside = valueWidth * cell.valueFontHeight / valueFontH <= (float) cell.valueBounds.getWidth();
-
-        if (valueWidth > valueRoom && stackedValueH >= 9.0f
-            && (stackedValueH > cell.valueFontHeight + 1.0f || ! fitsBeside))
-        {
-            const auto stackH = labelRowH + (int) std::ceil (stackedValueH) + 1;
-            const auto top = box.getY() + (box.getHeight() - stackH) / 2;
-            cell.labelBounds = { cellX, top, labelW, labelRowH };
-            cell.valueBounds = { cellX, top + labelRowH, cellW, stackH - labelRowH };
-            cell.valueFontHeight = stackedValueH;
-        }
+        const int labelW = fitReadoutLabel (cell, spec, cellW, labelShare);
+        placeReadoutValue (cell, box, cellW, labelW);
 
         cells.push_back (cell);
     }

@@ -48,6 +48,125 @@ namespace
         t.bottom = t.y0 + t.tubeAreaH;
         return t;
     }
+
+    /** The radius of the trace in a scope image of pw x ph pixels at scale s: the image less its inset and margin. */
+    float traceRadius (int pw, int ph, float s)
+    {
+        const float inset = juce::jmin ((float) ph * 0.03f, 8.0f * s);
+        return juce::jmax (juce::jmin ((float) ph - 2.0f * inset, (float) pw - 2.0f * inset) / 2.0f
+                               - juce::jmin (((float) ph - 2.0f * inset) * 0.1f, 20.0f * s),
+                           5.0f * s);
+    }
+
+    /** Moves the pixel at (x, y) toward ink by amount; pixels outside the image are left alone. */
+    void tintTrailPixel (const juce::Image::BitmapData& pixels, int x, int y, juce::Colour ink, float amount)
+    {
+        if (x >= 0 && y >= 0 && x < pixels.width && y < pixels.height)
+            pixels.setPixelColour (x, y, pixels.getPixelColour (x, y).interpolatedWith (ink, amount));
+    }
+
+    /** Tints the pixels of the straight line from one trace point to the next (Bresenham, both ends included). */
+    void tintTrailLine (const juce::Image::BitmapData& pixels, juce::Point<int> from, juce::Point<int> to,
+                        juce::Colour ink)
+    {
+        int x = from.x, y = from.y;
+        const int x1 = to.x, y1 = to.y;
+        const int dx = std::abs (x1 - x), sx = x < x1 ? 1 : -1;
+        const int dy = -std::abs (y1 - y), sy = y < y1 ? 1 : -1;
+        int err = dx + dy;
+
+        for (int step = 0; step < 2000; ++step)
+        {
+            tintTrailPixel (pixels, x, y, ink, 0.55f);
+
+            if (x == x1 && y == y1)
+                break;
+
+            const int e2 = 2 * err;
+
+            if (e2 >= dy)
+            {
+                err += dy;
+                x += sx;
+            }
+            if (e2 <= dx)
+            {
+                err += dx;
+                y += sy;
+            }
+        }
+    }
+
+    /** Tints the four neighbours of a trace point lightly, so that the trace reads softer than its line. */
+    void tintTrailGlow (const juce::Image::BitmapData& pixels, juce::Point<int> point, juce::Colour ink)
+    {
+        tintTrailPixel (pixels, point.x - 1, point.y, ink, 0.18f);
+        tintTrailPixel (pixels, point.x + 1, point.y, ink, 0.18f);
+        tintTrailPixel (pixels, point.x, point.y - 1, ink, 0.18f);
+        tintTrailPixel (pixels, point.x, point.y + 1, ink, 0.18f);
+    }
+
+    /** The outline of one level tube: straight sides from top down to a rounded bottom of corner k. */
+    juce::Path levelTubePath (float tx, float top, float bottom, float tubeW, float k)
+    {
+        const float tubeR = tubeW / 2.0f;
+        juce::Path tube;
+        tube.startNewSubPath (tx, top);
+        tube.lineTo (tx + tubeW, top);
+        tube.lineTo (tx + tubeW, bottom - k);
+        tube.cubicTo (tx + tubeW, bottom - 0.45f * k, tx + tubeW - 0.45f * tubeR, bottom, tx + tubeW - tubeR, bottom);
+        tube.lineTo (tx + tubeR, bottom);
+        tube.cubicTo (tx + 0.45f * tubeR, bottom, tx, bottom - 0.45f * k, tx, bottom - k);
+        tube.closeSubPath();
+        return tube;
+    }
+
+    /** The liquid of a tube filled to v (0..1) of its height th above bottom, with its bright surface line, and a
+        glow around the tube when it is more than a little full. */
+    void fillLevelTube (juce::Graphics& g, const juce::Path& tube, float tx, float tubeW, float bottom, float th,
+                        float v, juce::Colour colour)
+    {
+        if (v > 0.0f)
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (tube);
+            const float X = th * v;
+            g.setColour (colour.withAlpha ((juce::uint8) 0xB8));
+            g.fillRect (tx - 1.0f, bottom - X, tubeW + 2.0f, X + 1.0f);
+
+            if (X > 2.0f)
+            {
+                g.setColour (colour.brighter (0.45f).withAlpha ((juce::uint8) 0x8F));
+                g.fillRect (tx - 1.0f, bottom - X, tubeW + 2.0f, 1.5f);
+            }
+        }
+
+        if (v > 0.05f)
+        {
+            g.setColour (colour.withAlpha (juce::jmin (v * 0.12f, 0.12f)));
+            g.strokePath (tube, juce::PathStrokeType (5.0f));
+        }
+    }
+
+    /** The tube's glass (a dark outline under a thin white one) and its ticks at -45, -30 (longer) and -15 dB. */
+    void drawTubeGlassAndTicks (juce::Graphics& g, const juce::Path& tube, float tx, float tubeW, float bottom,
+                                float th)
+    {
+        const float tubeR = tubeW / 2.0f;
+        g.setColour (ThemeColours::ink.withAlpha ((juce::uint8) 0x8C));
+        g.strokePath (tube, juce::PathStrokeType (1.5f));
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x59));
+        g.strokePath (tube, juce::PathStrokeType (0.8f));
+
+        for (const float db : { -45.0f, -30.0f, -15.0f })
+        {
+            const float y = bottom - StereoImageComponent::positionOfLevel (db) * th;
+            const bool major = (db == -30.0f);
+            const float length = major ? tubeR : 0.3f * tubeW;
+            g.setColour (ThemeColours::ink.withAlpha ((juce::uint8) (major ? 0x8A : 0x5C)));
+            g.drawLine (tx + tubeW - length, y, tx + tubeW, y, major ? 1.5f : 1.0f);
+        }
+    }
 }
 
 StereoImageComponent::StereoImageComponent (VELDRANIXAudioProcessor& processorToShow)
@@ -177,13 +296,11 @@ void StereoImageComponent::updateTrail()
         trailScale = s;
     }
 
-    const float inset = juce::jmin ((float) ph * 0.03f, 8.0f * s);
-    const float rad = juce::jmax (juce::jmin ((float) ph - 2.0f * inset, (float) pw - 2.0f * inset) / 2.0f
-                                      - juce::jmin (((float) ph - 2.0f * inset) * 0.1f, 20.0f * s),
-                                  5.0f * s);
+    const float rad = traceRadius (pw, ph, s);
     const float centreX = (float) pw / 2.0f;
     const float centreY = (float) ph / 2.0f;
 
+    // the old trace fades a little toward black every tick
     {
         juce::Graphics g (trailImage);
         g.setColour (juce::Colour (0x0F000000));
@@ -205,41 +322,11 @@ void StereoImageComponent::updateTrail()
     const juce::Colour red (ThemeColours::red);
     const juce::Image::BitmapData pixels (trailImage, juce::Image::BitmapData::readWrite);
 
-    auto tint = [&] (int x, int y, float amount)
-    {
-        if (x >= 0 && y >= 0 && x < pw && y < ph)
-            pixels.setPixelColour (x, y, pixels.getPixelColour (x, y).interpolatedWith (red, amount));
-    };
-
     for (int i = 1; i < numPoints; ++i)
-    {
-        int x = points[i - 1].x, y = points[i - 1].y;
-        const int x1 = points[i].x, y1 = points[i].y;
-        const int dx = std::abs (x1 - x), sx = x < x1 ? 1 : -1;
-        const int dy = -std::abs (y1 - y), sy = y < y1 ? 1 : -1;
-        int err = dx + dy;
-
-        for (int step = 0; step < 2000; ++step)
-        {
-            tint (x, y, 0.55f);
-
-            if (x == x1 && y == y1)
-                break;
-
-            const int e2 = 2 * err;
-
-            if (e2 >= dy) { err += dy; x += sx; }
-            if (e2 <= dx) { err += dx; y += sy; }
-        }
-    }
+        tintTrailLine (pixels, points[i - 1], points[i], red);
 
     for (int i = 0; i < numPoints; ++i)
-    {
-        tint (points[i].x - 1, points[i].y, 0.18f);
-        tint (points[i].x + 1, points[i].y, 0.18f);
-        tint (points[i].x, points[i].y - 1, 0.18f);
-        tint (points[i].x, points[i].y + 1, 0.18f);
-    }
+        tintTrailGlow (pixels, points[i], red);
 }
 
 void StereoImageComponent::paint (juce::Graphics& g)
@@ -371,52 +458,10 @@ void StereoImageComponent::drawLevelTubes (juce::Graphics& g, juce::Rectangle<in
 
         const float tx = t.x0 + (float) i * (columnW + gap) + (columnW - tubeW) / 2.0f;
         const float k = juce::jmin (th / 2.0f, tubeR);
+        const auto tube = levelTubePath (tx, t.y0, bottom, tubeW, k);
 
-        juce::Path tube;
-        tube.startNewSubPath (tx, t.y0);
-        tube.lineTo (tx + tubeW, t.y0);
-        tube.lineTo (tx + tubeW, bottom - k);
-        tube.cubicTo (tx + tubeW, bottom - 0.45f * k, tx + tubeW - 0.45f * tubeR, bottom, tx + tubeW - tubeR, bottom);
-        tube.lineTo (tx + tubeR, bottom);
-        tube.cubicTo (tx + 0.45f * tubeR, bottom, tx, bottom - 0.45f * k, tx, bottom - k);
-        tube.closeSubPath();
-
-        const juce::Colour colour = colours[i];
-
-        if (v > 0.0f)
-        {
-            juce::Graphics::ScopedSaveState saved (g);
-            g.reduceClipRegion (tube);
-            const float X = th * v;
-            g.setColour (colour.withAlpha ((juce::uint8) 0xB8));
-            g.fillRect (tx - 1.0f, bottom - X, tubeW + 2.0f, X + 1.0f);
-
-            if (X > 2.0f)
-            {
-                g.setColour (colour.brighter (0.45f).withAlpha ((juce::uint8) 0x8F));
-                g.fillRect (tx - 1.0f, bottom - X, tubeW + 2.0f, 1.5f);
-            }
-        }
-
-        if (v > 0.05f)
-        {
-            g.setColour (colour.withAlpha (juce::jmin (v * 0.12f, 0.12f)));
-            g.strokePath (tube, juce::PathStrokeType (5.0f));
-        }
-
-        g.setColour (ThemeColours::ink.withAlpha ((juce::uint8) 0x8C));
-        g.strokePath (tube, juce::PathStrokeType (1.5f));
-        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x59));
-        g.strokePath (tube, juce::PathStrokeType (0.8f));
-
-        for (const float db : { -45.0f, -30.0f, -15.0f })
-        {
-            const float y = bottom - positionOfLevel (db) * th;
-            const bool major = (db == -30.0f);
-            const float length = major ? tubeR : 0.3f * tubeW;
-            g.setColour (ThemeColours::ink.withAlpha ((juce::uint8) (major ? 0x8A : 0x5C)));
-            g.drawLine (tx + tubeW - length, y, tx + tubeW, y, major ? 1.5f : 1.0f);
-        }
+        fillLevelTube (g, tube, tx, tubeW, bottom, th, v, colours[i]);
+        drawTubeGlassAndTicks (g, tube, tx, tubeW, bottom, th);
     }
 }
 

@@ -144,72 +144,91 @@ namespace
 
         return reached.getRelativePathFrom (root).replaceCharacter ('\\', '/').toStdString();
     }
+
+    // Calls visit (library, file, its path from the root, line number, line) for every line of every
+    // file of the libraries that have a folder under the root, library by library in path order.
+    template <typename Visit>
+    void forEachLineOfLibraries (const juce::File& root, const std::vector<std::string>& libraries,
+                                 const ArrowTable& table, Visit&& visit)
+    {
+        for (const auto& library : libraries)
+        {
+            if (! root.getChildFile (library).isDirectory())
+                continue;
+
+            for (const auto& file : filesOfLibrary (root, library, table))
+            {
+                juce::StringArray lines;
+                lines.addLines (file.loadFileAsString());
+                const auto relative = file.getRelativePathFrom (root).replaceCharacter ('\\', '/').toStdString();
+
+                for (int i = 0; i < lines.size(); ++i)
+                    visit (library, file, relative, i + 1, lines[i]);
+            }
+        }
+    }
 } // namespace
 
 std::vector<IncludeViolation> findIncludeViolations (const juce::File& root, const ArrowTable& direct)
 {
     const auto allowed = allowedIncludes (direct);
+    std::vector<std::string> libraries;
+    for (const auto& entry : allowed)
+        libraries.push_back (entry.first);
+
     std::vector<IncludeViolation> violations;
 
-    for (const auto& [library, mayInclude] : allowed)
+    const auto checkLine = [&] (const std::string& library, const juce::File& file, const std::string& relative,
+                                int lineNumber, const juce::String& line)
     {
-        if (! root.getChildFile (library).isDirectory())
-            continue;
+        auto include = quotedInclude (line);
 
-        for (const auto& file : filesOfLibrary (root, library, direct))
+        if (include.empty())
+            return;
+
+        const auto shown = include;
+
+        if (include.find ("..") != std::string::npos)
         {
-            juce::StringArray lines;
-            lines.addLines (file.loadFileAsString());
-            const auto relative = file.getRelativePathFrom (root).replaceCharacter ('\\', '/').toStdString();
+            include = reachedPath (root, file, include);
 
-            for (int i = 0; i < lines.size(); ++i)
+            if (include.empty())
             {
-                auto include = quotedInclude (lines[i]);
+                violations.push_back ({ relative, lineNumber, shown, "leaves the source tree" });
+                return;
+            }
 
-                if (include.empty())
-                    continue;
-
-                const auto shown = include;
-
-                if (include.find ("..") != std::string::npos)
-                {
-                    include = reachedPath (root, file, include);
-
-                    if (include.empty())
-                    {
-                        violations.push_back ({ relative, i + 1, shown, "leaves the source tree" });
-                        continue;
-                    }
-
-                    if (! root.getChildFile (juce::String (include)).existsAsFile())
-                    {
-                        violations.push_back ({ relative, i + 1, shown, "names no file" });
-                        continue;
-                    }
-                }
-
-                const auto target = libraryOfInclude (include, direct);
-
-                if (target.empty())
-                {
-                    if (! file.getSiblingFile (include).existsAsFile())
-                        violations.push_back ({ relative, i + 1, shown, "names no library folder" });
-                }
-                else if (mayInclude.count (target) == 0)
-                {
-                    violations.push_back ({ relative, i + 1, shown, library + " may not use " + target });
-                }
+            if (! root.getChildFile (juce::String (include)).existsAsFile())
+            {
+                violations.push_back ({ relative, lineNumber, shown, "names no file" });
+                return;
             }
         }
-    }
+
+        const auto target = libraryOfInclude (include, direct);
+
+        if (target.empty())
+        {
+            if (! file.getSiblingFile (include).existsAsFile())
+                violations.push_back ({ relative, lineNumber, shown, "names no library folder" });
+        }
+        else if (allowed.at (library).count (target) == 0)
+        {
+            violations.push_back ({ relative, lineNumber, shown, library + " may not use " + target });
+        }
+    };
+
+    forEachLineOfLibraries (root, libraries, direct, checkLine);
 
     return violations;
 }
 
 const std::set<std::string>& windowlessLibraries()
 {
-    static const std::set<std::string> folders { "metering",          "audio_doctor/engine",          "audio_doctor/export",
-                                                 "audio_doctor/jobs", "audio_doctor/workspace/state", "app/state" };
+    static const std::set<std::string> folders {
+        "metering",          "audio_doctor/engine",          "audio_doctor/export",
+        "audio_doctor/jobs", "audio_doctor/workspace/state", "app/state"
+    };
     return folders;
 }
 
@@ -293,31 +312,21 @@ std::vector<IncludeViolation> findWindowIncludes (const juce::File& root, const 
     std::vector<IncludeViolation> violations;
     WindowReach reach (root);
 
-    for (const auto& library : windowless)
+    const auto checkLine = [&] (const std::string& library, const juce::File& file, const std::string& relative,
+                                int lineNumber, const juce::String& line)
     {
-        if (! root.getChildFile (library).isDirectory())
-            continue;
-
-        for (const auto& file : filesOfLibrary (root, library, direct))
+        if (const auto module = angledModule (line); isWindowModule (module))
         {
-            juce::StringArray lines;
-            lines.addLines (file.loadFileAsString());
-            const auto relative = file.getRelativePathFrom (root).replaceCharacter ('\\', '/').toStdString();
-
-            for (int i = 0; i < lines.size(); ++i)
-            {
-                if (const auto module = angledModule (lines[i]); isWindowModule (module))
-                {
-                    violations.push_back ({ relative, i + 1, module, library + " holds no window" });
-                }
-                else if (const auto include = quotedInclude (lines[i]);
-                         ! include.empty() && reach.reachesWindow (includedFile (root, file, include)))
-                {
-                    violations.push_back ({ relative, i + 1, include, "brings a window into " + library });
-                }
-            }
+            violations.push_back ({ relative, lineNumber, module, library + " holds no window" });
         }
-    }
+        else if (const auto include = quotedInclude (line);
+                 ! include.empty() && reach.reachesWindow (includedFile (root, file, include)))
+        {
+            violations.push_back ({ relative, lineNumber, include, "brings a window into " + library });
+        }
+    };
+
+    forEachLineOfLibraries (root, { windowless.begin(), windowless.end() }, direct, checkLine);
 
     return violations;
 }

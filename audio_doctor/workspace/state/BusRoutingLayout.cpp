@@ -13,29 +13,10 @@ namespace
         return taken;
     }
 
-    juce::Rectangle<int> rect (int x, int y, int w, int h)
-    {
-        return { x, y, juce::jmax (0, w), juce::jmax (0, h) };
-    }
-} // namespace
+    juce::Rectangle<int> rect (int x, int y, int w, int h) { return { x, y, juce::jmax (0, w), juce::jmax (0, h) }; }
 
-BusRoutingLayout BusRoutingLayout::compute (int width, int height)
-{
-    BusRoutingLayout l;
-
-    // The content box, its header band and the two columns of the body.
-    const auto w = juce::jmax (0, width - 68);
-    auto h = juce::jmax (0, height - 60);
-    const auto header = take (h, 58);
-    const juce::Rectangle<int> body (34, 30 + header, w, h);
-
-    auto widthLeft = body.getWidth();
-    const auto leftWidth = take (widthLeft, 280);
-    const auto gap = take (widthLeft, 28);
-    l.leftColumn = { body.getX(), body.getY(), leftWidth, body.getHeight() };
-    l.rightColumn = { body.getX() + leftWidth + gap, body.getY(), widthLeft, body.getHeight() };
-
-    // Left column: routing mode, then the three display positions.
+    /** Left column: routing mode, then the three display positions. */
+    void layOutLeftColumn (BusRoutingLayout& l)
     {
         const auto y0 = l.leftColumn.getY();
         const auto lw = l.leftColumn.getWidth();
@@ -61,7 +42,8 @@ BusRoutingLayout BusRoutingLayout::compute (int width, int height)
         }
     }
 
-    // Right column: the DRY nodes on top, one row of toggles and a WET node per plug-in slot.
+    /** Right column: the DRY nodes on top, one row of toggles and a WET node per plug-in slot. */
+    void layOutRightColumn (BusRoutingLayout& l)
     {
         const auto xr = l.rightColumn.getX() + 8;
         const auto yr = l.rightColumn.getY() + 34;
@@ -101,6 +83,26 @@ BusRoutingLayout BusRoutingLayout::compute (int width, int height)
             y += rr + take (uh, 12);
         }
     }
+} // namespace
+
+BusRoutingLayout BusRoutingLayout::compute (int width, int height)
+{
+    BusRoutingLayout l;
+
+    // The content box, its header band and the two columns of the body.
+    const auto w = juce::jmax (0, width - 68);
+    auto h = juce::jmax (0, height - 60);
+    const auto header = take (h, 58);
+    const juce::Rectangle<int> body (34, 30 + header, w, h);
+
+    auto widthLeft = body.getWidth();
+    const auto leftWidth = take (widthLeft, 280);
+    const auto gap = take (widthLeft, 28);
+    l.leftColumn = { body.getX(), body.getY(), leftWidth, body.getHeight() };
+    l.rightColumn = { body.getX() + leftWidth + gap, body.getY(), widthLeft, body.getHeight() };
+
+    layOutLeftColumn (l);
+    layOutRightColumn (l);
 
     return l;
 }

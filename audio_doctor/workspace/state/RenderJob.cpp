@@ -1,8 +1,10 @@
 #include "audio_doctor/workspace/state/RenderJob.h"
 
-#include "audio_doctor/workspace/state/WorkspaceRenderer.h"
+#include "audio_doctor/workspace/state/AudioDoctorWorkspaceState.h"
 
 #include <juce_events/juce_events.h>
+
+#include <cmath>
 
 namespace veldranix::audio_doctor
 {
@@ -13,6 +15,85 @@ namespace
     constexpr float inputShareOfProgress = 0.05f;
 
     const char* const inputNotCopiedError = "Render failed: the DRY audio could not be copied in time.";
+
+    /** The input first: its room made here, its audio copied by the message thread in pieces,
+        checked and (several sources) mixed here. Returns whether the job has its input (a job
+        given its reference has it from the start); inputChanged says whether the sources changed
+        before they were copied. */
+    bool takeInput (RenderJob& job, bool& inputChanged)
+    {
+        if (job.input == nullptr)
+            return true;
+
+        const ProgressSpan inputSpan (job.progress.get(), 0.0f, inputShareOfProgress);
+        job.input->makeRoom();
+        if (job.input->copyOnMessageThread (job.readSources, job.aliveToken, job.messageThreadTimeoutMs,
+                                            inputSpan.part (0.0f, 0.5f)))
+            if (auto taken = job.input->finish (inputSpan.part (0.5f, 1.0f)))
+                job.reference = std::shared_ptr<Asset> (std::move (taken));
+        inputChanged = job.input->hasChanged();
+        job.input = nullptr;
+        return job.reference != nullptr;
+    }
+
+    /** The output gain (with the analyses again when it is applied) and the WET's group delay
+        against the audio it was rendered from: here, so that the completion only stores them. */
+    void finishRender (RenderJob& job, OfflineRenderResult& result)
+    {
+        applyRenderOutputGain (result, job.outputGainDb, ProgressSpan (job.progress.get(), 0.9f, 0.95f));
+        result.asset.groupDelay = AudioDoctorWorkspaceState::wetGroupDelay (*job.reference, result.asset);
+        if (job.progress != nullptr && job.progress->isCancelled())
+        {
+            result = OfflineRenderResult();
+            result.error = renderCancelledError;
+        }
+    }
+
+    /** Posts the completion to the message thread, which hands it to finished while the alive
+        token is true. */
+    void postCompletion (RenderJob& job, const std::shared_ptr<OfflineRenderResult>& result, bool inputChanged) noexcept
+    {
+        try
+        {
+            RenderCompletion completion;
+            completion.pluginSlot = job.pluginSlot;
+            completion.routeLabel = job.routeLabel;
+            completion.reference = std::move (job.reference); // the render is done reading it
+            completion.aliveToken = job.aliveToken;
+            completion.result = result;
+            completion.outputGainDb = job.outputGainDb;
+            completion.serial = job.serial;
+            completion.inputChanged = inputChanged;
+
+            // When the message loop is already gone the message is deleted unsent, here: the owner
+            // has been destroyed or is being destroyed, and it does not wait for this result.
+            juce::MessageManager::callAsync (
+                [completion = std::move (completion), finished = job.finished]() mutable
+                {
+                if (completion.aliveToken != nullptr && completion.aliveToken->load() && finished != nullptr)
+                    finished (std::move (completion));
+            });
+        }
+        catch (...)
+        {
+            // Posting can only fail for lack of memory; the owner then stays busy until it is reset
+            // or destroyed, which never waits longer than its bound.
+        }
+    }
+}
+
+void applyRenderOutputGain (OfflineRenderResult& result, double gainDb, ProgressSpan progress)
+{
+    auto gain = gainDb;
+    if (! std::isfinite (gain))
+        gain = 0.0;
+    gain = juce::jlimit (-24.0, 24.0, gain);
+    if (std::abs (gain) >= 0.001)
+    {
+        const auto factor = gain <= -100.0 ? 0.0f : (float) std::pow (10.0, gain * 0.05);
+        result.asset.buffer.applyGain (factor);
+        result.asset.analyse (progress);
+    }
 }
 
 void RenderJob::run() noexcept
@@ -21,20 +102,7 @@ void RenderJob::run() noexcept
     bool inputChanged = false;
     try
     {
-        // The input first: its room made here, its audio copied by the message thread in pieces,
-        // checked and (several sources) mixed here.
-        bool inputCopied = input == nullptr;
-        if (input != nullptr)
-        {
-            const ProgressSpan inputSpan (progress.get(), 0.0f, inputShareOfProgress);
-            input->makeRoom();
-            if (input->copyOnMessageThread (readSources, aliveToken, messageThreadTimeoutMs, inputSpan.part (0.0f, 0.5f)))
-                if (auto taken = input->finish (inputSpan.part (0.5f, 1.0f)))
-                    reference = std::shared_ptr<Asset> (std::move (taken));
-            inputChanged = input->hasChanged();
-            inputCopied = reference != nullptr;
-            input = nullptr;
-        }
+        const bool inputCopied = takeInput (*this, inputChanged);
 
         // Sources that changed before they were copied leave the result empty and without an
         // error: the completion then names what changed, as for a render whose inputs changed.
@@ -52,18 +120,8 @@ void RenderJob::run() noexcept
                                            progress != nullptr ? &progress->cancelRequested : nullptr,
                                            ProgressSpan (progress.get(), inputShareOfProgress, 0.9f));
 
-        // The output gain (with the analyses again when it is applied) and the WET's group delay
-        // against the audio it was rendered from: here, so that the completion only stores them.
         if (result->error.isEmpty() && ! inputChanged)
-        {
-            applyRenderOutputGain (*result, outputGainDb, ProgressSpan (progress.get(), 0.9f, 0.95f));
-            result->asset.groupDelay = AudioDoctorWorkspaceState::wetGroupDelay (*reference, result->asset);
-            if (progress != nullptr && progress->isCancelled())
-            {
-                *result = OfflineRenderResult();
-                result->error = renderCancelledError;
-            }
-        }
+            finishRender (*this, *result);
     }
     catch (const std::exception& e)
     {
@@ -76,31 +134,7 @@ void RenderJob::run() noexcept
         result->error = "Render failed: the plugin raised an unknown error.";
     }
 
-    try
-    {
-        RenderCompletion completion;
-        completion.pluginSlot = pluginSlot;
-        completion.routeLabel = routeLabel;
-        completion.reference = std::move (reference);   // the render is done reading it
-        completion.aliveToken = aliveToken;
-        completion.result = result;
-        completion.outputGainDb = outputGainDb;
-        completion.serial = serial;
-        completion.inputChanged = inputChanged;
-
-        // When the message loop is already gone the message is deleted unsent, here: the owner
-        // has been destroyed or is being destroyed, and it does not wait for this result.
-        juce::MessageManager::callAsync ([completion = std::move (completion), finished = finished]() mutable
-        {
-            if (completion.aliveToken != nullptr && completion.aliveToken->load() && finished != nullptr)
-                finished (std::move (completion));
-        });
-    }
-    catch (...)
-    {
-        // Posting can only fail for lack of memory; the owner then stays busy until it is reset
-        // or destroyed, which never waits longer than its bound.
-    }
+    postCompletion (*this, result, inputChanged);
 }
 
 } // namespace veldranix::audio_doctor

@@ -16,6 +16,11 @@
 namespace veldranix::audio_doctor
 {
 
+/** Applies a slot's output gain to a finished render: gainDb (NaN or infinite read as 0) clamped to
+    -24..+24 dB; at 0.001 dB or more the audio is scaled by the single-precision factor
+    10^(gain / 20) and analysed again (the span follows that analysis); below it nothing changes. */
+void applyRenderOutputGain (OfflineRenderResult& result, double gainDb, ProgressSpan progress = {});
+
 /** Everything one background render needs, built on the message thread and then owned by the
     render thread alone (it is destroyed there when the thread ends). The thread reads nothing of
     the workspace: its only way back is the completion it posts to the message thread, which

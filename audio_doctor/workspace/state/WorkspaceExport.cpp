@@ -48,6 +48,55 @@ namespace
         return 48000.0;
     }
 
+    /** The objects of the chosen stems that have audio; the section takes the analysis sample rate
+        of the first of them. */
+    juce::Array<juce::var> layerFitStemObjects (const AudioDoctorWorkspaceState& state, juce::DynamicObject& section)
+    {
+        const auto stems = state.getStemAssets();
+        const auto labels = state.getStemLabels();
+        juce::Array<juce::var> stemObjects;
+        for (int n = 0; n < 3; ++n)
+        {
+            const auto* asset = stems[(size_t) n];
+            if (asset == nullptr)
+                continue;
+            if (! section.hasProperty ("analysisSampleRate"))
+                section.setProperty ("analysisSampleRate", asset->sampleRate);
+
+            auto* stem = new juce::DynamicObject();
+            stem->setProperty ("slot", "Stem " + juce::String (n + 1));
+            stem->setProperty ("source", sourceSlotKey (state.resolveStemSlot (n)));
+            stem->setProperty ("label", labels[(size_t) n]);
+            stem->setProperty ("name", asset->name);
+            stem->setProperty ("sourcePath", asset->sourcePath);
+            stem->setProperty ("sourceSampleRate", asset->sampleRate);
+            stemObjects.add (juce::var (stem));
+        }
+        return stemObjects;
+    }
+
+    /** The crystal's view (time, its window, camera, rotation, stems and bounce) as the crystal section. */
+    juce::var layerFitCrystalSection (const AudioDoctorWorkspaceState& state, const LayerFitSettings& settings,
+                                      const juce::Array<juce::var>& stemObjects, const juce::String& bounceKey)
+    {
+        const auto p = state.spatialTimePositionSeconds;
+        const auto half = layerFitCrystalHalfWindow (settings.integrationTimeMs);
+        const auto timeline = (float) state.getTimelineLengthSeconds();
+
+        LayerFitCrystalView view;
+        view.sampleRate = firstStemSampleRate (state);
+        view.timeSeconds = p;
+        view.windowStartSeconds = juce::jlimit (0.0f, timeline, p - half);
+        view.windowEndSeconds = juce::jlimit (0.0f, timeline, p + half);
+        view.dodecahedron = state.isDodecahedronCrystal();
+        view.terrainCamera = (int) state.terrainCamera;
+        view.yaw = state.dodecahedronCrystalYawRadians;
+        view.pitch = state.dodecahedronCrystalPitchRadians;
+        view.selectedStems = stemObjects;
+        view.bounce = bounceKey;
+        return layerFitCrystalToVar (settings, view);
+    }
+
     juce::var layerFitSectionToVar (const AudioDoctorWorkspaceState& state)
     {
         const auto settings = state.getLayerFitSettings();
@@ -82,53 +131,143 @@ namespace
         if (note.isNotEmpty())
             section->setProperty ("warning", note);
 
-        const auto stems = state.getStemAssets();
-        const auto labels = state.getStemLabels();
-        juce::Array<juce::var> stemObjects;
-        for (int n = 0; n < 3; ++n)
-        {
-            const auto* asset = stems[(size_t) n];
-            if (asset == nullptr)
-                continue;
-            if (! section->hasProperty ("analysisSampleRate"))
-                section->setProperty ("analysisSampleRate", asset->sampleRate);
-
-            auto* stem = new juce::DynamicObject();
-            stem->setProperty ("slot", "Stem " + juce::String (n + 1));
-            stem->setProperty ("source", sourceSlotKey (state.resolveStemSlot (n)));
-            stem->setProperty ("label", labels[(size_t) n]);
-            stem->setProperty ("name", asset->name);
-            stem->setProperty ("sourcePath", asset->sourcePath);
-            stem->setProperty ("sourceSampleRate", asset->sampleRate);
-            stemObjects.add (juce::var (stem));
-        }
+        const auto stemObjects = layerFitStemObjects (state, *section);
         section->setProperty ("sourceCount", stemObjects.size());
         section->setProperty ("sources", stemObjects);
         section->setProperty ("stemSources", stemObjects);
 
         const bool dodecahedron = state.isDodecahedronCrystal();
         if (dodecahedron || state.isCriticalBandCrystal())
-        {
-            const auto half = layerFitCrystalHalfWindow (settings.integrationTimeMs);
-            const auto timeline = (float) state.getTimelineLengthSeconds();
-
-            LayerFitCrystalView view;
-            view.sampleRate = firstStemSampleRate (state);
-            view.timeSeconds = p;
-            view.windowStartSeconds = juce::jlimit (0.0f, timeline, p - half);
-            view.windowEndSeconds = juce::jlimit (0.0f, timeline, p + half);
-            view.dodecahedron = dodecahedron;
-            view.terrainCamera = (int) state.terrainCamera;
-            view.yaw = state.dodecahedronCrystalYawRadians;
-            view.pitch = state.dodecahedronCrystalPitchRadians;
-            view.selectedStems = stemObjects;
-            view.bounce = bounceKey;
             section->setProperty (dodecahedron ? "dodecahedronCrystal" : "criticalBandCrystal",
-                                  layerFitCrystalToVar (settings, view));
-        }
+                                  layerFitCrystalSection (state, settings, stemObjects, bounceKey));
 
         section->setProperty ("boundaryNote", "Critical-band overlap/fusion proxy; not a measured psychoacoustic threshold.");
         return juce::var (section);
+    }
+
+    /** The view's settings: the camera (terrains and time figures), the time direction (terrains),
+        the time position and its windows (time figures), the crystal's rotation and the Layer Fit
+        section. */
+    void addViewSettings (juce::DynamicObject& root, const AudioDoctorWorkspaceState& state)
+    {
+        const bool terrain = state.isTerrainView();
+        const bool timeFigure = state.isSpatialImageView() || state.isLayerFitTimeFigure();
+        const auto camera = terrainCameraToken ((int) state.terrainCamera);
+        if (terrain || timeFigure)
+            root.setProperty ("terrainCamera", camera);
+        if (terrain)
+            root.setProperty ("terrainTimeReversed", state.terrainTimeReversed);
+
+        if (timeFigure)
+        {
+            const auto p = state.spatialTimePositionSeconds;
+            const auto window =
+                computeFigureTimeWindow (p, (float) state.getTimelineLengthSeconds(), firstStemSampleRate (state));
+            root.setProperty ("spatialTimePositionSeconds", number (p));
+            root.setProperty ("displayTimeStartSeconds", number (window.start));
+            root.setProperty ("displayTimeEndSeconds", number (window.end));
+            root.setProperty ("analysisWindowStartSeconds", number (window.start));
+            root.setProperty ("analysisWindowEndSeconds", number (window.analysisEnd));
+        }
+        if (state.isDodecahedronCrystal())
+        {
+            root.setProperty ("crystalYawRadians", number (state.dodecahedronCrystalYawRadians));
+            root.setProperty ("crystalPitchRadians", number (state.dodecahedronCrystalPitchRadians));
+        }
+        if (state.isLayerFitView())
+            root.setProperty ("layerFitFusion", layerFitSectionToVar (state));
+    }
+
+    /** The range of the figures' frequency axes, not of the on-screen zoom: the manifest describes the PNGs. */
+    juce::var frequencyRangeToVar()
+    {
+        auto* range = new juce::DynamicObject();
+        const auto frequencies = exportedFigureFrequencyRange();
+        range->setProperty ("label", frequencies.label);
+        range->setProperty ("minHz", number (frequencies.minHz));
+        range->setProperty ("maxHz", number (frequencies.maxHz));
+        return juce::var (range);
+    }
+
+    /** The three display positions and the source each shows. */
+    juce::var displaySlotsToVar (const AudioDoctorWorkspaceState& state)
+    {
+        juce::Array<juce::var> displaySlots;
+        for (int position = 0; position < 3; ++position)
+        {
+            const auto slot = (int) state.displaySlots[(size_t) position];
+            const auto label =
+                juce::isPositiveAndBelow (slot, numSourceSlots) ? sourceSlotLabel (slot) : juce::String ("DRY A");
+            auto* entry = new juce::DynamicObject();
+            entry->setProperty ("slot", position + 1);
+            entry->setProperty ("source", label);
+            entry->setProperty ("label", label);
+            displaySlots.add (juce::var (entry));
+        }
+        return displaySlots;
+    }
+
+    /** The routing mode and each WET's route: its inputs, label, gain and references. */
+    juce::var renderRoutingToVar (const AudioDoctorWorkspaceState& state)
+    {
+        auto* routing = new juce::DynamicObject();
+        routing->setProperty ("mode", state.routing.mixMode ? "mix" : "controlled");
+        for (int slot = 0; slot < numPluginSlots; ++slot)
+        {
+            WetRouteExport route;
+            route.slotIndex = slot;
+            route.inputLabels = routedDryLabels (state, slot);
+            route.routeLabel = state.routing.getRouteLabel (slot);
+            route.rendered = state.rendered[(size_t) slot];
+            route.outputGainDb = state.outputGainDb[(size_t) slot];
+            for (const auto dry : state.routing.getRoutedInputs (slot))
+                if (const auto* asset = state.getSource (dry))
+                    route.inputNames.add (asset->name);
+            route.wet = state.getSource (wetA + slot);
+            route.reference = wetReference (state, slot);
+            routing->setProperty (sourceSlotKey (wetA + slot), wetRouteToVar (route));
+        }
+        return juce::var (routing);
+    }
+
+    /** Writes the data files of the export (the sources' CSV set and, in a Layer Fit view, its
+        tables) into the plan's data folder and lists them in dataFiles. Returns the first
+        failure, empty when everything was written. */
+    juce::String writeExportDataFiles (const AudioDoctorWorkspaceState& state, const WorkspaceExportPlan& plan,
+                                       juce::Array<juce::var>& dataFiles)
+    {
+        juce::String failure;
+        const auto note = [&failure] (const juce::String& message)
+        {
+            if (failure.isEmpty())
+                failure = message;
+        };
+
+        // Nothing goes through a data folder that is a link leading out of the export folder.
+        juce::String message;
+        if (! prepareOutputFolderWithin (plan.dataFolder, plan.exportFolder, message))
+            note (message);
+
+        if (failure.isEmpty())
+        {
+            SourceCsvSetInput csvSet;
+            csvSet.sources = state.getSourceAssets();
+            for (int i = 0; i < 3; ++i)
+                csvSet.displayAssets[(size_t) i] = state.getDisplayAsset (i);
+            for (int slot = 0; slot < numPluginSlots; ++slot)
+                csvSet.wetReferences[(size_t) slot] = wetReference (state, slot);
+            if (! writeSourceCsvSet (plan.dataFolder, csvSet, dataFiles, &message))
+                note (message);
+
+            if (state.isLayerFitView())
+            {
+                const auto* bounce = plan.snapshot.autoBounce ? nullptr : plan.snapshot.bounceAsset;
+                if (! writeLayerFitFusionCsvs (plan.dataFolder, "layer_fit_fusion", plan.snapshot.stemAssets, bounce,
+                                               plan.snapshot.layerFit, dataFiles, &message))
+                    note (message);
+            }
+        }
+        return failure;
     }
 } // namespace
 
@@ -184,78 +323,20 @@ juce::var exportManifestToVar (const AudioDoctorWorkspaceState& state,
     root->setProperty ("dataFiles", dataFiles);
     root->setProperty ("view", exportViewName (state));
 
-    const bool terrain = state.isTerrainView();
-    const bool timeFigure = state.isSpatialImageView() || state.isLayerFitTimeFigure();
-    const auto camera = terrainCameraToken ((int) state.terrainCamera);
-    if (terrain || timeFigure)
-        root->setProperty ("terrainCamera", camera);
-    if (terrain)
-        root->setProperty ("terrainTimeReversed", state.terrainTimeReversed);
+    addViewSettings (*root, state);
 
-    if (timeFigure)
-    {
-        const auto p = state.spatialTimePositionSeconds;
-        const auto window = computeFigureTimeWindow (p, (float) state.getTimelineLengthSeconds(), firstStemSampleRate (state));
-        root->setProperty ("spatialTimePositionSeconds", number (p));
-        root->setProperty ("displayTimeStartSeconds", number (window.start));
-        root->setProperty ("displayTimeEndSeconds", number (window.end));
-        root->setProperty ("analysisWindowStartSeconds", number (window.start));
-        root->setProperty ("analysisWindowEndSeconds", number (window.analysisEnd));
-    }
-    if (state.isDodecahedronCrystal())
-    {
-        root->setProperty ("crystalYawRadians", number (state.dodecahedronCrystalYawRadians));
-        root->setProperty ("crystalPitchRadians", number (state.dodecahedronCrystalPitchRadians));
-    }
-    if (state.isLayerFitView())
-        root->setProperty ("layerFitFusion", layerFitSectionToVar (state));
-
-    auto* range = new juce::DynamicObject();
-    // the range of the figures' frequency axes, not of the on-screen zoom: the manifest describes the PNGs
-    const auto frequencies = exportedFigureFrequencyRange();
-    range->setProperty ("label", frequencies.label);
-    range->setProperty ("minHz", number (frequencies.minHz));
-    range->setProperty ("maxHz", number (frequencies.maxHz));
-    root->setProperty ("frequencyRange", juce::var (range));
+    root->setProperty ("frequencyRange", frequencyRangeToVar());
 
     root->setProperty ("dry", assetAnalysisToVar (state.getSource (dryA)));
     for (int slot = 0; slot < numSourceSlots; ++slot)
         root->setProperty (sourceSlotKey (slot), assetAnalysisToVar (state.getSource (slot)));
 
-    juce::Array<juce::var> displaySlots;
-    for (int position = 0; position < 3; ++position)
-    {
-        const auto slot = (int) state.displaySlots[(size_t) position];
-        const auto label = juce::isPositiveAndBelow (slot, numSourceSlots) ? sourceSlotLabel (slot) : juce::String ("DRY A");
-        auto* entry = new juce::DynamicObject();
-        entry->setProperty ("slot", position + 1);
-        entry->setProperty ("source", label);
-        entry->setProperty ("label", label);
-        displaySlots.add (juce::var (entry));
-    }
-    root->setProperty ("displaySlots", displaySlots);
+    root->setProperty ("displaySlots", displaySlotsToVar (state));
 
     for (int slot = 0; slot < numPluginSlots; ++slot)
         root->setProperty (pluginSlotKey (slot), pluginObjects[(size_t) slot]);
 
-    auto* routing = new juce::DynamicObject();
-    routing->setProperty ("mode", state.routing.mixMode ? "mix" : "controlled");
-    for (int slot = 0; slot < numPluginSlots; ++slot)
-    {
-        WetRouteExport route;
-        route.slotIndex = slot;
-        route.inputLabels = routedDryLabels (state, slot);
-        route.routeLabel = state.routing.getRouteLabel (slot);
-        route.rendered = state.rendered[(size_t) slot];
-        route.outputGainDb = state.outputGainDb[(size_t) slot];
-        for (const auto dry : state.routing.getRoutedInputs (slot))
-            if (const auto* asset = state.getSource (dry))
-                route.inputNames.add (asset->name);
-        route.wet = state.getSource (wetA + slot);
-        route.reference = wetReference (state, slot);
-        routing->setProperty (sourceSlotKey (wetA + slot), wetRouteToVar (route));
-    }
-    root->setProperty ("renderRouting", juce::var (routing));
+    root->setProperty ("renderRouting", renderRoutingToVar (state));
     return juce::var (root);
 }
 
@@ -326,45 +407,16 @@ WorkspaceExportResult writeExport (const AudioDoctorWorkspaceState& state, const
     if (stopped())
         return result;
 
-    juce::String failure;
-    const auto note = [&failure] (const juce::String& message)
-    {
-        if (failure.isEmpty())
-            failure = message;
-    };
-
-    // Nothing goes through a data folder that is a link leading out of the export folder.
-    juce::String message;
-    if (! prepareOutputFolderWithin (plan.dataFolder, plan.exportFolder, message))
-        note (message);
-
     juce::Array<juce::var> dataFiles;
-    if (failure.isEmpty())
-    {
-        SourceCsvSetInput csvSet;
-        csvSet.sources = state.getSourceAssets();
-        for (int i = 0; i < 3; ++i)
-            csvSet.displayAssets[(size_t) i] = state.getDisplayAsset (i);
-        for (int slot = 0; slot < numPluginSlots; ++slot)
-            csvSet.wetReferences[(size_t) slot] = wetReference (state, slot);
-        if (! writeSourceCsvSet (plan.dataFolder, csvSet, dataFiles, &message))
-            note (message);
-
-        if (state.isLayerFitView())
-        {
-            const auto* bounce = plan.snapshot.autoBounce ? nullptr : plan.snapshot.bounceAsset;
-            if (! writeLayerFitFusionCsvs (plan.dataFolder, "layer_fit_fusion", plan.snapshot.stemAssets, bounce,
-                                           plan.snapshot.layerFit, dataFiles, &message))
-                note (message);
-        }
-    }
+    auto failure = writeExportDataFiles (state, plan, dataFiles);
     progress.set (0.95f);
     if (stopped())
         return result;
 
     const auto manifest = exportManifestToVar (state, plan.pluginObjects, plan.darkFigure, plan.lightFigure, dataFiles);
-    if (! writeTextFileCrLf (plan.manifestFile, JsonTextWriter::toText (manifest), &message))
-        note (message);
+    juce::String message;
+    if (! writeTextFileCrLf (plan.manifestFile, JsonTextWriter::toText (manifest), &message) && failure.isEmpty())
+        failure = message;
     progress.set (1.0f);
 
     if (failure.isNotEmpty())

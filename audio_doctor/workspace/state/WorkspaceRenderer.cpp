@@ -33,20 +33,6 @@ namespace
     }
 } // namespace
 
-void applyRenderOutputGain (OfflineRenderResult& result, double gainDb, ProgressSpan progress)
-{
-    auto gain = gainDb;
-    if (! std::isfinite (gain))
-        gain = 0.0;
-    gain = juce::jlimit (-24.0, 24.0, gain);
-    if (std::abs (gain) >= 0.001)
-    {
-        const auto factor = gain <= -100.0 ? 0.0f : (float) std::pow (10.0, gain * 0.05);
-        result.asset.buffer.applyGain (factor);
-        result.asset.analyse (progress);
-    }
-}
-
 double guessRenderTailSeconds (const juce::PluginDescription& description)
 {
     static const char* const timeBasedWords[] = { "beam", "reverb", "space", "delay", "echo", "haze",
@@ -202,6 +188,31 @@ void WorkspaceRenderer::renderPluginSlot (int pluginSlot)
     const auto routeLabel = state.routing.getRouteLabel (pluginSlot);
     setStatus ("Rendering Plugin " + letter + " from " + routeLabel + "...");
 
+    auto job =
+        makeRenderJob (pluginSlot, routeLabel, inputSlots, mixName, mixSourcePath, description, std::move (captured));
+    noteRunningRender (*job, inputSlots, description);
+
+    try
+    {
+        renderThread.start ([job] { job->run(); },
+                            [this] (std::function<void()> body) { return startWorker (std::move (body)); });
+    }
+    catch (const std::exception& e)
+    {
+        running.progress = nullptr;
+        state.renderBusy = false;
+        setStatus ("Render " + letter + " could not start: " + juce::String (e.what()));
+        notifyStateChanged();
+    }
+}
+
+std::shared_ptr<RenderJob> WorkspaceRenderer::makeRenderJob (int pluginSlot, const juce::String& routeLabel,
+                                                             const std::vector<SourceSlot>& inputSlots,
+                                                             const juce::String& mixName,
+                                                             const juce::String& mixSourcePath,
+                                                             const juce::PluginDescription& description,
+                                                             juce::MemoryBlock captured)
+{
     auto job = std::make_shared<RenderJob>();
     job->finished = [this] (RenderCompletion completion) { onRenderFinished (std::move (completion)); };
     job->pluginSlot = pluginSlot;
@@ -222,28 +233,20 @@ void WorkspaceRenderer::renderPluginSlot (int pluginSlot)
     job->progress = std::make_shared<TaskProgress>();
     job->messageThreadTimeoutMs = messageThreadTimeoutMs;
     job->serial = nextSerial++;
+    return job;
+}
 
+void WorkspaceRenderer::noteRunningRender (const RenderJob& job, const std::vector<SourceSlot>& inputSlots,
+                                           const juce::PluginDescription& description)
+{
     running = {};
-    running.serial = job->serial;
-    running.pluginSlot = pluginSlot;
+    running.serial = job.serial;
+    running.pluginSlot = job.pluginSlot;
     running.routing = state.routing;
-    running.outputGainDb = job->outputGainDb;
+    running.outputGainDb = job.outputGainDb;
     running.pluginIdentifier = description.createIdentifierString();
-    running.progress = job->progress;
+    running.progress = job.progress;
     running.usedInputs = inputSlots;
-
-    try
-    {
-        renderThread.start ([job] { job->run(); },
-                            [this] (std::function<void()> body) { return startWorker (std::move (body)); });
-    }
-    catch (const std::exception& e)
-    {
-        running.progress = nullptr;
-        state.renderBusy = false;
-        setStatus ("Render " + letter + " could not start: " + juce::String (e.what()));
-        notifyStateChanged();
-    }
 }
 
 //==============================================================================

@@ -19,15 +19,12 @@
 namespace veldranix::audio_doctor
 {
 
+struct RenderJob;
+
 /** The fallback tail of a render: 8 s when the plug-in's name, descriptive name, maker or bundle
     path, lower-cased, contains one of the words of time-based effects ("reverb", "delay", "echo",
     ...), else 2 s. A plug-in that reports a finite positive tail gets that instead (the engine's rule). */
 double guessRenderTailSeconds (const juce::PluginDescription& description);
-
-/** Applies a slot's output gain to a finished render: gainDb (NaN or infinite read as 0) clamped to
-    -24..+24 dB; at 0.001 dB or more the audio is scaled by the single-precision factor
-    10^(gain / 20) and analysed again (the span follows that analysis); below it nothing changes. */
-void applyRenderOutputGain (OfflineRenderResult& result, double gainDb, ProgressSpan progress = {});
 
 /** The workspace's background render: "Render A/B/C" turns the DRY audio routed to a plug-in slot
     into that slot's WET source on one worker thread, through the engine's offline render.
@@ -129,6 +126,17 @@ private:
 
     /** The loaded routed DRY slots of a plug-in slot and their assets, in DRY order. */
     void collectRoutedSources (int pluginSlot, std::vector<SourceSlot>& slots, std::vector<const Asset*>& assets) const;
+
+    /** The job that renders the routed sources of a plug-in slot through its plug-in, with the
+        plug-in's captured state: built on the message thread, then owned by the render thread. */
+    std::shared_ptr<RenderJob> makeRenderJob (int pluginSlot, const juce::String& routeLabel,
+                                              const std::vector<SourceSlot>& inputSlots, const juce::String& mixName,
+                                              const juce::String& mixSourcePath,
+                                              const juce::PluginDescription& description, juce::MemoryBlock captured);
+
+    /** Notes what the job starts from, so that its result is only stored while that still holds. */
+    void noteRunningRender (const RenderJob& job, const std::vector<SourceSlot>& inputSlots,
+                            const juce::PluginDescription& description);
 
     /** Why a finished render no longer matches the workspace (empty when it still does). */
     juce::String describeChangedInputs (const RenderCompletion& completion) const;
