@@ -74,6 +74,27 @@ struct JobSources
     std::array<JobSource, 3> dry;
 };
 
+/** The state a plug-in slot names, as the job wrote it; read when the plug-in is loaded (a state
+    file is found beside the job and read only then). An absent key has no value. */
+struct JobPluginState
+{
+    std::optional<juce::String> statePath, presetPath, preset, stateName;
+    juce::String pluginStateBase64;
+
+    /** The slot's "path", "plugin" and "name", joined by blanks: they tell the preset files of one
+        plug-in family, which hold no raw state, apart. */
+    juce::String slotText;
+};
+
+/** One entry of a slot's "params": the parameter's id, else name, else index, as text (empty
+    when the entry names none), and its value as written (limited to 0..1 when it is set). */
+struct JobPluginParameter
+{
+    bool byId = false;
+    juce::String key;
+    double value = 0.0;
+};
+
 /** One plug-in slot of the job ("pluginA", "pluginB", "pluginC"). */
 struct JobPluginSlot
 {
@@ -81,10 +102,10 @@ struct JobPluginSlot
         loads nothing. */
     juce::String path;
 
-    /** The slot object, whose state ("statePath", "presetPath", "preset", "pluginStateBase64")
-        and "params" the plug-in step's own readers read when the plug-in is loaded (a state
-        file is found beside the job and read only then). */
-    juce::var object;
+    JobPluginState state;
+
+    /** In the job's order; an entry that names no parameter stops the slot when it is loaded. */
+    std::vector<JobPluginParameter> params;
 };
 
 /** Where a WET slot's render input comes from. */

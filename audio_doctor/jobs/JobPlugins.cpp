@@ -5,9 +5,7 @@
 #include "audio_doctor/engine/ContentHash.h"
 #include "audio_doctor/engine/DryWetComparison.h"
 #include "audio_doctor/engine/RenderInput.h"
-#include "audio_doctor/engine/RenderRouting.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
-#include "audio_doctor/jobs/JobJson.h"
 #include "audio_doctor/jobs/JobViewOptions.h"
 #include "platform/FileAttributes.h"
 
@@ -27,67 +25,19 @@ namespace
     const juce::String invalidBase64Message ("pluginStateBase64 is not valid base64.");
 } // namespace
 
-bool isMixRoutingMode (const juce::var& job)
-{
-    auto mode = jobJsonString (job, "routingMode", "mix");
-    const auto routing = jobJsonValue (job, "renderRouting");
-    if (jobJsonHas (routing, "routingMode"))
-        mode = jobJsonString (routing, "routingMode", mode);
-    if (jobJsonHas (routing, "mode"))
-        mode = jobJsonString (routing, "mode", mode);
-
-    mode = mode.trim().toLowerCase();
-    return ! (mode == "controlled" || mode == "one_to_one" || mode == "one-to-one");
-}
-
-juce::StringArray routedInputsForPlugin (const juce::var& job, const juce::String& wetKey)
-{
-    std::vector<SourceSlot> routed;
-    const auto entry = jobJsonValue (jobJsonValue (job, "renderRouting"), wetKey);
-
-    auto consider = [&routed] (const juce::var& value)
-    {
-        const auto slot = sourceSlotForToken (value.toString());
-        if (isDrySlot (slot) && std::find (routed.begin(), routed.end(), (SourceSlot) slot) == routed.end())
-            routed.push_back ((SourceSlot) slot);
-    };
-
-    if (entry.isObject())
-    {
-        if (auto* inputs = jobJsonValue (entry, "inputs").getArray())
-            for (const auto& value : *inputs)
-                consider (value);
-        if (jobJsonHas (entry, "input"))
-            consider (jobJsonValue (entry, "input"));
-    }
-
-    juce::StringArray keys;
-    for (const auto slot : RenderRouting::ruledInputs (routed, isMixRoutingMode (job)))
-        keys.add (sourceSlotKey (slot));
-    return keys;
-}
-
 juce::String wetKeyForPluginKey (const juce::String& pluginKey)
 {
     const auto slot = pluginSlotForKey (pluginKey);
     return slot < 0 ? juce::String() : sourceSlotKey (wetSlotOf ((PluginSlot) slot));
 }
 
-juce::String jobPluginPathText (const juce::var& slotObject)
-{
-    if (jobJsonHas (slotObject, "path"))
-        return jobJsonString (slotObject, "path", {});
-    return jobJsonString (slotObject, "plugin_id_or_path", {});
-}
-
-bool isBeamPresetFile (const juce::var& slotObject, const juce::File& stateFile)
+bool isBeamPresetFile (const JobPluginState& slotState, const juce::File& stateFile)
 {
     const auto extension = stateFile.getFileExtension().toLowerCase();
     if (extension != ".preset" && extension != ".nodepreset")
         return false;
 
-    const auto slotText = (jobJsonString (slotObject, "path", {}) + " " + jobJsonString (slotObject, "plugin", {})
-                           + " " + jobJsonString (slotObject, "name", {})).toLowerCase();
+    const auto slotText = slotState.slotText.toLowerCase();
     if (slotText.contains ("beam") || slotText.contains ("lunacy audio"))
         return true;
 
@@ -95,16 +45,16 @@ bool isBeamPresetFile (const juce::var& slotObject, const juce::File& stateFile)
     return fileText.contains ("lunacy audio/beam");
 }
 
-bool readPluginStateSource (const juce::var& slotObject, const JobPathResolver& resolve,
+bool readPluginStateSource (const JobPluginState& slotState, const JobPathResolver& resolve,
                             PluginStateSource& state, juce::String& cause)
 {
     state = {};
 
     // The state or preset path the slot names.
-    auto stateText = jobJsonHas (slotObject, "statePath")  ? jobJsonString (slotObject, "statePath", {})
-                   : jobJsonHas (slotObject, "presetPath") ? jobJsonString (slotObject, "presetPath", {})
-                                                           : juce::String();
-    const auto presetText = jobJsonString (slotObject, "preset", {});
+    auto stateText = slotState.statePath.has_value()  ? *slotState.statePath
+                   : slotState.presetPath.has_value() ? *slotState.presetPath
+                                                      : juce::String();
+    const auto presetText = slotState.preset.value_or (juce::String());
 
     // A preset name that is not a file is only a label.
     if (stateText.isEmpty() && presetText.isNotEmpty())
@@ -126,7 +76,7 @@ bool readPluginStateSource (const juce::var& slotObject, const JobPathResolver& 
             return false;
         }
 
-        if (isBeamPresetFile (slotObject, file))
+        if (isBeamPresetFile (slotState, file))
         {
             cause = "BEAM .preset/.nodepreset files are not native plugin state. Load the preset in BEAM, "
                     "capture/export pluginStateBase64 or a VELDRANIX state file, then use that state for Job Runner.";
@@ -143,9 +93,9 @@ bool readPluginStateSource (const juce::var& slotObject, const JobPathResolver& 
         }
 
         state.loaded = true;
-        state.source = jobJsonString (slotObject, "statePath", {}).isNotEmpty()  ? "statePath"
-                     : jobJsonString (slotObject, "presetPath", {}).isNotEmpty() ? "presetPath"
-                                                                                 : "preset";
+        state.source = slotState.statePath.value_or (juce::String()).isNotEmpty()  ? "statePath"
+                     : slotState.presetPath.value_or (juce::String()).isNotEmpty() ? "presetPath"
+                                                                                   : "preset";
         state.path = file.getFullPathName();
         state.bytes = (std::int64_t) state.data.getSize();
         state.hash = hashMemoryBlock (state.data);
@@ -156,7 +106,7 @@ bool readPluginStateSource (const juce::var& slotObject, const JobPathResolver& 
     }
 
     // Or the state as text.
-    const auto base64 = jobJsonString (slotObject, "pluginStateBase64", {});
+    const auto& base64 = slotState.pluginStateBase64;
     if (base64.isNotEmpty())
     {
         if (! pluginStateFromText (base64, state.data))
@@ -170,30 +120,24 @@ bool readPluginStateSource (const juce::var& slotObject, const JobPathResolver& 
         state.source = "pluginStateBase64";
         state.bytes = (std::int64_t) state.data.getSize();
         state.hash = hashMemoryBlock (state.data);
-        state.label = jobJsonHas (slotObject, "preset")    ? jobJsonString (slotObject, "preset", {})
-                    : jobJsonHas (slotObject, "stateName") ? jobJsonString (slotObject, "stateName", {})
-                                                           : juce::String ("base64_state");
+        state.label = slotState.preset.has_value()    ? *slotState.preset
+                    : slotState.stateName.has_value() ? *slotState.stateName
+                                                      : juce::String ("base64_state");
     }
 
     cause = {};
     return true;
 }
 
-bool applyJobPluginParameters (HostedPlugin& plugin, const juce::var& params, juce::String& message)
+bool applyJobPluginParameters (HostedPlugin& plugin, const std::vector<JobPluginParameter>& params,
+                               juce::String& message)
 {
     message = {};
-    auto* entries = params.getArray();
-    if (entries == nullptr)
-        return true;
 
-    for (int i = 0; i < entries->size(); ++i)
+    for (size_t i = 0; i < params.size(); ++i)
     {
-        const auto& entry = entries->getReference (i);
-        const bool byId = jobJsonHas (entry, "id");
-        const auto text = byId                        ? jobJsonString (entry, "id", {})
-                        : jobJsonHas (entry, "name")  ? jobJsonString (entry, "name", {})
-                        : jobJsonHas (entry, "index") ? jobJsonString (entry, "index", {})
-                                                      : juce::String();
+        const bool byId = params[i].byId;
+        const auto& text = params[i].key;
 
         if (text.trim().isEmpty())
         {
@@ -202,7 +146,7 @@ bool applyJobPluginParameters (HostedPlugin& plugin, const juce::var& params, ju
         }
 
         // Limited in double precision first: a huge number must not become an infinite float.
-        auto value = jobJsonDouble (entry, "value", 0.0);
+        auto value = params[i].value;
         value = std::isfinite (value) ? juce::jlimit (0.0, 1.0, value) : 0.0;
 
         // An id is the plug-in's own parameter id before it is anything else: a digit-only id
@@ -213,48 +157,6 @@ bool applyJobPluginParameters (HostedPlugin& plugin, const juce::var& params, ju
     }
 
     return true;
-}
-
-bool readRenderTailSeconds (const juce::var& job, double& tailSeconds, juce::String& error)
-{
-    static const juce::String key ("render.tailSeconds");
-    tailSeconds = 1.0;
-    error = {};
-
-    const auto render = jobJsonValue (job, "render");
-    if (! jobJsonHas (render, "tailSeconds"))
-        return true;
-
-    const auto value = jobJsonValue (render, "tailSeconds");
-    if (value.isString() && value.toString().trim().equalsIgnoreCase ("auto"))
-        return true;
-
-    if (! isNumericJobValue (value))
-    {
-        error = "Job value is not a number: " + key;
-        return false;
-    }
-
-    const auto seconds = jobVarToDouble (value);
-    if (! std::isfinite (seconds) || seconds < 0.0 || seconds > maximumJobTailSeconds)
-    {
-        error = "Job value is out of range: " + key + " (0 to 60 s)";
-        return false;
-    }
-
-    tailSeconds = seconds;
-    return true;
-}
-
-bool jobRendersPluginSlot (const juce::var& job, const juce::String& pluginKey)
-{
-    const auto render = jobJsonValue (job, "render");
-    if (! render.isObject())
-        return true;
-
-    const auto slot = jobJsonString (render, "slot", {});
-    return slot.isEmpty() || slot.equalsIgnoreCase (pluginSlotLetter (pluginSlotForKey (pluginKey)))
-           || normaliseSlotToken (slot) == wetKeyForPluginKey (pluginKey);
 }
 
 void AudioDoctorJobRunner::startPluginProbes()
@@ -327,7 +229,7 @@ bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin&
     // The state the slot names.
     PluginStateSource state;
     const JobPathResolver resolve = [this] (const juce::String& text) { return resolveJobPath (text, true); };
-    if (! readPluginStateSource (slot.object, resolve, state, message))
+    if (! readPluginStateSource (slot.state, resolve, state, message))
     {
         setError ("Load " + key + " state failed: " + message);
         return false;
@@ -341,7 +243,7 @@ bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin&
     }
 
     // The parameters the job sets.
-    if (! applyJobPluginParameters (plugin, jobJsonValue (slot.object, "params"), message))
+    if (! applyJobPluginParameters (plugin, slot.params, message))
     {
         setError ("Set " + key + " parameter failed: " + message);
         return false;
