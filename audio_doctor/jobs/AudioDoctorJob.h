@@ -165,13 +165,10 @@ struct JobLayerFit
     juce::String bounce;
 };
 
-/** The views the job draws and the view options they share: root keys first, then the "export"
-    object's, the last present key winning. */
-struct JobViewSettings
+/** The options a figure is drawn with: the job's for its views, a thesis request's (over the
+    job's) for its figures. */
+struct JobFigureOptions
 {
-    /** In view form, never empty ("reverb_space" by default). */
-    juce::StringArray views;
-
     TerrainCamera terrainCamera = TerrainCamera::diagonal;
     bool timeReversed = false;
     TimeWindow timeWindow = TimeWindow::full;
@@ -180,8 +177,17 @@ struct JobViewSettings
     float yaw = -0.68f, pitch = 0.54f;
     bool sharedScale = true;
 
-    /** "export"'s "bandHighlight", else the root's; disabled with the standard bands when none. */
+    /** The job's: "export"'s "bandHighlight", else the root's; disabled with the standard bands
+        when none. A thesis request's: its own, else the job's. */
     BandHighlightSettings bandHighlight = defaultBandHighlight();
+};
+
+/** The views the job draws and the view options they share: root keys first, then the "export"
+    object's, the last present key winning. */
+struct JobViewSettings : JobFigureOptions
+{
+    /** In view form, never empty ("reverb_space" by default). */
+    juce::StringArray views;
 
     /** The root's Layer Fit section; without one the settings follow the views' figure types. */
     JobLayerFit layerFit;
@@ -224,7 +230,7 @@ struct ThesisWindowVariant
 
 /** One thesis-figure request: a template name or an object whose options stand over the job's.
     Each request draws one figure per camera, time direction and time window variant. */
-struct JobThesisRequest
+struct JobThesisRequest : JobFigureOptions
 {
     /** The name matched to a template ("template", or the request's own text). */
     juce::String name;
@@ -235,16 +241,8 @@ struct JobThesisRequest
     /** The request's "processingNote", else the root's. */
     juce::String processingNote;
 
-    TerrainCamera terrainCamera = TerrainCamera::diagonal;
-    bool timeReversed = false;
-    TimeWindow timeWindow = TimeWindow::full;
-    float yaw = -0.68f, pitch = 0.54f;
     /** Seconds; below zero: none. */
-    float timePosition = -1.0f, windowStart = -1.0f, windowEnd = -1.0f;
-    bool sharedScale = true;
-
-    /** The request's "bandHighlight", else the job's. */
-    BandHighlightSettings bandHighlight = defaultBandHighlight();
+    float windowStart = -1.0f, windowEnd = -1.0f;
 
     /** The display slot keys the request chooses ("sources", else "slots", then "source1".."source3");
         empty where it keeps the job's. */

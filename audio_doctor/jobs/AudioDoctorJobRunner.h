@@ -11,11 +11,13 @@
 #include "audio_doctor/figures/FigureStyle.h"
 #include "audio_doctor/jobs/AudioDoctorJob.h"
 #include "audio_doctor/jobs/JobPluginRecord.h"
+#include "audio_doctor/jobs/PluginStateSource.h"
 
 #include <juce_core/juce_core.h>
 
 #include <array>
 #include <future>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -103,6 +105,23 @@ public:
     //==============================================================================
     // Figure and data export (JobExport.cpp)
     void exportResults();
+
+    /** Makes the export's folders; false when one leads out of the job's folder (noted). */
+    bool prepareExportFolders (const juce::File& dataFolder, const juce::File& figuresFolder);
+
+    /** Queues the figure of each view the job asks for, listing its file. */
+    void queueViewFigures (const juce::File& figuresFolder, juce::Array<juce::var>& figures);
+
+    /** The source, display and comparison CSVs, and the Layer Fit CSV sets of the job and its views;
+        failure keeps the first file that could not be written. */
+    void writeSourceCsvs (const juce::File& dataFolder, juce::Array<juce::var>& dataFiles, juce::String& failure) const;
+    void writeLayerFitCsvs (const juce::File& dataFolder, juce::Array<juce::var>& dataFiles,
+                            juce::String& failure) const;
+
+    /** Notes every listed file that this run did not write. */
+    void noteFilesNotWrittenByThisRun (const juce::Array<juce::var>& figures, const juce::Array<juce::var>& dataFiles,
+                                       std::initializer_list<juce::File> reportFiles);
+
     FigureSnapshot buildViewSnapshot (const juce::String& viewName) const;
 
     /** The display sources, plug-in rows, stems and bounce of a snapshot, filled the way the
@@ -141,6 +160,12 @@ public:
                               juce::Array<juce::var>& figures, juce::Array<juce::var>& thesisEntries);
     FigureSnapshot buildThesisSnapshot (const juce::var& request, const juce::String& templateKey) const;
     FigureSnapshot buildThesisSnapshot (const JobThesisRequest& request, const juce::String& templateKey) const;
+
+    /** The keys of a thesis entry that follow its figure: sources, scale, band highlight, the Layer Fit
+        section or the spatial keys, the notes. */
+    void addThesisEntryFigureKeys (juce::DynamicObject& entry, const JobThesisRequest& request,
+                                   const ThesisWindowVariant& window, const FigureSnapshot& snapshot,
+                                   const juce::String& templateKey) const;
 
     //==============================================================================
     // Manifest (JobManifest.cpp)
@@ -248,6 +273,14 @@ private:
 
     /** Starts the probe of every plug-in slot whose path names an existing ".vst3" bundle. */
     void startPluginProbes();
+
+    /** Loads a slot's bundle, its state and parameters, and captures the state the render starts from. */
+    bool preparePluginSlot (const juce::String& key, const JobPluginSlot& slot, ProbeAhead& ahead,
+                            HostedPlugin& plugin, PluginStateSource& state, juce::MemoryBlock& captured);
+
+    /** Renders a prepared slot from its routed DRY sources into its WET and render reference. */
+    bool renderPluginSlot (const juce::String& key, HostedPlugin& plugin, const juce::MemoryBlock& captured,
+                           std::shared_ptr<Asset>& wetSlot, JobPluginRecord& record);
 
     /** Starts reading a source file for its hash before it is decoded, when the source will
         keep that file as its own (no edit writes a derived file for it). */

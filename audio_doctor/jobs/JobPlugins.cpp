@@ -23,6 +23,17 @@ namespace
     constexpr std::int64_t maximumStateFileBytes = std::int64_t (1) << 30;
 
     const juce::String invalidBase64Message ("pluginStateBase64 is not valid base64.");
+
+    /** Records the state a slot loaded. */
+    void recordPluginState (JobPluginRecord& record, const PluginStateSource& state)
+    {
+        record.stateLoaded = state.loaded;
+        record.stateSource = state.source;
+        record.statePath = state.path;
+        record.stateHash = state.hash;
+        record.stateBytes = state.bytes;
+        record.stateLabel = state.label;
+    }
 } // namespace
 
 juce::String wetKeyForPluginKey (const juce::String& pluginKey)
@@ -45,29 +56,11 @@ bool isBeamPresetFile (const JobPluginState& slotState, const juce::File& stateF
     return fileText.contains ("lunacy audio/beam");
 }
 
-bool readPluginStateSource (const JobPluginState& slotState, const JobPathResolver& resolve,
-                            PluginStateSource& state, juce::String& cause)
+namespace
 {
-    state = {};
-
-    // The state or preset path the slot names.
-    auto stateText = slotState.statePath.has_value()  ? *slotState.statePath
-                   : slotState.presetPath.has_value() ? *slotState.presetPath
-                                                      : juce::String();
-    const auto presetText = slotState.preset.value_or (juce::String());
-
-    // A preset name that is not a file is only a label.
-    if (stateText.isEmpty() && presetText.isNotEmpty())
-    {
-        const auto presetFile = resolve (presetText);
-        if (presetFile.getFullPathName().isNotEmpty() && presetFile.existsAsFile())
-            stateText = presetText;
-        else
-            state.label = presetText;
-    }
-
-    // A state file: read whole, after its size is checked.
-    if (stateText.isNotEmpty())
+    /** Reads a state file the slot names, whole, after its size is checked. */
+    bool readPluginStateFile (const JobPluginState& slotState, const juce::String& stateText,
+                              const JobPathResolver& resolve, PluginStateSource& state, juce::String& cause)
     {
         const auto file = resolve (stateText);
         if (file.getFullPathName().isEmpty() || file.isDirectory() || ! file.exists())
@@ -105,10 +98,10 @@ bool readPluginStateSource (const JobPluginState& slotState, const JobPathResolv
         return true;
     }
 
-    // Or the state as text.
-    const auto& base64 = slotState.pluginStateBase64;
-    if (base64.isNotEmpty())
+    /** Reads the state the slot gives as text. */
+    bool readPluginStateText (const JobPluginState& slotState, PluginStateSource& state, juce::String& cause)
     {
+        const auto& base64 = slotState.pluginStateBase64;
         if (! pluginStateFromText (base64, state.data))
         {
             state.data.reset();
@@ -123,7 +116,38 @@ bool readPluginStateSource (const JobPluginState& slotState, const JobPathResolv
         state.label = slotState.preset.has_value()    ? *slotState.preset
                     : slotState.stateName.has_value() ? *slotState.stateName
                                                       : juce::String ("base64_state");
+        cause = {};
+        return true;
     }
+} // namespace
+
+bool readPluginStateSource (const JobPluginState& slotState, const JobPathResolver& resolve,
+                            PluginStateSource& state, juce::String& cause)
+{
+    state = {};
+
+    // The state or preset path the slot names.
+    auto stateText = slotState.statePath.has_value()  ? *slotState.statePath
+                   : slotState.presetPath.has_value() ? *slotState.presetPath
+                                                      : juce::String();
+    const auto presetText = slotState.preset.value_or (juce::String());
+
+    // A preset name that is not a file is only a label.
+    if (stateText.isEmpty() && presetText.isNotEmpty())
+    {
+        const auto presetFile = resolve (presetText);
+        if (presetFile.getFullPathName().isNotEmpty() && presetFile.existsAsFile())
+            stateText = presetText;
+        else
+            state.label = presetText;
+    }
+
+    // A state file, or the state as text.
+    if (stateText.isNotEmpty())
+        return readPluginStateFile (slotState, stateText, resolve, state, cause);
+
+    if (slotState.pluginStateBase64.isNotEmpty())
+        return readPluginStateText (slotState, state, cause);
 
     cause = {};
     return true;
@@ -203,18 +227,38 @@ bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin&
     // The slot's plug-in path; a slot without one is skipped.
     const auto slotIndex = (size_t) juce::jmax (0, pluginSlotForKey (key));
     const auto& slot = parsedJob.plugins[slotIndex];
-    const auto& pathText = slot.path;
-    if (pathText.isEmpty())
+    if (slot.path.isEmpty())
         return true;
 
+    PluginStateSource state;
+    juce::MemoryBlock captured;
+    if (! preparePluginSlot (key, slot, pluginProbesAhead[slotIndex], plugin, state, captured))
+        return false;
+
+    // Record what was loaded.
+    record.description = plugin.getDescription();
+    recordPluginState (record, state);
+
+    // Whether this slot renders at all.
+    if (! parsedJob.render.rendersSlot[slotIndex])
+        return true;
+
+    return renderPluginSlot (key, plugin, captured, wetSlot, record);
+}
+
+bool AudioDoctorJobRunner::preparePluginSlot (const juce::String& key, const JobPluginSlot& slot, ProbeAhead& ahead,
+                                              HostedPlugin& plugin, PluginStateSource& state,
+                                              juce::MemoryBlock& captured)
+{
     // Load the bundle (only a .vst3 bundle is ever loaded).
+    const auto& pathText = slot.path;
     juce::String message;
     const auto bundle = resolveJobPath (pathText, true);
     // A bundle is test-loaded in a process of its own before it is loaded into this one, so a
     // bundle that crashes or hangs while loading ends this slot with an error, not the job. The
     // probe started while the sources loaded is used when it was started for this bundle.
     std::optional<PluginProbeOutcome> probedAhead;
-    if (auto& ahead = pluginProbesAhead[slotIndex]; ahead.outcome.valid())
+    if (ahead.outcome.valid())
     {
         const auto outcome = ahead.outcome.get();
         if (ahead.bundle == bundle)
@@ -227,7 +271,6 @@ bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin&
     }
 
     // The state the slot names.
-    PluginStateSource state;
     const JobPathResolver resolve = [this] (const juce::String& text) { return resolveJobPath (text, true); };
     if (! readPluginStateSource (slot.state, resolve, state, message))
     {
@@ -250,33 +293,23 @@ bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin&
     }
 
     // Capture the state the render will start from.
-    juce::MemoryBlock captured;
     if (! plugin.captureState (captured, message))
     {
         setError ("Capture " + key + " state failed: " + message);
         return false;
     }
 
-    // Record what was loaded.
-    auto fillStateFields = [&record, &state]
-    {
-        record.stateLoaded = state.loaded;
-        record.stateSource = state.source;
-        record.statePath = state.path;
-        record.stateHash = state.hash;
-        record.stateBytes = state.bytes;
-        record.stateLabel = state.label;
-    };
-    record.description = plugin.getDescription();
-    fillStateFields();
+    return true;
+}
 
-    // Whether this slot renders at all.
-    if (! parsedJob.render.rendersSlot[slotIndex])
-        return true;
-
+bool AudioDoctorJobRunner::renderPluginSlot (const juce::String& key, HostedPlugin& plugin,
+                                             const juce::MemoryBlock& captured, std::shared_ptr<Asset>& wetSlot,
+                                             JobPluginRecord& record)
+{
     // The render input from the routed DRY sources (a single one is rendered from where it is).
     const auto wetKey = wetKeyForPluginKey (key);
     std::shared_ptr<Asset> input;
+    juce::String message;
     if (! prepareRenderInput (wetKey, input, message))
     {
         setError ("Render " + key + " input failed: " + message);
@@ -303,7 +336,6 @@ bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin&
     record.latencySamples = result.latencySamples;
     record.tailSeconds = result.tailSeconds;
     record.channelMode = result.channelMode;
-    fillStateFields();
     record.rendered = true;
     return true;
 }
