@@ -11,6 +11,7 @@
 #include "audio_doctor/figures/FigureStyle.h"
 #include "audio_doctor/jobs/AudioDoctorJob.h"
 #include "audio_doctor/jobs/JobPluginRecord.h"
+#include "audio_doctor/jobs/JobPluginStep.h"
 #include "audio_doctor/jobs/PluginStateSource.h"
 
 #include <juce_core/juce_core.h>
@@ -34,7 +35,7 @@ namespace veldranix::audio_doctor
 
     The job file is read once into an AudioDoctorJob (readAudioDoctorJob, JobReader.cpp); the
     steps read its fields. The steps live in separate files: AudioDoctorJobRunner.cpp (run, response, paths),
-    JobSources.cpp, JobPlugins.cpp, JobViewOptions.cpp, JobExport.cpp, JobExportSettings.cpp,
+    JobSources.cpp, JobPlugins.cpp (with the plug-in step in JobPluginStep.cpp), JobViewOptions.cpp, JobExport.cpp, JobExportSettings.cpp,
     JobThesisFigures.cpp, JobManifest.cpp and JobSummary.cpp. */
 class AudioDoctorJobRunner
 {
@@ -89,11 +90,8 @@ public:
     bool applySourceEdits (const juce::String& key, Asset& asset, const JobSource& source, juce::String& cause);
 
     //==============================================================================
-    // Plug-ins, render and comparisons (JobPlugins.cpp)
+    // Plug-ins, render and comparisons (JobPlugins.cpp; the step itself in JobPluginStep.cpp)
     bool loadPlugins();
-    bool runPluginSlot (const juce::String& key, HostedPlugin& plugin, std::shared_ptr<Asset>& wetSlot,
-                        JobPluginRecord& record);
-    bool prepareRenderInput (const juce::String& wetKey, std::shared_ptr<Asset>& input, juce::String& cause);
     void computeWetComparisons();
 
     //==============================================================================
@@ -262,25 +260,10 @@ private:
         for before the job's remembered hashes are forgotten. */
     std::vector<std::future<void>> sourceHashReads;
 
-    /** The plug-in slots' bundles, each test-loaded in a process of its own while the sources
-        load: the bundle each probe was started for and its outcome (not valid: none started). */
-    struct ProbeAhead
-    {
-        juce::File bundle;
-        std::future<PluginProbeOutcome> outcome;
-    };
-    std::array<ProbeAhead, 3> pluginProbesAhead;
 
-    /** Starts the probe of every plug-in slot whose path names an existing ".vst3" bundle. */
-    void startPluginProbes();
-
-    /** Loads a slot's bundle, its state and parameters, and captures the state the render starts from. */
-    bool preparePluginSlot (const juce::String& key, const JobPluginSlot& slot, ProbeAhead& ahead,
-                            HostedPlugin& plugin, PluginStateSource& state, juce::MemoryBlock& captured);
-
-    /** Renders a prepared slot from its routed DRY sources into its WET and render reference. */
-    bool renderPluginSlot (const juce::String& key, HostedPlugin& plugin, const juce::MemoryBlock& captured,
-                           std::shared_ptr<Asset>& wetSlot, JobPluginRecord& record);
+    /** The plug-in step, made when first asked for (its bundles are probed while the sources load). */
+    std::unique_ptr<JobPluginStep> plugInStep;
+    JobPluginStep& pluginStep();
 
     /** Starts reading a source file for its hash before it is decoded, when the source will
         keep that file as its own (no edit writes a derived file for it). */

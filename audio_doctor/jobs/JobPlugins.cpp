@@ -23,17 +23,6 @@ namespace
     constexpr std::int64_t maximumStateFileBytes = std::int64_t (1) << 30;
 
     const juce::String invalidBase64Message ("pluginStateBase64 is not valid base64.");
-
-    /** Records the state a slot loaded. */
-    void recordPluginState (JobPluginRecord& record, const PluginStateSource& state)
-    {
-        record.stateLoaded = state.loaded;
-        record.stateSource = state.source;
-        record.statePath = state.path;
-        record.stateHash = state.hash;
-        record.stateBytes = state.bytes;
-        record.stateLabel = state.label;
-    }
 } // namespace
 
 juce::String wetKeyForPluginKey (const juce::String& pluginKey)
@@ -183,185 +172,25 @@ bool applyJobPluginParameters (HostedPlugin& plugin, const std::vector<JobPlugin
     return true;
 }
 
-void AudioDoctorJobRunner::startPluginProbes()
-{
-    for (size_t slot = 0; slot < pluginProbesAhead.size(); ++slot)
-    {
-        const auto& pathText = parsedJob.plugins[slot].path;
-        if (pathText.isEmpty())
-            continue;
-
-        juce::String ignored;
-        const auto bundle = resolveJobPath (pathText, true);
-        if (! checkVst3BundlePath (bundle, pathText, ignored) || ! bundle.exists())
-            continue;
-
-        pluginProbesAhead[slot].bundle = bundle;
-        pluginProbesAhead[slot].outcome = std::async (std::launch::async, [bundle] { return probePluginBundleOutcome (bundle); });
-    }
-}
-
 //==============================================================================
 bool AudioDoctorJobRunner::loadPlugins()
 {
-    // The tail is one setting of the whole job: a bad value stops the step before any slot.
-    if (parsedJob.render.tailError.isNotEmpty())
-    {
-        setError (parsedJob.render.tailError);
-        return false;
-    }
-
-    // Every slot is processed whatever the ones before did; the last failure stays in "error".
-    bool ok = true;
-    for (int slot = 0; slot < 3; ++slot)
-        if (! runPluginSlot (pluginSlotKey (slot), plugins[(size_t) slot], assets[(size_t) (wetAIndex + slot)],
-                             pluginRecords[(size_t) slot]))
-            ok = false;
-
-    return ok;
-}
-
-bool AudioDoctorJobRunner::runPluginSlot (const juce::String& key, HostedPlugin& plugin,
-                                          std::shared_ptr<Asset>& wetSlot, JobPluginRecord& record)
-{
-    // The slot's plug-in path; a slot without one is skipped.
-    const auto slotIndex = (size_t) juce::jmax (0, pluginSlotForKey (key));
-    const auto& slot = parsedJob.plugins[slotIndex];
-    if (slot.path.isEmpty())
+    juce::String error;
+    if (pluginStep().run (error))
         return true;
 
-    PluginStateSource state;
-    juce::MemoryBlock captured;
-    if (! preparePluginSlot (key, slot, pluginProbesAhead[slotIndex], plugin, state, captured))
-        return false;
-
-    // Record what was loaded.
-    record.description = plugin.getDescription();
-    recordPluginState (record, state);
-
-    // Whether this slot renders at all.
-    if (! parsedJob.render.rendersSlot[slotIndex])
-        return true;
-
-    return renderPluginSlot (key, plugin, captured, wetSlot, record);
+    setError (error);
+    return false;
 }
 
-bool AudioDoctorJobRunner::preparePluginSlot (const juce::String& key, const JobPluginSlot& slot, ProbeAhead& ahead,
-                                              HostedPlugin& plugin, PluginStateSource& state,
-                                              juce::MemoryBlock& captured)
+JobPluginStep& AudioDoctorJobRunner::pluginStep()
 {
-    // Load the bundle (only a .vst3 bundle is ever loaded).
-    const auto& pathText = slot.path;
-    juce::String message;
-    const auto bundle = resolveJobPath (pathText, true);
-    // A bundle is test-loaded in a process of its own before it is loaded into this one, so a
-    // bundle that crashes or hangs while loading ends this slot with an error, not the job. The
-    // probe started while the sources loaded is used when it was started for this bundle.
-    std::optional<PluginProbeOutcome> probedAhead;
-    if (ahead.outcome.valid())
-    {
-        const auto outcome = ahead.outcome.get();
-        if (ahead.bundle == bundle)
-            probedAhead = outcome;
-    }
-    if (! loadCheckedPluginBundle (plugin, bundle, pathText, message, probedAhead ? &*probedAhead : nullptr))
-    {
-        setError ("Load " + key + " failed: " + message);
-        return false;
-    }
-
-    // The state the slot names.
-    const JobPathResolver resolve = [this] (const juce::String& text) { return resolveJobPath (text, true); };
-    if (! readPluginStateSource (slot.state, resolve, state, message))
-    {
-        setError ("Load " + key + " state failed: " + message);
-        return false;
-    }
-
-    // Apply it.
-    if (state.loaded && ! applyPluginStateBytes (plugin, state.data, message))
-    {
-        setError ("Apply " + key + " state failed: " + message);
-        return false;
-    }
-
-    // The parameters the job sets.
-    if (! applyJobPluginParameters (plugin, slot.params, message))
-    {
-        setError ("Set " + key + " parameter failed: " + message);
-        return false;
-    }
-
-    // Capture the state the render will start from.
-    if (! plugin.captureState (captured, message))
-    {
-        setError ("Capture " + key + " state failed: " + message);
-        return false;
-    }
-
-    return true;
-}
-
-bool AudioDoctorJobRunner::renderPluginSlot (const juce::String& key, HostedPlugin& plugin,
-                                             const juce::MemoryBlock& captured, std::shared_ptr<Asset>& wetSlot,
-                                             JobPluginRecord& record)
-{
-    // The render input from the routed DRY sources (a single one is rendered from where it is).
-    const auto wetKey = wetKeyForPluginKey (key);
-    std::shared_ptr<Asset> input;
-    juce::String message;
-    if (! prepareRenderInput (wetKey, input, message))
-    {
-        setError ("Render " + key + " input failed: " + message);
-        return false;
-    }
-
-    // Render with the job's tail.
-    auto result = plugin.renderOffline (*input, &captured, parsedJob.render.tailSeconds);
-    if (result.error.isNotEmpty())
-    {
-        setError ("Render " + key + " failed: " + result.error);
-        return false;
-    }
-
-    // The WET and its render reference.
-    auto wet = std::make_unique<Asset> (std::move (result.asset));
-    wet->name = slotTokenLabel (wetKey) + " " + wet->name;
-    wetSlot = std::move (wet);
-
-    const auto letter = sourceSlotForKey (wetKey) - wetAIndex;
-    assets[(size_t) (referenceAIndex + letter)] = std::move (input);
-
-    record.description = result.description;
-    record.latencySamples = result.latencySamples;
-    record.tailSeconds = result.tailSeconds;
-    record.channelMode = result.channelMode;
-    record.rendered = true;
-    return true;
-}
-
-bool AudioDoctorJobRunner::prepareRenderInput (const juce::String& wetKey, std::shared_ptr<Asset>& input,
-                                               juce::String& cause)
-{
-    juce::StringArray usedKeys;
-    std::vector<std::shared_ptr<Asset>> sources;
-
-    const auto letter = juce::jlimit (0, 2, sourceSlotForKey (wetKey) - wetA);
-    for (const auto& key : parsedJob.render.routes[(size_t) letter].inputs)
-    {
-        const auto index = sourceSlotForKey (key);
-        if (index >= dryAIndex && index <= dryCIndex && assets[(size_t) index] != nullptr)
-        {
-            usedKeys.add (key);
-            sources.push_back (assets[(size_t) index]);
-        }
-    }
-
-    // A reference run shares nothing: it renders a single source from a copy, as the workspace does.
-    if (referenceRun && sources.size() == 1)
-        sources.front() = std::make_shared<Asset> (*sources.front());
-
-    return buildRenderInput (wetKey, usedKeys, sources, input, cause);
+    if (plugInStep == nullptr)
+        plugInStep = std::make_unique<JobPluginStep> (
+            parsedJob, JobPluginContext { assets, plugins, pluginRecords,
+                                          [this] (const juce::String& text) { return resolveJobPath (text, true); },
+                                          referenceRun });
+    return *plugInStep;
 }
 
 void AudioDoctorJobRunner::computeWetComparisons()
