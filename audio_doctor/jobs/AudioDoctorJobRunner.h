@@ -84,10 +84,8 @@ public:
     void setError (const juce::String& message);
 
     //==============================================================================
-    // Sources (JobSources.cpp)
+    // Sources (JobSources.cpp; the step itself in JobSourceStep.cpp)
     bool loadSources();
-    bool loadSource (const juce::String& key, const JobSource& source, int slot, juce::String& cause);
-    bool applySourceEdits (const juce::String& key, Asset& asset, const JobSource& source, juce::String& cause);
 
     //==============================================================================
     // Plug-ins, render and comparisons (JobPlugins.cpp; the step itself in JobPluginStep.cpp)
@@ -265,9 +263,6 @@ private:
     std::unique_ptr<JobPluginStep> plugInStep;
     JobPluginStep& pluginStep();
 
-    /** Starts reading a source file for its hash before it is decoded, when the source will
-        keep that file as its own (no edit writes a derived file for it). */
-    void readSourceHashAhead (const juce::File& file, const JobSource& source);
 
     struct QueuedFigure
     {
