@@ -74,6 +74,27 @@ struct JobSources
     std::array<JobSource, 3> dry;
 };
 
+/** The state a plug-in slot names, as the job wrote it; read when the plug-in is loaded (a state
+    file is found beside the job and read only then). An absent key has no value. */
+struct JobPluginState
+{
+    std::optional<juce::String> statePath, presetPath, preset, stateName;
+    juce::String pluginStateBase64;
+
+    /** The slot's "path", "plugin" and "name", joined by blanks: they tell the preset files of one
+        plug-in family, which hold no raw state, apart. */
+    juce::String slotText;
+};
+
+/** One entry of a slot's "params": the parameter's id, else name, else index, as text (empty
+    when the entry names none), and its value as written (limited to 0..1 when it is set). */
+struct JobPluginParameter
+{
+    bool byId = false;
+    juce::String key;
+    double value = 0.0;
+};
+
 /** One plug-in slot of the job ("pluginA", "pluginB", "pluginC"). */
 struct JobPluginSlot
 {
@@ -81,10 +102,10 @@ struct JobPluginSlot
         loads nothing. */
     juce::String path;
 
-    /** The slot object, whose state ("statePath", "presetPath", "preset", "pluginStateBase64")
-        and "params" the plug-in step's own readers read when the plug-in is loaded (a state
-        file is found beside the job and read only then). */
-    juce::var object;
+    JobPluginState state;
+
+    /** In the job's order; an entry that names no parameter stops the slot when it is loaded. */
+    std::vector<JobPluginParameter> params;
 };
 
 /** Where a WET slot's render input comes from. */
@@ -144,13 +165,10 @@ struct JobLayerFit
     juce::String bounce;
 };
 
-/** The views the job draws and the view options they share: root keys first, then the "export"
-    object's, the last present key winning. */
-struct JobViewSettings
+/** The options a figure is drawn with: the job's for its views, a thesis request's (over the
+    job's) for its figures. */
+struct JobFigureOptions
 {
-    /** In view form, never empty ("reverb_space" by default). */
-    juce::StringArray views;
-
     TerrainCamera terrainCamera = TerrainCamera::diagonal;
     bool timeReversed = false;
     TimeWindow timeWindow = TimeWindow::full;
@@ -159,8 +177,17 @@ struct JobViewSettings
     float yaw = -0.68f, pitch = 0.54f;
     bool sharedScale = true;
 
-    /** "export"'s "bandHighlight", else the root's; disabled with the standard bands when none. */
+    /** The job's: "export"'s "bandHighlight", else the root's; disabled with the standard bands
+        when none. A thesis request's: its own, else the job's. */
     BandHighlightSettings bandHighlight = defaultBandHighlight();
+};
+
+/** The views the job draws and the view options they share: root keys first, then the "export"
+    object's, the last present key winning. */
+struct JobViewSettings : JobFigureOptions
+{
+    /** In view form, never empty ("reverb_space" by default). */
+    juce::StringArray views;
 
     /** The root's Layer Fit section; without one the settings follow the views' figure types. */
     JobLayerFit layerFit;
@@ -203,7 +230,7 @@ struct ThesisWindowVariant
 
 /** One thesis-figure request: a template name or an object whose options stand over the job's.
     Each request draws one figure per camera, time direction and time window variant. */
-struct JobThesisRequest
+struct JobThesisRequest : JobFigureOptions
 {
     /** The name matched to a template ("template", or the request's own text). */
     juce::String name;
@@ -214,16 +241,8 @@ struct JobThesisRequest
     /** The request's "processingNote", else the root's. */
     juce::String processingNote;
 
-    TerrainCamera terrainCamera = TerrainCamera::diagonal;
-    bool timeReversed = false;
-    TimeWindow timeWindow = TimeWindow::full;
-    float yaw = -0.68f, pitch = 0.54f;
     /** Seconds; below zero: none. */
-    float timePosition = -1.0f, windowStart = -1.0f, windowEnd = -1.0f;
-    bool sharedScale = true;
-
-    /** The request's "bandHighlight", else the job's. */
-    BandHighlightSettings bandHighlight = defaultBandHighlight();
+    float windowStart = -1.0f, windowEnd = -1.0f;
 
     /** The display slot keys the request chooses ("sources", else "slots", then "source1".."source3");
         empty where it keeps the job's. */

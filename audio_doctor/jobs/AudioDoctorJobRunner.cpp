@@ -262,7 +262,7 @@ bool AudioDoctorJobRunner::run (const juce::File& jobFile, juce::String& respons
     }
 
     // The plug-in bundles are test-loaded in processes of their own while the sources load.
-    startPluginProbes();
+    pluginStep().startProbes();
     if (! loadSources())
         return writeResponse (responseText);
 

@@ -11,11 +11,14 @@
 #include "audio_doctor/figures/FigureStyle.h"
 #include "audio_doctor/jobs/AudioDoctorJob.h"
 #include "audio_doctor/jobs/JobPluginRecord.h"
+#include "audio_doctor/jobs/JobPluginStep.h"
+#include "audio_doctor/jobs/PluginStateSource.h"
 
 #include <juce_core/juce_core.h>
 
 #include <array>
 #include <future>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -32,7 +35,7 @@ namespace veldranix::audio_doctor
 
     The job file is read once into an AudioDoctorJob (readAudioDoctorJob, JobReader.cpp); the
     steps read its fields. The steps live in separate files: AudioDoctorJobRunner.cpp (run, response, paths),
-    JobSources.cpp, JobPlugins.cpp, JobViewOptions.cpp, JobExport.cpp, JobExportSettings.cpp,
+    JobSources.cpp, JobPlugins.cpp (with the plug-in step in JobPluginStep.cpp), JobViewOptions.cpp, JobExport.cpp, JobExportSettings.cpp,
     JobThesisFigures.cpp, JobManifest.cpp and JobSummary.cpp. */
 class AudioDoctorJobRunner
 {
@@ -81,17 +84,12 @@ public:
     void setError (const juce::String& message);
 
     //==============================================================================
-    // Sources (JobSources.cpp)
+    // Sources (JobSources.cpp; the step itself in JobSourceStep.cpp)
     bool loadSources();
-    bool loadSource (const juce::String& key, const JobSource& source, int slot, juce::String& cause);
-    bool applySourceEdits (const juce::String& key, Asset& asset, const JobSource& source, juce::String& cause);
 
     //==============================================================================
-    // Plug-ins, render and comparisons (JobPlugins.cpp)
+    // Plug-ins, render and comparisons (JobPlugins.cpp; the step itself in JobPluginStep.cpp)
     bool loadPlugins();
-    bool runPluginSlot (const juce::String& key, HostedPlugin& plugin, std::shared_ptr<Asset>& wetSlot,
-                        JobPluginRecord& record);
-    bool prepareRenderInput (const juce::String& wetKey, std::shared_ptr<Asset>& input, juce::String& cause);
     void computeWetComparisons();
 
     //==============================================================================
@@ -103,6 +101,23 @@ public:
     //==============================================================================
     // Figure and data export (JobExport.cpp)
     void exportResults();
+
+    /** Makes the export's folders; false when one leads out of the job's folder (noted). */
+    bool prepareExportFolders (const juce::File& dataFolder, const juce::File& figuresFolder);
+
+    /** Queues the figure of each view the job asks for, listing its file. */
+    void queueViewFigures (const juce::File& figuresFolder, juce::Array<juce::var>& figures);
+
+    /** The source, display and comparison CSVs, and the Layer Fit CSV sets of the job and its views;
+        failure keeps the first file that could not be written. */
+    void writeSourceCsvs (const juce::File& dataFolder, juce::Array<juce::var>& dataFiles, juce::String& failure) const;
+    void writeLayerFitCsvs (const juce::File& dataFolder, juce::Array<juce::var>& dataFiles,
+                            juce::String& failure) const;
+
+    /** Notes every listed file that this run did not write. */
+    void noteFilesNotWrittenByThisRun (const juce::Array<juce::var>& figures, const juce::Array<juce::var>& dataFiles,
+                                       std::initializer_list<juce::File> reportFiles);
+
     FigureSnapshot buildViewSnapshot (const juce::String& viewName) const;
 
     /** The display sources, plug-in rows, stems and bounce of a snapshot, filled the way the
@@ -141,6 +156,12 @@ public:
                               juce::Array<juce::var>& figures, juce::Array<juce::var>& thesisEntries);
     FigureSnapshot buildThesisSnapshot (const juce::var& request, const juce::String& templateKey) const;
     FigureSnapshot buildThesisSnapshot (const JobThesisRequest& request, const juce::String& templateKey) const;
+
+    /** The keys of a thesis entry that follow its figure: sources, scale, band highlight, the Layer Fit
+        section or the spatial keys, the notes. */
+    void addThesisEntryFigureKeys (juce::DynamicObject& entry, const JobThesisRequest& request,
+                                   const ThesisWindowVariant& window, const FigureSnapshot& snapshot,
+                                   const juce::String& templateKey) const;
 
     //==============================================================================
     // Manifest (JobManifest.cpp)
@@ -237,21 +258,11 @@ private:
         for before the job's remembered hashes are forgotten. */
     std::vector<std::future<void>> sourceHashReads;
 
-    /** The plug-in slots' bundles, each test-loaded in a process of its own while the sources
-        load: the bundle each probe was started for and its outcome (not valid: none started). */
-    struct ProbeAhead
-    {
-        juce::File bundle;
-        std::future<PluginProbeOutcome> outcome;
-    };
-    std::array<ProbeAhead, 3> pluginProbesAhead;
 
-    /** Starts the probe of every plug-in slot whose path names an existing ".vst3" bundle. */
-    void startPluginProbes();
+    /** The plug-in step, made when first asked for (its bundles are probed while the sources load). */
+    std::unique_ptr<JobPluginStep> plugInStep;
+    JobPluginStep& pluginStep();
 
-    /** Starts reading a source file for its hash before it is decoded, when the source will
-        keep that file as its own (no edit writes a derived file for it). */
-    void readSourceHashAhead (const juce::File& file, const JobSource& source);
 
     struct QueuedFigure
     {

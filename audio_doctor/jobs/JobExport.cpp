@@ -194,6 +194,18 @@ void applyLayerFitViewFigure (LayerFitSettings& settings, const juce::String& vi
         settings.figureType = "spatial_image";
 }
 
+void applyFigureOptions (FigureSnapshot& snapshot, const JobFigureOptions& options)
+{
+    snapshot.terrainCamera = options.terrainCamera;
+    snapshot.terrainTimeReversed = options.timeReversed;
+    snapshot.yaw = options.yaw;
+    snapshot.pitch = options.pitch;
+    snapshot.timeWindow = options.timeWindow;
+    snapshot.timePositionSeconds = options.timePosition;
+    snapshot.sharedScale = options.sharedScale;
+    snapshot.bandHighlight = options.bandHighlight;
+}
+
 FigureSnapshot AudioDoctorJobRunner::buildViewSnapshot (const juce::String& viewName) const
 {
     FigureSnapshot snapshot;
@@ -203,14 +215,7 @@ FigureSnapshot AudioDoctorJobRunner::buildViewSnapshot (const juce::String& view
 
     const auto& view = parsedJob.view;
     snapshot.processingNote = parsedJob.figures.processingNote;
-    snapshot.terrainCamera = view.terrainCamera;
-    snapshot.terrainTimeReversed = view.timeReversed;
-    snapshot.yaw = view.yaw;
-    snapshot.pitch = view.pitch;
-    snapshot.timeWindow = view.timeWindow;
-    snapshot.timePositionSeconds = view.timePosition;
-    snapshot.sharedScale = view.sharedScale;
-    snapshot.bandHighlight = view.bandHighlight;
+    applyFigureOptions (snapshot, view);
 
     snapshot.layerFit = view.layerFit.settings;
     applyLayerFitViewFigure (snapshot.layerFit, viewName);
@@ -309,12 +314,8 @@ void AudioDoctorJobRunner::renderQueuedFigures()
     queuedFigures.clear();
 }
 
-void AudioDoctorJobRunner::exportResults()
+bool AudioDoctorJobRunner::prepareExportFolders (const juce::File& dataFolder, const juce::File& figuresFolder)
 {
-    // Folders.
-    const auto dataFolder = outDir.getChildFile ("data");
-    const auto figuresFolder = outDir.getChildFile ("figures");
-
     if (! dataFolder.createDirectory().wasOk())
         noteUnwrittenFile (dataFolder);
     if (! figuresFolder.createDirectory().wasOk())
@@ -326,20 +327,20 @@ void AudioDoctorJobRunner::exportResults()
         if (folder.isDirectory() && ! prepareOutputFolderWithin (folder, outDir, folderError))
         {
             noteOutputFailure (folderError);
-            return;
+            return false;
         }
 
-    juce::Array<juce::var> figures, dataFiles, thesisEntries;
-    juce::String failure;   // first data file that could not be written
+    return true;
+}
 
-    // View figures.
-    const auto& views = parsedJob.view.views;
+void AudioDoctorJobRunner::queueViewFigures (const juce::File& figuresFolder, juce::Array<juce::var>& figures)
+{
     const auto& preset = parsedJob.figures.preset;
     const auto style = parsedJob.figures.style;
     const int width = parsedJob.figures.width;
     const int height = parsedJob.figures.height;
 
-    for (const auto& view : views)
+    for (const auto& view : parsedJob.view.views)
     {
         const auto name = sanitiseFileName (sessionId + "_" + view + "_" + preset, jobFileNameLength);
         const auto file = figuresFolder.getChildFile (name + ".png");
@@ -348,13 +349,12 @@ void AudioDoctorJobRunner::exportResults()
         queueFigure (file, snapshot, style, size.x, size.y);
         figures.add (file.getFullPathName());
     }
+}
 
-    // Thesis figures.
-    exportThesisFigures (figuresFolder, preset, style, figures, thesisEntries);
-    renderQueuedFigures();
-
-    // Source, display and comparison CSVs: the same set the workspace's export writes. A WET
-    // with no render reference is compared with DRY A.
+void AudioDoctorJobRunner::writeSourceCsvs (const juce::File& dataFolder, juce::Array<juce::var>& dataFiles,
+                                            juce::String& failure) const
+{
+    // The same set the workspace's export writes. A WET with no render reference is compared with DRY A.
     SourceCsvSetInput csvSet;
     for (int i = 0; i < numSourceSlots; ++i)
         csvSet.sources[(size_t) i] = assets[(size_t) i].get();
@@ -366,8 +366,11 @@ void AudioDoctorJobRunner::exportResults()
         csvSet.wetReferences[(size_t) letter] = reference != nullptr ? reference : assets[dryAIndex].get();
     }
     writeSourceCsvSet (dataFolder, csvSet, dataFiles, &failure);
+}
 
-    // Layer fit.
+void AudioDoctorJobRunner::writeLayerFitCsvs (const juce::File& dataFolder, juce::Array<juce::var>& dataFiles,
+                                              juce::String& failure) const
+{
     const auto stems = parsedJob.view.layerFit.stems.over (displaySlots);
     const auto& bounce = parsedJob.view.layerFit.bounce;
     const auto& settings = parsedJob.view.layerFit.settings;
@@ -376,7 +379,7 @@ void AudioDoctorJobRunner::exportResults()
                                  assetForSlot (bounce), dataFiles, failure, sharedLayerFits(), {} };
     layerFit.writeOnce ("layer_fit_fusion", settings);
 
-    for (const auto& view : views)
+    for (const auto& view : parsedJob.view.views)
     {
         const auto figureType = layerFitFigureTypeForView (view, settings.figureType);
         if (figureType.isEmpty())
@@ -386,6 +389,40 @@ void AudioDoctorJobRunner::exportResults()
         applyFigureTypeBands (copy);
         layerFit.writeOnce ("layer_fit_fusion_" + figureType, copy);
     }
+}
+
+void AudioDoctorJobRunner::noteFilesNotWrittenByThisRun (const juce::Array<juce::var>& figures,
+                                                         const juce::Array<juce::var>& dataFiles,
+                                                         std::initializer_list<juce::File> reportFiles)
+{
+    for (const auto* list : { &figures, &dataFiles })
+        for (const auto& path : *list)
+            if (juce::File::isAbsolutePath (path.toString()) && ! writtenSince (juce::File (path.toString()), runStartTime))
+                noteUnwrittenFile (juce::File (path.toString()));
+    for (const auto& file : reportFiles)
+        if (! writtenSince (file, runStartTime))
+            noteUnwrittenFile (file);
+}
+
+void AudioDoctorJobRunner::exportResults()
+{
+    // Folders.
+    const auto dataFolder = outDir.getChildFile ("data");
+    const auto figuresFolder = outDir.getChildFile ("figures");
+    if (! prepareExportFolders (dataFolder, figuresFolder))
+        return;
+
+    juce::Array<juce::var> figures, dataFiles, thesisEntries;
+    juce::String failure;   // first data file that could not be written
+
+    // View figures, then thesis figures.
+    queueViewFigures (figuresFolder, figures);
+    exportThesisFigures (figuresFolder, parsedJob.figures.preset, parsedJob.figures.style, figures, thesisEntries);
+    renderQueuedFigures();
+
+    // Source, display and comparison CSVs, then Layer Fit.
+    writeSourceCsvs (dataFolder, dataFiles, failure);
+    writeLayerFitCsvs (dataFolder, dataFiles, failure);
 
     // Appendix table, manifest, summary.
     const auto appendixFile = outDir.getChildFile ("appendix_table.csv");
@@ -399,13 +436,7 @@ void AudioDoctorJobRunner::exportResults()
         noteOutputFailure (failure);
 
     // Every file the export lists must have been written by this run.
-    for (const auto* list : { &figures, &dataFiles })
-        for (const auto& path : *list)
-            if (juce::File::isAbsolutePath (path.toString()) && ! writtenSince (juce::File (path.toString()), runStartTime))
-                noteUnwrittenFile (juce::File (path.toString()));
-    for (const auto& file : { appendixFile, manifestFile, summaryFile })
-        if (! writtenSince (file, runStartTime))
-            noteUnwrittenFile (file);
+    noteFilesNotWrittenByThisRun (figures, dataFiles, { appendixFile, manifestFile, summaryFile });
 
     // Response keys.
     setResponse ("figures", figures);

@@ -2,7 +2,9 @@
 
 #include "audio_doctor/engine/HostedPlugin.h"
 #include "audio_doctor/engine/LayerFitSettings.h"
+#include "audio_doctor/jobs/AudioDoctorJob.h"
 #include "audio_doctor/figures/FigureKind.h"
+#include "audio_doctor/figures/FigureSnapshot.h"
 #include "audio_doctor/figures/FigureStyle.h"
 #include "audio_doctor/figures/PluginFigureInfo.h"
 #include "audio_doctor/jobs/JobPluginRecord.h"
@@ -32,6 +34,10 @@ int exportFigureHeight (const juce::var& job);
 /** The figure kind a view name draws: the thesis template kind table first, then keyword rules. */
 FigureKind figureKindForName (const juce::String& name);
 
+
+/** Sets the figure options of a snapshot (camera, time direction, window and position, yaw, pitch,
+    shared scale and band highlight) from the job's view options or a thesis request's. */
+void applyFigureOptions (FigureSnapshot& snapshot, const JobFigureOptions& options);
 
 /** The layer-fit figure type that a view's CSV set uses, or the empty text when the view is
     no layer-fit view. */

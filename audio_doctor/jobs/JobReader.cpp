@@ -4,6 +4,7 @@
 #include "audio_doctor/export/SignalSpecReader.h"
 #include "audio_doctor/jobs/JobExport.h"
 #include "audio_doctor/jobs/JobJson.h"
+#include "audio_doctor/jobs/JobPluginReader.h"
 #include "audio_doctor/jobs/JobPlugins.h"
 #include "audio_doctor/jobs/JobThesisFigures.h"
 #include "audio_doctor/jobs/JobViewOptions.h"
@@ -318,9 +319,11 @@ namespace
     JobPluginSlot readPluginSlot (const juce::var& job, int slot)
     {
         JobPluginSlot plugin;
-        plugin.object = jobJsonValue (job, pluginSlotKey (slot));
-        if (plugin.object.isObject())
-            plugin.path = jobPluginPathText (plugin.object);
+        const auto object = jobJsonValue (job, pluginSlotKey (slot));
+        if (object.isObject())
+            plugin.path = jobPluginPathText (object);
+        plugin.state = readJobPluginState (object);
+        plugin.params = readJobPluginParameters (jobJsonValue (object, "params"));
         return plugin;
     }
 

@@ -431,16 +431,9 @@ FigureSnapshot AudioDoctorJobRunner::buildThesisSnapshot (const JobThesisRequest
     snapshot.kind = thesisTemplateFigureKind (templateKey);
     snapshot.title = request.title.has_value() ? *request.title : thesisTemplateTitle (templateKey);
     snapshot.processingNote = request.processingNote;
-    snapshot.terrainCamera = request.terrainCamera;
-    snapshot.terrainTimeReversed = request.timeReversed;
-    snapshot.yaw = request.yaw;
-    snapshot.pitch = request.pitch;
-    snapshot.timeWindow = request.timeWindow;
-    snapshot.timePositionSeconds = request.timePosition;
+    applyFigureOptions (snapshot, request);
     snapshot.windowStartSeconds = request.windowStart;
     snapshot.windowEndSeconds = request.windowEnd;
-    snapshot.sharedScale = request.sharedScale;
-    snapshot.bandHighlight = request.bandHighlight;
 
     snapshot.layerFit = request.layerFit.settings;
     applyLayerFitViewFigure (snapshot.layerFit, templateKey);
@@ -455,6 +448,57 @@ FigureSnapshot AudioDoctorJobRunner::buildThesisSnapshot (const JobThesisRequest
     snapshot.layerFitCache = sharedLayerFits();
     return snapshot;
 }
+
+namespace
+{
+    /** Sets a thesis snapshot to one camera, time direction and time window variant of its
+        request; an unset variant keeps what the request chose. */
+    void applyThesisVariant (FigureSnapshot& snapshot, const juce::String& camera, const ThesisTimeVariant& time,
+                             const ThesisWindowVariant& window)
+    {
+        if (camera.isNotEmpty())
+            snapshot.terrainCamera = parseJobTerrainCamera (camera);
+        if (time.isSet)
+            snapshot.terrainTimeReversed = time.isReversed;
+        if (window.isSet)
+        {
+            snapshot.timeWindow = window.timeWindow;
+            snapshot.timePositionSeconds = window.timePositionSeconds;
+            snapshot.windowStartSeconds = window.windowStartSeconds;
+            snapshot.windowEndSeconds = window.windowEndSeconds;
+        }
+    }
+
+    /** The camera and time keys of a spatial terrain or spatial impression entry. */
+    void addThesisSpatialKeys (juce::DynamicObject& entry, const FigureSnapshot& snapshot,
+                               const ThesisWindowVariant& window)
+    {
+        if (snapshot.kind == spatialEnergyTerrain)
+        {
+            entry.setProperty ("terrainCamera", terrainCameraToken (snapshot.terrainCamera));
+            entry.setProperty ("terrainTimeReversed", snapshot.terrainTimeReversed);
+        }
+        else if (snapshot.kind == spatialImpression)
+        {
+            entry.setProperty ("terrainCamera", terrainCameraToken (snapshot.terrainCamera));
+            if (isCustomWindow (snapshot))
+            {
+                entry.setProperty ("spatialWindow", window.variantName.isNotEmpty() ? window.variantName
+                                                                                    : juce::String ("custom"));
+                entry.setProperty ("spatialWindowStartSeconds", (double) snapshot.windowStartSeconds);
+                entry.setProperty ("spatialWindowEndSeconds", (double) snapshot.windowEndSeconds);
+            }
+            else if (snapshot.timePositionSeconds >= 0.0f)
+            {
+                entry.setProperty ("spatialTimePositionSeconds", (double) snapshot.timePositionSeconds);
+            }
+            else
+            {
+                entry.setProperty ("spatialWindow", timeWindowToken (snapshot.timeWindow));
+            }
+        }
+    }
+} // namespace
 
 void AudioDoctorJobRunner::exportThesisFigures (const juce::File& figuresFolder, const juce::String& preset,
                                                 FigureStyle style, juce::Array<juce::var>& figures, juce::Array<juce::var>& thesisEntries)
@@ -481,17 +525,7 @@ void AudioDoctorJobRunner::exportThesisFigures (const juce::File& figuresFolder,
                 {
                     auto snapshot = buildThesisSnapshot (request, templateKey);
                     snapshot.forPrint = true;   // thesis figures are printed, whatever their palette
-                    if (camera.isNotEmpty())
-                        snapshot.terrainCamera = parseJobTerrainCamera (camera);
-                    if (time.isSet)
-                        snapshot.terrainTimeReversed = time.isReversed;
-                    if (window.isSet)
-                    {
-                        snapshot.timeWindow = window.timeWindow;
-                        snapshot.timePositionSeconds = window.timePositionSeconds;
-                        snapshot.windowStartSeconds = window.windowStartSeconds;
-                        snapshot.windowEndSeconds = window.windowEndSeconds;
-                    }
+                    applyThesisVariant (snapshot, camera, time, window);
 
                     const auto name = uniqueThesisFigureName (sessionId, figureIndex,
                                                               request.title.value_or (juce::String()), templateKey,
@@ -512,56 +546,7 @@ void AudioDoctorJobRunner::exportThesisFigures (const juce::File& figuresFolder,
                     entry->setProperty ("palette", exportPaletteName (style));
                     entry->setProperty ("width", size.x);
                     entry->setProperty ("height", size.y);
-                    entry->setProperty ("sources", thesisSourcesToVar (snapshot));
-                    entry->setProperty ("sharedScale", snapshot.sharedScale);
-                    for (const auto* asset : snapshot.displayAssets)
-                        addThesisScaleRange (snapshot, *entry, asset);
-                    bandHighlightToVar (*entry, snapshot.bandHighlight);
-
-                    if (snapshot.kind == layerFitFusion)
-                    {
-                        const auto stems = request.layerFit.stems.over (displaySlots);
-                        const auto& bounce = request.layerFit.bounce;
-                        auto sampleRate = firstSampleRate ({ snapshot.stemAssets[0], snapshot.stemAssets[1],
-                                                             snapshot.stemAssets[2] });
-                        if (sampleRate <= 0.0)
-                            sampleRate = firstSampleRate ({ snapshot.displayAssets[0], snapshot.displayAssets[1],
-                                                            snapshot.displayAssets[2], assetForSlot (bounce) });
-                        if (sampleRate <= 0.0)
-                            sampleRate = 48000.0;
-
-                        layerFitFusionToVar (*entry, snapshot.layerFit, stems, bounce, autoBounceNote (stems, bounce),
-                                             sampleRate, snapshot.timePositionSeconds, snapshot.terrainCamera,
-                                             snapshot.yaw, snapshot.pitch);
-                    }
-                    else if (snapshot.kind == spatialEnergyTerrain)
-                    {
-                        entry->setProperty ("terrainCamera", terrainCameraToken (snapshot.terrainCamera));
-                        entry->setProperty ("terrainTimeReversed", snapshot.terrainTimeReversed);
-                    }
-                    else if (snapshot.kind == spatialImpression)
-                    {
-                        entry->setProperty ("terrainCamera", terrainCameraToken (snapshot.terrainCamera));
-                        if (isCustomWindow (snapshot))
-                        {
-                            entry->setProperty ("spatialWindow", window.variantName.isNotEmpty() ? window.variantName
-                                                                                                 : juce::String ("custom"));
-                            entry->setProperty ("spatialWindowStartSeconds", (double) snapshot.windowStartSeconds);
-                            entry->setProperty ("spatialWindowEndSeconds", (double) snapshot.windowEndSeconds);
-                        }
-                        else if (snapshot.timePositionSeconds >= 0.0f)
-                        {
-                            entry->setProperty ("spatialTimePositionSeconds", (double) snapshot.timePositionSeconds);
-                        }
-                        else
-                        {
-                            entry->setProperty ("spatialWindow", timeWindowToken (snapshot.timeWindow));
-                        }
-                    }
-
-                    if (snapshot.processingNote.isNotEmpty())
-                        entry->setProperty ("processingNote", snapshot.processingNote);
-                    entry->setProperty ("notes", thesisTemplateNote (templateKey));
+                    addThesisEntryFigureKeys (*entry, request, window, snapshot, templateKey);
                     thesisEntries.add (juce::var (entry.get()));
 
                     ++figureIndex;
@@ -569,6 +554,42 @@ void AudioDoctorJobRunner::exportThesisFigures (const juce::File& figuresFolder,
             }
         }
     }
+}
+
+void AudioDoctorJobRunner::addThesisEntryFigureKeys (juce::DynamicObject& entry, const JobThesisRequest& request,
+                                                     const ThesisWindowVariant& window, const FigureSnapshot& snapshot,
+                                                     const juce::String& templateKey) const
+{
+    entry.setProperty ("sources", thesisSourcesToVar (snapshot));
+    entry.setProperty ("sharedScale", snapshot.sharedScale);
+    for (const auto* asset : snapshot.displayAssets)
+        addThesisScaleRange (snapshot, entry, asset);
+    bandHighlightToVar (entry, snapshot.bandHighlight);
+
+    if (snapshot.kind == layerFitFusion)
+    {
+        const auto stems = request.layerFit.stems.over (displaySlots);
+        const auto& bounce = request.layerFit.bounce;
+        auto sampleRate = firstSampleRate ({ snapshot.stemAssets[0], snapshot.stemAssets[1],
+                                             snapshot.stemAssets[2] });
+        if (sampleRate <= 0.0)
+            sampleRate = firstSampleRate ({ snapshot.displayAssets[0], snapshot.displayAssets[1],
+                                            snapshot.displayAssets[2], assetForSlot (bounce) });
+        if (sampleRate <= 0.0)
+            sampleRate = 48000.0;
+
+        layerFitFusionToVar (entry, snapshot.layerFit, stems, bounce, autoBounceNote (stems, bounce),
+                             sampleRate, snapshot.timePositionSeconds, snapshot.terrainCamera,
+                             snapshot.yaw, snapshot.pitch);
+    }
+    else
+    {
+        addThesisSpatialKeys (entry, snapshot, window);
+    }
+
+    if (snapshot.processingNote.isNotEmpty())
+        entry.setProperty ("processingNote", snapshot.processingNote);
+    entry.setProperty ("notes", thesisTemplateNote (templateKey));
 }
 
 } // namespace veldranix::audio_doctor

@@ -170,7 +170,9 @@ TEST (JobReader, PluginSlotsRoutesAndRenderSettings)
     const auto job = readJob (R"({"routingMode": "mix", "renderRouting": {"mode": " One-To-One ",
         "wetA": {"inputs": ["dryC", "dryB"], "chain": 7}, "wetB": {"input": "wetA"}, "wetC": ["dryB"]},
         "render": {"slot": "b", "tailSeconds": "61"},
-        "pluginA": {"path": null, "plugin_id_or_path": "a.vst3"}, "pluginB": ["b.vst3"], "pluginC": {"name": "c"}})");
+        "pluginA": {"path": null, "plugin_id_or_path": "a.vst3"}, "pluginB": ["b.vst3"], "pluginC": {"name": "c", "plugin": 5,
+        "presetPath": "p.state", "preset": null, "stateName": "", "params": [{"id": 3, "name": "n", "value": "0.5"}, {"name": "n"},
+        {"index": 2, "value": 7}, "x"]}})");
 
     // Controlled routing keeps the first routed DRY; nothing routed (or a non-DRY) is DRY A.
     EXPECT_FALSE (job.render.mixRouting);
@@ -188,7 +190,27 @@ TEST (JobReader, PluginSlotsRoutesAndRenderSettings)
     EXPECT_EQ (job.plugins[0].path, "a.vst3");
     EXPECT_EQ (job.plugins[1].path, "");
     EXPECT_EQ (job.plugins[2].path, "");
-    EXPECT_EQ (job.plugins[2].object.getProperty ("name", {}).toString(), "c");
+
+    // The state and parameters are taken as written; whether they load is the plug-in step's question.
+    const auto& state = job.plugins[2].state;
+    EXPECT_FALSE (state.statePath.has_value());
+    EXPECT_EQ (state.presetPath.value_or ("none"), "p.state");
+    EXPECT_FALSE (state.preset.has_value()); // null is absent
+    EXPECT_EQ (state.stateName.value_or ("none"), "");
+    EXPECT_EQ (state.slotText, " 5 c");
+    EXPECT_FALSE (job.plugins[0].state.presetPath.has_value());
+
+    const auto& params = job.plugins[2].params;
+    ASSERT_EQ (params.size(), 4u);
+    EXPECT_TRUE (params[0].byId);
+    EXPECT_EQ (params[0].key, "3");
+    EXPECT_DOUBLE_EQ (params[0].value, 0.5);
+    EXPECT_FALSE (params[1].byId);
+    EXPECT_EQ (params[1].key, "n");
+    EXPECT_DOUBLE_EQ (params[1].value, 0.0);
+    EXPECT_EQ (params[2].key, "2");
+    EXPECT_DOUBLE_EQ (params[2].value, 7.0);
+    EXPECT_EQ (params[3].key, "");
 
     const auto mixed = readJob (R"({"renderRouting": {"wetA": {"inputs": ["dryC", "dry b", "dryC"]}}})");
     EXPECT_TRUE (mixed.render.mixRouting);

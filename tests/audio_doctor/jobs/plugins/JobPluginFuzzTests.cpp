@@ -1,6 +1,7 @@
 // Mutated plug-in slot objects through the pure steps of the plug-in step: every one ends
 // with a result (no crash, no runaway allocation), and a refused state leaves no bytes.
 #include "audio_doctor/jobs/JobJson.h"
+#include "audio_doctor/jobs/JobPluginReader.h"
 #include "audio_doctor/jobs/JobPlugins.h"
 #include "tests/audio_doctor/jobs/plugins/JobPluginTestSupport.h"
 
@@ -65,7 +66,7 @@ TEST (JobPluginFuzz, MutatedSlotsRoutingAndParameters)
 
         PluginStateSource state;
         juce::String cause;
-        if (readPluginStateSource (slot, resolve, state, cause))
+        if (readPluginStateSource (readJobPluginState (slot), resolve, state, cause))
         {
             EXPECT_TRUE (cause.isEmpty());
             EXPECT_EQ (state.bytes, (std::int64_t) state.data.getSize());
@@ -80,7 +81,7 @@ TEST (JobPluginFuzz, MutatedSlotsRoutingAndParameters)
 
         juce::String message;
         const auto params = slot.isArray() ? slot : juce::var (juce::Array<juce::var> { slot });
-        if (applyJobPluginParameters (gain, params, message))
+        if (applyJobPluginParameters (gain, readJobPluginParameters (params), message))
         {
             EXPECT_TRUE (message.isEmpty());
         }

@@ -2,6 +2,7 @@
 // and the render input, without hosting any plug-in.
 #include "audio_doctor/engine/ContentHash.h"
 #include "audio_doctor/engine/RenderInput.h"
+#include "audio_doctor/jobs/JobPluginReader.h"
 #include "audio_doctor/jobs/JobPlugins.h"
 #include "tests/audio_doctor/jobs/plugins/JobPluginTestSupport.h"
 
@@ -198,7 +199,8 @@ TEST (JobPluginState, SourcesLabelsAndErrors)
     {
         PluginStateSource state;
         juce::String cause = "stale";
-        EXPECT_EQ (readPluginStateSource (json (c.slot), files.resolver(), state, cause), c.ok) << c.slot;
+        EXPECT_EQ (readPluginStateSource (readJobPluginState (json (c.slot)), files.resolver(), state, cause), c.ok)
+            << c.slot;
         EXPECT_EQ (cause, juce::String (c.cause)) << c.slot;
         EXPECT_EQ (state.loaded, c.loaded) << c.slot;
         EXPECT_EQ (state.source, juce::String (c.source)) << c.slot;
@@ -215,8 +217,9 @@ TEST (JobPluginState, SourcesLabelsAndErrors)
     // The text form decodes to the bytes it was made from.
     PluginStateSource state;
     juce::String cause;
-    ASSERT_TRUE (readPluginStateSource (json (R"({"pluginStateBase64": ")" + three.toBase64Encoding() + "\"}"),
-                                        files.resolver(), state, cause));
+    ASSERT_TRUE (readPluginStateSource (
+        readJobPluginState (json (R"({"pluginStateBase64": ")" + three.toBase64Encoding() + "\"}")), files.resolver(),
+        state, cause));
     EXPECT_EQ (state.data, three);
     EXPECT_EQ (state.hash, hashMemoryBlock (three));
 }
