@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <limits>
 
 using namespace veldranix::audio_doctor;
@@ -401,7 +402,7 @@ TEST (LayerFit, InBandRiskFollowsExcessOverlapAndSpread)
     const auto reference = std::min (peak1, peak2);
     const auto gate = settings.gateDbBelowPeak;
 
-    const LayerFitCell* toneCell = nullptr;
+    std::optional<LayerFitCell> toneCell;
     for (const auto& cell : result.cells)
     {
         EXPECT_EQ (cell.crossBandRiskIndex, 0.0f);
@@ -424,11 +425,11 @@ TEST (LayerFit, InBandRiskFollowsExcessOverlapAndSpread)
         EXPECT_NEAR (cell.maskingRiskIndex, juce::jlimit (0.0f, 1.0f, 0.68f * excess / 18.0f + 0.25f * overlap + 0.18f * spread), 1.0e-5f);
         EXPECT_NEAR (cell.fusionTendency, juce::jlimit (0.0f, 1.0f, 1.0f - cell.dominanceDb / 9.0f) * overlap, 1.0e-5f);
 
-        if (cell.frequencyLowHz <= 300.0f && 300.0f < cell.frequencyHighHz && cell.timeStartSeconds > 0.0f && toneCell == nullptr)
-            toneCell = &cell;
+        if (cell.frequencyLowHz <= 300.0f && 300.0f < cell.frequencyHighHz && cell.timeStartSeconds > 0.0f && ! toneCell)
+            toneCell = cell;
     }
 
-    ASSERT_NE (toneCell, nullptr);
+    ASSERT_TRUE (toneCell.has_value());
     EXPECT_NEAR (toneCell->dominanceDb, 20.0f, 0.01f);
     EXPECT_EQ (toneCell->dominantSource, "Stem 1");
     EXPECT_EQ (toneCell->maskedCandidate, "Stem 2");
@@ -470,10 +471,12 @@ TEST (LayerFit, CrossBandPassFindsAMaskerBelowTheTarget)
     ASSERT_TRUE (result.summary.valid);
 
     const auto bandCount = (int) computeBandEdges (48000.0, result.settings).size();
-    const LayerFitCell* targetCell = nullptr;
+    std::optional<LayerFitCell> targetCell;
+    size_t targetIndex = 0, index = 0;
 
     for (const auto& cell : result.cells)
     {
+        const auto cellIndex = index++;
         if (cell.targetSource == "None")
         {
             EXPECT_EQ (cell.crossBandRiskIndex, 0.0f);
@@ -490,11 +493,14 @@ TEST (LayerFit, CrossBandPassFindsAMaskerBelowTheTarget)
         EXPECT_LT (cell.dominantMaskerBandIndex, bandCount);
         EXPECT_NE (cell.targetSource, cell.dominantMasker);
 
-        if (cell.frequencyLowHz <= 450.0f && 450.0f < cell.frequencyHighHz && cell.timeStartSeconds > 0.0f && targetCell == nullptr)
-            targetCell = &cell;
+        if (cell.frequencyLowHz <= 450.0f && 450.0f < cell.frequencyHighHz && cell.timeStartSeconds > 0.0f && ! targetCell)
+        {
+            targetCell = cell;
+            targetIndex = cellIndex;
+        }
     }
 
-    ASSERT_NE (targetCell, nullptr);
+    ASSERT_TRUE (targetCell.has_value());
     EXPECT_EQ (targetCell->targetSource, "Stem 1");
     EXPECT_EQ (targetCell->dominantMasker, "Stem 2");
     EXPECT_GT (targetCell->crossBandRiskIndex, 0.5f);
@@ -502,7 +508,7 @@ TEST (LayerFit, CrossBandPassFindsAMaskerBelowTheTarget)
     EXPECT_EQ (targetCell->maskedCandidate, "Stem 1");
 
     // The masker's level at the target band: its own band level lowered by the upward slope.
-    const auto frameStart = (size_t) (targetCell - result.cells.data()) / (size_t) bandCount * (size_t) bandCount;
+    const auto frameStart = targetIndex / (size_t) bandCount * (size_t) bandCount;
     const auto& maskerCell = result.cells[frameStart + (size_t) targetCell->dominantMaskerBandIndex];
     const auto dz = (targetCell->barkLow + targetCell->barkHigh) * 0.5f - (maskerCell.barkLow + maskerCell.barkHigh) * 0.5f;
     EXPECT_NEAR (targetCell->maskingThresholdProxyDb,
