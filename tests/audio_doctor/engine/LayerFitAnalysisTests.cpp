@@ -460,6 +460,56 @@ TEST (LayerFit, EstimatedMaskedThresholdWhenAsked)
     }
 }
 
+TEST (LayerFit, CellsReadOneByOneAreTheCellsReadInOrder)
+{
+    // Three stems and an external bounce, with the cross-band pass: every value a cell holds.
+    const auto quiet = sineAsset (450.0, 0.01f, 0.4, 48000.0);
+    const auto loud = sineAsset (250.0, 0.7f, 0.4, 48000.0);
+    const auto high = sineAsset (3000.0, 0.2f, 0.3, 48000.0);
+    const auto bounce = sumOf (sumOf (quiet, loud), high);
+    const auto result = analyseLayerFit ({ &quiet, &loud, &high }, &bounce, LayerFitSettings());
+    ASSERT_TRUE (result.summary.valid);
+
+    std::vector<LayerFitCell> inOrder;
+    for (const auto& cell : result.cells)
+        inOrder.push_back (cell);
+    ASSERT_EQ (inOrder.size(), result.cells.size());
+    ASSERT_GT (frameCount (result), 2);
+
+    int crossBandCells = 0;
+    for (auto i = inOrder.size(); i-- > 0;)
+    {
+        const auto cell = result.cells[i];
+        const auto& expected = inOrder[i];
+        crossBandCells += expected.dominantMasker != "None" ? 1 : 0;
+        const float values[][2] = {
+            { cell.timeStartSeconds, expected.timeStartSeconds }, { cell.frequencyLowHz, expected.frequencyLowHz },
+            { cell.energyDensityStem1Db, expected.energyDensityStem1Db }, { cell.energyDensityStem3Db, expected.energyDensityStem3Db },
+            { cell.totalEnergyStem2Db, expected.totalEnergyStem2Db }, { cell.mixDensityDb, expected.mixDensityDb },
+            { cell.mixTotalDb, expected.mixTotalDb }, { cell.overlapDb, expected.overlapDb }, { cell.dominanceDb, expected.dominanceDb },
+            { cell.maskingRiskIndex, expected.maskingRiskIndex }, { cell.crossBandRiskIndex, expected.crossBandRiskIndex },
+            { cell.targetEnergyDb, expected.targetEnergyDb }, { cell.maskingMarginDb, expected.maskingMarginDb },
+            { cell.mixGainDb, expected.mixGainDb }, { cell.mixLossDb, expected.mixLossDb },
+            { cell.fusionTendency, expected.fusionTendency }, { cell.estimatedMaskedThresholdDb, expected.estimatedMaskedThresholdDb } };
+        for (const auto& pair : values)
+            ASSERT_EQ (pair[0], pair[1]) << i;
+        ASSERT_EQ (cell.bandIndex, expected.bandIndex) << i;
+        ASSERT_EQ (cell.dominantSource, expected.dominantSource) << i;
+        ASSERT_EQ (cell.maskedCandidate, expected.maskedCandidate) << i;
+        ASSERT_EQ (cell.dominantMasker, expected.dominantMasker) << i;
+        ASSERT_EQ (cell.dominantMaskerBandIndex, expected.dominantMaskerBandIndex) << i;
+    }
+    EXPECT_GT (crossBandCells, 0);
+
+    // The bounce's levels are measured, not the stems': a quieter bounce reads lower.
+    auto halfBounce = bounce;
+    halfBounce.buffer.applyGain (0.5f);
+    const auto quieter = analyseLayerFit ({ &quiet, &loud, &high }, &halfBounce, LayerFitSettings());
+    const auto cell = quieter.cells[30];
+    EXPECT_NEAR (cell.mixDensityDb, inOrder[30].mixDensityDb - 6.0206f, 1.0e-3f);
+    EXPECT_EQ (cell.energyDensityStem2Db, inOrder[30].energyDensityStem2Db);
+}
+
 TEST (LayerFit, CrossBandPassFindsAMaskerBelowTheTarget)
 {
     // A loud low tone (stem 2) and a quiet tone a little higher (stem 1): the quiet one is the
