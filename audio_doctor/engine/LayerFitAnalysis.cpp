@@ -298,17 +298,53 @@ LayerFitCell placedCell (juce::int64 start, int fftSize, double analysisRate, co
 /** What the stems' levels in one cell leave for the rules that compare them. */
 struct StemLevels
 {
-    double meanSquareSum = 0.0;  // the stems' mean squares added up (their power sum)
+    float powerSumLevel = -120.0f;  // band level of the stems' mean squares added up (their power sum)
     int loudest = -1, weakest = -1;
 };
 
+/** Where a cell's measured band levels lie among the floats kept for it: a density and a total
+    (after it) for each valid stem and for the bounce, and the level of the stems' power sum. The
+    bounce's are its stem's when it is the sum of one stem, and the power sum is the only stem's
+    density when there is one: those are the same values, so they are kept once. */
+struct LevelSlots
+{
+    std::array<int, maxStems> stem { -1, -1, -1 };
+    int mix = -1, powerSum = -1;
+    int stride = 0;
+    bool mixMeasured = true, powerSumMeasured = true;
+};
+
+LevelSlots levelSlotsFor (const StemSelection& selection, int bounceSameAsStem)
+{
+    LevelSlots slots;
+    int firstValid = -1;
+    for (int i = 0; i < maxStems; ++i)
+    {
+        if (! selection.valid[(size_t) i])
+            continue;
+        firstValid = firstValid < 0 ? i : firstValid;
+        slots.stem[(size_t) i] = slots.stride;
+        slots.stride += 2;
+    }
+
+    slots.mixMeasured = bounceSameAsStem < 0;
+    slots.mix = slots.mixMeasured ? slots.stride : slots.stem[(size_t) bounceSameAsStem];
+    slots.stride += slots.mixMeasured ? 2 : 0;
+
+    slots.powerSumMeasured = selection.validCount > 1;
+    slots.powerSum = slots.powerSumMeasured ? slots.stride : slots.stem[(size_t) juce::jmax (0, firstValid)];
+    slots.stride += slots.powerSumMeasured ? 1 : 0;
+    return slots;
+}
+
 /** Each valid stem's band level in the cell: the density from the mean square over the band's
-    bins, the total from their sum. Raises each stem's peak density. */
-StemLevels measureStemLevels (LayerFitCell& cell, const FrameMagnitudes& magnitudes, const std::array<bool, maxStems>& valid,
-                              int lo, int hi, std::array<float, maxStems>& peakDensity)
+    bins, the total from their sum; the bounce's the same way, and the level of the stems' power
+    sum. Raises each stem's peak density. */
+void measureCellLevels (float* levels, const LevelSlots& slots, const FrameMagnitudes& magnitudes,
+                        const std::array<bool, maxStems>& valid, int lo, int hi, std::array<float, maxStems>& peakDensity)
 {
     const auto binCount = (double) (hi - lo + 1);
-    StemLevels levels;
+    double meanSquareSum = 0.0;
 
     for (int i = 0; i < maxStems; ++i)
     {
@@ -317,29 +353,50 @@ StemLevels measureStemLevels (LayerFitCell& cell, const FrameMagnitudes& magnitu
 
         const auto sum = bandSquareSum (magnitudes.stems[(size_t) i], lo, hi);
         const auto meanSquare = sum / binCount;
-        levels.meanSquareSum += meanSquare;
+        meanSquareSum += meanSquare;
 
         const auto density = bandLevel (std::sqrt (meanSquare));
-        densityOf (cell, i) = density;
-        totalOf (cell, i) = bandLevel (std::sqrt (sum));
+        levels[slots.stem[(size_t) i]] = density;
+        levels[slots.stem[(size_t) i] + 1] = bandLevel (std::sqrt (sum));
         peakDensity[(size_t) i] = std::max (peakDensity[(size_t) i], density);
-
-        if (levels.loudest < 0 || density > densityOf (cell, levels.loudest))
-            levels.loudest = i;
-        if (levels.weakest < 0 || density < densityOf (cell, levels.weakest))
-            levels.weakest = i;
     }
 
-    return levels;
+    if (slots.mixMeasured)
+    {
+        const auto bounceSum = bandSquareSum (magnitudes.bounce, lo, hi);
+        levels[slots.mix] = bandLevel (std::sqrt (bounceSum / binCount));
+        levels[slots.mix + 1] = bandLevel (std::sqrt (bounceSum));
+    }
+
+    if (slots.powerSumMeasured)
+        levels[slots.powerSum] = bandLevel (std::sqrt (meanSquareSum));
 }
 
-/** The bounce's band level in the cell, as density and total like the stems'. */
-void measureMixLevels (LayerFitCell& cell, const std::vector<float>& bounceMagnitudes, int lo, int hi)
+/** The cell's band levels from those kept for it, and which valid stems are the loudest and the
+    weakest (the first of equals). */
+StemLevels readCellLevels (LayerFitCell& cell, const float* levels, const LevelSlots& slots,
+                           const std::array<bool, maxStems>& valid)
 {
-    const auto binCount = (double) (hi - lo + 1);
-    const auto bounceSum = bandSquareSum (bounceMagnitudes, lo, hi);
-    cell.mixDensityDb = bandLevel (std::sqrt (bounceSum / binCount));
-    cell.mixTotalDb = bandLevel (std::sqrt (bounceSum));
+    StemLevels read;
+
+    for (int i = 0; i < maxStems; ++i)
+    {
+        if (! valid[(size_t) i])
+            continue;
+
+        densityOf (cell, i) = levels[slots.stem[(size_t) i]];
+        totalOf (cell, i) = levels[slots.stem[(size_t) i] + 1];
+
+        if (read.loudest < 0 || densityOf (cell, i) > densityOf (cell, read.loudest))
+            read.loudest = i;
+        if (read.weakest < 0 || densityOf (cell, i) < densityOf (cell, read.weakest))
+            read.weakest = i;
+    }
+
+    cell.mixDensityDb = levels[slots.mix];
+    cell.mixTotalDb = levels[slots.mix + 1];
+    read.powerSumLevel = levels[slots.powerSum];
+    return read;
 }
 
 /** Overlap (the weakest stem's level, or the only stem's), dominance (loudest over weakest), the
@@ -364,7 +421,7 @@ void rateOverlapAndDominance (LayerFitCell& cell, const StemLevels& levels, int 
     cell.dominantSource = stemLabel (levels.loudest);
     cell.maskedCandidate = validCount >= 2 ? stemLabel (levels.weakest) : layerFitCellText::none();
     cell.mixGainDb = cell.mixDensityDb - loudestDb;
-    cell.mixLossDb = cell.mixDensityDb - bandLevel (std::sqrt (levels.meanSquareSum));
+    cell.mixLossDb = cell.mixDensityDb - levels.powerSumLevel;
 }
 
 /** The in-band masked threshold the loudest stem sets: its level less the dominance threshold,
@@ -400,38 +457,36 @@ void faultInOnActive (void* start, size_t bytes)
     });
 }
 
-/** The measured cells, frame by frame, and each stem's highest density over all of them. */
-struct MeasuredCells
+/** The measured band levels of every cell, frame by frame, and each stem's highest density. */
+struct MeasuredLevels
 {
-    std::vector<LayerFitCell> cells;
+    std::vector<float> levels;
     std::array<float, maxStems> peakDensity { -120.0f, -120.0f, -120.0f };
 };
 
 /** First pass: for every frame the Hann-windowed spectra of the stems and the bounce, and for
-    every band of it a cell with their band levels, overlap, dominance, mix gain and loss. */
-MeasuredCells measureCells (const StemSignals& stems, const StemSelection& selection, const MonoSignal& bounce,
-                            int fftOrder, juce::int64 hop, juce::int64 frames, const BandLayout& layout,
-                            const LayerFitSettings& settings)
+    every band of it the stems' and the bounce's band levels. */
+MeasuredLevels measureLevels (const StemSignals& stems, const StemSelection& selection, const MonoSignal& bounce,
+                              const LevelSlots& slots, int fftOrder, juce::int64 hop, juce::int64 frames,
+                              const BandLayout& layout)
 {
     const int fftSize = 1 << fftOrder;
     const auto bandCount = (int) layout.bands.size();
-    const auto analysisRate = selection.analysisRate;
 
     std::vector<float> window ((size_t) fftSize);
     juce::dsp::WindowingFunction<float>::fillWindowingTables (window.data(), (size_t) fftSize,
                                                               juce::dsp::WindowingFunction<float>::hann, true);
-    MeasuredCells measured;
-    // Hundreds of megabytes at an hour of audio: asked for in large pages and faulted in on the
-    // worker threads before the cells are made in them.
-    const auto cellCount = (size_t) (frames * bandCount);
-    measured.cells.reserve (cellCount);
-    platform::adviseLargePages (measured.cells.data(), cellCount * sizeof (LayerFitCell));
-    faultInOnActive (measured.cells.data(), cellCount * sizeof (LayerFitCell));
-    measured.cells.resize (cellCount);
+    MeasuredLevels measured;
+    // Tens of megabytes at an hour of audio: asked for in large pages and faulted in on the
+    // worker threads before the levels are written in them.
+    const auto levelCount = (size_t) (frames * bandCount) * (size_t) slots.stride;
+    measured.levels.reserve (levelCount);
+    platform::adviseLargePages (measured.levels.data(), levelCount * sizeof (float));
+    faultInOnActive (measured.levels.data(), levelCount * sizeof (float));
+    measured.levels.resize (levelCount);
 
     // The frames are measured in blocks, side by side on a job's worker threads; each block
-    // writes only its own cells and keeps its own peaks, which are combined afterwards.
-    const InternedText scaleName (settings.criticalBandScale);
+    // writes only its own cells' levels and keeps its own peaks, which are combined afterwards.
     constexpr juce::int64 framesPerBlock = 256;
     const auto blocks = (int) ((frames + framesPerBlock - 1) / framesPerBlock);
     std::vector<std::array<float, maxStems>> blockPeaks ((size_t) blocks, measured.peakDensity);
@@ -451,22 +506,13 @@ MeasuredCells measureCells (const StemSignals& stems, const StemSelection& selec
             for (int i = 0; i < maxStems; ++i)
                 if (selection.valid[(size_t) i])
                     spectrum.compute (stems.signals[(size_t) i], start, magnitudes.stems[(size_t) i]);
-            spectrum.compute (bounce, start, magnitudes.bounce);
+            if (slots.mixMeasured)
+                spectrum.compute (bounce, start, magnitudes.bounce);
 
+            auto* frameLevels = measured.levels.data() + (size_t) (frame * bandCount) * (size_t) slots.stride;
             for (int b = 0; b < bandCount; ++b)
-            {
-                const auto& band = layout.bands[(size_t) b];
-                const auto lo = layout.firstBin[(size_t) b], hi = layout.lastBin[(size_t) b];
-
-                auto& cell = measured.cells[(size_t) (frame * bandCount + b)];
-                cell = placedCell (start, fftSize, analysisRate, band, b, scaleName);
-                const auto levels = measureStemLevels (cell, magnitudes, selection.valid, lo, hi, peakDensity);
-                measureMixLevels (cell, magnitudes.bounce, lo, hi);
-                rateOverlapAndDominance (cell, levels, selection.validCount);
-
-                if (settings.estimatedMaskedThreshold)
-                    estimateMaskedThreshold (cell, band, levels, settings);
-            }
+                measureCellLevels (frameLevels + (size_t) b * (size_t) slots.stride, slots, magnitudes, selection.valid,
+                                   layout.firstBin[(size_t) b], layout.lastBin[(size_t) b], peakDensity);
         }
     });
 
@@ -489,51 +535,53 @@ struct ActivityGate
     }
 };
 
-/** Second pass: in-band masking risk and fusion tendency of every cell where at least two stems
-    are active. The overlap is measured against the quietest stem's peak; risk grows with the
-    dominance beyond its threshold, the overlap and the upward spread of low bands; fusion with
-    the overlap and how close the stems' levels are. */
-void rateInBandRisk (std::vector<LayerFitCell>& cells, const std::array<bool, maxStems>& valid, const ActivityGate& gate,
-                     const LayerFitSettings& settings)
+/** The quietest valid stem's peak density: the reference the overlap of every cell is measured against. */
+float referencePeakOf (const std::array<bool, maxStems>& valid, const ActivityGate& gate)
 {
-    const auto gateDb = gate.gateDb;
-
     float referencePeak = 120.0f;
     for (int i = 0; i < maxStems; ++i)
         if (valid[(size_t) i])
             referencePeak = std::min (referencePeak, gate.peakDensity[(size_t) i]);
+    return referencePeak;
+}
 
-    for (auto& cell : cells)
+/** In-band masking risk and fusion tendency of a cell where at least two stems are active. The
+    overlap is measured against the reference peak; risk grows with the dominance beyond its
+    threshold, the overlap and the upward spread of low bands; fusion with the overlap and how
+    close the stems' levels are. */
+void rateInBandRisk (LayerFitCell& cell, const std::array<bool, maxStems>& valid, const ActivityGate& gate,
+                     float referencePeak, const LayerFitSettings& settings)
+{
+    const auto gateDb = gate.gateDb;
+
+    int active = 0;
+    for (int i = 0; i < maxStems; ++i)
+        if (valid[(size_t) i] && gate.isActive (cell, i))
+            ++active;
+
+    const auto overlap = juce::jlimit (0.0f, 1.0f, (cell.overlapDb - referencePeak + gateDb) / std::max (gateDb, 1.0f));
+    const auto excess = std::max (cell.dominanceDb - settings.dominanceThresholdDb, 0.0f);
+
+    float spread = 0.0f;
+    if (settings.upwardSpread && cell.dominantSource != "None")
     {
-        int active = 0;
-        for (int i = 0; i < maxStems; ++i)
-            if (valid[(size_t) i] && gate.isActive (cell, i))
-                ++active;
+        const auto centre = (cell.frequencyLowHz + cell.frequencyHighHz) * 0.5f;
+        if (centre < 500.0f)
+            spread = settings.upwardSpreadWeight;
+        else if (centre < 2000.0f)
+            spread = 0.45f * settings.upwardSpreadWeight;
+    }
 
-        const auto overlap = juce::jlimit (0.0f, 1.0f, (cell.overlapDb - referencePeak + gateDb) / std::max (gateDb, 1.0f));
-        const auto excess = std::max (cell.dominanceDb - settings.dominanceThresholdDb, 0.0f);
-
-        float spread = 0.0f;
-        if (settings.upwardSpread && cell.dominantSource != "None")
-        {
-            const auto centre = (cell.frequencyLowHz + cell.frequencyHighHz) * 0.5f;
-            if (centre < 500.0f)
-                spread = settings.upwardSpreadWeight;
-            else if (centre < 2000.0f)
-                spread = 0.45f * settings.upwardSpreadWeight;
-        }
-
-        if (active < 2)
-        {
-            cell.maskingRiskIndex = 0.0f;
-            cell.fusionTendency = 0.0f;
-        }
-        else
-        {
-            cell.maskingRiskIndex = juce::jlimit (0.0f, 1.0f, 0.68f * excess / 18.0f + 0.25f * overlap + 0.18f * spread);
-            const auto closeness = juce::jlimit (0.0f, 1.0f, 1.0f - cell.dominanceDb / std::max (settings.dominanceThresholdDb, 1.0f));
-            cell.fusionTendency = juce::jlimit (0.0f, 1.0f, closeness * overlap);
-        }
+    if (active < 2)
+    {
+        cell.maskingRiskIndex = 0.0f;
+        cell.fusionTendency = 0.0f;
+    }
+    else
+    {
+        cell.maskingRiskIndex = juce::jlimit (0.0f, 1.0f, 0.68f * excess / 18.0f + 0.25f * overlap + 0.18f * spread);
+        const auto closeness = juce::jlimit (0.0f, 1.0f, 1.0f - cell.dominanceDb / std::max (settings.dominanceThresholdDb, 1.0f));
+        cell.fusionTendency = juce::jlimit (0.0f, 1.0f, closeness * overlap);
     }
 }
 
@@ -631,69 +679,105 @@ CrossBandMasking strongestCrossBandMasking (const LayerFitCell* frameCells, int 
     return strongest;
 }
 
-/** Cross-band pass (masking models containing "cross", two stems or more): every cell records its
-    strongest cross-band masking, and takes it as its masking risk, dominant and masked stem when
-    it exceeds the in-band risk. */
-void rateCrossBandRisk (std::vector<LayerFitCell>& cells, juce::int64 frames, int bandCount, const StemSelection& selection,
-                        const ActivityGate& gate, const LayerFitSettings& settings)
+/** Cross-band masking (masking models containing "cross", two stems or more) in one frame: every
+    cell records its strongest cross-band masking, and takes it as its masking risk, dominant and
+    masked stem when it exceeds the in-band risk. */
+void rateCrossBandRisk (LayerFitCell* frameCells, int bandCount, const std::array<bool, maxStems>& valid,
+                        const ActivityGate& gate, MaskingSlopes slopes, float riskRange)
 {
-    if (! (settings.maskingModel.trim().toLowerCase().contains ("cross") && selection.validCount >= 2
-           && ! cells.empty() && bandCount > 0))
-        return;
-
-    const MaskingSlopes slopes { settings.upwardSlopeDbPerBark, settings.downwardSlopeDbPerBark };
-    const auto riskRange = std::max (settings.maskingRiskRangeDb, 1.0f);
-
-    for (juce::int64 frame = 0; frame < frames; ++frame)
+    for (int b = 0; b < bandCount; ++b)
     {
-        const auto first = (size_t) (frame * bandCount);
-        if (first + (size_t) bandCount > cells.size())
-            break;
+        auto& cell = frameCells[b];
+        const auto strongest = strongestCrossBandMasking (frameCells, bandCount, cell, valid, gate, slopes, riskRange);
 
-        auto* frameCells = cells.data() + first;
+        cell.crossBandRiskIndex = strongest.risk;
 
-        for (int b = 0; b < bandCount; ++b)
+        if (strongest.target >= 0)
         {
-            auto& cell = frameCells[b];
-            const auto strongest = strongestCrossBandMasking (frameCells, bandCount, cell, selection.valid, gate, slopes, riskRange);
+            cell.targetSource = stemLabel (strongest.target);
+            cell.targetEnergyDb = strongest.targetLevel;
+            cell.maskingThresholdProxyDb = strongest.threshold;
+            cell.estimatedMaskedThresholdDb = strongest.threshold;
+            cell.maskingMarginDb = strongest.margin;
+            cell.dominantMasker = stemLabel (strongest.masker);
+            cell.dominantMaskerBandIndex = strongest.maskerBand;
 
-            cell.crossBandRiskIndex = strongest.risk;
-
-            if (strongest.target >= 0)
+            if (strongest.risk > cell.maskingRiskIndex)
             {
-                cell.targetSource = stemLabel (strongest.target);
-                cell.targetEnergyDb = strongest.targetLevel;
-                cell.maskingThresholdProxyDb = strongest.threshold;
-                cell.estimatedMaskedThresholdDb = strongest.threshold;
-                cell.maskingMarginDb = strongest.margin;
-                cell.dominantMasker = stemLabel (strongest.masker);
-                cell.dominantMaskerBandIndex = strongest.maskerBand;
-
-                if (strongest.risk > cell.maskingRiskIndex)
-                {
-                    cell.maskingRiskIndex = strongest.risk;
-                    cell.dominantSource = cell.dominantMasker;
-                    cell.maskedCandidate = cell.targetSource;
-                }
+                cell.maskingRiskIndex = strongest.risk;
+                cell.dominantSource = cell.dominantMasker;
+                cell.maskedCandidate = cell.targetSource;
             }
         }
     }
 }
 
+/** What an analysis keeps of its cells: their measured band levels and what it takes to make the
+    cells from them again, frame by frame, with the same rules as when they were measured. */
+class MeasuredFrames final : public LayerFitFrameMaker
+{
+public:
+    juce::int64 getNumFrames() const override { return frames; }
+    int getNumBands() const override { return (int) layout.bands.size(); }
+
+    void makeFrame (juce::int64 frame, LayerFitCell* cells) const override
+    {
+        const auto bandCount = getNumBands();
+        const auto start = frame * hop;
+        const auto* frameLevels = levels.data() + (size_t) (frame * bandCount) * (size_t) slots.stride;
+
+        for (int b = 0; b < bandCount; ++b)
+        {
+            const auto& band = layout.bands[(size_t) b];
+            auto& cell = cells[b];
+            cell = placedCell (start, fftSize, analysisRate, band, b, scaleName);
+            const auto stemLevels = readCellLevels (cell, frameLevels + (size_t) b * (size_t) slots.stride, slots, selection.valid);
+            rateOverlapAndDominance (cell, stemLevels, selection.validCount);
+
+            if (settings.estimatedMaskedThreshold)
+                estimateMaskedThreshold (cell, band, stemLevels, settings);
+
+            rateInBandRisk (cell, selection.valid, gate, referencePeak, settings);
+        }
+
+        if (crossBand)
+            rateCrossBandRisk (cells, bandCount, selection.valid, gate, slopes, riskRange);
+    }
+
+    StemSelection selection;
+    LayerFitSettings settings;
+    BandLayout layout;
+    LevelSlots slots;
+    std::vector<float> levels;
+    juce::int64 frames = 0, hop = 0;
+    int fftSize = 0;
+    double analysisRate = 0.0;
+    InternedText scaleName { layerFitCellText::barkScale() };
+    ActivityGate gate {};
+    float referencePeak = 120.0f;
+    bool crossBand = false;
+    MaskingSlopes slopes {};
+    float riskRange = 1.0f;
+};
+
 /** The cells' share at risk (masking risk above 0.15), the place of the strongest risk, and the
     mean overlap, mix gain and mix loss. */
-void summariseCells (const std::vector<LayerFitCell>& cells, LayerFitSummary& summary)
+void summariseCells (const LayerFitCells& cells, LayerFitSummary& summary)
 {
     const auto cellCount = (double) std::max<size_t> (cells.size(), 1);
     int riskyCells = 0;
-    const LayerFitCell* strongest = nullptr;
+    bool found = false;
+    LayerFitCell strongest;
     double overlapSum = 0.0, gainSum = 0.0, lossSum = 0.0;
 
     for (const auto& cell : cells)
     {
         riskyCells += cell.maskingRiskIndex > 0.15f ? 1 : 0;
-        if (cell.maskingRiskIndex > 0.0f && (strongest == nullptr || cell.maskingRiskIndex > strongest->maskingRiskIndex))
-            strongest = &cell;
+        if (cell.maskingRiskIndex > 0.0f && (! found || cell.maskingRiskIndex > strongest.maskingRiskIndex))
+        {
+            strongest = cell;
+            found = true;
+        }
         overlapSum += cell.overlapDb;
         gainSum += cell.mixGainDb;
         lossSum += cell.mixLossDb;
@@ -701,11 +785,11 @@ void summariseCells (const std::vector<LayerFitCell>& cells, LayerFitSummary& su
 
     summary.valid = ! cells.empty();
     summary.riskAreaPercent = (float) (100.0 * riskyCells / cellCount);
-    if (strongest != nullptr)
+    if (found)
     {
-        summary.strongestRiskFrequencyHz = (strongest->frequencyLowHz + strongest->frequencyHighHz) * 0.5f;
-        summary.strongestRiskTimeSeconds = (strongest->timeStartSeconds + strongest->timeEndSeconds) * 0.5f;
-        summary.strongestRiskBandIndex = strongest->bandIndex;
+        summary.strongestRiskFrequencyHz = (strongest.frequencyLowHz + strongest.frequencyHighHz) * 0.5f;
+        summary.strongestRiskTimeSeconds = (strongest.timeStartSeconds + strongest.timeEndSeconds) * 0.5f;
+        summary.strongestRiskBandIndex = strongest.bandIndex;
     }
     summary.meanOverlapDb = (float) (overlapSum / cellCount);
     summary.meanMixGainDb = (float) (gainSum / cellCount);
@@ -761,15 +845,27 @@ LayerFitResult analyseLayerFit (const std::array<const Asset*, 3>& stems, const 
 
     const auto hop = hopFor (settings.integrationTimeMs, analysisRate);
     const auto frames = (bounceLength - fftSize) / hop + 1;
-    const auto layout = bandLayoutFor (analysisRate, settings, fftSize);
-    const auto bandCount = (int) layout.bands.size();
 
-    auto measured = measureCells (stemSignals, selection, bounceSamples, fftOrder, hop, frames, layout, settings);
-    result.cells = std::move (measured.cells);
+    auto made = std::make_shared<MeasuredFrames>();
+    made->selection = selection;
+    made->settings = settings;
+    made->layout = bandLayoutFor (analysisRate, settings, fftSize);
+    made->slots = levelSlotsFor (selection, bounceSignal.sameAsStem);
+    made->frames = frames;
+    made->hop = hop;
+    made->fftSize = fftSize;
+    made->analysisRate = analysisRate;
+    made->scaleName = InternedText (settings.criticalBandScale);
 
-    const ActivityGate gate { measured.peakDensity, settings.gateDbBelowPeak };
-    rateInBandRisk (result.cells, selection.valid, gate, settings);
-    rateCrossBandRisk (result.cells, frames, bandCount, selection, gate, settings);
+    auto measured = measureLevels (stemSignals, selection, bounceSamples, made->slots, fftOrder, hop, frames, made->layout);
+    made->levels = std::move (measured.levels);
+    made->gate = { measured.peakDensity, settings.gateDbBelowPeak };
+    made->referencePeak = referencePeakOf (selection.valid, made->gate);
+    made->crossBand = settings.maskingModel.trim().toLowerCase().contains ("cross") && selection.validCount >= 2
+                   && made->getNumBands() > 0;
+    made->slopes = { settings.upwardSlopeDbPerBark, settings.downwardSlopeDbPerBark };
+    made->riskRange = std::max (settings.maskingRiskRangeDb, 1.0f);
+    result.cells = LayerFitCells (std::shared_ptr<const LayerFitFrameMaker> (std::move (made)));
 
     summariseCells (result.cells, summary);
     summary.bounceSourceMode = bounceSignal.sourceMode;

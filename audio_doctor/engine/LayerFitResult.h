@@ -1,10 +1,8 @@
 #pragma once
 
-#include "audio_doctor/engine/LayerFitCell.h"
+#include "audio_doctor/engine/LayerFitCells.h"
 #include "audio_doctor/engine/LayerFitSettings.h"
 #include "audio_doctor/engine/LayerFitSummary.h"
-
-#include <vector>
 
 namespace veldranix::audio_doctor
 {
@@ -15,7 +13,7 @@ struct LayerFitResult
 {
     LayerFitSettings settings;
     LayerFitSummary summary;
-    std::vector<LayerFitCell> cells;
+    LayerFitCells cells;
 };
 
 } // namespace veldranix::audio_doctor

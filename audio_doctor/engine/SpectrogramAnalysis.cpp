@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <memory>
 
 namespace veldranix::audio_doctor
 {
@@ -103,6 +104,73 @@ namespace
             return 255;
         return static_cast<juce::uint8> (std::nearbyint (alpha * 255.0f));
     }
+
+    /** A spectrogram's image in one palette that keeps only each pixel's palette position (shared
+        by the palettes of one spectrogram) and colours the pixels of a region as they are read:
+        three ARGB images of every spectrogram would hold six times as much for the whole job.
+        Reading gives the pixels an image coloured once would hold; the image is not drawn into. */
+    class PalettePixelData final : public juce::ImagePixelData
+    {
+    public:
+        PalettePixelData (std::shared_ptr<const std::vector<std::uint16_t>> levelsToColour, int columns, int rows,
+                          std::vector<juce::PixelARGB> paletteColours)
+            : juce::ImagePixelData (juce::Image::ARGB, columns, rows), levels (std::move (levelsToColour)),
+              colours (std::move (paletteColours))
+        {
+        }
+
+        std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
+        {
+            // Nothing draws into an analysis image; what would be drawn goes into a copy.
+            jassertfalse;
+            juce::Image copy (clone());
+            return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (copy);
+        }
+
+        void initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y, juce::Image::BitmapData::ReadWriteMode) override
+        {
+            auto region = std::make_unique<Region>();
+            region->pixels.allocate ((size_t) bitmap.width * (size_t) bitmap.height, false);
+            for (int row = 0; row < bitmap.height; ++row)
+            {
+                // Row 0 of the image is the highest bin.
+                const auto* source = levels->data() + (size_t) (height - 1 - (y + row)) * (size_t) width + (size_t) x;
+                auto* dest = region->pixels.get() + (size_t) row * (size_t) bitmap.width;
+                for (int k = 0; k < bitmap.width; ++k)
+                    dest[k] = colours[source[k]];
+            }
+
+            bitmap.data = reinterpret_cast<juce::uint8*> (region->pixels.get());
+            bitmap.size = (size_t) bitmap.width * (size_t) bitmap.height * sizeof (juce::PixelARGB);
+            bitmap.pixelFormat = juce::Image::ARGB;
+            bitmap.pixelStride = (int) sizeof (juce::PixelARGB);
+            bitmap.lineStride = bitmap.width * (int) sizeof (juce::PixelARGB);
+            bitmap.dataReleaser = std::move (region);
+        }
+
+        Ptr clone() override
+        {
+            juce::Image copy (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+            {
+                const juce::Image::BitmapData coloured (juce::Image (Ptr (this)), juce::Image::BitmapData::readOnly);
+                juce::Image::BitmapData dest (copy, juce::Image::BitmapData::writeOnly);
+                for (int row = 0; row < height; ++row)
+                    std::copy_n (coloured.getLinePointer (row), (size_t) width * sizeof (juce::PixelARGB), dest.getLinePointer (row));
+            }
+            return copy.getPixelData();
+        }
+
+        std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
+
+    private:
+        struct Region : juce::Image::BitmapData::BitmapDataReleaser
+        {
+            juce::HeapBlock<juce::PixelARGB> pixels;
+        };
+
+        std::shared_ptr<const std::vector<std::uint16_t>> levels;
+        std::vector<juce::PixelARGB> colours;
+    };
 
     juce::PixelARGB* pixelAt (const juce::Image::BitmapData& data, int x, int y) noexcept
     {
@@ -453,44 +521,19 @@ std::array<juce::Image, 3> spectrogramImages (const MonoSignal& x, double sample
 
     // Level of every cell on an 80 dB range below the loudest bin of the file, as a palette position.
     const float top = std::log10 (1.0e-10f + largest);
-    std::vector<std::uint16_t> levels (magnitudes.size());
+    auto levels = std::make_shared<std::vector<std::uint16_t>> (magnitudes.size());
     for (size_t i = 0; i < magnitudes.size(); ++i)
     {
         const float v = juce::jlimit (0.0f, 1.0f, (std::log10 (1.0e-10f + magnitudes[i]) - (top - 4.0f)) / 4.0f);
-        levels[i] = static_cast<std::uint16_t> (paletteIndex (v));
+        (*levels)[i] = static_cast<std::uint16_t> (paletteIndex (v));
     }
 
+    // The palettes wanted share the palette positions; each colours them as it is read.
+    const std::shared_ptr<const std::vector<std::uint16_t>> shared (std::move (levels));
     for (int palette = 0; palette < 3; ++palette)
-    {
-        if (! palettesWanted[static_cast<size_t> (palette)])
-            continue;
-        const auto colours = palettePixels (palette);
-        juce::Image image (juce::Image::ARGB, columns, spectrogramRows, false);  // every pixel is written below
-        {
-            juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-            for (int bin = 0; bin < spectrogramRows; ++bin)
-            {
-                const std::uint16_t* row = levels.data() + static_cast<size_t> (bin) * static_cast<size_t> (columns);
-                if (pixels.pixelStride == static_cast<int> (sizeof (juce::PixelARGB)))
-                {
-                    juce::PixelARGB* dest = pixelAt (pixels, 0, spectrogramRows - 1 - bin);
-                    for (int k = 0; k < columns; ++k)
-                        dest[k] = colours[row[k]];
-                }
-                else
-                {
-                    for (int k = 0; k < columns; ++k)
-                    {
-                        auto c = colours[row[k]];
-                        c.unpremultiply();
-                        pixels.setPixelColour (k, spectrogramRows - 1 - bin,
-                                               juce::Colour (c.getRed(), c.getGreen(), c.getBlue(), c.getAlpha()));
-                    }
-                }
-            }
-        }
-        images[static_cast<size_t> (palette)] = image;
-    }
+        if (palettesWanted[static_cast<size_t> (palette)])
+            images[static_cast<size_t> (palette)] = juce::Image (new PalettePixelData (shared, columns, spectrogramRows,
+                                                                                        palettePixels (palette)));
     return images;
 }
 

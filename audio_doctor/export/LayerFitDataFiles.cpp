@@ -89,39 +89,43 @@ namespace
 
     /** Finds for each cell its dodecahedron partner: the first cell in cell order one band
         higher whose start and end times each differ by less than 0.0001 s; the cell itself
-        when there is none. Cells are grouped by band first so long results stay fast. */
+        when there is none. The cells' times are grouped by band first so long results stay fast. */
     class FacePartners
     {
     public:
-        explicit FacePartners (const std::vector<LayerFitCell>& cellsToSearch) : cells (cellsToSearch)
+        explicit FacePartners (const LayerFitCells& cellsToSearch)
         {
-            for (size_t i = 0; i < cells.size(); ++i)
-                byBand[cells[i].bandIndex].push_back (i);
+            size_t index = 0;
+            for (const auto& cell : cellsToSearch)
+                byBand[cell.bandIndex].push_back ({ index++, cell.timeStartSeconds, cell.timeEndSeconds });
         }
 
-        const LayerFitCell& partnerOf (const LayerFitCell& cell) const
+        /** The index of the partner of the cell at index; index itself when it has none. */
+        size_t partnerOf (size_t index, const LayerFitCell& cell) const
         {
             if (cell.bandIndex == std::numeric_limits<int>::max())
-                return cell;
+                return index;
 
             const auto band = byBand.find (cell.bandIndex + 1);
             if (band == byBand.end())
-                return cell;
+                return index;
 
-            for (const auto index : band->second)
-            {
-                const auto& other = cells[index];
-                if (std::abs (other.timeStartSeconds - cell.timeStartSeconds) < 0.0001f
-                    && std::abs (other.timeEndSeconds - cell.timeEndSeconds) < 0.0001f)
-                    return other;
-            }
+            for (const auto& other : band->second)
+                if (std::abs (other.startSeconds - cell.timeStartSeconds) < 0.0001f
+                    && std::abs (other.endSeconds - cell.timeEndSeconds) < 0.0001f)
+                    return other.index;
 
-            return cell;
+            return index;
         }
 
     private:
-        const std::vector<LayerFitCell>& cells;
-        std::map<int, std::vector<size_t>> byBand;
+        struct Span
+        {
+            size_t index;
+            float startSeconds, endSeconds;
+        };
+
+        std::map<int, std::vector<Span>> byBand;
     };
 
     float largerMagnitude (float own, float partner)
@@ -229,8 +233,9 @@ bool writeLayerFitFusionCsvs (const juce::File& dataFolder, const juce::String& 
                      "dominantMasker,dominantMaskerBandIndex,mixGainDb,mixLossDb,fusionTendency,estimatedMaskedThresholdDb",
             [&] (CsvTextBuilder& table, size_t first, size_t end)
             {
+                LayerFitCells::Reader reader (cells);
                 for (auto i = first; i < end; ++i)
-                    addCellRow (table, cells[i], result.summary.sourceCount);
+                    addCellRow (table, reader.at (i), result.summary.sourceCount);
             });
 
     const auto figureType = result.settings.figureType.trim().toLowerCase();
@@ -244,8 +249,9 @@ bool writeLayerFitFusionCsvs (const juce::File& dataFolder, const juce::String& 
                 "fusionTendency,maskingRisk,crossBandRisk,mixGainDb,mixLossDb",
                 [&] (CsvTextBuilder& table, size_t first, size_t end)
                 {
+                    LayerFitCells::Reader reader (cells);
                     for (auto i = first; i < end; ++i)
-                        addCrystalRow (table, cells[i]);
+                        addCrystalRow (table, reader.at (i));
                 });
 
         if (figureType.contains ("dodecahedron"))
@@ -258,9 +264,13 @@ bool writeLayerFitFusionCsvs (const juce::File& dataFolder, const juce::String& 
                     "dominantStem,maskedCandidate,fusionTendency,maskingRisk,mixGainDb,mixLossDb",
                     [&] (CsvTextBuilder& table, size_t first, size_t end)
                     {
+                        LayerFitCells::Reader reader (cells), partnerReader (cells);
                         for (auto i = first; i < end; ++i)
-                            if (cells[i].bandIndex % 2 == 0)
-                                addFaceRow (table, cells[i], partners.partnerOf (cells[i]));
+                        {
+                            const auto& cell = reader.at (i);
+                            if (cell.bandIndex % 2 == 0)
+                                addFaceRow (table, cell, partnerReader.at (partners.partnerOf (i, cell)));
+                        }
                     });
         }
     }

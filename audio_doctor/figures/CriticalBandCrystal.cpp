@@ -65,11 +65,11 @@ CrystalFrame buildCrystalFrame (const LayerFitResult& result, const FigureSnapsh
     const auto n = layerFitBandCount (result);
     frame.bands.resize ((size_t) n);
 
-    std::vector<std::vector<const LayerFitCell*>> byBand ((size_t) n);
+    std::vector<std::vector<LayerFitCell>> byBand ((size_t) n);
 
     for (const auto& cell : result.cells)
         if (cell.bandIndex >= 0 && cell.bandIndex < n)
-            byBand[(size_t) cell.bandIndex].push_back (&cell);
+            byBand[(size_t) cell.bandIndex].push_back (cell);
 
     for (int b = 0; b < n; ++b)
     {
@@ -80,8 +80,9 @@ CrystalFrame buildCrystalFrame (const LayerFitResult& result, const FigureSnapsh
 
         std::vector<const LayerFitCell*> taken;
 
-        for (const auto* cell : cells)
+        for (const auto& cellInBand : cells)
         {
+            const auto* cell = &cellInBand;
             const auto centre = (cell->timeStartSeconds + cell->timeEndSeconds) / 2.0f;
 
             if (centre >= frame.windowStartSeconds && centre <= frame.windowEndSeconds)
@@ -93,8 +94,9 @@ CrystalFrame buildCrystalFrame (const LayerFitResult& result, const FigureSnapsh
             const LayerFitCell* nearest = nullptr;
             float best = 0.0f;
 
-            for (const auto* cell : cells)
+            for (const auto& cellInBand : cells)
             {
+                const auto* cell = &cellInBand;
                 const auto distance = std::abs ((cell->timeStartSeconds + cell->timeEndSeconds) / 2.0f - t);
 
                 if (nearest == nullptr || distance < best)

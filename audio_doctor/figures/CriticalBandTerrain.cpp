@@ -258,16 +258,17 @@ void drawBandTerrainSeries (juce::Graphics& g, juce::Rectangle<float> plot, cons
     const auto n = map.bands;
 
     // cells grouped by band, each group in list order
-    std::vector<std::vector<const LayerFitCell*>> byBand ((size_t) n);
+    std::vector<std::vector<LayerFitCell>> byBand ((size_t) n);
 
     for (const auto& cell : result.cells)
         if (cell.bandIndex >= 0 && cell.bandIndex < n)
-            byBand[(size_t) cell.bandIndex].push_back (&cell);
+            byBand[(size_t) cell.bandIndex].push_back (cell);
 
     for (int b = n - 1; b >= 0; --b)
     {
-        for (const auto* cell : byBand[(size_t) b])
+        for (const auto& bandCell : byBand[(size_t) b])
         {
+            const auto* cell = &bandCell;
             const auto db = isBounce ? cell->mixDensityDb : stemDensityDb (*cell, series.seriesIndex);
             const auto centreHz = geometricCentre (*cell);
             const auto inFocus = isFrequencyInFocus (bands, centreHz);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <limits>
 
 using namespace veldranix::audio_doctor;
@@ -401,7 +402,7 @@ TEST (LayerFit, InBandRiskFollowsExcessOverlapAndSpread)
     const auto reference = std::min (peak1, peak2);
     const auto gate = settings.gateDbBelowPeak;
 
-    const LayerFitCell* toneCell = nullptr;
+    std::optional<LayerFitCell> toneCell;
     for (const auto& cell : result.cells)
     {
         EXPECT_EQ (cell.crossBandRiskIndex, 0.0f);
@@ -424,11 +425,11 @@ TEST (LayerFit, InBandRiskFollowsExcessOverlapAndSpread)
         EXPECT_NEAR (cell.maskingRiskIndex, juce::jlimit (0.0f, 1.0f, 0.68f * excess / 18.0f + 0.25f * overlap + 0.18f * spread), 1.0e-5f);
         EXPECT_NEAR (cell.fusionTendency, juce::jlimit (0.0f, 1.0f, 1.0f - cell.dominanceDb / 9.0f) * overlap, 1.0e-5f);
 
-        if (cell.frequencyLowHz <= 300.0f && 300.0f < cell.frequencyHighHz && cell.timeStartSeconds > 0.0f && toneCell == nullptr)
-            toneCell = &cell;
+        if (cell.frequencyLowHz <= 300.0f && 300.0f < cell.frequencyHighHz && cell.timeStartSeconds > 0.0f && ! toneCell)
+            toneCell = cell;
     }
 
-    ASSERT_NE (toneCell, nullptr);
+    ASSERT_TRUE (toneCell.has_value());
     EXPECT_NEAR (toneCell->dominanceDb, 20.0f, 0.01f);
     EXPECT_EQ (toneCell->dominantSource, "Stem 1");
     EXPECT_EQ (toneCell->maskedCandidate, "Stem 2");
@@ -459,6 +460,56 @@ TEST (LayerFit, EstimatedMaskedThresholdWhenAsked)
     }
 }
 
+TEST (LayerFit, CellsReadOneByOneAreTheCellsReadInOrder)
+{
+    // Three stems and an external bounce, with the cross-band pass: every value a cell holds.
+    const auto quiet = sineAsset (450.0, 0.01f, 0.4, 48000.0);
+    const auto loud = sineAsset (250.0, 0.7f, 0.4, 48000.0);
+    const auto high = sineAsset (3000.0, 0.2f, 0.3, 48000.0);
+    const auto bounce = sumOf (sumOf (quiet, loud), high);
+    const auto result = analyseLayerFit ({ &quiet, &loud, &high }, &bounce, LayerFitSettings());
+    ASSERT_TRUE (result.summary.valid);
+
+    std::vector<LayerFitCell> inOrder;
+    for (const auto& cell : result.cells)
+        inOrder.push_back (cell);
+    ASSERT_EQ (inOrder.size(), result.cells.size());
+    ASSERT_GT (frameCount (result), 2);
+
+    int crossBandCells = 0;
+    for (auto i = inOrder.size(); i-- > 0;)
+    {
+        const auto cell = result.cells[i];
+        const auto& expected = inOrder[i];
+        crossBandCells += expected.dominantMasker != "None" ? 1 : 0;
+        const float values[][2] = {
+            { cell.timeStartSeconds, expected.timeStartSeconds }, { cell.frequencyLowHz, expected.frequencyLowHz },
+            { cell.energyDensityStem1Db, expected.energyDensityStem1Db }, { cell.energyDensityStem3Db, expected.energyDensityStem3Db },
+            { cell.totalEnergyStem2Db, expected.totalEnergyStem2Db }, { cell.mixDensityDb, expected.mixDensityDb },
+            { cell.mixTotalDb, expected.mixTotalDb }, { cell.overlapDb, expected.overlapDb }, { cell.dominanceDb, expected.dominanceDb },
+            { cell.maskingRiskIndex, expected.maskingRiskIndex }, { cell.crossBandRiskIndex, expected.crossBandRiskIndex },
+            { cell.targetEnergyDb, expected.targetEnergyDb }, { cell.maskingMarginDb, expected.maskingMarginDb },
+            { cell.mixGainDb, expected.mixGainDb }, { cell.mixLossDb, expected.mixLossDb },
+            { cell.fusionTendency, expected.fusionTendency }, { cell.estimatedMaskedThresholdDb, expected.estimatedMaskedThresholdDb } };
+        for (const auto& pair : values)
+            ASSERT_EQ (pair[0], pair[1]) << i;
+        ASSERT_EQ (cell.bandIndex, expected.bandIndex) << i;
+        ASSERT_EQ (cell.dominantSource, expected.dominantSource) << i;
+        ASSERT_EQ (cell.maskedCandidate, expected.maskedCandidate) << i;
+        ASSERT_EQ (cell.dominantMasker, expected.dominantMasker) << i;
+        ASSERT_EQ (cell.dominantMaskerBandIndex, expected.dominantMaskerBandIndex) << i;
+    }
+    EXPECT_GT (crossBandCells, 0);
+
+    // The bounce's levels are measured, not the stems': a quieter bounce reads lower.
+    auto halfBounce = bounce;
+    halfBounce.buffer.applyGain (0.5f);
+    const auto quieter = analyseLayerFit ({ &quiet, &loud, &high }, &halfBounce, LayerFitSettings());
+    const auto cell = quieter.cells[30];
+    EXPECT_NEAR (cell.mixDensityDb, inOrder[30].mixDensityDb - 6.0206f, 1.0e-3f);
+    EXPECT_EQ (cell.energyDensityStem2Db, inOrder[30].energyDensityStem2Db);
+}
+
 TEST (LayerFit, CrossBandPassFindsAMaskerBelowTheTarget)
 {
     // A loud low tone (stem 2) and a quiet tone a little higher (stem 1): the quiet one is the
@@ -470,10 +521,12 @@ TEST (LayerFit, CrossBandPassFindsAMaskerBelowTheTarget)
     ASSERT_TRUE (result.summary.valid);
 
     const auto bandCount = (int) computeBandEdges (48000.0, result.settings).size();
-    const LayerFitCell* targetCell = nullptr;
+    std::optional<LayerFitCell> targetCell;
+    size_t targetIndex = 0, index = 0;
 
     for (const auto& cell : result.cells)
     {
+        const auto cellIndex = index++;
         if (cell.targetSource == "None")
         {
             EXPECT_EQ (cell.crossBandRiskIndex, 0.0f);
@@ -490,11 +543,14 @@ TEST (LayerFit, CrossBandPassFindsAMaskerBelowTheTarget)
         EXPECT_LT (cell.dominantMaskerBandIndex, bandCount);
         EXPECT_NE (cell.targetSource, cell.dominantMasker);
 
-        if (cell.frequencyLowHz <= 450.0f && 450.0f < cell.frequencyHighHz && cell.timeStartSeconds > 0.0f && targetCell == nullptr)
-            targetCell = &cell;
+        if (cell.frequencyLowHz <= 450.0f && 450.0f < cell.frequencyHighHz && cell.timeStartSeconds > 0.0f && ! targetCell)
+        {
+            targetCell = cell;
+            targetIndex = cellIndex;
+        }
     }
 
-    ASSERT_NE (targetCell, nullptr);
+    ASSERT_TRUE (targetCell.has_value());
     EXPECT_EQ (targetCell->targetSource, "Stem 1");
     EXPECT_EQ (targetCell->dominantMasker, "Stem 2");
     EXPECT_GT (targetCell->crossBandRiskIndex, 0.5f);
@@ -502,7 +558,7 @@ TEST (LayerFit, CrossBandPassFindsAMaskerBelowTheTarget)
     EXPECT_EQ (targetCell->maskedCandidate, "Stem 1");
 
     // The masker's level at the target band: its own band level lowered by the upward slope.
-    const auto frameStart = (size_t) (targetCell - result.cells.data()) / (size_t) bandCount * (size_t) bandCount;
+    const auto frameStart = targetIndex / (size_t) bandCount * (size_t) bandCount;
     const auto& maskerCell = result.cells[frameStart + (size_t) targetCell->dominantMaskerBandIndex];
     const auto dz = (targetCell->barkLow + targetCell->barkHigh) * 0.5f - (maskerCell.barkLow + maskerCell.barkHigh) * 0.5f;
     EXPECT_NEAR (targetCell->maskingThresholdProxyDb,

@@ -146,6 +146,54 @@ TEST (Spectrogram, ToneLandsOnItsRowAndPalettesDifferOnlyInColour)
     EXPECT_TRUE (png.writeImageToStream (asset.spatialHeatmap.image, out));
 }
 
+TEST (Spectrogram, ImagesReadByRegionDrawnOrCopiedGiveTheSamePixels)
+{
+    // A chirp fills many rows and columns with different levels.
+    juce::AudioBuffer<float> chirp (2, 48000 * 2);
+    for (int i = 0; i < chirp.getNumSamples(); ++i)
+    {
+        const double t = i / 48000.0;
+        const auto v = 0.5f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * (100.0 * t + 2000.0 * t * t)));
+        chirp.setSample (0, i, v);
+        chirp.setSample (1, i, v);
+    }
+    const auto images = renderSpectrogramImages (chirp, 48000.0);
+
+    for (const auto& image : images)
+    {
+        ASSERT_TRUE (image.isValid());
+        const int width = image.getWidth(), height = image.getHeight();
+        const juce::Image::BitmapData whole (image, juce::Image::BitmapData::readOnly);
+
+        // A region read on its own, single pixels, a copy and the image drawn into another.
+        const juce::Image::BitmapData region (image, 5, 300, width - 9, 40);
+        const auto copy = image.createCopy();
+        juce::Image drawn (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (drawn);
+            g.drawImageAt (image, 0, 0);
+        }
+        const juce::Image::BitmapData drawnPixels (drawn, juce::Image::BitmapData::readOnly);
+
+        int differentColours = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto expected = whole.getPixelColour (x, y).getARGB();
+                differentColours += expected != whole.getPixelColour (0, 0).getARGB() ? 1 : 0;
+                if (y >= 300 && y < 340 && x >= 5 && x < width - 4)
+                    ASSERT_EQ (region.getPixelColour (x - 5, y - 300).getARGB(), expected) << x << "," << y;
+                ASSERT_EQ (drawnPixels.getPixelColour (x, y).getARGB(), expected) << x << "," << y;
+                if ((x + y) % 97 == 0)
+                {
+                    ASSERT_EQ (image.getPixelAt (x, y).getARGB(), expected) << x << "," << y;
+                    ASSERT_EQ (copy.getPixelAt (x, y).getARGB(), expected) << x << "," << y;
+                }
+            }
+        EXPECT_GT (differentColours, width * height / 50);
+    }
+}
+
 TEST (SpatialHeatmap, MonoAndOppositePolarity)
 {
     const auto source = engine_test::noise (1, 48000, 0.5f);

@@ -231,26 +231,26 @@ TEST (LayerFitDataFiles, DodecahedronFilesReadBackWithTheirValues)
         if (a.bandIndex % 2 != 0)
             continue;
 
-        const LayerFitCell* partner = &a;
+        auto partner = a;
         for (const auto& other : result.cells)
             if (other.bandIndex == a.bandIndex + 1
                 && std::abs (other.timeStartSeconds - a.timeStartSeconds) < 0.0001f
                 && std::abs (other.timeEndSeconds - a.timeEndSeconds) < 0.0001f)
             {
-                partner = &other;
+                partner = other;
                 break;
             }
 
         const auto row = fields (faces, faceRow++);
         ASSERT_EQ (row[3], juce::String (a.bandIndex / 2 + 1));
         ASSERT_EQ (row[4], juce::String (a.bandIndex + 1));
-        ASSERT_EQ (row[8], juce::String (partner->bandIndex + 1));
-        ASSERT_EQ (row[11], formatCsvReal (partner->energyDensityStem1Db));
-        ASSERT_NEAR (row[12].getDoubleValue(), powerSumDouble (a.energyDensityStem1Db, partner->energyDensityStem1Db), 2.0e-4);
-        ASSERT_NEAR (row[15].getDoubleValue(), powerSumDouble (a.mixDensityDb, partner->mixDensityDb), 2.0e-4);
-        const auto& leading = partner->maskingRiskIndex > a.maskingRiskIndex ? *partner : a;
+        ASSERT_EQ (row[8], juce::String (partner.bandIndex + 1));
+        ASSERT_EQ (row[11], formatCsvReal (partner.energyDensityStem1Db));
+        ASSERT_NEAR (row[12].getDoubleValue(), powerSumDouble (a.energyDensityStem1Db, partner.energyDensityStem1Db), 2.0e-4);
+        ASSERT_NEAR (row[15].getDoubleValue(), powerSumDouble (a.mixDensityDb, partner.mixDensityDb), 2.0e-4);
+        const auto& leading = partner.maskingRiskIndex > a.maskingRiskIndex ? partner : a;
         ASSERT_EQ (row[16], leading.dominantSource);
-        ASSERT_EQ (row[19], formatCsvReal (std::max (a.maskingRiskIndex, partner->maskingRiskIndex)));
+        ASSERT_EQ (row[19], formatCsvReal (std::max (a.maskingRiskIndex, partner.maskingRiskIndex)));
     }
 
     // A full Bark slice of 24 bands gives 12 faces.

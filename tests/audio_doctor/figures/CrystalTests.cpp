@@ -206,11 +206,12 @@ TEST (CrystalFrameTest, FocusTimeWindowAndFolding)
     LayerFitResult result;
     result.summary.strongestRiskTimeSeconds = 0.45f;
     // band 0 at 0.4 and 0.45 s (both near 0.45), band 1 only at 2.0 s, band 3 at 0.4 s; band 2 empty
-    result.cells = { crystalCell (0.4f, 0, -20.0f, 0.3f, -3.0f, "Stem 1"), crystalCell (0.4f, 1, -50.0f, 0.0f, 0.0f, "Stem 2"),
-                     crystalCell (0.45f, 0, -10.0f, 0.3f, 2.0f, "Stem 2"), crystalCell (2.0f, 1, -5.0f, 0.9f, 0.0f, "Stem 3"),
-                     crystalCell (0.4f, 3, -30.0f, 0.0f, 0.0f, "Stem 1") };
-    result.cells[1].timeStartSeconds = 1.5f;   // move band 1's first cell away from the focus
-    result.cells[1].timeEndSeconds = 1.6f;
+    std::vector<LayerFitCell> cells { crystalCell (0.4f, 0, -20.0f, 0.3f, -3.0f, "Stem 1"), crystalCell (0.4f, 1, -50.0f, 0.0f, 0.0f, "Stem 2"),
+                                      crystalCell (0.45f, 0, -10.0f, 0.3f, 2.0f, "Stem 2"), crystalCell (2.0f, 1, -5.0f, 0.9f, 0.0f, "Stem 3"),
+                                      crystalCell (0.4f, 3, -30.0f, 0.0f, 0.0f, "Stem 1") };
+    cells[1].timeStartSeconds = 1.5f;   // move band 1's first cell away from the focus
+    cells[1].timeEndSeconds = 1.6f;
+    result.cells = cells;
 
     FigureSnapshot snapshot;
     auto frame = buildCrystalFrame (result, snapshot);   // no time position: the strongest-risk time
