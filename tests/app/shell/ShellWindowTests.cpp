@@ -44,6 +44,31 @@ juce::Component* findPopupMenu()
     return nullptr;
 }
 
+/** Shows the editor's main menu and returns it once it has stayed open for a moment. The framework closes a
+    menu at once when none of the program's windows has the focus; a busy window manager can still be handing
+    the focus over (from a window that has just gone) when the menu opens. Such a menu is shown again, a few
+    times at most, once the window has the focus back; null when it never stays. */
+juce::Component* showMainMenuAndWait (ShellWindow& shell, const std::function<void()>& justShown = {})
+{
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        shell.window->toFront (true);
+        veldranix::test::pumpUntil ([&] { auto* peer = shell.window->getPeer(); return peer != nullptr && peer->isFocused(); }, 3000);
+        shell.editor->showMainMenu();
+        if (justShown)
+            justShown();
+        juce::Component* menu = nullptr;
+        if (! veldranix::test::pumpUntil ([&] { return (menu = findPopupMenu()) != nullptr && menu->getHeight() > 0; }, 5000))
+            continue;
+        apptest::pump (30);
+        if (menu == findPopupMenu())
+            return menu;
+        juce::PopupMenu::dismissAllActiveMenus();
+        veldranix::test::pumpUntil ([] { return findPopupMenu() == nullptr; }, 3000);
+    }
+    return nullptr;
+}
+
 template <typename WindowType>
 WindowType* findWindow (const juce::String& name)
 {
@@ -144,12 +169,11 @@ TEST (DesktopWindow, TheMenuListsTheInputsOfEveryDeviceType)
     apptest::useTwoFakeDeviceTypes (manager);
     shell.processor->deviceManager = &manager;
 
-    shell.editor->showMainMenu();
-    EXPECT_EQ (inside (*shell.editor).ring.ringState, SkillRingState::ringClosing);
-    juce::Component* menu = nullptr;
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return (menu = findPopupMenu()) != nullptr; }, 3000));
-    apptest::pump (30);
-    ASSERT_EQ (menu, findPopupMenu());
+    juce::Component* menu = showMainMenuAndWait (shell, [&]
+    {
+        EXPECT_EQ (inside (*shell.editor).ring.ringState, SkillRingState::ringClosing);
+    });
+    ASSERT_NE (menu, nullptr);
 
     // Under the first slot of the ring.
     const auto head = SkillRingState::headCircle (inside (*shell.editor).mascot->getBounds().toFloat());
@@ -231,11 +255,8 @@ TEST (DesktopWindow, TheMenuAndTheSettingsPageSayWhyThereIsNoInput)
         EXPECT_EQ (apptest::describe (apptest::itemsOf (EditorMainMenu::build (shell.processor->deviceManager, failure))), c.menu);
 
         // The menu as shown: every line of the explanation whole.
-        shell.editor->showMainMenu();
-        juce::Component* menu = nullptr;
-        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return (menu = findPopupMenu()) != nullptr && menu->getHeight() > 0; }, 5000));
-        apptest::pump (30);
-        ASSERT_EQ (menu, findPopupMenu());
+        auto* menu = showMainMenuAndWait (shell);
+        ASSERT_NE (menu, nullptr);
         const auto menuFont = menu->getLookAndFeel().getPopupMenuFont();
         for (const auto& line : juce::StringArray::fromLines (c.menu))
         {
