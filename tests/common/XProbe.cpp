@@ -12,28 +12,21 @@ namespace
 {
 /** A window can go away between the query of the tree and the questions about it (a program that quits meanwhile,
     a dialog that closes), and the answer to a request that names it is an error, sometimes only at a later request
-    (a sent event). Xlib's default handler would end the whole test process on that BadWindow, so the errors of
-    the probe's own connection are ignored for as long as it is open: the calls that failed simply return nothing.
-    Errors of any other connection go to the handler that was there before (the framework's, or Xlib's own). */
-Display* probeDisplay = nullptr;
-XErrorHandler handlerBeforeProbe = nullptr;
-
-int ignoreProbeErrors (Display* d, XErrorEvent* event)
+    (a sent event). The program itself never ends on such an error: the framework ignores X errors in a standalone
+    application. A test executable is no standalone application to the framework, which then leaves Xlib's default
+    handler in place, and that ends the whole process on the first BadWindow, the framework's own (a hosted editor
+    or a menu that closed a moment before a question about it) as well as the probe's. So every window test
+    executable handles X errors as the program does, from its start: the calls that failed simply return nothing. */
+int ignoreXErrors (Display*, XErrorEvent*)
 {
-    if (d == probeDisplay || handlerBeforeProbe == nullptr)
-        return 0;
-    return handlerBeforeProbe (d, event);
+    return 0;
 }
+
+[[maybe_unused]] const XErrorHandler handlerBeforeTests = XSetErrorHandler (ignoreXErrors);
 
 Display* display()
 {
-    static Display* d = []
-    {
-        probeDisplay = XOpenDisplay (nullptr);
-        if (probeDisplay != nullptr)
-            handlerBeforeProbe = XSetErrorHandler (ignoreProbeErrors);
-        return probeDisplay;
-    }();
+    static Display* d = XOpenDisplay (nullptr);
     return d;
 }
 
