@@ -485,48 +485,50 @@ std::array<juce::Image, 3> spectrogramImages (const MonoSignal& x, double sample
                                                               juce::dsp::WindowingFunction<float>::hann, true);
 
     // Two columns per complex transform (column a as the real part, column b as the imaginary
-    // part), separated by conjugate symmetry. Magnitudes are stored row by row.
+    // part), separated by conjugate symmetry. The columns are transformed twice: once to find the
+    // loudest bin of the file, once to turn each magnitude into its palette position against it,
+    // so no array of magnitudes is held beside the positions.
     const ComplexFft fft (spectrogramFftOrder);
     std::vector<std::complex<float>> in (spectrogramFftSize), out (spectrogramFftSize);
     std::vector<float> scratchA (spectrogramFftSize), scratchB (spectrogramFftSize);
-    std::vector<float> magnitudes (static_cast<size_t> (columns) * spectrogramRows);
-    float largest = 1.0e-10f;
     auto frameStart = [frames, columns] (int k) { return (static_cast<std::int64_t> (k) * frames / columns) * spectrogramHop; };
 
-    for (int k = 0; k < columns; k += 2)
+    const auto forEachMagnitude = [&] (auto&& use)
     {
-        const bool pair = k + 1 < columns;
-        const float* a = x.samplesAt (frameStart (k), spectrogramFftSize, scratchA.data());
-        const float* b = pair ? x.samplesAt (frameStart (k + 1), spectrogramFftSize, scratchB.data()) : nullptr;
-        for (int i = 0; i < spectrogramFftSize; ++i)
-            in[static_cast<size_t> (i)] = { a[i] * window[static_cast<size_t> (i)],
-                                            pair ? b[i] * window[static_cast<size_t> (i)] : 0.0f };
-        fft.perform (in.data(), out.data());
-
-        for (int bin = 0; bin < spectrogramRows; ++bin)
+        for (int k = 0; k < columns; k += 2)
         {
-            const auto z = out[static_cast<size_t> (bin)];
-            const auto zc = std::conj (out[static_cast<size_t> ((spectrogramFftSize - bin) & (spectrogramFftSize - 1))]);
-            const float magA = magnitudeOf ((z + zc) * 0.5f);
-            magnitudes[static_cast<size_t> (bin) * static_cast<size_t> (columns) + static_cast<size_t> (k)] = magA;
-            largest = std::max (largest, magA);
-            if (pair)
+            const bool pair = k + 1 < columns;
+            const float* a = x.samplesAt (frameStart (k), spectrogramFftSize, scratchA.data());
+            const float* b = pair ? x.samplesAt (frameStart (k + 1), spectrogramFftSize, scratchB.data()) : nullptr;
+            for (int i = 0; i < spectrogramFftSize; ++i)
+                in[static_cast<size_t> (i)] = { a[i] * window[static_cast<size_t> (i)],
+                                                pair ? b[i] * window[static_cast<size_t> (i)] : 0.0f };
+            fft.perform (in.data(), out.data());
+
+            for (int bin = 0; bin < spectrogramRows; ++bin)
             {
-                const float magB = magnitudeOf ((z - zc) * 0.5f);
-                magnitudes[static_cast<size_t> (bin) * static_cast<size_t> (columns) + static_cast<size_t> (k + 1)] = magB;
-                largest = std::max (largest, magB);
+                const auto z = out[static_cast<size_t> (bin)];
+                const auto zc = std::conj (out[static_cast<size_t> ((spectrogramFftSize - bin) & (spectrogramFftSize - 1))]);
+                use (bin, k, magnitudeOf ((z + zc) * 0.5f));
+                if (pair)
+                    use (bin, k + 1, magnitudeOf ((z - zc) * 0.5f));
             }
         }
-    }
+    };
 
-    // Level of every cell on an 80 dB range below the loudest bin of the file, as a palette position.
+    float largest = 1.0e-10f;
+    forEachMagnitude ([&largest] (int, int, float magnitude) { largest = std::max (largest, magnitude); });
+
+    // Level of every cell on an 80 dB range below the loudest bin of the file, as a palette
+    // position, stored row by row.
     const float top = std::log10 (1.0e-10f + largest);
-    auto levels = std::make_shared<std::vector<std::uint16_t>> (magnitudes.size());
-    for (size_t i = 0; i < magnitudes.size(); ++i)
+    auto levels = std::make_shared<std::vector<std::uint16_t>> (static_cast<size_t> (columns) * spectrogramRows);
+    forEachMagnitude ([&levels, top, columns] (int bin, int column, float magnitude)
     {
-        const float v = juce::jlimit (0.0f, 1.0f, (std::log10 (1.0e-10f + magnitudes[i]) - (top - 4.0f)) / 4.0f);
-        (*levels)[i] = static_cast<std::uint16_t> (paletteIndex (v));
-    }
+        const float v = juce::jlimit (0.0f, 1.0f, (std::log10 (1.0e-10f + magnitude) - (top - 4.0f)) / 4.0f);
+        (*levels)[static_cast<size_t> (bin) * static_cast<size_t> (columns) + static_cast<size_t> (column)]
+            = static_cast<std::uint16_t> (paletteIndex (v));
+    });
 
     // The palettes wanted share the palette positions; each colours them as it is read.
     const std::shared_ptr<const std::vector<std::uint16_t>> shared (std::move (levels));
@@ -574,8 +576,9 @@ SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sa
         StereoFrameSpectrum spectrum (left, right);
         setScaleAndTimes (map, largestBinPower (spectrum, columns), sampleRate, length, onset);
 
-        map.cells.reserve (12000);
+        // At most every sixth row of every cellStride-th column is stored: room for exactly that many.
         const int cellStride = std::max (1, timeBins / 150);
+        map.cells.reserve (static_cast<size_t> ((timeBins + cellStride - 1) / cellStride) * ((heatmapRows - 1) / 6));
         const auto scale = heatmapScaleOf (map);
         sums.correlations.reserve (static_cast<size_t> (timeBins) * (heatmapRows - 1));
 
