@@ -6,6 +6,7 @@
 #include "audio_doctor/export/JsonTextWriter.h"
 #include "audio_doctor/export/OutputFolder.h"
 #include "audio_doctor/export/TextFileOutput.h"
+#include "audio_doctor/jobs/JobExport.h"
 #include "audio_doctor/jobs/JobFile.h"
 #include "audio_doctor/jobs/JobJson.h"
 #include "audio_doctor/jobs/JobReader.h"
@@ -202,7 +203,7 @@ bool AudioDoctorJobRunner::finishWithSuccess (juce::String& responseText)
 
     if (! writeTextFileCrLf (responseFile, text))
     {
-        setError ("Could not write output file: " + responseFile.getFullPathName());
+        setError (unwrittenFileMessage (responseFile));
         setResponse ("status", "error");
         responseText = responseToText();
         return false;

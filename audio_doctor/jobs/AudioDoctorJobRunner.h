@@ -36,7 +36,8 @@ namespace veldranix::audio_doctor
     The job file is read once into an AudioDoctorJob (readAudioDoctorJob, JobReader.cpp); the
     steps read its fields. The steps live in separate files: AudioDoctorJobRunner.cpp (run, response, paths),
     JobSources.cpp, JobPlugins.cpp (with the plug-in step in JobPluginStep.cpp), JobViewOptions.cpp, JobExport.cpp, JobExportSettings.cpp,
-    JobThesisFigures.cpp, JobManifest.cpp and JobSummary.cpp. */
+    JobThesisFigures.cpp, JobManifest.cpp and JobSummary.cpp (with the manifest and summary steps in JobManifestStep.cpp and
+    JobSummaryStep.cpp). */
 class AudioDoctorJobRunner
 {
 public:
@@ -164,7 +165,7 @@ public:
                                    const juce::String& templateKey) const;
 
     //==============================================================================
-    // Manifest (JobManifest.cpp)
+    // Manifest (JobManifest.cpp; the step itself in JobManifestStep.cpp)
     void writeManifest (const juce::File& manifestFile, const juce::Array<juce::var>& figures,
                         const juce::Array<juce::var>& dataFiles, const juce::Array<juce::var>& thesisEntries,
                         const juce::File& appendixFile);
@@ -172,7 +173,7 @@ public:
     juce::var renderRoutingToVar() const;
 
     //==============================================================================
-    // Summary (JobSummary.cpp)
+    // Summary (JobSummary.cpp; the step itself in JobSummaryStep.cpp)
     void writeSummary (const juce::File& summaryFile, const juce::Array<juce::var>& figures,
                        const juce::Array<juce::var>& dataFiles, const juce::Array<juce::var>& thesisEntries,
                        const juce::File& appendixFile);

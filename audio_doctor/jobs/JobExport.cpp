@@ -226,9 +226,14 @@ FigureSnapshot AudioDoctorJobRunner::buildViewSnapshot (const juce::String& view
     return snapshot;
 }
 
+juce::String unwrittenFileMessage (const juce::File& file)
+{
+    return "Could not write output file: " + file.getFullPathName();
+}
+
 void AudioDoctorJobRunner::noteUnwrittenFile (const juce::File& file)
 {
-    noteOutputFailure ("Could not write output file: " + file.getFullPathName());
+    noteOutputFailure (unwrittenFileMessage (file));
 }
 
 void AudioDoctorJobRunner::noteOutputFailure (const juce::String& message)

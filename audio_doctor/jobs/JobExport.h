@@ -48,4 +48,7 @@ juce::String layerFitFigureTypeForView (const juce::String& view, const juce::St
     or the spatial image; any other name leaves the settings as they are. */
 void applyLayerFitViewFigure (LayerFitSettings& settings, const juce::String& viewName);
 
+/** The job's error for an output file that could not be written: "Could not write output file: " + the path. */
+juce::String unwrittenFileMessage (const juce::File& file);
+
 } // namespace veldranix::audio_doctor

@@ -1,12 +1,8 @@
 #include "audio_doctor/jobs/JobManifest.h"
 
-#include "audio_doctor/export/JsonTextWriter.h"
 #include "audio_doctor/export/SourceAnalysisObject.h"
-#include "audio_doctor/export/TextFileOutput.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
-#include "audio_doctor/jobs/JobExportSettings.h"
-#include "audio_doctor/jobs/JobJson.h"
-#include "audio_doctor/jobs/JobLayerFitSection.h"
+#include "audio_doctor/jobs/JobManifestStep.h"
 #include "audio_doctor/jobs/JobPluginObjects.h"
 #include "audio_doctor/jobs/JobPlugins.h"
 #include "audio_doctor/jobs/JobViewOptions.h"
@@ -141,57 +137,16 @@ void AudioDoctorJobRunner::writeManifest (const juce::File& manifestFile, const 
                                           const juce::Array<juce::var>& dataFiles,
                                           const juce::Array<juce::var>& thesisEntries, const juce::File& appendixFile)
 {
-    juce::DynamicObject::Ptr manifest (new juce::DynamicObject());
-
-    // Identity and settings.
-    manifest->setProperty ("schemaVersion", schemaVersion);
-    manifest->setProperty ("sessionId", sessionId);
-    manifest->setProperty ("tool", "VELDRANIX Audio Doctor Job Runner");
-    manifest->setProperty ("createdAt", juce::Time::getCurrentTime().toISO8601 (true));
-    manifest->setProperty ("analysisSettings", analysisSettingsToVar());
-    manifest->setProperty ("exportSettings", exportSettingsToVar());
-
-    // Band highlight (only when enabled).
-    bandHighlightToVar (*manifest, parsedJob.view.bandHighlight);
-
-    // The job-level layer-fit section.
-    const auto& settings = parsedJob.view.layerFit.settings;
-    const auto stems = parsedJob.view.layerFit.stems.over (displaySlots);
-    const auto& bounce = parsedJob.view.layerFit.bounce;
-
-    double sampleRate = 0.0;
-    for (const auto& stem : stems)
-        if (const auto* asset = assetForSlot (stem); asset != nullptr && asset->sampleRate > 0.0)
-        {
-            sampleRate = asset->sampleRate;
-            break;
-        }
-    if (sampleRate <= 0.0)
-        if (const auto* asset = assetForSlot (bounce); asset != nullptr && asset->sampleRate > 0.0)
-            sampleRate = asset->sampleRate;
-    if (sampleRate <= 0.0)
-        sampleRate = 48000.0;
-
-    layerFitFusionToVar (*manifest, settings, stems, bounce, autoBounceNote (stems, bounce), sampleRate,
-                         parsedJob.view.timePosition, parsedJob.view.terrainCamera, parsedJob.view.yaw,
-                         parsedJob.view.pitch);
-
-    // Files, slots, routing, sources and plug-ins.
-    manifest->setProperty ("figures", figures);
-    manifest->setProperty ("thesisFigures", thesisEntries);
-    manifest->setProperty ("appendixTable", appendixFile.getFullPathName());
-    manifest->setProperty ("dataFiles", dataFiles);
-    manifest->setProperty ("displaySlots", displaySlotsToVar());
-    manifest->setProperty ("renderRouting", renderRoutingToVar());
-    manifest->setProperty ("dry", jobAssetToVar (assets[dryAIndex].get()));
-    for (int i = 0; i < 6; ++i)
-        manifest->setProperty (sourceSlotKey (i), jobAssetToVar (assets[(size_t) i].get()));
-    for (int i = 0; i < 3; ++i)
-        manifest->setProperty (pluginSlotKey (i), jobPluginToVar (plugins[(size_t) i], pluginRecords[(size_t) i]));
-
-    // One line, written whole through a temporary file.
-    if (! writeTextFileCrLf (manifestFile, JsonTextWriter::toText (juce::var (manifest.get()))))
-        noteUnwrittenFile (manifestFile);
+    juce::String error;
+    JobManifestStep step (parsedJob,
+                          JobManifestContext { sessionId, schemaVersion, assets, plugins, pluginRecords, displaySlots,
+                                               [this] (const juce::String& slot) { return assetForSlot (slot); },
+                                               [this] (const std::array<juce::String, 3>& stems, const juce::String& bounce)
+                                               { return autoBounceNote (stems, bounce); },
+                                               exportSettingsToVar(), displaySlotsToVar(), renderRoutingToVar(),
+                                               figures, dataFiles, thesisEntries, appendixFile, manifestFile });
+    if (! step.run (error))
+        noteOutputFailure (error);
 }
 
 } // namespace veldranix::audio_doctor

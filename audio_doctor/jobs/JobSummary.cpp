@@ -2,10 +2,8 @@
 
 #include "audio_doctor/engine/ContentHash.h"
 #include "audio_doctor/engine/GeneratedSignalSpec.h"
-#include "audio_doctor/export/TextFileOutput.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
-#include "audio_doctor/jobs/JobExport.h"
-#include "audio_doctor/jobs/JobJson.h"
+#include "audio_doctor/jobs/JobSummaryStep.h"
 
 #include <cmath>
 #include <charconv>
@@ -13,13 +11,10 @@
 namespace veldranix::audio_doctor
 {
 
-namespace
+juce::String summaryTicked (const juce::String& value)
 {
-    juce::String ticked (const juce::String& value)
-    {
-        return "`" + value + "`";
-    }
-} // namespace
+    return "`" + value + "`";
+}
 
 juce::String summaryFixed (double value, int decimals)
 {
@@ -45,25 +40,25 @@ void writeSummarySlotSection (juce::String& text, const juce::String& slotLabel,
 
     const auto& stats = asset->stats;
     text << "## " << slotLabel << "\n";
-    text << "- name: " << ticked (asset->name) << "\n";
-    text << "- sourceType: " << ticked (asset->generated ? "generated" : "file") << "\n";
+    text << "- name: " << summaryTicked (asset->name) << "\n";
+    text << "- sourceType: " << summaryTicked (asset->generated ? "generated" : "file") << "\n";
     text << "- sourceHash: "
-         << ticked (asset->generated ? signalSpecHashId (asset->generatedSignalSpec) : sourceHashForPath (asset->sourcePath))
+         << summaryTicked (asset->generated ? signalSpecHashId (asset->generatedSignalSpec) : sourceHashForPath (asset->sourcePath))
          << "\n";
-    text << "- duration: " << ticked (summaryFixed (stats.durationSeconds, 3) + " s") << "\n";
+    text << "- duration: " << summaryTicked (summaryFixed (stats.durationSeconds, 3) + " s") << "\n";
     text << "- peak/rms/crest: "
-         << ticked (summaryFixed (stats.peakDb, 1) + " / " + summaryFixed (stats.rmsDb, 1) + " / "
+         << summaryTicked (summaryFixed (stats.peakDb, 1) + " / " + summaryFixed (stats.rmsDb, 1) + " / "
                     + summaryFixed (stats.crestDb, 1) + " dB")
          << "\n";
 
     if (asset->generated)
-        text << "- generatedType: " << ticked (normaliseSignalSpec (asset->generatedSignalSpec).type) << "\n";
+        text << "- generatedType: " << summaryTicked (normaliseSignalSpec (asset->generatedSignalSpec).type) << "\n";
 
     if (! asset->stageMarkers.empty())
     {
         text << "- stageMarkers:";
         for (const auto& marker : asset->stageMarkers)
-            text << " " << ticked (marker.label + " " + summaryFixed (marker.startSec, 2) + "-"
+            text << " " << summaryTicked (marker.label + " " + summaryFixed (marker.startSec, 2) + "-"
                                    + summaryFixed (marker.endSec, 2) + "s");
         text << "\n";
     }
@@ -75,35 +70,11 @@ void AudioDoctorJobRunner::writeSummary (const juce::File& summaryFile, const ju
                                          const juce::Array<juce::var>& dataFiles,
                                          const juce::Array<juce::var>& thesisEntries, const juce::File& appendixFile)
 {
-    juce::String text;
-    text << "# VELDRANIX Audio Doctor Job Summary\n\n";
-    text << "- sessionId: " << ticked (sessionId) << "\n";
-    text << "- schemaVersion: " << ticked (juce::String (schemaVersion)) << "\n";
-    text << "- exportPreset: " << ticked (parsedJob.figures.preset) << "\n";
-    text << "- figureSize: " << ticked (juce::String (parsedJob.figures.width) + "x" + juce::String (parsedJob.figures.height))
-         << "\n";
-    text << "- figures: " << ticked (juce::String (figures.size())) << "\n";
-    text << "- thesisFigures: " << ticked (juce::String (thesisEntries.size())) << "\n";
-    text << "- dataFiles: " << ticked (juce::String (dataFiles.size())) << "\n";
-    text << "\n";
-
-    if (! thesisEntries.isEmpty())
-        text << "- appendixTable: " << ticked (appendixFile.getFullPathName()) << "\n\n";
-
-    for (int i = 0; i < numSourceSlots; ++i)
-        writeSummarySlotSection (text, sourceSlotLabel (i), assets[(size_t) i].get());
-
-    if (! thesisEntries.isEmpty())
-    {
-        text << "## Thesis Figures\n";
-        for (const auto& entry : thesisEntries)
-            text << "- " << ticked (jobJsonString (entry, "template", {})) << ": " << jobJsonString (entry, "path", {})
-                 << "\n";
-        text << "\n";
-    }
-
-    if (! writeTextFileCrLf (summaryFile, text))
-        noteUnwrittenFile (summaryFile);
+    juce::String error;
+    JobSummaryStep step (parsedJob, JobSummaryContext { sessionId, schemaVersion, assets, figures, dataFiles,
+                                                        thesisEntries, appendixFile, summaryFile });
+    if (! step.run (error))
+        noteOutputFailure (error);
 }
 
 } // namespace veldranix::audio_doctor

@@ -7,6 +7,9 @@
 namespace veldranix::audio_doctor
 {
 
+/** A value as the summary writes it: in backticks. */
+juce::String summaryTicked (const juce::String& value);
+
 /** Appends the summary section of one source slot ("## DRY A" ...); nothing without a source. */
 void writeSummarySlotSection (juce::String& text, const juce::String& slotLabel, const Asset* asset);
 
