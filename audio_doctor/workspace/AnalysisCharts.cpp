@@ -569,7 +569,7 @@ void AnalysisCharts::drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<fl
     {
         const auto image = inks.paleSpectrograms ? (lightImages != nullptr ? lightImages->get (source.image, colour)
                                                                        : makeLightSpectrogramImage (source.image, colour))
-                                                 : source.image;
+                                                 : (lightImages != nullptr ? lightImages->coloured (source.image) : source.image);
         const auto proportion = juce::jlimit (0.0, 1.0, source.duration / juce::jmax (longestDuration, 0.001));
         const auto drawnWidth = juce::jmax (1.0, (double) imageArea.getWidth() * proportion);
 

@@ -158,8 +158,33 @@ TEST (AnalysisCharts, EachChartDrawsItsDataOrItsMessage)
             EXPECT_GT (markedPixels (image, layout.plot.toNearestInt().reduced (4)), 200);
         }
 
-    // Light spectrogram panels are remapped once per image and tint, not on every paint.
-    EXPECT_EQ (lightImages.size(), 3);
+    // Spectrogram panels are coloured once per image (and in the light theme per tint), not on every paint:
+    // three images in each theme.
+    EXPECT_EQ (lightImages.size(), 6);
+}
+
+TEST (AnalysisCharts, ASpectrogramIsColouredOnceForRepaintsWithTheAnalysisPixels)
+{
+    // An analysis image colours its pixels each time it is read; the workspace keeps one coloured copy.
+    const auto noise = generated ("pink_noise", 0.5);
+    const auto& analysed = noise.spectrograms[0];
+    ASSERT_TRUE (analysed.isValid());
+
+    LightSpectrogramImages images;
+    const auto first = images.coloured (analysed);
+    const auto again = images.coloured (analysed);
+    EXPECT_EQ (first.getPixelData(), again.getPixelData());
+    EXPECT_NE (first.getPixelData(), analysed.getPixelData());
+    EXPECT_EQ (images.size(), 1);
+
+    ASSERT_EQ (first.getBounds(), analysed.getBounds());
+    const juce::Image::BitmapData a (analysed, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b (first, juce::Image::BitmapData::readOnly);
+    int different = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            different += a.getPixelColour (x, y) != b.getPixelColour (x, y) ? 1 : 0;
+    EXPECT_EQ (different, 0);
 }
 
 TEST (AnalysisCharts, SpectrumPointsOutsideAZoomedViewAreLeftOut)
