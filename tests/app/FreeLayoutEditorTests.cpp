@@ -405,7 +405,9 @@ TEST (FreeLayoutEditor, CardsAndLayoutAgreeOverARandomSequenceOfMouseActions)
             const auto& placed = inside (editor).cardLayout.cards[(size_t) i];
             ASSERT_EQ (rig.card (i).docked, placed.groupIndex >= 0) << "step " << step << " card " << i;
             if (placed.isFree)
+            {
                 ASSERT_FALSE (rig.card (i).stacked) << "step " << step << " card " << i;
+            }
         }
         for (const auto& group : inside (editor).cardLayout.dockGroups)
             for (const auto& [m, offset] : group.offsets)

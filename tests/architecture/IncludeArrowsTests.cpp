@@ -179,7 +179,9 @@ TEST (IncludeArrows, WindowIncludesAreFound)
         EXPECT_EQ (violations.empty(), c.allowed) << c.file << " " << c.text << describe (violations);
 
         if (! violations.empty())
+        {
             EXPECT_EQ (violations.front().line, 1);
+        }
     }
 }
 

@@ -281,6 +281,8 @@ TEST (LargePages, AdvisedMemoryHoldsWhatIsWrittenAndIsBackedByLargePagesWhereThe
 
     const auto mode = juce::File ("/sys/kernel/mm/transparent_hugepage/enabled").loadFileAsString();
     if (mode.contains ("[madvise]") || mode.contains ("[always]"))
+    {
         EXPECT_GT (largePageKilobytesAround (block + count / 2), 0) << mode;
+    }
     std::free (block);
 }

@@ -35,7 +35,9 @@ TEST (ColourContrast, LowestReadableAlphaMeetsTheRatioAndNoMore)
         EXPECT_GE (contrastRatio (seen (c, alpha), c.background), 3.2f);
 
         if (alpha > 0.425f)
+        {
             EXPECT_LT (contrastRatio (seen (c, alpha - 0.01f), c.background), 3.2f);
+        }
     }
 
     // text that cannot reach the ratio at all is drawn at full opacity

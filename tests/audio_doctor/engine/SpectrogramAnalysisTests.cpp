@@ -182,7 +182,9 @@ TEST (Spectrogram, ImagesReadByRegionDrawnOrCopiedGiveTheSamePixels)
                 const auto expected = whole.getPixelColour (x, y).getARGB();
                 differentColours += expected != whole.getPixelColour (0, 0).getARGB() ? 1 : 0;
                 if (y >= 300 && y < 340 && x >= 5 && x < width - 4)
+                {
                     ASSERT_EQ (region.getPixelColour (x - 5, y - 300).getARGB(), expected) << x << "," << y;
+                }
                 ASSERT_EQ (drawnPixels.getPixelColour (x, y).getARGB(), expected) << x << "," << y;
                 if ((x + y) % 97 == 0)
                 {

@@ -297,7 +297,7 @@ TEST (JobFuzz, HostileFamiliesEndWithAResponseAndWriteOnlyInsideTheFolder)
     const auto signal = quickSignal ("impulse", 0.1);
     const juce::String small = R"("views": ["spectrum"], "export": {"width": 640, "height": 420)";
 
-    struct Case { juce::String family, text; juce::String plantLink; };
+    struct Case { juce::String family, text; juce::String plantLink {}; };
     std::vector<Case> cases;
 
     // Quotes and blanks in every path field (the output folder), odd texts in every input path.

@@ -515,7 +515,9 @@ TEST (LevelsMeter, TruePeakReadoutsShowTheProcessorsHeldMaximum)
         EXPECT_EQ (f.processor.maxTruePeakLeftDb.load(), heldByProcessor);
         EXPECT_EQ (f.meter.getShownPeak (0), heldByProcessor);
         if (c.dropOutEvery == 0)
+        {
             EXPECT_EQ (shown.front(), shown.back()) << "a steady tone's true peak is reached in its first block";
+        }
 
         // a reset (the processor prepared again) starts the maximum afresh
         f.processor.prepareToPlay (sampleRate, blockSize);
