@@ -266,6 +266,44 @@ void fillImpressionCells (juce::Graphics& g, const ImpressionPlane& plane, const
     }
 }
 
+void drawImpressionFrequencyLabels (juce::Graphics& g, const ImpressionPlane& plane, float topHz,
+                                    const ImpressionTickLabels& labels, bool print, const juce::String& caption,
+                                    juce::Rectangle<int> captionBox, float captionHeight)
+{
+    const auto captionWidth =
+        std::min ((float) captionBox.getWidth(), FigureText::width (caption, captionHeight, true));
+    const auto captionInk = captionBox.toFloat().withTrimmedLeft ((float) captionBox.getWidth() - captionWidth);
+    std::vector<juce::Rectangle<float>> placed { captionInk };
+
+    for (auto tick : frequencyTicks)
+    {
+        if ((float) tick > topHz)
+            continue;
+
+        const auto q = impressionFrequencyFraction ((float) tick, topHz);
+        const auto at = plane.side ? plane.project (0, q, 0) : plane.project (1, q, 0);
+        const auto label = formatFrequencyTick ((float) tick);
+        const auto box = labelRect (at.x + labels.dx, at.y + (plane.side ? labels.dySide : labels.dyFront),
+                                    labels.boxWidth, labels.boxHeight);
+
+        if (print)
+        {
+            const auto ink =
+                juce::Rectangle<float> ((float) box.getX(), (float) box.getCentreY() - 0.6f * labels.inkHeight,
+                                        FigureText::width (label, labels.textHeight, true), 1.2f * labels.inkHeight);
+
+            if (std::any_of (placed.begin(), placed.end(), [&] (const auto& other) { return other.intersects (ink); }))
+                continue;
+
+            placed.push_back (ink);
+        }
+
+        text (g, label, box, labels.textHeight, true, juce::Justification::centredLeft);
+    }
+
+    text (g, caption, captionBox, captionHeight, true, juce::Justification::centredRight);
+}
+
 namespace
 {
     /** The header row and the body card below it, which the plane, its labels and the caption share. */
@@ -405,51 +443,17 @@ namespace
         text (g, "R", labelRect (right.x - 18, right.y + o, 40, 32), labelHeight, true, juce::Justification::centred);
     }
 
-    /** The frequency ticks along the plane's depth and the window's caption at the body's top right, in the
-        current colour. */
-    void drawImpressionFrequencyLabels (juce::Graphics& g, const ImpressionPlane& plane,
-                                        const ImpressionPanelFrame& frame, const juce::String& windowCaption,
-                                        float topHz, float labelHeight, bool print)
+    // the window's caption at the top right of the body; print sets the labels at 9 pt
+    void drawImpressionPanelFrequencyLabels (juce::Graphics& g, const ImpressionPlane& plane,
+                                             const ImpressionPanelFrame& frame, const juce::String& windowCaption,
+                                             float topHz, float labelHeight, bool print)
     {
-        auto p = [&plane] (float position, float frequency, float z) { return plane.project (position, frequency, z); };
         const auto captionBox =
             labelRect (frame.x + 22, frame.y + frame.headerHeight + 16, std::max (0.0f, frame.width - 44),
                        std::min (std::max (0.0f, frame.bodyHeight - 32), print ? 34.0f : 46.0f));
-        const auto captionHeight = print ? 24.0f : 32.0f;
-        const auto captionWidth =
-            std::min ((float) captionBox.getWidth(), FigureText::width (windowCaption, captionHeight, true));
-        const auto caption = captionBox.toFloat().withTrimmedLeft ((float) captionBox.getWidth() - captionWidth);
-        std::vector<juce::Rectangle<float>> placed;
-
-        for (auto tick : frequencyTicks)
-        {
-            if ((float) tick > topHz)
-                continue;
-
-            const auto q = impressionFrequencyFraction ((float) tick, topHz);
-            const auto at = plane.side ? p (0, q, 0) : p (1, q, 0);
-            const auto label = formatFrequencyTick ((float) tick);
-            const auto box = labelRect (at.x + 10, at.y + (plane.side ? 12.0f : -18.0f), 96, 36);
-
-            // in print the foreshortened axis keeps the labels that clear the ones before them and the caption
-            if (print)
-            {
-                const auto ink =
-                    juce::Rectangle<float> ((float) box.getX(), (float) box.getCentreY() - 0.6f * labelHeight,
-                                            FigureText::width (label, labelHeight, true), 1.2f * labelHeight);
-
-                if (ink.intersects (caption)
-                    || std::any_of (placed.begin(), placed.end(),
-                                    [&] (const auto& other) { return other.intersects (ink); }))
-                    continue;
-
-                placed.push_back (ink);
-            }
-
-            text (g, label, box, labelHeight, true, juce::Justification::centredLeft);
-        }
-
-        text (g, windowCaption, captionBox, captionHeight, true, juce::Justification::centredRight);
+        const ImpressionTickLabels labels { 10.0f, 12.0f, -18.0f, 96.0f, 36.0f, labelHeight, labelHeight };
+        drawImpressionFrequencyLabels (g, plane, topHz, labels, print, windowCaption, captionBox,
+                                       print ? 24.0f : 32.0f);
     }
 } // namespace
 
@@ -482,7 +486,7 @@ void drawImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const 
     const auto labelHeight = look.print ? 24.0f : 28.0f;
     g.setColour (inks.strong);
     drawImpressionSideLabels (g, plane, labelHeight);
-    drawImpressionFrequencyLabels (g, plane, frame, window.caption, topHz, labelHeight, look.print);
+    drawImpressionPanelFrequencyLabels (g, plane, frame, window.caption, topHz, labelHeight, look.print);
 
     g.restoreState();
 }

@@ -19,8 +19,6 @@ using namespace figure3d;
 
 namespace
 {
-    constexpr int frequencyTicks[] = { 100, 500, 1000, 2000, 5000, 10000, 20000 };
-
     bool hasAudio (const Asset* asset) noexcept
     {
         return asset != nullptr && asset->buffer.getNumChannels() > 0 && asset->buffer.getNumSamples() > 0;
@@ -279,49 +277,18 @@ namespace
         text (g, "R", labelRect (right.x - 16, right.y + o, 36, 30), 24.0f, true, juce::Justification::centred);
     }
 
-    /** The frequency ticks along the plane's depth and the window's caption at the body's top right, in the
-        current colour. */
+    // the window's caption at the top right of the body; in print, where the labels are larger, their ink is
+    // at least the printable height
     void drawStemsFrequencyLabels (juce::Graphics& g, const ImpressionPlane& plane, juce::Rectangle<float> body,
                                    const juce::String& windowCaption, float topHz, bool print)
     {
-        auto p = [&plane] (float position, float frequency, float z) { return plane.project (position, frequency, z); };
         const auto bx = body.getX(), by = body.getY(), bw = body.getWidth(), bh = body.getHeight();
         const auto captionBox =
             labelRect (bx + 18, by + 12, std::max (0.0f, bw - 36), std::min (std::max (0.0f, bh - 24), 38.0f));
-        const auto captionWidth =
-            std::min ((float) captionBox.getWidth(), FigureText::width (windowCaption, 24.0f, true));
-        const auto caption = captionBox.toFloat().withTrimmedLeft ((float) captionBox.getWidth() - captionWidth);
-        std::vector<juce::Rectangle<float>> placed { caption };
-
-        for (auto tick : frequencyTicks)
-        {
-            if ((float) tick > topHz)
-                continue;
-
-            const auto q = impressionFrequencyFraction ((float) tick, topHz);
-            const auto at = plane.side ? p (0, q, 0) : p (1, q, 0);
-            const auto label = formatFrequencyTick ((float) tick);
-            const auto box = labelRect (at.x + 8, at.y + (plane.side ? 10.0f : -16.0f), 80, 30);
-
-            // in print, where the labels are larger, the foreshortened axis keeps those clear of the ones before
-            // and the caption
-            if (print)
-            {
-                const auto height = std::max (24.0f, FigureText::minimumHeight());
-                const auto ink = juce::Rectangle<float> ((float) box.getX(), (float) box.getCentreY() - 0.6f * height,
-                                                         FigureText::width (label, 24.0f, true), 1.2f * height);
-
-                if (std::any_of (placed.begin(), placed.end(),
-                                 [&] (const auto& other) { return other.intersects (ink); }))
-                    continue;
-
-                placed.push_back (ink);
-            }
-
-            text (g, label, box, 24.0f, true, juce::Justification::centredLeft);
-        }
-
-        text (g, windowCaption, captionBox, 24.0f, true, juce::Justification::centredRight);
+        const ImpressionTickLabels labels {
+            8.0f, 10.0f, -16.0f, 80.0f, 30.0f, 24.0f, std::max (24.0f, FigureText::minimumHeight())
+        };
+        drawImpressionFrequencyLabels (g, plane, topHz, labels, print, windowCaption, captionBox, 24.0f);
     }
 
     /** The row of the stems' swatches and names along the body's foot. */
