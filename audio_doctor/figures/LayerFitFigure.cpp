@@ -535,24 +535,6 @@ namespace
               rect (l.x0 + titleWidth, l.y0, l.width - titleWidth, l.titleHeight), 19.0f, true,
               juce::Justification::centredRight);
     }
-
-    /** The stems' and the bounce's 2.5D time-frequency terrains side by side, on one dB scale and time axis. */
-    void drawFusionTerrainPair (juce::Graphics& g, const FusionFigureLayout& l, const std::vector<FigureSeries>& series,
-                                const FigureSnapshot& snapshot, const FigureLook& look, const juce::String& bounceTitle)
-    {
-        const auto stemList = seriesWithSpatialImage (series);
-        std::unique_ptr<Asset> autoBounce;
-        const auto bounceList = layerFitBounceSeries (series, snapshot, look, autoBounce);
-
-        auto all = stemList;
-        all.insert (all.end(), bounceList.begin(), bounceList.end());
-        const auto scale = layerFitTerrainScale (all, snapshot);
-        const auto longest = longestHeatmapDuration (all);
-
-        drawTerrainOverlayPanel (g, l.left, stemList, snapshot, "Selected Stems / 2.5D Time-Frequency-Energy", look,
-                                 scale, longest);
-        drawTerrainOverlayPanel (g, l.right, bounceList, snapshot, bounceTitle, look, scale, longest);
-    }
 } // namespace
 
 void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
@@ -616,7 +598,8 @@ void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, c
             break;
 
         default:
-            drawFusionTerrainPair (g, l, series, snapshot, look, bounceTitle ("Auto Bounce / 2.5D Fitted Result"));
+            drawLayerFitTerrainView (g, l.left, l.right, snapshot, series,
+                                     bounceTitle ("Auto Bounce / 2.5D Fitted Result"), look);
             break;
     }
 

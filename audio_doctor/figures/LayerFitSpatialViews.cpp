@@ -7,6 +7,7 @@
 #include "audio_doctor/figures/FigureTextLog.h"
 #include "audio_doctor/figures/ImpressionPlane.h"
 #include "audio_doctor/figures/LayerFitSupport.h"
+#include "audio_doctor/figures/SpatialFigures.h"
 #include "audio_doctor/figures/TerrainRenderer.h"
 
 #include <algorithm>
@@ -416,21 +417,50 @@ void drawTerrainOverlayPanel (juce::Graphics& g, juce::Rectangle<float> area, co
         drawLegend (g, bx + 18, by + 8, bw - 36, rh, 260.0f, entries, look);
 }
 
+namespace
+{
+    /** The stems with a spatial image beside the bounce a sub-view compares them with, on one dB scale. */
+    struct StemsBesideBounce
+    {
+        std::unique_ptr<Asset> autoBounce; // the automatic bounce the bounce series shows, when there is one
+        std::vector<FigureSeries> stems, bounce, together;
+        TerrainScale scale;
+    };
+
+    StemsBesideBounce stemsBesideBounce (const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot,
+                                         const FigureLook& look)
+    {
+        StemsBesideBounce views;
+        views.stems = seriesWithSpatialImage (series);
+        views.bounce = layerFitBounceSeries (series, snapshot, look, views.autoBounce);
+
+        views.together = views.stems;
+        views.together.insert (views.together.end(), views.bounce.begin(), views.bounce.end());
+        views.scale = layerFitTerrainScale (views.together, snapshot);
+        return views;
+    }
+} // namespace
+
 void drawLayerFitSpatialView (juce::Graphics& g, juce::Rectangle<float> left, juce::Rectangle<float> right,
                               const FigureSnapshot& snapshot, const std::array<const Asset*, 3>& stems,
                               const std::array<juce::String, 3>& stemLabels, const FigureLook& look)
 {
-    const auto all = buildStemSeries (stems, stemLabels, look);
-    const auto shown = seriesWithSpatialImage (all);
-    std::unique_ptr<Asset> autoBounce;
-    const auto bounceSeries = layerFitBounceSeries (all, snapshot, look, autoBounce);
+    const auto views = stemsBesideBounce (buildStemSeries (stems, stemLabels, look), snapshot, look);
 
-    auto together = shown;
-    together.insert (together.end(), bounceSeries.begin(), bounceSeries.end());
-    const auto scale = layerFitTerrainScale (together, snapshot);
+    drawStemsImpressionPanel (g, left, views.stems, snapshot, look, views.scale);
+    drawStemsImpressionPanel (g, right, views.bounce, snapshot, look, views.scale);
+}
 
-    drawStemsImpressionPanel (g, left, shown, snapshot, look, scale);
-    drawStemsImpressionPanel (g, right, bounceSeries, snapshot, look, scale);
+void drawLayerFitTerrainView (juce::Graphics& g, juce::Rectangle<float> left, juce::Rectangle<float> right,
+                              const FigureSnapshot& snapshot, const std::vector<FigureSeries>& series,
+                              const juce::String& bounceTitle, const FigureLook& look)
+{
+    const auto views = stemsBesideBounce (series, snapshot, look);
+    const auto longest = longestHeatmapDuration (views.together);
+
+    drawTerrainOverlayPanel (g, left, views.stems, snapshot, "Selected Stems / 2.5D Time-Frequency-Energy", look,
+                             views.scale, longest);
+    drawTerrainOverlayPanel (g, right, views.bounce, snapshot, bounceTitle, look, views.scale, longest);
 }
 
 } // namespace veldranix::audio_doctor
