@@ -211,6 +211,7 @@ namespace
         const auto firstFrame = frames.first;
         const auto used = frames.used;
         const auto hop = frames.hop;
+        const auto count = frames.count;
 
         std::vector<float> window (static_cast<size_t> (n));
         juce::dsp::WindowingFunction<float>::fillWindowingTables (window.data(), static_cast<size_t> (n),
@@ -220,11 +221,7 @@ namespace
         // separated by conjugate symmetry: |A[k]| = |Z[k] + conj Z[N-k]| / 2, |B[k]| = |Z[k] - conj Z[N-k]| / 2.
         const ComplexFft fft (order);
         std::vector<std::complex<float>> in (static_cast<size_t> (n)), out (static_cast<size_t> (n));
-        MagnitudeSums sums;
-        sums.all.assign (static_cast<size_t> (half), 0.0);
-        sums.whole.assign (static_cast<size_t> (half), 0.0);
-        auto& acc = sums.all;
-        auto& whole = sums.whole;
+        std::vector<double> acc (static_cast<size_t> (half), 0.0), whole (static_cast<size_t> (half), 0.0);
         bool anyWhole = false;
         const auto insideSound = [&span, n] (std::int64_t start)
         { return start >= span.start && start + n <= span.end; };
@@ -233,8 +230,8 @@ namespace
         for (std::int64_t k = 0; k < used; k += 2)
         {
             const bool pair = k + 1 < used;
-            const auto startA = firstFrame + (k * frames.count / used) * hop;
-            const auto startB = pair ? firstFrame + ((k + 1) * frames.count / used) * hop : std::int64_t (-1) - n;
+            const auto startA = firstFrame + (k * count / used) * hop;
+            const auto startB = pair ? firstFrame + ((k + 1) * count / used) * hop : std::int64_t (-1) - n;
             const bool wholeA = insideSound (startA), wholeB = pair && insideSound (startB);
             anyWhole = anyWhole || wholeA || wholeB;
             const float* a = frameSamples (x, length, n, startA, scratchA.data());
@@ -260,8 +257,7 @@ namespace
                 }
             }
         }
-        sums.anyWhole = anyWhole;
-        return sums;
+        return { std::move (acc), std::move (whole), anyWhole };
     }
 } // namespace
 
