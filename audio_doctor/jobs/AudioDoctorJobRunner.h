@@ -10,6 +10,7 @@
 #include "audio_doctor/figures/FigureSnapshot.h"
 #include "audio_doctor/figures/FigureStyle.h"
 #include "audio_doctor/jobs/AudioDoctorJob.h"
+#include "audio_doctor/jobs/JobFigureQueue.h"
 #include "audio_doctor/jobs/JobPluginRecord.h"
 #include "audio_doctor/jobs/JobPluginStep.h"
 #include "audio_doctor/jobs/PluginStateSource.h"
@@ -126,8 +127,8 @@ public:
     void fillSnapshotSources (FigureSnapshot& snapshot, const std::array<juce::String, 3>& display,
                               const std::array<juce::String, 3>& stems, const juce::String& bounce) const;
 
-    /** The size a figure is exported at: the job's size, raised to the smallest size that prints the
-        snapshot's figure legibly; a raised size is noted for the response's "notes". */
+    /** The size a figure is exported at (JobFigureQueue::sizeFor): a raised size is noted for the
+        response's "notes". */
     juce::Point<int> exportSizeFor (const FigureSnapshot& snapshot, const juce::String& figureName, int width,
                                     int height);
 
@@ -138,8 +139,8 @@ public:
     /** The same with a ready message (the first one is kept). */
     void noteOutputFailure (const juce::String& message);
 
-    /** Queues a figure for renderQueuedFigures(), which draws and writes the queued figures
-        side by side and notes the unwritten ones in queue order. */
+    /** Queues a figure in the job's figure queue (JobFigureQueue); renderQueuedFigures() draws and
+        writes the queued figures side by side and notes the unwritten ones in queue order. */
     void queueFigure (const juce::File& file, const FigureSnapshot& snapshot, FigureStyle style, int width, int height);
     void renderQueuedFigures();
 
@@ -241,9 +242,6 @@ private:
     /** The message of the first output file of the export that could not be written, if any. */
     juce::String outputFailure;
 
-    /** What the export changed on its own (figure sizes raised to their legible minimum). */
-    juce::StringArray exportNotes;
-
     /** Start of the run: files of the export older than this were not written by it. */
     juce::Time runStartTime;
 
@@ -265,14 +263,8 @@ private:
     JobPluginStep& pluginStep();
 
 
-    struct QueuedFigure
-    {
-        juce::File file;
-        FigureSnapshot snapshot;
-        FigureStyle style;
-        int width, height;
-    };
-    std::vector<QueuedFigure> queuedFigures;
+    /** The export's figures waiting to be drawn, and the sizes it raised. */
+    JobFigureQueue figureQueue;
 
     /** The Layer Fit analyses the outputs share; null in a reference run. */
     LayerFitCache* sharedLayerFits() const noexcept { return referenceRun ? nullptr : layerFitCache.get(); }

@@ -245,7 +245,7 @@ void AudioDoctorJobRunner::noteOutputFailure (const juce::String& message)
 void AudioDoctorJobRunner::queueFigure (const juce::File& file, const FigureSnapshot& snapshot, FigureStyle style,
                                         int width, int height)
 {
-    queuedFigures.push_back ({ file, snapshot, style, width, height });
+    figureQueue.add (file, snapshot, style, width, height);
 }
 
 juce::StringArray AudioDoctorJobRunner::sourceFilePaths() const
@@ -264,59 +264,8 @@ void AudioDoctorJobRunner::renderQueuedFigures()
 {
     // The source files' hashes (which the reports need next) are read alongside the figures
     // (those begun when the sources were loaded are waited for).
-    const auto sourcePaths = sourceFilePaths();
-
-    const auto figureCount = (int) queuedFigures.size();
-    std::vector<char> written ((size_t) figureCount, 0);
-
-    // The font engine's lists are built on this thread before figures draw side by side (the CJK
-    // face loads under the figures' text lock once a text needs it).
-    if (figureCount > 0)
-        juce::Font::findAllTypefaceNames();
-
-    // Figures drawn one after another share their images: each draws into a canvas taken from
-    // the free ones (of its size where one is free) and puts it back when its file is written, so
-    // a job allocates about one image per thread instead of one per figure.
-    std::mutex canvasLock;
-    std::vector<juce::Image> freeCanvases;
-    auto takeCanvas = [&] (int width, int height)
-    {
-        const std::lock_guard<std::mutex> lock (canvasLock);
-        if (freeCanvases.empty())
-            return juce::Image();
-        auto chosen = std::find_if (freeCanvases.begin(), freeCanvases.end(), [&] (const juce::Image& canvas)
-        {
-            return canvas.getWidth() == width && canvas.getHeight() == height;
-        });
-        if (chosen == freeCanvases.end())
-            chosen = freeCanvases.begin();
-        auto canvas = std::move (*chosen);
-        freeCanvases.erase (chosen);
-        return canvas;
-    };
-
-    WorkPool::forEachOnActive (figureCount + sourcePaths.size(), [&] (int index)
-    {
-        if (index >= figureCount)
-        {
-            sourceHashForPath (sourcePaths[index - figureCount]);
-            return;
-        }
-
-        const auto& figure = queuedFigures[(size_t) index];
-        auto canvas = takeCanvas (figure.width, figure.height);
-        const FigureLook look { figure.style };
-        written[(size_t) index] = saveFigurePng (figure.file, figure.snapshot, look.isDark(), figure.width, figure.height,
-                                                 look.isAcademic(), canvas) ? 1 : 0;
-        const std::lock_guard<std::mutex> lock (canvasLock);
-        freeCanvases.push_back (std::move (canvas));
-    });
-
-    for (int i = 0; i < figureCount; ++i)
-        if (written[(size_t) i] == 0)
-            noteUnwrittenFile (queuedFigures[(size_t) i].file);
-
-    queuedFigures.clear();
+    for (const auto& file : figureQueue.render (sourceFilePaths()))
+        noteUnwrittenFile (file);
 }
 
 bool AudioDoctorJobRunner::prepareExportFolders (const juce::File& dataFolder, const juce::File& figuresFolder)
@@ -451,11 +400,11 @@ void AudioDoctorJobRunner::exportResults()
     setResponse ("appendixTable", appendixFile.getFullPathName());
     setResponse ("summary", summaryFile.getFullPathName());
 
-    if (! exportNotes.isEmpty())
+    if (! figureQueue.getNotes().isEmpty())
     {
         juce::Array<juce::var> notes;
 
-        for (const auto& note : exportNotes)
+        for (const auto& note : figureQueue.getNotes())
             notes.add (note);
 
         setResponse ("notes", notes);
@@ -465,15 +414,7 @@ void AudioDoctorJobRunner::exportResults()
 juce::Point<int> AudioDoctorJobRunner::exportSizeFor (const FigureSnapshot& snapshot, const juce::String& figureName,
                                                       int width, int height)
 {
-    const auto minimum = figureMinimumSize (snapshot);
-    const juce::Point<int> size { juce::jmax (width, minimum.x), juce::jmax (height, minimum.y) };
-
-    if (size.x != width || size.y != height)
-        exportNotes.add (figureName + ": " + juce::String (width) + "x" + juce::String (height) + " raised to "
-                         + juce::String (size.x) + "x" + juce::String (size.y)
-                         + ", the smallest size that prints this figure legibly");
-
-    return size;
+    return figureQueue.sizeFor (snapshot, figureName, width, height);
 }
 
 } // namespace veldranix::audio_doctor
