@@ -11,6 +11,7 @@
 #include "audio_doctor/figures/FigureStyle.h"
 #include "audio_doctor/jobs/AudioDoctorJob.h"
 #include "audio_doctor/jobs/JobFigureQueue.h"
+#include "audio_doctor/jobs/JobFigureSources.h"
 #include "audio_doctor/jobs/JobPluginRecord.h"
 #include "audio_doctor/jobs/JobPluginStep.h"
 #include "audio_doctor/jobs/PluginStateSource.h"
@@ -95,7 +96,7 @@ public:
     void computeWetComparisons();
 
     //==============================================================================
-    // View options (JobViewOptions.cpp)
+    // View options (JobViewOptions.cpp; the slot lookup and bounce note in JobFigureSources.cpp)
     const Asset* assetForSlot (const juce::String& slotText) const;
     LayerFitSettings readLayerFitSettings (const juce::var& request) const;
     juce::String autoBounceNote (const std::array<juce::String, 3>& stems, const juce::String& bounce) const;
@@ -122,10 +123,9 @@ public:
 
     FigureSnapshot buildViewSnapshot (const juce::String& viewName) const;
 
-    /** The display sources, plug-in rows, stems and bounce of a snapshot, filled the way the
-        workspace fills them (slot keys; an empty stem or bounce: none / the automatic bounce). */
-    void fillSnapshotSources (FigureSnapshot& snapshot, const std::array<juce::String, 3>& display,
-                              const std::array<juce::String, 3>& stems, const juce::String& bounce) const;
+    /** What the job's figures are drawn from (JobFigureSources.cpp): the assets, plug-ins and records,
+        the display slots and the shared Layer Fit analyses, as they are now. */
+    JobFigureSources figureSources() const;
 
     /** The size a figure is exported at (JobFigureQueue::sizeFor): a raised size is noted for the
         response's "notes". */
@@ -153,17 +153,9 @@ public:
     juce::var exportSettingsToVar() const;
 
     //==============================================================================
-    // Thesis figures (JobThesisFigures.cpp)
-    void exportThesisFigures (const juce::File& figuresFolder, const juce::String& preset, FigureStyle style,
-                              juce::Array<juce::var>& figures, juce::Array<juce::var>& thesisEntries);
+    // Thesis figures (JobThesisFigures.cpp; the step itself in JobThesisStep.cpp)
     FigureSnapshot buildThesisSnapshot (const juce::var& request, const juce::String& templateKey) const;
     FigureSnapshot buildThesisSnapshot (const JobThesisRequest& request, const juce::String& templateKey) const;
-
-    /** The keys of a thesis entry that follow its figure: sources, scale, band highlight, the Layer Fit
-        section or the spatial keys, the notes. */
-    void addThesisEntryFigureKeys (juce::DynamicObject& entry, const JobThesisRequest& request,
-                                   const ThesisWindowVariant& window, const FigureSnapshot& snapshot,
-                                   const juce::String& templateKey) const;
 
     //==============================================================================
     // Manifest (JobManifest.cpp; the step itself in JobManifestStep.cpp)

@@ -10,6 +10,7 @@
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "audio_doctor/jobs/JobAppendixTable.h"
 #include "audio_doctor/jobs/JobJson.h"
+#include "audio_doctor/jobs/JobThesisStep.h"
 #include "audio_doctor/jobs/JobThesisTemplates.h"
 #include "audio_doctor/jobs/JobViewOptions.h"
 
@@ -152,27 +153,6 @@ juce::String layerFitFigureTypeForView (const juce::String& view, const juce::St
     return settingsFigureType.isEmpty() ? juce::String ("critical_band_terrain") : settingsFigureType;
 }
 
-void AudioDoctorJobRunner::fillSnapshotSources (FigureSnapshot& snapshot, const std::array<juce::String, 3>& display,
-                                                const std::array<juce::String, 3>& stems,
-                                                const juce::String& bounce) const
-{
-    FigureSourceChoice choice;
-    std::array<PluginFigureInfo, 3> pluginInfo;
-    for (size_t i = 0; i < 3; ++i)
-    {
-        choice.displaySlots[i] = sourceSlotForToken (display[i]);
-        choice.stemSlots[i] = stems[i].isEmpty() ? -1 : sourceSlotForToken (stems[i]);
-        pluginInfo[i] = pluginSlotFigureInfo (plugins[i], pluginRecords[i].latencySamples, pluginRecords[i].tailSeconds);
-    }
-    choice.bounceSlot = bounce.isEmpty() ? -1 : sourceSlotForToken (bounce);
-
-    std::array<const Asset*, numSourceSlots> sources {};
-    for (int slot = 0; slot < numSourceSlots; ++slot)
-        sources[(size_t) slot] = assets[(size_t) slot].get();
-
-    fillFigureSnapshotSources (snapshot, sources, choice, pluginInfo);
-}
-
 void applyLayerFitViewFigure (LayerFitSettings& settings, const juce::String& viewName)
 {
     const auto v = jobOptionForm (viewName);
@@ -208,22 +188,12 @@ void applyFigureOptions (FigureSnapshot& snapshot, const JobFigureOptions& optio
 
 FigureSnapshot AudioDoctorJobRunner::buildViewSnapshot (const juce::String& viewName) const
 {
-    FigureSnapshot snapshot;
+    return figureSources().viewSnapshot (parsedJob, viewName);
+}
 
-    snapshot.kind = figureKindForName (viewName);
-    snapshot.title = viewName;
-
-    const auto& view = parsedJob.view;
-    snapshot.processingNote = parsedJob.figures.processingNote;
-    applyFigureOptions (snapshot, view);
-
-    snapshot.layerFit = view.layerFit.settings;
-    applyLayerFitViewFigure (snapshot.layerFit, viewName);
-
-    fillSnapshotSources (snapshot, displaySlots, view.layerFit.stems.over (displaySlots), view.layerFit.bounce);
-    snapshot.layerFitFigure = snapshot.layerFit.figureType;
-    snapshot.layerFitCache = sharedLayerFits();
-    return snapshot;
+JobFigureSources AudioDoctorJobRunner::figureSources() const
+{
+    return { assets, plugins, pluginRecords, displaySlots, sharedLayerFits() };
 }
 
 juce::String unwrittenFileMessage (const juce::File& file)
@@ -371,7 +341,9 @@ void AudioDoctorJobRunner::exportResults()
 
     // View figures, then thesis figures.
     queueViewFigures (figuresFolder, figures);
-    exportThesisFigures (figuresFolder, parsedJob.figures.preset, parsedJob.figures.style, figures, thesisEntries);
+    JobThesisStep (parsedJob, JobThesisContext { sessionId, figureSources(), figureQueue, figuresFolder,
+                                                 parsedJob.figures.preset, parsedJob.figures.style })
+        .run (figures, thesisEntries);
     renderQueuedFigures();
 
     // Source, display and comparison CSVs, then Layer Fit.
