@@ -10,7 +10,6 @@
 #include "audio_doctor/figures/FigureSnapshot.h"
 #include "audio_doctor/figures/FigureStyle.h"
 #include "audio_doctor/jobs/AudioDoctorJob.h"
-#include "audio_doctor/jobs/JobFigureQueue.h"
 #include "audio_doctor/jobs/JobFigureSources.h"
 #include "audio_doctor/jobs/JobPluginRecord.h"
 #include "audio_doctor/jobs/JobPluginStep.h"
@@ -20,7 +19,6 @@
 
 #include <array>
 #include <future>
-#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -37,9 +35,10 @@ namespace veldranix::audio_doctor
 
     The job file is read once into an AudioDoctorJob (readAudioDoctorJob, JobReader.cpp); the
     steps read its fields. The steps live in separate files: AudioDoctorJobRunner.cpp (run, response, paths),
-    JobSources.cpp, JobPlugins.cpp (with the plug-in step in JobPluginStep.cpp), JobViewOptions.cpp, JobExport.cpp, JobExportSettings.cpp,
-    JobThesisFigures.cpp, JobManifest.cpp and JobSummary.cpp (with the manifest and summary steps in JobManifestStep.cpp and
-    JobSummaryStep.cpp). */
+    JobSources.cpp, JobPlugins.cpp (with the plug-in step in JobPluginStep.cpp), JobViewOptions.cpp, JobExport.cpp
+    (with the export step in JobExportStep.cpp), JobExportSettings.cpp, JobThesisFigures.cpp (with the thesis step in
+    JobThesisStep.cpp), JobManifest.cpp and JobSummary.cpp (with the manifest and summary steps in JobManifestStep.cpp
+    and JobSummaryStep.cpp). The export and thesis steps share one JobFigureQueue and draw from JobFigureSources. */
 class AudioDoctorJobRunner
 {
 public:
@@ -102,24 +101,9 @@ public:
     juce::String autoBounceNote (const std::array<juce::String, 3>& stems, const juce::String& bounce) const;
 
     //==============================================================================
-    // Figure and data export (JobExport.cpp)
+    // Figure and data export (JobExport.cpp; the step itself in JobExportStep.cpp, which takes the
+    // thesis step of JobThesisStep.cpp and one JobFigureQueue for both)
     void exportResults();
-
-    /** Makes the export's folders; false when one leads out of the job's folder (noted). */
-    bool prepareExportFolders (const juce::File& dataFolder, const juce::File& figuresFolder);
-
-    /** Queues the figure of each view the job asks for, listing its file. */
-    void queueViewFigures (const juce::File& figuresFolder, juce::Array<juce::var>& figures);
-
-    /** The source, display and comparison CSVs, and the Layer Fit CSV sets of the job and its views;
-        failure keeps the first file that could not be written. */
-    void writeSourceCsvs (const juce::File& dataFolder, juce::Array<juce::var>& dataFiles, juce::String& failure) const;
-    void writeLayerFitCsvs (const juce::File& dataFolder, juce::Array<juce::var>& dataFiles,
-                            juce::String& failure) const;
-
-    /** Notes every listed file that this run did not write. */
-    void noteFilesNotWrittenByThisRun (const juce::Array<juce::var>& figures, const juce::Array<juce::var>& dataFiles,
-                                       std::initializer_list<juce::File> reportFiles);
 
     FigureSnapshot buildViewSnapshot (const juce::String& viewName) const;
 
@@ -127,22 +111,12 @@ public:
         the display slots and the shared Layer Fit analyses, as they are now. */
     JobFigureSources figureSources() const;
 
-    /** The size a figure is exported at (JobFigureQueue::sizeFor): a raised size is noted for the
-        response's "notes". */
-    juce::Point<int> exportSizeFor (const FigureSnapshot& snapshot, const juce::String& figureName, int width,
-                                    int height);
-
     /** Records an output file that could not be written; the first failure ends the job with
         status "error" and "Could not write output file: " + the path. */
     void noteUnwrittenFile (const juce::File& file);
 
     /** The same with a ready message (the first one is kept). */
     void noteOutputFailure (const juce::String& message);
-
-    /** Queues a figure in the job's figure queue (JobFigureQueue); renderQueuedFigures() draws and
-        writes the queued figures side by side and notes the unwritten ones in queue order. */
-    void queueFigure (const juce::File& file, const FigureSnapshot& snapshot, FigureStyle style, int width, int height);
-    void renderQueuedFigures();
 
     /** The files of the loaded sources (generated ones have none), each once; none in a
         reference run, which reads every hash where it is asked for. */
@@ -185,6 +159,7 @@ public:
     /** Plug-in slot 0..2 (A..C), and what it loaded and rendered. */
     const HostedPlugin& getPlugin (int slot) const;
     HostedPlugin& getPlugin (int slot);
+    const std::array<HostedPlugin, 3>& getPlugins() const noexcept { return plugins; }
     const JobPluginRecord& getPluginRecord (int slot) const;
 
     /** The response's "error" so far (empty when none). */
@@ -253,10 +228,6 @@ private:
     /** The plug-in step, made when first asked for (its bundles are probed while the sources load). */
     std::unique_ptr<JobPluginStep> plugInStep;
     JobPluginStep& pluginStep();
-
-
-    /** The export's figures waiting to be drawn, and the sizes it raised. */
-    JobFigureQueue figureQueue;
 
     /** The Layer Fit analyses the outputs share; null in a reference run. */
     LayerFitCache* sharedLayerFits() const noexcept { return referenceRun ? nullptr : layerFitCache.get(); }

@@ -51,10 +51,9 @@ juce::Array<juce::File> JobFigureQueue::render (const juce::StringArray& sourceP
         const std::lock_guard<std::mutex> lock (canvasLock);
         if (freeCanvases.empty())
             return juce::Image();
-        auto chosen = std::find_if (freeCanvases.begin(), freeCanvases.end(), [&] (const juce::Image& canvas)
-        {
-            return canvas.getWidth() == width && canvas.getHeight() == height;
-        });
+        auto chosen = std::find_if (freeCanvases.begin(), freeCanvases.end(),
+                                    [&] (const juce::Image& canvas)
+                                    { return canvas.getWidth() == width && canvas.getHeight() == height; });
         if (chosen == freeCanvases.end())
             chosen = freeCanvases.begin();
         auto canvas = std::move (*chosen);
@@ -62,8 +61,9 @@ juce::Array<juce::File> JobFigureQueue::render (const juce::StringArray& sourceP
         return canvas;
     };
 
-    WorkPool::forEachOnActive (figureCount + sourcePaths.size(), [&] (int index)
-    {
+    WorkPool::forEachOnActive (figureCount + sourcePaths.size(),
+                               [&] (int index)
+                               {
         if (index >= figureCount)
         {
             sourceHashForPath (sourcePaths[index - figureCount]);
@@ -73,8 +73,10 @@ juce::Array<juce::File> JobFigureQueue::render (const juce::StringArray& sourceP
         const auto& figure = queued[(size_t) index];
         auto canvas = takeCanvas (figure.width, figure.height);
         const FigureLook look { figure.style };
-        written[(size_t) index] = saveFigurePng (figure.file, figure.snapshot, look.isDark(), figure.width, figure.height,
-                                                 look.isAcademic(), canvas) ? 1 : 0;
+        written[(size_t) index] = saveFigurePng (figure.file, figure.snapshot, look.isDark(), figure.width,
+                                                 figure.height, look.isAcademic(), canvas)
+                                      ? 1
+                                      : 0;
         const std::lock_guard<std::mutex> lock (canvasLock);
         freeCanvases.push_back (std::move (canvas));
     });

@@ -27,8 +27,7 @@ juce::String JobFigureSources::autoBounceNote (const std::array<juce::String, 3>
 }
 
 void JobFigureSources::fillSnapshotSources (FigureSnapshot& snapshot, const std::array<juce::String, 3>& display,
-                                            const std::array<juce::String, 3>& stems,
-                                            const juce::String& bounce) const
+                                            const std::array<juce::String, 3>& stems, const juce::String& bounce) const
 {
     FigureSourceChoice choice;
     std::array<PluginFigureInfo, 3> pluginInfo;

@@ -87,8 +87,8 @@ namespace
             entry.setProperty ("terrainCamera", terrainCameraToken (snapshot.terrainCamera));
             if (isCustomThesisWindow (snapshot))
             {
-                entry.setProperty ("spatialWindow", window.variantName.isNotEmpty() ? window.variantName
-                                                                                    : juce::String ("custom"));
+                entry.setProperty ("spatialWindow",
+                                   window.variantName.isNotEmpty() ? window.variantName : juce::String ("custom"));
                 entry.setProperty ("spatialWindowStartSeconds", (double) snapshot.windowStartSeconds);
                 entry.setProperty ("spatialWindowEndSeconds", (double) snapshot.windowEndSeconds);
             }
@@ -129,12 +129,12 @@ void JobThesisStep::run (juce::Array<juce::var>& figures, juce::Array<juce::var>
                 for (const auto& window : request.windows)
                 {
                     auto snapshot = snapshotFor (job, context.sources, request, templateKey);
-                    snapshot.forPrint = true;   // thesis figures are printed, whatever their palette
+                    snapshot.forPrint = true; // thesis figures are printed, whatever their palette
                     applyThesisVariant (snapshot, camera, time, window);
 
-                    const auto name = uniqueThesisFigureName (context.sessionId, figureIndex,
-                                                              request.title.value_or (juce::String()), templateKey,
-                                                              snapshot, preset, usedNames);
+                    const auto name =
+                        uniqueThesisFigureName (context.sessionId, figureIndex, request.title.value_or (juce::String()),
+                                                templateKey, snapshot, preset, usedNames);
                     usedNames.add (name);
 
                     const auto file = context.figuresFolder.getChildFile (name + ".png");
@@ -175,8 +175,7 @@ void JobThesisStep::addEntryFigureKeys (juce::DynamicObject& entry, const JobThe
     {
         const auto stems = request.layerFit.stems.over (context.sources.displaySlots);
         const auto& bounce = request.layerFit.bounce;
-        auto sampleRate = firstSampleRate ({ snapshot.stemAssets[0], snapshot.stemAssets[1],
-                                             snapshot.stemAssets[2] });
+        auto sampleRate = firstSampleRate ({ snapshot.stemAssets[0], snapshot.stemAssets[1], snapshot.stemAssets[2] });
         if (sampleRate <= 0.0)
             sampleRate = firstSampleRate ({ snapshot.displayAssets[0], snapshot.displayAssets[1],
                                             snapshot.displayAssets[2], context.sources.assetForSlot (bounce) });
@@ -184,8 +183,8 @@ void JobThesisStep::addEntryFigureKeys (juce::DynamicObject& entry, const JobThe
             sampleRate = 48000.0;
 
         layerFitFusionToVar (entry, snapshot.layerFit, stems, bounce, context.sources.autoBounceNote (stems, bounce),
-                             sampleRate, snapshot.timePositionSeconds, snapshot.terrainCamera,
-                             snapshot.yaw, snapshot.pitch);
+                             sampleRate, snapshot.timePositionSeconds, snapshot.terrainCamera, snapshot.yaw,
+                             snapshot.pitch);
     }
     else
     {
