@@ -42,6 +42,104 @@ namespace
             return std::numeric_limits<std::int64_t>::max();
         return static_cast<std::int64_t> (r);
     }
+
+    /** What an edit asks for: the span it keeps in seconds, its fades in milliseconds, and whether the cut
+        points move to the nearest zero crossings. */
+    struct EditRequest
+    {
+        double start = 0.0, end = 0.0;
+        double fadeIn = 0.0, fadeOut = 0.0;
+        bool snap = false;
+    };
+
+    EditRequest readEditRequest (const juce::var& edit, double duration)
+    {
+        EditRequest request;
+        request.start = juce::jlimit (0.0, duration, readNumber (edit, "start", "trimStartS", 0.0));
+        request.end = juce::jlimit (request.start, duration, readNumber (edit, "end", "trimEndS", duration));
+        request.fadeIn = std::max (readNumber (edit, "fadeInMs", nullptr, 0.0), 0.0);
+        request.fadeOut = std::max (readNumber (edit, "fadeOutMs", nullptr, 0.0), 0.0);
+        const auto snapValue = getVarProperty (edit, "snapToZeroCrossing");
+        request.snap = ! snapValue.isVoid() && ! snapValue.isUndefined() && varToBool (snapValue);
+        return request;
+    }
+
+    /** The samples [first, end) an edit keeps. */
+    struct KeptSamples
+    {
+        std::int64_t first = 0, end = 0;
+    };
+
+    KeptSamples keptSamples (const juce::AudioBuffer<float>& buffer, double sampleRate, const EditRequest& request)
+    {
+        const std::int64_t count = buffer.getNumSamples();
+        std::int64_t s = juce::jlimit<std::int64_t> (0, count, roundHalfAway (request.start * sampleRate));
+        std::int64_t e = juce::jlimit<std::int64_t> (s, count, roundHalfAway (request.end * sampleRate));
+
+        if (request.snap)
+        {
+            const int radius = static_cast<int> (
+                juce::jlimit<std::int64_t> (0, std::numeric_limits<int>::max(), roundHalfAway (0.004 * sampleRate)));
+            s = findZeroCrossing (buffer, static_cast<int> (s), radius);
+            e = findZeroCrossing (buffer, static_cast<int> (e), radius);
+            if (s >= e)
+                e = std::min (s + 1, count);
+        }
+
+        return { s, e };
+    }
+
+    /** Fades the n kept samples of every channel in and out linearly over the requested times; a fade of one
+        sample or none leaves them as they are. */
+    void applyFades (juce::AudioBuffer<float>& edited, std::int64_t n, const EditRequest& request, double sampleRate)
+    {
+        const int channels = edited.getNumChannels();
+
+        const std::int64_t fadeInSamples =
+            juce::jlimit<std::int64_t> (0, n, roundHalfAway (request.fadeIn * sampleRate / 1000.0));
+        if (fadeInSamples > 1)
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                float* data = edited.getWritePointer (ch);
+                for (std::int64_t k = 0; k < fadeInSamples; ++k)
+                    data[k] *= static_cast<float> (static_cast<double> (k) / static_cast<double> (fadeInSamples));
+            }
+
+        const std::int64_t fadeOutSamples =
+            juce::jlimit<std::int64_t> (0, n, roundHalfAway (request.fadeOut * sampleRate / 1000.0));
+        if (fadeOutSamples > 1)
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                float* data = edited.getWritePointer (ch);
+                for (std::int64_t k = 0; k < fadeOutSamples; ++k)
+                    data[n - fadeOutSamples + k] *=
+                        static_cast<float> (1.0 - static_cast<double> (k) / static_cast<double> (fadeOutSamples));
+            }
+    }
+
+    /** The record of an edit of asset made now. It names the source the audio was cut from. When the audio is
+        still a region of that source (a selection or an edit that wrote no file), positions are counted from the
+        source's start, not from the start of the region. */
+    EditMetadata editRecordFor (const Asset& asset, const EditRequest& request, KeptSamples kept,
+                                const juce::String& label, const juce::Time& now)
+    {
+        const auto& previous = asset.editMetadata;
+        const double regionStart = previous.valid && previous.originalSourcePath == asset.sourcePath
+                                       ? std::max (previous.trimStartSeconds, 0.0)
+                                       : 0.0;
+        const double rate = std::max (asset.sampleRate, 1.0);
+        EditMetadata record;
+        record.valid = true;
+        record.channelName = label;
+        record.originalSourcePath = asset.sourcePath;
+        record.trimStartSeconds = regionStart + static_cast<double> (kept.first) / rate;
+        record.trimEndSeconds = regionStart + static_cast<double> (kept.end) / rate;
+        record.fadeInMs = request.fadeIn;
+        record.fadeOutMs = request.fadeOut;
+        record.snapToZeroCrossing = request.snap;
+        record.createdAt = now.toISO8601 (true);
+        return record;
+    }
 } // namespace
 
 void Asset::analyse (ProgressSpan progress)
@@ -113,7 +211,8 @@ void Asset::analyse (ProgressSpan progress)
     });
 }
 
-bool Asset::applyEdit (const juce::var& edit, const juce::File& derivedFolder, const juce::String& label, juce::String& error)
+bool Asset::applyEdit (const juce::var& edit, const juce::File& derivedFolder, const juce::String& label,
+                       juce::String& error)
 {
     if (! edit.isObject() || edit.getDynamicObject() == nullptr)
         return true;
@@ -123,27 +222,10 @@ bool Asset::applyEdit (const juce::var& edit, const juce::File& derivedFolder, c
     if (! (duration > 0.0))
         duration = static_cast<double> (count) / std::max (sampleRate, 1.0);
 
-    const double start = juce::jlimit (0.0, duration, readNumber (edit, "start", "trimStartS", 0.0));
-    const double end = juce::jlimit (start, duration, readNumber (edit, "end", "trimEndS", duration));
-    const double fadeIn = std::max (readNumber (edit, "fadeInMs", nullptr, 0.0), 0.0);
-    const double fadeOut = std::max (readNumber (edit, "fadeOutMs", nullptr, 0.0), 0.0);
-    const auto snapValue = getVarProperty (edit, "snapToZeroCrossing");
-    const bool snap = ! snapValue.isVoid() && ! snapValue.isUndefined() && varToBool (snapValue);
+    const auto request = readEditRequest (edit, duration);
+    const auto kept = keptSamples (buffer, sampleRate, request);
 
-    std::int64_t s = juce::jlimit<std::int64_t> (0, count, roundHalfAway (start * sampleRate));
-    std::int64_t e = juce::jlimit<std::int64_t> (s, count, roundHalfAway (end * sampleRate));
-
-    if (snap)
-    {
-        const int radius = static_cast<int> (juce::jlimit<std::int64_t> (0, std::numeric_limits<int>::max(),
-                                                                          roundHalfAway (0.004 * sampleRate)));
-        s = findZeroCrossing (buffer, static_cast<int> (s), radius);
-        e = findZeroCrossing (buffer, static_cast<int> (e), radius);
-        if (s >= e)
-            e = std::min (s + 1, count);
-    }
-
-    const std::int64_t n = e - s;
+    const std::int64_t n = kept.end - kept.first;
     if (n < 1)
     {
         error = "Edit produced empty asset for " + label;
@@ -153,44 +235,12 @@ bool Asset::applyEdit (const juce::var& edit, const juce::File& derivedFolder, c
     const int channels = buffer.getNumChannels();
     juce::AudioBuffer<float> edited (channels, static_cast<int> (n));
     for (int ch = 0; ch < channels; ++ch)
-        edited.copyFrom (ch, 0, buffer, ch, static_cast<int> (s), static_cast<int> (n));
+        edited.copyFrom (ch, 0, buffer, ch, static_cast<int> (kept.first), static_cast<int> (n));
 
-    const std::int64_t fadeInSamples = juce::jlimit<std::int64_t> (0, n, roundHalfAway (fadeIn * sampleRate / 1000.0));
-    if (fadeInSamples > 1)
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            float* data = edited.getWritePointer (ch);
-            for (std::int64_t k = 0; k < fadeInSamples; ++k)
-                data[k] *= static_cast<float> (static_cast<double> (k) / static_cast<double> (fadeInSamples));
-        }
+    applyFades (edited, n, request, sampleRate);
 
-    const std::int64_t fadeOutSamples = juce::jlimit<std::int64_t> (0, n, roundHalfAway (fadeOut * sampleRate / 1000.0));
-    if (fadeOutSamples > 1)
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            float* data = edited.getWritePointer (ch);
-            for (std::int64_t k = 0; k < fadeOutSamples; ++k)
-                data[n - fadeOutSamples + k] *= static_cast<float> (1.0 - static_cast<double> (k) / static_cast<double> (fadeOutSamples));
-        }
-
-    // The record names the source this audio was cut from. When the audio is still a region of
-    // that source (a selection or an edit that wrote no file), positions are counted from the
-    // source's start, not from the start of the region.
-    const double regionStart = editMetadata.valid && editMetadata.originalSourcePath == sourcePath
-                                   ? std::max (editMetadata.trimStartSeconds, 0.0)
-                                   : 0.0;
-    const double rate = std::max (sampleRate, 1.0);
     const auto now = juce::Time::getCurrentTime();
-    EditMetadata record;
-    record.valid = true;
-    record.channelName = label;
-    record.originalSourcePath = sourcePath;
-    record.trimStartSeconds = regionStart + static_cast<double> (s) / rate;
-    record.trimEndSeconds = regionStart + static_cast<double> (e) / rate;
-    record.fadeInMs = fadeIn;
-    record.fadeOutMs = fadeOut;
-    record.snapToZeroCrossing = snap;
-    record.createdAt = now.toISO8601 (true);
+    auto record = editRecordFor (*this, request, kept, label, now);
 
     // The derived WAV is written before anything of the asset changes: when it cannot be written
     // the asset keeps its audio, name, analyses and source, and the caller gets the reason.
@@ -207,11 +257,10 @@ bool Asset::applyEdit (const juce::var& edit, const juce::File& derivedFolder, c
     name += " edit";
     analyse();
     editMetadata = record;
-    origin = {};   // edited audio is no longer what the recorded source was
+    origin = {}; // edited audio is no longer what the recorded source was
     if (record.derivedSourcePath.isNotEmpty())
         sourcePath = record.derivedSourcePath;
     return true;
 }
-
 
 } // namespace veldranix::audio_doctor

@@ -104,7 +104,61 @@ namespace
         }
         return best < n / 2 ? best : best - n;
     }
-}
+
+    /** The Hann window of the group delay's frames. */
+    std::vector<float> groupDelayWindow()
+    {
+        constexpr int n = groupDelaySize;
+        std::vector<float> window (n);
+        for (int i = 0; i < n; ++i)
+            window[static_cast<size_t> (i)] =
+                static_cast<float> (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (n - 1)));
+        return window;
+    }
+
+    /** Bins below a thousandth of the loudest bin of either signal carry no usable phase. */
+    struct MagnitudeGates
+    {
+        double reference = 0.0, target = 0.0;
+    };
+
+    MagnitudeGates magnitudeGates (const CrossSpectrum& spectrum)
+    {
+        constexpr int half = groupDelayHalf;
+        const auto& magR = spectrum.magR;
+        const auto& magT = spectrum.magT;
+
+        double maxR = 0.0, maxT = 0.0;
+        for (int b = 1; b < half; ++b)
+        {
+            maxR = std::max (maxR, magR[static_cast<size_t> (b)]);
+            maxT = std::max (maxT, magT[static_cast<size_t> (b)]);
+        }
+        return { 1.0e-3 * maxR, 1.0e-3 * maxT };
+    }
+
+    /** The phase of the cross spectrum per bin, unwrapped from bin 1 up. */
+    std::vector<double> unwrappedPhase (const std::vector<std::complex<double>>& cross)
+    {
+        constexpr int half = groupDelayHalf;
+        std::vector<double> phase (half, 0.0);
+        double offset = 0.0, previous = 0.0;
+        for (int b = 1; b < half; ++b)
+        {
+            const double a = std::atan2 (cross[static_cast<size_t> (b)].imag(), cross[static_cast<size_t> (b)].real());
+            if (b >= 2)
+            {
+                if (a - previous > juce::MathConstants<double>::pi)
+                    offset -= juce::MathConstants<double>::twoPi;
+                else if (a - previous < -juce::MathConstants<double>::pi)
+                    offset += juce::MathConstants<double>::twoPi;
+            }
+            phase[static_cast<size_t> (b)] = a + offset;
+            previous = a;
+        }
+        return phase;
+    }
+} // namespace
 
 std::vector<CurvePoint> computeGroupDelay (const juce::AudioBuffer<float>& reference,
                                            const juce::AudioBuffer<float>& target, double sampleRate)
@@ -120,10 +174,7 @@ std::vector<CurvePoint> computeGroupDelay (const juce::AudioBuffer<float>& refer
     // Both signals are read as their mono mixes, frame by frame (no whole-file copies).
     const MonoSignal ref (reference), tgt (target);
 
-    std::vector<float> window (n);
-    for (int i = 0; i < n; ++i)
-        window[static_cast<size_t> (i)] = static_cast<float> (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (n - 1)));
-
+    const auto window = groupDelayWindow();
     const ComplexFft fft (groupDelayOrder);
 
     // Frames taken at the same times of both signals see different stretches of a delayed
@@ -141,30 +192,11 @@ std::vector<CurvePoint> computeGroupDelay (const juce::AudioBuffer<float>& refer
     const auto& magR = spectrum.magR;
     const auto& magT = spectrum.magT;
 
-    double maxR = 0.0, maxT = 0.0;
-    for (int b = 1; b < half; ++b)
-    {
-        maxR = std::max (maxR, magR[static_cast<size_t> (b)]);
-        maxT = std::max (maxT, magT[static_cast<size_t> (b)]);
-    }
-    const double gateR = 1.0e-3 * maxR;
-    const double gateT = 1.0e-3 * maxT;
+    const auto gates = magnitudeGates (spectrum);
+    const double gateR = gates.reference;
+    const double gateT = gates.target;
 
-    std::vector<double> phase (half, 0.0);
-    double offset = 0.0, previous = 0.0;
-    for (int b = 1; b < half; ++b)
-    {
-        const double a = std::atan2 (cross[static_cast<size_t> (b)].imag(), cross[static_cast<size_t> (b)].real());
-        if (b >= 2)
-        {
-            if (a - previous > juce::MathConstants<double>::pi)
-                offset -= juce::MathConstants<double>::twoPi;
-            else if (a - previous < -juce::MathConstants<double>::pi)
-                offset += juce::MathConstants<double>::twoPi;
-        }
-        phase[static_cast<size_t> (b)] = a + offset;
-        previous = a;
-    }
+    const auto phase = unwrappedPhase (cross);
 
     curve.reserve (910);
     for (int o = 2; o < half; o += 9)
@@ -182,8 +214,9 @@ std::vector<CurvePoint> computeGroupDelay (const juce::AudioBuffer<float>& refer
         // the estimate of a random input steady where single bins scatter.
         const int reach = std::min ({ 4, o - 2, half - 1 - o });
         const int lo = o - 1 - reach, hi = o + reach;
-        const double delay = bulkMs - (phase[static_cast<size_t> (hi)] - phase[static_cast<size_t> (lo)])
-                                          / (juce::MathConstants<double>::twoPi * (hi - lo) * sampleRate / n) * 1000.0;
+        const double delay = bulkMs
+                             - (phase[static_cast<size_t> (hi)] - phase[static_cast<size_t> (lo)])
+                                   / (juce::MathConstants<double>::twoPi * (hi - lo) * sampleRate / n) * 1000.0;
         if (! std::isfinite (delay))
             continue;
         curve.push_back ({ static_cast<float> (f), static_cast<float> (juce::jlimit (-20.0, 80.0, delay)) });

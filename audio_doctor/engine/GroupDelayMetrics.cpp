@@ -32,20 +32,23 @@ namespace
         const auto fraction = std::min (1.0f, std::max (0.0f, (hz - a.x) / span));
         return a.y + (b.y - a.y) * fraction;
     }
-}
 
-GroupDelayMetrics computeGroupDelayMetrics (const std::vector<CurvePoint>& groupDelay, float loHz, float hiHz,
-                                            const std::vector<CurvePoint>& spectrum)
-{
-    GroupDelayMetrics m;
-    m.gateDb = -120.0f;
-
-    bool gateOn = false;
-    float threshold = -120.0f;
-    float spectrumLo = 0.0f, spectrumHi = 0.0f;
-
-    if (! spectrum.empty())
+    /** Which group-delay points count: those whose spectrum level reaches the band's loudest level minus 45 dB,
+        within the spectrum's frequency span. Off (every point counts) without a loud enough spectrum. */
+    struct SpectrumGate
     {
+        bool on = false;
+        float threshold = -120.0f;
+        float spectrumLo = 0.0f, spectrumHi = 0.0f;
+    };
+
+    SpectrumGate spectrumGate (const std::vector<CurvePoint>& spectrum, float loHz, float hiHz)
+    {
+        SpectrumGate gate;
+
+        if (spectrum.empty())
+            return gate;
+
         float loudest = -std::numeric_limits<float>::infinity();
         bool any = false;
 
@@ -60,46 +63,47 @@ GroupDelayMetrics computeGroupDelayMetrics (const std::vector<CurvePoint>& group
 
         if (any && loudest > -119.0f)
         {
-            gateOn = true;
-            threshold = loudest - 45.0f;
+            gate.on = true;
+            gate.threshold = loudest - 45.0f;
         }
 
-        spectrumLo = spectrum.front().x;
-        spectrumHi = spectrum.back().x;
+        gate.spectrumLo = spectrum.front().x;
+        gate.spectrumHi = spectrum.back().x;
 
         for (const auto& p : spectrum)
         {
-            spectrumLo = std::min (spectrumLo, p.x);
-            spectrumHi = std::max (spectrumHi, p.x);
+            gate.spectrumLo = std::min (gate.spectrumLo, p.x);
+            gate.spectrumHi = std::max (gate.spectrumHi, p.x);
         }
+
+        return gate;
     }
 
-    m.gateDb = threshold;
-
-    double sum = 0.0, sumAbs = 0.0;
-    double bandSum[3] = { 0.0, 0.0, 0.0 };
-    int bandCount[3] = { 0, 0, 0 };
-    int count = 0;
-    float largestAbs = 0.0f;
-
-    for (const auto& p : groupDelay)
+    bool passesGate (const SpectrumGate& gate, const std::vector<CurvePoint>& spectrum, float hz)
     {
-        const auto hz = p.x;
-        const auto ms = p.y;
+        if (! gate.on)
+            return true;
 
-        if (! (hz >= loHz && hz <= hiHz) || ! std::isfinite (ms))
-            continue;
+        if (hz < gate.spectrumLo || hz > gate.spectrumHi)
+            return false;
 
-        if (gateOn)
-        {
-            if (hz < spectrumLo || hz > spectrumHi)
-                continue;
+        return ! (spectrumLevelAt (spectrum, hz) < gate.threshold);
+    }
 
-            if (spectrumLevelAt (spectrum, hz) < threshold)
-                continue;
-        }
+    /** The sums the means are taken from, overall and per band (below 200 Hz, below 2000 Hz, above). */
+    struct DelaySums
+    {
+        double sum = 0.0, sumAbs = 0.0;
+        double bandSum[3] = { 0.0, 0.0, 0.0 };
+        int bandCount[3] = { 0, 0, 0 };
+        int count = 0;
+        float largestAbs = 0.0f;
+    };
 
-        if (count == 0)
+    /** Counts one point: the extremes and the peak into m, the values into the sums. */
+    void addPoint (GroupDelayMetrics& m, DelaySums& sums, float hz, float ms)
+    {
+        if (sums.count == 0)
         {
             m.minMs = m.maxMs = ms;
             m.minHz = m.maxHz = hz;
@@ -112,37 +116,63 @@ GroupDelayMetrics computeGroupDelayMetrics (const std::vector<CurvePoint>& group
             m.maxHz = std::max (m.maxHz, hz);
         }
 
-        if (std::abs (ms) > largestAbs)
+        if (std::abs (ms) > sums.largestAbs)
         {
-            largestAbs = std::abs (ms);
-            m.peakAbsMs = largestAbs;
+            sums.largestAbs = std::abs (ms);
+            m.peakAbsMs = sums.largestAbs;
             m.peakHz = hz;
         }
 
         const int band = hz < 200.0f ? 0 : (hz < 2000.0f ? 1 : 2);
-        bandSum[band] += ms;
-        ++bandCount[band];
+        sums.bandSum[band] += ms;
+        ++sums.bandCount[band];
 
-        sum += ms;
-        sumAbs += std::abs (ms);
-        ++count;
+        sums.sum += ms;
+        sums.sumAbs += std::abs (ms);
+        ++sums.count;
     }
+} // namespace
+
+GroupDelayMetrics computeGroupDelayMetrics (const std::vector<CurvePoint>& groupDelay, float loHz, float hiHz,
+                                            const std::vector<CurvePoint>& spectrum)
+{
+    GroupDelayMetrics m;
+    const auto gate = spectrumGate (spectrum, loHz, hiHz);
+    m.gateDb = gate.threshold;
+
+    DelaySums sums;
+
+    for (const auto& p : groupDelay)
+    {
+        const auto hz = p.x;
+        const auto ms = p.y;
+
+        if (! (hz >= loHz && hz <= hiHz) || ! std::isfinite (ms))
+            continue;
+
+        if (! passesGate (gate, spectrum, hz))
+            continue;
+
+        addPoint (m, sums, hz, ms);
+    }
+
+    const auto count = sums.count;
 
     if (count > 0)
     {
         m.valid = true;
         m.pointCount = count;
-        m.meanMs = (float) (sum / count);
-        m.meanAbsMs = (float) (sumAbs / count);
-        m.lowMeanMs = bandCount[0] > 0 ? (float) (bandSum[0] / bandCount[0]) : 0.0f;
-        m.midMeanMs = bandCount[1] > 0 ? (float) (bandSum[1] / bandCount[1]) : 0.0f;
-        m.highMeanMs = bandCount[2] > 0 ? (float) (bandSum[2] / bandCount[2]) : 0.0f;
+        m.meanMs = (float) (sums.sum / count);
+        m.meanAbsMs = (float) (sums.sumAbs / count);
+        m.lowMeanMs = sums.bandCount[0] > 0 ? (float) (sums.bandSum[0] / sums.bandCount[0]) : 0.0f;
+        m.midMeanMs = sums.bandCount[1] > 0 ? (float) (sums.bandSum[1] / sums.bandCount[1]) : 0.0f;
+        m.highMeanMs = sums.bandCount[2] > 0 ? (float) (sums.bandSum[2] / sums.bandCount[2]) : 0.0f;
     }
     else
     {
-        const auto gate = m.gateDb;
+        const auto gateDb = m.gateDb;
         m = GroupDelayMetrics();
-        m.gateDb = gate;
+        m.gateDb = gateDb;
     }
 
     return m;

@@ -236,6 +236,85 @@ std::unique_ptr<juce::AudioPluginInstance> prepareRenderInstance (juce::AudioPlu
     return created;
 }
 
+namespace
+{
+    /** The dry audio as the render reads it, where it is: its first channel is the left one, its second
+    (or its only one) the right one, and without channels it plays as silence. */
+    struct DryInput
+    {
+        const juce::AudioBuffer<float>& audio;
+        int channels = 0;
+        int length = 0;
+        int leftChannel = 0;
+        int rightChannel = 0;
+    };
+
+    /** How long the render runs: the dry audio and its tail, and beyond that the plug-ins' latency. */
+    struct RenderLength
+    {
+        double tail = 0.0; // seconds of tail rendered after the dry audio
+        int length = 0;    // samples the WET keeps
+        int total = 0;     // samples rendered
+    };
+
+    RenderLength renderLengthFor (const juce::AudioPluginInstance& instance,
+                                  const juce::AudioPluginInstance* rightInstance, bool dualMono, int dryLength,
+                                  double sampleRate, double fallbackTailSeconds)
+    {
+        auto tail = chooseRenderTailSeconds (instance.getTailLengthSeconds(), fallbackTailSeconds);
+
+        // The total length stays within the range of a buffer's sample count.
+        auto tailSamples = sampleRate > 0.0 ? (juce::int64) (sampleRate * tail) : (juce::int64) 0;
+        const auto maxTailSamples = (juce::int64) std::numeric_limits<int>::max() - dryLength;
+        if (tailSamples > maxTailSamples)
+        {
+            tailSamples = maxTailSamples;
+            tail = (double) tailSamples / sampleRate;
+        }
+
+        const auto length = dryLength + (int) tailSamples;
+
+        // A plug-in with latency gives its output that many samples late: so much more input (silence)
+        // is rendered, so that the WET keeps its last samples once the latency is taken off.
+        const auto latencyAtStart = (juce::int64) juce::jmax (0, instance.getLatencySamples(),
+                                                              dualMono ? rightInstance->getLatencySamples() : 0);
+        const auto total =
+            (int) juce::jmin ((juce::int64) std::numeric_limits<int>::max(), (juce::int64) length + latencyAtStart);
+        return { tail, length, total };
+    }
+
+    /** Copies the n dry samples from offset into the cleared input block(s), as the channel mode feeds them. */
+    inline void readDryInto (const DryInput& dry, RenderChannelMode mode, bool dualMono, int offset, int n,
+                             juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& rightBlock)
+    {
+        if (offset < dry.length && dry.channels > 0)
+        {
+            const auto& dryAudio = dry.audio;
+            const auto fromDry = juce::jmin (dry.length - offset, n);
+            block.copyFrom (0, 0, dryAudio, dry.leftChannel, offset, fromDry);
+            if (mode == RenderChannelMode::monoInputSum)
+            {
+                // One input: the mean of both channels, so that neither is lost.
+                block.applyGain (0, 0, fromDry, 0.5f);
+                block.addFrom (0, 0, dryAudio, dry.rightChannel, offset, fromDry, 0.5f);
+            }
+            else if (dualMono)
+            {
+                rightBlock.copyFrom (0, 0, dryAudio, dry.rightChannel, offset, fromDry);
+            }
+            else
+            {
+                block.copyFrom (1, 0, dryAudio, dry.rightChannel, offset, fromDry);
+            }
+        }
+    }
+
+    int renderChannelsOf (const juce::AudioPluginInstance& p)
+    {
+        return juce::jmax (2, p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
+    }
+} // namespace
+
 void processOffline (juce::AudioPluginInstance& instance, const juce::PluginDescription& description, const Asset& dry,
                      OfflineRenderResult& result, int blockSize, double fallbackTailSeconds,
                      const std::atomic<bool>* cancelRequested, juce::AudioPluginInstance* rightInstance,
@@ -244,46 +323,24 @@ void processOffline (juce::AudioPluginInstance& instance, const juce::PluginDesc
     if (blockSize <= 0)
         blockSize = offlineRenderBlockSize;
 
-    // The dry audio is read where it is: its first channel is the left one, its second (or its
-    // only one) the right one, and without channels it plays as silence.
-    const auto& dryAudio = dry.buffer;
-    const auto dryChannels = dryAudio.getNumChannels();
-    const auto dryLength = juce::jmax (0, dryAudio.getNumSamples());
-    const auto leftChannel = 0;
-    const auto rightChannel = dryChannels >= 2 ? 1 : 0;
+    const auto dryChannels = dry.buffer.getNumChannels();
+    const DryInput dryInput { dry.buffer, dryChannels, juce::jmax (0, dry.buffer.getNumSamples()), 0,
+                              dryChannels >= 2 ? 1 : 0 };
     const auto sampleRate = dry.sampleRate;
 
     const auto mode = renderChannelModeFor (instance);
     const bool dualMono = mode == RenderChannelMode::dualMono && rightInstance != nullptr;
 
-    auto tail = chooseRenderTailSeconds (instance.getTailLengthSeconds(), fallbackTailSeconds);
-
-    // The total length stays within the range of a buffer's sample count.
-    auto tailSamples = sampleRate > 0.0 ? (juce::int64) (sampleRate * tail) : (juce::int64) 0;
-    const auto maxTailSamples = (juce::int64) std::numeric_limits<int>::max() - dryLength;
-    if (tailSamples > maxTailSamples)
-    {
-        tailSamples = maxTailSamples;
-        tail = (double) tailSamples / sampleRate;
-    }
-
-    const auto length = dryLength + (int) tailSamples;
-
-    // A plug-in with latency gives its output that many samples late: so much more input (silence)
-    // is rendered, so that the WET keeps its last samples once the latency is taken off.
-    const auto latencyAtStart = (juce::int64) juce::jmax (0, instance.getLatencySamples(),
-                                                          dualMono ? rightInstance->getLatencySamples() : 0);
-    const auto total = (int) juce::jmin ((juce::int64) std::numeric_limits<int>::max(), (juce::int64) length + latencyAtStart);
+    const auto lengths =
+        renderLengthFor (instance, rightInstance, dualMono, dryInput.length, sampleRate, fallbackTailSeconds);
+    const auto length = lengths.length;
+    const auto total = lengths.total;
 
     juce::AudioBuffer<float> output (2, total);
     output.clear();
 
-    auto channelsOf = [] (const juce::AudioPluginInstance& p)
-    {
-        return juce::jmax (2, p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
-    };
-    juce::AudioBuffer<float> block (channelsOf (instance), blockSize);
-    juce::AudioBuffer<float> rightBlock (dualMono ? channelsOf (*rightInstance) : 0, dualMono ? blockSize : 0);
+    juce::AudioBuffer<float> block (renderChannelsOf (instance), blockSize);
+    juce::AudioBuffer<float> rightBlock (dualMono ? renderChannelsOf (*rightInstance) : 0, dualMono ? blockSize : 0);
     juce::MidiBuffer midi;
 
     for (int offset = 0; offset < total; offset += blockSize)
@@ -301,25 +358,7 @@ void processOffline (juce::AudioPluginInstance& instance, const juce::PluginDesc
         if (dualMono)
             rightBlock.clear();
 
-        if (offset < dryLength && dryChannels > 0)
-        {
-            const auto fromDry = juce::jmin (dryLength - offset, n);
-            block.copyFrom (0, 0, dryAudio, leftChannel, offset, fromDry);
-            if (mode == RenderChannelMode::monoInputSum)
-            {
-                // One input: the mean of both channels, so that neither is lost.
-                block.applyGain (0, 0, fromDry, 0.5f);
-                block.addFrom (0, 0, dryAudio, rightChannel, offset, fromDry, 0.5f);
-            }
-            else if (dualMono)
-            {
-                rightBlock.copyFrom (0, 0, dryAudio, rightChannel, offset, fromDry);
-            }
-            else
-            {
-                block.copyFrom (1, 0, dryAudio, rightChannel, offset, fromDry);
-            }
-        }
+        readDryInto (dryInput, mode, dualMono, offset, n, block, rightBlock);
 
         midi.clear();
         instance.processBlock (block, midi);
@@ -337,11 +376,11 @@ void processOffline (juce::AudioPluginInstance& instance, const juce::PluginDesc
         }
     }
 
-    result.latencySamples = juce::jmax (0, instance.getLatencySamples(),
-                                        dualMono ? rightInstance->getLatencySamples() : 0);
-    result.tailSeconds = tail;
-    result.channelMode = renderChannelModeName (mode == RenderChannelMode::dualMono && ! dualMono ? RenderChannelMode::stereo
-                                                                                                   : mode);
+    result.latencySamples =
+        juce::jmax (0, instance.getLatencySamples(), dualMono ? rightInstance->getLatencySamples() : 0);
+    result.tailSeconds = lengths.tail;
+    result.channelMode =
+        renderChannelModeName (mode == RenderChannelMode::dualMono && ! dualMono ? RenderChannelMode::stereo : mode);
     result.description = description;
 
     compensateLatency (output, result.latencySamples);

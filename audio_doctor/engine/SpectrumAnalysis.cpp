@@ -169,6 +169,98 @@ SoundingSpan soundingSpan (const MonoSignal& x)
     return { first, end };
 }
 
+namespace
+{
+    /** The frames the average reads: every half frame from half a frame before the first sounding sample on,
+        while they start before the end of the sound, at most 512 of them spread evenly over all. */
+    struct SpectrumFrames
+    {
+        std::int64_t first = 0; // start of the first frame (may lie before the signal)
+        std::int64_t count = 0; // frames over the sound
+        std::int64_t used = 0;  // frames read, standing for all of them
+        int hop = 0;
+    };
+
+    /** Per-bin sums of the frames' magnitudes: over every frame read, and over those wholly inside the sound. */
+    struct MagnitudeSums
+    {
+        std::vector<double> all, whole;
+        bool anyWhole = false;
+    };
+
+    /** The n samples from start, with zeros outside the signal (scratch holds them when they are not read in place). */
+    const float* frameSamples (const MonoSignal& x, std::int64_t length, int n, std::int64_t start, float* scratch)
+    {
+        if (start >= 0 && start + n <= length)
+            return x.samplesAt (start, n, scratch);
+
+        std::fill (scratch, scratch + n, 0.0f);
+        const auto from = std::max<std::int64_t> (start, 0);
+        const auto to = std::min<std::int64_t> (start + n, length);
+        if (to > from)
+            x.read (from, static_cast<int> (to - from), scratch + (from - start));
+        return scratch;
+    }
+
+    MagnitudeSums sumFrameMagnitudes (const MonoSignal& x, const mono::SoundingSpan& span, const SpectrumFrames& frames,
+                                      int order)
+    {
+        const std::int64_t length = x.size();
+        const int n = 1 << order;
+        const int half = n / 2;
+        const auto firstFrame = frames.first;
+        const auto used = frames.used;
+        const auto hop = frames.hop;
+        const auto count = frames.count;
+
+        std::vector<float> window (static_cast<size_t> (n));
+        juce::dsp::WindowingFunction<float>::fillWindowingTables (window.data(), static_cast<size_t> (n),
+                                                                  juce::dsp::WindowingFunction<float>::hann, true);
+
+        // Two frames per complex transform (frame a as the real part, frame b as the imaginary part),
+        // separated by conjugate symmetry: |A[k]| = |Z[k] + conj Z[N-k]| / 2, |B[k]| = |Z[k] - conj Z[N-k]| / 2.
+        const ComplexFft fft (order);
+        std::vector<std::complex<float>> in (static_cast<size_t> (n)), out (static_cast<size_t> (n));
+        std::vector<double> acc (static_cast<size_t> (half), 0.0), whole (static_cast<size_t> (half), 0.0);
+        bool anyWhole = false;
+        const auto insideSound = [&span, n] (std::int64_t start)
+        { return start >= span.start && start + n <= span.end; };
+        std::vector<float> scratchA (static_cast<size_t> (n)), scratchB (static_cast<size_t> (n));
+
+        for (std::int64_t k = 0; k < used; k += 2)
+        {
+            const bool pair = k + 1 < used;
+            const auto startA = firstFrame + (k * count / used) * hop;
+            const auto startB = pair ? firstFrame + ((k + 1) * count / used) * hop : std::int64_t (-1) - n;
+            const bool wholeA = insideSound (startA), wholeB = pair && insideSound (startB);
+            anyWhole = anyWhole || wholeA || wholeB;
+            const float* a = frameSamples (x, length, n, startA, scratchA.data());
+            const float* b = pair ? frameSamples (x, length, n, startB, scratchB.data()) : nullptr;
+            for (int i = 0; i < n; ++i)
+                in[static_cast<size_t> (i)] = { a[i] * window[static_cast<size_t> (i)],
+                                                pair ? b[i] * window[static_cast<size_t> (i)] : 0.0f };
+            fft.perform (in.data(), out.data());
+            for (int bin = 1; bin < half; ++bin)
+            {
+                const auto z = out[static_cast<size_t> (bin)];
+                const auto zc = std::conj (out[static_cast<size_t> (n - bin)]);
+                const auto magnitudeA = magnitudeOf ((z + zc) * 0.5f);
+                acc[static_cast<size_t> (bin)] += magnitudeA;
+                if (wholeA)
+                    whole[static_cast<size_t> (bin)] += magnitudeA;
+                if (pair)
+                {
+                    const auto magnitudeB = magnitudeOf ((z - zc) * 0.5f);
+                    acc[static_cast<size_t> (bin)] += magnitudeB;
+                    if (wholeB)
+                        whole[static_cast<size_t> (bin)] += magnitudeB;
+                }
+            }
+        }
+        return { std::move (acc), std::move (whole), anyWhole };
+    }
+} // namespace
+
 SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder)
 {
     SpectrumBins bins;
@@ -187,84 +279,31 @@ SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int ff
     if (sampleRate <= 0.0 || length < n)
         return bins;
 
-    std::vector<float> window (static_cast<size_t> (n));
-    juce::dsp::WindowingFunction<float>::fillWindowingTables (window.data(), static_cast<size_t> (n),
-                                                              juce::dsp::WindowingFunction<float>::hann, true);
-
     // Frames every half frame from half a frame before the first sounding sample on, while they start before the
     // end of the sound (zeros outside the signal): the 50 % overlapping Hann windows then weigh every sounding
     // sample alike, the first and the last included.
-    const int hop = n / 2;
-    const std::int64_t firstFrame = span.start - hop;
-    const std::int64_t frames = (spanLength + hop - 1) / hop + 1;
-    const std::int64_t used = std::min<std::int64_t> (frames, 512);
-    const int half = n / 2;
+    SpectrumFrames frames;
+    frames.hop = n / 2;
+    frames.first = span.start - frames.hop;
+    frames.count = (spanLength + frames.hop - 1) / frames.hop + 1;
+    frames.used = std::min<std::int64_t> (frames.count, 512);
 
-    // Two frames per complex transform (frame a as the real part, frame b as the imaginary part),
-    // separated by conjugate symmetry: |A[k]| = |Z[k] + conj Z[N-k]| / 2, |B[k]| = |Z[k] - conj Z[N-k]| / 2.
-    const ComplexFft fft (order);
-    std::vector<std::complex<float>> in (static_cast<size_t> (n)), out (static_cast<size_t> (n));
-    std::vector<double> acc (static_cast<size_t> (half), 0.0), whole (static_cast<size_t> (half), 0.0);
-    bool anyWhole = false;
-    const auto insideSound = [&span, n] (std::int64_t start) { return start >= span.start && start + n <= span.end; };
-    std::vector<float> scratchA (static_cast<size_t> (n)), scratchB (static_cast<size_t> (n));
-
-    const auto frameSamples = [&x, n, length] (std::int64_t start, float* scratch) -> const float*
-    {
-        if (start >= 0 && start + n <= length)
-            return x.samplesAt (start, n, scratch);
-
-        std::fill (scratch, scratch + n, 0.0f);
-        const auto from = std::max<std::int64_t> (start, 0);
-        const auto to = std::min<std::int64_t> (start + n, length);
-        if (to > from)
-            x.read (from, static_cast<int> (to - from), scratch + (from - start));
-        return scratch;
-    };
-
-    for (std::int64_t k = 0; k < used; k += 2)
-    {
-        const bool pair = k + 1 < used;
-        const auto startA = firstFrame + (k * frames / used) * hop;
-        const auto startB = pair ? firstFrame + ((k + 1) * frames / used) * hop : std::int64_t (-1) - n;
-        const bool wholeA = insideSound (startA), wholeB = pair && insideSound (startB);
-        anyWhole = anyWhole || wholeA || wholeB;
-        const float* a = frameSamples (startA, scratchA.data());
-        const float* b = pair ? frameSamples (startB, scratchB.data()) : nullptr;
-        for (int i = 0; i < n; ++i)
-            in[static_cast<size_t> (i)] = { a[i] * window[static_cast<size_t> (i)],
-                                            pair ? b[i] * window[static_cast<size_t> (i)] : 0.0f };
-        fft.perform (in.data(), out.data());
-        for (int bin = 1; bin < half; ++bin)
-        {
-            const auto z = out[static_cast<size_t> (bin)];
-            const auto zc = std::conj (out[static_cast<size_t> (n - bin)]);
-            const auto magnitudeA = magnitudeOf ((z + zc) * 0.5f);
-            acc[static_cast<size_t> (bin)] += magnitudeA;
-            if (wholeA)
-                whole[static_cast<size_t> (bin)] += magnitudeA;
-            if (pair)
-            {
-                const auto magnitudeB = magnitudeOf ((z - zc) * 0.5f);
-                acc[static_cast<size_t> (bin)] += magnitudeB;
-                if (wholeB)
-                    whole[static_cast<size_t> (bin)] += magnitudeB;
-            }
-        }
-    }
+    auto sums = sumFrameMagnitudes (x, span, frames, order);
+    auto& acc = sums.all;
 
     // The sum over every frame (the used ones stand for all) per half frame of sound: a steady tone of amplitude
     // A reads A / 2 however long it sounds, as in one whole frame; a sound shorter than half a frame counts as
     // half a frame of sound.
-    const double hopsOfSound = std::max (static_cast<double> (spanLength) / static_cast<double> (hop), 1.0);
-    const double scale = static_cast<double> (frames) / static_cast<double> (used) / hopsOfSound / static_cast<double> (n);
+    const double hopsOfSound = std::max (static_cast<double> (spanLength) / static_cast<double> (frames.hop), 1.0);
+    const double scale =
+        static_cast<double> (frames.count) / static_cast<double> (frames.used) / hopsOfSound / static_cast<double> (n);
     for (auto& a : acc)
         a *= scale;
     acc[0] = 0.0;
 
     bins.magnitude = std::move (acc);
-    if (anyWhole)
-        bins.wholeFrameMagnitude = std::move (whole);
+    if (sums.anyWhole)
+        bins.wholeFrameMagnitude = std::move (sums.whole);
     bins.sampleRate = sampleRate;
     bins.fftSize = n;
     return bins;

@@ -154,7 +154,124 @@ namespace
              .real (largerMagnitude (a.mixLossDb, b.mixLossDb))
              .endRow();
     }
-}
+
+    /** Writes the tables of one Layer Fit result beside each other as <base>_<suffix>.csv, listing each file
+        written; the first failure is kept and the later tables are still written. */
+    class LayerFitCsvWriter
+    {
+    public:
+        LayerFitCsvWriter (const juce::File& folder, const juce::String& baseName, size_t numCells,
+                           juce::Array<juce::var>& filesWritten)
+            : dataFolder (folder), base (baseName), cellCount (numCells), dataFiles (filesWritten)
+        {
+        }
+
+        void write (const char* suffix, const CsvTextBuilder& table)
+        {
+            juce::String e;
+            note (writeDataCsvFile (dataFolder, base + "_" + suffix + ".csv", table, dataFiles, &e), e);
+        }
+
+        /** A table with a row per cell, streamed to its file. */
+        void stream (const char* suffix, const char* header, const CsvRowBlocks::AddRows& addRows)
+        {
+            juce::String e;
+            const auto written = writeStreamedCsvFile (dataFolder, base + "_" + suffix + ".csv", header, cellCount,
+                                                       addRows, dataFiles, &e);
+            note (written, e);
+        }
+
+        bool ok = true;
+        juce::String firstError;
+
+    private:
+        void note (bool written, const juce::String& e)
+        {
+            if (! written && ok)
+            {
+                firstError = e;
+                ok = false;
+            }
+        }
+
+        const juce::File& dataFolder;
+        const juce::String base;
+        const size_t cellCount;
+        juce::Array<juce::var>& dataFiles;
+    };
+
+    void writeSummaryTable (LayerFitCsvWriter& writer, const LayerFitResult& result,
+                            const std::array<const Asset*, 3>& stems)
+    {
+        CsvTextBuilder summary ("algorithmName,algorithmVersion,psychoacousticMode,sourceCount,source1FileName,"
+                                "source2FileName,source3FileName,bounceSourceMode,bounceLengthPolicy,"
+                                "bounceDurationSeconds,sampleRatePolicy,analysisSampleRate,source1SampleRate,"
+                                "source2SampleRate,source3SampleRate,bounceSampleRate,resampledSources,"
+                                "resampledBounce,warning,figureType,bandScale,criticalBandMode,criticalBandScale,"
+                                "maskingModel,preferredBandCount,integrationTimeMs,dominanceThresholdDb,"
+                                "gateDbBelowPeak,upwardSpread,upwardSpreadWeight,upwardSlopeDbPerBark,"
+                                "downwardSlopeDbPerBark,estimatedMaskedThreshold,riskAreaPercent,"
+                                "strongestRiskFrequencyHz,strongestRiskTimeSeconds,strongestRiskBandIndex,"
+                                "meanOverlapDb,meanMixGainDb,meanMixLossDb");
+        addSummaryRow (summary, result, stems);
+        writer.write ("summary", summary);
+    }
+
+    void streamCellTable (LayerFitCsvWriter& writer, const LayerFitResult& result)
+    {
+        const char* const header = "timeStartSeconds,timeEndSeconds,frequencyLowHz,frequencyHighHz,barkLow,barkHigh,"
+                                   "bandIndex,bandScale,sourceCount,energyDensityStem1Db,energyDensityStem2Db,"
+                                   "energyDensityStem3Db,totalEnergyStem1Db,totalEnergyStem2Db,totalEnergyStem3Db,"
+                                   "mixDensityDb,mixTotalDb,overlapDb,dominanceDb,maskingRiskIndex,"
+                                   "crossBandRiskIndex,dominantSource,maskedCandidate,targetSource,targetEnergyDb,"
+                                   "maskingThresholdProxyDb,maskingMarginDb,dominantMasker,dominantMaskerBandIndex,"
+                                   "mixGainDb,mixLossDb,fusionTendency,estimatedMaskedThresholdDb";
+        const auto addRows = [&result] (CsvTextBuilder& table, size_t first, size_t end)
+        {
+            LayerFitCells::Reader reader (result.cells);
+            for (auto i = first; i < end; ++i)
+                addCellRow (table, reader.at (i), result.summary.sourceCount);
+        };
+        writer.stream ("cells", header, addRows);
+    }
+
+    void streamCrystalTable (LayerFitCsvWriter& writer, const LayerFitCells& cells)
+    {
+        const char* const header = "timeSeconds,windowStartSeconds,windowEndSeconds,bandIndex,bandLowHz,bandHighHz,"
+                                   "barkLow,barkHigh,stem1DensityDb,stem2DensityDb,stem3DensityDb,bounceDensityDb,"
+                                   "stem1TotalDb,stem2TotalDb,stem3TotalDb,bounceTotalDb,dominantStem,"
+                                   "maskedCandidate,targetSource,dominantMasker,dominantMaskerBandIndex,"
+                                   "fusionTendency,maskingRisk,crossBandRisk,mixGainDb,mixLossDb";
+        const auto addRows = [&cells] (CsvTextBuilder& table, size_t first, size_t end)
+        {
+            LayerFitCells::Reader reader (cells);
+            for (auto i = first; i < end; ++i)
+                addCrystalRow (table, reader.at (i));
+        };
+        writer.stream ("critical_band_crystal", header, addRows);
+    }
+
+    /** A row per dodecahedron face: each even band's cell with its partner one band higher. */
+    void streamDodecahedronFaceTable (LayerFitCsvWriter& writer, const LayerFitCells& cells)
+    {
+        const FacePartners partners (cells);
+        const char* const header = "timeSeconds,windowStartSeconds,windowEndSeconds,faceIndex,bandAIndex,bandALowHz,"
+                                   "bandAHighHz,bandADb,bandBIndex,bandBLowHz,bandBHighHz,bandBDb,stem1FaceDb,"
+                                   "stem2FaceDb,stem3FaceDb,bounceFaceDb,dominantStem,maskedCandidate,fusionTendency,"
+                                   "maskingRisk,mixGainDb,mixLossDb";
+        const auto addRows = [&cells, &partners] (CsvTextBuilder& table, size_t first, size_t end)
+        {
+            LayerFitCells::Reader reader (cells), partnerReader (cells);
+            for (auto i = first; i < end; ++i)
+            {
+                const auto& cell = reader.at (i);
+                if (cell.bandIndex % 2 == 0)
+                    addFaceRow (table, cell, partnerReader.at (partners.partnerOf (i, cell)));
+            }
+        };
+        writer.stream ("dodecahedron_crystal_faces", header, addRows);
+    }
+} // namespace
 
 juce::String layerFitFileBaseName (const juce::String& name)
 {
@@ -177,8 +294,8 @@ float powerSumDb (float a, float b)
 
 bool writeLayerFitFusionCsvs (const juce::File& dataFolder, const juce::String& name,
                               const std::array<const Asset*, 3>& stems, const Asset* bounce,
-                              const LayerFitSettings& settings, juce::Array<juce::var>& dataFiles,
-                              juce::String* error, LayerFitCache* cache)
+                              const LayerFitSettings& settings, juce::Array<juce::var>& dataFiles, juce::String* error,
+                              LayerFitCache* cache)
 {
     const auto analysis = layerFitFor (cache, stems, bounce, settings);
     const auto& result = *analysis;
@@ -186,99 +303,25 @@ bool writeLayerFitFusionCsvs (const juce::File& dataFolder, const juce::String& 
     if (! result.summary.valid || result.cells.empty())
         return true;
 
-    const auto base = layerFitFileBaseName (name);
-    const auto& cells = result.cells;
+    LayerFitCsvWriter writer (dataFolder, layerFitFileBaseName (name), result.cells.size(), dataFiles);
 
-    bool ok = true;
-    juce::String firstError;
-
-    auto note = [&] (bool written, const juce::String& e)
-    {
-        if (! written && ok)
-        {
-            firstError = e;
-            ok = false;
-        }
-    };
-
-    auto write = [&] (const char* suffix, const CsvTextBuilder& table)
-    {
-        juce::String e;
-        note (writeDataCsvFile (dataFolder, base + "_" + suffix + ".csv", table, dataFiles, &e), e);
-    };
-
-    // The tables with a row per cell are streamed to their files.
-    auto stream = [&] (const char* suffix, const char* header, const CsvRowBlocks::AddRows& addRows)
-    {
-        juce::String e;
-        note (writeStreamedCsvFile (dataFolder, base + "_" + suffix + ".csv", header, cells.size(), addRows, dataFiles, &e), e);
-    };
-
-    {
-        CsvTextBuilder summary ("algorithmName,algorithmVersion,psychoacousticMode,sourceCount,source1FileName,source2FileName,source3FileName,"
-                                "bounceSourceMode,bounceLengthPolicy,bounceDurationSeconds,sampleRatePolicy,analysisSampleRate,source1SampleRate,"
-                                "source2SampleRate,source3SampleRate,bounceSampleRate,resampledSources,resampledBounce,warning,figureType,bandScale,"
-                                "criticalBandMode,criticalBandScale,maskingModel,preferredBandCount,integrationTimeMs,dominanceThresholdDb,"
-                                "gateDbBelowPeak,upwardSpread,upwardSpreadWeight,upwardSlopeDbPerBark,downwardSlopeDbPerBark,"
-                                "estimatedMaskedThreshold,riskAreaPercent,strongestRiskFrequencyHz,strongestRiskTimeSeconds,"
-                                "strongestRiskBandIndex,meanOverlapDb,meanMixGainDb,meanMixLossDb");
-        addSummaryRow (summary, result, stems);
-        write ("summary", summary);
-    }
-
-    stream ("cells", "timeStartSeconds,timeEndSeconds,frequencyLowHz,frequencyHighHz,barkLow,barkHigh,bandIndex,bandScale,sourceCount,"
-                     "energyDensityStem1Db,energyDensityStem2Db,energyDensityStem3Db,totalEnergyStem1Db,totalEnergyStem2Db,"
-                     "totalEnergyStem3Db,mixDensityDb,mixTotalDb,overlapDb,dominanceDb,maskingRiskIndex,crossBandRiskIndex,"
-                     "dominantSource,maskedCandidate,targetSource,targetEnergyDb,maskingThresholdProxyDb,maskingMarginDb,"
-                     "dominantMasker,dominantMaskerBandIndex,mixGainDb,mixLossDb,fusionTendency,estimatedMaskedThresholdDb",
-            [&] (CsvTextBuilder& table, size_t first, size_t end)
-            {
-                LayerFitCells::Reader reader (cells);
-                for (auto i = first; i < end; ++i)
-                    addCellRow (table, reader.at (i), result.summary.sourceCount);
-            });
+    writeSummaryTable (writer, result, stems);
+    streamCellTable (writer, result);
 
     const auto figureType = result.settings.figureType.trim().toLowerCase();
 
     if (figureType.contains ("crystal"))
     {
-        stream ("critical_band_crystal",
-                "timeSeconds,windowStartSeconds,windowEndSeconds,bandIndex,bandLowHz,bandHighHz,barkLow,barkHigh,"
-                "stem1DensityDb,stem2DensityDb,stem3DensityDb,bounceDensityDb,stem1TotalDb,stem2TotalDb,stem3TotalDb,"
-                "bounceTotalDb,dominantStem,maskedCandidate,targetSource,dominantMasker,dominantMaskerBandIndex,"
-                "fusionTendency,maskingRisk,crossBandRisk,mixGainDb,mixLossDb",
-                [&] (CsvTextBuilder& table, size_t first, size_t end)
-                {
-                    LayerFitCells::Reader reader (cells);
-                    for (auto i = first; i < end; ++i)
-                        addCrystalRow (table, reader.at (i));
-                });
+        streamCrystalTable (writer, result.cells);
 
         if (figureType.contains ("dodecahedron"))
-        {
-            const FacePartners partners (result.cells);
-
-            stream ("dodecahedron_crystal_faces",
-                    "timeSeconds,windowStartSeconds,windowEndSeconds,faceIndex,bandAIndex,bandALowHz,bandAHighHz,bandADb,"
-                    "bandBIndex,bandBLowHz,bandBHighHz,bandBDb,stem1FaceDb,stem2FaceDb,stem3FaceDb,bounceFaceDb,"
-                    "dominantStem,maskedCandidate,fusionTendency,maskingRisk,mixGainDb,mixLossDb",
-                    [&] (CsvTextBuilder& table, size_t first, size_t end)
-                    {
-                        LayerFitCells::Reader reader (cells), partnerReader (cells);
-                        for (auto i = first; i < end; ++i)
-                        {
-                            const auto& cell = reader.at (i);
-                            if (cell.bandIndex % 2 == 0)
-                                addFaceRow (table, cell, partnerReader.at (partners.partnerOf (i, cell)));
-                        }
-                    });
-        }
+            streamDodecahedronFaceTable (writer, result.cells);
     }
 
-    if (! ok && error != nullptr)
-        *error = firstError;
+    if (! writer.ok && error != nullptr)
+        *error = writer.firstError;
 
-    return ok;
+    return writer.ok;
 }
 
 } // namespace veldranix::audio_doctor

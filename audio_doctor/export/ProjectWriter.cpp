@@ -224,95 +224,128 @@ juce::var projectManifestToVar (const juce::File& folder, const ProjectSaveInput
     return juce::var (root);
 }
 
+namespace
+{
+    /** Refuses a path that is no place for a project: a file, or a folder that is not a project. */
+    bool checkProjectTarget (const juce::File& folder, juce::String& error)
+    {
+        const auto path = folder.getFullPathName();
+
+        if (path.isEmpty())
+        {
+            error = "Could not create project folder: " + path;
+            return false;
+        }
+        if (folder.existsAsFile())
+        {
+            error = "Refusing to overwrite a non Audio Doctor project path: " + path;
+            return false;
+        }
+        if (folder.isDirectory() && ! folder.getChildFile (projectManifestName).existsAsFile())
+        {
+            error = "Refusing to replace a folder that is not an Audio Doctor project: " + path;
+            return false;
+        }
+        return true;
+    }
+
+    /** Makes the hidden staging folder beside the project folder (and its parent when missing); a failure names
+        the folder that could not be made or written into, and why. An empty file when it fails. */
+    juce::File makeStagingFolder (const juce::File& folder, juce::String& error)
+    {
+        const auto parent = folder.getParentDirectory();
+        if (const auto made = parent.createDirectory(); made.failed())
+        {
+            error = "Could not create folder " + parent.getFullPathName() + ": " + made.getErrorMessage();
+            return {};
+        }
+        const auto staging = hiddenSibling (folder, "saving");
+        if (const auto made = staging.createDirectory(); made.failed())
+        {
+            error = "Could not write into folder " + parent.getFullPathName() + ": " + made.getErrorMessage();
+            return {};
+        }
+        return staging;
+    }
+
+    /** Writes the sources' audio and the manifest into the staging folder, naming in messages the files where the
+        project will keep them. */
+    bool writeStagedProject (const juce::File& folder, const juce::File& staging, const ProjectSaveInput& input,
+                             juce::String& error)
+    {
+        const auto stagingAudio = staging.getChildFile (projectAudioFolderName);
+        if (! stagingAudio.createDirectory().wasOk())
+        {
+            error = "Could not create project audio folder: "
+                    + folder.getChildFile (projectAudioFolderName).getFullPathName();
+            return false;
+        }
+
+        juce::Array<juce::var> audioFiles;
+        for (int slot = 0; slot < numSourceSlots; ++slot)
+            if (const auto* asset = input.sources[(size_t) slot])
+                if (! saveAudioFile (folder, stagingAudio, slot, *asset, audioFiles, error))
+                    return false;
+
+        const auto manifestText = JsonTextWriter::toText (projectManifestToVar (folder, input, audioFiles));
+        if (! writeTextFileCrLf (staging.getChildFile (projectManifestName), manifestText))
+        {
+            error = "Could not write project manifest: " + folder.getChildFile (projectManifestName).getFullPathName();
+            return false;
+        }
+        return true;
+    }
+
+    /** The swap: the old project moves aside, the staged one takes its name, and only then does the old one go.
+        On failure the old project is put back and the staging folder is left for the caller to discard. */
+    bool moveStagingIntoPlace (const juce::File& staging, const juce::File& folder, bool replacing, juce::String& error)
+    {
+        const auto path = folder.getFullPathName();
+        juce::File aside;
+        if (replacing)
+        {
+            aside = hiddenSibling (folder, "replaced");
+            if (! renamePath (folder, aside))
+            {
+                error = "Could not replace existing project folder: " + path;
+                return false;
+            }
+        }
+
+        if (! renamePath (staging, folder))
+        {
+            if (replacing)
+                renamePath (aside, folder);
+            error = (replacing ? "Could not replace existing project folder: " : "Could not create project folder: ")
+                    + path;
+            return false;
+        }
+
+        if (replacing)
+            aside.deleteRecursively();
+        return true;
+    }
+} // namespace
+
 bool writeAudioDoctorProject (const juce::File& chosen, const ProjectSaveInput& input, juce::String& error)
 {
     const auto folder = withProjectExtension (chosen);
-    const auto path = folder.getFullPathName();
 
-    if (path.isEmpty())
-    {
-        error = "Could not create project folder: " + path;
+    if (! checkProjectTarget (folder, error))
         return false;
-    }
-    if (folder.existsAsFile())
-    {
-        error = "Refusing to overwrite a non Audio Doctor project path: " + path;
-        return false;
-    }
     const bool replacing = folder.isDirectory();
-    if (replacing && ! folder.getChildFile (projectManifestName).existsAsFile())
+
+    // Everything is written into a hidden staging folder first.
+    const auto staging = makeStagingFolder (folder, error);
+    if (staging == juce::File())
+        return false;
+
+    if (! writeStagedProject (folder, staging, input, error)
+        || ! moveStagingIntoPlace (staging, folder, replacing, error))
     {
-        error = "Refusing to replace a folder that is not an Audio Doctor project: " + path;
+        staging.deleteRecursively();
         return false;
     }
-
-    // Everything is written into a hidden staging folder first. A failure names the folder that
-    // could not be made or written into, and why.
-    const auto parent = folder.getParentDirectory();
-    if (const auto made = parent.createDirectory(); made.failed())
-    {
-        error = "Could not create folder " + parent.getFullPathName() + ": " + made.getErrorMessage();
-        return false;
-    }
-    const auto staging = hiddenSibling (folder, "saving");
-    if (const auto made = staging.createDirectory(); made.failed())
-    {
-        error = "Could not write into folder " + parent.getFullPathName() + ": " + made.getErrorMessage();
-        return false;
-    }
-
-    const auto discardStaging = [&staging] { staging.deleteRecursively(); };
-
-    const auto stagingAudio = staging.getChildFile (projectAudioFolderName);
-    if (! stagingAudio.createDirectory().wasOk())
-    {
-        discardStaging();
-        error = "Could not create project audio folder: " + folder.getChildFile (projectAudioFolderName).getFullPathName();
-        return false;
-    }
-
-    juce::Array<juce::var> audioFiles;
-    for (int slot = 0; slot < numSourceSlots; ++slot)
-        if (const auto* asset = input.sources[(size_t) slot])
-            if (! saveAudioFile (folder, stagingAudio, slot, *asset, audioFiles, error))
-            {
-                discardStaging();
-                return false;
-            }
-
-    const auto manifestText = JsonTextWriter::toText (projectManifestToVar (folder, input, audioFiles));
-    if (! writeTextFileCrLf (staging.getChildFile (projectManifestName), manifestText))
-    {
-        discardStaging();
-        error = "Could not write project manifest: " + folder.getChildFile (projectManifestName).getFullPathName();
-        return false;
-    }
-
-    // The swap: the old project moves aside, the new one takes its name, and only then does the
-    // old one go.
-    juce::File aside;
-    if (replacing)
-    {
-        aside = hiddenSibling (folder, "replaced");
-        if (! renamePath (folder, aside))
-        {
-            discardStaging();
-            error = "Could not replace existing project folder: " + path;
-            return false;
-        }
-    }
-
-    if (! renamePath (staging, folder))
-    {
-        if (replacing)
-            renamePath (aside, folder);
-        discardStaging();
-        error = (replacing ? "Could not replace existing project folder: " : "Could not create project folder: ") + path;
-        return false;
-    }
-
-    if (replacing)
-        aside.deleteRecursively();
 
     error = {};
     return true;

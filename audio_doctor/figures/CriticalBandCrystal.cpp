@@ -46,38 +46,29 @@ namespace
     }
 }
 
-CrystalFrame buildCrystalFrame (const LayerFitResult& result, const FigureSnapshot& snapshot)
+namespace
 {
-    CrystalFrame frame;
-    const auto d = layerFitDuration (result);
-    float t = 0.0f;
-
-    if (snapshot.timePositionSeconds >= 0.0f)
-        t = std::min (d, snapshot.timePositionSeconds);
-    else if (result.summary.strongestRiskTimeSeconds >= 0.0f)
-        t = std::min (d, result.summary.strongestRiskTimeSeconds);
-
-    const auto half = std::max (1.6f * result.settings.integrationTimeMs / 1000.0f, 0.08f) / 2.0f;
-    frame.timeSeconds = t;
-    frame.windowStartSeconds = t - half < 0.0f ? 0.0f : std::min (d, t - half);
-    frame.windowEndSeconds = std::max (frame.windowStartSeconds, std::min (d, t + half));
-
-    const auto n = layerFitBandCount (result);
-    frame.bands.resize ((size_t) n);
-
-    std::vector<std::vector<LayerFitCell>> byBand ((size_t) n);
-
-    for (const auto& cell : result.cells)
-        if (cell.bandIndex >= 0 && cell.bandIndex < n)
-            byBand[(size_t) cell.bandIndex].push_back (cell);
-
-    for (int b = 0; b < n; ++b)
+    // The focus time (the time position, else the strongest risk, else the start) and the window around it, as
+    // wide as 1.6 integration times and at least 80 ms, inside the analysis.
+    void placeCrystalFocus (CrystalFrame& frame, const LayerFitResult& result, const FigureSnapshot& snapshot)
     {
-        const auto& cells = byBand[(size_t) b];
+        const auto d = layerFitDuration (result);
+        float t = 0.0f;
 
-        if (cells.empty())
-            continue;
+        if (snapshot.timePositionSeconds >= 0.0f)
+            t = std::min (d, snapshot.timePositionSeconds);
+        else if (result.summary.strongestRiskTimeSeconds >= 0.0f)
+            t = std::min (d, result.summary.strongestRiskTimeSeconds);
 
+        const auto half = std::max (1.6f * result.settings.integrationTimeMs / 1000.0f, 0.08f) / 2.0f;
+        frame.timeSeconds = t;
+        frame.windowStartSeconds = t - half < 0.0f ? 0.0f : std::min (d, t - half);
+        frame.windowEndSeconds = std::max (frame.windowStartSeconds, std::min (d, t + half));
+    }
+
+    // The band's cells centred in the frame's window, else the one centred nearest the focus time.
+    std::vector<const LayerFitCell*> cellsAtFocus (const std::vector<LayerFitCell>& cells, const CrystalFrame& frame)
+    {
         std::vector<const LayerFitCell*> taken;
 
         for (const auto& cellInBand : cells)
@@ -97,7 +88,8 @@ CrystalFrame buildCrystalFrame (const LayerFitResult& result, const FigureSnapsh
             for (const auto& cellInBand : cells)
             {
                 const auto* cell = &cellInBand;
-                const auto distance = std::abs ((cell->timeStartSeconds + cell->timeEndSeconds) / 2.0f - t);
+                const auto distance =
+                    std::abs ((cell->timeStartSeconds + cell->timeEndSeconds) / 2.0f - frame.timeSeconds);
 
                 if (nearest == nullptr || distance < best)
                 {
@@ -109,29 +101,56 @@ CrystalFrame buildCrystalFrame (const LayerFitResult& result, const FigureSnapsh
             taken.push_back (nearest);
         }
 
-        auto& band = frame.bands[(size_t) b];
+        return taken;
+    }
 
-        for (const auto* cell : taken)
-        {
-            const auto riskBefore = band.maskingRisk;
-            band.bandLowHz = cell->frequencyLowHz;
-            band.bandHighHz = cell->frequencyHighHz;
-            band.stem1DensityDb = std::max (band.stem1DensityDb, cell->energyDensityStem1Db);
-            band.stem2DensityDb = std::max (band.stem2DensityDb, cell->energyDensityStem2Db);
-            band.stem3DensityDb = std::max (band.stem3DensityDb, cell->energyDensityStem3Db);
-            band.bounceDensityDb = std::max (band.bounceDensityDb, cell->mixDensityDb);
-            band.maskingRisk = std::max (band.maskingRisk, cell->maskingRiskIndex);
-            band.fusionTendency = std::max (band.fusionTendency, cell->fusionTendency);
-            band.dominanceDb = std::max (band.dominanceDb, cell->dominanceDb);
-            band.mixGainDb = largestMagnitude (band.mixGainDb, cell->mixGainDb);
-            band.mixLossDb = largestMagnitude (band.mixLossDb, cell->mixLossDb);
+    // The band keeps the strongest of each value over its cells; the names follow the riskiest cell.
+    void foldCellIntoBand (CrystalBand& band, const LayerFitCell& cell)
+    {
+        const auto riskBefore = band.maskingRisk;
+        band.bandLowHz = cell.frequencyLowHz;
+        band.bandHighHz = cell.frequencyHighHz;
+        band.stem1DensityDb = std::max (band.stem1DensityDb, cell.energyDensityStem1Db);
+        band.stem2DensityDb = std::max (band.stem2DensityDb, cell.energyDensityStem2Db);
+        band.stem3DensityDb = std::max (band.stem3DensityDb, cell.energyDensityStem3Db);
+        band.bounceDensityDb = std::max (band.bounceDensityDb, cell.mixDensityDb);
+        band.maskingRisk = std::max (band.maskingRisk, cell.maskingRiskIndex);
+        band.fusionTendency = std::max (band.fusionTendency, cell.fusionTendency);
+        band.dominanceDb = std::max (band.dominanceDb, cell.dominanceDb);
+        band.mixGainDb = largestMagnitude (band.mixGainDb, cell.mixGainDb);
+        band.mixLossDb = largestMagnitude (band.mixLossDb, cell.mixLossDb);
 
-            if (band.dominantStem == "None" || cell->maskingRiskIndex >= riskBefore)
-                band.dominantStem = cell->dominantSource;
+        if (band.dominantStem == "None" || cell.maskingRiskIndex >= riskBefore)
+            band.dominantStem = cell.dominantSource;
 
-            if (band.maskedCandidate == "None" || cell->maskingRiskIndex >= riskBefore)
-                band.maskedCandidate = cell->maskedCandidate;
-        }
+        if (band.maskedCandidate == "None" || cell.maskingRiskIndex >= riskBefore)
+            band.maskedCandidate = cell.maskedCandidate;
+    }
+} // namespace
+
+CrystalFrame buildCrystalFrame (const LayerFitResult& result, const FigureSnapshot& snapshot)
+{
+    CrystalFrame frame;
+    placeCrystalFocus (frame, result, snapshot);
+
+    const auto n = layerFitBandCount (result);
+    frame.bands.resize ((size_t) n);
+
+    std::vector<std::vector<LayerFitCell>> byBand ((size_t) n);
+
+    for (const auto& cell : result.cells)
+        if (cell.bandIndex >= 0 && cell.bandIndex < n)
+            byBand[(size_t) cell.bandIndex].push_back (cell);
+
+    for (int b = 0; b < n; ++b)
+    {
+        const auto& cells = byBand[(size_t) b];
+
+        if (cells.empty())
+            continue;
+
+        for (const auto* cell : cellsAtFocus (cells, frame))
+            foldCellIntoBand (frame.bands[(size_t) b], *cell);
     }
 
     return frame;

@@ -206,59 +206,67 @@ void addDodecahedronFace (std::vector<DodecahedronPiece>& pieces, const Dodecahe
     }
 }
 
-void drawDodecahedronBody (juce::Graphics& g, juce::Rectangle<float> body, const CrystalFrame& frame,
-                           const std::vector<FigureSeries>& series, const FigureLook& look, float yaw, float pitch, float lowDb,
-                           float highDb, int mode, const BandHighlightSettings& bands)
+namespace
 {
-    const auto faces = buildDodecahedronFaces();
-    const auto n = (int) frame.bands.size();
-    const auto faceCount = std::min ({ 12, (n + 1) / 2, (int) faces.size() });
-    const DodecahedronContext context { body, yaw, pitch, look, mode, &bands };
-    std::vector<DodecahedronPiece> pieces;
-
-    auto bandsOf = [&] (int i) -> std::pair<const CrystalBand&, const CrystalBand&>
+    /** The faces' two bands and the levels they are raised by: each stem's (mode 0), the bands' derived
+        interaction (mode 1) or the bounce's (mode 2). Pieces come in the order they are built, unsorted. */
+    std::vector<DodecahedronPiece> buildDodecahedronPieces (const DodecahedronContext& context,
+                                                            const CrystalFrame& frame,
+                                                            const std::vector<FigureSeries>& series, float lowDb,
+                                                            float highDb)
     {
-        const auto a = 2 * i, b = 2 * i + 1 < n ? 2 * i + 1 : 2 * i;
-        return { frame.bands[(size_t) a], frame.bands[(size_t) b] };
-    };
+        const auto& look = context.look;
+        const auto mode = context.mode;
+        const auto faces = buildDodecahedronFaces();
+        const auto n = (int) frame.bands.size();
+        const auto faceCount = std::min ({ 12, (n + 1) / 2, (int) faces.size() });
+        std::vector<DodecahedronPiece> pieces;
 
-    if (mode == 0)
-    {
-        for (const auto& s : series)
+        auto bandsOf = [&] (int i) -> std::pair<const CrystalBand&, const CrystalBand&>
         {
-            const auto m = (float) (s.seriesIndex - 1) * 0.035f;
+            const auto a = 2 * i, b = 2 * i + 1 < n ? 2 * i + 1 : 2 * i;
+            return { frame.bands[(size_t) a], frame.bands[(size_t) b] };
+        };
 
+        if (mode == 0)
+        {
+            for (const auto& s : series)
+            {
+                const auto m = (float) (s.seriesIndex - 1) * 0.035f;
+
+                for (int i = 0; i < faceCount; ++i)
+                {
+                    const auto [a, b] = bandsOf (i);
+                    addDodecahedronFace (pieces, context, faces[(size_t) i], i, a, b,
+                                         normalisedLevel (crystalStemDensityDb (a, s.seriesIndex), lowDb, highDb),
+                                         normalisedLevel (crystalStemDensityDb (b, s.seriesIndex), lowDb, highDb),
+                                         s.colour, s.colour, look.isDark() ? 0.46f : 0.36f, 0.96f + m, m);
+                }
+            }
+        }
+        else
+        {
             for (int i = 0; i < faceCount; ++i)
             {
                 const auto [a, b] = bandsOf (i);
-                addDodecahedronFace (pieces, context, faces[(size_t) i], i, a, b,
-                                     normalisedLevel (crystalStemDensityDb (a, s.seriesIndex), lowDb, highDb),
-                                     normalisedLevel (crystalStemDensityDb (b, s.seriesIndex), lowDb, highDb), s.colour,
-                                     s.colour, look.isDark() ? 0.46f : 0.36f, 0.96f + m, m);
+
+                if (mode == 1)
+                    addDodecahedronFace (pieces, context, faces[(size_t) i], i, a, b, derivedInteractionLevel (a),
+                                         derivedInteractionLevel (b), derivedInteractionColour (a, look),
+                                         derivedInteractionColour (b, look), look.isDark() ? 0.64f : 0.52f, 1.0f, 0.0f);
+                else
+                    addDodecahedronFace (
+                        pieces, context, faces[(size_t) i], i, a, b, normalisedLevel (a.bounceDensityDb, lowDb, highDb),
+                        normalisedLevel (b.bounceDensityDb, lowDb, highDb), layerFitBounceColour (look),
+                        layerFitBounceColour (look), look.isDark() ? 0.64f : 0.52f, 1.0f, 0.0f);
             }
         }
-    }
-    else
-    {
-        for (int i = 0; i < faceCount; ++i)
-        {
-            const auto [a, b] = bandsOf (i);
 
-            if (mode == 1)
-                addDodecahedronFace (pieces, context, faces[(size_t) i], i, a, b, derivedInteractionLevel (a),
-                                     derivedInteractionLevel (b), derivedInteractionColour (a, look),
-                                     derivedInteractionColour (b, look), look.isDark() ? 0.64f : 0.52f, 1.0f, 0.0f);
-            else
-                addDodecahedronFace (pieces, context, faces[(size_t) i], i, a, b,
-                                     normalisedLevel (a.bounceDensityDb, lowDb, highDb),
-                                     normalisedLevel (b.bounceDensityDb, lowDb, highDb), layerFitBounceColour (look),
-                                     layerFitBounceColour (look), look.isDark() ? 0.64f : 0.52f, 1.0f, 0.0f);
-        }
+        return pieces;
     }
 
-    std::stable_sort (pieces.begin(), pieces.end(), [] (const auto& a, const auto& b) { return a.depth > b.depth; });
-
-    for (const auto& piece : pieces)
+    /** One piece: its sides, its top, their edges and the spokes from its centre. */
+    void drawDodecahedronPiece (juce::Graphics& g, const DodecahedronPiece& piece)
     {
         for (size_t j = 0; j < 3; ++j)
         {
@@ -285,37 +293,54 @@ void drawDodecahedronBody (juce::Graphics& g, juce::Rectangle<float> body, const
         }
     }
 
-    if (mode != 1 && mode != 2)
-        return;
-
-    constexpr float bandLabelHeight = 18.0f;
-    const auto plate = look.isDark() ? argb (0x9402060A) : argb (0xC7FFFFFF);
-    const auto textColour = argb (look.isDark() ? 0xFFFFFFFF : 0xFF111827);
-
-    // Pieces come back to front; the labels are placed front first, and a label that would print over a
-    // nearer one is left out.
-    std::vector<juce::Rectangle<float>> placed;
-
-    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
+    /** The band pairs' names on plates. Pieces come back to front; the labels are placed front first, and a
+        label that would print over a nearer one is left out. */
+    void drawDodecahedronBandLabels (juce::Graphics& g, const std::vector<DodecahedronPiece>& pieces,
+                                     const FigureLook& look)
     {
-        const auto& piece = *it;
+        constexpr float bandLabelHeight = 18.0f;
+        const auto plate = look.isDark() ? argb (0x9402060A) : argb (0xC7FFFFFF);
+        const auto textColour = argb (look.isDark() ? 0xFFFFFFFF : 0xFF111827);
+        std::vector<juce::Rectangle<float>> placed;
 
-        if (piece.label.isEmpty() || piece.glow <= 0.05f)
-            continue;
+        for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
+        {
+            const auto& piece = *it;
 
-        const auto box = juce::Rectangle<float> (FigureText::width (piece.label, bandLabelHeight, true) + 12.0f, 24.0f)
-                             .withCentre (piece.centroid);
+            if (piece.label.isEmpty() || piece.glow <= 0.05f)
+                continue;
 
-        if (std::any_of (placed.begin(), placed.end(), [&] (const auto& other) { return other.intersects (box); }))
-            continue;
+            const auto box =
+                juce::Rectangle<float> (FigureText::width (piece.label, bandLabelHeight, true) + 12.0f, 24.0f)
+                    .withCentre (piece.centroid);
 
-        placed.push_back (box);
-        g.setColour (plate.withMultipliedAlpha (juce::jmax (0.8f, piece.glow)));
-        g.fillRoundedRectangle (box, 4.0f);
-        // the plate fades with the band's glow; the label on it stays readable
-        g.setColour (textColour.withMultipliedAlpha (juce::jmax (0.9f, piece.glow)));
-        text (g, piece.label, box, bandLabelHeight, true, juce::Justification::centred);
+            if (std::any_of (placed.begin(), placed.end(), [&] (const auto& other) { return other.intersects (box); }))
+                continue;
+
+            placed.push_back (box);
+            g.setColour (plate.withMultipliedAlpha (juce::jmax (0.8f, piece.glow)));
+            g.fillRoundedRectangle (box, 4.0f);
+            // the plate fades with the band's glow; the label on it stays readable
+            g.setColour (textColour.withMultipliedAlpha (juce::jmax (0.9f, piece.glow)));
+            text (g, piece.label, box, bandLabelHeight, true, juce::Justification::centred);
+        }
     }
+} // namespace
+
+void drawDodecahedronBody (juce::Graphics& g, juce::Rectangle<float> body, const CrystalFrame& frame,
+                           const std::vector<FigureSeries>& series, const FigureLook& look, float yaw, float pitch,
+                           float lowDb, float highDb, int mode, const BandHighlightSettings& bands)
+{
+    const DodecahedronContext context { body, yaw, pitch, look, mode, &bands };
+    auto pieces = buildDodecahedronPieces (context, frame, series, lowDb, highDb);
+
+    std::stable_sort (pieces.begin(), pieces.end(), [] (const auto& a, const auto& b) { return a.depth > b.depth; });
+
+    for (const auto& piece : pieces)
+        drawDodecahedronPiece (g, piece);
+
+    if (mode == 1 || mode == 2)
+        drawDodecahedronBandLabels (g, pieces, look);
 }
 
 void drawDodecahedronPanel (juce::Graphics& g, juce::Rectangle<float> area, const CrystalFrame& frame,

@@ -266,116 +266,14 @@ void fillImpressionCells (juce::Graphics& g, const ImpressionPlane& plane, const
     }
 }
 
-void drawImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const FigureSeries& series, const FigureLook& look,
-                          int timeWindow, float timePositionSeconds, float windowStartSeconds, float windowEndSeconds,
-                          int camera, const TerrainScale& scale, const BandHighlightSettings& bands)
+void drawImpressionFrequencyLabels (juce::Graphics& g, const ImpressionPlane& plane, float topHz,
+                                    const ImpressionTickLabels& labels, bool print, const juce::String& caption,
+                                    juce::Rectangle<int> captionBox, float captionHeight)
 {
-    const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
-    const auto ui = look.isUiDark();
-    const auto white = argb (0xFFFFFFFF);
-
-    // a print layout gives the room below the body to the plane; its labels are set at 9 pt
-    const auto print = look.print;
-    const auto hh = std::min (h, print ? 34.0f : 44.0f);
-    g.setColour (series.colour);
-    text (g, series.label, rect (x, y, w, hh), print ? 26.0f : 32.0f, true, juce::Justification::centredLeft);
-
-    const auto bh = std::max (0.0f, h - hh - (print ? 8.0f : 42.0f));
-    const auto body = rect (x, y + hh, w, bh);
-    g.setColour (look.isDark() ? argb (ui ? 0xFF0D141C : 0xFF0C1118) : argb (0xFFF5F7FA));
-    g.fillRoundedRectangle (body, 8.0f);
-    g.setColour (look.isDark() ? alpha (white, ui ? 0.3f : 0.18f) : argb (0xFFD7DEE8));
-    g.drawRoundedRectangle (body, 8.0f, 1.0f);
-    FigureTextLog::noteScene (body);
-
-    const SpatialHeatmap empty;
-    const auto& heatmap = series.asset != nullptr ? series.asset->spatialHeatmap : empty;
-    SpatialWindow window;
-    const auto grid = buildImpressionGrid (heatmap, timeWindow, timePositionSeconds, windowStartSeconds,
-                                           windowEndSeconds, scale, bands, false, window);
-
-    ImpressionPlane plane;
-    plane.setCamera (camera);
-    const auto aw = std::max (0.0f, w - 96.0f);
-    const auto k = std::max (0.0f, bh - 48.0f);
-    const auto top = y + hh + 24.0f + std::min (k, 4.0f);
-    const auto ah = (k - std::min (k, 4.0f)) - std::min (k - std::min (k, 4.0f), 18.0f);
-    plane.place (x + 48.0f, top, aw, ah);
-
-    const auto faint = look.isDark() ? alpha (white, ui ? 0.24f : 0.16f) : alpha (argb (0xFF64748B), 0.2f);
-    const auto strong = look.isDark() ? alpha (white, ui ? 0.96f : 0.82f) : alpha (argb (0xFF334155), 0.9f);
-    const auto floorFill = look.isDark() ? alpha (argb (0xFF111820), ui ? 0.78f : 0.66f) : alpha (argb (0xFFE8EDF3), 0.88f);
-    const auto wallShade = look.isDark() ? alpha (argb (0xFF000000), 0.18f) : alpha (argb (0xFF94A3B8), 0.16f);
-    const auto ridge = look.isDark() ? alpha (white, ui ? 0.58f : 0.42f) : argb (0x57111827);
-
-    g.saveState();
-    g.reduceClipRegion (body.toNearestInt());
-
-    drawImpressionFloor (g, plane, floorFill, faint);
-
-    const auto topHz = impressionTopFrequency (heatmap);
-    auto p = [&] (float position, float frequency, float height) { return plane.project (position, frequency, height); };
-    constexpr float lastColumn = (float) (ImpressionGrid::columns - 1);
-
-    fillImpressionCells (g, plane, grid, topHz, [&] (const ImpressionCell& cell)
-    {
-        auto colour = heatmapColour (cell.position, std::clamp (0.62f * cell.level + 0.28f, 0.0f, 0.94f));
-        colour = tintForBand (colour, bands, cell.frequencyHz, look, cell.level);
-        colour = towards (colour, white, cell.level * (look.isDark() ? 0.18f : 0.08f));
-        return towards (colour, argb (0xFF000000), cell.depth * (look.isDark() ? 0.2f : 0.05f));
-    });
-
-    for (int c = 0; c < ImpressionGrid::columns - 1; ++c)
-    {
-        const auto e0 = grid.at (0, c), e1 = grid.at (0, c + 1);
-
-        if (e0 + e1 <= 0.012f)
-            continue;
-
-        const auto c0 = (float) c / lastColumn, c1 = (float) (c + 1) / lastColumn;
-        const auto position = ((float) c + 0.5f) / lastColumn;
-        g.setColour (towards (alpha (heatmapColour (position, 1.0f), 0.42f), wallShade, 0.32f));
-        fillSmallPath (g, quadPath (p (c0, 0, 0), p (c1, 0, 0), p (c1, 0, e1), p (c0, 0, e0)));
-    }
-
-    for (int n = 0; n <= 124; n += 4)
-    {
-        float crest = 0.0f;
-        const auto line = plane.rowRidge (grid, n, crest);
-
-        if (crest > 0.018f)
-        {
-            g.setColour (ridge.withMultipliedAlpha (0.82f * crest + 0.32f));
-            strokePolyline (g, line, 1.05f * crest + 0.55f);
-        }
-    }
-
-    for (int c = 0; c <= 77; c += 7)
-    {
-        float crest = 0.0f;
-        const auto line = plane.columnRidge (grid, c, crest);
-
-        if (crest > 0.018f)
-        {
-            g.setColour (ridge.withMultipliedAlpha (0.52f));
-            strokePolyline (g, line, 0.52f);
-        }
-    }
-
-    const auto o = plane.side ? -36.0f : 10.0f;
-    const auto labelHeight = print ? 24.0f : 28.0f;
-    g.setColour (strong);
-    const auto left = p (0, 0, 0), centre = p (0.5f, 0, 0), right = p (1, 0, 0);
-    text (g, "L", labelRect (left.x - 18, left.y + o, 40, 32), labelHeight, true, juce::Justification::centred);
-    text (g, "C", labelRect (centre.x - 20, centre.y + o, 42, 32), labelHeight, true, juce::Justification::centred);
-    text (g, "R", labelRect (right.x - 18, right.y + o, 40, 32), labelHeight, true, juce::Justification::centred);
-
-    const auto captionBox = labelRect (x + 22, y + hh + 16, std::max (0.0f, w - 44),
-                                       std::min (std::max (0.0f, bh - 32), print ? 34.0f : 46.0f));
-    const auto captionHeight = print ? 24.0f : 32.0f;
-    const auto captionWidth = std::min ((float) captionBox.getWidth(), FigureText::width (window.caption, captionHeight, true));
-    const auto caption = captionBox.toFloat().withTrimmedLeft ((float) captionBox.getWidth() - captionWidth);
-    std::vector<juce::Rectangle<float>> placed;
+    const auto captionWidth =
+        std::min ((float) captionBox.getWidth(), FigureText::width (caption, captionHeight, true));
+    const auto captionInk = captionBox.toFloat().withTrimmedLeft ((float) captionBox.getWidth() - captionWidth);
+    std::vector<juce::Rectangle<float>> placed { captionInk };
 
     for (auto tick : frequencyTicks)
     {
@@ -383,27 +281,212 @@ void drawImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const 
             continue;
 
         const auto q = impressionFrequencyFraction ((float) tick, topHz);
-        const auto at = plane.side ? p (0, q, 0) : p (1, q, 0);
+        const auto at = plane.side ? plane.project (0, q, 0) : plane.project (1, q, 0);
         const auto label = formatFrequencyTick ((float) tick);
-        const auto box = labelRect (at.x + 10, at.y + (plane.side ? 12.0f : -18.0f), 96, 36);
+        const auto box = labelRect (at.x + labels.dx, at.y + (plane.side ? labels.dySide : labels.dyFront),
+                                    labels.boxWidth, labels.boxHeight);
 
-        // in print the foreshortened axis keeps the labels that clear the ones before them and the caption
         if (print)
         {
-            const auto ink = juce::Rectangle<float> ((float) box.getX(), (float) box.getCentreY() - 0.6f * labelHeight,
-                                                     FigureText::width (label, labelHeight, true), 1.2f * labelHeight);
+            const auto ink =
+                juce::Rectangle<float> ((float) box.getX(), (float) box.getCentreY() - 0.6f * labels.inkHeight,
+                                        FigureText::width (label, labels.textHeight, true), 1.2f * labels.inkHeight);
 
-            if (ink.intersects (caption)
-                || std::any_of (placed.begin(), placed.end(), [&] (const auto& other) { return other.intersects (ink); }))
+            if (std::any_of (placed.begin(), placed.end(), [&] (const auto& other) { return other.intersects (ink); }))
                 continue;
 
             placed.push_back (ink);
         }
 
-        text (g, label, box, labelHeight, true, juce::Justification::centredLeft);
+        text (g, label, box, labels.textHeight, true, juce::Justification::centredLeft);
     }
 
-    text (g, window.caption, captionBox, captionHeight, true, juce::Justification::centredRight);
+    text (g, caption, captionBox, captionHeight, true, juce::Justification::centredRight);
+}
+
+namespace
+{
+    /** The header row and the body card below it, which the plane, its labels and the caption share. */
+    struct ImpressionPanelFrame
+    {
+        float x = 0.0f, y = 0.0f, width = 0.0f;
+        float headerHeight = 0.0f, bodyHeight = 0.0f;
+        juce::Rectangle<float> body;
+    };
+
+    /** The inks of the plane's lines, floor, wall, ridges and labels. */
+    struct ImpressionInks
+    {
+        juce::Colour faint, strong, floorFill, wallShade, ridge;
+    };
+
+    // a print layout gives the room below the body to the plane; its labels are set at 9 pt
+    ImpressionPanelFrame drawImpressionHeaderAndCard (juce::Graphics& g, juce::Rectangle<float> area,
+                                                      const FigureSeries& series, const FigureLook& look)
+    {
+        const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+        const auto ui = look.isUiDark();
+        const auto white = argb (0xFFFFFFFF);
+        const auto print = look.print;
+        const auto hh = std::min (h, print ? 34.0f : 44.0f);
+        g.setColour (series.colour);
+        text (g, series.label, rect (x, y, w, hh), print ? 26.0f : 32.0f, true, juce::Justification::centredLeft);
+
+        const auto bh = std::max (0.0f, h - hh - (print ? 8.0f : 42.0f));
+        const auto body = rect (x, y + hh, w, bh);
+        g.setColour (look.isDark() ? argb (ui ? 0xFF0D141C : 0xFF0C1118) : argb (0xFFF5F7FA));
+        g.fillRoundedRectangle (body, 8.0f);
+        g.setColour (look.isDark() ? alpha (white, ui ? 0.3f : 0.18f) : argb (0xFFD7DEE8));
+        g.drawRoundedRectangle (body, 8.0f, 1.0f);
+        FigureTextLog::noteScene (body);
+        return { x, y, w, hh, bh, body };
+    }
+
+    ImpressionPlane placeImpressionPlane (const ImpressionPanelFrame& frame, int camera)
+    {
+        ImpressionPlane plane;
+        plane.setCamera (camera);
+        const auto aw = std::max (0.0f, frame.width - 96.0f);
+        const auto k = std::max (0.0f, frame.bodyHeight - 48.0f);
+        const auto top = frame.y + frame.headerHeight + 24.0f + std::min (k, 4.0f);
+        const auto ah = (k - std::min (k, 4.0f)) - std::min (k - std::min (k, 4.0f), 18.0f);
+        plane.place (frame.x + 48.0f, top, aw, ah);
+        return plane;
+    }
+
+    ImpressionInks impressionInks (const FigureLook& look)
+    {
+        const auto ui = look.isUiDark();
+        const auto white = argb (0xFFFFFFFF);
+        return { look.isDark() ? alpha (white, ui ? 0.24f : 0.16f) : alpha (argb (0xFF64748B), 0.2f),
+                 look.isDark() ? alpha (white, ui ? 0.96f : 0.82f) : alpha (argb (0xFF334155), 0.9f),
+                 look.isDark() ? alpha (argb (0xFF111820), ui ? 0.78f : 0.66f) : alpha (argb (0xFFE8EDF3), 0.88f),
+                 look.isDark() ? alpha (argb (0xFF000000), 0.18f) : alpha (argb (0xFF94A3B8), 0.16f),
+                 look.isDark() ? alpha (white, ui ? 0.58f : 0.42f) : argb (0x57111827) };
+    }
+
+    /** The cells in the heatmap's colour of their position, tinted for the highlighted bands. */
+    void drawImpressionSurface (juce::Graphics& g, const ImpressionPlane& plane, const ImpressionGrid& grid,
+                                float topHz, const FigureLook& look, const BandHighlightSettings& bands)
+    {
+        const auto white = argb (0xFFFFFFFF);
+
+        const auto colourOf = [&] (const ImpressionCell& cell)
+        {
+            auto colour = heatmapColour (cell.position, std::clamp (0.62f * cell.level + 0.28f, 0.0f, 0.94f));
+            colour = tintForBand (colour, bands, cell.frequencyHz, look, cell.level);
+            colour = towards (colour, white, cell.level * (look.isDark() ? 0.18f : 0.08f));
+            return towards (colour, argb (0xFF000000), cell.depth * (look.isDark() ? 0.2f : 0.05f));
+        };
+
+        fillImpressionCells (g, plane, grid, topHz, colourOf);
+    }
+
+    /** The front wall under the lowest row, shaded in the colour of each column's position. */
+    void drawImpressionFrontWall (juce::Graphics& g, const ImpressionPlane& plane, const ImpressionGrid& grid,
+                                  juce::Colour wallShade)
+    {
+        auto p = [&plane] (float position, float frequency, float z) { return plane.project (position, frequency, z); };
+        constexpr float lastColumn = (float) (ImpressionGrid::columns - 1);
+
+        for (int c = 0; c < ImpressionGrid::columns - 1; ++c)
+        {
+            const auto e0 = grid.at (0, c), e1 = grid.at (0, c + 1);
+
+            if (e0 + e1 <= 0.012f)
+                continue;
+
+            const auto c0 = (float) c / lastColumn, c1 = (float) (c + 1) / lastColumn;
+            const auto position = ((float) c + 0.5f) / lastColumn;
+            g.setColour (towards (alpha (heatmapColour (position, 1.0f), 0.42f), wallShade, 0.32f));
+            fillSmallPath (g, quadPath (p (c0, 0, 0), p (c1, 0, 0), p (c1, 0, e1), p (c0, 0, e0)));
+        }
+    }
+
+    /** Every fourth row's ridge, stronger where it rises, and every seventh column's in a light line. */
+    void drawImpressionRidges (juce::Graphics& g, const ImpressionPlane& plane, const ImpressionGrid& grid,
+                               juce::Colour ridge)
+    {
+        for (int n = 0; n <= 124; n += 4)
+        {
+            float crest = 0.0f;
+            const auto line = plane.rowRidge (grid, n, crest);
+
+            if (crest > 0.018f)
+            {
+                g.setColour (ridge.withMultipliedAlpha (0.82f * crest + 0.32f));
+                strokePolyline (g, line, 1.05f * crest + 0.55f);
+            }
+        }
+
+        for (int c = 0; c <= 77; c += 7)
+        {
+            float crest = 0.0f;
+            const auto line = plane.columnRidge (grid, c, crest);
+
+            if (crest > 0.018f)
+            {
+                g.setColour (ridge.withMultipliedAlpha (0.52f));
+                strokePolyline (g, line, 0.52f);
+            }
+        }
+    }
+
+    /** L, C and R beside the front edge, in the current colour. */
+    void drawImpressionSideLabels (juce::Graphics& g, const ImpressionPlane& plane, float labelHeight)
+    {
+        auto p = [&plane] (float position, float frequency, float z) { return plane.project (position, frequency, z); };
+        const auto o = plane.side ? -36.0f : 10.0f;
+        const auto left = p (0, 0, 0), centre = p (0.5f, 0, 0), right = p (1, 0, 0);
+        text (g, "L", labelRect (left.x - 18, left.y + o, 40, 32), labelHeight, true, juce::Justification::centred);
+        text (g, "C", labelRect (centre.x - 20, centre.y + o, 42, 32), labelHeight, true, juce::Justification::centred);
+        text (g, "R", labelRect (right.x - 18, right.y + o, 40, 32), labelHeight, true, juce::Justification::centred);
+    }
+
+    // the window's caption at the top right of the body; print sets the labels at 9 pt
+    void drawImpressionPanelFrequencyLabels (juce::Graphics& g, const ImpressionPlane& plane,
+                                             const ImpressionPanelFrame& frame, const juce::String& windowCaption,
+                                             float topHz, float labelHeight, bool print)
+    {
+        const auto captionBox =
+            labelRect (frame.x + 22, frame.y + frame.headerHeight + 16, std::max (0.0f, frame.width - 44),
+                       std::min (std::max (0.0f, frame.bodyHeight - 32), print ? 34.0f : 46.0f));
+        const ImpressionTickLabels labels { 10.0f, 12.0f, -18.0f, 96.0f, 36.0f, labelHeight, labelHeight };
+        drawImpressionFrequencyLabels (g, plane, topHz, labels, print, windowCaption, captionBox,
+                                       print ? 24.0f : 32.0f);
+    }
+} // namespace
+
+void drawImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const FigureSeries& series,
+                          const FigureLook& look, int timeWindow, float timePositionSeconds, float windowStartSeconds,
+                          float windowEndSeconds, int camera, const TerrainScale& scale,
+                          const BandHighlightSettings& bands)
+{
+    const auto frame = drawImpressionHeaderAndCard (g, area, series, look);
+
+    const SpatialHeatmap empty;
+    const auto& heatmap = series.asset != nullptr ? series.asset->spatialHeatmap : empty;
+    SpatialWindow window;
+    const auto grid = buildImpressionGrid (heatmap, timeWindow, timePositionSeconds, windowStartSeconds,
+                                           windowEndSeconds, scale, bands, false, window);
+
+    const auto plane = placeImpressionPlane (frame, camera);
+    const auto inks = impressionInks (look);
+
+    g.saveState();
+    g.reduceClipRegion (frame.body.toNearestInt());
+
+    drawImpressionFloor (g, plane, inks.floorFill, inks.faint);
+
+    const auto topHz = impressionTopFrequency (heatmap);
+    drawImpressionSurface (g, plane, grid, topHz, look, bands);
+    drawImpressionFrontWall (g, plane, grid, inks.wallShade);
+    drawImpressionRidges (g, plane, grid, inks.ridge);
+
+    const auto labelHeight = look.print ? 24.0f : 28.0f;
+    g.setColour (inks.strong);
+    drawImpressionSideLabels (g, plane, labelHeight);
+    drawImpressionPanelFrequencyLabels (g, plane, frame, window.caption, topHz, labelHeight, look.print);
 
     g.restoreState();
 }

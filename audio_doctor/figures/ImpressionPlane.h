@@ -80,6 +80,22 @@ void drawImpressionFloor (juce::Graphics& g, const ImpressionPlane& plane, juce:
 void fillImpressionCells (juce::Graphics& g, const ImpressionPlane& plane, const ImpressionGrid& grid, float topHz,
                           const std::function<juce::Colour (const ImpressionCell&)>& colourOf);
 
+/** How the frequency labels of a plane are set: each label's box, offset from its point on the axis by dx and by
+    dySide or dyFront (seen from the side or the front), the height of its text, and in print the height of the
+    ink it keeps clear of the others. */
+struct ImpressionTickLabels
+{
+    float dx = 0.0f, dySide = 0.0f, dyFront = 0.0f, boxWidth = 0.0f, boxHeight = 0.0f;
+    float textHeight = 0.0f, inkHeight = 0.0f;
+};
+
+/** The frequency labels up to topHz along the plane's depth (its left edge seen from the side, else its right
+    edge), then the caption at the right of its box, all in the current colour. In print, where the foreshortened
+    axis crowds them, a label whose ink would touch the caption or a label set before it is left out. */
+void drawImpressionFrequencyLabels (juce::Graphics& g, const ImpressionPlane& plane, float topHz,
+                                    const ImpressionTickLabels& labels, bool print, const juce::String& caption,
+                                    juce::Rectangle<int> captionBox, float captionHeight);
+
 /** One labelled impression panel of a series: header, body card, surface, wall, ridges, labels
     and the caption of the window used. */
 void drawImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const FigureSeries& series, const FigureLook& look,

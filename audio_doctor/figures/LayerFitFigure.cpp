@@ -462,42 +462,91 @@ void drawLayerFitDetailPanel (juce::Graphics& g, juce::Rectangle<float> area, co
     }
 }
 
-void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
+namespace
 {
-    const auto& palette = look.palette();
-    g.setColour (palette.panelFill);
-    g.fillRoundedRectangle (area, 12.0f);
-    g.setColour (palette.panelOutline);
-    g.drawRoundedRectangle (area, 12.0f, 1.2f);
+    /** Where the figure's parts sit in its card: the title and note in the header, the pictures in the main area
+        (or its left and right halves) and the details along the foot. */
+    struct FusionFigureLayout
+    {
+        float x0 = 0.0f, y0 = 0.0f, width = 0.0f, header = 0.0f, titleHeight = 0.0f;
+        juce::Rectangle<float> main, detail, left, right;
+    };
 
     // a print layout gives the card's margins and the detail panel's height to the pictures: the details shrink to
     // one line each, and the note under the title to its caveat
-    const auto print = look.print;
-    const auto mx = print ? 16.0f : 44.0f, my = print ? 12.0f : 34.0f;
-    const auto x0 = area.getX() + mx, y0 = area.getY() + my;
-    const auto width = std::max (0.0f, area.getWidth() - 2.0f * mx), r = std::max (0.0f, area.getHeight() - 2.0f * my);
-    const auto header = std::min (r, 56.0f), titleHeight = std::min (header, print ? 30.0f : 36.0f);
+    FusionFigureLayout layoutFusionFigure (juce::Rectangle<float> area, bool print, const juce::String& figureType)
+    {
+        FusionFigureLayout l;
+        const auto mx = print ? 16.0f : 44.0f, my = print ? 12.0f : 34.0f;
+        l.x0 = area.getX() + mx;
+        l.y0 = area.getY() + my;
+        l.width = std::max (0.0f, area.getWidth() - 2.0f * mx);
+        const auto r = std::max (0.0f, area.getHeight() - 2.0f * my);
+        l.header = std::min (r, 56.0f);
+        l.titleHeight = std::min (l.header, print ? 30.0f : 36.0f);
 
+        const auto bodyHeight = r - l.header;
+        const auto detailHeight = std::min (
+            bodyHeight, print ? printDetailRow * (float) layerFitPrintDetailRows (figureType) + 4.0f : 188.0f);
+        l.detail = rect (l.x0, l.y0 + l.header + bodyHeight - detailHeight, l.width, detailHeight);
+        const auto mainHeight = (bodyHeight - detailHeight) - std::min (bodyHeight - detailHeight, 12.0f);
+        l.main = rect (l.x0, l.y0 + l.header, l.width, mainHeight);
+
+        const auto leftWidth = std::min (l.width, (l.width - 26.0f) / 2.0f);
+        const auto gap = std::min (l.width - leftWidth, 26.0f);
+        l.left = rect (l.x0, l.y0 + l.header, leftWidth, mainHeight);
+        l.right = rect (l.x0 + leftWidth + gap, l.y0 + l.header, l.width - leftWidth - gap, mainHeight);
+        return l;
+    }
+
+    juce::String fusionFigureTitle() { return juce::String::fromUTF8 ("声层贴合 / 融合 / Layer Fit & Fusion"); }
+
+    /** The card, the title and the note under it. */
+    void drawFusionCardAndTitle (juce::Graphics& g, juce::Rectangle<float> area, const FusionFigureLayout& l,
+                                 const FigureLook& look)
+    {
+        const auto& palette = look.palette();
+        g.setColour (palette.panelFill);
+        g.fillRoundedRectangle (area, 12.0f);
+        g.setColour (palette.panelOutline);
+        g.drawRoundedRectangle (area, 12.0f, 1.2f);
+
+        const auto print = look.print;
+        g.setColour (palette.ink);
+        text (g, fusionFigureTitle(), rect (l.x0, l.y0, l.width, l.titleHeight), print ? 28.0f : 34.0f, true,
+              juce::Justification::centredLeft);
+        g.setColour (palette.secondaryText);
+        text (g,
+              print ? "Critical-band overlap and fusion proxies, not measured hearing thresholds."
+                    : "Selected stems are compared against an auto/manual bounce. Values are critical-band overlap "
+                      "and fusion proxies, not measured hearing thresholds.",
+              rect (l.x0, l.y0 + l.titleHeight, l.width, l.header - l.titleHeight), 19.0f, false,
+              juce::Justification::centredLeft);
+    }
+
+    // in print the crystals' caption shares the title row, right of the title
+    void drawCrystalCaptionBesideTitle (juce::Graphics& g, const FusionFigureLayout& l, const LayerFitResult& result,
+                                        const FigureSnapshot& snapshot, const FigureLook& look, bool dodecahedron)
+    {
+        const auto titleWidth = FigureText::width (fusionFigureTitle(), 28.0f, true) + 24.0f;
+        g.setColour (look.palette().secondaryText);
+        const auto frame = buildCrystalFrame (result, snapshot);
+        text (g, crystalCaptionText (frame, crystalCaptionDetails (frame, dodecahedron)),
+              rect (l.x0 + titleWidth, l.y0, l.width - titleWidth, l.titleHeight), 19.0f, true,
+              juce::Justification::centredRight);
+    }
+} // namespace
+
+void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                               const FigureLook& look)
+{
     auto settings = snapshot.layerFit;
 
     if (snapshot.layerFitFigure.isNotEmpty())
         settings.figureType = snapshot.layerFitFigure;
 
-    const juce::String figureTitle (juce::String::fromUTF8 ("声层贴合 / 融合 / Layer Fit & Fusion"));
-    g.setColour (palette.ink);
-    text (g, figureTitle, rect (x0, y0, width, titleHeight), print ? 28.0f : 34.0f, true, juce::Justification::centredLeft);
-    g.setColour (palette.secondaryText);
-    text (g, print ? "Critical-band overlap and fusion proxies, not measured hearing thresholds."
-                   : "Selected stems are compared against an auto/manual bounce. Values are critical-band overlap and fusion "
-                     "proxies, not measured hearing thresholds.",
-          rect (x0, y0 + titleHeight, width, header - titleHeight), 19.0f, false, juce::Justification::centredLeft);
-
-    const auto bodyHeight = r - header;
-    const auto detailHeight = std::min (bodyHeight, print ? printDetailRow * (float) layerFitPrintDetailRows (settings.figureType) + 4.0f
-                                                          : 188.0f);
-    const auto detail = rect (x0, y0 + header + bodyHeight - detailHeight, width, detailHeight);
-    const auto mainHeight = (bodyHeight - detailHeight) - std::min (bodyHeight - detailHeight, 12.0f);
-    const auto main = rect (x0, y0 + header, width, mainHeight);
+    const auto l = layoutFusionFigure (area, look.print, settings.figureType);
+    drawFusionCardAndTitle (g, area, l, look);
 
     const auto useDisplay = std::all_of (snapshot.stemAssets.begin(), snapshot.stemAssets.end(),
                                          [] (const Asset* a) { return a == nullptr; });
@@ -505,77 +554,56 @@ void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, c
     const auto& labels = useDisplay ? snapshot.displayLabels : snapshot.stemLabels;
     const auto series = buildStemSeries (stems, labels, look);
 
-    const auto analysis = layerFitFor (snapshot.layerFitCache, stems, snapshot.autoBounce ? nullptr : snapshot.bounceAsset,
-                                       settings);
+    const auto analysis =
+        layerFitFor (snapshot.layerFitCache, stems, snapshot.autoBounce ? nullptr : snapshot.bounceAsset, settings);
     const auto& result = *analysis;
 
     if (! result.summary.valid)
     {
-        g.setColour (palette.ink);
-        text (g, "Layer Fit / Fusion needs at least one selected stem.", main, 24.0f, true, juce::Justification::centred);
+        g.setColour (look.palette().ink);
+        text (g, "Layer Fit / Fusion needs at least one selected stem.", l.main, 24.0f, true,
+              juce::Justification::centred);
         return;
     }
 
-    const auto leftWidth = std::min (width, (width - 26.0f) / 2.0f);
-    const auto gap = std::min (width - leftWidth, 26.0f);
-    const auto left = rect (x0, y0 + header, leftWidth, mainHeight);
-    const auto right = rect (x0 + leftWidth + gap, y0 + header, width - leftWidth - gap, mainHeight);
     const auto bounceTitle = [&] (const juce::String& autoTitle)
     { return snapshot.autoBounce ? autoTitle : "Bounce / " + snapshot.bounceLabel; };
 
     const auto view = layerFitSubView (settings.figureType);
 
-    // in print the crystals' caption shares the title row, right of the title
-    if (print && (view == 1 || view == 2))
-    {
-        const auto titleWidth = FigureText::width (figureTitle, 28.0f, true) + 24.0f;
-        g.setColour (palette.secondaryText);
-        const auto frame = buildCrystalFrame (result, snapshot);
-        text (g, crystalCaptionText (frame, crystalCaptionDetails (frame, view == 1)),
-              rect (x0 + titleWidth, y0, width - titleWidth, titleHeight), 19.0f, true, juce::Justification::centredRight);
-    }
+    if (look.print && (view == 1 || view == 2))
+        drawCrystalCaptionBesideTitle (g, l, result, snapshot, look, view == 1);
 
     switch (view)
     {
         case 1:
-            drawDodecahedronCrystal (g, main, result, series, snapshot, look);
+            drawDodecahedronCrystal (g, l.main, result, series, snapshot, look);
             break;
 
         case 2:
-            drawCriticalBandCrystal (g, main, result, series, snapshot, look);
+            drawCriticalBandCrystal (g, l.main, result, series, snapshot, look);
             break;
 
         case 3:
-            drawLayerFitSpatialView (g, left, right, snapshot, stems, labels, look);
+            drawLayerFitSpatialView (g, l.left, l.right, snapshot, stems, labels, look);
             break;
 
         case 4:
-            drawCriticalBandTerrainPanel (g, left, result, series, false, "Selected Stems / Critical Band Terrain", look,
-                                          snapshot.terrainCamera, snapshot.terrainTimeReversed, snapshot.bandHighlight);
-            drawCriticalBandTerrainPanel (g, right, result, series, true, bounceTitle ("Auto Bounce / Fitted Result"), look,
-                                          snapshot.terrainCamera, snapshot.terrainTimeReversed, snapshot.bandHighlight);
+            drawCriticalBandTerrainPanel (g, l.left, result, series, false, "Selected Stems / Critical Band Terrain",
+                                          look, snapshot.terrainCamera, snapshot.terrainTimeReversed,
+                                          snapshot.bandHighlight);
+            drawCriticalBandTerrainPanel (g, l.right, result, series, true, bounceTitle ("Auto Bounce / Fitted Result"),
+                                          look, snapshot.terrainCamera, snapshot.terrainTimeReversed,
+                                          snapshot.bandHighlight);
             break;
 
         default:
-        {
-            const auto stemList = seriesWithSpatialImage (series);
-            std::unique_ptr<Asset> autoBounce;
-            const auto bounceList = layerFitBounceSeries (series, snapshot, look, autoBounce);
-
-            auto all = stemList;
-            all.insert (all.end(), bounceList.begin(), bounceList.end());
-            const auto scale = layerFitTerrainScale (all, snapshot);
-            const auto longest = longestHeatmapDuration (all);
-
-            drawTerrainOverlayPanel (g, left, stemList, snapshot, "Selected Stems / 2.5D Time-Frequency-Energy", look, scale,
-                                     longest);
-            drawTerrainOverlayPanel (g, right, bounceList, snapshot, bounceTitle ("Auto Bounce / 2.5D Fitted Result"), look,
-                                     scale, longest);
+            drawLayerFitTerrainView (g, l.left, l.right, snapshot, series,
+                                     bounceTitle ("Auto Bounce / 2.5D Fitted Result"), look);
             break;
-        }
     }
 
-    drawLayerFitDetailPanel (g, detail, result, snapshot, series, look);
+    drawLayerFitDetailPanel (g, l.detail, result, snapshot, series, look);
 }
 
 } // namespace veldranix::audio_doctor

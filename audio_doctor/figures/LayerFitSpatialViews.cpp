@@ -7,6 +7,7 @@
 #include "audio_doctor/figures/FigureTextLog.h"
 #include "audio_doctor/figures/ImpressionPlane.h"
 #include "audio_doctor/figures/LayerFitSupport.h"
+#include "audio_doctor/figures/SpatialFigures.h"
 #include "audio_doctor/figures/TerrainRenderer.h"
 
 #include <algorithm>
@@ -19,8 +20,6 @@ using namespace figure3d;
 
 namespace
 {
-    constexpr int frequencyTicks[] = { 100, 500, 1000, 2000, 5000, 10000, 20000 };
-
     bool hasAudio (const Asset* asset) noexcept
     {
         return asset != nullptr && asset->buffer.getNumChannels() > 0 && asset->buffer.getNumSamples() > 0;
@@ -156,33 +155,9 @@ std::unique_ptr<Asset> buildAutoBounceAsset (const std::vector<FigureSeries>& se
     return bounce;
 }
 
-void drawStemsImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<FigureSeries>& series,
-                               const FigureSnapshot& snapshot, const FigureLook& look, const TerrainScale& scale)
+namespace
 {
-    const auto& palette = look.palette();
-    const juce::String noData ("No spatial data for the selected stem.");
-
-    if (series.empty())
-    {
-        g.setColour (palette.secondaryText);
-        text (g, noData, area, 22.0f, true, juce::Justification::centred);
-        return;
-    }
-
-    const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
-    const auto ui = look.isUiDark();
-    drawFigurePanelCard (g, area, look, 0.28f);
-
-    const auto th = std::min (h, 42.0f);
-    g.setColour (palette.ink);
-    text (g, series.size() == 1 ? series.front().label : juce::String ("Selected Stems / Same L-C-R Space"),
-          rect (x + 16, y, w - 32, th), 24.0f, true, juce::Justification::centredLeft);
-
-    const auto body = rect (x + 24, y + th + 16, w - 48, h - th - 32);
-    const auto bx = body.getX(), by = body.getY(), bw = body.getWidth(), bh = body.getHeight();
-    FigureTextLog::noteScene (body);
-    fillShadedBody (g, body, look, 0.1f, 0.16f, 0.26f);
-
+    /** A series beside its impression grid and the window the grid gathers. */
     struct SeriesGrid
     {
         const FigureSeries* series;
@@ -190,49 +165,64 @@ void drawStemsImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, c
         SpatialWindow window;
     };
 
-    std::vector<SeriesGrid> grids;
-
-    for (const auto& s : series)
+    /** The panel card with its title row; returns the body below the title. */
+    juce::Rectangle<float> drawStemsPanelCard (juce::Graphics& g, juce::Rectangle<float> area,
+                                               const std::vector<FigureSeries>& series, const FigureLook& look)
     {
-        if (s.asset == nullptr || ! s.asset->spatialHeatmap.valid)
-            continue;
+        const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+        drawFigurePanelCard (g, area, look, 0.28f);
 
-        SeriesGrid entry { &s, {}, {} };
-        entry.grid = buildImpressionGrid (s.asset->spatialHeatmap, snapshot.timeWindow, snapshot.timePositionSeconds,
-                                          snapshot.windowStartSeconds, snapshot.windowEndSeconds, scale,
-                                          snapshot.bandHighlight, true, entry.window);
-        grids.push_back (std::move (entry));
+        const auto th = std::min (h, 42.0f);
+        g.setColour (look.palette().ink);
+        text (g, series.size() == 1 ? series.front().label : juce::String ("Selected Stems / Same L-C-R Space"),
+              rect (x + 16, y, w - 32, th), 24.0f, true, juce::Justification::centredLeft);
+
+        const auto body = rect (x + 24, y + th + 16, w - 48, h - th - 32);
+        FigureTextLog::noteScene (body);
+        fillShadedBody (g, body, look, 0.1f, 0.16f, 0.26f);
+        return body;
     }
 
-    if (grids.empty())
+    /** The grids of the series with a valid spatial heatmap, with the band highlight left out of their weights. */
+    std::vector<SeriesGrid> stemImpressionGrids (const std::vector<FigureSeries>& series,
+                                                 const FigureSnapshot& snapshot, const TerrainScale& scale)
     {
-        g.setColour (palette.secondaryText);
-        text (g, noData, body, 22.0f, true, juce::Justification::centred);
-        return;
+        std::vector<SeriesGrid> grids;
+
+        for (const auto& s : series)
+        {
+            if (s.asset == nullptr || ! s.asset->spatialHeatmap.valid)
+                continue;
+
+            SeriesGrid entry { &s, {}, {} };
+            entry.grid = buildImpressionGrid (
+                s.asset->spatialHeatmap, snapshot.timeWindow, snapshot.timePositionSeconds, snapshot.windowStartSeconds,
+                snapshot.windowEndSeconds, scale, snapshot.bandHighlight, true, entry.window);
+            grids.push_back (std::move (entry));
+        }
+
+        return grids;
     }
 
-    ImpressionPlane plane;
-    plane.setCamera (snapshot.terrainCamera);
-    const auto aw = std::max (0.0f, bw - 96.0f), k = std::max (0.0f, bh - 56.0f);
-    const auto ah = k - std::min (k, 30.0f), top = by + 28.0f;
-    plane.place (bx + 48.0f, top, aw, ah);
-
-    const auto white = argb (0xFFFFFFFF), black = argb (0xFF000000);
-    const auto faint = look.isDark() ? alpha (white, ui ? 0.23f : 0.15f) : alpha (argb (0xFF64748B), 0.22f);
-    const auto strong = look.isDark() ? alpha (white, ui ? 0.96f : 0.84f) : alpha (argb (0xFF334155), 0.92f);
-    const auto floorFill = look.isDark() ? alpha (argb (0xFF111820), ui ? 0.72f : 0.6f) : alpha (argb (0xFFE8EDF3), 0.84f);
-
-    g.saveState();
-    g.reduceClipRegion (body.toNearestInt());
-    drawImpressionFloor (g, plane, floorFill, faint);
-
-    const auto single = series.size() == 1;
-    const auto baseAlpha = single ? 0.72f : 0.38f;
-    const auto masking = snapshot.bandHighlight.hasActiveBand();
-    auto p = [&] (float position, float frequency, float height) { return plane.project (position, frequency, height); };
-
-    for (const auto& entry : grids)
+    ImpressionPlane placeStemsPlane (juce::Rectangle<float> body, int camera)
     {
+        const auto bx = body.getX(), by = body.getY(), bw = body.getWidth(), bh = body.getHeight();
+        ImpressionPlane plane;
+        plane.setCamera (camera);
+        const auto aw = std::max (0.0f, bw - 96.0f), k = std::max (0.0f, bh - 56.0f);
+        const auto ah = k - std::min (k, 30.0f), top = by + 28.0f;
+        plane.place (bx + 48.0f, top, aw, ah);
+        return plane;
+    }
+
+    /** One series' cells in its own colour over the heatmap's (out-of-band rows fade to the masking colour)
+        and every fifth row's ridge. */
+    void drawStemSurface (juce::Graphics& g, const ImpressionPlane& plane, const SeriesGrid& entry, bool single,
+                          const FigureSnapshot& snapshot, const FigureLook& look)
+    {
+        const auto white = argb (0xFFFFFFFF), black = argb (0xFF000000);
+        const auto baseAlpha = single ? 0.72f : 0.38f;
+        const auto masking = snapshot.bandHighlight.hasActiveBand();
         const auto& grid = entry.grid;
         const auto& s = *entry.series;
 
@@ -240,7 +230,7 @@ void drawStemsImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, c
         auto rowHz = -1.0f;
         auto outOfBand = false;
 
-        fillImpressionCells (g, plane, grid, impressionTopFrequency (s.asset->spatialHeatmap), [&] (const ImpressionCell& cell)
+        const auto colourOf = [&] (const ImpressionCell& cell)
         {
             if (cell.frequencyHz != rowHz)
             {
@@ -257,7 +247,9 @@ void drawStemsImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, c
             colour = towards (colour, white, cell.level * (look.isDark() ? 0.16f : 0.08f));
             colour = towards (colour, black, cell.depth * (look.isDark() ? 0.14f : 0.04f));
             return alpha (colour, std::clamp (0.2f * cell.level + baseAlpha, 0.08f, 0.86f));
-        });
+        };
+
+        fillImpressionCells (g, plane, grid, impressionTopFrequency (s.asset->spatialHeatmap), colourOf);
 
         const auto ridge = towards (s.colour, white, look.isDark() ? 0.44f : 0.2f);
 
@@ -275,62 +267,94 @@ void drawStemsImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, c
         }
     }
 
-    const auto o = plane.side ? -34.0f : 8.0f;
-    const auto left = p (0, 0, 0), centre = p (0.5f, 0, 0), right = p (1, 0, 0);
-    g.setColour (strong);
-    text (g, "L", labelRect (left.x - 16, left.y + o, 36, 30), 24.0f, true, juce::Justification::centred);
-    text (g, "C", labelRect (centre.x - 18, centre.y + o, 38, 30), 24.0f, true, juce::Justification::centred);
-    text (g, "R", labelRect (right.x - 16, right.y + o, 36, 30), 24.0f, true, juce::Justification::centred);
-
-    const auto topHz = impressionTopFrequency (grids.front().series->asset->spatialHeatmap);
-
-    const auto captionBox = labelRect (bx + 18, by + 12, std::max (0.0f, bw - 36), std::min (std::max (0.0f, bh - 24), 38.0f));
-    const auto captionWidth = std::min ((float) captionBox.getWidth(), FigureText::width (grids.front().window.caption, 24.0f, true));
-    std::vector<juce::Rectangle<float>> placed { captionBox.toFloat().withTrimmedLeft ((float) captionBox.getWidth() - captionWidth) };
-
-    for (auto tick : frequencyTicks)
+    /** L, C and R beside the front edge, in the current colour. */
+    void drawStemsSideLabels (juce::Graphics& g, const ImpressionPlane& plane)
     {
-        if ((float) tick > topHz)
-            continue;
-
-        const auto q = impressionFrequencyFraction ((float) tick, topHz);
-        const auto at = plane.side ? p (0, q, 0) : p (1, q, 0);
-        const auto label = formatFrequencyTick ((float) tick);
-        const auto box = labelRect (at.x + 8, at.y + (plane.side ? 10.0f : -16.0f), 80, 30);
-
-        // in print, where the labels are larger, the foreshortened axis keeps those clear of the ones before and the caption
-        if (look.print)
-        {
-            const auto height = std::max (24.0f, FigureText::minimumHeight());
-            const auto ink = juce::Rectangle<float> ((float) box.getX(), (float) box.getCentreY() - 0.6f * height,
-                                                     FigureText::width (label, 24.0f, true), 1.2f * height);
-
-            if (std::any_of (placed.begin(), placed.end(), [&] (const auto& other) { return other.intersects (ink); }))
-                continue;
-
-            placed.push_back (ink);
-        }
-
-        text (g, label, box, 24.0f, true, juce::Justification::centredLeft);
+        auto p = [&plane] (float position, float frequency, float z) { return plane.project (position, frequency, z); };
+        const auto o = plane.side ? -34.0f : 8.0f;
+        const auto left = p (0, 0, 0), centre = p (0.5f, 0, 0), right = p (1, 0, 0);
+        text (g, "L", labelRect (left.x - 16, left.y + o, 36, 30), 24.0f, true, juce::Justification::centred);
+        text (g, "C", labelRect (centre.x - 18, centre.y + o, 38, 30), 24.0f, true, juce::Justification::centred);
+        text (g, "R", labelRect (right.x - 16, right.y + o, 36, 30), 24.0f, true, juce::Justification::centred);
     }
 
-    text (g, grids.front().window.caption, captionBox, 24.0f, true, juce::Justification::centredRight);
-
-    // in print the stems' legend row under the figure names them
-    if (look.print)
+    // the window's caption at the top right of the body; in print, where the labels are larger, their ink is
+    // at least the printable height
+    void drawStemsFrequencyLabels (juce::Graphics& g, const ImpressionPlane& plane, juce::Rectangle<float> body,
+                                   const juce::String& windowCaption, float topHz, bool print)
     {
-        g.restoreState();
+        const auto bx = body.getX(), by = body.getY(), bw = body.getWidth(), bh = body.getHeight();
+        const auto captionBox =
+            labelRect (bx + 18, by + 12, std::max (0.0f, bw - 36), std::min (std::max (0.0f, bh - 24), 38.0f));
+        const ImpressionTickLabels labels {
+            8.0f, 10.0f, -16.0f, 80.0f, 30.0f, 24.0f, std::max (24.0f, FigureText::minimumHeight())
+        };
+        drawImpressionFrequencyLabels (g, plane, topHz, labels, print, windowCaption, captionBox, 24.0f);
+    }
+
+    /** The row of the stems' swatches and names along the body's foot. */
+    void drawStemsLegend (juce::Graphics& g, juce::Rectangle<float> body, const std::vector<SeriesGrid>& grids,
+                          const FigureLook& look)
+    {
+        const auto bx = body.getX(), by = body.getY(), bw = body.getWidth(), bh = body.getHeight();
+        const auto usable = std::max (0.0f, bh - 24.0f);
+        const auto rh = std::min (usable, 32.0f);
+        std::vector<const FigureSeries*> entries;
+
+        for (const auto& entry : grids)
+            entries.push_back (entry.series);
+
+        drawLegend (g, bx + 18, by + 12 + usable - rh, bw - 36, rh, 220.0f, entries, look);
+    }
+} // namespace
+
+void drawStemsImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<FigureSeries>& series,
+                               const FigureSnapshot& snapshot, const FigureLook& look, const TerrainScale& scale)
+{
+    const auto& palette = look.palette();
+    const juce::String noData ("No spatial data for the selected stem.");
+
+    if (series.empty())
+    {
+        g.setColour (palette.secondaryText);
+        text (g, noData, area, 22.0f, true, juce::Justification::centred);
         return;
     }
 
-    const auto usable = std::max (0.0f, bh - 24.0f);
-    const auto rh = std::min (usable, 32.0f);
-    std::vector<const FigureSeries*> entries;
+    const auto body = drawStemsPanelCard (g, area, series, look);
+    const auto grids = stemImpressionGrids (series, snapshot, scale);
+
+    if (grids.empty())
+    {
+        g.setColour (palette.secondaryText);
+        text (g, noData, body, 22.0f, true, juce::Justification::centred);
+        return;
+    }
+
+    const auto plane = placeStemsPlane (body, snapshot.terrainCamera);
+    const auto ui = look.isUiDark();
+    const auto white = argb (0xFFFFFFFF);
+    const auto faint = look.isDark() ? alpha (white, ui ? 0.23f : 0.15f) : alpha (argb (0xFF64748B), 0.22f);
+    const auto strong = look.isDark() ? alpha (white, ui ? 0.96f : 0.84f) : alpha (argb (0xFF334155), 0.92f);
+    const auto floorFill =
+        look.isDark() ? alpha (argb (0xFF111820), ui ? 0.72f : 0.6f) : alpha (argb (0xFFE8EDF3), 0.84f);
+
+    g.saveState();
+    g.reduceClipRegion (body.toNearestInt());
+    drawImpressionFloor (g, plane, floorFill, faint);
 
     for (const auto& entry : grids)
-        entries.push_back (entry.series);
+        drawStemSurface (g, plane, entry, series.size() == 1, snapshot, look);
 
-    drawLegend (g, bx + 18, by + 12 + usable - rh, bw - 36, rh, 220.0f, entries, look);
+    g.setColour (strong);
+    drawStemsSideLabels (g, plane);
+    drawStemsFrequencyLabels (g, plane, body, grids.front().window.caption,
+                              impressionTopFrequency (grids.front().series->asset->spatialHeatmap), look.print);
+
+    // in print the stems' legend row under the figure names them
+    if (! look.print)
+        drawStemsLegend (g, body, grids, look);
+
     g.restoreState();
 }
 
@@ -393,21 +417,50 @@ void drawTerrainOverlayPanel (juce::Graphics& g, juce::Rectangle<float> area, co
         drawLegend (g, bx + 18, by + 8, bw - 36, rh, 260.0f, entries, look);
 }
 
+namespace
+{
+    /** The stems with a spatial image beside the bounce a sub-view compares them with, on one dB scale. */
+    struct StemsBesideBounce
+    {
+        std::unique_ptr<Asset> autoBounce; // the automatic bounce the bounce series shows, when there is one
+        std::vector<FigureSeries> stems, bounce, together;
+        TerrainScale scale;
+    };
+
+    StemsBesideBounce stemsBesideBounce (const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot,
+                                         const FigureLook& look)
+    {
+        StemsBesideBounce views;
+        views.stems = seriesWithSpatialImage (series);
+        views.bounce = layerFitBounceSeries (series, snapshot, look, views.autoBounce);
+
+        views.together = views.stems;
+        views.together.insert (views.together.end(), views.bounce.begin(), views.bounce.end());
+        views.scale = layerFitTerrainScale (views.together, snapshot);
+        return views;
+    }
+} // namespace
+
 void drawLayerFitSpatialView (juce::Graphics& g, juce::Rectangle<float> left, juce::Rectangle<float> right,
                               const FigureSnapshot& snapshot, const std::array<const Asset*, 3>& stems,
                               const std::array<juce::String, 3>& stemLabels, const FigureLook& look)
 {
-    const auto all = buildStemSeries (stems, stemLabels, look);
-    const auto shown = seriesWithSpatialImage (all);
-    std::unique_ptr<Asset> autoBounce;
-    const auto bounceSeries = layerFitBounceSeries (all, snapshot, look, autoBounce);
+    const auto views = stemsBesideBounce (buildStemSeries (stems, stemLabels, look), snapshot, look);
 
-    auto together = shown;
-    together.insert (together.end(), bounceSeries.begin(), bounceSeries.end());
-    const auto scale = layerFitTerrainScale (together, snapshot);
+    drawStemsImpressionPanel (g, left, views.stems, snapshot, look, views.scale);
+    drawStemsImpressionPanel (g, right, views.bounce, snapshot, look, views.scale);
+}
 
-    drawStemsImpressionPanel (g, left, shown, snapshot, look, scale);
-    drawStemsImpressionPanel (g, right, bounceSeries, snapshot, look, scale);
+void drawLayerFitTerrainView (juce::Graphics& g, juce::Rectangle<float> left, juce::Rectangle<float> right,
+                              const FigureSnapshot& snapshot, const std::vector<FigureSeries>& series,
+                              const juce::String& bounceTitle, const FigureLook& look)
+{
+    const auto views = stemsBesideBounce (series, snapshot, look);
+    const auto longest = longestHeatmapDuration (views.together);
+
+    drawTerrainOverlayPanel (g, left, views.stems, snapshot, "Selected Stems / 2.5D Time-Frequency-Energy", look,
+                             views.scale, longest);
+    drawTerrainOverlayPanel (g, right, views.bounce, snapshot, bounceTitle, look, views.scale, longest);
 }
 
 } // namespace veldranix::audio_doctor

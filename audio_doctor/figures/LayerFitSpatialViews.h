@@ -31,6 +31,12 @@ void drawLayerFitSpatialView (juce::Graphics& g, juce::Rectangle<float> left, ju
                               const FigureSnapshot& snapshot, const std::array<const Asset*, 3>& stems,
                               const std::array<juce::String, 3>& stemLabels, const FigureLook& look);
 
+/** The 2.5D time-frequency terrain sub-view: the stems with a spatial image overlaid on the left, the bounce on the
+    right (titled bounceTitle), on one shared dB scale and time axis. */
+void drawLayerFitTerrainView (juce::Graphics& g, juce::Rectangle<float> left, juce::Rectangle<float> right,
+                              const FigureSnapshot& snapshot, const std::vector<FigureSeries>& series,
+                              const juce::String& bounceTitle, const FigureLook& look);
+
 /** All series of the list in one left-centre-right plane. */
 void drawStemsImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<FigureSeries>& series,
                                const FigureSnapshot& snapshot, const FigureLook& look, const TerrainScale& scale);

@@ -210,11 +210,150 @@ void drawSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area, cons
     }
 }
 
+namespace
+{
+    // A panel's name reads in a darker shade of its colour on paper, in white on dark styles.
+    juce::Colour panelNameColour (const FigureLook& look, juce::Colour colour) noexcept
+    {
+        return isLightStyle (look.style) ? scaledColour (colour, 0.6896551f)
+                                         : withFigureAlpha (juce::Colours::white, 0.88f);
+    }
+
+    // The panel's picture in the style's colours, stretched over the part of the panel its length takes.
+    void drawPanelPicture (juce::Graphics& g, juce::Rectangle<float> panel, juce::Rectangle<float> imageArea,
+                           const juce::Image& image, double sampleRate, juce::Colour colour, const FigureLook& look,
+                           bool logarithmic)
+    {
+        juce::Image drawn = image;
+
+        if (image.isValid() && logarithmic)
+        {
+            const auto width = juce::roundToInt (imageArea.getWidth() * look.scale);
+            const auto height = juce::roundToInt (imageArea.getHeight() * look.scale);
+            drawn = styledSpectrogram (logFrequencySpectrogramImage (image, sampleRate, abcMinimumHz, width, height),
+                                       colour, look);
+        }
+        else if (image.isValid())
+        {
+            drawn = styledSpectrogram (image, colour, look);
+        }
+
+        if (drawn.isValid() && panel.getHeight() > 0.0f)
+        {
+            g.saveState();
+            g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+            g.drawImage (drawn, imageArea, juce::RectanglePlacement::stretchToFit);
+            g.restoreState();
+        }
+    }
+
+    // The frequency axis of one panel: where a frequency sits, and its grid lines and labels at the panel's right.
+    struct PanelFrequencyAxis
+    {
+        juce::Graphics& g;
+        juce::Rectangle<float> panel;
+        PanelColours colours;
+        float nyquist = 0.0f;
+        bool logarithmic = false;
+
+        // labels are set at 14, or at the printable size for print, on plates a little taller
+        float labelHeight = juce::jmax (14.0f, FigureText::minimumHeight());
+        float plateHeight = labelHeight + 2.0f;
+
+        float yOf (float f) const
+        {
+            return logarithmic ? logFrequencyToY (f, panel, abcMinimumHz, nyquist)
+                               : panel.getY() + panel.getHeight()
+                                     - panel.getHeight() * juce::jlimit (0.0f, 1.0f, f / juce::jmax (nyquist, 1.0f));
+        }
+
+        float labelTop (float y) const
+        {
+            return juce::jlimit (panel.getY(), juce::jmax (panel.getY(), panel.getBottom() - plateHeight),
+                                 y - plateHeight / 2.0f);
+        }
+
+        void drawLabel (float f, float top) const
+        {
+            const auto text = f >= 1000.0f ? juce::String ((int) (f / 1000.0f)) + "k" : juce::String ((int) f);
+            const auto labelWidth = FigureText::width (text, labelHeight, false) + 6.0f;
+
+            // on a plate of the panel's paper, so the label reads over the energy behind it
+            g.setColour (colours.fill.withAlpha (0.82f));
+            g.fillRoundedRectangle (
+                juce::Rectangle<float> (panel.getRight() - 6.0f - labelWidth, top, labelWidth, plateHeight), 3.0f);
+            g.setColour (colours.frequencyLabel);
+            FigureText::draw (g, text,
+                              juce::Rectangle<float> (panel.getRight() - 6.0f - juce::jmax (38.0f, labelWidth), top,
+                                                      juce::jmax (38.0f, labelWidth), plateHeight),
+                              labelHeight, false, juce::Justification::centredRight);
+        }
+
+        void drawGridLine (float y) const
+        {
+            if (panel.getWidth() > 0.0f)
+            {
+                g.setColour (colours.grid);
+                g.drawHorizontalLine ((int) y, panel.getX(), panel.getRight());
+            }
+        }
+
+        // every grid line first; then the labels, 1k first (a panel with room for one label names the middle of
+        // the axis), the highest and the lowest next and the ones between as they fit
+        void drawLogarithmic() const
+        {
+            for (auto f : { 20000.0f, 10000.0f, 5000.0f, 2000.0f, 1000.0f, 500.0f, 200.0f, 100.0f })
+                if (f <= nyquist)
+                    drawGridLine (yOf (f));
+
+            std::vector<float> placed;
+
+            for (auto f : { 1000.0f, 20000.0f, 100.0f, 10000.0f, 200.0f, 5000.0f, 500.0f, 2000.0f })
+            {
+                if (f > nyquist || panel.getHeight() < plateHeight)
+                    continue;
+
+                const auto top = labelTop (yOf (f));
+
+                if (std::any_of (placed.begin(), placed.end(),
+                                 [&] (float other) { return std::abs (top - other) < plateHeight + 1.0f; }))
+                    continue;
+
+                placed.push_back (top);
+                drawLabel (f, top);
+            }
+        }
+
+        // from the top down; on the linear axis the low frequencies crowd together, so a label closer
+        // than a line to the one above it is left out (its grid line stays)
+        void drawLinear() const
+        {
+            auto lastLabelTop = panel.getBottom() + plateHeight;
+
+            for (auto f : { 20000.0f, 10000.0f, 5000.0f, 2000.0f, 1000.0f, 500.0f, 100.0f })
+            {
+                if (f > nyquist)
+                    continue;
+
+                const auto y = yOf (f);
+                drawGridLine (y);
+                const auto top = labelTop (y);
+
+                if (panel.getHeight() < plateHeight
+                    || (lastLabelTop <= panel.getBottom() && top < lastLabelTop + plateHeight + 1.0f))
+                    continue;
+
+                lastLabelTop = top;
+                drawLabel (f, top);
+            }
+        }
+    };
+} // namespace
+
 void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, const juce::Image& image,
                            double sampleRate, float durationSeconds, float maxDurationSeconds,
                            const juce::String& label, juce::Colour colour, const FigureLook& look, const Asset* stageMarkerAsset)
 {
-    const auto style = look.style;
     const auto colours = panelColours (look);
 
     g.setColour (colours.fill);
@@ -224,130 +363,25 @@ void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, cons
     const juce::Rectangle<float> imageArea (panel.getX(), panel.getY(),
                                             juce::jmax (1.0f, panel.getWidth() * proportion), panel.getHeight());
 
-    const auto nyquist = sampleRate > 0.0 ? (float) (sampleRate * 0.5) : 24000.0f;
+    const auto nyquist = nyquistOf (sampleRate);
 
     // for print, where a panel is short, frequency runs logarithmically from 50 Hz, as in the spectrogram figure, so
     // the low band has room and labels of its own; on screen it runs linearly from 0 Hz
     const auto logarithmic = look.print && nyquist > abcMinimumHz;
 
-    juce::Colour labelColour;
-    juce::Image drawn = image;
+    drawPanelPicture (g, panel, imageArea, image, sampleRate, colour, look, logarithmic);
 
-    if (logarithmic && image.isValid())
-        drawn = styledSpectrogram (logFrequencySpectrogramImage (image, sampleRate, abcMinimumHz,
-                                                                 juce::roundToInt (imageArea.getWidth() * look.scale),
-                                                                 juce::roundToInt (imageArea.getHeight() * look.scale)),
-                                   colour, look);
-
-    if (isLightStyle (style))
-    {
-        if (image.isValid() && ! logarithmic)
-            drawn = style == FigureStyle::academic ? makeAcademicSpectrogramImage (image, colour)
-                                                   : makeLightSpectrogramImage (image, colour);
-        labelColour = scaledColour (colour, 0.6896551f);
-    }
-    else
-    {
-        labelColour = withFigureAlpha (juce::Colours::white, 0.88f);
-    }
-
-    if (drawn.isValid() && panel.getHeight() > 0.0f)
-    {
-        g.saveState();
-        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
-        g.drawImage (drawn, imageArea, juce::RectanglePlacement::stretchToFit);
-        g.restoreState();
-    }
-
-    // labels are set at 14, or at the printable size for print, on plates a little taller
-    const auto labelHeight = juce::jmax (14.0f, FigureText::minimumHeight());
-    const auto plateHeight = labelHeight + 2.0f;
-    auto lastLabelTop = panel.getBottom() + plateHeight;
-
-    const auto yOf = [&] (float f)
-    {
-        return logarithmic ? logFrequencyToY (f, panel, abcMinimumHz, nyquist)
-                           : panel.getY() + panel.getHeight()
-                                 - panel.getHeight() * juce::jlimit (0.0f, 1.0f, f / juce::jmax (nyquist, 1.0f));
-    };
-
-    const auto labelTop = [&] (float y)
-    {
-        return juce::jlimit (panel.getY(), juce::jmax (panel.getY(), panel.getBottom() - plateHeight), y - plateHeight / 2.0f);
-    };
-
-    const auto drawLabel = [&] (float f, float top)
-    {
-        const auto text = f >= 1000.0f ? juce::String ((int) (f / 1000.0f)) + "k" : juce::String ((int) f);
-        const auto labelWidth = FigureText::width (text, labelHeight, false) + 6.0f;
-
-        // on a plate of the panel's paper, so the label reads over the energy behind it
-        g.setColour (colours.fill.withAlpha (0.82f));
-        g.fillRoundedRectangle (juce::Rectangle<float> (panel.getRight() - 6.0f - labelWidth, top, labelWidth, plateHeight), 3.0f);
-        g.setColour (colours.frequencyLabel);
-        FigureText::draw (g, text, juce::Rectangle<float> (panel.getRight() - 6.0f - juce::jmax (38.0f, labelWidth), top,
-                                                           juce::jmax (38.0f, labelWidth), plateHeight),
-                          labelHeight, false, juce::Justification::centredRight);
-    };
-
-    const auto drawGridLine = [&] (float y)
-    {
-        if (panel.getWidth() > 0.0f)
-        {
-            g.setColour (colours.grid);
-            g.drawHorizontalLine ((int) y, panel.getX(), panel.getRight());
-        }
-    };
+    const PanelFrequencyAxis axis { g, panel, colours, nyquist, logarithmic };
 
     if (logarithmic)
-    {
-        // every grid line first; then the labels, 1k first (a panel with room for one label names the middle of
-        // the axis), the highest and the lowest next and the ones between as they fit
-        for (auto f : { 20000.0f, 10000.0f, 5000.0f, 2000.0f, 1000.0f, 500.0f, 200.0f, 100.0f })
-            if (f <= nyquist)
-                drawGridLine (yOf (f));
-
-        std::vector<float> placed;
-
-        for (auto f : { 1000.0f, 20000.0f, 100.0f, 10000.0f, 200.0f, 5000.0f, 500.0f, 2000.0f })
-        {
-            if (f > nyquist || panel.getHeight() < plateHeight)
-                continue;
-
-            const auto top = labelTop (yOf (f));
-
-            if (std::any_of (placed.begin(), placed.end(), [&] (float other) { return std::abs (top - other) < plateHeight + 1.0f; }))
-                continue;
-
-            placed.push_back (top);
-            drawLabel (f, top);
-        }
-    }
+        axis.drawLogarithmic();
     else
-    {
-        // from the top down; on the linear axis the low frequencies crowd together, so a label closer
-        // than a line to the one above it is left out (its grid line stays)
-        for (auto f : { 20000.0f, 10000.0f, 5000.0f, 2000.0f, 1000.0f, 500.0f, 100.0f })
-        {
-            if (f > nyquist)
-                continue;
-
-            const auto y = yOf (f);
-            drawGridLine (y);
-            const auto top = labelTop (y);
-
-            if (panel.getHeight() < plateHeight || (lastLabelTop <= panel.getBottom() && top < lastLabelTop + plateHeight + 1.0f))
-                continue;
-
-            lastLabelTop = top;
-            drawLabel (f, top);
-        }
-    }
+        axis.drawLinear();
 
     if (stageMarkerAsset != nullptr)
         drawStageMarkers (g, panel, stageMarkerAsset, look, maxDurationSeconds, colour, false);
 
-    drawPanelName (g, panel, label, labelColour, colours.fill);
+    drawPanelName (g, panel, label, panelNameColour (look, colour), colours.fill);
 }
 
 namespace
@@ -462,52 +496,29 @@ juce::Image logFrequencySpectrogramImage (const juce::Image& image, double sampl
     return result;
 }
 
-void drawSpectrogramAbcPanels (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
-                               const FigureLook& look)
+namespace
 {
-    const auto entries = collectSpectrogramPanels (snapshot, look);
-
-    if (entries.empty())
+    // The rows and columns around each panel of the A/B/C spectrograms. Labels are set at 14, or at the printable
+    // size for print, with their rows and spacing grown to match.
+    struct AbcPanelMetrics
     {
-        g.setColour (look.palette().ink);
-        FigureText::draw (g, "No spectrogram data.", area, 22.0f, false, juce::Justification::centred);
-        return;
-    }
+        float labelHeight = juce::jmax (14.0f, FigureText::minimumHeight());
+        float labelBox = labelHeight + 4.0f;
+        float gap = 14.0f, timeRow = labelHeight + 10.0f, axisWidth = 56.0f, scaleWidth = 104.0f;
+    };
 
-    const auto colours = panelColours (look);
-    const auto n = (int) entries.size();
-    // labels are set at 14, or at the printable size for print, with their rows and spacing grown to match
-    const auto labelHeight = juce::jmax (14.0f, FigureText::minimumHeight());
-    const auto labelBox = labelHeight + 4.0f;
-    const auto gap = 14.0f, timeRow = labelHeight + 10.0f, axisWidth = 56.0f, scaleWidth = 104.0f;
-
-    // the colour scales' caption reads upwards along the right edge
-    auto rest = area;
-    const auto captionColumn = rest.removeFromRight (juce::jmin (rest.getWidth(), 26.0f));
-    g.setColour (colours.frequencyLabel);
-    FigureText::drawUpwards (g, "dB re loudest bin", captionColumn.getCentre(), captionColumn.getHeight(), 15.0f, false);
-
-    const auto panelHeight = (rest.getHeight() - (float) (n - 1) * gap) / (float) n;
-
-    for (int k = 0; k < n; ++k)
+    // The picture, remapped at the size it is drawn (in image pixels), so every pixel of the panel is read once.
+    void drawAbcPicture (juce::Graphics& g, juce::Rectangle<float> image, const SpectrogramPanelEntry& e,
+                         const FigureLook& look, const PanelColours& colours)
     {
-        const auto& e = entries[(size_t) k];
-        auto block = rest.removeFromTop (juce::jmin (rest.getHeight(), panelHeight));
-        rest.removeFromTop (juce::jmin (rest.getHeight(), gap));
-
-        auto scaleArea = block.removeFromRight (juce::jmin (block.getWidth(), scaleWidth));
-        block.removeFromLeft (juce::jmin (block.getWidth(), axisWidth));
-        const auto image = block.withTrimmedBottom (juce::jmin (block.getHeight(), timeRow));
-
         g.setColour (colours.fill);
         g.fillRect (image);
 
-        const auto nyquist = nyquistOf (e.sampleRate);
-        // remapped at the size it is drawn (in image pixels), so every pixel of the panel is read once
-        const auto drawn = styledSpectrogram (logFrequencySpectrogramImage (e.image, e.sampleRate, abcMinimumHz,
-                                                                            juce::roundToInt (image.getWidth() * look.scale),
-                                                                            juce::roundToInt (image.getHeight() * look.scale)),
-                                              e.colour, look);
+        const auto drawn =
+            styledSpectrogram (logFrequencySpectrogramImage (e.image, e.sampleRate, abcMinimumHz,
+                                                             juce::roundToInt (image.getWidth() * look.scale),
+                                                             juce::roundToInt (image.getHeight() * look.scale)),
+                               e.colour, look);
 
         if (drawn.isValid() && image.getHeight() > 0.0f)
         {
@@ -516,8 +527,12 @@ void drawSpectrogramAbcPanels (juce::Graphics& g, juce::Rectangle<float> area, c
             g.drawImage (drawn, image, juce::RectanglePlacement::stretchToFit);
             g.restoreState();
         }
+    }
 
-        // frequency axis: grid lines across the image, labels left of it, a label at least a line from the last
+    // Frequency axis: grid lines across the image, labels left of it, a label at least a line from the last.
+    void drawAbcFrequencyAxis (juce::Graphics& g, juce::Rectangle<float> image, float nyquist, const AbcPanelMetrics& m,
+                               const PanelColours& colours)
+    {
         auto lastLabelY = -1.0e9f;
 
         for (auto f : { 100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f, 20000.0f })
@@ -533,18 +548,23 @@ void drawSpectrogramAbcPanels (juce::Graphics& g, juce::Rectangle<float> area, c
                 g.drawHorizontalLine ((int) y, image.getX(), image.getRight());
             }
 
-            if (std::abs (y - lastLabelY) < labelHeight + 3.0f || y < image.getY() + labelHeight / 2.0f - 1.0f)
+            if (std::abs (y - lastLabelY) < m.labelHeight + 3.0f || y < image.getY() + m.labelHeight / 2.0f - 1.0f)
                 continue;
 
             lastLabelY = y;
             g.setColour (colours.frequencyLabel);
             FigureText::draw (g, formatFrequencyTick (f),
-                              juce::Rectangle<float> (image.getX() - axisWidth, y - labelBox / 2.0f, axisWidth - 8.0f, labelBox),
-                              labelHeight, false, juce::Justification::centredRight);
+                              juce::Rectangle<float> (image.getX() - m.axisWidth, y - m.labelBox / 2.0f,
+                                                      m.axisWidth - 8.0f, m.labelBox),
+                              m.labelHeight, false, juce::Justification::centredRight);
         }
+    }
 
-        // time axis: the source's own length, ticks at round times
-        const auto duration = juce::jmax (e.durationSeconds, 0.001f);
+    // Time axis: the source's own length, ticks at round times.
+    void drawAbcTimeAxis (juce::Graphics& g, juce::Rectangle<float> image, float durationSeconds,
+                          const AbcPanelMetrics& m, const PanelColours& colours)
+    {
+        const auto duration = juce::jmax (durationSeconds, 0.001f);
         const auto intervals = juce::jlimit (1, 10, (int) (image.getWidth() / 110.0f));
         const auto step = timeTickStep (duration, intervals);
 
@@ -554,21 +574,68 @@ void drawSpectrogramAbcPanels (juce::Graphics& g, juce::Rectangle<float> area, c
             g.setColour (colours.frequencyLabel);
             g.drawVerticalLine ((int) x, image.getBottom(), image.getBottom() + 4.0f);
             const auto label = formatTimeTick (seconds, step);
-            const auto labelWidth = FigureText::width (label, labelHeight, false) + 4.0f;
-            const auto lx = juce::jlimit (image.getX() - 4.0f, image.getRight() - labelWidth + 4.0f, x - labelWidth / 2.0f);
-            FigureText::draw (g, label, juce::Rectangle<float> (lx, image.getBottom() + 5.0f, labelWidth, labelBox), labelHeight,
-                              false, juce::Justification::centred);
+            const auto labelWidth = FigureText::width (label, m.labelHeight, false) + 4.0f;
+            const auto lx =
+                juce::jlimit (image.getX() - 4.0f, image.getRight() - labelWidth + 4.0f, x - labelWidth / 2.0f);
+            FigureText::draw (g, label, juce::Rectangle<float> (lx, image.getBottom() + 5.0f, labelWidth, m.labelBox),
+                              m.labelHeight, false, juce::Justification::centred);
         }
+    }
+
+    // One source's block: the frequency axis at its left, the picture with the time axis under it, and the colour
+    // scale of the source's palette at its right.
+    void drawAbcPanel (juce::Graphics& g, juce::Rectangle<float> block, const SpectrogramPanelEntry& e,
+                       const FigureLook& look, const AbcPanelMetrics& m, const PanelColours& colours)
+    {
+        auto scaleArea = block.removeFromRight (juce::jmin (block.getWidth(), m.scaleWidth));
+        block.removeFromLeft (juce::jmin (block.getWidth(), m.axisWidth));
+        const auto image = block.withTrimmedBottom (juce::jmin (block.getHeight(), m.timeRow));
+
+        drawAbcPicture (g, image, e, look, colours);
+        drawAbcFrequencyAxis (g, image, nyquistOf (e.sampleRate), m, colours);
+        drawAbcTimeAxis (g, image, e.durationSeconds, m, colours);
 
         // the colour scale of this source's palette beside its panel
         scaleArea.removeFromLeft (juce::jmin (scaleArea.getWidth(), 18.0f));
         const auto bar = scaleArea.withWidth (juce::jmin (scaleArea.getWidth(), 16.0f))
-                                  .withTop (image.getY()).withBottom (image.getBottom());
+                             .withTop (image.getY())
+                             .withBottom (image.getBottom());
         drawColourScale (g, bar, e.position, e.colour, look, colours.frequencyLabel);
 
-        drawPanelName (g, image, e.label, isLightStyle (look.style) ? scaledColour (e.colour, 0.6896551f)
-                                                                     : withFigureAlpha (juce::Colours::white, 0.88f),
-                       colours.fill);
+        drawPanelName (g, image, e.label, panelNameColour (look, e.colour), colours.fill);
+    }
+} // namespace
+
+void drawSpectrogramAbcPanels (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                               const FigureLook& look)
+{
+    const auto entries = collectSpectrogramPanels (snapshot, look);
+
+    if (entries.empty())
+    {
+        g.setColour (look.palette().ink);
+        FigureText::draw (g, "No spectrogram data.", area, 22.0f, false, juce::Justification::centred);
+        return;
+    }
+
+    const auto colours = panelColours (look);
+    const auto n = (int) entries.size();
+    const AbcPanelMetrics metrics;
+
+    // the colour scales' caption reads upwards along the right edge
+    auto rest = area;
+    const auto captionColumn = rest.removeFromRight (juce::jmin (rest.getWidth(), 26.0f));
+    g.setColour (colours.frequencyLabel);
+    FigureText::drawUpwards (g, "dB re loudest bin", captionColumn.getCentre(), captionColumn.getHeight(), 15.0f,
+                             false);
+
+    const auto panelHeight = (rest.getHeight() - (float) (n - 1) * metrics.gap) / (float) n;
+
+    for (const auto& e : entries)
+    {
+        const auto block = rest.removeFromTop (juce::jmin (rest.getHeight(), panelHeight));
+        rest.removeFromTop (juce::jmin (rest.getHeight(), metrics.gap));
+        drawAbcPanel (g, block, e, look, metrics, colours);
     }
 }
 

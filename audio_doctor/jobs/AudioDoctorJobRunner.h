@@ -10,6 +10,7 @@
 #include "audio_doctor/figures/FigureSnapshot.h"
 #include "audio_doctor/figures/FigureStyle.h"
 #include "audio_doctor/jobs/AudioDoctorJob.h"
+#include "audio_doctor/jobs/JobFigureSources.h"
 #include "audio_doctor/jobs/JobPluginRecord.h"
 #include "audio_doctor/jobs/JobPluginStep.h"
 #include "audio_doctor/jobs/PluginStateSource.h"
@@ -18,7 +19,6 @@
 
 #include <array>
 #include <future>
-#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -35,9 +35,10 @@ namespace veldranix::audio_doctor
 
     The job file is read once into an AudioDoctorJob (readAudioDoctorJob, JobReader.cpp); the
     steps read its fields. The steps live in separate files: AudioDoctorJobRunner.cpp (run, response, paths),
-    JobSources.cpp, JobPlugins.cpp (with the plug-in step in JobPluginStep.cpp), JobViewOptions.cpp, JobExport.cpp, JobExportSettings.cpp,
-    JobThesisFigures.cpp, JobManifest.cpp and JobSummary.cpp (with the manifest and summary steps in JobManifestStep.cpp and
-    JobSummaryStep.cpp). */
+    JobSources.cpp, JobPlugins.cpp (with the plug-in step in JobPluginStep.cpp), JobViewOptions.cpp, JobExport.cpp
+    (with the export step in JobExportStep.cpp), JobExportSettings.cpp, JobThesisFigures.cpp (with the thesis step in
+    JobThesisStep.cpp), JobManifest.cpp and JobSummary.cpp (with the manifest and summary steps in JobManifestStep.cpp
+    and JobSummaryStep.cpp). The export and thesis steps share one JobFigureQueue and draw from JobFigureSources. */
 class AudioDoctorJobRunner
 {
 public:
@@ -94,42 +95,21 @@ public:
     void computeWetComparisons();
 
     //==============================================================================
-    // View options (JobViewOptions.cpp)
+    // View options (JobViewOptions.cpp; the slot lookup and bounce note in JobFigureSources.cpp)
     const Asset* assetForSlot (const juce::String& slotText) const;
     LayerFitSettings readLayerFitSettings (const juce::var& request) const;
     juce::String autoBounceNote (const std::array<juce::String, 3>& stems, const juce::String& bounce) const;
 
     //==============================================================================
-    // Figure and data export (JobExport.cpp)
+    // Figure and data export (JobExport.cpp; the step itself in JobExportStep.cpp, which takes the
+    // thesis step of JobThesisStep.cpp and one JobFigureQueue for both)
     void exportResults();
-
-    /** Makes the export's folders; false when one leads out of the job's folder (noted). */
-    bool prepareExportFolders (const juce::File& dataFolder, const juce::File& figuresFolder);
-
-    /** Queues the figure of each view the job asks for, listing its file. */
-    void queueViewFigures (const juce::File& figuresFolder, juce::Array<juce::var>& figures);
-
-    /** The source, display and comparison CSVs, and the Layer Fit CSV sets of the job and its views;
-        failure keeps the first file that could not be written. */
-    void writeSourceCsvs (const juce::File& dataFolder, juce::Array<juce::var>& dataFiles, juce::String& failure) const;
-    void writeLayerFitCsvs (const juce::File& dataFolder, juce::Array<juce::var>& dataFiles,
-                            juce::String& failure) const;
-
-    /** Notes every listed file that this run did not write. */
-    void noteFilesNotWrittenByThisRun (const juce::Array<juce::var>& figures, const juce::Array<juce::var>& dataFiles,
-                                       std::initializer_list<juce::File> reportFiles);
 
     FigureSnapshot buildViewSnapshot (const juce::String& viewName) const;
 
-    /** The display sources, plug-in rows, stems and bounce of a snapshot, filled the way the
-        workspace fills them (slot keys; an empty stem or bounce: none / the automatic bounce). */
-    void fillSnapshotSources (FigureSnapshot& snapshot, const std::array<juce::String, 3>& display,
-                              const std::array<juce::String, 3>& stems, const juce::String& bounce) const;
-
-    /** The size a figure is exported at: the job's size, raised to the smallest size that prints the
-        snapshot's figure legibly; a raised size is noted for the response's "notes". */
-    juce::Point<int> exportSizeFor (const FigureSnapshot& snapshot, const juce::String& figureName, int width,
-                                    int height);
+    /** What the job's figures are drawn from (JobFigureSources.cpp): the assets, plug-ins and records,
+        the display slots and the shared Layer Fit analyses, as they are now. */
+    JobFigureSources figureSources() const;
 
     /** Records an output file that could not be written; the first failure ends the job with
         status "error" and "Could not write output file: " + the path. */
@@ -137,11 +117,6 @@ public:
 
     /** The same with a ready message (the first one is kept). */
     void noteOutputFailure (const juce::String& message);
-
-    /** Queues a figure for renderQueuedFigures(), which draws and writes the queued figures
-        side by side and notes the unwritten ones in queue order. */
-    void queueFigure (const juce::File& file, const FigureSnapshot& snapshot, FigureStyle style, int width, int height);
-    void renderQueuedFigures();
 
     /** The files of the loaded sources (generated ones have none), each once; none in a
         reference run, which reads every hash where it is asked for. */
@@ -152,17 +127,9 @@ public:
     juce::var exportSettingsToVar() const;
 
     //==============================================================================
-    // Thesis figures (JobThesisFigures.cpp)
-    void exportThesisFigures (const juce::File& figuresFolder, const juce::String& preset, FigureStyle style,
-                              juce::Array<juce::var>& figures, juce::Array<juce::var>& thesisEntries);
+    // Thesis figures (JobThesisFigures.cpp; the step itself in JobThesisStep.cpp)
     FigureSnapshot buildThesisSnapshot (const juce::var& request, const juce::String& templateKey) const;
     FigureSnapshot buildThesisSnapshot (const JobThesisRequest& request, const juce::String& templateKey) const;
-
-    /** The keys of a thesis entry that follow its figure: sources, scale, band highlight, the Layer Fit
-        section or the spatial keys, the notes. */
-    void addThesisEntryFigureKeys (juce::DynamicObject& entry, const JobThesisRequest& request,
-                                   const ThesisWindowVariant& window, const FigureSnapshot& snapshot,
-                                   const juce::String& templateKey) const;
 
     //==============================================================================
     // Manifest (JobManifest.cpp; the step itself in JobManifestStep.cpp)
@@ -192,6 +159,7 @@ public:
     /** Plug-in slot 0..2 (A..C), and what it loaded and rendered. */
     const HostedPlugin& getPlugin (int slot) const;
     HostedPlugin& getPlugin (int slot);
+    const std::array<HostedPlugin, 3>& getPlugins() const noexcept { return plugins; }
     const JobPluginRecord& getPluginRecord (int slot) const;
 
     /** The response's "error" so far (empty when none). */
@@ -241,9 +209,6 @@ private:
     /** The message of the first output file of the export that could not be written, if any. */
     juce::String outputFailure;
 
-    /** What the export changed on its own (figure sizes raised to their legible minimum). */
-    juce::StringArray exportNotes;
-
     /** Start of the run: files of the export older than this were not written by it. */
     juce::Time runStartTime;
 
@@ -263,16 +228,6 @@ private:
     /** The plug-in step, made when first asked for (its bundles are probed while the sources load). */
     std::unique_ptr<JobPluginStep> plugInStep;
     JobPluginStep& pluginStep();
-
-
-    struct QueuedFigure
-    {
-        juce::File file;
-        FigureSnapshot snapshot;
-        FigureStyle style;
-        int width, height;
-    };
-    std::vector<QueuedFigure> queuedFigures;
 
     /** The Layer Fit analyses the outputs share; null in a reference run. */
     LayerFitCache* sharedLayerFits() const noexcept { return referenceRun ? nullptr : layerFitCache.get(); }

@@ -33,13 +33,18 @@ void appendPluginChainItem (juce::StringArray& items, const juce::String& letter
         items.add (letter + ": " + plugin.getDisplayName());
 }
 
-juce::String appendixPluginChain (const AudioDoctorJobRunner& runner)
+juce::String appendixPluginChain (const std::array<HostedPlugin, 3>& plugins)
 {
     juce::StringArray items;
-    appendPluginChainItem (items, "A", runner.getPlugin (0));
-    appendPluginChainItem (items, "B", runner.getPlugin (1));
-    appendPluginChainItem (items, "C", runner.getPlugin (2));
+    appendPluginChainItem (items, "A", plugins[0]);
+    appendPluginChainItem (items, "B", plugins[1]);
+    appendPluginChainItem (items, "C", plugins[2]);
     return items.isEmpty() ? juce::String ("none") : items.joinIntoString (" | ");
+}
+
+juce::String appendixPluginChain (const AudioDoctorJobRunner& runner)
+{
+    return appendixPluginChain (runner.getPlugins());
 }
 
 juce::String appendixChapterHint (const juce::String& key)
@@ -60,6 +65,13 @@ juce::String appendixChapterHint (const juce::String& key)
 juce::String buildAppendixTableText (const AudioDoctorJobRunner& runner, const juce::Array<juce::var>& thesisEntries,
                                      const juce::Array<juce::var>& dataFiles)
 {
+    return buildAppendixTableText (runner.getPlugins(), thesisEntries, dataFiles);
+}
+
+juce::String buildAppendixTableText (const std::array<HostedPlugin, 3>& plugins,
+                                     const juce::Array<juce::var>& thesisEntries,
+                                     const juce::Array<juce::var>& dataFiles)
+{
     juce::String text ("figurePath,template,sourceLabels,assetNames,sourceHashes,pluginChain,dataDirectory,"
                        "dataFileCount,chapterHint,boundaryNote\n");
 
@@ -71,7 +83,7 @@ juce::String buildAppendixTableText (const AudioDoctorJobRunner& runner, const j
             dataDirectory = juce::File (first).getParentDirectory().getFullPathName();
     }
     const auto dataFileCount = juce::String (dataFiles.size());
-    const auto pluginChain = appendixPluginChain (runner);
+    const auto pluginChain = appendixPluginChain (plugins);
 
     for (const auto& entry : thesisEntries)
     {
@@ -98,14 +110,10 @@ juce::String buildAppendixTableText (const AudioDoctorJobRunner& runner, const j
     return text;
 }
 
-bool writeAppendixTable (AudioDoctorJobRunner& runner, const juce::File& appendixFile,
+bool writeAppendixTable (const std::array<HostedPlugin, 3>& plugins, const juce::File& appendixFile,
                          const juce::Array<juce::var>& thesisEntries, const juce::Array<juce::var>& dataFiles)
 {
-    if (writeTextFileCrLf (appendixFile, buildAppendixTableText (runner, thesisEntries, dataFiles)))
-        return true;
-
-    runner.noteUnwrittenFile (appendixFile);
-    return false;
+    return writeTextFileCrLf (appendixFile, buildAppendixTableText (plugins, thesisEntries, dataFiles));
 }
 
 } // namespace veldranix::audio_doctor

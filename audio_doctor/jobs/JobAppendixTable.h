@@ -1,20 +1,27 @@
 #pragma once
 
+#include "audio_doctor/engine/HostedPlugin.h"
+
 #include <juce_core/juce_core.h>
+
+#include <array>
 
 namespace veldranix::audio_doctor
 {
 
 class AudioDoctorJobRunner;
-class HostedPlugin;
 
 /** Writes "appendix_table.csv": its header, then one row per thesis-figure entry with every
-    field quoted. Returns false (after noting the file with the runner) when it could not be
-    written. */
-bool writeAppendixTable (AudioDoctorJobRunner& runner, const juce::File& appendixFile,
+    field quoted. Returns false when it could not be written. */
+bool writeAppendixTable (const std::array<HostedPlugin, 3>& plugins, const juce::File& appendixFile,
                          const juce::Array<juce::var>& thesisEntries, const juce::Array<juce::var>& dataFiles);
 
-/** The text of "appendix_table.csv" with LF line ends. */
+/** The text of "appendix_table.csv" with LF line ends, for the plug-ins of slots A, B and C. */
+juce::String buildAppendixTableText (const std::array<HostedPlugin, 3>& plugins,
+                                     const juce::Array<juce::var>& thesisEntries,
+                                     const juce::Array<juce::var>& dataFiles);
+
+/** The same for the runner's plug-ins. */
 juce::String buildAppendixTableText (const AudioDoctorJobRunner& runner, const juce::Array<juce::var>& thesisEntries,
                                      const juce::Array<juce::var>& dataFiles);
 
@@ -25,6 +32,9 @@ juce::String quoteAppendixField (const juce::String& text);
 juce::String joinThesisSourceField (const juce::var& entry, const juce::String& key);
 
 /** "A: <name> (<format>)" items of the loaded plug-in slots joined with " | ", else "none". */
+juce::String appendixPluginChain (const std::array<HostedPlugin, 3>& plugins);
+
+/** The same for the runner's plug-ins. */
 juce::String appendixPluginChain (const AudioDoctorJobRunner& runner);
 
 /** Adds the item of one plug-in slot when it holds a loaded plug-in. */

@@ -1,65 +1,23 @@
 #include "audio_doctor/jobs/JobExport.h"
 
-#include "audio_doctor/engine/ContentHash.h"
-#include "audio_doctor/engine/FileNames.h"
-#include "audio_doctor/export/FigureSourceChoice.h"
-#include "audio_doctor/export/OutputFolder.h"
-#include "audio_doctor/export/PluginSlotFigureInfo.h"
-#include "audio_doctor/figures/FigureLook.h"
-#include "audio_doctor/figures/FigureRenderer.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
-#include "audio_doctor/jobs/JobAppendixTable.h"
+#include "audio_doctor/jobs/JobExportStep.h"
 #include "audio_doctor/jobs/JobJson.h"
 #include "audio_doctor/jobs/JobThesisTemplates.h"
 #include "audio_doctor/jobs/JobViewOptions.h"
 
-#include "audio_doctor/export/LayerFitDataFiles.h"
-#include "audio_doctor/export/SourceCsvSet.h"
-#include "audio_doctor/export/SourceDataFiles.h"
-
-#include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace veldranix::audio_doctor
 {
 
 namespace
 {
-    /** Writes each layer-fit CSV set once per job, under a sanitised base name. */
-    struct LayerFitCsvWriter
-    {
-        juce::File dataFolder;
-        std::array<const Asset*, 3> stems {};
-        const Asset* bounce = nullptr;
-        juce::Array<juce::var>& dataFiles;
-        juce::String& failure;
-        LayerFitCache* cache;
-        juce::StringArray written;
-
-        void writeOnce (const juce::String& base, const LayerFitSettings& settings)
-        {
-            const auto name = sanitiseFileName (base, jobFileNameLength);
-            if (written.contains (name))
-                return;
-            written.add (name);
-            writeLayerFitFusionCsvs (dataFolder, name, stems, bounce, settings, dataFiles, &failure, cache);
-        }
-    };
-
     int exportDimension (const juce::var& job, const char* key, double fallback, int lo)
     {
         const auto value = jobJsonDouble (jobJsonValue (job, "export"), key, fallback);
         // Rounded half away from zero, limited before the integer conversion.
         return clampToInt (std::round (value), lo, 6000, clampToInt (fallback, lo, 6000, lo));
-    }
-
-    /** Whether the files the export listed were written by this run. */
-    bool writtenSince (const juce::File& file, juce::Time start)
-    {
-        // File times may be coarse: allow two seconds.
-        return file.existsAsFile()
-            && file.getLastModificationTime() >= start - juce::RelativeTime::seconds (2.0);
     }
 } // namespace
 
@@ -152,27 +110,6 @@ juce::String layerFitFigureTypeForView (const juce::String& view, const juce::St
     return settingsFigureType.isEmpty() ? juce::String ("critical_band_terrain") : settingsFigureType;
 }
 
-void AudioDoctorJobRunner::fillSnapshotSources (FigureSnapshot& snapshot, const std::array<juce::String, 3>& display,
-                                                const std::array<juce::String, 3>& stems,
-                                                const juce::String& bounce) const
-{
-    FigureSourceChoice choice;
-    std::array<PluginFigureInfo, 3> pluginInfo;
-    for (size_t i = 0; i < 3; ++i)
-    {
-        choice.displaySlots[i] = sourceSlotForToken (display[i]);
-        choice.stemSlots[i] = stems[i].isEmpty() ? -1 : sourceSlotForToken (stems[i]);
-        pluginInfo[i] = pluginSlotFigureInfo (plugins[i], pluginRecords[i].latencySamples, pluginRecords[i].tailSeconds);
-    }
-    choice.bounceSlot = bounce.isEmpty() ? -1 : sourceSlotForToken (bounce);
-
-    std::array<const Asset*, numSourceSlots> sources {};
-    for (int slot = 0; slot < numSourceSlots; ++slot)
-        sources[(size_t) slot] = assets[(size_t) slot].get();
-
-    fillFigureSnapshotSources (snapshot, sources, choice, pluginInfo);
-}
-
 void applyLayerFitViewFigure (LayerFitSettings& settings, const juce::String& viewName)
 {
     const auto v = jobOptionForm (viewName);
@@ -208,22 +145,12 @@ void applyFigureOptions (FigureSnapshot& snapshot, const JobFigureOptions& optio
 
 FigureSnapshot AudioDoctorJobRunner::buildViewSnapshot (const juce::String& viewName) const
 {
-    FigureSnapshot snapshot;
+    return figureSources().viewSnapshot (parsedJob, viewName);
+}
 
-    snapshot.kind = figureKindForName (viewName);
-    snapshot.title = viewName;
-
-    const auto& view = parsedJob.view;
-    snapshot.processingNote = parsedJob.figures.processingNote;
-    applyFigureOptions (snapshot, view);
-
-    snapshot.layerFit = view.layerFit.settings;
-    applyLayerFitViewFigure (snapshot.layerFit, viewName);
-
-    fillSnapshotSources (snapshot, displaySlots, view.layerFit.stems.over (displaySlots), view.layerFit.bounce);
-    snapshot.layerFitFigure = snapshot.layerFit.figureType;
-    snapshot.layerFitCache = sharedLayerFits();
-    return snapshot;
+JobFigureSources AudioDoctorJobRunner::figureSources() const
+{
+    return { assets, plugins, pluginRecords, displaySlots, sharedLayerFits() };
 }
 
 juce::String unwrittenFileMessage (const juce::File& file)
@@ -242,238 +169,42 @@ void AudioDoctorJobRunner::noteOutputFailure (const juce::String& message)
         outputFailure = message;
 }
 
-void AudioDoctorJobRunner::queueFigure (const juce::File& file, const FigureSnapshot& snapshot, FigureStyle style,
-                                        int width, int height)
-{
-    queuedFigures.push_back ({ file, snapshot, style, width, height });
-}
-
 juce::StringArray AudioDoctorJobRunner::sourceFilePaths() const
 {
-    juce::StringArray paths;
-    if (referenceRun)
-        return paths;
-
-    for (const auto& asset : assets)
-        if (asset != nullptr && ! asset->generated)
-            paths.addIfNotAlreadyThere (asset->sourcePath);
-    return paths;
-}
-
-void AudioDoctorJobRunner::renderQueuedFigures()
-{
-    // The source files' hashes (which the reports need next) are read alongside the figures
-    // (those begun when the sources were loaded are waited for).
-    const auto sourcePaths = sourceFilePaths();
-
-    const auto figureCount = (int) queuedFigures.size();
-    std::vector<char> written ((size_t) figureCount, 0);
-
-    // The font engine's lists are built on this thread before figures draw side by side (the CJK
-    // face loads under the figures' text lock once a text needs it).
-    if (figureCount > 0)
-        juce::Font::findAllTypefaceNames();
-
-    // Figures drawn one after another share their images: each draws into a canvas taken from
-    // the free ones (of its size where one is free) and puts it back when its file is written, so
-    // a job allocates about one image per thread instead of one per figure.
-    std::mutex canvasLock;
-    std::vector<juce::Image> freeCanvases;
-    auto takeCanvas = [&] (int width, int height)
-    {
-        const std::lock_guard<std::mutex> lock (canvasLock);
-        if (freeCanvases.empty())
-            return juce::Image();
-        auto chosen = std::find_if (freeCanvases.begin(), freeCanvases.end(), [&] (const juce::Image& canvas)
-        {
-            return canvas.getWidth() == width && canvas.getHeight() == height;
-        });
-        if (chosen == freeCanvases.end())
-            chosen = freeCanvases.begin();
-        auto canvas = std::move (*chosen);
-        freeCanvases.erase (chosen);
-        return canvas;
-    };
-
-    WorkPool::forEachOnActive (figureCount + sourcePaths.size(), [&] (int index)
-    {
-        if (index >= figureCount)
-        {
-            sourceHashForPath (sourcePaths[index - figureCount]);
-            return;
-        }
-
-        const auto& figure = queuedFigures[(size_t) index];
-        auto canvas = takeCanvas (figure.width, figure.height);
-        const FigureLook look { figure.style };
-        written[(size_t) index] = saveFigurePng (figure.file, figure.snapshot, look.isDark(), figure.width, figure.height,
-                                                 look.isAcademic(), canvas) ? 1 : 0;
-        const std::lock_guard<std::mutex> lock (canvasLock);
-        freeCanvases.push_back (std::move (canvas));
-    });
-
-    for (int i = 0; i < figureCount; ++i)
-        if (written[(size_t) i] == 0)
-            noteUnwrittenFile (queuedFigures[(size_t) i].file);
-
-    queuedFigures.clear();
-}
-
-bool AudioDoctorJobRunner::prepareExportFolders (const juce::File& dataFolder, const juce::File& figuresFolder)
-{
-    if (! dataFolder.createDirectory().wasOk())
-        noteUnwrittenFile (dataFolder);
-    if (! figuresFolder.createDirectory().wasOk())
-        noteUnwrittenFile (figuresFolder);
-
-    // Nothing is written through a folder that is a link leading out of the job's folder.
-    juce::String folderError;
-    for (const auto& folder : { dataFolder, figuresFolder })
-        if (folder.isDirectory() && ! prepareOutputFolderWithin (folder, outDir, folderError))
-        {
-            noteOutputFailure (folderError);
-            return false;
-        }
-
-    return true;
-}
-
-void AudioDoctorJobRunner::queueViewFigures (const juce::File& figuresFolder, juce::Array<juce::var>& figures)
-{
-    const auto& preset = parsedJob.figures.preset;
-    const auto style = parsedJob.figures.style;
-    const int width = parsedJob.figures.width;
-    const int height = parsedJob.figures.height;
-
-    for (const auto& view : parsedJob.view.views)
-    {
-        const auto name = sanitiseFileName (sessionId + "_" + view + "_" + preset, jobFileNameLength);
-        const auto file = figuresFolder.getChildFile (name + ".png");
-        const auto snapshot = buildViewSnapshot (view);
-        const auto size = exportSizeFor (snapshot, view, width, height);
-        queueFigure (file, snapshot, style, size.x, size.y);
-        figures.add (file.getFullPathName());
-    }
-}
-
-void AudioDoctorJobRunner::writeSourceCsvs (const juce::File& dataFolder, juce::Array<juce::var>& dataFiles,
-                                            juce::String& failure) const
-{
-    // The same set the workspace's export writes. A WET with no render reference is compared with DRY A.
-    SourceCsvSetInput csvSet;
-    for (int i = 0; i < numSourceSlots; ++i)
-        csvSet.sources[(size_t) i] = assets[(size_t) i].get();
-    for (size_t i = 0; i < 3; ++i)
-        csvSet.displayAssets[i] = assetForSlot (displaySlots[i]);
-    for (int letter = 0; letter < 3; ++letter)
-    {
-        const Asset* reference = assets[(size_t) (referenceAIndex + letter)].get();
-        csvSet.wetReferences[(size_t) letter] = reference != nullptr ? reference : assets[dryAIndex].get();
-    }
-    writeSourceCsvSet (dataFolder, csvSet, dataFiles, &failure);
-}
-
-void AudioDoctorJobRunner::writeLayerFitCsvs (const juce::File& dataFolder, juce::Array<juce::var>& dataFiles,
-                                              juce::String& failure) const
-{
-    const auto stems = parsedJob.view.layerFit.stems.over (displaySlots);
-    const auto& bounce = parsedJob.view.layerFit.bounce;
-    const auto& settings = parsedJob.view.layerFit.settings;
-    LayerFitCsvWriter layerFit { dataFolder,
-                                 { assetForSlot (stems[0]), assetForSlot (stems[1]), assetForSlot (stems[2]) },
-                                 assetForSlot (bounce), dataFiles, failure, sharedLayerFits(), {} };
-    layerFit.writeOnce ("layer_fit_fusion", settings);
-
-    for (const auto& view : parsedJob.view.views)
-    {
-        const auto figureType = layerFitFigureTypeForView (view, settings.figureType);
-        if (figureType.isEmpty())
-            continue;
-        auto copy = settings;
-        copy.figureType = figureType;
-        applyFigureTypeBands (copy);
-        layerFit.writeOnce ("layer_fit_fusion_" + figureType, copy);
-    }
-}
-
-void AudioDoctorJobRunner::noteFilesNotWrittenByThisRun (const juce::Array<juce::var>& figures,
-                                                         const juce::Array<juce::var>& dataFiles,
-                                                         std::initializer_list<juce::File> reportFiles)
-{
-    for (const auto* list : { &figures, &dataFiles })
-        for (const auto& path : *list)
-            if (juce::File::isAbsolutePath (path.toString()) && ! writtenSince (juce::File (path.toString()), runStartTime))
-                noteUnwrittenFile (juce::File (path.toString()));
-    for (const auto& file : reportFiles)
-        if (! writtenSince (file, runStartTime))
-            noteUnwrittenFile (file);
+    return JobExportStep::sourceFilePaths (assets, referenceRun);
 }
 
 void AudioDoctorJobRunner::exportResults()
 {
-    // Folders.
-    const auto dataFolder = outDir.getChildFile ("data");
-    const auto figuresFolder = outDir.getChildFile ("figures");
-    if (! prepareExportFolders (dataFolder, figuresFolder))
+    JobExportListing listing;
+    juce::String error;
+    JobExportStep step (parsedJob, JobExportContext { sessionId, schemaVersion, outDir, assets, plugins, pluginRecords,
+                                                      displaySlots, sharedLayerFits(), referenceRun, runStartTime,
+                                                      exportSettingsToVar(), displaySlotsToVar(),
+                                                      renderRoutingToVar() });
+    if (! step.run (listing, error))
+        noteOutputFailure (error);
+
+    if (! listing.listed)
         return;
 
-    juce::Array<juce::var> figures, dataFiles, thesisEntries;
-    juce::String failure;   // first data file that could not be written
-
-    // View figures, then thesis figures.
-    queueViewFigures (figuresFolder, figures);
-    exportThesisFigures (figuresFolder, parsedJob.figures.preset, parsedJob.figures.style, figures, thesisEntries);
-    renderQueuedFigures();
-
-    // Source, display and comparison CSVs, then Layer Fit.
-    writeSourceCsvs (dataFolder, dataFiles, failure);
-    writeLayerFitCsvs (dataFolder, dataFiles, failure);
-
-    // Appendix table, manifest, summary.
-    const auto appendixFile = outDir.getChildFile ("appendix_table.csv");
-    const auto manifestFile = outDir.getChildFile ("manifest.json");
-    const auto summaryFile = outDir.getChildFile ("job_summary.md");
-    writeAppendixTable (*this, appendixFile, thesisEntries, dataFiles);
-    writeManifest (manifestFile, figures, dataFiles, thesisEntries, appendixFile);
-    writeSummary (summaryFile, figures, dataFiles, thesisEntries, appendixFile);
-
-    if (failure.isNotEmpty())
-        noteOutputFailure (failure);
-
-    // Every file the export lists must have been written by this run.
-    noteFilesNotWrittenByThisRun (figures, dataFiles, { appendixFile, manifestFile, summaryFile });
-
     // Response keys.
-    setResponse ("figures", figures);
-    setResponse ("thesisFigures", thesisEntries);
-    setResponse ("data", dataFiles);
-    setResponse ("manifest", manifestFile.getFullPathName());
-    setResponse ("appendixTable", appendixFile.getFullPathName());
-    setResponse ("summary", summaryFile.getFullPathName());
+    setResponse ("figures", listing.figures);
+    setResponse ("thesisFigures", listing.thesisEntries);
+    setResponse ("data", listing.dataFiles);
+    setResponse ("manifest", listing.manifestFile.getFullPathName());
+    setResponse ("appendixTable", listing.appendixFile.getFullPathName());
+    setResponse ("summary", listing.summaryFile.getFullPathName());
 
-    if (! exportNotes.isEmpty())
+    if (! listing.notes.isEmpty())
     {
         juce::Array<juce::var> notes;
 
-        for (const auto& note : exportNotes)
+        for (const auto& note : listing.notes)
             notes.add (note);
 
         setResponse ("notes", notes);
     }
-}
-
-juce::Point<int> AudioDoctorJobRunner::exportSizeFor (const FigureSnapshot& snapshot, const juce::String& figureName,
-                                                      int width, int height)
-{
-    const auto minimum = figureMinimumSize (snapshot);
-    const juce::Point<int> size { juce::jmax (width, minimum.x), juce::jmax (height, minimum.y) };
-
-    if (size.x != width || size.y != height)
-        exportNotes.add (figureName + ": " + juce::String (width) + "x" + juce::String (height) + " raised to "
-                         + juce::String (size.x) + "x" + juce::String (size.y)
-                         + ", the smallest size that prints this figure legibly");
-
-    return size;
 }
 
 } // namespace veldranix::audio_doctor

@@ -9,6 +9,7 @@
 #include "audio_doctor/jobs/JobExport.h"
 #include "audio_doctor/jobs/JobJson.h"
 #include "audio_doctor/jobs/JobLayerFitSection.h"
+#include "audio_doctor/jobs/JobThesisStep.h"
 #include "audio_doctor/jobs/JobThesisTemplates.h"
 #include "audio_doctor/jobs/JobViewOptions.h"
 
@@ -47,18 +48,6 @@ namespace
         return text.trim().toLowerCase().replaceCharacter (' ', '_');
     }
 
-    bool isCustomWindow (const FigureSnapshot& snapshot)
-    {
-        return snapshot.windowStartSeconds >= 0.0f && snapshot.windowStartSeconds < snapshot.windowEndSeconds;
-    }
-
-    double firstSampleRate (std::initializer_list<const Asset*> assets)
-    {
-        for (const auto* asset : assets)
-            if (asset != nullptr && asset->sampleRate > 0.0)
-                return asset->sampleRate;
-        return 0.0;
-    }
 } // namespace
 
 //==============================================================================
@@ -286,6 +275,11 @@ std::array<juce::String, 3> readThesisDisplaySlots (const AudioDoctorJobRunner& 
     return thesisDisplaySlotsOver (readThesisSlotChoices (request), runner.getDisplaySlots());
 }
 
+bool isCustomThesisWindow (const FigureSnapshot& snapshot)
+{
+    return snapshot.windowStartSeconds >= 0.0f && snapshot.windowStartSeconds < snapshot.windowEndSeconds;
+}
+
 juce::String secondsToken (float seconds)
 {
     const double value = (double) seconds;
@@ -326,7 +320,7 @@ juce::String thesisFigureFileName (const juce::String& sessionId, int figureInde
 
     if (snapshot.kind == spatialImpression)
     {
-        if (isCustomWindow (snapshot))
+        if (isCustomThesisWindow (snapshot))
             parts.add ("window_" + secondsToken (snapshot.windowStartSeconds) + "-"
                        + secondsToken (snapshot.windowEndSeconds));
         else if (snapshot.timePositionSeconds >= 0.0f)
@@ -425,171 +419,7 @@ FigureSnapshot AudioDoctorJobRunner::buildThesisSnapshot (const juce::var& reque
 FigureSnapshot AudioDoctorJobRunner::buildThesisSnapshot (const JobThesisRequest& request,
                                                           const juce::String& templateKey) const
 {
-    // Only the plug-in rows of the view snapshot are kept; everything a figure reads is set here.
-    auto snapshot = buildViewSnapshot (templateKey);
-
-    snapshot.kind = thesisTemplateFigureKind (templateKey);
-    snapshot.title = request.title.has_value() ? *request.title : thesisTemplateTitle (templateKey);
-    snapshot.processingNote = request.processingNote;
-    applyFigureOptions (snapshot, request);
-    snapshot.windowStartSeconds = request.windowStart;
-    snapshot.windowEndSeconds = request.windowEnd;
-
-    snapshot.layerFit = request.layerFit.settings;
-    applyLayerFitViewFigure (snapshot.layerFit, templateKey);
-
-    // several Layer Fit views share one template key; the request's own name says which one it draws
-    if (snapshot.kind == layerFitFusion)
-        applyLayerFitViewFigure (snapshot.layerFit, request.name);
-
-    fillSnapshotSources (snapshot, thesisDisplaySlotsOver (request.displaySlots, displaySlots),
-                         request.layerFit.stems.over (displaySlots), request.layerFit.bounce);
-    snapshot.layerFitFigure = snapshot.layerFit.figureType;
-    snapshot.layerFitCache = sharedLayerFits();
-    return snapshot;
-}
-
-namespace
-{
-    /** Sets a thesis snapshot to one camera, time direction and time window variant of its
-        request; an unset variant keeps what the request chose. */
-    void applyThesisVariant (FigureSnapshot& snapshot, const juce::String& camera, const ThesisTimeVariant& time,
-                             const ThesisWindowVariant& window)
-    {
-        if (camera.isNotEmpty())
-            snapshot.terrainCamera = parseJobTerrainCamera (camera);
-        if (time.isSet)
-            snapshot.terrainTimeReversed = time.isReversed;
-        if (window.isSet)
-        {
-            snapshot.timeWindow = window.timeWindow;
-            snapshot.timePositionSeconds = window.timePositionSeconds;
-            snapshot.windowStartSeconds = window.windowStartSeconds;
-            snapshot.windowEndSeconds = window.windowEndSeconds;
-        }
-    }
-
-    /** The camera and time keys of a spatial terrain or spatial impression entry. */
-    void addThesisSpatialKeys (juce::DynamicObject& entry, const FigureSnapshot& snapshot,
-                               const ThesisWindowVariant& window)
-    {
-        if (snapshot.kind == spatialEnergyTerrain)
-        {
-            entry.setProperty ("terrainCamera", terrainCameraToken (snapshot.terrainCamera));
-            entry.setProperty ("terrainTimeReversed", snapshot.terrainTimeReversed);
-        }
-        else if (snapshot.kind == spatialImpression)
-        {
-            entry.setProperty ("terrainCamera", terrainCameraToken (snapshot.terrainCamera));
-            if (isCustomWindow (snapshot))
-            {
-                entry.setProperty ("spatialWindow", window.variantName.isNotEmpty() ? window.variantName
-                                                                                    : juce::String ("custom"));
-                entry.setProperty ("spatialWindowStartSeconds", (double) snapshot.windowStartSeconds);
-                entry.setProperty ("spatialWindowEndSeconds", (double) snapshot.windowEndSeconds);
-            }
-            else if (snapshot.timePositionSeconds >= 0.0f)
-            {
-                entry.setProperty ("spatialTimePositionSeconds", (double) snapshot.timePositionSeconds);
-            }
-            else
-            {
-                entry.setProperty ("spatialWindow", timeWindowToken (snapshot.timeWindow));
-            }
-        }
-    }
-} // namespace
-
-void AudioDoctorJobRunner::exportThesisFigures (const juce::File& figuresFolder, const juce::String& preset,
-                                                FigureStyle style, juce::Array<juce::var>& figures, juce::Array<juce::var>& thesisEntries)
-{
-    const auto& requests = parsedJob.thesisRequests;
-    if (requests.empty())
-        return;
-
-    const int width = juce::jmax (parsedJob.figures.width, 1800);
-    const int height = juce::jmax (parsedJob.figures.height, 1050);
-
-    juce::StringArray usedNames;
-    int figureIndex = 1;
-
-    for (const auto& request : requests)
-    {
-        const auto templateKey = thesisTemplateForName (request.name);
-
-        for (const auto& camera : request.cameras)
-        {
-            for (const auto& time : request.times)
-            {
-                for (const auto& window : request.windows)
-                {
-                    auto snapshot = buildThesisSnapshot (request, templateKey);
-                    snapshot.forPrint = true;   // thesis figures are printed, whatever their palette
-                    applyThesisVariant (snapshot, camera, time, window);
-
-                    const auto name = uniqueThesisFigureName (sessionId, figureIndex,
-                                                              request.title.value_or (juce::String()), templateKey,
-                                                              snapshot, preset, usedNames);
-                    usedNames.add (name);
-
-                    const auto file = figuresFolder.getChildFile (name + ".png");
-                    const auto size = exportSizeFor (snapshot, name, width, height);
-                    queueFigure (file, snapshot, style, size.x, size.y);
-                    figures.add (file.getFullPathName());
-
-                    juce::DynamicObject::Ptr entry (new juce::DynamicObject());
-                    entry->setProperty ("index", figureIndex);
-                    entry->setProperty ("template", templateKey);
-                    entry->setProperty ("viewToken", snapshot.title);
-                    entry->setProperty ("path", file.getFullPathName());
-                    entry->setProperty ("preset", preset);
-                    entry->setProperty ("palette", exportPaletteName (style));
-                    entry->setProperty ("width", size.x);
-                    entry->setProperty ("height", size.y);
-                    addThesisEntryFigureKeys (*entry, request, window, snapshot, templateKey);
-                    thesisEntries.add (juce::var (entry.get()));
-
-                    ++figureIndex;
-                }
-            }
-        }
-    }
-}
-
-void AudioDoctorJobRunner::addThesisEntryFigureKeys (juce::DynamicObject& entry, const JobThesisRequest& request,
-                                                     const ThesisWindowVariant& window, const FigureSnapshot& snapshot,
-                                                     const juce::String& templateKey) const
-{
-    entry.setProperty ("sources", thesisSourcesToVar (snapshot));
-    entry.setProperty ("sharedScale", snapshot.sharedScale);
-    for (const auto* asset : snapshot.displayAssets)
-        addThesisScaleRange (snapshot, entry, asset);
-    bandHighlightToVar (entry, snapshot.bandHighlight);
-
-    if (snapshot.kind == layerFitFusion)
-    {
-        const auto stems = request.layerFit.stems.over (displaySlots);
-        const auto& bounce = request.layerFit.bounce;
-        auto sampleRate = firstSampleRate ({ snapshot.stemAssets[0], snapshot.stemAssets[1],
-                                             snapshot.stemAssets[2] });
-        if (sampleRate <= 0.0)
-            sampleRate = firstSampleRate ({ snapshot.displayAssets[0], snapshot.displayAssets[1],
-                                            snapshot.displayAssets[2], assetForSlot (bounce) });
-        if (sampleRate <= 0.0)
-            sampleRate = 48000.0;
-
-        layerFitFusionToVar (entry, snapshot.layerFit, stems, bounce, autoBounceNote (stems, bounce),
-                             sampleRate, snapshot.timePositionSeconds, snapshot.terrainCamera,
-                             snapshot.yaw, snapshot.pitch);
-    }
-    else
-    {
-        addThesisSpatialKeys (entry, snapshot, window);
-    }
-
-    if (snapshot.processingNote.isNotEmpty())
-        entry.setProperty ("processingNote", snapshot.processingNote);
-    entry.setProperty ("notes", thesisTemplateNote (templateKey));
+    return JobThesisStep::snapshotFor (parsedJob, figureSources(), request, templateKey);
 }
 
 } // namespace veldranix::audio_doctor

@@ -50,6 +50,9 @@ std::array<juce::String, 3> thesisDisplaySlotsOver (const std::array<juce::Strin
 /** The three display slot tokens of a request, over the runner's display slots. */
 std::array<juce::String, 3> readThesisDisplaySlots (const AudioDoctorJobRunner& runner, const juce::var& request);
 
+/** Whether a snapshot draws a window of its own (a start before its end) rather than a named one. */
+bool isCustomThesisWindow (const FigureSnapshot& snapshot);
+
 /** The value with exactly two decimals (rounded half up on the magnitude), the decimal point
     written as the letter p: 0.25 gives "0p25", 10 gives "10p00". */
 juce::String secondsToken (float seconds);

@@ -450,19 +450,13 @@ juce::String readLayerFitBounce (const juce::var& job, const juce::var& request)
 
 const Asset* AudioDoctorJobRunner::assetForSlot (const juce::String& slotText) const
 {
-    if (slotText.isEmpty())
-        return nullptr;
-    const auto index = sourceSlotForToken (slotText);
-    return index >= 0 ? assets[(size_t) index].get() : nullptr;
+    return figureSources().assetForSlot (slotText);
 }
 
 juce::String AudioDoctorJobRunner::autoBounceNote (const std::array<juce::String, 3>& stems,
                                                    const juce::String& bounce) const
 {
-    if (bounce.isNotEmpty())
-        return {};
-
-    return autoBounceSampleRateNote ({ assetForSlot (stems[0]), assetForSlot (stems[1]), assetForSlot (stems[2]) });
+    return figureSources().autoBounceNote (stems, bounce);
 }
 
 } // namespace veldranix::audio_doctor
