@@ -140,7 +140,19 @@ namespace
         record.createdAt = now.toISO8601 (true);
         return record;
     }
+
+    thread_local bool imagesWantedOnThread = true;
 } // namespace
+
+Asset::ImagelessScope::ImagelessScope (bool imagesWanted) noexcept : previous (imagesWantedOnThread)
+{
+    imagesWantedOnThread = imagesWanted;
+}
+
+Asset::ImagelessScope::~ImagelessScope()
+{
+    imagesWantedOnThread = previous;
+}
 
 void Asset::analyse (ProgressSpan progress)
 {
@@ -155,6 +167,7 @@ void Asset::analyse (ProgressSpan progress)
     // the pass.
     const MonoSignal x (buffer);
     const auto onset = mono::onsetSample (x, 36.0f);
+    const bool withImages = imagesWantedOnThread;   // the steps below may run on other threads
     partDone();
 
     // The steps below are independent of each other (each pair in one task shares its first
@@ -168,10 +181,12 @@ void Asset::analyse (ProgressSpan progress)
         switch (step)
         {
             case 0:
-                spectrograms = mono::spectrogramImages (x, sampleRate, { true, true, true });
+                spectrogramSize = mono::spectrogramSize (x.size(), sampleRate);
+                spectrograms = withImages ? mono::spectrogramImages (x, sampleRate, { true, true, true })
+                                          : std::array<juce::Image, 3>();
                 break;
             case 1:
-                spatialHeatmap = buffer.getNumChannels() > 0 ? mono::spatialHeatmap (buffer, sampleRate, 1536, onset)
+                spatialHeatmap = buffer.getNumChannels() > 0 ? mono::spatialHeatmap (buffer, sampleRate, 1536, onset, withImages)
                                                              : SpatialHeatmap();
                 break;
             case 2:

@@ -25,7 +25,8 @@ namespace veldranix::audio_doctor
 
     A plain value type. Copies are deep for the audio, strings, records and curves, and
     shallow for the four images (three spectrograms and the heatmap image), whose pixel
-    data is never drawn into after the analysis created it. A moved-from asset keeps its
+    data is never drawn into after the analysis created it (an analysis may leave them null:
+    see ImagelessScope). A moved-from asset keeps its
     numeric fields but has empty strings, buffer and vectors and null images.
 */
 struct Asset
@@ -50,6 +51,7 @@ struct Asset
     std::vector<CurvePoint> rmsEnvelope;     // (s, dBFS), 50 ms window
     std::vector<CurvePoint> groupDelay;      // (Hz, ms) against the render reference
     std::array<juce::Image, 3> spectrograms; // blue, yellow, pink palettes
+    juce::Point<int> spectrogramSize;        // columns x rows of the spectrograms, made or not; (0, 0): none
     SpatialHeatmap spatialHeatmap;
 
     Asset() = default;
@@ -62,8 +64,26 @@ struct Asset
     /** Recomputes every per-asset analysis from buffer and sampleRate (groupDelay,
         the generator members and editMetadata are left as they are). Never fails. The span
         follows the steps as they finish; once it is cancelled the steps not yet begun are
-        skipped, and the asset is then only fit to be thrown away. */
+        skipped, and the asset is then only fit to be thrown away. Within an ImagelessScope on
+        the calling thread the spectrogram and heatmap images are left null; everything else,
+        spectrogramSize and the heatmap's measures and cells included, is the same. */
     void analyse (ProgressSpan progress = {});
+
+    /** While one lives on a thread, analyse on that thread makes no spectrogram or heatmap
+        images, for work that shows none (a job whose figures draw only curves): the images of a
+        long file are the largest thing its analysis keeps beside the audio. Scopes nest; one
+        made with imagesWanted true makes them again within it. */
+    class ImagelessScope
+    {
+    public:
+        explicit ImagelessScope (bool imagesWanted = false) noexcept;
+        ~ImagelessScope();
+        ImagelessScope (const ImagelessScope&) = delete;
+        ImagelessScope& operator= (const ImagelessScope&) = delete;
+
+    private:
+        bool previous;
+    };
 
     /** Trims and fades the audio in place, re-analyses it and records the edit.
         When derivedFolder is not the empty path the result is also written there as a

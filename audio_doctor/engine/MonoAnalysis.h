@@ -75,11 +75,17 @@ SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int ff
 
 std::vector<CurvePoint> averageSpectrum (const MonoSignal& x, double sampleRate, int fftOrder);
 
+/** Columns and rows of the spectrogram of a signal of this many samples; (0, 0) when there is none
+    (fewer samples than one transform, or a rate that is not positive). */
+juce::Point<int> spectrogramSize (std::int64_t length, double sampleRate) noexcept;
+
 /** The spectrogram in the palettes asked for (null images when the audio is too short). */
 std::array<juce::Image, 3> spectrogramImages (const MonoSignal& x, double sampleRate,
                                               const std::array<bool, 3>& palettesWanted);
 
+/** The heatmap with its image, or without (a null image) when withImage is false: its measures, bins and
+    cells are the same either way. */
 SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sampleRate, int maxTimeBins,
-                               std::int64_t onset);
+                               std::int64_t onset, bool withImage);
 
 } // namespace veldranix::audio_doctor::mono

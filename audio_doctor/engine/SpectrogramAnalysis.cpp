@@ -11,6 +11,7 @@
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <optional>
 
 namespace veldranix::audio_doctor
 {
@@ -405,14 +406,14 @@ namespace
     }
 
     /** One column of the heatmap: every bin loud enough to be drawn (above 1 % of the scale) gets the
-        colour of its width index with an opacity from its height; reliable bins (20 Hz up to the
-        shown range, within 42 dB of the ceiling) enter the sums; a bin in every sixth row of every
-        cellStride-th column above 2.5 % of the scale is stored as a cell. */
+        colour of its width index with an opacity from its height (when there are pixels to draw into);
+        reliable bins (20 Hz up to the shown range, within 42 dB of the ceiling) enter the sums; a bin in
+        every sixth row of every cellStride-th column above 2.5 % of the scale is stored as a cell. */
     void analyseColumn (int j, StereoFrameSpectrum& spectrum, const HeatmapColumns& columns, const HeatmapScale& scale,
-                        double sampleRate, double tailStartSeconds, int cellStride, const juce::Image::BitmapData& pixels,
+                        double sampleRate, double tailStartSeconds, int cellStride, const juce::Image::BitmapData* pixels,
                         ReliableBinSums& sums, std::vector<SpatialHeatmapCell>& cells)
     {
-        const bool directPixels = pixels.pixelStride == static_cast<int> (sizeof (juce::PixelARGB));
+        const bool directPixels = pixels != nullptr && pixels->pixelStride == static_cast<int> (sizeof (juce::PixelARGB));
         const double binHz = sampleRate / heatmapFftSize;
         const std::int64_t start = columns.frameStart (j);
         const double startSeconds = static_cast<double> (start) / sampleRate;
@@ -426,7 +427,7 @@ namespace
             const auto energy = binEnergy (l, r, scale);
 
             const double f = b * binHz;
-            const bool drawn = energy.h > 0.01f;
+            const bool drawn = pixels != nullptr && energy.h > 0.01f;
             const bool reliable = f >= 20.0 && f <= scale.maxFrequencyHz && energy.energyDb >= scale.reliableDb;
             const bool stored = cellColumn && b % 6 == 0 && energy.h > 0.025f;
             if (! (drawn || reliable || stored))
@@ -446,9 +447,9 @@ namespace
             {
                 const auto colour = heatmapColour (width.widthIndex, juce::jlimit (0.0f, 1.0f, std::pow (energy.h, 0.64f) * 0.96f));
                 if (directPixels)
-                    pixelAt (pixels, j, heatmapRows - 1 - b)->set (colour.getPixelARGB());
+                    pixelAt (*pixels, j, heatmapRows - 1 - b)->set (colour.getPixelARGB());
                 else
-                    pixels.setPixelColour (j, heatmapRows - 1 - b, colour);
+                    pixels->setPixelColour (j, heatmapRows - 1 - b, colour);
             }
 
             if (stored)
@@ -469,16 +470,25 @@ namespace
 namespace mono
 {
 
+juce::Point<int> spectrogramSize (std::int64_t length, double sampleRate) noexcept
+{
+    if (sampleRate <= 0.0 || length < spectrogramFftSize)
+        return {};
+
+    const std::int64_t frames = (length - spectrogramFftSize) / spectrogramHop + 1;
+    return { static_cast<int> (std::min<std::int64_t> (frames, maxSpectrogramColumns)), spectrogramRows };
+}
+
 std::array<juce::Image, 3> spectrogramImages (const MonoSignal& x, double sampleRate,
                                               const std::array<bool, 3>& palettesWanted)
 {
     std::array<juce::Image, 3> images;
     const std::int64_t length = x.size();
-    if (sampleRate <= 0.0 || length < spectrogramFftSize)
+    const int columns = spectrogramSize (length, sampleRate).x;
+    if (columns == 0)
         return images;
 
     const std::int64_t frames = (length - spectrogramFftSize) / spectrogramHop + 1;
-    const int columns = static_cast<int> (std::min<std::int64_t> (frames, maxSpectrogramColumns));
 
     std::vector<float> window (spectrogramFftSize);
     juce::dsp::WindowingFunction<float>::fillWindowingTables (window.data(), spectrogramFftSize,
@@ -540,7 +550,7 @@ std::array<juce::Image, 3> spectrogramImages (const MonoSignal& x, double sample
 }
 
 SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sampleRate, int maxTimeBins,
-                               std::int64_t onset)
+                               std::int64_t onset, bool withImage)
 {
     SpatialHeatmap map;
     const std::int64_t length = buffer.getNumSamples();
@@ -555,7 +565,9 @@ SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sa
 
     // Each channel's energy (a pass over the whole file each) is summed beside the frames.
     ChannelSquares squares;
-    juce::Image image (juce::Image::ARGB, timeBins, heatmapRows, true);
+    juce::Image image;
+    if (withImage)
+        image = juce::Image (juce::Image::ARGB, timeBins, heatmapRows, true);
     ReliableBinSums sums;
 
     WorkPool::forEachOnActive (3, [&] (int part)
@@ -582,9 +594,12 @@ SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sa
         const auto scale = heatmapScaleOf (map);
         sums.correlations.reserve (static_cast<size_t> (timeBins) * (heatmapRows - 1));
 
-        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+        std::optional<juce::Image::BitmapData> pixels;
+        if (image.isValid())
+            pixels.emplace (image, juce::Image::BitmapData::writeOnly);
         for (int j = 0; j < timeBins; ++j)
-            analyseColumn (j, spectrum, columns, scale, sampleRate, map.tailStartSeconds, cellStride, pixels, sums, map.cells);
+            analyseColumn (j, spectrum, columns, scale, sampleRate, map.tailStartSeconds, cellStride,
+                           pixels ? &*pixels : nullptr, sums, map.cells);
     });
 
     map.valid = true;
@@ -635,7 +650,7 @@ SpatialHeatmap computeSpatialHeatmap (const juce::AudioBuffer<float>& buffer, do
     if (buffer.getNumChannels() < 1 || buffer.getNumSamples() < 1)
         return {};
     const auto onset = mono::onsetSample (MonoSignal (buffer), 36.0f);
-    return mono::spatialHeatmap (buffer, sampleRate, maxTimeBins, onset);
+    return mono::spatialHeatmap (buffer, sampleRate, maxTimeBins, onset, true);
 }
 
 } // namespace veldranix::audio_doctor

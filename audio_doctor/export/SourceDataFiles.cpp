@@ -107,10 +107,12 @@ namespace
         table.endRow();
     }
 
-    void addImageSize (CsvTextBuilder& table, const juce::Image& image)
+    /** A palette's spectrogram size: its image's, else the size the analysis found when it made no
+        images (for work that showed none). */
+    juce::Point<int> spectrogramSizeOf (const Asset& asset, size_t palette)
     {
-        table.integer (image.isValid() ? image.getWidth() : 0)
-             .integer (image.isValid() ? image.getHeight() : 0);
+        const auto& image = asset.spectrograms[palette];
+        return image.isValid() ? juce::Point<int> (image.getWidth(), image.getHeight()) : asset.spectrogramSize;
     }
 
     /** Keeps the first failure of a sequence of writes. */
@@ -210,13 +212,16 @@ bool writeSpectrumPeaksCsv (const juce::File& dataFolder, const juce::String& pr
 bool writeSpectrogramSummaryCsv (const juce::File& dataFolder, const juce::String& prefix, const Asset* asset,
                                  juce::Array<juce::var>& dataFiles, juce::String* error)
 {
-    if (asset == nullptr || ! asset->spectrograms[0].isValid())
+    if (asset == nullptr || spectrogramSizeOf (*asset, 0).isOrigin())
         return true;
 
     CsvTextBuilder table ("role,sampleRate,durationSeconds,blueWidth,blueHeight,yellowWidth,yellowHeight,pinkWidth,pinkHeight");
     table.text (prefix).real (asset->sampleRate).real (asset->stats.durationSeconds);
-    for (const auto& image : asset->spectrograms)
-        addImageSize (table, image);
+    for (size_t palette = 0; palette < asset->spectrograms.size(); ++palette)
+    {
+        const auto size = spectrogramSizeOf (*asset, palette);
+        table.integer (size.x).integer (size.y);
+    }
     table.endRow();
 
     return writeDataCsvFile (dataFolder, prefix + "_spectrogram_summary.csv", table, dataFiles, error);

@@ -37,7 +37,8 @@ bool writeSpectrumPeaksCsv (const juce::File& dataFolder, const juce::String& pr
                             const std::vector<SpectrumPeak>& peaks,
                             juce::Array<juce::var>& dataFiles, juce::String* error = nullptr);
 
-/** prefix_spectrogram_summary.csv (one row), written when the blue spectrogram image exists. */
+/** prefix_spectrogram_summary.csv (one row), written when the blue spectrogram exists (its image, else
+    the size an analysis that made no images found). */
 bool writeSpectrogramSummaryCsv (const juce::File& dataFolder, const juce::String& prefix, const Asset* asset,
                                  juce::Array<juce::var>& dataFiles, juce::String* error = nullptr);
 

@@ -185,6 +185,25 @@ bool figureHasPrintLayout (const FigureSnapshot& snapshot) noexcept
     }
 }
 
+bool figureShowsAnalysisImages (int kind) noexcept
+{
+    // the single charts draw curves and measures only; every other kind may show an image
+    switch (kind)
+    {
+        case spectrumOverlay:
+        case harmonicFusion:
+        case layeringSpectrum:
+        case transientEnvelope:
+        case groupDelay:
+        case dynamicsResponse:
+        case reverbSpace:
+            return false;
+
+        default:
+            return true;
+    }
+}
+
 bool figureIsForPrint (const FigureSnapshot& snapshot, bool dark, bool academicLight) noexcept
 {
     return (snapshot.forPrint || (academicLight && ! dark)) && figureHasPrintLayout (snapshot);

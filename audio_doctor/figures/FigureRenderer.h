@@ -39,6 +39,10 @@ juce::String figureDisplayTitle (const juce::String& title);
     The others are drawn with the screen layout in every style. */
 bool figureHasPrintLayout (const FigureSnapshot& snapshot) noexcept;
 
+/** False for the kinds that draw no spectrogram or heatmap image of their sources (the single charts): they
+    are drawn alike from sources analysed without images (see Asset::ImagelessScope). */
+bool figureShowsAnalysisImages (int kind) noexcept;
+
 /** True when the figure is drawn for print: the academic style (light) and every snapshot marked forPrint,
     of a kind that has a print layout. */
 bool figureIsForPrint (const FigureSnapshot& snapshot, bool dark, bool academicLight) noexcept;

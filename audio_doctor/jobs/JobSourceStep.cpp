@@ -25,6 +25,7 @@ bool JobSourceStep::failWith (const juce::String& message)
 bool JobSourceStep::run (juce::String& errorText)
 {
     error = {};
+    const Asset::ImagelessScope images (context.analysesImages);
     const bool ok = loadSources();
     errorText = error;
     return ok;
@@ -47,6 +48,7 @@ bool JobSourceStep::loadSources()
                 if (source.given && source.kind == JobSource::Kind::signal)
                 {
                     const WorkPool::ActiveScope scope (pool);
+                    const Asset::ImagelessScope images (context.analysesImages);
                     context.assets[(size_t) slot] = std::make_unique<Asset> (generateSignal (source.signal));
                 }
             });

@@ -16,7 +16,9 @@ namespace veldranix::audio_doctor
 
 /** What the source step reads and fills: the job's assets (it sets the three DRY slots), the job's
     path rule for source files, the session's output folder (edited sources write their derived files
-    there), whether the run is a reference run, and the runner's list of hash reads begun ahead. */
+    there), whether the run is a reference run, the runner's list of hash reads begun ahead, and
+    whether a figure of the job shows the sources' spectrogram or heatmap images (without one they
+    are analysed without them). */
 struct JobSourceContext
 {
     std::array<std::shared_ptr<Asset>, 9>& assets;
@@ -24,6 +26,7 @@ struct JobSourceContext
     juce::File outputFolder;
     bool referenceRun = false;
     std::vector<std::future<void>>& sourceHashReads;
+    bool analysesImages = true;
 };
 
 /** The source step of a job: loads or generates the DRY sources, crops and edits them. */

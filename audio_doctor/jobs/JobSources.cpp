@@ -5,14 +5,34 @@
 #include "audio_doctor/engine/SignalGenerator.h"
 #include "audio_doctor/export/OutputFolder.h"
 #include "audio_doctor/export/SignalSpecReader.h"
+#include "audio_doctor/figures/FigureRenderer.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
+#include "audio_doctor/jobs/JobExport.h"
 #include "audio_doctor/jobs/JobSourceStep.h"
+#include "audio_doctor/jobs/JobThesisTemplates.h"
 #include "audio_doctor/jobs/JobViewOptions.h"
 
 #include <cmath>
 
 namespace veldranix::audio_doctor
 {
+
+namespace
+{
+    /** Whether a view or thesis figure of the job shows its sources' spectrogram or heatmap images. */
+    bool figuresShowAnalysisImages (const AudioDoctorJob& job)
+    {
+        for (const auto& view : job.view.views)
+            if (figureShowsAnalysisImages (figureKindForName (view)))
+                return true;
+
+        for (const auto& request : job.thesisRequests)
+            if (figureShowsAnalysisImages (thesisTemplateFigureKind (thesisTemplateForName (request.name))))
+                return true;
+
+        return false;
+    }
+} // namespace
 
 GeneratedSignalSpec readJobSignalSpec (const juce::var& signal)
 {
@@ -69,7 +89,8 @@ bool AudioDoctorJobRunner::loadSources()
 {
     juce::String error;
     const auto resolve = [this] (const juce::String& text) { return resolveJobPath (text, true); };
-    JobSourceStep step (parsedJob, JobSourceContext { assets, resolve, outDir, referenceRun, sourceHashReads });
+    JobSourceStep step (parsedJob, JobSourceContext { assets, resolve, outDir, referenceRun, sourceHashReads,
+                                                      figuresShowAnalysisImages (parsedJob) });
     if (! step.run (error))
     {
         setError (error);

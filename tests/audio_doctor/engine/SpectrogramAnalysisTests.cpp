@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <thread>
+#include <tuple>
 
 using namespace veldranix::audio_doctor;
 
@@ -269,4 +272,55 @@ TEST (SpatialHeatmap, TailStartAndCellGeometry)
 
     // At a low sample rate the top of the analysed range is the Nyquist frequency.
     EXPECT_FLOAT_EQ (computeSpatialHeatmap (longer, 16000.0, 1536, 10).maxFrequencyHz, 8000.0f);
+}
+
+TEST (Spectrogram, AnalysisWithoutImagesKeepsTheirSizeAndEveryHeatmapMeasure)
+{
+    // 3 s of stereo noise, channels apart, with a tone in both: the heatmap has wide and narrow cells.
+    Asset withImages;
+    withImages.buffer = engine_test::noise (2, 48000 * 3, 0.2f);
+    const auto tone = engine_test::sine (2, 48000 * 3, 48000.0, 440.0, 0.5f);
+    for (int ch = 0; ch < 2; ++ch)
+        withImages.buffer.addFrom (ch, 0, tone, ch, 0, tone.getNumSamples());
+    Asset without = withImages, nested = withImages, otherThread = withImages;
+
+    withImages.analyse();
+    {
+        const Asset::ImagelessScope imageless;
+        without.analyse();
+        {
+            const Asset::ImagelessScope imagesAgain (true);
+            nested.analyse();
+        }
+        std::thread ([&otherThread] { otherThread.analyse(); }).join();
+    }
+
+    // (144000 - 1024) / 256 + 1 = 559 columns of 512 bins.
+    EXPECT_EQ (withImages.spectrogramSize, juce::Point<int> (559, 512));
+    EXPECT_EQ (without.spectrogramSize, juce::Point<int> (559, 512));
+    for (const auto& image : withImages.spectrograms)
+        EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (559, 512));
+    for (const auto& image : without.spectrograms)
+        EXPECT_TRUE (image.isNull());
+    EXPECT_TRUE (withImages.spatialHeatmap.image.isValid());
+    EXPECT_TRUE (without.spatialHeatmap.image.isNull());
+
+    // Only the scope's own thread, outside a scope asking for them again, goes without.
+    EXPECT_TRUE (nested.spectrograms[2].isValid() && nested.spatialHeatmap.image.isValid());
+    EXPECT_TRUE (otherThread.spectrograms[0].isValid() && otherThread.spatialHeatmap.image.isValid());
+
+    const auto& a = withImages.spatialHeatmap;
+    const auto& b = without.spatialHeatmap;
+    ASSERT_TRUE (a.valid && b.valid);
+    EXPECT_EQ (std::make_tuple (a.timeBins, a.frequencyBins, a.fftSize, a.hopSize, a.durationSeconds, a.tailStartSeconds,
+                                a.tailEndSeconds, a.floorDb, a.ceilingDb),
+               std::make_tuple (b.timeBins, b.frequencyBins, b.fftSize, b.hopSize, b.durationSeconds, b.tailStartSeconds,
+                                b.tailEndSeconds, b.floorDb, b.ceilingDb));
+    EXPECT_EQ (std::make_tuple (a.stereoCorrelationMean, a.stereoCorrelationMin, a.sideToMidDbMean, a.sideToMidDbTail,
+                                a.leftRmsDb, a.rightRmsDb, a.lrRmsDiffDb),
+               std::make_tuple (b.stereoCorrelationMean, b.stereoCorrelationMin, b.sideToMidDbMean, b.sideToMidDbTail,
+                                b.leftRmsDb, b.rightRmsDb, b.lrRmsDiffDb));
+    ASSERT_GT (a.cells.size(), 100u);
+    ASSERT_EQ (a.cells.size(), b.cells.size());
+    EXPECT_EQ (std::memcmp (a.cells.data(), b.cells.data(), a.cells.size() * sizeof (SpatialHeatmapCell)), 0);
 }

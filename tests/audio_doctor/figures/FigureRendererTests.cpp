@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -729,4 +730,33 @@ TEST (FigureRenderer, ANewLargeImageHoldsWhatTheFrameworksOwnImageDrawnInPlaceHo
                                            framework.getClippedImage (corner).createCopy())) << "kind " << kind;
         }
     }
+}
+
+TEST (FigureRenderer, KindsShowingNoAnalysisImageDrawAlikeFromSourcesAnalysedWithoutThem)
+{
+    const auto& assets = test::FigureTestAssets::get();
+    std::array<Asset, 3> imageless { assets.dry, assets.wetA, assets.wetB };
+    {
+        const Asset::ImagelessScope scope;
+        for (auto& asset : imageless)
+            asset.analyse();
+    }
+    ASSERT_TRUE (imageless[0].spectrograms[0].isNull() && imageless[0].spatialHeatmap.image.isNull());
+
+    int kindsWithoutImages = 0;
+    for (int kind = spectrumOverlay; kind <= layerFitFusion; ++kind)
+    {
+        if (figureShowsAnalysisImages (kind))
+            continue;
+
+        ++kindsWithoutImages;
+        const auto withImages = test::makeRichSnapshot (kind);
+        auto without = withImages;
+        without.displayAssets = { &imageless[0], &imageless[1], &imageless[2] };
+        for (const auto& style : styleCases)
+            EXPECT_TRUE (test::samePixels (render (withImages, style.dark, 1200, 800, style.academic, style.uiDark),
+                                           render (without, style.dark, 1200, 800, style.academic, style.uiDark)))
+                << "kind " << kind << ", " << style.name;
+    }
+    EXPECT_GT (kindsWithoutImages, 0);
 }

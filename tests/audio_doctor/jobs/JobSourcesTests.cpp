@@ -3,7 +3,11 @@
 #include "JobTestSupport.h"
 
 #include "audio_doctor/engine/AudioFileIO.h"
+#include "audio_doctor/engine/WorkPool.h"
+#include "audio_doctor/export/SourceDataFiles.h"
 #include "audio_doctor/jobs/JobSources.h"
+
+#include <map>
 
 using namespace veldranix::audio_doctor;
 using namespace veldranix::audio_doctor::jobtest;
@@ -275,4 +279,70 @@ n = out.shape[0]
 print(n, int(np.sum(src[start + fade:start + n - fade] != out[fade:n - fade])))
 )PY", { folder.getChildFile ("ramp.wav").getFullPathName(), a.derivedSourcePath, juce::String (a.trimStartSeconds, 9) });
     EXPECT_EQ (check, "33600 0");
+}
+
+TEST (JobSources, SourcesOfJobsShowingNoImageAreAnalysedWithoutThemAndWriteTheSameData)
+{
+    // A file with a crop and an edit, and a signal made on the job's workers: every way a source is analysed.
+    const auto folder = freshFolder ("source-images");
+    const auto ramp = writeRampWav (folder.getChildFile ("ramp.wav"), 96000);
+    const juce::String sources = "\"sources\": {\"dryA\": {\"path\": \"ramp.wav\", \"selection\": {\"start\": 0.25}, "
+                                 "\"edits\": {\"start\": 0.1, \"fadeInMs\": 20}}, "
+                                 "\"dryB\": {\"generateSignal\": " + quickSignal ("cst_event", 1.5) + "}}";
+
+    struct Case { const char* name; const char* figures; bool images; };
+    const Case cases[] = {
+        { "spectrogram", "\"views\": [\"reverb_space\", \"spectrogram\"]", true },
+        { "curves", "\"views\": [\"reverb_space\", \"spectrum\", \"group_delay\", \"dynamics\", \"envelope\"]", false },
+        { "thesis_terrain", "\"thesisFigures\": [\"spatial_heatmap\"]", true },
+        { "thesis_curves", "\"views\": [\"harmonic_fusion\"], \"thesisFigures\": [\"layering_spectrum\"]", false },
+        { "defaults", "\"sessionId\": \"d\"", false },
+    };
+
+    WorkPool pool (3);
+    const WorkPool::ActiveScope activePool (&pool);
+
+    std::map<juce::String, juce::String> firstData;   // file name -> text
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto caseFolder = folder.getChildFile (c.name);
+        caseFolder.createDirectory();
+        ramp.copyFileTo (caseFolder.getChildFile ("ramp.wav"));
+        SourceStep step (caseFolder, "{" + sources + ", " + c.figures + "}");
+        ASSERT_TRUE (step.ok) << step.error();
+
+        const auto data = caseFolder.getChildFile ("data");
+        data.createDirectory();
+        juce::Array<juce::var> dataFiles;
+        for (int slot = 0; slot < 2; ++slot)
+        {
+            const auto* asset = step.asset (slot);
+            ASSERT_NE (asset, nullptr);
+            for (const auto& image : asset->spectrograms)
+                EXPECT_EQ (image.isValid(), c.images);
+            EXPECT_EQ (asset->spatialHeatmap.image.isValid(), c.images);
+            EXPECT_TRUE (asset->spatialHeatmap.valid);
+            ASSERT_TRUE (writeAssetCurveCsvs (data, slot == 0 ? "dryA" : "dryB", asset, dataFiles));
+        }
+
+        // The same files with the same bytes whether the images were made or not.
+        juce::StringArray names;
+        for (const auto& file : dataFiles)
+            names.add (juce::File (file.toString()).getFileName());
+        EXPECT_TRUE (names.contains ("dryA_spectrogram_summary.csv") && names.contains ("dryB_spatial_heatmap_cells.csv"))
+            << names.joinIntoString (", ");
+        if (firstData.empty())
+        {
+            for (const auto& file : dataFiles)
+                firstData[juce::File (file.toString()).getFileName()] = juce::File (file.toString()).loadFileAsString();
+            continue;
+        }
+        ASSERT_EQ ((size_t) dataFiles.size(), firstData.size());
+        for (const auto& file : dataFiles)
+        {
+            const juce::File written (file.toString());
+            EXPECT_EQ (written.loadFileAsString(), firstData[written.getFileName()]) << written.getFileName();
+        }
+    }
 }
