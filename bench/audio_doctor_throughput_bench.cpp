@@ -12,7 +12,8 @@
 // The time is the job's wall time. The counters give each process's wall and CPU time (user +
 // system), peak resident memory, minor page faults, the threads the job ran on (read from /proc
 // while it runs: "threads" is the most it had, "busyThreads" those that used the processor) and
-// the machine's one-minute load average when the repetition began.
+// the machine's one-minute load average when the repetition began; the ZamVerb job also counts how
+// often ZamVerb resampled its impulse response ("impulseResponseResamples", from its standard error).
 #include "audio_doctor/export/JsonTextWriter.h"
 
 #include "BenchJobPaths.h"
@@ -86,12 +87,13 @@ namespace
         }
     };
 
-    /** Runs a command (no shell) with its output discarded; wall time, and from GNU time the
+    /** Runs a command (no shell) with its output discarded (its standard error goes to errorOutput
+        when one is given); wall time, and from GNU time the
         command's own CPU time, peak memory and minor page faults. GNU time reports the process it
         forks: a process spawned straight from this one would count this process's memory as its
         own (the kernel carries the spawning process's peak over into the child at exec). The
         command's threads are read from /proc every few milliseconds while it runs. */
-    ProcessResult runProcess (const juce::StringArray& command)
+    ProcessResult runProcess (const juce::StringArray& command, const juce::File& errorOutput = {})
     {
         const juce::File timeTool ("/usr/bin/time");
         const auto reportFile = scratchFolder().getChildFile ("time_report.txt");
@@ -114,7 +116,9 @@ namespace
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
         posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+        const auto errorPath = errorOutput == juce::File() ? std::string ("/dev/null")
+                                                           : errorOutput.getFullPathName().toStdString();
+        posix_spawn_file_actions_addopen (&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
         ProcessResult result;
         const auto start = std::chrono::steady_clock::now();
@@ -201,10 +205,10 @@ namespace
         return (double) seconds * 48000.0 * 2.0 * sizeof (float) / (1024.0 * 1024.0);
     }
 
-    ProcessResult runJobProcess (const juce::File& job)
+    ProcessResult runJobProcess (const juce::File& job, const juce::File& errorOutput = {})
     {
         return runProcess ({ "env", "-u", "DISPLAY", executable().getFullPathName(), "--audio-doctor-job",
-                             job.getFullPathName() });
+                             job.getFullPathName() }, errorOutput);
     }
 
     /** The job's own counters; the benchmark's time is its wall time. */
@@ -260,6 +264,16 @@ namespace
         }
     }
 
+    /** The lines of a text file that contain the text. */
+    int countLinesContaining (const juce::File& file, const juce::String& text)
+    {
+        int count = 0;
+        for (const auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
+            if (line.contains (text))
+                ++count;
+        return count;
+    }
+
     /** range(0): seconds of audio. A job renders the file through ZamVerb (VST3) and analyses DRY
         and WET; beside it the same job without the plug-in, and lv2file rendering the file through
         the LV2 build of ZamVerb (its whole run, reading and writing the files included). */
@@ -284,10 +298,11 @@ namespace
             return;
 
         const auto rendered = scratchFolder().getChildFile (name + "_lv2file.wav");
+        const auto jobErrors = scratchFolder().getChildFile (name + "_job_stderr.txt");
         for (auto _ : state)
         {
             const auto load = loadAverage();
-            const auto run = runJobProcess (job);
+            const auto run = runJobProcess (job, jobErrors);
             const auto plain = runJobProcess (plainJob);
             rendered.deleteFile();
             const auto lv2 = runProcess ({ lv2file.getFullPathName(), "-i", audio.getFullPathName(), "-o",
@@ -301,6 +316,10 @@ namespace
             state.counters["lv2fileCpuSeconds"] = lv2.cpuSeconds;
             state.counters["jobOverLv2file"] = run.seconds / juce::jmax (1.0e-9, lv2.seconds);
             state.counters["renderAddsOverLv2file"] = (run.seconds - plain.seconds) / juce::jmax (1.0e-9, lv2.seconds);
+            // ZamVerb resamples its 48 kHz impulse response (about 45 ms each) whenever an instance
+            // (re)builds its convolution at another rate, and says so on standard error; the job's
+            // count includes its test-loading process. The count does not depend on the load.
+            state.counters["impulseResponseResamples"] = countLinesContaining (jobErrors, "samplerate mismatch");
         }
     }
 

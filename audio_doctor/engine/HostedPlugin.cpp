@@ -119,11 +119,14 @@ std::unique_ptr<juce::AudioPluginInstance> HostedPlugin::prepareEditingInstance 
     configureStereoBuses (*created);
     created->setNonRealtime (false);
     created->setRateAndBufferSizeDetails (editingSampleRate, editingBlockSize);
+    created->prepareToPlay (editingSampleRate, editingBlockSize);
 
+    // The state goes in once the plug-in runs at the editing rate and block size, as a render
+    // instance's does: every new VST3 instance is first set up for 44.1 kHz and 1024 samples, and a
+    // plug-in that rebuilds its processing for each state would otherwise do so once more for that.
     if (state != nullptr && state->getSize() > 0)
         created->setStateInformation (state->getData(), (int) state->getSize());
 
-    created->prepareToPlay (editingSampleRate, editingBlockSize);
     error = {};
     return created;
 }

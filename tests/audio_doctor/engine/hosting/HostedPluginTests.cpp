@@ -299,9 +299,21 @@ TEST (HostedPlugin, CaptureParkAndRestoreKeepTheState)
     EXPECT_EQ (parkedState, state);
     EXPECT_EQ (slot.instance, nullptr);
 
-    // ensureInstance brings the instance back with the parameter restored.
+    // ensureInstance brings the instance back with the parameter restored, given once the
+    // plug-in is prepared at the editing rate (no set-up at another rate rebuilds it once more).
+    readPluginCalls (VELDRANIX_TEST_GAIN_MODULE, true);
     ASSERT_TRUE (slot.ensureInstance (error)) << error;
     ASSERT_NE (slot.instance, nullptr);
+    {
+        std::vector<std::string> events;
+        for (const auto& call : readPluginCalls (VELDRANIX_TEST_GAIN_MODULE, true))
+            if (call.event == "prepare" || call.event == "setState")
+                events.push_back (call.event);
+        SCOPED_TRACE (::testing::PrintToString (events));
+        ASSERT_FALSE (events.empty());
+        EXPECT_EQ (events.front(), "prepare");
+        EXPECT_EQ (events.back(), "setState");
+    }
     EXPECT_NEAR (slot.instance->getParameters()[0]->getValue(), 0.75f, 1.0e-6f);
     EXPECT_EQ (slot.instance->getSampleRate(), 48000.0);
     EXPECT_TRUE (slot.ensureInstance (error));
