@@ -1,10 +1,57 @@
 #include "app/state/CardLayout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace veldranix::app
 {
+
+namespace
+{
+    /** One way the dragged card can join a target: its gap to the target, the length the two share along the
+        joined edges, the move that closes the gap and lines the cards up, and the preview bar on the edge. */
+    struct Join
+    {
+        int gap;
+        int shared;
+        juce::Point<int> offset;
+        bool vertical;
+        juce::Rectangle<float> bar;
+    };
+
+    /** The four joins of dragged body d with target body t: d left of t, right of it, above it, below it. */
+    std::array<Join, 4> joinsBeside (juce::Rectangle<int> d, juce::Rectangle<int> t)
+    {
+        const auto verticalShared = std::min (d.getBottom(), t.getBottom()) - std::max (d.getY(), t.getY());
+        const auto horizontalShared = std::min (d.getRight(), t.getRight()) - std::max (d.getX(), t.getX());
+        const auto tallest = (float) std::max (d.getHeight(), t.getHeight());
+        const auto widest = (float) std::max (d.getWidth(), t.getWidth());
+
+        return { {
+            { t.getX() - d.getRight(),
+              verticalShared,
+              { t.getX() - d.getRight(), t.getY() - d.getY() },
+              false,
+              { (float) t.getX() - 1.0f, (float) t.getY(), 2.0f, tallest } },
+            { d.getX() - t.getRight(),
+              verticalShared,
+              { t.getRight() - d.getX(), t.getY() - d.getY() },
+              false,
+              { (float) t.getRight() - 1.0f, (float) t.getY(), 2.0f, tallest } },
+            { t.getY() - d.getBottom(),
+              horizontalShared,
+              { t.getX() - d.getX(), t.getY() - d.getBottom() },
+              true,
+              { (float) t.getX(), (float) t.getY() - 1.0f, widest, 2.0f } },
+            { d.getY() - t.getBottom(),
+              horizontalShared,
+              { t.getX() - d.getX(), t.getBottom() - d.getY() },
+              true,
+              { (float) t.getX(), (float) t.getBottom() - 1.0f, widest, 2.0f } },
+        } };
+    }
+} // namespace
 
 //==============================================================================
 void CardLayout::beginCardDrag (int card, juce::Point<int> pointer)
@@ -123,43 +170,7 @@ SnapCandidate CardLayout::findSnapCandidate (int dragged, bool allowSameGroup) c
         if (! isValidBody (t))
             continue;
 
-        const auto verticalShared = std::min (d.getBottom(), t.getBottom()) - std::max (d.getY(), t.getY());
-        const auto horizontalShared = std::min (d.getRight(), t.getRight()) - std::max (d.getX(), t.getX());
-        const auto tallest = (float) std::max (d.getHeight(), t.getHeight());
-        const auto widest = (float) std::max (d.getWidth(), t.getWidth());
-
-        struct Join
-        {
-            int gap;
-            int shared;
-            juce::Point<int> offset;
-            bool vertical;
-            juce::Rectangle<float> bar;
-        };
-
-        const Join joins[] = {
-            // The dragged card left of the target, right of it, above it, below it.
-            { t.getX() - d.getRight(),
-              verticalShared,
-              { t.getX() - d.getRight(), t.getY() - d.getY() },
-              false,
-              { (float) t.getX() - 1.0f, (float) t.getY(), 2.0f, tallest } },
-            { d.getX() - t.getRight(),
-              verticalShared,
-              { t.getRight() - d.getX(), t.getY() - d.getY() },
-              false,
-              { (float) t.getRight() - 1.0f, (float) t.getY(), 2.0f, tallest } },
-            { t.getY() - d.getBottom(),
-              horizontalShared,
-              { t.getX() - d.getX(), t.getY() - d.getBottom() },
-              true,
-              { (float) t.getX(), (float) t.getY() - 1.0f, widest, 2.0f } },
-            { d.getY() - t.getBottom(),
-              horizontalShared,
-              { t.getX() - d.getX(), t.getBottom() - d.getY() },
-              true,
-              { (float) t.getX(), (float) t.getBottom() - 1.0f, widest, 2.0f } },
-        };
+        const auto joins = joinsBeside (d, t);
 
         for (const auto& join : joins)
         {

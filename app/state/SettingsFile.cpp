@@ -161,6 +161,64 @@ std::unique_ptr<juce::XmlElement> readChecked (const juce::File& file, bool chec
 
     return xml;
 }
+
+const char* const otherEntityProblem = "it holds an entity reference other than the predefined ones";
+
+/** Where the part the parser skips to its end (a processing instruction, comment or CDATA section) that starts
+    at p ends: p itself when none starts there; null, with the problem, when it is not closed. */
+const char* afterSkippedPart (const char* p, const char* end, juce::String& problem)
+{
+    static const struct
+    {
+        const char* open;
+        const char* close;
+        const char* what;
+    } skipped[] = {
+        { "<?", "?>", "a processing instruction" },
+        { "<!--", "-->", "a comment" },
+        { "<![CDATA[", "]]>", "a CDATA section" },
+    };
+    for (const auto& part : skipped)
+        if (startsWith (p, end, part.open))
+        {
+            const char* skippedTo = after (p + std::strlen (part.open), end, part.close);
+            if (skippedTo == nullptr)
+                problem = juce::String ("it ends inside ") + part.what;
+            return skippedTo;
+        }
+    return p;
+}
+
+/** The '>' that ends the tag opened at p, or end when the text ends first; a '>' inside a quoted attribute
+    value does not end it. Null, with the problem, at a reference in such a value that the parser must not expand. */
+const char* tagEnd (const char* p, const char* end, juce::String& problem)
+{
+    char quote = 0;
+    const char* q = p + 1;
+    for (; q < end; ++q)
+    {
+        if (quote != 0)
+        {
+            if (*q == quote)
+                quote = 0;
+            else if (*q == '&')
+            {
+                const auto length = safeReferenceLength (q, end);
+                if (length == 0)
+                {
+                    problem = otherEntityProblem;
+                    return nullptr;
+                }
+                q += length - 1;
+            }
+        }
+        else if (*q == '"' || *q == '\'')
+            quote = *q;
+        else if (*q == '>')
+            break;
+    }
+    return q;
+}
 } // namespace
 
 juce::String SettingsFile::checkText (const char* text, size_t size)
@@ -168,6 +226,7 @@ juce::String SettingsFile::checkText (const char* text, size_t size)
     const char* p = text;
     const char* const end = text + size;
     int depth = 0;
+    juce::String problem;
 
     while (p < end)
     {
@@ -175,7 +234,7 @@ juce::String SettingsFile::checkText (const char* text, size_t size)
         {
             const auto length = safeReferenceLength (p, end);
             if (length == 0)
-                return "it holds an entity reference other than the predefined ones";
+                return otherEntityProblem;
             p += length;
             continue;
         }
@@ -187,19 +246,9 @@ juce::String SettingsFile::checkText (const char* text, size_t size)
         }
 
         // Parts the parser skips to their end.
-        static const struct { const char* open; const char* close; const char* what; } skipped[] = {
-            { "<?", "?>", "a processing instruction" },
-            { "<!--", "-->", "a comment" },
-            { "<![CDATA[", "]]>", "a CDATA section" },
-        };
-        const char* skippedTo = p;
-        for (const auto& part : skipped)
-            if (skippedTo == p && startsWith (p, end, part.open))
-            {
-                skippedTo = after (p + std::strlen (part.open), end, part.close);
-                if (skippedTo == nullptr)
-                    return juce::String ("it ends inside ") + part.what;
-            }
+        const char* skippedTo = afterSkippedPart (p, end, problem);
+        if (skippedTo == nullptr)
+            return problem;
         if (skippedTo != p)
         {
             p = skippedTo;
@@ -211,28 +260,10 @@ juce::String SettingsFile::checkText (const char* text, size_t size)
 
         const bool closing = startsWith (p, end, "</");
 
-        // To the end of the tag; a '>' inside a quoted attribute value does not end it.
-        char quote = 0;
-        const char* q = p + 1;
-        for (; q < end; ++q)
-        {
-            if (quote != 0)
-            {
-                if (*q == quote)
-                    quote = 0;
-                else if (*q == '&')
-                {
-                    const auto length = safeReferenceLength (q, end);
-                    if (length == 0)
-                        return "it holds an entity reference other than the predefined ones";
-                    q += length - 1;
-                }
-            }
-            else if (*q == '"' || *q == '\'')
-                quote = *q;
-            else if (*q == '>')
-                break;
-        }
+        // To the end of the tag.
+        const char* q = tagEnd (p, end, problem);
+        if (q == nullptr)
+            return problem;
         if (q >= end)
             return "it ends inside a tag";
 

@@ -239,7 +239,7 @@ std::unique_ptr<juce::AudioPluginInstance> prepareRenderInstance (juce::AudioPlu
 namespace
 {
     /** The dry audio as the render reads it, where it is: its first channel is the left one, its second
-    (or its only one) the right one, and without channels it plays as silence. */
+        (or its only one) the right one, and without channels it plays as silence. */
     struct DryInput
     {
         const juce::AudioBuffer<float>& audio;
