@@ -55,8 +55,17 @@ void Asset::analyse (ProgressSpan progress)
     // channels block by block as each step reads them (the file is not held again as its mix).
     // The onset is shared; each step still reads the buffer and rate as they are at the start of
     // the pass.
+    // The sums over both channels that three of the steps report are taken beside the onset.
     const MonoSignal x (buffer);
-    const auto onset = mono::onsetSample (x, 36.0f);
+    std::int64_t onset = 0;
+    ChannelProducts products;
+    WorkPool::forEachOnActive (2, [&] (int part)
+    {
+        if (part == 0)
+            onset = mono::onsetSample (x, 36.0f);
+        else
+            products = mono::channelProducts (buffer);
+    });
     partDone();
 
     // The steps below are independent of each other (each pair in one task shares its first
@@ -73,7 +82,7 @@ void Asset::analyse (ProgressSpan progress)
                 spectrograms = mono::spectrogramImages (x, sampleRate, { true, true, true });
                 break;
             case 1:
-                spatialHeatmap = buffer.getNumChannels() > 0 ? mono::spatialHeatmap (buffer, sampleRate, 1536, onset)
+                spatialHeatmap = buffer.getNumChannels() > 0 ? mono::spatialHeatmap (buffer, sampleRate, 1536, onset, &products)
                                                              : SpatialHeatmap();
                 break;
             case 2:
@@ -93,7 +102,7 @@ void Asset::analyse (ProgressSpan progress)
                     if (part == 0)
                         energyDecay = mono::energyDecayCurve (x, sampleRate, onset);
                     else
-                        energies = mono::reverbEnergies (x, buffer, sampleRate, onset);
+                        energies = mono::reverbEnergies (x, buffer, sampleRate, onset, &products);
                 });
                 reverbSpace = mono::reverbMetrics (energies, x.size(), sampleRate, onset, energyDecay);
                 break;
@@ -103,7 +112,7 @@ void Asset::analyse (ProgressSpan progress)
                 dynamics = mono::dynamicsMetrics (x, sampleRate, onset, rmsEnvelope);
                 break;
             case 5:
-                stats = computeAudioStats (buffer, sampleRate);
+                stats = computeAudioStats (buffer, sampleRate, &products);
                 break;
             default:
                 peakEnvelope = mono::peakEnvelope (x, sampleRate);

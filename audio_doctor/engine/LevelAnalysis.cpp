@@ -222,8 +222,44 @@ double sumOfSquares (const MonoSignal& x, std::int64_t start, std::int64_t end)
     return sum;
 }
 
+ChannelProducts channelProducts (const juce::AudioBuffer<float>& buffer)
+{
+    ChannelProducts p;
+    const int n = buffer.getNumSamples();
+    if (buffer.getNumChannels() < 1 || n < 1)
+        return p;
+
+    const float* l = buffer.getReadPointer (0);
+    if (buffer.getNumChannels() == 1)
+    {
+        p.leftLeft = p.rightRight = squaresAdded (0.0, l, n);
+        return p;
+    }
+
+    // Five sums side by side in one pass: each waits only for its own previous addition.
+    const float* r = buffer.getReadPointer (1);
+    double lr = 0.0, ll = 0.0, rr = 0.0, side = 0.0, mid = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double a = l[i], b = r[i];
+        lr += a * b;
+        ll += a * a;
+        rr += b * b;
+        const double s = (a - b) * 0.5, md = (a + b) * 0.5;
+        side += s * s;
+        mid += md * md;
+    }
+    p.stereo = true;
+    p.leftRight = lr;
+    p.leftLeft = ll;
+    p.rightRight = rr;
+    p.side = side;
+    p.mid = mid;
+    return p;
+}
+
 ReverbEnergies reverbEnergies (const MonoSignal& x, const juce::AudioBuffer<float>& buffer, double sampleRate,
-                               std::int64_t onset)
+                               std::int64_t onset, const ChannelProducts* products)
 {
     ReverbEnergies e;
     const std::int64_t length = x.size();
@@ -233,11 +269,12 @@ ReverbEnergies reverbEnergies (const MonoSignal& x, const juce::AudioBuffer<floa
     const std::int64_t o = onset;
     const auto d20 = static_cast<std::int64_t> (0.02 * sampleRate);
     const auto d80 = static_cast<std::int64_t> (0.08 * sampleRate);
-    e.stereo = buffer.getNumChannels() > 1;
+    if (products != nullptr)
+        e.products = *products;
 
-    // The late energy and the stereo products each read the whole file: they are summed side by
-    // side, the products in two groups (each sum still adds its samples in order).
-    WorkPool::forEachOnActive (e.stereo ? 3 : 1, [&] (int part)
+    // The late energy and the channel products each read the whole file: they are summed side
+    // by side (each sum still adds its samples in order).
+    WorkPool::forEachOnActive (products == nullptr && buffer.getNumChannels() > 1 ? 2 : 1, [&] (int part)
     {
         if (part == 0)
         {
@@ -246,36 +283,7 @@ ReverbEnergies reverbEnergies (const MonoSignal& x, const juce::AudioBuffer<floa
             e.late = sumOfSquares (x, o + d80, length);
             return;
         }
-
-        const float* l = buffer.getReadPointer (0);
-        const float* r = buffer.getReadPointer (1);
-        const int n = buffer.getNumSamples();
-        if (part == 1)
-        {
-            double lr = 0.0, ll = 0.0, rr = 0.0;
-            for (int i = 0; i < n; ++i)
-            {
-                const double a = l[i], b = r[i];
-                lr += a * b;
-                ll += a * a;
-                rr += b * b;
-            }
-            e.leftRight = lr;
-            e.leftLeft = ll;
-            e.rightRight = rr;
-            return;
-        }
-
-        double side = 0.0, mid = 0.0;
-        for (int i = 0; i < n; ++i)
-        {
-            const double a = l[i], b = r[i];
-            const double s = (a - b) * 0.5, md = (a + b) * 0.5;
-            side += s * s;
-            mid += md * md;
-        }
-        e.side = side;
-        e.mid = mid;
+        e.products = channelProducts (buffer);
     });
     return e;
 }
@@ -317,10 +325,10 @@ ReverbSpaceMetrics reverbMetrics (const ReverbEnergies& energies, std::int64_t l
     m.rt30Seconds = estimateDecayTime (energyDecay, -5.0f, -35.0f, 30.0f);
     m.rt60Seconds = estimatedRt60Seconds (m);
 
-    if (energies.stereo)
+    if (const auto& p = energies.products; p.stereo)
     {
-        m.stereoCorrelation = static_cast<float> (energies.leftRight / std::sqrt ((energies.rightRight + 1.0e-18) * (energies.leftLeft + 1.0e-18)));
-        m.sideToMidDb = static_cast<float> (10.0 * std::log10 ((energies.side + 1.0e-18) / (energies.mid + 1.0e-18)));
+        m.stereoCorrelation = static_cast<float> (p.leftRight / std::sqrt ((p.rightRight + 1.0e-18) * (p.leftLeft + 1.0e-18)));
+        m.sideToMidDb = static_cast<float> (10.0 * std::log10 ((p.side + 1.0e-18) / (p.mid + 1.0e-18)));
     }
     return m;
 }
@@ -483,7 +491,7 @@ juce::AudioBuffer<float> resampleLinear (const juce::AudioBuffer<float>& in, dou
     return out;
 }
 
-AudioStats computeAudioStats (const juce::AudioBuffer<float>& buffer, double sampleRate)
+AudioStats computeAudioStats (const juce::AudioBuffer<float>& buffer, double sampleRate, const ChannelProducts* products)
 {
     AudioStats s;
     s.sampleRate = sampleRate;
@@ -492,15 +500,23 @@ AudioStats computeAudioStats (const juce::AudioBuffer<float>& buffer, double sam
     s.durationSeconds = sampleRate > 0.0 ? static_cast<double> (s.samples) / sampleRate : 0.0;
 
     // Each channel's peak and sum of squares (a pass over the whole channel each) side by side,
-    // then combined in channel order.
+    // then combined in channel order. The squares of one or two channels may be known already.
     const int n = buffer.getNumSamples();
     std::vector<float> channelPeaks (static_cast<size_t> (std::max (buffer.getNumChannels(), 0)), 0.0f);
     std::vector<double> channelSums (channelPeaks.size(), 0.0);
+    const bool squaresKnown = products != nullptr && (buffer.getNumChannels() == 1 || buffer.getNumChannels() == 2);
+    if (squaresKnown)
+    {
+        channelSums[0] = products->leftLeft;
+        if (channelSums.size() > 1)
+            channelSums[1] = products->rightRight;
+    }
     WorkPool::forEachOnActive (buffer.getNumChannels(), [&] (int ch)
     {
         const float* data = buffer.getReadPointer (ch);
         channelPeaks[static_cast<size_t> (ch)] = mono::runningPeak (0.0f, data, n);
-        channelSums[static_cast<size_t> (ch)] = mono::squaresAdded (0.0, data, n);
+        if (! squaresKnown)
+            channelSums[static_cast<size_t> (ch)] = mono::squaresAdded (0.0, data, n);
     });
 
     float peak = 0.0f;
