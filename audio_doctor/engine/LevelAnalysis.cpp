@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace veldranix::audio_doctor
 {
 
@@ -21,11 +25,33 @@ namespace mono
 
 namespace
 {
-    /** The larger of peak and the largest magnitude of the count samples, taken in order. The
-        running value is kept in a local: a reference to it could alias the samples. */
+    /** The larger of peak and the largest magnitude of the count samples. The comparisons are
+        made four samples at a time on two running values each: the largest is the same in any
+        order, as a NaN never wins a comparison and a magnitude has no sign. The running value
+        is kept in a local: a reference to it could alias the samples. */
     float runningPeak (float peak, const float* samples, std::int64_t count) noexcept
     {
-        for (std::int64_t i = 0; i < count; ++i)
+        std::int64_t i = 0;
+       #if defined(__SSE2__)
+        if (count >= 8)
+        {
+            // The larger of a magnitude and a running value, with the running value second: the
+            // comparison hands back its second operand when the first is a NaN.
+            const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+            __m128 first = _mm_set1_ps (peak), second = first;
+            for (; i + 8 <= count; i += 8)
+            {
+                first = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (samples + i), magnitudeBits), first);
+                second = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (samples + i + 4), magnitudeBits), second);
+            }
+            alignas (16) float largest[8];
+            _mm_store_ps (largest, first);
+            _mm_store_ps (largest + 4, second);
+            for (const auto p : largest)
+                peak = std::max (peak, p);
+        }
+       #endif
+        for (; i < count; ++i)
             peak = std::max (peak, std::abs (samples[i]));
         return peak;
     }
