@@ -258,15 +258,20 @@ ChannelProducts channelProducts (const juce::AudioBuffer<float>& buffer)
     const float* l = buffer.getReadPointer (0);
     if (buffer.getNumChannels() == 1)
     {
+        p.leftPeak = p.rightPeak = runningPeak (0.0f, l, n);
         p.leftLeft = p.rightRight = squaresAdded (0.0, l, n);
         return p;
     }
 
-    // Five sums side by side in one pass: each waits only for its own previous addition.
+    // Five sums and two peaks side by side in one pass: each waits only for its own previous
+    // step. The peaks are those of runningPeak (a NaN never wins a comparison).
     const float* r = buffer.getReadPointer (1);
     double lr = 0.0, ll = 0.0, rr = 0.0, side = 0.0, mid = 0.0;
+    float leftPeak = 0.0f, rightPeak = 0.0f;
     for (int i = 0; i < n; ++i)
     {
+        leftPeak = std::max (leftPeak, std::abs (l[i]));
+        rightPeak = std::max (rightPeak, std::abs (r[i]));
         const double a = l[i], b = r[i];
         lr += a * b;
         ll += a * a;
@@ -276,6 +281,8 @@ ChannelProducts channelProducts (const juce::AudioBuffer<float>& buffer)
         mid += md * md;
     }
     p.stereo = true;
+    p.leftPeak = leftPeak;
+    p.rightPeak = rightPeak;
     p.leftRight = lr;
     p.leftLeft = ll;
     p.rightRight = rr;
@@ -526,24 +533,29 @@ AudioStats computeAudioStats (const juce::AudioBuffer<float>& buffer, double sam
     s.durationSeconds = sampleRate > 0.0 ? static_cast<double> (s.samples) / sampleRate : 0.0;
 
     // Each channel's peak and sum of squares (a pass over the whole channel each) side by side,
-    // then combined in channel order. The squares of one or two channels may be known already.
+    // then combined in channel order; those of one or two channels may be known already.
     const int n = buffer.getNumSamples();
     std::vector<float> channelPeaks (static_cast<size_t> (std::max (buffer.getNumChannels(), 0)), 0.0f);
     std::vector<double> channelSums (channelPeaks.size(), 0.0);
-    const bool squaresKnown = products != nullptr && (buffer.getNumChannels() == 1 || buffer.getNumChannels() == 2);
-    if (squaresKnown)
+    if (products != nullptr && (buffer.getNumChannels() == 1 || buffer.getNumChannels() == 2))
     {
+        channelPeaks[0] = products->leftPeak;
         channelSums[0] = products->leftLeft;
         if (channelSums.size() > 1)
+        {
+            channelPeaks[1] = products->rightPeak;
             channelSums[1] = products->rightRight;
+        }
     }
-    WorkPool::forEachOnActive (buffer.getNumChannels(), [&] (int ch)
+    else
     {
-        const float* data = buffer.getReadPointer (ch);
-        channelPeaks[static_cast<size_t> (ch)] = mono::runningPeak (0.0f, data, n);
-        if (! squaresKnown)
+        WorkPool::forEachOnActive (buffer.getNumChannels(), [&] (int ch)
+        {
+            const float* data = buffer.getReadPointer (ch);
+            channelPeaks[static_cast<size_t> (ch)] = mono::runningPeak (0.0f, data, n);
             channelSums[static_cast<size_t> (ch)] = mono::squaresAdded (0.0, data, n);
-    });
+        });
+    }
 
     float peak = 0.0f;
     double sum = 0.0;

@@ -27,8 +27,8 @@ juce::AudioBuffer<float> mixToMono (const juce::AudioBuffer<float>& in);
     otherwise an unchanged copy of the input. */
 juce::AudioBuffer<float> resampleLinear (const juce::AudioBuffer<float>& in, double fromRate, double toRate);
 
-/** The buffer's level statistics; the sums of squares of a one- or two-channel buffer are taken
-    from products when given (the channel products of the same buffer). */
+/** The buffer's level statistics; the peaks and sums of squares of a one- or two-channel buffer
+    are taken from products when given (the channel products of the same buffer). */
 AudioStats computeAudioStats (const juce::AudioBuffer<float>& buffer, double sampleRate,
                               const ChannelProducts* products = nullptr);
 

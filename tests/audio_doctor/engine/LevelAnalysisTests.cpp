@@ -1,5 +1,6 @@
 #include "audio_doctor/engine/AudioFileIO.h"
 #include "audio_doctor/engine/LevelAnalysis.h"
+#include "audio_doctor/engine/MonoAnalysis.h"
 
 #include "EngineTestSupport.h"
 
@@ -260,5 +261,13 @@ TEST (LevelAnalysis, PeakIsTheLargestMagnitudeWhereverItLies)
 
                 EXPECT_EQ (computeAudioStats (buffer, 48000.0).peakDb, amplitudeToDb (peak))
                     << "length " << length << ", special " << special << " at " << at;
+
+                // The same samples on the right of a stereo buffer, measured with the sums of one pass.
+                juce::AudioBuffer<float> stereo (2, length);
+                stereo.clear();
+                stereo.copyFrom (1, 0, buffer, 0, 0, length);
+                const auto products = mono::channelProducts (stereo);
+                EXPECT_EQ (computeAudioStats (stereo, 48000.0, &products).peakDb, amplitudeToDb (peak))
+                    << "stereo, length " << length << ", special " << special << " at " << at;
             }
 }
