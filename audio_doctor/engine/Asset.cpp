@@ -165,8 +165,17 @@ void Asset::analyse (ProgressSpan progress)
     // channels block by block as each step reads them (the file is not held again as its mix).
     // The onset is shared; each step still reads the buffer and rate as they are at the start of
     // the pass.
+    // The sums over both channels that three of the steps report are taken beside the onset.
     const MonoSignal x (buffer);
-    const auto onset = mono::onsetSample (x, 36.0f);
+    std::int64_t onset = 0;
+    ChannelProducts products;
+    WorkPool::forEachOnActive (2, [&] (int part)
+    {
+        if (part == 0)
+            onset = mono::onsetSample (x, 36.0f);
+        else
+            products = mono::channelProducts (buffer);
+    });
     const bool withImages = imagesWantedOnThread;   // the steps below may run on other threads
     partDone();
 
@@ -186,8 +195,9 @@ void Asset::analyse (ProgressSpan progress)
                                           : std::array<juce::Image, 3>();
                 break;
             case 1:
-                spatialHeatmap = buffer.getNumChannels() > 0 ? mono::spatialHeatmap (buffer, sampleRate, 1536, onset, withImages)
-                                                             : SpatialHeatmap();
+                spatialHeatmap = buffer.getNumChannels() > 0
+                                     ? mono::spatialHeatmap (buffer, sampleRate, 1536, onset, withImages, &products)
+                                     : SpatialHeatmap();
                 break;
             case 2:
             {
@@ -206,7 +216,7 @@ void Asset::analyse (ProgressSpan progress)
                     if (part == 0)
                         energyDecay = mono::energyDecayCurve (x, sampleRate, onset);
                     else
-                        energies = mono::reverbEnergies (x, buffer, sampleRate, onset);
+                        energies = mono::reverbEnergies (x, buffer, sampleRate, onset, &products);
                 });
                 reverbSpace = mono::reverbMetrics (energies, x.size(), sampleRate, onset, energyDecay);
                 break;
@@ -216,7 +226,7 @@ void Asset::analyse (ProgressSpan progress)
                 dynamics = mono::dynamicsMetrics (x, sampleRate, onset, rmsEnvelope);
                 break;
             case 5:
-                stats = computeAudioStats (buffer, sampleRate);
+                stats = computeAudioStats (buffer, sampleRate, &products);
                 break;
             default:
                 peakEnvelope = mono::peakEnvelope (x, sampleRate);

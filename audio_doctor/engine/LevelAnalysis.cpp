@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace veldranix::audio_doctor
 {
 
@@ -21,11 +25,33 @@ namespace mono
 
 namespace
 {
-    /** The larger of peak and the largest magnitude of the count samples, taken in order. The
-        running value is kept in a local: a reference to it could alias the samples. */
+    /** The larger of peak and the largest magnitude of the count samples. The comparisons are
+        made four samples at a time on two running values each: the largest is the same in any
+        order, as a NaN never wins a comparison and a magnitude has no sign. The running value
+        is kept in a local: a reference to it could alias the samples. */
     float runningPeak (float peak, const float* samples, std::int64_t count) noexcept
     {
-        for (std::int64_t i = 0; i < count; ++i)
+        std::int64_t i = 0;
+       #if defined(__SSE2__)
+        if (count >= 8)
+        {
+            // The larger of a magnitude and a running value, with the running value second: the
+            // comparison hands back its second operand when the first is a NaN.
+            const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+            __m128 first = _mm_set1_ps (peak), second = first;
+            for (; i + 8 <= count; i += 8)
+            {
+                first = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (samples + i), magnitudeBits), first);
+                second = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (samples + i + 4), magnitudeBits), second);
+            }
+            alignas (16) float largest[8];
+            _mm_store_ps (largest, first);
+            _mm_store_ps (largest + 4, second);
+            for (const auto p : largest)
+                peak = std::max (peak, p);
+        }
+       #endif
+        for (; i < count; ++i)
             peak = std::max (peak, std::abs (samples[i]));
         return peak;
     }
@@ -222,8 +248,51 @@ double sumOfSquares (const MonoSignal& x, std::int64_t start, std::int64_t end)
     return sum;
 }
 
+ChannelProducts channelProducts (const juce::AudioBuffer<float>& buffer)
+{
+    ChannelProducts p;
+    const int n = buffer.getNumSamples();
+    if (buffer.getNumChannels() < 1 || n < 1)
+        return p;
+
+    const float* l = buffer.getReadPointer (0);
+    if (buffer.getNumChannels() == 1)
+    {
+        p.leftPeak = p.rightPeak = runningPeak (0.0f, l, n);
+        p.leftLeft = p.rightRight = squaresAdded (0.0, l, n);
+        return p;
+    }
+
+    // Five sums and two peaks side by side in one pass: each waits only for its own previous
+    // step. The peaks are those of runningPeak (a NaN never wins a comparison).
+    const float* r = buffer.getReadPointer (1);
+    double lr = 0.0, ll = 0.0, rr = 0.0, side = 0.0, mid = 0.0;
+    float leftPeak = 0.0f, rightPeak = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        leftPeak = std::max (leftPeak, std::abs (l[i]));
+        rightPeak = std::max (rightPeak, std::abs (r[i]));
+        const double a = l[i], b = r[i];
+        lr += a * b;
+        ll += a * a;
+        rr += b * b;
+        const double s = (a - b) * 0.5, md = (a + b) * 0.5;
+        side += s * s;
+        mid += md * md;
+    }
+    p.stereo = true;
+    p.leftPeak = leftPeak;
+    p.rightPeak = rightPeak;
+    p.leftRight = lr;
+    p.leftLeft = ll;
+    p.rightRight = rr;
+    p.side = side;
+    p.mid = mid;
+    return p;
+}
+
 ReverbEnergies reverbEnergies (const MonoSignal& x, const juce::AudioBuffer<float>& buffer, double sampleRate,
-                               std::int64_t onset)
+                               std::int64_t onset, const ChannelProducts* products)
 {
     ReverbEnergies e;
     const std::int64_t length = x.size();
@@ -233,11 +302,12 @@ ReverbEnergies reverbEnergies (const MonoSignal& x, const juce::AudioBuffer<floa
     const std::int64_t o = onset;
     const auto d20 = static_cast<std::int64_t> (0.02 * sampleRate);
     const auto d80 = static_cast<std::int64_t> (0.08 * sampleRate);
-    e.stereo = buffer.getNumChannels() > 1;
+    if (products != nullptr)
+        e.products = *products;
 
-    // The late energy and the stereo products each read the whole file: they are summed side by
-    // side, the products in two groups (each sum still adds its samples in order).
-    WorkPool::forEachOnActive (e.stereo ? 3 : 1, [&] (int part)
+    // The late energy and the channel products each read the whole file: they are summed side
+    // by side (each sum still adds its samples in order).
+    WorkPool::forEachOnActive (products == nullptr && buffer.getNumChannels() > 1 ? 2 : 1, [&] (int part)
     {
         if (part == 0)
         {
@@ -246,36 +316,7 @@ ReverbEnergies reverbEnergies (const MonoSignal& x, const juce::AudioBuffer<floa
             e.late = sumOfSquares (x, o + d80, length);
             return;
         }
-
-        const float* l = buffer.getReadPointer (0);
-        const float* r = buffer.getReadPointer (1);
-        const int n = buffer.getNumSamples();
-        if (part == 1)
-        {
-            double lr = 0.0, ll = 0.0, rr = 0.0;
-            for (int i = 0; i < n; ++i)
-            {
-                const double a = l[i], b = r[i];
-                lr += a * b;
-                ll += a * a;
-                rr += b * b;
-            }
-            e.leftRight = lr;
-            e.leftLeft = ll;
-            e.rightRight = rr;
-            return;
-        }
-
-        double side = 0.0, mid = 0.0;
-        for (int i = 0; i < n; ++i)
-        {
-            const double a = l[i], b = r[i];
-            const double s = (a - b) * 0.5, md = (a + b) * 0.5;
-            side += s * s;
-            mid += md * md;
-        }
-        e.side = side;
-        e.mid = mid;
+        e.products = channelProducts (buffer);
     });
     return e;
 }
@@ -317,10 +358,10 @@ ReverbSpaceMetrics reverbMetrics (const ReverbEnergies& energies, std::int64_t l
     m.rt30Seconds = estimateDecayTime (energyDecay, -5.0f, -35.0f, 30.0f);
     m.rt60Seconds = estimatedRt60Seconds (m);
 
-    if (energies.stereo)
+    if (const auto& p = energies.products; p.stereo)
     {
-        m.stereoCorrelation = static_cast<float> (energies.leftRight / std::sqrt ((energies.rightRight + 1.0e-18) * (energies.leftLeft + 1.0e-18)));
-        m.sideToMidDb = static_cast<float> (10.0 * std::log10 ((energies.side + 1.0e-18) / (energies.mid + 1.0e-18)));
+        m.stereoCorrelation = static_cast<float> (p.leftRight / std::sqrt ((p.rightRight + 1.0e-18) * (p.leftLeft + 1.0e-18)));
+        m.sideToMidDb = static_cast<float> (10.0 * std::log10 ((p.side + 1.0e-18) / (p.mid + 1.0e-18)));
     }
     return m;
 }
@@ -483,7 +524,7 @@ juce::AudioBuffer<float> resampleLinear (const juce::AudioBuffer<float>& in, dou
     return out;
 }
 
-AudioStats computeAudioStats (const juce::AudioBuffer<float>& buffer, double sampleRate)
+AudioStats computeAudioStats (const juce::AudioBuffer<float>& buffer, double sampleRate, const ChannelProducts* products)
 {
     AudioStats s;
     s.sampleRate = sampleRate;
@@ -492,16 +533,29 @@ AudioStats computeAudioStats (const juce::AudioBuffer<float>& buffer, double sam
     s.durationSeconds = sampleRate > 0.0 ? static_cast<double> (s.samples) / sampleRate : 0.0;
 
     // Each channel's peak and sum of squares (a pass over the whole channel each) side by side,
-    // then combined in channel order.
+    // then combined in channel order; those of one or two channels may be known already.
     const int n = buffer.getNumSamples();
     std::vector<float> channelPeaks (static_cast<size_t> (std::max (buffer.getNumChannels(), 0)), 0.0f);
     std::vector<double> channelSums (channelPeaks.size(), 0.0);
-    WorkPool::forEachOnActive (buffer.getNumChannels(), [&] (int ch)
+    if (products != nullptr && (buffer.getNumChannels() == 1 || buffer.getNumChannels() == 2))
     {
-        const float* data = buffer.getReadPointer (ch);
-        channelPeaks[static_cast<size_t> (ch)] = mono::runningPeak (0.0f, data, n);
-        channelSums[static_cast<size_t> (ch)] = mono::squaresAdded (0.0, data, n);
-    });
+        channelPeaks[0] = products->leftPeak;
+        channelSums[0] = products->leftLeft;
+        if (channelSums.size() > 1)
+        {
+            channelPeaks[1] = products->rightPeak;
+            channelSums[1] = products->rightRight;
+        }
+    }
+    else
+    {
+        WorkPool::forEachOnActive (buffer.getNumChannels(), [&] (int ch)
+        {
+            const float* data = buffer.getReadPointer (ch);
+            channelPeaks[static_cast<size_t> (ch)] = mono::runningPeak (0.0f, data, n);
+            channelSums[static_cast<size_t> (ch)] = mono::squaresAdded (0.0, data, n);
+        });
+    }
 
     float peak = 0.0f;
     double sum = 0.0;

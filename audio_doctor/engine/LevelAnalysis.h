@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_doctor/engine/AudioStats.h"
+#include "audio_doctor/engine/ChannelProducts.h"
 #include "audio_doctor/engine/CurvePoint.h"
 #include "audio_doctor/engine/DynamicsMetrics.h"
 #include "audio_doctor/engine/ReverbSpaceMetrics.h"
@@ -26,7 +27,10 @@ juce::AudioBuffer<float> mixToMono (const juce::AudioBuffer<float>& in);
     otherwise an unchanged copy of the input. */
 juce::AudioBuffer<float> resampleLinear (const juce::AudioBuffer<float>& in, double fromRate, double toRate);
 
-AudioStats computeAudioStats (const juce::AudioBuffer<float>& buffer, double sampleRate);
+/** The buffer's level statistics; the peaks and sums of squares of a one- or two-channel buffer
+    are taken from products when given (the channel products of the same buffer). */
+AudioStats computeAudioStats (const juce::AudioBuffer<float>& buffer, double sampleRate,
+                              const ChannelProducts* products = nullptr);
 
 /** At most 1200 points (segment start in s, segment peak in dBFS) over the mono mix. */
 std::vector<CurvePoint> computePeakEnvelope (const juce::AudioBuffer<float>& buffer, double sampleRate);

@@ -6,6 +6,7 @@
 // functions of LevelAnalysis.h, SpectrumAnalysis.h and SpectrogramAnalysis.h wrap these. Sample
 // positions and every product of them are 64-bit.
 
+#include "audio_doctor/engine/ChannelProducts.h"
 #include "audio_doctor/engine/CurvePoint.h"
 #include "audio_doctor/engine/DynamicsMetrics.h"
 #include "audio_doctor/engine/MonoSignal.h"
@@ -42,10 +43,13 @@ std::vector<CurvePoint> rmsEnvelope (const MonoSignal& x, double sampleRate, dou
 
 double sumOfSquares (const MonoSignal& x, std::int64_t start, std::int64_t end);
 
+/** The sums over a buffer's first two channels that several analyses report, in one pass. */
+ChannelProducts channelProducts (const juce::AudioBuffer<float>& buffer);
+
 /** The sums the reverb metrics read from the whole signal (its parts side by side on a job's
-    worker threads). */
+    worker threads); the channel products are taken from products when given (those of buffer). */
 ReverbEnergies reverbEnergies (const MonoSignal& x, const juce::AudioBuffer<float>& buffer, double sampleRate,
-                               std::int64_t onset);
+                               std::int64_t onset, const ChannelProducts* products = nullptr);
 
 /** The reverb metrics of a signal of length samples from its energies and its decay curve. */
 ReverbSpaceMetrics reverbMetrics (const ReverbEnergies& energies, std::int64_t length, double sampleRate,
@@ -83,9 +87,9 @@ juce::Point<int> spectrogramSize (std::int64_t length, double sampleRate) noexce
 std::array<juce::Image, 3> spectrogramImages (const MonoSignal& x, double sampleRate,
                                               const std::array<bool, 3>& palettesWanted);
 
-/** The heatmap with its image, or without (a null image) when withImage is false: its measures, bins and
-    cells are the same either way. */
+/** The stereo-width heatmap with its image, or without (a null image) when withImage is false: its measures,
+    bins and cells are the same either way. The channel levels come from products when given (those of buffer). */
 SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sampleRate, int maxTimeBins,
-                               std::int64_t onset, bool withImage);
+                               std::int64_t onset, bool withImage, const ChannelProducts* products = nullptr);
 
 } // namespace veldranix::audio_doctor::mono

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio_doctor/engine/ChannelProducts.h"
+
 namespace veldranix::audio_doctor
 {
 
@@ -10,8 +12,7 @@ struct ReverbEnergies
 {
     double direct = 0.0, early = 0.0, late = 0.0;
 
-    bool stereo = false;  // the products below are only summed for two channels or more
-    double leftRight = 0.0, leftLeft = 0.0, rightRight = 0.0, side = 0.0, mid = 0.0;
+    ChannelProducts products;
 };
 
 } // namespace veldranix::audio_doctor

@@ -550,7 +550,7 @@ std::array<juce::Image, 3> spectrogramImages (const MonoSignal& x, double sample
 }
 
 SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sampleRate, int maxTimeBins,
-                               std::int64_t onset, bool withImage)
+                               std::int64_t onset, bool withImage, const ChannelProducts* products)
 {
     SpatialHeatmap map;
     const std::int64_t length = buffer.getNumSamples();
@@ -563,14 +563,16 @@ SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sa
     const HeatmapColumns columns { frames, static_cast<int> (std::min<std::int64_t> (frames, std::max (maxTimeBins, 1))) };
     const int timeBins = columns.timeBins;
 
-    // Each channel's energy (a pass over the whole file each) is summed beside the frames.
+    // Each channel's energy (a pass over the whole file each), unless known, is summed beside the frames.
     ChannelSquares squares;
+    if (products != nullptr)
+        squares = { products->leftLeft, products->rightRight };
     juce::Image image;
     if (withImage)
         image = juce::Image (juce::Image::ARGB, timeBins, heatmapRows, true);
     ReliableBinSums sums;
 
-    WorkPool::forEachOnActive (3, [&] (int part)
+    WorkPool::forEachOnActive (products == nullptr ? 3 : 1, [&] (int part)
     {
         if (part == 1)
         {

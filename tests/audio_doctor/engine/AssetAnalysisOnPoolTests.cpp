@@ -4,6 +4,7 @@
 // thread adding every sample in order.
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/LevelAnalysis.h"
+#include "audio_doctor/engine/SpectrogramAnalysis.h"
 #include "audio_doctor/engine/WorkPool.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +91,15 @@ TEST (AssetAnalysisOnPool, SplitPassesGiveTheBitsOfOneThread)
         EXPECT_EQ (a->reverbSpace.stereoCorrelation, (float) (lr / std::sqrt ((rr + 1.0e-18) * (ll + 1.0e-18))));
         EXPECT_EQ (a->reverbSpace.sideToMidDb, (float) (10.0 * std::log10 ((side + 1.0e-18) / (mid + 1.0e-18))));
         EXPECT_NEAR (a->reverbSpace.onsetSeconds, 1'200'000 / 48000.0, 0.01);
+        EXPECT_EQ (a->spatialHeatmap.leftRmsDb, amplitudeToDb ((float) std::sqrt (ll / b.getNumSamples())));
+        EXPECT_EQ (a->spatialHeatmap.rightRmsDb, amplitudeToDb ((float) std::sqrt (rr / b.getNumSamples())));
     }
+
+    // The analyses on their own, each with its own passes, report the same.
+    EXPECT_EQ (computeAudioStats (b, 48000.0).rmsDb, alone.stats.rmsDb);
+    const auto heatmap = computeSpatialHeatmap (b, 48000.0, 1536, 10);
+    EXPECT_EQ (heatmap.leftRmsDb, alone.spatialHeatmap.leftRmsDb);
+    EXPECT_EQ (heatmap.rightRmsDb, alone.spatialHeatmap.rightRmsDb);
 
     const auto& r1 = alone.reverbSpace;
     const auto& r2 = pooled.reverbSpace;
@@ -117,4 +126,30 @@ TEST (AssetAnalysisOnPool, SplitPassesGiveTheBitsOfOneThread)
     EXPECT_EQ (h1.stereoCorrelationMean, h2.stereoCorrelationMean);
     EXPECT_EQ (h1.sideToMidDbMean, h2.sideToMidDbMean);
     EXPECT_EQ (h1.cells.size(), h2.cells.size());
+}
+
+TEST (AssetAnalysisOnPool, AOneChannelBufferIsBothSidesOfTheStereoSums)
+{
+    Asset mono;
+    mono.buffer = juce::AudioBuffer<float> (1, 200'000);
+    juce::Random random (41);
+    for (int i = 0; i < mono.buffer.getNumSamples(); ++i)
+        mono.buffer.setSample (0, i, 0.25f * (random.nextFloat() * 2.0f - 1.0f));
+    mono.sampleRate = 48000.0;
+    {
+        WorkPool pool (4);
+        const WorkPool::ActiveScope active (&pool);
+        mono.analyse();
+    }
+
+    double squares = 0.0;
+    for (int i = 0; i < mono.buffer.getNumSamples(); ++i)
+        squares += (double) mono.buffer.getSample (0, i) * (double) mono.buffer.getSample (0, i);
+    const auto level = amplitudeToDb ((float) std::sqrt (squares / mono.buffer.getNumSamples()));
+
+    EXPECT_EQ (mono.stats.rmsDb, level);
+    EXPECT_EQ (mono.spatialHeatmap.leftRmsDb, level);
+    EXPECT_EQ (mono.spatialHeatmap.rightRmsDb, level);
+    EXPECT_EQ (mono.reverbSpace.stereoCorrelation, 0.0f);  // no stereo products for one channel
+    EXPECT_EQ (mono.reverbSpace.sideToMidDb, 0.0f);
 }

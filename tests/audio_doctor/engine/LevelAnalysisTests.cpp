@@ -1,11 +1,14 @@
 #include "audio_doctor/engine/AudioFileIO.h"
 #include "audio_doctor/engine/LevelAnalysis.h"
+#include "audio_doctor/engine/MonoAnalysis.h"
 
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace veldranix::audio_doctor;
 
@@ -235,4 +238,36 @@ TEST (LevelAnalysis, OnsetAndDynamics)
 
     EXPECT_DOUBLE_EQ (sumOfSquares (click, -10, 1000000), 1.0 + static_cast<double> (0.02f) * 0.02f);
     EXPECT_EQ (sumOfSquares (click, 3000, 2000), 0.0);
+}
+
+TEST (LevelAnalysis, PeakIsTheLargestMagnitudeWhereverItLies)
+{
+    // A loud sample, a NaN or an infinity at each place of short runs (the head, the middle and
+    // the tail of the samples compared several at a time): the peak is the one of one comparison
+    // per sample in order, in which a NaN never wins.
+    const float specials[] = { -0.9f, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity(), -0.0f };
+    for (int length = 1; length <= 19; ++length)
+        for (const auto special : specials)
+            for (int at = 0; at < length; ++at)
+            {
+                juce::AudioBuffer<float> buffer (1, length);
+                for (int i = 0; i < length; ++i)
+                    buffer.setSample (0, i, 0.01f * (float) ((i * 7) % 11) - 0.05f);
+                buffer.setSample (0, at, special);
+
+                float peak = 0.0f;
+                for (int i = 0; i < length; ++i)
+                    peak = std::max (peak, std::abs (buffer.getSample (0, i)));
+
+                EXPECT_EQ (computeAudioStats (buffer, 48000.0).peakDb, amplitudeToDb (peak))
+                    << "length " << length << ", special " << special << " at " << at;
+
+                // The same samples on the right of a stereo buffer, measured with the sums of one pass.
+                juce::AudioBuffer<float> stereo (2, length);
+                stereo.clear();
+                stereo.copyFrom (1, 0, buffer, 0, 0, length);
+                const auto products = mono::channelProducts (stereo);
+                EXPECT_EQ (computeAudioStats (stereo, 48000.0, &products).peakDb, amplitudeToDb (peak))
+                    << "stereo, length " << length << ", special " << special << " at " << at;
+            }
 }
