@@ -51,7 +51,6 @@ const char* after (const char* p, const char* end, const char* word)
     return nullptr;
 }
 
-bool isAsciiLetter (char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit (char c)       { return c >= '0' && c <= '9'; }
 bool isHexDigit (char c)    { return isDigit (c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
