@@ -142,6 +142,26 @@ namespace
     }
 
     thread_local bool imagesWantedOnThread = true;
+
+    struct OnsetAndProducts
+    {
+        std::int64_t onset = 0;
+        ChannelProducts products;
+    };
+
+    /** The first pass over a source: the onset of its mix and the sums over both channels, side by side. */
+    OnsetAndProducts onsetAndChannelProducts (const MonoSignal& x, const juce::AudioBuffer<float>& buffer)
+    {
+        OnsetAndProducts result;
+        WorkPool::forEachOnActive (2, [&] (int part)
+        {
+            if (part == 0)
+                result.onset = mono::onsetSample (x, 36.0f);
+            else
+                result.products = mono::channelProducts (buffer);
+        });
+        return result;
+    }
 } // namespace
 
 Asset::ImagelessScope::ImagelessScope (bool imagesWanted) noexcept : previous (imagesWantedOnThread)
@@ -167,15 +187,9 @@ void Asset::analyse (ProgressSpan progress)
     // the pass.
     // The sums over both channels that three of the steps report are taken beside the onset.
     const MonoSignal x (buffer);
-    std::int64_t onset = 0;
-    ChannelProducts products;
-    WorkPool::forEachOnActive (2, [&] (int part)
-    {
-        if (part == 0)
-            onset = mono::onsetSample (x, 36.0f);
-        else
-            products = mono::channelProducts (buffer);
-    });
+    const auto firstPass = onsetAndChannelProducts (x, buffer);
+    const auto onset = firstPass.onset;
+    const auto& products = firstPass.products;
     const bool withImages = imagesWantedOnThread;   // the steps below may run on other threads
     partDone();
 
