@@ -2,6 +2,8 @@
 
 #include "audio_doctor/figures/FigureTextLog.h"
 #include "style/FontFallback.h"
+#include "style/FontFolder.h"
+#include "style/OutlineTypeface.h"
 
 #include <mutex>
 #include <shared_mutex>
@@ -47,6 +49,17 @@ namespace
     {
         static juce::Typeface::Ptr faces[2];
         return faces[bold ? 1 : 0];
+    }
+
+    // The face the framework draws its default sans-serif font with: read from its file directly where that is the
+    // program's own (it looks up the kerning of loaded glyphs only), else the framework's.
+    juce::Typeface::Ptr defaultSansTypeface (bool bold)
+    {
+        if (const auto file = programSansFontFile (bold); file != juce::File())
+            if (auto typeface = openOutlineTypeface (file))
+                return typeface;
+
+        return juce::Font (20.0f, bold ? juce::Font::bold : juce::Font::plain).getTypefacePtr();
     }
 
     juce::Font latinFont (float height, bool bold)
@@ -167,7 +180,7 @@ namespace
 
         for (const auto face : { false, true })
             if (latinTypeface (face) == nullptr)
-                latinTypeface (face) = juce::Font (20.0f, face ? juce::Font::bold : juce::Font::plain).getTypefacePtr();
+                latinTypeface (face) = defaultSansTypeface (face);
 
         work();
         markCharactersReady (text, bold);
