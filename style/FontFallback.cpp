@@ -1,5 +1,7 @@
 #include "style/FontFallback.h"
 
+#include "style/OutlineTypeface.h"
+
 namespace
 {
 juce::Typeface::Ptr loadCjkTypeface()
@@ -19,13 +21,8 @@ juce::Typeface::Ptr loadCjkTypeface()
         if (! file.existsAsFile())
             continue;
 
-        juce::MemoryBlock data;
-
-        if (! file.loadFileAsData (data) || data.getSize() == 0)
-            continue;
-
-        // A collection is read from memory at face 0; the typeface keeps its own copy.
-        auto typeface = juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
+        // Face 0 of a collection, read from the file as its glyphs are needed (the whole file is never copied).
+        auto typeface = openOutlineTypeface (file, 0);
 
         if (typeface != nullptr && typeface->getName().isNotEmpty())
             return typeface;

@@ -6,7 +6,7 @@
 
     The framework's Linux font code picks one typeface per font and has no per-glyph fallback, and its font list
     ignores font collections (.ttc), where the CJK faces of this platform live. Texts with CJK characters are
-    therefore drawn with a CJK typeface loaded from memory (WenQuanYi Micro Hei, which also has Latin glyphs).
+    therefore drawn with a CJK typeface read from face 0 of its file (WenQuanYi Micro Hei, which also has Latin glyphs).
     The meters, the figures, the mascot and the windows all take it from here.
 */
 

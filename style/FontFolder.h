@@ -13,3 +13,8 @@ juce::File programFontFolder();
     Sans), so that the same figure is drawn differently there. Call before the first font is made;
     the choice is passed on to child processes through the same variable. */
 void useProgramFontFolder();
+
+/** The program folder's sans-serif face file (DejaVu Sans, or its bold cut) when the font engine lists that folder
+    only (see useProgramFontFolder), so that it is the file the engine draws its default sans-serif font from;
+    otherwise an empty file. */
+juce::File programSansFontFile (bool bold);

@@ -2,19 +2,26 @@
 
 #include "audio_doctor/figures/FigureTextLog.h"
 #include "style/FontFallback.h"
+#include "style/FontFolder.h"
+#include "style/OutlineTypeface.h"
 
 #include <mutex>
+#include <shared_mutex>
+#include <vector>
 
 namespace veldranix::audio_doctor
 {
 
 namespace
 {
-    // The framework's typefaces load their glyphs lazily without locking, so text layout and
-    // glyph drawing of figures rendered on different threads are serialised here.
-    std::mutex& textMutex()
+    // The framework's typefaces load their glyphs lazily and without locking, and so does the
+    // font engine under them. Figures rendered on different threads therefore lay out and draw
+    // text under this lock: shared while every character of a text is loaded already in the face
+    // that draws it (nothing is loaded then, only read), exclusive for a text that brings a new
+    // character, which loads it.
+    std::shared_mutex& textMutex()
     {
-        static std::mutex m;
+        static std::shared_mutex m;
         return m;
     }
 
@@ -35,8 +42,31 @@ namespace
         return getCjkTypeface();
     }
 
+    // The default sans-serif faces, plain and bold, taken once (with textMutex held exclusively)
+    // and kept: fonts made from them find their face without the framework's shared face cache,
+    // and the glyphs they load stay loaded however many faces other text asks for.
+    juce::Typeface::Ptr& latinTypeface (bool bold)
+    {
+        static juce::Typeface::Ptr faces[2];
+        return faces[bold ? 1 : 0];
+    }
+
+    // The face the framework draws its default sans-serif font with: read from its file directly where that is the
+    // program's own (it looks up the kerning of loaded glyphs only), else the framework's.
+    juce::Typeface::Ptr defaultSansTypeface (bool bold)
+    {
+        if (const auto file = programSansFontFile (bold); file != juce::File())
+            if (auto typeface = openOutlineTypeface (file))
+                return typeface;
+
+        return juce::Font (20.0f, bold ? juce::Font::bold : juce::Font::plain).getTypefacePtr();
+    }
+
     juce::Font latinFont (float height, bool bold)
     {
+        if (auto& typeface = latinTypeface (bold))
+            return juce::Font (typeface).withHeight (height);
+
         return juce::Font (height, bold ? juce::Font::bold : juce::Font::plain);
     }
 
@@ -70,6 +100,90 @@ namespace
             return false;
 
         return cjkTypeface() != nullptr;
+    }
+
+    // Per weight, the characters (of the basic plane) whose glyphs are loaded in the face that
+    // draws them; written with textMutex held exclusively, read with it held at least shared.
+    std::vector<bool>& readyCharacters (bool bold)
+    {
+        static std::vector<bool> ready[2] { std::vector<bool> (0x10000, false), std::vector<bool> (0x10000, false) };
+        return ready[bold ? 1 : 0];
+    }
+
+    // True when the text and the dots that may cut it need no glyph that is not loaded yet.
+    bool charactersReady (const juce::String& text, bool bold)
+    {
+        const auto& ready = readyCharacters (bold);
+
+        if (! ready['.'])
+            return false;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = (juce::uint32) p.getAndAdvance();
+
+            if (c >= ready.size() || ! ready[c])
+                return false;
+        }
+
+        return true;
+    }
+
+    // With textMutex held exclusively, after the text was laid out: notes its characters (and the
+    // dot) whose faces answer with a glyph of their own, now loaded (the outline faces used here
+    // load one for every character, their blank glyph for one they lack). A character without one
+    // stays unready, so text with it keeps taking the exclusive lock.
+    void markCharactersReady (const juce::String& text, bool bold)
+    {
+        auto& ready = readyCharacters (bold);
+
+        auto mark = [&] (juce::juce_wchar c)
+        {
+            if ((juce::uint32) c >= ready.size() || ready[(size_t) c])
+                return;
+
+            const auto typeface = usesCjkFont (c) ? cjkTypeface() : latinTypeface (bold);
+
+            if (typeface == nullptr)
+                return;
+
+            juce::Array<int> glyphs;
+            juce::Array<float> offsets;
+            typeface->getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
+
+            if (glyphs.size() == 1 && glyphs.getFirst() == (int) c)
+                ready[(size_t) c] = true;
+        };
+
+        mark ('.');
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+            mark (p.getAndAdvance());
+    }
+
+    // Runs work under textMutex: shared when the text needs no glyph that is not loaded yet,
+    // else exclusively, after which the text's characters are ready for the shared lock.
+    template <typename Work>
+    void withTextLock (const juce::String& text, bool bold, Work&& work)
+    {
+        {
+            const std::shared_lock<std::shared_mutex> shared (textMutex());
+
+            if (charactersReady (text, bold))
+            {
+                work();
+                return;
+            }
+        }
+
+        const std::unique_lock<std::shared_mutex> exclusive (textMutex());
+
+        for (const auto face : { false, true })
+            if (latinTypeface (face) == nullptr)
+                latinTypeface (face) = defaultSansTypeface (face);
+
+        work();
+        markCharactersReady (text, bold);
     }
 
     // One line at baseline 0 starting at x 0, split into runs of one typeface each.
@@ -286,16 +400,20 @@ bool FigureText::isCjkCharacter (juce::juce_wchar c) noexcept
 
 bool FigureText::hasCjkTypeface()
 {
-    const std::lock_guard<std::mutex> lock (textMutex());
+    const std::unique_lock<std::shared_mutex> lock (textMutex());
     return cjkTypeface() != nullptr;
 }
 
 float FigureText::width (const juce::String& text, float height, bool bold)
 {
-    const std::lock_guard<std::mutex> lock (textMutex());
-    LaidOutLine line;
-    layoutRuns (line, text, printableHeight (height), bold);
-    return lineRight (line);
+    float right = 0.0f;
+    withTextLock (text, bold, [&]
+    {
+        LaidOutLine line;
+        layoutRuns (line, text, printableHeight (height), bold);
+        right = lineRight (line);
+    });
+    return right;
 }
 
 void FigureText::draw (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
@@ -305,22 +423,24 @@ void FigureText::draw (juce::Graphics& g, const juce::String& text, juce::Rectan
     if (text.isEmpty() || area.isEmpty())
         return;
 
-    const std::lock_guard<std::mutex> lock (textMutex());
-    LaidOutLine line;
+    withTextLock (text, bold, [&]
+    {
+        LaidOutLine line;
 
-    if (! layOut (line, text, printableHeight (height), bold))
-        return;
+        if (! layOut (line, text, printableHeight (height), bold))
+            return;
 
-    const auto itemsLeftOut = fitItemsToWidth (line, text, area.getWidth(), bold);
-    const auto elided = cutToWidth (line, area.getWidth(), bold) || itemsLeftOut;
+        const auto itemsLeftOut = fitItemsToWidth (line, text, area.getWidth(), bold);
+        const auto elided = cutToWidth (line, area.getWidth(), bold) || itemsLeftOut;
 
-    if (line.glyphs.getNumGlyphs() == 0)
-        return;
+        if (line.glyphs.getNumGlyphs() == 0)
+            return;
 
-    line.glyphs.justifyGlyphs (0, line.glyphs.getNumGlyphs(), area.getX(), area.getY(),
-                               area.getWidth(), area.getHeight(), justification);
-    noteLine (g, text, line, elided);
-    drawLine (g, line);
+        line.glyphs.justifyGlyphs (0, line.glyphs.getNumGlyphs(), area.getX(), area.getY(),
+                                   area.getWidth(), area.getHeight(), justification);
+        noteLine (g, text, line, elided);
+        drawLine (g, line);
+    });
 }
 
 void FigureText::drawUpwards (juce::Graphics& g, const juce::String& text, juce::Point<float> centre, float length,
@@ -329,38 +449,40 @@ void FigureText::drawUpwards (juce::Graphics& g, const juce::String& text, juce:
     if (text.isEmpty() || ! (length > 0.0f))
         return;
 
-    const std::lock_guard<std::mutex> lock (textMutex());
-    LaidOutLine line;
-    height = printableHeight (height);
-
-    if (! layOut (line, text, height, bold))
-        return;
-
-    // a name longer than its axis is set smaller, down to three quarters (never below the minimum), before it is cut
-    if (lineRight (line) > length + 1.0f)
+    withTextLock (text, bold, [&]
     {
-        height = juce::jmax (threadMinimumHeight(), height * 0.75f, height * length / lineRight (line));
-        line = {};
-        layoutRuns (line, text, height, bold);
-    }
+        LaidOutLine line;
+        height = printableHeight (height);
 
-    const auto itemsLeftOut = fitItemsToWidth (line, text, length, bold);
-    const auto elided = cutToWidth (line, length, bold) || itemsLeftOut;
+        if (! layOut (line, text, height, bold))
+            return;
 
-    if (line.glyphs.getNumGlyphs() == 0)
-        return;
+        // a name longer than its axis is set smaller, down to three quarters (never below the minimum), before it is cut
+        if (lineRight (line) > length + 1.0f)
+        {
+            height = juce::jmax (threadMinimumHeight(), height * 0.75f, height * length / lineRight (line));
+            line = {};
+            layoutRuns (line, text, height, bold);
+        }
 
-    // laid out level around the origin, then turned and moved to the centre
-    const auto lineHeight = height * 1.2f;
-    line.glyphs.justifyGlyphs (0, line.glyphs.getNumGlyphs(), -length / 2.0f, -lineHeight / 2.0f, length, lineHeight,
-                               juce::Justification::centred);
-    const auto turn = juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi).translated (centre);
+        const auto itemsLeftOut = fitItemsToWidth (line, text, length, bold);
+        const auto elided = cutToWidth (line, length, bold) || itemsLeftOut;
 
-    noteLine (g, text, line, elided, turn);
+        if (line.glyphs.getNumGlyphs() == 0)
+            return;
 
-    juce::Graphics::ScopedSaveState state (g);
-    g.addTransform (turn);
-    drawLine (g, line);
+        // laid out level around the origin, then turned and moved to the centre
+        const auto lineHeight = height * 1.2f;
+        line.glyphs.justifyGlyphs (0, line.glyphs.getNumGlyphs(), -length / 2.0f, -lineHeight / 2.0f, length, lineHeight,
+                                   juce::Justification::centred);
+        const auto turn = juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi).translated (centre);
+
+        noteLine (g, text, line, elided, turn);
+
+        juce::Graphics::ScopedSaveState state (g);
+        g.addTransform (turn);
+        drawLine (g, line);
+    });
 }
 
 void FigureText::draw (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
@@ -378,41 +500,43 @@ void FigureText::drawFitted (juce::Graphics& g, const juce::String& text, juce::
     if (trimmed.isEmpty() || area.isEmpty())
         return;
 
-    const std::lock_guard<std::mutex> lock (textMutex());
-    LaidOutLine line;
-    layoutRuns (line, trimmed, printableHeight (height), bold);
-
-    const auto n = line.glyphs.getNumGlyphs();
-
-    if (n == 0)
-        return;
-
-    const auto w = (float) area.getWidth();
-    auto lineWidth = lineRight (line);
-    auto elided = false;
-
-    if (lineWidth > w)
+    withTextLock (trimmed, bold, [&]
     {
-        if (minimumHorizontalScale < 1.0f)
-        {
-            line.glyphs.stretchRangeOfGlyphs (0, n, juce::jmax (minimumHorizontalScale, w / lineWidth));
-            lineWidth = lineRight (line) - 0.5f;
-        }
+        LaidOutLine line;
+        layoutRuns (line, trimmed, printableHeight (height), bold);
+
+        const auto n = line.glyphs.getNumGlyphs();
+
+        if (n == 0)
+            return;
+
+        const auto w = (float) area.getWidth();
+        auto lineWidth = lineRight (line);
+        auto elided = false;
 
         if (lineWidth > w)
         {
-            insertEllipsis (line, w, bold);
-            elided = true;
+            if (minimumHorizontalScale < 1.0f)
+            {
+                line.glyphs.stretchRangeOfGlyphs (0, n, juce::jmax (minimumHorizontalScale, w / lineWidth));
+                lineWidth = lineRight (line) - 0.5f;
+            }
+
+            if (lineWidth > w)
+            {
+                insertEllipsis (line, w, bold);
+                elided = true;
+            }
         }
-    }
 
-    if (line.glyphs.getNumGlyphs() == 0)
-        return;
+        if (line.glyphs.getNumGlyphs() == 0)
+            return;
 
-    line.glyphs.justifyGlyphs (0, line.glyphs.getNumGlyphs(), (float) area.getX(), (float) area.getY(),
-                               w, (float) area.getHeight(), justification);
-    noteLine (g, trimmed, line, elided);
-    drawLine (g, line);
+        line.glyphs.justifyGlyphs (0, line.glyphs.getNumGlyphs(), (float) area.getX(), (float) area.getY(),
+                                   w, (float) area.getHeight(), justification);
+        noteLine (g, trimmed, line, elided);
+        drawLine (g, line);
+    });
 }
 
 FigureText::ScopedMinimumHeight::ScopedMinimumHeight (float height) noexcept
@@ -430,7 +554,7 @@ float FigureText::emPerHeight() noexcept
 {
     static const float ratio = []
     {
-        const std::lock_guard<std::mutex> lock (textMutex());
+        const std::unique_lock<std::shared_mutex> lock (textMutex());
         constexpr float height = 100.0f;
         const auto emDash = latinFont (height, false).getStringWidthFloat (juce::String::charToString (0x2014));
 

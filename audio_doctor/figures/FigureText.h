@@ -8,9 +8,10 @@ namespace veldranix::audio_doctor
 /** Text drawing of the figures, legible in Latin and Chinese script alike.
 
     Latin text (and everything outside the CJK blocks) uses the framework's default sans-serif
-    typeface; runs of CJK characters use a CJK typeface read once from the system's font files
-    (a .ttc collection is read from memory, face 0), because the framework has no per-glyph
-    font fallback and does not scan font collections. Bold CJK runs are emboldened by stroking
+    face (read straight from its file where that is the program's own DejaVu Sans); runs of CJK
+    characters use a CJK typeface read from the system's font files (face 0 of a .ttc
+    collection), because the framework has no per-glyph font fallback and does not scan font
+    collections. Bold CJK runs are emboldened by stroking
     their outlines, as the CJK face has no bold cut.
 
     Every call lays out one line, cuts it with "..." when it is wider than its box and aligns it
