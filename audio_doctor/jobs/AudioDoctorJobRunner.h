@@ -132,18 +132,9 @@ public:
     FigureSnapshot buildThesisSnapshot (const JobThesisRequest& request, const juce::String& templateKey) const;
 
     //==============================================================================
-    // Manifest (JobManifest.cpp; the step itself in JobManifestStep.cpp)
-    void writeManifest (const juce::File& manifestFile, const juce::Array<juce::var>& figures,
-                        const juce::Array<juce::var>& dataFiles, const juce::Array<juce::var>& thesisEntries,
-                        const juce::File& appendixFile);
+    // Manifest objects (JobManifest.cpp; the manifest is written by JobManifestStep)
     juce::var displaySlotsToVar() const;
     juce::var renderRoutingToVar() const;
-
-    //==============================================================================
-    // Summary (JobSummary.cpp; the step itself in JobSummaryStep.cpp)
-    void writeSummary (const juce::File& summaryFile, const juce::Array<juce::var>& figures,
-                       const juce::Array<juce::var>& dataFiles, const juce::Array<juce::var>& thesisEntries,
-                       const juce::File& appendixFile);
 
     //==============================================================================
     // What a run (or a step run on its own) has read and produced.

@@ -2,7 +2,6 @@
 
 #include "audio_doctor/export/SourceAnalysisObject.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
-#include "audio_doctor/jobs/JobManifestStep.h"
 #include "audio_doctor/jobs/JobPluginObjects.h"
 #include "audio_doctor/jobs/JobPlugins.h"
 #include "audio_doctor/jobs/JobViewOptions.h"
@@ -131,22 +130,6 @@ juce::var AudioDoctorJobRunner::renderRoutingToVar() const
         jobWetRouteToVar (*this, *routing, sourceSlotKey (wetA + letter), assets[(size_t) (wetAIndex + letter)].get(),
                           pluginRecords[(size_t) letter]);
     return result;
-}
-
-void AudioDoctorJobRunner::writeManifest (const juce::File& manifestFile, const juce::Array<juce::var>& figures,
-                                          const juce::Array<juce::var>& dataFiles,
-                                          const juce::Array<juce::var>& thesisEntries, const juce::File& appendixFile)
-{
-    juce::String error;
-    JobManifestStep step (parsedJob,
-                          JobManifestContext { sessionId, schemaVersion, assets, plugins, pluginRecords, displaySlots,
-                                               [this] (const juce::String& slot) { return assetForSlot (slot); },
-                                               [this] (const std::array<juce::String, 3>& stems, const juce::String& bounce)
-                                               { return autoBounceNote (stems, bounce); },
-                                               exportSettingsToVar(), displaySlotsToVar(), renderRoutingToVar(),
-                                               figures, dataFiles, thesisEntries, appendixFile, manifestFile });
-    if (! step.run (error))
-        noteOutputFailure (error);
 }
 
 } // namespace veldranix::audio_doctor

@@ -3,7 +3,6 @@
 #include "audio_doctor/engine/ContentHash.h"
 #include "audio_doctor/engine/GeneratedSignalSpec.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
-#include "audio_doctor/jobs/JobSummaryStep.h"
 
 #include <cmath>
 #include <charconv>
@@ -64,17 +63,6 @@ void writeSummarySlotSection (juce::String& text, const juce::String& slotLabel,
     }
 
     text << "\n";
-}
-
-void AudioDoctorJobRunner::writeSummary (const juce::File& summaryFile, const juce::Array<juce::var>& figures,
-                                         const juce::Array<juce::var>& dataFiles,
-                                         const juce::Array<juce::var>& thesisEntries, const juce::File& appendixFile)
-{
-    juce::String error;
-    JobSummaryStep step (parsedJob, JobSummaryContext { sessionId, schemaVersion, assets, figures, dataFiles,
-                                                        thesisEntries, appendixFile, summaryFile });
-    if (! step.run (error))
-        noteOutputFailure (error);
 }
 
 } // namespace veldranix::audio_doctor
