@@ -5,7 +5,7 @@
 #include "audio_doctor/engine/OfflineRenderResult.h"
 #include "audio_doctor/engine/ParameterInfo.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "audio_doctor/engine/PluginModule.h"
 
 #include <memory>
 #include <vector>

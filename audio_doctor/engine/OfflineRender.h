@@ -6,7 +6,7 @@
 #include "audio_doctor/engine/RenderChannelMode.h"
 #include "audio_doctor/engine/TaskProgress.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "audio_doctor/engine/PluginModule.h"
 
 #include <atomic>
 #include <memory>

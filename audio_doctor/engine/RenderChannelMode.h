@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "audio_doctor/engine/PluginModule.h"
 
 namespace veldranix::audio_doctor
 {

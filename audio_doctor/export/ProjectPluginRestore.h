@@ -2,7 +2,7 @@
 
 #include "audio_doctor/engine/HostedPlugin.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "audio_doctor/engine/PluginModule.h"
 
 namespace veldranix::audio_doctor
 {

@@ -100,16 +100,42 @@ namespace
         return directive.substring (7).trimStart();
     }
 
-    // The quoted path of an #include "..." line, or empty.
-    std::string quotedInclude (const juce::String& line)
+    // The path between the delimiters of an #include line ("..." or <...>), or empty.
+    std::string delimitedPath (const juce::String& rest, juce::juce_wchar open, juce::juce_wchar close)
+    {
+        if (! rest.startsWithChar (open))
+            return {};
+
+        const auto end = rest.indexOfChar (1, close);
+        return end > 1 ? rest.substring (1, end).toStdString() : std::string();
+    }
+
+    // Whether a path starts with the first folder of a library of the tree ("audio_doctor/...").
+    bool startsInTree (const std::string& path)
+    {
+        const auto first = path.substr (0, path.find ('/'));
+
+        for (const auto& entry : directArrows())
+            if (entry.first.substr (0, entry.first.find ('/')) == first)
+                return true;
+
+        return false;
+    }
+
+    // The path of an include of the tree, or empty: a quoted include, or an angled one that names a
+    // folder of the tree (every library has the repository root on its include path, so
+    // <audio_doctor/jobs/JobJson.h> reaches the same header as the quoted form).
+    std::string treeInclude (const juce::String& line)
     {
         const auto rest = includeArgument (line);
 
-        if (! rest.startsWithChar ('"'))
-            return {};
+        if (auto quoted = delimitedPath (rest, '"', '"'); ! quoted.empty())
+            return quoted;
 
-        const auto end = rest.indexOfChar (1, '"');
-        return end > 1 ? rest.substring (1, end).toStdString() : std::string();
+        if (auto angled = delimitedPath (rest, '<', '>'); angled.find ('/') != std::string::npos && startsInTree (angled))
+            return angled;
+
+        return {};
     }
 } // namespace
 
@@ -181,7 +207,7 @@ std::vector<IncludeViolation> findIncludeViolations (const juce::File& root, con
     const auto checkLine = [&] (const std::string& library, const juce::File& file, const std::string& relative,
                                 int lineNumber, const juce::String& line)
     {
-        auto include = quotedInclude (line);
+        auto include = treeInclude (line);
 
         if (include.empty())
             return;
@@ -232,6 +258,13 @@ const std::set<std::string>& windowlessLibraries()
     return folders;
 }
 
+const std::set<std::string>& pluginModuleDoors()
+{
+    static const std::set<std::string> doors { "audio_doctor/engine/PluginModule.h",
+                                               "metering/VELDRANIXAudioProcessor.h" };
+    return doors;
+}
+
 namespace
 {
     // The module of an #include <module/...> line, or empty.
@@ -245,10 +278,25 @@ namespace
         return rest.substring (1).upToFirstOccurrenceOf ("/", false, false).toStdString();
     }
 
+    // The framework's plug-in hosting module declares the editor classes and brings the GUI
+    // modules with it, so it counts as a window everywhere but in the doors named above.
+    const std::string pluginModule = "juce_audio_processors";
+
     bool isWindowModule (const std::string& module)
     {
         return module == "juce_gui_basics" || module == "juce_gui_extra" || module == "juce_audio_utils"
-               || module == "juce_audio_plugin_client";
+               || module == "juce_audio_plugin_client" || module == pluginModule;
+    }
+
+    std::string pathFromRoot (const juce::File& root, const juce::File& file)
+    {
+        return file.getRelativePathFrom (root).replaceCharacter ('\\', '/').toStdString();
+    }
+
+    // Whether an include of a module brings a window into the file that holds it.
+    bool bringsWindow (const std::string& module, const std::string& includerFromRoot)
+    {
+        return isWindowModule (module) && ! (module == pluginModule && pluginModuleDoors().count (includerFromRoot) > 0);
     }
 
     // The file a quoted include of includer names: its path from the root (also when it climbs with
@@ -286,9 +334,9 @@ namespace
 
                 for (const auto& line : lines)
                 {
-                    if (isWindowModule (angledModule (line)))
+                    if (bringsWindow (angledModule (line), pathFromRoot (root, header)))
                         reaches = true;
-                    else if (const auto include = quotedInclude (line); ! include.empty())
+                    else if (const auto include = treeInclude (line); ! include.empty())
                         reaches = reachesWindow (includedFile (root, header, include));
 
                     if (reaches)
@@ -315,11 +363,11 @@ std::vector<IncludeViolation> findWindowIncludes (const juce::File& root, const 
     const auto checkLine = [&] (const std::string& library, const juce::File& file, const std::string& relative,
                                 int lineNumber, const juce::String& line)
     {
-        if (const auto module = angledModule (line); isWindowModule (module))
+        if (const auto module = angledModule (line); bringsWindow (module, relative))
         {
             violations.push_back ({ relative, lineNumber, module, library + " holds no window" });
         }
-        else if (const auto include = quotedInclude (line);
+        else if (const auto include = treeInclude (line);
                  ! include.empty() && reach.reachesWindow (includedFile (root, file, include)))
         {
             violations.push_back ({ relative, lineNumber, include, "brings a window into " + library });

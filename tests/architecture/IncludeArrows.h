@@ -34,8 +34,9 @@ struct IncludeViolation
 };
 
 /** Reads every .h and .cpp file of each library folder under root, its subfolders included (a
-    subfolder that is a library of its own is checked as that library), and returns each quoted
-    include that the table does not allow: a folder the file's library may not use, or a path that
+    subfolder that is a library of its own is checked as that library), and returns each include
+    of the tree (quoted, or angled with a path that starts in a folder of the tree: every library
+    has the root on its include path) that the table does not allow: a folder the file's library may not use, or a path that
     names no library folder and no file beside the including one. A path that climbs with ".." is
     checked as the path it reaches from the root, and refused when it leaves the tree. */
 std::vector<IncludeViolation> findIncludeViolations (const juce::File& root, const ArrowTable& direct);
@@ -43,9 +44,16 @@ std::vector<IncludeViolation> findIncludeViolations (const juce::File& root, con
 /** The library folders that hold no window: DSP, analysis, rules and state, tested without a display. */
 const std::set<std::string>& windowlessLibraries();
 
+/** The headers through which the windowless libraries reach the framework's plug-in module
+    (juce_audio_processors): it declares the plug-in editors and brings the GUI modules with it, so
+    a windowless library hosts, describes or is a plug-in through these headers only and opens no
+    editor. Paths from the root. */
+const std::set<std::string>& pluginModuleDoors();
+
 /** Reads every .h and .cpp file of each windowless library under root and returns each include
     that brings in a window: a GUI module header (juce_gui_basics, juce_gui_extra, juce_audio_utils,
-    juce_audio_plugin_client), or a quoted header of the tree that includes one itself, directly or
+    juce_audio_plugin_client, and juce_audio_processors outside the plug-in doors), or a header of
+    the tree (quoted, or angled with a path of the tree) that includes one itself, directly or
     through further headers of the tree (a component header of a window library, a look and feel). */
 std::vector<IncludeViolation> findWindowIncludes (const juce::File& root, const ArrowTable& direct,
                                                   const std::set<std::string>& windowless);

@@ -103,6 +103,9 @@ TEST (IncludeArrows, ForbiddenIncludesAreFound)
         { "audio_doctor/engine/A.cpp",    "#include \"../engine/../jobs/JobJson.h\"\n",         false },
         { "audio_doctor/engine/A.cpp",    "#include \"../engine/Missing.h\"\n",                 false },
         { "mascot/A.cpp",                 "#include \"../../Outside.h\"\n",                     false },  // leaves the tree
+        { "audio_doctor/engine/A.cpp",    "#include <audio_doctor/jobs/JobJson.h>\n",          false },  // angled, the root is on the path
+        { "audio_doctor/jobs/A.cpp",      "#include <audio_doctor/engine/Asset.h>\n",          true },
+        { "style/A.cpp",                  "#include <metering/FrameQueue.h>\n",                false },
     };
 
     for (const auto& c : cases)
@@ -158,6 +161,11 @@ TEST (IncludeArrows, WindowIncludesAreFound)
         { "app/state/A.cpp",                    "// #include <juce_gui_basics/juce_gui_basics.h>\n", true },   // a comment
         { "app/A.cpp",                          "#include <juce_gui_basics/juce_gui_basics.h>\n",  true },   // a window library
         { "audio_doctor/workspace/A.cpp",       "#include \"style/Look.h\"\n",                     true },
+        { "app/state/A.cpp",                    "#include <style/Look.h>\n",                       false },  // angled, of the tree
+        { "audio_doctor/jobs/A.h",              "#include <juce_audio_processors/juce_audio_processors.h>\n", false },  // brings the GUI modules
+        { "audio_doctor/export/A.h",            "#include \"audio_doctor/engine/Hosting.h\"\n",      false },  // a header that includes it
+        { "audio_doctor/export/A.h",            "#include \"audio_doctor/engine/PluginModule.h\"\n", true },   // through the door
+        { "metering/A.cpp",                     "#include \"metering/VELDRANIXAudioProcessor.h\"\n", true },
     };
 
     for (const auto& c : cases)
@@ -168,6 +176,9 @@ TEST (IncludeArrows, WindowIncludesAreFound)
         tree.write ("app/state/Cycle.h", "#pragma once\n#include \"app/state/Loop.h\"\n");
         tree.write ("app/state/Loop.h", "#pragma once\n#include \"app/state/Cycle.h\"\n");
         tree.write ("audio_doctor/engine/Asset.h", "#pragma once\n#include <juce_audio_basics/juce_audio_basics.h>\n");
+        tree.write ("audio_doctor/engine/PluginModule.h", "#pragma once\n#include <juce_audio_processors/juce_audio_processors.h>\n");
+        tree.write ("audio_doctor/engine/Hosting.h", "#pragma once\n#include <juce_audio_processors/juce_audio_processors.h>\n");
+        tree.write ("metering/VELDRANIXAudioProcessor.h", "#pragma once\n#include <juce_audio_processors/juce_audio_processors.h>\n");
         tree.write (c.file, c.text);
 
         auto violations = findWindowIncludes (tree.root, directArrows(), windowlessLibraries());

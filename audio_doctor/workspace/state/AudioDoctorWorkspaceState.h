@@ -15,7 +15,7 @@
 #include "audio_doctor/workspace/state/WorkspaceChoices.h"
 #include "audio_doctor/workspace/state/WorkspaceTheme.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "audio_doctor/engine/PluginModule.h"
 
 #include <array>
 #include <atomic>

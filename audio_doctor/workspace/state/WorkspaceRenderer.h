@@ -7,7 +7,7 @@
 #include "audio_doctor/workspace/state/RenderCompletion.h"
 #include "audio_doctor/workspace/state/WorkerThread.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "audio_doctor/engine/PluginModule.h"
 
 #include <atomic>
 #include <cstdint>
