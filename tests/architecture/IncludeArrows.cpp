@@ -132,7 +132,8 @@ namespace
         if (auto quoted = delimitedPath (rest, '"', '"'); ! quoted.empty())
             return quoted;
 
-        if (auto angled = delimitedPath (rest, '<', '>'); angled.find ('/') != std::string::npos && startsInTree (angled))
+        if (auto angled = delimitedPath (rest, '<', '>');
+            angled.find ('/') != std::string::npos && startsInTree (angled))
             return angled;
 
         return {};
@@ -296,7 +297,8 @@ namespace
     // Whether an include of a module brings a window into the file that holds it.
     bool bringsWindow (const std::string& module, const std::string& includerFromRoot)
     {
-        return isWindowModule (module) && ! (module == pluginModule && pluginModuleDoors().count (includerFromRoot) > 0);
+        return isWindowModule (module)
+               && ! (module == pluginModule && pluginModuleDoors().count (includerFromRoot) > 0);
     }
 
     // The file a quoted include of includer names: its path from the root (also when it climbs with

@@ -27,9 +27,9 @@ std::string libraryOfInclude (const std::string& includePath, const ArrowTable& 
 
 struct IncludeViolation
 {
-    std::string file;      // relative to the root
+    std::string file; // relative to the root
     int line = 0;
-    std::string include;   // the quoted path
+    std::string include; // the quoted path
     std::string reason;
 };
 

@@ -8,34 +8,33 @@
 
 #include <algorithm>
 
-
 using namespace veldranix::architecture;
 
 namespace
 {
-    struct ScratchTree
+struct ScratchTree
+{
+    juce::File root;
+
+    ScratchTree() : root (veldranix::test::createUniqueTempFolder ("veldranix_arrows_")) {}
+
+    ~ScratchTree() { root.deleteRecursively(); }
+
+    void write (const char* path, const juce::String& text) const
     {
-        juce::File root;
-
-        ScratchTree() : root (veldranix::test::createUniqueTempFolder ("veldranix_arrows_")) {}
-
-        ~ScratchTree() { root.deleteRecursively(); }
-
-        void write (const char* path, const juce::String& text) const
-        {
-            const auto file = root.getChildFile (path);
-            file.getParentDirectory().createDirectory();
-            file.replaceWithText (text);
-        }
-    };
-
-    juce::String describe (const std::vector<IncludeViolation>& violations)
-    {
-        juce::String text;
-        for (const auto& v : violations)
-            text << v.file << ":" << v.line << ": \"" << v.include << "\" (" << v.reason << ")\n";
-        return text;
+        const auto file = root.getChildFile (path);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText (text);
     }
+};
+
+juce::String describe (const std::vector<IncludeViolation>& violations)
+{
+    juce::String text;
+    for (const auto& v : violations)
+        text << v.file << ":" << v.line << ": \"" << v.include << "\" (" << v.reason << ")\n";
+    return text;
+}
 } // namespace
 
 TEST (IncludeArrows, TheTreeFollowsItsArrows)
@@ -75,37 +74,39 @@ TEST (IncludeArrows, ForbiddenIncludesAreFound)
     };
 
     const Case cases[] = {
-        { "audio_doctor/engine/A.cpp",    "#include \"audio_doctor/engine/B.h\"\n",             true },
-        { "audio_doctor/engine/A.cpp",    "#include \"platform/FileAttributes.h\"\n",           true },
-        { "audio_doctor/engine/A.cpp",    "#include \"audio_doctor/figures/ChartKit.h\"\n",     false },  // upwards
-        { "audio_doctor/engine/A.cpp",    "  #  include \"audio_doctor/jobs/JobJson.h\"\n",     false },  // spaced directive
-        { "audio_doctor/jobs/A.cpp",      "#include \"platform/SpecialFolders.h\"\n",           true },   // through the engine
-        { "audio_doctor/jobs/A.cpp",      "#include \"audio_doctor/workspace/Content.h\"\n",    false },  // sideways
-        { "audio_doctor/export/A.cpp",    "#include \"style/ThemeColours.h\"\n",                true },   // through the figures
-        { "audio_lab/A.cpp",              "#include \"audio_doctor/engine/Asset.h\"\n",         false },
-        { "metering/A.cpp",               "#include \"metering/views/VUMeterComponent.h\"\n",   false },  // a sub-library above
-        { "metering/views/A.cpp",         "#include \"metering/FrameQueue.h\"\n",               true },
-        { "style/A.cpp",                  "#include \"metering/FrameQueue.h\"\n",               false },
-        { "mascot/A.cpp",                 "#include \"Beside.h\"\n",                            true },   // a file beside it
-        { "mascot/A.cpp",                 "#include \"Missing.h\"\n",                           false },
-        { "mascot/A.cpp",                 "#include <juce_core/juce_core.h>\n",                 true },
-        { "mascot/A.cpp",                 "// #include \"audio_doctor/jobs/JobJson.h\"\n",      true },   // a comment
-        { "app/A.cpp",                    "#include \"audio_doctor/workspace/Content.h\"\n",    true },
-        { "mascot/art/A.cpp",             "#include \"audio_doctor/jobs/JobJson.h\"\n",         false },  // a subfolder is its library's
-        { "mascot/art/A.cpp",             "#include \"mascot/FacePath.h\"\n",                   true },
-        { "app/plugin_probe/A.cpp",       "#include \"audio_doctor/engine/Asset.h\"\n",         true },
-        { "audio_doctor/workspace/state/A.cpp", "#include \"audio_doctor/workspace/Content.h\"\n", false },  // a sub-library below its parent
+        { "audio_doctor/engine/A.cpp", "#include \"audio_doctor/engine/B.h\"\n", true },
+        { "audio_doctor/engine/A.cpp", "#include \"platform/FileAttributes.h\"\n", true },
+        { "audio_doctor/engine/A.cpp", "#include \"audio_doctor/figures/ChartKit.h\"\n", false }, // upwards
+        { "audio_doctor/engine/A.cpp", "  #  include \"audio_doctor/jobs/JobJson.h\"\n", false }, // spaced directive
+        { "audio_doctor/jobs/A.cpp", "#include \"platform/SpecialFolders.h\"\n", true },          // through the engine
+        { "audio_doctor/jobs/A.cpp", "#include \"audio_doctor/workspace/Content.h\"\n", false },  // sideways
+        { "audio_doctor/export/A.cpp", "#include \"style/ThemeColours.h\"\n", true },             // through the figures
+        { "audio_lab/A.cpp", "#include \"audio_doctor/engine/Asset.h\"\n", false },
+        { "metering/A.cpp", "#include \"metering/views/VUMeterComponent.h\"\n", false }, // a sub-library above
+        { "metering/views/A.cpp", "#include \"metering/FrameQueue.h\"\n", true },
+        { "style/A.cpp", "#include \"metering/FrameQueue.h\"\n", false },
+        { "mascot/A.cpp", "#include \"Beside.h\"\n", true }, // a file beside it
+        { "mascot/A.cpp", "#include \"Missing.h\"\n", false },
+        { "mascot/A.cpp", "#include <juce_core/juce_core.h>\n", true },
+        { "mascot/A.cpp", "// #include \"audio_doctor/jobs/JobJson.h\"\n", true }, // a comment
+        { "app/A.cpp", "#include \"audio_doctor/workspace/Content.h\"\n", true },
+        { "mascot/art/A.cpp", "#include \"audio_doctor/jobs/JobJson.h\"\n", false }, // a subfolder is its library's
+        { "mascot/art/A.cpp", "#include \"mascot/FacePath.h\"\n", true },
+        { "app/plugin_probe/A.cpp", "#include \"audio_doctor/engine/Asset.h\"\n", true },
+        { "audio_doctor/workspace/state/A.cpp", "#include \"audio_doctor/workspace/Content.h\"\n",
+          false }, // a sub-library below its parent
         { "audio_doctor/workspace/A.cpp", "#include \"audio_doctor/workspace/state/State.h\"\n", true },
-        { "app/state/A.cpp",              "#include \"app/StandalonePiboEditor.h\"\n",          false },
-        { "app/state/A.cpp",              "#include \"metering/FrameQueue.h\"\n",               false },
-        { "audio_doctor/jobs/A.cpp",      "#include \"../engine/Asset.h\"\n",                   true },   // climbs to what it uses
-        { "audio_doctor/engine/A.cpp",    "#include \"../jobs/JobJson.h\"\n",                   false },  // climbs upwards
-        { "audio_doctor/engine/A.cpp",    "#include \"../engine/../jobs/JobJson.h\"\n",         false },
-        { "audio_doctor/engine/A.cpp",    "#include \"../engine/Missing.h\"\n",                 false },
-        { "mascot/A.cpp",                 "#include \"../../Outside.h\"\n",                     false },  // leaves the tree
-        { "audio_doctor/engine/A.cpp",    "#include <audio_doctor/jobs/JobJson.h>\n",          false },  // angled, the root is on the path
-        { "audio_doctor/jobs/A.cpp",      "#include <audio_doctor/engine/Asset.h>\n",          true },
-        { "style/A.cpp",                  "#include <metering/FrameQueue.h>\n",                false },
+        { "app/state/A.cpp", "#include \"app/StandalonePiboEditor.h\"\n", false },
+        { "app/state/A.cpp", "#include \"metering/FrameQueue.h\"\n", false },
+        { "audio_doctor/jobs/A.cpp", "#include \"../engine/Asset.h\"\n", true },    // climbs to what it uses
+        { "audio_doctor/engine/A.cpp", "#include \"../jobs/JobJson.h\"\n", false }, // climbs upwards
+        { "audio_doctor/engine/A.cpp", "#include \"../engine/../jobs/JobJson.h\"\n", false },
+        { "audio_doctor/engine/A.cpp", "#include \"../engine/Missing.h\"\n", false },
+        { "mascot/A.cpp", "#include \"../../Outside.h\"\n", false }, // leaves the tree
+        { "audio_doctor/engine/A.cpp", "#include <audio_doctor/jobs/JobJson.h>\n",
+          false }, // angled, the root is on the path
+        { "audio_doctor/jobs/A.cpp", "#include <audio_doctor/engine/Asset.h>\n", true },
+        { "style/A.cpp", "#include <metering/FrameQueue.h>\n", false },
     };
 
     for (const auto& c : cases)
@@ -150,22 +151,24 @@ TEST (IncludeArrows, WindowIncludesAreFound)
     };
 
     const Case cases[] = {
-        { "app/state/A.cpp",                    "#include <juce_gui_basics/juce_gui_basics.h>\n",  false },
-        { "app/state/A.h",                      "  #  include <juce_gui_extra/juce_gui_extra.h>\n", false },
-        { "audio_doctor/jobs/A.cpp",            "#include <juce_audio_utils/juce_audio_utils.h>\n", false },
-        { "app/state/A.cpp",                    "#include <juce_graphics/juce_graphics.h>\n",      true },
-        { "audio_doctor/workspace/state/A.cpp", "#include \"style/Look.h\"\n",                     false },  // a header that brings one
-        { "app/state/A.cpp",                    "#include \"Beside.h\"\n",                         false },  // two headers deep
-        { "audio_doctor/workspace/state/A.cpp", "#include \"audio_doctor/engine/Asset.h\"\n",      true },
-        { "app/state/A.cpp",                    "#include \"app/state/Cycle.h\"\n",                true },   // a cycle ends
-        { "app/state/A.cpp",                    "// #include <juce_gui_basics/juce_gui_basics.h>\n", true },   // a comment
-        { "app/A.cpp",                          "#include <juce_gui_basics/juce_gui_basics.h>\n",  true },   // a window library
-        { "audio_doctor/workspace/A.cpp",       "#include \"style/Look.h\"\n",                     true },
-        { "app/state/A.cpp",                    "#include <style/Look.h>\n",                       false },  // angled, of the tree
-        { "audio_doctor/jobs/A.h",              "#include <juce_audio_processors/juce_audio_processors.h>\n", false },  // brings the GUI modules
-        { "audio_doctor/export/A.h",            "#include \"audio_doctor/engine/Hosting.h\"\n",      false },  // a header that includes it
-        { "audio_doctor/export/A.h",            "#include \"audio_doctor/engine/PluginModule.h\"\n", true },   // through the door
-        { "metering/A.cpp",                     "#include \"metering/VELDRANIXAudioProcessor.h\"\n", true },
+        { "app/state/A.cpp", "#include <juce_gui_basics/juce_gui_basics.h>\n", false },
+        { "app/state/A.h", "  #  include <juce_gui_extra/juce_gui_extra.h>\n", false },
+        { "audio_doctor/jobs/A.cpp", "#include <juce_audio_utils/juce_audio_utils.h>\n", false },
+        { "app/state/A.cpp", "#include <juce_graphics/juce_graphics.h>\n", true },
+        { "audio_doctor/workspace/state/A.cpp", "#include \"style/Look.h\"\n", false }, // a header that brings one
+        { "app/state/A.cpp", "#include \"Beside.h\"\n", false },                        // two headers deep
+        { "audio_doctor/workspace/state/A.cpp", "#include \"audio_doctor/engine/Asset.h\"\n", true },
+        { "app/state/A.cpp", "#include \"app/state/Cycle.h\"\n", true },                  // a cycle ends
+        { "app/state/A.cpp", "// #include <juce_gui_basics/juce_gui_basics.h>\n", true }, // a comment
+        { "app/A.cpp", "#include <juce_gui_basics/juce_gui_basics.h>\n", true },          // a window library
+        { "audio_doctor/workspace/A.cpp", "#include \"style/Look.h\"\n", true },
+        { "app/state/A.cpp", "#include <style/Look.h>\n", false }, // angled, of the tree
+        { "audio_doctor/jobs/A.h", "#include <juce_audio_processors/juce_audio_processors.h>\n",
+          false }, // brings the GUI modules
+        { "audio_doctor/export/A.h", "#include \"audio_doctor/engine/Hosting.h\"\n",
+          false }, // a header that includes it
+        { "audio_doctor/export/A.h", "#include \"audio_doctor/engine/PluginModule.h\"\n", true }, // through the door
+        { "metering/A.cpp", "#include \"metering/VELDRANIXAudioProcessor.h\"\n", true },
     };
 
     for (const auto& c : cases)
@@ -176,9 +179,12 @@ TEST (IncludeArrows, WindowIncludesAreFound)
         tree.write ("app/state/Cycle.h", "#pragma once\n#include \"app/state/Loop.h\"\n");
         tree.write ("app/state/Loop.h", "#pragma once\n#include \"app/state/Cycle.h\"\n");
         tree.write ("audio_doctor/engine/Asset.h", "#pragma once\n#include <juce_audio_basics/juce_audio_basics.h>\n");
-        tree.write ("audio_doctor/engine/PluginModule.h", "#pragma once\n#include <juce_audio_processors/juce_audio_processors.h>\n");
-        tree.write ("audio_doctor/engine/Hosting.h", "#pragma once\n#include <juce_audio_processors/juce_audio_processors.h>\n");
-        tree.write ("metering/VELDRANIXAudioProcessor.h", "#pragma once\n#include <juce_audio_processors/juce_audio_processors.h>\n");
+        tree.write ("audio_doctor/engine/PluginModule.h",
+                    "#pragma once\n#include <juce_audio_processors/juce_audio_processors.h>\n");
+        tree.write ("audio_doctor/engine/Hosting.h",
+                    "#pragma once\n#include <juce_audio_processors/juce_audio_processors.h>\n");
+        tree.write ("metering/VELDRANIXAudioProcessor.h",
+                    "#pragma once\n#include <juce_audio_processors/juce_audio_processors.h>\n");
         tree.write (c.file, c.text);
 
         auto violations = findWindowIncludes (tree.root, directArrows(), windowlessLibraries());
