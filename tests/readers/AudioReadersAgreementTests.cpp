@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -194,7 +195,7 @@ struct ToneCase
     bool audioAtTheEnd = true;   // false where an MP3 encoder's padding ends the file
 };
 
-juce::String declaresMessage (int frames)
+juce::String declaresMessage (juce::int64 frames)
 {
     return falseHeaderMessage ("it declares " + juce::String (frames) + " ");
 }
@@ -222,6 +223,27 @@ std::vector<ToneCase> toneCases()
         };
     };
 
+    // lame's file with its header frame's count of frames set to 0xFFFFFFFF (its gapless record stays).
+    const auto allFrames = [] (std::function<juce::File (const juce::File&)> make)
+    {
+        return [make] (const juce::File& folder)
+        {
+            juce::MemoryBlock bytes;
+            const auto file = make (folder);
+            if (file == juce::File() || ! file.loadFileAsData (bytes))
+                return juce::File();
+            auto* d = static_cast<std::uint8_t*> (bytes.getData());
+            for (size_t i = 0; i + 12 <= bytes.getSize(); ++i)
+                if (std::memcmp (d + i, "Xing", 4) == 0 || std::memcmp (d + i, "Info", 4) == 0)
+                {
+                    std::memset (d + i + 8, 0xff, 4);
+                    break;
+                }
+            const auto patched = folder.getChildFile ("allframes.mp3");
+            return patched.replaceWithData (bytes.getData(), bytes.getSize()) ? patched : juce::File();
+        };
+    };
+
     return {
         { "WAV", tone ("tone.wav", 1.0), true, {}, 44100, 44100 },
         { "AIFF", tone ("tone.aiff", 1.0), true, {}, 44100, 44100 },
@@ -236,6 +258,8 @@ std::vector<ToneCase> toneCases()
         { "AIFF cut at 80 %", cut (tone ("whole.aiff", 1.0), "cut.aiff"), false, declaresMessage (44100) },
         { "FLAC cut at 80 %", cut (tone ("whole.flac", 1.0), "cut.flac"), false, declaresMessage (44100) },
         { "MP3 with a header frame cut at 80 %", cut (lame ("whole.mp3", 44100, 2), "cut.mp3"), false, declaresMessage (40 * 1152) },
+        { "MP3 (lame) whose header frame claims 0xFFFFFFFF frames", allFrames (lame ("claims.mp3", 44100, 2)), false,
+          declaresMessage (4294967295LL * 1152) },
         { "MP3 without a header frame cut at 80 %", cut (tone ("wholesox.mp3", 1.0), "cutsox.mp3"), true, {} },
         { "Ogg Vorbis of 10 s cut at 80 %", cut (tone ("whole.ogg", 10.0), "cut.ogg"), true, {} },
         { "Ogg Vorbis of 1 s cut at 80 % (no page of audio left)", cut (tone ("short.ogg", 1.0), "cutshort.ogg"), false,
@@ -295,6 +319,54 @@ TEST (AudioReadersAgree, MadeAndCutFilesGetOneAnswerFromEveryReader)
             expectReadEverywhere (c.name, file, c.toneFrames, c.jobFrames, c.audioAtTheEnd);
         else
             expectRefusedEverywhere (c.name, file, c.message);
+    }
+    endIfAReaderHangs();
+}
+
+TEST (AudioReadersAgree, FilesCutAnywhereGetOneAnswerFromEveryReader)
+{
+    // Each format's tone cut at shares of its bytes. A format whose header gives its length is refused wherever
+    // it is cut; the others (an MP3 without a header frame, Ogg Vorbis) are read to where their audio ends, or
+    // refused when none is left, by every reader alike.
+    ScopedTempFolder temp ("readers_cuts_");
+    const struct { const char* name; bool headerGivesLength; } formats[] = {
+        { "tone.wav", true }, { "tone.aiff", true }, { "tone.flac", true }, { "lame.mp3", true }, { "sox.mp3", false },
+        { "tone.ogg", false },
+    };
+    for (const auto& format : formats)
+    {
+        const auto name = juce::String (format.name);
+        const auto wav = makeSoxTone (temp.folder.getChildFile ("source.wav"), 10.0);
+        const auto whole = name == "lame.mp3" ? makeLameMp3 (wav, temp.folder.getChildFile (name))
+                                              : makeSoxTone (temp.folder.getChildFile (name), 10.0);
+        if (whole == juce::File())
+        {
+            ADD_FAILURE() << "sox or lame could not make " << format.name << " (scripts/setup installs both)";
+            continue;
+        }
+
+        for (const double share : { 0.05, 0.25, 0.5, 0.75, 0.95, 0.999 })
+        {
+            const auto caseName = name + " cut at " + juce::String (share * 100.0) + " %";
+            SCOPED_TRACE (caseName);
+            const auto file = cutCopy (whole, share, temp.folder.getChildFile ("cut_" + name));
+            const auto v = readEverywhere (caseName, file);
+            EXPECT_EQ (v.lab.read, v.job.read);
+            EXPECT_EQ (v.mascot.read, v.job.read);
+            EXPECT_EQ (v.lab.message, v.job.message);
+            EXPECT_EQ (v.mascot.message, v.job.message);
+            if (format.headerGivesLength)
+            {
+                EXPECT_FALSE (v.job.read);
+                EXPECT_TRUE (v.job.message.startsWith (falseHeaderMessage ("it declares "))) << v.job.message;
+            }
+            if (v.job.read)
+            {
+                EXPECT_EQ (v.mascot.frames, v.lab.frames);
+                EXPECT_LE (v.job.frames, v.lab.frames);
+                EXPECT_GT (v.lab.lastMagnitude, 0.01f) << "the last frames read are silence";
+            }
+        }
     }
     endIfAReaderHangs();
 }
