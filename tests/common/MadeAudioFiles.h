@@ -50,9 +50,12 @@ inline juce::File makeSoxTone (const juce::File& file, double seconds, int rate 
 }
 
 /** The WAV tone encoded by lame (with its header frame and gapless record), or the empty path when it cannot. */
-inline juce::File makeLameMp3 (const juce::File& wav, const juce::File& file)
+inline juce::File makeLameMp3 (const juce::File& wav, const juce::File& file, const juce::StringArray& options = {})
 {
-    return makeWithTool ({ "lame", "--quiet", wav.getFullPathName(), file.getFullPathName() }, file);
+    juce::StringArray command { "lame", "--quiet" };
+    command.addArray (options);
+    command.addArray ({ wav.getFullPathName(), file.getFullPathName() });
+    return makeWithTool (command, file);
 }
 
 /** A copy of the file that keeps only the given share of its bytes (as a download or copy cut short). */

@@ -214,12 +214,12 @@ std::vector<ToneCase> toneCases()
             return whole == juce::File() ? juce::File() : cutCopy (whole, 0.8, folder.getChildFile (name));
         };
     };
-    const auto lame = [tone] (const char* name, int rate, int channels)
+    const auto lame = [] (const char* name, int rate, int channels, juce::StringArray options = {})
     {
-        return [tone, name, rate, channels] (const juce::File& folder)
+        return [name, rate, channels, options] (const juce::File& folder)
         {
             const auto wav = makeSoxTone (folder.getChildFile (juce::String (name) + ".wav"), 1.0, rate, channels);
-            return wav == juce::File() ? juce::File() : makeLameMp3 (wav, folder.getChildFile (name));
+            return wav == juce::File() ? juce::File() : makeLameMp3 (wav, folder.getChildFile (name), options);
         };
     };
 
@@ -251,6 +251,9 @@ std::vector<ToneCase> toneCases()
         { "Ogg Vorbis", tone ("tone.ogg", 1.0), true, {}, 44100, 44100 },
         // The job leaves out the encoder's delay and padding that lame records.
         { "MP3 with a header frame (lame)", lame ("lame.mp3", 44100, 2), true, {}, 44100, 44100, false },
+        { "MP3 of a variable bit rate (lame -V 4)", lame ("vbr.mp3", 44100, 2, { "-V", "4" }), true, {}, 44100, 44100, false },
+        { "MP3 with ID3v2 and ID3v1 tags (lame)", lame ("tags.mp3", 44100, 2, { "--add-id3v2", "--tt", "Take 1", "--ta", "Room" }),
+          true, {}, 44100, 44100, false },
         // 576 samples a frame (the framework's reader guesses 1152, as for MPEG-1).
         { "MPEG-2 MP3 (lame, 22.05 kHz mono)", lame ("lame22.mp3", 22050, 1), true, {}, 22050, 0, false },
         { "MP3 without a header frame (sox)", tone ("sox.mp3", 1.0), true, {}, 44100, 0, false },

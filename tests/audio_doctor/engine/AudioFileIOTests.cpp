@@ -324,13 +324,20 @@ TEST (AudioFileLoading, ReadsOnAJobsWorkPoolEqualReadsOnOneThreadBitForBit)
         { "float.aif", { "-b", "32", "-e", "floating-point", "-t", "aifc" }, 2, 250007, 3 },
     };
 
+    // White noise of the given frames at 48 kHz, written by sox with the given options.
+    const auto makeNoise = [&scratch] (const char* name, const juce::StringArray& sampleOptions, int channels, int frames)
+    {
+        const auto file = scratch.file (name);
+        juce::StringArray options { "-r", "48000", "-c", juce::String (channels) };
+        options.addArray (sampleOptions);
+        return engine_test::soxCreate (file, options, { "synth", juce::String (frames) + "s", "whitenoise" }) ? file : juce::File();
+    };
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto file = scratch.file (c.name);
-        juce::StringArray options { "-r", "48000", "-c", juce::String (c.channels) };
-        options.addArray (c.options);
-        ASSERT_TRUE (engine_test::soxCreate (file, options, { "synth", juce::String (c.frames) + "s", "whitenoise" }));
+        const auto file = makeNoise (c.name, c.options, c.channels, c.frames);
+        ASSERT_NE (file, juce::File());
 
         Asset oneThread, onPool;
         juce::String error;
@@ -369,10 +376,8 @@ TEST (AudioFileLoading, ReadsOnAJobsWorkPoolEqualReadsOnOneThreadBitForBit)
     for (const auto& c : cuts)
     {
         SCOPED_TRACE (c.name);
-        const auto file = scratch.file (c.name);
-        juce::StringArray options { "-r", "48000", "-c", juce::String (c.channels) };
-        options.addArray (c.options);
-        ASSERT_TRUE (engine_test::soxCreate (file, options, { "synth", juce::String (c.frames) + "s", "whitenoise" }));
+        const auto file = makeNoise (c.name, c.options, c.channels, c.frames);
+        ASSERT_NE (file, juce::File());
         ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) ((double) file.getSize() * c.share) - c.cutBytes), 0);
         const auto message = c.message.isNotEmpty() ? c.message
                                                     : lie + "262147 frames of 6 bytes, more than the file's "
