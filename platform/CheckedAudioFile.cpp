@@ -317,13 +317,37 @@ namespace
                             + juce::String (held) + "; it may have been cut short.");
     }
 
-    /** libFLAC's view of a stream: reads only, no seeking (the frames are walked in order). */
+    /** libFLAC's view of a stream. */
     FLAC__StreamDecoderReadStatus readFlac (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data)
     {
         auto& stream = *static_cast<juce::InputStream*> (data);
         const auto read = *bytes > 0 ? stream.read (buffer, (int) std::min<size_t> (*bytes, 1 << 20)) : 0;
         *bytes = (size_t) std::max (read, 0);
         return read > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    }
+
+    FLAC__StreamDecoderSeekStatus seekFlac (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* data)
+    {
+        auto& stream = *static_cast<juce::InputStream*> (data);
+        return offset <= (FLAC__uint64) stream.getTotalLength() && stream.setPosition ((juce::int64) offset)
+                 ? FLAC__STREAM_DECODER_SEEK_STATUS_OK : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+    }
+
+    FLAC__StreamDecoderTellStatus tellFlac (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* data)
+    {
+        *offset = (FLAC__uint64) static_cast<juce::InputStream*> (data)->getPosition();
+        return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+    }
+
+    FLAC__StreamDecoderLengthStatus lengthFlac (const FLAC__StreamDecoder*, FLAC__uint64* length, void* data)
+    {
+        *length = (FLAC__uint64) static_cast<juce::InputStream*> (data)->getTotalLength();
+        return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+    }
+
+    FLAC__bool flacAtEnd (const FLAC__StreamDecoder*, void* data)
+    {
+        return static_cast<juce::InputStream*> (data)->isExhausted();
     }
 
     FLAC__StreamDecoderWriteStatus ignoreFlacAudio (const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*)
@@ -333,21 +357,41 @@ namespace
 
     void ignoreFlacError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
 
-    /** Frames (samples per channel) in the FLAC frames that the stream holds whole, from their headers;
-        -1 when the stream cannot be walked. */
-    std::int64_t countFlacFrames (juce::InputStream& source)
+    using FlacDecoder = std::unique_ptr<FLAC__StreamDecoder, void (*) (FLAC__StreamDecoder*)>;
+
+    /** A decoder of the stream from its start, past its metadata; null when the stream is no FLAC stream. */
+    FlacDecoder openFlac (juce::InputStream& stream)
+    {
+        FlacDecoder decoder (FLAC__stream_decoder_new(), FLAC__stream_decoder_delete);
+        if (decoder == nullptr || ! stream.setPosition (0)
+            || FLAC__stream_decoder_init_stream (decoder.get(), readFlac, seekFlac, tellFlac, lengthFlac, flacAtEnd,
+                                                 ignoreFlacAudio, nullptr, ignoreFlacError, &stream)
+                   != FLAC__STREAM_DECODER_INIT_STATUS_OK
+            || ! FLAC__stream_decoder_process_until_end_of_metadata (decoder.get()))
+            return { nullptr, FLAC__stream_decoder_delete };
+        return decoder;
+    }
+
+    /** Frames (samples per channel) of a FLAC stream up to the declared length: all of them when the frame that
+        holds the last declared frame decodes whole (found by seeking, so only a few frames are read); else those
+        in the frames that the stream holds whole, counted from their headers. -1 when the stream cannot be read. */
+    std::int64_t countFlacFrames (juce::InputStream& source, std::int64_t declared)
     {
         juce::BufferedInputStream stream (&source, 1 << 16, false);
-        std::unique_ptr<FLAC__StreamDecoder, void (*) (FLAC__StreamDecoder*)> decoder (FLAC__stream_decoder_new(),
-                                                                                      FLAC__stream_decoder_delete);
-        if (decoder == nullptr
-            || FLAC__stream_decoder_init_stream (decoder.get(), readFlac, nullptr, nullptr, nullptr, nullptr, ignoreFlacAudio,
-                                                 nullptr, ignoreFlacError, &stream) != FLAC__STREAM_DECODER_INIT_STATUS_OK
-            || ! FLAC__stream_decoder_process_until_end_of_metadata (decoder.get()))
-            return -1;
+        if (declared > 0)
+        {
+            const auto decoder = openFlac (stream);
+            if (decoder == nullptr)
+                return -1;
+            if (FLAC__stream_decoder_seek_absolute (decoder.get(), (FLAC__uint64) declared - 1))
+                return declared;
+        }
 
         // A frame is skipped whole or the stream ends within it (a frame cut short counts for nothing); each
         // step reads on, so the walk ends with the stream.
+        const auto decoder = openFlac (stream);
+        if (decoder == nullptr)
+            return -1;
         std::int64_t frames = 0;
         while (FLAC__stream_decoder_skip_single_frame (decoder.get())
                && FLAC__stream_decoder_get_state (decoder.get()) == FLAC__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC)
@@ -378,7 +422,7 @@ namespace
 
             if (format.startsWithIgnoreCase ("FLAC"))
             {
-                const auto held = countFlacFrames (*stream);
+                const auto held = countFlacFrames (*stream, declared);
                 if (held >= 0 && declared > held)
                     return endsEarly (declared, held);
             }
