@@ -94,7 +94,7 @@ bool AudioLabSession::readAudioFile (const juce::File& file, SharedBuffer& resul
         const auto count = std::min (blockSize, length - start);
         if (! reader->read (audio.get(), start, count, start, true, true))
         {
-            error = "The file could not be read to its end.";
+            error = veldranix::platform::CheckedAudioFile::unreadableMessage;
             return false;
         }
         if (progress != nullptr)

@@ -219,7 +219,10 @@ bool FileLoudnessMeter::measureReader (juce::AudioFormatReader& reader, FileLoud
     const int channels = std::min ((int) reader.numChannels, FileLoudnessResult::maxChannels);
     const double fs = reader.sampleRate;
     if (channels < 1 || ! (fs > 0.0) || reader.lengthInSamples < 1)
+    {
+        result.problem = veldranix::platform::CheckedAudioFile::unreadableMessage;
         return true;
+    }
 
     // The pre-filter's shelf lies at 1.7 kHz: at lower rates it has no meaning and its numbers none either.
     if (fs < FileLoudnessResult::minSampleRate)
@@ -245,7 +248,11 @@ bool FileLoudnessMeter::measureReader (juce::AudioFormatReader& reader, FileLoud
 
         const int n = (int) std::min ((juce::int64) chunkSize, total - position);
         buffer.clear();
-        reader.read (buffer.getArrayOfWritePointers(), channels, position, n);
+        if (! reader.read (buffer.getArrayOfWritePointers(), channels, position, n))
+        {
+            result.problem = veldranix::platform::CheckedAudioFile::unreadableMessage;
+            return true;
+        }
         position += n;
         measured.addChunk (buffer, n);
     }

@@ -19,7 +19,7 @@ struct FileLoudnessResult
     bool readable = false;              ///< false: no reader took the file, or it holds no samples
     bool truncated = false;             ///< the file is longer than maxSeconds and only its start was measured
     double measuredSeconds = 0.0;       ///< length of the audio that was measured
-    juce::String problem;               ///< when not readable: why (empty when no reader took the file at all)
+    juce::String problem;               ///< when not readable: why
 
     static constexpr double maxSeconds = 600.0;   ///< longer files are measured over their first ten minutes
     static constexpr int maxChannels = 64;

@@ -2,6 +2,9 @@
 
 #include "platform/AudioFileFormats.h"
 #include "platform/FileAttributes.h"
+#include "platform/Mp3Frames.h"
+
+#include <FLAC/stream_decoder.h>
 
 #include <algorithm>
 #include <cmath>
@@ -61,9 +64,17 @@ namespace
                             + " bytes, but only " + juce::String (left) + " bytes of the file follow it.");
     }
 
+    juce::String ds64TooLarge (const juce::String& what, std::uint64_t declared, std::int64_t fileBytes)
+    {
+        return falseHeader ("its \"ds64\" chunk declares " + what + " of " + juce::String ((juce::uint64) declared)
+                            + ", more than the file's " + juce::String (fileBytes) + " bytes hold.");
+    }
+
     /** Walks the chunks of a WAV or RF64 file as the framework's reader does, and refuses the first
-        whose declared size reaches beyond the file or whose format the readers cannot take. */
-    bool checkWavChunks (juce::InputStream& stream, std::int64_t fileBytes, juce::String& error)
+        whose declared size reaches beyond the file or whose format the readers cannot take. Every
+        step moves on by at least a chunk header, and a chunk that would end beyond the file ends
+        the walk, so the walk ends. audioStart is where the (last) audio chunk's bytes begin, or -1. */
+    bool checkWavChunks (juce::InputStream& stream, std::int64_t fileBytes, std::int64_t& audioStart, juce::String& error)
     {
         std::uint8_t header[12];
         if (! readAt (stream, 0, header, 12))
@@ -88,9 +99,23 @@ namespace
                 error = chunkTooLong (ds64, length, fileBytes - 20);
                 return false;
             }
+
+            // The 64-bit sizes: the RIFF size counts from byte 8, and neither the audio's bytes nor its frames
+            // can outnumber the file's bytes.
             const auto riffBytes = juce::ByteOrder::littleEndianInt64 (ds64 + 8);
             rf64DataBytes = juce::ByteOrder::littleEndianInt64 (ds64 + 16);
-            end = riffBytes < (std::uint64_t) fileBytes ? std::min<std::int64_t> (fileBytes, 8 + (std::int64_t) riffBytes) : fileBytes;
+            const auto frames = juce::ByteOrder::littleEndianInt64 (ds64 + 24);
+            const auto fileSize = (std::uint64_t) fileBytes;
+            if (riffBytes > fileSize - 8)
+                error = ds64TooLarge ("a RIFF size", riffBytes, fileBytes);
+            else if (rf64DataBytes > fileSize)
+                error = ds64TooLarge ("an audio size", rf64DataBytes, fileBytes);
+            else if (frames > fileSize)
+                error = ds64TooLarge ("a frame count", frames, fileBytes);
+            if (error.isNotEmpty())
+                return false;
+
+            end = 8 + (std::int64_t) riffBytes;
             position = 20 + (std::int64_t) length + (length & 1);
         }
 
@@ -108,9 +133,15 @@ namespace
             const bool isData = is (chunk, "data");
 
             // The audio itself is never read whole: its length is held against the file once the
-            // reader has taken the format (a last frame cut short reads as silence).
+            // reader has taken the format.
             const std::uint64_t declared = isData && rf64 && rf64DataBytes > 0 ? rf64DataBytes : length;
-            if (! isData && declared > (std::uint64_t) left)
+            if (isData)
+            {
+                audioStart = position + 8;
+                if (declared > (std::uint64_t) left)
+                    break;  // the audio runs to the end of the file
+            }
+            else if (declared > (std::uint64_t) left)
             {
                 error = chunkTooLong (chunk, declared, left);
                 return false;
@@ -145,7 +176,7 @@ namespace
     }
 
     /** The same for an AIFF or AIFF-C file. */
-    bool checkAiffChunks (juce::InputStream& stream, std::int64_t fileBytes, juce::String& error)
+    bool checkAiffChunks (juce::InputStream& stream, std::int64_t fileBytes, std::int64_t& audioStart, juce::String& error)
     {
         std::uint8_t header[12];
         if (! readAt (stream, 0, header, 12))
@@ -167,6 +198,19 @@ namespace
             {
                 error = chunkTooLong (chunk, length, left);
                 return false;
+            }
+
+            if (is (chunk, "SSND"))
+            {
+                // The audio starts after the offset and block size, and then after as many bytes as the offset says.
+                std::uint8_t offset[4];
+                const auto skipped = readAt (stream, position + 8, offset, 4) ? (std::int64_t) (std::int32_t) bigEndian32 (offset) : -1;
+                if (skipped < 0 || position + 16 + skipped > fileBytes)
+                {
+                    error = falseHeader ("its sound chunk's data offset lies outside the file.");
+                    return false;
+                }
+                audioStart = position + 16 + skipped;
             }
 
             if (is (chunk, "COMM"))
@@ -212,16 +256,16 @@ namespace
         return {};
     }
 
-    bool checkChunks (juce::InputStream& stream, std::int64_t fileBytes, juce::String& error)
+    bool checkChunks (juce::InputStream& stream, std::int64_t fileBytes, std::int64_t& audioStart, juce::String& error)
     {
         std::uint8_t header[12];
         if (! readAt (stream, 0, header, 12))
             return true;  // too short for a chunked format; the readers decide
 
         if ((is (header, "RIFF") || is (header, "RF64")) && is (header + 8, "WAVE"))
-            return checkWavChunks (stream, fileBytes, error);
+            return checkWavChunks (stream, fileBytes, audioStart, error);
         if (is (header, "FORM") && (is (header + 8, "AIFF") || is (header + 8, "AIFC")))
-            return checkAiffChunks (stream, fileBytes, error);
+            return checkAiffChunks (stream, fileBytes, audioStart, error);
         return true;
     }
 
@@ -266,6 +310,134 @@ namespace
                                 + juce::String (fileBytes) + " bytes can hold.");
         return {};
     }
+
+    juce::String endsEarly (std::int64_t declared, std::int64_t held)
+    {
+        return falseHeader ("it declares " + juce::String (declared) + " frames, but the file holds only "
+                            + juce::String (held) + "; it may have been cut short.");
+    }
+
+    /** libFLAC's view of a stream. */
+    FLAC__StreamDecoderReadStatus readFlac (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data)
+    {
+        auto& stream = *static_cast<juce::InputStream*> (data);
+        const auto read = *bytes > 0 ? stream.read (buffer, (int) std::min<size_t> (*bytes, 1 << 20)) : 0;
+        *bytes = (size_t) std::max (read, 0);
+        return read > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    }
+
+    FLAC__StreamDecoderSeekStatus seekFlac (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* data)
+    {
+        auto& stream = *static_cast<juce::InputStream*> (data);
+        return offset <= (FLAC__uint64) stream.getTotalLength() && stream.setPosition ((juce::int64) offset)
+                 ? FLAC__STREAM_DECODER_SEEK_STATUS_OK : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+    }
+
+    FLAC__StreamDecoderTellStatus tellFlac (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* data)
+    {
+        *offset = (FLAC__uint64) static_cast<juce::InputStream*> (data)->getPosition();
+        return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+    }
+
+    FLAC__StreamDecoderLengthStatus lengthFlac (const FLAC__StreamDecoder*, FLAC__uint64* length, void* data)
+    {
+        *length = (FLAC__uint64) static_cast<juce::InputStream*> (data)->getTotalLength();
+        return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+    }
+
+    FLAC__bool flacAtEnd (const FLAC__StreamDecoder*, void* data)
+    {
+        return static_cast<juce::InputStream*> (data)->isExhausted();
+    }
+
+    FLAC__StreamDecoderWriteStatus ignoreFlacAudio (const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*)
+    {
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+
+    void ignoreFlacError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+
+    using FlacDecoder = std::unique_ptr<FLAC__StreamDecoder, void (*) (FLAC__StreamDecoder*)>;
+
+    /** A decoder of the stream from its start, past its metadata; null when the stream is no FLAC stream. */
+    FlacDecoder openFlac (juce::InputStream& stream)
+    {
+        FlacDecoder decoder (FLAC__stream_decoder_new(), FLAC__stream_decoder_delete);
+        if (decoder == nullptr || ! stream.setPosition (0)
+            || FLAC__stream_decoder_init_stream (decoder.get(), readFlac, seekFlac, tellFlac, lengthFlac, flacAtEnd,
+                                                 ignoreFlacAudio, nullptr, ignoreFlacError, &stream)
+                   != FLAC__STREAM_DECODER_INIT_STATUS_OK
+            || ! FLAC__stream_decoder_process_until_end_of_metadata (decoder.get()))
+            return { nullptr, FLAC__stream_decoder_delete };
+        return decoder;
+    }
+
+    /** Frames (samples per channel) of a FLAC stream up to the declared length: all of them when the frame that
+        holds the last declared frame decodes whole (found by seeking, so only a few frames are read); else those
+        in the frames that the stream holds whole, counted from their headers. -1 when the stream cannot be read. */
+    std::int64_t countFlacFrames (juce::InputStream& source, std::int64_t declared)
+    {
+        juce::BufferedInputStream stream (&source, 1 << 16, false);
+        if (declared > 0)
+        {
+            const auto decoder = openFlac (stream);
+            if (decoder == nullptr)
+                return -1;
+            if (FLAC__stream_decoder_seek_absolute (decoder.get(), (FLAC__uint64) declared - 1))
+                return declared;
+        }
+
+        // A frame is skipped whole or the stream ends within it (a frame cut short counts for nothing); each
+        // step reads on, so the walk ends with the stream.
+        const auto decoder = openFlac (stream);
+        if (decoder == nullptr)
+            return -1;
+        std::int64_t frames = 0;
+        while (FLAC__stream_decoder_skip_single_frame (decoder.get())
+               && FLAC__stream_decoder_get_state (decoder.get()) == FLAC__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC)
+            frames += FLAC__stream_decoder_get_blocksize (decoder.get());
+        return frames;
+    }
+
+    /** The audio that the file holds against what its reader declares: a declared length beyond the audio
+        is refused (never read as silence), a reader's own guess of a length (an MP3 without a header frame)
+        is cut to the audio, and a file without audio is refused. Empty when the audio is there. */
+    juce::String checkHeldAudio (juce::AudioFormatReader& reader, const juce::File& file, std::int64_t fileBytes,
+                                 std::int64_t audioStart)
+    {
+        const auto declared = static_cast<std::int64_t> (reader.lengthInSamples);
+        const auto format = reader.getFormatName();
+        if (isUncompressed (reader))
+        {
+            const auto bytesPerFrame = static_cast<std::int64_t> (reader.numChannels) * (reader.bitsPerSample / 8);
+            const auto held = audioStart >= 0 ? std::max<std::int64_t> (0, fileBytes - audioStart) / bytesPerFrame : 0;
+            if (declared > held)
+                return endsEarly (declared, held);
+        }
+        else if (format.startsWithIgnoreCase ("FLAC") || format.startsWithIgnoreCase ("MP3"))
+        {
+            auto stream = FileAttributes::openRegularFile (file.getFullPathName());
+            if (stream == nullptr || stream->getTotalLength() != fileBytes)
+                return CheckedAudioFile::unreadableMessage;
+
+            if (format.startsWithIgnoreCase ("FLAC"))
+            {
+                const auto held = countFlacFrames (*stream, declared);
+                if (held >= 0 && declared > held)
+                    return endsEarly (declared, held);
+            }
+            else if (const auto count = countMp3Frames (*stream))
+            {
+                if (count->declaredFrames && *count->declaredFrames > count->frames)
+                    return endsEarly (*count->declaredFrames * count->samplesPerFrame, count->samples());
+                reader.lengthInSamples = std::min<juce::int64> (reader.lengthInSamples, count->samples());
+            }
+        }
+
+        if (reader.lengthInSamples < 1)
+            return CheckedAudioFile::unreadableMessage;
+        return {};
+    }
 } // namespace
 
 std::unique_ptr<juce::AudioFormatReader> CheckedAudioFile::openReader (const juce::File& file, juce::String& error)
@@ -288,7 +460,8 @@ namespace
         }
         fileBytes = stream->getTotalLength();
 
-        if (! checkChunks (*stream, fileBytes, error))
+        std::int64_t audioStart = -1;
+        if (! checkChunks (*stream, fileBytes, audioStart, error))
             return {};
         stream->setPosition (0);
 
@@ -324,7 +497,9 @@ namespace
             return {};
         }
 
-        const auto problem = checkDeclaredFormat (*reader, fileBytes);
+        auto problem = checkDeclaredFormat (*reader, fileBytes);
+        if (problem.isEmpty())
+            problem = checkHeldAudio (*reader, file, fileBytes, audioStart);
         if (problem.isNotEmpty())
         {
             error = problem;

@@ -18,10 +18,14 @@ namespace veldranix::platform
       waited for);
     - every chunk of a WAV, RF64 or AIFF file (but the audio) ends within the file, its channel
       count is 1 to maxChannels and its samples are 8, 16, 24 or 32 bits;
-    - the declared length fits the file: its frames for WAV and AIFF (a last frame cut short
-      reads as silence), at most a bound of frames per byte that no real encoding reaches for
-      the compressed formats;
-    - a sample rate above 0.
+    - every chunk walk moves on or stops, and the 64-bit sizes of an RF64 file fit the file;
+    - the declared length fits the file: at most a bound of frames per byte that no real encoding
+      reaches for the compressed formats, and then no more than the audio the file holds (the
+      whole frames of WAV and AIFF, the frames of FLAC and MP3 that the file holds whole). A file
+      whose audio ends before its header says is refused, the same for every reader, and never
+      read with silence in place of what is missing; the length an MP3 reader guesses from the
+      file's size is cut to its frames;
+    - a sample rate above 0, and at least one frame of audio.
 
     Runs on any thread. */
 class CheckedAudioFile
@@ -30,7 +34,8 @@ public:
     /** Most channels a file may declare. */
     static constexpr int maxChannels = 256;
 
-    /** The text for a file that no reader takes (or that is no regular file). */
+    /** The text for a file that no reader takes, that is no regular file, that holds no audio, or whose
+        audio cannot be decoded up to the length it was opened with. */
     static constexpr const char* unreadableMessage = "Unsupported or unreadable audio file.";
 
     /** A reader of the file, or null with the reason in error. */

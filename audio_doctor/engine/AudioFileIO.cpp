@@ -1,10 +1,10 @@
 #include "audio_doctor/engine/AudioFileIO.h"
 
-#include "audio_doctor/engine/Mp3GaplessInfo.h"
 #include "audio_doctor/engine/WorkPool.h"
 #include "platform/CheckedAudioFile.h"
 #include "platform/FileAttributes.h"
 #include "platform/LargePages.h"
+#include "platform/Mp3Frames.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -187,9 +187,11 @@ namespace
         const auto stream = platform::FileAttributes::openRegularFile (file.getFullPathName());
         if (stream == nullptr)
             return;
-        if (const auto gapless = readMp3GaplessInfo (*stream))
+        // A record of more frames than the reader holds is no record of this file.
+        if (const auto gapless = platform::readMp3GaplessInfo (*stream);
+            gapless && gapless->frames * gapless->samplesPerFrame <= reader.lengthInSamples)
         {
-            first = gapless->encoderDelay + mp3DecoderDelaySamples;
+            first = gapless->encoderDelay + platform::mp3DecoderDelaySamples;
             length = gapless->audioSamples();
         }
     }

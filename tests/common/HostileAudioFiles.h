@@ -117,6 +117,38 @@ inline juce::File writeMp3Xing (const juce::File& file, std::uint32_t claimedFra
     return h.writeTo (file);
 }
 
+/** Which size of an RF64 file's "ds64" chunk a case sets. */
+enum class Ds64Field { riffSize, dataSize, frameCount };
+
+/** A 144-byte RF64 file of 16 frames of 16-bit stereo silence: RIFF and data sizes 0xFFFFFFFF, the true
+    sizes in its "ds64" chunk, but for the one field given its value. */
+inline juce::File writeRf64 (const juce::File& file, Ds64Field field, std::uint64_t value)
+{
+    const std::uint64_t riffBytes = 144 - 8, dataBytes = 64, frames = 16;
+    const auto le64 = [] (HeaderBytes& h, std::uint64_t v) { h.le32 ((std::uint32_t) v).le32 ((std::uint32_t) (v >> 32)); };
+    HeaderBytes h;
+    h.text ("RF64").le32 (0xffffffffu).text ("WAVE");
+    h.text ("ds64").le32 (28);
+    le64 (h, field == Ds64Field::riffSize ? value : riffBytes);
+    le64 (h, field == Ds64Field::dataSize ? value : dataBytes);
+    le64 (h, field == Ds64Field::frameCount ? value : frames);
+    h.le32 (0);  // no table
+    h.text ("fmt ").le32 (16).le16 (1).le16 (2).le32 (48000).le32 (48000 * 4).le16 (4).le16 (16);
+    h.text ("data").le32 (0xffffffffu).zeros ((size_t) dataBytes);
+    return h.writeTo (file);
+}
+
+/** A 16-bit stereo WAV of 10 frames whose "data" chunk name has one damaged byte ("dbta"). */
+inline juce::File writeWavWithDamagedDataName (const juce::File& file)
+{
+    writeHonestWav (file, 2, 48000, 10);
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    static_cast<char*> (data.getData())[37] = 'b';
+    file.replaceWithData (data.getData(), data.getSize());
+    return file;
+}
+
 /** A named pipe (no writer ever comes). */
 inline juce::File makeNamedPipe (const juce::File& file)
 {
@@ -136,7 +168,7 @@ inline juce::File makeLink (const juce::File& link, const juce::String& target)
 /** One hostile audio file and the reason every reader gives for refusing it. */
 struct HostileAudioCase
 {
-    const char* name;
+    juce::String name;
     std::function<juce::File (const juce::File& folder)> make;
     juce::String message;
 };
@@ -151,12 +183,49 @@ inline juce::String tooManyChannelsMessage (int channels)
     return "The audio file declares " + juce::String (channels) + " channels; at most 256 can be read.";
 }
 
+inline juce::String endsEarlyMessage (std::int64_t declared, std::int64_t held)
+{
+    return falseHeaderMessage ("it declares " + juce::String (declared) + " frames, but the file holds only "
+                               + juce::String (held) + "; it may have been cut short.");
+}
+
+/** A file without audio is one that no reader can read. */
+inline juce::String noAudioMessage() { return "Unsupported or unreadable audio file."; }
+
+/** The RF64 files whose "ds64" sizes do not fit the file (2^63, 2^64 - 1, 2^64 - 8) or are 0, one field at
+    a time, with what every reader answers. */
+inline std::vector<HostileAudioCase> rf64SizeCases()
+{
+    std::vector<HostileAudioCase> cases;
+    const struct { Ds64Field field; const char* name; const char* what; juce::String zero; } fields[] = {
+        { Ds64Field::riffSize, "RIFF size", "a RIFF size", "Unsupported or unreadable audio file." },
+        { Ds64Field::dataSize, "data size", "an audio size", noAudioMessage() },
+        { Ds64Field::frameCount, "frame count", "a frame count", {} },
+    };
+    for (const auto& f : fields)
+    {
+        for (const std::uint64_t value : { std::uint64_t (1) << 63, ~std::uint64_t (0), ~std::uint64_t (0) - 7, std::uint64_t (0) })
+        {
+            const auto name = juce::String ("RF64 whose ds64 ") + f.name + " is " + juce::String ((juce::uint64) value);
+            const auto fileName = "rf64_" + juce::String ((int) f.field) + "_" + juce::String ((juce::uint64) value) + ".wav";
+            const auto message = value != 0 ? falseHeaderMessage (juce::String ("its \"ds64\" chunk declares ") + f.what + " of "
+                                                                  + juce::String ((juce::uint64) value) + ", more than the file's 144 bytes hold.")
+                                            : f.zero;
+            if (message.isEmpty())
+                continue;  // a frame count of 0 says nothing: the file is read (see the readers' agreement test)
+            cases.push_back ({ name, [field = f.field, value, fileName] (const juce::File& folder)
+                               { return writeRf64 (folder.getChildFile (fileName), field, value); }, message });
+        }
+    }
+    return cases;
+}
+
 /** The hostile audio files: channel counts no reader serves, sizes beyond the file, and paths that are no
     regular file. */
 inline std::vector<HostileAudioCase> hostileAudioCases()
 {
     const juce::String unreadable ("Unsupported or unreadable audio file.");
-    return {
+    std::vector<HostileAudioCase> cases {
         { "WAV of 65535 channels",
           [] (const juce::File& f) { return writeWav (f.getChildFile ("channels65535.wav"), 65535, 16, 48000, 64, 64); },
           tooManyChannelsMessage (65535) },
@@ -187,6 +256,24 @@ inline std::vector<HostileAudioCase> hostileAudioCases()
         { "MP3 whose Xing header claims 200,000 frames",
           [] (const juce::File& f) { return writeMp3Xing (f.getChildFile ("xing.mp3"), 200000u); },
           falseHeaderMessage ("it declares 230400000 samples, more than the file's 1668 bytes can hold.") },
+        { "WAV whose data chunk name has a damaged byte",
+          [] (const juce::File& f) { return writeWavWithDamagedDataName (f.getChildFile ("dbta.wav")); },
+          noAudioMessage() },
+        { "WAV of 0 frames",
+          [] (const juce::File& f) { return writeHonestWav (f.getChildFile ("empty.wav"), 2, 48000, 0); },
+          noAudioMessage() },
+        { "WAV whose last frame is cut short",
+          [] (const juce::File& f) { return writeWav (f.getChildFile ("cut.wav"), 2, 16, 48000, 4000, 3999); },
+          endsEarlyMessage (1000, 999) },
+        { "AIFF whose sound chunk is cut short",
+          [] (const juce::File& f) { return writeAiff (f.getChildFile ("cut.aiff"), 2, 16, 1000, 4000, 3990); },
+          endsEarlyMessage (1000, 997) },
+        { "MP3 whose Xing header claims 0xFFFFFFFF frames",
+          [] (const juce::File& f) { return writeMp3Xing (f.getChildFile ("xingffffffff.mp3"), 0xffffffffu); },
+          endsEarlyMessage (4294967295LL * 1152, 3 * 1152) },
+        { "MP3 whose Xing header claims 4 frames after it, and 3 follow",
+          [] (const juce::File& f) { return writeMp3Xing (f.getChildFile ("xing4.mp3"), 4); },
+          endsEarlyMessage (4 * 1152, 3 * 1152) },
         { "named pipe",
           [] (const juce::File& f) { return makeNamedPipe (f.getChildFile ("pipe.wav")); },
           unreadable },
@@ -197,6 +284,9 @@ inline std::vector<HostileAudioCase> hostileAudioCases()
           [] (const juce::File& f) { return makeLink (f.getChildFile ("random.wav"), "/dev/urandom"); },
           unreadable },
     };
+    for (auto& c : rf64SizeCases())
+        cases.push_back (std::move (c));
+    return cases;
 }
 
 /** Time and growth of the process's peak memory from construction on. Growth of the peak only shows

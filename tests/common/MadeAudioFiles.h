@@ -28,4 +28,44 @@ inline juce::File makeCafTone (const juce::File& file)
     return file;
 }
 
+/** The file that a tool (sox, lame) writes when run with these arguments, or the empty path when it cannot. */
+inline juce::File makeWithTool (const juce::StringArray& command, const juce::File& file)
+{
+    juce::ChildProcess tool;
+    if (! tool.start (command, 0) || ! tool.waitForProcessToFinish (30000) || tool.getExitCode() != 0
+        || ! file.existsAsFile())
+        return {};
+    return file;
+}
+
+/** A tone of the given seconds at 44.1 kHz in stereo, written by sox in the format of the file's extension
+    (16 bits where the format has a sample size), or the empty path when sox cannot. */
+inline juce::File makeSoxTone (const juce::File& file, double seconds, int rate = 44100, int channels = 2)
+{
+    juce::StringArray command { "sox", "-n", "-r", juce::String (rate), "-c", juce::String (channels) };
+    if (! file.hasFileExtension ("ogg;mp3"))
+        command.addArray ({ "-b", "16" });
+    command.addArray ({ file.getFullPathName(), "synth", juce::String (seconds), "sine", "440" });
+    return makeWithTool (command, file);
+}
+
+/** The WAV tone encoded by lame (with its header frame and gapless record), or the empty path when it cannot. */
+inline juce::File makeLameMp3 (const juce::File& wav, const juce::File& file, const juce::StringArray& options = {})
+{
+    juce::StringArray command { "lame", "--quiet" };
+    command.addArray (options);
+    command.addArray ({ wav.getFullPathName(), file.getFullPathName() });
+    return makeWithTool (command, file);
+}
+
+/** A copy of the file that keeps only the given share of its bytes (as a download or copy cut short). */
+inline juce::File cutCopy (const juce::File& source, double share, const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (! source.loadFileAsData (bytes))
+        return {};
+    file.replaceWithData (bytes.getData(), (size_t) ((double) bytes.getSize() * share));
+    return file;
+}
+
 } // namespace veldranix::test

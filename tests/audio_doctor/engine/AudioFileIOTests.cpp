@@ -1,5 +1,5 @@
 #include "audio_doctor/engine/AudioFileIO.h"
-#include "audio_doctor/engine/Mp3GaplessInfo.h"
+#include "platform/Mp3Frames.h"
 #include "audio_doctor/engine/SpectrumAnalysis.h"
 #include "audio_doctor/engine/WorkPool.h"
 
@@ -178,7 +178,7 @@ TEST (AudioFileLoading, Mp3GaplessRecordIsReadOnlyWhenConsistent)
     auto read = [] (const std::vector<std::uint8_t>& bytes)
     {
         juce::MemoryInputStream stream (bytes.data(), bytes.size(), false);
-        return readMp3GaplessInfo (stream);
+        return veldranix::platform::readMp3GaplessInfo (stream);
     };
 
     const auto good = read (frame (100, 576, 1000, "LAME"));
@@ -263,7 +263,8 @@ TEST (AudioFileLoading, HeadersThatDeclareMoreThanTheFileHoldsAreRefused)
     const juce::String lie ("The audio file's header is damaged or false: it declares ");
     const struct { juce::File file; juce::String message; } cases[] = {
         { lyingWav, lie + "25000000 frames of 4 bytes, more than the file's 108 bytes hold." },
-        { lyingRf64, lie + "25000000 frames of 4 bytes, more than the file's " + juce::String (lyingRf64.getSize()) + " bytes hold." },
+        { lyingRf64, "The audio file's header is damaged or false: its \"ds64\" chunk declares a RIFF size of 100000100, more "
+                     "than the file's " + juce::String (lyingRf64.getSize()) + " bytes hold." },
         { lyingFlac, lie + "200000000 samples, more than the file's " + juce::String (lyingFlac.getSize()) + " bytes can hold." },
         { fifo, "Unsupported or unreadable audio file." },
         { juce::File ("/dev/zero"), "Unsupported or unreadable audio file." },
@@ -310,33 +311,33 @@ TEST (AudioFileLoading, ReadsOnAJobsWorkPoolEqualReadsOnOneThreadBitForBit)
     // Uncompressed files are read in ranges on the pool's threads, each through its own reader.
     // Lengths are not multiples of the range count; white noise sets every bit of the samples.
     engine_test::ScratchFolder scratch;
-    struct Case { const char* name; juce::StringArray options; int channels; int frames; int threads; int truncateBytes; };
+    struct Case { const char* name; juce::StringArray options; int channels; int frames; int threads; };
     const Case cases[] = {
-        { "pcm8.wav", { "-b", "8" }, 2, 131075, 2, 0 },
-        { "pcm16.wav", { "-b", "16" }, 2, 5 * 65536 + 7, 4, 0 },
-        { "pcm24.wav", { "-b", "24" }, 2, 196613, 3, 0 },
-        { "pcm32.wav", { "-b", "32", "-e", "signed-integer" }, 6, 262147, 8, 0 },
-        { "float_mono.wav", { "-b", "32", "-e", "floating-point" }, 1, 200003, 4, 0 },
-        { "float_six.wav", { "-b", "32", "-e", "floating-point" }, 6, 140001, 5, 0 },
-        { "pcm16_mono.aif", { "-b", "16" }, 1, 300001, 7, 0 },
-        { "pcm24_six.aiff", { "-b", "24" }, 6, 150001, 2, 0 },
-        { "float.aif", { "-b", "32", "-e", "floating-point", "-t", "aifc" }, 2, 250007, 3, 0 },
-        // Cut inside the last frame: the header's length still fits the file, the cut bytes read as zero.
-        { "cut24.wav", { "-b", "24" }, 2, 270001, 4, 4 },
-        { "cut16_mono.aiff", { "-b", "16" }, 1, 290003, 4, 1 },
+        { "pcm8.wav", { "-b", "8" }, 2, 131075, 2 },
+        { "pcm16.wav", { "-b", "16" }, 2, 5 * 65536 + 7, 4 },
+        { "pcm24.wav", { "-b", "24" }, 2, 196613, 3 },
+        { "pcm32.wav", { "-b", "32", "-e", "signed-integer" }, 6, 262147, 8 },
+        { "float_mono.wav", { "-b", "32", "-e", "floating-point" }, 1, 200003, 4 },
+        { "float_six.wav", { "-b", "32", "-e", "floating-point" }, 6, 140001, 5 },
+        { "pcm16_mono.aif", { "-b", "16" }, 1, 300001, 7 },
+        { "pcm24_six.aiff", { "-b", "24" }, 6, 150001, 2 },
+        { "float.aif", { "-b", "32", "-e", "floating-point", "-t", "aifc" }, 2, 250007, 3 },
+    };
+
+    // White noise of the given frames at 48 kHz, written by sox with the given options.
+    const auto makeNoise = [&scratch] (const char* name, const juce::StringArray& sampleOptions, int channels, int frames)
+    {
+        const auto file = scratch.file (name);
+        juce::StringArray options { "-r", "48000", "-c", juce::String (channels) };
+        options.addArray (sampleOptions);
+        return engine_test::soxCreate (file, options, { "synth", juce::String (frames) + "s", "whitenoise" }) ? file : juce::File();
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto file = scratch.file (c.name);
-        juce::StringArray options { "-r", "48000", "-c", juce::String (c.channels) };
-        options.addArray (c.options);
-        ASSERT_TRUE (engine_test::soxCreate (file, options, { "synth", juce::String (c.frames) + "s", "whitenoise" }));
-        if (c.truncateBytes > 0)
-        {
-            ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), file.getSize() - c.truncateBytes), 0);
-        }
+        const auto file = makeNoise (c.name, c.options, c.channels, c.frames);
+        ASSERT_NE (file, juce::File());
 
         Asset oneThread, onPool;
         juce::String error;
@@ -362,27 +363,34 @@ TEST (AudioFileLoading, ReadsOnAJobsWorkPoolEqualReadsOnOneThreadBitForBit)
         for (int i = c.frames - 2000; i < c.frames - 1; ++i)
             peak = std::max (peak, std::abs (onPool.buffer.getSample (1, i)));
         EXPECT_GT (peak, 0.5f);
-        if (c.truncateBytes > 0)
-        {
-            // The last sample lost its low bytes (or all of them): a whole multiple of 2^-7.
-            const float last = onPool.buffer.getSample (c.channels - 1, c.frames - 1) * 128.0f;
-            EXPECT_EQ (last, std::round (last));
-        }
     }
 
-    // Cut further, the header declares more than the file holds: refused alike.
-    const auto halved = scratch.file ("halved.wav");
-    ASSERT_TRUE (engine_test::soxCreate (halved, { "-r", "48000", "-c", "2", "-b", "24" }, { "synth", "262147s", "whitenoise" }));
-    ASSERT_EQ (::truncate (halved.getFullPathName().toRawUTF8(), halved.getSize() / 2), 0);
-    for (const int threads : { 1, 4 })
+    // Cut inside the last frame, or further: the header declares more than the file holds, and the file is
+    // refused alike on one thread and on a pool (never read with the missing bytes as silence).
+    const juce::String lie ("The audio file's header is damaged or false: it declares ");
+    const struct { const char* name; juce::StringArray options; int channels; int frames; double share; int cutBytes; juce::String message; } cuts[] = {
+        { "cut24.wav", { "-b", "24" }, 2, 270001, 1.0, 4, lie + "270001 frames, but the file holds only 270000; it may have been cut short." },
+        { "cut16_mono.aiff", { "-b", "16" }, 1, 290003, 1.0, 1, lie + "290003 frames, but the file holds only 290002; it may have been cut short." },
+        { "halved.wav", { "-b", "24" }, 2, 262147, 0.5, 0, {} },
+    };
+    for (const auto& c : cuts)
     {
-        WorkPool pool (threads);
-        const WorkPool::ActiveScope scope (&pool);
-        Asset asset;
-        juce::String error;
-        EXPECT_FALSE (loadAudioFileAsset (halved, asset, error));
-        EXPECT_EQ (error, "The audio file's header is damaged or false: it declares 262147 frames of 6 bytes, more than the "
-                          "file's " + juce::String (halved.getSize()) + " bytes hold.");
+        SCOPED_TRACE (c.name);
+        const auto file = makeNoise (c.name, c.options, c.channels, c.frames);
+        ASSERT_NE (file, juce::File());
+        ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) ((double) file.getSize() * c.share) - c.cutBytes), 0);
+        const auto message = c.message.isNotEmpty() ? c.message
+                                                    : lie + "262147 frames of 6 bytes, more than the file's "
+                                                          + juce::String (file.getSize()) + " bytes hold.";
+        for (const int threads : { 1, 4 })
+        {
+            WorkPool pool (threads);
+            const WorkPool::ActiveScope scope (&pool);
+            Asset asset;
+            juce::String error;
+            EXPECT_FALSE (loadAudioFileAsset (file, asset, error));
+            EXPECT_EQ (error, message);
+        }
     }
 }
 

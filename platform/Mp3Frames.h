@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace veldranix::audio_doctor
+namespace veldranix::platform
 {
 
 /** The gapless playback record an MP3 encoder writes into the file's first frame (a "Xing" or
@@ -31,4 +31,25 @@ constexpr int mp3DecoderDelaySamples = 529;
     than the frames hold). Reads at most a few kilobytes of an ID3-less stream. */
 std::optional<Mp3GaplessInfo> readMp3GaplessInfo (juce::InputStream& stream);
 
-} // namespace veldranix::audio_doctor
+/** What the Layer III frames of an MP3 stream hold, found from their headers alone. */
+struct Mp3FrameCount
+{
+    /** Complete audio frames: every frame whose bytes the stream holds whole, after the header
+        frame ("Xing" or "Info") when there is one. */
+    std::int64_t frames = 0;
+
+    /** Samples per channel that one frame decodes to: 1152 for MPEG-1, 576 for MPEG-2 and 2.5. */
+    int samplesPerFrame = 1152;
+
+    /** The audio frames that the header frame says follow it, when it says. */
+    std::optional<std::int64_t> declaredFrames;
+
+    std::int64_t samples() const noexcept { return frames * samplesPerFrame; }
+};
+
+/** Counts the frames of a stream whose first frame (after any ID3v2 tag) is a Layer III frame of
+    a fixed bit rate index; frames that follow a stretch of other bytes (a damaged frame, a tag)
+    count too. Nothing when the stream starts otherwise (its frames cannot be told from here). */
+std::optional<Mp3FrameCount> countMp3Frames (juce::InputStream& stream);
+
+} // namespace veldranix::platform
