@@ -15,6 +15,7 @@
 #include "audio_doctor/figures/TerrainCamera.h"
 #include "audio_doctor/workspace/state/AnalysisViewZoom.h"
 #include "audio_doctor/workspace/state/WorkspaceChoices.h"
+#include "platform/CheckedFileOutput.h"
 
 namespace veldranix::audio_doctor
 {
@@ -231,6 +232,21 @@ namespace
         return juce::var (routing);
     }
 
+    /** A failed export's status: the headline, then the system's reason when the failure ends with one
+        (so that a status line too short for the whole text still shows why), then the failure's own
+        text, which names the file: "Dark PNG export failed: No space left on device. Could not write
+        file: <path>". */
+    juce::String failureStatus (const juce::String& headline, const juce::String& failure)
+    {
+        for (int error = 1; error < 134; ++error)
+        {
+            const auto reason = platform::systemErrorText (error);
+            if (failure.endsWith (" (" + reason + ")"))
+                return headline + ": " + reason + ". " + failure.dropLastCharacters (reason.length() + 3);
+        }
+        return headline + ". " + failure;
+    }
+
     /** Writes the data files of the export (the sources' CSV set and, in a Layer Fit view, its
         tables) into the staged data folder and lists them in dataFiles. Returns the first
         failure, empty when everything was written. */
@@ -389,7 +405,7 @@ WorkspaceExportResult writeExport (const AudioDoctorWorkspaceState& state, const
     OutputStaging staging (plan.exportFolder);
     const auto failed = [&result, &plan] (const juce::String& failure)
     {
-        result.status = "Export failed (" + failure + "): nothing of " + plan.baseName + " was written.";
+        result.status = failureStatus ("Export failed", failure) + "; nothing of " + plan.baseName + " was written.";
         return result;
     };
     const auto stopped = [&result, &progress]
@@ -411,7 +427,7 @@ WorkspaceExportResult writeExport (const AudioDoctorWorkspaceState& state, const
     if (! staging.isReady()
         || ! saveFigurePng (staging.staged (plan.darkFigure), plan.snapshot, true, size.x, size.y, false, &reason))
     {
-        result.status = "Dark PNG export failed. " + figureFailed (plan.darkFigure, reason);
+        result.status = failureStatus ("Dark PNG export failed", figureFailed (plan.darkFigure, reason));
         return result;
     }
     progress.set (0.4f);
@@ -420,7 +436,7 @@ WorkspaceExportResult writeExport (const AudioDoctorWorkspaceState& state, const
 
     if (! saveFigurePng (staging.staged (plan.lightFigure), plan.snapshot, false, size.x, size.y, false, &reason))
     {
-        result.status = "Light PNG export failed. " + figureFailed (plan.lightFigure, reason);
+        result.status = failureStatus ("Light PNG export failed", figureFailed (plan.lightFigure, reason));
         return result;
     }
     progress.set (0.8f);

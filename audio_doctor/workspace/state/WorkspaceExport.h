@@ -83,11 +83,11 @@ WorkspaceExportResult writeExport (const AudioDoctorWorkspaceState& state, const
 /** Writes the bundle of the current view (its manifest records the frequency range the figures show), named by getExportBaseName with the local time of
     `now` ("%Y%m%d_%H%M%S"), all of it or nothing (see writeExport). The status is "Exported
     Dark/Light: " + base name only when every file was written; otherwise it says what failed:
-    "Nothing to export yet.", "Could not create export folder: " + the folder, "Dark PNG export
-    failed. " or "Light PNG export failed. " followed by "Could not write file: " + the figure's
-    path (and the system's reason in parentheses, such as "No space left on device"), or
-    "Export failed (" + the first failure, naming its file + "): nothing of " + base name +
-    " was written.". */
+    "Nothing to export yet.", "Could not create export folder: " + the folder, or a failure:
+    "Dark PNG export failed", "Light PNG export failed" or "Export failed", then ": " + the
+    system's reason when one is known (such as "No space left on device"), then ". " + the first
+    failure, naming its file ("Could not write file: " + the figure's path); an export that failed
+    after its figures ends with "; nothing of " + base name + " was written.". */
 WorkspaceExportResult exportFigureAndData (AudioDoctorWorkspaceState& state, const juce::File& baseFolder,
                                            int componentWidth, const juce::Time& now);
 

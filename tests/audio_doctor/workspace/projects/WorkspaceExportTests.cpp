@@ -285,14 +285,14 @@ TEST (WorkspaceExport, AFailedExportNeverSaysExportedAndWritesNothing)
     const auto exports = base.folder.getChildFile ("AudioDoctor_Exports");
     const auto baseName = state.getExportBaseName ("20260314_093015");
     const auto failedStatus = [&] (const juce::String& failure)
-    { return "Export failed (" + failure + "): nothing of " + baseName + " was written."; };
+    { return "Export failed" + failure + "; nothing of " + baseName + " was written."; };
 
     // The data folder's name is taken by a file: no CSV can be written, so nothing is.
     exports.createDirectory();
     exports.getChildFile (baseName + "_data").replaceWithText ("in the way");
     auto result = exportFigureAndData (state, base.folder, 1080, exportTime);
     EXPECT_FALSE (result.complete);
-    EXPECT_EQ (result.status, failedStatus ("Could not create output directory: "
+    EXPECT_EQ (result.status, failedStatus (". Could not create output directory: "
                                             + exports.getChildFile (baseName + "_data").getFullPathName()));
     EXPECT_FALSE (result.status.contains ("Exported"));
     EXPECT_EQ (filesIn (exports), juce::StringArray (baseName + "_data"));
@@ -302,8 +302,8 @@ TEST (WorkspaceExport, AFailedExportNeverSaysExportedAndWritesNothing)
     // The manifest's name is taken by a folder: the files written before it do not stay either.
     ASSERT_TRUE (exports.getChildFile (baseName + ".json").getChildFile ("keep").create());
     result = exportFigureAndData (state, base.folder, 1080, exportTime);
-    EXPECT_EQ (result.status, failedStatus ("Could not write file: " + exports.getChildFile (baseName + ".json").getFullPathName()
-                                            + " (Is a directory)"));
+    EXPECT_EQ (result.status, failedStatus (": Is a directory. Could not write file: "
+                                            + exports.getChildFile (baseName + ".json").getFullPathName()));
     EXPECT_TRUE (filesIn (exports).isEmpty()) << filesIn (exports).joinIntoString (", ");
     EXPECT_TRUE (hiddenFilesUnder (base.folder).isEmpty()) << hiddenFilesUnder (base.folder).joinIntoString (", ");
     exports.getChildFile (baseName + ".json").deleteRecursively();
@@ -315,8 +315,8 @@ TEST (WorkspaceExport, AFailedExportNeverSaysExportedAndWritesNothing)
     exports.getChildFile (baseName + "_Light.png").deleteFile();
     ASSERT_TRUE (exports.getChildFile (baseName + "_Light.png").getChildFile ("keep").create());
     result = exportFigureAndData (state, base.folder, 1080, exportTime);
-    EXPECT_EQ (result.status, "Export failed (Could not write file: " + exports.getChildFile (baseName + "_Light.png").getFullPathName()
-                                  + " (Is a directory)): nothing of " + baseName + " was written.");
+    EXPECT_EQ (result.status, failedStatus (": Is a directory. Could not write file: "
+                                            + exports.getChildFile (baseName + "_Light.png").getFullPathName()));
     EXPECT_TRUE (juce::ImageFileFormat::loadFrom (exports.getChildFile (baseName + "_Dark.png")).isValid());
     EXPECT_EQ (exports.getChildFile (baseName + "_Dark.png").loadFileAsString(), darkBefore);
     EXPECT_TRUE (hiddenFilesUnder (base.folder).isEmpty());
@@ -325,7 +325,7 @@ TEST (WorkspaceExport, AFailedExportNeverSaysExportedAndWritesNothing)
     TempFolder other;
     other.folder.getChildFile ("AudioDoctor_Exports").replaceWithText ("x");
     result = exportFigureAndData (state, other.folder, 1080, exportTime);
-    EXPECT_TRUE (result.status.startsWith ("Dark PNG export failed. ")) << result.status;
+    EXPECT_TRUE (result.status.startsWith ("Dark PNG export failed. Could not write into folder ")) << result.status;
     EXPECT_TRUE (result.status.contains (other.folder.getChildFile ("AudioDoctor_Exports").getFullPathName())) << result.status;
 }
 
@@ -355,13 +355,22 @@ TEST (WorkspaceExport, OnAFullDiskAnEarlierExportStaysAsItWas)
         EXPECT_FALSE (result.complete) << free;
         EXPECT_TRUE (result.status.contains (" file: " + exports.getFullPathName() + "/" + state.getExportBaseName ("20260314_093015")))
             << result.status;
-        EXPECT_TRUE (result.status.contains (" (No space left on device)")) << result.status;
+        EXPECT_TRUE (result.status.contains ("failed: No space left on device. Could not write ")) << result.status;
         const auto after = fileTree (exports);
         EXPECT_TRUE (after == earlier) << free << " bytes free; after:\n" << treeNames (after);
 
         // A new bundle (another second) leaves nothing at all.
         const auto later = exportTime + juce::RelativeTime::seconds (1.0);
         exportFigureAndData (state, disk.getFolder(), 1080, later);
+        EXPECT_TRUE (fileTree (exports) == earlier) << treeNames (fileTree (exports));
+
+        // The same through the workspace's Export menu action: its status says so, nothing is revealed.
+        juce::File revealed;
+        content.revealFile = [&revealed] (const juce::File& file) { revealed = file; };
+        test::exportAndWait (content);
+        EXPECT_TRUE (content.getStatusText().contains ("failed: No space left on device. ")) << content.getStatusText();
+        EXPECT_FALSE (content.getStatusText().contains ("Exported")) << content.getStatusText();
+        EXPECT_EQ (revealed, juce::File());
         EXPECT_TRUE (fileTree (exports) == earlier) << treeNames (fileTree (exports));
     }
 
