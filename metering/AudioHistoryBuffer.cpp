@@ -1,6 +1,7 @@
 #include "metering/AudioHistoryBuffer.h"
 
 #include "metering/FirstFreeFile.h"
+#include "platform/CheckedFileOutput.h"
 
 #include <algorithm>
 
@@ -136,14 +137,15 @@ AudioHistoryBuffer::SaveResult AudioHistoryBuffer::writeWavFile (std::shared_ptr
 
     file.getParentDirectory().createDirectory();
 
-    // Written beside the target and moved over the (empty) reservation only when complete.
-    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
-    auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile(), 32768);
+    // Written beside the target, every byte checked on disk (the header and the last buffered
+    // samples included), and moved over the (empty) reservation only when complete.
+    veldranix::platform::CheckedFileOutput out (file, 32768);
 
-    if (stream->failedToOpen())
+    if (! out.isOk())
         return fail ("AudioHistoryBuffer ERROR: cannot create " + file.getFullPathName(),
-                     "Could not create file: " + file.getFullPathName());
+                     out.describeFailure ("Could not create file: "));
 
+    auto stream = out.lend();
     std::unique_ptr<juce::AudioFormatWriter> writer (
         juce::WavAudioFormat().createWriterFor (stream.get(), rate, 2, 24, {}, 0));
 
@@ -152,12 +154,13 @@ AudioHistoryBuffer::SaveResult AudioHistoryBuffer::writeWavFile (std::shared_ptr
 
     stream.release();
 
-    const auto ok = writer->writeFromFloatArrays (copy->getArrayOfReadPointers(), 2, copy->getNumSamples());
-    writer.reset();
+    if (! writer->writeFromFloatArrays (copy->getArrayOfReadPointers(), 2, copy->getNumSamples()))
+        out.fail();
+    writer.reset();  // completes the header
 
-    if (! ok || ! temp.overwriteTargetFileWithTemporary())
+    if (! out.commit())
         return fail ("AudioHistoryBuffer ERROR: cannot write " + file.getFullPathName(),
-                     "Could not write file: " + file.getFullPathName());
+                     out.describeFailure ("Could not write file: "));
 
     juce::Logger::outputDebugString (juce::String::fromUTF8 ("AudioHistoryBuffer: export complete \xe2\x80\x94 ")
                                      + juce::String ((double) copy->getNumSamples() / rate, 1) + "s written to "

@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/WorkPool.h"
 #include "platform/CheckedAudioFile.h"
+#include "platform/CheckedFileOutput.h"
 #include "platform/FileAttributes.h"
 #include "platform/LargePages.h"
 #include "platform/Mp3Frames.h"
@@ -333,50 +334,45 @@ bool writeAssetWav (const juce::File& file, const juce::AudioBuffer<float>& buff
         parent.createDirectory();
 
     // The audio goes to a temporary file beside the target, which replaces the target only when
-    // it is complete: a failed write leaves an existing file intact and no partial file behind.
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    // every byte is checked on disk: a failed write leaves an existing file intact and no partial
+    // file behind.
+    platform::CheckedFileOutput out (file, 32768);
+    if (! out.isOk())
     {
-        auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile(), 32768);
-        if (! stream->openedOk())
-        {
-            error = "Could not create derived audio file: " + path;
-            return false;
-        }
-
+        error = out.describeFailure ("Could not create derived audio file: ");
+        return false;
+    }
+    {
         juce::WavAudioFormat wav;
+        auto stream = out.lend();
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (std::max (buffer.getNumChannels(), 0)),
-                                 24, {}, 0));
+            wav.createWriterFor (stream.get(), sampleRate,
+                                 static_cast<unsigned int> (std::max (buffer.getNumChannels(), 0)), 24, {}, 0));
         if (writer == nullptr)
         {
             error = "Could not create WAV writer: " + path;
             return false;
         }
         stream.release();  // owned by the writer from here on
-
         if (! writeTwentyFourBitSamples (*writer, buffer) || ! writer->flush())
-        {
-            error = "Could not write derived WAV: " + path;
-            return false;
-        }
+            out.fail();
     }
 
     // Check that the finished temporary file holds every sample before it replaces the target.
+    if (out.isOk())
     {
+        out.flush();
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatReader> check (
-            wav.createReaderFor (temporary.getFile().createInputStream().release(), true));
+            wav.createReaderFor (out.getTemporaryFile().createInputStream().release(), true));
         if (check == nullptr || check->lengthInSamples != buffer.getNumSamples()
             || static_cast<int> (check->numChannels) != buffer.getNumChannels())
-        {
-            error = "Could not write derived WAV: " + path;
-            return false;
-        }
+            out.fail();
     }
 
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (! out.commit())
     {
-        error = "Could not write derived WAV: " + path;
+        error = out.describeFailure ("Could not write derived WAV: ");
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "audio_doctor/export/JsonTextReader.h"
 #include "audio_doctor/export/JsonValues.h"
 #include "audio_doctor/export/ProjectPaths.h"
+#include "audio_doctor/export/ProjectSaveLeftovers.h"
 #include "audio_doctor/export/SignalSpecReader.h"
 #include "audio_doctor/figures/TerrainCamera.h"
 #include "platform/FileAttributes.h"
@@ -282,6 +283,12 @@ namespace
 bool readAudioDoctorProject (const juce::File& path, AudioDoctorProject& project, juce::String& error, ProgressSpan progress)
 {
     project = {};
+
+    // What killed saves of this project left beside it goes first (a project stopped in the middle
+    // of its swap comes back).
+    const auto named = path.getFileName().equalsIgnoreCase (projectManifestName) ? path.getParentDirectory() : path;
+    if (isProjectPath (named))
+        tidyInterruptedProjectSaves (named);
 
     const auto manifest = findProjectManifest (path);
     juce::var root;

@@ -12,7 +12,8 @@ namespace veldranix::audio_doctor
     path, or its "project.json") without touching anything else: finds and parses the manifest,
     checks its type, decodes every saved source (each must exist, decode and stay within the
     loader's limits) and reads the display positions, routing, plug-in sections, Layer Fit
-    selection and view. Never writes.
+    selection and view. Writes nothing of the project; beside it, it first tidies what killed
+    saves of the same project left (tidyInterruptedProjectSaves).
 
     Returns false with the reason in error: "Audio Doctor project manifest not found: ",
     "Audio Doctor project manifest is not a regular file: ", "Audio Doctor project manifest is

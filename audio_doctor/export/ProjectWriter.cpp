@@ -6,8 +6,10 @@
 #include "audio_doctor/export/JsonTextWriter.h"
 #include "audio_doctor/export/PluginRouteObjects.h"
 #include "audio_doctor/export/ProjectPaths.h"
+#include "audio_doctor/export/ProjectSaveLeftovers.h"
 #include "audio_doctor/export/TextFileOutput.h"
 #include "audio_doctor/figures/TerrainCamera.h"
+#include "platform/HiddenWorkNames.h"
 
 #include <cstdio>
 
@@ -18,16 +20,11 @@ namespace
 {
     juce::var number (float value) { return juce::var ((double) value); }
 
-    /** A hidden sibling of the project folder that no other save uses at the same time. */
+    /** A hidden sibling of the project folder that no other save uses at the same time, named with
+        this process's token so that a later save or open can tell it from one left by a killed save. */
     juce::File hiddenSibling (const juce::File& folder, const juce::String& purpose)
     {
-        for (;;)
-        {
-            const auto candidate = folder.getSiblingFile ("." + folder.getFileName() + "." + purpose + "-"
-                                                          + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
-            if (! candidate.exists())
-                return candidate;
-        }
+        return platform::HiddenWorkNames::freshChild (folder.getParentDirectory(), folder.getFileName(), purpose);
     }
 
     bool renamePath (const juce::File& from, const juce::File& to)
@@ -330,6 +327,7 @@ namespace
 bool writeAudioDoctorProject (const juce::File& chosen, const ProjectSaveInput& input, juce::String& error)
 {
     const auto folder = withProjectExtension (chosen);
+    tidyInterruptedProjectSaves (folder);
 
     if (! checkProjectTarget (folder, error))
         return false;

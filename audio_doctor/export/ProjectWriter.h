@@ -14,7 +14,9 @@ namespace veldranix::audio_doctor
     beside the target and takes the target's place only once every file is complete; an older
     project there is moved aside first and removed only after the swap. Any failure removes the
     new, partial folder and leaves the old project as it was. A file at the target, or a folder
-    there that holds no "project.json", is never replaced.
+    there that holds no "project.json", is never replaced. The hidden folders are named with the
+    saving process's token (platform::HiddenWorkNames); those a killed save left beside the same
+    project are tidied first (tidyInterruptedProjectSaves).
 
     Returns false with the reason in error: "Refusing to overwrite a non Audio Doctor project
     path: ", "Refusing to replace a folder that is not an Audio Doctor project: ", "Could not

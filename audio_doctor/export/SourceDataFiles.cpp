@@ -5,7 +5,6 @@
 #include "audio_doctor/engine/SpectrumAnalysis.h"
 #include "audio_doctor/export/CrLfFileWriter.h"
 #include "audio_doctor/export/CsvFormat.h"
-#include "audio_doctor/export/TextFileOutput.h"
 
 #include <cmath>
 
@@ -138,13 +137,14 @@ namespace
         juce::String error;
     };
 
-    /** Lists a data file after its write attempt and reports a failed one. */
-    bool noteDataFile (const juce::File& file, bool written, juce::Array<juce::var>& dataFiles, juce::String* error)
+    /** Lists a data file after its write attempt and reports a failed one, with the system's reason. */
+    bool noteDataFile (const CrLfFileWriter& writer, bool written, juce::Array<juce::var>& dataFiles,
+                       juce::String* error)
     {
-        dataFiles.add (juce::var (file.getFullPathName()));
+        dataFiles.add (juce::var (writer.getTarget().getFullPathName()));
 
         if (! written && error != nullptr)
-            *error = "Could not write data file: " + file.getFullPathName();
+            *error = writer.describeFailure ("Could not write data file: ");
 
         return written;
     }
@@ -153,25 +153,20 @@ namespace
 bool writeDataCsvFile (const juce::File& dataFolder, const juce::String& fileName, const CsvTextBuilder& table,
                        juce::Array<juce::var>& dataFiles, juce::String* error)
 {
-    const auto file = dataFolder.getChildFile (safeFileName (fileName));
     const auto& text = table.getText();
-
-    return noteDataFile (file, writeTextFileCrLf (file, text.data(), text.size()), dataFiles, error);
+    CrLfFileWriter writer (dataFolder.getChildFile (safeFileName (fileName)));
+    writer.write (text.data(), text.size());
+    const bool written = writer.commit();
+    return noteDataFile (writer, written, dataFiles, error);
 }
 
 bool writeStreamedCsvFile (const juce::File& dataFolder, const juce::String& fileName, const char* header,
                            size_t numItems, const CsvRowBlocks::AddRows& addRows,
                            juce::Array<juce::var>& dataFiles, juce::String* error)
 {
-    const auto file = dataFolder.getChildFile (safeFileName (fileName));
-
-    bool written = false;
-    {
-        CrLfFileWriter writer (file);
-        written = writer.isOk() && CsvRowBlocks().write (writer, header, numItems, addRows) && writer.commit();
-    }
-
-    return noteDataFile (file, written, dataFiles, error);
+    CrLfFileWriter writer (dataFolder.getChildFile (safeFileName (fileName)));
+    const bool written = writer.isOk() && CsvRowBlocks().write (writer, header, numItems, addRows) && writer.commit();
+    return noteDataFile (writer, written, dataFiles, error);
 }
 
 bool writeCurveCsv (const juce::File& dataFolder, const juce::String& prefix, const juce::String& suffix,

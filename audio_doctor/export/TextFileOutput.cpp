@@ -31,12 +31,14 @@ juce::String toCrLfLineEnds (const juce::String& text)
     return out.toUTF8();
 }
 
-bool writeTextFileCrLf (const juce::File& file, const juce::String& text, juce::String* error)
+bool writeTextFileCrLf (const juce::File& file, const juce::String& text, juce::String* error,
+                        const juce::String& failureLead)
 {
-    return writeTextFileCrLf (file, text.toRawUTF8(), text.getNumBytesAsUTF8(), error);
+    return writeTextFileCrLf (file, text.toRawUTF8(), text.getNumBytesAsUTF8(), error, failureLead);
 }
 
-bool writeTextFileCrLf (const juce::File& file, const char* utf8, size_t numBytes, juce::String* error)
+bool writeTextFileCrLf (const juce::File& file, const char* utf8, size_t numBytes, juce::String* error,
+                        const juce::String& failureLead)
 {
     CrLfFileWriter writer (file);
     writer.write (utf8, numBytes);
@@ -45,7 +47,7 @@ bool writeTextFileCrLf (const juce::File& file, const char* utf8, size_t numByte
         return true;
 
     if (error != nullptr)
-        *error = "Could not write file: " + file.getFullPathName();
+        *error = writer.describeFailure (failureLead);
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include "audio_doctor/figures/LineChartFigures.h"
 #include "audio_doctor/figures/MetricStrips.h"
 #include "audio_doctor/figures/SpatialFigures.h"
+#include "platform/CheckedFileOutput.h"
 #include "platform/LargePages.h"
 
 #include <cstdlib>
@@ -394,41 +395,28 @@ juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapsh
 }
 
 bool saveFigurePng (const juce::File& file, const FigureSnapshot& snapshot, bool dark,
-                    int width, int height, bool academicLight)
+                    int width, int height, bool academicLight, juce::String* failureReason)
 {
     juce::Image image;
-    return saveFigurePng (file, snapshot, dark, width, height, academicLight, image);
+    return saveFigurePng (file, snapshot, dark, width, height, academicLight, image, failureReason);
 }
 
 bool saveFigurePng (const juce::File& file, const FigureSnapshot& snapshot, bool dark,
-                    int width, int height, bool academicLight, juce::Image& image)
+                    int width, int height, bool academicLight, juce::Image& image, juce::String* failureReason)
 {
     renderFigureImage (image, snapshot, dark, width, height, academicLight, false);
 
-    const auto folder = file.getParentDirectory();
+    // The PNG is written next to the target, checked on disk and moved over it only when complete.
+    platform::CheckedFileOutput out (file, 32768);
+    if (out.isOk() && ! FigurePngEncoder::write (image, out))
+        out.fail();
 
-    if (file.getFullPathName().isEmpty() || ! folder.isDirectory() || file.isDirectory())
-        return false;
+    if (out.commit())
+        return true;
 
-    // The PNG is written next to the target and moved over it only when complete.
-    const juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
-    bool written = false;
-
-    {
-        juce::FileOutputStream out (temp.getFile(), 32768);
-
-        if (! out.openedOk())
-            return false;
-
-        written = FigurePngEncoder::write (image, out);
-        out.flush();
-        written = written && out.getStatus().wasOk();
-    }
-
-    if (! written)
-        return false;   // the temporary file deletes itself
-
-    return temp.overwriteTargetFileWithTemporary();
+    if (failureReason != nullptr)
+        *failureReason = out.getFailureReason();
+    return false;
 }
 
 } // namespace veldranix::audio_doctor

@@ -14,17 +14,19 @@ namespace veldranix::audio_doctor
 juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapshot, bool dark,
                                 int width, int height, bool academicLight, bool uiDark);
 
-/** Renders the figure (UI-dark off) and writes it as a PNG file. The PNG goes to a temporary
-    file beside the target that replaces the target only once it is complete, so a failed write
-    leaves an existing file untouched and no partial file behind. Returns true only when the
-    file was written. */
+/** Renders the figure (UI-dark off) and writes it as a PNG file through platform::CheckedFileOutput:
+    the PNG goes to a temporary file beside the target that replaces the target only once every
+    byte is checked on disk, so a failed write leaves an existing file untouched and no partial
+    file behind. Returns true only when the file was written; otherwise the system's reason
+    ("No space left on device"; empty when none is known) goes to *failureReason when given. */
 bool saveFigurePng (const juce::File& file, const FigureSnapshot& snapshot, bool dark,
-                    int width, int height, bool academicLight);
+                    int width, int height, bool academicLight, juce::String* failureReason = nullptr);
 
 /** The same, drawn into `canvas` (see renderFigureImage), so that figures saved one after another
     can share one image of their size. */
 bool saveFigurePng (const juce::File& file, const FigureSnapshot& snapshot, bool dark,
-                    int width, int height, bool academicLight, juce::Image& canvas);
+                    int width, int height, bool academicLight, juce::Image& canvas,
+                    juce::String* failureReason = nullptr);
 
 /** The smallest image that holds the snapshot's figure legibly: 1280 x 720 for every kind. The job
     runner raises smaller sizes to it and says so in its response's notes. */

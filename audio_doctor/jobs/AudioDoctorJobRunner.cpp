@@ -201,9 +201,9 @@ bool AudioDoctorJobRunner::finishWithSuccess (juce::String& responseText)
     const auto responseFile = outDir.getChildFile ("response.json");
     const auto text = JsonTextWriter::toText (juce::var (response.get()));
 
-    if (! writeTextFileCrLf (responseFile, text))
+    if (juce::String error; ! writeTextFileCrLf (responseFile, text, &error, unwrittenFileLead))
     {
-        setError (unwrittenFileMessage (responseFile));
+        setError (error);
         setResponse ("status", "error");
         responseText = responseToText();
         return false;

@@ -2,6 +2,7 @@
 
 #include "audio_doctor/export/TextFileOutput.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
+#include "audio_doctor/jobs/JobExport.h"
 #include "audio_doctor/jobs/JobJson.h"
 
 namespace veldranix::audio_doctor
@@ -111,9 +112,11 @@ juce::String buildAppendixTableText (const std::array<HostedPlugin, 3>& plugins,
 }
 
 bool writeAppendixTable (const std::array<HostedPlugin, 3>& plugins, const juce::File& appendixFile,
-                         const juce::Array<juce::var>& thesisEntries, const juce::Array<juce::var>& dataFiles)
+                         const juce::Array<juce::var>& thesisEntries, const juce::Array<juce::var>& dataFiles,
+                         juce::String* error)
 {
-    return writeTextFileCrLf (appendixFile, buildAppendixTableText (plugins, thesisEntries, dataFiles));
+    return writeTextFileCrLf (appendixFile, buildAppendixTableText (plugins, thesisEntries, dataFiles), error,
+                              unwrittenFileLead);
 }
 
 } // namespace veldranix::audio_doctor

@@ -12,9 +12,11 @@ namespace veldranix::audio_doctor
 class AudioDoctorJobRunner;
 
 /** Writes "appendix_table.csv": its header, then one row per thesis-figure entry with every
-    field quoted. Returns false when it could not be written. */
+    field quoted. Returns false when it could not be written, with unwrittenFileMessage's text
+    (the file and the system's reason) in *error when given. */
 bool writeAppendixTable (const std::array<HostedPlugin, 3>& plugins, const juce::File& appendixFile,
-                         const juce::Array<juce::var>& thesisEntries, const juce::Array<juce::var>& dataFiles);
+                         const juce::Array<juce::var>& thesisEntries, const juce::Array<juce::var>& dataFiles,
+                         juce::String* error = nullptr);
 
 /** The text of "appendix_table.csv" with LF line ends, for the plug-ins of slots A, B and C. */
 juce::String buildAppendixTableText (const std::array<HostedPlugin, 3>& plugins,

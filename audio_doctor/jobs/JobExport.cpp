@@ -153,9 +153,9 @@ JobFigureSources AudioDoctorJobRunner::figureSources() const
     return { assets, plugins, pluginRecords, displaySlots, sharedLayerFits() };
 }
 
-juce::String unwrittenFileMessage (const juce::File& file)
+juce::String unwrittenFileMessage (const juce::File& file, const juce::String& reason)
 {
-    return "Could not write output file: " + file.getFullPathName();
+    return unwrittenFileLead + file.getFullPathName() + (reason.isNotEmpty() ? " (" + reason + ")" : "");
 }
 
 void AudioDoctorJobRunner::noteUnwrittenFile (const juce::File& file)

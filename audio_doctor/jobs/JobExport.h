@@ -48,7 +48,11 @@ juce::String layerFitFigureTypeForView (const juce::String& view, const juce::St
     or the spatial image; any other name leaves the settings as they are. */
 void applyLayerFitViewFigure (LayerFitSettings& settings, const juce::String& viewName);
 
-/** The job's error for an output file that could not be written: "Could not write output file: " + the path. */
-juce::String unwrittenFileMessage (const juce::File& file);
+/** The job's error for an output file that could not be written: "Could not write output file: " + the path,
+    followed by " (" + the system's reason + ")" when one is known (such as "No space left on device"). */
+juce::String unwrittenFileMessage (const juce::File& file, const juce::String& reason = {});
+
+/** The lead of unwrittenFileMessage, for writers that name the file and reason themselves. */
+inline const juce::String unwrittenFileLead { "Could not write output file: " };
 
 } // namespace veldranix::audio_doctor

@@ -3,6 +3,7 @@
 #include "audio_doctor/engine/FileNames.h"
 #include "audio_doctor/export/LayerFitDataFiles.h"
 #include "audio_doctor/export/OutputFolder.h"
+#include "audio_doctor/export/OutputStaging.h"
 #include "audio_doctor/export/SourceCsvSet.h"
 #include "audio_doctor/jobs/JobAppendixTable.h"
 #include "audio_doctor/jobs/JobExport.h"
@@ -192,6 +193,21 @@ bool JobExportStep::run (JobExportListing& listing, juce::String& error)
         return false;
     }
 
+    // Every file is written into a staging folder first and takes its place only once all of them
+    // are complete: a failed export leaves an earlier export of the session as it was. The lists
+    // name the places the files take.
+    OutputStaging staging (outDir);
+    if (! staging.isReady())
+    {
+        error = staging.getError();
+        return false;
+    }
+    const auto stagedData = staging.staged (dataFolder);
+    const auto stagedFigures = staging.staged (figuresFolder);
+    for (const auto& folder : { stagedData, stagedFigures })
+        if (! folder.createDirectory().wasOk())
+            noteUnwrittenFile (folder);
+
     auto& figures = listing.figures;
     auto& dataFiles = listing.dataFiles;
     auto& thesisEntries = listing.thesisEntries;
@@ -199,26 +215,33 @@ bool JobExportStep::run (JobExportListing& listing, juce::String& error)
 
     // View figures, then thesis figures. The source files' hashes (which the reports need next) are read
     // alongside the figures (those begun when the sources were loaded are waited for).
-    queueViewFigures (figuresFolder, figures);
-    JobThesisStep (job, JobThesisContext { context.sessionId, figureSources(), figureQueue, figuresFolder,
+    queueViewFigures (stagedFigures, figures);
+    JobThesisStep (job, JobThesisContext { context.sessionId, figureSources(), figureQueue, stagedFigures,
                                            job.figures.preset, job.figures.style })
         .run (figures, thesisEntries);
-    for (const auto& file : figureQueue.render (sourceFilePaths (context.assets, context.referenceRun)))
-        noteUnwrittenFile (file);
+    for (const auto& message : figureQueue.render (sourceFilePaths (context.assets, context.referenceRun)))
+        noteFailure (message);
 
     // Source, display and comparison CSVs, then Layer Fit.
-    writeSourceCsvs (dataFolder, dataFiles, failure);
-    writeLayerFitCsvs (dataFolder, dataFiles, failure);
+    writeSourceCsvs (stagedData, dataFiles, failure);
+    writeLayerFitCsvs (stagedData, dataFiles, failure);
+    if (failure.isNotEmpty())
+        noteFailure (failure);
+    noteFilesNotWrittenByThisRun (figures, dataFiles, {});
 
-    // Appendix table, manifest, summary.
+    figures = staging.finalPaths (figures);
+    dataFiles = staging.finalPaths (dataFiles);
+    thesisEntries = staging.finalPaths (thesisEntries);
+
+    // Appendix table, manifest, summary: they name the final places of the files.
     const auto appendixFile = outDir.getChildFile ("appendix_table.csv");
     const auto manifestFile = outDir.getChildFile ("manifest.json");
     const auto summaryFile = outDir.getChildFile ("job_summary.md");
-    if (! writeAppendixTable (context.plugins, appendixFile, thesisEntries, dataFiles))
-        noteUnwrittenFile (appendixFile);
+    juce::String reportError;
+    if (! writeAppendixTable (context.plugins, staging.staged (appendixFile), thesisEntries, dataFiles, &reportError))
+        noteFailure (reportError);
 
     const auto sources = figureSources();
-    juce::String reportError;
     JobManifestStep manifest (
         job, JobManifestContext { context.sessionId, context.schemaVersion, context.assets, context.plugins,
                                   context.records, context.displaySlots,
@@ -226,20 +249,21 @@ bool JobExportStep::run (JobExportListing& listing, juce::String& error)
                                   [sources] (const std::array<juce::String, 3>& stems, const juce::String& bounce)
                                   { return sources.autoBounceNote (stems, bounce); },
                                   context.exportSettings, context.displaySlotsObject, context.renderRouting, figures,
-                                  dataFiles, thesisEntries, appendixFile, manifestFile });
+                                  dataFiles, thesisEntries, appendixFile, staging.staged (manifestFile) });
     if (! manifest.run (reportError))
         noteFailure (reportError);
 
     JobSummaryStep summary (job, JobSummaryContext { context.sessionId, context.schemaVersion, context.assets, figures,
-                                                     dataFiles, thesisEntries, appendixFile, summaryFile });
+                                                     dataFiles, thesisEntries, appendixFile,
+                                                     staging.staged (summaryFile) });
     if (! summary.run (reportError))
         noteFailure (reportError);
 
-    if (failure.isNotEmpty())
-        noteFailure (failure);
-
-    // Every file the export lists must have been written by this run.
-    noteFilesNotWrittenByThisRun (figures, dataFiles, { appendixFile, manifestFile, summaryFile });
+    // Every file the export lists must have been written by this run; then they all take their places.
+    noteFilesNotWrittenByThisRun ({}, {}, { staging.staged (appendixFile), staging.staged (manifestFile),
+                                            staging.staged (summaryFile) });
+    if (juce::String commitError; firstFailure.isEmpty() && ! staging.commit (commitError, unwrittenFileLead))
+        noteFailure (commitError);
 
     listing.listed = true;
     listing.manifestFile = manifestFile;
@@ -247,7 +271,7 @@ bool JobExportStep::run (JobExportListing& listing, juce::String& error)
     listing.summaryFile = summaryFile;
     listing.notes = figureQueue.getNotes();
 
-    error = firstFailure;
+    error = staging.finalPath (firstFailure);
     return error.isEmpty();
 }
 

@@ -53,7 +53,9 @@ struct JobExportListing
 /** The export step of a job: makes the "data" and "figures" folders, queues the view figures and
     (through the thesis step) the thesis figures in one figure queue and draws them side by side, writes
     the source, display, comparison and Layer Fit CSVs, then the appendix table, manifest and summary,
-    and checks that this run wrote every file it lists. Runs on the job's thread (the figures and Layer
+    and checks that this run wrote every file it lists. Every file is written into a hidden staging
+    folder in the session folder (OutputStaging) and all of them take their places only once each is
+    complete, so a failed export leaves an earlier export of the session exactly as it was. Runs on the job's thread (the figures and Layer
     Fit frames on the job's work pool) once the plug-ins have rendered; the step lives for one run. */
 class JobExportStep
 {

@@ -4,6 +4,7 @@
 #include "audio_doctor/engine/WorkPool.h"
 #include "audio_doctor/figures/FigureLook.h"
 #include "audio_doctor/figures/FigureRenderer.h"
+#include "audio_doctor/jobs/JobExport.h"
 
 #include <algorithm>
 #include <mutex>
@@ -31,10 +32,11 @@ void JobFigureQueue::add (const juce::File& file, const FigureSnapshot& snapshot
     queued.push_back ({ file, snapshot, style, width, height });
 }
 
-juce::Array<juce::File> JobFigureQueue::render (const juce::StringArray& sourcePaths)
+juce::StringArray JobFigureQueue::render (const juce::StringArray& sourcePaths)
 {
     const auto figureCount = (int) queued.size();
     std::vector<char> written ((size_t) figureCount, 0);
+    std::vector<juce::String> failureReasons ((size_t) figureCount);
 
     // The font engine's lists are built on this thread before figures draw side by side (the CJK
     // face loads under the figures' text lock once a text needs it).
@@ -74,17 +76,18 @@ juce::Array<juce::File> JobFigureQueue::render (const juce::StringArray& sourceP
         auto canvas = takeCanvas (figure.width, figure.height);
         const FigureLook look { figure.style };
         written[(size_t) index] = saveFigurePng (figure.file, figure.snapshot, look.isDark(), figure.width,
-                                                 figure.height, look.isAcademic(), canvas)
+                                                 figure.height, look.isAcademic(), canvas,
+                                                 &failureReasons[(size_t) index])
                                       ? 1
                                       : 0;
         const std::lock_guard<std::mutex> lock (canvasLock);
         freeCanvases.push_back (std::move (canvas));
     });
 
-    juce::Array<juce::File> unwritten;
+    juce::StringArray unwritten;
     for (int i = 0; i < figureCount; ++i)
         if (written[(size_t) i] == 0)
-            unwritten.add (queued[(size_t) i].file);
+            unwritten.add (unwrittenFileMessage (queued[(size_t) i].file, failureReasons[(size_t) i]));
 
     queued.clear();
     return unwritten;

@@ -26,8 +26,9 @@ public:
     void add (const juce::File& file, const FigureSnapshot& snapshot, FigureStyle style, int width, int height);
 
     /** Draws and writes the queued figures side by side, reading the given source files' hashes
-        alongside, and empties the queue. The files that could not be written, in queue order. */
-    juce::Array<juce::File> render (const juce::StringArray& sourcePaths);
+        alongside, and empties the queue. One message (unwrittenFileMessage, with the system's
+        reason) for each file that could not be written, in queue order. */
+    juce::StringArray render (const juce::StringArray& sourcePaths);
 
     /** What the sizing changed on its own (figure sizes raised to their legible minimum), in order. */
     const juce::StringArray& getNotes() const noexcept { return notes; }

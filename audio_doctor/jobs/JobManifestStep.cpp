@@ -76,11 +76,9 @@ bool JobManifestStep::run (juce::String& error)
                                jobPluginToVar (context.plugins[(size_t) i], context.records[(size_t) i]));
 
     // One line, written whole through a temporary file.
-    if (! writeTextFileCrLf (manifestFile, JsonTextWriter::toText (juce::var (manifest.get()))))
-    {
-        error = unwrittenFileMessage (manifestFile);
+    if (! writeTextFileCrLf (manifestFile, JsonTextWriter::toText (juce::var (manifest.get())), &error,
+                             unwrittenFileLead))
         return false;
-    }
 
     error = {};
     return true;

@@ -49,11 +49,8 @@ bool JobSummaryStep::run (juce::String& error)
         text << "\n";
     }
 
-    if (! writeTextFileCrLf (summaryFile, text))
-    {
-        error = unwrittenFileMessage (summaryFile);
+    if (! writeTextFileCrLf (summaryFile, text, &error, unwrittenFileLead))
         return false;
-    }
 
     error = {};
     return true;

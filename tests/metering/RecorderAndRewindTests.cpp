@@ -1,4 +1,5 @@
 #include "MeteringTestRig.h"
+#include "tests/common/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -259,4 +260,38 @@ TEST (Rewind, FailureIsReportedAndLeavesNoFile)
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1);   // only plain_file
 
     // A missing folder falls back to the desktop: not exercised here (it would write to the user's desktop).
+}
+
+TEST (AudioHistoryBuffer, ARewindSaveOnAFullDiskLeavesNoCutFile)
+{
+    veldranix::test::SmallDisk disk (1024 * 1024);
+    if (! disk.isMounted())
+        GTEST_SKIP() << disk.getReason();
+
+    // Two seconds at 48 kHz, 24-bit stereo: 576 kB of samples. With less free, nothing is left under
+    // the file's name (the reservation goes too), and the error says the disk is full.
+    auto copy = std::make_shared<juce::AudioBuffer<float>> (2, 96000);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < copy->getNumSamples(); ++i)
+            copy->setSample (channel, i, 0.25f * std::sin (0.01f * (float) (i + channel)));
+
+    const auto target = disk.getFolder().getChildFile ("Rewind.wav");
+    for (const juce::int64 free : { (juce::int64) 0, (juce::int64) 8192, (juce::int64) 300000, (juce::int64) 540000 })
+    {
+        ASSERT_TRUE (disk.leaveFree (free)) << free;
+        ASSERT_TRUE (target.create());  // the reservation saveLastSeconds makes
+        const auto result = AudioHistoryBuffer::writeWavFile (copy, target, 48000.0);
+        EXPECT_FALSE (result.written) << free;
+        EXPECT_EQ (result.error, "Could not write file: " + target.getFullPathName() + " (No space left on device)") << free;
+        EXPECT_FALSE (target.exists()) << free;
+        EXPECT_EQ (disk.getFolder().getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << "only the filler";
+    }
+
+    disk.releaseFiller();
+    ASSERT_TRUE (target.create());
+    const auto result = AudioHistoryBuffer::writeWavFile (copy, target, 48000.0);
+    ASSERT_TRUE (result.written) << result.error;
+    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (target.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 96000);
 }

@@ -6,6 +6,7 @@
 #include "audio_doctor/export/LayerFitDataFiles.h"
 #include "audio_doctor/export/LayerFitSectionParts.h"
 #include "audio_doctor/export/OutputFolder.h"
+#include "audio_doctor/export/OutputStaging.h"
 #include "audio_doctor/export/PluginRouteObjects.h"
 #include "audio_doctor/export/SourceAnalysisObject.h"
 #include "audio_doctor/export/SourceCsvSet.h"
@@ -14,6 +15,7 @@
 #include "audio_doctor/figures/TerrainCamera.h"
 #include "audio_doctor/workspace/state/AnalysisViewZoom.h"
 #include "audio_doctor/workspace/state/WorkspaceChoices.h"
+#include "platform/CheckedFileOutput.h"
 
 namespace veldranix::audio_doctor
 {
@@ -230,11 +232,26 @@ namespace
         return juce::var (routing);
     }
 
+    /** A failed export's status: the headline, then the system's reason when the failure ends with one
+        (so that a status line too short for the whole text still shows why), then the failure's own
+        text, which names the file: "Dark PNG export failed: No space left on device. Could not write
+        file: <path>". */
+    juce::String failureStatus (const juce::String& headline, const juce::String& failure)
+    {
+        for (int error = 1; error < 134; ++error)
+        {
+            const auto reason = platform::systemErrorText (error);
+            if (failure.endsWith (" (" + reason + ")"))
+                return headline + ": " + reason + ". " + failure.dropLastCharacters (reason.length() + 3);
+        }
+        return headline + ". " + failure;
+    }
+
     /** Writes the data files of the export (the sources' CSV set and, in a Layer Fit view, its
-        tables) into the plan's data folder and lists them in dataFiles. Returns the first
+        tables) into the staged data folder and lists them in dataFiles. Returns the first
         failure, empty when everything was written. */
     juce::String writeExportDataFiles (const AudioDoctorWorkspaceState& state, const WorkspaceExportPlan& plan,
-                                       juce::Array<juce::var>& dataFiles)
+                                       const juce::File& dataFolder, juce::Array<juce::var>& dataFiles)
     {
         juce::String failure;
         const auto note = [&failure] (const juce::String& message)
@@ -245,8 +262,11 @@ namespace
 
         // Nothing goes through a data folder that is a link leading out of the export folder.
         juce::String message;
-        if (! prepareOutputFolderWithin (plan.dataFolder, plan.exportFolder, message))
-            note (message);
+        if (plan.dataFolder.exists() || plan.dataFolder.isSymbolicLink())
+            if (! prepareOutputFolderWithin (plan.dataFolder, plan.exportFolder, message))
+                note (message);
+        if (failure.isEmpty() && ! dataFolder.createDirectory().wasOk())
+            note ("Could not create output directory: " + dataFolder.getFullPathName());
 
         if (failure.isEmpty())
         {
@@ -256,13 +276,13 @@ namespace
                 csvSet.displayAssets[(size_t) i] = state.getDisplayAsset (i);
             for (int slot = 0; slot < numPluginSlots; ++slot)
                 csvSet.wetReferences[(size_t) slot] = wetReference (state, slot);
-            if (! writeSourceCsvSet (plan.dataFolder, csvSet, dataFiles, &message))
+            if (! writeSourceCsvSet (dataFolder, csvSet, dataFiles, &message))
                 note (message);
 
             if (state.isLayerFitView())
             {
                 const auto* bounce = plan.snapshot.autoBounce ? nullptr : plan.snapshot.bounceAsset;
-                if (! writeLayerFitFusionCsvs (plan.dataFolder, "layer_fit_fusion", plan.snapshot.stemAssets, bounce,
+                if (! writeLayerFitFusionCsvs (dataFolder, "layer_fit_fusion", plan.snapshot.stemAssets, bounce,
                                                plan.snapshot.layerFit, dataFiles, &message))
                     note (message);
             }
@@ -380,27 +400,43 @@ WorkspaceExportResult writeExport (const AudioDoctorWorkspaceState& state, const
         return result;
     }
 
-    const auto stopped = [&result, &plan, &progress]
+    // The bundle is written into a staging folder and takes its place only once every file is
+    // complete: a failed or cancelled export writes nothing and leaves an earlier export as it was.
+    OutputStaging staging (plan.exportFolder);
+    const auto failed = [&result, &plan] (const juce::String& failure)
+    {
+        result.status = failureStatus ("Export failed", failure) + "; nothing of " + plan.baseName + " was written.";
+        return result;
+    };
+    const auto stopped = [&result, &progress]
     {
         if (! progress.isCancelled())
             return false;
-        result.status = "Export cancelled: what was written so far stays in " + plan.exportFolder.getFullPathName() + ".";
+        result.status = "Export cancelled: nothing was written.";
         return true;
+    };
+    const auto figureFailed = [&staging] (const juce::File& figure, const juce::String& reason)
+    {
+        return staging.isReady() ? "Could not write file: " + figure.getFullPathName()
+                                       + (reason.isNotEmpty() ? " (" + reason + ")" : juce::String())
+                                 : staging.getError();
     };
 
     const auto& size = plan.figureSize;
-    if (! saveFigurePng (plan.darkFigure, plan.snapshot, true, size.x, size.y, false))
+    juce::String reason;
+    if (! staging.isReady()
+        || ! saveFigurePng (staging.staged (plan.darkFigure), plan.snapshot, true, size.x, size.y, false, &reason))
     {
-        result.status = "Dark PNG export failed.";
+        result.status = failureStatus ("Dark PNG export failed", figureFailed (plan.darkFigure, reason));
         return result;
     }
     progress.set (0.4f);
     if (stopped())
         return result;
 
-    if (! saveFigurePng (plan.lightFigure, plan.snapshot, false, size.x, size.y, false))
+    if (! saveFigurePng (staging.staged (plan.lightFigure), plan.snapshot, false, size.x, size.y, false, &reason))
     {
-        result.status = "Light PNG export failed.";
+        result.status = failureStatus ("Light PNG export failed", figureFailed (plan.lightFigure, reason));
         return result;
     }
     progress.set (0.8f);
@@ -408,22 +444,20 @@ WorkspaceExportResult writeExport (const AudioDoctorWorkspaceState& state, const
         return result;
 
     juce::Array<juce::var> dataFiles;
-    auto failure = writeExportDataFiles (state, plan, dataFiles);
+    auto failure = writeExportDataFiles (state, plan, staging.staged (plan.dataFolder), dataFiles);
+    dataFiles = staging.finalPaths (dataFiles);
     progress.set (0.95f);
+    if (failure.isNotEmpty())
+        return failed (staging.finalPath (failure));
     if (stopped())
         return result;
 
     const auto manifest = exportManifestToVar (state, plan.pluginObjects, plan.darkFigure, plan.lightFigure, dataFiles);
-    juce::String message;
-    if (! writeTextFileCrLf (plan.manifestFile, JsonTextWriter::toText (manifest), &message) && failure.isEmpty())
-        failure = message;
+    if (! writeTextFileCrLf (staging.staged (plan.manifestFile), JsonTextWriter::toText (manifest), &failure))
+        return failed (staging.finalPath (failure));
+    if (! staging.commit (failure))
+        return failed (failure);
     progress.set (1.0f);
-
-    if (failure.isNotEmpty())
-    {
-        result.status = "Export incomplete (" + failure + "): " + plan.baseName;
-        return result;
-    }
 
     result.status = "Exported Dark/Light: " + plan.baseName;
     result.complete = true;

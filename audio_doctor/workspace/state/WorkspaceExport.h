@@ -71,18 +71,23 @@ WorkspaceExportPlan prepareExport (AudioDoctorWorkspaceState& state, const juce:
                                    const juce::Time& now);
 
 /** Writes a prepared export: the figures, the data files and the manifest. Reads the state (which
-    must hold still meanwhile) and the plan only, so it may run on a worker. The span follows the
-    files; once it is cancelled the export stops before its next file and says so (what was
-    written stays). */
+    must hold still meanwhile) and the plan only, so it may run on a worker. Every file is written
+    into a hidden staging folder in the export folder (OutputStaging) and the bundle takes its
+    place only once every file is complete; a failed or cancelled export writes nothing and leaves
+    an earlier bundle of the same names as it was. The span follows the files; once it is
+    cancelled the export stops before its next file and says "Export cancelled: nothing was
+    written.". */
 WorkspaceExportResult writeExport (const AudioDoctorWorkspaceState& state, const WorkspaceExportPlan& plan,
                                    ProgressSpan progress = {});
 
 /** Writes the bundle of the current view (its manifest records the frequency range the figures show), named by getExportBaseName with the local time of
-    `now` ("%Y%m%d_%H%M%S"). Every file goes through a temporary file that replaces the target only
-    when complete, so no file is ever left half-written. The status is "Exported Dark/Light: " +
-    base name only when every file was written; otherwise it says what failed: "Nothing to export
-    yet.", "Could not create export folder: ", "Dark PNG export failed.", "Light PNG export
-    failed.", or "Export incomplete (" + the first failure + "): " + base name. */
+    `now` ("%Y%m%d_%H%M%S"), all of it or nothing (see writeExport). The status is "Exported
+    Dark/Light: " + base name only when every file was written; otherwise it says what failed:
+    "Nothing to export yet.", "Could not create export folder: " + the folder, or a failure:
+    "Dark PNG export failed", "Light PNG export failed" or "Export failed", then ": " + the
+    system's reason when one is known (such as "No space left on device"), then ". " + the first
+    failure, naming its file ("Could not write file: " + the figure's path); an export that failed
+    after its figures ends with "; nothing of " + base name + " was written.". */
 WorkspaceExportResult exportFigureAndData (AudioDoctorWorkspaceState& state, const juce::File& baseFolder,
                                            int componentWidth, const juce::Time& now);
 

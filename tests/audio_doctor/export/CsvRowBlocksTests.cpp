@@ -193,8 +193,8 @@ TEST (CsvRowBlocks, AFailedWriteIsReportedAndStopsTheFormatting)
         EXPECT_TRUE (log.ranges.empty());
     }
 
-    // The disk refuses the file part way: the target keeps its old text, no temporary file is
-    // left, and the blocks after the failure are not formatted.
+    // The disk refuses the file part way: the error gives the system's reason, the target keeps
+    // its old text, no temporary file is left, and the blocks after the failure are not formatted.
     const auto target = temp.folder.getChildFile ("big.csv");
     ASSERT_TRUE (target.replaceWithText ("old"));
     const size_t numItems = 400000;    // about 10 MB of rows
@@ -209,7 +209,7 @@ TEST (CsvRowBlocks, AFailedWriteIsReportedAndStopsTheFormatting)
     }
 
     EXPECT_FALSE (written);
-    EXPECT_EQ (error, "Could not write data file: " + target.getFullPathName());
+    EXPECT_EQ (error, "Could not write data file: " + target.getFullPathName() + " (File too large)");
     EXPECT_EQ (target.loadFileAsString(), "old");
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
     EXPECT_LT (log.ranges.size() * CsvRowBlocks().itemsPerBlock, numItems / 4);

@@ -9,11 +9,17 @@
 #include "audio_doctor/export/JsonTextWriter.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "audio_doctor/workspace/state/WorkspaceExport.h"
+#include "tests/common/FileTree.h"
+#include "tests/common/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
 using namespace veldranix::audio_doctor;
 using namespace veldranix::audio_doctor::project_test;
+using veldranix::test::fileTree;
+using veldranix::test::isWholePng;
+using veldranix::test::SmallDisk;
+using veldranix::test::treeNames;
 
 namespace
 {
@@ -270,7 +276,7 @@ TEST (WorkspaceExport, CsvFilesEqualAJobsForTheSameSources)
     }
 }
 
-TEST (WorkspaceExport, APartialExportNeverSaysExported)
+TEST (WorkspaceExport, AFailedExportNeverSaysExportedAndWritesNothing)
 {
     TempFolder base;
     AudioDoctorContent content (base.folder);
@@ -278,38 +284,97 @@ TEST (WorkspaceExport, APartialExportNeverSaysExported)
     state.sources[dryA] = generated ("sine");
     const auto exports = base.folder.getChildFile ("AudioDoctor_Exports");
     const auto baseName = state.getExportBaseName ("20260314_093015");
+    const auto failedStatus = [&] (const juce::String& failure)
+    { return "Export failed" + failure + "; nothing of " + baseName + " was written."; };
 
-    // The data folder's name is taken by a file: no CSV can be written.
+    // The data folder's name is taken by a file: no CSV can be written, so nothing is.
     exports.createDirectory();
     exports.getChildFile (baseName + "_data").replaceWithText ("in the way");
     auto result = exportFigureAndData (state, base.folder, 1080, exportTime);
     EXPECT_FALSE (result.complete);
-    EXPECT_TRUE (result.status.startsWith ("Export incomplete (")) << result.status;
-    EXPECT_TRUE (result.status.endsWith ("): " + baseName)) << result.status;
+    EXPECT_EQ (result.status, failedStatus (". Could not create output directory: "
+                                            + exports.getChildFile (baseName + "_data").getFullPathName()));
     EXPECT_FALSE (result.status.contains ("Exported"));
+    EXPECT_EQ (filesIn (exports), juce::StringArray (baseName + "_data"));
     EXPECT_TRUE (hiddenFilesUnder (base.folder).isEmpty()) << hiddenFilesUnder (base.folder).joinIntoString (", ");
     exports.getChildFile (baseName + "_data").deleteFile();
 
-    // The manifest's name is taken by a folder.
-    exports.getChildFile (baseName + ".json").deleteFile();
+    // The manifest's name is taken by a folder: the files written before it do not stay either.
     ASSERT_TRUE (exports.getChildFile (baseName + ".json").getChildFile ("keep").create());
     result = exportFigureAndData (state, base.folder, 1080, exportTime);
-    EXPECT_EQ (result.status, "Export incomplete (Could not write file: " + exports.getChildFile (baseName + ".json").getFullPathName()
-                                  + "): " + baseName);
+    EXPECT_EQ (result.status, failedStatus (": Is a directory. Could not write file: "
+                                            + exports.getChildFile (baseName + ".json").getFullPathName()));
+    EXPECT_TRUE (filesIn (exports).isEmpty()) << filesIn (exports).joinIntoString (", ");
     EXPECT_TRUE (hiddenFilesUnder (base.folder).isEmpty()) << hiddenFilesUnder (base.folder).joinIntoString (", ");
     exports.getChildFile (baseName + ".json").deleteRecursively();
 
-    // The light figure's name is taken by a folder: the dark figure stays, whole.
+    // A whole export, then one whose light figure's name is taken by a folder: the first stays as it was.
+    result = exportFigureAndData (state, base.folder, 1080, exportTime);
+    ASSERT_TRUE (result.complete) << result.status;
+    const auto darkBefore = exports.getChildFile (baseName + "_Dark.png").loadFileAsString();
     exports.getChildFile (baseName + "_Light.png").deleteFile();
     ASSERT_TRUE (exports.getChildFile (baseName + "_Light.png").getChildFile ("keep").create());
     result = exportFigureAndData (state, base.folder, 1080, exportTime);
-    EXPECT_EQ (result.status, "Light PNG export failed.");
+    EXPECT_EQ (result.status, failedStatus (": Is a directory. Could not write file: "
+                                            + exports.getChildFile (baseName + "_Light.png").getFullPathName()));
     EXPECT_TRUE (juce::ImageFileFormat::loadFrom (exports.getChildFile (baseName + "_Dark.png")).isValid());
+    EXPECT_EQ (exports.getChildFile (baseName + "_Dark.png").loadFileAsString(), darkBefore);
     EXPECT_TRUE (hiddenFilesUnder (base.folder).isEmpty());
 
     // The export folder's name is taken by a file.
     TempFolder other;
     other.folder.getChildFile ("AudioDoctor_Exports").replaceWithText ("x");
     result = exportFigureAndData (state, other.folder, 1080, exportTime);
-    EXPECT_EQ (result.status, "Dark PNG export failed.");
+    EXPECT_TRUE (result.status.startsWith ("Dark PNG export failed. Could not write into folder ")) << result.status;
+    EXPECT_TRUE (result.status.contains (other.folder.getChildFile ("AudioDoctor_Exports").getFullPathName())) << result.status;
+}
+
+TEST (WorkspaceExport, OnAFullDiskAnEarlierExportStaysAsItWas)
+{
+    SmallDisk disk (32 * 1024 * 1024);
+    if (! disk.isMounted())
+        GTEST_SKIP() << disk.getReason();
+
+    AudioDoctorContent content (disk.getFolder());
+    auto& state = content.getState();
+    state.sources[dryA] = generated ("pink_noise");
+    state.sources[dryB] = generated ("sine");
+    const auto exports = disk.getFolder().getChildFile ("AudioDoctor_Exports");
+    auto result = exportFigureAndData (state, disk.getFolder(), 1080, exportTime);
+    ASSERT_TRUE (result.complete) << result.status;
+    const auto earlier = fileTree (exports);
+    juce::int64 exportSize = 0;
+    for (const auto& entry : earlier)
+        exportSize += (juce::int64) entry.second.getSize();
+
+    for (const auto free : { (juce::int64) 0, (juce::int64) 16384, (juce::int64) 163840, exportSize / 2,
+                             exportSize - 65536 })
+    {
+        ASSERT_TRUE (disk.leaveFree (free)) << free;
+        result = exportFigureAndData (state, disk.getFolder(), 1080, exportTime);
+        EXPECT_FALSE (result.complete) << free;
+        EXPECT_TRUE (result.status.contains (" file: " + exports.getFullPathName() + "/" + state.getExportBaseName ("20260314_093015")))
+            << result.status;
+        EXPECT_TRUE (result.status.contains ("failed: No space left on device. Could not write ")) << result.status;
+        const auto after = fileTree (exports);
+        EXPECT_TRUE (after == earlier) << free << " bytes free; after:\n" << treeNames (after);
+
+        // A new bundle (another second) leaves nothing at all.
+        const auto later = exportTime + juce::RelativeTime::seconds (1.0);
+        exportFigureAndData (state, disk.getFolder(), 1080, later);
+        EXPECT_TRUE (fileTree (exports) == earlier) << treeNames (fileTree (exports));
+
+        // The same through the workspace's Export menu action: its status says so, nothing is revealed.
+        juce::File revealed;
+        content.revealFile = [&revealed] (const juce::File& file) { revealed = file; };
+        test::exportAndWait (content);
+        EXPECT_TRUE (content.getStatusText().contains ("failed: No space left on device. ")) << content.getStatusText();
+        EXPECT_FALSE (content.getStatusText().contains ("Exported")) << content.getStatusText();
+        EXPECT_EQ (revealed, juce::File());
+        EXPECT_TRUE (fileTree (exports) == earlier) << treeNames (fileTree (exports));
+    }
+
+    for (const auto& [name, bytes] : earlier)
+        if (name.endsWith (".png"))
+            EXPECT_TRUE (isWholePng (exports.getChildFile (name))) << name;
 }

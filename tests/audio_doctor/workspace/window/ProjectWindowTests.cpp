@@ -6,6 +6,7 @@
 #include "audio_doctor/engine/SignalGenerator.h"
 #include "tests/audio_doctor/workspace/WorkspaceWork.h"
 #include "tests/common/ScopedTempFolder.h"
+#include "tests/common/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -93,4 +94,35 @@ TEST (ProjectWindow, ExportMenuAndStatusLinesInBothThemes)
         WorkspaceWindow::settle (100);
         saveScreenshot (w.snapshot(), theme == 1 ? "workspace_project_opened_dark.png" : "workspace_project_opened_light.png");
     }
+}
+
+TEST (ProjectWindow, AnExportOnAFullDiskSaysSoInTheStatusLine)
+{
+    veldranix::test::SmallDisk disk (16 * 1024 * 1024);
+    if (! disk.isMounted())
+        GTEST_SKIP() << disk.getReason();
+
+    WorkspaceWindow w (AudioDoctorContent::defaultWidth, AudioDoctorContent::defaultHeight, disk.getFolder());
+    juce::File revealed;
+    w.content->revealFile = [&revealed] (const juce::File& file) { revealed = file; };
+    GeneratedSignalSpec spec;
+    spec.type = "pink_noise";
+    spec.seconds = 1.0;
+    w.content->getState().sources[dryA] = std::make_unique<Asset> (generateSignal (spec));
+    w.content->updateButtonStates();
+    WorkspaceWindow::settle (100);
+
+    ASSERT_TRUE (disk.leaveFree (65536));
+    w.content->handleExportMenuResult (1);
+    ASSERT_TRUE (pumpWorkUntil ([&w] { return ! w.content->getTask().isRunning(); }));
+    const auto status = w.content->getStatusText();
+    // The reason comes first, so that the status line shows it even when the path is cut.
+    EXPECT_TRUE (status.startsWith ("Dark PNG export failed: No space left on device. Could not write file: "
+                                    + disk.getFolder().getFullPathName()))
+        << status;
+    EXPECT_TRUE (status.endsWith ("_Dark.png")) << status;
+    EXPECT_EQ (revealed, juce::File());
+    EXPECT_TRUE (disk.getFolder().getChildFile ("AudioDoctor_Exports").findChildFiles (juce::File::findFiles, true).isEmpty());
+    WorkspaceWindow::settle (100);
+    saveScreenshot (w.snapshot(), "workspace_export_full_disk.png");
 }
