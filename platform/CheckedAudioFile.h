@@ -30,8 +30,12 @@ public:
     /** Most channels a file may declare. */
     static constexpr int maxChannels = 256;
 
-    /** The text for a file that no reader takes (or that is no regular file). */
+    /** The text for a file that no reader takes (or that is missing, empty or a folder). */
     static constexpr const char* unreadableMessage = "Unsupported or unreadable audio file.";
+
+    /** The text for a named pipe, a device or a socket in place of an audio file (a link to one included). */
+    static constexpr const char* notRegularFileMessage =
+        "The audio file is not a regular file (a named pipe or a device is never read).";
 
     /** A reader of the file, or null with the reason in error. */
     static std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, juce::String& error);

@@ -155,7 +155,7 @@ inline juce::String tooManyChannelsMessage (int channels)
     regular file. */
 inline std::vector<HostileAudioCase> hostileAudioCases()
 {
-    const juce::String unreadable ("Unsupported or unreadable audio file.");
+    const juce::String notRegular ("The audio file is not a regular file (a named pipe or a device is never read).");
     return {
         { "WAV of 65535 channels",
           [] (const juce::File& f) { return writeWav (f.getChildFile ("channels65535.wav"), 65535, 16, 48000, 64, 64); },
@@ -189,13 +189,13 @@ inline std::vector<HostileAudioCase> hostileAudioCases()
           falseHeaderMessage ("it declares 230400000 samples, more than the file's 1668 bytes can hold.") },
         { "named pipe",
           [] (const juce::File& f) { return makeNamedPipe (f.getChildFile ("pipe.wav")); },
-          unreadable },
+          notRegular },
         { "link to /dev/zero",
           [] (const juce::File& f) { return makeLink (f.getChildFile ("zero.wav"), "/dev/zero"); },
-          unreadable },
+          notRegular },
         { "link to /dev/urandom",
           [] (const juce::File& f) { return makeLink (f.getChildFile ("random.wav"), "/dev/urandom"); },
-          unreadable },
+          notRegular },
     };
 }
 

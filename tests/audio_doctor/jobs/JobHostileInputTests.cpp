@@ -71,7 +71,8 @@ TEST (JobHostileInput, DevicesAndNamedPipesAreNeverRead)
         const auto run = runJobText (folder, R"({"sessionId": "dev", "sources": {"dryA": {"path": )"
                                                  + JsonTextWriter::quoteText (path) + "}}}");
         EXPECT_FALSE (run.ok);
-        EXPECT_EQ (run.get ("error"), "dryA import failed: Unsupported or unreadable audio file.");
+        EXPECT_EQ (run.get ("error"), "dryA import failed: The audio file is not a regular file (a named pipe or a device "
+                                      "is never read).");
     }
 }
 
