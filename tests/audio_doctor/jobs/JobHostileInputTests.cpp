@@ -130,8 +130,7 @@ TEST (JobHostileInput, AByteOrderMarkIsSkippedAndASingleValueIsNoJob)
     for (const auto* text : { "42", "\"job\"", "null", "true" })
     {
         SCOPED_TRACE (text);
-        EXPECT_EQ (runJobText (folder, text).text,
-                   "{\"status\":\"error\",\"error\":\"Invalid JSON job file: its root value is not an object.\"}");
+        EXPECT_EQ (runJobText (folder, text).text, invalidJob);
     }
 }
 
