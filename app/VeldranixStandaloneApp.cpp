@@ -98,6 +98,8 @@ bool VeldranixStandaloneApp::runJobFromCommandLine (const juce::String& commandL
     {
         audio_doctor::AudioDoctorJobRunner runner;
         ok = runner.run (*jobFile, responseText);
+        if (runner.diagnostic().isNotEmpty())
+            std::cerr << "VELDRANIX: " << runner.diagnostic() << std::endl;
     }
 
     std::cout << responseText.toStdString() << "\n" << std::flush;

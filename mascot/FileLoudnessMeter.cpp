@@ -167,12 +167,12 @@ namespace
         int countInBlock = 0;
     };
 
-    /** Why a file of this rate is not measured: the pre-filter's shelf lies at 1.7 kHz. */
+    /** Why a file of this rate is not measured: the pre-filter's shelf at 1.7 kHz lies at or above half its rate. */
     juce::String sampleRateTooLowProblem (double fs)
     {
         return "The sample rate of " + juce::String (juce::roundToInt (fs))
-               + " Hz is too low to measure loudness: at least "
-               + juce::String (juce::roundToInt (FileLoudnessResult::minSampleRate)) + " Hz is needed.";
+               + " Hz is too low to measure loudness: the loudness filter needs at least "
+               + juce::String (FileLoudnessResult::lowestSampleRate) + " Hz.";
     }
 
     /** The peak and the loudness values of the result, from the peak sample and the powers of the 100 ms blocks. */
@@ -224,8 +224,8 @@ bool FileLoudnessMeter::measureReader (juce::AudioFormatReader& reader, FileLoud
         return true;
     }
 
-    // The pre-filter's shelf lies at 1.7 kHz: at lower rates it has no meaning and its numbers none either.
-    if (fs < FileLoudnessResult::minSampleRate)
+    // The pre-filter's shelf lies at 1.7 kHz: at a rate that does not hold it, the filter cannot be built.
+    if (! FileLoudnessResult::measurableRate (fs))
     {
         result.problem = sampleRateTooLowProblem (fs);
         return true;

@@ -21,8 +21,9 @@ public:
     using ShouldStop = std::function<bool()>;
 
     /** Measures file into result. Returns false only when stopped (result then undefined); a file that cannot be
-        read (through the one checked reader of outside audio) or whose rate is below FileLoudnessResult::minSampleRate
-        gives true and a result with readable == false and the reason in problem. */
+        read (through the one checked reader of outside audio) or whose rate the loudness filter cannot serve
+        (FileLoudnessResult::measurableRate) gives true and a result with readable == false and the reason in
+        problem. */
     static bool measureFile (const juce::File& file, FileLoudnessResult& result, const ShouldStop& shouldStop = {});
 
     /** The same on an open reader. */

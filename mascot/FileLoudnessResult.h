@@ -23,5 +23,14 @@ struct FileLoudnessResult
 
     static constexpr double maxSeconds = 600.0;   ///< longer files are measured over their first ten minutes
     static constexpr int maxChannels = 64;
-    static constexpr double minSampleRate = 8000.0;  ///< lower rates are beyond what the loudness filters serve
+    /** The corner of the loudness pre-filter's high shelf. The filter is designed for the file's own rate and can
+        only be built while that corner lies below half the rate: files of twice this rate or less are refused. */
+    static constexpr double shelfFrequency = 1681.974450955533;
+    static constexpr int lowestSampleRate = 3364;   ///< the lowest whole rate above twice shelfFrequency
+
+    /** True when the loudness filters can be built for this rate. */
+    static constexpr bool measurableRate (double sampleRate) noexcept { return sampleRate > 2.0 * shelfFrequency; }
 };
+
+static_assert (FileLoudnessResult::measurableRate (FileLoudnessResult::lowestSampleRate)
+               && ! FileLoudnessResult::measurableRate (FileLoudnessResult::lowestSampleRate - 1));

@@ -452,10 +452,13 @@ namespace
                                                                juce::String& error)
     {
         fileBytes = 0;
-        auto stream = FileAttributes::openRegularFile (file.getFullPathName());
+        const auto path = file.getFullPathName();
+        auto stream = FileAttributes::openRegularFile (path);
         if (stream == nullptr || stream->getTotalLength() <= 0)
         {
-            error = CheckedAudioFile::unreadableMessage;
+            const bool special = FileAttributes::exists (path) && ! FileAttributes::isFile (path)
+                                 && ! FileAttributes::isDirectory (path);
+            error = special ? CheckedAudioFile::notRegularFileMessage : CheckedAudioFile::unreadableMessage;
             return {};
         }
         fileBytes = stream->getTotalLength();

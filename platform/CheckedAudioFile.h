@@ -38,6 +38,10 @@ public:
         audio cannot be decoded up to the length it was opened with. */
     static constexpr const char* unreadableMessage = "Unsupported or unreadable audio file.";
 
+    /** The text for a named pipe, a device or a socket in place of an audio file (a link to one included). */
+    static constexpr const char* notRegularFileMessage =
+        "The audio file is not a regular file (a named pipe or a device is never read).";
+
     /** A reader of the file, or null with the reason in error. */
     static std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, juce::String& error);
 

@@ -200,6 +200,15 @@ juce::String FileAttributes::realPath (const juce::String& path)
     return result;
 }
 
+bool FileAttributes::isWithin (const juce::String& path, const juce::String& folder)
+{
+    const auto realFolder = realPath (folder);
+    const auto realInner = realPath (path);
+    if (realFolder.isEmpty() || realInner.isEmpty())
+        return false;
+    return realInner == realFolder || realInner.startsWith (realFolder.trimCharactersAtEnd ("/") + "/");
+}
+
 bool FileAttributes::readBlocks (const juce::String& path, size_t blockSize,
                                  const std::function<void (const std::uint8_t*, size_t)>& callback)
 {

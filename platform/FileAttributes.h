@@ -43,6 +43,10 @@ public:
     /** The path with every symbolic link, "." and ".." resolved (the path must exist); empty
         when it cannot be resolved. */
     static juce::String realPath (const juce::String& path);
+
+    /** True when path is folder or lies inside it once the symbolic links, "." and ".." of both are
+        resolved (both must exist); false when either cannot be resolved. */
+    static bool isWithin (const juce::String& path, const juce::String& folder);
 };
 
 } // namespace veldranix::platform

@@ -41,9 +41,9 @@ bool saveSkillLoadout (const SkillLoadout& loadout);
 
 /** The folder every output of the program goes to (recordings, rewind saves, extracts, the Audio Doctor's exports
     and projects, the Audio Lab's exports): the one rule of RecordingFiles::resolveFolder, the stored
-    "recordingDirectory", else the desktop folder, else the music folder, each made when it does not exist. When
-    none can be made, the desktop folder it should have been (a write there then says what failed). Looked up at
-    every call. */
+    "recordingDirectory" while it exists, else the desktop folder, else the music folder (these two made when they
+    do not exist). When none can be made, the desktop folder it should have been (a write there then says what
+    failed). Looked up at every call. */
 juce::File recordingFolder();
 
 /** A decimal integer as the settings file stores it: leading white space skipped, an optional sign, digits up to

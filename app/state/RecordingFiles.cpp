@@ -20,21 +20,32 @@ juce::File RecordingFiles::videoExtractTarget (const juce::File& folder, const j
 RecordingFiles::Folder RecordingFiles::resolveFolder (const juce::String& storedDirectory, const juce::File& desktop,
                                                       const juce::File& music)
 {
-    juce::Array<juce::File> candidates;
+    struct Candidate
+    {
+        juce::File folder;
+        bool mayBeMade;
+    };
+
+    // The chosen folder counts only while it exists: one on a drive that is not plugged in must not grow again
+    // on the local disk. The desktop and music folders are the user's own and are made when missing.
+    juce::Array<Candidate> candidates;
     const bool hasStored = storedDirectory.isNotEmpty() && juce::File::isAbsolutePath (storedDirectory);
     if (hasStored)
-        candidates.add (juce::File (storedDirectory));
-    candidates.add (desktop);
-    candidates.add (music);
+        candidates.add ({ juce::File (storedDirectory), false });
+    candidates.add ({ desktop, true });
+    candidates.add ({ music, true });
 
     juce::StringArray tried;
     for (int i = 0; i < candidates.size(); ++i)
     {
-        const auto& candidate = candidates.getReference (i);
+        const auto& candidate = candidates.getReference (i).folder;
         if (candidate.getFullPathName().isEmpty())
             continue;
 
-        if (candidate.isDirectory() || (! candidate.exists() && candidate.createDirectory().wasOk() && candidate.isDirectory()))
+        if (candidates.getReference (i).mayBeMade && ! candidate.exists())
+            candidate.createDirectory();   // checked below: the folder is there or it is not
+
+        if (candidate.isDirectory())
         {
             Folder result;
             result.folder = candidate;

@@ -17,13 +17,13 @@ public:
     struct Folder
     {
         juce::File folder;       ///< empty when no folder could be found or made
-        bool fallback = false;   ///< not the folder the user chose (or the desktop): say where the file goes
+        bool fallback = false;   ///< not the folder the user chose (or the desktop): say once where the file goes
         juce::String error;      ///< why there is no folder; empty when there is one
     };
 
-    /** The first of the stored "recordingDirectory" (when one is stored), the desktop and the music folder that
-        exists or can be created. A stored folder that is gone, or a desktop that was never made, is created
-        again; only when that fails does the file go to the next folder. */
+    /** The stored "recordingDirectory" while it exists as a folder (one that is gone, say on a drive that is not
+        plugged in, is never made again), else the desktop folder, else the music folder, each of these two made
+        when it does not exist yet. fallback is set when the stored folder was not used or the music folder was. */
     static Folder resolveFolder (const juce::String& storedDirectory, const juce::File& desktop, const juce::File& music);
 
     /** resolveFolder with the settings file's "recordingDirectory" and the user's desktop and music folders. */

@@ -15,12 +15,7 @@ bool prepareOutputFolderWithin (const juce::File& folder, const juce::File& cont
         return false;
     }
 
-    const auto realFolder = platform::FileAttributes::realPath (path);
-    const auto realContainer = platform::FileAttributes::realPath (container.getFullPathName());
-    const bool inside = realFolder.isNotEmpty() && realContainer.isNotEmpty()
-                        && (realFolder == realContainer
-                            || realFolder.startsWith (realContainer.trimCharactersAtEnd ("/") + "/"));
-    if (! inside)
+    if (! platform::FileAttributes::isWithin (path, container.getFullPathName()))
     {
         error = "Output folder leads outside " + container.getFullPathName() + ": " + path;
         return false;

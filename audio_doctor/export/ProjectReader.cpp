@@ -155,7 +155,8 @@ namespace
 
             // A project moved without its audio still opens from the paths it was saved with,
             // but the user is told which source came from elsewhere; the next save copies it in.
-            if (! file.isAChildOf (project.folder))
+            // Links are followed first: an audio folder that is a link to another place is elsewhere too.
+            if (! platform::FileAttributes::isWithin (file.getFullPathName(), project.folder.getFullPathName()))
                 project.warnings.add (label + " was read from outside the project folder: " + file.getFullPathName()
                                       + " (saving the project copies it in)");
 

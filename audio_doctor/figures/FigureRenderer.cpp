@@ -160,8 +160,9 @@ juce::Point<int> figureMinimumSize (const FigureSnapshot& snapshot) noexcept
 
 bool figureHasPrintLayout (const FigureSnapshot& snapshot) noexcept
 {
-    // the single charts, and the combined figures, whose views stand side by side for print; the terrains, spatial
-    // images and Layer Fit views need more height than a print layout of a wide image leaves them
+    // every kind: the single charts, the combined figures (their views side by side for print) and the 2.5-D kinds
+    // (their pictures given the card's margins); a value outside the kinds, drawn as the Spectrum Overlay, keeps the
+    // screen layout
     switch (snapshot.kind)
     {
         case spectrumOverlay:

@@ -35,10 +35,10 @@ juce::Point<int> figureMinimumSize (const FigureSnapshot& snapshot) noexcept;
 /** The title text after "VELDRANIX Audio Doctor - ": view tokens made readable. */
 juce::String figureDisplayTitle (const juce::String& title);
 
-/** True for the kinds whose layout holds print-size text (see figureLayoutScale): the single charts (spectrum,
-    envelope, group delay, dynamics, reverb decay) and the combined figures (spectrograms and combos), drawn with
-    their views side by side.
-    The others are drawn with the screen layout in every style. */
+/** True for the kinds whose layout holds print-size text (see figureLayoutScale): every kind, the single charts
+    (spectrum, envelope, group delay, dynamics, reverb decay), the combined figures (spectrograms and combos, drawn
+    with their views side by side) and the 2.5-D kinds (terrain, spatial impression, Layer Fit). False only for a
+    kind value outside FigureKind, which is drawn as the Spectrum Overlay with the screen layout. */
 bool figureHasPrintLayout (const FigureSnapshot& snapshot) noexcept;
 
 /** False for the kinds that draw no spectrogram or heatmap image of their sources (the single charts): they

@@ -236,10 +236,14 @@ bool AudioDoctorJobRunner::run (const juce::File& jobFile, juce::String& respons
         workPool = std::make_unique<WorkPool>();
     const WorkPool::ActiveScope activePool (workPool.get());
 
+    // Scripts match the response of a file that is no job word for word; why it is none goes to the diagnostic.
     juce::var root;
-    juce::String jobFileError;
-    if (! readJobFile (jobFile, root, jobFileError))
-        return failWith (jobFileError, responseText);
+    juce::String jobFileProblem;
+    if (! readJobFile (jobFile, root, jobFileProblem))
+    {
+        diagnosticText = "Job file " + jobFile.getFullPathName() + ": " + jobFileProblem + ".";
+        return failWith (invalidJobFileMessage, responseText);
+    }
 
     beginJob (root, jobFile, {});
 

@@ -66,6 +66,10 @@ public:
         (which the tests hold it to). Call before run(). */
     void setReferenceRun (bool shouldBeReference) noexcept { referenceRun = shouldBeReference; }
 
+    /** After run(): what the response does not say, for standard error (empty when there is nothing to add).
+        A file that is no job gets the one fixed response; this says which file and why. */
+    const juce::String& diagnostic() const noexcept { return diagnosticText; }
+
     //==============================================================================
     // Run and response (AudioDoctorJobRunner.cpp)
 
@@ -207,6 +211,9 @@ private:
     std::unique_ptr<LayerFitCache> layerFitCache = std::make_unique<LayerFitCache>();
 
     bool referenceRun = false;
+
+    /** See diagnostic(). */
+    juce::String diagnosticText;
 
     /** The job's worker threads (none in a reference run), made while the job runs. */
     std::unique_ptr<WorkPool> workPool;

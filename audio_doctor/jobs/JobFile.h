@@ -19,9 +19,14 @@ constexpr int maximumJobNesting = 200;
     or blank text, text that is not JSON, or a root that is neither an object nor an array. */
 bool readJobFile (const juce::File& jobFile, juce::var& root);
 
-/** The same, with the job runner's message in error: "Invalid JSON job file." for a file that
-    cannot be read or holds no JSON text, and "Invalid JSON job file: its root value is not an
-    object." for JSON text whose root is a single value. */
-bool readJobFile (const juce::File& jobFile, juce::var& root, juce::String& error);
+/** The same, with why the file is no job in problem (for a person reading standard error; the
+    job's response is the same for every such file): "it does not exist", "it is not a regular
+    file (...)", "it is larger than 256 MiB", "it could not be read", "it is not JSON: " + the
+    reader's message, or "its root value is a number, not an object or an array" (a string, a
+    truth value, null). Empty when the file was read. */
+bool readJobFile (const juce::File& jobFile, juce::var& root, juce::String& problem);
+
+/** The job runner's error for every job file that readJobFile refuses, whatever the reason. */
+constexpr const char* invalidJobFileMessage = "Invalid JSON job file.";
 
 } // namespace veldranix::audio_doctor

@@ -360,14 +360,34 @@ TEST (RecordingFiles, FolderFallbacks)
     EXPECT_TRUE (desktop.isDirectory());
     EXPECT_FALSE (r.fallback);
 
-    // A chosen folder that was deleted is made again.
-    const auto chosen = folders.root.getChildFile ("takes").getChildFile ("today");
+    // A chosen folder that exists is used as it is.
+    const auto drive = folders.root.getChildFile ("drive");
+    const auto chosen = drive.getChildFile ("takes");
+    ASSERT_TRUE (chosen.createDirectory());
     r = RecordingFiles::resolveFolder (chosen.getFullPathName(), desktop, music);
     EXPECT_EQ (r.folder, chosen);
-    EXPECT_TRUE (chosen.isDirectory());
     EXPECT_FALSE (r.fallback);
 
-    // A chosen folder that cannot be made (a file is in the way): the desktop, reported as a fallback.
+    // A chosen folder that is gone (its drive unplugged, or deleted) is never made again: the desktop, and the
+    // caller says where the file went.
+    for (const auto& gone : { chosen, drive })
+    {
+        ASSERT_TRUE (gone.deleteRecursively());
+        r = RecordingFiles::resolveFolder (chosen.getFullPathName(), desktop, music);
+        EXPECT_EQ (r.folder, desktop);
+        EXPECT_TRUE (r.fallback);
+        EXPECT_FALSE (chosen.exists());
+    }
+    EXPECT_FALSE (drive.exists());
+
+    // A file by the chosen folder's name is no folder either.
+    ASSERT_TRUE (chosen.create());
+    r = RecordingFiles::resolveFolder (chosen.getFullPathName(), desktop, music);
+    EXPECT_EQ (r.folder, desktop);
+    EXPECT_TRUE (r.fallback);
+    ASSERT_TRUE (drive.deleteRecursively());
+
+    // A chosen folder below a file: the desktop, reported as a fallback.
     const auto blocked = folders.root.getChildFile ("file");
     ASSERT_TRUE (blocked.replaceWithText ("x"));
     r = RecordingFiles::resolveFolder (blocked.getChildFile ("sub").getFullPathName(), desktop, music);

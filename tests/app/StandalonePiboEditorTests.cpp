@@ -297,6 +297,20 @@ TEST (Editor, RecordingFolderIsMadeOrFallsBackAndTheRecordingSaysWhereItWent)
     ASSERT_EQ (rig.notices.size(), 1);
     EXPECT_TRUE (rig.notices[0].contains (desktop.getFullPathName())) << rig.notices[0];
     editor.toggleRecording();
+
+    // The chosen folder is on a drive that is not plugged in: it is not made on the local disk; the recording goes
+    // to the desktop and says so once.
+    const auto unplugged = rig.folders.root.getChildFile ("media").getChildFile ("usb");
+    setSetting ("recordingDirectory", unplugged.getChildFile ("takes").getFullPathName());
+    rig.notices.clear();
+    editor.toggleRecording();
+    ASSERT_TRUE (inside (editor).recordingActive);
+    EXPECT_EQ (rig.processor->recorder.currentFile.getParentDirectory(), desktop);
+    EXPECT_FALSE (unplugged.exists());
+    ASSERT_EQ (rig.notices.size(), 1);
+    EXPECT_TRUE (rig.notices[0].contains (rig.processor->recorder.currentFile.getFullPathName())) << rig.notices[0];
+    editor.toggleRecording();
+    EXPECT_EQ (rig.notices.size(), 1);
 }
 
 TEST (Editor, RecordingThatCannotStartSaysWhy)

@@ -224,7 +224,7 @@ inline std::vector<HostileAudioCase> rf64SizeCases()
     regular file. */
 inline std::vector<HostileAudioCase> hostileAudioCases()
 {
-    const juce::String unreadable ("Unsupported or unreadable audio file.");
+    const juce::String notRegular ("The audio file is not a regular file (a named pipe or a device is never read).");
     std::vector<HostileAudioCase> cases {
         { "WAV of 65535 channels",
           [] (const juce::File& f) { return writeWav (f.getChildFile ("channels65535.wav"), 65535, 16, 48000, 64, 64); },
@@ -276,13 +276,13 @@ inline std::vector<HostileAudioCase> hostileAudioCases()
           endsEarlyMessage (4 * 1152, 3 * 1152) },
         { "named pipe",
           [] (const juce::File& f) { return makeNamedPipe (f.getChildFile ("pipe.wav")); },
-          unreadable },
+          notRegular },
         { "link to /dev/zero",
           [] (const juce::File& f) { return makeLink (f.getChildFile ("zero.wav"), "/dev/zero"); },
-          unreadable },
+          notRegular },
         { "link to /dev/urandom",
           [] (const juce::File& f) { return makeLink (f.getChildFile ("random.wav"), "/dev/urandom"); },
-          unreadable },
+          notRegular },
     };
     for (auto& c : rf64SizeCases())
         cases.push_back (std::move (c));

@@ -173,7 +173,8 @@ TEST (MascotPictures, ResultCards)
     silence.readable = true;
     falseHeader.problem = "The audio file's header is damaged or false: its \"bext\" chunk declares 2147483648 bytes, "
                           "but only 814 bytes of the file follow it.";
-    lowRate.problem = "The sample rate of 3000 Hz is too low to measure loudness: at least 8000 Hz is needed.";
+    lowRate.problem = "The sample rate of 3000 Hz is too low to measure loudness: the loudness filter needs at least "
+                      "3364 Hz.";
     silence.channelCount = 3;
     const Case cases[] = {
         { "card_silence_en", HoloPiboState::pibo, silence, false },

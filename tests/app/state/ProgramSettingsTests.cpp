@@ -209,11 +209,14 @@ TEST (ProgramSettingsFile, RecordingFolder)
     ASSERT_TRUE (setSetting ("recordingDirectory", chosen.getFullPathName()));
     EXPECT_EQ (recordingFolder(), chosen);
 
-    // A chosen folder that is gone is made again, as for a recording.
+    // A chosen folder that is gone gives the desktop, as for a recording, and is not made again: when its drive
+    // comes back, it is used again.
     ASSERT_TRUE (chosen.deleteRecursively());
-    EXPECT_EQ (recordingFolder(), chosen);
-    EXPECT_TRUE (chosen.isDirectory());
+    EXPECT_EQ (recordingFolder(), desktop);
+    EXPECT_FALSE (chosen.exists());
     EXPECT_EQ (getSetting ("recordingDirectory", ""), chosen.getFullPathName());   // the stored value stays
+    ASSERT_TRUE (chosen.createDirectory());
+    EXPECT_EQ (recordingFolder(), chosen);
 }
 
 // Every output (recordings, the Audio Doctor's exports and projects, the Audio Lab's exports) goes where a

@@ -261,14 +261,15 @@ TEST (AudioFileLoading, HeadersThatDeclareMoreThanTheFileHoldsAreRefused)
 
     // A lying header is told as such (never as a long file).
     const juce::String lie ("The audio file's header is damaged or false: it declares ");
+    const juce::String notRegular ("The audio file is not a regular file (a named pipe or a device is never read).");
     const struct { juce::File file; juce::String message; } cases[] = {
         { lyingWav, lie + "25000000 frames of 4 bytes, more than the file's 108 bytes hold." },
         { lyingRf64, "The audio file's header is damaged or false: its \"ds64\" chunk declares a RIFF size of 100000100, more "
                      "than the file's " + juce::String (lyingRf64.getSize()) + " bytes hold." },
         { lyingFlac, lie + "200000000 samples, more than the file's " + juce::String (lyingFlac.getSize()) + " bytes can hold." },
-        { fifo, "Unsupported or unreadable audio file." },
-        { juce::File ("/dev/zero"), "Unsupported or unreadable audio file." },
-        { juce::File ("/dev/urandom"), "Unsupported or unreadable audio file." },
+        { fifo, notRegular },
+        { juce::File ("/dev/zero"), notRegular },
+        { juce::File ("/dev/urandom"), notRegular },
     };
     for (const auto& c : cases)
     {

@@ -18,7 +18,8 @@ namespace
 {
     juce::File suiteFolder()
     {
-        return juce::File (VELDRANIX_JSON_TEST_SUITE).getChildFile ("test_parsing");
+        const juce::String folder (VELDRANIX_JSON_TEST_SUITE);
+        return folder.isEmpty() ? juce::File() : juce::File (folder).getChildFile ("test_parsing");
     }
 
     /** The invalid texts the reader still takes, each a leniency of the framework's reader that a
@@ -94,7 +95,10 @@ protected:
     void SetUp() override
     {
         if (! suiteFolder().isDirectory())
-            GTEST_SKIP() << "The JSONTestSuite is not at " << suiteFolder().getFullPathName();
+            GTEST_SKIP() << "The public JSONTestSuite's test_parsing cases were not found"
+                         << (suiteFolder() == juce::File() ? juce::String() : " at " + suiteFolder().getFullPathName())
+                         << ": they are read from ../shared/data/json-test-suite beside the clone, or from the folder"
+                            " given to CMake as -DVELDRANIX_JSON_TEST_SUITE=<folder>";
     }
 };
 

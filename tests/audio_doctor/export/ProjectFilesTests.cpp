@@ -298,6 +298,75 @@ TEST (ProjectFiles, AudioIsCheckedBeforeAProjectCounts)
     EXPECT_EQ (error, "Audio Doctor project manifest not found: " + saved.temp.folder.getChildFile ("Gone.clz/project.json").getFullPathName());
 }
 
+TEST (ProjectFiles, AudioBehindALinkLeadingOutOfTheProjectIsNamedAsOutside)
+{
+    SavedProject saved;
+    const auto folder = saved.temp.folder.getChildFile ("Mix.clz");
+    juce::String error;
+    ASSERT_TRUE (writeAudioDoctorProject (folder, saved.input, error)) << error;
+
+    // A link inside the project to a folder inside it is inside; so is the whole project reached through a link.
+    const auto audio = folder.getChildFile ("audio files");
+    const auto kept = folder.getChildFile ("kept audio");
+    ASSERT_TRUE (audio.moveFileTo (kept));
+    ASSERT_TRUE (kept.createSymbolicLink (audio, true));
+    const auto linkedProject = saved.temp.folder.getChildFile ("Linked.clz");
+    ASSERT_TRUE (folder.createSymbolicLink (linkedProject, true));
+    for (const auto& path : { folder, linkedProject })
+    {
+        SCOPED_TRACE (path.getFullPathName());
+        AudioDoctorProject project;
+        ASSERT_TRUE (readAudioDoctorProject (path, project, error)) << error;
+        EXPECT_TRUE (project.warnings.isEmpty()) << project.warnings.joinIntoString (" | ");
+    }
+
+    // The audio folder a link to a folder outside the project: every source read through it is named, as a
+    // ".." or absolute path would be.
+    const auto outside = saved.temp.folder.getChildFile ("elsewhere");
+    ASSERT_TRUE (audio.deleteFile());
+    ASSERT_TRUE (kept.moveFileTo (outside));
+    ASSERT_TRUE (outside.createSymbolicLink (audio, true));
+    for (const auto& path : { folder, linkedProject })
+    {
+        SCOPED_TRACE (path.getFullPathName());
+        AudioDoctorProject project;
+        ASSERT_TRUE (readAudioDoctorProject (path, project, error)) << error;
+        ASSERT_EQ (project.warnings.size(), 2) << project.warnings.joinIntoString (" | ");
+        EXPECT_EQ (project.warnings[0], "DRY A was read from outside the project folder: "
+                                            + path.getChildFile ("audio files/DRYA_kick.wav").getFullPathName()
+                                            + " (saving the project copies it in)");
+        EXPECT_TRUE (project.warnings[1].startsWith ("WET B was read from outside the project folder: "))
+            << project.warnings[1];
+    }
+}
+
+TEST (ProjectFiles, ASlotNamedTwiceTakesTheLaterEntry)
+{
+    SavedProject saved;
+    const auto folder = saved.temp.folder.getChildFile ("Mix.clz");
+    juce::String error;
+    ASSERT_TRUE (writeAudioDoctorProject (folder, saved.input, error)) << error;
+
+    // The WET B entry, named DRY A as well, after the DRY A one: DRY A holds the later entry's audio.
+    auto root = juce::JSON::parse (folder.getChildFile ("project.json"));
+    auto* entries = root["audioFiles"].getArray();
+    ASSERT_NE (entries, nullptr);
+    ASSERT_EQ (entries->size(), 2);
+    juce::var again (new juce::DynamicObject (*(*entries)[1].getDynamicObject()));
+    again.getDynamicObject()->setProperty ("slot", "dryA");
+    again.getDynamicObject()->setProperty ("name", "later");
+    entries->add (again);
+    ASSERT_TRUE (folder.getChildFile ("project.json").replaceWithText (JsonTextWriter::toText (root)));
+
+    AudioDoctorProject project;
+    ASSERT_TRUE (readAudioDoctorProject (folder, project, error)) << error;
+    ASSERT_NE (project.sources[dryA], nullptr);
+    EXPECT_EQ (project.sources[dryA]->name, "later");
+    EXPECT_EQ (project.sources[dryA]->sampleRate, 44100.0);
+    EXPECT_EQ (project.sources[dryA]->buffer.getNumSamples(), saved.verb->buffer.getNumSamples());
+    ASSERT_NE (project.sources[wetB], nullptr);
+}
+
 TEST (ProjectFiles, ProjectsWrittenOnWindowsOpen)
 {
     SavedProject saved;

@@ -226,8 +226,8 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
 {
     auto snapshot = test::legibilitySnapshots().at (GetParam());
 
-    if (! figureHasPrintLayout (snapshot))
-        GTEST_SKIP() << GetParam() << " has no print layout yet: it is drawn with the screen layout in every style";
+    // Every kind has a print layout: none may fall back to the screen layout unseen.
+    ASSERT_TRUE (figureHasPrintLayout (snapshot)) << GetParam();
 
     const auto minimum = figureMinimumSize (snapshot);
     const juce::Point<int> sizes[] = { minimum, { 1800, 900 }, { 1800, 1050 }, { 3840, 2160 } };

@@ -18,15 +18,19 @@ namespace
     };
 
     /** Runs VELDRANIX with no display, a private home folder and the given arguments (already
-        quoted); `environment` adds "NAME=value" words (quoted) to its environment. */
-    ProcessRun runVeldranix (const juce::File& home, const juce::String& arguments, const juce::String& environment = {})
+        quoted); `environment` adds "NAME=value" words (quoted) to its environment. Standard error
+        goes to errorFile when one is given. */
+    ProcessRun runVeldranix (const juce::File& home, const juce::String& arguments,
+                             const juce::String& environment = {}, const juce::File& errorFile = {})
     {
+        const auto errors =
+            errorFile == juce::File() ? juce::String ("/dev/null") : errorFile.getFullPathName().quoted();
         ProcessRun run;
         run.exitCode = runCommand ("cd " + home.getFullPathName().quoted() + " && env -u DISPLAY -u WAYLAND_DISPLAY -u JUCE_FONT_PATH "
                                        + environment + " HOME="
                                        + home.getFullPathName().quoted() + " XDG_CONFIG_HOME="
                                        + home.getChildFile (".config").getFullPathName().quoted() + " timeout 120 "
-                                       + juce::String (VELDRANIX_EXECUTABLE).quoted() + " " + arguments + " 2>/dev/null",
+                                       + juce::String (VELDRANIX_EXECUTABLE).quoted() + " " + arguments + " 2>" + errors,
                                    run.output);
         return run;
     }
@@ -91,6 +95,29 @@ TEST (JobExecutable, FiguresDrawnWithTheProgramsFontFolderEqualThoseDrawnWithEve
         SCOPED_TRACE (name.toStdString());
         ASSERT_EQ (figures[1].count (name), 1u);
         EXPECT_TRUE (bytes == figures[1][name]);
+    }
+}
+
+TEST (JobExecutable, AFileThatIsNoJobPrintsTheFixedResponseAndItsReasonOnStandardError)
+{
+    const auto home = freshFolder ("exe-no-job");
+    const auto errors = freshFolder ("exe-no-job-errors").getChildFile ("errors.txt");
+    const struct { const char* text; const char* why; } cases[] = {
+        { "42", "its root value is a number, not an object or an array." },
+        { "\"run it\"", "its root value is a string, not an object or an array." },
+        { "{\"sessionId\": ", "it is not JSON: " },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const auto job = writeJob (home, c.text);
+        // Standard output holds the response alone; the reason goes to standard error.
+        const auto run = runVeldranix (home, "--audio-doctor-job job.json", {}, errors);
+        EXPECT_EQ (run.exitCode, 1);
+        EXPECT_EQ (run.output, "{\"status\":\"error\",\"error\":\"Invalid JSON job file.\"}\n");
+        EXPECT_TRUE (errors.loadFileAsString().contains ("Job file " + job.getFullPathName() + ": " + c.why))
+            << errors.loadFileAsString();
+        EXPECT_FALSE (home.getChildFile ("AudioDoctor_Job_Exports").exists());
     }
 }
 

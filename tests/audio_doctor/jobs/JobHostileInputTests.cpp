@@ -71,7 +71,8 @@ TEST (JobHostileInput, DevicesAndNamedPipesAreNeverRead)
         const auto run = runJobText (folder, R"({"sessionId": "dev", "sources": {"dryA": {"path": )"
                                                  + JsonTextWriter::quoteText (path) + "}}}");
         EXPECT_FALSE (run.ok);
-        EXPECT_EQ (run.get ("error"), "dryA import failed: Unsupported or unreadable audio file.");
+        EXPECT_EQ (run.get ("error"), "dryA import failed: The audio file is not a regular file (a named pipe or a device "
+                                      "is never read).");
     }
 }
 
@@ -129,8 +130,7 @@ TEST (JobHostileInput, AByteOrderMarkIsSkippedAndASingleValueIsNoJob)
     for (const auto* text : { "42", "\"job\"", "null", "true" })
     {
         SCOPED_TRACE (text);
-        EXPECT_EQ (runJobText (folder, text).text,
-                   "{\"status\":\"error\",\"error\":\"Invalid JSON job file: its root value is not an object.\"}");
+        EXPECT_EQ (runJobText (folder, text).text, invalidJob);
     }
 }
 

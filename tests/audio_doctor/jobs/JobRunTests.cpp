@@ -23,31 +23,36 @@ TEST (JobRun, InvalidJobFilesGiveTheShortResponseAndWriteNothing)
 {
     const auto folder = freshFolder ("invalid");
 
-    struct Case { const char* name; std::string bytes; bool singleValue = false; };
+    // Every file that is no job gets the same response, word for word (scripts match it); why it is none is
+    // the runner's diagnostic, for standard error.
+    struct Case { const char* name; std::string bytes; const char* why; };
     std::string deep (5000, '[');
     deep += std::string (5000, ']');
     const Case cases[] = {
-        { "empty", "" },
-        { "blank", "  \n\t " },
-        { "number", "42", true },
-        { "string", "\"a job\"", true },
-        { "truncated", "{\"sessionId\": \"x\", \"generateSignal\": {\"type\": " },
-        { "not json", "sessionId = x" },
-        { "deep nesting", deep },
-        { "deep object nesting", std::string (3000, '{') },
-        { "binary", std::string ("\x00\xff\xfe{", 4) },
+        { "empty", "", "it is not JSON: " },
+        { "blank", "  \n\t ", "it is not JSON: " },
+        { "number", "42", "its root value is a number, not an object or an array" },
+        { "negative number", "-0.5e3", "its root value is a number, not an object or an array" },
+        { "string", "\"a job\"", "its root value is a string, not an object or an array" },
+        { "true", "true", "its root value is a truth value, not an object or an array" },
+        { "null", "null", "its root value is null, not an object or an array" },
+        { "truncated", "{\"sessionId\": \"x\", \"generateSignal\": {\"type\": ", "it is not JSON: " },
+        { "not json", "sessionId = x", "it is not JSON: " },
+        { "deep nesting", deep, "it is not JSON: " },
+        { "deep object nesting", std::string (3000, '{'), "it is not JSON: " },
+        { "binary", std::string ("\x00\xff\xfe{", 4), "it is not JSON: " },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         auto file = folder.getChildFile ("job.json");
-        file.replaceWithData (c.bytes.data(), c.bytes.size());
+        ASSERT_TRUE (file.deleteFile() && file.create());   // an empty file, which replaceWithData would delete
+        ASSERT_TRUE (c.bytes.empty() || file.replaceWithData (c.bytes.data(), c.bytes.size()));
         const auto run = runJob (file);
         EXPECT_FALSE (run.ok);
-        // JSON whose root is a single value is no job, and the response says so.
-        EXPECT_EQ (run.text, c.singleValue ? "{\"status\":\"error\",\"error\":\"Invalid JSON job file: its root value is not an object.\"}"
-                                           : invalidJobResponse);
+        EXPECT_EQ (run.text, invalidJobResponse);
+        EXPECT_TRUE (run.diagnostic.startsWith ("Job file " + file.getFullPathName() + ": " + c.why)) << run.diagnostic;
         EXPECT_LE (countChildren (folder), 1);   // at most the job file itself
         EXPECT_FALSE (folder.getChildFile ("AudioDoctor_Job_Exports").exists());
     }
@@ -55,9 +60,14 @@ TEST (JobRun, InvalidJobFilesGiveTheShortResponseAndWriteNothing)
     const auto missing = runJob (folder.getChildFile ("no such job.json"));
     EXPECT_FALSE (missing.ok);
     EXPECT_EQ (missing.text, invalidJobResponse);
+    EXPECT_TRUE (missing.diagnostic.endsWith ("no such job.json: it does not exist.")) << missing.diagnostic;
 
     const auto aFolder = runJob (folder);
     EXPECT_EQ (aFolder.text, invalidJobResponse);
+    EXPECT_TRUE (aFolder.diagnostic.contains ("it is not a regular file")) << aFolder.diagnostic;
+
+    // A job that is read says nothing more than its response.
+    EXPECT_EQ (runJobText (folder, "[]").diagnostic, juce::String());
 }
 
 TEST (JobRun, AnArrayJobGetsItsFolderAndFailsInTheSourceStep)

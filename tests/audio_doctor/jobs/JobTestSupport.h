@@ -37,6 +37,7 @@ struct JobRun
     bool ok = false;
     juce::String text;
     juce::var response;
+    juce::String diagnostic;   ///< the runner's words for standard error
 
     juce::String get (const char* key) const { return response.getProperty (key, {}).toString(); }
     juce::File outDir() const { return juce::File (get ("outDir")); }
@@ -48,6 +49,7 @@ inline JobRun runJob (const juce::File& jobFile)
     {
         AudioDoctorJobRunner runner;
         run.ok = runner.run (jobFile, run.text);
+        run.diagnostic = runner.diagnostic();
     }
     run.response = juce::JSON::parse (run.text);
     return run;
