@@ -18,16 +18,30 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    constexpr int spectrogramFftOrder = 10;
-    constexpr int spectrogramFftSize = 1 << spectrogramFftOrder;  // 1024
-    constexpr int spectrogramRows = spectrogramFftSize / 2;       // 512
+    // Columns stand every 256 samples at the frames of a 1024-point grid (a frame's place and the image's size
+    // follow that grid); each is analysed by a 4096-point transform centred on its frame, through a Kaiser window
+    // whose side lobes lie more than 80 dB down, so a steady sine stays a line at most a third of an octave wide
+    // over the whole 80 dB range from 1 kHz up (the window's main lobe is about 40 Hz either side; its price is a
+    // longer smear in time, about 40 ms either side at the floor of the range). Each of the 512 rows keeps the
+    // largest of its four bins.
+    constexpr int spectrogramFrameSize = 1024;
+    constexpr int spectrogramFftOrder = 12;
+    constexpr int spectrogramFftSize = 1 << spectrogramFftOrder;   // 4096
+    constexpr int binsPerRow = spectrogramFftSize / 2 / 512;
+    constexpr int spectrogramRows = spectrogramFrameSize / 2;      // 512
     constexpr int spectrogramHop = 256;
     constexpr int maxSpectrogramColumns = 2048;
+    constexpr double spectrogramKaiserBeta = 11.5;                 // side lobes 86 dB down
 
+    // Below this magnitude (160 dB under a full-scale sine's peak bin) a bin is silence: it draws the floor colour
+    // also in a file that holds nothing louder.
+    constexpr float spectrogramSilence = 0.5f * (float) spectrogramFftSize * 1.0e-8f;
+
+    // Silence (the floor of the range) is one colour in every palette.
     constexpr juce::uint32 paletteStops[3][4] = {
-        { 0xFF0A0A18, 0xFF2244AA, 0xFF40C8E0, 0xFFE8E4F0 },  // blue
-        { 0xFF0A0A04, 0xFF8B6600, 0xFFFFD700, 0xFFFFF8E8 },  // yellow
-        { 0xFF140812, 0xFF9A1E65, 0xFFFF3E91, 0xFFFFE8F4 },  // pink
+        { 0xFF0A0A12, 0xFF2244AA, 0xFF40C8E0, 0xFFE8E4F0 },  // blue
+        { 0xFF0A0A12, 0xFF8B6600, 0xFFFFD700, 0xFFFFF8E8 },  // yellow
+        { 0xFF0A0A12, 0xFF9A1E65, 0xFFFF3E91, 0xFFFFE8F4 },  // pink
     };
 
     /** A two-colour ramp with the exact results of Colour::interpolatedWith, which quantises
@@ -472,10 +486,10 @@ namespace mono
 
 juce::Point<int> spectrogramSize (std::int64_t length, double sampleRate) noexcept
 {
-    if (sampleRate <= 0.0 || length < spectrogramFftSize)
+    if (sampleRate <= 0.0 || length < spectrogramFrameSize)
         return {};
 
-    const std::int64_t frames = (length - spectrogramFftSize) / spectrogramHop + 1;
+    const std::int64_t frames = (length - spectrogramFrameSize) / spectrogramHop + 1;
     return { static_cast<int> (std::min<std::int64_t> (frames, maxSpectrogramColumns)), spectrogramRows };
 }
 
@@ -488,11 +502,22 @@ std::array<juce::Image, 3> spectrogramImages (const MonoSignal& x, double sample
     if (columns == 0)
         return images;
 
-    const std::int64_t frames = (length - spectrogramFftSize) / spectrogramHop + 1;
+    const std::int64_t frames = (length - spectrogramFrameSize) / spectrogramHop + 1;
 
+    // Kaiser window, normalised to a sum of the transform's size (a full-scale sine's peak bin is about size / 2).
     std::vector<float> window (spectrogramFftSize);
-    juce::dsp::WindowingFunction<float>::fillWindowingTables (window.data(), spectrogramFftSize,
-                                                              juce::dsp::WindowingFunction<float>::hann, true);
+    {
+        double sum = 0.0;
+        std::vector<double> w (spectrogramFftSize);
+        for (int i = 0; i < spectrogramFftSize; ++i)
+        {
+            const auto r = 2.0 * i / (spectrogramFftSize - 1) - 1.0;
+            w[static_cast<size_t> (i)] = std::cyl_bessel_i (0.0, spectrogramKaiserBeta * std::sqrt (std::max (0.0, 1.0 - r * r)));
+            sum += w[static_cast<size_t> (i)];
+        }
+        for (int i = 0; i < spectrogramFftSize; ++i)
+            window[static_cast<size_t> (i)] = static_cast<float> (w[static_cast<size_t> (i)] * spectrogramFftSize / sum);
+    }
 
     // Two columns per complex transform (column a as the real part, column b as the imaginary
     // part), separated by conjugate symmetry. The columns are transformed twice: once to find the
@@ -501,42 +526,68 @@ std::array<juce::Image, 3> spectrogramImages (const MonoSignal& x, double sample
     const ComplexFft fft (spectrogramFftOrder);
     std::vector<std::complex<float>> in (spectrogramFftSize), out (spectrogramFftSize);
     std::vector<float> scratchA (spectrogramFftSize), scratchB (spectrogramFftSize);
-    auto frameStart = [frames, columns] (int k) { return (static_cast<std::int64_t> (k) * frames / columns) * spectrogramHop; };
+
+    // The transform of column k is centred on its frame's centre, moved inside the file where the file allows
+    // (a file shorter than the transform is read with silence after its end).
+    const auto latestStart = std::max<std::int64_t> (0, length - spectrogramFftSize);
+    auto windowStart = [frames, columns, latestStart] (int k)
+    {
+        const auto frameCentre = (static_cast<std::int64_t> (k) * frames / columns) * spectrogramHop + spectrogramFrameSize / 2;
+        return std::clamp<std::int64_t> (frameCentre - spectrogramFftSize / 2, 0, latestStart);
+    };
+    auto samplesOf = [&x, length] (std::int64_t start, float* scratch)
+    {
+        if (start + spectrogramFftSize <= length)
+            return x.samplesAt (start, spectrogramFftSize, scratch);
+        x.read (start, spectrogramFftSize, scratch);
+        return static_cast<const float*> (scratch);
+    };
 
     const auto forEachMagnitude = [&] (auto&& use)
     {
         for (int k = 0; k < columns; k += 2)
         {
             const bool pair = k + 1 < columns;
-            const float* a = x.samplesAt (frameStart (k), spectrogramFftSize, scratchA.data());
-            const float* b = pair ? x.samplesAt (frameStart (k + 1), spectrogramFftSize, scratchB.data()) : nullptr;
+            const float* a = samplesOf (windowStart (k), scratchA.data());
+            const float* b = pair ? samplesOf (windowStart (k + 1), scratchB.data()) : nullptr;
             for (int i = 0; i < spectrogramFftSize; ++i)
                 in[static_cast<size_t> (i)] = { a[i] * window[static_cast<size_t> (i)],
                                                 pair ? b[i] * window[static_cast<size_t> (i)] : 0.0f };
             fft.perform (in.data(), out.data());
 
-            for (int bin = 0; bin < spectrogramRows; ++bin)
+            for (int row = 0; row < spectrogramRows; ++row)
             {
-                const auto z = out[static_cast<size_t> (bin)];
-                const auto zc = std::conj (out[static_cast<size_t> ((spectrogramFftSize - bin) & (spectrogramFftSize - 1))]);
-                use (bin, k, magnitudeOf ((z + zc) * 0.5f));
+                float ma = 0.0f, mb = 0.0f;
+                for (int bin = binsPerRow * row; bin < binsPerRow * (row + 1); ++bin)
+                {
+                    const auto z = out[static_cast<size_t> (bin)];
+                    const auto zc = std::conj (out[static_cast<size_t> ((spectrogramFftSize - bin) & (spectrogramFftSize - 1))]);
+                    ma = std::max (ma, magnitudeOf ((z + zc) * 0.5f));
+                    if (pair)
+                        mb = std::max (mb, magnitudeOf ((z - zc) * 0.5f));
+                }
+                use (row, k, ma);
                 if (pair)
-                    use (bin, k + 1, magnitudeOf ((z - zc) * 0.5f));
+                    use (row, k + 1, mb);
             }
         }
     };
 
-    float largest = 1.0e-10f;
+    float largest = 0.0f;
     forEachMagnitude ([&largest] (int, int, float magnitude) { largest = std::max (largest, magnitude); });
 
     // Level of every cell on an 80 dB range below the loudest bin of the file, as a palette
-    // position, stored row by row.
-    const float top = std::log10 (1.0e-10f + largest);
+    // position, stored row by row; silence is the floor of the range.
+    const bool silent = largest < spectrogramSilence;
+    const float top = std::log10 (std::max (largest, spectrogramSilence));
     auto levels = std::make_shared<std::vector<std::uint16_t>> (static_cast<size_t> (columns) * spectrogramRows);
-    forEachMagnitude ([&levels, top, columns] (int bin, int column, float magnitude)
+    forEachMagnitude ([&levels, top, columns, silent] (int row, int column, float magnitude)
     {
-        const float v = juce::jlimit (0.0f, 1.0f, (std::log10 (1.0e-10f + magnitude) - (top - 4.0f)) / 4.0f);
-        (*levels)[static_cast<size_t> (bin) * static_cast<size_t> (columns) + static_cast<size_t> (column)]
+        const float v = silent || magnitude < spectrogramSilence
+                            ? 0.0f
+                            : juce::jlimit (0.0f, 1.0f, (std::log10 (magnitude) - (top - spectrogramRangeDb / 20.0f))
+                                                            / (spectrogramRangeDb / 20.0f));
+        (*levels)[static_cast<size_t> (row) * static_cast<size_t> (columns) + static_cast<size_t> (column)]
             = static_cast<std::uint16_t> (paletteIndex (v));
     });
 

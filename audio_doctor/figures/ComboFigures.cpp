@@ -88,39 +88,7 @@ namespace
 
         const juce::Rectangle<float> panels (view.getX() + 16.0f, chartPlot.getY(), juce::jmax (0.0f, view.getWidth() - 32.0f),
                                              chartPlot.getHeight());
-        drawSpectrogramPanels (g, panels, snapshot, look, true);
-
-        auto duration = 0.0f;
-
-        for (const auto& e : collectSpectrogramPanels (snapshot, look))
-            duration = juce::jmax (duration, e.durationSeconds);
-
-        if (! (duration > 0.0f))
-            return;
-
-        const auto kit = ChartKitColours::current (look);
-        const auto step = timeTickStep (duration, 6);
-        auto lastRight = -1.0e9f;
-
-        for (const auto seconds : timeTicks (duration, 6))
-        {
-            const auto label = formatTimeTick (seconds, step);
-            const auto width = FigureText::width (label, 19.0f, false) + 4.0f;
-            const auto x = juce::jlimit (panels.getX(), juce::jmax (panels.getX(), panels.getRight() - width),
-                                         timeToPlotX (seconds, panels, duration) - width / 2.0f);
-
-            if (x < lastRight + 8.0f)
-                continue;
-
-            lastRight = x + width;
-            g.setColour (kit.tickLabel);
-            FigureText::draw (g, label, juce::Rectangle<float> (x, panels.getBottom() + 6.0f, width, 22.0f), 19.0f, false,
-                              juce::Justification::centred);
-        }
-
-        g.setColour (palette.ink);
-        FigureText::draw (g, "seconds", juce::Rectangle<float> (panels.getX(), panels.getBottom() + 28.0f, panels.getWidth(), 26.0f),
-                          23.0f, true, juce::Justification::centred);
+        drawPrintSpectrogramPanels (g, panels, snapshot, look);
     }
 
     float highestCurveValue (const FigureSnapshot& snapshot, FigureCurve curve) noexcept

@@ -391,6 +391,8 @@ juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapsh
     g.setColour (palette.ink);
     FigureText::draw (g, title, titleRow, titleHeight, true, juce::Justification::centredLeft);
 
+    // no panel title or label of the figure is set larger than the figure's own title
+    const FigureText::ScopedMaximumHeight underTheTitle (titleHeight);
     drawFigureKind (g, layoutContentArea (layout.x, layout.y), snapshot, look);
     return image;
 }

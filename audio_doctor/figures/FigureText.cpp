@@ -31,8 +31,17 @@ namespace
         return height;
     }
 
+    float& threadMaximumHeight() noexcept
+    {
+        thread_local float height = 0.0f;   // 0: none
+        return height;
+    }
+
     float printableHeight (float height) noexcept
     {
+        if (const auto most = threadMaximumHeight(); most > 0.0f)
+            height = juce::jmin (height, most);
+
         return juce::jmax (height, threadMinimumHeight());
     }
 
@@ -323,7 +332,7 @@ namespace
 
     // Tells the calling thread's text log (if any) where the line was drawn; turn maps the laid-out line to
     // where it is drawn.
-    void noteLine (juce::Graphics& g, const juce::String& text, LaidOutLine& line, bool elided,
+    void noteLine (juce::Graphics& g, const juce::String& text, LaidOutLine& line, bool elided, bool bold,
                    const juce::AffineTransform& turn = {})
     {
         if (FigureTextLog::active() == nullptr)
@@ -339,6 +348,7 @@ namespace
         entry.clip = g.getClipBounds().toFloat();
         entry.height = line.height;
         entry.elided = elided;
+        entry.bold = bold;
         FigureTextLog::noteText (std::move (entry));
     }
 
@@ -349,8 +359,10 @@ namespace
 
         line.glyphs.draw (g);
 
-        const auto stroke = juce::PathStrokeType (juce::jmax (0.6f, line.height * 0.045f),
-                                                  juce::PathStrokeType::mitered);
+        // The CJK face has no bold weight: its glyphs are set bold by drawing them again a little to the right, which
+        // thickens the upright and slanting strokes only. An outline stroke around the glyph would thicken the
+        // horizontal strokes too and fill the narrow gaps between them (a glyph such as 量 stacks nine of them).
+        const auto shift = line.height * 0.02f;
 
         for (int i = 0; i < line.glyphs.getNumGlyphs(); ++i)
         {
@@ -361,7 +373,7 @@ namespace
             line.glyphs.getGlyph (i).createPath (outline);
 
             if (! outline.isEmpty())
-                g.strokePath (outline, stroke);
+                g.fillPath (outline, juce::AffineTransform::translation (shift, 0.0f));
         }
     }
 }
@@ -438,7 +450,7 @@ void FigureText::draw (juce::Graphics& g, const juce::String& text, juce::Rectan
 
         line.glyphs.justifyGlyphs (0, line.glyphs.getNumGlyphs(), area.getX(), area.getY(),
                                    area.getWidth(), area.getHeight(), justification);
-        noteLine (g, text, line, elided);
+        noteLine (g, text, line, elided, bold);
         drawLine (g, line);
     });
 }
@@ -477,7 +489,7 @@ void FigureText::drawUpwards (juce::Graphics& g, const juce::String& text, juce:
                                    juce::Justification::centred);
         const auto turn = juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi).translated (centre);
 
-        noteLine (g, text, line, elided, turn);
+        noteLine (g, text, line, elided, bold, turn);
 
         juce::Graphics::ScopedSaveState state (g);
         g.addTransform (turn);
@@ -534,7 +546,7 @@ void FigureText::drawFitted (juce::Graphics& g, const juce::String& text, juce::
 
         line.glyphs.justifyGlyphs (0, line.glyphs.getNumGlyphs(), (float) area.getX(), (float) area.getY(),
                                    w, (float) area.getHeight(), justification);
-        noteLine (g, trimmed, line, elided);
+        noteLine (g, trimmed, line, elided, bold);
         drawLine (g, line);
     });
 }
@@ -548,6 +560,17 @@ FigureText::ScopedMinimumHeight::ScopedMinimumHeight (float height) noexcept
 FigureText::ScopedMinimumHeight::~ScopedMinimumHeight()
 {
     threadMinimumHeight() = previous;
+}
+
+FigureText::ScopedMaximumHeight::ScopedMaximumHeight (float height) noexcept
+    : previous (threadMaximumHeight())
+{
+    threadMaximumHeight() = juce::jmax (0.0f, height);
+}
+
+FigureText::ScopedMaximumHeight::~ScopedMaximumHeight()
+{
+    threadMaximumHeight() = previous;
 }
 
 float FigureText::emPerHeight() noexcept

@@ -69,6 +69,22 @@ public:
         float previous;
     };
 
+    /** While one exists, text drawn or measured on the calling thread is set at most `height` high (but never
+        below the minimum height): no line of a figure is set larger than its title. Scopes nest; the newest one
+        counts. */
+    class ScopedMaximumHeight
+    {
+    public:
+        explicit ScopedMaximumHeight (float height) noexcept;
+        ~ScopedMaximumHeight();
+
+        ScopedMaximumHeight (const ScopedMaximumHeight&) = delete;
+        ScopedMaximumHeight& operator= (const ScopedMaximumHeight&) = delete;
+
+    private:
+        float previous;
+    };
+
     /** The type size (the em) of the figure typeface per unit of the height its lines are set at (ascent plus
         descent): the width of an em dash, which is one em wide, over its height. */
     static float emPerHeight() noexcept;

@@ -14,6 +14,7 @@ struct FigureTextEntry
     juce::Rectangle<float> clip;     // the clip region's bounds when it was drawn
     float height = 0.0f;             // font height
     bool elided = false;             // cut with "..." (or squeezed) to fit its box
+    bool bold = false;               // set in the bold weight
 };
 
 } // namespace veldranix::audio_doctor

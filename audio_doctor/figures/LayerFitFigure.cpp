@@ -194,6 +194,12 @@ juce::String topBandsText (const LayerFitResult& result, const FigureSnapshot& s
 
 namespace
 {
+    // The strongest bands as a legend shows them: "none" where no band reaches the threshold (the data's "B--")
+    juce::String shownBands (const juce::String& bands)
+    {
+        return bands == "B--" ? juce::String ("none") : bands;
+    }
+
     juce::Colour colourKeyFill (const FigureLook& look) noexcept
     {
         return argb (look.isDark() ? 0x85070C12 : 0xEBF8FAFC);
@@ -267,7 +273,8 @@ void drawColourKeyItem (juce::Graphics& g, juce::Rectangle<float> area, juce::Co
     const auto behind = palette.panelFill.overlaidWith (colourKeyFill (look)).overlaidWith (tint);
     g.setColour (withContrastAgainst (colour.withAlpha ((juce::uint8) 255), behind, 4.5f));
     const auto bandsHeight = narrow ? 23.0f : 27.0f;
-    text (g, fittedBandList (bands, box.getWidth() - 8.0f, bandsHeight), box, bandsHeight, true, juce::Justification::centred);
+    text (g, fittedBandList (shownBands (bands), box.getWidth() - 8.0f, bandsHeight), box, bandsHeight, true,
+          juce::Justification::centred);
 }
 
 void drawDerivedColourKey (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
@@ -403,7 +410,7 @@ namespace
             const auto nameWidth = FigureText::width (name + " ", 21.0f, true);
             text (g, name, box, 21.0f, true, juce::Justification::centredLeft);
             g.setColour (palette.secondaryText);
-            text (g, fittedBandList (topBandsText (result, snapshot, item.metric), box.getWidth() - nameWidth, 21.0f),
+            text (g, fittedBandList (shownBands (topBandsText (result, snapshot, item.metric)), box.getWidth() - nameWidth, 21.0f),
                   box.withTrimmedLeft (nameWidth), 21.0f, false, juce::Justification::centredLeft);
         }
     }

@@ -366,9 +366,23 @@ void drawTerrainOverlayPanel (juce::Graphics& g, juce::Rectangle<float> area, co
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     drawFigurePanelCard (g, area, look);
 
-    const auto th = std::min (h, 42.0f);
+    // a title in two parts (" / ") too wide for its row is set on two lines, never cut
+    const auto parts = FigureText::splitItems (title, " / ");
+    const auto twoLines = parts.size() == 2 && FigureText::width (title, 24.0f, true) > w - 32.0f;
+    const auto lineHeight = std::max (24.0f, FigureText::minimumHeight()) * 1.1f;
+    const auto th = std::min (h, twoLines ? 2.0f * lineHeight + 4.0f : 42.0f);
     g.setColour (palette.ink);
-    text (g, title, rect (x + 16, y, w - 32, th), 24.0f, true, juce::Justification::centredLeft);
+
+    if (twoLines)
+    {
+        text (g, parts[0] + " /", rect (x + 16, y + 3, w - 32, lineHeight), 24.0f, true, juce::Justification::centredLeft);
+        text (g, parts[1], rect (x + 16, y + 3 + lineHeight, w - 32, lineHeight), 24.0f, true,
+              juce::Justification::centredLeft);
+    }
+    else
+    {
+        text (g, title, rect (x + 16, y, w - 32, th), 24.0f, true, juce::Justification::centredLeft);
+    }
 
     const auto body = rect (x + 24, y + th + 16, w - 48, h - th - 32);
     const auto bx = body.getX(), by = body.getY(), bw = body.getWidth(), bh = body.getHeight();
@@ -386,7 +400,9 @@ void drawTerrainOverlayPanel (juce::Graphics& g, juce::Rectangle<float> area, co
     // the legend takes a row along the body's top and the terrain the rest, so no swatch lands on the time
     // labels along the terrain's front edge
     const auto rh = std::min (std::max (0.0f, bh - 28.0f), 34.0f);
-    const auto terrain = rect (bx + 12, by + 10 + rh + 6, bw - 24, std::max (0.0f, bh - 26 - rh));
+    // the time labels stand left of the terrain's front corner: room for them inside the body
+    const auto labelRoom = 28.0f + FigureText::width ("0.0s", std::max (24.0f, FigureText::minimumHeight()), true);
+    const auto terrain = rect (bx + 12 + labelRoom, by + 10 + rh + 6, bw - 24 - labelRoom, std::max (0.0f, bh - 26 - rh));
     const SpatialHeatmap none;
     const auto& first = series.front().asset != nullptr ? series.front().asset->spatialHeatmap : none;
     const auto single = series.size() == 1;

@@ -53,11 +53,17 @@ float metricStripHeight (const FigureSnapshot& snapshot, bool detailed, bool pri
 
 int displayPositionOfPlugin (const FigureSnapshot& snapshot, int pluginSlot) noexcept
 {
+    return displayPositionOfPlugin (snapshot.displayAssets, snapshot.displaySlots, pluginSlot);
+}
+
+int displayPositionOfPlugin (const std::array<const Asset*, 3>& assets, const std::array<int, 3>& slots,
+                             int pluginSlot) noexcept
+{
     if (pluginSlot < pluginA || pluginSlot > pluginC)
         return -1;
 
     for (int i = 0; i < 3; ++i)
-        if (snapshot.displayAssets[(size_t) i] != nullptr && snapshot.displaySlots[(size_t) i] == wetSlotOf ((PluginSlot) pluginSlot))
+        if (assets[(size_t) i] != nullptr && slots[(size_t) i] == wetSlotOf ((PluginSlot) pluginSlot))
             return i;
 
     return -1;

@@ -70,6 +70,10 @@ void drawPluginLegend (juce::Graphics& g, juce::Rectangle<float> area, const Fig
 /** The display position (0..2) whose source is the WET of the plug-in slot (0..2), or -1 when none shows it. */
 int displayPositionOfPlugin (const FigureSnapshot& snapshot, int pluginSlot) noexcept;
 
+/** The same for display positions given as their assets (null: nothing shown) and source slots. */
+int displayPositionOfPlugin (const std::array<const Asset*, 3>& assets, const std::array<int, 3>& slots,
+                             int pluginSlot) noexcept;
+
 /** True when the label marks the reference (dry) source: it starts with "dry" in any case. */
 bool isReferenceLabel (const juce::String& label);
 

@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/SpectrogramAnalysis.h"
 #include "audio_doctor/figures/ChartKit.h"
+#include "audio_doctor/figures/ChartKitColours.h"
 #include "audio_doctor/figures/FigureFormatting.h"
 #include "audio_doctor/figures/FigurePalette.h"
 #include "audio_doctor/figures/FigureText.h"
@@ -52,22 +53,76 @@ namespace
                  withFigureAlpha (juce::Colours::white, 0.86f) };
     }
 
-    // A panel's name at its top left, drawn last on a plate of the panel's paper, so no grid line or marker strikes
-    // through it.
+    // A panel's name at its top left, on a plate of the panel's paper: the lines it is set on (a name wider than a
+    // narrow panel is broken between words onto two) and the plate's place.
+    struct PanelName
+    {
+        juce::StringArray lines;
+        juce::Rectangle<float> text, plate;
+        float lineHeight = 0.0f;
+    };
+
+    PanelName layOutPanelName (juce::Rectangle<float> panel, const juce::String& label)
+    {
+        PanelName name;
+        name.text = panel.reduced (10.0f, 6.0f);
+
+        if (label.isEmpty() || name.text.isEmpty())
+            return name;
+
+        name.lines = { label };
+        const auto words = juce::StringArray::fromTokens (label, " ", {});
+
+        if (FigureText::width (label, 18.0f, true) > name.text.getWidth() && words.size() > 1)
+        {
+            auto split = words.size() - 1;
+
+            while (split > 1 && FigureText::width (words.joinIntoString (" ", 0, split), 18.0f, true) > name.text.getWidth())
+                --split;
+
+            name.lines = { words.joinIntoString (" ", 0, split), words.joinIntoString (" ", split) };
+        }
+
+        name.lineHeight = juce::jmax (18.0f, FigureText::minimumHeight()) * 1.15f;
+        auto widest = 0.0f;
+
+        for (const auto& line : name.lines)
+            widest = juce::jmax (widest, FigureText::width (line, 18.0f, true));
+
+        const auto plateHeight = name.lines.size() > 1 ? name.lineHeight * (float) name.lines.size() + 4.0f
+                                                       : juce::jmax (26.0f, name.lineHeight + 4.0f);
+        name.plate = { name.text.getX() - 4.0f, name.text.getY() - 2.0f, juce::jmin (name.text.getWidth(), widest) + 8.0f,
+                       juce::jmin (name.text.getHeight() + 4.0f, plateHeight) };
+        return name;
+    }
+
+    // The name drawn last, so no grid line or marker strikes through it.
+    void drawPanelName (juce::Graphics& g, const PanelName& name, juce::Colour colour, juce::Colour paper)
+    {
+        if (name.lines.isEmpty())
+            return;
+
+        g.setColour (paper);
+        g.fillRoundedRectangle (name.plate, 3.0f);
+        g.setColour (colour);
+
+        if (name.lines.size() == 1)
+        {
+            FigureText::draw (g, name.lines[0], name.text, 18.0f, true, juce::Justification::topLeft);
+            return;
+        }
+
+        auto rows = name.text;
+
+        for (const auto& line : name.lines)
+            FigureText::draw (g, line, rows.removeFromTop (juce::jmin (rows.getHeight(), name.lineHeight)), 18.0f, true,
+                              juce::Justification::topLeft);
+    }
+
     void drawPanelName (juce::Graphics& g, juce::Rectangle<float> panel, const juce::String& label, juce::Colour colour,
                         juce::Colour paper)
     {
-        const auto area = panel.reduced (10.0f, 6.0f);
-
-        if (label.isEmpty() || area.isEmpty())
-            return;
-
-        const auto plateWidth = juce::jmin (area.getWidth(), FigureText::width (label, 18.0f, true)) + 8.0f;
-        g.setColour (paper);
-        g.fillRoundedRectangle (juce::Rectangle<float> (area.getX() - 4.0f, area.getY() - 2.0f, plateWidth,
-                                                        juce::jmin (area.getHeight() + 4.0f, 26.0f)), 3.0f);
-        g.setColour (colour);
-        FigureText::draw (g, label, area, 18.0f, true, juce::Justification::topLeft);
+        drawPanelName (g, layOutPanelName (panel, label), colour, paper);
     }
 
     // The remaps depend only on the brightest component of a pixel, so they go through a
@@ -255,6 +310,7 @@ namespace
         PanelColours colours;
         float nyquist = 0.0f;
         bool logarithmic = false;
+        juce::Rectangle<float> keepClear;   // the panel's name: no label is set over it
 
         // labels are set at 14, or at the printable size for print, on plates a little taller
         float labelHeight = juce::jmax (14.0f, FigureText::minimumHeight());
@@ -273,9 +329,20 @@ namespace
                                  y - plateHeight / 2.0f);
         }
 
+        static juce::String labelText (float f)
+        {
+            return f >= 1000.0f ? juce::String ((int) (f / 1000.0f)) + "k" : juce::String ((int) f);
+        }
+
+        juce::Rectangle<float> labelPlate (float f, float top) const
+        {
+            const auto labelWidth = FigureText::width (labelText (f), labelHeight, false) + 6.0f;
+            return { panel.getRight() - 6.0f - labelWidth, top, labelWidth, plateHeight };
+        }
+
         void drawLabel (float f, float top) const
         {
-            const auto text = f >= 1000.0f ? juce::String ((int) (f / 1000.0f)) + "k" : juce::String ((int) f);
+            const auto text = labelText (f);
             const auto labelWidth = FigureText::width (text, labelHeight, false) + 6.0f;
 
             // on a plate of the panel's paper, so the label reads over the energy behind it
@@ -316,7 +383,8 @@ namespace
                 const auto top = labelTop (yOf (f));
 
                 if (std::any_of (placed.begin(), placed.end(),
-                                 [&] (float other) { return std::abs (top - other) < plateHeight + 1.0f; }))
+                                 [&] (float other) { return std::abs (top - other) < plateHeight + 1.0f; })
+                    || labelPlate (f, top).intersects (keepClear))
                     continue;
 
                 placed.push_back (top);
@@ -371,7 +439,8 @@ void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, cons
 
     drawPanelPicture (g, panel, imageArea, image, sampleRate, colour, look, logarithmic);
 
-    const PanelFrequencyAxis axis { g, panel, colours, nyquist, logarithmic };
+    const auto name = layOutPanelName (panel, label);
+    const PanelFrequencyAxis axis { g, panel, colours, nyquist, logarithmic, name.plate };
 
     if (logarithmic)
         axis.drawLogarithmic();
@@ -381,7 +450,7 @@ void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, cons
     if (stageMarkerAsset != nullptr)
         drawStageMarkers (g, panel, stageMarkerAsset, look, maxDurationSeconds, colour, false);
 
-    drawPanelName (g, panel, label, panelNameColour (look, colour), colours.fill);
+    drawPanelName (g, name, panelNameColour (look, colour), colours.fill);
 }
 
 namespace
@@ -417,6 +486,200 @@ namespace
                               labelHeight, false, juce::Justification::centredLeft);
         }
     }
+}
+
+namespace
+{
+    // A panel's colour key for print: the palette from the loudest bin (top) to 80 dB below it beside the panel, with
+    // 0 at its top, -80 at its foot and -40 between where the bar has room for it.
+    void drawPanelKey (juce::Graphics& g, juce::Rectangle<float> bar, int palette, juce::Colour colour, const FigureLook& look,
+                       juce::Colour labelColour, float labelHeight)
+    {
+        juce::Image ramp (juce::Image::ARGB, 1, 256, false);
+
+        for (int y = 0; y < 256; ++y)
+            ramp.setPixelAt (0, y, spectrogramPaletteColour (palette, 1.0f - (float) y / 255.0f));
+
+        g.saveState();
+        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+        g.drawImage (styledSpectrogram (ramp, colour, look), bar, juce::RectanglePlacement::stretchToFit);
+        g.restoreState();
+        g.setColour (labelColour.withMultipliedAlpha (0.5f));
+        g.drawRect (bar, 1.0f);
+
+        if (! (labelHeight > 0.0f))
+            return;
+
+        const auto box = labelHeight + 2.0f;
+        const auto labels = bar.getHeight() >= 3.0f * box + 8.0f ? 3 : 2;
+        g.setColour (labelColour);
+
+        for (int i = 0; i < labels; ++i)
+        {
+            const auto db = spectrogramRangeDb * (float) i / (float) (labels - 1);
+            const auto y = bar.getY() + bar.getHeight() * db / spectrogramRangeDb;
+            const auto top = juce::jlimit (bar.getY(), bar.getBottom() - box, y - box / 2.0f);
+            g.drawHorizontalLine ((int) y, bar.getRight(), bar.getRight() + 3.0f);
+            FigureText::draw (g, formatFixed (-db, 0), juce::Rectangle<float> (bar.getRight() + 5.0f, top, 44.0f, box),
+                              labelHeight, false, juce::Justification::centredLeft);
+        }
+    }
+}
+
+void drawPrintSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                                 const FigureLook& look)
+{
+    const auto entries = collectSpectrogramPanels (snapshot, look);
+
+    if (entries.empty())
+    {
+        g.setColour (look.palette().ink);
+        FigureText::draw (g, "No spectrogram data.", area, 22.0f, false, juce::Justification::centred);
+        return;
+    }
+
+    const auto colours = panelColours (look);
+    const auto labelHeight = juce::jmax (14.0f, FigureText::minimumHeight());
+    const auto plate = labelHeight + 2.0f;
+
+    // the keys' caption reads upwards along the right edge; each panel's key stands at its right
+    const auto captionColumn = area.removeFromRight (juce::jmin (area.getWidth(), labelHeight + 6.0f));
+    g.setColour (colours.frequencyLabel);
+    const juce::String caption (FigureText::width ("dB re loudest bin", 15.0f, false) <= captionColumn.getHeight()
+                                    ? "dB re loudest bin" : "dB");
+    FigureText::drawUpwards (g, caption, captionColumn.getCentre(), captionColumn.getHeight(), 15.0f, false);
+    const auto keyWidth = 10.0f + 5.0f + FigureText::width ("-80", labelHeight, false) + 6.0f;
+
+    const auto n = (int) entries.size();
+    const auto gap = 12.0f;
+    float maxDuration = 0.001f;
+
+    for (const auto& e : entries)
+        maxDuration = juce::jmax (maxDuration, e.durationSeconds);
+
+    // stacked while each panel keeps the height of three frequency labels, else side by side as small multiples
+    const auto stackedHeight = (area.getHeight() - (float) (n - 1) * gap) / (float) n;
+    const auto stacked = stackedHeight >= 3.4f * plate + 6.0f;
+    std::vector<juce::Rectangle<float>> pictures;
+
+    if (stacked)
+    {
+        auto rest = area;
+
+        for (const auto& e : entries)
+        {
+            auto cell = rest.removeFromTop (juce::jmin (rest.getHeight(), stackedHeight));
+            rest.removeFromTop (juce::jmin (rest.getHeight(), gap));
+            const auto keyArea = cell.removeFromRight (juce::jmin (cell.getWidth(), keyWidth));
+            drawSpectrogramPanel (g, cell, e.image, e.sampleRate, e.durationSeconds, maxDuration, e.label, e.colour, look, e.asset);
+            drawPanelKey (g, keyArea.withWidth (juce::jmin (keyArea.getWidth(), 10.0f)).translated (3.0f, 0.0f), e.position,
+                          e.colour, look, colours.frequencyLabel, labelHeight);
+            pictures.push_back (cell);
+        }
+    }
+    else
+    {
+        // the panels side by side under their names, the frequency axis of the first at their left (the others share
+        // its scale when their sample rates agree) and their keys side by side at their right, one bar each
+        auto rest = area;
+        const auto nyquist = nyquistOf (entries.front().sampleRate);
+        const auto axis = rest.removeFromLeft (juce::jmin (rest.getWidth(), FigureText::width ("20k", labelHeight, false) + 12.0f));
+        const auto barWidth = 8.0f;
+        const auto keys = rest.removeFromRight (juce::jmin (rest.getWidth(), (float) n * (barWidth + 3.0f) + 5.0f
+                                                                                   + FigureText::width ("-80", labelHeight, false) + 6.0f));
+        const auto lineHeight = juce::jmax (18.0f, FigureText::minimumHeight()) * 1.15f;
+        const auto columnWidth = (rest.getWidth() - (float) (n - 1) * gap) / (float) n;
+        const auto names = rest.removeFromTop (juce::jmin (rest.getHeight(), 2.0f * lineHeight + 4.0f));
+
+        for (const auto& e : entries)
+        {
+            const auto column = rest.removeFromLeft (juce::jmin (rest.getWidth(), columnWidth));
+            rest.removeFromLeft (juce::jmin (rest.getWidth(), gap));
+            const juce::Rectangle<float> nameCell (column.getX(), names.getY(), column.getWidth(), names.getHeight());
+            drawPanelName (g, layOutPanelName (nameCell.expanded (10.0f, 6.0f), e.label), panelNameColour (look, e.colour),
+                           look.palette().panelFill);
+
+            g.setColour (colours.fill);
+            g.fillRect (column);
+            const auto proportion = juce::jlimit (0.0f, 1.0f, e.durationSeconds / maxDuration);
+            drawPanelPicture (g, column, column.withWidth (juce::jmax (1.0f, column.getWidth() * proportion)), e.image,
+                              e.sampleRate, e.colour, look, nyquistOf (e.sampleRate) > abcMinimumHz);
+
+            const PanelFrequencyAxis grid { g, column, colours, nyquistOf (e.sampleRate), true };
+
+            for (auto f : { 20000.0f, 10000.0f, 5000.0f, 2000.0f, 1000.0f, 500.0f, 200.0f, 100.0f })
+                if (f <= grid.nyquist)
+                    grid.drawGridLine (grid.yOf (f));
+
+            drawStageMarkers (g, column, e.asset, look, maxDuration, e.colour, false);
+            pictures.push_back (column);
+        }
+
+        // the shared frequency labels, right-aligned beside the first panel, a line apart at least
+        const PanelFrequencyAxis labels { g, pictures.front().withX (axis.getX()).withWidth (axis.getWidth()), colours,
+                                          nyquist, true };
+        std::vector<float> placed;
+
+        for (auto f : { 1000.0f, 20000.0f, 100.0f, 10000.0f, 200.0f, 5000.0f, 500.0f, 2000.0f })
+        {
+            if (f > nyquist)
+                continue;
+
+            const auto top = labels.labelTop (labels.yOf (f));
+
+            if (std::any_of (placed.begin(), placed.end(), [&] (float other) { return std::abs (top - other) < plate + 1.0f; }))
+                continue;
+
+            placed.push_back (top);
+            g.setColour (colours.frequencyLabel);
+            FigureText::draw (g, PanelFrequencyAxis::labelText (f),
+                              juce::Rectangle<float> (axis.getX(), top, axis.getWidth() - 6.0f, plate), labelHeight, false,
+                              juce::Justification::centredRight);
+        }
+
+        // one bar per panel, in its palette, with the scale's values beside the last
+        auto bars = keys.withTop (pictures.front().getY()).withBottom (pictures.front().getBottom()).withTrimmedLeft (5.0f);
+
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            const auto bar = bars.removeFromLeft (barWidth);
+            bars.removeFromLeft (3.0f);
+            drawPanelKey (g, bar, entries[i].position, entries[i].colour, look, colours.frequencyLabel,
+                          i + 1 == entries.size() ? labelHeight : 0.0f);
+        }
+    }
+
+    // the time axis under the panels: once under the stack, under each panel when they stand side by side
+    const auto kit = ChartKitColours::current (look);
+    const auto tickHeight = juce::jmax (19.0f, FigureText::minimumHeight());
+
+    for (size_t i = 0; i < (stacked ? (size_t) 1 : pictures.size()); ++i)
+    {
+        const auto& picture = pictures[i];
+        const auto intervals = juce::jlimit (2, 6, (int) (picture.getWidth() / 75.0f));
+        const auto step = timeTickStep (maxDuration, intervals);
+        auto lastRight = -1.0e9f;
+
+        for (const auto seconds : timeTicks (maxDuration, intervals))
+        {
+            const auto label = formatTimeTick (seconds, step);
+            const auto width = FigureText::width (label, tickHeight, false) + 4.0f;
+            const auto x = juce::jlimit (picture.getX(), juce::jmax (picture.getX(), picture.getRight() - width),
+                                         timeToPlotX (seconds, picture, maxDuration) - width / 2.0f);
+
+            if (x < lastRight + 8.0f)
+                continue;
+
+            lastRight = x + width;
+            g.setColour (kit.tickLabel);
+            FigureText::draw (g, label, juce::Rectangle<float> (x, area.getBottom() + 6.0f, width, 22.0f), tickHeight, false,
+                              juce::Justification::centred);
+        }
+    }
+
+    g.setColour (look.palette().ink);
+    FigureText::draw (g, "seconds", juce::Rectangle<float> (area.getX(), area.getBottom() + 28.0f, area.getWidth(), 26.0f),
+                      23.0f, true, juce::Justification::centred);
 }
 
 juce::Image logFrequencySpectrogramImage (const juce::Image& image, double sampleRate, float minHz, int width, int height)

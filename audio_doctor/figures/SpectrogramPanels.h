@@ -18,6 +18,12 @@ std::vector<SpectrogramPanelEntry> collectSpectrogramPanels (const FigureSnapsho
 void drawSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                             const FigureLook& look, bool withStageMarkers);
 
+/** The panels beside a chart in a figure laid out for print, on a common time scale with their stage markers: each
+    with a log frequency axis of at least three labels and a colour key of its own at its right, stacked from the top
+    where each keeps the height for that, else side by side; the time axis and its name below the area. */
+void drawPrintSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                                 const FigureLook& look);
+
 /** The panels of the Spectrogram A/B/C figure, stacked from the top, each showing its own source over its own
     length: a log frequency axis (50 Hz to half the sample rate) with its labels on the left, a time axis in seconds
     below, and a colour scale in dB below the file's loudest bin on the right; or "No spectrogram data.". */

@@ -245,8 +245,11 @@ struct JobThesisRequest : JobFigureOptions
     float windowStart = -1.0f, windowEnd = -1.0f;
 
     /** The display slot keys the request chooses ("sources", else "slots", then "source1".."source3");
-        empty where it keeps the job's. */
+        empty where it chooses none. */
     std::array<juce::String, 3> displaySlots;
+
+    /** The names it gives for display positions that are no source slot, as written. */
+    juce::StringArray unknownSources;
 
     /** The request's Layer Fit section, else the root's. */
     JobLayerFit layerFit;

@@ -13,6 +13,7 @@
 #include "audio_doctor/jobs/JobThesisTemplates.h"
 #include "audio_doctor/jobs/JobViewOptions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -106,7 +107,7 @@ JobThesisRequest readThesisRequest (const juce::var& job, const juce::var& reque
                                                            : readJobSharedScale (job);
     read.bandHighlight = readBandHighlight (job, request);
     read.layerFit = readJobLayerFit (job, request);
-    read.displaySlots = readThesisSlotChoices (request);
+    read.displaySlots = readThesisSlotChoices (request, &read.unknownSources);
 
     read.cameras = readCameraVariants (request);
     read.times = readTimeReversedVariants (request);
@@ -225,17 +226,19 @@ std::vector<ThesisWindowVariant> readWindowVariants (const juce::var& request)
     return variants;
 }
 
-std::array<juce::String, 3> readThesisSlotChoices (const juce::var& request)
+std::array<juce::String, 3> readThesisSlotChoices (const juce::var& request, juce::StringArray* unknownNames)
 {
     std::array<juce::String, 3> slots;
 
-    auto candidate = [&slots] (size_t position, const juce::var& value)
+    auto candidate = [&slots, unknownNames] (size_t position, const juce::var& value)
     {
         if (value.isVoid() || value.isUndefined())
             return;
         const auto token = normaliseSlotToken (value.toString());
         if (sourceSlotForKey (token) >= 0)
             slots[position] = token;
+        else if (unknownNames != nullptr)
+            unknownNames->addIfNotAlreadyThere (value.toString());
     };
 
     const auto sources = jobJsonHas (request, "sources") ? jobJsonValue (request, "sources")
@@ -263,11 +266,47 @@ std::array<juce::String, 3> readThesisSlotChoices (const juce::var& request)
 std::array<juce::String, 3> thesisDisplaySlotsOver (const std::array<juce::String, 3>& choices,
                                                     const std::array<juce::String, 3>& displaySlots)
 {
-    auto slots = displaySlots;
-    for (size_t i = 0; i < slots.size(); ++i)
-        if (choices[i].isNotEmpty())
-            slots[i] = choices[i];
+    // a request that names its sources shows those and no other: a position it leaves out stays empty, and a
+    // source named twice is drawn once, at its first position
+    if (std::all_of (choices.begin(), choices.end(), [] (const juce::String& c) { return c.isEmpty(); }))
+        return displaySlots;
+
+    auto slots = choices;
+    for (size_t i = 1; i < slots.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (slots[i].isNotEmpty() && slots[i] == slots[j])
+                slots[i] = {};
     return slots;
+}
+
+juce::String thesisSourceNotes (const std::array<juce::String, 3>& choices, const juce::StringArray& unknownNames,
+                                const FigureSnapshot& snapshot)
+{
+    juce::StringArray notes;
+
+    if (! unknownNames.isEmpty())
+        notes.add ("Not a source slot: " + unknownNames.joinIntoString (", ") + ".");
+
+    juce::StringArray twice;
+    for (size_t i = 1; i < choices.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (choices[i].isNotEmpty() && choices[i] == choices[j])
+                twice.addIfNotAlreadyThere (slotTokenLabel (choices[i]));
+    if (! twice.isEmpty())
+        notes.add ("Asked for twice, drawn once: " + twice.joinIntoString (", ") + ".");
+
+    juce::StringArray empty;
+    for (size_t i = 0; i < 3; ++i)
+        if (snapshot.displayLabels[i].isNotEmpty() && snapshot.displayAssets[i] == nullptr)
+            empty.add (snapshot.displayLabels[i]);
+    if (! empty.isEmpty())
+        notes.add ("Not drawn, the slot holds no audio: " + empty.joinIntoString (", ") + ".");
+
+    if (! unknownNames.isEmpty()
+        && std::all_of (choices.begin(), choices.end(), [] (const juce::String& c) { return c.isEmpty(); }))
+        notes.add ("The job's display slots are shown.");
+
+    return notes.joinIntoString (" ");
 }
 
 std::array<juce::String, 3> readThesisDisplaySlots (const AudioDoctorJobRunner& runner, const juce::var& request)

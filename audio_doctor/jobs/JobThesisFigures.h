@@ -40,12 +40,18 @@ std::vector<ThesisTimeVariant> readTimeReversedVariants (const juce::var& reques
 std::vector<ThesisWindowVariant> readWindowVariants (const juce::var& request);
 
 /** The display slot tokens a request chooses ("sources", else "slots", then "source1".."source3");
-    empty text where it chooses none. */
-std::array<juce::String, 3> readThesisSlotChoices (const juce::var& request);
+    empty text where it chooses none. Names that are no source slot are added to unknownNames, when given. */
+std::array<juce::String, 3> readThesisSlotChoices (const juce::var& request, juce::StringArray* unknownNames = nullptr);
 
-/** The chosen tokens over the display slots. */
+/** The slots a request's figure shows: exactly the chosen ones (a position not chosen stays empty, a slot chosen
+    twice is kept at its first position) when it chooses any, else the job's display slots. */
 std::array<juce::String, 3> thesisDisplaySlotsOver (const std::array<juce::String, 3>& choices,
                                                     const std::array<juce::String, 3>& displaySlots);
+
+/** Why a figure does not show every source its request names: names that are no slot, slots named twice, slots
+    that hold no audio. Empty when it shows them all. */
+juce::String thesisSourceNotes (const std::array<juce::String, 3>& choices, const juce::StringArray& unknownNames,
+                                const FigureSnapshot& snapshot);
 
 /** The three display slot tokens of a request, over the runner's display slots. */
 std::array<juce::String, 3> readThesisDisplaySlots (const AudioDoctorJobRunner& runner, const juce::var& request);

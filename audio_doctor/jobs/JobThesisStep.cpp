@@ -193,7 +193,9 @@ void JobThesisStep::addEntryFigureKeys (juce::DynamicObject& entry, const JobThe
 
     if (snapshot.processingNote.isNotEmpty())
         entry.setProperty ("processingNote", snapshot.processingNote);
-    entry.setProperty ("notes", thesisTemplateNote (templateKey));
+    const auto sourceNotes = thesisSourceNotes (request.displaySlots, request.unknownSources, snapshot);
+    entry.setProperty ("notes", sourceNotes.isEmpty() ? thesisTemplateNote (templateKey)
+                                                      : thesisTemplateNote (templateKey) + " " + sourceNotes);
 }
 
 } // namespace veldranix::audio_doctor

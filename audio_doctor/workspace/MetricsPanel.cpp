@@ -105,7 +105,7 @@ void MetricsPanel::paint (juce::Graphics& g, juce::Rectangle<float>& area, Analy
 
     paintSourceBlocks (g, left, view, inputs, palette);
     paintRenderLines (g, left, state, palette);
-    paintPluginLegends (g, column, plugins, palette);
+    paintPluginLegends (g, column, plugins, inputs, palette);
 
     area = left;
 }
@@ -161,10 +161,9 @@ void MetricsPanel::paintRenderLines (juce::Graphics& g, juce::Rectangle<float>& 
 }
 
 void MetricsPanel::paintPluginLegends (juce::Graphics& g, juce::Rectangle<float>& column,
-                                       const std::array<PluginFigureInfo, 3>& plugins, const WorkspacePalette& palette)
+                                       const std::array<PluginFigureInfo, 3>& plugins, const AnalysisChartInputs& inputs,
+                                       const WorkspacePalette& palette)
 {
-    // Plug-in legends take the figures' colours: A series 2, B series 3, C series 1.
-    static constexpr int legendSeries[] = { 1, 2, 0 };
     for (int s = 0; s < 3; ++s)
     {
         auto row = column.removeFromTop (juce::jmin (16.0f, column.getHeight()));
@@ -172,9 +171,20 @@ void MetricsPanel::paintPluginLegends (juce::Graphics& g, juce::Rectangle<float>
         if (! info.loaded)
             continue;
 
-        g.setColour (palette.seriesColours[(size_t) legendSeries[s]]);
-        g.fillRect (juce::Rectangle<float> (row.getX(), row.getY() + 3.5f, juce::jmin (row.getWidth(), 8.0f),
-                                            juce::jmax (0.0f, row.getHeight() - 7.0f)));
+        // the colour of the slot's WET where a position shows it; a WET that is not shown has no curve, so its
+        // swatch is an empty outline rather than the colour of some other source
+        const juce::Rectangle<float> swatch (row.getX(), row.getY() + 3.5f, juce::jmin (row.getWidth(), 8.0f),
+                                             juce::jmax (0.0f, row.getHeight() - 7.0f));
+        if (const auto position = displayPositionOfPlugin (inputs.assets, inputs.slots, s); position >= 0)
+        {
+            g.setColour (palette.seriesColours[(size_t) position]);
+            g.fillRect (swatch);
+        }
+        else
+        {
+            g.setColour (palette.analysisSourceLine);
+            g.drawRect (swatch, 1.0f);
+        }
         row.removeFromLeft (juce::jmin (row.getWidth(), 8.0f));
 
         // the label takes the width it needs (at least 82 px) so that it is never cut

@@ -56,14 +56,18 @@ public:
                        const AnalysisChartInputs& inputs, AudioDoctorWorkspaceState& state,
                        const WorkspacePalette& palette);
 
+    /** One row per loaded plug-in slot, taken from the top of the column: a swatch in the colour of the slot's
+        WET where a display position shows it, else an empty outline, the label and the changed parameters. */
+    static void paintPluginLegends (juce::Graphics& g, juce::Rectangle<float>& column,
+                                    const std::array<PluginFigureInfo, 3>& plugins, const AnalysisChartInputs& inputs,
+                                    const WorkspacePalette& palette);
+
 private:
     // The parts of paint: each takes its rows from the top of its rectangle.
     static void paintSourceBlocks (juce::Graphics& g, juce::Rectangle<float>& left, AnalysisView view,
                                    const AnalysisChartInputs& inputs, const WorkspacePalette& palette);
     static void paintRenderLines (juce::Graphics& g, juce::Rectangle<float>& left,
                                   const AudioDoctorWorkspaceState& state, const WorkspacePalette& palette);
-    static void paintPluginLegends (juce::Graphics& g, juce::Rectangle<float>& column,
-                                    const std::array<PluginFigureInfo, 3>& plugins, const WorkspacePalette& palette);
 };
 
 } // namespace veldranix::audio_doctor

@@ -13,7 +13,8 @@ AnalysisChartInputs AnalysisChartInputs::fromState (const AudioDoctorWorkspaceSt
     {
         const auto slot = (int) state.displaySlots[(size_t) p];
         inputs.assets[(size_t) p] = state.getDisplayAsset (p);
-        inputs.labels[(size_t) p] = sourceSlotLabel (slot >= 0 && slot < numSourceSlots ? slot : (int) dryA);
+        inputs.slots[(size_t) p] = slot >= 0 && slot < numSourceSlots ? slot : (int) dryA;
+        inputs.labels[(size_t) p] = sourceSlotLabel (inputs.slots[(size_t) p]);
     }
     inputs.zoom = zoom;
     inputs.theme = state.getTheme();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/engine/SourceSlot.h"
 #include "audio_doctor/workspace/state/AnalysisViewZoom.h"
 #include "audio_doctor/workspace/state/WorkspaceTheme.h"
 
@@ -12,11 +13,12 @@ namespace veldranix::audio_doctor
 class AudioDoctorWorkspaceState;
 
 /** What the workspace's charts and metrics panel draw: the assets at display positions 1 to 3 (null for an
-    empty position) with their slot labels, the zoom of the views and the theme. */
+    empty position) with their slots and slot labels, the zoom of the views and the theme. */
 struct AnalysisChartInputs
 {
     std::array<const Asset*, 3> assets { nullptr, nullptr, nullptr };
     std::array<juce::String, 3> labels;
+    std::array<int, 3> slots { dryA, wetA, wetB };   // the source slot shown at each position
     AnalysisViewZoom zoom;
     WorkspaceTheme theme = WorkspaceTheme::dark;
 

@@ -98,11 +98,11 @@ TEST (Spectrogram, SixtySecondsUseTheColumnAndBinLimits)
 
 TEST (Spectrogram, ToneLandsOnItsRowAndPalettesDifferOnlyInColour)
 {
-    // 3 kHz at 48 kHz is bin 64 of the 1024-point transform: row 511 - 64.
+    // 3 kHz at 48 kHz is row 64 (each row is 46.875 Hz wide): row 511 - 64.
     const auto buffer = engine_test::sine (2, 48000, 48000.0, 3000.0, 0.5f);
     const auto images = renderSpectrogramImages (buffer, 48000.0);
     const juce::uint32 topStops[3] = { 0xFFE8E4F0, 0xFFFFF8E8, 0xFFFFE8F4 };
-    const juce::uint32 bottomStops[3] = { 0xFF0A0A18, 0xFF0A0A04, 0xFF140812 };
+    const juce::uint32 bottomStops[3] = { 0xFF0A0A12, 0xFF0A0A12, 0xFF0A0A12 };   // silence is one colour
     for (int palette = 0; palette < 3; ++palette)
     {
         const auto& image = images[static_cast<size_t> (palette)];
@@ -149,14 +149,77 @@ TEST (Spectrogram, ToneLandsOnItsRowAndPalettesDifferOnlyInColour)
     EXPECT_TRUE (png.writeImageToStream (asset.spatialHeatmap.image, out));
 }
 
+// A steady sine is a line, not a band: in the middle of a one-second sine, every row that the images draw above the
+// floor of their 80 dB range lies within a third of an octave (from the lower edge of the lowest such row to the upper
+// edge of the highest), from 1 kHz up, in every palette; silence, before the sine and in a silent file, draws one
+// colour in all three palettes.
+TEST (Spectrogram, ASteadySineStaysWithinAThirdOfAnOctaveAndSilenceIsOneColour)
+{
+    const auto floorColour = spectrogramPaletteColour (0, 0.0f);
+
+    for (const auto hz : { 1000.0, 1090.0, 1500.0, 2600.0, 4000.0, 7300.0, 12000.0 })
+    {
+        const auto buffer = engine_test::sine (2, 48000, 48000.0, hz, 0.5f);
+        const auto images = renderSpectrogramImages (buffer, 48000.0);
+
+        for (int palette = 0; palette < 3; ++palette)
+        {
+            const auto& image = images[static_cast<size_t> (palette)];
+            ASSERT_TRUE (image.isValid());
+            const int column = image.getWidth() / 2;
+            int lowest = -1, highest = -1;
+
+            for (int row = 0; row < 512; ++row)   // row 511 - y shows the band [row, row + 1) x 46.875 Hz
+                if (image.getPixelAt (column, 511 - row) != spectrogramPaletteColour (palette, 0.0f))
+                {
+                    lowest = lowest < 0 ? row : lowest;
+                    highest = row;
+                }
+
+            ASSERT_GE (lowest, 0) << hz;
+            const auto low = std::max (lowest, 1) * 46.875, high = (highest + 1) * 46.875;
+            EXPECT_LE (std::log2 (high / low), 1.0 / 3.0 + 1.0e-9)
+                << hz << " Hz draws from " << low << " to " << high << " Hz in palette " << palette;
+            EXPECT_LE (low, hz);
+            EXPECT_GE (high, hz);
+        }
+    }
+
+    juce::AudioBuffer<float> delayed (1, 48000);
+    delayed.clear();
+    for (int i = 24000; i < 48000; ++i)
+        delayed.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0));
+
+    juce::AudioBuffer<float> silent (2, 48000);
+    silent.clear();
+
+    for (const auto* buffer : { &delayed, &silent })
+    {
+        const auto images = renderSpectrogramImages (*buffer, 48000.0);
+
+        for (int palette = 0; palette < 3; ++palette)
+        {
+            const auto& image = images[static_cast<size_t> (palette)];
+            ASSERT_TRUE (image.isValid());
+            EXPECT_EQ (spectrogramPaletteColour (palette, 0.0f), floorColour) << palette;
+
+            for (const auto row : { 20, 200, 500 })
+                EXPECT_EQ (image.getPixelAt (2, 511 - row), floorColour)
+                    << (buffer == &silent ? "silent file" : "before the sine") << ", palette " << palette << ", row " << row;
+        }
+    }
+}
+
 TEST (Spectrogram, ImagesReadByRegionDrawnOrCopiedGiveTheSamePixels)
 {
-    // A chirp fills many rows and columns with different levels.
+    // A chirp over quiet noise fills many rows and columns with different levels.
     juce::AudioBuffer<float> chirp (2, 48000 * 2);
+    juce::Random random (11);
     for (int i = 0; i < chirp.getNumSamples(); ++i)
     {
         const double t = i / 48000.0;
-        const auto v = 0.5f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * (100.0 * t + 2000.0 * t * t)));
+        const auto v = 0.5f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * (100.0 * t + 2000.0 * t * t)))
+                     + 0.002f * (random.nextFloat() - 0.5f);
         chirp.setSample (0, i, v);
         chirp.setSample (1, i, v);
     }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace veldranix::audio_doctor
 {
@@ -40,9 +41,31 @@ namespace
         return 120.0f * printed.scale;
     }
 
-    std::vector<juce::String> faultsOf (const test::PrintedFigure& printed)
+    /** The faults a Layer Fit figure is checked for besides the others: a title cut short ("Selected Stems / ...")
+        and a band list that reads "B--" where no band reaches the threshold. */
+    std::vector<juce::String> layerFitFaults (const test::PrintedFigure& printed)
+    {
+        std::vector<juce::String> faults;
+
+        for (const auto& t : printed.texts)
+        {
+            if (t.bold && t.elided && t.height >= 24.0f * printed.scale - 0.5f)
+                faults.push_back ("title cut: \"" + t.shown + "\"");
+
+            if (t.shown.endsWith ("B--"))
+                faults.push_back ("no band named: \"" + t.shown + "\"");
+        }
+
+        return faults;
+    }
+
+    std::vector<juce::String> faultsOf (const test::PrintedFigure& printed, bool layerFit = false)
     {
         auto faults = test::legibilityFaults (printed, minimumTextPixels (printed), minimumPlotPixels (printed));
+
+        if (layerFit)
+            for (auto& fault : layerFitFaults (printed))
+                faults.push_back (std::move (fault));
 
         for (auto& fault : test::contrastFaults (printed, 3.0f))
             faults.push_back (std::move (fault));
@@ -85,10 +108,10 @@ TEST_P (FigureLegibility, EveryStyleAtTheSmallestAndTheDefaultSize)
         const auto small = test::printFigure (snapshot, style.dark, style.academic, style.uiDark, minimum.x, minimum.y);
         const auto normal = test::printFigure (snapshot, style.dark, style.academic, style.uiDark, 1800, 900);
 
-        EXPECT_TRUE (faultsOf (small).empty()) << GetParam() << " " << style.name << " at its minimum "
-                                               << minimum.toString() << joined (faultsOf (small));
-        EXPECT_TRUE (faultsOf (normal).empty()) << GetParam() << " " << style.name << " at 1800x900"
-                                                << joined (faultsOf (normal));
+        EXPECT_TRUE (faultsOf (small, GetParam().startsWith ("layer_fit")).empty()) << GetParam() << " " << style.name << " at its minimum "
+                                               << minimum.toString() << joined (faultsOf (small, GetParam().startsWith ("layer_fit")));
+        EXPECT_TRUE (faultsOf (normal, GetParam().startsWith ("layer_fit")).empty()) << GetParam() << " " << style.name << " at 1800x900"
+                                                << joined (faultsOf (normal, GetParam().startsWith ("layer_fit")));
         EXPECT_TRUE (test::elisionFaults (small.texts, normal.texts).empty())
             << GetParam() << " " << style.name << joined (test::elisionFaults (small.texts, normal.texts));
 
@@ -111,7 +134,7 @@ TEST_P (FigureLegibility, EverySizeInTheAcademicStyle)
     for (const auto& size : sizes)
     {
         printed.push_back (test::printFigure (snapshot, false, true, false, size.x, size.y));
-        const auto faults = faultsOf (printed.back());
+        const auto faults = faultsOf (printed.back(), GetParam().startsWith ("layer_fit"));
         EXPECT_TRUE (faults.empty()) << GetParam() << " at " << size.toString() << joined (faults);
     }
 
@@ -248,7 +271,7 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
             const auto where = GetParam() + " " + style.name + " at " + size.toString();
             ASSERT_TRUE (printed.forPrint) << where;
 
-            const auto faults = faultsOf (printed);
+            const auto faults = faultsOf (printed, GetParam().startsWith ("layer_fit"));
             EXPECT_TRUE (faults.empty()) << where << joined (faults);
 
             const auto eightPointEmPixels = 8.0f / printWidthPoints * (float) size.x;
@@ -295,16 +318,39 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
 
             EXPECT_EQ (titles, 1) << where;
 
-            // the spectrograms beside a chart label their low band too, not only 10k and 20k
+            // the spectrograms beside a chart label their low band too, not only 10k and 20k; each panel has at least
+            // three frequency labels and a colour key of its own (its scale ends at -80)
             if (snapshot.kind == cstSpectrogram || snapshot.kind == reverbSpaceCombo)
             {
-                const auto lowBandLabels = std::count_if (printed.texts.begin(), printed.texts.end(), [] (const FigureTextEntry& t)
+                const auto countOf = [&] (const juce::StringArray& texts)
                 {
-                    return ! t.elided && juce::StringArray { "100", "200", "500", "1k", "2k" }.contains (t.text);
-                });
+                    return std::count_if (printed.texts.begin(), printed.texts.end(), [&] (const FigureTextEntry& t)
+                                          { return ! t.elided && texts.contains (t.text); });
+                };
+                const auto sources = countDisplaySources (snapshot);
 
-                EXPECT_GE (lowBandLabels, countDisplaySources (snapshot)) << where << ": the spectrograms' low band is not labelled";
+                // (panels side by side share one axis, so the count is that of the axes, one at least)
+                EXPECT_GE (countOf ({ "100", "200", "500", "1k", "2k" }), 2) << where << ": the spectrograms' low band is not labelled";
+                // stacked panels label each their own axis; panels side by side share the axis at their left
+                std::set<juce::String> frequencies;
+
+                for (const auto& t : printed.texts)
+                    if (! t.elided && juce::StringArray { "100", "200", "500", "1k", "2k", "5k", "10k", "20k" }.contains (t.text))
+                        frequencies.insert (t.text);
+
+                EXPECT_GE ((int) frequencies.size(), 3) << where << ": the spectrograms have fewer than three frequency labels";
+                EXPECT_GE (countOf ({ "-80" }), 1)
+                    << where << ": the spectrograms have no colour key";
+                juce::ignoreUnused (sources);
             }
+
+            // no panel title or label is printed larger than the figure's title
+            const auto title = std::find_if (printed.texts.begin(), printed.texts.end(), isFigureTitle);
+
+            if (title != printed.texts.end())
+                for (const auto& t : printed.texts)
+                    EXPECT_LE (t.height, title->height + 0.01f)
+                        << where << ": \"" << t.shown << "\" is set larger than the figure's title";
 
             // a terrain, L-C-R plane or crystal figure keeps its pictures the main thing in print
             const auto scenes = sceneFaults (printed, snapshot.kind);

@@ -138,6 +138,8 @@ TEST (JobThesisFigures, SecondsTokens)
         EXPECT_EQ (secondsToken (c.seconds), c.token) << c.seconds;
 }
 
+// A request that names its sources shows exactly those, at the positions it names them (a position it leaves out
+// stays empty and a source named twice is drawn once); a request that names none shows the job's display slots.
 TEST (JobThesisFigures, DisplaySlotsOfARequest)
 {
     AudioDoctorJobRunner runner;
@@ -146,13 +148,17 @@ TEST (JobThesisFigures, DisplaySlotsOfARequest)
     struct Case { const char* request; std::array<juce::String, 3> slots; };
     const Case cases[] = {
         { R"({})", { "dryA", "dryB", "wetC" } },
-        { R"({"sources": ["wet b", "PluginA"]})", { "wetB", "wetA", "wetC" } },
-        { R"({"sources": ["dryB"], "source1": "wetC"})", { "dryB", "dryB", "wetC" } },
-        { R"({"sources": {"a": "dryB"}, "source1": "wetC"})", { "wetC", "dryB", "wetC" } },
-        { R"({"sources": {"source2": "dry c", "b": "wetA"}})", { "dryA", "dryC", "wetC" } },
-        { R"({"slots": ["nothing", "dry"]})", { "dryA", "dryA", "wetC" } },
-        { R"({"source3": "Plugin-B"})", { "dryA", "dryB", "wetB" } },
         { R"("cst")", { "dryA", "dryB", "wetC" } },
+        { R"({"sources": ["wet b", "PluginA"]})", { "wetB", "wetA", "" } },
+        { R"({"sources": ["dryA", "wetB"]})", { "dryA", "wetB", "" } },
+        { R"({"sources": ["dryA", "dryB"]})", { "dryA", "dryB", "" } },
+        { R"({"sources": ["dryA", "dryA", "wetB"]})", { "dryA", "", "wetB" } },
+        { R"({"sources": ["dryB"], "source1": "wetC"})", { "dryB", "", "" } },
+        { R"({"sources": {"a": "dryB"}, "source1": "wetC"})", { "wetC", "", "" } },
+        { R"({"sources": {"source2": "dry c", "b": "wetA"}})", { "", "dryC", "" } },
+        { R"({"slots": ["nothing", "dry"]})", { "", "dryA", "" } },
+        { R"({"source3": "Plugin-B"})", { "", "", "wetB" } },
+        { R"({"sources": ["nothing"]})", { "dryA", "dryB", "wetC" } },
     };
 
     for (const auto& c : cases)
@@ -162,6 +168,31 @@ TEST (JobThesisFigures, DisplaySlotsOfARequest)
         EXPECT_EQ (slots[1], c.slots[1]) << c.request;
         EXPECT_EQ (slots[2], c.slots[2]) << c.request;
     }
+}
+
+// The notes of a thesis figure say why it does not show a source its request names.
+TEST (JobThesisFigures, NotesSayWhyANamedSourceIsNotDrawn)
+{
+    FigureSnapshot snapshot;
+    Asset dry;
+    snapshot.displayAssets = { &dry, nullptr, nullptr };
+    snapshot.displayLabels = { juce::String ("DRY A"), juce::String ("WET C"), juce::String() };
+
+    struct Case { std::array<juce::String, 3> choices; juce::StringArray unknown; const char* notes; };
+    const Case cases[] = {
+        { { "dryA", "wetC", "" }, {}, "Not drawn, the slot holds no audio: WET C." },
+        { { "dryA", "wetC", "dryA" }, { "nothing" },
+          "Not a source slot: nothing. Asked for twice, drawn once: DRY A. Not drawn, the slot holds no audio: WET C." },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (thesisSourceNotes (c.choices, c.unknown, snapshot), c.notes);
+
+    snapshot.displayAssets = { &dry, nullptr, nullptr };
+    snapshot.displayLabels = { juce::String ("DRY A"), juce::String(), juce::String() };
+    EXPECT_EQ (thesisSourceNotes ({ juce::String ("dryA"), juce::String(), juce::String() }, {}, snapshot), "");
+    EXPECT_EQ (thesisSourceNotes ({}, { "nothing" }, snapshot),
+               "Not a source slot: nothing. The job's display slots are shown.");
 }
 
 TEST (JobThesisFigures, FileNames)
@@ -341,4 +372,77 @@ TEST (JobThesisFigures, LayerFitRequestsDrawTheViewTheirNameAsksFor)
     const auto cst = runner.buildThesisSnapshot (json (R"("cst")"), thesisTemplateForName ("cst"));
     EXPECT_EQ (cst.kind, cstSpectrogram);
     EXPECT_EQ (cst.layerFit.figureType, "spatial_image");
+}
+
+#include "audio_doctor/figures/FigurePalette.h"
+#include "audio_doctor/figures/FigureRenderer.h"
+#include "audio_doctor/figures/FigureTextLog.h"
+
+namespace
+{
+    // Pixels of the picture within a small distance of the colour (each of R, G and B).
+    int pixelsNear (const juce::Image& image, juce::Colour colour)
+    {
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+        auto count = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto c = data.getPixelColour (x, y);
+
+                if (std::abs ((int) c.getRed() - (int) colour.getRed()) <= 6
+                    && std::abs ((int) c.getGreen() - (int) colour.getGreen()) <= 6
+                    && std::abs ((int) c.getBlue() - (int) colour.getBlue()) <= 6)
+                    ++count;
+            }
+
+        return count;
+    }
+
+    std::unique_ptr<Asset> eventSource (float gain)
+    {
+        GeneratedSignalSpec spec;
+        spec.type = "cst_event";
+        spec.seconds = 1.0;
+        auto asset = std::make_unique<Asset> (generateSignal (spec));
+        asset->buffer.applyGain (gain);
+        asset->analyse();
+        return asset;
+    }
+} // namespace
+
+// A thesis figure whose request names two sources draws two: the ducking figure of "sources": ["dryA", "wetB"] over
+// the display slots DRY A, WET A, WET B has no curve or legend row in the third series colour, WET B has one metric
+// row, and the plug-in B legend takes the colour of WET B's curve.
+TEST (JobThesisFigures, AFigureDrawsOnlyTheSourcesItsRequestNames)
+{
+    AudioDoctorJobRunner runner;
+    runner.beginJob (juce::JSON::parse ("{}"), juce::File ("/tmp/job.json"), {});
+    runner.setDisplaySlots ({ juce::String ("dryA"), juce::String ("wetA"), juce::String ("wetB") });
+    runner.setSource (dryA, eventSource (1.0f));
+    runner.setSource (wetA, eventSource (0.7f));
+    runner.setSource (wetB, eventSource (0.5f));
+
+    const auto request = json (R"({"template": "dynamics_apparent_ducking", "sources": ["dryA", "wetB"]})");
+    auto snapshot = runner.buildThesisSnapshot (request, thesisTemplateForName (thesisRequestName (request)));
+    snapshot.forPrint = true;
+    snapshot.pluginInfo[1].loaded = true;
+    snapshot.pluginInfo[1].name = "Gain";
+
+    ASSERT_EQ (snapshot.kind, dynamicsApparentDucking);
+    EXPECT_EQ (snapshot.displayAssets[2], nullptr);
+
+    FigureTextLog log;
+    juce::Image image;
+    renderFigureImage (image, snapshot, false, 1800, 1050, false, false);
+    const auto& palette = FigurePalette::forStyle (FigureStyle::light);
+
+    EXPECT_GT (pixelsNear (image, palette.series[0]), 500);
+    EXPECT_GT (pixelsNear (image, palette.series[1]), 500);
+    EXPECT_EQ (pixelsNear (image, palette.series[2]), 0) << "a third source is drawn";
+
+    const auto rows = std::count_if (log.texts.begin(), log.texts.end(),
+                                     [] (const FigureTextEntry& t) { return t.text.startsWith ("WET B"); });
+    EXPECT_EQ (rows, 1);
 }

@@ -148,3 +148,42 @@ TEST (MetricsPanel, RenderAndParameterRows)
     EXPECT_EQ (MetricsPanel::parameterSummary (info),
                "P1 10 % | P2 20 % | P3 30 % | P4 40 % | P5 50 % | P6 60 % | P7 70 % | P8 80 % | +3");
 }
+
+namespace
+{
+    // The colour at the middle of the swatch of the legend row of plug-in slot 0..2, painted on black.
+    juce::Colour legendSwatchCentre (const AnalysisChartInputs& inputs, int pluginSlot, const WorkspacePalette& palette)
+    {
+        std::array<PluginFigureInfo, 3> plugins;
+        plugins[(size_t) pluginSlot].loaded = true;
+
+        juce::Image image (juce::Image::RGB, 360, 48, true);
+        juce::Graphics g (image);
+        auto column = image.getBounds().toFloat();
+        MetricsPanel::paintPluginLegends (g, column, plugins, inputs, palette);
+        return image.getPixelAt (4, 16 * pluginSlot + 8);
+    }
+}
+
+// A plug-in's legend row takes the colour of its WET's curve where a display position shows that WET; with DRY A, B
+// and C displayed (no WET shown) every row has an empty outline, not the colour of some DRY.
+TEST (MetricsPanel, PluginLegendSwatchesFollowTheDisplayedWets)
+{
+    Asset dryA, dryB, dryC, wetA;
+    const auto& palette = WorkspacePalette::dark();
+
+    AnalysisChartInputs drys;
+    drys.assets = { &dryA, &dryB, &dryC };
+    drys.slots = { veldranix::audio_doctor::dryA, veldranix::audio_doctor::dryB, veldranix::audio_doctor::dryC };
+
+    AnalysisChartInputs withWetA;
+    withWetA.assets = { &dryA, &wetA, nullptr };
+    withWetA.slots = { veldranix::audio_doctor::dryA, veldranix::audio_doctor::wetA, veldranix::audio_doctor::wetB };
+
+    for (int slot = 0; slot < 3; ++slot)
+        for (const auto& colour : palette.seriesColours)
+            EXPECT_NE (legendSwatchCentre (drys, slot, palette), colour) << "plug-in slot " << slot;
+
+    EXPECT_EQ (legendSwatchCentre (withWetA, 0, palette), palette.seriesColours[1]);
+    EXPECT_EQ (legendSwatchCentre (withWetA, 1, palette), juce::Colours::black);   // WET B is not shown
+}
