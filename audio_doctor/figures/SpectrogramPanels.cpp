@@ -206,6 +206,39 @@ namespace
 
 }
 
+namespace
+{
+    // Without a panel to draw the area says so; true then.
+    bool saysNoSpectrogramData (juce::Graphics& g, juce::Rectangle<float> area,
+                                const std::vector<SpectrogramPanelEntry>& entries, const FigureLook& look)
+    {
+        if (! entries.empty())
+            return false;
+
+        g.setColour (look.palette().ink);
+        FigureText::draw (g, "No spectrogram data.", area, 22.0f, false, juce::Justification::centred);
+        return true;
+    }
+
+    // A palette's ramp from the loudest bin (top) to 80 dB below it, in the style's colours, outlined.
+    void drawPaletteRamp (juce::Graphics& g, juce::Rectangle<float> bar, int palette, juce::Colour colour,
+                          const FigureLook& look, juce::Colour labelColour)
+    {
+        juce::Image ramp (juce::Image::ARGB, 1, 256, false);
+
+        for (int y = 0; y < 256; ++y)
+            ramp.setPixelAt (0, y, spectrogramPaletteColour (palette, 1.0f - (float) y / 255.0f));
+
+        g.saveState();
+        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+        g.drawImage (styledSpectrogram (ramp, colour, look), bar, juce::RectanglePlacement::stretchToFit);
+        g.restoreState();
+
+        g.setColour (labelColour.withMultipliedAlpha (0.5f));
+        g.drawRect (bar, 1.0f);
+    }
+}
+
 std::vector<SpectrogramPanelEntry> collectSpectrogramPanels (const FigureSnapshot& snapshot, const FigureLook& look)
 {
     const auto& palette = look.palette();
@@ -237,12 +270,8 @@ void drawSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area, cons
 {
     const auto entries = collectSpectrogramPanels (snapshot, look);
 
-    if (entries.empty())
-    {
-        g.setColour (look.palette().ink);
-        FigureText::draw (g, "No spectrogram data.", area, 22.0f, false, juce::Justification::centred);
+    if (saysNoSpectrogramData (g, area, entries, look))
         return;
-    }
 
     const auto n = (int) entries.size();
     const auto gap = n > 1 ? 12.0f : 0.0f;
@@ -459,18 +488,7 @@ namespace
     void drawColourScale (juce::Graphics& g, juce::Rectangle<float> bar, int palette, juce::Colour colour,
                           const FigureLook& look, juce::Colour labelColour)
     {
-        juce::Image ramp (juce::Image::ARGB, 1, 256, false);
-
-        for (int y = 0; y < 256; ++y)
-            ramp.setPixelAt (0, y, spectrogramPaletteColour (palette, 1.0f - (float) y / 255.0f));
-
-        g.saveState();
-        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
-        g.drawImage (styledSpectrogram (ramp, colour, look), bar, juce::RectanglePlacement::stretchToFit);
-        g.restoreState();
-
-        g.setColour (labelColour.withMultipliedAlpha (0.5f));
-        g.drawRect (bar, 1.0f);
+        drawPaletteRamp (g, bar, palette, colour, look, labelColour);
 
         // 20 dB steps, fewer when the bar is short; labels at least a line apart (set at 14, or at the printable size)
         const auto labelHeight = juce::jmax (14.0f, FigureText::minimumHeight());
@@ -495,17 +513,7 @@ namespace
     void drawPanelKey (juce::Graphics& g, juce::Rectangle<float> bar, int palette, juce::Colour colour, const FigureLook& look,
                        juce::Colour labelColour, float labelHeight)
     {
-        juce::Image ramp (juce::Image::ARGB, 1, 256, false);
-
-        for (int y = 0; y < 256; ++y)
-            ramp.setPixelAt (0, y, spectrogramPaletteColour (palette, 1.0f - (float) y / 255.0f));
-
-        g.saveState();
-        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
-        g.drawImage (styledSpectrogram (ramp, colour, look), bar, juce::RectanglePlacement::stretchToFit);
-        g.restoreState();
-        g.setColour (labelColour.withMultipliedAlpha (0.5f));
-        g.drawRect (bar, 1.0f);
+        drawPaletteRamp (g, bar, palette, colour, look, labelColour);
 
         if (! (labelHeight > 0.0f))
             return;
@@ -531,12 +539,8 @@ void drawPrintSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area,
 {
     const auto entries = collectSpectrogramPanels (snapshot, look);
 
-    if (entries.empty())
-    {
-        g.setColour (look.palette().ink);
-        FigureText::draw (g, "No spectrogram data.", area, 22.0f, false, juce::Justification::centred);
+    if (saysNoSpectrogramData (g, area, entries, look))
         return;
-    }
 
     const auto colours = panelColours (look);
     const auto labelHeight = juce::jmax (14.0f, FigureText::minimumHeight());
@@ -874,12 +878,8 @@ void drawSpectrogramAbcPanels (juce::Graphics& g, juce::Rectangle<float> area, c
 {
     const auto entries = collectSpectrogramPanels (snapshot, look);
 
-    if (entries.empty())
-    {
-        g.setColour (look.palette().ink);
-        FigureText::draw (g, "No spectrogram data.", area, 22.0f, false, juce::Justification::centred);
+    if (saysNoSpectrogramData (g, area, entries, look))
         return;
-    }
 
     const auto colours = panelColours (look);
     const auto n = (int) entries.size();

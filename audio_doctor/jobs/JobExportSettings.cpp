@@ -27,8 +27,9 @@ juce::var analysisSettingsToVar()
     o->setProperty ("dynamicsRms", "50ms RMS envelope, units=seconds/dBFS");
     o->setProperty ("apparentAttenuation", "target RMS envelope minus render-reference RMS envelope; negative delta "
                                            "means apparent attenuation, not plugin-internal gain reduction");
-    o->setProperty ("spectrogram", "STFT, fftSize=1024, hopSize=256, window=hann, linear FFT-bin image, maxWidth=2048, "
-                                   "units=time/frequency/magnitude");
+    o->setProperty ("spectrogram", "STFT, fftSize=4096 centred on 1024-sample frames, hopSize=256, window=kaiser (beta 11.5), "
+                                   "512 linear rows of 46.875 Hz at 48 kHz (largest of 4 bins), maxWidth=2048, "
+                                   "range=80 dB below the loudest bin, units=time/frequency/magnitude");
     o->setProperty ("spatialHeatmap", spatial);
     o->setProperty ("spatialTerrain", spatial);
     o->setProperty ("spatialImpression",

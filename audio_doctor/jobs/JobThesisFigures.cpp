@@ -297,7 +297,7 @@ juce::String thesisSourceNotes (const std::array<juce::String, 3>& choices, cons
 
     juce::StringArray empty;
     for (size_t i = 0; i < 3; ++i)
-        if (snapshot.displayLabels[i].isNotEmpty() && snapshot.displayAssets[i] == nullptr)
+        if (choices[i].isNotEmpty() && snapshot.displayLabels[i].isNotEmpty() && snapshot.displayAssets[i] == nullptr)
             empty.add (snapshot.displayLabels[i]);
     if (! empty.isEmpty())
         notes.add ("Not drawn, the slot holds no audio: " + empty.joinIntoString (", ") + ".");

@@ -48,8 +48,8 @@ std::array<juce::String, 3> readThesisSlotChoices (const juce::var& request, juc
 std::array<juce::String, 3> thesisDisplaySlotsOver (const std::array<juce::String, 3>& choices,
                                                     const std::array<juce::String, 3>& displaySlots);
 
-/** Why a figure does not show every source its request names: names that are no slot, slots named twice, slots
-    that hold no audio. Empty when it shows them all. */
+/** Why a figure does not show every source its request names: names that are no slot, slots named twice, named
+    slots that hold no audio. Empty when it shows them all (and for the job's display slots, which it does not name). */
 juce::String thesisSourceNotes (const std::array<juce::String, 3>& choices, const juce::StringArray& unknownNames,
                                 const FigureSnapshot& snapshot);
 

@@ -105,6 +105,18 @@ namespace
             {
                 const auto printed = test::printFigure (snapshot, false, academic, false, width, height);
 
+                // the figures titled in Chinese for review beside the legibility samples
+                if (name.containsNonWhitespaceChars() && FigureText::isCjkCharacter (name[0]) && ! academic)
+                {
+                    const auto folder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("legibility");
+                    folder.createDirectory();
+                    const auto file = folder.getChildFile ("bold_cjk_title_" + juce::String (name.length()) + "_"
+                                                           + juce::String (width) + "x" + juce::String (height) + ".png");
+                    file.deleteFile();
+                    juce::FileOutputStream out (file);
+                    juce::PNGImageFormat().writeImageToStream (printed.image, out);
+                }
+
                 for (const auto& t : printed.texts)
                 {
                     if (! t.bold || t.height < 24.0f * printed.scale - 0.5f)

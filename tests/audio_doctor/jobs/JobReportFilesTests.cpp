@@ -402,8 +402,9 @@ TEST_F (JobReportFiles, AppendixTableReadsBackWithPythonCsv)
         }
         else
         {
-            EXPECT_EQ (row[2], "DRY B | DRY B | WET A");
-            EXPECT_EQ (row[3], nameB + " | " + nameB);
+            // "sources": ["dryB"] shows DRY B alone
+            EXPECT_EQ (row[2], "DRY B");
+            EXPECT_EQ (row[3], nameB);
         }
         EXPECT_EQ (row[5], "none");
         EXPECT_EQ (row[6], dataFiles.isEmpty() ? juce::String()

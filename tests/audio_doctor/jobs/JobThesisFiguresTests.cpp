@@ -442,6 +442,14 @@ TEST (JobThesisFigures, AFigureDrawsOnlyTheSourcesItsRequestNames)
     EXPECT_GT (pixelsNear (image, palette.series[1]), 500);
     EXPECT_EQ (pixelsNear (image, palette.series[2]), 0) << "a third source is drawn";
 
+    // the picture for review beside the legibility samples
+    const auto folder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("legibility");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("thesis_ducking_sources_dryA_wetB_1800x1050.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+
     const auto rows = std::count_if (log.texts.begin(), log.texts.end(),
                                      [] (const FigureTextEntry& t) { return t.text.startsWith ("WET B"); });
     EXPECT_EQ (rows, 1);
