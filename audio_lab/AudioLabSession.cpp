@@ -2,11 +2,14 @@
 
 #include "audio_lab/RoomToneSynthesis.h"
 #include "platform/CheckedAudioFile.h"
+#include "platform/LargePages.h"
 
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <new>
+#include <system_error>
+#include <utility>
 
 namespace veldranix::audio_lab
 {
@@ -47,6 +50,7 @@ AudioLabSession::~AudioLabSession()
     stopPlayback();
     player.setSource (nullptr);
     joinWorkers();
+    joinIfRunning (releaseThread);
 }
 
 void AudioLabSession::joinWorkers()
@@ -184,9 +188,10 @@ void AudioLabSession::replaceAudio (SharedBuffer audio, const juce::String& path
     previewSource.clearBuffers();
     ++generation;
 
-    loadedAudio = std::move (audio);
-    processedAudio = emptyBuffer();
-    roomToneAudio = emptyBuffer();
+    std::vector<SharedBuffer> replaced { std::exchange (loadedAudio, std::move (audio)),
+                                         std::exchange (processedAudio, emptyBuffer()),
+                                         std::exchange (roomToneAudio, emptyBuffer()) };
+    releaseInBackground (std::move (replaced));
     loadedPath = path;
     sampleRate = rate;
     numChannels = loadedAudio->getNumChannels();
@@ -198,6 +203,39 @@ void AudioLabSession::replaceAudio (SharedBuffer audio, const juce::String& path
     progress.store (0.0f);
     selectedChannel = -1;
     showProcessed = false;
+}
+
+void AudioLabSession::releaseInBackground (std::vector<SharedBuffer> buffers)
+{
+    // Giving back the memory of an hour-long recording takes the system the better part of a second: the last
+    // references go on a thread of their own, which empties them slice by slice before they are freed (see
+    // releasePagesBeforeFree), so that the window keeps painting. Small buffers go here.
+    const auto large = std::any_of (buffers.begin(), buffers.end(), [] (const SharedBuffer& buffer)
+    {
+        return buffer != nullptr && buffer.use_count() == 1
+               && (juce::int64) buffer->getNumSamples() * buffer->getNumChannels() >= releaseInBackgroundSamples;
+    });
+    if (! large)
+        return;
+
+    // The previous release ended long ago unless two long recordings were let go within a second.
+    joinIfRunning (releaseThread);
+    try
+    {
+        releaseThread = std::thread ([buffers = std::move (buffers)]() mutable
+        {
+            for (const auto& buffer : buffers)
+                if (buffer != nullptr && buffer.use_count() == 1)
+                    for (int channel = 0; channel < buffer->getNumChannels(); ++channel)
+                        platform::releasePagesBeforeFree (buffer->getReadPointer (channel),
+                                                          sizeof (float) * (size_t) buffer->getNumSamples());
+            buffers.clear();
+        });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: the buffers go here, as they always could.
+    }
 }
 
 float AudioLabSession::secondsForLengthId (int itemId) noexcept

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace veldranix::audio_lab
 {
@@ -21,7 +22,9 @@ namespace veldranix::audio_lab
     std::thread each, owned here and joined before a restart, on import and reset and in the destructor. The
     audio is shared as immutable buffers: a job takes its own references when it starts, and the preview is
     handed its buffers whole (PreviewAudioSource), so nothing a worker or the audio thread reads is ever
-    replaced under it. Import and reset also stop the preview and wait for running jobs first.
+    replaced under it. Import and reset also stop the preview and wait for running jobs first. A recording that
+    import or reset replaces is let go on a thread of its own (given back memory of an hour's audio takes the
+    system a noticeable time), joined before the next such release and in the destructor.
 
     Completions come back through the poster (juce::MessageManager::callAsync in the program) and are dropped
     when the session has gone (a shared liveness flag, cleared first in the destructor) or when the audio they
@@ -129,6 +132,10 @@ private:
     void installRoomTone (SharedBuffer roomTone, juce::uint32 generation);
     void finishExport (const LabExportJob::Result& result);
     void finishImport (SharedBuffer audio, const juce::String& path, double rate, bool cancelled, const juce::String& error);
+    /** Lets go of buffers that have been replaced: the last references to a long one on releaseThread. */
+    void releaseInBackground (std::vector<SharedBuffer> buffers);
+    /** From this many samples (all channels) a buffer's memory is given back off the message thread. */
+    static constexpr juce::int64 releaseInBackgroundSamples = 1 << 24;
 
     juce::AudioDeviceManager* deviceManager = nullptr;
     Poster poster;
@@ -157,6 +164,7 @@ private:
     std::thread processThread;
     std::thread exportThread;
     std::thread importThread;
+    std::thread releaseThread;  // lets go of replaced recordings; joined before the next and in the destructor
     bool importing = false;
     std::shared_ptr<std::atomic<float>> importProgress;
     std::shared_ptr<std::atomic<bool>> importCancel;

@@ -1,6 +1,7 @@
 // The longest stall of the message thread while the Audio Doctor workspace does long work: loading
-// a 60 minute file into DRY A, rendering 10 minutes through the real ZamVerb, and exporting the
-// figure and data of a workspace holding the 60 minute file. A 5 ms timer on the message thread
+// a 60 minute file into DRY A, rendering 10 minutes through the real ZamVerb, exporting the
+// figure and data of a workspace holding the 60 minute file and saving it as a project; and while
+// the Audio Lab imports the 60 minute file over an earlier import of it. A 5 ms timer on the message thread
 // records the longest gap between its callbacks while the work runs; that gap is the reported
 // time (goal: under 250 ms). The files are stereo 48 kHz 16-bit pink noise made with sox once per
 // run in a temporary folder. With a display the workspace is in a window, so its painting counts.
@@ -8,6 +9,7 @@
 //   build/bench/veldranix_bench --benchmark_filter=MessageThreadStall
 
 #include "audio_doctor/workspace/AudioDoctorContent.h"
+#include "audio_lab/AudioLabContent.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 using namespace veldranix::audio_doctor;
 
@@ -58,23 +61,20 @@ namespace
         double end()  { timerCallback(); stopTimer(); return longest; }
     };
 
-    /** The workspace, in a window when there is a display. */
-    struct Workspace
+    /** A component in a window of its own when there is a display, else on its own. */
+    template <typename Content>
+    struct Windowed
     {
-        juce::File base = stallScratchFolder().getChildFile ("base");
         std::unique_ptr<juce::DocumentWindow> window;
-        std::unique_ptr<AudioDoctorContent> headless;
-        AudioDoctorContent* content = nullptr;
+        std::unique_ptr<Content> headless;
+        Content* content = nullptr;
 
-        Workspace()
+        Windowed (std::unique_ptr<Content> owned, const juce::String& title)
         {
-            base.createDirectory();
-            auto owned = std::make_unique<AudioDoctorContent> (base);
             content = owned.get();
-            content->revealFile = [] (const juce::File&) {};
             if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
             {
-                window = std::make_unique<juce::DocumentWindow> ("AUDIO DOCTOR", juce::Colours::black, 0);
+                window = std::make_unique<juce::DocumentWindow> (title, juce::Colours::black, 0);
                 window->setUsingNativeTitleBar (false);
                 window->setContentOwned (owned.release(), true);
                 window->setVisible (true);
@@ -86,7 +86,7 @@ namespace
             pump (200);
         }
 
-        ~Workspace()
+        ~Windowed()
         {
             window.reset();
             headless.reset();
@@ -102,6 +102,24 @@ namespace
             while (! done() && juce::Time::getMillisecondCounterHiRes() < end)
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
             return done();
+        }
+    };
+
+    /** The Audio Doctor workspace. */
+    struct Workspace : Windowed<AudioDoctorContent>
+    {
+        juce::File base = makeBase();
+
+        Workspace() : Windowed (std::make_unique<AudioDoctorContent> (makeBase()), "AUDIO DOCTOR")
+        {
+            content->revealFile = [] (const juce::File&) {};
+        }
+
+        static juce::File makeBase()
+        {
+            auto folder = stallScratchFolder().getChildFile ("base");
+            folder.createDirectory();
+            return folder;
         }
 
         bool load (const juce::File& file)
@@ -198,8 +216,74 @@ namespace
             w.base.getChildFile ("AudioDoctor_Exports").deleteRecursively();
         }
     }
+
+    void BM_MessageThreadStallProjectSave (benchmark::State& state)
+    {
+        const auto file = pinkNoiseMinutes (60);
+        for (auto _ : state)
+        {
+            Workspace w;
+            if (! w.load (file))
+            {
+                state.SkipWithError ("the file did not load");
+                return;
+            }
+            Workspace::pump (300);
+
+            StallProbe probe;
+            std::optional<bool> saved;
+            const auto target = w.base.getChildFile ("AudioDoctor_Projects").getChildFile ("Stall");
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            probe.begin();
+            const bool started = w.content->saveProjectInBackground (target, [&saved] (bool ok, const juce::String&) { saved = ok; });
+            Workspace::pumpUntil ([&saved, started] { return ! started || saved.has_value(); });
+            Workspace::pump (300);
+            const auto longest = probe.end();
+            if (! saved.value_or (false))
+                state.SkipWithError ("the save failed");
+            report (state, longest, juce::Time::getMillisecondCounterHiRes() - start);
+            w.base.getChildFile ("AudioDoctor_Projects").deleteRecursively();
+        }
+    }
+
+    void BM_MessageThreadStallLabImport (benchmark::State& state)
+    {
+        const auto file = pinkNoiseMinutes (60);
+        juce::AudioDeviceManager noDevice;   // never opened: the lab plays nothing here
+        for (auto _ : state)
+        {
+            Windowed<veldranix::audio_lab::AudioLabContent> lab (
+                std::make_unique<veldranix::audio_lab::AudioLabContent> (stallScratchFolder(), &noDevice), "AUDIO LAB");
+            lab.content->setSize (900, 480);
+            Workspace::pump (200);
+
+            // The import measured replaces an hour that an earlier import left in the lab.
+            auto& session = lab.content->getSession();
+            if (lab.content->importFileInBackground (file))
+                Workspace::pumpUntil ([&session] { return ! session.isImporting(); });
+            Workspace::pump (300);
+            if (! session.hasFile())
+            {
+                state.SkipWithError ("the first import failed");
+                return;
+            }
+
+            StallProbe probe;
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            probe.begin();
+            const bool started = lab.content->importFileInBackground (file);
+            Workspace::pumpUntil ([&session, started] { return ! started || ! session.isImporting(); });
+            Workspace::pump (300);   // the views' first paint after the import
+            const auto longest = probe.end();
+            if (! session.hasFile())
+                state.SkipWithError ("the import failed");
+            report (state, longest, juce::Time::getMillisecondCounterHiRes() - start);
+        }
+    }
 } // namespace
 
 BENCHMARK (BM_MessageThreadStallLoad)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (3);
 BENCHMARK (BM_MessageThreadStallRender)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (3);
 BENCHMARK (BM_MessageThreadStallExport)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (3);
+BENCHMARK (BM_MessageThreadStallProjectSave)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (3);
+BENCHMARK (BM_MessageThreadStallLabImport)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (3);

@@ -12,4 +12,13 @@ namespace veldranix::platform
     nothing happens where the system offers no large pages. */
 void adviseLargePages (void* start, size_t bytes) noexcept;
 
+/** Gives the whole pages inside [start, start + bytes) of a large block that is about to be freed
+    back to the system, a few megabytes at a time. Freeing a block of a gigabyte holds the process's
+    memory map for the better part of a second, and every thread that maps memory meanwhile (a
+    window allocating the image it paints into) waits; emptied slice by slice first, the block frees
+    at once and others wait for one slice at most. The block's contents are lost (they read as
+    zero): only its last owner may call this, just before it frees the block. Does nothing where the
+    system cannot. */
+void releasePagesBeforeFree (const void* start, size_t bytes) noexcept;
+
 } // namespace veldranix::platform

@@ -202,7 +202,9 @@ namespace
         steps exactly, so audio that an edit left untouched is written back bit for bit. (The
         framework's float path scales by 2^31 - 1 and truncates, which moves positive samples
         above half scale down by one step.) */
-    bool writeTwentyFourBitSamples (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& buffer)
+    /** False when a block could not be written or the span was cancelled before one. */
+    bool writeTwentyFourBitSamples (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& buffer,
+                                    ProgressSpan progress)
     {
         constexpr int blockSize = 8192;
         constexpr float steps = 8388608.0f;  // 2^23
@@ -215,6 +217,9 @@ namespace
 
         for (int position = 0; position < length; position += blockSize)
         {
+            if (progress.isCancelled())
+                return false;
+            progress.set ((float) position / (float) length);
             const int count = std::min (blockSize, length - position);
             for (int ch = 0; ch < channels; ++ch)
             {
@@ -310,6 +315,8 @@ bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& err
     return true;
 }
 
+const char* const writeCancelledMessage = "The write was cancelled.";
+
 bool loadAudioFileAsset (const juce::String& path, Asset& asset, juce::String& error, ProgressSpan progress)
 {
     if (! platform::FileAttributes::isAbsolutePath (path))
@@ -320,7 +327,8 @@ bool loadAudioFileAsset (const juce::String& path, Asset& asset, juce::String& e
     return loadAudioFileAsset (juce::File (path), asset, error, progress);
 }
 
-bool writeAssetWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, juce::String& error)
+bool writeAssetWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, juce::String& error,
+                    ProgressSpan progress)
 {
     const auto path = file.getFullPathName();
     if (buffer.getNumChannels() < 1 || ! (sampleRate > 0.0))
@@ -354,8 +362,16 @@ bool writeAssetWav (const juce::File& file, const juce::AudioBuffer<float>& buff
             return false;
         }
         stream.release();  // owned by the writer from here on
-        if (! writeTwentyFourBitSamples (*writer, buffer) || ! writer->flush())
+
+        if (! writeTwentyFourBitSamples (*writer, buffer, progress) || ! writer->flush())
+        {
+            if (progress.isCancelled())
+            {
+                error = writeCancelledMessage;
+                return false;  // the temporary file goes with out; the target stays as it was
+            }
             out.fail();
+        }
     }
 
     // Check that the finished temporary file holds every sample before it replaces the target.

@@ -31,9 +31,14 @@ bool loadAudioFileAsset (const juce::String& path, Asset& asset, juce::String& e
 extern const char* const loadCancelledMessage;
 
 /** Writes the buffer as a 24-bit PCM WAV. The data goes to a temporary file first that replaces
-    the target only when complete, so a failed write leaves any old file intact. */
+    the target only when complete, so a failed write leaves any old file intact. The span follows
+    the samples written; once it is cancelled the write stops before its next block, fails with
+    writeCancelledMessage and leaves the target as it was. */
 bool writeAssetWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
-                    juce::String& error);
+                    juce::String& error, ProgressSpan progress = {});
+
+/** The error of a write stopped through its progress span. */
+extern const char* const writeCancelledMessage;
 
 /** Index to cut at: the first sign change or touch of zero of the channel mean within
     sample +- radius, else the sample of smallest magnitude there. */

@@ -31,6 +31,11 @@ struct ProjectSaveInput
     std::array<int, 3> displaySlots { dryA, wetA, wetB };
     std::array<PluginSlot, numPluginSlots> plugins;
 
+    /** The manifest's plug-in objects when they were taken before the save (takeProjectPluginObjects):
+        the save then writes these and touches no plug-in. */
+    bool pluginObjectsTaken = false;
+    std::array<juce::var, numPluginSlots> pluginObjects;
+
     RenderRouting routing;
 
     ProjectViewSettings view;

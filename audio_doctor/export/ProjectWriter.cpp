@@ -35,15 +35,20 @@ namespace
     /** Writes one source's WAV into the staging audio folder and appends its entry, naming the
         paths the file will have once the staging folder has become the project folder. */
     bool saveAudioFile (const juce::File& projectFolder, const juce::File& stagingAudioFolder, int slot,
-                        const Asset& asset, juce::Array<juce::var>& entries, juce::String& error)
+                        const Asset& asset, juce::Array<juce::var>& entries, juce::String& error, ProgressSpan progress)
     {
         const auto fileName = projectAudioFileName (slot, asset.name);
         const auto stagedFile = stagingAudioFolder.getChildFile (fileName);
         const auto finalFile = projectFolder.getChildFile (projectAudioFolderName).getChildFile (fileName);
 
         juce::String message;
-        if (! writeAssetWav (stagedFile, asset.buffer, asset.sampleRate, message))
+        if (! writeAssetWav (stagedFile, asset.buffer, asset.sampleRate, message, progress.part (0.0f, 0.75f)))
         {
+            if (progress.isCancelled())
+            {
+                error = projectSaveCancelledMessage;
+                return false;
+            }
             // The message names the file where the project keeps it, not the staging copy.
             error = "Could not save " + sourceSlotLabel (slot) + " audio: "
                   + message.replace (stagedFile.getFullPathName(), finalFile.getFullPathName());
@@ -77,6 +82,7 @@ namespace
         if (generated)
             entry->setProperty ("generatedSignalSpec", signalSpecToVar (spec));
         entries.add (juce::var (entry));
+        progress.set (1.0f);
         return true;
     }
 
@@ -207,7 +213,8 @@ juce::var projectManifestToVar (const juce::File& folder, const ProjectSaveInput
     root->setProperty ("displaySlots", displaySlots);
 
     for (int slot = 0; slot < numPluginSlots; ++slot)
-        root->setProperty (pluginSlotKey (slot), projectPluginToVar (slot, input.plugins[(size_t) slot]));
+        root->setProperty (pluginSlotKey (slot), input.pluginObjectsTaken ? input.pluginObjects[(size_t) slot]
+                                                                          : projectPluginToVar (slot, input.plugins[(size_t) slot]));
 
     root->setProperty ("renderRouting", projectRoutingToVar (input));
 
@@ -268,7 +275,7 @@ namespace
     /** Writes the sources' audio and the manifest into the staging folder, naming in messages the files where the
         project will keep them. */
     bool writeStagedProject (const juce::File& folder, const juce::File& staging, const ProjectSaveInput& input,
-                             juce::String& error)
+                             juce::String& error, ProgressSpan progress)
     {
         const auto stagingAudio = staging.getChildFile (projectAudioFolderName);
         if (! stagingAudio.createDirectory().wasOk())
@@ -278,11 +285,29 @@ namespace
             return false;
         }
 
+        // Each source's part of the progress is its share of all the samples written.
+        double totalSamples = 0.0, samplesBefore = 0.0;
+        for (const auto* asset : input.sources)
+            if (asset != nullptr)
+                totalSamples += (double) asset->buffer.getNumSamples() * asset->buffer.getNumChannels();
+
         juce::Array<juce::var> audioFiles;
         for (int slot = 0; slot < numSourceSlots; ++slot)
             if (const auto* asset = input.sources[(size_t) slot])
-                if (! saveAudioFile (folder, stagingAudio, slot, *asset, audioFiles, error))
+            {
+                const auto samples = (double) asset->buffer.getNumSamples() * asset->buffer.getNumChannels();
+                const auto part = totalSamples > 0.0 ? progress.part ((float) (samplesBefore / totalSamples),
+                                                                      (float) ((samplesBefore + samples) / totalSamples))
+                                                     : progress;
+                samplesBefore += samples;
+                if (! saveAudioFile (folder, stagingAudio, slot, *asset, audioFiles, error, part))
                     return false;
+                if (progress.isCancelled())
+                {
+                    error = projectSaveCancelledMessage;
+                    return false;
+                }
+            }
 
         const auto manifestText = JsonTextWriter::toText (projectManifestToVar (folder, input, audioFiles));
         if (! writeTextFileCrLf (staging.getChildFile (projectManifestName), manifestText))
@@ -324,7 +349,21 @@ namespace
     }
 } // namespace
 
-bool writeAudioDoctorProject (const juce::File& chosen, const ProjectSaveInput& input, juce::String& error)
+const char* const projectSaveCancelledMessage = "The project save was cancelled.";
+
+void takeProjectPluginObjects (ProjectSaveInput& input)
+{
+    for (int slot = 0; slot < numPluginSlots; ++slot)
+    {
+        auto& pluginSlot = input.plugins[(size_t) slot];
+        input.pluginObjects[(size_t) slot] = projectPluginToVar (slot, pluginSlot);
+        pluginSlot.plugin = nullptr;
+    }
+    input.pluginObjectsTaken = true;
+}
+
+bool writeAudioDoctorProject (const juce::File& chosen, const ProjectSaveInput& input, juce::String& error,
+                              ProgressSpan progress)
 {
     const auto folder = withProjectExtension (chosen);
     tidyInterruptedProjectSaves (folder);
@@ -338,7 +377,15 @@ bool writeAudioDoctorProject (const juce::File& chosen, const ProjectSaveInput& 
     if (staging == juce::File())
         return false;
 
-    if (! writeStagedProject (folder, staging, input, error)
+    // The last moment a cancel is heard: once the new project has taken its place, the save stands.
+    const auto cancelledBeforeSwap = [&progress, &error]
+    {
+        if (progress.isCancelled())
+            error = projectSaveCancelledMessage;
+        return progress.isCancelled();
+    };
+
+    if (! writeStagedProject (folder, staging, input, error, progress) || cancelledBeforeSwap()
         || ! moveStagingIntoPlace (staging, folder, replacing, error))
     {
         staging.deleteRecursively();

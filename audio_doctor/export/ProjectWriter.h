@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio_doctor/engine/TaskProgress.h"
 #include "audio_doctor/export/ProjectSaveInput.h"
 
 #include <juce_core/juce_core.h>
@@ -25,8 +26,24 @@ namespace veldranix::audio_doctor
     folder: ", each followed by the path concerned; or, when the folder that is to hold the
     project cannot be made or written into (a read-only place), "Could not create folder <path>: "
     or "Could not write into folder <path>: " followed by the system's reason. Captures each loaded plug-in's state, which
-    refreshes its saved state and changed parameters. Message thread. */
-bool writeAudioDoctorProject (const juce::File& chosen, const ProjectSaveInput& input, juce::String& error);
+    refreshes its saved state and changed parameters (message thread), unless the input carries
+    the plug-in objects taken before (takeProjectPluginObjects): then it touches no plug-in and
+    may run on a worker while the sources it borrows hold still.
+
+    The span follows the audio written and hashed; once it is cancelled the save stops at its
+    next block or file, removes what it had staged, leaves any project at the target as it was
+    and fails with projectSaveCancelledMessage. A cancel that comes after the new project has
+    taken its place changes nothing: the save has succeeded. */
+bool writeAudioDoctorProject (const juce::File& chosen, const ProjectSaveInput& input, juce::String& error,
+                              ProgressSpan progress = {});
+
+/** The error of a save stopped through its progress span. */
+extern const char* const projectSaveCancelledMessage;
+
+/** Captures each loaded plug-in's state into the input's plug-in objects (which refreshes its
+    saved state and changed parameters) and lets go of the plug-ins, so that the rest of the save
+    may run on a worker. Message thread. */
+void takeProjectPluginObjects (ProjectSaveInput& input);
 
 /** The manifest object the save writes for a project folder, given the audio-file entries. */
 juce::var projectManifestToVar (const juce::File& folder, const ProjectSaveInput& input,

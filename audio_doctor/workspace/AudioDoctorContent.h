@@ -162,8 +162,20 @@ public:
     bool writeProject (const juce::File& chosen, juce::String& error);
 
     /** Saves to a chosen path and reports it: "Saved Audio Doctor project: <folder name> in <its
-        parent folder>" and the folder shown in the file manager, or the reason in the status line. */
+        parent folder>" and the folder shown in the file manager, or the reason in the status line.
+        Blocks the calling thread while the audio is written (the window saves with
+        saveProjectInBackground). */
     void saveProjectTo (const juce::File& chosen);
+
+    /** saveProjectTo with the writing on a worker, with progress and Cancel: the plug-in states are
+        captured at once; then the status line names the project folder and where it goes while the
+        worker writes, and the workspace holds still as for an export. A cancelled save leaves any
+        project at the target as it was and no staged folder behind ("Saving the project was
+        cancelled. <folder name> is unchanged.", or "... Nothing was written." when there was none).
+        onDone (saved, error) follows on the message thread, also after a failure or a cancel (error
+        is empty after a cancel). False (and no onDone) when other long work is running. */
+    bool saveProjectInBackground (const juce::File& chosen,
+                                  std::function<void (bool saved, const juce::String& error)> onDone = {});
 
     /** The second item of the Export menu: the save dialog in "AudioDoctor_Projects" under the base
         folder with the export base name, or "Nothing to save yet." without a source. */
@@ -192,7 +204,7 @@ public:
         written). */
     void exportFigureAndData (std::function<void()> onDone = {});
 
-    /** True while an export reads the workspace: nothing may change it then. */
+    /** True while an export or a project save reads the workspace: nothing may change it then. */
     bool isExporting() const noexcept                           { return exporting; }
 
     /** Shows a file or folder in the file manager (replaceable, for tests). */
@@ -428,6 +440,10 @@ private:
     void applyOpenedProject (AudioDoctorProject& project);
     /** While an export reads the workspace: says so in the status line and returns true. */
     bool refuseWhileExporting();
+    /** Why the workspace is held still: the export or the project save is still writing. */
+    juce::String stillWritingText() const;
+    /** The status line after a save: what was saved and where, or the reason it failed. */
+    void reportProjectSave (const juce::File& chosen, bool saved, const juce::String& error);
     /** Shows or hides the progress row and enables the controls after long work started or ended. */
     void workStateChanged();
     /** Copies the running work's progress into the bar (the window's progress timer). */
@@ -478,7 +494,9 @@ private:
     WorkspaceRenderer renderer { state };
     // Loads, project opens and exports (one at a time); stopped first in the destructor.
     WorkspaceTask task;
+    // An export or a project save reads the workspace in place: it holds still until they end.
     bool exporting = false;
+    bool savingProject = false;
 
     /** Polls the running work's progress while there is some. */
     struct WorkPollTimer : juce::Timer

@@ -55,7 +55,7 @@ bool AudioDoctorContent::openProject (const juce::File& path, juce::String& erro
 {
     if (exporting)
     {
-        error = "The export is still writing: wait until it has finished, or cancel it.";
+        error = stillWritingText();
         return false;
     }
 
@@ -98,7 +98,7 @@ bool AudioDoctorContent::openProjectInBackground (const juce::File& path,
             if (cancelled)
                 reason = "Opening the project was cancelled. The workspace is unchanged.";
             else if (opened && safeThis->exporting)
-                reason = "The export is still writing: wait until it has finished, or cancel it.";
+                reason = safeThis->stillWritingText();
 
             if (opened && reason.isEmpty())
                 safeThis->applyOpenedProject (*project);
@@ -145,7 +145,13 @@ bool AudioDoctorContent::writeProject (const juce::File& chosen, juce::String& e
 void AudioDoctorContent::saveProjectTo (const juce::File& chosen)
 {
     juce::String error;
-    if (! writeProject (chosen, error))
+    const bool saved = writeProject (chosen, error);
+    reportProjectSave (chosen, saved, error);
+}
+
+void AudioDoctorContent::reportProjectSave (const juce::File& chosen, bool saved, const juce::String& error)
+{
+    if (! saved)
     {
         statusLabel.setText (error, juce::dontSendNotification);
         return;
@@ -157,6 +163,60 @@ void AudioDoctorContent::saveProjectTo (const juce::File& chosen)
                          juce::dontSendNotification);
     if (revealFile != nullptr)
         revealFile (folder);
+}
+
+bool AudioDoctorContent::saveProjectInBackground (const juce::File& chosen,
+                                                  std::function<void (bool, const juce::String&)> onDone)
+{
+    if (task.isRunning())
+    {
+        setStatusText (task.getDescription() + " is still running: wait for it or cancel it before saving the project.");
+        return false;
+    }
+
+    // The plug-in states are captured here, on the message thread; the worker writes and hashes the
+    // sources' audio where they are, while the workspace holds still, and touches no plug-in.
+    auto input = std::make_shared<ProjectSaveInput> (projectSaveInputFor (state));
+    takeProjectPluginObjects (*input);
+
+    const auto folder = withProjectExtension (chosen);
+    const bool replacing = folder.isDirectory();
+    const auto description = "Saving Audio Doctor project " + folder.getFileName() + " in "
+                             + folder.getParentDirectory().getFullPathName();
+    const juce::Component::SafePointer<AudioDoctorContent> safeThis (this);
+    exporting = savingProject = true;
+    const bool started = task.start (description, [input, chosen, folder, replacing, safeThis, onDone] (TaskProgress& progress) -> WorkspaceTask::Finish
+    {
+        juce::String error;
+        const bool saved = writeAudioDoctorProject (chosen, *input, error, ProgressSpan (&progress));
+        const bool cancelled = ! saved && progress.isCancelled();
+        return [safeThis, chosen, folder, replacing, saved, cancelled, error, onDone]
+        {
+            if (safeThis == nullptr)
+                return;
+
+            safeThis->exporting = safeThis->savingProject = false;
+            safeThis->renderer.releaseHeldCompletions();
+            if (cancelled)
+                safeThis->setStatusText ("Saving the project was cancelled. "
+                                         + (replacing ? folder.getFileName() + " is unchanged." : juce::String ("Nothing was written.")));
+            else
+                safeThis->reportProjectSave (chosen, saved, error);
+
+            if (onDone != nullptr)
+                onDone (saved, cancelled ? juce::String() : error);
+        };
+    }, true);
+
+    if (! started)
+    {
+        exporting = savingProject = false;
+        return false;
+    }
+
+    setStatusText (description + " ...");
+    workStateChanged();
+    return true;
 }
 
 void AudioDoctorContent::chooseProjectSaveFile()
@@ -182,7 +242,7 @@ void AudioDoctorContent::chooseProjectSaveFile()
     {
         const auto chosen = chooser.getResult();
         if (safe != nullptr && chosen != juce::File())
-            safe->saveProjectTo (chosen);
+            safe->saveProjectInBackground (chosen);
     });
 }
 

@@ -26,8 +26,14 @@ bool AudioDoctorContent::refuseWhileExporting()
 {
     if (! exporting)
         return false;
-    setStatusText ("The export is still writing: wait until it has finished, or cancel it.");
+    setStatusText (stillWritingText());
     return true;
+}
+
+juce::String AudioDoctorContent::stillWritingText() const
+{
+    return juce::String (savingProject ? "The project save" : "The export")
+         + " is still writing: wait until it has finished, or cancel it.";
 }
 
 void AudioDoctorContent::pollWork()
@@ -40,6 +46,13 @@ void AudioDoctorContent::pollWork()
 
 void AudioDoctorContent::workStateChanged()
 {
+    // Work that failed without its own finish (out of memory on the worker) still lets go of the workspace.
+    if (exporting && ! task.isRunning())
+    {
+        exporting = savingProject = false;
+        renderer.releaseHeldCompletions();
+    }
+
     const bool working = isWorking();
     if (! working)
     {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/BoundedProcess.h"
 #include "platform/FileAttributes.h"
@@ -283,6 +286,50 @@ TEST (LargePages, AdvisedMemoryHoldsWhatIsWrittenAndIsBackedByLargePagesWhereThe
     if (mode.contains ("[madvise]") || mode.contains ("[always]"))
     {
         EXPECT_GT (largePageKilobytesAround (block + count / 2), 0) << mode;
+    }
+    std::free (block);
+}
+
+namespace
+{
+    /** The resident memory of this process in bytes (from /proc/self/statm). */
+    std::int64_t residentBytes()
+    {
+        const auto fields = juce::StringArray::fromTokens (juce::File ("/proc/self/statm").loadFileAsString(), true);
+        return fields.size() > 1 ? fields[1].getLargeIntValue() * (std::int64_t) ::sysconf (_SC_PAGESIZE) : -1;
+    }
+} // namespace
+
+TEST (LargePages, PagesReleasedBeforeAFreeLeaveTheProcessAndOnlyWholePagesInsideTheRangeAreTouched)
+{
+    // Nothing whole to release: no effect, no failure.
+    releasePagesBeforeFree (nullptr, 1 << 30);
+    char small[64];
+    std::fill (std::begin (small), std::end (small), 'x');
+    releasePagesBeforeFree (small + 1, sizeof (small) - 2);
+    EXPECT_EQ (std::count (std::begin (small), std::end (small), 'x'), (long) sizeof (small));
+
+    constexpr size_t bytes = size_t (64) << 20;
+    const auto count = bytes / sizeof (float);
+    auto* block = static_cast<float*> (std::malloc (bytes));
+    ASSERT_NE (block, nullptr);
+    std::fill (block, block + count, 1.0f);
+    const auto before = residentBytes();
+
+    // From and to addresses off page boundaries: the partial pages at both ends keep what they hold.
+    releasePagesBeforeFree (block + 3, bytes - 6 * sizeof (float));
+    const auto after = residentBytes();
+    const auto page = (size_t) ::sysconf (_SC_PAGESIZE) / sizeof (float);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (block[i], 1.0f) << i;
+        EXPECT_EQ (block[count - 1 - i], 1.0f) << i;
+    }
+    EXPECT_EQ (block[count / 2], 0.0f) << "a whole page inside was given back";
+    EXPECT_EQ (block[page + 7], 0.0f);
+    if (before > 0 && after > 0)
+    {
+        EXPECT_GT (before - after, (std::int64_t) (bytes - (size_t (2) << 20))) << before << " -> " << after;
     }
     std::free (block);
 }
