@@ -127,8 +127,12 @@ public:
         applied and stored (and nothing once the editor is gone). */
     std::unique_ptr<MoreSettingsContent> makeSettingsContent();
 
-    /** The sample rate a recording starts at: the open device's, else the processor's, else 48000. */
+    /** The sample rate a recording starts at: the open device's, else 48000. */
     double currentInputSampleRate() const;
+
+    /** Why nothing could be recorded now, in the words of the main menu's "Audio Input" section (no device, no
+        input device, a device open without an input, a device that failed to open); empty while an input is open. */
+    juce::String missingInputReason();
 
     /** The input that failed to open at start-up, with its error, for the menu and the settings page to tell. */
     void setAudioDeviceFailure (AudioInputStatus::OpenFailure failure) { audioDeviceFailure = std::move (failure); }

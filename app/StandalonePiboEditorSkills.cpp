@@ -66,14 +66,26 @@ void StandalonePiboEditor::runSkill (int slot)
 double StandalonePiboEditor::currentInputSampleRate() const
 {
     if (audioProcessor.deviceManager != nullptr)
-        if (auto* device = audioProcessor.deviceManager->getCurrentAudioDevice())
+        if (auto* device = audioProcessor.deviceManager->getCurrentAudioDevice(); device != nullptr && device->isOpen())
             if (device->getCurrentSampleRate() > 0.0)
                 return device->getCurrentSampleRate();
 
-    // No open device: the rate the processor was prepared at is the rate its audio arrives at.
-    if (audioProcessor.getSampleRate() > 0.0)
-        return audioProcessor.getSampleRate();
     return 48000.0;
+}
+
+juce::String StandalonePiboEditor::missingInputReason()
+{
+    if (audioProcessor.deviceManager == nullptr)
+        return "No audio device is open.";
+
+    auto& manager = *audioProcessor.deviceManager;
+    if (AudioInputStatus::inputInUse (manager).isNotEmpty())
+        return {};
+
+    auto reason = AudioInputStatus::describe (manager, audioDeviceFailure).asText();
+    if (reason.isEmpty())
+        reason = "No audio input is open";
+    return reason.endsWithChar ('.') ? reason : reason + ".";
 }
 
 void StandalonePiboEditor::toggleRecording()
@@ -85,11 +97,21 @@ void StandalonePiboEditor::toggleRecording()
         recorder.stopRecording();
         recordingActive = false;
         const auto file = recorder.lastRecordedFile;
-        if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
+        if (recorder.lastRecordedFrames > 0 && file.getFullPathName().isNotEmpty() && file.existsAsFile())
         {
             showInfo ("Recording", "The recording was saved to: " + file.getFullPathName());
             revealFile (file);
         }
+        else if (recorder.lastRecordedFrames == 0)
+        {
+            const auto why = missingInputReason();
+            showNotice ("Recording", "Nothing was recorded: no audio arrived from the input, so no file was kept."
+                                         + (why.isNotEmpty() ? " " + why : juce::String()));
+        }
+    }
+    else if (const auto why = missingInputReason(); why.isNotEmpty())
+    {
+        showNotice ("Recording", "The recording could not start: there is no audio input. " + why);
     }
     else
     {
@@ -123,6 +145,12 @@ void StandalonePiboEditor::toggleRecording()
 void StandalonePiboEditor::saveRewindNow()
 {
     ring.closeAnimated();
+
+    if (const auto why = missingInputReason(); why.isNotEmpty())
+    {
+        rewindFailed ("There is no audio input. " + why);
+        return;
+    }
 
     const auto folder = RecordingFiles::resolveFolder();
     if (folder.folder == juce::File())
@@ -191,8 +219,12 @@ void StandalonePiboEditor::rewindFailed (const juce::String& why)
 void StandalonePiboEditor::recordingFinalisedByRateChange (const juce::File& file)
 {
     recordingActive = false;
-    showNotice ("Recording", "The audio device changed its sample rate, so the recording was finished and saved: "
-                                 + file.getFullPathName());
+    if (file.existsAsFile())
+        showNotice ("Recording", "The audio device changed its sample rate, so the recording was finished and saved: "
+                                     + file.getFullPathName());
+    else
+        showNotice ("Recording", "The audio device changed its sample rate, so the recording was stopped. Nothing had "
+                                 "been recorded, so no file was kept.");
 }
 
 void StandalonePiboEditor::launchVideoChooser()

@@ -215,7 +215,7 @@ int roomToneLength (float seconds, double sampleRate) noexcept
     if (length < 1.0)
         length = std::trunc ((double) defaultSeconds * sampleRate);
 
-    constexpr auto maxLength = (double) (std::numeric_limits<int>::max() - 2 * frameLength);
+    constexpr auto maxLength = (double) (std::numeric_limits<int>::max() - 2 * frameLength - warmUpSamples);
     if (! (length >= 1.0) || length > maxLength)
         return 0;
 
@@ -235,8 +235,10 @@ float roomToneTargetRms (const NoiseSpectrum& shaped, float targetRms) noexcept
     return 0.03f * std::sqrt (sumSquares / (float) numBins);
 }
 
-/** Fills work (numSamples plus one frame of tail) with windowed frames of the shaped magnitudes under random phases
-    from the seed, overlap-added every hop. */
+/** Fills work (the warm-up, numSamples, and one frame of tail) with windowed frames of the shaped magnitudes under
+    random phases from the seed, overlap-added every hop. The frames start warmUpSamples before the first sample
+    kept, so that every kept sample lies under as many frames as any other: the room tone is at its level from its
+    first sample, and a loop of it has no dip at the seam. */
 void overlapAddRandomPhases (FrameTransform& transform, const NoiseSpectrum& shaped, juce::int64 seed,
                              std::vector<float>& work, int numSamples)
 {
@@ -244,7 +246,7 @@ void overlapAddRandomPhases (FrameTransform& transform, const NoiseSpectrum& sha
     std::array<float, 2 * frameLength> bins {};
     std::fill (work.begin(), work.end(), 0.0f);
 
-    for (juce::int64 f = 0; f <= numSamples; f += hop)
+    for (juce::int64 f = 0; f <= (juce::int64) warmUpSamples + numSamples; f += hop)
     {
         std::fill (bins.begin(), bins.end(), 0.0f);
 
@@ -386,13 +388,14 @@ juce::AudioBuffer<float> synthesiseRoomTone (const NoiseSpectrum& spectrum, doub
     const auto target = roomToneTargetRms (shaped, targetRms);
 
     FrameTransform transform;
-    std::vector<float> work ((size_t) numSamples + (size_t) frameLength);
+    std::vector<float> work ((size_t) warmUpSamples + (size_t) numSamples + (size_t) frameLength);
 
     for (int c = 0; c < channels; ++c)
     {
         overlapAddRandomPhases (transform, shaped, (juce::int64) (c + 1) * seedStep, work, numSamples);
-        scaleToRms (work.data(), numSamples, target);
-        result.copyFrom (c, 0, work.data(), numSamples);
+        auto* kept = work.data() + warmUpSamples;
+        scaleToRms (kept, numSamples, target);
+        result.copyFrom (c, 0, kept, numSamples);
     }
 
     return result;

@@ -38,6 +38,7 @@ inline constexpr int minQuietRun = 4;           // consecutive quiet frames that
 inline constexpr float defaultSeconds = 30.0f;  // synthesis length when none is given
 inline constexpr float targetGain = 0.75f;      // room tone sits 2.5 dB below the quiet parts
 inline constexpr int seedStep = 31337;          // channel c is seeded with (c + 1) x 31337
+inline constexpr int warmUpSamples = frameLength - hop;   // frames start this far before the first sample kept
 } // namespace roomtone
 
 /** Mean magnitudes of bins 0 to 2047 of the windowed, unscaled forward transform. */
@@ -75,7 +76,9 @@ NoiseSpectrum shapeRoomToneSpectrum (const NoiseSpectrum& spectrum, double sampl
 
 /** numChannels (at least 1) channels of room tone, seconds long (30 s when seconds <= 0), each with its own
     random phases, overlap-added from windowed inverse transforms of the shaped spectrum and scaled to an RMS of
-    0.75 x targetRms (or, without a target, 0.03 x the RMS of the shaped spectrum). Silence when the spectrum is
+    0.75 x targetRms (or, without a target, 0.03 x the RMS of the shaped spectrum). The overlap-add is warmed up:
+    its first frames start 3072 samples before the first sample kept, so every sample of the result lies under
+    four frames and the room tone is at its level from its first sample to its last (a loop has no dip). Silence when the spectrum is
     (nearly) all zero. A length that no buffer can hold, or a sample rate that is not positive, gives a buffer
     of no samples. */
 juce::AudioBuffer<float> synthesiseRoomTone (const NoiseSpectrum& spectrum, double sampleRate, float seconds,

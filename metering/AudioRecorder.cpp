@@ -47,6 +47,7 @@ bool AudioRecorder::startRecording (const juce::File& file, double rate)
 
     fifo.reset();
     droppedFrames.store (0);
+    framesWritten.store (0);
     currentFile = target;
     isRecording.store (true);
     startThread (juce::Thread::Priority::normal);
@@ -80,6 +81,11 @@ void AudioRecorder::stopLocked()
 
     writer.reset();   // completes the WAV header and closes the file
     lastRecordedFile = currentFile;
+    lastRecordedFrames = framesWritten.load();
+
+    // A header without audio is no recording: nothing is left that could be taken for one.
+    if (lastRecordedFrames == 0)
+        currentFile.deleteFile();
 }
 
 void AudioRecorder::setOnRecordingFinalised (std::function<void (const juce::File&)> callback)
@@ -207,5 +213,6 @@ void AudioRecorder::writeBlock (const float* interleaved, int numValues)
         right[i] = interleaved[2 * i + 1];
     }
 
-    writer->writeFromFloatArrays (writeBuffer.getArrayOfReadPointers(), 2, frames);
+    if (writer->writeFromFloatArrays (writeBuffer.getArrayOfReadPointers(), 2, frames))
+        framesWritten.fetch_add (frames, std::memory_order_relaxed);
 }

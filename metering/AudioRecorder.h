@@ -24,7 +24,9 @@ public:
         created; nothing then records. */
     bool startRecording (const juce::File& file, double sampleRate);
 
-    /** Stops the recording, writes what is still in the FIFO and closes the file; lastRecordedFile names it. */
+    /** Stops the recording, writes what is still in the FIFO and closes the file; lastRecordedFile names it and
+        lastRecordedFrames tells how many frames it holds. A recording that received no audio at all is not kept:
+        its header-only file is removed (lastRecordedFrames is then 0 and lastRecordedFile does not exist). */
     void stopRecording();
 
     /** The device now runs at newSampleRate. A recording made at another rate is finalised (so the file keeps
@@ -46,6 +48,7 @@ public:
     double sampleRate = 48000.0;
     juce::File currentFile;
     juce::File lastRecordedFile;
+    std::int64_t lastRecordedFrames = 0;
 
     /** Frames lost because the FIFO was full since the last start. */
     std::atomic<std::int64_t> droppedFrames { 0 };
@@ -60,6 +63,8 @@ public:
 private:
     void drain();
     void stopLocked();
+
+    std::atomic<std::int64_t> framesWritten { 0 };   // frames handed to the writer since the last start
 
     juce::AbstractFifo fifo { fifoSize };
     std::unique_ptr<float[]> fifoBuffer;

@@ -98,6 +98,39 @@ void AnalysisCharts::paintChart (juce::Graphics& g, AnalysisView v, juce::Rectan
     }
 }
 
+juce::String AnalysisCharts::exportRangeNote (AnalysisView v, bool figureOnScreen) const
+{
+    if (figureOnScreen)
+        return {};
+
+    const bool frequencyAxis = v == AnalysisView::spectrum || v == AnalysisView::groupDelay
+                            || v == AnalysisView::spectrogram || v == AnalysisView::reverbSpace;
+    const bool timeAxis = v == AnalysisView::envelope || v == AnalysisView::dynamics || v == AnalysisView::reverbSpace;
+
+    juce::StringArray shown, onScreen;
+    if (frequencyAxis && ! in.zoom.showsFullFrequencyRange())
+    {
+        shown.add (formatFrequency (AnalysisViewZoom::lowestHz) + "-" + formatFrequency (AnalysisViewZoom::highestHz));
+        onScreen.add (formatFrequency (view.minHz) + "-" + formatFrequency (view.maxHz));
+    }
+
+    if (timeAxis)
+    {
+        const auto extent = v == AnalysisView::reverbSpace ? getReverbTimeExtent (in.assets) : getEnvelopeTimeExtent (in.assets);
+        const auto window = in.zoom.getTimeZoomRange (extent);
+        if (window.getLength() < extent - 0.0005f)
+        {
+            shown.add ("the whole length");
+            onScreen.add (formatFixed (window.getStart(), 2) + "-" + formatFixed (window.getEnd(), 2) + " s");
+        }
+    }
+
+    if (shown.isEmpty())
+        return {};
+    return "The exported figures show " + shown.joinIntoString (" and ") + ", not the zoom on screen ("
+         + onScreen.joinIntoString (", ") + ").";
+}
+
 //==============================================================================
 // Time extents.
 
@@ -275,15 +308,27 @@ void AnalysisCharts::drawChartMessage (juce::Graphics& g, juce::Rectangle<float>
     g.setColour (inks.messageBody);
     g.fillRect (r);
     g.setColour (inks.messageText);
-    drawText (g, text, r.reduced (18.0f), boldFont (13.0f), juce::Justification::centred);
+    const auto font = boldFont (13.0f);
+    g.setFont (fontWithCjkFallback (font, text));
+    g.drawFittedText (text, r.reduced (18.0f).toNearestInt(), juce::Justification::centred, 3, 1.0f);
+}
+
+juce::String AnalysisCharts::groupDelayMessage (const juce::StringArray& undisplayedWets)
+{
+    if (undisplayedWets.isEmpty())
+        return "Load matching Dry/Wet or render a plugin to show group delay.";
+
+    const bool one = undisplayedWets.size() == 1;
+    return undisplayedWets.joinIntoString (", ") + (one ? " is" : " are")
+         + " ready. Show " + (one ? "it" : "one") + " at Display 2 or 3 (Bus button) to see its group delay.";
 }
 
 //==============================================================================
 // Curves.
 
-void AnalysisCharts::drawSpectrumCurve (juce::Graphics& g, juce::Rectangle<float> plot,
-                                        const std::vector<CurvePoint>& points, juce::Range<float> levels,
-                                        juce::Colour colour) const
+AnalysisCharts::Polyline AnalysisCharts::drawSpectrumCurve (juce::Graphics& g, juce::Rectangle<float> plot,
+                                                            const std::vector<CurvePoint>& points,
+                                                            juce::Range<float> levels, juce::Colour colour) const
 {
     std::vector<juce::Point<float>> vertices;
     vertices.reserve (points.size());
@@ -292,10 +337,12 @@ void AnalysisCharts::drawSpectrumCurve (juce::Graphics& g, juce::Rectangle<float
             vertices.emplace_back (frequencyToScreenX (p.x, plot), scaleY (p.y, plot, levels.getStart(), levels.getEnd()));
 
     strokePolyline (g, vertices, colour, 2.0f);
+    return vertices;
 }
 
-void AnalysisCharts::drawGroupDelayCurve (juce::Graphics& g, juce::Rectangle<float> plot,
-                                          const std::vector<CurvePoint>& points, juce::Colour colour) const
+AnalysisCharts::Polyline AnalysisCharts::drawGroupDelayCurve (juce::Graphics& g, juce::Rectangle<float> plot,
+                                                              const std::vector<CurvePoint>& points,
+                                                              juce::Colour colour) const
 {
     std::vector<juce::Point<float>> vertices;
     vertices.reserve (points.size());
@@ -305,16 +352,18 @@ void AnalysisCharts::drawGroupDelayCurve (juce::Graphics& g, juce::Rectangle<flo
 
     strokePolyline (g, vertices, colour.withAlpha ((juce::uint8) 46), 5.0f);
     strokePolyline (g, vertices, colour, 2.2f);
+    return vertices;
 }
 
-void AnalysisCharts::drawTimeCurve (juce::Graphics& g, juce::Rectangle<float> plot,
-                                    const std::vector<CurvePoint>& points, juce::Range<float> window,
-                                    juce::Range<float> levels, juce::Colour colour) const
+AnalysisCharts::Polyline AnalysisCharts::drawTimeCurve (juce::Graphics& g, juce::Rectangle<float> plot,
+                                                        const std::vector<CurvePoint>& points,
+                                                        juce::Range<float> window, juce::Range<float> levels,
+                                                        juce::Colour colour) const
 {
     const auto t0 = window.getStart(), t1 = window.getEnd();
     const auto yMin = levels.getStart(), yMax = levels.getEnd();
     if (points.empty() || ! (t1 > t0))
-        return;
+        return {};
 
     std::vector<juce::Point<float>> vertices;
     vertices.reserve (points.size());
@@ -323,9 +372,10 @@ void AnalysisCharts::drawTimeCurve (juce::Graphics& g, juce::Rectangle<float> pl
             vertices.emplace_back (timeToPlotX (p.x, plot, t0, t1), scaleY (p.y, plot, yMin, yMax));
 
     strokePolyline (g, vertices, colour, 2.0f);
+    return vertices;
 }
 
-void AnalysisCharts::drawDryReferenceLine (juce::Graphics& g, juce::Rectangle<float> plot) const
+juce::Rectangle<float> AnalysisCharts::drawDryReferenceLine (juce::Graphics& g, juce::Rectangle<float> plot) const
 {
     const auto colour = seriesColour (0);
     const auto y = plot.getBottom() - 0.2f * plot.getHeight();
@@ -334,25 +384,89 @@ void AnalysisCharts::drawDryReferenceLine (juce::Graphics& g, juce::Rectangle<fl
     g.drawLine (plot.getX(), y, plot.getRight(), y, 1.0f);
     g.setColour (colour.withAlpha ((juce::uint8) 209));
     g.drawLine (plot.getX(), y, plot.getRight(), y, 1.8f);
-    drawText (g, "Dry reference 0 ms", { plot.getX() + 8.0f, y - 20.0f, 150.0f, 18.0f }, boldFont (9.0f),
-              juce::Justification::centredLeft);
+    const juce::Rectangle<float> label { plot.getX() + 8.0f, y - 20.0f, 150.0f, 18.0f };
+    drawText (g, "Dry reference 0 ms", label, boldFont (9.0f), juce::Justification::centredLeft);
+    return label;
 }
 
-void AnalysisCharts::drawDisplayLegend (juce::Graphics& g, juce::Rectangle<float> plot) const
+juce::Rectangle<float> AnalysisCharts::legendBox (juce::Rectangle<float> plot, int entries, int corner) noexcept
 {
-    juce::Rectangle<float> entry (plot.getRight() - 160.0f, plot.getY() + 12.0f, 145.0f, 22.0f);
+    constexpr float entryWidth = 145.0f, entryHeight = 22.0f, inset = 12.0f, rightInset = 15.0f;
+    const auto height = entryHeight * (float) juce::jmax (0, entries);
+    const bool right = corner == 0 || corner == 2;
+    const bool top = corner == 0 || corner == 1;
+    return { right ? plot.getRight() - rightInset - entryWidth : plot.getX() + rightInset,
+             top ? plot.getY() + inset : plot.getBottom() - inset - height, entryWidth, height };
+}
 
-    for (int p = 0; p < 3; ++p)
+int AnalysisCharts::chooseLegendCorner (juce::Rectangle<float> plot, int entries,
+                                        const std::vector<std::vector<juce::Point<float>>>& curves,
+                                        const std::vector<juce::Rectangle<float>>& avoid)
+{
+    // A curve's crossing is measured by how much of its length lies inside the box (sampled every 2 px); a
+    // rectangle to avoid weighs as much as a curve running right through the box.
+    const auto coverage = [&] (juce::Rectangle<float> box)
     {
-        if (in.assets[(size_t) p] == nullptr)
-            continue;
+        const auto area = box.expanded (4.0f);
+        float inside = 0.0f;
+        for (const auto& curve : curves)
+        {
+            if (curve.size() == 1 && area.contains (curve.front()))
+                inside += 1.0f;
+            for (size_t i = 1; i < curve.size(); ++i)
+            {
+                const juce::Line<float> segment (curve[i - 1], curve[i]);
+                if (! area.intersects (segment) && ! area.contains (segment.getStart()))
+                    continue;
+                const auto steps = juce::jmax (1, (int) std::ceil (segment.getLength() / 2.0f));
+                const auto stepLength = segment.getLength() / (float) steps;
+                for (int k = 0; k < steps; ++k)
+                    if (area.contains (segment.getPointAlongLineProportionally ((float) k / (float) steps)))
+                        inside += stepLength;
+            }
+        }
+        for (const auto& r : avoid)
+            if (r.intersects (area))
+                inside += area.getWidth();
+        return inside;
+    };
 
+    int best = 0;
+    float bestCoverage = std::numeric_limits<float>::max();
+    for (int corner = 0; corner < 4; ++corner)
+        if (const auto c = coverage (legendBox (plot, entries, corner)); c < bestCoverage - 0.5f)
+        {
+            best = corner;
+            bestCoverage = c;
+        }
+    return best;
+}
+
+void AnalysisCharts::drawDisplayLegend (juce::Graphics& g, juce::Rectangle<float> plot, const std::vector<int>& positions,
+                                        const std::vector<Polyline>& curves,
+                                        const std::vector<juce::Rectangle<float>>& avoid) const
+{
+    if (positions.empty())
+        return;
+
+    const auto count = (int) positions.size();
+    const auto box = legendBox (plot, count, chooseLegendCorner (plot, count, curves, avoid));
+
+    // The backing keeps every label readable where a curve runs under the box anyway (no corner was free).
+    g.setColour (inks.plotBackground.withAlpha (0.86f));
+    g.fillRoundedRectangle (box.expanded (2.0f, 2.0f), 6.0f);
+    g.setColour (inks.plotBorder);
+    g.drawRoundedRectangle (box.expanded (2.0f, 2.0f), 6.0f, 1.0f);
+
+    auto entry = box.withHeight (22.0f);
+    for (auto p : positions)
+    {
         g.setColour (seriesColour (p));
         g.fillRect (juce::Rectangle<float> (entry.getX() + 10.0f, entry.getCentreY() - 2.0f, 36.0f, 4.0f));
 
         g.setColour (inks.ink);
         const auto text = entry.withTrimmedLeft (10.0f + 36.0f + 8.0f).reduced (0.0f, 4.0f).withTrimmedRight (10.0f);
-        drawText (g, in.labels[(size_t) p], text, plainFont (10.0f), juce::Justification::centredLeft);
+        drawText (g, in.labels[(size_t) juce::jlimit (0, 2, p)], text, plainFont (10.0f), juce::Justification::centredLeft);
 
         entry.translate (0.0f, entry.getHeight());
     }
@@ -372,7 +486,8 @@ void AnalysisCharts::drawPeakMarker (juce::Graphics& g, juce::Point<float> centr
     circle (2.0f, inks.peakCentre);
 }
 
-void AnalysisCharts::drawHarmonicOverlay (juce::Graphics& g, juce::Rectangle<float> plot, juce::Range<float> levels) const
+std::vector<juce::Rectangle<float>> AnalysisCharts::drawHarmonicOverlay (juce::Graphics& g, juce::Rectangle<float> plot,
+                                                                         juce::Range<float> levels) const
 {
     // A label that would print over one already drawn is left out; its line or marker stays.
     std::vector<juce::Rectangle<float>> placed;
@@ -387,6 +502,7 @@ void AnalysisCharts::drawHarmonicOverlay (juce::Graphics& g, juce::Rectangle<flo
     for (int p = 0; p < 3; ++p)
         if (auto* a = in.assets[(size_t) p])
             drawHarmonicPeaks (g, plot, levels, p, *a, placed);
+    return placed;
 }
 
 void AnalysisCharts::drawHarmonicGuides (juce::Graphics& g, juce::Rectangle<float> plot, const Asset& guide,
@@ -627,16 +743,22 @@ void AnalysisCharts::paintSpectrumChart (juce::Graphics& g, juce::Rectangle<floa
     drawFrequencyGrid (g, plot);
     drawLevelLines (g, plot, levels);
 
+    std::vector<int> shown;
+    std::vector<Polyline> curves;
     for (int p = 0; p < 3; ++p)
         if (auto* a = in.assets[(size_t) p])
-            drawSpectrumCurve (g, plot, a->spectrum, levels, seriesColour (p));
+        {
+            curves.push_back (drawSpectrumCurve (g, plot, a->spectrum, levels, seriesColour (p)));
+            if (! a->spectrum.empty())
+                shown.push_back (p);
+        }
 
-    drawHarmonicOverlay (g, plot, levels);
+    const auto labels = drawHarmonicOverlay (g, plot, levels);
 
     if (auto* first = in.assets[0]; first != nullptr && first->harmonicPeaks.empty() && first->name.contains ("100 Hz"))
         drawFundamentalMarkers (g, plot, 100.0f);
 
-    drawDisplayLegend (g, plot);
+    drawDisplayLegend (g, plot, shown, curves, labels);
 }
 
 void AnalysisCharts::drawTimeChart (juce::Graphics& g, juce::Rectangle<float> plot, FigureCurve curve,
@@ -647,11 +769,18 @@ void AnalysisCharts::drawTimeChart (juce::Graphics& g, juce::Rectangle<float> pl
     const auto levels = levelRange (in.assets, curve, -80.0f, 0.0f);
     drawTimeGrid (g, plot, window.getStart(), window.getEnd(), levels);
 
+    std::vector<int> shown;
+    std::vector<Polyline> curves;
     for (int p = 0; p < 3; ++p)
         if (auto* a = in.assets[(size_t) p])
-            drawTimeCurve (g, plot, figureCurveOf (*a, curve), window, levels, seriesColour (p));
+        {
+            const auto& points = figureCurveOf (*a, curve);
+            curves.push_back (drawTimeCurve (g, plot, points, window, levels, seriesColour (p)));
+            if (! points.empty())
+                shown.push_back (p);
+        }
 
-    drawDisplayLegend (g, plot);
+    drawDisplayLegend (g, plot, shown, curves);
 }
 
 void AnalysisCharts::paintEnvelopeChart (juce::Graphics& g, juce::Rectangle<float> plot) const
@@ -672,16 +801,22 @@ void AnalysisCharts::paintGroupDelayChart (juce::Graphics& g, juce::Rectangle<fl
     const auto hasCurve = [] (const Asset* a) { return a != nullptr && ! a->groupDelay.empty(); };
     if (! hasCurve (in.assets[1]) && ! hasCurve (in.assets[2]))
     {
-        drawChartMessage (g, plot, "Load matching Dry/Wet or render a plugin to show group delay.");
+        drawChartMessage (g, plot, groupDelayMessage (in.undisplayedGroupDelayWets));
         return;
     }
 
-    drawDryReferenceLine (g, plot);
+    const auto referenceLabel = drawDryReferenceLine (g, plot);
+    // Display position 1 is the reference and never has a curve here: the legend lists the curves drawn.
+    std::vector<int> shown;
+    std::vector<Polyline> curves;
     for (int p = 1; p < 3; ++p)
         if (hasCurve (in.assets[(size_t) p]))
-            drawGroupDelayCurve (g, plot, in.assets[(size_t) p]->groupDelay, seriesColour (p));
+        {
+            curves.push_back (drawGroupDelayCurve (g, plot, in.assets[(size_t) p]->groupDelay, seriesColour (p)));
+            shown.push_back (p);
+        }
 
-    drawDisplayLegend (g, plot);
+    drawDisplayLegend (g, plot, shown, curves, { referenceLabel });
 }
 
 void AnalysisCharts::paintSpectrogramChart (juce::Graphics& g, juce::Rectangle<float> plot) const

@@ -62,8 +62,30 @@ public:
         panel under the pointer. `plot` is the rectangle the view is drawn into. */
     float zoomAnchor (AnalysisView view, juce::Rectangle<float> plot, juce::Point<float> position) const;
 
-    /** Fills the rectangle in the message body (dark in either theme) and centres the message in it. */
+    /** What an exported figure of the view leaves out of what the chart shows on screen: the figures always span
+        20 Hz to 20 kHz and the whole length, so a zoomed chart gets a note that says so, for example "The
+        exported figures show 20.0 Hz-20.0 kHz, not the zoom on screen (200 Hz-2.00 kHz)."; empty when the chart
+        shows its whole range. Views drawn as figures on screen (2.5D, spatial, layer fit) show what is
+        exported: figureOnScreen gives an empty note. */
+    juce::String exportRangeNote (AnalysisView view, bool figureOnScreen) const;
+
+    /** Fills the rectangle in the message body (dark in either theme) and centres the message in it, on up to
+        three lines. */
     void drawChartMessage (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& text) const;
+
+    /** The Group Delay chart's message when no display position 2 or 3 has a group-delay curve: which WET is
+        ready to be shown and how, when one is, else how to get one. */
+    static juce::String groupDelayMessage (const juce::StringArray& undisplayedWets);
+
+    /** Where the legend of `entries` entries goes in a plot: its box at one of the plot's corners (0 top right,
+        1 top left, 2 bottom right, 3 bottom left). */
+    static juce::Rectangle<float> legendBox (juce::Rectangle<float> plot, int entries, int corner) noexcept;
+
+    /** The corner (as legendBox numbers them) whose legend box the curves and the rectangles to avoid cross
+        least; the earlier corner on a tie, so an empty plot keeps its legend at the top right. */
+    static int chooseLegendCorner (juce::Rectangle<float> plot, int entries,
+                                   const std::vector<std::vector<juce::Point<float>>>& curves,
+                                   const std::vector<juce::Rectangle<float>>& avoid);
 
 private:
     struct SpectrogramPanel
@@ -85,22 +107,30 @@ private:
                        juce::Range<float> levels) const;
     void drawGroupDelayGrid (juce::Graphics& g, juce::Rectangle<float> plot) const;
     void drawLevelLines (juce::Graphics& g, juce::Rectangle<float> plot, juce::Range<float> range) const;
-    void drawSpectrumCurve (juce::Graphics& g, juce::Rectangle<float> plot, const std::vector<CurvePoint>& points,
-                            juce::Range<float> levels, juce::Colour colour) const;
-    void drawGroupDelayCurve (juce::Graphics& g, juce::Rectangle<float> plot, const std::vector<CurvePoint>& points,
-                              juce::Colour colour) const;
-    void drawTimeCurve (juce::Graphics& g, juce::Rectangle<float> plot, const std::vector<CurvePoint>& points,
-                        juce::Range<float> window, juce::Range<float> levels, juce::Colour colour) const;
+    /** The curve drawers return the screen points they stroked, for the legend to keep clear of. */
+    using Polyline = std::vector<juce::Point<float>>;
+    Polyline drawSpectrumCurve (juce::Graphics& g, juce::Rectangle<float> plot, const std::vector<CurvePoint>& points,
+                                juce::Range<float> levels, juce::Colour colour) const;
+    Polyline drawGroupDelayCurve (juce::Graphics& g, juce::Rectangle<float> plot, const std::vector<CurvePoint>& points,
+                                  juce::Colour colour) const;
+    Polyline drawTimeCurve (juce::Graphics& g, juce::Rectangle<float> plot, const std::vector<CurvePoint>& points,
+                            juce::Range<float> window, juce::Range<float> levels, juce::Colour colour) const;
     /** Plot background, time grid, the curve of every display source over the visible time window of a chart
         of that length, and the legend. */
     void drawTimeChart (juce::Graphics& g, juce::Rectangle<float> plot, FigureCurve curve, const juce::String& yName,
                         float timeExtent) const;
-    void drawDryReferenceLine (juce::Graphics& g, juce::Rectangle<float> plot) const;
-    void drawDisplayLegend (juce::Graphics& g, juce::Rectangle<float> plot) const;
+    /** The 0 ms line of the reference and its label; returns the label's box. */
+    juce::Rectangle<float> drawDryReferenceLine (juce::Graphics& g, juce::Rectangle<float> plot) const;
+    /** One entry per display position that has a curve in the chart (`positions`, in order), on a backing of
+        the plot's colour, at the corner the curves and the `avoid` rectangles cross least (chooseLegendCorner):
+        no curve runs through a label. */
+    void drawDisplayLegend (juce::Graphics& g, juce::Rectangle<float> plot, const std::vector<int>& positions,
+                            const std::vector<Polyline>& curves, const std::vector<juce::Rectangle<float>>& avoid = {}) const;
     /** The harmonic guides of the first display source with harmonic peaks (positions 2, 3, 1 in that order),
         then the harmonic peak markers of every display source; a label that would print over one already
         drawn is left out. */
-    void drawHarmonicOverlay (juce::Graphics& g, juce::Rectangle<float> plot, juce::Range<float> levels) const;
+    std::vector<juce::Rectangle<float>> drawHarmonicOverlay (juce::Graphics& g, juce::Rectangle<float> plot,
+                                                             juce::Range<float> levels) const;
     void drawHarmonicGuides (juce::Graphics& g, juce::Rectangle<float> plot, const Asset& guide,
                              std::vector<juce::Rectangle<float>>& placed) const;
     void drawHarmonicPeaks (juce::Graphics& g, juce::Rectangle<float> plot, juce::Range<float> levels, int position,

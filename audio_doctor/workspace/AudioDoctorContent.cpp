@@ -267,8 +267,6 @@ void AudioDoctorContent::buildStatusRow()
 {
     statusLabel.setComponentID ("statusLabel");
     statusLabel.setJustificationType (juce::Justification::centredLeft);
-    // Export names and project warnings are long: they are set narrower rather than cut.
-    statusLabel.setMinimumHorizontalScale (0.55f);
     // This platform hosts VST3 plug-ins only.
     statusLabel.setText ("Load Dry audio, generate a signal, or choose a VST3 plugin.", juce::dontSendNotification);
     addAndMakeVisible (statusLabel);

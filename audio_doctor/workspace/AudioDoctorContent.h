@@ -16,6 +16,7 @@
 #include "audio_doctor/workspace/PluginInsertSlotComponent.h"
 #include "audio_doctor/workspace/PluginLoadConfirmWindow.h"
 #include "audio_doctor/workspace/state/SourceSlotActions.h"
+#include "audio_doctor/workspace/StatusLine.h"
 #include "audio_doctor/workspace/TimePyramidPlayButton.h"
 #include "audio_doctor/workspace/WindowDragHandle.h"
 #include "audio_doctor/workspace/state/WorkspaceRenderer.h"
@@ -465,7 +466,8 @@ private:
     juce::TextButton projectionButton { "2.5D" }, flipTimeButton { "Flip Time" };
     juce::Label timeLabel;
     juce::Slider timeSlider;
-    juce::Label statusLabel, pluginsLabel;
+    StatusLine statusLabel;   // wraps, and shortens paths by their middle, rather than cutting a sentence's end
+    juce::Label pluginsLabel;
     // The progress of long work: the bar shows this value, which the progress timer copies from the worker.
     double shownProgress = 0.0;
     juce::ProgressBar workProgress { shownProgress };

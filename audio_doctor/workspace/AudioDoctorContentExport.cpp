@@ -1,6 +1,7 @@
 // The Export button of the Audio Doctor workspace: its menu and the export bundle.
 
 #include "audio_doctor/workspace/AudioDoctorContent.h"
+#include "audio_doctor/workspace/AnalysisCharts.h"
 #include "audio_doctor/workspace/state/WorkspaceExport.h"
 
 namespace veldranix::audio_doctor
@@ -54,22 +55,27 @@ void AudioDoctorContent::exportFigureAndData (std::function<void()> onDone)
     }
 
     stopPlayback();
+    // The figures span the whole range whatever the zoom on screen: a zoomed view is told so with the result.
+    const auto rangeNote = AnalysisCharts (AnalysisChartInputs::fromState (state, viewZoom))
+                               .exportRangeNote (state.getView(), state.drawsFigureInAnalysisArea());
     const auto folder = plan->exportFolder.getFullPathName();
     const auto description = "Exporting " + plan->baseName + " (dark and light PNG, CSV data, JSON manifest) to " + folder;
     const juce::Component::SafePointer<AudioDoctorContent> safeThis (this);
     const auto* workspace = &state;
     exporting = true;
-    const bool started = task.start (description, [plan, workspace, safeThis, folder, onDone] (TaskProgress& progress) -> WorkspaceTask::Finish
+    const bool started = task.start (description, [plan, workspace, safeThis, folder, rangeNote, onDone] (TaskProgress& progress) -> WorkspaceTask::Finish
     {
         const auto result = writeExport (*workspace, *plan, ProgressSpan (&progress));
-        return [safeThis, result, folder, onDone]
+        return [safeThis, result, folder, rangeNote, onDone]
         {
             if (safeThis == nullptr)
                 return;
 
             safeThis->exporting = false;
             const bool wrote = result.complete || result.status.startsWith ("Export incomplete");
-            safeThis->statusLabel.setText (wrote ? result.status + " in " + folder : result.status, juce::dontSendNotification);
+            const auto note = rangeNote.isNotEmpty() ? ". " + rangeNote : juce::String();
+            safeThis->statusLabel.setText (wrote ? result.status + " in " + folder + note : result.status,
+                                           juce::dontSendNotification);
             if (result.complete && safeThis->revealFile != nullptr)
                 safeThis->revealFile (result.darkFigure);
             safeThis->renderer.releaseHeldCompletions();

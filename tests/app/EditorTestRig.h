@@ -6,6 +6,7 @@
 #include "metering/VELDRANIXAudioProcessor.h"
 #include "tests/app/AppTestFolders.h"
 #include "tests/app/EditorTestAccess.h"
+#include "tests/app/FakeAudioDevices.h"
 #include "tests/common/PumpUntil.h"
 
 #include <cmath>
@@ -68,11 +69,21 @@ struct EditorRig
         }
     }
 
+    /** Gives the processor a device manager of the rig's own with an open input ("Rack In 1-2" of a fake device
+        at 48000 Hz), as the program's start gives it the system's: without one nothing can be recorded. */
+    void openFakeInput()
+    {
+        inputDevices = std::make_unique<juce::AudioDeviceManager>();
+        useTwoFakeDeviceTypes (*inputDevices);
+        processor->deviceManager = inputDevices.get();
+    }
+
     /** Runs the message loop until done() or the time-out; true when done. */
     template <typename Done>
     static bool pumpUntil (Done done, int timeoutMs) { return veldranix::test::pumpUntil (done, timeoutMs); }
 
     ScopedUserFolders folders;
+    std::unique_ptr<juce::AudioDeviceManager> inputDevices;   // outlives the processor that points at it
     std::unique_ptr<VELDRANIXAudioProcessor> processor;
     std::unique_ptr<StandalonePiboEditor> editor;
     double now = 1000.0;

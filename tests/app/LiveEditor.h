@@ -6,11 +6,13 @@
 
 namespace apptest
 {
-/** The editor on the desktop as its own window, fed 16 ms of a generated signal per tick. */
+/** The editor on the desktop as its own window, fed 16 ms of a generated signal per tick from an open (fake)
+    input. */
 struct LiveEditor : EditorRig
 {
     LiveEditor()
     {
+        openFakeInput();
         apptest::makeTestSignal (48000 * 30, 48000.0, signalLeft, signalRight);
         auto& e = makeEditor();
         inside (e).mascot->startTimer (16);   // the mascot lives on its own timer in the pictures

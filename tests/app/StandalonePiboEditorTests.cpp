@@ -11,6 +11,7 @@
 #include "metering/views/VUMeterComponent.h"
 #include "tests/app/EditorTestRig.h"
 
+#include <functional>
 #include <regex>
 
 using apptest::EditorRig;
@@ -269,6 +270,7 @@ TEST (Editor, StowSendsEveryCardIntoTheMascotAndAClickBringsThemBack)
 TEST (Editor, RecordingFolderIsMadeOrFallsBackAndTheRecordingSaysWhereItWent)
 {
     EditorRig rig;
+    rig.openFakeInput();
     auto& editor = rig.makeEditor();
     const auto desktop = rig.folders.home.getChildFile ("Desktop");
     ASSERT_FALSE (desktop.exists());
@@ -278,8 +280,11 @@ TEST (Editor, RecordingFolderIsMadeOrFallsBackAndTheRecordingSaysWhereItWent)
     EXPECT_TRUE (desktop.isDirectory());
     EXPECT_EQ (rig.processor->recorder.currentFile.getParentDirectory(), desktop);
     EXPECT_TRUE (rig.processor->recorder.currentFile.getFileName().startsWith ("VELDRANIX_"));
-    EXPECT_EQ (rig.processor->recorder.sampleRate, 48000.0);   // no device: the processor's rate
+    EXPECT_EQ (rig.processor->recorder.sampleRate, 48000.0);   // the open device's rate
     EXPECT_TRUE (rig.notices.isEmpty());
+    std::vector<float> l, r;
+    apptest::makeTestSignal (4800, 48000.0, l, r);
+    rig.feed (l, r);
     editor.toggleRecording();
     EXPECT_FALSE (inside (editor).recordingActive);
     ASSERT_EQ (rig.revealed.size(), 1);
@@ -316,6 +321,7 @@ TEST (Editor, RecordingFolderIsMadeOrFallsBackAndTheRecordingSaysWhereItWent)
 TEST (Editor, RecordingThatCannotStartSaysWhy)
 {
     EditorRig rig;
+    rig.openFakeInput();
     auto& editor = rig.makeEditor();
     // Home is a file's child: no desktop, no music folder, no chosen folder can be made.
     const auto blocker = rig.folders.root.getChildFile ("blocker");
@@ -327,9 +333,100 @@ TEST (Editor, RecordingThatCannotStartSaysWhy)
     EXPECT_TRUE (rig.notices[0].contains ("could not start")) << rig.notices[0];
 }
 
+TEST (Editor, WithoutAnInputNothingIsRecordedAndNothingIsCalledSaved)
+{
+    // No device manager at all, one without any input device, and an open device without an input: Record and
+    // Rewind refuse and say why, in the words of the "Audio Input" menu, and leave no file behind.
+    struct Case
+    {
+        const char* name;
+        std::function<void (EditorRig&, juce::AudioDeviceManager&)> setUp;
+        const char* expectedWhy;
+    };
+    const Case cases[] = {
+        { "no device manager", [] (EditorRig&, juce::AudioDeviceManager&) {}, "No audio device is open." },
+        { "no input device",
+          [] (EditorRig& rig, juce::AudioDeviceManager& manager)
+          {
+              apptest::useOnlyFakeType (manager, {}, { "Speakers" });
+              rig.processor->deviceManager = &manager;
+          },
+          "No audio input device found: Connect a microphone or an audio interface." },
+        { "input not open",
+          [] (EditorRig& rig, juce::AudioDeviceManager& manager)
+          {
+              apptest::useOnlyFakeType (manager, { "USB Mic" });
+              rig.processor->deviceManager = &manager;
+          },
+          "No audio device is open." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::AudioDeviceManager manager;
+        EditorRig rig (44100.0);
+        c.setUp (rig, manager);
+        auto& editor = rig.makeEditor();
+        const auto desktop = rig.folders.home.getChildFile ("Desktop");
+
+        // With no device open a recording would be made at 48000 Hz, not at the rate the processor last ran at.
+        EXPECT_EQ (editor.currentInputSampleRate(), 48000.0);
+
+        editor.toggleRecording();
+        EXPECT_FALSE (rig.processor->recorder.isRecording.load());
+        EXPECT_FALSE (inside (editor).recordingActive);
+        ASSERT_EQ (rig.notices.size(), 1);
+        EXPECT_EQ (rig.notices[0], "Recording: The recording could not start: there is no audio input. " + juce::String (c.expectedWhy));
+
+        // A second press does not stop anything, so it reports nothing as saved.
+        editor.toggleRecording();
+        EXPECT_TRUE (rig.infos.isEmpty());
+        EXPECT_TRUE (rig.revealed.isEmpty());
+
+        // Audio in the rewind buffer from before is not saved as if it had just been heard.
+        std::vector<float> l, r;
+        apptest::makeTestSignal (44100, 44100.0, l, r);
+        rig.feed (l, r);
+        rig.notices.clear();
+        editor.saveRewindNow();
+        ASSERT_EQ (rig.notices.size(), 1);
+        EXPECT_EQ (rig.notices[0], "Rewind: The rewind save failed. There is no audio input. " + juce::String (c.expectedWhy));
+        EXPECT_TRUE (inside (editor).mascot->dizzy);
+        EditorRig::pumpUntil ([] { return false; }, 100);
+        EXPECT_TRUE (rig.infos.isEmpty());
+        EXPECT_TRUE (rig.revealed.isEmpty());
+        EXPECT_EQ (desktop.getNumberOfChildFiles (juce::File::findFiles), 0);
+        rig.editor.reset();
+        rig.processor->deviceManager = nullptr;
+    }
+}
+
+TEST (Editor, ARecordingThatReceivedNoAudioIsNeitherKeptNorCalledSaved)
+{
+    EditorRig rig;
+    rig.openFakeInput();
+    auto& editor = rig.makeEditor();
+
+    // The input is open but no block arrives before the second press (a device that stalled or went away).
+    editor.toggleRecording();
+    ASSERT_TRUE (inside (editor).recordingActive);
+    const auto file = rig.processor->recorder.currentFile;
+    editor.toggleRecording();
+    EXPECT_FALSE (inside (editor).recordingActive);
+
+    EXPECT_EQ (rig.processor->recorder.lastRecordedFrames, 0);
+    EXPECT_FALSE (file.exists());   // no 104-byte header-only WAV
+    EXPECT_TRUE (rig.infos.isEmpty());
+    EXPECT_TRUE (rig.revealed.isEmpty());
+    ASSERT_EQ (rig.notices.size(), 1);
+    EXPECT_EQ (rig.notices[0], "Recording: Nothing was recorded: no audio arrived from the input, so no file was kept.");
+}
+
 TEST (Editor, RewindSuccessAndFailure)
 {
     EditorRig rig;
+    rig.openFakeInput();
     auto& editor = rig.makeEditor();
 
     // Nothing has reached the rewind buffer: a failure reaction and the reason, no success reaction, no reveal.
@@ -364,9 +461,13 @@ TEST (Editor, RewindSuccessAndFailure)
 TEST (Editor, RecordingFinishedByARateChangeIsAnnounced)
 {
     EditorRig rig;
+    rig.openFakeInput();
     auto& editor = rig.makeEditor();
     editor.toggleRecording();
     ASSERT_TRUE (inside (editor).recordingActive);
+    std::vector<float> l, r;
+    apptest::makeTestSignal (4800, 48000.0, l, r);
+    rig.feed (l, r);
 
     rig.processor->prepareToPlay (44100.0, 512);
     ASSERT_TRUE (EditorRig::pumpUntil ([&] { return ! rig.notices.isEmpty(); }, 5000));

@@ -315,9 +315,44 @@ TEST (RoomTone, ChannelsGetTheirOwnSeedAndRepeatBitForBit)
     const auto mono = synthesiseRoomTone (spectrum, 48000.0, 3.0f, 1, 0.004f);
     EXPECT_EQ (std::memcmp (mono.getReadPointer (0), stereo.getReadPointer (0), sizeof (float) * 144000), 0);
 
-    // Each channel starts from silence: the analysis window is zero at its first sample.
-    EXPECT_EQ (stereo.getSample (0, 0), 0.0f);
-    EXPECT_EQ (stereo.getSample (1, 0), 0.0f);
+    // The overlap-add is warmed up before the first sample kept: no channel starts from silence.
+    EXPECT_NE (stereo.getSample (0, 0), 0.0f);
+    EXPECT_NE (stereo.getSample (1, 0), 0.0f);
+}
+
+TEST (RoomTone, IsAtLevelFromItsFirstSampleToItsLastSoALoopHasNoDip)
+{
+    // RMS in dB of n samples of a channel from start (wrapping round the end, as a loop plays it).
+    const auto rmsDb = [] (const juce::AudioBuffer<float>& b, int channel, int start, int n)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            const double v = b.getSample (channel, (start + i) % b.getNumSamples());
+            sum += v * v;
+        }
+        return 10.0 * std::log10 (sum / n);
+    };
+
+    const auto take = toneWithGaps (2, lengthForFrames (80), { { 10240, 40960 }, { 50000, 70000 } });
+    for (const auto rate : { 48000.0, 44100.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto roomTone = makeRoomTone (take, rate, 3.0f);
+        const auto length = roomTone.getNumSamples();
+        const auto ms = [rate] (double milliseconds) { return (int) std::lround (milliseconds * rate / 1000.0); };
+
+        for (int c = 0; c < roomTone.getNumChannels(); ++c)
+        {
+            const auto whole = rmsDb (roomTone, c, 0, length);
+            EXPECT_NEAR (rmsDb (roomTone, c, 0, ms (50)), whole, 1.0) << "first 50 ms, channel " << c;
+            EXPECT_NEAR (rmsDb (roomTone, c, length - ms (50), ms (50)), whole, 1.0) << "last 50 ms, channel " << c;
+            // The seam of a loop: the last 25 ms and the first 25 ms played in a row.
+            EXPECT_NEAR (rmsDb (roomTone, c, length - ms (25), ms (50)), whole, 1.0) << "loop seam, channel " << c;
+            // Even the first 10 ms is at level (it was 26 dB down when the synthesis started from silence).
+            EXPECT_NEAR (rmsDb (roomTone, c, 0, ms (10)), whole, 2.0) << "first 10 ms, channel " << c;
+        }
+    }
 }
 
 TEST (RoomTone, LowBinsFadeInBelowEightyHertz)

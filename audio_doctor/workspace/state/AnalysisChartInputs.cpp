@@ -16,6 +16,11 @@ AnalysisChartInputs AnalysisChartInputs::fromState (const AudioDoctorWorkspaceSt
         inputs.slots[(size_t) p] = slot >= 0 && slot < numSourceSlots ? slot : (int) dryA;
         inputs.labels[(size_t) p] = sourceSlotLabel (inputs.slots[(size_t) p]);
     }
+    for (auto wet : { wetA, wetB, wetC })
+        if (const auto& asset = state.sources[(size_t) wet]; asset != nullptr && ! asset->groupDelay.empty()
+                                                             && inputs.assets[1] != asset.get()
+                                                             && inputs.assets[2] != asset.get())
+            inputs.undisplayedGroupDelayWets.add (sourceSlotLabel (wet));
     inputs.zoom = zoom;
     inputs.theme = state.getTheme();
     return inputs;

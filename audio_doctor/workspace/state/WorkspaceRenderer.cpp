@@ -4,6 +4,7 @@
 #include "audio_doctor/export/PluginRouteObjects.h"
 #include "audio_doctor/workspace/state/RenderJob.h"
 
+#include <algorithm>
 #include <cmath>
 #include <system_error>
 
@@ -335,8 +336,14 @@ void WorkspaceRenderer::onRenderFinished (RenderCompletion completion)
     const auto gainPart = std::abs (completion.outputGainDb) >= 0.001
                             ? " | output gain " + formatOutputGain (completion.outputGainDb)
                             : juce::String();
+    // A WET that no display position shows changes no chart: the status says it is ready and how to show it.
+    const auto wet = wetSlotOf ((PluginSlot) slot);
+    const bool displayed = std::find (state.displaySlots.begin(), state.displaySlots.end(), wet) != state.displaySlots.end();
+    const auto displayPart = displayed ? juce::String()
+                                       : " | " + sourceSlotLabel (wet) + " is ready but not displayed: show it at "
+                                             "Display 2 or 3 (Bus button)";
     setStatus ("Rendered Wet " + letter + " from " + completion.routeLabel + ": " + result.description.name + gainPart
-               + " | latency compensated " + juce::String (result.latencySamples) + " samples");
+               + " | latency compensated " + juce::String (result.latencySamples) + " samples" + displayPart);
     notifyStateChanged();
 }
 

@@ -209,3 +209,127 @@ TEST (AnalysisCharts, SpectrumPointsOutsideAZoomedViewAreLeftOut)
     for (int x = 64; x < 80; ++x)
         EXPECT_NE (image.getPixelAt (x, y).getRed(), WorkspacePalette::dark().seriesColours[0].getRed()) << x;
 }
+
+namespace
+{
+    Asset flatEnvelope (float db, double seconds = 2.0)
+    {
+        Asset a;
+        for (int i = 0; i <= 100; ++i)
+            a.peakEnvelope.push_back ({ (float) (seconds * i / 100.0), db });
+        a.stats.durationSeconds = seconds;
+        return a;
+    }
+
+    /** Pixels of the image inside the area that are (nearly) one of the palette's series colours. */
+    int seriesPixels (const juce::Image& image, juce::Rectangle<int> area, const WorkspacePalette& palette)
+    {
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                for (auto s : palette.seriesColours)
+                    if (std::abs ((int) c.getRed() - (int) s.getRed()) + std::abs ((int) c.getGreen() - (int) s.getGreen())
+                            + std::abs ((int) c.getBlue() - (int) s.getBlue()) < 40)
+                    {
+                        ++n;
+                        break;
+                    }
+            }
+        return n;
+    }
+
+    juce::Image paintChart (const AnalysisChartInputs& inputs, AnalysisView view, juce::Rectangle<float> plot)
+    {
+        juce::Image image (juce::Image::RGB, 900, 500, true);
+        juce::Graphics g (image);
+        AnalysisCharts (inputs).paintChart (g, view, plot);
+        return image;
+    }
+} // namespace
+
+TEST (AnalysisCharts, NoCurveRunsThroughALegendLabel)
+{
+    // Flat envelopes at -4.4 and -9 dB run through the rows of the first two legend entries at the top right,
+    // the third at -70 dB along the bottom: no corner is free of curves.
+    const auto a = flatEnvelope (-4.4f), b = flatEnvelope (-9.0f), c = flatEnvelope (-70.0f);
+    const juce::Rectangle<float> plot (62.0f, 10.0f, 800.0f, 400.0f);
+
+    for (auto theme : { WorkspaceTheme::dark, WorkspaceTheme::light })
+    {
+        SCOPED_TRACE (theme == WorkspaceTheme::dark ? "dark" : "light");
+        AnalysisChartInputs inputs;
+        inputs.assets = { &a, &b, &c };
+        inputs.labels = { juce::String ("DRY A"), juce::String ("DRY B"), juce::String ("DRY C") };
+        inputs.theme = theme;
+        const auto labelled = paintChart (inputs, AnalysisView::envelope, plot);
+        inputs.labels = {};
+        const auto unlabelled = paintChart (inputs, AnalysisView::envelope, plot);
+
+        // Where the two differ is where the label glyphs are.
+        juce::Rectangle<int> glyphs;
+        for (int y = 0; y < labelled.getHeight(); ++y)
+            for (int x = 0; x < labelled.getWidth(); ++x)
+                if (labelled.getPixelAt (x, y) != unlabelled.getPixelAt (x, y))
+                    glyphs = glyphs.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
+                                              : glyphs.getUnion (juce::Rectangle<int> (x, y, 1, 1));
+        ASSERT_FALSE (glyphs.isEmpty());
+        EXPECT_LT (glyphs.getWidth(), 80) << "the labels stand in one legend";
+        EXPECT_EQ (seriesPixels (labelled, glyphs, WorkspacePalette::of (theme)), 0)
+            << "a curve runs through the labels in " << glyphs.toString();
+    }
+}
+
+TEST (AnalysisCharts, TheLegendTakesACornerNoCurveCrosses)
+{
+    // Steady sources sit near the top: the legend goes to the bottom, and every column of the plot still shows
+    // each curve.
+    const auto a = flatEnvelope (-3.0f), b = flatEnvelope (-12.0f);
+    const juce::Rectangle<float> plot (62.0f, 10.0f, 800.0f, 400.0f);
+    AnalysisChartInputs inputs;
+    inputs.assets = { &a, &b, nullptr };
+    inputs.labels = { juce::String ("DRY A"), juce::String ("DRY B"), juce::String() };
+    const auto image = paintChart (inputs, AnalysisView::envelope, plot);
+    const auto& palette = WorkspacePalette::dark();
+
+    for (int p = 0; p < 2; ++p)
+    {
+        const auto y = (int) std::round (plot.getY() + plot.getHeight() * (p == 0 ? 3.0f : 12.0f) / 80.0f);
+        for (int x = (int) plot.getX() + 4; x < (int) plot.getRight() - 4; ++x)
+        {
+            bool seen = false;
+            for (int dy = -2; dy <= 2 && ! seen; ++dy)
+                seen = image.getPixelAt (x, y + dy) == palette.seriesColours[(size_t) p];
+            ASSERT_TRUE (seen) << "curve " << p << " hidden at x = " << x;
+        }
+    }
+
+    EXPECT_EQ (AnalysisCharts::chooseLegendCorner (plot, 2, { { { 62.0f, 25.0f }, { 862.0f, 25.0f } } }, {}), 2);
+    EXPECT_EQ (AnalysisCharts::chooseLegendCorner (plot, 2, {}, {}), 0) << "an empty plot keeps the top right";
+}
+
+TEST (AnalysisCharts, TheGroupDelayLegendListsOnlyTheCurvesDrawn)
+{
+    // Display position 1 is the reference and has no group-delay curve: no swatch of its colour in the legend
+    // (the dry reference line carries it, drawn translucent).
+    const auto dry = flatEnvelope (-10.0f);
+    Asset wet = dry;
+    wet.groupDelay = { { 100.0f, 10.0f }, { 1000.0f, 12.0f }, { 10000.0f, 14.0f } };
+    const juce::Rectangle<float> plot (62.0f, 10.0f, 800.0f, 400.0f);
+
+    AnalysisChartInputs inputs;
+    inputs.assets = { &dry, &wet, &dry };   // position 3 holds a source without a curve as well
+    inputs.labels = { juce::String ("DRY A"), juce::String ("WET A"), juce::String ("DRY C") };
+    const auto image = paintChart (inputs, AnalysisView::groupDelay, plot);
+    const auto& palette = WorkspacePalette::dark();
+
+    int swatches[3] = {};
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            for (int p = 0; p < 3; ++p)
+                swatches[p] += image.getPixelAt (x, y) == palette.seriesColours[(size_t) p] ? 1 : 0;
+    EXPECT_EQ (swatches[0], 0) << "a swatch for DRY A, which has no curve";
+    EXPECT_EQ (swatches[2], 0) << "a swatch for DRY C, which has no curve";
+    EXPECT_GT (swatches[1], 100) << "WET A's curve and swatch";
+}

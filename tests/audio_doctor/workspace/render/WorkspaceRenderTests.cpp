@@ -2,6 +2,7 @@
 // message thread and pumps it while the render thread works.
 
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
+#include "audio_doctor/workspace/AnalysisCharts.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_doctor/workspace/state/WorkspaceRenderer.h"
 #include "tests/audio_doctor/engine/hosting/HostingTestSupport.h"
@@ -177,6 +178,39 @@ TEST (WorkspaceRender, RendersTheRoutedDryWithLatencyCompensated)
     EXPECT_EQ (h.state.renderedDescriptions[pluginA].name, "Veldranix Test Latency");
     EXPECT_FALSE (wet->groupDelay.empty());   // compared with its reference
     EXPECT_TRUE (h.state.computeButtonStates().render[pluginA]);
+}
+
+TEST (WorkspaceRender, AWetThatNoDisplayShowsIsSaidToBeReadyWithHowToShowIt)
+{
+    // DRY A, B and C on display: the render changes no chart, so the status says where the WET went.
+    RenderHarness h;
+    h.loadPlugin (pluginA, testLatencyBundle());
+    h.state.sources[dryA] = noiseAsset ("kick", 1.0);
+    h.state.sources[dryB] = noiseAsset ("snare", 1.0, 48000.0, 2);
+    h.state.sources[dryC] = noiseAsset ("hat", 1.0, 48000.0, 3);
+    h.state.displaySlots = { dryA, dryB, dryC };
+
+    ASSERT_TRUE (h.render (pluginA));
+    EXPECT_EQ (h.status, "Rendered Wet A from DRY A: Veldranix Test Latency | latency compensated 64 samples | WET A is "
+                         "ready but not displayed: show it at Display 2 or 3 (Bus button)");
+    ASSERT_NE (h.wet (pluginA), nullptr);
+    ASSERT_FALSE (h.wet (pluginA)->groupDelay.empty());
+
+    // The Group Delay chart, which has no curve at display positions 2 and 3, says the same instead of asking
+    // for a render.
+    const auto inputs = AnalysisChartInputs::fromState (h.state, AnalysisViewZoom());
+    EXPECT_EQ (inputs.undisplayedGroupDelayWets, juce::StringArray ("WET A"));
+    EXPECT_EQ (AnalysisCharts::groupDelayMessage (inputs.undisplayedGroupDelayWets),
+               "WET A is ready. Show it at Display 2 or 3 (Bus button) to see its group delay.");
+    EXPECT_EQ (AnalysisCharts::groupDelayMessage ({}), "Load matching Dry/Wet or render a plugin to show group delay.");
+
+    // Shown at display position 2 it is no longer announced; at position 1 (the reference) it still is.
+    h.state.displaySlots = { dryA, wetA, dryC };
+    EXPECT_TRUE (AnalysisChartInputs::fromState (h.state, AnalysisViewZoom()).undisplayedGroupDelayWets.isEmpty());
+    h.state.displaySlots = { wetA, dryB, dryC };
+    EXPECT_EQ (AnalysisChartInputs::fromState (h.state, AnalysisViewZoom()).undisplayedGroupDelayWets, juce::StringArray ("WET A"));
+    ASSERT_TRUE (h.render (pluginA));
+    EXPECT_TRUE (h.status.endsWith ("latency compensated 64 samples")) << h.status;
 }
 
 TEST (WorkspaceRender, OutputGainScalesTheWetAndShowsInTheStatus)

@@ -1,0 +1,78 @@
+// The workspace's status line: a long text wraps, then its paths are shortened by their middle, and the end of
+// the sentence always shows.
+
+#include "audio_doctor/workspace/StatusLine.h"
+
+#include <gtest/gtest.h>
+
+using namespace veldranix::audio_doctor;
+
+namespace
+{
+    /** A line fits when it has at most `oneLine` characters on one line, `twoLines` on each of two. */
+    auto fitsCharacters (int oneLine, int twoLines)
+    {
+        return [=] (const juce::String& line, int lines) { return line.length() <= (lines <= 1 ? oneLine : twoLines); };
+    }
+} // namespace
+
+TEST (StatusLine, ShortTextStaysOnOneLine)
+{
+    EXPECT_EQ (StatusLine::layOut ("Display 2 -> WET A", 2, fitsCharacters (40, 50)), juce::StringArray ("Display 2 -> WET A"));
+    EXPECT_EQ (StatusLine::layOut ({}, 2, fitsCharacters (40, 50)), juce::StringArray (juce::String()));
+}
+
+TEST (StatusLine, LongTextWrapsBetweenWords)
+{
+    const juce::String text ("Rendered Wet A from DRY A: Gain | latency compensated 0 samples | WET A is ready");
+    const auto lines = StatusLine::layOut (text, 2, fitsCharacters (40, 50));
+    ASSERT_EQ (lines.size(), 2);
+    EXPECT_EQ (lines.joinIntoString (" "), text);
+    for (const auto& line : lines)
+        EXPECT_LE (line.length(), 50);
+}
+
+TEST (StatusLine, PathsAreShortenedByTheirMiddleAndTheSentenceEndStays)
+{
+    // The project warning that the window used to cut as "...(savi...".
+    const juce::String path ("/home/researcher/Documents/thesis/chapter4/recordings/session_2024_11_03/DRY_A_kick.wav");
+    const juce::String text ("Opened Audio Doctor project: Mix.clz | DRY A was read from outside the project folder: " + path
+                             + " (saving the project copies it in)");
+
+    struct Case
+    {
+        int oneLine, twoLines;
+    };
+    for (const auto& c : { Case { 60, 90 }, Case { 60, 75 }, Case { 40, 70 } })
+    {
+        SCOPED_TRACE (c.twoLines);
+        const auto lines = StatusLine::layOut (text, 2, fitsCharacters (c.oneLine, c.twoLines));
+        ASSERT_LE (lines.size(), 2);
+        for (const auto& line : lines)
+            EXPECT_LE (line.length(), c.twoLines) << line;
+
+        const auto shown = lines.joinIntoString (" ");
+        EXPECT_TRUE (shown.startsWith ("Opened Audio Doctor project: Mix.clz")) << shown;
+        EXPECT_TRUE (shown.endsWith ("(saving the project copies it in)")) << shown;
+        EXPECT_TRUE (shown.contains ("DRY_A_kick.wav")) << "the file name stays: " << shown;
+        EXPECT_TRUE (shown.contains ("/home/")) << "the start of the path stays: " << shown;
+        EXPECT_TRUE (shown.contains ("...")) << shown;
+    }
+}
+
+TEST (StatusLine, WithoutPathsTheMiddleOfTheTextGoes)
+{
+    const juce::String text ("This sentence has no path in it and is much too long for two short lines, but it ends here.");
+    const auto lines = StatusLine::layOut (text, 2, fitsCharacters (20, 30));
+    ASSERT_LE (lines.size(), 2);
+    const auto shown = lines.joinIntoString (" ");
+    EXPECT_TRUE (shown.startsWith ("This")) << shown;
+    EXPECT_TRUE (shown.endsWith ("ends here.")) << shown;
+    EXPECT_TRUE (shown.contains ("...")) << shown;
+}
+
+TEST (StatusLine, ShortenInMiddleKeepsAThirdOfTheStartAndTwoThirdsOfTheEnd)
+{
+    EXPECT_EQ (StatusLine::shortenInMiddle ("/a/b/c/d/e/f/g/h/take.wav", 12), "/a/b...take.wav");
+    EXPECT_EQ (StatusLine::shortenInMiddle ("short", 12), "short");
+}
