@@ -116,16 +116,17 @@ void DesktopPetWindow::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::transparentBlack);
 
-    // The frame goes to the screen when this paint returns; what waited for it runs after that.
+    // The frame goes to the screen after this paint returns, and reaches the display when the message loop next
+    // talks to it: what waited for it runs a moment later.
     ++framesPainted;
     if (afterFirstPaint != nullptr)
-        juce::MessageManager::callAsync (std::exchange (afterFirstPaint, nullptr));
+        juce::Timer::callAfterDelay (firstPaintSettleMs, std::exchange (afterFirstPaint, nullptr));
 }
 
 void DesktopPetWindow::callAfterFirstPaint (std::function<void()> afterPaint)
 {
     if (framesPainted > 0)
-        juce::MessageManager::callAsync (std::move (afterPaint));
+        juce::Timer::callAfterDelay (firstPaintSettleMs, std::move (afterPaint));
     else
         afterFirstPaint = std::move (afterPaint);
 }

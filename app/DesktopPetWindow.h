@@ -68,6 +68,7 @@ private:
     juce::RectangleList<int> inputAreas;
     juce::RectangleList<int> paintedAreas;
     std::function<void()> afterFirstPaint;
+    static constexpr int firstPaintSettleMs = 100;
     int framesPainted = 0;
     bool shapedToPaintedAreas = false, compositorRunning = false;
 
