@@ -4,6 +4,8 @@
 #include "platform/WindowInputShape.h"
 #include "platform/WindowOpeningPlace.h"
 
+#include <utility>
+
 namespace veldranix
 {
 
@@ -58,6 +60,11 @@ DesktopPetWindow::DesktopPetWindow (std::unique_ptr<juce::StandalonePluginHolder
                 safe->applyInputShape (areas);
         };
         applyInputShape (pibo->getHitAreas());
+
+        // Where the editor draws: all the window shows when no compositing manager runs.
+        compositorRunning = platform::WindowBoundingShape::compositorRunning();
+        followPaintedAreas();
+        startTimer (1000);
     }
     else
     {
@@ -67,11 +74,15 @@ DesktopPetWindow::DesktopPetWindow (std::unique_ptr<juce::StandalonePluginHolder
 
 DesktopPetWindow::~DesktopPetWindow()
 {
+    stopTimer();
     removeMouseListener (this);
     if (editor != nullptr)
     {
         if (auto* pibo = dynamic_cast<StandalonePiboEditor*> (editor.get()))
+        {
             pibo->onHitAreasChanged = nullptr;
+            pibo->onPaintedAreasChanged = nullptr;
+        }
         if (pluginHolder != nullptr && pluginHolder->processor != nullptr)
             pluginHolder->processor->editorBeingDeleted (editor.get());
         editor.reset();
@@ -104,6 +115,20 @@ bool DesktopPetWindow::hitTest (int x, int y)
 void DesktopPetWindow::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::transparentBlack);
+
+    // The frame goes to the screen after this paint returns, and reaches the display when the message loop next
+    // talks to it: what waited for it runs a moment later.
+    ++framesPainted;
+    if (afterFirstPaint != nullptr)
+        juce::Timer::callAfterDelay (firstPaintSettleMs, std::exchange (afterFirstPaint, nullptr));
+}
+
+void DesktopPetWindow::callAfterFirstPaint (std::function<void()> afterPaint)
+{
+    if (framesPainted > 0)
+        juce::Timer::callAfterDelay (firstPaintSettleMs, std::move (afterPaint));
+    else
+        afterFirstPaint = std::move (afterPaint);
 }
 
 void DesktopPetWindow::resized()
@@ -125,6 +150,44 @@ void DesktopPetWindow::applyInputShape (const juce::RectangleList<int>& areas)
     if (editor != nullptr)
         inputAreas.offsetAll (editor->getPosition());
     platform::WindowInputShape::set (*this, inputAreas);
+}
+
+void DesktopPetWindow::followPaintedAreas()
+{
+    auto* pibo = dynamic_cast<StandalonePiboEditor*> (editor.get());
+    if (pibo == nullptr)
+        return;
+
+    if (compositorRunning)
+    {
+        // The compositor shows the desktop through the transparent pixels: the whole window may exist, and the
+        // editor need not trace what it draws.
+        pibo->onPaintedAreasChanged = nullptr;
+        if (shapedToPaintedAreas && platform::WindowBoundingShape::clear (*this))
+            shapedToPaintedAreas = false;
+        return;
+    }
+
+    juce::Component::SafePointer<DesktopPetWindow> safe (this);
+    pibo->onPaintedAreasChanged = [safe] (const juce::RectangleList<int>& areas)
+    {
+        if (safe == nullptr)
+            return;
+        safe->paintedAreas = areas;
+        safe->paintedAreas.offsetAll (safe->editor->getPosition());
+        safe->shapedToPaintedAreas = platform::WindowBoundingShape::set (*safe, safe->paintedAreas);
+    };
+    pibo->publishWindowAreasIfChanged (true);
+}
+
+void DesktopPetWindow::timerCallback()
+{
+    // A compositing manager may start or end while the program runs.
+    const auto running = platform::WindowBoundingShape::compositorRunning();
+    if (running == compositorRunning)
+        return;
+    compositorRunning = running;
+    followPaintedAreas();
 }
 
 } // namespace veldranix

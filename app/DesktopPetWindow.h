@@ -7,6 +7,7 @@
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include <functional>
 #include <memory>
 
 namespace veldranix
@@ -17,8 +18,12 @@ namespace veldranix
     only child, which draws everything; the window itself paints nothing and never takes a click.
 
     The window takes pointer input only on the editor's hit areas: every time they change the window's input
-    shape is set to them, so clicks on its transparent parts reach the programs behind it. */
-class DesktopPetWindow : public juce::Component
+    shape is set to them, so clicks on its transparent parts reach the programs behind it. Without a compositing
+    manager the display would paint its transparent parts black over the desktop, so then the window exists only
+    where the editor draws (its bounding shape follows the editor's painted areas); whether one runs is checked
+    again every second, and the shape is set or cleared when that changes. */
+class DesktopPetWindow : public juce::Component,
+                         private juce::Timer
 {
 public:
     explicit DesktopPetWindow (std::unique_ptr<juce::StandalonePluginHolder> holder);
@@ -36,16 +41,36 @@ public:
     /** The input shape last given to the window (editor coordinates); for checks. */
     const juce::RectangleList<int>& getInputAreas() const noexcept { return inputAreas; }
 
+    /** How many times the window has painted (any part of) itself; for checks. */
+    int getFramesPainted() const noexcept { return framesPainted; }
+
+    /** True while the window's bounding shape is the editor's painted areas (no compositing manager runs). */
+    bool isShapedToPaintedAreas() const noexcept { return shapedToPaintedAreas; }
+
+    /** Calls afterPaint once, on the message thread, as soon as the window has painted its first frame (at once,
+        asynchronously, when it has painted one already). Slow work of the start (opening the audio device) waits
+        for it, so that the window shows first. */
+    void callAfterFirstPaint (std::function<void()> afterPaint);
+
     /** The window's place for a window of this size on a display's work area: 30 px in from its bottom-right
         corner. */
     static juce::Point<int> placeOnWorkArea (juce::Rectangle<int> workArea, int width, int height) noexcept;
 
 private:
     void applyInputShape (const juce::RectangleList<int>& areas);
+    /** Without a compositing manager, shapes the window to the editor's painted areas from now on; with one,
+        clears its shape and stops following them. */
+    void followPaintedAreas();
+    void timerCallback() override;
 
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::RectangleList<int> inputAreas;
+    juce::RectangleList<int> paintedAreas;
+    std::function<void()> afterFirstPaint;
+    static constexpr int firstPaintSettleMs = 100;
+    int framesPainted = 0;
+    bool shapedToPaintedAreas = false, compositorRunning = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DesktopPetWindow)
 };

@@ -368,7 +368,7 @@ void StandalonePiboEditor::resized()
             break;
     }
 
-    publishHitAreasIfChanged();
+    publishWindowAreasIfChanged();
 }
 
 void StandalonePiboEditor::layoutAroundMascot()
@@ -469,7 +469,7 @@ void StandalonePiboEditor::timerCallback()
     if (cardLayout.fadeDropFlash())
         repaint();
 
-    publishHitAreasIfChanged();
+    publishWindowAreasIfChanged();
 }
 
 void StandalonePiboEditor::feedMeters (float peakL, float peakR, float rmsL, float rmsR, float momentary, float shortTerm,
@@ -480,8 +480,12 @@ void StandalonePiboEditor::feedMeters (float peakL, float peakR, float rmsL, flo
 
     if (vuMeter != nullptr)
     {
-        vuMeter->needle = VUMeterComponent::stepNeedle (vuMeter->needle, VUMeterComponent::targetForRms (rmsL, rmsR));
-        vuMeter->repaint();
+        // A needle at rest with no trail left behind it would be drawn the same again.
+        const auto needle = VUMeterComponent::stepNeedle (vuMeter->needle, VUMeterComponent::targetForRms (rmsL, rmsR));
+        const auto moved = paintedNeedle.changed ({ needle });
+        vuMeter->needle = needle;
+        if (moved || ! vuMeter->isTrailAtRest())
+            vuMeter->repaint();
     }
 
     if (phaseMeter != nullptr)

@@ -1,5 +1,5 @@
-// Where the editor takes the mouse: the head disc, the side handle, the open ring and the visible cards' bodies,
-// and the hit areas told to the window when they change.
+// Where the editor takes the mouse (the head disc, the side handle, the open ring and the visible cards' bodies) and
+// where it draws anything, both told to the window when they change.
 #include "app/StandalonePiboEditor.h"
 
 #include "mascot/HoloPiboComponent.h"
@@ -147,6 +147,138 @@ StandalonePiboEditor::HitAreaInputs StandalonePiboEditor::currentHitAreaInputs()
             inputs.cardVisible[i] = cards[i]->isVisible();
         }
     return inputs;
+}
+
+juce::RectangleList<int> StandalonePiboEditor::getPaintedAreas() const
+{
+    juce::RectangleList<int> areas;
+    // Anti-aliased edges reach into the next pixel: every drawn rectangle is taken one pixel wider each way.
+    const auto addDrawn = [&areas] (juce::Rectangle<float> r)
+    {
+        if (! r.isEmpty())
+            areas.add (r.getSmallestIntegerContainer().expanded (1));
+    };
+
+    // The mascot's pixels as it last painted them, a little wider for the motion of one frame.
+    if (mascot != nullptr && mascot->isVisible())
+        for (const auto& r : mascotSilhouette)
+            areas.add (getLocalArea (mascot.get(), r));
+
+    // A card draws its body and shadow inside its bounds; while it flies or shrinks its transform says where.
+    for (const auto& card : cards)
+        if (card != nullptr && card->isVisible())
+            for (const auto& r : card->getPaintedArea())
+                areas.add (getLocalArea (card.get(), r));
+
+    // The ring's icons travel from the head to their slots, each with a glow of up to 0.75 of a slot around it.
+    if (ring.ringState != SkillRingState::ringClosed && mascot != nullptr)
+    {
+        const auto mascotBounds = mascot->getBounds().toFloat();
+        const auto head = SkillRingState::headCircle (mascotBounds);
+        const auto start = juce::Rectangle<float> (head.cx - 26.0f, head.cy - 26.0f, SkillRingState::slotSize,
+                                                   SkillRingState::slotSize);
+        for (int i = 0; i < SkillRingState::numSlots; ++i)
+            addDrawn (start.getUnion (SkillRingState::slotBounds (mascotBounds, i)).expanded (0.5f * SkillRingState::slotSize));
+    }
+
+    // The intro's orbs: a glow of radius 40 around each, and trails of dots up to 16 across.
+    if (layout.layoutState >= EditorLayoutState::introLaunch && layout.layoutState <= EditorLayoutState::introReveal)
+        for (int i = 0; i < numCards; ++i)
+        {
+            if (! layout.orbActive[(size_t) i])
+                continue;
+            const auto& orb = layout.orbs[(size_t) i];
+            addDrawn ({ orb.x - 40.0f, orb.y - 40.0f, 80.0f, 80.0f });
+            if (layout.layoutState != EditorLayoutState::introReveal)
+                for (const auto& point : layout.orbTrails[(size_t) i])
+                    addDrawn ({ point.x - 8.0f, point.y - 8.0f, 16.0f, 16.0f });
+        }
+
+    for (const auto& r : bursts.paintedAreas())
+        addDrawn (r);
+
+    // The free layout's marks, with their outer glow.
+    if (layout.layoutState == EditorLayoutState::freeLayout)
+    {
+        if (cardLayout.snapPreview.active)
+            for (const auto& r : cardLayout.snapPreview.previewRects)
+                addDrawn (r.expanded (4.0f));
+        for (int axis = 0; axis < 2; ++axis)
+            if (cardLayout.guideVisible[(size_t) axis])
+                addDrawn (cardLayout.guideRects[(size_t) axis].expanded (5.0f));
+    }
+    if (cardLayout.dropFlashActive && cardLayout.dropFlashLevel > 0.01f)
+        addDrawn (cardLayout.dropFlashBounds.expanded (6.0f));
+
+    areas.clipTo (getLocalBounds());
+    areas.consolidate();
+    return areas;
+}
+
+void StandalonePiboEditor::publishWindowAreasIfChanged (bool toldAnew)
+{
+    if (toldAnew)
+    {
+        paintedAreasPublished = false;
+        mascotFramesTraced = -1;
+    }
+    publishHitAreasIfChanged();
+    publishPaintedAreasIfChanged();
+}
+
+void StandalonePiboEditor::traceMascotSilhouette()
+{
+    if (mascot == nullptr || ! mascot->isVisible() || mascot->getWidth() <= 0 || mascot->getHeight() <= 0)
+    {
+        mascotSilhouette.clear();
+        return;
+    }
+
+    // Only a new frame of the mascot (or a new size) can change its pixels. Drawing it here paints it once more.
+    const auto frames = mascot->getFramesPainted();
+    if (frames == mascotFramesTraced && mascot->getLocalBounds() == mascotBoundsTraced)
+        return;
+
+    const auto image = mascot->createComponentSnapshot (mascot->getLocalBounds(), false, 1.0f);
+    mascotFramesTraced = mascot->getFramesPainted();
+    mascotBoundsTraced = mascot->getLocalBounds();
+
+    // Every run of pixels that are not fully transparent, row by row, widened by the motion of one frame.
+    constexpr int motion = 4;
+    juce::RectangleList<int> silhouette;
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width;)
+        {
+            if (pixels.getPixelColour (x, y).getAlpha() == 0)
+            {
+                ++x;
+                continue;
+            }
+            const auto start = x;
+            while (x < pixels.width && pixels.getPixelColour (x, y).getAlpha() != 0)
+                ++x;
+            silhouette.add (juce::Rectangle<int> (start, y, x - start, 1).expanded (motion));
+        }
+    silhouette.clipTo (mascot->getLocalBounds());
+    silhouette.consolidate();
+    mascotSilhouette = silhouette;
+}
+
+void StandalonePiboEditor::publishPaintedAreasIfChanged()
+{
+    if (! onPaintedAreasChanged)
+        return;
+
+    traceMascotSilhouette();
+
+    auto areas = getPaintedAreas();
+    if (paintedAreasPublished && sameAreas (areas, publishedPaintedAreas))
+        return;
+
+    publishedPaintedAreas = areas;
+    paintedAreasPublished = true;
+    onPaintedAreasChanged (areas);
 }
 
 void StandalonePiboEditor::publishHitAreasIfChanged()

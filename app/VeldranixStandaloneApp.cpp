@@ -148,20 +148,19 @@ void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
     // The framework's properties file parses its file as soon as it is made: an unsafe one is set aside first.
     SettingsFile::setAsideIfUnsafe (applicationPropertiesOptions().getDefaultFile());
 
-    // The audio device opens once, here, so that a device that fails to open is told with its error in the menu
-    // and on the settings page (never in an alert at start-up).
+    // The holder opens no device while it is made: the audio device opens once, after the window's first frame
+    // (a device can take seconds to open), so that a device that fails to open is told with its error in the
+    // menu and on the settings page (never in an alert at start-up).
     auto holder = AudioDeviceStart::makeHolder (appProperties.getUserSettings());
     // The holder would feed the processor silence instead of the live input.
     holder->getMuteInputValue().setValue (false);
 
     if (auto* processor = dynamic_cast<VELDRANIXAudioProcessor*> (holder->processor.get()))
         processor->deviceManager = &holder->deviceManager;
-    const auto deviceFailure = AudioDeviceStart::openDevice (*holder);
 
     mainWindow.reset();
     mainWindow = std::make_unique<DesktopPetWindow> (std::move (holder));
-    if (auto* editor = dynamic_cast<StandalonePiboEditor*> (mainWindow->getEditor()))
-        editor->setAudioDeviceFailure (deviceFailure);
+    mainWindow->callAfterFirstPaint ([this] { openAudioDevice(); });
 
     // A settings file set aside (at this start or later) is told once, in the window.
     SettingsFile::setNoticeHandler ([] (const juce::String& notice) { showWarning ("Settings", notice); });
@@ -169,6 +168,16 @@ void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
     listenForLaterStarts();
     quitOnSignals();
     openProjectFromCommandLine (commandLine);
+}
+
+void VeldranixStandaloneApp::openAudioDevice()
+{
+    if (mainWindow == nullptr || mainWindow->getPluginHolder() == nullptr)
+        return;
+
+    const auto deviceFailure = AudioDeviceStart::openDevice (*mainWindow->getPluginHolder());
+    if (auto* editor = dynamic_cast<StandalonePiboEditor*> (mainWindow->getEditor()))
+        editor->setAudioDeviceFailure (deviceFailure);
 }
 
 void VeldranixStandaloneApp::quitOnSignals()

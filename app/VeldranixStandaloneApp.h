@@ -63,6 +63,8 @@ public:
     std::unique_ptr<DesktopPetWindow> mainWindow;
 
 private:
+    /** Opens the holder's audio device (the saved one, else the default) and tells the editor what failed. */
+    void openAudioDevice();
     void listenForLaterStarts();
     /** SIGTERM and SIGINT run systemRequestedQuit, the menu's Quit sequence, on the message thread. */
     void quitOnSignals();

@@ -180,12 +180,41 @@ void HoloPiboComponent::timerCallback()
         return;
 
     tick (makeTickInput());
-    repaint();
+    if (frameMayHaveChanged())
+        repaint();
+}
+
+bool HoloPiboComponent::frameMayHaveChanged()
+{
+    // Drawn from the clock or moving on every tick: Pibo's hovering and ears, the panels and their transitions
+    // (the prompt's pulse, the spinner, the closing card), the dizzy eyes, the recording figure, the rewind and
+    // video screens, the jump, the nose burst and the shattered vial.
+    const bool moving = characterSkin == pibo || (panelState != 0 && panelState != 4) || dizzy || isRecordingNow()
+                     || rewindReaction || videoBusy || clickJump || noseBurst || burstActive;
+    if (moving)
+    {
+        paintedValues.forget();
+        return true;
+    }
+
+    // Everything else the painter reads of the state in the idle figure and the result card.
+    const float w = (float) getWidth(), h = (float) getHeight();
+    return paintedValues.changed ({ w, h, (float) characterSkin, (float) panelState, (float) nextPanelState,
+                                    transitionProgress, hoverOffset.x, hoverOffset.y, brightness,
+                                    pupilOffsets[0].x, pupilOffsets[0].y, pupilOffsets[1].x, pupilOffsets[1].y,
+                                    swayAngle, swayBounce, tiltAngle, overlayLevel, cardOpacity, noseToggleAmount,
+                                    noseToggled ? 1.0f : 0.0f, clickReaction ? 1.0f : 0.0f,
+                                    panelClosedReaction ? 1.0f : 0.0f, hasResult ? 1.0f : 0.0f,
+                                    fileDragHover ? 1.0f : 0.0f, cardLabelsInChinese ? 1.0f : 0.0f,
+                                    result.peakDbfs, result.maxMomentaryLufs, result.maxShortTermLufs,
+                                    result.integratedLufs, result.centreChannelLufs, (float) result.channelCount,
+                                    result.readable ? 1.0f : 0.0f, result.truncated ? 1.0f : 0.0f });
 }
 
 //==============================================================================
 void HoloPiboComponent::paint (juce::Graphics& g)
 {
+    ++framesPainted;
     const float w = (float) getWidth(), h = (float) getHeight();
     if (w <= 0.0f || h <= 0.0f || h < 40.0f)
         return;

@@ -4,6 +4,7 @@
 
 #include "mascot/FileLoudnessResult.h"
 #include "mascot/HoloPiboState.h"
+#include "style/PaintedValues.h"
 
 #include <memory>
 
@@ -69,6 +70,9 @@ public:
     /** Paints with the recorder state given instead of read from the processor (for pictures and tests). */
     bool paintAsRecording = false;
 
+    /** How many frames paint has drawn: a new count means new pixels may be on show. */
+    int getFramesPainted() const noexcept { return framesPainted; }
+
 protected:
     void stopRunningAnalysis (int timeoutMs) override;
     void launchAnalysisThread (const juce::File& file) override;
@@ -83,6 +87,9 @@ private:
 
     bool isRecordingNow() const;
     static Pointer toPointer (const juce::MouseEvent& e);
+    /** True when the frame after this tick may differ from the last one asked for: something drawn from the clock
+        or always in motion is on show, or a value the painter reads has changed. */
+    bool frameMayHaveChanged();
 
     VELDRANIXAudioProcessor& processor;
     std::unique_ptr<AnalysisThread> analysisThread;
@@ -90,6 +97,8 @@ private:
     std::unique_ptr<juce::FileChooser> fileChooser;
 
     static unsigned int heldTickCounter;
+    PaintedValues paintedValues;
+    int framesPainted = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HoloPiboComponent)
 };

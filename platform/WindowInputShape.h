@@ -24,4 +24,28 @@ public:
     static bool read (juce::Component& window, juce::RectangleList<int>& areas);
 };
 
+/** Where a window exists on the screen at all. Without a compositing manager the display has no
+    way to show through the transparent pixels of a window: they are painted black over whatever
+    lies behind. A window whose bounding shape is the union of what it draws covers nothing else,
+    and the windows behind it stay visible. With a compositing manager the shape is not needed:
+    transparent pixels show the desktop. (Set through the X shape extension, as the input shape.) */
+class WindowBoundingShape
+{
+public:
+    /** Limits the component's native window to the areas (the component's coordinates, scaled to
+        physical pixels). Its input is limited to them as well, whatever its input shape says.
+        False when the component has no native window or the display has no shape support. */
+    static bool set (juce::Component& window, const juce::RectangleList<int>& areas);
+
+    /** The whole window exists again. */
+    static bool clear (juce::Component& window);
+
+    /** The bounding shape the display holds for the window, in physical pixels (for checks). */
+    static bool read (juce::Component& window, juce::RectangleList<int>& areas);
+
+    /** True while a compositing manager runs on the window's screen (the owner of the screen's
+        _NET_WM_CM_S<n> selection); false when none runs or the display cannot be asked. */
+    static bool compositorRunning();
+};
+
 } // namespace veldranix::platform

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <vector>
 
 /** The particle bursts that carry stowed cards into the mascot: one burst per card, twelve tumbling triangles and
     eight sparks each, living about 72 editor ticks (life + 0.014 per tick). No window: the editor starts them,
@@ -46,6 +47,9 @@ public:
 
     /** Moves the origins of the live bursts (the window grew around them). */
     void moveOrigins (float dx, float dy);
+
+    /** Where paint draws now: a rectangle around every particle and spark of the live bursts (with their halos). */
+    std::vector<juce::Rectangle<float>> paintedAreas() const;
 
     /** Paints every live burst; accentOf gives burst j's card colour. */
     void paint (juce::Graphics& g, const std::array<juce::Colour, numBursts>& accents) const;

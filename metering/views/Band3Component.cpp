@@ -44,7 +44,8 @@ void Band3Component::timerCallback()
             fillLevels[b] = 0.0f;
     }
 
-    repaint();
+    if (paintedValues.changed (fillLevels, 3))
+        repaint();
 }
 
 void Band3Component::paint (juce::Graphics& g)

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "metering/views/ScaledImageCache.h"
+#include "style/PaintedValues.h"
 
 class VELDRANIXAudioProcessor;
 
@@ -43,6 +44,7 @@ private:
 
     VELDRANIXAudioProcessor& processor;
     float fillLevels[3] = { 0.0f, 0.0f, 0.0f };
+    PaintedValues paintedValues;   ///< the levels of the last frame asked for
     ScaledImageCache labelCache;
     int labelCacheInnerHeight = 0;
 

@@ -258,6 +258,17 @@ void LevelsMeterComponent::updateLevels (float pL, float pR, float m, float s, f
     // 7. Caches
     const int w = getWidth(), h = getHeight();
 
+    // Nothing new to show (the same values at the same size): neither the caches nor the picture change. A bar
+    // near the top glows with the clock, so it is drawn every time.
+    const bool glowing = verticalFraction (fastPeakLeft) > 0.85f || verticalFraction (fastPeakRight) > 0.85f;
+    if (glowing)
+        paintedValues.forget();
+    else if (! paintedValues.changed ({ (float) w, (float) h, targetLufs, lastPeakLeft, lastPeakRight, lastTruePeakLeft,
+                                   lastTruePeakRight, lastMomentary, lastShortTerm, lastIntegrated, fastPeakLeft,
+                                   fastPeakRight, slowMomentary, slowShortTerm, slowIntegrated, slowRange,
+                                   shownPeakLeft, shownPeakRight, clipLeft, clipRight, peakHoldLeft, peakHoldRight }))
+        return;
+
     if (w > 0 && h > 0)
     {
         if (usesSideLayout (h))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "metering/views/ScaledImageCache.h"
+#include "style/PaintedValues.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -128,6 +129,7 @@ private:
     float clipLeft = 0.0f, clipRight = 0.0f;
     float peakHoldLeft = -60.0f, peakHoldRight = -60.0f;
     double peakHoldTimeLeft = 0.0, peakHoldTimeRight = 0.0;
+    PaintedValues paintedValues;   ///< what the caches and the last frame asked for were drawn from
 
     ScaledImageCache readoutCache;   // drawn again on every update
     ScaledImageCache scaleCache;     // the tick labels under horizontal bars, 14 px high

@@ -42,6 +42,11 @@ void PhaseCorrelationComponent::setCorrelation (float correlation)
 
     const int w = getWidth(), h = getHeight();
 
+    // The same value at the same size: neither the value's picture nor the meter changes.
+    if (! paintedValues.changed ({ displayedCorrelation, (float) w, (float) h,
+                                   (float) juce::Component::getApproximateScaleFactorForComponent (this) }))
+        return;
+
     if (w > 0 && h > 0)
     {
         const int valueH = valueStripHeight (h);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "metering/views/ScaledImageCache.h"
+#include "style/PaintedValues.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -65,6 +66,7 @@ private:
     void drawValueArea (juce::Graphics&, juce::Rectangle<int> area);
 
     float displayedCorrelation = 0.0f;
+    PaintedValues paintedValues;   ///< what the value's picture and the last frame asked for were drawn from
     float drawScale = 1.0f;
     int waveCycles = 8;
     ScaledImageCache labelsCache;

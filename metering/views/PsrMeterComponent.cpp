@@ -86,8 +86,18 @@ void PsrMeterComponent::timerCallback()
     if (displayPsr < 0.0f || std::abs (slowPsr - displayPsr) > 0.3f || (slowPsr < 0.1f && displayPsr >= 0.1f))
         displayPsr = slowPsr;
 
+    // A history that holds one value (and one mark) all along looks the same after every step: it scrolls on
+    // the screen only while it holds more than one.
+    const auto recording = isRecorderRunning();
+    const auto newest = (size_t) ((historyIndex + historyLength - 1) % historyLength);
+    if (psr != psrHistory[newest] || recording != recordingMarks[newest])
+        ticksWithSameValue = 0;
+    else if (ticksWithSameValue < historyLength)
+        ++ticksWithSameValue;
+    const bool historyScrolls = ticksWithSameValue < historyLength;
+
     psrHistory[(size_t) historyIndex] = psr;
-    recordingMarks[(size_t) historyIndex] = isRecorderRunning();
+    recordingMarks[(size_t) historyIndex] = recording;
     historyIndex = (historyIndex + 1) % historyLength;
 
     pulsePhase += 0.06f;
@@ -95,10 +105,19 @@ void PsrMeterComponent::timerCallback()
     if (pulsePhase > 628.31854f)
         pulsePhase -= 628.31854f;
 
-    if (getWidth() > 0 && getHeight() > 0)
-        updateHeader (getWidth(), (int) headerHeightFor ((float) getHeight()));
+    // The header shows the held value: drawn again when it or the size changes.
+    const auto hh = (int) headerHeightFor ((float) getHeight());
+    if (getWidth() > 0 && getHeight() > 0
+        && paintedHeader.changed ({ displayPsr, (float) getWidth(), (float) hh, getApproximateScaleFactorForComponent (this) }))
+    {
+        updateHeader (getWidth(), hh);
+        repaint();
+        return;
+    }
 
-    repaint();
+    // The recording mark's dot pulses.
+    if (historyScrolls || recording)
+        repaint();
 }
 
 void PsrMeterComponent::updateHeader (int width, int hh)

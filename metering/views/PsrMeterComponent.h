@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "metering/views/ScaledImageCache.h"
+#include "style/PaintedValues.h"
 
 #include <vector>
 
@@ -70,6 +71,8 @@ private:
     ScaledImageCache gridLabelCache;   // the scale's labels, drawn over the history
     ScaledImageCache headerCache;   // drawn again on every tick
     float pulsePhase = 0.0f;
+    int ticksWithSameValue = 0;      ///< ticks since the history last took a value (or mark) unlike the one before
+    PaintedValues paintedHeader;     ///< what the header image was last drawn for
 
     static unsigned int mouseHeldTicks;
 

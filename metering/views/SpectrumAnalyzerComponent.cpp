@@ -124,7 +124,10 @@ void SpectrumAnalyzerComponent::timerCallback()
     for (int i = 0; i < frameSize; ++i)
         displayFrame[i] += (newestFrame[i] - displayFrame[i]) * 0.35f;
 
-    repaint();
+    // A curve that has come to rest (or no spectrum yet) is not drawn again.
+    const bool dataChanged = paintedData.changed ({ hasData ? 1.0f : 0.0f });
+    if (paintedFrame.changed (displayFrame, frameSize) || dataChanged)
+        repaint();
 }
 
 void SpectrumAnalyzerComponent::resized()

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "metering/views/ScaledImageCache.h"
+#include "style/PaintedValues.h"
 
 #include <vector>
 
@@ -69,6 +70,7 @@ private:
     float newestFrame[frameSize];
     float displayFrame[frameSize];
     bool hasData = false;
+    PaintedValues paintedFrame, paintedData;   ///< what the last frame asked for showed
     std::vector<float> binX;
     ScaledImageCache gridImage;
 

@@ -233,8 +233,9 @@ void StereoImageComponent::timerCallback()
         pointCount = blockSize;
     }
 
-    updateTrail();
-    repaint();
+    const bool trailChanged = updateTrail();
+    if (paintedLevels.changed (displayLevels, 4) || trailChanged)
+        repaint();
 }
 
 void StereoImageComponent::resized()
@@ -279,10 +280,10 @@ void StereoImageComponent::resized()
     scaleCache.reset();
 }
 
-void StereoImageComponent::updateTrail()
+bool StereoImageComponent::updateTrail()
 {
     if (compactLayout || scopeArea.isEmpty() || scopeArea.getWidth() < 2 || scopeArea.getHeight() < 2)
-        return;
+        return false;
 
     const float s = getApproximateScaleFactorForComponent (this);
     const int pw = juce::jmax (1, juce::roundToInt ((float) scopeArea.getWidth() * s));
@@ -294,7 +295,15 @@ void StereoImageComponent::updateTrail()
         trailImage = juce::Image (juce::Image::ARGB, pw, ph, true, juce::SoftwareImageType());
         trailImage.clear (trailImage.getBounds(), juce::Colours::black);
         trailScale = s;
+        ticksWithoutPoints = 0;
     }
+
+    // Each fade takes at least one step off every channel above black, so a trace without new points is black
+    // after fadedOutTicks: fading it further changes no pixel, and the picture stands still.
+    if (pointCount > 2)
+        ticksWithoutPoints = 0;
+    else if (++ticksWithoutPoints > fadedOutTicks)
+        return false;
 
     const float rad = traceRadius (pw, ph, s);
     const float centreX = (float) pw / 2.0f;
@@ -308,7 +317,7 @@ void StereoImageComponent::updateTrail()
     }
 
     if (pointCount <= 2)
-        return;
+        return true;
 
     juce::Point<int> points[blockSize / 4 + 1];
     int numPoints = 0;
@@ -327,6 +336,7 @@ void StereoImageComponent::updateTrail()
 
     for (int i = 0; i < numPoints; ++i)
         tintTrailGlow (pixels, points[i], red);
+    return true;
 }
 
 void StereoImageComponent::paint (juce::Graphics& g)

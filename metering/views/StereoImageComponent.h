@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "metering/views/ScaledImageCache.h"
+#include "style/PaintedValues.h"
 
 class VELDRANIXAudioProcessor;
 
@@ -49,7 +50,8 @@ public:
     const juce::Image& getTrailImage() const noexcept { return trailImage; }
 
 private:
-    void updateTrail();
+    /** Fades the trace and draws the new points into it; true when that changed its picture. */
+    bool updateTrail();
     void drawLevelTubes (juce::Graphics& g, juce::Rectangle<int> area);
     void drawScopeOverlay (juce::Graphics& g, float cx, float cy, float r);
     void drawDbScale (juce::Graphics& g, juce::Rectangle<int> scale, juce::Rectangle<int> bars);
@@ -63,6 +65,9 @@ private:
     float displayLevels[4] = { -90.0f, -90.0f, -90.0f, -90.0f };
     juce::Image trailImage;
     float trailScale = 0.0f;
+    static constexpr int fadedOutTicks = 300;   ///< more than the fades that take any channel from 255 to black
+    int ticksWithoutPoints = 0;
+    PaintedValues paintedLevels;                ///< the level tubes of the last frame asked for
     bool compactLayout = false;
     juce::Rectangle<int> scaleArea, barsArea, scopeArea;
     ScaledImageCache barLabelCache, scopeLabelCache, scaleCache;

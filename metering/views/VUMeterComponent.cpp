@@ -201,6 +201,22 @@ void VUMeterComponent::drawScale (juce::Graphics& g, const Geometry& geo) const
     }
 }
 
+bool VUMeterComponent::isTrailAtRest() const noexcept
+{
+    // As drawNeedle finds the trail it draws.
+    const int count = trailFilled ? 12 : (trailWriteIndex > 2 ? trailWriteIndex : 0);
+    if (count == 0)
+        return true;
+
+    float minA = trailAngles[0], maxA = trailAngles[0];
+    for (int k = 1; k < count; ++k)
+    {
+        minA = juce::jmin (minA, trailAngles[k]);
+        maxA = juce::jmax (maxA, trailAngles[k]);
+    }
+    return maxA - minA <= 0.003f;
+}
+
 void VUMeterComponent::drawNeedle (juce::Graphics& g, const Geometry& geo)
 {
     const float p = sanitiseNeedle (needle);

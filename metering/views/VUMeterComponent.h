@@ -29,6 +29,10 @@ public:
     /** One step of the owner's 16 ms needle ballistics: needle += (target - needle) * 0.054. */
     static float stepNeedle (float needle, float target) noexcept;
 
+    /** True when the last paint drew no motion trail (the needle had not moved over its last frames): another
+        paint of the same needle would draw the same picture. */
+    bool isTrailAtRest() const noexcept;
+
     /** Dial geometry for a component of this size (angles in radians, clockwise from straight up). */
     struct Geometry
     {

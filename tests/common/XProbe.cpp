@@ -351,6 +351,26 @@ void clickButton (int button)
     XFlush (display());
 }
 
+void setRootColour (unsigned int rgb)
+{
+    auto* d = display();
+    if (d == nullptr)
+        return;
+    // A 24-bit true-colour root takes the RGB value as its pixel.
+    XSetWindowBackground (d, DefaultRootWindow (d), rgb);
+    XClearWindow (d, DefaultRootWindow (d));
+    XSync (d, False);
+}
+
+bool compositorRunning()
+{
+    auto* d = display();
+    if (d == nullptr)
+        return false;
+    const auto name = "_NET_WM_CM_S" + std::to_string (DefaultScreen (d));
+    return XGetSelectionOwner (d, XInternAtom (d, name.c_str(), False)) != None;
+}
+
 std::vector<unsigned char> grabScreen (XRect area)
 {
     std::vector<unsigned char> pixels;

@@ -66,6 +66,12 @@ void requestClose (unsigned long window);
 void movePointer (int x, int y);
 void clickButton (int button);
 
+/** Gives the root window a plain background colour (0xRRGGBB) and repaints it. */
+void setRootColour (unsigned int rgb);
+
+/** True while a compositing manager owns the screen's _NET_WM_CM_S<n> selection. */
+bool compositorRunning();
+
 /** 24-bit RGB pixels of a root-window area, row by row (empty when it cannot be read). */
 std::vector<unsigned char> grabScreen (XRect area);
 } // namespace xprobe

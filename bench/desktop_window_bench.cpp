@@ -1,0 +1,284 @@
+// The real VELDRANIX executable on the display, started as a user starts it (a fresh home of its own each time):
+//
+// - DesktopStartToFirstPaint: from the start of the process to the first frame of the mascot on the screen, with no
+//   sound device and with an ALSA null device in ~/.asoundrc, the two starts interleaved in every iteration so that
+//   both see the same load. Goal: with the null device within 1.3 times the time without. Reports the medians.
+// - DesktopIdleCpu: the share of one core the idle program takes with no audio input, sampled from /proc over 30 s,
+//   with the mascot alone (/0) and with the eight cards shown after the intro (/1, started by a click on the
+//   mascot's head through the X server). Goals: 5 % and 8 % of one core.
+//
+// Both report the load average. Run under a display with a window manager, without a compositor:
+//   xvfb-run -a -s "-screen 0 1920x1080x24" tests/common/run-under-openbox build/bench/veldranix_bench
+//       --benchmark_filter=Desktop
+
+#include "app/state/SkillRingState.h"
+#include "platform/ProcessArguments.h"
+#include "tests/common/XProbe.h"
+
+#include <benchmark/benchmark.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+#ifdef VELDRANIX_EXECUTABLE
+
+namespace
+{
+/** A home, configuration and runtime folder of its own for one start of the program. */
+struct FreshHome
+{
+    explicit FreshHome (bool nullDevice)
+    {
+        root = juce::File::createTempFile ("veldranix_bench_home");
+        root.createDirectory();
+        home = root.getChildFile ("home");
+        runtime = root.getChildFile ("run");
+        home.createDirectory();
+        runtime.createDirectory();
+        ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+        if (nullDevice)
+            home.getChildFile (".asoundrc").replaceWithText ("pcm.veldranix_bench_input {\n    type null\n"
+                                                             "    hint { show on description \"Generated test input\" }\n}\n");
+    }
+
+    ~FreshHome() { root.deleteRecursively(); }
+
+    juce::File root, home, runtime;
+};
+
+/** The executable started in a fresh home; killed by its id when it still runs at the end. */
+struct Program
+{
+    explicit Program (const FreshHome& folders)
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e)
+        {
+            const std::string entry (*e);
+            if (entry.rfind ("HOME=", 0) != 0 && entry.rfind ("XDG_CONFIG_HOME=", 0) != 0
+                && entry.rfind ("XDG_RUNTIME_DIR=", 0) != 0)
+                env.push_back (entry);
+        }
+        env.push_back ("HOME=" + folders.home.getFullPathName().toStdString());
+        env.push_back ("XDG_CONFIG_HOME=" + folders.home.getChildFile (".config").getFullPathName().toStdString());
+        env.push_back ("XDG_RUNTIME_DIR=" + folders.runtime.getFullPathName().toStdString());
+        std::vector<char*> envp;
+        for (auto& entry : env)
+            envp.push_back (entry.data());
+        envp.push_back (nullptr);
+
+        veldranix::platform::ProcessArguments args (juce::StringArray { juce::String (VELDRANIX_EXECUTABLE) });
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+        started = posix_spawn (&pid, args.program(), &actions, nullptr, args.argv(), envp.data()) == 0;
+        posix_spawn_file_actions_destroy (&actions);
+    }
+
+    ~Program()
+    {
+        if (! started)
+            return;
+        ::kill (pid, SIGTERM);
+        for (int i = 0; i < 500; ++i)
+        {
+            int status = 0;
+            if (::waitpid (pid, &status, WNOHANG) == pid)
+                return;
+            ::usleep (10000);
+        }
+        ::kill (pid, SIGKILL);
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+    }
+
+    /** User and system time of the process so far, in seconds. */
+    double cpuSeconds() const
+    {
+        const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", "");
+        // After the name: state is field 3, utime field 14 and stime field 15 of the whole line.
+        if (fields.size() < 13)
+            return -1.0;
+        const auto ticks = (double) sysconf (_SC_CLK_TCK);
+        return (fields[11].getLargeIntValue() + fields[12].getLargeIntValue()) / ticks;
+    }
+
+    pid_t pid = 0;
+    bool started = false;
+};
+
+double now()
+{
+    return juce::Time::getMillisecondCounterHiRes() / 1000.0;
+}
+
+/** The program's mapped desktop window, once there is one. */
+std::optional<xprobe::XTopWindow> programWindow()
+{
+    for (const auto& w : xprobe::topLevelWindows())
+        if (w.mapped && w.name == "VELDRANIX" && w.bounds.w > 1)
+            return w;
+    return std::nullopt;
+}
+
+/** True when the window's area on the screen shows the mascot: its lemon hoodie. */
+bool mascotDrawn (const xprobe::XRect& area)
+{
+    const auto rgb = xprobe::grabScreen (area);
+    int lemon = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+        if (rgb[i] > 200 && rgb[i + 1] > 180 && rgb[i + 2] < 140)
+            ++lemon;
+    return lemon > 200;
+}
+
+/** Seconds from the start of the program to the mascot's first frame on the screen; negative when it did not show
+    within 30 s. */
+double startToFirstPaint (bool nullDevice)
+{
+    FreshHome folders (nullDevice);
+    const auto start = now();
+    Program program (folders);
+    if (! program.started)
+        return -1.0;
+    while (now() - start < 30.0)
+    {
+        if (const auto window = programWindow(); window.has_value() && mascotDrawn (window->bounds))
+            return now() - start;
+        ::usleep (5000);
+    }
+    return -1.0;
+}
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+double loadAverage()
+{
+    return juce::File ("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
+}
+
+void BM_DesktopStartToFirstPaint (benchmark::State& state)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        state.SkipWithError ("needs a display with a window manager");
+        return;
+    }
+
+    std::vector<double> without, with;
+    for (auto _ : state)
+    {
+        const auto a = startToFirstPaint (false);
+        const auto b = startToFirstPaint (true);
+        if (a < 0.0 || b < 0.0)
+        {
+            state.SkipWithError ("the mascot did not show within 30 s");
+            return;
+        }
+        without.push_back (a);
+        with.push_back (b);
+        state.SetIterationTime (a + b);
+    }
+
+    const auto ratio = median (with) / median (without);
+    state.counters["no_device_s"] = median (without);
+    state.counters["null_device_s"] = median (with);
+    state.counters["ratio"] = ratio;
+    state.counters["load"] = loadAverage();
+    if (ratio > 1.3)
+        state.SkipWithError (("with the null device the first paint takes " + juce::String (ratio, 2)
+                              + " times as long as without (goal: 1.3): " + juce::String (median (with), 2) + " s against "
+                              + juce::String (median (without), 2) + " s, load " + juce::String (loadAverage(), 1))
+                                 .toRawUTF8());
+}
+BENCHMARK (BM_DesktopStartToFirstPaint)->UseManualTime()->Iterations (5)->Unit (benchmark::kSecond);
+
+void BM_DesktopIdleCpu (benchmark::State& state)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        state.SkipWithError ("needs a display with a window manager");
+        return;
+    }
+
+    const auto withCards = state.range (0) == 1;
+    double share = 0.0;
+    for (auto _ : state)
+    {
+        FreshHome folders (false);
+        Program program (folders);
+        std::optional<xprobe::XTopWindow> window;
+        const auto start = now();
+        while (now() - start < 30.0 && ! ((window = programWindow()).has_value() && mascotDrawn (window->bounds)))
+            ::usleep (20000);
+        if (! window.has_value())
+        {
+            state.SkipWithError ("the program's window did not show within 30 s");
+            return;
+        }
+
+        if (withCards)
+        {
+            // One click on the mascot's head starts the intro, which unfolds the eight cards around it.
+            juce::Thread::sleep (1500);
+            const auto head = SkillRingState::headCircle ({ 0.0f, 0.0f, (float) window->bounds.w, (float) window->bounds.h });
+            const auto x = window->bounds.x + (int) head.cx, y = window->bounds.y + (int) head.cy;
+            xprobe::movePointer (x - 1, y);
+            juce::Thread::sleep (100);
+            xprobe::movePointer (x, y);
+            juce::Thread::sleep (100);
+            xprobe::clickButton (1);
+            juce::Thread::sleep (1000);
+            // The pointer leaves the head, so that the skill ring closes again.
+            xprobe::movePointer (5, 5);
+            const auto grown = now();
+            while (now() - grown < 15.0 && (! (window = programWindow()).has_value() || window->bounds.w < 500))
+                ::usleep (50000);
+            if (! window.has_value() || window->bounds.w < 500)
+            {
+                state.SkipWithError ("the cards did not unfold");
+                return;
+            }
+        }
+
+        // Settled, then 30 s sampled.
+        juce::Thread::sleep (3000);
+        const auto cpu0 = program.cpuSeconds();
+        const auto t0 = now();
+        juce::Thread::sleep (30000);
+        const auto cpu1 = program.cpuSeconds();
+        const auto t1 = now();
+        share = 100.0 * (cpu1 - cpu0) / (t1 - t0);
+        state.SetIterationTime (t1 - t0);
+    }
+
+    state.counters["core_percent"] = share;
+    state.counters["load"] = loadAverage();
+    const auto goal = withCards ? 8.0 : 5.0;
+    if (share > goal)
+        state.SkipWithError (("idle, the program takes " + juce::String (share, 1) + " % of one core (goal: "
+                              + juce::String (goal, 0) + " %), load " + juce::String (loadAverage(), 1)).toRawUTF8());
+}
+BENCHMARK (BM_DesktopIdleCpu)->Arg (0)->Arg (1)->UseManualTime()->Iterations (1)->Unit (benchmark::kSecond);
+} // namespace
+
+#endif

@@ -1,0 +1,233 @@
+// The desktop window in the free layout under openbox, without and with a compositing manager. Without one the
+// display cannot show through transparent pixels: the window exists only where the editor draws, so the root
+// window's colour shows between the cards and a window behind stays visible and takes its clicks. With one
+// (xcompmgr, started and ended by the test) the window keeps its whole rectangle and the desktop shows through it;
+// when the compositor ends, the window takes its drawn shape back.
+#include <gtest/gtest.h>
+
+#include "tests/app/CardMouse.h"
+#include "tests/app/shell/ShellWindow.h"
+#include "tests/common/PumpUntil.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+using shelltest::ShellWindow;
+
+namespace
+{
+constexpr juce::uint32 rootRgb = 0x2E6FA8, behindRgb = 0x3CB371;
+
+/** A plain window of one colour that counts the presses it gets. */
+struct WindowBehind : juce::Component
+{
+    explicit WindowBehind (juce::Rectangle<int> screenBounds)
+    {
+        setName ("Behind");
+        setOpaque (true);
+        setBounds (screenBounds);
+        addToDesktop (0);
+        setVisible (true);
+    }
+    ~WindowBehind() override { removeFromDesktop(); }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xFF000000u | behindRgb)); }
+    void mouseDown (const juce::MouseEvent&) override { ++presses; }
+
+    int presses = 0;
+};
+
+/** xcompmgr on this display, ended by its id. */
+struct Compositor
+{
+    Compositor()
+    {
+        char program[] = "xcompmgr";
+        char* argv[] = { program, nullptr };
+        started = posix_spawnp (&pid, program, nullptr, nullptr, argv, environ) == 0;
+    }
+    ~Compositor() { stop(); }
+
+    void stop()
+    {
+        if (! started)
+            return;
+        ::kill (pid, SIGTERM);
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+        started = false;
+    }
+
+    pid_t pid = 0;
+    bool started = false;
+};
+
+/** The colour of one screen pixel as 0xRRGGBB (0xFFFFFFFF when it cannot be read). */
+juce::uint32 screenPixel (juce::Point<int> p)
+{
+    const auto rgb = xprobe::grabScreen ({ p.x, p.y, 1, 1 });
+    if (rgb.size() != 3)
+        return 0xFFFFFFFFu;
+    return ((juce::uint32) rgb[0] << 16) | ((juce::uint32) rgb[1] << 8) | rgb[2];
+}
+
+/** The whole screen as a picture. */
+void shootScreen (const juce::String& name)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto area = display->totalArea;
+    const auto rgb = xprobe::grabScreen ({ area.getX(), area.getY(), area.getWidth(), area.getHeight() });
+    ASSERT_EQ (rgb.size(), (size_t) area.getWidth() * (size_t) area.getHeight() * 3);
+    juce::Image picture (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto* p = &rgb[((size_t) y * (size_t) area.getWidth() + (size_t) x) * 3];
+            picture.setPixelAt (x, y, juce::Colour (p[0], p[1], p[2]));
+        }
+    EXPECT_TRUE (apptest::savePicture (picture, "shell", name));
+}
+
+/** The editor in the free layout: card 3 pulled out of the column to the work area's top left. */
+void enterFreeLayout (StandalonePiboEditor& editor, juce::Rectangle<int> userArea)
+{
+    editor.startIntro();
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return editor.getLayoutState() == EditorLayoutState::aroundMascot; }, 15000));
+    apptest::pump (100);
+    apptest::CardMouse mouse (editor);
+    mouse.place (3, editor.getLocalPoint (nullptr, juce::Point<int> (userArea.getX() + 300, userArea.getY() + 120)));
+    apptest::pump (200);
+    ASSERT_EQ (editor.getLayoutState(), EditorLayoutState::freeLayout);
+}
+
+/** A place on the screen for a 300 x 200 window that lies clear of everything the editor draws. */
+juce::Rectangle<int> clearPlace (const StandalonePiboEditor& editor, juce::Rectangle<int> userArea)
+{
+    auto painted = editor.getPaintedAreas();
+    painted.offsetAll (editor.getScreenPosition());
+    for (int y = userArea.getY() + 40; y + 260 < userArea.getBottom(); y += 40)
+        for (int x = userArea.getX() + 40; x + 360 < userArea.getRight(); x += 40)
+        {
+            const juce::Rectangle<int> place (x, y, 300, 200);
+            if (! painted.intersectsRectangle (place.expanded (60)))
+                return place;
+        }
+    return {};
+}
+
+/** The region of the bounding shape on the server, as text. */
+juce::String boundingShape (const ShellWindow& shell)
+{
+    juce::RectangleList<int> shape;
+    EXPECT_TRUE (veldranix::platform::WindowBoundingShape::read (*shell.window, shape));
+    return shelltest::describeRegion (shape, shell.window->getLocalBounds());
+}
+
+/** The region of the editor's painted areas, as text. */
+juce::String paintedRegion (const ShellWindow& shell)
+{
+    return shelltest::describeRegion (shell.editor->getPaintedAreas(), shell.window->getLocalBounds());
+}
+
+/** The centre of a window as the window manager placed it. */
+juce::Point<int> centreOnScreen (juce::Component& window)
+{
+    return window.getScreenBounds().getCentre();
+}
+} // namespace
+
+TEST (DesktopWindow, WithoutACompositorOnlyWhatTheEditorDrawsCoversTheDesktop)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    ASSERT_FALSE (xprobe::compositorRunning()) << "this test runs under openbox alone";
+    xprobe::setRootColour (rootRgb);
+
+    ShellWindow shell;
+    ASSERT_NE (shell.editor, nullptr);
+    auto& editor = *shell.editor;
+    enterFreeLayout (editor, display->userArea);
+    ASSERT_EQ (shell.window->getScreenBounds(), display->userArea);
+
+    // The window exists only where the editor draws.
+    EXPECT_TRUE (shell.window->isShapedToPaintedAreas());
+    EXPECT_EQ (boundingShape (shell), paintedRegion (shell));
+
+    const auto place = clearPlace (editor, display->userArea);
+    ASSERT_FALSE (place.isEmpty());
+    WindowBehind behind (place);
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return screenPixel (centreOnScreen (behind)) == behindRgb; }, 5000))
+        << "the window behind is hidden: " << juce::String::toHexString ((int) screenPixel (centreOnScreen (behind)));
+    const auto behindCentre = centreOnScreen (behind);
+
+    // Beside the window behind, outside every card: the root window's colour, not black.
+    const auto open = behind.getScreenBounds().getTopRight() + juce::Point<int> (30, 20);
+    auto paintedOnScreen = editor.getPaintedAreas();
+    paintedOnScreen.offsetAll (editor.getScreenPosition());
+    ASSERT_FALSE (paintedOnScreen.containsPoint (open));
+    EXPECT_EQ (screenPixel (open), rootRgb) << juce::String::toHexString ((int) screenPixel (open));
+
+    // The cards and the mascot still show.
+    const auto cardCentre = editor.cardAt (3)->getScreenBounds().getCentre();
+    EXPECT_NE (screenPixel (cardCentre), rootRgb);
+    EXPECT_NE (screenPixel (cardCentre), 0u);
+
+    // A click on the window behind reaches it.
+    xprobe::movePointer (behindCentre.x - 1, behindCentre.y);
+    apptest::pump (100);
+    xprobe::movePointer (behindCentre.x, behindCentre.y);
+    apptest::pump (100);
+    xprobe::clickButton (1);
+    EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return behind.presses > 0; }, 3000));
+
+    // The shape follows a card that moves.
+    apptest::CardMouse mouse (editor);
+    mouse.dragHeaderBy (3, { 200, 150 });
+    apptest::pump (200);
+    EXPECT_EQ (boundingShape (shell), paintedRegion (shell));
+    shootScreen ("free_layout_without_compositor");
+}
+
+TEST (DesktopWindow, WithACompositorTheWindowKeepsItsWholeRectangle)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    xprobe::setRootColour (rootRgb);
+
+    ShellWindow shell;
+    ASSERT_NE (shell.editor, nullptr);
+    auto& editor = *shell.editor;
+    enterFreeLayout (editor, display->userArea);
+    ASSERT_TRUE (shell.window->isShapedToPaintedAreas());
+    const auto place = clearPlace (editor, display->userArea);
+    ASSERT_FALSE (place.isEmpty());
+    WindowBehind behind (place);
+
+    {
+        Compositor compositor;
+        ASSERT_TRUE (compositor.started) << "xcompmgr is installed by scripts/setup";
+        ASSERT_TRUE (veldranix::test::pumpUntil ([] { return xprobe::compositorRunning(); }, 5000));
+
+        // Within the window's next check (once a second) its shape is the whole window again.
+        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return ! shell.window->isShapedToPaintedAreas(); }, 3000));
+        EXPECT_EQ (boundingShape (shell), shelltest::describeRegion (juce::RectangleList<int> (shell.window->getLocalBounds()), shell.window->getLocalBounds()));
+
+        // The compositor shows the window behind and the desktop (its own backdrop: it paints the root itself)
+        // through the transparent pixels, never black.
+        const auto open = behind.getScreenBounds().getTopRight() + juce::Point<int> (30, 20);
+        EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return screenPixel (centreOnScreen (behind)) == behindRgb; }, 10000))
+            << juce::String::toHexString ((int) screenPixel (centreOnScreen (behind)));
+        EXPECT_NE (screenPixel (open), 0u);
+        shootScreen ("free_layout_with_compositor");
+
+        compositor.stop();
+    }
+
+    // Without it again, the window takes its drawn shape back.
+    ASSERT_TRUE (veldranix::test::pumpUntil ([] { return ! xprobe::compositorRunning(); }, 5000));
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return shell.window->isShapedToPaintedAreas(); }, 3000));
+    EXPECT_EQ (boundingShape (shell), paintedRegion (shell));
+}
