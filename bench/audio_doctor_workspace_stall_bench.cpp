@@ -189,7 +189,11 @@ namespace
         }
     }
 
-    void BM_MessageThreadStallExport (benchmark::State& state)
+    /** The stall while one piece of work runs on a workspace holding the 60 minute file in DRY A:
+        work starts it and waits for its end, true when it did what it should; what it wrote into
+        outputFolder under the base folder goes afterwards. */
+    template <typename Work>
+    void measureOnLoadedHour (benchmark::State& state, const char* outputFolder, const char* failure, Work work)
     {
         const auto file = pinkNoiseMinutes (60);
         for (auto _ : state)
@@ -203,47 +207,40 @@ namespace
             Workspace::pump (300);
 
             StallProbe probe;
-            bool done = false;
             const auto start = juce::Time::getMillisecondCounterHiRes();
             probe.begin();
-            w.content->exportFigureAndData ([&done] { done = true; });
-            Workspace::pumpUntil ([&done] { return done; });
+            const bool succeeded = work (w);
             Workspace::pump (300);
             const auto longest = probe.end();
-            if (! w.content->getStatusText().startsWith ("Exported Dark/Light"))
-                state.SkipWithError ("the export failed");
+            if (! succeeded)
+                state.SkipWithError (failure);
             report (state, longest, juce::Time::getMillisecondCounterHiRes() - start);
-            w.base.getChildFile ("AudioDoctor_Exports").deleteRecursively();
+            w.base.getChildFile (outputFolder).deleteRecursively();
         }
+    }
+
+    void BM_MessageThreadStallExport (benchmark::State& state)
+    {
+        measureOnLoadedHour (state, "AudioDoctor_Exports", "the export failed", [] (Workspace& w)
+        {
+            bool done = false;
+            w.content->exportFigureAndData ([&done] { done = true; });
+            Workspace::pumpUntil ([&done] { return done; });
+            return w.content->getStatusText().startsWith ("Exported Dark/Light");
+        });
     }
 
     void BM_MessageThreadStallProjectSave (benchmark::State& state)
     {
-        const auto file = pinkNoiseMinutes (60);
-        for (auto _ : state)
+        measureOnLoadedHour (state, "AudioDoctor_Projects", "the save failed", [] (Workspace& w)
         {
-            Workspace w;
-            if (! w.load (file))
-            {
-                state.SkipWithError ("the file did not load");
-                return;
-            }
-            Workspace::pump (300);
-
-            StallProbe probe;
             std::optional<bool> saved;
             const auto target = w.base.getChildFile ("AudioDoctor_Projects").getChildFile ("Stall");
-            const auto start = juce::Time::getMillisecondCounterHiRes();
-            probe.begin();
-            const bool started = w.content->saveProjectInBackground (target, [&saved] (bool ok, const juce::String&) { saved = ok; });
-            Workspace::pumpUntil ([&saved, started] { return ! started || saved.has_value(); });
-            Workspace::pump (300);
-            const auto longest = probe.end();
-            if (! saved.value_or (false))
-                state.SkipWithError ("the save failed");
-            report (state, longest, juce::Time::getMillisecondCounterHiRes() - start);
-            w.base.getChildFile ("AudioDoctor_Projects").deleteRecursively();
-        }
+            if (! w.content->saveProjectInBackground (target, [&saved] (bool ok, const juce::String&) { saved = ok; }))
+                return false;
+            Workspace::pumpUntil ([&saved] { return saved.has_value(); });
+            return saved.value_or (false);
+        });
     }
 
     void BM_MessageThreadStallLabImport (benchmark::State& state)
