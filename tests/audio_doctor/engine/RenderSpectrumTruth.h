@@ -8,6 +8,8 @@
 #include "audio_doctor/engine/LevelAnalysis.h"
 #include "tests/audio_doctor/engine/EngineTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <vector>
 
@@ -98,6 +100,26 @@ inline double curveBandEnergyDb (const veldranix::audio_doctor::Asset& dry, cons
             ++count;
         }
     return count > 0 ? 10.0 * std::log10 (sum / count) : std::nan ("");
+}
+
+/** The wet curve against the dry one reads what numpy says within 0.5 dB: the gain at truthFrequencies() for a
+    filter, else the energy ratio per truthBands() octave. */
+inline void expectRenderTruth (const veldranix::audio_doctor::Asset& dry, const veldranix::audio_doctor::Asset& wet,
+                               bool filter)
+{
+    bool ok = false;
+    const auto truth = renderTruth (dry.buffer, wet.buffer, dry.sampleRate, ok);
+    ASSERT_TRUE (ok) << truth.text;
+    if (filter)
+    {
+        for (size_t i = 0; i < truth.gainDb.size(); ++i)
+            EXPECT_NEAR (curveGainDb (dry, wet, truthFrequencies()[i]), truth.gainDb[i], 0.5)
+                << truthFrequencies()[i] << " Hz; numpy: " << truth.text;
+        return;
+    }
+    for (size_t i = 0; i < truth.bandEnergyDb.size(); ++i)
+        EXPECT_NEAR (curveBandEnergyDb (dry, wet, truthBands()[i]), truth.bandEnergyDb[i], 0.5)
+            << truthBands()[i] << " Hz band; numpy: " << truth.text;
 }
 
 } // namespace engine_test

@@ -449,17 +449,7 @@ TEST (Spectrum, RendersOfAnImpulseReadTheirGainAgainstTheDry)
         SCOPED_TRACE (c.name);
         const auto wet = soxRender (scratch, dry, c.name, c.format, c.effects);
         ASSERT_EQ (wet.spectrum.size(), 2200u);
-        bool ok = false;
-        const auto truth = engine_test::renderTruth (dry.buffer, wet.buffer, 48000.0, ok);
-        ASSERT_TRUE (ok) << truth.text;
-        if (c.filter)
-            for (size_t i = 0; i < truth.gainDb.size(); ++i)
-                EXPECT_NEAR (engine_test::curveGainDb (dry, wet, engine_test::truthFrequencies()[i]), truth.gainDb[i], 0.5)
-                    << engine_test::truthFrequencies()[i] << " Hz; numpy: " << truth.text;
-        else
-            for (size_t i = 0; i < truth.bandEnergyDb.size(); ++i)
-                EXPECT_NEAR (engine_test::curveBandEnergyDb (dry, wet, engine_test::truthBands()[i]), truth.bandEnergyDb[i], 0.5)
-                    << engine_test::truthBands()[i] << " Hz band; numpy: " << truth.text;
+        engine_test::expectRenderTruth (dry, wet, c.filter);
     }
 }
 

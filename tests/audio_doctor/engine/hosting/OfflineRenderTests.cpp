@@ -750,9 +750,13 @@ TEST (OfflineRender, RealRendersOfAnImpulseReadTheirGainAgainstTheDry)
         for (const auto& p : slot.getParameters())
         {
             if (! c.parameters.empty() && p.name == c.parameters.front().first)
+            {
                 EXPECT_NEAR (p.displayValue.getDoubleValue(), juce::String (c.shows).getDoubleValue(), 0.05) << p.displayValue;
+            }
             else if (c.parameters.size() > 1 && p.name == c.parameters[1].first)
+            {
                 EXPECT_NEAR (p.displayValue.getDoubleValue(), 1000.0, 5.0) << p.displayValue;
+            }
         }
         juce::MemoryBlock state;
         ASSERT_TRUE (slot.captureState (state, error)) << error;
@@ -763,20 +767,13 @@ TEST (OfflineRender, RealRendersOfAnImpulseReadTheirGainAgainstTheDry)
         const auto& wet = result.asset;
         ASSERT_EQ (wet.spectrum.size(), 2200u);
 
-        const auto truth = engine_test::renderTruth (dry.buffer, wet.buffer, 48000.0, ok);
-        ASSERT_TRUE (ok) << truth.text;
-        if (c.filter)
-            for (size_t i = 0; i < truth.gainDb.size(); ++i)
-                EXPECT_NEAR (engine_test::curveGainDb (dry, wet, engine_test::truthFrequencies()[i]), truth.gainDb[i], 0.5)
-                    << engine_test::truthFrequencies()[i] << " Hz; numpy: " << truth.text;
-        else
-            for (size_t i = 0; i < truth.bandEnergyDb.size(); ++i)
-                EXPECT_NEAR (engine_test::curveBandEnergyDb (dry, wet, engine_test::truthBands()[i]), truth.bandEnergyDb[i], 0.5)
-                    << engine_test::truthBands()[i] << " Hz band; numpy: " << truth.text;
+        engine_test::expectRenderTruth (dry, wet, c.filter);
 
         // a reverberation impulse response is noise-like: no harmonic labels
         if (! c.filter)
+        {
             EXPECT_TRUE (wet.harmonicPeaks.empty()) << wet.harmonicPeaks.size() << " harmonic labels";
+        }
     }
 }
 
