@@ -215,7 +215,7 @@ void Asset::analyse (ProgressSpan progress)
                 break;
             case 2:
             {
-                const auto spectrumBins = mono::averageSpectrumBins (x, sampleRate, 14);
+                const auto spectrumBins = mono::averageSpectrumBins (x, sampleRate, 14, spectrumReference, onset);
                 spectrum = spectrumCurve (spectrumBins);
                 spectrumPeaks = findSpectrumPeaks (spectrum, spectrumBins);
                 harmonicPeaks = selectHarmonicPeaks (spectrumPeaks);
@@ -294,6 +294,7 @@ bool Asset::applyEdit (const juce::var& edit, const juce::File& derivedFolder, c
 
     buffer = std::move (edited);
     name += " edit";
+    spectrumReference = {}; // the edited audio is no longer the render of its input
     analyse();
     editMetadata = record;
     origin = {}; // edited audio is no longer what the recorded source was

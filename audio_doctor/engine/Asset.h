@@ -9,6 +9,7 @@
 #include "audio_doctor/engine/SourceOrigin.h"
 #include "audio_doctor/engine/SpatialHeatmap.h"
 #include "audio_doctor/engine/SpectrumPeak.h"
+#include "audio_doctor/engine/SpectrumReference.h"
 #include "audio_doctor/engine/StageMarker.h"
 #include "audio_doctor/engine/TaskProgress.h"
 
@@ -44,6 +45,7 @@ struct Asset
     SourceOrigin origin;                     // what a project recorded about the source; dropped by an edit
     std::vector<StageMarker> stageMarkers;
     std::vector<CurvePoint> spectrum;        // (Hz, dB), 2200 log-spaced points
+    SpectrumReference spectrumReference;     // a render's input, which its spectrum is measured against
     std::vector<SpectrumPeak> spectrumPeaks;
     std::vector<SpectrumPeak> harmonicPeaks;
     std::vector<CurvePoint> peakEnvelope;    // (s, dBFS)
@@ -62,7 +64,8 @@ struct Asset
     ~Asset() = default;
 
     /** Recomputes every per-asset analysis from buffer and sampleRate (groupDelay,
-        the generator members and editMetadata are left as they are). Never fails. The span
+        spectrumReference, the generator members and editMetadata are left as they are; the
+        spectrum is measured against spectrumReference when it is valid). Never fails. The span
         follows the steps as they finish; once it is cancelled the steps not yet begun are
         skipped, and the asset is then only fit to be thrown away. Within an ImagelessScope on
         the calling thread the spectrogram and heatmap images are left null; everything else,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_doctor/engine/ApparentAttenuationSummary.h"
+#include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/CurvePoint.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -16,6 +17,13 @@ namespace veldranix::audio_doctor
     16384 samples. A positive delay means the target lags. */
 std::vector<CurvePoint> computeGroupDelay (const juce::AudioBuffer<float>& reference,
                                            const juce::AudioBuffer<float>& target, double sampleRate);
+
+/** The record of reference that a render of it is measured against (see SpectrumReference). */
+SpectrumReference spectrumReferenceFor (const Asset& reference);
+
+/** Measures the rendered asset's spectrum (and its peaks) against the source it was rendered from:
+    nothing is computed again when it already is. Returns whether the spectrum changed. */
+bool measureSpectrumAgainst (Asset& rendered, const Asset& reference);
 
 /** (seconds, target - reference dB) for the target points inside the reference's time range,
     skipping points where both levels are at or below floorDb. */

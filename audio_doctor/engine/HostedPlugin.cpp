@@ -1,5 +1,6 @@
 #include "audio_doctor/engine/HostedPlugin.h"
 
+#include "audio_doctor/engine/DryWetComparison.h"
 #include "audio_doctor/engine/OfflineRender.h"
 #include "platform/SpecialFolders.h"
 
@@ -564,6 +565,8 @@ OfflineRenderResult HostedPlugin::renderOffline (const Asset& dry, const juce::M
     releasePluginInstance (renderInstance);
     releasePluginInstance (rightInstance);
 
+    // The output is measured against the audio it was rendered from (its spectrum over that audio's span).
+    result.asset.spectrumReference = spectrumReferenceFor (dry);
     result.asset.analyse();
     return result;
 }

@@ -14,6 +14,7 @@
 #include "audio_doctor/engine/ReverbSpaceMetrics.h"
 #include "audio_doctor/engine/SpatialHeatmap.h"
 #include "audio_doctor/engine/SpectrumBins.h"
+#include "audio_doctor/engine/SpectrumReference.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
@@ -76,6 +77,16 @@ SoundingSpan soundingSpan (const MonoSignal& x);
     per half frame of the sounding span, so leading and trailing silence neither lowers the levels nor changes
     the transform size; every sounding sample counts alike, the last ones included. */
 SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder);
+
+/** The averaged bins of a rendered source measured against the source it was rendered from (see
+    SpectrumReference), onset being its own (onsetSample at 36 dB); those of its own sound when the
+    record is not valid. */
+SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder,
+                                  const SpectrumReference& reference, std::int64_t onset);
+
+/** The record that the renders of this input are measured against; not valid when the input has no
+    spectrum (shorter than the transform) or no energy. */
+SpectrumReference spectrumReference (const MonoSignal& input, double sampleRate, int fftOrder);
 
 std::vector<CurvePoint> averageSpectrum (const MonoSignal& x, double sampleRate, int fftOrder);
 

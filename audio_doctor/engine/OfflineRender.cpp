@@ -1,5 +1,7 @@
 #include "audio_doctor/engine/OfflineRender.h"
 
+#include "audio_doctor/engine/DryWetComparison.h"
+
 #include <juce_events/juce_events.h>
 
 #include <chrono>
@@ -574,6 +576,8 @@ OfflineRenderResult renderPluginOffline (const juce::PluginDescription& descript
     if (result.error.isNotEmpty())
         return result;
 
+    // The output is measured against the audio it was rendered from (its spectrum over that audio's span).
+    result.asset.spectrumReference = spectrumReferenceFor (dry);
     result.asset.analyse (progress.part (renderShareOfRenderAndAnalysis, 1.0f));
     if (progress.isCancelled())
     {

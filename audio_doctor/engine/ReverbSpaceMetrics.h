@@ -36,4 +36,16 @@ inline const char* rt60DerivedFrom (const ReverbSpaceMetrics& r) noexcept
     return r.rt30Seconds > 0.0f ? "RT30" : (r.rt20Seconds > 0.0f ? "RT20" : "");
 }
 
+/** The decay times as ISO 3382 defines T20 and T30: the decay rate fitted from -5 to -25 dB (T20) or -35 dB (T30),
+    extrapolated to a fall of 60 dB. The stored rt20Seconds and rt30Seconds are the times of the 20 and 30 dB falls
+    themselves, so T20 is three times rt20Seconds and T30 twice rt30Seconds; 0 when not measured. */
+inline float isoT20Seconds (const ReverbSpaceMetrics& r) noexcept { return 3.0f * r.rt20Seconds; }
+inline float isoT30Seconds (const ReverbSpaceMetrics& r) noexcept { return 2.0f * r.rt30Seconds; }
+
+/** The ISO name of the measure the RT60 estimate comes from: "T30", "T20", or empty when there is none. */
+inline const char* rt60EstimatedFrom (const ReverbSpaceMetrics& r) noexcept
+{
+    return r.rt30Seconds > 0.0f ? "T30" : (r.rt20Seconds > 0.0f ? "T20" : "");
+}
+
 } // namespace veldranix::audio_doctor

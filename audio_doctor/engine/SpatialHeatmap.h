@@ -9,6 +9,14 @@
 namespace veldranix::audio_doctor
 {
 
+/** What the heatmap's two correlation numbers are, for the data files: both describe the same values with the
+    same weights, so the percentile is a low value of what the mean averages. */
+inline constexpr const char* stereoCorrelationDefinition =
+    "L/R correlation per STFT bin (1024-sample Hann windows, hop 256, 20 Hz to 20 kHz, bins within 42 dB of the "
+    "loudest); stereoCorrelationMean is its power-weighted mean, stereoCorrelationMin its power-weighted 5th "
+    "percentile (the correlation below which 5 % of that power lies), not the raw single-cell minimum and not the "
+    "whole-file correlation";
+
 /** Time x frequency stereo-width analysis of an asset. The defaults describe a heatmap
     that was never computed. Copies share the image and copy the cells. */
 struct SpatialHeatmap
@@ -25,8 +33,8 @@ struct SpatialHeatmap
     float maxFrequencyHz = 20000.0f;
     float floorDb = -90.0f;
     float ceilingDb = 0.0f;
-    float stereoCorrelationMean = 0.0f;
-    float stereoCorrelationMin = 0.0f;
+    float stereoCorrelationMean = 0.0f; // see stereoCorrelationDefinition
+    float stereoCorrelationMin = 0.0f;  // the 5th percentile, see stereoCorrelationDefinition
     float sideToMidDbMean = 0.0f;
     float sideToMidDbTail = 0.0f;
     float leftRmsDb = -120.0f;

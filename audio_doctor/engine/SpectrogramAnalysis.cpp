@@ -374,18 +374,25 @@ namespace
         return { sideToMidDb, lrBalanceDb, widthIndex };
     }
 
+    /** One reliable bin's L/R correlation and the power it carries. */
+    struct WeightedCorrelation
+    {
+        float correlation;
+        float power;
+    };
+
     /** Running sums over the reliable bins, for the summary measures. */
     struct ReliableBinSums
     {
         double correlationWeighted = 0.0, powerSum = 0.0;
         double midAll = 0.0, sideAll = 0.0, midTail = 0.0, sideTail = 0.0;
-        std::vector<float> correlations;
+        std::vector<WeightedCorrelation> correlations;
 
         void add (const BinEnergy& energy, const BinStereo& stereo, bool inTail)
         {
             correlationWeighted += static_cast<double> (stereo.correlation) * energy.p;
             powerSum += energy.p;
-            correlations.push_back (stereo.correlation);
+            correlations.push_back ({ stereo.correlation, energy.p });
             midAll += stereo.midPower;
             sideAll += stereo.sidePower;
             if (inTail)
@@ -471,13 +478,42 @@ namespace
         }
     }
 
-    /** The correlation below which 5 % of the reliable bins lie (reorders the values). */
-    float lowCorrelation (std::vector<float>& correlations)
+    /** The power-weighted 5th percentile of the correlations: the lowest correlation at which the bins at or below it
+        carry 5 % of the power of all (the weights of the power-weighted mean, so both describe the same values). The
+        bins are bucketed by correlation first and only the bucket that reaches 5 % is sorted. */
+    float lowCorrelation (const std::vector<WeightedCorrelation>& correlations, double totalPower)
     {
-        const auto count = static_cast<std::int64_t> (correlations.size());
-        const auto index = juce::jlimit<std::int64_t> (0, count - 1, std::llround (static_cast<double> (count - 1) * 0.05));
-        std::nth_element (correlations.begin(), correlations.begin() + index, correlations.end());
-        return correlations[static_cast<size_t> (index)];
+        constexpr int buckets = 4096;
+        const auto bucketOf = [] (float c)
+        {
+            return juce::jlimit (0, buckets - 1,
+                                 static_cast<int> ((juce::jlimit (-1.0f, 1.0f, c) + 1.0f) * 0.5f * buckets));
+        };
+
+        std::vector<double> bucketPower (static_cast<size_t> (buckets), 0.0);
+        for (const auto& c : correlations)
+            bucketPower[static_cast<size_t> (bucketOf (c.correlation))] += c.power;
+
+        const double target = 0.05 * totalPower;
+        double below = 0.0;
+        int bucket = 0;
+        while (bucket < buckets - 1 && below + bucketPower[static_cast<size_t> (bucket)] < target)
+            below += bucketPower[static_cast<size_t> (bucket++)];
+
+        std::vector<WeightedCorrelation> inBucket;
+        for (const auto& c : correlations)
+            if (bucketOf (c.correlation) == bucket)
+                inBucket.push_back (c);
+        std::sort (inBucket.begin(), inBucket.end(),
+                   [] (const WeightedCorrelation& a, const WeightedCorrelation& b)
+                   { return a.correlation < b.correlation || (a.correlation == b.correlation && a.power < b.power); });
+        for (const auto& c : inBucket)
+        {
+            below += c.power;
+            if (below >= target)
+                return c.correlation;
+        }
+        return inBucket.empty() ? 0.0f : inBucket.back().correlation;
     }
 }
 
@@ -664,7 +700,7 @@ SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sa
     map.hopSize = heatmapHop;
     map.stereoCorrelationMean = sums.powerSum > 1.0e-18 ? static_cast<float> (sums.correlationWeighted / sums.powerSum) : 0.0f;
     if (! sums.correlations.empty())
-        map.stereoCorrelationMin = lowCorrelation (sums.correlations);
+        map.stereoCorrelationMin = lowCorrelation (sums.correlations, sums.powerSum);
     map.sideToMidDbMean = static_cast<float> (10.0 * std::log10 ((sums.sideAll + 1.0e-18) / (sums.midAll + 1.0e-18)));
     map.sideToMidDbTail = static_cast<float> (10.0 * std::log10 ((sums.sideTail + 1.0e-18) / (sums.midTail + 1.0e-18)));
     map.leftRmsDb = amplitudeToDb (static_cast<float> (std::sqrt (squares.left / static_cast<double> (std::max<std::int64_t> (length, 1)))));

@@ -17,6 +17,22 @@ namespace
 {
     constexpr int spectrumPoints = 2200;
 
+    /** A peak sits on harmonic n of f0 when it lies within this many cents of n * f0. */
+    constexpr float harmonicToleranceCents = 38.0f;
+    /** The harmonics over which a series is told from noise, the share of the peaks' power (and of the strong
+        peaks) they hold, and how far below the loudest peak a peak still counts as strong. */
+    constexpr int harmonicSeriesCheckedUpTo = 10;
+    constexpr double harmonicSeriesShare = 2.0 / 3.0;
+    constexpr float harmonicSeriesStrongPeakDb = 30.0f;
+
+    SpectrumPeak unlabelled (const SpectrumPeak& peak)
+    {
+        SpectrumPeak plain;
+        plain.frequencyHz = peak.frequencyHz;
+        plain.dB = peak.dB;
+        return plain;
+    }
+
     float centsBetween (float f, float reference)
     {
         return static_cast<float> (1200.0 * std::log2 (static_cast<double> (f) / static_cast<double> (reference)));
@@ -171,14 +187,16 @@ SoundingSpan soundingSpan (const MonoSignal& x)
 
 namespace
 {
-    /** The frames the average reads: every half frame from half a frame before the first sounding sample on,
-        while they start before the end of the sound, at most 512 of them spread evenly over all. */
+    /** The frames a sum reads: count frames step samples apart from first on (first may lie before the signal),
+        at most a bounded number of them read, spread evenly over all and standing for them. */
     struct SpectrumFrames
     {
         std::int64_t first = 0; // start of the first frame (may lie before the signal)
         std::int64_t count = 0; // frames over the sound
         std::int64_t used = 0;  // frames read, standing for all of them
-        int hop = 0;
+        int hop = 0;            // samples from one frame to the next
+
+        std::int64_t startOf (std::int64_t k) const noexcept { return first + (k * count / used) * hop; }
     };
 
     /** Per-bin sums of the frames' magnitudes: over every frame read, and over those wholly inside the sound. */
@@ -187,6 +205,19 @@ namespace
         std::vector<double> all, whole;
         bool anyWhole = false;
     };
+
+    /** Frames of this kind stand for the rest of theirs when there are more (the energy outside an input's span). */
+    constexpr std::int64_t maxEnergyFrames = 2048;
+
+    /** The smallest transform the average uses, and the order it starts from for the longest sounds. */
+    constexpr int smallestOrder = 11;
+
+    /** Hann frames a quarter frame apart weigh every sample's energy alike: their squared windows (sum-normalised,
+        peak 2) add up to 6, while the half-frame-apart frames of the average add up every sample's amplitude to 2.
+        This factor makes a frame sum of energies read as the square of such a sum of magnitudes. */
+    constexpr double quarterFrameEnergyWeight = 4.0 / 6.0;
+
+    std::int64_t ceilDiv (std::int64_t a, std::int64_t b) noexcept { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
 
     /** The n samples from start, with zeros outside the signal (scratch holds them when they are not read in place). */
     const float* frameSamples (const MonoSignal& x, std::int64_t length, int n, std::int64_t start, float* scratch)
@@ -202,40 +233,33 @@ namespace
         return scratch;
     }
 
-    MagnitudeSums sumFrameMagnitudes (const MonoSignal& x, const mono::SoundingSpan& span, const SpectrumFrames& frames,
-                                      int order)
+    std::vector<float> hannWindow (int n)
+    {
+        std::vector<float> window (static_cast<size_t> (n));
+        juce::dsp::WindowingFunction<float>::fillWindowingTables (window.data(), static_cast<size_t> (n),
+                                                                  juce::dsp::WindowingFunction<float>::hann, true);
+        return window;
+    }
+
+    /** Runs visit (bin, |A[bin]|, |B[bin]|, frame index of A, whether B exists) for every used frame pair: two frames
+        per complex transform (frame a as the real part, frame b as the imaginary part), separated by conjugate
+        symmetry: |A[k]| = |Z[k] + conj Z[N-k]| / 2, |B[k]| = |Z[k] - conj Z[N-k]| / 2. */
+    template <typename Visit>
+    void forEachFramePair (const MonoSignal& x, const SpectrumFrames& frames, int order, Visit&& visit)
     {
         const std::int64_t length = x.size();
         const int n = 1 << order;
         const int half = n / 2;
-        const auto firstFrame = frames.first;
-        const auto used = frames.used;
-        const auto hop = frames.hop;
-        const auto count = frames.count;
-
-        std::vector<float> window (static_cast<size_t> (n));
-        juce::dsp::WindowingFunction<float>::fillWindowingTables (window.data(), static_cast<size_t> (n),
-                                                                  juce::dsp::WindowingFunction<float>::hann, true);
-
-        // Two frames per complex transform (frame a as the real part, frame b as the imaginary part),
-        // separated by conjugate symmetry: |A[k]| = |Z[k] + conj Z[N-k]| / 2, |B[k]| = |Z[k] - conj Z[N-k]| / 2.
+        const auto window = hannWindow (n);
         const ComplexFft fft (order);
         std::vector<std::complex<float>> in (static_cast<size_t> (n)), out (static_cast<size_t> (n));
-        std::vector<double> acc (static_cast<size_t> (half), 0.0), whole (static_cast<size_t> (half), 0.0);
-        bool anyWhole = false;
-        const auto insideSound = [&span, n] (std::int64_t start)
-        { return start >= span.start && start + n <= span.end; };
         std::vector<float> scratchA (static_cast<size_t> (n)), scratchB (static_cast<size_t> (n));
 
-        for (std::int64_t k = 0; k < used; k += 2)
+        for (std::int64_t k = 0; k < frames.used; k += 2)
         {
-            const bool pair = k + 1 < used;
-            const auto startA = firstFrame + (k * count / used) * hop;
-            const auto startB = pair ? firstFrame + ((k + 1) * count / used) * hop : std::int64_t (-1) - n;
-            const bool wholeA = insideSound (startA), wholeB = pair && insideSound (startB);
-            anyWhole = anyWhole || wholeA || wholeB;
-            const float* a = frameSamples (x, length, n, startA, scratchA.data());
-            const float* b = pair ? frameSamples (x, length, n, startB, scratchB.data()) : nullptr;
+            const bool pair = k + 1 < frames.used;
+            const float* a = frameSamples (x, length, n, frames.startOf (k), scratchA.data());
+            const float* b = pair ? frameSamples (x, length, n, frames.startOf (k + 1), scratchB.data()) : nullptr;
             for (int i = 0; i < n; ++i)
                 in[static_cast<size_t> (i)] = { a[i] * window[static_cast<size_t> (i)],
                                                 pair ? b[i] * window[static_cast<size_t> (i)] : 0.0f };
@@ -244,69 +268,229 @@ namespace
             {
                 const auto z = out[static_cast<size_t> (bin)];
                 const auto zc = std::conj (out[static_cast<size_t> (n - bin)]);
-                const auto magnitudeA = magnitudeOf ((z + zc) * 0.5f);
-                acc[static_cast<size_t> (bin)] += magnitudeA;
-                if (wholeA)
-                    whole[static_cast<size_t> (bin)] += magnitudeA;
-                if (pair)
-                {
-                    const auto magnitudeB = magnitudeOf ((z - zc) * 0.5f);
-                    acc[static_cast<size_t> (bin)] += magnitudeB;
-                    if (wholeB)
-                        whole[static_cast<size_t> (bin)] += magnitudeB;
-                }
+                visit (bin, magnitudeOf ((z + zc) * 0.5f), pair ? magnitudeOf ((z - zc) * 0.5f) : 0.0f, k, pair);
             }
         }
+    }
+
+    MagnitudeSums sumFrameMagnitudes (const MonoSignal& x, const mono::SoundingSpan& span, const SpectrumFrames& frames,
+                                      int order)
+    {
+        const int n = 1 << order;
+        const int half = n / 2;
+        std::vector<double> acc (static_cast<size_t> (half), 0.0), whole (static_cast<size_t> (half), 0.0);
+        bool anyWhole = false;
+        const auto insideSound = [&span, n] (std::int64_t start)
+        { return start >= span.start && start + n <= span.end; };
+
+        bool wholeA = false, wholeB = false;
+        forEachFramePair (x, frames, order, [&] (int bin, float magnitudeA, float magnitudeB, std::int64_t k, bool pair)
+        {
+            if (bin == 1)
+            {
+                wholeA = insideSound (frames.startOf (k));
+                wholeB = pair && insideSound (frames.startOf (k + 1));
+                anyWhole = anyWhole || wholeA || wholeB;
+            }
+            acc[static_cast<size_t> (bin)] += magnitudeA;
+            if (wholeA)
+                whole[static_cast<size_t> (bin)] += magnitudeA;
+            if (pair)
+            {
+                acc[static_cast<size_t> (bin)] += magnitudeB;
+                if (wholeB)
+                    whole[static_cast<size_t> (bin)] += magnitudeB;
+            }
+        });
         return { std::move (acc), std::move (whole), anyWhole };
+    }
+
+    /** Per-bin energy of count frames a quarter frame apart from first on, as the square of a magnitude sum of the
+        average's frames would read it (the used frames stand for all); zeros when there are none. */
+    std::vector<double> sumFrameEnergies (const MonoSignal& x, std::int64_t first, std::int64_t count, int order)
+    {
+        const int n = 1 << order;
+        std::vector<double> acc (static_cast<size_t> (n / 2), 0.0);
+        if (count <= 0)
+            return acc;
+
+        SpectrumFrames frames;
+        frames.first = first;
+        frames.count = count;
+        frames.used = std::min (count, maxEnergyFrames);
+        frames.hop = n / 4;
+        forEachFramePair (x, frames, order, [&acc] (int bin, float magnitudeA, float magnitudeB, std::int64_t, bool)
+        {
+            acc[static_cast<size_t> (bin)] +=
+                static_cast<double> (magnitudeA) * magnitudeA + static_cast<double> (magnitudeB) * magnitudeB;
+        });
+        const double scale =
+            quarterFrameEnergyWeight * static_cast<double> (frames.count) / static_cast<double> (frames.used);
+        for (auto& a : acc)
+            a *= scale;
+        return acc;
+    }
+
+    /** The order of the transform for a sound of this many samples: lowered from fftOrder while it is above the
+        smallest and longer than the sound. */
+    int orderForSound (int fftOrder, std::int64_t samples) noexcept
+    {
+        int order = fftOrder;
+        while (order > smallestOrder && samples < (std::int64_t (1) << order))
+            --order;
+        return order;
+    }
+
+    /** The energy of an output over all its sound, in frames a quarter frame apart placed on its onset as the
+        input's are on its own (span start: the onset less the input's onset offset). Empty when the audio is
+        shorter than the transform. */
+    SpectrumBins framedEnergy (const MonoSignal& x, double sampleRate, int fftOrder, std::int64_t spanStart)
+    {
+        SpectrumBins bins;
+        const std::int64_t length = x.size();
+        const int order = orderForSound (fftOrder, length);
+        const int n = 1 << order;
+        if (sampleRate <= 0.0 || order < 2 || order > 24 || length < n)
+            return bins;
+
+        const auto sound = mono::soundingSpan (x);
+        const int quarter = n / 4;
+        const std::int64_t grid = spanStart - n / 2; // a one-sample input lies at the centre of a frame
+        const std::int64_t firstK = ceilDiv (sound.start - n - grid + 1, quarter);
+        const std::int64_t lastK = ceilDiv (sound.end - grid, quarter) - 1;
+
+        bins.magnitude = sumFrameEnergies (x, grid + firstK * quarter, lastK - firstK + 1, order);
+        bins.sampleRate = sampleRate;
+        bins.fftSize = n;
+        return bins;
+    }
+
+    double meanOfBins (const std::vector<double>& values, bool squared) noexcept
+    {
+        double sum = 0.0;
+        for (size_t k = 1; k < values.size(); ++k)
+            sum += squared ? values[k] * values[k] : values[k];
+        return values.size() > 1 ? sum / static_cast<double> (values.size() - 1) : 0.0;
+    }
+
+    /** The output of an impulsive input: its framed energy on the input's scale. */
+    SpectrumBins impulsiveOutputBins (const MonoSignal& x, double sampleRate, int fftOrder,
+                                      const SpectrumReference& reference, std::int64_t onset)
+    {
+        auto bins = framedEnergy (x, sampleRate, fftOrder, onset - reference.onsetOffset);
+        for (auto& m : bins.magnitude)
+            m = std::sqrt (reference.energyScale * m);
+        return bins;
+    }
+
+    /** The average over a span: frames every half frame from half a frame before its start on, while they start
+        before its end (zeros outside the signal), so that the 50 % overlapping Hann windows weigh every sample of the
+        span alike, the first and the last included; their summed magnitudes (the used frames stand for all) per half
+        frame of the span. With withOutside, the energy of the signal before and after those frames (as far as it
+        sounds) is added per half frame of the span: frames a quarter frame apart that end at the centre of the first
+        frame or begin at the centre of the last one. Empty when the audio is shorter than the transform. */
+    SpectrumBins averageOverSpan (const MonoSignal& x, double sampleRate, int fftOrder, const mono::SoundingSpan& span,
+                                  bool withOutside)
+    {
+        SpectrumBins bins;
+        const std::int64_t length = x.size();
+        const std::int64_t spanLength = span.end - span.start;
+
+        // The transform fits the span, so silence before or after it changes nothing.
+        const int order = orderForSound (fftOrder, spanLength);
+        if (order < 2 || order > 24)
+            return bins;
+        const int n = 1 << order;
+        if (sampleRate <= 0.0 || length < n || spanLength <= 0)
+            return bins;
+
+        SpectrumFrames frames;
+        frames.hop = n / 2;
+        frames.first = span.start - frames.hop;
+        frames.count = (spanLength + frames.hop - 1) / frames.hop + 1;
+        frames.used = std::min<std::int64_t> (frames.count, 512);
+        auto sums = sumFrameMagnitudes (x, span, frames, order);
+
+        std::vector<double> outside;
+        if (withOutside)
+        {
+            const auto sound = mono::soundingSpan (x);
+            const int quarter = n / 4;
+            const auto before = std::max<std::int64_t> (0, ceilDiv (span.start - sound.start, quarter));
+            outside = sumFrameEnergies (x, span.start - n - (before - 1) * quarter, before, order);
+            const std::int64_t lastCentre = frames.first + frames.count * frames.hop;
+            const auto after = sumFrameEnergies (
+                x, lastCentre, std::max<std::int64_t> (0, ceilDiv (sound.end - lastCentre, quarter)), order);
+            for (size_t k = 0; k < outside.size(); ++k)
+                outside[k] += after[k];
+        }
+
+        // A steady tone of amplitude A reads A / 2 however long it sounds, as in one whole frame; a sound shorter
+        // than half a frame counts as half a frame of sound.
+        const double hopsOfSound = std::max (static_cast<double> (spanLength) / static_cast<double> (frames.hop), 1.0);
+        const double scale =
+            static_cast<double> (frames.count) / static_cast<double> (frames.used) / hopsOfSound / static_cast<double> (n);
+        const double energyScale = 1.0 / (hopsOfSound * static_cast<double> (n) * static_cast<double> (n));
+        auto& acc = sums.all;
+        for (size_t k = 0; k < acc.size(); ++k)
+        {
+            acc[k] *= scale;
+            if (! outside.empty() && outside[k] > 0.0)
+                acc[k] = std::sqrt (acc[k] * acc[k] + outside[k] * energyScale);
+        }
+        acc[0] = 0.0;
+
+        bins.magnitude = std::move (acc);
+        if (sums.anyWhole)
+            bins.wholeFrameMagnitude = std::move (sums.whole);
+        bins.sampleRate = sampleRate;
+        bins.fftSize = n;
+        return bins;
     }
 } // namespace
 
 SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder)
 {
-    SpectrumBins bins;
-    const std::int64_t length = x.size();
-    const auto span = soundingSpan (x);
-    const std::int64_t spanLength = span.end - span.start;
+    return averageOverSpan (x, sampleRate, fftOrder, soundingSpan (x), false);
+}
 
-    // The transform fits the part that sounds, so silence before or after it changes nothing.
-    int order = fftOrder;
-    while (order > 11 && spanLength < (std::int64_t (1) << order))
-        --order;
-    if (order < 2 || order > 24)
-        return bins;
+SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder,
+                                  const SpectrumReference& reference, std::int64_t onset)
+{
+    if (! reference.valid)
+        return averageSpectrumBins (x, sampleRate, fftOrder);
+    if (reference.impulsive)
+        return impulsiveOutputBins (x, sampleRate, fftOrder, reference, onset);
 
-    const int n = 1 << order;
-    if (sampleRate <= 0.0 || length < n)
-        return bins;
+    // A longer input: the output's frames over the input's span averaged as the input's are, the energy before and
+    // after them added.
+    const auto spanStart = onset - reference.onsetOffset;
+    return averageOverSpan (x, sampleRate, fftOrder, { spanStart, spanStart + reference.spanSamples }, true);
+}
 
-    // Frames every half frame from half a frame before the first sounding sample on, while they start before the
-    // end of the sound (zeros outside the signal): the 50 % overlapping Hann windows then weigh every sounding
-    // sample alike, the first and the last included.
-    SpectrumFrames frames;
-    frames.hop = n / 2;
-    frames.first = span.start - frames.hop;
-    frames.count = (spanLength + frames.hop - 1) / frames.hop + 1;
-    frames.used = std::min<std::int64_t> (frames.count, 512);
+SpectrumReference spectrumReference (const MonoSignal& input, double sampleRate, int fftOrder)
+{
+    SpectrumReference reference;
+    const auto span = soundingSpan (input);
+    const int order = orderForSound (fftOrder, span.end - span.start);
+    if (sampleRate <= 0.0 || order < 2 || order > 24 || input.size() < (std::int64_t (1) << order))
+        return reference; // the input has no spectrum
 
-    auto sums = sumFrameMagnitudes (x, span, frames, order);
-    auto& acc = sums.all;
-
-    // The sum over every frame (the used ones stand for all) per half frame of sound: a steady tone of amplitude
-    // A reads A / 2 however long it sounds, as in one whole frame; a sound shorter than half a frame counts as
-    // half a frame of sound.
-    const double hopsOfSound = std::max (static_cast<double> (spanLength) / static_cast<double> (frames.hop), 1.0);
-    const double scale =
-        static_cast<double> (frames.count) / static_cast<double> (frames.used) / hopsOfSound / static_cast<double> (n);
-    for (auto& a : acc)
-        a *= scale;
-    acc[0] = 0.0;
-
-    bins.magnitude = std::move (acc);
-    if (sums.anyWhole)
-        bins.wholeFrameMagnitude = std::move (sums.whole);
-    bins.sampleRate = sampleRate;
-    bins.fftSize = n;
-    return bins;
+    reference.spanSamples = span.end - span.start;
+    reference.onsetOffset = onsetSample (input, 36.0f) - span.start;
+    reference.impulsive = reference.spanSamples <= (std::int64_t (1) << smallestOrder) / 2;
+    if (reference.impulsive)
+    {
+        // The input's own framed energy, on the scale of its spectrum: a pure delay of it then reads as it does.
+        const auto own = averageSpectrumBins (input, sampleRate, fftOrder);
+        const auto energy = framedEnergy (input, sampleRate, fftOrder, span.start);
+        const double framed = energy.empty() ? 0.0 : meanOfBins (energy.magnitude, false);
+        if (own.empty() || ! (framed > 0.0))
+            return reference;
+        reference.energyScale = meanOfBins (own.magnitude, true) / framed;
+    }
+    reference.valid = true;
+    return reference;
 }
 
 std::vector<CurvePoint> averageSpectrum (const MonoSignal& x, double sampleRate, int fftOrder)
@@ -366,8 +550,48 @@ namespace
         return candidates;
     }
 
+    /** Whether the labelled peaks form a harmonic series of f0. Up to the tenth harmonic a harmonic's window
+        (harmonicToleranceCents either side) covers at most half the space to the next one, so there the peaks of
+        a noise-like sound fall between harmonics as often as on them. From the fundamental to there, a series holds
+        at least two thirds of the peaks' power on its harmonics, and at least two thirds of the peaks that stand
+        within 30 dB of the loudest of them are harmonics (inharmonic partials beside a strong fundamental are no
+        series). A lone tone is a series of one. */
+    bool formsHarmonicSeries (const std::vector<SpectrumPeak>& peaks, float f0)
+    {
+        const double lowest = f0 * std::pow (2.0, -harmonicToleranceCents / 1200.0);
+        const double highest = (harmonicSeriesCheckedUpTo + 0.5) * f0;
+        const auto inRange = [&] (const SpectrumPeak& p) { return p.frequencyHz >= lowest && p.frequencyHz <= highest; };
+        const auto onHarmonic = [] (const SpectrumPeak& p)
+        { return p.nearHarmonic && p.harmonicNumber <= harmonicSeriesCheckedUpTo; };
+
+        float top = -1000.0f;
+        for (const auto& peak : peaks)
+            if (inRange (peak))
+                top = std::max (top, peak.dB);
+
+        double powerOn = 0.0, power = 0.0;
+        int strongOn = 0, strong = 0;
+        for (const auto& peak : peaks)
+        {
+            if (! inRange (peak))
+                continue;
+            const double p = std::pow (10.0, static_cast<double> (peak.dB) / 10.0);
+            const bool harmonic = onHarmonic (peak);
+            power += p;
+            powerOn += harmonic ? p : 0.0;
+            if (peak.dB >= top - harmonicSeriesStrongPeakDb)
+            {
+                ++strong;
+                strongOn += harmonic ? 1 : 0;
+            }
+        }
+        return power > 0.0 && powerOn >= harmonicSeriesShare * power
+            && static_cast<double> (strongOn) >= harmonicSeriesShare * static_cast<double> (strong);
+    }
+
     /** Keeps the loudest candidates, at most 48 and none within 32 cents of a louder one,
-        sorts them by frequency and labels them against their fundamental. */
+        sorts them by frequency and labels them against their fundamental where they form a harmonic series
+        (otherwise they stay unlabelled). */
     std::vector<SpectrumPeak> acceptAndLabel (std::vector<SpectrumPeak> candidates)
     {
         std::vector<SpectrumPeak> peaks;
@@ -404,8 +628,11 @@ namespace
                 peak.harmonicNumber = n;
                 peak.expectedHz = static_cast<float> (n) * f0;
                 peak.deltaCents = centsBetween (peak.frequencyHz, peak.expectedHz);
-                peak.nearHarmonic = std::abs (peak.deltaCents) <= 38.0f;
+                peak.nearHarmonic = std::abs (peak.deltaCents) <= harmonicToleranceCents;
             }
+            if (! formsHarmonicSeries (peaks, f0))
+                for (auto& peak : peaks)
+                    peak = unlabelled (peak);
         }
         return peaks;
     }
@@ -456,7 +683,7 @@ float estimateFundamental (const std::vector<SpectrumPeak>& peaks)
                     nearest = &p;
                 }
             }
-            if (nearest != nullptr && nearestCents <= 38.0f)
+            if (nearest != nullptr && nearestCents <= harmonicToleranceCents)
             {
                 ++matched;
                 const double weight = juce::jlimit (0.0, 1.0, (static_cast<double> (nearest->dB) - (top - 54.0)) / 54.0);

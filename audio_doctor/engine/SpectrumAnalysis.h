@@ -11,10 +11,16 @@
 namespace veldranix::audio_doctor
 {
 
+/** The spectrum's dB scale: 20 log10 (|X| / fftSize) + 54 with a Hann window normalised to a sum of fftSize, so a
+    sine of peak amplitude A reads 20 log10 (A / 2) + 54 and a full-scale one +47.98 dB. Charts, data files and the
+    manifest name it with spectrumScaleText, so that a reader can convert (subtract 48 for a sine's dBFS). */
+inline constexpr float spectrumFullScaleSineDb = 47.98f;
+inline constexpr const char* spectrumScaleText = "0 dBFS sine = +48 dB";
+
 /** Averaged magnitude spectrum: exactly 2200 log-spaced points (Hz, dB) from 20 Hz to 20 kHz,
     or empty when the rate is not positive or the audio is shorter than the FFT. The average is
     taken over the part that sounds (mono::averageSpectrumBins): silence before and after it is
-    not part of it. While the order is above 11 and that part is shorter than the FFT, the order
+    not part of it (a render is measured against its input instead: see SpectrumReference). While the order is above 11 and that part is shorter than the FFT, the order
     is lowered. */
 std::vector<CurvePoint> computeAverageSpectrum (const juce::AudioBuffer<float>& buffer, double sampleRate, int fftOrder);
 

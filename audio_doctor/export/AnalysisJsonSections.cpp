@@ -61,8 +61,7 @@ juce::var spatialHeatmapToVar (const SpatialHeatmap& h)
                          "0=narrow/correlated, 1=wide/decorrelated or strongly split");
     object->setProperty ("stereoCorrelationMean", number (h.stereoCorrelationMean));
     object->setProperty ("stereoCorrelationMin", number (h.stereoCorrelationMin));
-    object->setProperty ("stereoCorrelationMinDefinition",
-                         "5th percentile of reliable STFT cells, not raw single-cell minimum");
+    object->setProperty ("stereoCorrelationMinDefinition", stereoCorrelationDefinition);
     object->setProperty ("sideToMidDbMean", number (h.sideToMidDbMean));
     object->setProperty ("sideToMidDbTail", number (h.sideToMidDbTail));
     object->setProperty ("leftRmsDb", number (h.leftRmsDb));

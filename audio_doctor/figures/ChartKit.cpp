@@ -1,5 +1,6 @@
 #include "audio_doctor/figures/ChartKit.h"
 
+#include "audio_doctor/engine/SpectrumAnalysis.h"
 #include "audio_doctor/figures/FigureFormatting.h"
 #include "audio_doctor/figures/FigurePalette.h"
 #include "audio_doctor/figures/FigureText.h"
@@ -129,6 +130,11 @@ juce::Range<float> chartValueRange (const FigureSnapshot& snapshot, FigureCurve 
     const auto top = juce::jmax (yMax, grid * std::ceil (high / grid));
     const auto bottom = juce::jmax (juce::jmin (yMin, grid * std::floor (low / grid)), top - 1.5f * span);
     return { juce::jmin (bottom, top - span), top };
+}
+
+juce::String spectrumAxisName()
+{
+    return "dB (FS sine = 48)"; // spectrumScaleText, short enough for the value axis of the smallest figure
 }
 
 juce::String formatValueTick (float value)

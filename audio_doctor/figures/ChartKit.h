@@ -107,6 +107,9 @@ juce::Range<float> chartValueRange (const FigureSnapshot& snapshot, FigureCurve 
     need, at most two ("2.5"); never "-0". */
 juce::String formatValueTick (float value);
 
+/** The name of a spectrum chart's value axis: dB, with what a full-scale (0 dBFS) sine reads on it. */
+juce::String spectrumAxisName();
+
 /** The distance of time ticks: a 1, 2 or 5 step of ten that leaves at most maxIntervals intervals over
     0..maxTimeSeconds (0.5 s for 2 s); at least 0.001. */
 float timeTickStep (float maxTimeSeconds, int maxIntervals) noexcept;

@@ -1,6 +1,7 @@
 #include "audio_doctor/figures/FigureRenderer.h"
 
 #include "audio_doctor/engine/AnalysisViewChoice.h"
+#include "audio_doctor/figures/ChartKit.h"
 #include "audio_doctor/figures/ComboFigures.h"
 #include "audio_doctor/figures/FigurePalette.h"
 #include "audio_doctor/figures/FigurePngEncoder.h"
@@ -55,8 +56,8 @@ namespace
         switch (snapshot.kind)
         {
             case harmonicFusion:
-                drawFrequencyChart (g, area, snapshot, "Harmonic Fusion", "Hz", "dB", FigureCurve::spectrum,
-                                    -90.0f, 0.0f, look, metricDetailNone);
+                drawFrequencyChart (g, area, snapshot, "Harmonic Fusion", "Hz", spectrumAxisName(),
+                                    FigureCurve::spectrum, -90.0f, 0.0f, look, metricDetailNone);
                 return;
             case groupDelay:
                 drawFrequencyChart (g, area, snapshot, "Group Delay", "Hz", "ms", FigureCurve::groupDelay,
@@ -84,8 +85,8 @@ namespace
 
             case spectrumOverlay:
             default:
-                drawFrequencyChart (g, area, snapshot, "Spectrum Overlay", "Hz", "dB", FigureCurve::spectrum,
-                                    -90.0f, 0.0f, look, metricDetailNone);
+                drawFrequencyChart (g, area, snapshot, "Spectrum Overlay", "Hz", spectrumAxisName(),
+                                    FigureCurve::spectrum, -90.0f, 0.0f, look, metricDetailNone);
                 return;
         }
     }

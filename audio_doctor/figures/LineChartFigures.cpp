@@ -1,5 +1,6 @@
 #include "audio_doctor/figures/LineChartFigures.h"
 
+#include "audio_doctor/engine/SpectrumAnalysis.h"
 #include "audio_doctor/figures/ChartKit.h"
 #include "audio_doctor/figures/FigureFormatting.h"
 #include "audio_doctor/figures/FigurePalette.h"
@@ -171,7 +172,8 @@ void drawLayeringSpectrumFigure (juce::Graphics& g, juce::Rectangle<float> area,
     const auto legend = look.print ? strip.withTop (strip.getBottom() - juce::jmin (strip.getHeight(), printLinePitch())) : rest;
 
     g.setColour (palette.ink);
-    FigureText::draw (g, "Band energy (average spectrum)", rows.removeFromTop (juce::jmin (rows.getHeight(), 30.0f)),
+    // the chart's plot can be too short for the scale beside its value axis: this line names it for both
+    FigureText::draw (g, juce::String ("Band energy (average spectrum; dB here and in the chart: ") + spectrumScaleText + ")", rows.removeFromTop (juce::jmin (rows.getHeight(), 30.0f)),
                       22.0f, true, juce::Justification::centredLeft);
 
     for (int i = 0; i < 3; ++i)

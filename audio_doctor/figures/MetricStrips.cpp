@@ -173,12 +173,13 @@ juce::String reverbMetricDetailText (const Asset& asset)
     if (! r.valid)
         return {};
 
-    const juce::String derivedFrom (rt60DerivedFrom (r));
+    const juce::String derivedFrom (rt60EstimatedFrom (r));
     const auto source = derivedFrom.isEmpty() ? juce::String ("none") : derivedFrom;
 
+    // T20 and T30 as ISO 3382 reads them (extrapolated to 60 dB), not the stored times of the 20 and 30 dB falls
     return "EDC tail " + formatFixed (r.tailEndSeconds, 2) + " s"
-         + " | RT20 " + formatDecaySeconds (r.rt20Seconds)
-         + " | RT30 " + formatDecaySeconds (r.rt30Seconds)
+         + " | T20 " + formatDecaySeconds (isoT20Seconds (r))
+         + " | T30 " + formatDecaySeconds (isoT30Seconds (r))
          + " | est. RT60 " + formatDecaySeconds (r.rt60Seconds) + " from " + source
          + " | DRR " + formatBoundedDb (r.drrDb, -60.0, 60.0)
          + " | Early/Late " + formatBoundedDb (r.earlyLateDb, -60.0, 60.0)

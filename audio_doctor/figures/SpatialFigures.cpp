@@ -31,6 +31,14 @@ namespace
 
     constexpr float columnGap = 28.0f;
 
+    /** The heatmap's correlation numbers, named for what they are: the correlation per STFT bin (unlike the
+        whole-file "Corr" of the reverb metrics), its power-weighted mean and 5th percentile (p5). */
+    juce::String binCorrelationText (const SpatialHeatmap& hm)
+    {
+        return "bin corr mean " + formatFixed (hm.stereoCorrelationMean, 2) + " / p5 "
+             + formatFixed (hm.stereoCorrelationMin, 2);
+    }
+
     /** One column per series (one to three) side by side, 28 units apart. */
     std::vector<juce::Rectangle<float>> columnAreas (size_t count, float x0, float y, float width, float height)
     {
@@ -250,8 +258,7 @@ void drawSpatialMetrics (juce::Graphics& g, juce::Rectangle<float> area, const s
             g.setColour (s.colour);
             g.fillRect (rect (area.getX(), ry + 5.0f, 24.0f, rowHeight - 10.0f));
             g.setColour (palette.ink);
-            text (g, s.label + " | Corr mean " + formatFixed (hm.stereoCorrelationMean, 2) + " / low5 "
-                         + formatFixed (hm.stereoCorrelationMin, 2) + " | S/M mean "
+            text (g, s.label + " | " + binCorrelationText (hm) + " | S/M mean "
                          + formatBoundedDb (hm.sideToMidDbMean, -60.0, 60.0) + " | tail "
                          + formatBoundedDb (hm.sideToMidDbTail, -60.0, 60.0) + " | L/R diff "
                          + formatBoundedDb (hm.lrRmsDiffDb, -60.0, 60.0),
@@ -290,8 +297,7 @@ void drawSpatialMetrics (juce::Graphics& g, juce::Rectangle<float> area, const s
             const auto h3 = std::min (height - h1 - h2, 50.0f);
 
             g.setColour (palette.ink);
-            text (g, s.label + " | Corr mean " + formatFixed (hm.stereoCorrelationMean, 2) + " / low5 "
-                         + formatFixed (hm.stereoCorrelationMin, 2),
+            text (g, s.label + " | " + binCorrelationText (hm),
                   rect (tx, y, tw, h1), firstText, true, juce::Justification::centredLeft);
 
             g.setColour (palette.secondaryText);

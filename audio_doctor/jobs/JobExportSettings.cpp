@@ -1,5 +1,6 @@
 #include "audio_doctor/jobs/JobExportSettings.h"
 
+#include "audio_doctor/engine/SpectrumAnalysis.h"
 #include "audio_doctor/export/FigureTimeWindow.h"
 #include "audio_doctor/figures/TerrainCamera.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
@@ -17,9 +18,16 @@ juce::var analysisSettingsToVar()
                                  "balance, units=seconds/Hz/dB/width";
 
     juce::DynamicObject::Ptr o (new juce::DynamicObject());
-    o->setProperty ("spectrum", "average FFT, fftSize=16384, window=hann, overlap=50%, units=Hz/dB");
-    o->setProperty ("spectrumPeaks", "local maxima over average spectrum, annotated against estimated harmonic series, "
-                                     "units=Hz/dB/cents");
+    o->setProperty ("spectrum", juce::String ("average FFT, fftSize=16384, window=hann, overlap=50%, units=Hz/dB; "
+                                              "dB = 20 log10(|X| / fftSize) + 54 with the window normalised to a sum of "
+                                              "fftSize: ") + spectrumScaleText
+                                    + " (subtract 48 for a sine's peak in dBFS); averaged over the part of a source "
+                                      "that sounds (above -120 dBFS), a plug-in render over the span of the source it "
+                                      "was rendered from, its energy outside that span added");
+    o->setProperty ("spectrumPeaks", "local maxima over average spectrum, annotated against estimated harmonic series "
+                                     "only where the peaks form one (within 38 cents of n x f0; up to 10.5 x f0 the "
+                                     "harmonics hold two thirds of the peaks' power and two thirds of the peaks within "
+                                     "30 dB of the loudest), units=Hz/dB/cents, dB as in spectrum");
     o->setProperty ("envelope", "peak envelope, units=seconds/dBFS");
     o->setProperty ("groupDelay", "cross-spectrum Wet*conj(Dry), unwrapped phase derivative, units=Hz/ms; summary "
                                   "metrics ignore bins more than 45 dB below the selected spectrum peak");

@@ -56,7 +56,8 @@ namespace
         { "masking_fusion", layerFitFusion, "Thesis Figure - Layer Fit / Fusion", layerFitNote },
         { "layer_fit_fusion", layerFitFusion, "Thesis Figure - Layer Fit / Fusion", layerFitNote },
         { "reverb_space_combo", reverbSpaceCombo, "Thesis Figure - Reverb Space Combo",
-          "Direct and early windows are onset-aware; estimated RT60 is derived from RT30 or RT20." },
+          "Direct and early windows are onset-aware; estimated RT60 is T30, or T20 (ISO 3382: the decay fitted over "
+          "30 or 20 dB, extrapolated to 60 dB)." },
         { "harmonic_fusion", harmonicFusion, "Thesis Figure - Harmonic Fusion", generalNote },
         { "layering_spectrum", layeringSpectrum, "Thesis Figure - Layering Spectrum", generalNote },
         { "overlap_fusion", layerFitFusion, nullptr, nullptr },

@@ -738,7 +738,7 @@ void AnalysisCharts::drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<fl
 void AnalysisCharts::paintSpectrumChart (juce::Graphics& g, juce::Rectangle<float> plot) const
 {
     drawPlotBackground (g, plot, juce::CharPointer_UTF8 ("\xe9\xa2\x91\xe7\x8e\x87 (Hz)"),
-                        juce::CharPointer_UTF8 ("\xe5\xb9\x85\xe5\xba\xa6 (dB)"));
+                        juce::String (juce::CharPointer_UTF8 ("\xe5\xb9\x85\xe5\xba\xa6 ")) + spectrumAxisName());
     const auto levels = levelRange (in.assets, FigureCurve::spectrum, -90.0f, 0.0f);
     drawFrequencyGrid (g, plot);
     drawLevelLines (g, plot, levels);

@@ -40,8 +40,8 @@ juce::String MetricsPanel::reverbLine (const Asset& asset)
         return {};
 
     return "EDC tail " + formatFixed (r.tailEndSeconds, 2) + " s"
-         + " | RT20 " + formatDecaySeconds (r.rt20Seconds)
-         + " | RT30 " + formatDecaySeconds (r.rt30Seconds)
+         + " | T20 " + formatDecaySeconds (isoT20Seconds (r))
+         + " | T30 " + formatDecaySeconds (isoT30Seconds (r))
          + " | RT60 est. " + formatDecaySeconds (r.rt60Seconds)
          + " | DRR " + formatBoundedDb (r.drrDb, -60.0, 60.0)
          + " | early/late " + formatBoundedDb (r.earlyLateDb, -60.0, 60.0)

@@ -39,7 +39,7 @@ public:
                                                       const FrequencyView& frequencyView,
                                                       const std::vector<CurvePoint>& spectrum);
 
-    /** "EDC tail 1.20 s | RT20 0.45 s | RT30 n/a | RT60 est. 0.90 s | DRR 3.1 dB | early/late 2.0 dB | corr
+    /** "EDC tail 1.20 s | T20 1.35 s | T30 n/a | RT60 est. 1.35 s | DRR 3.1 dB | early/late 2.0 dB | corr
         0.85 | S/M -12.0 dB"; empty when the reverb metrics are not valid. */
     static juce::String reverbLine (const Asset& asset);
 

@@ -387,3 +387,88 @@ TEST (Spectrogram, AnalysisWithoutImagesKeepsTheirSizeAndEveryHeatmapMeasure)
     ASSERT_EQ (a.cells.size(), b.cells.size());
     EXPECT_EQ (std::memcmp (a.cells.data(), b.cells.data(), a.cells.size() * sizeof (SpatialHeatmapCell)), 0);
 }
+
+namespace
+{
+    /** Two seconds of stereo test audio built from independent noises: left = a, right = mix * a + (1 - mix) * b. */
+    juce::AudioBuffer<float> stereoNoise (int samples, float level, float mix, juce::int64 seed)
+    {
+        const auto a = engine_test::noise (1, samples, level, seed);
+        const auto b = engine_test::noise (1, samples, level, seed + 1);
+        juce::AudioBuffer<float> out (2, samples);
+        for (int i = 0; i < samples; ++i)
+        {
+            out.setSample (0, i, a.getSample (0, i));
+            out.setSample (1, i, mix * a.getSample (0, i) + (1.0f - mix) * b.getSample (0, i));
+        }
+        return out;
+    }
+
+    juce::AudioBuffer<float> joined (const juce::AudioBuffer<float>& first, const juce::AudioBuffer<float>& second)
+    {
+        juce::AudioBuffer<float> out (2, first.getNumSamples() + second.getNumSamples());
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            out.copyFrom (ch, 0, first, ch, 0, first.getNumSamples());
+            out.copyFrom (ch, first.getNumSamples(), second, ch, 0, second.getNumSamples());
+        }
+        return out;
+    }
+}
+
+// The heatmap's two correlation numbers describe the same values with the same weights: the L/R correlation of each
+// reliable STFT bin, weighted by its power. numpy computes both from the same frames; the 5th percentile lies below
+// the mean, also for a file whose loud part is decorrelated and whose long quiet part is mono (most bins, little power).
+TEST (SpatialHeatmap, CorrelationMeanAndFifthPercentileAreOfTheSameWeightedValues)
+{
+    struct Case
+    {
+        const char* name;
+        juce::AudioBuffer<float> audio;
+    };
+    const Case cases[] = {
+        { "independent", stereoNoise (96000, 0.5f, 0.0f, 3) },
+        { "half correlated", stereoNoise (96000, 0.5f, 0.5f, 5) },
+        { "loud wide, long quiet mono", joined (stereoNoise (24000, 0.5f, 0.0f, 7), stereoNoise (20 * 48000, 0.03f, 1.0f, 9)) },
+    };
+
+    engine_test::ScratchFolder scratch;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto map = computeSpatialHeatmap (c.audio, 48000.0, 1536, 10);
+        ASSERT_TRUE (map.valid);
+        EXPECT_LE (map.stereoCorrelationMin, map.stereoCorrelationMean);
+
+        ASSERT_TRUE (engine_test::writeRawFloats (scratch.file ("l.f32"), c.audio, 0));
+        ASSERT_TRUE (engine_test::writeRawFloats (scratch.file ("r.f32"), c.audio, 1));
+        bool ok = false;
+        const auto truth = engine_test::runPython (R"PY(
+import sys, numpy as np
+l = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)
+r = np.fromfile(sys.argv[2], dtype=np.float32).astype(np.float64)
+n, hop = 1024, 256
+frames = (len(l) - n) // hop + 1
+bins = min(frames, 1536)
+starts = [(j * frames // bins) * hop for j in range(bins)]
+w = 0.5 - 0.5 * np.cos(2 * np.pi * np.arange(n) / (n - 1))
+L = np.array([np.fft.fft(l[s:s + n] * w)[1:512] for s in starts])
+R = np.array([np.fft.fft(r[s:s + n] * w)[1:512] for s in starts])
+p = (np.abs(L) ** 2 + np.abs(R) ** 2) / 2
+ceiling = 10 * np.log10(p.max() + 1e-18)
+f = np.arange(1, 512) * 48000.0 / n
+keep = (10 * np.log10(p + 1e-18) >= ceiling - 42) & (f >= 20)[None, :] & (f <= 20000)[None, :]
+c = np.clip(np.real(L * np.conj(R)) / np.sqrt((np.abs(L) ** 2 + 1e-18) * (np.abs(R) ** 2 + 1e-18)), -1, 1)[keep]
+pw = p[keep]
+order = np.argsort(c, kind='stable')
+cum = np.cumsum(pw[order])
+low = c[order][np.searchsorted(cum, 0.05 * cum[-1])]
+print('%.4f %.4f' % (np.sum(c * pw) / np.sum(pw), low))
+)PY", { scratch.file ("l.f32").getFullPathName(), scratch.file ("r.f32").getFullPathName() }, ok);
+        ASSERT_TRUE (ok) << truth;
+        const auto values = juce::StringArray::fromTokens (truth.trim(), " ", "");
+        ASSERT_EQ (values.size(), 2) << truth;
+        EXPECT_NEAR (map.stereoCorrelationMean, values[0].getDoubleValue(), 0.01) << truth;
+        EXPECT_NEAR (map.stereoCorrelationMin, values[1].getDoubleValue(), 0.02) << truth;
+    }
+}

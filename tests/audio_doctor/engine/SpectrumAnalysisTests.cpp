@@ -1,8 +1,10 @@
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/AudioFileIO.h"
+#include "audio_doctor/engine/DryWetComparison.h"
 #include "audio_doctor/engine/SpectrumAnalysis.h"
 
 #include "EngineTestSupport.h"
+#include "RenderSpectrumTruth.h"
 
 #include <gtest/gtest.h>
 
@@ -342,4 +344,222 @@ print('%.3f' % (band(16000, 19000) - band(8000, 10000)))
 )PY", { scratch.file ("sweep.f32").getFullPathName() }, ok);
     ASSERT_TRUE (ok) << reference;
     EXPECT_NEAR (top - mid, reference.trim().getDoubleValue(), 2.0) << "numpy: " << reference;
+}
+
+namespace
+{
+    /** A file made from samples (mono, 48 kHz) in the given sox output format, loaded and analysed. */
+    Asset fileAsset (const engine_test::ScratchFolder& scratch, const juce::String& name, const juce::AudioBuffer<float>& samples,
+                     const juce::StringArray& format)
+    {
+        const auto raw = scratch.file (name + ".f32");
+        EXPECT_TRUE (engine_test::writeRawFloats (raw, samples));
+        juce::StringArray arguments { "sox", "-R", "-t", "f32", "-r", "48000", "-c", "1", raw.getFullPathName() };
+        arguments.addArray (format);
+        arguments.add (scratch.file (name).getFullPathName());
+        bool ok = false;
+        const auto output = engine_test::run (arguments, ok);
+        EXPECT_TRUE (ok) << output;
+        Asset asset;
+        juce::String error;
+        EXPECT_TRUE (loadAudioFileAsset (scratch.file (name), asset, error)) << error;
+        return asset;
+    }
+
+    /** The issue's impulse: 0.5 at 0.1 s in 2 s of 24-bit WAV. */
+    Asset impulseDry (const engine_test::ScratchFolder& scratch)
+    {
+        juce::AudioBuffer<float> samples (1, 96000);
+        samples.clear();
+        samples.setSample (0, 4800, 0.5f);
+        return fileAsset (scratch, "impulse.wav", samples, { "-b", "24" });
+    }
+
+    /** A sox render of the dry file, loaded and measured against the dry as a render is. */
+    Asset soxRender (const engine_test::ScratchFolder& scratch, const Asset& dry, const juce::String& name,
+                     const juce::StringArray& format, const juce::StringArray& effects)
+    {
+        juce::StringArray arguments { "sox", "-R", dry.sourcePath };
+        arguments.addArray (format);
+        arguments.add (scratch.file (name).getFullPathName());
+        arguments.addArray (effects);
+        bool ok = false;
+        const auto output = engine_test::run (arguments, ok);
+        EXPECT_TRUE (ok) << output;
+        Asset wet;
+        juce::String error;
+        EXPECT_TRUE (loadAudioFileAsset (scratch.file (name), wet, error)) << error;
+        EXPECT_TRUE (measureSpectrumAgainst (wet, dry));
+        EXPECT_FALSE (measureSpectrumAgainst (wet, dry)); // measured once
+        return wet;
+    }
+
+    /** The largest difference between two curves at any point, in dB. */
+    double largestDifferenceDb (const Asset& a, const Asset& b)
+    {
+        double largest = 0.0;
+        EXPECT_EQ (a.spectrum.size(), b.spectrum.size());
+        for (size_t i = 0; i < a.spectrum.size() && i < b.spectrum.size(); ++i)
+            largest = std::max (largest, (double) std::abs (a.spectrum[i].y - b.spectrum[i].y));
+        return largest;
+    }
+
+    /** A copy of the asset's audio followed by seconds of white noise at -100 dBFS RMS (a float tail). */
+    Asset withFloatTail (const Asset& source, double seconds)
+    {
+        Asset wet;
+        wet.sampleRate = source.sampleRate;
+        const int length = source.buffer.getNumSamples();
+        const int tail = (int) (seconds * source.sampleRate);
+        wet.buffer.setSize (source.buffer.getNumChannels(), length + tail);
+        juce::Random random (7);
+        const float amplitude = 1.0e-5f * std::sqrt (3.0f); // uniform noise of RMS 1e-5
+        for (int ch = 0; ch < wet.buffer.getNumChannels(); ++ch)
+        {
+            wet.buffer.copyFrom (ch, 0, source.buffer, ch, 0, length);
+            for (int i = length; i < length + tail; ++i)
+                wet.buffer.setSample (ch, i, amplitude * (random.nextFloat() * 2.0f - 1.0f));
+        }
+        return wet;
+    }
+}
+
+// A WET is measured over the span in which the DRY it was rendered from sounds: an impulse through a reverb or an
+// equaliser reads what numpy's transforms of the whole files say (the energy ratio per octave band, the gain at
+// 100 Hz, 1 kHz and 10 kHz), however long the render's tail.
+TEST (Spectrum, RendersOfAnImpulseReadTheirGainAgainstTheDry)
+{
+    engine_test::ScratchFolder scratch;
+    const auto dry = impulseDry (scratch);
+    ASSERT_EQ (dry.spectrum.size(), 2200u);
+    const juce::StringArray floats { "-e", "floating-point", "-b", "32" };
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray format, effects;
+        bool filter; // compared at single frequencies, else per octave band
+    };
+    const Case cases[] = {
+        { "reverb.wav", floats, { "pad", "0", "1", "reverb", "50", "50", "100" }, false },
+        { "eq.wav", { "-b", "24" }, { "equalizer", "1000", "1q", "12", "pad", "0", "1" }, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto wet = soxRender (scratch, dry, c.name, c.format, c.effects);
+        ASSERT_EQ (wet.spectrum.size(), 2200u);
+        engine_test::expectRenderTruth (dry, wet, c.filter);
+    }
+}
+
+// Against its DRY, a pure delay (sox) overlays it within 0.1 dB at every point, and a float tail at -100 dBFS of any
+// length changes no point by 0.1 dB: for an impulse and for two seconds of pink noise.
+TEST (Spectrum, ARenderAgainstItsDryIgnoresDelayAndFloatTails)
+{
+    engine_test::ScratchFolder scratch;
+    const auto impulse = impulseDry (scratch);
+    const auto pink = soxAsset (scratch, "pink.wav", { "-n", "-r", "48000", "-c", "1" }, { "synth", "2", "pinknoise", "vol", "0.5" });
+
+    for (const auto* dry : { &impulse, &pink })
+    {
+        SCOPED_TRACE (dry->sourcePath.toStdString());
+        ASSERT_EQ (dry->spectrum.size(), 2200u);
+
+        for (const auto* delay : { "0.02", "0.5" })
+        {
+            const auto delayed = soxRender (scratch, *dry, juce::String ("delayed_") + delay + ".wav",
+                                            { "-e", "floating-point", "-b", "32" }, { "delay", delay, "pad", "0", "1" });
+            EXPECT_LT (largestDifferenceDb (*dry, delayed), 0.1) << "delay " << delay;
+        }
+
+        for (double seconds : { 0.5, 10.0, 60.0 })
+        {
+            auto wet = withFloatTail (*dry, seconds);
+            wet.analyse();
+            measureSpectrumAgainst (wet, *dry);
+            ASSERT_EQ (wet.spectrum.size(), 2200u);
+            EXPECT_LT (largestDifferenceDb (*dry, wet), 0.1) << seconds << " s of float tail";
+        }
+    }
+}
+
+// Two unrelated steady sources at the same level, of 10 s and of 60 s, overlay within 0.5 dB in every octave band.
+TEST (Spectrum, SteadySourcesOfDifferentLengthsOverlay)
+{
+    Asset shortNoise, longNoise;
+    shortNoise.buffer = engine_test::noise (2, 10 * 48000, 0.25f, 11);
+    longNoise.buffer = engine_test::noise (2, 60 * 48000, 0.25f, 12);
+    shortNoise.analyse();
+    longNoise.analyse();
+    for (double band : engine_test::truthBands())
+        EXPECT_NEAR (engine_test::curveBandEnergyDb (shortNoise, longNoise, band), 0.0, 0.5) << band << " Hz band";
+    for (double band : { 31.5, 63.0 })
+        EXPECT_NEAR (engine_test::curveBandEnergyDb (shortNoise, longNoise, band), 0.0, 0.5) << band << " Hz band";
+}
+
+namespace
+{
+    /** A strong 176 Hz tone with four weaker partials at 1.41, 1.82, 2.23 and 2.64 times it (5.5 dB apart): no series. */
+    Asset inharmonicPartials()
+    {
+        Asset asset;
+        asset.buffer.setSize (2, 2 * 48000);
+        asset.buffer.clear();
+        for (int p = 0; p < 5; ++p)
+        {
+            const auto partial = engine_test::sine (2, 2 * 48000, 48000.0, 176.0 * (1.0 + 0.41 * p),
+                                                    0.3f * std::pow (10.0f, -5.5f * (float) p / 20.0f));
+            for (int ch = 0; ch < 2; ++ch)
+                asset.buffer.addFrom (ch, 0, partial, ch, 0, partial.getNumSamples());
+        }
+        asset.analyse();
+        return asset;
+    }
+}
+
+// Harmonics are labelled only where the peaks form a harmonic series: noise-like sources (white and pink noise, a
+// reverberation impulse response rendered by sox) and a tone with inharmonic partials get no harmonic labels at all;
+// a sine, a sawtooth and a harmonic series under pink noise 30 dB down keep theirs, within 38 cents of n x f0.
+TEST (Spectrum, OnlyAHarmonicSeriesGetsHarmonicLabels)
+{
+    engine_test::ScratchFolder scratch;
+    const juce::StringArray mono { "-n", "-r", "48000", "-c", "1" };
+    const auto dry = impulseDry (scratch);
+
+    struct Case
+    {
+        const char* name;
+        Asset asset;
+        double f0; // 0: noise-like, no labels
+    };
+    const Case cases[] = {
+        { "white", soxAsset (scratch, "white.wav", mono, { "synth", "2", "whitenoise", "vol", "0.5" }), 0.0 },
+        { "pink", soxAsset (scratch, "pink.wav", mono, { "synth", "2", "pinknoise", "vol", "0.5" }), 0.0 },
+        { "sox reverb", soxRender (scratch, dry, "reverb.wav", { "-e", "floating-point", "-b", "32" },
+                                   { "pad", "0", "1", "reverb", "50", "50", "100" }), 0.0 },
+        { "sine", soxAsset (scratch, "sine.wav", mono, { "synth", "2", "sine", "440", "vol", "0.5" }), 440.0 },
+        { "sawtooth", soxAsset (scratch, "saw.wav", mono, { "synth", "2", "sawtooth", "220", "vol", "0.5" }), 220.0 },
+        { "inharmonic partials", inharmonicPartials(), 0.0 },
+        { "series in noise", soxAsset (scratch, "noisy.wav", { "-m", "-v", "1", scratch.file ("saw.wav").getFullPathName(),
+                                                               "-v", "0.03", scratch.file ("pink.wav").getFullPathName() }, {}),
+          220.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_FALSE (c.asset.spectrumPeaks.empty());
+        if (c.f0 <= 0.0)
+        {
+            EXPECT_TRUE (c.asset.harmonicPeaks.empty()) << "H1 at " << c.asset.harmonicPeaks.front().frequencyHz << " Hz";
+            for (const auto& p : c.asset.spectrumPeaks)
+                EXPECT_TRUE (p.harmonicNumber == 0 && ! p.nearHarmonic && p.expectedHz == 0.0f) << p.frequencyHz << " Hz";
+            continue;
+        }
+        ASSERT_FALSE (c.asset.harmonicPeaks.empty());
+        EXPECT_EQ (c.asset.harmonicPeaks.front().harmonicNumber, 1);
+        EXPECT_NEAR (c.asset.harmonicPeaks.front().frequencyHz, c.f0, c.f0 * 0.01);
+        for (const auto& p : c.asset.harmonicPeaks)
+            EXPECT_LE (std::abs (1200.0 * std::log2 (p.frequencyHz / (c.f0 * p.harmonicNumber))), 38.0) << p.frequencyHz;
+    }
 }

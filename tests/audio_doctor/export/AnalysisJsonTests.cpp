@@ -85,7 +85,8 @@ TEST (AnalysisJsonSections, HeatmapNeverComputedKeepsTheStoredDefaults)
                "cell analysisWindowStartSeconds/analysisWindowEndSeconds use the full FFT window that produced the display bin");
     EXPECT_EQ (value["widthMapping"].toString(),
                "widthIndex combines Side/Mid ratio, local L/R correlation, and L/R balance; 0=narrow/correlated, 1=wide/decorrelated or strongly split");
-    EXPECT_EQ (value["stereoCorrelationMinDefinition"].toString(), "5th percentile of reliable STFT cells, not raw single-cell minimum");
+    EXPECT_EQ (value["stereoCorrelationMinDefinition"].toString(), juce::String (stereoCorrelationDefinition));
+    EXPECT_TRUE (value["stereoCorrelationMinDefinition"].toString().contains ("power-weighted 5th percentile"));
 
     SpatialHeatmap h;
     h.valid = true;

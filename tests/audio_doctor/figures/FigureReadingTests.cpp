@@ -605,7 +605,7 @@ TEST (SpatialFiguresThirdSource, AllThreeDisplaysAreDrawn)
         for (const auto& label : s.displayLabels)
         {
             const auto* name = findText (printed, [&] (const juce::String& t) { return t == label; });
-            const auto* metrics = findText (printed, [&] (const juce::String& t) { return t.startsWith (label + " | Corr mean"); });
+            const auto* metrics = findText (printed, [&] (const juce::String& t) { return t.startsWith (label + " | bin corr mean"); });
             EXPECT_NE (name, nullptr) << kind << " " << label;
             EXPECT_NE (metrics, nullptr) << kind << " " << label;
         }

@@ -74,11 +74,39 @@ TEST (MetricStrips, ReverbDetailLine)
     r.sideToMidDb = -12.0f;
 
     EXPECT_EQ (reverbMetricDetailText (a).toStdString(),
-               "EDC tail 1.23 s | RT20 0.80 s | RT30 n/a | est. RT60 2.40 s from RT20 | DRR 3.2 dB"
+               "EDC tail 1.23 s | T20 2.40 s | T30 n/a | est. RT60 2.40 s from T20 | DRR 3.2 dB"
                " | Early/Late -1.0 dB | Corr 0.88 | S/M -12.0 dB");
 
     r.rt20Seconds = 0.0f;
     EXPECT_TRUE (reverbMetricDetailText (a).contains ("from none"));
+}
+
+// The reverb line shows T20 and T30 as ISO 3382 defines them: a noise decaying exponentially by 60 dB in 1.5 s
+// reads T20 and T30 of 1.50 s (and est. RT60 1.50 s from T30), not the 0.50 s and 0.75 s its decay takes to fall
+// 20 and 30 dB.
+TEST (MetricStrips, ReverbTimesReadAsIsoDefinesThem)
+{
+    Asset a;
+    a.sampleRate = 48000.0;
+    a.buffer.setSize (2, 3 * 48000);
+    juce::Random random (3);
+    for (int i = 0; i < a.buffer.getNumSamples(); ++i)
+    {
+        const auto envelope = std::pow (10.0, -3.0 * i / (1.5 * 48000.0)); // -60 dB at 1.5 s
+        const auto v = (float) (0.5 * envelope * (random.nextDouble() * 2.0 - 1.0));
+        a.buffer.setSample (0, i, v);
+        a.buffer.setSample (1, i, v);
+    }
+    a.analyse();
+    ASSERT_TRUE (a.reverbSpace.valid);
+    const auto text = reverbMetricDetailText (a);
+    const auto secondsAfter = [&text] (const char* key)
+    { return text.fromFirstOccurrenceOf (key, false, false).upToFirstOccurrenceOf (" s", false, false).getDoubleValue(); };
+    EXPECT_NEAR (secondsAfter ("| T20 "), 1.5, 0.05) << text;
+    EXPECT_NEAR (secondsAfter ("| T30 "), 1.5, 0.05) << text;
+    EXPECT_NEAR (secondsAfter ("est. RT60 "), 1.5, 0.05) << text;
+    EXPECT_TRUE (text.contains ("from T30")) << text;
+    EXPECT_FALSE (text.contains ("RT20") || text.contains ("RT30")) << text;
 }
 
 TEST (MetricStrips, ReferenceLabelsAndDetailModes)

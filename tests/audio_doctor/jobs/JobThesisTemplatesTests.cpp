@@ -85,7 +85,8 @@ TEST (JobThesisTemplates, KindsTitlesAndNotesOfTheTemplateTable)
         { "masking_fusion", layerFitFusion, "Thesis Figure - Layer Fit / Fusion", layerFit },
         { "layer_fit_fusion", layerFitFusion, "Thesis Figure - Layer Fit / Fusion", layerFit },
         { "reverb_space_combo", reverbSpaceCombo, "Thesis Figure - Reverb Space Combo",
-          "Direct and early windows are onset-aware; estimated RT60 is derived from RT30 or RT20." },
+          "Direct and early windows are onset-aware; estimated RT60 is T30, or T20 (ISO 3382: the decay fitted over "
+          "30 or 20 dB, extrapolated to 60 dB)." },
         { "harmonic_fusion", harmonicFusion, "Thesis Figure - Harmonic Fusion", general },
         { "layering_spectrum", layeringSpectrum, "Thesis Figure - Layering Spectrum", general },
         { "spectrogram", spectrumOverlay, "Thesis Figure - spectrogram", general },

@@ -93,7 +93,7 @@ TEST (MetricsPanel, SecondLinesByView)
           "GD avg 4.00 ms | abs avg 4.00 ms | peak 4.00 ms at 1.00 kHz | reliable 1.00 kHz-1.00 kHz"
           " | L/M/H 0.00 ms / 4.00 ms / 0.00 ms | span 0.00 ms" },
         { AnalysisView::reverbSpace, &reverb, "WET A", full,
-          "EDC tail 1.23 s | RT20 0.46 s | RT30 n/a | RT60 est. 1.37 s | DRR 3.1 dB | early/late -2.0 dB"
+          "EDC tail 1.23 s | T20 1.37 s | T30 n/a | RT60 est. 1.37 s | DRR 3.1 dB | early/late -2.0 dB"
           " | corr 0.85 | S/M -12.0 dB" },
         { AnalysisView::reverbSpace, &wet, "WET A", full, "" },    // metrics not valid
         { AnalysisView::dynamics, &dynamics, "DRY A", full,

@@ -55,12 +55,13 @@ TEST (WorkspaceJobNumbers, MetricLinesMatchTheJobManifest)
                        + " dB | rms " + number (job["rmsDb"], 1) + " dB | crest " + number (job["crestDb"], 1) + " dB");
 
         const auto& reverb = job["reverbSpace"];
-        const auto rt = [] (const juce::var& v) { return formatDecaySeconds ((float) (double) v); };
+        // the stored times of the 20 and 30 dB falls, shown as ISO 3382 T20 and T30 (extrapolated to 60 dB)
+        const auto rt = [] (const juce::var& v, float toSixty = 1.0f) { return formatDecaySeconds (toSixty * (float) (double) v); };
         if ((bool) reverb["valid"])
         {
             EXPECT_EQ (MetricsPanel::reverbLine (asset),
-                       "EDC tail " + number (reverb["tailEndSeconds"], 2) + " s | RT20 " + rt (reverb["rt20Seconds"])
-                           + " | RT30 " + rt (reverb["rt30Seconds"]) + " | RT60 est. " + rt (reverb["rt60Seconds"])
+                       "EDC tail " + number (reverb["tailEndSeconds"], 2) + " s | T20 " + rt (reverb["rt20Seconds"], 3.0f)
+                           + " | T30 " + rt (reverb["rt30Seconds"], 2.0f) + " | RT60 est. " + rt (reverb["rt60Seconds"])
                            + " | DRR " + formatBoundedDb ((double) reverb["drrDb"], -60.0, 60.0)
                            + " | early/late " + formatBoundedDb ((double) reverb["earlyLateDb"], -60.0, 60.0)
                            + " | corr " + number (reverb["stereoCorrelation"], 2)

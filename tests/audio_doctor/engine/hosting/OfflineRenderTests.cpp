@@ -4,6 +4,7 @@
 #include "tests/audio_doctor/engine/hosting/FakePluginInstance.h"
 #include "tests/audio_doctor/engine/hosting/HostingTestSupport.h"
 #include "tests/audio_doctor/engine/EngineTestSupport.h"
+#include "tests/audio_doctor/engine/RenderSpectrumTruth.h"
 #include "audio_doctor/engine/AudioFileIO.h"
 #include "audio_doctor/engine/LevelAnalysis.h"
 
@@ -706,6 +707,74 @@ TEST (OfflineRender, RealDelayWithATailOverlaysItsDrySpectrum)
             ++count;
         }
     EXPECT_NEAR (sum / count, 0.0, 0.5);
+}
+
+// A plug-in's float output keeps a tail far below hearing for as long as the render runs: the WET is measured over
+// the span of the DRY it was rendered from, so an impulse (0.5 at 0.1 s in 2 s of 24-bit WAV, rendered with a 1 s
+// tail) through ZamEQ2 (+12 dB at 1 kHz) reads numpy's gain at 100 Hz, 1 kHz and 10 kHz, and through ZamVerb (as it
+// loads) numpy's energy ratio per octave band, within 0.5 dB; the reverberation gets no harmonic labels.
+TEST (OfflineRender, RealRendersOfAnImpulseReadTheirGainAgainstTheDry)
+{
+    engine_test::ScratchFolder scratch;
+    juce::AudioBuffer<float> samples (1, 96000);
+    samples.clear();
+    samples.setSample (0, 4800, 0.5f);
+    ASSERT_TRUE (engine_test::writeRawFloats (scratch.file ("impulse.f32"), samples));
+    bool ok = false;
+    const auto made = engine_test::run ({ "sox", "-t", "f32", "-r", "48000", "-c", "1", scratch.file ("impulse.f32").getFullPathName(),
+                                          "-b", "24", scratch.file ("impulse.wav").getFullPathName() }, ok);
+    ASSERT_TRUE (ok) << made;
+    Asset dry;
+    juce::String error;
+    ASSERT_TRUE (loadAudioFileAsset (scratch.file ("impulse.wav"), dry, error)) << error;
+
+    struct Case
+    {
+        const char* bundle;
+        std::vector<std::pair<const char*, float>> parameters;
+        const char* shows; // the text the first parameter shows
+        bool filter;       // compared at single frequencies, else per octave band
+    };
+    const Case cases[] = {
+        // Boost/Cut 1 runs -50..20 dB, Frequency 1 20..14000 Hz, both linear in their normalised values.
+        { "ZamEQ2", { { "Boost/Cut 1", 62.0f / 70.0f }, { "Frequency 1", 980.0f / 13980.0f } }, "12", true },
+        { "ZamVerb", {}, "", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.bundle);
+        HostedPlugin slot;
+        ASSERT_TRUE (slot.loadFromFile (zamBundle (c.bundle), error)) << error;
+        for (const auto& [name, value] : c.parameters)
+            ASSERT_TRUE (slot.setParameter (name, value, error)) << error;
+        for (const auto& p : slot.getParameters())
+        {
+            if (! c.parameters.empty() && p.name == c.parameters.front().first)
+            {
+                EXPECT_NEAR (p.displayValue.getDoubleValue(), juce::String (c.shows).getDoubleValue(), 0.05) << p.displayValue;
+            }
+            else if (c.parameters.size() > 1 && p.name == c.parameters[1].first)
+            {
+                EXPECT_NEAR (p.displayValue.getDoubleValue(), 1000.0, 5.0) << p.displayValue;
+            }
+        }
+        juce::MemoryBlock state;
+        ASSERT_TRUE (slot.captureState (state, error)) << error;
+
+        const auto result = runOnWorkerWhilePumping<OfflineRenderResult> (
+            [&] { return renderPluginOffline (slot.getDescription(), dry, &state, 1.0); });
+        ASSERT_TRUE (result.error.isEmpty()) << result.error;
+        const auto& wet = result.asset;
+        ASSERT_EQ (wet.spectrum.size(), 2200u);
+
+        engine_test::expectRenderTruth (dry, wet, c.filter);
+
+        // a reverberation impulse response is noise-like: no harmonic labels
+        if (! c.filter)
+        {
+            EXPECT_TRUE (wet.harmonicPeaks.empty()) << wet.harmonicPeaks.size() << " harmonic labels";
+        }
+    }
 }
 
 TEST (OfflineRender, RealReverbTailIsInTheWet)
