@@ -22,8 +22,7 @@ namespace veldranix
     manager the display would paint its transparent parts black over the desktop, so then the window exists only
     where the editor draws (its bounding shape follows the editor's painted areas); whether one runs is checked
     again every second, and the shape is set or cleared when that changes. */
-class DesktopPetWindow : public juce::Component,
-                         private juce::Timer
+class DesktopPetWindow : public juce::Component, private juce::Timer
 {
 public:
     explicit DesktopPetWindow (std::unique_ptr<juce::StandalonePluginHolder> holder);

@@ -178,7 +178,8 @@ juce::RectangleList<int> StandalonePiboEditor::getPaintedAreas() const
         const auto start = juce::Rectangle<float> (head.cx - 26.0f, head.cy - 26.0f, SkillRingState::slotSize,
                                                    SkillRingState::slotSize);
         for (int i = 0; i < SkillRingState::numSlots; ++i)
-            addDrawn (start.getUnion (SkillRingState::slotBounds (mascotBounds, i)).expanded (0.5f * SkillRingState::slotSize));
+            addDrawn (start.getUnion (SkillRingState::slotBounds (mascotBounds, i))
+                          .expanded (0.5f * SkillRingState::slotSize));
     }
 
     // The intro's orbs: a glow of radius 40 around each, and trails of dots up to 16 across.

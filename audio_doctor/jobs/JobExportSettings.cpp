@@ -18,12 +18,14 @@ juce::var analysisSettingsToVar()
                                  "balance, units=seconds/Hz/dB/width";
 
     juce::DynamicObject::Ptr o (new juce::DynamicObject());
-    o->setProperty ("spectrum", juce::String ("average FFT, fftSize=16384, window=hann, overlap=50%, units=Hz/dB; "
-                                              "dB = 20 log10(|X| / fftSize) + 54 with the window normalised to a sum of "
-                                              "fftSize: ") + spectrumScaleText
-                                    + " (subtract 48 for a sine's peak in dBFS); averaged over the part of a source "
-                                      "that sounds (above -120 dBFS), a plug-in render over the span of the source it "
-                                      "was rendered from, its energy outside that span added");
+    o->setProperty ("spectrum",
+                    juce::String ("average FFT, fftSize=16384, window=hann, overlap=50%, units=Hz/dB; "
+                                  "dB = 20 log10(|X| / fftSize) + 54 with the window normalised to a sum of "
+                                  "fftSize: ")
+                        + spectrumScaleText
+                        + " (subtract 48 for a sine's peak in dBFS); averaged over the part of a source "
+                          "that sounds (above -120 dBFS), a plug-in render over the span of the source it "
+                          "was rendered from, its energy outside that span added");
     o->setProperty ("spectrumPeaks", "local maxima over average spectrum, annotated against estimated harmonic series "
                                      "only where the peaks form one (within 38 cents of n x f0; up to 10.5 x f0 the "
                                      "harmonics hold two thirds of the peaks' power and two thirds of the peaks within "
@@ -35,9 +37,10 @@ juce::var analysisSettingsToVar()
     o->setProperty ("dynamicsRms", "50ms RMS envelope, units=seconds/dBFS");
     o->setProperty ("apparentAttenuation", "target RMS envelope minus render-reference RMS envelope; negative delta "
                                            "means apparent attenuation, not plugin-internal gain reduction");
-    o->setProperty ("spectrogram", "STFT, fftSize=4096 centred on 1024-sample frames, hopSize=256, window=kaiser (beta 11.5), "
-                                   "512 linear rows of 46.875 Hz at 48 kHz (largest of 4 bins), maxWidth=2048, "
-                                   "range=80 dB below the loudest bin, units=time/frequency/magnitude");
+    o->setProperty ("spectrogram",
+                    "STFT, fftSize=4096 centred on 1024-sample frames, hopSize=256, window=kaiser (beta 11.5), "
+                    "512 linear rows of 46.875 Hz at 48 kHz (largest of 4 bins), maxWidth=2048, "
+                    "range=80 dB below the loudest bin, units=time/frequency/magnitude");
     o->setProperty ("spatialHeatmap", spatial);
     o->setProperty ("spatialTerrain", spatial);
     o->setProperty ("spatialImpression",

@@ -253,15 +253,15 @@ bool JobExportStep::run (JobExportListing& listing, juce::String& error)
     if (! manifest.run (reportError))
         noteFailure (reportError);
 
-    JobSummaryStep summary (job, JobSummaryContext { context.sessionId, context.schemaVersion, context.assets, figures,
-                                                     dataFiles, thesisEntries, appendixFile,
-                                                     staging.staged (summaryFile) });
+    JobSummaryStep summary (job,
+                            JobSummaryContext { context.sessionId, context.schemaVersion, context.assets, figures,
+                                                dataFiles, thesisEntries, appendixFile, staging.staged (summaryFile) });
     if (! summary.run (reportError))
         noteFailure (reportError);
 
     // Every file the export lists must have been written by this run; then they all take their places.
-    noteFilesNotWrittenByThisRun ({}, {}, { staging.staged (appendixFile), staging.staged (manifestFile),
-                                            staging.staged (summaryFile) });
+    noteFilesNotWrittenByThisRun (
+        {}, {}, { staging.staged (appendixFile), staging.staged (manifestFile), staging.staged (summaryFile) });
     if (juce::String commitError; firstFailure.isEmpty() && ! staging.commit (commitError, unwrittenFileLead))
         noteFailure (commitError);
 

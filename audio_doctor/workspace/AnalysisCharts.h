@@ -125,7 +125,8 @@ private:
         the plot's colour, at the corner the curves and the `avoid` rectangles cross least (chooseLegendCorner):
         no curve runs through a label. */
     void drawDisplayLegend (juce::Graphics& g, juce::Rectangle<float> plot, const std::vector<int>& positions,
-                            const std::vector<Polyline>& curves, const std::vector<juce::Rectangle<float>>& avoid = {}) const;
+                            const std::vector<Polyline>& curves,
+                            const std::vector<juce::Rectangle<float>>& avoid = {}) const;
     /** The harmonic guides of the first display source with harmonic peaks (positions 2, 3, 1 in that order),
         then the harmonic peak markers of every display source; a label that would print over one already
         drawn is left out. */

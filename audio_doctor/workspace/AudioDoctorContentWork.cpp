@@ -33,7 +33,7 @@ bool AudioDoctorContent::refuseWhileExporting()
 juce::String AudioDoctorContent::stillWritingText() const
 {
     return juce::String (savingProject ? "The project save" : "The export")
-         + " is still writing: wait until it has finished, or cancel it.";
+           + " is still writing: wait until it has finished, or cancel it.";
 }
 
 void AudioDoctorContent::pollWork()

@@ -18,7 +18,7 @@ struct AnalysisChartInputs
 {
     std::array<const Asset*, 3> assets { nullptr, nullptr, nullptr };
     std::array<juce::String, 3> labels;
-    std::array<int, 3> slots { dryA, wetA, wetB };   // the source slot shown at each position
+    std::array<int, 3> slots { dryA, wetA, wetB }; // the source slot shown at each position
     /** The WETs with a group-delay curve that display positions 2 and 3 do not show (their slot labels), so the
         Group Delay chart can say that a render is ready and how to show it. */
     juce::StringArray undisplayedGroupDelayWets;
