@@ -314,6 +314,7 @@ TEST (Editor, RecordingFolderIsMadeOrFallsBackAndTheRecordingSaysWhereItWent)
     EXPECT_FALSE (unplugged.exists());
     ASSERT_EQ (rig.notices.size(), 1);
     EXPECT_TRUE (rig.notices[0].contains (rig.processor->recorder.currentFile.getFullPathName())) << rig.notices[0];
+    rig.feed (l, r);
     editor.toggleRecording();
     EXPECT_EQ (rig.notices.size(), 1);
 }
