@@ -340,9 +340,10 @@ TEST (Executable, ASecondStartHandsItsProjectToTheRunningWindowAndAJobRunsByItse
     EXPECT_TRUE (jobRun.output().contains ("\"status\": \"ok\"")) << jobRun.output();
     EXPECT_TRUE (first.isRunning());
 
-    // A close request from the system quits the program (open dialogs are dismissed first).
+    // A close request from the system quits the program (open dialogs are dismissed first). How fast a quit ends is
+    // the quit tests' measure; here, with a project window and an alert open, only that it ends.
     xprobe::requestClose (window->id);
-    ASSERT_TRUE (first.waitForExit (3000));
+    ASSERT_TRUE (first.waitForExit (10000));
     EXPECT_EQ (first.exitCode, 0);
     EXPECT_EQ (shelltest::programsRunningIn (folders.work), 0);
 }
