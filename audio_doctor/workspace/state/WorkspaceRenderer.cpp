@@ -39,8 +39,11 @@ double guessRenderTailSeconds (const juce::PluginDescription& description)
     static const char* const timeBasedWords[] = { "beam", "reverb", "space", "delay", "echo", "haze",
                                                   "taps", "grains", "timeless", "shimmer", "diffusion", "granular" };
 
+    // Of the bundle's path only its own name counts: the folders it is installed in say nothing of the plug-in
+    // (a bundle under ".../workspace/..." is no reverb).
+    const auto bundleName = description.fileOrIdentifier.fromLastOccurrenceOf ("/", false, false);
     const auto text = (description.name + " " + description.descriptiveName + " " + description.manufacturerName + " "
-                       + description.fileOrIdentifier).toLowerCase();
+                       + bundleName).toLowerCase();
     for (const auto* word : timeBasedWords)
         if (text.contains (word))
             return 8.0;

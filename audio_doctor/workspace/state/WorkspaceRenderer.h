@@ -22,7 +22,7 @@ namespace veldranix::audio_doctor
 struct RenderJob;
 
 /** The fallback tail of a render: 8 s when the plug-in's name, descriptive name, maker or bundle
-    path, lower-cased, contains one of the words of time-based effects ("reverb", "delay", "echo",
+    name (not the folders above it), lower-cased, contains one of the words of time-based effects ("reverb", "delay", "echo",
     ...), else 2 s. A plug-in that reports a finite positive tail gets that instead (the engine's rule). */
 double guessRenderTailSeconds (const juce::PluginDescription& description);
 

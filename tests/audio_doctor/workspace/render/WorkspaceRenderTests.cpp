@@ -634,6 +634,8 @@ TEST (WorkspaceRender, FallbackTailGuess)
         { "Comp", "an echo unit", "", "/x/c.vst3", 8.0 },
         { "Comp", "", "Granular Works", "/x/c.vst3", 8.0 },
         { "Comp", "Limiter", "Acme", "/x/comp.vst3", 2.0 },
+        { "Comp", "", "", "/home/u/workspace/delay-tools/comp.vst3", 2.0 },   // the folders above the bundle do not count
+        { "Comp", "", "", "Stereo Delay.vst3", 8.0 },
         { "Veldranix Test Latency", "", "Veldranix Test", VELDRANIX_TEST_LATENCY_VST3, 2.0 },
     };
     for (const auto& c : cases)
