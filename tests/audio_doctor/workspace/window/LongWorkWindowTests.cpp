@@ -189,7 +189,9 @@ TEST (LongWorkWindow, AZamVerbRenderPaintsItsProgressAndACancelLeavesTheSlotAsIt
     const auto earlyBar = veldranix::test::grabScreenOf (bar);
     save (veldranix::test::grabScreenOf (*rig.window), "workspace_rendering_zamverb.png");
 
-    ASSERT_TRUE (pumpUntilProgress (content, 0.6));
+    // the later moment comes well before the end, so that on a fast machine the render is still running for the
+    // checks and the cancel below
+    ASSERT_TRUE (pumpUntilProgress (content, 0.3));
     settle (150);
     EXPECT_GT (content.getShownProgress(), earlyProgress);
     EXPECT_GT (differingPixels (earlyBar, veldranix::test::grabScreenOf (bar)), 50);
