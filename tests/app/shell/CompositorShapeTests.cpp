@@ -8,6 +8,7 @@
 #include "tests/app/CardMouse.h"
 #include "tests/app/shell/ShellWindow.h"
 #include "tests/common/PumpUntil.h"
+#include "tests/common/WindowPlacement.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -132,6 +133,17 @@ juce::String paintedRegion (const ShellWindow& shell)
     return shelltest::describeRegion (shell.editor->getPaintedAreas(), shell.window->getLocalBounds());
 }
 
+/** Where the server has a window and whether it is mapped, for a failure's message. */
+juce::String describeOnServer (juce::Component& window)
+{
+    if (window.getPeer() == nullptr)
+        return "no peer";
+    const auto seen = xprobe::describeWindow (veldranix::test::nativeWindowOf (window));
+    return juce::String ("on the server at ") + juce::String (seen.bounds.x) + "," + juce::String (seen.bounds.y) + " "
+         + juce::String (seen.bounds.w) + "x" + juce::String (seen.bounds.h) + (seen.mapped ? ", mapped" : ", not mapped")
+         + "; the component at " + window.getScreenBounds().toString();
+}
+
 /** The centre of a window as the window manager placed it. */
 juce::Point<int> centreOnScreen (juce::Component& window)
 {
@@ -159,8 +171,11 @@ TEST (DesktopWindow, WithoutACompositorOnlyWhatTheEditorDrawsCoversTheDesktop)
     const auto place = clearPlace (editor, display->userArea);
     ASSERT_FALSE (place.isEmpty());
     WindowBehind behind (place);
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return screenPixel (centreOnScreen (behind)) == behindRgb; }, 5000))
-        << "the window behind is hidden: " << juce::String::toHexString ((int) screenPixel (centreOnScreen (behind)));
+    // On a loaded machine the window manager may take seconds to frame and map a new window; until the window
+    // paints, the root's colour shows through it (it has no background of its own).
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return screenPixel (centreOnScreen (behind)) == behindRgb; }, 20000))
+        << "the window behind is hidden: " << juce::String::toHexString ((int) screenPixel (centreOnScreen (behind)))
+        << ", " << describeOnServer (behind);
     const auto behindCentre = centreOnScreen (behind);
 
     // Beside the window behind, outside every card: the root window's colour, not black.
