@@ -149,6 +149,23 @@ juce::Point<int> centreOnScreen (juce::Component& window)
 {
     return window.getScreenBounds().getCentre();
 }
+
+/** True once the window's colour shows at its centre on the screen. On a loaded machine the window manager may take
+    seconds to frame and map a new window, and a paint that reached the window before it was mapped is lost (it has
+    no background of its own, so the root's colour shows through it): the window is asked to paint again now and
+    then until its colour shows. */
+bool showsItsColour (WindowBehind& behind)
+{
+    int polls = 0;
+    return veldranix::test::pumpUntil (
+        [&]
+        {
+            if (++polls % 50 == 0)
+                behind.repaint();
+            return screenPixel (centreOnScreen (behind)) == behindRgb;
+        },
+        20000);
+}
 } // namespace
 
 TEST (DesktopWindow, WithoutACompositorOnlyWhatTheEditorDrawsCoversTheDesktop)
@@ -171,9 +188,7 @@ TEST (DesktopWindow, WithoutACompositorOnlyWhatTheEditorDrawsCoversTheDesktop)
     const auto place = clearPlace (editor, display->userArea);
     ASSERT_FALSE (place.isEmpty());
     WindowBehind behind (place);
-    // On a loaded machine the window manager may take seconds to frame and map a new window; until the window
-    // paints, the root's colour shows through it (it has no background of its own).
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return screenPixel (centreOnScreen (behind)) == behindRgb; }, 20000))
+    ASSERT_TRUE (showsItsColour (behind))
         << "the window behind is hidden: " << juce::String::toHexString ((int) screenPixel (centreOnScreen (behind)))
         << ", " << describeOnServer (behind);
     const auto behindCentre = centreOnScreen (behind);
@@ -195,8 +210,14 @@ TEST (DesktopWindow, WithoutACompositorOnlyWhatTheEditorDrawsCoversTheDesktop)
     apptest::pump (100);
     xprobe::movePointer (behindCentre.x, behindCentre.y);
     apptest::pump (100);
-    xprobe::clickButton (1);
-    EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return behind.presses > 0; }, 3000));
+    // On a loaded machine a click now and then never reaches any window (the window manager's click-to-focus
+    // grab); a second one is tried then. Were the editor's window still there, it would take both.
+    const auto clicked = [&]
+    {
+        xprobe::clickButton (1);
+        return veldranix::test::pumpUntil ([&] { return behind.presses > 0; }, 5000);
+    };
+    EXPECT_TRUE (clicked() || clicked());
 
     // The shape follows a card that moves.
     apptest::CardMouse mouse (editor);
@@ -226,14 +247,15 @@ TEST (DesktopWindow, WithACompositorTheWindowKeepsItsWholeRectangle)
         ASSERT_TRUE (compositor.started) << "xcompmgr is installed by scripts/setup";
         ASSERT_TRUE (veldranix::test::pumpUntil ([] { return xprobe::compositorRunning(); }, 5000));
 
-        // Within the window's next check (once a second) its shape is the whole window again.
-        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return ! shell.window->isShapedToPaintedAreas(); }, 3000));
+        // Within the window's next check (once a second; later on a loaded machine) its shape is the whole window
+        // again.
+        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return ! shell.window->isShapedToPaintedAreas(); }, 10000));
         EXPECT_EQ (boundingShape (shell), shelltest::describeRegion (juce::RectangleList<int> (shell.window->getLocalBounds()), shell.window->getLocalBounds()));
 
         // The compositor shows the window behind and the desktop (its own backdrop: it paints the root itself)
         // through the transparent pixels, never black.
         const auto open = behind.getScreenBounds().getTopRight() + juce::Point<int> (30, 20);
-        EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return screenPixel (centreOnScreen (behind)) == behindRgb; }, 10000))
+        EXPECT_TRUE (showsItsColour (behind))
             << juce::String::toHexString ((int) screenPixel (centreOnScreen (behind)));
         EXPECT_NE (screenPixel (open), 0u);
         shootScreen ("free_layout_with_compositor");
@@ -243,6 +265,6 @@ TEST (DesktopWindow, WithACompositorTheWindowKeepsItsWholeRectangle)
 
     // Without it again, the window takes its drawn shape back.
     ASSERT_TRUE (veldranix::test::pumpUntil ([] { return ! xprobe::compositorRunning(); }, 5000));
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return shell.window->isShapedToPaintedAreas(); }, 3000));
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return shell.window->isShapedToPaintedAreas(); }, 10000));
     EXPECT_EQ (boundingShape (shell), paintedRegion (shell));
 }
