@@ -3,9 +3,9 @@
 // The render benchmarks report "x_real_time": seconds of audio rendered per second of wall
 // time. They need the zam-plugins bundles in /usr/lib/vst3 (scripts/setup installs them) and
 // are skipped when a bundle is missing.
-#include "audio_doctor/engine/HostedPlugin.h"
+#include "audio_doctor/engine/hosting/HostedPlugin.h"
 #include "audio_doctor/engine/LayerFitAnalysis.h"
-#include "audio_doctor/engine/OfflineRender.h"
+#include "audio_doctor/engine/hosting/OfflineRender.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // (scan, instance, release), so that a bundle that crashes or hangs while loading takes only
 // this process down. Exit code 0 when it loaded; 1 with the reason on standard output.
 
-#include "audio_doctor/engine/PluginBundleProbe.h"
+#include "audio_doctor/engine/hosting/PluginBundleProbe.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio_doctor/engine/HostedPlugin.h"
+#include "audio_doctor/engine/hosting/HostedPlugin.h"
 #include "audio_doctor/figures/PluginFigureInfo.h"
 
 namespace veldranix::audio_doctor

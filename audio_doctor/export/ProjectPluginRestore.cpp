@@ -1,6 +1,6 @@
 #include "audio_doctor/export/ProjectPluginRestore.h"
 
-#include "audio_doctor/engine/PluginSlotLoading.h"
+#include "audio_doctor/engine/hosting/PluginSlotLoading.h"
 #include "audio_doctor/engine/SourceSlot.h"
 #include "audio_doctor/export/JsonValues.h"
 #include "audio_doctor/export/PluginRouteObjects.h"

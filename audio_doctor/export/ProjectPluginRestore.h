@@ -1,8 +1,8 @@
 #pragma once
 
-#include "audio_doctor/engine/HostedPlugin.h"
+#include "audio_doctor/engine/hosting/HostedPlugin.h"
 
-#include "audio_doctor/engine/PluginModule.h"
+#include "audio_doctor/engine/hosting/PluginModule.h"
 
 namespace veldranix::audio_doctor
 {

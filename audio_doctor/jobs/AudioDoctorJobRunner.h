@@ -1,10 +1,10 @@
 #pragma once
 
 #include "audio_doctor/engine/Asset.h"
-#include "audio_doctor/engine/HostedPlugin.h"
+#include "audio_doctor/engine/hosting/HostedPlugin.h"
 #include "audio_doctor/engine/LayerFitCache.h"
 #include "audio_doctor/engine/LayerFitSettings.h"
-#include "audio_doctor/engine/PluginSlotLoading.h"
+#include "audio_doctor/engine/hosting/PluginSlotLoading.h"
 #include "audio_doctor/engine/SourceSlot.h"
 #include "audio_doctor/engine/WorkPool.h"
 #include "audio_doctor/figures/FigureSnapshot.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio_doctor/engine/HostedPlugin.h"
+#include "audio_doctor/engine/hosting/HostedPlugin.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio_doctor/engine/HostedPlugin.h"
+#include "audio_doctor/engine/hosting/HostedPlugin.h"
 #include "audio_doctor/engine/LayerFitSettings.h"
 #include "audio_doctor/jobs/AudioDoctorJob.h"
 #include "audio_doctor/figures/FigureKind.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "audio_doctor/engine/Asset.h"
-#include "audio_doctor/engine/HostedPlugin.h"
-#include "audio_doctor/engine/PluginSlotLoading.h"
+#include "audio_doctor/engine/hosting/HostedPlugin.h"
+#include "audio_doctor/engine/hosting/PluginSlotLoading.h"
 #include "audio_doctor/jobs/AudioDoctorJob.h"
 #include "audio_doctor/jobs/JobPluginRecord.h"
 #include "audio_doctor/jobs/PluginStateSource.h"

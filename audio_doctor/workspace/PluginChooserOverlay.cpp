@@ -1,6 +1,6 @@
 #include "audio_doctor/workspace/PluginChooserOverlay.h"
 
-#include "audio_doctor/engine/HostedPlugin.h"
+#include "audio_doctor/engine/hosting/HostedPlugin.h"
 #include "audio_doctor/workspace/PluginArt.h"
 #include "platform/SpecialFolders.h"
 #include "style/FontFallback.h"

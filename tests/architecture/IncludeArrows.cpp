@@ -261,7 +261,7 @@ const std::set<std::string>& windowlessLibraries()
 
 const std::set<std::string>& pluginModuleDoors()
 {
-    static const std::set<std::string> doors { "audio_doctor/engine/PluginModule.h",
+    static const std::set<std::string> doors { "audio_doctor/engine/hosting/PluginModule.h",
                                                "metering/VELDRANIXAudioProcessor.h" };
     return doors;
 }

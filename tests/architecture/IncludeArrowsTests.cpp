@@ -92,6 +92,8 @@ TEST (IncludeArrows, ForbiddenIncludesAreFound)
         { "app/A.cpp", "#include \"audio_doctor/workspace/Content.h\"\n", true },
         { "mascot/art/A.cpp", "#include \"audio_doctor/jobs/JobJson.h\"\n", false }, // a subfolder is its library's
         { "mascot/art/A.cpp", "#include \"mascot/FacePath.h\"\n", true },
+        { "audio_doctor/engine/hosting/A.cpp", "#include \"audio_doctor/jobs/JobJson.h\"\n", false },
+        { "audio_doctor/engine/hosting/A.cpp", "#include \"audio_doctor/engine/Asset.h\"\n", true },
         { "app/plugin_probe/A.cpp", "#include \"audio_doctor/engine/Asset.h\"\n", true },
         { "audio_doctor/workspace/state/A.cpp", "#include \"audio_doctor/workspace/Content.h\"\n",
           false }, // a sub-library below its parent
@@ -167,8 +169,15 @@ TEST (IncludeArrows, WindowIncludesAreFound)
           false }, // brings the GUI modules
         { "audio_doctor/export/A.h", "#include \"audio_doctor/engine/Hosting.h\"\n",
           false }, // a header that includes it
-        { "audio_doctor/export/A.h", "#include \"audio_doctor/engine/PluginModule.h\"\n", true }, // through the door
+        { "audio_doctor/export/A.h", "#include \"audio_doctor/engine/hosting/PluginModule.h\"\n",
+          true }, // through the door
         { "metering/A.cpp", "#include \"metering/VELDRANIXAudioProcessor.h\"\n", true },
+        { "audio_doctor/engine/hosting/A.cpp", "#include <juce_gui_basics/juce_gui_basics.h>\n",
+          false }, // the hosting subfolder is the engine's, windowless too
+        { "audio_doctor/engine/hosting/A.h", "#include <juce_audio_processors/juce_audio_processors.h>\n",
+          false }, // only the door itself may
+        { "audio_doctor/engine/PluginModule.h", "#include <juce_audio_processors/juce_audio_processors.h>\n",
+          false }, // the door's old place is none
     };
 
     for (const auto& c : cases)
@@ -179,7 +188,7 @@ TEST (IncludeArrows, WindowIncludesAreFound)
         tree.write ("app/state/Cycle.h", "#pragma once\n#include \"app/state/Loop.h\"\n");
         tree.write ("app/state/Loop.h", "#pragma once\n#include \"app/state/Cycle.h\"\n");
         tree.write ("audio_doctor/engine/Asset.h", "#pragma once\n#include <juce_audio_basics/juce_audio_basics.h>\n");
-        tree.write ("audio_doctor/engine/PluginModule.h",
+        tree.write ("audio_doctor/engine/hosting/PluginModule.h",
                     "#pragma once\n#include <juce_audio_processors/juce_audio_processors.h>\n");
         tree.write ("audio_doctor/engine/Hosting.h",
                     "#pragma once\n#include <juce_audio_processors/juce_audio_processors.h>\n");

@@ -3,7 +3,7 @@
 #include "audio_doctor/engine/AnalysisView.h"
 #include "audio_doctor/engine/AnalysisViewChoice.h"
 #include "audio_doctor/engine/Asset.h"
-#include "audio_doctor/engine/HostedPlugin.h"
+#include "audio_doctor/engine/hosting/HostedPlugin.h"
 #include "audio_doctor/engine/LayerFitFigure.h"
 #include "audio_doctor/engine/LayerFitSettings.h"
 #include "audio_doctor/engine/RenderRouting.h"
@@ -15,7 +15,7 @@
 #include "audio_doctor/workspace/state/WorkspaceChoices.h"
 #include "audio_doctor/workspace/state/WorkspaceTheme.h"
 
-#include "audio_doctor/engine/PluginModule.h"
+#include "audio_doctor/engine/hosting/PluginModule.h"
 
 #include <array>
 #include <atomic>

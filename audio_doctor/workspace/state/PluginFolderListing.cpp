@@ -1,6 +1,6 @@
 #include "audio_doctor/workspace/state/PluginFolderListing.h"
 
-#include "audio_doctor/engine/HostedPlugin.h"
+#include "audio_doctor/engine/hosting/HostedPlugin.h"
 #include "platform/SpecialFolders.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio_doctor/engine/Asset.h"
-#include "audio_doctor/engine/OfflineRenderResult.h"
+#include "audio_doctor/engine/hosting/OfflineRenderResult.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "audio_doctor/engine/Asset.h"
-#include "audio_doctor/engine/OfflineRender.h"
+#include "audio_doctor/engine/hosting/OfflineRender.h"
 #include "audio_doctor/engine/TaskProgress.h"
 #include "audio_doctor/workspace/state/RenderCompletion.h"
 #include "audio_doctor/workspace/state/RenderInputCopy.h"
 
-#include "audio_doctor/engine/PluginModule.h"
+#include "audio_doctor/engine/hosting/PluginModule.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "audio_doctor/engine/OfflineRender.h"
+#include "audio_doctor/engine/hosting/OfflineRender.h"
 #include "audio_doctor/engine/RenderRouting.h"
 #include "audio_doctor/engine/TaskProgress.h"
 #include "audio_doctor/workspace/state/AudioDoctorWorkspaceState.h"
 #include "audio_doctor/workspace/state/RenderCompletion.h"
 #include "audio_doctor/workspace/state/WorkerThread.h"
 
-#include "audio_doctor/engine/PluginModule.h"
+#include "audio_doctor/engine/hosting/PluginModule.h"
 
 #include <atomic>
 #include <cstdint>

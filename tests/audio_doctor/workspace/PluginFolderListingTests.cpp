@@ -1,6 +1,6 @@
 // What the plug-in chooser lists of a folder and where it opens, on real folders.
 
-#include "audio_doctor/engine/HostedPlugin.h"
+#include "audio_doctor/engine/hosting/HostedPlugin.h"
 #include "audio_doctor/workspace/PluginChooserOverlay.h"
 #include "audio_doctor/workspace/state/PluginFolderListing.h"
 #include "audio_doctor/workspace/PluginLoadConfirmComponent.h"

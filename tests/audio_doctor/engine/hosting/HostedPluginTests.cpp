@@ -1,6 +1,6 @@
 // The plug-in slot: loading, failures, parameters, changed parameters, state and parking,
 // against the in-tree test plug-ins and the zam-plugins bundles.
-#include "audio_doctor/engine/HostedPlugin.h"
+#include "audio_doctor/engine/hosting/HostedPlugin.h"
 #include "tests/audio_doctor/engine/hosting/FakePluginInstance.h"
 #include "tests/audio_doctor/engine/hosting/HostingTestSupport.h"
 

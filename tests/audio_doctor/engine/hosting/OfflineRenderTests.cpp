@@ -1,6 +1,6 @@
 // The offline render: the block loop, tails, latency compensation and naming on in-process
 // fakes; then real hosting through the in-tree test plug-ins and zam-plugins.
-#include "audio_doctor/engine/OfflineRender.h"
+#include "audio_doctor/engine/hosting/OfflineRender.h"
 #include "tests/audio_doctor/engine/hosting/FakePluginInstance.h"
 #include "tests/audio_doctor/engine/hosting/HostingTestSupport.h"
 #include "tests/audio_doctor/engine/EngineTestSupport.h"

@@ -5,7 +5,7 @@
 // terminate, release with the component last) leaves nothing to say.
 #include "tests/audio_doctor/engine/hosting/HostingTestSupport.h"
 
-#include "audio_doctor/engine/OfflineRender.h"
+#include "audio_doctor/engine/hosting/OfflineRender.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // plug-in. The truncated bundle is a copy of the in-tree gain plug-in cut to 30 % of its module.
 // A bundle that loads is then loaded here from the description the probe reports.
 
-#include "audio_doctor/engine/HostedPlugin.h"
-#include "audio_doctor/engine/PluginBundleProbe.h"
+#include "audio_doctor/engine/hosting/HostedPlugin.h"
+#include "audio_doctor/engine/hosting/PluginBundleProbe.h"
 #include "tests/audio_doctor/jobs/plugins/JobPluginTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "ProjectTestSupport.h"
 
 #include "audio_doctor/engine/AudioFileIO.h"
-#include "audio_doctor/engine/PluginSlotLoading.h"
+#include "audio_doctor/engine/hosting/PluginSlotLoading.h"
 #include "audio_doctor/engine/SignalGenerator.h"
 #include "audio_doctor/export/JsonTextWriter.h"
 

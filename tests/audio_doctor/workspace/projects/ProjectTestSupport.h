@@ -2,7 +2,7 @@
 
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/ContentHash.h"
-#include "audio_doctor/engine/PluginSlotLoading.h"
+#include "audio_doctor/engine/hosting/PluginSlotLoading.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "tests/common/ScopedTempFolder.h"
 

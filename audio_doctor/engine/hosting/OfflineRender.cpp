@@ -1,4 +1,4 @@
-#include "audio_doctor/engine/OfflineRender.h"
+#include "audio_doctor/engine/hosting/OfflineRender.h"
 
 #include "audio_doctor/engine/DryWetComparison.h"
 

@@ -1,4 +1,4 @@
-#include "audio_doctor/engine/RenderChannelMode.h"
+#include "audio_doctor/engine/hosting/RenderChannelMode.h"
 
 namespace veldranix::audio_doctor
 {

@@ -1,7 +1,7 @@
-#include "audio_doctor/engine/HostedPlugin.h"
+#include "audio_doctor/engine/hosting/HostedPlugin.h"
 
 #include "audio_doctor/engine/DryWetComparison.h"
-#include "audio_doctor/engine/OfflineRender.h"
+#include "audio_doctor/engine/hosting/OfflineRender.h"
 #include "platform/SpecialFolders.h"
 
 #include <pluginterfaces/vst/ivstcomponent.h>

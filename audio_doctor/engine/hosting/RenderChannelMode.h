@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio_doctor/engine/PluginModule.h"
+#include "audio_doctor/engine/hosting/PluginModule.h"
 
 namespace veldranix::audio_doctor
 {

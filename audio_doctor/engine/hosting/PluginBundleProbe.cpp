@@ -1,6 +1,6 @@
-#include "audio_doctor/engine/PluginBundleProbe.h"
+#include "audio_doctor/engine/hosting/PluginBundleProbe.h"
 
-#include "audio_doctor/engine/HostedPlugin.h"
+#include "audio_doctor/engine/hosting/HostedPlugin.h"
 #include "platform/BoundedProcess.h"
 
 #include <iostream>

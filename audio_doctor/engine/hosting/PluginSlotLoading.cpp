@@ -1,6 +1,6 @@
-#include "audio_doctor/engine/PluginSlotLoading.h"
+#include "audio_doctor/engine/hosting/PluginSlotLoading.h"
 
-#include "audio_doctor/engine/PluginBundleProbe.h"
+#include "audio_doctor/engine/hosting/PluginBundleProbe.h"
 
 namespace veldranix::audio_doctor
 {

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "audio_doctor/engine/Asset.h"
-#include "audio_doctor/engine/ChangedParameter.h"
-#include "audio_doctor/engine/OfflineRenderResult.h"
-#include "audio_doctor/engine/ParameterInfo.h"
+#include "audio_doctor/engine/hosting/ChangedParameter.h"
+#include "audio_doctor/engine/hosting/OfflineRenderResult.h"
+#include "audio_doctor/engine/hosting/ParameterInfo.h"
 
-#include "audio_doctor/engine/PluginModule.h"
+#include "audio_doctor/engine/hosting/PluginModule.h"
 
 #include <memory>
 #include <vector>

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "audio_doctor/engine/Asset.h"
-#include "audio_doctor/engine/HostedPlugin.h"
-#include "audio_doctor/engine/OfflineRenderResult.h"
-#include "audio_doctor/engine/RenderChannelMode.h"
+#include "audio_doctor/engine/hosting/HostedPlugin.h"
+#include "audio_doctor/engine/hosting/OfflineRenderResult.h"
+#include "audio_doctor/engine/hosting/RenderChannelMode.h"
 #include "audio_doctor/engine/TaskProgress.h"
 
-#include "audio_doctor/engine/PluginModule.h"
+#include "audio_doctor/engine/hosting/PluginModule.h"
 
 #include <atomic>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "audio_doctor/engine/Asset.h"
 
-#include "audio_doctor/engine/PluginModule.h"
+#include "audio_doctor/engine/hosting/PluginModule.h"
 
 namespace veldranix::audio_doctor
 {
