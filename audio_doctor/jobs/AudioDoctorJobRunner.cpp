@@ -139,7 +139,6 @@ juce::String AudioDoctorJobRunner::getError() const
 
 void AudioDoctorJobRunner::beginJob (const juce::var& root, const juce::File& jobFile, const juce::File& outputFolder)
 {
-    job = root;
     jobReadError.clear();
     readAudioDoctorJob (root, parsedJob, jobReadError);
     // The schema version is only reported.

@@ -143,11 +143,6 @@ void applyFigureOptions (FigureSnapshot& snapshot, const JobFigureOptions& optio
     snapshot.bandHighlight = options.bandHighlight;
 }
 
-FigureSnapshot AudioDoctorJobRunner::buildViewSnapshot (const juce::String& viewName) const
-{
-    return figureSources().viewSnapshot (parsedJob, viewName);
-}
-
 JobFigureSources AudioDoctorJobRunner::figureSources() const
 {
     return { assets, plugins, pluginRecords, displaySlots, sharedLayerFits() };
@@ -156,11 +151,6 @@ JobFigureSources AudioDoctorJobRunner::figureSources() const
 juce::String unwrittenFileMessage (const juce::File& file, const juce::String& reason)
 {
     return unwrittenFileLead + file.getFullPathName() + (reason.isNotEmpty() ? " (" + reason + ")" : "");
-}
-
-void AudioDoctorJobRunner::noteUnwrittenFile (const juce::File& file)
-{
-    noteOutputFailure (unwrittenFileMessage (file));
 }
 
 void AudioDoctorJobRunner::noteOutputFailure (const juce::String& message)

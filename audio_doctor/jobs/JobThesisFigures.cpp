@@ -5,11 +5,9 @@
 #include "audio_doctor/engine/GeneratedSignalSpec.h"
 #include "audio_doctor/figures/FigureRenderer.h"
 #include "audio_doctor/figures/TerrainCamera.h"
-#include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "audio_doctor/jobs/JobExport.h"
 #include "audio_doctor/jobs/JobJson.h"
 #include "audio_doctor/jobs/JobLayerFitSection.h"
-#include "audio_doctor/jobs/JobThesisStep.h"
 #include "audio_doctor/jobs/JobThesisTemplates.h"
 #include "audio_doctor/jobs/JobViewOptions.h"
 
@@ -309,11 +307,6 @@ juce::String thesisSourceNotes (const std::array<juce::String, 3>& choices, cons
     return notes.joinIntoString (" ");
 }
 
-std::array<juce::String, 3> readThesisDisplaySlots (const AudioDoctorJobRunner& runner, const juce::var& request)
-{
-    return thesisDisplaySlotsOver (readThesisSlotChoices (request), runner.getDisplaySlots());
-}
-
 bool isCustomThesisWindow (const FigureSnapshot& snapshot)
 {
     return snapshot.windowStartSeconds >= 0.0f && snapshot.windowStartSeconds < snapshot.windowEndSeconds;
@@ -447,18 +440,6 @@ void addThesisScaleRange (const FigureSnapshot& snapshot, juce::DynamicObject& e
                                          ? juce::jmin ((double) entry.getProperty ("scaleMinDb"), floorDb) : floorDb);
     entry.setProperty ("scaleMaxDb", entry.hasProperty ("scaleMaxDb")
                                          ? juce::jmax ((double) entry.getProperty ("scaleMaxDb"), ceilingDb) : ceilingDb);
-}
-
-//==============================================================================
-FigureSnapshot AudioDoctorJobRunner::buildThesisSnapshot (const juce::var& request, const juce::String& templateKey) const
-{
-    return buildThesisSnapshot (readThesisRequest (job, request), templateKey);
-}
-
-FigureSnapshot AudioDoctorJobRunner::buildThesisSnapshot (const JobThesisRequest& request,
-                                                          const juce::String& templateKey) const
-{
-    return JobThesisStep::snapshotFor (parsedJob, figureSources(), request, templateKey);
 }
 
 } // namespace veldranix::audio_doctor

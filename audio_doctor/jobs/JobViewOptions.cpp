@@ -174,11 +174,6 @@ std::uint32_t parseArgbColour (const juce::String& text, std::uint32_t fallback)
     return static_cast<std::uint32_t> (s.getHexValue64() & 0xFFFFFFFF);
 }
 
-BandHighlightSettings readBandHighlight (const AudioDoctorJobRunner& runner, const juce::var& request)
-{
-    return readBandHighlight (runner.getJob(), request);
-}
-
 BandHighlightSettings readBandHighlight (const juce::var& job, const juce::var& request)
 {
     auto settings = defaultBandHighlight();
@@ -297,11 +292,6 @@ void applyLayerFitFigureType (LayerFitSettings& settings, const juce::String& fi
     applyFigureTypeBands (settings);
 }
 
-LayerFitSettings AudioDoctorJobRunner::readLayerFitSettings (const juce::var& request) const
-{
-    return readJobLayerFitSettings (job, request);
-}
-
 LayerFitSettings readJobLayerFitSettings (const juce::var& job, const juce::var& request)
 {
     LayerFitSettings settings;
@@ -357,11 +347,6 @@ LayerFitSettings readJobLayerFitSettings (const juce::var& job, const juce::var&
     return settings;
 }
 
-std::array<juce::String, 3> readLayerFitStems (const AudioDoctorJobRunner& runner, const juce::var& request)
-{
-    return readLayerFitStemChoices (runner.getJob(), request).over (runner.getDisplaySlots());
-}
-
 JobLayerFitStems readLayerFitStemChoices (const juce::var& job, const juce::var& request)
 {
     JobLayerFitStems choices;
@@ -415,11 +400,6 @@ JobLayerFitStems readLayerFitStemChoices (const juce::var& job, const juce::var&
     return choices;
 }
 
-juce::String readLayerFitBounce (const AudioDoctorJobRunner& runner, const juce::var& request)
-{
-    return readLayerFitBounce (runner.getJob(), request);
-}
-
 JobLayerFit readJobLayerFit (const juce::var& job, const juce::var& request)
 {
     JobLayerFit layerFit;
@@ -451,12 +431,6 @@ juce::String readLayerFitBounce (const juce::var& job, const juce::var& request)
 const Asset* AudioDoctorJobRunner::assetForSlot (const juce::String& slotText) const
 {
     return figureSources().assetForSlot (slotText);
-}
-
-juce::String AudioDoctorJobRunner::autoBounceNote (const std::array<juce::String, 3>& stems,
-                                                   const juce::String& bounce) const
-{
-    return figureSources().autoBounceNote (stems, bounce);
 }
 
 } // namespace veldranix::audio_doctor

@@ -3,6 +3,7 @@
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "audio_doctor/jobs/JobJson.h"
 #include "audio_doctor/jobs/JobThesisFigures.h"
+#include "audio_doctor/jobs/JobThesisStep.h"
 #include "audio_doctor/jobs/JobThesisTemplates.h"
 #include "audio_doctor/figures/FigureKind.h"
 
@@ -27,6 +28,28 @@ namespace
         for (const auto& request : readThesisFigureRequests (json (jobText)))
             names.add (request.isObject() ? jobJsonString (request, "template", "?") : request.toString());
         return names;
+    }
+
+    /** Begins a job of one thesis request (its JSON text) beside the other root keys given. */
+    void beginThesisJob (AudioDoctorJobRunner& runner, const juce::String& request, const juce::String& otherKeys = {})
+    {
+        const auto text = "{" + (otherKeys.isNotEmpty() ? otherKeys + ", " : juce::String()) + "\"thesisFigures\": [" + request
+                          + "]}";
+        runner.beginJob (json (text), juce::File ("/tmp/job.json"), {});
+    }
+
+    /** The job's first thesis request as the runner read it (a job without one fails the test). */
+    const JobThesisRequest& firstRequest (const AudioDoctorJobRunner& runner)
+    {
+        return runner.getParsedJob().thesisRequests.at (0);
+    }
+
+    /** The snapshot of the job's first thesis request, as the thesis step takes it before its variants. */
+    FigureSnapshot firstThesisSnapshot (const AudioDoctorJobRunner& runner)
+    {
+        const auto& request = firstRequest (runner);
+        return JobThesisStep::snapshotFor (runner.getParsedJob(), runner.figureSources(), request,
+                                           thesisTemplateForName (request.name));
     }
 } // namespace
 
@@ -142,9 +165,6 @@ TEST (JobThesisFigures, SecondsTokens)
 // stays empty and a source named twice is drawn once); a request that names none shows the job's display slots.
 TEST (JobThesisFigures, DisplaySlotsOfARequest)
 {
-    AudioDoctorJobRunner runner;
-    runner.setDisplaySlots ({ juce::String ("dryA"), juce::String ("dryB"), juce::String ("wetC") });
-
     struct Case { const char* request; std::array<juce::String, 3> slots; };
     const Case cases[] = {
         { R"({})", { "dryA", "dryB", "wetC" } },
@@ -163,7 +183,10 @@ TEST (JobThesisFigures, DisplaySlotsOfARequest)
 
     for (const auto& c : cases)
     {
-        const auto slots = readThesisDisplaySlots (runner, json (c.request));
+        AudioDoctorJobRunner runner;
+        beginThesisJob (runner, c.request);
+        runner.setDisplaySlots ({ juce::String ("dryA"), juce::String ("dryB"), juce::String ("wetC") });
+        const auto slots = thesisDisplaySlotsOver (firstRequest (runner).displaySlots, runner.getDisplaySlots());
         EXPECT_EQ (slots[0], c.slots[0]) << c.request;
         EXPECT_EQ (slots[1], c.slots[1]) << c.request;
         EXPECT_EQ (slots[2], c.slots[2]) << c.request;
@@ -355,10 +378,8 @@ TEST (JobThesisFigures, LayerFitRequestsDrawTheViewTheirNameAsksFor)
     for (const auto& c : cases)
     {
         AudioDoctorJobRunner runner;
-        runner.beginJob (juce::JSON::parse ("{}"), juce::File ("/tmp/job.json"), {});
-        const auto request = json (c.request);
-        const auto key = thesisTemplateForName (thesisRequestName (request));
-        const auto snapshot = runner.buildThesisSnapshot (request, key);
+        beginThesisJob (runner, c.request);
+        const auto snapshot = firstThesisSnapshot (runner);
 
         EXPECT_EQ (snapshot.kind, layerFitFusion) << c.request;
         EXPECT_EQ (snapshot.layerFit.figureType, c.figureType) << c.request;
@@ -368,8 +389,9 @@ TEST (JobThesisFigures, LayerFitRequestsDrawTheViewTheirNameAsksFor)
 
     // a name that is no Layer Fit view keeps the job's own figure type
     AudioDoctorJobRunner runner;
-    runner.beginJob (juce::JSON::parse (R"({"layerFitFusion": {"figureType": "spatial_image"}})"), juce::File ("/tmp/job.json"), {});
-    const auto cst = runner.buildThesisSnapshot (json (R"("cst")"), thesisTemplateForName ("cst"));
+    beginThesisJob (runner, R"("cst")", R"("layerFitFusion": {"figureType": "spatial_image"})");
+    ASSERT_EQ (thesisTemplateForName (firstRequest (runner).name), thesisTemplateForName ("cst"));
+    const auto cst = firstThesisSnapshot (runner);
     EXPECT_EQ (cst.kind, cstSpectrogram);
     EXPECT_EQ (cst.layerFit.figureType, "spatial_image");
 }
@@ -418,14 +440,13 @@ namespace
 TEST (JobThesisFigures, AFigureDrawsOnlyTheSourcesItsRequestNames)
 {
     AudioDoctorJobRunner runner;
-    runner.beginJob (juce::JSON::parse ("{}"), juce::File ("/tmp/job.json"), {});
+    beginThesisJob (runner, R"({"template": "dynamics_apparent_ducking", "sources": ["dryA", "wetB"]})");
     runner.setDisplaySlots ({ juce::String ("dryA"), juce::String ("wetA"), juce::String ("wetB") });
     runner.setSource (dryA, eventSource (1.0f));
     runner.setSource (wetA, eventSource (0.7f));
     runner.setSource (wetB, eventSource (0.5f));
 
-    const auto request = json (R"({"template": "dynamics_apparent_ducking", "sources": ["dryA", "wetB"]})");
-    auto snapshot = runner.buildThesisSnapshot (request, thesisTemplateForName (thesisRequestName (request)));
+    auto snapshot = firstThesisSnapshot (runner);
     snapshot.forPrint = true;
     snapshot.pluginInfo[1].loaded = true;
     snapshot.pluginInfo[1].name = "Gain";

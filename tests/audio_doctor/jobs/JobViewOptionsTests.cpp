@@ -17,7 +17,19 @@ namespace
     struct Runner
     {
         AudioDoctorJobRunner runner;
-        explicit Runner (const char* job) { runner.beginJob (juce::JSON::parse (job), juce::File ("/tmp/job.json"), {}); }
+        explicit Runner (const juce::String& job) { runner.beginJob (juce::JSON::parse (job), juce::File ("/tmp/job.json"), {}); }
+
+        /** The job as the runner read it. */
+        const AudioDoctorJob& job() const { return runner.getParsedJob(); }
+
+        /** The first thesis request as the runner read it (a job without one fails the test). */
+        const JobThesisRequest& firstRequest() const { return job().thesisRequests.at (0); }
+
+        /** A view's snapshot, drawn from the runner's sources the way the export step draws it. */
+        FigureSnapshot viewSnapshot (const juce::String& viewName) const
+        {
+            return runner.figureSources().viewSnapshot (job(), viewName);
+        }
     };
 } // namespace
 
@@ -110,11 +122,11 @@ TEST (JobViewOptions, BandHighlight)
 {
     {
         Runner r ("{}");
-        EXPECT_FALSE (readBandHighlight (r.runner, {}).enabled);
+        EXPECT_FALSE (r.job().view.bandHighlight.enabled);
     }
     {
         Runner r ("{\"bandHighlight\": {}}");
-        const auto s = readBandHighlight (r.runner, {});
+        const auto s = r.job().view.bandHighlight;
         EXPECT_TRUE (s.enabled);
         ASSERT_EQ (s.bands.size(), 3u);
         EXPECT_EQ (s.bands[1].colour, 0xFFF3C64Eu);
@@ -122,7 +134,7 @@ TEST (JobViewOptions, BandHighlight)
     {
         Runner r ("{\"bandHighlight\": {\"bands\": [{\"minHz\": 50}, {\"id\": \" MID \", \"color\": \"#abc\"}, "
                   "{\"id\": \"x\", \"colour\": \"4EA3FF\"}], \"activeBands\": [\"mid\"], \"overlayAlpha\": 0.8}}");
-        const auto s = readBandHighlight (r.runner, {});
+        const auto s = r.job().view.bandHighlight;
         ASSERT_EQ (s.bands.size(), 3u);
         EXPECT_EQ (s.bands[0].band, "band");
         EXPECT_EQ (s.bands[0].label, "band");
@@ -146,13 +158,14 @@ TEST (JobViewOptions, BandHighlight)
         EXPECT_EQ (JsonTextWriter::toText (target.getProperty ("bandHighlight")["activeBands"]), "[\"mid\"]");
     }
     {
-        Runner r ("{\"bandHighlight\": {\"enabled\": false}, \"export\": {\"bandHighlight\": {\"activeBands\": [\"ALL\"], \"activeBand\": \"low\"}}}");
-        const auto s = readBandHighlight (r.runner, {});
+        Runner r ("{\"bandHighlight\": {\"enabled\": false}, \"export\": {\"bandHighlight\": {\"activeBands\": [\"ALL\"], \"activeBand\": \"low\"}}, "
+                  "\"thesisFigures\": [{\"template\": \"cst\", \"bandHighlight\": {\"enabled\": 0}}]}");
+        const auto s = r.job().view.bandHighlight;
         EXPECT_TRUE (s.enabled);   // the "export" object's value wins
         for (const auto& b : s.bands)
             EXPECT_TRUE (b.active);
         juce::DynamicObject target;
-        bandHighlightToVar (target, readBandHighlight (r.runner, parse ("{\"bandHighlight\": {\"enabled\": 0}}")));
+        bandHighlightToVar (target, r.firstRequest().bandHighlight);   // the request's own value wins
         EXPECT_FALSE (target.hasProperty ("bandHighlight"));
     }
     EXPECT_EQ (parseArgbColour ("80FF0000", 1), 0x80FF0000u);
@@ -164,14 +177,14 @@ TEST (JobViewOptions, LayerFitSettingsStemsAndBounce)
 {
     {
         Runner r ("{\"views\": [\"critical_band_crystal\", \"dodecahedron\"]}");
-        const auto s = r.runner.readLayerFitSettings ({});
+        const auto s = r.job().view.layerFit.settings;
         EXPECT_EQ (s.figureType, "dodecahedron_crystal");
         EXPECT_EQ (s.criticalBandCount, 24);
     }
     {
         Runner r ("{\"layerFitFusion\": {\"figureType\": \"Dodecahedron\", \"bandCount\": 40, \"bandScale\": \"log\", "
                   "\"integrationTimeMs\": \"20\", \"upwardSpread\": \"no\", \"criticalBandCount\": 1e300}}");
-        const auto s = r.runner.readLayerFitSettings ({});
+        const auto s = r.job().view.layerFit.settings;
         EXPECT_EQ (s.figureType, "dodecahedron_crystal");
         EXPECT_EQ (s.criticalBandCount, 24);
         EXPECT_EQ (s.criticalBandScale, "bark_24");
@@ -181,7 +194,7 @@ TEST (JobViewOptions, LayerFitSettingsStemsAndBounce)
     }
     {
         Runner r ("{\"layerFitFusion\": {\"criticalBandCount\": 1e300}}");
-        EXPECT_EQ (r.runner.readLayerFitSettings ({}).criticalBandCount, 2147483647);
+        EXPECT_EQ (r.job().view.layerFit.settings.criticalBandCount, 2147483647);
     }
 
     struct Case { const char* job; std::array<const char*, 3> stems; const char* bounce; };
@@ -199,15 +212,16 @@ TEST (JobViewOptions, LayerFitSettingsStemsAndBounce)
     {
         SCOPED_TRACE (c.job);
         Runner r (c.job);
-        const auto stems = readLayerFitStems (r.runner, {});
+        const auto stems = r.job().view.layerFit.stems.over (r.runner.getDisplaySlots());
         for (size_t i = 0; i < 3; ++i)
             EXPECT_EQ (stems[i], c.stems[i]);
-        EXPECT_EQ (readLayerFitBounce (r.runner, {}), c.bounce);
+        EXPECT_EQ (r.job().view.layerFit.bounce, c.bounce);
     }
 
     // A request's own layer-fit object wins over the job's.
-    Runner r ("{\"layerFitFusion\": {\"stem1\": \"dryB\"}}");
-    EXPECT_EQ (readLayerFitStems (r.runner, parse ("{\"maskingFusion\": {\"source2\": \"wetC\"}}"))[1], "wetC");
+    Runner r ("{\"layerFitFusion\": {\"stem1\": \"dryB\"}, "
+              "\"thesisFigures\": [{\"template\": \"layer_fit_fusion\", \"maskingFusion\": {\"source2\": \"wetC\"}}]}");
+    EXPECT_EQ (r.firstRequest().layerFit.stems.over (r.runner.getDisplaySlots())[1], "wetC");
 }
 
 TEST (JobViewOptions, ExportSettingsDefaultsAndTimeWindow)
@@ -261,7 +275,7 @@ TEST (JobViewOptions, ViewSnapshots)
     r.runner.setSource (1, std::make_unique<Asset>());
     r.runner.setDisplaySlots ({ juce::String ("dryB"), juce::String ("wetA"), juce::String ("dryA") });
 
-    const auto crystal = r.runner.buildViewSnapshot ("dodecahedron_crystal");
+    const auto crystal = r.viewSnapshot ("dodecahedron_crystal");
     EXPECT_EQ (crystal.kind, layerFitFusion);
     EXPECT_EQ (crystal.title, "dodecahedron_crystal");
     EXPECT_EQ (crystal.layerFit.figureType, "dodecahedron_crystal");
@@ -285,13 +299,13 @@ TEST (JobViewOptions, ViewSnapshots)
     EXPECT_FALSE (crystal.pluginInfo[0].loaded);
 
     // The layer-fit object names no figure type: the settings' default stays for the fusion view.
-    EXPECT_EQ (r.runner.buildViewSnapshot ("layer_fit_fusion").layerFit.figureType, "critical_band_terrain");
-    EXPECT_EQ (r.runner.buildViewSnapshot ("time_frequency_terrain").layerFit.figureType, "terrain");
-    EXPECT_EQ (r.runner.buildViewSnapshot ("spatial_terrain").kind, spatialEnergyTerrain);
+    EXPECT_EQ (r.viewSnapshot ("layer_fit_fusion").layerFit.figureType, "critical_band_terrain");
+    EXPECT_EQ (r.viewSnapshot ("time_frequency_terrain").layerFit.figureType, "terrain");
+    EXPECT_EQ (r.viewSnapshot ("spatial_terrain").kind, spatialEnergyTerrain);
 
     // Without a layer-fit object the views decide the settings: both snapshots carry the crystal.
     Runner plain ("{\"views\": [\"dodecahedron_crystal\", \"layer_fit_fusion\"]}");
-    EXPECT_EQ (plain.runner.buildViewSnapshot ("layer_fit_fusion").layerFit.figureType, "dodecahedron_crystal");
-    EXPECT_EQ (plain.runner.buildViewSnapshot ("reverb_space").bounceLabel, "Auto Bounce Selected Stems");
-    EXPECT_TRUE (plain.runner.buildViewSnapshot ("reverb_space").autoBounce);
+    EXPECT_EQ (plain.viewSnapshot ("layer_fit_fusion").layerFit.figureType, "dodecahedron_crystal");
+    EXPECT_EQ (plain.viewSnapshot ("reverb_space").bounceLabel, "Auto Bounce Selected Stems");
+    EXPECT_TRUE (plain.viewSnapshot ("reverb_space").autoBounce);
 }

@@ -80,7 +80,7 @@ TEST (WorkspaceFigureSnapshot, SameFigureAsTheJobRunner)
         SCOPED_TRACE (token);
 
         const auto fromWorkspace = state.buildFigureSnapshot();
-        auto fromJob = runner.buildViewSnapshot (token);
+        auto fromJob = runner.figureSources().viewSnapshot (runner.getParsedJob(), token);
         if (! (state.isSpatialImageView() || state.isLayerFitTimeFigure()))
             fromJob.timePositionSeconds = -1.0f;   // the workspace sends its playhead only to the time figures
 
