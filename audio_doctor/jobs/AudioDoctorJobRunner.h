@@ -46,8 +46,15 @@ public:
         slots A, B and C. */
     enum AssetIndex : int
     {
-        dryAIndex = dryA, dryBIndex = dryB, dryCIndex = dryC, wetAIndex = wetA, wetBIndex = wetB, wetCIndex = wetC,
-        referenceAIndex = numSourceSlots, referenceBIndex, referenceCIndex
+        dryAIndex = dryA,
+        dryBIndex = dryB,
+        dryCIndex = dryC,
+        wetAIndex = wetA,
+        wetBIndex = wetB,
+        wetCIndex = wetC,
+        referenceAIndex = numSourceSlots,
+        referenceBIndex,
+        referenceCIndex
     };
 
     AudioDoctorJobRunner();
@@ -131,8 +138,8 @@ public:
     //==============================================================================
     // What a run (or a step run on its own) has read and produced.
 
-    const AudioDoctorJob& getParsedJob() const noexcept               { return parsedJob; }
-    const juce::File& getOutputFolder() const noexcept                { return outDir; }
+    const AudioDoctorJob& getParsedJob() const noexcept { return parsedJob; }
+    const juce::File& getOutputFolder() const noexcept { return outDir; }
     const std::array<juce::String, 3>& getDisplaySlots() const noexcept { return displaySlots; }
 
     /** The asset at an AssetIndex (sources, then render references); null when empty or out of range. */
@@ -208,14 +215,12 @@ private:
         for before the job's remembered hashes are forgotten. */
     std::vector<std::future<void>> sourceHashReads;
 
-
     /** The plug-in step, made when first asked for (its bundles are probed while the sources load). */
     std::unique_ptr<JobPluginStep> plugInStep;
     JobPluginStep& pluginStep();
 
     /** The Layer Fit analyses the outputs share; null in a reference run. */
     LayerFitCache* sharedLayerFits() const noexcept { return referenceRun ? nullptr : layerFitCache.get(); }
-
 };
 
 } // namespace veldranix::audio_doctor

@@ -20,10 +20,7 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    bool isPlainObject (const juce::var& value)
-    {
-        return value.isObject() && ! value.isArray();
-    }
+    bool isPlainObject (const juce::var& value) { return value.isObject() && ! value.isArray(); }
 
     /** The value of the first key the object holds (not null), or void. */
     juce::var firstGiven (const juce::var& object, std::initializer_list<const char*> keys)
@@ -82,8 +79,8 @@ JobThesisRequest readThesisRequest (const juce::var& job, const juce::var& reque
                                                                  : jobJsonString (job, "processingNote", {});
 
     const auto camera = firstGiven (request, { "terrainCamera", "terrainView" });
-    read.terrainCamera = parseJobTerrainCamera (camera.isVoid() ? terrainCameraToken (readJobTerrainCamera (job))
-                                                                : camera.toString());
+    read.terrainCamera =
+        parseJobTerrainCamera (camera.isVoid() ? terrainCameraToken (readJobTerrainCamera (job)) : camera.toString());
     read.timeReversed = readRequestTimeReversed (job, request);
 
     read.yaw = readJobYaw (job);
@@ -92,17 +89,18 @@ JobThesisRequest readThesisRequest (const juce::var& job, const juce::var& reque
     lastGivenNumber (request, { "pitch", "cameraPitch", "crystalPitch", "crystalPitchRadians" }, read.pitch);
 
     const auto window = firstGiven (request, { "spatialWindow", "timeWindow", "window" });
-    read.timeWindow = parseJobTimeWindow (window.isVoid() ? timeWindowToken (readJobTimeWindow (job))
-                                                          : window.toString());
+    read.timeWindow =
+        parseJobTimeWindow (window.isVoid() ? timeWindowToken (readJobTimeWindow (job)) : window.toString());
 
     read.timePosition = readJobTimePosition (job);
-    lastGivenNumber (request, { "timePosition", "timePositionSeconds", "spatialTimePosition",
-                                "spatialTimePositionSeconds" }, read.timePosition);
+    lastGivenNumber (request,
+                     { "timePosition", "timePositionSeconds", "spatialTimePosition", "spatialTimePositionSeconds" },
+                     read.timePosition);
     lastGivenNumber (request, { "startSeconds", "windowStartSeconds", "spatialWindowStartSeconds" }, read.windowStart);
     lastGivenNumber (request, { "endSeconds", "windowEndSeconds", "spatialWindowEndSeconds" }, read.windowEnd);
 
-    read.sharedScale = jobJsonHas (request, "sharedScale") ? jobJsonFlag (request, "sharedScale", true)
-                                                           : readJobSharedScale (job);
+    read.sharedScale =
+        jobJsonHas (request, "sharedScale") ? jobJsonFlag (request, "sharedScale", true) : readJobSharedScale (job);
     read.bandHighlight = readBandHighlight (job, request);
     read.layerFit = readJobLayerFit (job, request);
     read.displaySlots = readThesisSlotChoices (request, &read.unknownSources);
@@ -124,8 +122,8 @@ juce::String thesisRequestName (const juce::var& request)
 
 juce::StringArray readCameraVariants (const juce::var& request)
 {
-    const auto list = jobJsonHas (request, "cameras") ? jobJsonValue (request, "cameras")
-                                                      : jobJsonValue (request, "terrainCameras");
+    const auto list =
+        jobJsonHas (request, "cameras") ? jobJsonValue (request, "cameras") : jobJsonValue (request, "terrainCameras");
     juce::StringArray cameras;
     if (auto* array = list.getArray())
     {
@@ -186,8 +184,8 @@ std::vector<ThesisTimeVariant> readTimeReversedVariants (const juce::var& reques
 
 std::vector<ThesisWindowVariant> readWindowVariants (const juce::var& request)
 {
-    const auto list = jobJsonHas (request, "windows") ? jobJsonValue (request, "windows")
-                                                      : jobJsonValue (request, "spatialWindows");
+    const auto list =
+        jobJsonHas (request, "windows") ? jobJsonValue (request, "windows") : jobJsonValue (request, "spatialWindows");
     std::vector<ThesisWindowVariant> variants;
     if (auto* array = list.getArray())
     {
@@ -200,9 +198,8 @@ std::vector<ThesisWindowVariant> readWindowVariants (const juce::var& request)
             {
                 const auto name = firstGiven (element, { "name", "token", "window" });
                 variant.variantName = variantNameForm (name.isVoid() ? juce::String ("custom") : name.toString());
-                variant.timeWindow = parseJobTimeWindow (jobJsonHas (element, "window")
-                                                             ? jobJsonString (element, "window", {})
-                                                             : variant.variantName);
+                variant.timeWindow = parseJobTimeWindow (
+                    jobJsonHas (element, "window") ? jobJsonString (element, "window", {}) : variant.variantName);
                 lastGivenNumber (element, { "spatialWindowStartSeconds", "startSeconds", "start" },
                                  variant.windowStartSeconds);
                 lastGivenNumber (element, { "spatialWindowEndSeconds", "endSeconds", "end" }, variant.windowEndSeconds);
@@ -239,8 +236,8 @@ std::array<juce::String, 3> readThesisSlotChoices (const juce::var& request, juc
             unknownNames->addIfNotAlreadyThere (value.toString());
     };
 
-    const auto sources = jobJsonHas (request, "sources") ? jobJsonValue (request, "sources")
-                                                         : jobJsonValue (request, "slots");
+    const auto sources =
+        jobJsonHas (request, "sources") ? jobJsonValue (request, "sources") : jobJsonValue (request, "slots");
     if (auto* array = sources.getArray())
     {
         for (int i = 0; i < juce::jmin (3, array->size()); ++i)
@@ -323,8 +320,8 @@ juce::String secondsToken (float seconds)
     else
     {
         const auto hundredths = (juce::int64) std::floor (magnitude * 100.0 + 0.5);
-        text = (value < 0.0 && hundredths != 0 ? "-" : "")
-             + juce::String (hundredths / 100) + "." + juce::String (hundredths % 100).paddedLeft ('0', 2);
+        text = (value < 0.0 && hundredths != 0 ? "-" : "") + juce::String (hundredths / 100) + "."
+               + juce::String (hundredths % 100).paddedLeft ('0', 2);
     }
 
     return text.replaceCharacter ('.', 'p');
@@ -388,7 +385,8 @@ juce::String uniqueThesisFigureName (const juce::String& sessionId, int& figureI
         {
             // The index was cut off the name: keep it at the end instead.
             const auto suffix = "_" + juce::String (index).paddedLeft ('0', 2);
-            name = sanitiseFileName (name.substring (0, jobFileNameLength - suffix.length()) + suffix, jobFileNameLength);
+            name =
+                sanitiseFileName (name.substring (0, jobFileNameLength - suffix.length()) + suffix, jobFileNameLength);
         }
         return name;
     };
@@ -423,8 +421,8 @@ juce::var thesisSourcesToVar (const FigureSnapshot& snapshot)
 {
     juce::Array<juce::var> sources;
     for (size_t i = 0; i < 3; ++i)
-        sources.add (thesisSourceToVar ((int) i + 1, normaliseSlotToken (snapshot.displayLabels[i]),
-                                        snapshot.displayAssets[i]));
+        sources.add (
+            thesisSourceToVar ((int) i + 1, normaliseSlotToken (snapshot.displayLabels[i]), snapshot.displayAssets[i]));
     return sources;
 }
 
@@ -437,9 +435,11 @@ void addThesisScaleRange (const FigureSnapshot& snapshot, juce::DynamicObject& e
     const auto ceilingDb = (double) asset->spatialHeatmap.ceilingDb;
 
     entry.setProperty ("scaleMinDb", entry.hasProperty ("scaleMinDb")
-                                         ? juce::jmin ((double) entry.getProperty ("scaleMinDb"), floorDb) : floorDb);
+                                         ? juce::jmin ((double) entry.getProperty ("scaleMinDb"), floorDb)
+                                         : floorDb);
     entry.setProperty ("scaleMaxDb", entry.hasProperty ("scaleMaxDb")
-                                         ? juce::jmax ((double) entry.getProperty ("scaleMaxDb"), ceilingDb) : ceilingDb);
+                                         ? juce::jmax ((double) entry.getProperty ("scaleMaxDb"), ceilingDb)
+                                         : ceilingDb);
 }
 
 } // namespace veldranix::audio_doctor

@@ -12,34 +12,48 @@ using namespace veldranix::audio_doctor::jobtest;
 
 namespace
 {
-    juce::var parse (const char* text) { return juce::JSON::parse (text); }
+juce::var parse (const char* text) { return juce::JSON::parse (text); }
 
-    struct Runner
+struct Runner
+{
+    AudioDoctorJobRunner runner;
+    explicit Runner (const juce::String& job)
     {
-        AudioDoctorJobRunner runner;
-        explicit Runner (const juce::String& job) { runner.beginJob (juce::JSON::parse (job), juce::File ("/tmp/job.json"), {}); }
+        runner.beginJob (juce::JSON::parse (job), juce::File ("/tmp/job.json"), {});
+    }
 
-        /** The job as the runner read it. */
-        const AudioDoctorJob& job() const { return runner.getParsedJob(); }
+    /** The job as the runner read it. */
+    const AudioDoctorJob& job() const { return runner.getParsedJob(); }
 
-        /** The first thesis request as the runner read it (a job without one fails the test). */
-        const JobThesisRequest& firstRequest() const { return job().thesisRequests.at (0); }
+    /** The first thesis request as the runner read it (a job without one fails the test). */
+    const JobThesisRequest& firstRequest() const { return job().thesisRequests.at (0); }
 
-        /** A view's snapshot, drawn from the runner's sources the way the export step draws it. */
-        FigureSnapshot viewSnapshot (const juce::String& viewName) const
-        {
-            return runner.figureSources().viewSnapshot (job(), viewName);
-        }
-    };
+    /** A view's snapshot, drawn from the runner's sources the way the export step draws it. */
+    FigureSnapshot viewSnapshot (const juce::String& viewName) const
+    {
+        return runner.figureSources().viewSnapshot (job(), viewName);
+    }
+};
 } // namespace
 
 TEST (JobViewOptions, SlotTokens)
 {
-    struct Case { const char* text; const char* token; const char* label; };
+    struct Case
+    {
+        const char* text;
+        const char* token;
+        const char* label;
+    };
     const Case cases[] = {
-        { "DRY A", "dryA", "DRY A" }, { "dry_a", "dryA", "DRY A" }, { "dry", "dryA", "DRY A" },
-        { " Plugin-A ", "wetA", "WET A" }, { "plugin_b", "wetB", "WET B" }, { "wetC", "wetC", "WET C" },
-        { "DRY-C", "dryC", "DRY C" }, { "Bounce Bus", "bouncebus", "Bounce Bus" }, { "", "", "" },
+        { "DRY A", "dryA", "DRY A" },
+        { "dry_a", "dryA", "DRY A" },
+        { "dry", "dryA", "DRY A" },
+        { " Plugin-A ", "wetA", "WET A" },
+        { "plugin_b", "wetB", "WET B" },
+        { "wetC", "wetC", "WET C" },
+        { "DRY-C", "dryC", "DRY C" },
+        { "Bounce Bus", "bouncebus", "Bounce Bus" },
+        { "", "", "" },
     };
     for (const auto& c : cases)
     {
@@ -53,7 +67,9 @@ TEST (JobViewOptions, SlotTokens)
 
 TEST (JobViewOptions, JobLevelOptionsExportBeatsRootAndLaterAliasesWin)
 {
-    EXPECT_EQ (readJobTerrainCamera (parse ("{\"terrainCamera\": \"side high\", \"export\": {\"terrainView\": \"front-low\"}}")), frontLow);
+    EXPECT_EQ (readJobTerrainCamera (
+                   parse ("{\"terrainCamera\": \"side high\", \"export\": {\"terrainView\": \"front-low\"}}")),
+               frontLow);
     EXPECT_EQ (readJobTerrainCamera (parse ("{\"terrainView\": \"SideHigh\"}")), sideHigh);
     EXPECT_EQ (readJobTerrainCamera (parse ("{}")), diagonal);
     EXPECT_FALSE (readJobTimeReversed (parse ("{\"timeReversed\": true, \"terrainTimeReversed\": false}")));
@@ -67,27 +83,44 @@ TEST (JobViewOptions, JobLevelOptionsExportBeatsRootAndLaterAliasesWin)
     EXPECT_FALSE (readJobSharedScale (parse ("{\"export\": {\"sharedScale\": 0}}")));
 
     EXPECT_TRUE (readRequestTimeReversed (parse ("{}"), parse ("{\"reverseTime\": \"flip\"}")));
-    EXPECT_FALSE (readRequestTimeReversed (parse ("{\"reverseTime\": true}"), parse ("{\"timeReversed\": \"forward\"}")));
+    EXPECT_FALSE (
+        readRequestTimeReversed (parse ("{\"reverseTime\": true}"), parse ("{\"timeReversed\": \"forward\"}")));
     EXPECT_TRUE (readRequestTimeReversed (parse ("{\"reverseTime\": true}"), parse ("{\"timeReversed\": \"AUTO\"}")));
 }
 
 TEST (JobViewOptions, Views)
 {
-    EXPECT_EQ (readViews (parse ("{\"views\": [\"Reverb-Space\", \"LAYER FIT\"]}")), juce::StringArray ({ "reverb_space", "layer fit" }));
+    EXPECT_EQ (readViews (parse ("{\"views\": [\"Reverb-Space\", \"LAYER FIT\"]}")),
+               juce::StringArray ({ "reverb_space", "layer fit" }));
     EXPECT_EQ (readViews (parse ("{\"views\": []}")), juce::StringArray ({ "reverb_space" }));
     EXPECT_EQ (readViews (parse ("{\"views\": \"spectrum\"}")), juce::StringArray ({ "reverb_space" }));
     EXPECT_EQ (readViews (parse ("{\"export\": {\"views\": [\"spectrum\"]}}")), juce::StringArray ({ "reverb_space" }));
 
-    struct Case { const char* name; FigureKind kind; };
+    struct Case
+    {
+        const char* name;
+        FigureKind kind;
+    };
     const Case cases[] = {
-        { "reverb_space", reverbSpace }, { "spectrum", spectrumOverlay }, { "spectrogram", spectrogramABC },
-        { "spectrogram-2.5d", spectrogramABC }, { "spatial_terrain", spatialEnergyTerrain },
-        { "spatial_image", spatialImpression }, { "layer_fit_fusion", layerFitFusion },
-        { "overlap_fusion", layerFitFusion }, { "spatial_heatmap", spatialEnergyTerrain },
-        { "material_fire", spatialEnergyTerrain }, { "spatial_impression", spatialImpression },
-        { "dodecahedron_crystal", layerFitFusion }, { "cst_spectrogram", cstSpectrogram },
-        { "group delay", groupDelay }, { "transient envelope", transientEnvelope }, { "sidechain duck", dynamicsResponse },
-        { "LCR", spatialImpression }, { "waterfall", spectrogramABC }, { "anything", spectrumOverlay },
+        { "reverb_space", reverbSpace },
+        { "spectrum", spectrumOverlay },
+        { "spectrogram", spectrogramABC },
+        { "spectrogram-2.5d", spectrogramABC },
+        { "spatial_terrain", spatialEnergyTerrain },
+        { "spatial_image", spatialImpression },
+        { "layer_fit_fusion", layerFitFusion },
+        { "overlap_fusion", layerFitFusion },
+        { "spatial_heatmap", spatialEnergyTerrain },
+        { "material_fire", spatialEnergyTerrain },
+        { "spatial_impression", spatialImpression },
+        { "dodecahedron_crystal", layerFitFusion },
+        { "cst_spectrogram", cstSpectrogram },
+        { "group delay", groupDelay },
+        { "transient envelope", transientEnvelope },
+        { "sidechain duck", dynamicsResponse },
+        { "LCR", spatialImpression },
+        { "waterfall", spectrogramABC },
+        { "anything", spectrumOverlay },
     };
     for (const auto& c : cases)
         EXPECT_EQ (figureKindForName (c.name), c.kind) << c.name;
@@ -95,13 +128,24 @@ TEST (JobViewOptions, Views)
 
 TEST (JobViewOptions, ExportPresetAndFigureSize)
 {
-    struct Case { const char* job; const char* preset; FigureStyle style; const char* palette; int width; int height; };
+    struct Case
+    {
+        const char* job;
+        const char* preset;
+        FigureStyle style;
+        const char* palette;
+        int width;
+        int height;
+    };
     const Case cases[] = {
         { "{}", "ui_dark", FigureStyle::dark, "ui_dark", 1800, 900 },
-        { "{\"export\": {\"preset\": \"Academic-Light\"}}", "academic_light", FigureStyle::academic, "academic_light", 1800, 900 },
-        { "{\"export\": {\"theme\": \"ui_light\", \"preset\": \"academic\"}}", "academic", FigureStyle::academic, "academic_light", 1800, 900 },
+        { "{\"export\": {\"preset\": \"Academic-Light\"}}", "academic_light", FigureStyle::academic, "academic_light",
+          1800, 900 },
+        { "{\"export\": {\"theme\": \"ui_light\", \"preset\": \"academic\"}}", "academic", FigureStyle::academic,
+          "academic_light", 1800, 900 },
         { "{\"export\": {\"theme\": \"UI Light\"}}", "ui_light", FigureStyle::light, "ui_light", 1800, 900 },
-        { "{\"export\": {\"preset\": \"\", \"width\": 100, \"height\": 300}}", "ui_dark", FigureStyle::dark, "ui_dark", 640, 420 },
+        { "{\"export\": {\"preset\": \"\", \"width\": 100, \"height\": 300}}", "ui_dark", FigureStyle::dark, "ui_dark",
+          640, 420 },
         { "{\"export\": {\"width\": 1799.5, \"height\": 9000}}", "ui_dark", FigureStyle::dark, "ui_dark", 1800, 6000 },
         { "{\"export\": {\"width\": 9000, \"height\": -1e300}}", "ui_dark", FigureStyle::dark, "ui_dark", 6000, 420 },
         { "{\"width\": 700}", "ui_dark", FigureStyle::dark, "ui_dark", 1800, 900 },
@@ -147,25 +191,28 @@ TEST (JobViewOptions, BandHighlight)
 
         juce::DynamicObject target;
         bandHighlightToVar (target, s);
-        EXPECT_TRUE (JsonTextWriter::toText (target.getProperty ("bandHighlight"))
-                         .startsWith ("{\"enabled\": true, \"dimInactiveBands\": true, \"inactiveAlpha\": 0.219999998807907, "
-                                      "\"overlayAlpha\": 0.800000011920929, \"bands\": [{\"id\": \"band\", \"label\": \"band\", "
-                                      "\"minHz\": 50.0, \"maxHz\": 20000.0, \"color\": \"F3C64E\", \"active\": false}"))
+        EXPECT_TRUE (
+            JsonTextWriter::toText (target.getProperty ("bandHighlight"))
+                .startsWith ("{\"enabled\": true, \"dimInactiveBands\": true, \"inactiveAlpha\": 0.219999998807907, "
+                             "\"overlayAlpha\": 0.800000011920929, \"bands\": [{\"id\": \"band\", \"label\": \"band\", "
+                             "\"minHz\": 50.0, \"maxHz\": 20000.0, \"color\": \"F3C64E\", \"active\": false}"))
             << JsonTextWriter::toText (target.getProperty ("bandHighlight"));
         EXPECT_EQ (keysOf (target.getProperty ("bandHighlight")),
-                   juce::StringArray ({ "enabled", "dimInactiveBands", "inactiveAlpha", "overlayAlpha", "bands", "activeBands" }));
+                   juce::StringArray (
+                       { "enabled", "dimInactiveBands", "inactiveAlpha", "overlayAlpha", "bands", "activeBands" }));
         EXPECT_EQ (target.getProperty ("bandHighlight")["bands"][2]["color"].toString(), "4EA3FF");
         EXPECT_EQ (JsonTextWriter::toText (target.getProperty ("bandHighlight")["activeBands"]), "[\"mid\"]");
     }
     {
-        Runner r ("{\"bandHighlight\": {\"enabled\": false}, \"export\": {\"bandHighlight\": {\"activeBands\": [\"ALL\"], \"activeBand\": \"low\"}}, "
+        Runner r ("{\"bandHighlight\": {\"enabled\": false}, \"export\": {\"bandHighlight\": {\"activeBands\": "
+                  "[\"ALL\"], \"activeBand\": \"low\"}}, "
                   "\"thesisFigures\": [{\"template\": \"cst\", \"bandHighlight\": {\"enabled\": 0}}]}");
         const auto s = r.job().view.bandHighlight;
-        EXPECT_TRUE (s.enabled);   // the "export" object's value wins
+        EXPECT_TRUE (s.enabled); // the "export" object's value wins
         for (const auto& b : s.bands)
             EXPECT_TRUE (b.active);
         juce::DynamicObject target;
-        bandHighlightToVar (target, r.firstRequest().bandHighlight);   // the request's own value wins
+        bandHighlightToVar (target, r.firstRequest().bandHighlight); // the request's own value wins
         EXPECT_FALSE (target.hasProperty ("bandHighlight"));
     }
     EXPECT_EQ (parseArgbColour ("80FF0000", 1), 0x80FF0000u);
@@ -197,15 +244,22 @@ TEST (JobViewOptions, LayerFitSettingsStemsAndBounce)
         EXPECT_EQ (r.job().view.layerFit.settings.criticalBandCount, 2147483647);
     }
 
-    struct Case { const char* job; std::array<const char*, 3> stems; const char* bounce; };
+    struct Case
+    {
+        const char* job;
+        std::array<const char*, 3> stems;
+        const char* bounce;
+    };
     const Case cases[] = {
         { "{\"layerFitFusion\": {\"sourceA\": \"dry b\", \"mix\": \"WET-A\"}}", { "dryB", "wetA", "wetA" }, "" },
         { "{\"maskingFusion\": {\"mixSource\": \"wetC\"}}", { "dryA", "wetA", "wetC" }, "wetC" },
         { "{\"layerFitFusion\": {\"stem1\": \"dryA\"}}", { "dryA", "", "" }, "" },
         { "{\"layerFitFusion\": {\"bounce\": \"Auto Bounce Selected Stems\"}}", { "dryA", "wetA", "wetB" }, "" },
         { "{\"layerFitFusion\": {\"bounce\": \"the mix\"}}", { "dryA", "wetA", "wetB" }, "" },
-        { "{\"layerFitFusion\": {\"sources\": [\"dryC\", {\"id\": \"wet b\"}, \"nothing\"], \"bounceSource\": \"dry b\"}}",
-          { "dryC", "wetB", "" }, "dryB" },
+        { "{\"layerFitFusion\": {\"sources\": [\"dryC\", {\"id\": \"wet b\"}, \"nothing\"], \"bounceSource\": \"dry "
+          "b\"}}",
+          { "dryC", "wetB", "" },
+          "dryB" },
         { "{\"layerFitFusion\": [\"dryC\"]}", { "dryA", "wetA", "wetB" }, "" },
     };
     for (const auto& c : cases)
@@ -255,11 +309,12 @@ TEST (JobViewOptions, ExportSettingsDefaultsAndTimeWindow)
     auto tenSeconds = std::make_unique<Asset>();
     tenSeconds->stats.durationSeconds = 10.0;
     positioned.runner.setSource (0, std::move (tenSeconds));
-    EXPECT_EQ (keysOf (positioned.runner.exportSettingsToVar()),
-               juce::StringArray ({ "preset", "theme", "palette", "colormap", "fixedDbScale", "floorDb", "ceilingDb",
-                                    "terrainCamera", "terrainTimeReversed", "spatialWindow", "spatialTimePositionSeconds",
-                                    "displayTimeStartSeconds", "displayTimeEndSeconds", "analysisWindowStartSeconds",
-                                    "analysisWindowEndSeconds", "sharedScale", "width", "height" }));
+    EXPECT_EQ (
+        keysOf (positioned.runner.exportSettingsToVar()),
+        juce::StringArray ({ "preset", "theme", "palette", "colormap", "fixedDbScale", "floorDb", "ceilingDb",
+                             "terrainCamera", "terrainTimeReversed", "spatialWindow", "spatialTimePositionSeconds",
+                             "displayTimeStartSeconds", "displayTimeEndSeconds", "analysisWindowStartSeconds",
+                             "analysisWindowEndSeconds", "sharedScale", "width", "height" }));
 
     const auto analysis = analysisSettingsToVar();
     EXPECT_EQ (keysOf (analysis).size(), 11);
@@ -269,7 +324,8 @@ TEST (JobViewOptions, ExportSettingsDefaultsAndTimeWindow)
 TEST (JobViewOptions, ViewSnapshots)
 {
     Runner r ("{\"views\": [\"dodecahedron_crystal\", \"layer_fit_fusion\", \"time-frequency terrain\"], "
-              "\"processingNote\": \"root note\", \"export\": {\"processingNote\": \"export note\", \"terrainCamera\": \"side_low\"}, "
+              "\"processingNote\": \"root note\", \"export\": {\"processingNote\": \"export note\", \"terrainCamera\": "
+              "\"side_low\"}, "
               "\"timePosition\": 0.75, \"layerFitFusion\": {\"stem2\": \"dryB\", \"bounce\": \"dryA\"}}");
     r.runner.setSource (0, std::make_unique<Asset>());
     r.runner.setSource (1, std::make_unique<Asset>());
