@@ -46,10 +46,7 @@ void AudioDoctorJobRunner::setResponse (const juce::String& key, const juce::var
         response->setProperty (juce::Identifier (key), value);
 }
 
-void AudioDoctorJobRunner::setError (const juce::String& message)
-{
-    setResponse ("error", message);
-}
+void AudioDoctorJobRunner::setError (const juce::String& message) { setResponse ("error", message); }
 
 juce::String AudioDoctorJobRunner::responseToText()
 {
@@ -96,7 +93,8 @@ juce::File AudioDoctorJobRunner::resolveJobPath (const juce::String& path, bool 
 
     // The home folder first: "~/../od" lies beside the home folder, not under the job folder.
     if (text == "~" || text.startsWith ("~/"))
-        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (text.substring (1).trimCharactersAtStart ("/"));
+        return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+            .getChildFile (text.substring (1).trimCharactersAtStart ("/"));
 
     if (juce::File::isAbsolutePath (text))
         return juce::File (text);
@@ -122,10 +120,7 @@ const HostedPlugin& AudioDoctorJobRunner::getPlugin (int slot) const
     return plugins[(size_t) juce::jlimit (0, 2, slot)];
 }
 
-HostedPlugin& AudioDoctorJobRunner::getPlugin (int slot)
-{
-    return plugins[(size_t) juce::jlimit (0, 2, slot)];
-}
+HostedPlugin& AudioDoctorJobRunner::getPlugin (int slot) { return plugins[(size_t) juce::jlimit (0, 2, slot)]; }
 
 const JobPluginRecord& AudioDoctorJobRunner::getPluginRecord (int slot) const
 {
@@ -139,7 +134,6 @@ juce::String AudioDoctorJobRunner::getError() const
 
 void AudioDoctorJobRunner::beginJob (const juce::var& root, const juce::File& jobFile, const juce::File& outputFolder)
 {
-    job = root;
     jobReadError.clear();
     readAudioDoctorJob (root, parsedJob, jobReadError);
     // The schema version is only reported.
@@ -274,8 +268,9 @@ bool AudioDoctorJobRunner::run (const juce::File& jobFile, juce::String& respons
     // Sources that were not read ahead (edited ones, now naming their derived files) are
     // hashed from here; those already read are answered from the job's memory.
     if (const auto paths = sourceFilePaths(); ! paths.isEmpty())
-        sourceHashReads.push_back (std::async (std::launch::async, [paths]
-        {
+        sourceHashReads.push_back (std::async (std::launch::async,
+                                               [paths]
+                                               {
             for (const auto& path : paths)
                 sourceHashForPath (path);
         }));

@@ -46,8 +46,15 @@ public:
         slots A, B and C. */
     enum AssetIndex : int
     {
-        dryAIndex = dryA, dryBIndex = dryB, dryCIndex = dryC, wetAIndex = wetA, wetBIndex = wetB, wetCIndex = wetC,
-        referenceAIndex = numSourceSlots, referenceBIndex, referenceCIndex
+        dryAIndex = dryA,
+        dryBIndex = dryB,
+        dryCIndex = dryC,
+        wetAIndex = wetA,
+        wetBIndex = wetB,
+        wetCIndex = wetC,
+        referenceAIndex = numSourceSlots,
+        referenceBIndex,
+        referenceCIndex
     };
 
     AudioDoctorJobRunner();
@@ -99,27 +106,20 @@ public:
     void computeWetComparisons();
 
     //==============================================================================
-    // View options (JobViewOptions.cpp; the slot lookup and bounce note in JobFigureSources.cpp)
+    // Slot lookup (JobViewOptions.cpp; the lookup itself in JobFigureSources.cpp)
     const Asset* assetForSlot (const juce::String& slotText) const;
-    LayerFitSettings readLayerFitSettings (const juce::var& request) const;
-    juce::String autoBounceNote (const std::array<juce::String, 3>& stems, const juce::String& bounce) const;
 
     //==============================================================================
     // Figure and data export (JobExport.cpp; the step itself in JobExportStep.cpp, which takes the
     // thesis step of JobThesisStep.cpp and one JobFigureQueue for both)
     void exportResults();
 
-    FigureSnapshot buildViewSnapshot (const juce::String& viewName) const;
-
     /** What the job's figures are drawn from (JobFigureSources.cpp): the assets, plug-ins and records,
         the display slots and the shared Layer Fit analyses, as they are now. */
     JobFigureSources figureSources() const;
 
-    /** Records an output file that could not be written; the first failure ends the job with
-        status "error" and "Could not write output file: " + the path. */
-    void noteUnwrittenFile (const juce::File& file);
-
-    /** The same with a ready message (the first one is kept). */
+    /** Records why an output file could not be written; the first failure (the one kept) ends the
+        job with status "error" and this message. */
     void noteOutputFailure (const juce::String& message);
 
     /** The files of the loaded sources (generated ones have none), each once; none in a
@@ -131,11 +131,6 @@ public:
     juce::var exportSettingsToVar() const;
 
     //==============================================================================
-    // Thesis figures (JobThesisFigures.cpp; the step itself in JobThesisStep.cpp)
-    FigureSnapshot buildThesisSnapshot (const juce::var& request, const juce::String& templateKey) const;
-    FigureSnapshot buildThesisSnapshot (const JobThesisRequest& request, const juce::String& templateKey) const;
-
-    //==============================================================================
     // Manifest objects (JobManifest.cpp; the manifest is written by JobManifestStep)
     juce::var displaySlotsToVar() const;
     juce::var renderRoutingToVar() const;
@@ -143,9 +138,8 @@ public:
     //==============================================================================
     // What a run (or a step run on its own) has read and produced.
 
-    const juce::var& getJob() const noexcept                          { return job; }
-    const AudioDoctorJob& getParsedJob() const noexcept               { return parsedJob; }
-    const juce::File& getOutputFolder() const noexcept                { return outDir; }
+    const AudioDoctorJob& getParsedJob() const noexcept { return parsedJob; }
+    const juce::File& getOutputFolder() const noexcept { return outDir; }
     const std::array<juce::String, 3>& getDisplaySlots() const noexcept { return displaySlots; }
 
     /** The asset at an AssetIndex (sources, then render references); null when empty or out of range. */
@@ -184,7 +178,6 @@ private:
     juce::String responseToText();
 
     // State, in the order every job step relies on.
-    juce::var job;
     AudioDoctorJob parsedJob;
     /** Why the job's values could not all be read (reported once the output folder exists). */
     juce::String jobReadError;
@@ -222,14 +215,12 @@ private:
         for before the job's remembered hashes are forgotten. */
     std::vector<std::future<void>> sourceHashReads;
 
-
     /** The plug-in step, made when first asked for (its bundles are probed while the sources load). */
     std::unique_ptr<JobPluginStep> plugInStep;
     JobPluginStep& pluginStep();
 
     /** The Layer Fit analyses the outputs share; null in a reference run. */
     LayerFitCache* sharedLayerFits() const noexcept { return referenceRun ? nullptr : layerFitCache.get(); }
-
 };
 
 } // namespace veldranix::audio_doctor

@@ -45,23 +45,20 @@ juce::String exportPaletteName (FigureStyle style)
 {
     switch (style)
     {
-        case FigureStyle::academic: return "academic_light";
-        case FigureStyle::light:    return "ui_light";
+        case FigureStyle::academic:
+            return "academic_light";
+        case FigureStyle::light:
+            return "ui_light";
         case FigureStyle::dark:
-        case FigureStyle::uiDark:   break;
+        case FigureStyle::uiDark:
+            break;
     }
     return "ui_dark";
 }
 
-int exportFigureWidth (const juce::var& job)
-{
-    return exportDimension (job, "width", 1800.0, 640);
-}
+int exportFigureWidth (const juce::var& job) { return exportDimension (job, "width", 1800.0, 640); }
 
-int exportFigureHeight (const juce::var& job)
-{
-    return exportDimension (job, "height", 900.0, 420);
-}
+int exportFigureHeight (const juce::var& job) { return exportDimension (job, "height", 900.0, 420); }
 
 FigureKind figureKindForName (const juce::String& name)
 {
@@ -96,15 +93,18 @@ juce::String layerFitFigureTypeForView (const juce::String& view, const juce::St
 {
     const auto v = jobOptionForm (view);
     const bool isLayerFitView = v.contains ("dodecahedron") || v.contains ("critical_band_crystal")
-                             || v.contains ("critical_band_terrain") || v.contains ("time_frequency_terrain")
-                             || v.contains ("spatial_image") || v.contains ("masking") || v.contains ("layer_fit")
-                             || (v.contains ("fusion") && v.contains ("fit"));
+                                || v.contains ("critical_band_terrain") || v.contains ("time_frequency_terrain")
+                                || v.contains ("spatial_image") || v.contains ("masking") || v.contains ("layer_fit")
+                                || (v.contains ("fusion") && v.contains ("fit"));
     if (! isLayerFitView)
         return {};
 
-    if (v.contains ("dodecahedron")) return "dodecahedron_crystal";
-    if (v.contains ("critical_band_crystal")) return "critical_band_crystal";
-    if (v.contains ("spatial_image")) return "spatial_image";
+    if (v.contains ("dodecahedron"))
+        return "dodecahedron_crystal";
+    if (v.contains ("critical_band_crystal"))
+        return "critical_band_crystal";
+    if (v.contains ("spatial_image"))
+        return "spatial_image";
     if (v.contains ("time_frequency_terrain") || v.contains ("terrain"))
         return v.contains ("critical_band_terrain") ? "critical_band_terrain" : "terrain";
     return settingsFigureType.isEmpty() ? juce::String ("critical_band_terrain") : settingsFigureType;
@@ -143,11 +143,6 @@ void applyFigureOptions (FigureSnapshot& snapshot, const JobFigureOptions& optio
     snapshot.bandHighlight = options.bandHighlight;
 }
 
-FigureSnapshot AudioDoctorJobRunner::buildViewSnapshot (const juce::String& viewName) const
-{
-    return figureSources().viewSnapshot (parsedJob, viewName);
-}
-
 JobFigureSources AudioDoctorJobRunner::figureSources() const
 {
     return { assets, plugins, pluginRecords, displaySlots, sharedLayerFits() };
@@ -156,11 +151,6 @@ JobFigureSources AudioDoctorJobRunner::figureSources() const
 juce::String unwrittenFileMessage (const juce::File& file, const juce::String& reason)
 {
     return unwrittenFileLead + file.getFullPathName() + (reason.isNotEmpty() ? " (" + reason + ")" : "");
-}
-
-void AudioDoctorJobRunner::noteUnwrittenFile (const juce::File& file)
-{
-    noteOutputFailure (unwrittenFileMessage (file));
 }
 
 void AudioDoctorJobRunner::noteOutputFailure (const juce::String& message)
@@ -178,10 +168,10 @@ void AudioDoctorJobRunner::exportResults()
 {
     JobExportListing listing;
     juce::String error;
-    JobExportStep step (parsedJob, JobExportContext { sessionId, schemaVersion, outDir, assets, plugins, pluginRecords,
-                                                      displaySlots, sharedLayerFits(), referenceRun, runStartTime,
-                                                      exportSettingsToVar(), displaySlotsToVar(),
-                                                      renderRoutingToVar() });
+    JobExportStep step (parsedJob,
+                        JobExportContext { sessionId, schemaVersion, outDir, assets, plugins, pluginRecords,
+                                           displaySlots, sharedLayerFits(), referenceRun, runStartTime,
+                                           exportSettingsToVar(), displaySlotsToVar(), renderRoutingToVar() });
     if (! step.run (listing, error))
         noteOutputFailure (error);
 

@@ -5,11 +5,9 @@
 #include "audio_doctor/engine/GeneratedSignalSpec.h"
 #include "audio_doctor/figures/FigureRenderer.h"
 #include "audio_doctor/figures/TerrainCamera.h"
-#include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "audio_doctor/jobs/JobExport.h"
 #include "audio_doctor/jobs/JobJson.h"
 #include "audio_doctor/jobs/JobLayerFitSection.h"
-#include "audio_doctor/jobs/JobThesisStep.h"
 #include "audio_doctor/jobs/JobThesisTemplates.h"
 #include "audio_doctor/jobs/JobViewOptions.h"
 
@@ -22,10 +20,7 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    bool isPlainObject (const juce::var& value)
-    {
-        return value.isObject() && ! value.isArray();
-    }
+    bool isPlainObject (const juce::var& value) { return value.isObject() && ! value.isArray(); }
 
     /** The value of the first key the object holds (not null), or void. */
     juce::var firstGiven (const juce::var& object, std::initializer_list<const char*> keys)
@@ -84,8 +79,8 @@ JobThesisRequest readThesisRequest (const juce::var& job, const juce::var& reque
                                                                  : jobJsonString (job, "processingNote", {});
 
     const auto camera = firstGiven (request, { "terrainCamera", "terrainView" });
-    read.terrainCamera = parseJobTerrainCamera (camera.isVoid() ? terrainCameraToken (readJobTerrainCamera (job))
-                                                                : camera.toString());
+    read.terrainCamera =
+        parseJobTerrainCamera (camera.isVoid() ? terrainCameraToken (readJobTerrainCamera (job)) : camera.toString());
     read.timeReversed = readRequestTimeReversed (job, request);
 
     read.yaw = readJobYaw (job);
@@ -94,17 +89,18 @@ JobThesisRequest readThesisRequest (const juce::var& job, const juce::var& reque
     lastGivenNumber (request, { "pitch", "cameraPitch", "crystalPitch", "crystalPitchRadians" }, read.pitch);
 
     const auto window = firstGiven (request, { "spatialWindow", "timeWindow", "window" });
-    read.timeWindow = parseJobTimeWindow (window.isVoid() ? timeWindowToken (readJobTimeWindow (job))
-                                                          : window.toString());
+    read.timeWindow =
+        parseJobTimeWindow (window.isVoid() ? timeWindowToken (readJobTimeWindow (job)) : window.toString());
 
     read.timePosition = readJobTimePosition (job);
-    lastGivenNumber (request, { "timePosition", "timePositionSeconds", "spatialTimePosition",
-                                "spatialTimePositionSeconds" }, read.timePosition);
+    lastGivenNumber (request,
+                     { "timePosition", "timePositionSeconds", "spatialTimePosition", "spatialTimePositionSeconds" },
+                     read.timePosition);
     lastGivenNumber (request, { "startSeconds", "windowStartSeconds", "spatialWindowStartSeconds" }, read.windowStart);
     lastGivenNumber (request, { "endSeconds", "windowEndSeconds", "spatialWindowEndSeconds" }, read.windowEnd);
 
-    read.sharedScale = jobJsonHas (request, "sharedScale") ? jobJsonFlag (request, "sharedScale", true)
-                                                           : readJobSharedScale (job);
+    read.sharedScale =
+        jobJsonHas (request, "sharedScale") ? jobJsonFlag (request, "sharedScale", true) : readJobSharedScale (job);
     read.bandHighlight = readBandHighlight (job, request);
     read.layerFit = readJobLayerFit (job, request);
     read.displaySlots = readThesisSlotChoices (request, &read.unknownSources);
@@ -126,8 +122,8 @@ juce::String thesisRequestName (const juce::var& request)
 
 juce::StringArray readCameraVariants (const juce::var& request)
 {
-    const auto list = jobJsonHas (request, "cameras") ? jobJsonValue (request, "cameras")
-                                                      : jobJsonValue (request, "terrainCameras");
+    const auto list =
+        jobJsonHas (request, "cameras") ? jobJsonValue (request, "cameras") : jobJsonValue (request, "terrainCameras");
     juce::StringArray cameras;
     if (auto* array = list.getArray())
     {
@@ -188,8 +184,8 @@ std::vector<ThesisTimeVariant> readTimeReversedVariants (const juce::var& reques
 
 std::vector<ThesisWindowVariant> readWindowVariants (const juce::var& request)
 {
-    const auto list = jobJsonHas (request, "windows") ? jobJsonValue (request, "windows")
-                                                      : jobJsonValue (request, "spatialWindows");
+    const auto list =
+        jobJsonHas (request, "windows") ? jobJsonValue (request, "windows") : jobJsonValue (request, "spatialWindows");
     std::vector<ThesisWindowVariant> variants;
     if (auto* array = list.getArray())
     {
@@ -202,9 +198,8 @@ std::vector<ThesisWindowVariant> readWindowVariants (const juce::var& request)
             {
                 const auto name = firstGiven (element, { "name", "token", "window" });
                 variant.variantName = variantNameForm (name.isVoid() ? juce::String ("custom") : name.toString());
-                variant.timeWindow = parseJobTimeWindow (jobJsonHas (element, "window")
-                                                             ? jobJsonString (element, "window", {})
-                                                             : variant.variantName);
+                variant.timeWindow = parseJobTimeWindow (
+                    jobJsonHas (element, "window") ? jobJsonString (element, "window", {}) : variant.variantName);
                 lastGivenNumber (element, { "spatialWindowStartSeconds", "startSeconds", "start" },
                                  variant.windowStartSeconds);
                 lastGivenNumber (element, { "spatialWindowEndSeconds", "endSeconds", "end" }, variant.windowEndSeconds);
@@ -241,8 +236,8 @@ std::array<juce::String, 3> readThesisSlotChoices (const juce::var& request, juc
             unknownNames->addIfNotAlreadyThere (value.toString());
     };
 
-    const auto sources = jobJsonHas (request, "sources") ? jobJsonValue (request, "sources")
-                                                         : jobJsonValue (request, "slots");
+    const auto sources =
+        jobJsonHas (request, "sources") ? jobJsonValue (request, "sources") : jobJsonValue (request, "slots");
     if (auto* array = sources.getArray())
     {
         for (int i = 0; i < juce::jmin (3, array->size()); ++i)
@@ -309,11 +304,6 @@ juce::String thesisSourceNotes (const std::array<juce::String, 3>& choices, cons
     return notes.joinIntoString (" ");
 }
 
-std::array<juce::String, 3> readThesisDisplaySlots (const AudioDoctorJobRunner& runner, const juce::var& request)
-{
-    return thesisDisplaySlotsOver (readThesisSlotChoices (request), runner.getDisplaySlots());
-}
-
 bool isCustomThesisWindow (const FigureSnapshot& snapshot)
 {
     return snapshot.windowStartSeconds >= 0.0f && snapshot.windowStartSeconds < snapshot.windowEndSeconds;
@@ -330,8 +320,8 @@ juce::String secondsToken (float seconds)
     else
     {
         const auto hundredths = (juce::int64) std::floor (magnitude * 100.0 + 0.5);
-        text = (value < 0.0 && hundredths != 0 ? "-" : "")
-             + juce::String (hundredths / 100) + "." + juce::String (hundredths % 100).paddedLeft ('0', 2);
+        text = (value < 0.0 && hundredths != 0 ? "-" : "") + juce::String (hundredths / 100) + "."
+               + juce::String (hundredths % 100).paddedLeft ('0', 2);
     }
 
     return text.replaceCharacter ('.', 'p');
@@ -395,7 +385,8 @@ juce::String uniqueThesisFigureName (const juce::String& sessionId, int& figureI
         {
             // The index was cut off the name: keep it at the end instead.
             const auto suffix = "_" + juce::String (index).paddedLeft ('0', 2);
-            name = sanitiseFileName (name.substring (0, jobFileNameLength - suffix.length()) + suffix, jobFileNameLength);
+            name =
+                sanitiseFileName (name.substring (0, jobFileNameLength - suffix.length()) + suffix, jobFileNameLength);
         }
         return name;
     };
@@ -430,8 +421,8 @@ juce::var thesisSourcesToVar (const FigureSnapshot& snapshot)
 {
     juce::Array<juce::var> sources;
     for (size_t i = 0; i < 3; ++i)
-        sources.add (thesisSourceToVar ((int) i + 1, normaliseSlotToken (snapshot.displayLabels[i]),
-                                        snapshot.displayAssets[i]));
+        sources.add (
+            thesisSourceToVar ((int) i + 1, normaliseSlotToken (snapshot.displayLabels[i]), snapshot.displayAssets[i]));
     return sources;
 }
 
@@ -444,21 +435,11 @@ void addThesisScaleRange (const FigureSnapshot& snapshot, juce::DynamicObject& e
     const auto ceilingDb = (double) asset->spatialHeatmap.ceilingDb;
 
     entry.setProperty ("scaleMinDb", entry.hasProperty ("scaleMinDb")
-                                         ? juce::jmin ((double) entry.getProperty ("scaleMinDb"), floorDb) : floorDb);
+                                         ? juce::jmin ((double) entry.getProperty ("scaleMinDb"), floorDb)
+                                         : floorDb);
     entry.setProperty ("scaleMaxDb", entry.hasProperty ("scaleMaxDb")
-                                         ? juce::jmax ((double) entry.getProperty ("scaleMaxDb"), ceilingDb) : ceilingDb);
-}
-
-//==============================================================================
-FigureSnapshot AudioDoctorJobRunner::buildThesisSnapshot (const juce::var& request, const juce::String& templateKey) const
-{
-    return buildThesisSnapshot (readThesisRequest (job, request), templateKey);
-}
-
-FigureSnapshot AudioDoctorJobRunner::buildThesisSnapshot (const JobThesisRequest& request,
-                                                          const juce::String& templateKey) const
-{
-    return JobThesisStep::snapshotFor (parsedJob, figureSources(), request, templateKey);
+                                         ? juce::jmax ((double) entry.getProperty ("scaleMaxDb"), ceilingDb)
+                                         : ceilingDb);
 }
 
 } // namespace veldranix::audio_doctor

@@ -13,8 +13,6 @@
 namespace veldranix::audio_doctor
 {
 
-class AudioDoctorJobRunner;
-
 /** The thesis-figure requests of a job: the root's "thesisFigures" / "thesisFigure", else the
     "export" object's; an array yields its elements, a text or object one request. */
 juce::Array<juce::var> readThesisFigureRequests (const juce::var& job);
@@ -52,9 +50,6 @@ std::array<juce::String, 3> thesisDisplaySlotsOver (const std::array<juce::Strin
     slots that hold no audio. Empty when it shows them all (and for the job's display slots, which it does not name). */
 juce::String thesisSourceNotes (const std::array<juce::String, 3>& choices, const juce::StringArray& unknownNames,
                                 const FigureSnapshot& snapshot);
-
-/** The three display slot tokens of a request, over the runner's display slots. */
-std::array<juce::String, 3> readThesisDisplaySlots (const AudioDoctorJobRunner& runner, const juce::var& request);
 
 /** Whether a snapshot draws a window of its own (a start before its end) rather than a named one. */
 bool isCustomThesisWindow (const FigureSnapshot& snapshot);

@@ -9,15 +9,9 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    juce::String slotForm (const juce::String& text)
-    {
-        return text.trim().removeCharacters (" _-").toLowerCase();
-    }
+    juce::String slotForm (const juce::String& text) { return text.trim().removeCharacters (" _-").toLowerCase(); }
 
-    juce::String viewForm (const juce::String& text)
-    {
-        return text.toLowerCase().replaceCharacter ('-', '_');
-    }
+    juce::String viewForm (const juce::String& text) { return text.toLowerCase().replaceCharacter ('-', '_'); }
 
     /** The option places of a job: the root, then "export" when it is an object. */
     juce::Array<juce::var> optionPlaces (const juce::var& job)
@@ -40,10 +34,7 @@ namespace
         return found;
     }
 
-    bool present (const juce::var& value)
-    {
-        return ! value.isVoid() && ! value.isUndefined();
-    }
+    bool present (const juce::var& value) { return ! value.isVoid() && ! value.isUndefined(); }
 } // namespace
 
 juce::String jobOptionForm (const juce::String& text)
@@ -54,19 +45,26 @@ juce::String jobOptionForm (const juce::String& text)
 TerrainCamera parseJobTerrainCamera (const juce::String& text)
 {
     const auto s = jobOptionForm (text);
-    if (s == "front_high" || s == "fronthigh") return frontHigh;
-    if (s == "front_low" || s == "frontlow") return frontLow;
-    if (s == "side_low" || s == "sidelow") return sideLow;
-    if (s == "side_high" || s == "sidehigh") return sideHigh;
+    if (s == "front_high" || s == "fronthigh")
+        return frontHigh;
+    if (s == "front_low" || s == "frontlow")
+        return frontLow;
+    if (s == "side_low" || s == "sidelow")
+        return sideLow;
+    if (s == "side_high" || s == "sidehigh")
+        return sideHigh;
     return diagonal;
 }
 
 TimeWindow parseJobTimeWindow (const juce::String& text)
 {
     const auto s = jobOptionForm (text);
-    if (s == "attack" || s == "attack_window" || s == "onset") return attack;
-    if (s == "body" || s == "body_window" || s == "middle") return body;
-    if (s == "tail" || s == "tail_window" || s == "decay") return tail;
+    if (s == "attack" || s == "attack_window" || s == "onset")
+        return attack;
+    if (s == "body" || s == "body_window" || s == "middle")
+        return body;
+    if (s == "tail" || s == "tail_window" || s == "decay")
+        return tail;
     return full;
 }
 
@@ -74,10 +72,14 @@ juce::String timeWindowToken (int window)
 {
     switch (window)
     {
-        case attack: return "attack";
-        case body: return "body";
-        case tail: return "tail";
-        default: return "full";
+        case attack:
+            return "attack";
+        case body:
+            return "body";
+        case tail:
+            return "tail";
+        default:
+            return "full";
     }
 }
 
@@ -101,8 +103,8 @@ TimeWindow readJobTimeWindow (const juce::var& job)
 
 float readJobTimePosition (const juce::var& job)
 {
-    const auto value = lastPresent (job, { "timePosition", "timePositionSeconds", "spatialTimePosition",
-                                           "spatialTimePositionSeconds" });
+    const auto value = lastPresent (
+        job, { "timePosition", "timePositionSeconds", "spatialTimePosition", "spatialTimePositionSeconds" });
     return present (value) ? toJobFloat (jobVarToDouble (value)) : -1.0f;
 }
 
@@ -174,11 +176,6 @@ std::uint32_t parseArgbColour (const juce::String& text, std::uint32_t fallback)
     return static_cast<std::uint32_t> (s.getHexValue64() & 0xFFFFFFFF);
 }
 
-BandHighlightSettings readBandHighlight (const AudioDoctorJobRunner& runner, const juce::var& request)
-{
-    return readBandHighlight (runner.getJob(), request);
-}
-
 BandHighlightSettings readBandHighlight (const juce::var& job, const juce::var& request)
 {
     auto settings = defaultBandHighlight();
@@ -228,7 +225,8 @@ BandHighlightSettings readBandHighlight (const juce::var& job, const juce::var& 
     {
         const auto single = (jobJsonHas (value, "activeBand") ? jobJsonString (value, "activeBand", {})
                                                               : jobJsonString (value, "band", {}))
-                                .trim().toLowerCase();
+                                .trim()
+                                .toLowerCase();
         if (single.isNotEmpty())
             wanted.add (single);
     }
@@ -277,10 +275,14 @@ void bandHighlightToVar (juce::DynamicObject& target, const BandHighlightSetting
 
 juce::var findLayerFitRequest (const juce::var& job, const juce::var& request)
 {
-    if (jobJsonHas (request, "layerFitFusion")) return jobJsonValue (request, "layerFitFusion");
-    if (jobJsonHas (request, "maskingFusion")) return jobJsonValue (request, "maskingFusion");
-    if (jobJsonHas (job, "layerFitFusion")) return jobJsonValue (job, "layerFitFusion");
-    if (jobJsonHas (job, "maskingFusion")) return jobJsonValue (job, "maskingFusion");
+    if (jobJsonHas (request, "layerFitFusion"))
+        return jobJsonValue (request, "layerFitFusion");
+    if (jobJsonHas (request, "maskingFusion"))
+        return jobJsonValue (request, "maskingFusion");
+    if (jobJsonHas (job, "layerFitFusion"))
+        return jobJsonValue (job, "layerFitFusion");
+    if (jobJsonHas (job, "maskingFusion"))
+        return jobJsonValue (job, "maskingFusion");
     return {};
 }
 
@@ -295,11 +297,6 @@ void applyLayerFitFigureType (LayerFitSettings& settings, const juce::String& fi
         return;
 
     applyFigureTypeBands (settings);
-}
-
-LayerFitSettings AudioDoctorJobRunner::readLayerFitSettings (const juce::var& request) const
-{
-    return readJobLayerFitSettings (job, request);
 }
 
 LayerFitSettings readJobLayerFitSettings (const juce::var& job, const juce::var& request)
@@ -357,11 +354,6 @@ LayerFitSettings readJobLayerFitSettings (const juce::var& job, const juce::var&
     return settings;
 }
 
-std::array<juce::String, 3> readLayerFitStems (const AudioDoctorJobRunner& runner, const juce::var& request)
-{
-    return readLayerFitStemChoices (runner.getJob(), request).over (runner.getDisplaySlots());
-}
-
 JobLayerFitStems readLayerFitStemChoices (const juce::var& job, const juce::var& request)
 {
     JobLayerFitStems choices;
@@ -389,7 +381,7 @@ JobLayerFitStems readLayerFitStemChoices (const juce::var& job, const juce::var&
             juce::String text;
             if (element.isObject() && ! element.isArray())
                 text = jobJsonHas (element, "source") ? jobJsonString (element, "source", {})
-                     : jobJsonHas (element, "id")     ? jobJsonString (element, "id", {})
+                       : jobJsonHas (element, "id")   ? jobJsonString (element, "id", {})
                                                       : jobJsonString (element, "slot", {});
             else
                 text = element.toString();
@@ -399,12 +391,13 @@ JobLayerFitStems readLayerFitStemChoices (const juce::var& job, const juce::var&
 
     auto either = [&lf] (const char* first, const char* second) -> juce::var
     {
-        if (jobJsonHas (lf, first)) return jobJsonValue (lf, first);
+        if (jobJsonHas (lf, first))
+            return jobJsonValue (lf, first);
         return jobJsonValue (lf, second);
     };
 
     const char* const pairs[][2] = { { "source1", "stem1" }, { "source2", "stem2" }, { "source3", "stem3" },
-                                     { "sourceA", "a" }, { "sourceB", "b" }, { "mixSource", "mix" } };
+                                     { "sourceA", "a" },     { "sourceB", "b" },     { "mixSource", "mix" } };
     for (int i = 0; i < 6; ++i)
     {
         const auto value = either (pairs[i][0], pairs[i][1]);
@@ -413,11 +406,6 @@ JobLayerFitStems readLayerFitStemChoices (const juce::var& job, const juce::var&
     }
 
     return choices;
-}
-
-juce::String readLayerFitBounce (const AudioDoctorJobRunner& runner, const juce::var& request)
-{
-    return readLayerFitBounce (runner.getJob(), request);
 }
 
 JobLayerFit readJobLayerFit (const juce::var& job, const juce::var& request)
@@ -436,9 +424,12 @@ juce::String readLayerFitBounce (const juce::var& job, const juce::var& request)
         return {};
 
     juce::String text;
-    if (jobJsonHas (lf, "bounceSource")) text = jobJsonString (lf, "bounceSource", {});
-    else if (jobJsonHas (lf, "bounce")) text = jobJsonString (lf, "bounce", {});
-    else text = jobJsonString (lf, "mixSource", {});
+    if (jobJsonHas (lf, "bounceSource"))
+        text = jobJsonString (lf, "bounceSource", {});
+    else if (jobJsonHas (lf, "bounce"))
+        text = jobJsonString (lf, "bounce", {});
+    else
+        text = jobJsonString (lf, "mixSource", {});
 
     const auto s = slotForm (text);
     if (s.isEmpty() || s == "auto" || s == "autobounce" || s == "autobounceselectedstems" || s == "linear"
@@ -451,12 +442,6 @@ juce::String readLayerFitBounce (const juce::var& job, const juce::var& request)
 const Asset* AudioDoctorJobRunner::assetForSlot (const juce::String& slotText) const
 {
     return figureSources().assetForSlot (slotText);
-}
-
-juce::String AudioDoctorJobRunner::autoBounceNote (const std::array<juce::String, 3>& stems,
-                                                   const juce::String& bounce) const
-{
-    return figureSources().autoBounceNote (stems, bounce);
 }
 
 } // namespace veldranix::audio_doctor

@@ -9,13 +9,10 @@
 
 #include <juce_core/juce_core.h>
 
-#include <array>
 #include <cstdint>
 
 namespace veldranix::audio_doctor
 {
-
-class AudioDoctorJobRunner;
 
 /** Trimmed, lower-cased, hyphens and blanks turned into underscores. */
 juce::String jobOptionForm (const juce::String& text);
@@ -45,9 +42,6 @@ std::uint32_t parseArgbColour (const juce::String& text, std::uint32_t fallback)
 /** The band highlight of the request (may be void), else of "export", else of the root. */
 BandHighlightSettings readBandHighlight (const juce::var& job, const juce::var& request);
 
-/** The same over the runner's job. */
-BandHighlightSettings readBandHighlight (const AudioDoctorJobRunner& runner, const juce::var& request);
-
 /** Sets "bandHighlight" on the target object when the settings are enabled. */
 void bandHighlightToVar (juce::DynamicObject& target, const BandHighlightSettings& settings);
 
@@ -65,12 +59,8 @@ LayerFitSettings readJobLayerFitSettings (const juce::var& job, const juce::var&
 /** The stems the request's section (else the root's) chooses. */
 JobLayerFitStems readLayerFitStemChoices (const juce::var& job, const juce::var& request);
 
-/** The three stem slot keys over the runner's display slots (empty text = no stem). */
-std::array<juce::String, 3> readLayerFitStems (const AudioDoctorJobRunner& runner, const juce::var& request);
-
 /** The bounce slot key, or the empty text for the automatic bounce. */
 juce::String readLayerFitBounce (const juce::var& job, const juce::var& request);
-juce::String readLayerFitBounce (const AudioDoctorJobRunner& runner, const juce::var& request);
 
 /** Settings, stems and bounce of the request's section over the job's. */
 JobLayerFit readJobLayerFit (const juce::var& job, const juce::var& request);

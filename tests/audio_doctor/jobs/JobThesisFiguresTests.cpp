@@ -3,6 +3,7 @@
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "audio_doctor/jobs/JobJson.h"
 #include "audio_doctor/jobs/JobThesisFigures.h"
+#include "audio_doctor/jobs/JobThesisStep.h"
 #include "audio_doctor/jobs/JobThesisTemplates.h"
 #include "audio_doctor/figures/FigureKind.h"
 
@@ -12,27 +13,53 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    juce::var json (const juce::String& text)
-    {
-        if (text.startsWithChar ('"'))
-            return text.unquoted();
-        const auto value = juce::JSON::parse (text);
-        EXPECT_FALSE (value.isVoid()) << text;
-        return value;
-    }
+juce::var json (const juce::String& text)
+{
+    if (text.startsWithChar ('"'))
+        return text.unquoted();
+    const auto value = juce::JSON::parse (text);
+    EXPECT_FALSE (value.isVoid()) << text;
+    return value;
+}
 
-    juce::StringArray requestNames (const juce::String& jobText)
-    {
-        juce::StringArray names;
-        for (const auto& request : readThesisFigureRequests (json (jobText)))
-            names.add (request.isObject() ? jobJsonString (request, "template", "?") : request.toString());
-        return names;
-    }
+juce::StringArray requestNames (const juce::String& jobText)
+{
+    juce::StringArray names;
+    for (const auto& request : readThesisFigureRequests (json (jobText)))
+        names.add (request.isObject() ? jobJsonString (request, "template", "?") : request.toString());
+    return names;
+}
+
+/** Begins a job of one thesis request (its JSON text) beside the other root keys given. */
+void beginThesisJob (AudioDoctorJobRunner& runner, const juce::String& request, const juce::String& otherKeys = {})
+{
+    const auto text =
+        "{" + (otherKeys.isNotEmpty() ? otherKeys + ", " : juce::String()) + "\"thesisFigures\": [" + request + "]}";
+    runner.beginJob (json (text), juce::File ("/tmp/job.json"), {});
+}
+
+/** The job's first thesis request as the runner read it (a job without one fails the test). */
+const JobThesisRequest& firstRequest (const AudioDoctorJobRunner& runner)
+{
+    return runner.getParsedJob().thesisRequests.at (0);
+}
+
+/** The snapshot of the job's first thesis request, as the thesis step takes it before its variants. */
+FigureSnapshot firstThesisSnapshot (const AudioDoctorJobRunner& runner)
+{
+    const auto& request = firstRequest (runner);
+    return JobThesisStep::snapshotFor (runner.getParsedJob(), runner.figureSources(), request,
+                                       thesisTemplateForName (request.name));
+}
 } // namespace
 
 TEST (JobThesisFigures, RequestsComeFromTheFirstGivenPlace)
 {
-    struct Case { const char* job; juce::StringArray names; };
+    struct Case
+    {
+        const char* job;
+        juce::StringArray names;
+    };
     const Case cases[] = {
         { R"({})", {} },
         { R"({"thesisFigures": "cst"})", { "cst" } },
@@ -64,11 +91,16 @@ TEST (JobThesisFigures, CameraVariantsAreTrimmedAndKeptOnce)
 
 TEST (JobThesisFigures, TimeVariants)
 {
-    struct Case { const char* request; std::vector<std::pair<bool, bool>> variants; };  // (isSet, isReversed)
+    struct Case
+    {
+        const char* request;
+        std::vector<std::pair<bool, bool>> variants;
+    }; // (isSet, isReversed)
     const Case cases[] = {
         { R"({})", { { false, false } } },
         { R"({"timeReversedVariants": ["auto"]})", { { true, false }, { true, true } } },
-        { R"({"timeReversedVariants": ["flip", "normal", "flip"]})", { { true, true }, { true, false }, { true, true } } },
+        { R"({"timeReversedVariants": ["flip", "normal", "flip"]})",
+          { { true, true }, { true, false }, { true, true } } },
         { R"({"timeReversedVariants": [" Reversed ", "forward", true, 0, "yes", "nonsense"]})",
           { { true, true }, { true, false }, { true, true }, { true, false }, { true, true }, { true, false } } },
         { R"({"reverseTimeVariants": ["flip_time"]})", { { true, true } } },
@@ -116,7 +148,7 @@ TEST (JobThesisFigures, WindowVariants)
 
         EXPECT_EQ (v[2].variantName, "attack");
         EXPECT_EQ (v[2].timeWindow, attack);
-        EXPECT_EQ (v[2].windowStartSeconds, 2.0f);   // "start" wins over "startSeconds"
+        EXPECT_EQ (v[2].windowStartSeconds, 2.0f); // "start" wins over "startSeconds"
         EXPECT_EQ (v[2].timePositionSeconds, 0.5f);
 
         EXPECT_EQ (v[3].variantName, "custom");
@@ -131,8 +163,12 @@ TEST (JobThesisFigures, WindowVariants)
 
 TEST (JobThesisFigures, SecondsTokens)
 {
-    struct Case { float seconds; const char* token; };
-    const Case cases[] = { { 0.25f, "0p25" }, { 1.5f, "1p50" }, { 10.0f, "10p00" }, { 0.0f, "0p00" },
+    struct Case
+    {
+        float seconds;
+        const char* token;
+    };
+    const Case cases[] = { { 0.25f, "0p25" },  { 1.5f, "1p50" },   { 10.0f, "10p00" },    { 0.0f, "0p00" },
                            { 0.125f, "0p13" }, { 2.999f, "3p00" }, { 123.456f, "123p46" } };
     for (const auto& c : cases)
         EXPECT_EQ (secondsToken (c.seconds), c.token) << c.seconds;
@@ -142,10 +178,11 @@ TEST (JobThesisFigures, SecondsTokens)
 // stays empty and a source named twice is drawn once); a request that names none shows the job's display slots.
 TEST (JobThesisFigures, DisplaySlotsOfARequest)
 {
-    AudioDoctorJobRunner runner;
-    runner.setDisplaySlots ({ juce::String ("dryA"), juce::String ("dryB"), juce::String ("wetC") });
-
-    struct Case { const char* request; std::array<juce::String, 3> slots; };
+    struct Case
+    {
+        const char* request;
+        std::array<juce::String, 3> slots;
+    };
     const Case cases[] = {
         { R"({})", { "dryA", "dryB", "wetC" } },
         { R"("cst")", { "dryA", "dryB", "wetC" } },
@@ -163,7 +200,10 @@ TEST (JobThesisFigures, DisplaySlotsOfARequest)
 
     for (const auto& c : cases)
     {
-        const auto slots = readThesisDisplaySlots (runner, json (c.request));
+        AudioDoctorJobRunner runner;
+        beginThesisJob (runner, c.request);
+        runner.setDisplaySlots ({ juce::String ("dryA"), juce::String ("dryB"), juce::String ("wetC") });
+        const auto slots = thesisDisplaySlotsOver (firstRequest (runner).displaySlots, runner.getDisplaySlots());
         EXPECT_EQ (slots[0], c.slots[0]) << c.request;
         EXPECT_EQ (slots[1], c.slots[1]) << c.request;
         EXPECT_EQ (slots[2], c.slots[2]) << c.request;
@@ -178,11 +218,18 @@ TEST (JobThesisFigures, NotesSayWhyANamedSourceIsNotDrawn)
     snapshot.displayAssets = { &dry, nullptr, nullptr };
     snapshot.displayLabels = { juce::String ("DRY A"), juce::String ("WET C"), juce::String() };
 
-    struct Case { std::array<juce::String, 3> choices; juce::StringArray unknown; const char* notes; };
+    struct Case
+    {
+        std::array<juce::String, 3> choices;
+        juce::StringArray unknown;
+        const char* notes;
+    };
     const Case cases[] = {
         { { "dryA", "wetC", "" }, {}, "Not drawn, the slot holds no audio: WET C." },
-        { { "dryA", "wetC", "dryA" }, { "nothing" },
-          "Not a source slot: nothing. Asked for twice, drawn once: DRY A. Not drawn, the slot holds no audio: WET C." },
+        { { "dryA", "wetC", "dryA" },
+          { "nothing" },
+          "Not a source slot: nothing. Asked for twice, drawn once: DRY A. Not drawn, the slot holds no audio: WET "
+          "C." },
     };
 
     for (const auto& c : cases)
@@ -215,24 +262,38 @@ TEST (JobThesisFigures, FileNames)
 
     FigureSnapshot tailWindow = impression;
     tailWindow.timeWindow = tail;
-    tailWindow.windowStartSeconds = 1.0f;   // not before the end: no custom window
+    tailWindow.windowStartSeconds = 1.0f; // not before the end: no custom window
     tailWindow.windowEndSeconds = 0.5f;
 
     const FigureSnapshot plain;
-    const juce::String longTitle (juce::String::repeatedString ("abcdefghij", 7));  // 70 characters
+    const juce::String longTitle (juce::String::repeatedString ("abcdefghij", 7)); // 70 characters
 
-    struct Case { juce::String session; int index; juce::String request; juce::String key;
-                  const FigureSnapshot* snapshot; juce::String preset; juce::String name; };
+    struct Case
+    {
+        juce::String session;
+        int index;
+        juce::String request;
+        juce::String key;
+        const FigureSnapshot* snapshot;
+        juce::String preset;
+        juce::String name;
+    };
     const Case cases[] = {
-        { "mix.final", 1, "\"cst\"", "cst_spectrogram", &plain, "ui_dark", "mix.final_thesis_01_cst_spectrogram_ui_dark" },
+        { "mix.final", 1, "\"cst\"", "cst_spectrogram", &plain, "ui_dark",
+          "mix.final_thesis_01_cst_spectrogram_ui_dark" },
         { "s", 123, "{}", "x", &plain, "academic", "s_thesis_123_x_academic" },
-        { "s", 9, "{}", "spatial_heatmap", &terrain, "ui_light", "s_thesis_09_spatial_heatmap_side_low_flip_time_ui_light" },
-        { "s", 2, "{}", "spatial_impression", &window, "ui_dark", "s_thesis_02_spatial_impression_front_high_window_0p25-1p50_ui_dark" },
-        { "s", 2, "{}", "spatial_impression", &position, "ui_dark", "s_thesis_02_spatial_impression_front_high_time_0p50_ui_dark" },
-        { "s", 2, "{}", "spatial_impression", &tailWindow, "ui_dark", "s_thesis_02_spatial_impression_front_high_tail_ui_dark" },
+        { "s", 9, "{}", "spatial_heatmap", &terrain, "ui_light",
+          "s_thesis_09_spatial_heatmap_side_low_flip_time_ui_light" },
+        { "s", 2, "{}", "spatial_impression", &window, "ui_dark",
+          "s_thesis_02_spatial_impression_front_high_window_0p25-1p50_ui_dark" },
+        { "s", 2, "{}", "spatial_impression", &position, "ui_dark",
+          "s_thesis_02_spatial_impression_front_high_time_0p50_ui_dark" },
+        { "s", 2, "{}", "spatial_impression", &tailWindow, "ui_dark",
+          "s_thesis_02_spatial_impression_front_high_tail_ui_dark" },
         { "take 1/a:b", 4, R"({"title": "My \"Best\" Figure"})", "harmonic_fusion", &plain, "ui_dark",
           "take_1_a_b_thesis_04_harmonic_fusion_ui_dark_My_Best_Figure" },
-        { "s", 1, "{\"title\": \"" + longTitle + "\"}", "k", &plain, "p", "s_thesis_01_k_p_" + longTitle.substring (0, 48) },
+        { "s", 1, "{\"title\": \"" + longTitle + "\"}", "k", &plain, "p",
+          "s_thesis_01_k_p_" + longTitle.substring (0, 48) },
         { "s", 1, R"({"title": ""})", "k", &plain, "p", "s_thesis_01_k_p" },
     };
 
@@ -253,14 +314,15 @@ TEST (JobThesisFigures, NameCollisionSearchAlwaysEnds)
         int index = 1;
         for (int figure = 0; figure < 12; ++figure)
         {
-            const auto name = uniqueThesisFigureName (session, index, request, "cst_spectrogram", plain, "ui_dark", used);
+            const auto name =
+                uniqueThesisFigureName (session, index, request, "cst_spectrogram", plain, "ui_dark", used);
             EXPECT_FALSE (used.contains (name)) << session.length();
             EXPECT_LE (name.length(), 160);
             EXPECT_EQ (name, sanitiseFileName (name, jobFileNameLength));
             used.add (name);
             ++index;
         }
-        EXPECT_EQ (index, 13);   // no figure had to skip an index
+        EXPECT_EQ (index, 13); // no figure had to skip an index
     }
 
     // An already used name raises the index until the name is new.
@@ -338,12 +400,18 @@ TEST (JobThesisFigures, SharedScaleRangeWidensOverValidHeatmaps)
 // the figure shows, so a "critical_band_crystal" thesis figure is the crystal and not the band terrain.
 TEST (JobThesisFigures, LayerFitRequestsDrawTheViewTheirNameAsksFor)
 {
-    struct Case { const char* request; const char* figureType; int bandCount; };
+    struct Case
+    {
+        const char* request;
+        const char* figureType;
+        int bandCount;
+    };
     const LayerFitSettings defaults;
     const Case cases[] = {
         { R"("critical_band_crystal")", "critical_band_crystal", 24 },
         { R"({"template": "Critical Band Crystal"})", "critical_band_crystal", 24 },
-        { R"({"template": "critical-band-crystal", "layerFitFusion": {"figureType": "terrain"}})", "critical_band_crystal", 24 },
+        { R"({"template": "critical-band-crystal", "layerFitFusion": {"figureType": "terrain"}})",
+          "critical_band_crystal", 24 },
         { R"("dodecahedron")", "dodecahedron_crystal", 24 },
         { R"("critical_band_terrain")", "critical_band_terrain", defaults.criticalBandCount },
         { R"("time-frequency terrain")", "terrain", defaults.criticalBandCount },
@@ -355,10 +423,8 @@ TEST (JobThesisFigures, LayerFitRequestsDrawTheViewTheirNameAsksFor)
     for (const auto& c : cases)
     {
         AudioDoctorJobRunner runner;
-        runner.beginJob (juce::JSON::parse ("{}"), juce::File ("/tmp/job.json"), {});
-        const auto request = json (c.request);
-        const auto key = thesisTemplateForName (thesisRequestName (request));
-        const auto snapshot = runner.buildThesisSnapshot (request, key);
+        beginThesisJob (runner, c.request);
+        const auto snapshot = firstThesisSnapshot (runner);
 
         EXPECT_EQ (snapshot.kind, layerFitFusion) << c.request;
         EXPECT_EQ (snapshot.layerFit.figureType, c.figureType) << c.request;
@@ -368,8 +434,9 @@ TEST (JobThesisFigures, LayerFitRequestsDrawTheViewTheirNameAsksFor)
 
     // a name that is no Layer Fit view keeps the job's own figure type
     AudioDoctorJobRunner runner;
-    runner.beginJob (juce::JSON::parse (R"({"layerFitFusion": {"figureType": "spatial_image"}})"), juce::File ("/tmp/job.json"), {});
-    const auto cst = runner.buildThesisSnapshot (json (R"("cst")"), thesisTemplateForName ("cst"));
+    beginThesisJob (runner, R"("cst")", R"("layerFitFusion": {"figureType": "spatial_image"})");
+    ASSERT_EQ (thesisTemplateForName (firstRequest (runner).name), thesisTemplateForName ("cst"));
+    const auto cst = firstThesisSnapshot (runner);
     EXPECT_EQ (cst.kind, cstSpectrogram);
     EXPECT_EQ (cst.layerFit.figureType, "spatial_image");
 }
@@ -380,36 +447,36 @@ TEST (JobThesisFigures, LayerFitRequestsDrawTheViewTheirNameAsksFor)
 
 namespace
 {
-    // Pixels of the picture within a small distance of the colour (each of R, G and B).
-    int pixelsNear (const juce::Image& image, juce::Colour colour)
-    {
-        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
-        auto count = 0;
+// Pixels of the picture within a small distance of the colour (each of R, G and B).
+int pixelsNear (const juce::Image& image, juce::Colour colour)
+{
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    auto count = 0;
 
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-            {
-                const auto c = data.getPixelColour (x, y);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = data.getPixelColour (x, y);
 
-                if (std::abs ((int) c.getRed() - (int) colour.getRed()) <= 6
-                    && std::abs ((int) c.getGreen() - (int) colour.getGreen()) <= 6
-                    && std::abs ((int) c.getBlue() - (int) colour.getBlue()) <= 6)
-                    ++count;
-            }
+            if (std::abs ((int) c.getRed() - (int) colour.getRed()) <= 6
+                && std::abs ((int) c.getGreen() - (int) colour.getGreen()) <= 6
+                && std::abs ((int) c.getBlue() - (int) colour.getBlue()) <= 6)
+                ++count;
+        }
 
-        return count;
-    }
+    return count;
+}
 
-    std::unique_ptr<Asset> eventSource (float gain)
-    {
-        GeneratedSignalSpec spec;
-        spec.type = "cst_event";
-        spec.seconds = 1.0;
-        auto asset = std::make_unique<Asset> (generateSignal (spec));
-        asset->buffer.applyGain (gain);
-        asset->analyse();
-        return asset;
-    }
+std::unique_ptr<Asset> eventSource (float gain)
+{
+    GeneratedSignalSpec spec;
+    spec.type = "cst_event";
+    spec.seconds = 1.0;
+    auto asset = std::make_unique<Asset> (generateSignal (spec));
+    asset->buffer.applyGain (gain);
+    asset->analyse();
+    return asset;
+}
 } // namespace
 
 // A thesis figure whose request names two sources draws two: the ducking figure of "sources": ["dryA", "wetB"] over
@@ -418,14 +485,13 @@ namespace
 TEST (JobThesisFigures, AFigureDrawsOnlyTheSourcesItsRequestNames)
 {
     AudioDoctorJobRunner runner;
-    runner.beginJob (juce::JSON::parse ("{}"), juce::File ("/tmp/job.json"), {});
+    beginThesisJob (runner, R"({"template": "dynamics_apparent_ducking", "sources": ["dryA", "wetB"]})");
     runner.setDisplaySlots ({ juce::String ("dryA"), juce::String ("wetA"), juce::String ("wetB") });
     runner.setSource (dryA, eventSource (1.0f));
     runner.setSource (wetA, eventSource (0.7f));
     runner.setSource (wetB, eventSource (0.5f));
 
-    const auto request = json (R"({"template": "dynamics_apparent_ducking", "sources": ["dryA", "wetB"]})");
-    auto snapshot = runner.buildThesisSnapshot (request, thesisTemplateForName (thesisRequestName (request)));
+    auto snapshot = firstThesisSnapshot (runner);
     snapshot.forPrint = true;
     snapshot.pluginInfo[1].loaded = true;
     snapshot.pluginInfo[1].name = "Gain";

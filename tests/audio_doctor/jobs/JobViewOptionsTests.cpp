@@ -12,22 +12,48 @@ using namespace veldranix::audio_doctor::jobtest;
 
 namespace
 {
-    juce::var parse (const char* text) { return juce::JSON::parse (text); }
+juce::var parse (const char* text) { return juce::JSON::parse (text); }
 
-    struct Runner
+struct Runner
+{
+    AudioDoctorJobRunner runner;
+    explicit Runner (const juce::String& job)
     {
-        AudioDoctorJobRunner runner;
-        explicit Runner (const char* job) { runner.beginJob (juce::JSON::parse (job), juce::File ("/tmp/job.json"), {}); }
-    };
+        runner.beginJob (juce::JSON::parse (job), juce::File ("/tmp/job.json"), {});
+    }
+
+    /** The job as the runner read it. */
+    const AudioDoctorJob& job() const { return runner.getParsedJob(); }
+
+    /** The first thesis request as the runner read it (a job without one fails the test). */
+    const JobThesisRequest& firstRequest() const { return job().thesisRequests.at (0); }
+
+    /** A view's snapshot, drawn from the runner's sources the way the export step draws it. */
+    FigureSnapshot viewSnapshot (const juce::String& viewName) const
+    {
+        return runner.figureSources().viewSnapshot (job(), viewName);
+    }
+};
 } // namespace
 
 TEST (JobViewOptions, SlotTokens)
 {
-    struct Case { const char* text; const char* token; const char* label; };
+    struct Case
+    {
+        const char* text;
+        const char* token;
+        const char* label;
+    };
     const Case cases[] = {
-        { "DRY A", "dryA", "DRY A" }, { "dry_a", "dryA", "DRY A" }, { "dry", "dryA", "DRY A" },
-        { " Plugin-A ", "wetA", "WET A" }, { "plugin_b", "wetB", "WET B" }, { "wetC", "wetC", "WET C" },
-        { "DRY-C", "dryC", "DRY C" }, { "Bounce Bus", "bouncebus", "Bounce Bus" }, { "", "", "" },
+        { "DRY A", "dryA", "DRY A" },
+        { "dry_a", "dryA", "DRY A" },
+        { "dry", "dryA", "DRY A" },
+        { " Plugin-A ", "wetA", "WET A" },
+        { "plugin_b", "wetB", "WET B" },
+        { "wetC", "wetC", "WET C" },
+        { "DRY-C", "dryC", "DRY C" },
+        { "Bounce Bus", "bouncebus", "Bounce Bus" },
+        { "", "", "" },
     };
     for (const auto& c : cases)
     {
@@ -41,7 +67,9 @@ TEST (JobViewOptions, SlotTokens)
 
 TEST (JobViewOptions, JobLevelOptionsExportBeatsRootAndLaterAliasesWin)
 {
-    EXPECT_EQ (readJobTerrainCamera (parse ("{\"terrainCamera\": \"side high\", \"export\": {\"terrainView\": \"front-low\"}}")), frontLow);
+    EXPECT_EQ (readJobTerrainCamera (
+                   parse ("{\"terrainCamera\": \"side high\", \"export\": {\"terrainView\": \"front-low\"}}")),
+               frontLow);
     EXPECT_EQ (readJobTerrainCamera (parse ("{\"terrainView\": \"SideHigh\"}")), sideHigh);
     EXPECT_EQ (readJobTerrainCamera (parse ("{}")), diagonal);
     EXPECT_FALSE (readJobTimeReversed (parse ("{\"timeReversed\": true, \"terrainTimeReversed\": false}")));
@@ -55,27 +83,44 @@ TEST (JobViewOptions, JobLevelOptionsExportBeatsRootAndLaterAliasesWin)
     EXPECT_FALSE (readJobSharedScale (parse ("{\"export\": {\"sharedScale\": 0}}")));
 
     EXPECT_TRUE (readRequestTimeReversed (parse ("{}"), parse ("{\"reverseTime\": \"flip\"}")));
-    EXPECT_FALSE (readRequestTimeReversed (parse ("{\"reverseTime\": true}"), parse ("{\"timeReversed\": \"forward\"}")));
+    EXPECT_FALSE (
+        readRequestTimeReversed (parse ("{\"reverseTime\": true}"), parse ("{\"timeReversed\": \"forward\"}")));
     EXPECT_TRUE (readRequestTimeReversed (parse ("{\"reverseTime\": true}"), parse ("{\"timeReversed\": \"AUTO\"}")));
 }
 
 TEST (JobViewOptions, Views)
 {
-    EXPECT_EQ (readViews (parse ("{\"views\": [\"Reverb-Space\", \"LAYER FIT\"]}")), juce::StringArray ({ "reverb_space", "layer fit" }));
+    EXPECT_EQ (readViews (parse ("{\"views\": [\"Reverb-Space\", \"LAYER FIT\"]}")),
+               juce::StringArray ({ "reverb_space", "layer fit" }));
     EXPECT_EQ (readViews (parse ("{\"views\": []}")), juce::StringArray ({ "reverb_space" }));
     EXPECT_EQ (readViews (parse ("{\"views\": \"spectrum\"}")), juce::StringArray ({ "reverb_space" }));
     EXPECT_EQ (readViews (parse ("{\"export\": {\"views\": [\"spectrum\"]}}")), juce::StringArray ({ "reverb_space" }));
 
-    struct Case { const char* name; FigureKind kind; };
+    struct Case
+    {
+        const char* name;
+        FigureKind kind;
+    };
     const Case cases[] = {
-        { "reverb_space", reverbSpace }, { "spectrum", spectrumOverlay }, { "spectrogram", spectrogramABC },
-        { "spectrogram-2.5d", spectrogramABC }, { "spatial_terrain", spatialEnergyTerrain },
-        { "spatial_image", spatialImpression }, { "layer_fit_fusion", layerFitFusion },
-        { "overlap_fusion", layerFitFusion }, { "spatial_heatmap", spatialEnergyTerrain },
-        { "material_fire", spatialEnergyTerrain }, { "spatial_impression", spatialImpression },
-        { "dodecahedron_crystal", layerFitFusion }, { "cst_spectrogram", cstSpectrogram },
-        { "group delay", groupDelay }, { "transient envelope", transientEnvelope }, { "sidechain duck", dynamicsResponse },
-        { "LCR", spatialImpression }, { "waterfall", spectrogramABC }, { "anything", spectrumOverlay },
+        { "reverb_space", reverbSpace },
+        { "spectrum", spectrumOverlay },
+        { "spectrogram", spectrogramABC },
+        { "spectrogram-2.5d", spectrogramABC },
+        { "spatial_terrain", spatialEnergyTerrain },
+        { "spatial_image", spatialImpression },
+        { "layer_fit_fusion", layerFitFusion },
+        { "overlap_fusion", layerFitFusion },
+        { "spatial_heatmap", spatialEnergyTerrain },
+        { "material_fire", spatialEnergyTerrain },
+        { "spatial_impression", spatialImpression },
+        { "dodecahedron_crystal", layerFitFusion },
+        { "cst_spectrogram", cstSpectrogram },
+        { "group delay", groupDelay },
+        { "transient envelope", transientEnvelope },
+        { "sidechain duck", dynamicsResponse },
+        { "LCR", spatialImpression },
+        { "waterfall", spectrogramABC },
+        { "anything", spectrumOverlay },
     };
     for (const auto& c : cases)
         EXPECT_EQ (figureKindForName (c.name), c.kind) << c.name;
@@ -83,13 +128,24 @@ TEST (JobViewOptions, Views)
 
 TEST (JobViewOptions, ExportPresetAndFigureSize)
 {
-    struct Case { const char* job; const char* preset; FigureStyle style; const char* palette; int width; int height; };
+    struct Case
+    {
+        const char* job;
+        const char* preset;
+        FigureStyle style;
+        const char* palette;
+        int width;
+        int height;
+    };
     const Case cases[] = {
         { "{}", "ui_dark", FigureStyle::dark, "ui_dark", 1800, 900 },
-        { "{\"export\": {\"preset\": \"Academic-Light\"}}", "academic_light", FigureStyle::academic, "academic_light", 1800, 900 },
-        { "{\"export\": {\"theme\": \"ui_light\", \"preset\": \"academic\"}}", "academic", FigureStyle::academic, "academic_light", 1800, 900 },
+        { "{\"export\": {\"preset\": \"Academic-Light\"}}", "academic_light", FigureStyle::academic, "academic_light",
+          1800, 900 },
+        { "{\"export\": {\"theme\": \"ui_light\", \"preset\": \"academic\"}}", "academic", FigureStyle::academic,
+          "academic_light", 1800, 900 },
         { "{\"export\": {\"theme\": \"UI Light\"}}", "ui_light", FigureStyle::light, "ui_light", 1800, 900 },
-        { "{\"export\": {\"preset\": \"\", \"width\": 100, \"height\": 300}}", "ui_dark", FigureStyle::dark, "ui_dark", 640, 420 },
+        { "{\"export\": {\"preset\": \"\", \"width\": 100, \"height\": 300}}", "ui_dark", FigureStyle::dark, "ui_dark",
+          640, 420 },
         { "{\"export\": {\"width\": 1799.5, \"height\": 9000}}", "ui_dark", FigureStyle::dark, "ui_dark", 1800, 6000 },
         { "{\"export\": {\"width\": 9000, \"height\": -1e300}}", "ui_dark", FigureStyle::dark, "ui_dark", 6000, 420 },
         { "{\"width\": 700}", "ui_dark", FigureStyle::dark, "ui_dark", 1800, 900 },
@@ -110,11 +166,11 @@ TEST (JobViewOptions, BandHighlight)
 {
     {
         Runner r ("{}");
-        EXPECT_FALSE (readBandHighlight (r.runner, {}).enabled);
+        EXPECT_FALSE (r.job().view.bandHighlight.enabled);
     }
     {
         Runner r ("{\"bandHighlight\": {}}");
-        const auto s = readBandHighlight (r.runner, {});
+        const auto s = r.job().view.bandHighlight;
         EXPECT_TRUE (s.enabled);
         ASSERT_EQ (s.bands.size(), 3u);
         EXPECT_EQ (s.bands[1].colour, 0xFFF3C64Eu);
@@ -122,7 +178,7 @@ TEST (JobViewOptions, BandHighlight)
     {
         Runner r ("{\"bandHighlight\": {\"bands\": [{\"minHz\": 50}, {\"id\": \" MID \", \"color\": \"#abc\"}, "
                   "{\"id\": \"x\", \"colour\": \"4EA3FF\"}], \"activeBands\": [\"mid\"], \"overlayAlpha\": 0.8}}");
-        const auto s = readBandHighlight (r.runner, {});
+        const auto s = r.job().view.bandHighlight;
         ASSERT_EQ (s.bands.size(), 3u);
         EXPECT_EQ (s.bands[0].band, "band");
         EXPECT_EQ (s.bands[0].label, "band");
@@ -135,24 +191,28 @@ TEST (JobViewOptions, BandHighlight)
 
         juce::DynamicObject target;
         bandHighlightToVar (target, s);
-        EXPECT_TRUE (JsonTextWriter::toText (target.getProperty ("bandHighlight"))
-                         .startsWith ("{\"enabled\": true, \"dimInactiveBands\": true, \"inactiveAlpha\": 0.219999998807907, "
-                                      "\"overlayAlpha\": 0.800000011920929, \"bands\": [{\"id\": \"band\", \"label\": \"band\", "
-                                      "\"minHz\": 50.0, \"maxHz\": 20000.0, \"color\": \"F3C64E\", \"active\": false}"))
+        EXPECT_TRUE (
+            JsonTextWriter::toText (target.getProperty ("bandHighlight"))
+                .startsWith ("{\"enabled\": true, \"dimInactiveBands\": true, \"inactiveAlpha\": 0.219999998807907, "
+                             "\"overlayAlpha\": 0.800000011920929, \"bands\": [{\"id\": \"band\", \"label\": \"band\", "
+                             "\"minHz\": 50.0, \"maxHz\": 20000.0, \"color\": \"F3C64E\", \"active\": false}"))
             << JsonTextWriter::toText (target.getProperty ("bandHighlight"));
         EXPECT_EQ (keysOf (target.getProperty ("bandHighlight")),
-                   juce::StringArray ({ "enabled", "dimInactiveBands", "inactiveAlpha", "overlayAlpha", "bands", "activeBands" }));
+                   juce::StringArray (
+                       { "enabled", "dimInactiveBands", "inactiveAlpha", "overlayAlpha", "bands", "activeBands" }));
         EXPECT_EQ (target.getProperty ("bandHighlight")["bands"][2]["color"].toString(), "4EA3FF");
         EXPECT_EQ (JsonTextWriter::toText (target.getProperty ("bandHighlight")["activeBands"]), "[\"mid\"]");
     }
     {
-        Runner r ("{\"bandHighlight\": {\"enabled\": false}, \"export\": {\"bandHighlight\": {\"activeBands\": [\"ALL\"], \"activeBand\": \"low\"}}}");
-        const auto s = readBandHighlight (r.runner, {});
-        EXPECT_TRUE (s.enabled);   // the "export" object's value wins
+        Runner r ("{\"bandHighlight\": {\"enabled\": false}, \"export\": {\"bandHighlight\": {\"activeBands\": "
+                  "[\"ALL\"], \"activeBand\": \"low\"}}, "
+                  "\"thesisFigures\": [{\"template\": \"cst\", \"bandHighlight\": {\"enabled\": 0}}]}");
+        const auto s = r.job().view.bandHighlight;
+        EXPECT_TRUE (s.enabled); // the "export" object's value wins
         for (const auto& b : s.bands)
             EXPECT_TRUE (b.active);
         juce::DynamicObject target;
-        bandHighlightToVar (target, readBandHighlight (r.runner, parse ("{\"bandHighlight\": {\"enabled\": 0}}")));
+        bandHighlightToVar (target, r.firstRequest().bandHighlight); // the request's own value wins
         EXPECT_FALSE (target.hasProperty ("bandHighlight"));
     }
     EXPECT_EQ (parseArgbColour ("80FF0000", 1), 0x80FF0000u);
@@ -164,14 +224,14 @@ TEST (JobViewOptions, LayerFitSettingsStemsAndBounce)
 {
     {
         Runner r ("{\"views\": [\"critical_band_crystal\", \"dodecahedron\"]}");
-        const auto s = r.runner.readLayerFitSettings ({});
+        const auto s = r.job().view.layerFit.settings;
         EXPECT_EQ (s.figureType, "dodecahedron_crystal");
         EXPECT_EQ (s.criticalBandCount, 24);
     }
     {
         Runner r ("{\"layerFitFusion\": {\"figureType\": \"Dodecahedron\", \"bandCount\": 40, \"bandScale\": \"log\", "
                   "\"integrationTimeMs\": \"20\", \"upwardSpread\": \"no\", \"criticalBandCount\": 1e300}}");
-        const auto s = r.runner.readLayerFitSettings ({});
+        const auto s = r.job().view.layerFit.settings;
         EXPECT_EQ (s.figureType, "dodecahedron_crystal");
         EXPECT_EQ (s.criticalBandCount, 24);
         EXPECT_EQ (s.criticalBandScale, "bark_24");
@@ -181,33 +241,41 @@ TEST (JobViewOptions, LayerFitSettingsStemsAndBounce)
     }
     {
         Runner r ("{\"layerFitFusion\": {\"criticalBandCount\": 1e300}}");
-        EXPECT_EQ (r.runner.readLayerFitSettings ({}).criticalBandCount, 2147483647);
+        EXPECT_EQ (r.job().view.layerFit.settings.criticalBandCount, 2147483647);
     }
 
-    struct Case { const char* job; std::array<const char*, 3> stems; const char* bounce; };
+    struct Case
+    {
+        const char* job;
+        std::array<const char*, 3> stems;
+        const char* bounce;
+    };
     const Case cases[] = {
         { "{\"layerFitFusion\": {\"sourceA\": \"dry b\", \"mix\": \"WET-A\"}}", { "dryB", "wetA", "wetA" }, "" },
         { "{\"maskingFusion\": {\"mixSource\": \"wetC\"}}", { "dryA", "wetA", "wetC" }, "wetC" },
         { "{\"layerFitFusion\": {\"stem1\": \"dryA\"}}", { "dryA", "", "" }, "" },
         { "{\"layerFitFusion\": {\"bounce\": \"Auto Bounce Selected Stems\"}}", { "dryA", "wetA", "wetB" }, "" },
         { "{\"layerFitFusion\": {\"bounce\": \"the mix\"}}", { "dryA", "wetA", "wetB" }, "" },
-        { "{\"layerFitFusion\": {\"sources\": [\"dryC\", {\"id\": \"wet b\"}, \"nothing\"], \"bounceSource\": \"dry b\"}}",
-          { "dryC", "wetB", "" }, "dryB" },
+        { "{\"layerFitFusion\": {\"sources\": [\"dryC\", {\"id\": \"wet b\"}, \"nothing\"], \"bounceSource\": \"dry "
+          "b\"}}",
+          { "dryC", "wetB", "" },
+          "dryB" },
         { "{\"layerFitFusion\": [\"dryC\"]}", { "dryA", "wetA", "wetB" }, "" },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.job);
         Runner r (c.job);
-        const auto stems = readLayerFitStems (r.runner, {});
+        const auto stems = r.job().view.layerFit.stems.over (r.runner.getDisplaySlots());
         for (size_t i = 0; i < 3; ++i)
             EXPECT_EQ (stems[i], c.stems[i]);
-        EXPECT_EQ (readLayerFitBounce (r.runner, {}), c.bounce);
+        EXPECT_EQ (r.job().view.layerFit.bounce, c.bounce);
     }
 
     // A request's own layer-fit object wins over the job's.
-    Runner r ("{\"layerFitFusion\": {\"stem1\": \"dryB\"}}");
-    EXPECT_EQ (readLayerFitStems (r.runner, parse ("{\"maskingFusion\": {\"source2\": \"wetC\"}}"))[1], "wetC");
+    Runner r ("{\"layerFitFusion\": {\"stem1\": \"dryB\"}, "
+              "\"thesisFigures\": [{\"template\": \"layer_fit_fusion\", \"maskingFusion\": {\"source2\": \"wetC\"}}]}");
+    EXPECT_EQ (r.firstRequest().layerFit.stems.over (r.runner.getDisplaySlots())[1], "wetC");
 }
 
 TEST (JobViewOptions, ExportSettingsDefaultsAndTimeWindow)
@@ -241,11 +309,12 @@ TEST (JobViewOptions, ExportSettingsDefaultsAndTimeWindow)
     auto tenSeconds = std::make_unique<Asset>();
     tenSeconds->stats.durationSeconds = 10.0;
     positioned.runner.setSource (0, std::move (tenSeconds));
-    EXPECT_EQ (keysOf (positioned.runner.exportSettingsToVar()),
-               juce::StringArray ({ "preset", "theme", "palette", "colormap", "fixedDbScale", "floorDb", "ceilingDb",
-                                    "terrainCamera", "terrainTimeReversed", "spatialWindow", "spatialTimePositionSeconds",
-                                    "displayTimeStartSeconds", "displayTimeEndSeconds", "analysisWindowStartSeconds",
-                                    "analysisWindowEndSeconds", "sharedScale", "width", "height" }));
+    EXPECT_EQ (
+        keysOf (positioned.runner.exportSettingsToVar()),
+        juce::StringArray ({ "preset", "theme", "palette", "colormap", "fixedDbScale", "floorDb", "ceilingDb",
+                             "terrainCamera", "terrainTimeReversed", "spatialWindow", "spatialTimePositionSeconds",
+                             "displayTimeStartSeconds", "displayTimeEndSeconds", "analysisWindowStartSeconds",
+                             "analysisWindowEndSeconds", "sharedScale", "width", "height" }));
 
     const auto analysis = analysisSettingsToVar();
     EXPECT_EQ (keysOf (analysis).size(), 11);
@@ -255,13 +324,14 @@ TEST (JobViewOptions, ExportSettingsDefaultsAndTimeWindow)
 TEST (JobViewOptions, ViewSnapshots)
 {
     Runner r ("{\"views\": [\"dodecahedron_crystal\", \"layer_fit_fusion\", \"time-frequency terrain\"], "
-              "\"processingNote\": \"root note\", \"export\": {\"processingNote\": \"export note\", \"terrainCamera\": \"side_low\"}, "
+              "\"processingNote\": \"root note\", \"export\": {\"processingNote\": \"export note\", \"terrainCamera\": "
+              "\"side_low\"}, "
               "\"timePosition\": 0.75, \"layerFitFusion\": {\"stem2\": \"dryB\", \"bounce\": \"dryA\"}}");
     r.runner.setSource (0, std::make_unique<Asset>());
     r.runner.setSource (1, std::make_unique<Asset>());
     r.runner.setDisplaySlots ({ juce::String ("dryB"), juce::String ("wetA"), juce::String ("dryA") });
 
-    const auto crystal = r.runner.buildViewSnapshot ("dodecahedron_crystal");
+    const auto crystal = r.viewSnapshot ("dodecahedron_crystal");
     EXPECT_EQ (crystal.kind, layerFitFusion);
     EXPECT_EQ (crystal.title, "dodecahedron_crystal");
     EXPECT_EQ (crystal.layerFit.figureType, "dodecahedron_crystal");
@@ -285,13 +355,13 @@ TEST (JobViewOptions, ViewSnapshots)
     EXPECT_FALSE (crystal.pluginInfo[0].loaded);
 
     // The layer-fit object names no figure type: the settings' default stays for the fusion view.
-    EXPECT_EQ (r.runner.buildViewSnapshot ("layer_fit_fusion").layerFit.figureType, "critical_band_terrain");
-    EXPECT_EQ (r.runner.buildViewSnapshot ("time_frequency_terrain").layerFit.figureType, "terrain");
-    EXPECT_EQ (r.runner.buildViewSnapshot ("spatial_terrain").kind, spatialEnergyTerrain);
+    EXPECT_EQ (r.viewSnapshot ("layer_fit_fusion").layerFit.figureType, "critical_band_terrain");
+    EXPECT_EQ (r.viewSnapshot ("time_frequency_terrain").layerFit.figureType, "terrain");
+    EXPECT_EQ (r.viewSnapshot ("spatial_terrain").kind, spatialEnergyTerrain);
 
     // Without a layer-fit object the views decide the settings: both snapshots carry the crystal.
     Runner plain ("{\"views\": [\"dodecahedron_crystal\", \"layer_fit_fusion\"]}");
-    EXPECT_EQ (plain.runner.buildViewSnapshot ("layer_fit_fusion").layerFit.figureType, "dodecahedron_crystal");
-    EXPECT_EQ (plain.runner.buildViewSnapshot ("reverb_space").bounceLabel, "Auto Bounce Selected Stems");
-    EXPECT_TRUE (plain.runner.buildViewSnapshot ("reverb_space").autoBounce);
+    EXPECT_EQ (plain.viewSnapshot ("layer_fit_fusion").layerFit.figureType, "dodecahedron_crystal");
+    EXPECT_EQ (plain.viewSnapshot ("reverb_space").bounceLabel, "Auto Bounce Selected Stems");
+    EXPECT_TRUE (plain.viewSnapshot ("reverb_space").autoBounce);
 }

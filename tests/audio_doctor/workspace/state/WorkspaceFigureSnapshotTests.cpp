@@ -14,26 +14,26 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    Asset makeSignal (const char* type, int seed)
-    {
-        GeneratedSignalSpec spec;
-        spec.type = type;
-        spec.seconds = 0.4;
-        spec.seed = seed;
-        return generateSignal (spec);
-    }
+Asset makeSignal (const char* type, int seed)
+{
+    GeneratedSignalSpec spec;
+    spec.type = type;
+    spec.seconds = 0.4;
+    spec.seed = seed;
+    return generateSignal (spec);
+}
 
-    bool sameImages (const juce::Image& a, const juce::Image& b)
-    {
-        if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
+bool sameImages (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
+        return false;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
             return false;
-        const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-        for (int y = 0; y < a.getHeight(); ++y)
-            if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
-                return false;
-        return true;
-    }
+    return true;
+}
 } // namespace
 
 TEST (WorkspaceFigureSnapshot, SameFigureAsTheJobRunner)
@@ -80,9 +80,9 @@ TEST (WorkspaceFigureSnapshot, SameFigureAsTheJobRunner)
         SCOPED_TRACE (token);
 
         const auto fromWorkspace = state.buildFigureSnapshot();
-        auto fromJob = runner.buildViewSnapshot (token);
+        auto fromJob = runner.figureSources().viewSnapshot (runner.getParsedJob(), token);
         if (! (state.isSpatialImageView() || state.isLayerFitTimeFigure()))
-            fromJob.timePositionSeconds = -1.0f;   // the workspace sends its playhead only to the time figures
+            fromJob.timePositionSeconds = -1.0f; // the workspace sends its playhead only to the time figures
 
         EXPECT_EQ (fromWorkspace.kind, fromJob.kind);
         EXPECT_EQ (fromWorkspace.displayAssets[1]->name, fromJob.displayAssets[1]->name);
