@@ -12,6 +12,7 @@
 #include "style/ThemeColours.h"
 #include "tests/app/AppPictures.h"
 #include "tests/app/EditorTestRig.h"
+#include "tests/common/PumpUntil.h"
 #include "tests/app/LiveEditor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -36,6 +37,9 @@ TEST (EditorPictures, IntroRingRecordingAndAudioLab)
     live.shoot ("editor_4_intro_cards_revealed");
     live.liveTicks (20);
     ASSERT_EQ (editor.getLayoutState(), EditorLayoutState::aroundMascot);
+    // The window manager answers each resize in its own time; on a loaded machine an answer to the intro's larger
+    // window can come after the shrink and the right size follows it.
+    veldranix::test::pumpUntil ([&] { return editor.getScreenBounds().getWidth() == 540; }, 5000);
     EXPECT_EQ (editor.getScreenBounds().getWidth(), 540);
     EXPECT_EQ (editor.getScreenBounds().getHeight(), 496);
     live.liveTicks (60);

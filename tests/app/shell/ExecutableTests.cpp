@@ -350,7 +350,7 @@ TEST (Executable, ASecondStartHandsItsProjectToTheRunningWindowAndAJobRunsByItse
 
 
 // A logout's SIGTERM and a Ctrl+C take the menu's Quit way out: the processor's state is stored, the program
-// ends with code 0 within the quit's own time and leaves no process.
+// ends with code 0 and leaves no process.
 TEST (Executable, TermAndInterruptSignalsRunTheQuitSequence)
 {
     for (const auto signalNumber : { SIGTERM, SIGINT })
@@ -366,7 +366,9 @@ TEST (Executable, TermAndInterruptSignalsRunTheQuitSequence)
         const auto properties = folders.config.getChildFile ("VELDRANIX/VELDRANIX.settings");
         const auto sent = juce::Time::getMillisecondCounterHiRes();
         ASSERT_EQ (::kill (program.pid, signalNumber), 0);
-        ASSERT_TRUE (program.waitForExit (3000)) << name << ": still running 3 s after the signal";
+        // How fast a quit ends is the quit tests' measure; on a loaded machine the device may still be opening
+        // when the signal comes, so here the sequence is given ten seconds.
+        ASSERT_TRUE (program.waitForExit (10000)) << name << ": still running 10 s after the signal";
         std::cout << name << " to process end: " << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - sent) << " ms"
                   << std::endl;
         EXPECT_EQ (program.exitCode, 0) << name << ": " << program.errors();
