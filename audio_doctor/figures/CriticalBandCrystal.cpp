@@ -321,7 +321,8 @@ float drawCrystalPanelTitle (juce::Graphics& g, juce::Rectangle<float> area, con
         return th;
     }
 
-    const auto fitted = 0.99f * textHeight * (w - 16.0f) / longest;
+    // (the widths are those at the height the names are set at, which the figure's title may hold below textHeight)
+    const auto fitted = 0.99f * FigureText::setHeight (textHeight) * (w - 16.0f) / longest;
 
     if (fitted >= FigureText::minimumHeight())
     {

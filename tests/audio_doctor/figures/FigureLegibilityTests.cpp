@@ -255,15 +255,17 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
     const auto minimum = figureMinimumSize (snapshot);
     const juce::Point<int> sizes[] = { minimum, { 1800, 900 }, { 1800, 1050 }, { 3840, 2160 } };
 
-    struct PrintStyle { const char* name; bool dark, academic, uiDark, thesis; };
-    const PrintStyle printStyles[] = { { "academic", false, true, false, false },
-                                       { "thesis_ui_dark", true, false, true, true } };
+    // thesis figures carry their template's title: the longest of them sets the figure's title smallest, a short one
+    // leaves it larger than a panel's title may be set where the panel is narrow
+    struct PrintStyle { const char* name; bool dark, academic, uiDark; const char* thesisTitle; };
+    const PrintStyle printStyles[] = { { "academic", false, true, false, nullptr },
+                                       { "thesis_ui_dark", true, false, true, "Thesis Figure - Dynamics Apparent Ducking" },
+                                       { "thesis_ui_dark_short_title", true, false, true, "Thesis Figure - CST Spectrogram" } };
 
     for (const auto& style : printStyles)
     {
-        // thesis figures carry their template's title, the longest of which is this one
-        snapshot.forPrint = style.thesis;
-        snapshot.title = style.thesis ? "Thesis Figure - Dynamics Apparent Ducking" : test::legibilitySnapshots().at (GetParam()).title;
+        snapshot.forPrint = style.thesisTitle != nullptr;
+        snapshot.title = style.thesisTitle != nullptr ? juce::String (style.thesisTitle) : test::legibilitySnapshots().at (GetParam()).title;
 
         for (const auto& size : sizes)
         {
@@ -283,6 +285,9 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
                 const auto least = isFigureTitle (t) ? 10.0f : 8.0f;
                 titles += isFigureTitle (t) ? 1 : 0;
                 EXPECT_FALSE (isFigureTitle (t) && t.elided) << where << ": \"" << t.shown << "\"";
+                // nor is a panel's title (nor any bold name) cut: too long for its box, it is set smaller first
+                EXPECT_FALSE (t.bold && t.elided && FigureText::itemSeparator (t.text).isEmpty())
+                    << where << ": \"" << t.shown << "\" of \"" << t.text << "\" is cut";
                 EXPECT_GE (points, least - 0.05f) << where << ": \"" << t.shown << "\" prints at " << points << " pt";
                 // the envelope's dBFS axis of the CST figure follows the data: its stage labels have a band of their
                 // own above it rather than stretching it above 0 dBFS
