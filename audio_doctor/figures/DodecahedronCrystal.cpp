@@ -265,6 +265,18 @@ namespace
         return pieces;
     }
 
+    /** The area the pieces' sides and tops cover, their outlines' half width included. */
+    juce::Rectangle<float> drawnArea (const std::vector<DodecahedronPiece>& pieces)
+    {
+        juce::Rectangle<float> drawn;
+
+        for (const auto& piece : pieces)
+            for (const auto* shape : { &piece.sidePaths[0], &piece.sidePaths[1], &piece.sidePaths[2], &piece.topPath })
+                drawn = drawn.getUnion (shape->getBounds().expanded (0.6f));
+
+        return drawn;
+    }
+
     /** One piece: its sides, its top, their edges and the spokes from its centre. */
     void drawDodecahedronPiece (juce::Graphics& g, const DodecahedronPiece& piece)
     {
@@ -277,6 +289,9 @@ namespace
 
         g.setColour (alpha (piece.topColour, piece.fillAlpha));
         fillSmallPath (g, piece.topPath);
+
+        for (const auto* shape : { &piece.sidePaths[0], &piece.sidePaths[1], &piece.sidePaths[2], &piece.topPath })
+            FigureTextLog::noteCover (*shape);
 
         g.setColour (alpha (piece.edgeColour, piece.edgeAlpha));
 
@@ -356,12 +371,24 @@ void drawDodecahedronPanel (juce::Graphics& g, juce::Rectangle<float> area, cons
     const auto body = look.print ? rect (x + 8, y + th, w - 16, h - th - 4) : rect (x + 16, y + th + 8, w - 32, h - th - 16);
     // in print the solid's guide circle fills the body instead of 78 % of it
     const auto fit = 0.97f / 0.78f;
-    const auto solid = look.print ? juce::Rectangle<float> (body.getWidth() * fit, body.getHeight() * fit).withCentre (body.getCentre())
-                                  : body;
+    auto solid = look.print ? juce::Rectangle<float> (body.getWidth() * fit, body.getHeight() * fit).withCentre (body.getCentre())
+                            : body;
+    auto centre = body.getCentre();
+
+    // pieces raised far, or turned towards the top, can reach out of the body, up over the panel's name: the solid is
+    // then drawn smaller, in the panel below its name
+    const auto drawn = drawnArea (buildDodecahedronPieces ({ solid, yaw, pitch, look, mode, &bands }, frame, series, lowDb, highDb));
+
+    if (const auto within = crystalBodyWithin (solid, drawn, rect (x, y + th, w, h - th)); within != solid)
+    {
+        solid = within;
+        centre = within.getCentre();
+    }
+
     const auto c = std::min (solid.getWidth(), solid.getHeight()) * 0.78f;
-    FigureTextLog::noteScene (juce::Rectangle<float> (c, c).withCentre (body.getCentre()));
+    FigureTextLog::noteScene (juce::Rectangle<float> (c, c).withCentre (centre));
     g.setColour (argb (look.isDark() ? 0x1AFFFFFF : 0x21334155));
-    g.drawEllipse (juce::Rectangle<float> (c, c).withCentre (body.getCentre()), 1.0f);
+    g.drawEllipse (juce::Rectangle<float> (c, c).withCentre (centre), 1.0f);
 
     drawDodecahedronBody (g, solid, frame, series, look, yaw, pitch, lowDb, highDb, mode, bands);
 }
