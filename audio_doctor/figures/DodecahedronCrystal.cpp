@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace veldranix::audio_doctor
 {
@@ -342,20 +343,27 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    /** The pieces back to front, then (for the derived interaction and the bounce) the band pairs' labels. */
+    void drawDodecahedronPieces (juce::Graphics& g, std::vector<DodecahedronPiece> pieces, const FigureLook& look, int mode)
+    {
+        std::stable_sort (pieces.begin(), pieces.end(), [] (const auto& a, const auto& b) { return a.depth > b.depth; });
+
+        for (const auto& piece : pieces)
+            drawDodecahedronPiece (g, piece);
+
+        if (mode == 1 || mode == 2)
+            drawDodecahedronBandLabels (g, pieces, look);
+    }
+}
+
 void drawDodecahedronBody (juce::Graphics& g, juce::Rectangle<float> body, const CrystalFrame& frame,
                            const std::vector<FigureSeries>& series, const FigureLook& look, float yaw, float pitch,
                            float lowDb, float highDb, int mode, const BandHighlightSettings& bands)
 {
     const DodecahedronContext context { body, yaw, pitch, look, mode, &bands };
-    auto pieces = buildDodecahedronPieces (context, frame, series, lowDb, highDb);
-
-    std::stable_sort (pieces.begin(), pieces.end(), [] (const auto& a, const auto& b) { return a.depth > b.depth; });
-
-    for (const auto& piece : pieces)
-        drawDodecahedronPiece (g, piece);
-
-    if (mode == 1 || mode == 2)
-        drawDodecahedronBandLabels (g, pieces, look);
+    drawDodecahedronPieces (g, buildDodecahedronPieces (context, frame, series, lowDb, highDb), look, mode);
 }
 
 void drawDodecahedronPanel (juce::Graphics& g, juce::Rectangle<float> area, const CrystalFrame& frame,
@@ -374,15 +382,18 @@ void drawDodecahedronPanel (juce::Graphics& g, juce::Rectangle<float> area, cons
     auto solid = look.print ? juce::Rectangle<float> (body.getWidth() * fit, body.getHeight() * fit).withCentre (body.getCentre())
                             : body;
     auto centre = body.getCentre();
+    auto pieces = buildDodecahedronPieces ({ solid, yaw, pitch, look, mode, &bands }, frame, series, lowDb, highDb);
 
-    // pieces raised far, or turned towards the top, can reach out of the body, up over the panel's name: the solid is
-    // then drawn smaller, in the panel below its name
-    const auto drawn = drawnArea (buildDodecahedronPieces ({ solid, yaw, pitch, look, mode, &bands }, frame, series, lowDb, highDb));
+    // pieces raised far, or turned towards the top, can reach out of the body, up over the panel's name: the solid and
+    // its guide circle are then drawn smaller, in the panel below its name
+    const auto guide = std::min (solid.getWidth(), solid.getHeight()) * 0.78f;
+    const auto drawn = drawnArea (pieces).getUnion (juce::Rectangle<float> (guide, guide).withCentre (centre));
 
     if (const auto within = crystalBodyWithin (solid, drawn, rect (x, y + th, w, h - th)); within != solid)
     {
         solid = within;
         centre = within.getCentre();
+        pieces = buildDodecahedronPieces ({ solid, yaw, pitch, look, mode, &bands }, frame, series, lowDb, highDb);
     }
 
     const auto c = std::min (solid.getWidth(), solid.getHeight()) * 0.78f;
@@ -390,7 +401,7 @@ void drawDodecahedronPanel (juce::Graphics& g, juce::Rectangle<float> area, cons
     g.setColour (argb (look.isDark() ? 0x1AFFFFFF : 0x21334155));
     g.drawEllipse (juce::Rectangle<float> (c, c).withCentre (centre), 1.0f);
 
-    drawDodecahedronBody (g, solid, frame, series, look, yaw, pitch, lowDb, highDb, mode, bands);
+    drawDodecahedronPieces (g, std::move (pieces), look, mode);
 }
 
 void drawDodecahedronCrystal (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,

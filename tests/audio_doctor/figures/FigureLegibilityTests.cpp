@@ -599,6 +599,11 @@ TEST (FigureLegibilityLayerFit, CrystalsNeverCoverThePanelNames)
 
                 EXPECT_TRUE (covered.empty()) << view.key << " camera " << view.camera << " yaw " << view.yaw << " pitch "
                                               << view.pitch << " " << style.name << " at " << size.toString() << joined (covered);
+
+                if (size == juce::Point<int> { 1800, 1050 } && ! style.thesis)
+                    savePicture (printed, juce::String ("crystal_") + view.key + "_camera_" + juce::String (view.camera)
+                                              + "_yaw_" + juce::String (view.yaw, 1) + "_pitch_" + juce::String (view.pitch, 1)
+                                              + "_" + style.name + "_1800x1050");
             }
         }
     }
