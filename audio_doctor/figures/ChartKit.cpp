@@ -191,8 +191,7 @@ void drawChartTitle (juce::Graphics& g, juce::Rectangle<float> area, const juce:
     auto titleHeight = 34.0f;
 
     if (look.print)
-        titleHeight = juce::jlimit (juce::jmin (titleHeight, FigureText::minimumHeight()), titleHeight,
-                                    titleHeight * titleBox.getWidth() / juce::jmax (1.0f, FigureText::width (title, titleHeight, true)));
+        titleHeight = FigureText::heightToFit (title, titleHeight, titleBox.getWidth(), true, FigureText::minimumHeight());
 
     g.setColour (look.palette().ink);
     FigureText::draw (g, title, titleBox, titleHeight, true, juce::Justification::centredLeft);

@@ -230,41 +230,90 @@ float crystalStemDensityDb (const CrystalBand& band, int stemIndex) noexcept
     }
 }
 
-void drawCrystalBody (juce::Graphics& g, juce::Rectangle<float> body, const CrystalFrame& frame,
+juce::Rectangle<float> crystalBodyWithin (juce::Rectangle<float> body, juce::Rectangle<float> drawn,
+                                          juce::Rectangle<float> room) noexcept
+{
+    if (drawn.isEmpty() || room.contains (drawn))
+        return body;
+
+    // scaled about the body's centre, then moved into the room
+    const auto s = std::min ({ 1.0f, room.getWidth() / drawn.getWidth(), room.getHeight() / drawn.getHeight() });
+    const auto c = body.getCentre();
+    const auto scaled = juce::Rectangle<float>::leftTopRightBottom (c.x + (drawn.getX() - c.x) * s, c.y + (drawn.getY() - c.y) * s,
+                                                                    c.x + (drawn.getRight() - c.x) * s,
+                                                                    c.y + (drawn.getBottom() - c.y) * s);
+    const auto into = [] (float low, float high, float roomLow, float roomHigh)
+    {
+        return low < roomLow ? roomLow - low : std::min (0.0f, roomHigh - high);
+    };
+
+    return juce::Rectangle<float> (body.getWidth() * s, body.getHeight() * s)
+        .withCentre (c.translated (into (scaled.getX(), scaled.getRight(), room.getX(), room.getRight()),
+                                   into (scaled.getY(), scaled.getBottom(), room.getY(), room.getBottom())));
+}
+
+namespace
+{
+    std::vector<CrystalPetal> crystalPetals (const CrystalPetalContext& context, const CrystalFrame& frame,
+                                             const std::vector<FigureSeries>& series, float lowDb, float highDb, int mode)
+    {
+        const auto n = context.bandCount;
+        const auto& look = context.look;
+        std::vector<CrystalPetal> petals;
+        petals.reserve ((size_t) (3 * n));
+
+        if (mode == 0)
+        {
+            for (int stem = 0; stem < 3; ++stem)
+            {
+                const auto found = std::find_if (series.begin(), series.end(), [stem] (const auto& s) { return s.seriesIndex == stem; });
+
+                if (found == series.end())
+                    continue;
+
+                for (int b = 0; b < n; ++b)
+                    addCrystalPetal (petals, b, normalisedLevel (crystalStemDensityDb (frame.bands[(size_t) b], stem), lowDb, highDb),
+                                     found->colour, look.isDark() ? 0.42f : 0.34f, (float) (stem - 1) * 0.018f, context);
+            }
+        }
+        else
+        {
+            for (int b = 0; b < n; ++b)
+            {
+                const auto& band = frame.bands[(size_t) b];
+
+                if (mode == 1)
+                    addCrystalPetal (petals, b, derivedInteractionLevel (band), derivedInteractionColour (band, look),
+                                     look.isDark() ? 0.62f : 0.52f, 0.0f, context);
+                else
+                    addCrystalPetal (petals, b, normalisedLevel (band.bounceDensityDb, lowDb, highDb), layerFitBounceColour (look),
+                                     look.isDark() ? 0.62f : 0.52f, 0.0f, context);
+            }
+        }
+
+        return petals;
+    }
+} // namespace
+
+void drawCrystalBody (juce::Graphics& g, juce::Rectangle<float> body, juce::Rectangle<float> room, const CrystalFrame& frame,
                       const std::vector<FigureSeries>& series, const FigureLook& look, int camera, float lowDb, float highDb, int mode)
 {
     const auto n = (int) frame.bands.size();
-    const CrystalPetalContext context { n, body, camera, look };
-    std::vector<CrystalPetal> petals;
-    petals.reserve ((size_t) (3 * n));
+    CrystalPetalContext context { n, body, camera, look };
+    auto petals = crystalPetals (context, frame, series, lowDb, highDb, mode);
 
-    if (mode == 0)
+    // tall petals seen from a high camera can reach out of the body, up over the panel's name: the crystal is then
+    // drawn smaller, inside its room (the petals' outlines' half width included)
+    juce::Rectangle<float> drawn;
+
+    for (const auto& petal : petals)
+        drawn = drawn.getUnion (petal.path.getBounds().expanded (0.5f));
+
+    if (const auto within = crystalBodyWithin (body, drawn, room); within != body)
     {
-        for (int stem = 0; stem < 3; ++stem)
-        {
-            const auto found = std::find_if (series.begin(), series.end(), [stem] (const auto& s) { return s.seriesIndex == stem; });
-
-            if (found == series.end())
-                continue;
-
-            for (int b = 0; b < n; ++b)
-                addCrystalPetal (petals, b, normalisedLevel (crystalStemDensityDb (frame.bands[(size_t) b], stem), lowDb, highDb),
-                                 found->colour, look.isDark() ? 0.42f : 0.34f, (float) (stem - 1) * 0.018f, context);
-        }
-    }
-    else
-    {
-        for (int b = 0; b < n; ++b)
-        {
-            const auto& band = frame.bands[(size_t) b];
-
-            if (mode == 1)
-                addCrystalPetal (petals, b, derivedInteractionLevel (band), derivedInteractionColour (band, look),
-                                 look.isDark() ? 0.62f : 0.52f, 0.0f, context);
-            else
-                addCrystalPetal (petals, b, normalisedLevel (band.bounceDensityDb, lowDb, highDb), layerFitBounceColour (look),
-                                 look.isDark() ? 0.62f : 0.52f, 0.0f, context);
-        }
+        body = within;
+        context.body = within;
+        petals = crystalPetals (context, frame, series, lowDb, highDb, mode);
     }
 
     std::stable_sort (petals.begin(), petals.end(), [] (const auto& a, const auto& b) { return a.depth < b.depth; });
@@ -275,6 +324,7 @@ void drawCrystalBody (juce::Graphics& g, juce::Rectangle<float> body, const Crys
         fillSmallPath (g, petal.path);
         g.setColour (alpha (petal.strokeColour, petal.strokeAlpha));
         strokeSmallPath (g, petal.path, juce::PathStrokeType (0.85f));
+        FigureTextLog::noteCover (petal.path);
     }
 
     g.setColour (argb (look.isDark() ? 0x38FFFFFF : 0x42334155));
@@ -321,7 +371,8 @@ float drawCrystalPanelTitle (juce::Graphics& g, juce::Rectangle<float> area, con
         return th;
     }
 
-    const auto fitted = 0.99f * textHeight * (w - 16.0f) / longest;
+    // (the widths are those at the height the names are set at, which the figure's title may hold below textHeight)
+    const auto fitted = 0.99f * FigureText::setHeight (textHeight) * (w - 16.0f) / longest;
 
     if (fitted >= FigureText::minimumHeight())
     {
@@ -353,6 +404,8 @@ void drawCrystalPanel (juce::Graphics& g, juce::Rectangle<float> area, const Cry
     const auto th = drawCrystalPanelTitle (g, area, title, look, 48.0f);
 
     auto body = look.print ? rect (x + 8, y + th + 2, w - 16, h - th - 8) : rect (x + 16, y + th + 10, w - 32, h - th - 20);
+    // the crystal may reach out of its body, but not over the panel's name nor out of the panel
+    const auto room = rect (x, y + th, w, h - th);
 
     if (look.print)
     {
@@ -384,7 +437,7 @@ void drawCrystalPanel (juce::Graphics& g, juce::Rectangle<float> area, const Cry
         FigureTextLog::noteScene (body);
     }
 
-    drawCrystalBody (g, body, frame, series, look, camera, lowDb, highDb, mode);
+    drawCrystalBody (g, body, room, frame, series, look, camera, lowDb, highDb, mode);
 }
 
 std::array<juce::Rectangle<float>, 3> crystalPanelAreas (juce::Rectangle<float> panels) noexcept

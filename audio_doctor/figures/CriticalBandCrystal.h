@@ -33,9 +33,15 @@ juce::Point<float> projectCrystalPoint (juce::Rectangle<float> area, float px, f
 void addCrystalPetal (std::vector<CrystalPetal>& petals, int band, float level, juce::Colour colour, float alpha,
                       float radialOffset, const CrystalPetalContext& context);
 
-/** Mode 0 selected stems, 1 derived interaction, 2 bounce. */
-void drawCrystalBody (juce::Graphics& g, juce::Rectangle<float> body, const CrystalFrame& frame,
+/** Mode 0 selected stems, 1 derived interaction, 2 bounce. A crystal that would reach out of `room` (its panel below the
+    panel's name) is drawn smaller, inside it. */
+void drawCrystalBody (juce::Graphics& g, juce::Rectangle<float> body, juce::Rectangle<float> room, const CrystalFrame& frame,
                       const std::vector<FigureSeries>& series, const FigureLook& look, int camera, float lowDb, float highDb, int mode);
+
+/** The rectangle a crystal's projection is drawn in (it scales with the rectangle, about its centre), made smaller and
+    moved so that `drawn`, what it drew in `body`, lies inside `room`; `body` itself when it does. */
+juce::Rectangle<float> crystalBodyWithin (juce::Rectangle<float> body, juce::Rectangle<float> drawn,
+                                          juce::Rectangle<float> room) noexcept;
 
 /** The name of a crystal panel along its top, left-aligned; returns the height it takes: screenHeight on screen, a
     line in print, or two lines in print when a panel's name in two languages is too long for one (the Chinese name

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace veldranix::audio_doctor
 {
@@ -265,6 +266,18 @@ namespace
         return pieces;
     }
 
+    /** The area the pieces' sides and tops cover, their outlines' half width included. */
+    juce::Rectangle<float> drawnArea (const std::vector<DodecahedronPiece>& pieces)
+    {
+        juce::Rectangle<float> drawn;
+
+        for (const auto& piece : pieces)
+            for (const auto* shape : { &piece.sidePaths[0], &piece.sidePaths[1], &piece.sidePaths[2], &piece.topPath })
+                drawn = drawn.getUnion (shape->getBounds().expanded (0.6f));
+
+        return drawn;
+    }
+
     /** One piece: its sides, its top, their edges and the spokes from its centre. */
     void drawDodecahedronPiece (juce::Graphics& g, const DodecahedronPiece& piece)
     {
@@ -277,6 +290,9 @@ namespace
 
         g.setColour (alpha (piece.topColour, piece.fillAlpha));
         fillSmallPath (g, piece.topPath);
+
+        for (const auto* shape : { &piece.sidePaths[0], &piece.sidePaths[1], &piece.sidePaths[2], &piece.topPath })
+            FigureTextLog::noteCover (*shape);
 
         g.setColour (alpha (piece.edgeColour, piece.edgeAlpha));
 
@@ -327,20 +343,27 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    /** The pieces back to front, then (for the derived interaction and the bounce) the band pairs' labels. */
+    void drawDodecahedronPieces (juce::Graphics& g, std::vector<DodecahedronPiece> pieces, const FigureLook& look, int mode)
+    {
+        std::stable_sort (pieces.begin(), pieces.end(), [] (const auto& a, const auto& b) { return a.depth > b.depth; });
+
+        for (const auto& piece : pieces)
+            drawDodecahedronPiece (g, piece);
+
+        if (mode == 1 || mode == 2)
+            drawDodecahedronBandLabels (g, pieces, look);
+    }
+}
+
 void drawDodecahedronBody (juce::Graphics& g, juce::Rectangle<float> body, const CrystalFrame& frame,
                            const std::vector<FigureSeries>& series, const FigureLook& look, float yaw, float pitch,
                            float lowDb, float highDb, int mode, const BandHighlightSettings& bands)
 {
     const DodecahedronContext context { body, yaw, pitch, look, mode, &bands };
-    auto pieces = buildDodecahedronPieces (context, frame, series, lowDb, highDb);
-
-    std::stable_sort (pieces.begin(), pieces.end(), [] (const auto& a, const auto& b) { return a.depth > b.depth; });
-
-    for (const auto& piece : pieces)
-        drawDodecahedronPiece (g, piece);
-
-    if (mode == 1 || mode == 2)
-        drawDodecahedronBandLabels (g, pieces, look);
+    drawDodecahedronPieces (g, buildDodecahedronPieces (context, frame, series, lowDb, highDb), look, mode);
 }
 
 void drawDodecahedronPanel (juce::Graphics& g, juce::Rectangle<float> area, const CrystalFrame& frame,
@@ -356,14 +379,29 @@ void drawDodecahedronPanel (juce::Graphics& g, juce::Rectangle<float> area, cons
     const auto body = look.print ? rect (x + 8, y + th, w - 16, h - th - 4) : rect (x + 16, y + th + 8, w - 32, h - th - 16);
     // in print the solid's guide circle fills the body instead of 78 % of it
     const auto fit = 0.97f / 0.78f;
-    const auto solid = look.print ? juce::Rectangle<float> (body.getWidth() * fit, body.getHeight() * fit).withCentre (body.getCentre())
-                                  : body;
-    const auto c = std::min (solid.getWidth(), solid.getHeight()) * 0.78f;
-    FigureTextLog::noteScene (juce::Rectangle<float> (c, c).withCentre (body.getCentre()));
-    g.setColour (argb (look.isDark() ? 0x1AFFFFFF : 0x21334155));
-    g.drawEllipse (juce::Rectangle<float> (c, c).withCentre (body.getCentre()), 1.0f);
+    auto solid = look.print ? juce::Rectangle<float> (body.getWidth() * fit, body.getHeight() * fit).withCentre (body.getCentre())
+                            : body;
+    auto centre = body.getCentre();
+    auto pieces = buildDodecahedronPieces ({ solid, yaw, pitch, look, mode, &bands }, frame, series, lowDb, highDb);
 
-    drawDodecahedronBody (g, solid, frame, series, look, yaw, pitch, lowDb, highDb, mode, bands);
+    // pieces raised far, or turned towards the top, can reach out of the body, up over the panel's name: the solid and
+    // its guide circle are then drawn smaller, in the panel below its name
+    const auto guide = std::min (solid.getWidth(), solid.getHeight()) * 0.78f;
+    const auto drawn = drawnArea (pieces).getUnion (juce::Rectangle<float> (guide, guide).withCentre (centre));
+
+    if (const auto within = crystalBodyWithin (solid, drawn, rect (x, y + th, w, h - th)); within != solid)
+    {
+        solid = within;
+        centre = within.getCentre();
+        pieces = buildDodecahedronPieces ({ solid, yaw, pitch, look, mode, &bands }, frame, series, lowDb, highDb);
+    }
+
+    const auto c = std::min (solid.getWidth(), solid.getHeight()) * 0.78f;
+    FigureTextLog::noteScene (juce::Rectangle<float> (c, c).withCentre (centre));
+    g.setColour (argb (look.isDark() ? 0x1AFFFFFF : 0x21334155));
+    g.drawEllipse (juce::Rectangle<float> (c, c).withCentre (centre), 1.0f);
+
+    drawDodecahedronPieces (g, std::move (pieces), look, mode);
 }
 
 void drawDodecahedronCrystal (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,

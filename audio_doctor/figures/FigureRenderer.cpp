@@ -386,8 +386,7 @@ juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapsh
     auto titleHeight = 34.0f;
 
     if (forPrint)
-        titleHeight = juce::jlimit (juce::jmin (titleHeight, figurePrintTextHeight (10.0f)), titleHeight,
-                                    titleHeight * titleRow.getWidth() / juce::jmax (1.0f, FigureText::width (title, titleHeight, true)));
+        titleHeight = FigureText::heightToFit (title, titleHeight, titleRow.getWidth(), true, figurePrintTextHeight (10.0f));
 
     g.setColour (palette.ink);
     FigureText::draw (g, title, titleRow, titleHeight, true, juce::Justification::centredLeft);

@@ -428,6 +428,19 @@ float FigureText::width (const juce::String& text, float height, bool bold)
     return right;
 }
 
+float FigureText::setHeight (float height) noexcept
+{
+    return printableHeight (height);
+}
+
+float FigureText::heightToFit (const juce::String& text, float height, float boxWidth, bool bold, float smallest)
+{
+    // measured at the height the line is set at, which a maximum may hold below the one asked for: the width at the
+    // asked height would shrink the line by the wrong ratio
+    const auto set = setHeight (height);
+    return juce::jlimit (juce::jmin (set, smallest), set, set * boxWidth / juce::jmax (1.0f, width (text, set, bold)));
+}
+
 void FigureText::draw (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                        float height, bool bold, juce::Justification justification)
 {

@@ -39,6 +39,14 @@ public:
     /** Width of the unconstrained line. */
     static float width (const juce::String& text, float height, bool bold);
 
+    /** The height a line asked for at `height` is set at on the calling thread: held within the open scopes below. */
+    static float setHeight (float height) noexcept;
+
+    /** The height to ask for so that a line asked for at `height` is no wider than `boxWidth`: the height it is set at
+        (within the open scopes below), or less, in proportion, down to `smallest`, when it is too wide there. A title
+        too long for its box is set smaller with it before it is cut. */
+    static float heightToFit (const juce::String& text, float height, float boxWidth, bool bold, float smallest);
+
     /** True when a CJK typeface was found; without one CJK characters fall back to the default face. */
     static bool hasCjkTypeface();
 

@@ -46,6 +46,12 @@ void FigureTextLog::noteScene (juce::Rectangle<float> scene)
         log->scenes.push_back (scene);
 }
 
+void FigureTextLog::noteCover (const juce::Path& shape)
+{
+    if (auto* log = currentLog())
+        log->covers.push_back ({ shape, log->texts.size() });
+}
+
 void FigureTextLog::noteMark (juce::Rectangle<float> mark)
 {
     if (auto* log = currentLog())

@@ -27,6 +27,16 @@ public:
     std::vector<juce::Rectangle<float>> marks;     // data marks (markers) that text must keep clear of
     std::vector<juce::Rectangle<float>> scenes;    // areas a terrain, an L-C-R plane or a crystal is drawn to fill
 
+    /** A shape filled over the picture (a crystal's petal or piece), with the number of texts printed before it: those
+        are under it where they meet it. */
+    struct Cover
+    {
+        juce::Path shape;
+        size_t textsBefore = 0;
+    };
+
+    std::vector<Cover> covers;
+
     /** False to lay out and record the text without drawing it: the picture behind the text, for checking the
         text's contrast against it. */
     bool printsText = true;
@@ -38,6 +48,7 @@ public:
     static void notePlot (juce::Rectangle<float> plot);
     static void noteMark (juce::Rectangle<float> mark);
     static void noteScene (juce::Rectangle<float> scene);
+    static void noteCover (const juce::Path& shape);
 
 private:
     FigureTextLog* previous = nullptr;

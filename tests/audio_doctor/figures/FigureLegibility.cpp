@@ -55,6 +55,12 @@ PrintedFigure printFigure (const FigureSnapshot& snapshot, bool dark, bool acade
     for (const auto& scene : log.scenes)
         printed.scenes.push_back (scene * scale);
 
+    for (auto cover : log.covers)
+    {
+        cover.shape.applyTransform (juce::AffineTransform::scale (scale));
+        printed.covers.push_back (std::move (cover));
+    }
+
     return printed;
 }
 
@@ -69,6 +75,20 @@ namespace
     {
         // the same text drawn twice a few pixels apart (a shadow or an outline) is one print
         return a.text == b.text && a.box.getPosition().getDistanceFrom (b.box.getPosition()) < 4.0f;
+    }
+
+    // The pixels of the area that the shape covers (their centres inside it).
+    int coveredPixels (const juce::Path& shape, juce::Rectangle<float> area)
+    {
+        const auto overlap = area.getIntersection (shape.getBounds()).getSmallestIntegerContainer();
+        auto count = 0;
+
+        for (int y = overlap.getY(); y < overlap.getBottom(); ++y)
+            for (int x = overlap.getX(); x < overlap.getRight(); ++x)
+                if (area.contains ((float) x + 0.5f, (float) y + 0.5f) && shape.contains ((float) x + 0.5f, (float) y + 0.5f))
+                    ++count;
+
+        return count;
     }
 }
 
@@ -104,6 +124,23 @@ std::vector<juce::String> legibilityFaults (const PrintedFigure& printed, float 
 
             if (overlap.getWidth() > 1.0f && overlap.getHeight() > 1.0f)
                 faults.push_back ("over a marker at " + mark.toNearestInt().toString() + ": " + describe (t));
+        }
+    }
+
+    // a shape filled after a text (a crystal's petal) must not lie over it: more than two of the text's pixels under
+    // one is a text the picture covers (one fault per text)
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        const auto ink = texts[i].box.reduced (0.0f, texts[i].box.getHeight() * 0.12f);
+
+        for (const auto& cover : printed.covers)
+        {
+            if (i < cover.textsBefore && coveredPixels (cover.shape, ink) > 2)
+            {
+                faults.push_back ("under a shape at " + cover.shape.getBounds().toNearestInt().toString() + ": "
+                                  + describe (texts[i]));
+                break;
+            }
         }
     }
 

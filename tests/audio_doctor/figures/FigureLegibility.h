@@ -2,6 +2,7 @@
 
 #include "audio_doctor/figures/FigureSnapshot.h"
 #include "audio_doctor/figures/FigureTextEntry.h"
+#include "audio_doctor/figures/FigureTextLog.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -20,6 +21,7 @@ struct PrintedFigure
     std::vector<juce::Rectangle<float>> plots;      // chart plot areas in image pixels
     std::vector<juce::Rectangle<float>> marks;      // data markers in image pixels
     std::vector<juce::Rectangle<float>> scenes;     // areas of terrains, L-C-R planes and crystals in image pixels
+    std::vector<FigureTextLog::Cover> covers;       // shapes filled over earlier text (crystals) in image pixels
     float scale = 1.0f;                             // image pixels per layout unit
     bool forPrint = false;                          // laid out for print
 };
@@ -28,9 +30,9 @@ struct PrintedFigure
 PrintedFigure printFigure (const FigureSnapshot& snapshot, bool dark, bool academic, bool uiDark, int width, int height);
 
 /** The legibility faults of one picture: text outside the image or cut by its clip, two texts
-    overprinting each other, text over a data marker, a line of items (joined by " | ", or else " / ") cut inside an
-    item, text below minimumTextPixels, plots under minimumPlotPixels. One line per fault, empty when
-    legible. */
+    overprinting each other, text over a data marker, text under a shape filled after it (a crystal's petal), a line of
+    items (joined by " | ", or else " / ") cut inside an item, text below minimumTextPixels, plots under
+    minimumPlotPixels. One line per fault, empty when legible. */
 std::vector<juce::String> legibilityFaults (const PrintedFigure& printed, float minimumTextPixels, float minimumPlotPixels);
 
 /** Text that does not stand out from what is behind it: for each text, the contrast of its ink pixels (where the

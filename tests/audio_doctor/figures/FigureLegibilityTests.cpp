@@ -1,13 +1,16 @@
 #include "FigureLegibility.h"
 
 #include "audio_doctor/engine/SignalGenerator.h"
+#include "audio_doctor/figures/CriticalBandCrystal.h"
 #include "audio_doctor/figures/FigureKind.h"
 #include "audio_doctor/figures/FigurePalette.h"
 #include "audio_doctor/figures/FigureRenderer.h"
 #include "audio_doctor/figures/FigureText.h"
 #include "audio_doctor/figures/FigureTextLog.h"
 #include "audio_doctor/figures/MetricStrips.h"
+#include "audio_doctor/figures/TerrainCamera.h"
 
+#include "Figure3dTestSignals.h"
 #include "FigureTestAssets.h"
 
 #include <gtest/gtest.h>
@@ -255,15 +258,17 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
     const auto minimum = figureMinimumSize (snapshot);
     const juce::Point<int> sizes[] = { minimum, { 1800, 900 }, { 1800, 1050 }, { 3840, 2160 } };
 
-    struct PrintStyle { const char* name; bool dark, academic, uiDark, thesis; };
-    const PrintStyle printStyles[] = { { "academic", false, true, false, false },
-                                       { "thesis_ui_dark", true, false, true, true } };
+    // thesis figures carry their template's title: the longest of them sets the figure's title smallest, a short one
+    // leaves it larger than a panel's title may be set where the panel is narrow
+    struct PrintStyle { const char* name; bool dark, academic, uiDark; const char* thesisTitle; };
+    const PrintStyle printStyles[] = { { "academic", false, true, false, nullptr },
+                                       { "thesis_ui_dark", true, false, true, "Thesis Figure - Dynamics Apparent Ducking" },
+                                       { "thesis_ui_dark_short_title", true, false, true, "Thesis Figure - CST Spectrogram" } };
 
     for (const auto& style : printStyles)
     {
-        // thesis figures carry their template's title, the longest of which is this one
-        snapshot.forPrint = style.thesis;
-        snapshot.title = style.thesis ? "Thesis Figure - Dynamics Apparent Ducking" : test::legibilitySnapshots().at (GetParam()).title;
+        snapshot.forPrint = style.thesisTitle != nullptr;
+        snapshot.title = style.thesisTitle != nullptr ? juce::String (style.thesisTitle) : test::legibilitySnapshots().at (GetParam()).title;
 
         for (const auto& size : sizes)
         {
@@ -283,6 +288,9 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
                 const auto least = isFigureTitle (t) ? 10.0f : 8.0f;
                 titles += isFigureTitle (t) ? 1 : 0;
                 EXPECT_FALSE (isFigureTitle (t) && t.elided) << where << ": \"" << t.shown << "\"";
+                // nor is a panel's title (nor any bold name) cut: too long for its box, it is set smaller first
+                EXPECT_FALSE (t.bold && t.elided && FigureText::itemSeparator (t.text).isEmpty())
+                    << where << ": \"" << t.shown << "\" of \"" << t.text << "\" is cut";
                 EXPECT_GE (points, least - 0.05f) << where << ": \"" << t.shown << "\" prints at " << points << " pt";
                 // the envelope's dBFS axis of the CST figure follows the data: its stage labels have a band of their
                 // own above it rather than stretching it above 0 dBFS
@@ -495,6 +503,110 @@ TEST (FigureLegibilityCheck, LinesOfItemsLoseWholeItemsAndTheCheckCatchesCutsAnd
     ASSERT_EQ (faults.size(), 2u);
     EXPECT_TRUE (faults[0].startsWith ("over a marker")) << faults[0];
     EXPECT_TRUE (faults[1].startsWith ("cut inside an item")) << faults[1];
+}
+
+// A crystal drawn over a panel's name covers it, and the check says so; a name printed over the crystal is not under
+// it (whether it stands out from it is the contrast check's matter).
+TEST (FigureLegibilityCheck, TheCheckCatchesANameUnderACrystal)
+{
+    CrystalFrame frame;
+    frame.bands.resize (24);
+
+    for (auto& band : frame.bands)
+        band.maskingRisk = 1.0f;   // every petal raised in full
+
+    const auto look = FigureLook::fromFlags (true, false, true);
+    const juce::Rectangle<float> name (20.0f, 20.0f, 400.0f, 30.0f);
+    const juce::Rectangle<float> body (20.0f, 0.0f, 400.0f, 300.0f);   // over the name
+
+    for (const auto nameFirst : { true, false })
+    {
+        test::PrintedFigure printed;
+        printed.image = juce::Image (juce::Image::RGB, 440, 320, true);
+        FigureTextLog log;
+
+        {
+            juce::Graphics g (printed.image);
+            const auto drawName = [&] { FigureText::draw (g, "Derived Interaction", name, 23.0f, true, juce::Justification::centredLeft); };
+
+            if (nameFirst)
+                drawName();
+
+            drawCrystalBody (g, body, body, frame, {}, look, diagonal, -60.0f, 0.0f, 1);
+
+            if (! nameFirst)
+                drawName();
+        }
+
+        printed.texts = log.texts;
+        printed.covers = log.covers;
+        ASSERT_FALSE (printed.covers.empty());
+        const auto faults = test::legibilityFaults (printed, 9.0f, 0.0f);
+
+        if (nameFirst)
+        {
+            ASSERT_EQ (faults.size(), 1u) << joined (faults);
+            EXPECT_TRUE (faults[0].startsWith ("under a shape")) << faults[0];
+        }
+        else
+        {
+            EXPECT_TRUE (faults.empty()) << joined (faults);
+        }
+    }
+}
+
+// The crystals of the Layer Fit figure from every camera, and the dodecahedron turned, in the screen styles and for
+// print at the sizes the program draws: no petal or piece is drawn over a panel's name ("Derived Interaction",
+// "Auto Bounce", "Selected Stems"). A crystal too tall for its panel is drawn smaller instead.
+TEST (FigureLegibilityLayerFit, CrystalsNeverCoverThePanelNames)
+{
+    struct View { const char* key; int camera; float yaw, pitch; };
+    std::vector<View> views;
+
+    for (int camera = frontHigh; camera <= sideHigh; ++camera)
+        views.push_back ({ "critical_band_crystal", camera, 0.0f, 0.0f });
+
+    const auto turned = test::makeLayerFitSnapshot ("dodecahedron_crystal");
+    views.push_back ({ "dodecahedron_crystal", diagonal, turned.yaw, turned.pitch });
+
+    for (const auto& [yaw, pitch] : { std::pair { 0.0f, 0.0f }, std::pair { 0.6f, 1.1f }, std::pair { 2.4f, -0.4f } })
+        views.push_back ({ "dodecahedron_crystal", diagonal, yaw, pitch });
+
+    struct PrintStyle { const char* name; bool dark, academic, uiDark, thesis; };
+    const PrintStyle printStyles[] = { { "light", false, false, false, false }, { "ui_dark", true, false, true, false },
+                                       { "academic", false, true, false, false }, { "thesis_ui_dark", true, false, true, true } };
+
+    for (const auto& view : views)
+    {
+        auto snapshot = test::makeLayerFitSnapshot (view.key);
+        snapshot.terrainCamera = view.camera;
+        snapshot.yaw = view.yaw;
+        snapshot.pitch = view.pitch;
+        const auto minimum = figureMinimumSize (snapshot);
+
+        for (const auto& style : printStyles)
+        {
+            snapshot.forPrint = style.thesis;
+
+            for (const auto& size : { minimum, juce::Point<int> { 1800, 900 }, juce::Point<int> { 1800, 1050 }, juce::Point<int> { 3840, 2160 } })
+            {
+                const auto printed = test::printFigure (snapshot, style.dark, style.academic, style.uiDark, size.x, size.y);
+                std::vector<juce::String> covered;
+
+                for (const auto& fault : test::legibilityFaults (printed, 0.0f, 0.0f))
+                    if (fault.startsWith ("under a shape"))
+                        covered.push_back (fault);
+
+                EXPECT_TRUE (covered.empty()) << view.key << " camera " << view.camera << " yaw " << view.yaw << " pitch "
+                                              << view.pitch << " " << style.name << " at " << size.toString() << joined (covered);
+
+                if (size == juce::Point<int> { 1800, 1050 } && ! style.thesis)
+                    savePicture (printed, juce::String ("crystal_") + view.key + "_camera_" + juce::String (view.camera)
+                                              + "_yaw_" + juce::String (view.yaw, 1) + "_pitch_" + juce::String (view.pitch, 1)
+                                              + "_" + style.name + "_1800x1050");
+            }
+        }
+    }
 }
 
 // Titles and names joined by " / " (a title in two languages, a list of names) that do not fit lose whole parts,
