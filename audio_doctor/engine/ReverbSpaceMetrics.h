@@ -13,7 +13,7 @@ struct ReverbSpaceMetrics
     float directEnergyDb = -120.0f;
     float earlyEnergyDb = -120.0f;
     float lateEnergyDb = -120.0f;
-    float drrDb = 0.0f;          // direct-to-reverberant ratio
+    float drrDb = 0.0f; // direct-to-reverberant ratio
     float earlyLateDb = 0.0f;
     float rt20Seconds = 0.0f;
     float rt30Seconds = 0.0f;

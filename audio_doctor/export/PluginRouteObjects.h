@@ -55,12 +55,12 @@ juce::String routeLabelFor (const juce::StringArray& inputLabels);
 /** What an export knows about one plug-in slot. */
 struct PluginSlotExport
 {
-    HostedPlugin* plugin = nullptr;          // the slot (its state is captured); may be null
-    bool rendered = false;                   // the last render of the slot completed
-    juce::PluginDescription description;     // the plug-in that rendered
+    HostedPlugin* plugin = nullptr;      // the slot (its state is captured); may be null
+    bool rendered = false;               // the last render of the slot completed
+    juce::PluginDescription description; // the plug-in that rendered
     int latencySamples = 0;
     double tailSeconds = 0.0;
-    juce::String routeLabel = "none";        // routeLabelFor of the routed DRY labels
+    juce::String routeLabel = "none"; // routeLabelFor of the routed DRY labels
     double outputGainDb = 0.0;
 };
 
@@ -71,14 +71,14 @@ juce::var pluginSlotToExportVar (const PluginSlotExport& slot);
 /** What an export knows about the WET route of one plug-in slot. */
 struct WetRouteExport
 {
-    int slotIndex = 0;                       // 0, 1, 2 for WET A, B, C
+    int slotIndex = 0; // 0, 1, 2 for WET A, B, C
     juce::String routeLabel = "none";
     bool rendered = false;
     double outputGainDb = 0.0;
-    juce::StringArray inputLabels;           // routed DRY slots in DRY order ("DRY A" ...)
-    juce::StringArray inputNames;            // names of the routed slots that hold an asset
+    juce::StringArray inputLabels; // routed DRY slots in DRY order ("DRY A" ...)
+    juce::StringArray inputNames;  // names of the routed slots that hold an asset
     const Asset* wet = nullptr;
-    const Asset* reference = nullptr;        // render reference, else the first routed input
+    const Asset* reference = nullptr; // render reference, else the first routed input
 };
 
 /** The WET route object of a slot. */

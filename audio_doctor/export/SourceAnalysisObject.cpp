@@ -10,7 +10,7 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    juce::var number (float value)  { return juce::var ((double) value); }
+    juce::var number (float value) { return juce::var ((double) value); }
 
     /** The text after the last path separator of a path ('/' or '\\'), the whole text when
         there is none. */
@@ -92,7 +92,7 @@ namespace
         object->setProperty ("dynamicsRms", curveToVar (asset.rmsEnvelope, 600));
         return juce::var (object);
     }
-}
+} // namespace
 
 juce::var editMetadataToVar (const EditMetadata& e)
 {

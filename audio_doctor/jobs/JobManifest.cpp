@@ -6,13 +6,12 @@
 #include "audio_doctor/jobs/JobPlugins.h"
 #include "audio_doctor/jobs/JobViewOptions.h"
 
-
 namespace veldranix::audio_doctor
 {
 
 namespace
 {
-    juce::var number (float value)  { return juce::var ((double) value); }
+    juce::var number (float value) { return juce::var ((double) value); }
 
 } // namespace
 
@@ -89,8 +88,8 @@ juce::var jobAssetToVar (const Asset* asset)
     object->setProperty ("reverbSpace", reverbMetricsToVar (asset->reverbSpace));
     object->setProperty ("dynamics", dynamicsMetricsToVar (asset->dynamics));
 
-    for (auto* key : { "groupDelayMetrics", "spectrumPeaks", "harmonicPeaks", "spatialHeatmap", "stageMarkers",
-                       "analysisSummary" })
+    for (auto* key :
+         { "groupDelayMetrics", "spectrumPeaks", "harmonicPeaks", "spatialHeatmap", "stageMarkers", "analysisSummary" })
         copy (key);
 
     object->setProperty ("editMetadata", editMetadataToVar (asset->editMetadata));

@@ -44,8 +44,9 @@ juce::var jobPluginToVar (HostedPlugin& plugin, const JobPluginRecord& record)
     else
     {
         object->setProperty ("stateCaptured", false);
-        object->setProperty ("stateCaptureError", (! captured && error.isNotEmpty()) ? error
-                                                                                     : juce::String ("Plugin returned an empty state."));
+        object->setProperty ("stateCaptureError", (! captured && error.isNotEmpty())
+                                                      ? error
+                                                      : juce::String ("Plugin returned an empty state."));
     }
 
     object->setProperty ("parameters", parametersToVar (plugin.getParameters()));
@@ -79,15 +80,14 @@ void jobWetRouteToVar (const AudioDoctorJobRunner& runner, juce::DynamicObject& 
     if (wet != nullptr)
     {
         const auto letter = sourceSlotForKey (wetKey) - AudioDoctorJobRunner::wetAIndex;
-        const Asset* reference = letter >= 0 && letter < 3
-                                     ? runner.getAsset (AudioDoctorJobRunner::referenceAIndex + letter)
-                                     : nullptr;
+        const Asset* reference =
+            letter >= 0 && letter < 3 ? runner.getAsset (AudioDoctorJobRunner::referenceAIndex + letter) : nullptr;
         // Without a render reference the WET has no input to be compared with; an empty
         // envelope gives an invalid summary rather than a comparison with the wrong source.
         static const std::vector<CurvePoint> none;
         route->setProperty ("apparentAttenuation",
-                            apparentAttenuationToVar (summariseApparentAttenuation (reference != nullptr ? reference->rmsEnvelope : none,
-                                                                                    wet->rmsEnvelope)));
+                            apparentAttenuationToVar (summariseApparentAttenuation (
+                                reference != nullptr ? reference->rmsEnvelope : none, wet->rmsEnvelope)));
     }
 
     routing.setProperty (wetKey, juce::var (route.get()));
