@@ -305,8 +305,8 @@ namespace mono
             return e;
 
         const std::int64_t o = onset;
-        const auto d20 = static_cast<std::int64_t> (0.02 * sampleRate);
-        const auto d80 = static_cast<std::int64_t> (0.08 * sampleRate);
+        const auto directEnd = static_cast<std::int64_t> (reverbDirectWindowSeconds * sampleRate);
+        const auto earlyEnd = static_cast<std::int64_t> (reverbEarlyWindowEndSeconds * sampleRate);
         if (products != nullptr)
             e.products = *products;
 
@@ -317,9 +317,9 @@ namespace mono
                                    {
             if (part == 0)
             {
-                e.direct = sumOfSquares (x, o, o + d20);
-                e.early = sumOfSquares (x, o + d20, o + d80);
-                e.late = sumOfSquares (x, o + d80, length);
+                e.direct = sumOfSquares (x, o, o + directEnd);
+                e.early = sumOfSquares (x, o + directEnd, o + earlyEnd);
+                e.late = sumOfSquares (x, o + earlyEnd, length);
                 return;
             }
             e.products = channelProducts (buffer);
@@ -335,8 +335,8 @@ namespace mono
             return m;
 
         const std::int64_t o = onset;
-        const auto d20 = static_cast<std::int64_t> (0.02 * sampleRate);
-        const auto d80 = static_cast<std::int64_t> (0.08 * sampleRate);
+        const auto directEnd = static_cast<std::int64_t> (reverbDirectWindowSeconds * sampleRate);
+        const auto earlyEnd = static_cast<std::int64_t> (reverbEarlyWindowEndSeconds * sampleRate);
 
         const double ed = energies.direct;
         const double ee = energies.early;
@@ -344,12 +344,12 @@ namespace mono
 
         m.valid = true;
         m.onsetSeconds = static_cast<float> (static_cast<double> (o) / sampleRate);
-        m.directEnergyDb =
-            amplitudeToDb (static_cast<float> (std::sqrt (ed / static_cast<double> (std::max<std::int64_t> (d20, 1)))));
-        m.earlyEnergyDb = amplitudeToDb (
-            static_cast<float> (std::sqrt (ee / static_cast<double> (std::max<std::int64_t> (d80 - d20, 1)))));
-        m.lateEnergyDb = amplitudeToDb (
-            static_cast<float> (std::sqrt (el / static_cast<double> (std::max<std::int64_t> (length - o - d80, 1)))));
+        m.directEnergyDb = amplitudeToDb (
+            static_cast<float> (std::sqrt (ed / static_cast<double> (std::max<std::int64_t> (directEnd, 1)))));
+        m.earlyEnergyDb = amplitudeToDb (static_cast<float> (
+            std::sqrt (ee / static_cast<double> (std::max<std::int64_t> (earlyEnd - directEnd, 1)))));
+        m.lateEnergyDb = amplitudeToDb (static_cast<float> (
+            std::sqrt (el / static_cast<double> (std::max<std::int64_t> (length - o - earlyEnd, 1)))));
         m.drrDb = static_cast<float> (10.0 * std::log10 ((ed + 1.0e-18) / (ee + el + 1.0e-18)));
         m.earlyLateDb = static_cast<float> (10.0 * std::log10 ((ed + ee + 1.0e-18) / (el + 1.0e-18)));
 

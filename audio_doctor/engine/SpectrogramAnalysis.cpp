@@ -293,7 +293,8 @@ namespace
     }
 
     /** The level scale (72 dB below the loudest bin), the shown frequency range and the time span,
-        with the tail starting 80 ms after the onset (at half the duration when that is past the end). */
+        with the tail starting where the reverb analysis's late window does, 80 ms after the onset (at half the
+        duration when that is past the end). */
     void setScaleAndTimes (SpatialHeatmap& map, double largestPower, double sampleRate, std::int64_t length,
                            std::int64_t onset)
     {
@@ -301,7 +302,7 @@ namespace
         map.floorDb = map.ceilingDb - 72.0f;
         map.maxFrequencyHz = static_cast<float> (std::min (sampleRate / 2.0, 20000.0));
         map.durationSeconds = static_cast<double> (length) / sampleRate;
-        map.tailStartSeconds = static_cast<double> (onset) / sampleRate + 0.08;
+        map.tailStartSeconds = static_cast<double> (onset) / sampleRate + reverbEarlyWindowEndSeconds;
         if (map.tailStartSeconds >= map.durationSeconds)
             map.tailStartSeconds = map.durationSeconds * 0.5;
     }

@@ -178,27 +178,44 @@ juce::var pluginSlotToExportVar (const PluginSlotExport& slot)
 
 juce::var wetRouteToVar (const WetRouteExport& route)
 {
-    juce::DynamicObject::Ptr object (new juce::DynamicObject());
-    object->setProperty ("wet", sourceSlotLabel (wetA + juce::jlimit (0, 2, route.slotIndex)));
-    object->setProperty ("input", route.routeLabel);
-    object->setProperty ("rendered", route.rendered);
-    object->setProperty ("outputGainDb", gainVar (route.outputGainDb));
-    object->setProperty ("outputGainDisplay", formatOutputGain (route.outputGainDb));
-
     juce::Array<juce::var> inputs, names;
-    for (const auto& label : route.inputLabels)
-        inputs.add (label);
+    for (const auto& input : route.inputs)
+        inputs.add (input);
     for (const auto& name : route.inputNames)
         names.add (name);
 
-    object->setProperty ("inputs", inputs);
-    object->setProperty ("inputNames", names);
-    object->setProperty ("mixMode", route.inputLabels.size() > 1 ? "mixed_then_rendered" : "single_input_rendered");
+    const bool job = route.form == ManifestForm::job;
+    auto attenuation = juce::var::undefined();
+    if (route.wet != nullptr && (route.reference != nullptr || job))
+    {
+        static const std::vector<CurvePoint> none;
+        attenuation = apparentAttenuationToVar (summariseApparentAttenuation (
+            route.reference != nullptr ? route.reference->rmsEnvelope : none, route.wet->rmsEnvelope));
+    }
 
-    if (route.wet != nullptr && route.reference != nullptr)
-        object->setProperty ("apparentAttenuation", apparentAttenuationToVar (summariseApparentAttenuation (
-                                                        route.reference->rmsEnvelope, route.wet->rmsEnvelope)));
-    return juce::var (object.get());
+    const std::vector<JsonMember> members {
+        { "wet", sourceSlotLabel (wetA + juce::jlimit (0, 2, route.slotIndex)) },
+        { "input", route.routeLabel },
+        { "rendered", route.rendered },
+        { "outputGainDb", gainVar (route.outputGainDb) },
+        { "outputGainDisplay", formatOutputGain (route.outputGainDb) },
+        { "inputs", inputs },
+        { "inputNames", names },
+        { "chain", route.chain },
+        { "mixMode", route.inputs.size() > 1 ? "mixed_then_rendered" : "single_input_rendered" },
+        { "latencySamples", route.latencySamples },
+        { "tailSeconds", route.tailSeconds },
+        { "apparentAttenuation", attenuation },
+    };
+
+    static const std::vector<const char*> exportKeys {
+        "wet",    "input",      "rendered", "outputGainDb",       "outputGainDisplay",
+        "inputs", "inputNames", "mixMode",  "apparentAttenuation"
+    };
+    static const std::vector<const char*> jobKeys {
+        "inputs", "chain", "mixMode", "rendered", "latencySamples", "tailSeconds", "apparentAttenuation"
+    };
+    return jsonObjectInOrder (members, job ? jobKeys : exportKeys);
 }
 
 } // namespace veldranix::audio_doctor

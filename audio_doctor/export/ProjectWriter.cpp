@@ -3,6 +3,7 @@
 #include "audio_doctor/engine/AudioFileIO.h"
 #include "audio_doctor/engine/ContentHash.h"
 #include "audio_doctor/engine/GeneratedSignalSpec.h"
+#include "audio_doctor/export/DisplayPositions.h"
 #include "audio_doctor/export/JsonTextWriter.h"
 #include "audio_doctor/export/PluginRouteObjects.h"
 #include "audio_doctor/export/ProjectPaths.h"
@@ -201,17 +202,7 @@ juce::var projectManifestToVar (const juce::File& folder, const ProjectSaveInput
     root->setProperty ("dodecahedronCrystalPitchRadians", number (input.view.crystalPitchRadians));
     root->setProperty ("audioFiles", audioFiles);
 
-    juce::Array<juce::var> displaySlots;
-    for (int position = 0; position < 3; ++position)
-    {
-        const auto slot = input.displaySlots[(size_t) position];
-        auto* entry = new juce::DynamicObject();
-        entry->setProperty ("index", position + 1);
-        entry->setProperty ("slot", sourceSlotKey (juce::isPositiveAndBelow (slot, numSourceSlots) ? slot : dryA));
-        entry->setProperty ("label", sourceSlotLabel (juce::isPositiveAndBelow (slot, numSourceSlots) ? slot : dryA));
-        displaySlots.add (juce::var (entry));
-    }
-    root->setProperty ("displaySlots", displaySlots);
+    root->setProperty ("displaySlots", displayPositionsToVar (input.displaySlots, DisplayPositionsForm::project));
 
     for (int slot = 0; slot < numPluginSlots; ++slot)
         root->setProperty (pluginSlotKey (slot), input.pluginObjectsTaken

@@ -1,6 +1,7 @@
 #include "audio_doctor/workspace/state/WorkspaceExport.h"
 
 #include "audio_doctor/engine/CriticalBandLayout.h"
+#include "audio_doctor/export/DisplayPositions.h"
 #include "audio_doctor/export/FigureTimeWindow.h"
 #include "audio_doctor/export/JsonTextWriter.h"
 #include "audio_doctor/export/LayerFitDataFiles.h"
@@ -192,24 +193,6 @@ namespace
         return juce::var (range);
     }
 
-    /** The three display positions and the source each shows. */
-    juce::var displaySlotsToVar (const AudioDoctorWorkspaceState& state)
-    {
-        juce::Array<juce::var> displaySlots;
-        for (int position = 0; position < 3; ++position)
-        {
-            const auto slot = (int) state.displaySlots[(size_t) position];
-            const auto label =
-                juce::isPositiveAndBelow (slot, numSourceSlots) ? sourceSlotLabel (slot) : juce::String ("DRY A");
-            auto* entry = new juce::DynamicObject();
-            entry->setProperty ("slot", position + 1);
-            entry->setProperty ("source", label);
-            entry->setProperty ("label", label);
-            displaySlots.add (juce::var (entry));
-        }
-        return displaySlots;
-    }
-
     /** The routing mode and each WET's route: its inputs, label, gain and references. */
     juce::var renderRoutingToVar (const AudioDoctorWorkspaceState& state)
     {
@@ -219,7 +202,7 @@ namespace
         {
             WetRouteExport route;
             route.slotIndex = slot;
-            route.inputLabels = routedDryLabels (state, slot);
+            route.inputs = routedDryLabels (state, slot);
             route.routeLabel = state.routing.getRouteLabel (slot);
             route.rendered = state.rendered[(size_t) slot];
             route.outputGainDb = state.outputGainDb[(size_t) slot];
@@ -349,7 +332,9 @@ juce::var exportManifestToVar (const AudioDoctorWorkspaceState& state,
     for (int slot = 0; slot < numSourceSlots; ++slot)
         root->setProperty (sourceSlotKey (slot), assetAnalysisToVar (state.getSource (slot)));
 
-    root->setProperty ("displaySlots", displaySlotsToVar (state));
+    root->setProperty ("displaySlots",
+                       displayPositionsToVar ({ state.displaySlots[0], state.displaySlots[1], state.displaySlots[2] },
+                                              DisplayPositionsForm::workspaceExport));
 
     for (int slot = 0; slot < numPluginSlots; ++slot)
         root->setProperty (pluginSlotKey (slot), pluginObjects[(size_t) slot]);

@@ -207,9 +207,9 @@ TEST (PluginRouteObjects, WetRoutes)
     // Never rendered, routed from DRY A and DRY C with only DRY A loaded.
     WetRouteExport route;
     route.slotIndex = 0;
-    route.inputLabels = { "DRY A", "DRY C" };
+    route.inputs = { "DRY A", "DRY C" };
     route.inputNames = { "kick.wav" };
-    route.routeLabel = routeLabelFor (route.inputLabels);
+    route.routeLabel = routeLabelFor (route.inputs);
     route.outputGainDb = 3.0;
     const auto first = wetRouteToVar (route);
     EXPECT_EQ (
