@@ -3,8 +3,17 @@
 namespace veldranix::audio_doctor
 {
 
-/** Decay and space metrics of an asset. A time of 0 means "not measured".
-    The direct window (20 ms) and early boundary (80 ms) are constants of the analysis. */
+/** The windows of the reverb analysis after the onset: the direct sound is the first 20 ms, the
+    early reflections run from 20 to 80 ms and the late tail from 80 ms to the end. Constants of the
+    analysis, not stored with its results; the manifests state them as "directWindowMs" and
+    "earlyWindowMs" (where the early window ends). */
+constexpr int reverbDirectWindowMs = 20;
+constexpr int reverbEarlyWindowEndMs = 80;
+constexpr double reverbDirectWindowSeconds = reverbDirectWindowMs / 1000.0;
+constexpr double reverbEarlyWindowEndSeconds = reverbEarlyWindowEndMs / 1000.0;
+
+/** Decay and space metrics of an asset. A time of 0 means "not measured". The energies are those
+    of the direct, early and late windows above. */
 struct ReverbSpaceMetrics
 {
     bool valid = false;
@@ -13,7 +22,7 @@ struct ReverbSpaceMetrics
     float directEnergyDb = -120.0f;
     float earlyEnergyDb = -120.0f;
     float lateEnergyDb = -120.0f;
-    float drrDb = 0.0f;          // direct-to-reverberant ratio
+    float drrDb = 0.0f; // direct-to-reverberant ratio
     float earlyLateDb = 0.0f;
     float rt20Seconds = 0.0f;
     float rt30Seconds = 0.0f;

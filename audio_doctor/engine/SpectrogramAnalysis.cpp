@@ -26,12 +26,12 @@ namespace
     // largest of its four bins.
     constexpr int spectrogramFrameSize = 1024;
     constexpr int spectrogramFftOrder = 12;
-    constexpr int spectrogramFftSize = 1 << spectrogramFftOrder;   // 4096
+    constexpr int spectrogramFftSize = 1 << spectrogramFftOrder; // 4096
     constexpr int binsPerRow = spectrogramFftSize / 2 / 512;
-    constexpr int spectrogramRows = spectrogramFrameSize / 2;      // 512
+    constexpr int spectrogramRows = spectrogramFrameSize / 2; // 512
     constexpr int spectrogramHop = 256;
     constexpr int maxSpectrogramColumns = 2048;
-    constexpr double spectrogramKaiserBeta = 11.5;                 // side lobes 86 dB down
+    constexpr double spectrogramKaiserBeta = 11.5; // side lobes 86 dB down
 
     // Below this magnitude (160 dB under a full-scale sine's peak bin) a bin is silence: it draws the floor colour
     // also in a file that holds nothing louder.
@@ -39,9 +39,9 @@ namespace
 
     // Silence (the floor of the range) is one colour in every palette.
     constexpr juce::uint32 paletteStops[3][4] = {
-        { 0xFF0A0A12, 0xFF2244AA, 0xFF40C8E0, 0xFFE8E4F0 },  // blue
-        { 0xFF0A0A12, 0xFF8B6600, 0xFFFFD700, 0xFFFFF8E8 },  // yellow
-        { 0xFF0A0A12, 0xFF9A1E65, 0xFFFF3E91, 0xFFFFE8F4 },  // pink
+        { 0xFF0A0A12, 0xFF2244AA, 0xFF40C8E0, 0xFFE8E4F0 }, // blue
+        { 0xFF0A0A12, 0xFF8B6600, 0xFFFFD700, 0xFFFFF8E8 }, // yellow
+        { 0xFF0A0A12, 0xFF9A1E65, 0xFFFF3E91, 0xFFFFE8F4 }, // pink
     };
 
     /** A two-colour ramp with the exact results of Colour::interpolatedWith, which quantises
@@ -142,7 +142,8 @@ namespace
             return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (copy);
         }
 
-        void initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y, juce::Image::BitmapData::ReadWriteMode) override
+        void initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y,
+                                   juce::Image::BitmapData::ReadWriteMode) override
         {
             auto region = std::make_unique<Region>();
             region->pixels.allocate ((size_t) bitmap.width * (size_t) bitmap.height, false);
@@ -170,12 +171,16 @@ namespace
                 const juce::Image::BitmapData coloured (juce::Image (Ptr (this)), juce::Image::BitmapData::readOnly);
                 juce::Image::BitmapData dest (copy, juce::Image::BitmapData::writeOnly);
                 for (int row = 0; row < height; ++row)
-                    std::copy_n (coloured.getLinePointer (row), (size_t) width * sizeof (juce::PixelARGB), dest.getLinePointer (row));
+                    std::copy_n (coloured.getLinePointer (row), (size_t) width * sizeof (juce::PixelARGB),
+                                 dest.getLinePointer (row));
             }
             return copy.getPixelData();
         }
 
-        std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
+        std::unique_ptr<juce::ImageType> createType() const override
+        {
+            return std::make_unique<juce::SoftwareImageType>();
+        }
 
     private:
         struct Region : juce::Image::BitmapData::BitmapDataReleaser
@@ -191,7 +196,7 @@ namespace
     {
         return reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x, y));
     }
-}
+} // namespace
 
 juce::Colour heatmapColour (float value, float alpha)
 {
@@ -214,7 +219,6 @@ namespace
         double left = 0.0;
         double right = 0.0;
     };
-
 
     /** The frames the heatmap's columns show: timeBins of them spread evenly over all frames. */
     struct HeatmapColumns
@@ -240,7 +244,8 @@ namespace
         {
             constexpr int n = heatmapFftSize;
             for (int i = 0; i < n; ++i)
-                window[static_cast<size_t> (i)] = static_cast<float> (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (n - 1)));
+                window[static_cast<size_t> (i)] =
+                    static_cast<float> (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (n - 1)));
         }
 
         void transform (std::int64_t start)
@@ -279,8 +284,8 @@ namespace
             spectrum.transform (columns.frameStart (j));
             for (int b = 1; b < heatmapRows; ++b)
             {
-                const double p = (static_cast<double> (std::norm (spectrum.leftBin (b)))
-                                  + std::norm (spectrum.rightBin (b))) * 0.5;
+                const double p =
+                    (static_cast<double> (std::norm (spectrum.leftBin (b))) + std::norm (spectrum.rightBin (b))) * 0.5;
                 largestPower = std::max (largestPower, p);
             }
         }
@@ -288,7 +293,8 @@ namespace
     }
 
     /** The level scale (72 dB below the loudest bin), the shown frequency range and the time span,
-        with the tail starting 80 ms after the onset (at half the duration when that is past the end). */
+        with the tail starting where the reverb analysis's late window does, 80 ms after the onset (at half the
+        duration when that is past the end). */
     void setScaleAndTimes (SpatialHeatmap& map, double largestPower, double sampleRate, std::int64_t length,
                            std::int64_t onset)
     {
@@ -296,7 +302,7 @@ namespace
         map.floorDb = map.ceilingDb - 72.0f;
         map.maxFrequencyHz = static_cast<float> (std::min (sampleRate / 2.0, 20000.0));
         map.durationSeconds = static_cast<double> (length) / sampleRate;
-        map.tailStartSeconds = static_cast<double> (onset) / sampleRate + 0.08;
+        map.tailStartSeconds = static_cast<double> (onset) / sampleRate + reverbEarlyWindowEndSeconds;
         if (map.tailStartSeconds >= map.durationSeconds)
             map.tailStartSeconds = map.durationSeconds * 0.5;
     }
@@ -322,10 +328,10 @@ namespace
     /** The energies of one bin. Per-bin values are in single precision (they are stored as floats). */
     struct BinEnergy
     {
-        float ll, rr;     // left and right power
-        float p;          // their mean
+        float ll, rr; // left and right power
+        float p;      // their mean
         float energyDb;
-        float h;          // height on the level scale, 0..1
+        float h; // height on the level scale, 0..1
     };
 
     BinEnergy binEnergy (std::complex<float> l, std::complex<float> r, const HeatmapScale& scale)
@@ -350,7 +356,8 @@ namespace
         const float lr = l.real() * r.real() + l.imag() * r.imag();
         const float midPower = std::norm ((l + r) * 0.5f);
         const float sidePower = std::norm ((l - r) * 0.5f);
-        const float correlation = juce::jlimit (-1.0f, 1.0f, lr / std::sqrt ((energy.ll + 1.0e-18f) * (energy.rr + 1.0e-18f)));
+        const float correlation =
+            juce::jlimit (-1.0f, 1.0f, lr / std::sqrt ((energy.ll + 1.0e-18f) * (energy.rr + 1.0e-18f)));
         return { midPower, sidePower, correlation };
     }
 
@@ -368,9 +375,9 @@ namespace
         const float sideToMidDb = 10.0f * std::log10 ((stereo.sidePower + 1.0e-18f) / (stereo.midPower + 1.0e-18f));
         const float lrBalanceDb = 10.0f * std::log10 ((energy.rr + 1.0e-18f) / (energy.ll + 1.0e-18f));
         const float widthIndex = juce::jlimit (0.0f, 1.0f,
-            0.2f * juce::jlimit (0.0f, 1.0f, (1.0f - stereo.correlation) / 2.0f)
-          + 0.72f * juce::jlimit (0.0f, 1.0f, (sideToMidDb + 30.0f) / 36.0f)
-          + 0.08f * juce::jlimit (0.0f, 1.0f, std::abs (lrBalanceDb) / 18.0f));
+                                               0.2f * juce::jlimit (0.0f, 1.0f, (1.0f - stereo.correlation) / 2.0f)
+                                                   + 0.72f * juce::jlimit (0.0f, 1.0f, (sideToMidDb + 30.0f) / 36.0f)
+                                                   + 0.08f * juce::jlimit (0.0f, 1.0f, std::abs (lrBalanceDb) / 18.0f));
         return { sideToMidDb, lrBalanceDb, widthIndex };
     }
 
@@ -431,10 +438,12 @@ namespace
         reliable bins (20 Hz up to the shown range, within 42 dB of the ceiling) enter the sums; a bin in
         every sixth row of every cellStride-th column above 2.5 % of the scale is stored as a cell. */
     void analyseColumn (int j, StereoFrameSpectrum& spectrum, const HeatmapColumns& columns, const HeatmapScale& scale,
-                        double sampleRate, double tailStartSeconds, int cellStride, const juce::Image::BitmapData* pixels,
-                        ReliableBinSums& sums, std::vector<SpatialHeatmapCell>& cells)
+                        double sampleRate, double tailStartSeconds, int cellStride,
+                        const juce::Image::BitmapData* pixels, ReliableBinSums& sums,
+                        std::vector<SpatialHeatmapCell>& cells)
     {
-        const bool directPixels = pixels != nullptr && pixels->pixelStride == static_cast<int> (sizeof (juce::PixelARGB));
+        const bool directPixels =
+            pixels != nullptr && pixels->pixelStride == static_cast<int> (sizeof (juce::PixelARGB));
         const double binHz = sampleRate / heatmapFftSize;
         const std::int64_t start = columns.frameStart (j);
         const double startSeconds = static_cast<double> (start) / sampleRate;
@@ -466,7 +475,8 @@ namespace
 
             if (drawn)
             {
-                const auto colour = heatmapColour (width.widthIndex, juce::jlimit (0.0f, 1.0f, std::pow (energy.h, 0.64f) * 0.96f));
+                const auto colour =
+                    heatmapColour (width.widthIndex, juce::jlimit (0.0f, 1.0f, std::pow (energy.h, 0.64f) * 0.96f));
                 if (directPixels)
                     pixelAt (*pixels, j, heatmapRows - 1 - b)->set (colour.getPixelARGB());
                 else
@@ -484,8 +494,7 @@ namespace
     float lowCorrelation (const std::vector<WeightedCorrelation>& correlations, double totalPower)
     {
         constexpr int buckets = 4096;
-        const auto bucketOf = [] (float c)
-        {
+        const auto bucketOf = [] (float c) {
             return juce::jlimit (0, buckets - 1,
                                  static_cast<int> ((juce::jlimit (-1.0f, 1.0f, c) + 1.0f) * 0.5f * buckets));
         };
@@ -515,199 +524,213 @@ namespace
         }
         return inBucket.empty() ? 0.0f : inBucket.back().correlation;
     }
-}
+} // namespace
 
 namespace mono
 {
 
-juce::Point<int> spectrogramSize (std::int64_t length, double sampleRate) noexcept
-{
-    if (sampleRate <= 0.0 || length < spectrogramFrameSize)
-        return {};
-
-    const std::int64_t frames = (length - spectrogramFrameSize) / spectrogramHop + 1;
-    return { static_cast<int> (std::min<std::int64_t> (frames, maxSpectrogramColumns)), spectrogramRows };
-}
-
-std::array<juce::Image, 3> spectrogramImages (const MonoSignal& x, double sampleRate,
-                                              const std::array<bool, 3>& palettesWanted)
-{
-    std::array<juce::Image, 3> images;
-    const std::int64_t length = x.size();
-    const int columns = spectrogramSize (length, sampleRate).x;
-    if (columns == 0)
-        return images;
-
-    const std::int64_t frames = (length - spectrogramFrameSize) / spectrogramHop + 1;
-
-    // Kaiser window, normalised to a sum of the transform's size (a full-scale sine's peak bin is about size / 2).
-    std::vector<float> window (spectrogramFftSize);
+    juce::Point<int> spectrogramSize (std::int64_t length, double sampleRate) noexcept
     {
-        double sum = 0.0;
-        std::vector<double> w (spectrogramFftSize);
-        for (int i = 0; i < spectrogramFftSize; ++i)
-        {
-            const auto r = 2.0 * i / (spectrogramFftSize - 1) - 1.0;
-            w[static_cast<size_t> (i)] = std::cyl_bessel_i (0.0, spectrogramKaiserBeta * std::sqrt (std::max (0.0, 1.0 - r * r)));
-            sum += w[static_cast<size_t> (i)];
-        }
-        for (int i = 0; i < spectrogramFftSize; ++i)
-            window[static_cast<size_t> (i)] = static_cast<float> (w[static_cast<size_t> (i)] * spectrogramFftSize / sum);
+        if (sampleRate <= 0.0 || length < spectrogramFrameSize)
+            return {};
+
+        const std::int64_t frames = (length - spectrogramFrameSize) / spectrogramHop + 1;
+        return { static_cast<int> (std::min<std::int64_t> (frames, maxSpectrogramColumns)), spectrogramRows };
     }
 
-    // Two columns per complex transform (column a as the real part, column b as the imaginary
-    // part), separated by conjugate symmetry. The columns are transformed twice: once to find the
-    // loudest bin of the file, once to turn each magnitude into its palette position against it,
-    // so no array of magnitudes is held beside the positions.
-    const ComplexFft fft (spectrogramFftOrder);
-    std::vector<std::complex<float>> in (spectrogramFftSize), out (spectrogramFftSize);
-    std::vector<float> scratchA (spectrogramFftSize), scratchB (spectrogramFftSize);
+    std::array<juce::Image, 3> spectrogramImages (const MonoSignal& x, double sampleRate,
+                                                  const std::array<bool, 3>& palettesWanted)
+    {
+        std::array<juce::Image, 3> images;
+        const std::int64_t length = x.size();
+        const int columns = spectrogramSize (length, sampleRate).x;
+        if (columns == 0)
+            return images;
 
-    // The transform of column k is centred on its frame's centre, moved inside the file where the file allows
-    // (a file shorter than the transform is read with silence after its end).
-    const auto latestStart = std::max<std::int64_t> (0, length - spectrogramFftSize);
-    auto windowStart = [frames, columns, latestStart] (int k)
-    {
-        const auto frameCentre = (static_cast<std::int64_t> (k) * frames / columns) * spectrogramHop + spectrogramFrameSize / 2;
-        return std::clamp<std::int64_t> (frameCentre - spectrogramFftSize / 2, 0, latestStart);
-    };
-    auto samplesOf = [&x, length] (std::int64_t start, float* scratch)
-    {
-        if (start + spectrogramFftSize <= length)
-            return x.samplesAt (start, spectrogramFftSize, scratch);
-        x.read (start, spectrogramFftSize, scratch);
-        return static_cast<const float*> (scratch);
-    };
+        const std::int64_t frames = (length - spectrogramFrameSize) / spectrogramHop + 1;
 
-    const auto forEachMagnitude = [&] (auto&& use)
-    {
-        for (int k = 0; k < columns; k += 2)
+        // Kaiser window, normalised to a sum of the transform's size (a full-scale sine's peak bin is about size / 2).
+        std::vector<float> window (spectrogramFftSize);
         {
-            const bool pair = k + 1 < columns;
-            const float* a = samplesOf (windowStart (k), scratchA.data());
-            const float* b = pair ? samplesOf (windowStart (k + 1), scratchB.data()) : nullptr;
+            double sum = 0.0;
+            std::vector<double> w (spectrogramFftSize);
             for (int i = 0; i < spectrogramFftSize; ++i)
-                in[static_cast<size_t> (i)] = { a[i] * window[static_cast<size_t> (i)],
-                                                pair ? b[i] * window[static_cast<size_t> (i)] : 0.0f };
-            fft.perform (in.data(), out.data());
-
-            for (int row = 0; row < spectrogramRows; ++row)
             {
-                float ma = 0.0f, mb = 0.0f;
-                for (int bin = binsPerRow * row; bin < binsPerRow * (row + 1); ++bin)
-                {
-                    const auto z = out[static_cast<size_t> (bin)];
-                    const auto zc = std::conj (out[static_cast<size_t> ((spectrogramFftSize - bin) & (spectrogramFftSize - 1))]);
-                    ma = std::max (ma, magnitudeOf ((z + zc) * 0.5f));
-                    if (pair)
-                        mb = std::max (mb, magnitudeOf ((z - zc) * 0.5f));
-                }
-                use (row, k, ma);
-                if (pair)
-                    use (row, k + 1, mb);
+                const auto r = 2.0 * i / (spectrogramFftSize - 1) - 1.0;
+                w[static_cast<size_t> (i)] =
+                    std::cyl_bessel_i (0.0, spectrogramKaiserBeta * std::sqrt (std::max (0.0, 1.0 - r * r)));
+                sum += w[static_cast<size_t> (i)];
             }
+            for (int i = 0; i < spectrogramFftSize; ++i)
+                window[static_cast<size_t> (i)] =
+                    static_cast<float> (w[static_cast<size_t> (i)] * spectrogramFftSize / sum);
         }
-    };
 
-    float largest = 0.0f;
-    forEachMagnitude ([&largest] (int, int, float magnitude) { largest = std::max (largest, magnitude); });
+        // Two columns per complex transform (column a as the real part, column b as the imaginary
+        // part), separated by conjugate symmetry. The columns are transformed twice: once to find the
+        // loudest bin of the file, once to turn each magnitude into its palette position against it,
+        // so no array of magnitudes is held beside the positions.
+        const ComplexFft fft (spectrogramFftOrder);
+        std::vector<std::complex<float>> in (spectrogramFftSize), out (spectrogramFftSize);
+        std::vector<float> scratchA (spectrogramFftSize), scratchB (spectrogramFftSize);
 
-    // Level of every cell on an 80 dB range below the loudest bin of the file, as a palette
-    // position, stored row by row; silence is the floor of the range.
-    const bool silent = largest < spectrogramSilence;
-    const float top = std::log10 (std::max (largest, spectrogramSilence));
-    auto levels = std::make_shared<std::vector<std::uint16_t>> (static_cast<size_t> (columns) * spectrogramRows);
-    forEachMagnitude ([&levels, top, columns, silent] (int row, int column, float magnitude)
+        // The transform of column k is centred on its frame's centre, moved inside the file where the file allows
+        // (a file shorter than the transform is read with silence after its end).
+        const auto latestStart = std::max<std::int64_t> (0, length - spectrogramFftSize);
+        auto windowStart = [frames, columns, latestStart] (int k)
+        {
+            const auto frameCentre =
+                (static_cast<std::int64_t> (k) * frames / columns) * spectrogramHop + spectrogramFrameSize / 2;
+            return std::clamp<std::int64_t> (frameCentre - spectrogramFftSize / 2, 0, latestStart);
+        };
+        auto samplesOf = [&x, length] (std::int64_t start, float* scratch)
+        {
+            if (start + spectrogramFftSize <= length)
+                return x.samplesAt (start, spectrogramFftSize, scratch);
+            x.read (start, spectrogramFftSize, scratch);
+            return static_cast<const float*> (scratch);
+        };
+
+        const auto forEachMagnitude = [&] (auto&& use)
+        {
+            for (int k = 0; k < columns; k += 2)
+            {
+                const bool pair = k + 1 < columns;
+                const float* a = samplesOf (windowStart (k), scratchA.data());
+                const float* b = pair ? samplesOf (windowStart (k + 1), scratchB.data()) : nullptr;
+                for (int i = 0; i < spectrogramFftSize; ++i)
+                    in[static_cast<size_t> (i)] = { a[i] * window[static_cast<size_t> (i)],
+                                                    pair ? b[i] * window[static_cast<size_t> (i)] : 0.0f };
+                fft.perform (in.data(), out.data());
+
+                for (int row = 0; row < spectrogramRows; ++row)
+                {
+                    float ma = 0.0f, mb = 0.0f;
+                    for (int bin = binsPerRow * row; bin < binsPerRow * (row + 1); ++bin)
+                    {
+                        const auto z = out[static_cast<size_t> (bin)];
+                        const auto zc = std::conj (
+                            out[static_cast<size_t> ((spectrogramFftSize - bin) & (spectrogramFftSize - 1))]);
+                        ma = std::max (ma, magnitudeOf ((z + zc) * 0.5f));
+                        if (pair)
+                            mb = std::max (mb, magnitudeOf ((z - zc) * 0.5f));
+                    }
+                    use (row, k, ma);
+                    if (pair)
+                        use (row, k + 1, mb);
+                }
+            }
+        };
+
+        float largest = 0.0f;
+        forEachMagnitude ([&largest] (int, int, float magnitude) { largest = std::max (largest, magnitude); });
+
+        // Level of every cell on an 80 dB range below the loudest bin of the file, as a palette
+        // position, stored row by row; silence is the floor of the range.
+        const bool silent = largest < spectrogramSilence;
+        const float top = std::log10 (std::max (largest, spectrogramSilence));
+        auto levels = std::make_shared<std::vector<std::uint16_t>> (static_cast<size_t> (columns) * spectrogramRows);
+        forEachMagnitude (
+            [&levels, top, columns, silent] (int row, int column, float magnitude)
+            {
+            const float v = silent || magnitude < spectrogramSilence
+                                ? 0.0f
+                                : juce::jlimit (0.0f, 1.0f,
+                                                (std::log10 (magnitude) - (top - spectrogramRangeDb / 20.0f))
+                                                    / (spectrogramRangeDb / 20.0f));
+            (*levels)[static_cast<size_t> (row) * static_cast<size_t> (columns) + static_cast<size_t> (column)] =
+                static_cast<std::uint16_t> (paletteIndex (v));
+        });
+
+        // The palettes wanted share the palette positions; each colours them as it is read.
+        const std::shared_ptr<const std::vector<std::uint16_t>> shared (std::move (levels));
+        for (int palette = 0; palette < 3; ++palette)
+            if (palettesWanted[static_cast<size_t> (palette)])
+                images[static_cast<size_t> (palette)] =
+                    juce::Image (new PalettePixelData (shared, columns, spectrogramRows, palettePixels (palette)));
+        return images;
+    }
+
+    SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sampleRate, int maxTimeBins,
+                                   std::int64_t onset, bool withImage, const ChannelProducts* products)
     {
-        const float v = silent || magnitude < spectrogramSilence
-                            ? 0.0f
-                            : juce::jlimit (0.0f, 1.0f, (std::log10 (magnitude) - (top - spectrogramRangeDb / 20.0f))
-                                                            / (spectrogramRangeDb / 20.0f));
-        (*levels)[static_cast<size_t> (row) * static_cast<size_t> (columns) + static_cast<size_t> (column)]
-            = static_cast<std::uint16_t> (paletteIndex (v));
-    });
+        SpatialHeatmap map;
+        const std::int64_t length = buffer.getNumSamples();
+        if (sampleRate <= 0.0 || length < heatmapFftSize || buffer.getNumChannels() < 1)
+            return map;
 
-    // The palettes wanted share the palette positions; each colours them as it is read.
-    const std::shared_ptr<const std::vector<std::uint16_t>> shared (std::move (levels));
-    for (int palette = 0; palette < 3; ++palette)
-        if (palettesWanted[static_cast<size_t> (palette)])
-            images[static_cast<size_t> (palette)] = juce::Image (new PalettePixelData (shared, columns, spectrogramRows,
-                                                                                        palettePixels (palette)));
-    return images;
-}
+        const float* left = buffer.getReadPointer (0);
+        const float* right = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : left;
+        const std::int64_t frames = (length - heatmapFftSize) / heatmapHop + 1;
+        const HeatmapColumns columns { frames,
+                                       static_cast<int> (std::min<std::int64_t> (frames, std::max (maxTimeBins, 1))) };
+        const int timeBins = columns.timeBins;
 
-SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sampleRate, int maxTimeBins,
-                               std::int64_t onset, bool withImage, const ChannelProducts* products)
-{
-    SpatialHeatmap map;
-    const std::int64_t length = buffer.getNumSamples();
-    if (sampleRate <= 0.0 || length < heatmapFftSize || buffer.getNumChannels() < 1)
+        // Each channel's energy (a pass over the whole file each), unless known, is summed beside the frames.
+        ChannelSquares squares;
+        if (products != nullptr)
+            squares = { products->leftLeft, products->rightRight };
+        juce::Image image;
+        if (withImage)
+            image = juce::Image (juce::Image::ARGB, timeBins, heatmapRows, true);
+        ReliableBinSums sums;
+
+        WorkPool::forEachOnActive (products == nullptr ? 3 : 1,
+                                   [&] (int part)
+                                   {
+            if (part == 1)
+            {
+                squares.left = sumOfSquares (MonoSignal (left, length), 0, length);
+                return;
+            }
+            if (part == 2)
+            {
+                squares.right = sumOfSquares (MonoSignal (right, length), 0, length);
+                return;
+            }
+
+            // Two passes over the same frames: the first finds the loudest bin that sets the level
+            // scale, the second draws and measures against it. No spectra are kept between them.
+            StereoFrameSpectrum spectrum (left, right);
+            setScaleAndTimes (map, largestBinPower (spectrum, columns), sampleRate, length, onset);
+
+            // At most every sixth row of every cellStride-th column is stored: room for exactly that many.
+            const int cellStride = std::max (1, timeBins / 150);
+            map.cells.reserve (static_cast<size_t> ((timeBins + cellStride - 1) / cellStride)
+                               * ((heatmapRows - 1) / 6));
+            const auto scale = heatmapScaleOf (map);
+            sums.correlations.reserve (static_cast<size_t> (timeBins) * (heatmapRows - 1));
+
+            std::optional<juce::Image::BitmapData> pixels;
+            if (image.isValid())
+                pixels.emplace (image, juce::Image::BitmapData::writeOnly);
+            for (int j = 0; j < timeBins; ++j)
+                analyseColumn (j, spectrum, columns, scale, sampleRate, map.tailStartSeconds, cellStride,
+                               pixels ? &*pixels : nullptr, sums, map.cells);
+        });
+
+        map.valid = true;
+        map.image = image;
+        map.tailEndSeconds = map.durationSeconds;
+        map.timeBins = timeBins;
+        map.frequencyBins = heatmapRows;
+        map.fftSize = heatmapFftSize;
+        map.hopSize = heatmapHop;
+        map.stereoCorrelationMean =
+            sums.powerSum > 1.0e-18 ? static_cast<float> (sums.correlationWeighted / sums.powerSum) : 0.0f;
+        if (! sums.correlations.empty())
+            map.stereoCorrelationMin = lowCorrelation (sums.correlations, sums.powerSum);
+        map.sideToMidDbMean =
+            static_cast<float> (10.0 * std::log10 ((sums.sideAll + 1.0e-18) / (sums.midAll + 1.0e-18)));
+        map.sideToMidDbTail =
+            static_cast<float> (10.0 * std::log10 ((sums.sideTail + 1.0e-18) / (sums.midTail + 1.0e-18)));
+        map.leftRmsDb = amplitudeToDb (
+            static_cast<float> (std::sqrt (squares.left / static_cast<double> (std::max<std::int64_t> (length, 1)))));
+        map.rightRmsDb = amplitudeToDb (
+            static_cast<float> (std::sqrt (squares.right / static_cast<double> (std::max<std::int64_t> (length, 1)))));
+        map.lrRmsDiffDb = map.rightRmsDb - map.leftRmsDb;
         return map;
-
-    const float* left = buffer.getReadPointer (0);
-    const float* right = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : left;
-    const std::int64_t frames = (length - heatmapFftSize) / heatmapHop + 1;
-    const HeatmapColumns columns { frames, static_cast<int> (std::min<std::int64_t> (frames, std::max (maxTimeBins, 1))) };
-    const int timeBins = columns.timeBins;
-
-    // Each channel's energy (a pass over the whole file each), unless known, is summed beside the frames.
-    ChannelSquares squares;
-    if (products != nullptr)
-        squares = { products->leftLeft, products->rightRight };
-    juce::Image image;
-    if (withImage)
-        image = juce::Image (juce::Image::ARGB, timeBins, heatmapRows, true);
-    ReliableBinSums sums;
-
-    WorkPool::forEachOnActive (products == nullptr ? 3 : 1, [&] (int part)
-    {
-        if (part == 1)
-        {
-            squares.left = sumOfSquares (MonoSignal (left, length), 0, length);
-            return;
-        }
-        if (part == 2)
-        {
-            squares.right = sumOfSquares (MonoSignal (right, length), 0, length);
-            return;
-        }
-
-        // Two passes over the same frames: the first finds the loudest bin that sets the level
-        // scale, the second draws and measures against it. No spectra are kept between them.
-        StereoFrameSpectrum spectrum (left, right);
-        setScaleAndTimes (map, largestBinPower (spectrum, columns), sampleRate, length, onset);
-
-        // At most every sixth row of every cellStride-th column is stored: room for exactly that many.
-        const int cellStride = std::max (1, timeBins / 150);
-        map.cells.reserve (static_cast<size_t> ((timeBins + cellStride - 1) / cellStride) * ((heatmapRows - 1) / 6));
-        const auto scale = heatmapScaleOf (map);
-        sums.correlations.reserve (static_cast<size_t> (timeBins) * (heatmapRows - 1));
-
-        std::optional<juce::Image::BitmapData> pixels;
-        if (image.isValid())
-            pixels.emplace (image, juce::Image::BitmapData::writeOnly);
-        for (int j = 0; j < timeBins; ++j)
-            analyseColumn (j, spectrum, columns, scale, sampleRate, map.tailStartSeconds, cellStride,
-                           pixels ? &*pixels : nullptr, sums, map.cells);
-    });
-
-    map.valid = true;
-    map.image = image;
-    map.tailEndSeconds = map.durationSeconds;
-    map.timeBins = timeBins;
-    map.frequencyBins = heatmapRows;
-    map.fftSize = heatmapFftSize;
-    map.hopSize = heatmapHop;
-    map.stereoCorrelationMean = sums.powerSum > 1.0e-18 ? static_cast<float> (sums.correlationWeighted / sums.powerSum) : 0.0f;
-    if (! sums.correlations.empty())
-        map.stereoCorrelationMin = lowCorrelation (sums.correlations, sums.powerSum);
-    map.sideToMidDbMean = static_cast<float> (10.0 * std::log10 ((sums.sideAll + 1.0e-18) / (sums.midAll + 1.0e-18)));
-    map.sideToMidDbTail = static_cast<float> (10.0 * std::log10 ((sums.sideTail + 1.0e-18) / (sums.midTail + 1.0e-18)));
-    map.leftRmsDb = amplitudeToDb (static_cast<float> (std::sqrt (squares.left / static_cast<double> (std::max<std::int64_t> (length, 1)))));
-    map.rightRmsDb = amplitudeToDb (static_cast<float> (std::sqrt (squares.right / static_cast<double> (std::max<std::int64_t> (length, 1)))));
-    map.lrRmsDiffDb = map.rightRmsDb - map.leftRmsDb;
-    return map;
-}
+    }
 
 } // namespace mono
 
@@ -733,9 +756,10 @@ std::array<juce::Image, 3> renderSpectrogramImages (const juce::AudioBuffer<floa
     return mono::spectrogramImages (MonoSignal (buffer), sampleRate, { true, true, true });
 }
 
-SpatialHeatmap computeSpatialHeatmap (const juce::AudioBuffer<float>& buffer, double sampleRate, int maxTimeBins, int fftOrder)
+SpatialHeatmap computeSpatialHeatmap (const juce::AudioBuffer<float>& buffer, double sampleRate, int maxTimeBins,
+                                      int fftOrder)
 {
-    juce::ignoreUnused (fftOrder);  // the analysis is defined for a 1024-point transform
+    juce::ignoreUnused (fftOrder); // the analysis is defined for a 1024-point transform
     if (buffer.getNumChannels() < 1 || buffer.getNumSamples() < 1)
         return {};
     const auto onset = mono::onsetSample (MonoSignal (buffer), 36.0f);

@@ -9,10 +9,7 @@
 namespace veldranix::audio_doctor
 {
 
-juce::String exportParameterFallbackId (int index)
-{
-    return "param_" + juce::String (index).paddedLeft ('0', 2);
-}
+juce::String exportParameterFallbackId (int index) { return "param_" + juce::String (index).paddedLeft ('0', 2); }
 
 juce::String exportParameterId (int index, const juce::String& id)
 {
@@ -30,8 +27,7 @@ namespace
     {
         const auto exportId = exportParameterId (index, id);
         const auto exportName = (nameUnavailable || name.isEmpty()) ? exportParameterFallbackId (index) : name;
-        const auto text = displayValue.isNotEmpty() ? displayValue
-                                                    : juce::String ((double) value * 100.0, 1) + "%";
+        const auto text = displayValue.isNotEmpty() ? displayValue : juce::String ((double) value * 100.0, 1) + "%";
 
         juce::DynamicObject::Ptr object (new juce::DynamicObject());
         object->setProperty ("index", index);
@@ -64,7 +60,8 @@ juce::var parameterToVar (const ParameterInfo& parameter)
 juce::var changedParameterToVar (const ChangedParameter& parameter)
 {
     return juce::var (parameterObject (parameter.index, parameter.id, parameter.name, parameter.nameUnavailable,
-                                       parameter.label, parameter.normalizedValue, parameter.displayValue).get());
+                                       parameter.label, parameter.normalizedValue, parameter.displayValue)
+                          .get());
 }
 
 juce::var parametersToVar (const std::vector<ParameterInfo>& parameters)
@@ -83,10 +80,7 @@ juce::var changedParametersToVar (const std::vector<ChangedParameter>& parameter
     return list;
 }
 
-juce::String pluginStateToText (const juce::MemoryBlock& state)
-{
-    return state.toBase64Encoding();
-}
+juce::String pluginStateToText (const juce::MemoryBlock& state) { return state.toBase64Encoding(); }
 
 bool pluginStateFromText (const juce::String& text, juce::MemoryBlock& bytes)
 {
@@ -169,41 +163,59 @@ juce::var pluginSlotToExportVar (const PluginSlotExport& slot)
     else
     {
         object->setProperty ("stateCaptured", false);
-        object->setProperty ("stateCaptureError", (! captured && error.isNotEmpty()) ? error
-                                                                                     : juce::String ("Plugin returned an empty state."));
+        object->setProperty ("stateCaptureError", (! captured && error.isNotEmpty())
+                                                      ? error
+                                                      : juce::String ("Plugin returned an empty state."));
     }
 
     object->setProperty ("parameters", slot.plugin != nullptr ? parametersToVar (slot.plugin->getParameters())
                                                               : juce::var (juce::Array<juce::var>()));
-    object->setProperty ("changedParameters", slot.plugin != nullptr ? changedParametersToVar (slot.plugin->changedParameters)
-                                                                     : juce::var (juce::Array<juce::var>()));
+    object->setProperty ("changedParameters", slot.plugin != nullptr
+                                                  ? changedParametersToVar (slot.plugin->changedParameters)
+                                                  : juce::var (juce::Array<juce::var>()));
     return juce::var (object.get());
 }
 
 juce::var wetRouteToVar (const WetRouteExport& route)
 {
-    juce::DynamicObject::Ptr object (new juce::DynamicObject());
-    object->setProperty ("wet", sourceSlotLabel (wetA + juce::jlimit (0, 2, route.slotIndex)));
-    object->setProperty ("input", route.routeLabel);
-    object->setProperty ("rendered", route.rendered);
-    object->setProperty ("outputGainDb", gainVar (route.outputGainDb));
-    object->setProperty ("outputGainDisplay", formatOutputGain (route.outputGainDb));
-
     juce::Array<juce::var> inputs, names;
-    for (const auto& label : route.inputLabels)
-        inputs.add (label);
+    for (const auto& input : route.inputs)
+        inputs.add (input);
     for (const auto& name : route.inputNames)
         names.add (name);
 
-    object->setProperty ("inputs", inputs);
-    object->setProperty ("inputNames", names);
-    object->setProperty ("mixMode", route.inputLabels.size() > 1 ? "mixed_then_rendered" : "single_input_rendered");
+    const bool job = route.form == ManifestForm::job;
+    auto attenuation = juce::var::undefined();
+    if (route.wet != nullptr && (route.reference != nullptr || job))
+    {
+        static const std::vector<CurvePoint> none;
+        attenuation = apparentAttenuationToVar (summariseApparentAttenuation (
+            route.reference != nullptr ? route.reference->rmsEnvelope : none, route.wet->rmsEnvelope));
+    }
 
-    if (route.wet != nullptr && route.reference != nullptr)
-        object->setProperty ("apparentAttenuation",
-                             apparentAttenuationToVar (summariseApparentAttenuation (route.reference->rmsEnvelope,
-                                                                                     route.wet->rmsEnvelope)));
-    return juce::var (object.get());
+    const std::vector<JsonMember> members {
+        { "wet", sourceSlotLabel (wetA + juce::jlimit (0, 2, route.slotIndex)) },
+        { "input", route.routeLabel },
+        { "rendered", route.rendered },
+        { "outputGainDb", gainVar (route.outputGainDb) },
+        { "outputGainDisplay", formatOutputGain (route.outputGainDb) },
+        { "inputs", inputs },
+        { "inputNames", names },
+        { "chain", route.chain },
+        { "mixMode", route.inputs.size() > 1 ? "mixed_then_rendered" : "single_input_rendered" },
+        { "latencySamples", route.latencySamples },
+        { "tailSeconds", route.tailSeconds },
+        { "apparentAttenuation", attenuation },
+    };
+
+    static const std::vector<const char*> exportKeys {
+        "wet",    "input",      "rendered", "outputGainDb",       "outputGainDisplay",
+        "inputs", "inputNames", "mixMode",  "apparentAttenuation"
+    };
+    static const std::vector<const char*> jobKeys {
+        "inputs", "chain", "mixMode", "rendered", "latencySamples", "tailSeconds", "apparentAttenuation"
+    };
+    return jsonObjectInOrder (members, job ? jobKeys : exportKeys);
 }
 
 } // namespace veldranix::audio_doctor

@@ -6,6 +6,7 @@
 #include "audio_doctor/engine/hosting/ParameterInfo.h"
 
 #include "audio_doctor/engine/hosting/PluginModule.h"
+#include "audio_doctor/export/ManifestForm.h"
 
 #include <vector>
 
@@ -55,12 +56,12 @@ juce::String routeLabelFor (const juce::StringArray& inputLabels);
 /** What an export knows about one plug-in slot. */
 struct PluginSlotExport
 {
-    HostedPlugin* plugin = nullptr;          // the slot (its state is captured); may be null
-    bool rendered = false;                   // the last render of the slot completed
-    juce::PluginDescription description;     // the plug-in that rendered
+    HostedPlugin* plugin = nullptr;      // the slot (its state is captured); may be null
+    bool rendered = false;               // the last render of the slot completed
+    juce::PluginDescription description; // the plug-in that rendered
     int latencySamples = 0;
     double tailSeconds = 0.0;
-    juce::String routeLabel = "none";        // routeLabelFor of the routed DRY labels
+    juce::String routeLabel = "none"; // routeLabelFor of the routed DRY labels
     double outputGainDb = 0.0;
 };
 
@@ -68,20 +69,36 @@ struct PluginSlotExport
     Captures the slot's state, which refreshes its saved state and changed parameters. */
 juce::var pluginSlotToExportVar (const PluginSlotExport& slot);
 
-/** What an export knows about the WET route of one plug-in slot. */
+/** What a manifest knows about the WET route of one plug-in slot. */
 struct WetRouteExport
 {
-    int slotIndex = 0;                       // 0, 1, 2 for WET A, B, C
-    juce::String routeLabel = "none";
+    ManifestForm form = ManifestForm::workspaceExport;
+    int slotIndex = 0; // 0, 1, 2 for WET A, B, C
     bool rendered = false;
+
+    // The routed DRY slots in DRY order: their labels ("DRY A" ...), in the job's form their keys ("dryA" ...).
+    juce::StringArray inputs;
+
+    // The export's form only.
+    juce::String routeLabel = "none";
     double outputGainDb = 0.0;
-    juce::StringArray inputLabels;           // routed DRY slots in DRY order ("DRY A" ...)
-    juce::StringArray inputNames;            // names of the routed slots that hold an asset
+    juce::StringArray inputNames; // names of the routed slots that hold an asset
+
+    // The job's form only.
+    juce::String chain; // the job's name of the slot's plug-in chain
+    int latencySamples = 0;
+    double tailSeconds = 0.0;
+
     const Asset* wet = nullptr;
-    const Asset* reference = nullptr;        // render reference, else the first routed input
+    const Asset* reference = nullptr; // the render reference; in the export's form else the first routed input
 };
 
-/** The WET route object of a slot. */
+/** The WET route object of a slot. The export's form describes the route as the workspace shows it:
+    the WET's label, the input label, whether it rendered, the output gain, the routed DRY labels and
+    their sources' names, the mix mode, and the apparent attenuation when the WET and its reference are
+    both there. The job's form describes the render the job asked for: the routed DRY keys, the chain,
+    the mix mode, whether it rendered, the render's latency and tail and, for any WET, the apparent
+    attenuation (an invalid summary without a reference, which a WET rendered by a job always has). */
 juce::var wetRouteToVar (const WetRouteExport& route);
 
 } // namespace veldranix::audio_doctor

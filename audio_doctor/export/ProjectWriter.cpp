@@ -3,6 +3,7 @@
 #include "audio_doctor/engine/AudioFileIO.h"
 #include "audio_doctor/engine/ContentHash.h"
 #include "audio_doctor/engine/GeneratedSignalSpec.h"
+#include "audio_doctor/export/DisplayPositions.h"
 #include "audio_doctor/export/JsonTextWriter.h"
 #include "audio_doctor/export/PluginRouteObjects.h"
 #include "audio_doctor/export/ProjectPaths.h"
@@ -50,8 +51,8 @@ namespace
                 return false;
             }
             // The message names the file where the project keeps it, not the staging copy.
-            error = "Could not save " + sourceSlotLabel (slot) + " audio: "
-                  + message.replace (stagedFile.getFullPathName(), finalFile.getFullPathName());
+            error = "Could not save " + sourceSlotLabel (slot)
+                    + " audio: " + message.replace (stagedFile.getFullPathName(), finalFile.getFullPathName());
             return false;
         }
 
@@ -68,7 +69,7 @@ namespace
         const auto& spec = origin.recorded ? origin.spec : asset.generatedSignalSpec;
         entry->setProperty ("sourcePathAtSaveTime", origin.recorded ? origin.path : asset.sourcePath);
         entry->setProperty ("sourceType", generated ? "generated" : "file_or_rendered");
-        entry->setProperty ("sourceHash", origin.recorded ? origin.hash
+        entry->setProperty ("sourceHash", origin.recorded   ? origin.hash
                                           : asset.generated ? signalSpecHashId (asset.generatedSignalSpec)
                                                             : sourceHashForPath (asset.sourcePath));
         entry->setProperty ("savedAudioHash", sourceHashForPath (stagedFile.getFullPathName()));
@@ -145,8 +146,9 @@ juce::var projectPluginToVar (int pluginSlot, const ProjectSaveInput::PluginSlot
     else
     {
         object->setProperty ("stateCaptured", false);
-        object->setProperty ("stateCaptureError", captureError.isNotEmpty() ? captureError
-                                                                            : juce::String ("Plugin returned an empty state."));
+        object->setProperty ("stateCaptureError", captureError.isNotEmpty()
+                                                      ? captureError
+                                                      : juce::String ("Plugin returned an empty state."));
     }
 
     juce::Array<juce::var> parameters, changed;
@@ -200,21 +202,12 @@ juce::var projectManifestToVar (const juce::File& folder, const ProjectSaveInput
     root->setProperty ("dodecahedronCrystalPitchRadians", number (input.view.crystalPitchRadians));
     root->setProperty ("audioFiles", audioFiles);
 
-    juce::Array<juce::var> displaySlots;
-    for (int position = 0; position < 3; ++position)
-    {
-        const auto slot = input.displaySlots[(size_t) position];
-        auto* entry = new juce::DynamicObject();
-        entry->setProperty ("index", position + 1);
-        entry->setProperty ("slot", sourceSlotKey (juce::isPositiveAndBelow (slot, numSourceSlots) ? slot : dryA));
-        entry->setProperty ("label", sourceSlotLabel (juce::isPositiveAndBelow (slot, numSourceSlots) ? slot : dryA));
-        displaySlots.add (juce::var (entry));
-    }
-    root->setProperty ("displaySlots", displaySlots);
+    root->setProperty ("displaySlots", displayPositionsToVar (input.displaySlots, DisplayPositionsForm::project));
 
     for (int slot = 0; slot < numPluginSlots; ++slot)
-        root->setProperty (pluginSlotKey (slot), input.pluginObjectsTaken ? input.pluginObjects[(size_t) slot]
-                                                                          : projectPluginToVar (slot, input.plugins[(size_t) slot]));
+        root->setProperty (pluginSlotKey (slot), input.pluginObjectsTaken
+                                                     ? input.pluginObjects[(size_t) slot]
+                                                     : projectPluginToVar (slot, input.plugins[(size_t) slot]));
 
     root->setProperty ("renderRouting", projectRoutingToVar (input));
 
@@ -296,9 +289,10 @@ namespace
             if (const auto* asset = input.sources[(size_t) slot])
             {
                 const auto samples = (double) asset->buffer.getNumSamples() * asset->buffer.getNumChannels();
-                const auto part = totalSamples > 0.0 ? progress.part ((float) (samplesBefore / totalSamples),
-                                                                      (float) ((samplesBefore + samples) / totalSamples))
-                                                     : progress;
+                const auto part = totalSamples > 0.0
+                                      ? progress.part ((float) (samplesBefore / totalSamples),
+                                                       (float) ((samplesBefore + samples) / totalSamples))
+                                      : progress;
                 samplesBefore += samples;
                 if (! saveAudioFile (folder, stagingAudio, slot, *asset, audioFiles, error, part))
                     return false;

@@ -10,7 +10,7 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    juce::var number (float value)  { return juce::var ((double) value); }
+    juce::var number (float value) { return juce::var ((double) value); }
 
     /** The text after the last path separator of a path ('/' or '\\'), the whole text when
         there is none. */
@@ -36,52 +36,6 @@ namespace
         return juce::var (object);
     }
 
-    juce::var reverbSpaceToVar (const ReverbSpaceMetrics& r)
-    {
-        auto* object = new juce::DynamicObject();
-        object->setProperty ("valid", r.valid);
-        object->setProperty ("onsetSeconds", number (r.onsetSeconds));
-        object->setProperty ("tailEndSeconds", number (r.tailEndSeconds));
-        object->setProperty ("directEnergyDb", number (r.directEnergyDb));
-        object->setProperty ("earlyEnergyDb", number (r.earlyEnergyDb));
-        object->setProperty ("lateEnergyDb", number (r.lateEnergyDb));
-        object->setProperty ("drrDb", number (r.drrDb));
-        object->setProperty ("earlyLateDb", number (r.earlyLateDb));
-        object->setProperty ("rt20Seconds", number (r.rt20Seconds));
-        object->setProperty ("rt30Seconds", number (r.rt30Seconds));
-        object->setProperty ("rt60Seconds", number (r.rt60Seconds));
-        object->setProperty ("rt60Estimated", r.rt60Seconds > 0.0f);
-        object->setProperty ("rt60DerivedFrom", rt60DerivedFrom (r));
-        object->setProperty ("directWindowMs", 20);
-        object->setProperty ("earlyWindowMs", 80);
-        object->setProperty ("stereoCorrelation", number (r.stereoCorrelation));
-        object->setProperty ("sideToMidDb", number (r.sideToMidDb));
-        return juce::var (object);
-    }
-
-    juce::var dynamicsToVar (const DynamicsMetrics& d)
-    {
-        auto* object = new juce::DynamicObject();
-        object->setProperty ("valid", d.valid);
-        object->setProperty ("onsetSeconds", number (d.onsetSeconds));
-        object->setProperty ("rmsRangeDb", number (d.rmsRangeDb));
-        object->setProperty ("rmsP10Db", number (d.rmsP10Db));
-        object->setProperty ("rmsP50Db", number (d.rmsP50Db));
-        object->setProperty ("rmsP90Db", number (d.rmsP90Db));
-        object->setProperty ("transientToSustainDb", number (d.transientToSustainDb));
-        object->setProperty ("transientWindowStartSeconds", number (d.transientWindowStartSeconds));
-        object->setProperty ("transientWindowEndSeconds", number (d.transientWindowEndSeconds));
-        object->setProperty ("sustainWindowStartSeconds", number (d.sustainWindowStartSeconds));
-        object->setProperty ("sustainWindowEndSeconds", number (d.sustainWindowEndSeconds));
-        object->setProperty ("actualTransientWindowStartSeconds", number (d.actualTransientWindowStartSeconds));
-        object->setProperty ("actualTransientWindowEndSeconds", number (d.actualTransientWindowEndSeconds));
-        object->setProperty ("actualSustainWindowStartSeconds", number (d.actualSustainWindowStartSeconds));
-        object->setProperty ("actualSustainWindowEndSeconds", number (d.actualSustainWindowEndSeconds));
-        if (d.warning.isNotEmpty())
-            object->setProperty ("warning", d.warning);
-        return juce::var (object);
-    }
-
     juce::var curvesToVar (const Asset& asset)
     {
         auto* object = new juce::DynamicObject();
@@ -92,6 +46,104 @@ namespace
         object->setProperty ("dynamicsRms", curveToVar (asset.rmsEnvelope, 600));
         return juce::var (object);
     }
+} // namespace
+
+juce::var reverbMetricsToVar (const ReverbSpaceMetrics& r, ManifestForm form)
+{
+    const std::vector<JsonMember> members {
+        { "valid", r.valid },
+        { "onsetSeconds", number (r.onsetSeconds) },
+        { "tailEndSeconds", number (r.tailEndSeconds) },
+        { "directEnergyDb", number (r.directEnergyDb) },
+        { "earlyEnergyDb", number (r.earlyEnergyDb) },
+        { "lateEnergyDb", number (r.lateEnergyDb) },
+        { "drrDb", number (r.drrDb) },
+        { "earlyLateDb", number (r.earlyLateDb) },
+        { "rt20Seconds", number (r.rt20Seconds) },
+        { "rt30Seconds", number (r.rt30Seconds) },
+        { "rt60Seconds", number (r.rt60Seconds) },
+        { "rt60Estimated", r.rt60Seconds > 0.0f },
+        { "rt60DerivedFrom", rt60DerivedFrom (r) },
+        { "directWindowMs", reverbDirectWindowMs },
+        { "earlyWindowMs", reverbEarlyWindowEndMs },
+        { "stereoCorrelation", number (r.stereoCorrelation) },
+        { "sideToMidDb", number (r.sideToMidDb) },
+    };
+
+    // The export gives every member, onset and window energies first; the job's form has no window
+    // energies and gives the decay times first.
+    static const std::vector<const char*> exportKeys {
+        "valid",           "onsetSeconds",   "tailEndSeconds", "directEnergyDb",    "earlyEnergyDb", "lateEnergyDb",
+        "drrDb",           "earlyLateDb",    "rt20Seconds",    "rt30Seconds",       "rt60Seconds",   "rt60Estimated",
+        "rt60DerivedFrom", "directWindowMs", "earlyWindowMs",  "stereoCorrelation", "sideToMidDb"
+    };
+    static const std::vector<const char*> jobKeys {
+        "valid",         "tailEndSeconds",  "rt20Seconds",       "rt30Seconds",    "rt60Seconds",
+        "rt60Estimated", "rt60DerivedFrom", "onsetSeconds",      "directWindowMs", "earlyWindowMs",
+        "drrDb",         "earlyLateDb",     "stereoCorrelation", "sideToMidDb"
+    };
+    return jsonObjectInOrder (members, form == ManifestForm::job ? jobKeys : exportKeys);
+}
+
+juce::var dynamicsMetricsToVar (const DynamicsMetrics& d, ManifestForm form)
+{
+    const std::vector<JsonMember> members {
+        { "valid", d.valid },
+        { "onsetSeconds", number (d.onsetSeconds) },
+        { "rmsRangeDb", number (d.rmsRangeDb) },
+        { "rmsP10Db", number (d.rmsP10Db) },
+        { "rmsP50Db", number (d.rmsP50Db) },
+        { "rmsP90Db", number (d.rmsP90Db) },
+        { "transientToSustainDb", number (d.transientToSustainDb) },
+        { "transientWindowStartSeconds", number (d.transientWindowStartSeconds) },
+        { "transientWindowEndSeconds", number (d.transientWindowEndSeconds) },
+        { "sustainWindowStartSeconds", number (d.sustainWindowStartSeconds) },
+        { "sustainWindowEndSeconds", number (d.sustainWindowEndSeconds) },
+        { "actualTransientWindowStartSeconds", number (d.actualTransientWindowStartSeconds) },
+        { "actualTransientWindowEndSeconds", number (d.actualTransientWindowEndSeconds) },
+        { "actualSustainWindowStartSeconds", number (d.actualSustainWindowStartSeconds) },
+        { "actualSustainWindowEndSeconds", number (d.actualSustainWindowEndSeconds) },
+        { "warning", d.warning.isNotEmpty() ? juce::var (d.warning) : juce::var::undefined() },
+    };
+
+    // Both forms have the same keys; the job's gives the onset after the transient-to-sustain ratio.
+    static const std::vector<const char*> exportKeys {
+        "valid",
+        "onsetSeconds",
+        "rmsRangeDb",
+        "rmsP10Db",
+        "rmsP50Db",
+        "rmsP90Db",
+        "transientToSustainDb",
+        "transientWindowStartSeconds",
+        "transientWindowEndSeconds",
+        "sustainWindowStartSeconds",
+        "sustainWindowEndSeconds",
+        "actualTransientWindowStartSeconds",
+        "actualTransientWindowEndSeconds",
+        "actualSustainWindowStartSeconds",
+        "actualSustainWindowEndSeconds",
+        "warning",
+    };
+    static const std::vector<const char*> jobKeys {
+        "valid",
+        "rmsRangeDb",
+        "rmsP10Db",
+        "rmsP50Db",
+        "rmsP90Db",
+        "transientToSustainDb",
+        "onsetSeconds",
+        "transientWindowStartSeconds",
+        "transientWindowEndSeconds",
+        "sustainWindowStartSeconds",
+        "sustainWindowEndSeconds",
+        "actualTransientWindowStartSeconds",
+        "actualTransientWindowEndSeconds",
+        "actualSustainWindowStartSeconds",
+        "actualSustainWindowEndSeconds",
+        "warning",
+    };
+    return jsonObjectInOrder (members, form == ManifestForm::job ? jobKeys : exportKeys);
 }
 
 juce::var editMetadataToVar (const EditMetadata& e)
@@ -184,8 +236,8 @@ juce::var assetAnalysisToVar (const Asset* asset)
     object->setProperty ("peakDb", number (stats.peakDb));
     object->setProperty ("rmsDb", number (stats.rmsDb));
     object->setProperty ("crestDb", number (stats.crestDb));
-    object->setProperty ("reverbSpace", reverbSpaceToVar (a.reverbSpace));
-    object->setProperty ("dynamics", dynamicsToVar (a.dynamics));
+    object->setProperty ("reverbSpace", reverbMetricsToVar (a.reverbSpace, ManifestForm::workspaceExport));
+    object->setProperty ("dynamics", dynamicsMetricsToVar (a.dynamics, ManifestForm::workspaceExport));
     object->setProperty ("groupDelayMetrics", groupDelayMetricsToVar (a.groupDelay, a.spectrum));
     object->setProperty ("spatialHeatmap", spatialHeatmapToVar (a.spatialHeatmap));
     object->setProperty ("curves", curvesToVar (a));

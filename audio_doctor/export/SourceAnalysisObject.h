@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/CurvePoint.h"
+#include "audio_doctor/export/ManifestForm.h"
 
 #include <juce_core/juce_core.h>
 
@@ -16,6 +17,17 @@ namespace veldranix::audio_doctor
     peaks, stage markers and the edit metadata. A null asset (an empty slot) gives {}.
     Reads the file the source path names for the hash; changes nothing. */
 juce::var assetAnalysisToVar (const Asset* asset);
+
+/** "reverbSpace" of a source: validity, onset, tail end, the energies of the direct, early and late
+    windows, direct-to-reverberant and early-to-late ratios, decay times with the RT60 estimate and
+    what it comes from, the two window constants of the analysis, stereo correlation and side-to-mid
+    ratio. The job's form leaves out the three window energies and gives the decay times first. */
+juce::var reverbMetricsToVar (const ReverbSpaceMetrics& metrics, ManifestForm form);
+
+/** "dynamics" of a source: validity, onset, RMS range and percentiles, transient-to-sustain ratio,
+    the asked-for and actual transient and sustain windows, and the warning only when there is one.
+    The job's form gives the onset after the transient-to-sustain ratio. */
+juce::var dynamicsMetricsToVar (const DynamicsMetrics& metrics, ManifestForm form);
 
 /** JSON array of {"x", "y"} objects: every stride-th point from the first, with
     stride = max (1, n / max (1, maxPoints)) in integer arithmetic; [] for an empty curve. */

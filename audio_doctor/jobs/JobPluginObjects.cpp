@@ -1,7 +1,6 @@
 #include "audio_doctor/jobs/JobPluginObjects.h"
 
 #include "audio_doctor/engine/ContentHash.h"
-#include "audio_doctor/engine/DryWetComparison.h"
 #include "audio_doctor/export/PluginRouteObjects.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "audio_doctor/jobs/JobJson.h"
@@ -44,8 +43,9 @@ juce::var jobPluginToVar (HostedPlugin& plugin, const JobPluginRecord& record)
     else
     {
         object->setProperty ("stateCaptured", false);
-        object->setProperty ("stateCaptureError", (! captured && error.isNotEmpty()) ? error
-                                                                                     : juce::String ("Plugin returned an empty state."));
+        object->setProperty ("stateCaptureError", (! captured && error.isNotEmpty())
+                                                      ? error
+                                                      : juce::String ("Plugin returned an empty state."));
     }
 
     object->setProperty ("parameters", parametersToVar (plugin.getParameters()));
@@ -59,38 +59,26 @@ juce::var jobPluginToVar (HostedPlugin& plugin, const JobPluginRecord& record)
 void jobWetRouteToVar (const AudioDoctorJobRunner& runner, juce::DynamicObject& routing, const juce::String& wetKey,
                        const Asset* wet, const JobPluginRecord& record)
 {
-    const auto routeIndex = sourceSlotForKey (wetKey) - wetA;
-    const auto& jobRoute = runner.getParsedJob().render.routes[(size_t) juce::jlimit (0, 2, routeIndex)];
-    const auto& inputs = jobRoute.inputs;
-    juce::Array<juce::var> inputList;
-    for (const auto& key : inputs)
-        inputList.add (key);
+    const auto routeIndex = juce::jlimit (0, 2, sourceSlotForKey (wetKey) - wetA);
+    const auto& jobRoute = runner.getParsedJob().render.routes[(size_t) routeIndex];
 
-    const auto& chain = jobRoute.chain;
+    WetRouteExport route;
+    route.form = ManifestForm::job;
+    route.slotIndex = routeIndex;
+    route.rendered = wet != nullptr;
+    route.inputs = jobRoute.inputs;
+    route.chain = jobRoute.chain;
+    route.latencySamples = record.rendered ? record.latencySamples : 0;
+    route.tailSeconds = record.rendered ? record.tailSeconds : 0.0;
+    route.wet = wet;
 
-    juce::DynamicObject::Ptr route (new juce::DynamicObject());
-    route->setProperty ("inputs", inputList);
-    route->setProperty ("chain", chain);
-    route->setProperty ("mixMode", inputs.size() > 1 ? "mixed_then_rendered" : "single_input_rendered");
-    route->setProperty ("rendered", wet != nullptr);
-    route->setProperty ("latencySamples", record.rendered ? record.latencySamples : 0);
-    route->setProperty ("tailSeconds", record.rendered ? record.tailSeconds : 0.0);
+    // The WET is compared with the input its render used; without one the summary says it is invalid
+    // rather than comparing with another source.
+    const auto letter = sourceSlotForKey (wetKey) - AudioDoctorJobRunner::wetAIndex;
+    if (wet != nullptr && letter >= 0 && letter < 3)
+        route.reference = runner.getAsset (AudioDoctorJobRunner::referenceAIndex + letter);
 
-    if (wet != nullptr)
-    {
-        const auto letter = sourceSlotForKey (wetKey) - AudioDoctorJobRunner::wetAIndex;
-        const Asset* reference = letter >= 0 && letter < 3
-                                     ? runner.getAsset (AudioDoctorJobRunner::referenceAIndex + letter)
-                                     : nullptr;
-        // Without a render reference the WET has no input to be compared with; an empty
-        // envelope gives an invalid summary rather than a comparison with the wrong source.
-        static const std::vector<CurvePoint> none;
-        route->setProperty ("apparentAttenuation",
-                            apparentAttenuationToVar (summariseApparentAttenuation (reference != nullptr ? reference->rmsEnvelope : none,
-                                                                                    wet->rmsEnvelope)));
-    }
-
-    routing.setProperty (wetKey, juce::var (route.get()));
+    routing.setProperty (wetKey, wetRouteToVar (route));
 }
 
 } // namespace veldranix::audio_doctor

@@ -17,9 +17,8 @@ class AudioDoctorJobRunner;
     its saved state and changed parameters. */
 juce::var jobPluginToVar (HostedPlugin& plugin, const JobPluginRecord& record);
 
-/** Sets the route object of one WET slot ("wetA" ...) on the routing object: the routed DRY
-    keys, the chain text, the mix mode, whether it rendered, the render's latency and tail and,
-    for a rendered WET, its apparent attenuation against the render reference. */
+/** Sets the route object of one WET slot ("wetA" ...) on the routing object: wetRouteToVar in the
+    job's form, of the job's route, the slot's render record, the WET and its render reference. */
 void jobWetRouteToVar (const AudioDoctorJobRunner& runner, juce::DynamicObject& routing, const juce::String& wetKey,
                        const Asset* wet, const JobPluginRecord& record);
 

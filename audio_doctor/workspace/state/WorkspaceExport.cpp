@@ -1,6 +1,7 @@
 #include "audio_doctor/workspace/state/WorkspaceExport.h"
 
 #include "audio_doctor/engine/CriticalBandLayout.h"
+#include "audio_doctor/export/DisplayPositions.h"
 #include "audio_doctor/export/FigureTimeWindow.h"
 #include "audio_doctor/export/JsonTextWriter.h"
 #include "audio_doctor/export/LayerFitDataFiles.h"
@@ -106,8 +107,8 @@ namespace
         const auto camera = terrainCameraToken ((int) state.terrainCamera);
         const auto p = state.spatialTimePositionSeconds;
         const bool autoBounce = state.isAutoBounce();
-        const auto bounceKey = autoBounce ? juce::String ("auto_bounce_selected_stems")
-                                          : sourceSlotKey (state.getBounceSlot());
+        const auto bounceKey =
+            autoBounce ? juce::String ("auto_bounce_selected_stems") : sourceSlotKey (state.getBounceSlot());
 
         auto* section = new juce::DynamicObject();
         section->setProperty ("mode", "layer_fit_fusion");
@@ -126,8 +127,8 @@ namespace
         section->setProperty ("bounceSource", bounceKey);
         section->setProperty ("bounceLabel", state.getBounceLabel());
         section->setProperty ("bounceSourceMode", autoBounce ? "auto_bounce_linear_sum" : "external_bounce_source");
-        section->setProperty ("bounceLengthPolicy", autoBounce ? "max_selected_stem_length_zero_padded"
-                                                               : "external_bounce_source_duration");
+        section->setProperty ("bounceLengthPolicy",
+                              autoBounce ? "max_selected_stem_length_zero_padded" : "external_bounce_source_duration");
         section->setProperty ("sampleRatePolicy", "analysis_sample_rate_first_valid_stem_resample_linear_if_needed");
         const auto note = state.getAutoBounceNote();
         if (note.isNotEmpty())
@@ -143,7 +144,8 @@ namespace
             section->setProperty (dodecahedron ? "dodecahedronCrystal" : "criticalBandCrystal",
                                   layerFitCrystalSection (state, settings, stemObjects, bounceKey));
 
-        section->setProperty ("boundaryNote", "Critical-band overlap/fusion proxy; not a measured psychoacoustic threshold.");
+        section->setProperty ("boundaryNote",
+                              "Critical-band overlap/fusion proxy; not a measured psychoacoustic threshold.");
         return juce::var (section);
     }
 
@@ -191,24 +193,6 @@ namespace
         return juce::var (range);
     }
 
-    /** The three display positions and the source each shows. */
-    juce::var displaySlotsToVar (const AudioDoctorWorkspaceState& state)
-    {
-        juce::Array<juce::var> displaySlots;
-        for (int position = 0; position < 3; ++position)
-        {
-            const auto slot = (int) state.displaySlots[(size_t) position];
-            const auto label =
-                juce::isPositiveAndBelow (slot, numSourceSlots) ? sourceSlotLabel (slot) : juce::String ("DRY A");
-            auto* entry = new juce::DynamicObject();
-            entry->setProperty ("slot", position + 1);
-            entry->setProperty ("source", label);
-            entry->setProperty ("label", label);
-            displaySlots.add (juce::var (entry));
-        }
-        return displaySlots;
-    }
-
     /** The routing mode and each WET's route: its inputs, label, gain and references. */
     juce::var renderRoutingToVar (const AudioDoctorWorkspaceState& state)
     {
@@ -218,7 +202,7 @@ namespace
         {
             WetRouteExport route;
             route.slotIndex = slot;
-            route.inputLabels = routedDryLabels (state, slot);
+            route.inputs = routedDryLabels (state, slot);
             route.routeLabel = state.routing.getRouteLabel (slot);
             route.rendered = state.rendered[(size_t) slot];
             route.outputGainDb = state.outputGainDb[(size_t) slot];
@@ -302,10 +286,7 @@ juce::String exportViewName (const AudioDoctorWorkspaceState& state)
     return analysisViewExportName (state.getViewChoice());
 }
 
-FrequencyView exportedFigureFrequencyRange()
-{
-    return AnalysisViewZoom().getFrequencyView();
-}
+FrequencyView exportedFigureFrequencyRange() { return AnalysisViewZoom().getFrequencyView(); }
 
 std::array<juce::var, numPluginSlots> exportPluginObjects (AudioDoctorWorkspaceState& state)
 {
@@ -351,7 +332,9 @@ juce::var exportManifestToVar (const AudioDoctorWorkspaceState& state,
     for (int slot = 0; slot < numSourceSlots; ++slot)
         root->setProperty (sourceSlotKey (slot), assetAnalysisToVar (state.getSource (slot)));
 
-    root->setProperty ("displaySlots", displaySlotsToVar (state));
+    root->setProperty ("displaySlots",
+                       displayPositionsToVar ({ state.displaySlots[0], state.displaySlots[1], state.displaySlots[2] },
+                                              DisplayPositionsForm::workspaceExport));
 
     for (int slot = 0; slot < numPluginSlots; ++slot)
         root->setProperty (pluginSlotKey (slot), pluginObjects[(size_t) slot]);

@@ -59,8 +59,8 @@ void loadFakeSlot (HostedPlugin& slot)
         fake->addHostedParameter (std::unique_ptr<juce::HostedAudioProcessorParameter> (parameter));
     }
     fake->getParameters()[7]->setValue (0.25f);
-    fake->getParameters()[2]->setValue (0.5024f);   // within 0.0025: unchanged
-    fake->getParameters()[3]->setValue (0.503f);    // changed, no text of its own
+    fake->getParameters()[2]->setValue (0.5024f); // within 0.0025: unchanged
+    fake->getParameters()[3]->setValue (0.503f);  // changed, no text of its own
     slot.description.name = "Fake";
     slot.description.manufacturerName = "Maker";
     slot.description.pluginFormatName = "Fake";
@@ -76,9 +76,15 @@ TEST (PluginRouteObjects, GainTextsAndFallbackIds)
         double gain;
         const char* text;
     } cases[] = {
-        { 3.0, "+3.0 dB" }, { -6.5, "-6.5 dB" }, { 0.0, "0.0 dB" }, { 30.0, "+24.0 dB" }, { -100.0, "-24.0 dB" },
-        { std::numeric_limits<double>::quiet_NaN(), "0.0 dB" }, { std::numeric_limits<double>::infinity(), "0.0 dB" },
-        { 0.04, "+0.0 dB" }, { 12.26, "+12.3 dB" },
+        { 3.0, "+3.0 dB" },
+        { -6.5, "-6.5 dB" },
+        { 0.0, "0.0 dB" },
+        { 30.0, "+24.0 dB" },
+        { -100.0, "-24.0 dB" },
+        { std::numeric_limits<double>::quiet_NaN(), "0.0 dB" },
+        { std::numeric_limits<double>::infinity(), "0.0 dB" },
+        { 0.04, "+0.0 dB" },
+        { 12.26, "+12.3 dB" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (formatOutputGain (c.gain), juce::String (c.text)) << c.gain;
@@ -136,8 +142,9 @@ TEST (PluginRouteObjects, PluginObjectPresenceKeysAndParameters)
     fake.routeLabel = "DRY A+DRY C";
     fake.outputGainDb = 30.0;
     const auto object = pluginSlotToExportVar (fake);
-    EXPECT_EQ (keysOf (object), "name,inputSource,manufacturer,format,identifier,latencySamples,tailSeconds,outputGainDb,"
-                                "outputGainDisplay,stateCaptured,stateCaptureError,parameters,changedParameters");
+    EXPECT_EQ (keysOf (object),
+               "name,inputSource,manufacturer,format,identifier,latencySamples,tailSeconds,outputGainDb,"
+               "outputGainDisplay,stateCaptured,stateCaptureError,parameters,changedParameters");
     EXPECT_EQ (object["inputSource"].toString(), "DRY A+DRY C");
     EXPECT_EQ ((double) object["outputGainDb"], 30.0);
     EXPECT_EQ (object["outputGainDisplay"].toString(), "+24.0 dB");
@@ -158,7 +165,8 @@ TEST (PluginRouteObjects, PluginObjectPresenceKeysAndParameters)
     EXPECT_EQ ((int) changed[0]["index"], 3);
     EXPECT_EQ ((int) changed[1]["index"], 7);
     EXPECT_EQ (changed[1]["id"].toString(), "param_07");
-    EXPECT_EQ (keysOf (changed[1]), "index,id,name,label,normalizedValue,displayValue,nameUnavailable,valueText,normalisedValue");
+    EXPECT_EQ (keysOf (changed[1]),
+               "index,id,name,label,normalizedValue,displayValue,nameUnavailable,valueText,normalisedValue");
     EXPECT_EQ ((double) changed[1]["normalisedValue"], 0.25);
 
     // The ids written find the same parameters again.
@@ -179,9 +187,10 @@ TEST (PluginRouteObjects, CapturedStateOfARealPlugin)
     gain.description = slot.description;
     gain.outputGainDb = -6.5;
     const auto object = pluginSlotToExportVar (gain);
-    EXPECT_EQ (keysOf (object), "name,inputSource,manufacturer,format,identifier,latencySamples,tailSeconds,outputGainDb,"
-                                "outputGainDisplay,stateCaptured,stateSource,stateHash,stateBytes,pluginStateBase64,"
-                                "parameters,changedParameters");
+    EXPECT_EQ (keysOf (object),
+               "name,inputSource,manufacturer,format,identifier,latencySamples,tailSeconds,outputGainDb,"
+               "outputGainDisplay,stateCaptured,stateSource,stateHash,stateBytes,pluginStateBase64,"
+               "parameters,changedParameters");
     EXPECT_EQ (object["inputSource"].toString(), "none");
     EXPECT_EQ (object["outputGainDisplay"].toString(), "-6.5 dB");
     EXPECT_EQ (object["stateSource"].toString(), "uiExportCurrentState");
@@ -189,7 +198,7 @@ TEST (PluginRouteObjects, CapturedStateOfARealPlugin)
     ASSERT_TRUE (state.fromBase64Encoding (object["pluginStateBase64"].toString()));
     EXPECT_EQ (object["stateHash"].toString(), hashMemoryBlock (state));
     EXPECT_EQ ((juce::int64) object["stateBytes"], (juce::int64) state.getSize());
-    EXPECT_EQ (slot.savedState, state);   // the capture refreshed the slot's saved state
+    EXPECT_EQ (slot.savedState, state); // the capture refreshed the slot's saved state
     EXPECT_EQ (object["changedParameters"].size(), 1);
 }
 
@@ -198,21 +207,23 @@ TEST (PluginRouteObjects, WetRoutes)
     // Never rendered, routed from DRY A and DRY C with only DRY A loaded.
     WetRouteExport route;
     route.slotIndex = 0;
-    route.inputLabels = { "DRY A", "DRY C" };
+    route.inputs = { "DRY A", "DRY C" };
     route.inputNames = { "kick.wav" };
-    route.routeLabel = routeLabelFor (route.inputLabels);
+    route.routeLabel = routeLabelFor (route.inputs);
     route.outputGainDb = 3.0;
     const auto first = wetRouteToVar (route);
-    EXPECT_EQ (JsonTextWriter::toText (first),
-               R"({"wet": "WET A", "input": "DRY A+DRY C", "rendered": false, "outputGainDb": 3.0, "outputGainDisplay": "+3.0 dB", )"
-               R"("inputs": ["DRY A", "DRY C"], "inputNames": ["kick.wav"], "mixMode": "mixed_then_rendered"})");
+    EXPECT_EQ (
+        JsonTextWriter::toText (first),
+        R"({"wet": "WET A", "input": "DRY A+DRY C", "rendered": false, "outputGainDb": 3.0, "outputGainDisplay": "+3.0 dB", )"
+        R"("inputs": ["DRY A", "DRY C"], "inputNames": ["kick.wav"], "mixMode": "mixed_then_rendered"})");
 
     // Nothing routed; then a rendered WET with its reference 6 dB louder.
     WetRouteExport lone;
     lone.slotIndex = 2;
-    EXPECT_EQ (JsonTextWriter::toText (wetRouteToVar (lone)),
-               R"({"wet": "WET C", "input": "none", "rendered": false, "outputGainDb": 0.0, "outputGainDisplay": "0.0 dB", )"
-               R"("inputs": [], "inputNames": [], "mixMode": "single_input_rendered"})");
+    EXPECT_EQ (
+        JsonTextWriter::toText (wetRouteToVar (lone)),
+        R"({"wet": "WET C", "input": "none", "rendered": false, "outputGainDb": 0.0, "outputGainDisplay": "0.0 dB", )"
+        R"("inputs": [], "inputNames": [], "mixMode": "single_input_rendered"})");
 
     const auto reference = makeSineAsset (48000, 48000.0, 1000.0, 0.5f);
     const auto wet = makeSineAsset (48000, 48000.0, 1000.0, 0.25f);
