@@ -49,9 +49,18 @@ struct LiveEditor : EditorRig
         <area>/<name>.png. */
     void shoot (const juce::String& name, const juce::String& area = "editor", juce::Rectangle<int> part = {})
     {
-        apptest::pump (20);
-        const auto shown = part.isEmpty() ? editor->getLocalBounds() : part.getIntersection (editor->getLocalBounds());
-        const auto snapshot = editor->createComponentSnapshot (shown, true, 1.0f);
+        // A window manager that is slow to answer a resize can hand the window its earlier size for a moment (the
+        // framework reads the size back from the server on every configure event), so an empty picture is taken
+        // again once the answers have come, for up to five seconds.
+        juce::Image snapshot;
+        const auto end = juce::Time::getMillisecondCounterHiRes() + 5000.0;
+        do
+        {
+            apptest::pump (20);
+            const auto shown = part.isEmpty() ? editor->getLocalBounds() : part.getIntersection (editor->getLocalBounds());
+            snapshot = editor->createComponentSnapshot (shown, true, 1.0f);
+        } while (apptest::pixelsDifferentFrom (snapshot, juce::Colours::transparentBlack) <= 2000
+                 && juce::Time::getMillisecondCounterHiRes() < end);
         EXPECT_TRUE (apptest::savePicture (apptest::onDeskBackdrop (snapshot), area, name));
         EXPECT_GT (apptest::pixelsDifferentFrom (snapshot, juce::Colours::transparentBlack), 2000) << name;
     }
