@@ -5,6 +5,7 @@
 #include "app/EditorMainMenu.h"
 #include "app/MoreSettingsContent.h"
 #include "app/state/ProgramSettings.h"
+#include "app/state/RecordingFiles.h"
 #include "app/SkillArt.h"
 #include "app/state/SkillInfo.h"
 #include "mascot/HoloPiboComponent.h"

@@ -1,7 +1,6 @@
 #include "app/state/ProgramSettings.h"
 
 #include "app/state/SettingsFile.h"
-#include "app/state/RecordingFiles.h"
 #include "platform/SpecialFolders.h"
 
 #include <climits>
@@ -140,16 +139,7 @@ bool saveSkillLoadout (const SkillLoadout& loadout)
     return setSetting ("skillLoadout", ids.joinIntoString (","));
 }
 
-juce::File recordingFolder()
-{
-    const auto resolved = RecordingFiles::resolveFolder();
-    return resolved.folder != juce::File() ? resolved.folder : RecordingFiles::intendedDesktop();
-}
-
-int characterSkinFromSetting (const juce::String& value)
-{
-    return value.equalsIgnoreCase ("Pibo") ? 1 : 0;
-}
+int characterSkinFromSetting (const juce::String& value) { return value.equalsIgnoreCase ("Pibo") ? 1 : 0; }
 
 int rewindSecondsFromSetting (const juce::String& value, int currentSeconds)
 {

@@ -39,13 +39,6 @@ SkillLoadout loadSkillLoadout();
 /** Stores the loadout as "0,1,2,6,4" under "skillLoadout". False when the file could not be written. */
 bool saveSkillLoadout (const SkillLoadout& loadout);
 
-/** The folder every output of the program goes to (recordings, rewind saves, extracts, the Audio Doctor's exports
-    and projects, the Audio Lab's exports): the one rule of RecordingFiles::resolveFolder, the stored
-    "recordingDirectory" while it exists, else the desktop folder, else the music folder (these two made when they
-    do not exist). When none can be made, the desktop folder it should have been (a write there then says what
-    failed). Looked up at every call. */
-juce::File recordingFolder();
-
 /** A decimal integer as the settings file stores it: leading white space skipped, an optional sign, digits up to
     the first other character; 0 when there are no digits (and at the int range's ends when out of range). */
 int parseSettingInt (const juce::String& text);

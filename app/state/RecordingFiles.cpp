@@ -43,7 +43,7 @@ RecordingFiles::Folder RecordingFiles::resolveFolder (const juce::String& stored
             continue;
 
         if (candidates.getReference (i).mayBeMade && ! candidate.exists())
-            candidate.createDirectory();   // checked below: the folder is there or it is not
+            candidate.createDirectory(); // checked below: the folder is there or it is not
 
         if (candidate.isDirectory())
         {
@@ -67,14 +67,14 @@ RecordingFiles::Folder RecordingFiles::resolveFolder()
 
 namespace
 {
-    /** A well-known folder, or its usual place under home when the lookup found none (and gave home itself). */
-    juce::File intendedFolder (const juce::File& found, const char* usualName)
-    {
-        using veldranix::platform::SpecialFolders;
-        if (found != SpecialFolders::userHome())
-            return found;
-        return SpecialFolders::userHome().getChildFile (usualName);
-    }
+/** A well-known folder, or its usual place under home when the lookup found none (and gave home itself). */
+juce::File intendedFolder (const juce::File& found, const char* usualName)
+{
+    using veldranix::platform::SpecialFolders;
+    if (found != SpecialFolders::userHome())
+        return found;
+    return SpecialFolders::userHome().getChildFile (usualName);
+}
 } // namespace
 
 juce::File RecordingFiles::intendedDesktop()
@@ -85,4 +85,10 @@ juce::File RecordingFiles::intendedDesktop()
 juce::File RecordingFiles::intendedMusic()
 {
     return intendedFolder (veldranix::platform::SpecialFolders::music(), "Music");
+}
+
+juce::File recordingFolder()
+{
+    const auto resolved = RecordingFiles::resolveFolder();
+    return resolved.folder != juce::File() ? resolved.folder : RecordingFiles::intendedDesktop();
 }

@@ -13,103 +13,98 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-constexpr double editingSampleRate = 48000.0;
-constexpr int editingBlockSize = 512;
-constexpr float changedThreshold = 0.0025f;
+    constexpr double editingSampleRate = 48000.0;
+    constexpr int editingBlockSize = 512;
+    constexpr float changedThreshold = 0.0025f;
 
-const juce::String noPluginLoadedError ("No plugin loaded.");
-const juce::String creationFailedError ("Plugin instance creation failed.");
-const juce::String noTypeFoundError ("No VST3 plugin type found in selected package.");
+    const juce::String noPluginLoadedError ("No plugin loaded.");
+    const juce::String creationFailedError ("Plugin instance creation failed.");
+    const juce::String noTypeFoundError ("No VST3 plugin type found in selected package.");
 
-/** A load failure names the bundle: "<message without its full stop>: <path>". */
-juce::String withBundlePath (const juce::String& message, const juce::String& path)
-{
-    if (path.trim().isEmpty())
-        return message;
+    /** A load failure names the bundle: "<message without its full stop>: <path>". */
+    juce::String withBundlePath (const juce::String& message, const juce::String& path)
+    {
+        if (path.trim().isEmpty())
+            return message;
 
-    auto text = message.trim();
-    if (text.endsWithChar ('.'))
-        text = text.dropLastCharacters (1);
-    return text + ": " + path;
-}
+        auto text = message.trim();
+        if (text.endsWithChar ('.'))
+            text = text.dropLastCharacters (1);
+        return text + ": " + path;
+    }
 
-/** The parameter's own id when it carries one, else the index form. */
-juce::String parameterIdOf (juce::AudioProcessorParameter& parameter, int index)
-{
-    if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (&parameter))
-        if (withId->paramID.isNotEmpty())
-            return withId->paramID;
+    /** The parameter's own id when it carries one, else the index form. */
+    juce::String parameterIdOf (juce::AudioProcessorParameter& parameter, int index)
+    {
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (&parameter))
+            if (withId->paramID.isNotEmpty())
+                return withId->paramID;
 
-    return parameterIdForIndex (index);
-}
+        return parameterIdForIndex (index);
+    }
 
-/** The plug-in's own text for a normalised value, else its current-value text, else percent. */
-juce::String displayTextOf (juce::AudioProcessorParameter& parameter, float value)
-{
-    auto text = parameter.getText (value, 80).trim();
-    if (text.isEmpty())
-        text = parameter.getCurrentValueAsText().trim();
-    if (text.isEmpty())
-        text = juce::String ((double) value * 100.0, 1) + "%";
-    return text;
-}
+    /** The plug-in's own text for a normalised value, else its current-value text, else percent. */
+    juce::String displayTextOf (juce::AudioProcessorParameter& parameter, float value)
+    {
+        auto text = parameter.getText (value, 80).trim();
+        if (text.isEmpty())
+            text = parameter.getCurrentValueAsText().trim();
+        if (text.isEmpty())
+            text = juce::String ((double) value * 100.0, 1) + "%";
+        return text;
+    }
 
-/** Only the digits 0-9, short enough for an int; -1 otherwise. */
-int parseIndexText (const juce::String& text)
-{
-    if (text.isEmpty() || text.length() > 9 || ! text.containsOnly ("0123456789"))
-        return -1;
-    return text.getIntValue();
-}
+    /** Only the digits 0-9, short enough for an int; -1 otherwise. */
+    int parseIndexText (const juce::String& text)
+    {
+        if (text.isEmpty() || text.length() > 9 || ! text.containsOnly ("0123456789"))
+            return -1;
+        return text.getIntValue();
+    }
 
-/** Hands pending host-side parameter changes to the plug-in's processor by running one block
+    /** Hands pending host-side parameter changes to the plug-in's processor by running one block
     of silence through the (prepared) editing instance. Many plug-ins take parameter changes
     into their processor only while processing and save their state from the processor, so
     without this a value set by the host or in the editor would be missing from the state. */
-void deliverParameterChanges (juce::AudioPluginInstance& instance)
-{
-    const auto channels = juce::jmax (2, instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
-    const auto samples = instance.getBlockSize() > 0 ? instance.getBlockSize() : editingBlockSize;
-    juce::AudioBuffer<float> silence (channels, samples);
-    silence.clear();
-    juce::MidiBuffer midi;
-    instance.processBlock (silence, midi);
-}
-
-bool idMatches (juce::AudioProcessorParameter& parameter, const juce::String& lowerQuery)
-{
-    if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (&parameter))
-        if (withId->paramID.isNotEmpty() && withId->paramID.trim().toLowerCase() == lowerQuery)
-            return true;
-
-    // A hosted plug-in's parameter carries the id the plug-in itself gave it (a VST3
-    // parameter's numeric id, for example).
-    if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (&parameter))
+    void deliverParameterChanges (juce::AudioPluginInstance& instance)
     {
-        const auto ownId = hosted->getParameterID();
-        if (ownId.isNotEmpty() && ownId.trim().toLowerCase() == lowerQuery)
-            return true;
+        const auto channels = juce::jmax (2, instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+        const auto samples = instance.getBlockSize() > 0 ? instance.getBlockSize() : editingBlockSize;
+        juce::AudioBuffer<float> silence (channels, samples);
+        silence.clear();
+        juce::MidiBuffer midi;
+        instance.processBlock (silence, midi);
     }
 
-    return false;
-}
+    bool idMatches (juce::AudioProcessorParameter& parameter, const juce::String& lowerQuery)
+    {
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (&parameter))
+            if (withId->paramID.isNotEmpty() && withId->paramID.trim().toLowerCase() == lowerQuery)
+                return true;
+
+        // A hosted plug-in's parameter carries the id the plug-in itself gave it (a VST3
+        // parameter's numeric id, for example).
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (&parameter))
+        {
+            const auto ownId = hosted->getParameterID();
+            if (ownId.isNotEmpty() && ownId.trim().toLowerCase() == lowerQuery)
+                return true;
+        }
+
+        return false;
+    }
 } // namespace
 
-HostedPlugin::HostedPlugin()
-{
-    formatManager.addFormat (new juce::VST3PluginFormat());
-}
+HostedPlugin::HostedPlugin() { formatManager.addFormat (new juce::VST3PluginFormat()); }
 
-HostedPlugin::~HostedPlugin()
-{
-    releasePluginInstance (instance);
-}
+HostedPlugin::~HostedPlugin() { releasePluginInstance (instance); }
 
 std::unique_ptr<juce::AudioPluginInstance> HostedPlugin::prepareEditingInstance (const juce::MemoryBlock* state,
                                                                                  juce::String& error)
 {
     juce::String frameworkError;
-    auto created = formatManager.createPluginInstance (description, editingSampleRate, editingBlockSize, frameworkError);
+    auto created =
+        formatManager.createPluginInstance (description, editingSampleRate, editingBlockSize, frameworkError);
 
     if (created == nullptr)
     {
@@ -137,7 +132,8 @@ bool HostedPlugin::loadFromFile (const juce::File& bundle, juce::String& error)
     unload();
 
     juce::OwnedArray<juce::PluginDescription> typesFound;
-    knownPlugins.scanAndAddDragAndDroppedFiles (formatManager, juce::StringArray (bundle.getFullPathName()), typesFound);
+    knownPlugins.scanAndAddDragAndDroppedFiles (formatManager, juce::StringArray (bundle.getFullPathName()),
+                                                typesFound);
 
     if (typesFound.isEmpty() || typesFound.getFirst() == nullptr)
     {
@@ -456,17 +452,14 @@ void releasePluginInstance (std::unique_ptr<juce::AudioPluginInstance>& instance
     if (component != nullptr)
         component->addRef();
 
-    instance->releaseResources();   // processing off, deactivate
-    instance.reset();               // disconnect, terminate, release the interfaces
+    instance->releaseResources(); // processing off, deactivate
+    instance.reset();             // disconnect, terminate, release the interfaces
 
     if (component != nullptr)
         component->release();
 }
 
-bool isVst3Bundle (const juce::File& file)
-{
-    return file.getFileExtension().toLowerCase() == ".vst3";
-}
+bool isVst3Bundle (const juce::File& file) { return file.getFileExtension().toLowerCase() == ".vst3"; }
 
 bool checkVst3BundlePath (const juce::File& bundle, const juce::String& pathText, juce::String& error)
 {
@@ -494,9 +487,11 @@ void configureStereoBuses (juce::AudioPluginInstance& instance)
 
     auto allStereo = current;
     for (int i = 0; i < allStereo.inputBuses.size(); ++i)
-        allStereo.inputBuses.getReference (i) = i == 0 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::disabled();
+        allStereo.inputBuses.getReference (i) =
+            i == 0 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::disabled();
     for (int i = 0; i < allStereo.outputBuses.size(); ++i)
-        allStereo.outputBuses.getReference (i) = i == 0 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::disabled();
+        allStereo.outputBuses.getReference (i) =
+            i == 0 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::disabled();
 
     auto mainStereo = current;
     if (! mainStereo.inputBuses.isEmpty())
@@ -510,12 +505,10 @@ void configureStereoBuses (juce::AudioPluginInstance& instance)
         instance.setBusesLayout (mainStereo);
 }
 
-juce::String parameterIdForIndex (int index)
-{
-    return "param_" + juce::String (index);
-}
+juce::String parameterIdForIndex (int index) { return "param_" + juce::String (index); }
 
-OfflineRenderResult HostedPlugin::renderOffline (const Asset& dry, const juce::MemoryBlock* state, double fallbackTailSeconds)
+OfflineRenderResult HostedPlugin::renderOffline (const Asset& dry, const juce::MemoryBlock* state,
+                                                 double fallbackTailSeconds)
 {
     OfflineRenderResult result;
 
@@ -537,8 +530,8 @@ OfflineRenderResult HostedPlugin::renderOffline (const Asset& dry, const juce::M
         return renderPluginOffline (description, dry, state, fallbackTailSeconds);
 
     juce::String error;
-    auto renderInstance = prepareRenderInstance (formatManager, description, dry.sampleRate, offlineRenderBlockSize,
-                                                 state, error);
+    auto renderInstance =
+        prepareRenderInstance (formatManager, description, dry.sampleRate, offlineRenderBlockSize, state, error);
 
     if (renderInstance == nullptr)
     {
@@ -550,8 +543,8 @@ OfflineRenderResult HostedPlugin::renderOffline (const Asset& dry, const juce::M
     std::unique_ptr<juce::AudioPluginInstance> rightInstance;
     if (renderChannelModeFor (*renderInstance) == RenderChannelMode::dualMono)
     {
-        rightInstance = prepareRenderInstance (formatManager, description, dry.sampleRate, offlineRenderBlockSize,
-                                               state, error);
+        rightInstance =
+            prepareRenderInstance (formatManager, description, dry.sampleRate, offlineRenderBlockSize, state, error);
         if (rightInstance == nullptr)
         {
             releasePluginInstance (renderInstance);

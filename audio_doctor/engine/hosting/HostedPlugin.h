@@ -109,11 +109,12 @@ public:
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::MemoryBlock savedState;
     std::vector<ChangedParameter> changedParameters;
-    std::vector<ParameterInfo> parkedParameters;   // the parameters at the last park
+    std::vector<ParameterInfo> parkedParameters; // the parameters at the last park
     bool loaded = false;
 
 private:
-    std::unique_ptr<juce::AudioPluginInstance> prepareEditingInstance (const juce::MemoryBlock* state, juce::String& error);
+    std::unique_ptr<juce::AudioPluginInstance> prepareEditingInstance (const juce::MemoryBlock* state,
+                                                                       juce::String& error);
 
     /** Sets a parameter found for the query (null: not found) as a host gesture. */
     bool setFoundParameter (juce::AudioProcessorParameter* parameter, const juce::String& query, float normalisedValue,

@@ -20,163 +20,169 @@ const char* const noDryAudioError = "No dry audio available.";
 
 namespace
 {
-const juce::String noPluginLoadedError ("No plugin loaded.");
-const juce::String creationFailedError ("Plugin instance creation failed.");
-const juce::String creationNotServedError ("Plugin instance creation failed: the message thread did not respond in time.");
-const juce::String creationNotPostedError ("Plugin instance creation failed: the message thread is not available.");
+    const juce::String noPluginLoadedError ("No plugin loaded.");
+    const juce::String creationFailedError ("Plugin instance creation failed.");
+    const juce::String
+        creationNotServedError ("Plugin instance creation failed: the message thread did not respond in time.");
+    const juce::String creationNotPostedError ("Plugin instance creation failed: the message thread is not available.");
 
-bool isCancelled (const std::atomic<bool>* cancelRequested)
-{
-    return cancelRequested != nullptr && cancelRequested->load();
-}
+    bool isCancelled (const std::atomic<bool>* cancelRequested)
+    {
+        return cancelRequested != nullptr && cancelRequested->load();
+    }
 
-/** Disposes of an instance that nobody else will: on the message thread it is released and
+    /** Disposes of an instance that nobody else will: on the message thread it is released and
     deleted. Anywhere else it is deliberately left alive: deleting a hosted instance hands its
     clean-up to the message thread and waits for it without limit, which would hang a thread
     whose message thread no longer serves requests (the application is shutting down). */
-void disposeOfInstance (std::unique_ptr<juce::AudioPluginInstance>& holder)
-{
-    if (holder == nullptr)
-        return;
+    void disposeOfInstance (std::unique_ptr<juce::AudioPluginInstance>& holder)
+    {
+        if (holder == nullptr)
+            return;
 
-    if (isOnMessageThread())
-        releasePluginInstance (holder);
-    else
-        juce::ignoreUnused (holder.release());
-}
+        if (isOnMessageThread())
+            releasePluginInstance (holder);
+        else
+            juce::ignoreUnused (holder.release());
+    }
 
-/** The steps of preparing a render instance, in their order. Each is one piece of work on the
+    /** The steps of preparing a render instance, in their order. Each is one piece of work on the
     message thread: a render prepared on behalf of another thread posts them one at a time, so
     that the message loop runs between them (a plug-in's creation, the restore of its state and
     its activation can each take a noticeable time). */
-enum class PreparationStep { create, prepare, restoreState };
-
-// The state goes in once the plug-in runs at the render's rate and block size: the framework sets every new
-// VST3 instance up for 44.1 kHz and 1024 samples, and a plug-in that rebuilds its processing for each state it is
-// given (a convolution reverb resampling its impulse response) would otherwise rebuild it once more for that set-up.
-constexpr PreparationStep preparationSteps[] = { PreparationStep::create, PreparationStep::prepare,
-                                                 PreparationStep::restoreState };
-constexpr int pauseBetweenPreparationStepsMs = 25;
-
-/** Runs one step on instance (create: makes it). After a failed creation instance is null and
-    error holds the reason; the later steps then do nothing. */
-void runPreparationStep (PreparationStep step, juce::AudioPluginFormatManager& formatManager,
-                         const juce::PluginDescription& description, double sampleRate, int blockSize,
-                         const juce::MemoryBlock* state, std::unique_ptr<juce::AudioPluginInstance>& instance,
-                         juce::String& error)
-{
-    switch (step)
+    enum class PreparationStep
     {
-        case PreparationStep::create:
+        create,
+        prepare,
+        restoreState
+    };
+
+    // The state goes in once the plug-in runs at the render's rate and block size: the framework sets every new
+    // VST3 instance up for 44.1 kHz and 1024 samples, and a plug-in that rebuilds its processing for each state it is
+    // given (a convolution reverb resampling its impulse response) would otherwise rebuild it once more for that set-up.
+    constexpr PreparationStep preparationSteps[] = { PreparationStep::create, PreparationStep::prepare,
+                                                     PreparationStep::restoreState };
+    constexpr int pauseBetweenPreparationStepsMs = 25;
+
+    /** Runs one step on instance (create: makes it). After a failed creation instance is null and
+    error holds the reason; the later steps then do nothing. */
+    void runPreparationStep (PreparationStep step, juce::AudioPluginFormatManager& formatManager,
+                             const juce::PluginDescription& description, double sampleRate, int blockSize,
+                             const juce::MemoryBlock* state, std::unique_ptr<juce::AudioPluginInstance>& instance,
+                             juce::String& error)
+    {
+        switch (step)
         {
-            juce::String frameworkError;
-            instance = formatManager.createPluginInstance (description, sampleRate, blockSize, frameworkError);
-            if (instance == nullptr)
+            case PreparationStep::create:
             {
-                error = frameworkError.isNotEmpty() ? frameworkError : creationFailedError;
+                juce::String frameworkError;
+                instance = formatManager.createPluginInstance (description, sampleRate, blockSize, frameworkError);
+                if (instance == nullptr)
+                {
+                    error = frameworkError.isNotEmpty() ? frameworkError : creationFailedError;
+                    return;
+                }
+
+                configureStereoBuses (*instance);
+                instance->setNonRealtime (true);
+                instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+                error = {};
                 return;
             }
 
-            configureStereoBuses (*instance);
-            instance->setNonRealtime (true);
-            instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
-            error = {};
-            return;
+            case PreparationStep::restoreState:
+                if (instance != nullptr && state != nullptr && state->getSize() > 0)
+                    instance->setStateInformation (state->getData(), (int) state->getSize());
+                return;
+
+            case PreparationStep::prepare:
+                if (instance != nullptr)
+                    instance->prepareToPlay (sampleRate, blockSize);
+                return;
         }
-
-        case PreparationStep::restoreState:
-            if (instance != nullptr && state != nullptr && state->getSize() > 0)
-                instance->setStateInformation (state->getData(), (int) state->getSize());
-            return;
-
-        case PreparationStep::prepare:
-            if (instance != nullptr)
-                instance->prepareToPlay (sampleRate, blockSize);
-            return;
     }
-}
 
-/** Shared between a waiting worker and the preparation steps it posts, one at a time. Whichever
+    /** Shared between a waiting worker and the preparation steps it posts, one at a time. Whichever
     side finishes last destroys it, so the posted work never reaches into the worker's frame. The
     instance stays here until the last step is done; a step that finds the worker gone releases it. */
-struct CreationExchange
-{
-    explicit CreationExchange (const PluginInstanceRequest& r) : request (r) {}
-
-    ~CreationExchange() { disposeOfInstance (instance); }
-
-    PluginInstanceRequest request;
-    std::mutex mutex;
-    std::condition_variable served;
-    int stepsDone = 0;
-    bool abandoned = false;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-    juce::String error;
-};
-
-struct ReleaseExchange
-{
-    // Only reached with an instance when the posted release was discarded unserved.
-    ~ReleaseExchange() { disposeOfInstance (instance); }
-
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-    std::mutex mutex;
-    std::condition_variable served;
-    bool done = false;
-};
-
-void runPostedPreparationStep (const std::shared_ptr<CreationExchange>& exchange, PreparationStep step)
-{
+    struct CreationExchange
     {
-        const std::lock_guard<std::mutex> lock (exchange->mutex);
-        if (exchange->abandoned)
+        explicit CreationExchange (const PluginInstanceRequest& r) : request (r) {}
+
+        ~CreationExchange() { disposeOfInstance (instance); }
+
+        PluginInstanceRequest request;
+        std::mutex mutex;
+        std::condition_variable served;
+        int stepsDone = 0;
+        bool abandoned = false;
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        juce::String error;
+    };
+
+    struct ReleaseExchange
+    {
+        // Only reached with an instance when the posted release was discarded unserved.
+        ~ReleaseExchange() { disposeOfInstance (instance); }
+
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        std::mutex mutex;
+        std::condition_variable served;
+        bool done = false;
+    };
+
+    void runPostedPreparationStep (const std::shared_ptr<CreationExchange>& exchange, PreparationStep step)
+    {
         {
-            // The worker stopped waiting before this step: nobody will collect the instance
-            // made by an earlier step, so it is released and deleted here, on the message thread.
-            releasePluginInstance (exchange->instance);
-            return;
+            const std::lock_guard<std::mutex> lock (exchange->mutex);
+            if (exchange->abandoned)
+            {
+                // The worker stopped waiting before this step: nobody will collect the instance
+                // made by an earlier step, so it is released and deleted here, on the message thread.
+                releasePluginInstance (exchange->instance);
+                return;
+            }
         }
-    }
 
-    // Until this step is counted done the worker does not touch the instance or the error.
-    const auto& request = exchange->request;
-    if (request.slot != nullptr)
-        runPreparationStep (step, request.slot->formatManager, request.description, request.sampleRate,
-                            request.blockSize, &request.state, exchange->instance, exchange->error);
-    else
-        exchange->error = creationFailedError;
+        // Until this step is counted done the worker does not touch the instance or the error.
+        const auto& request = exchange->request;
+        if (request.slot != nullptr)
+            runPreparationStep (step, request.slot->formatManager, request.description, request.sampleRate,
+                                request.blockSize, &request.state, exchange->instance, exchange->error);
+        else
+            exchange->error = creationFailedError;
 
-    {
-        const std::lock_guard<std::mutex> lock (exchange->mutex);
-        if (exchange->abandoned)
         {
-            // The worker stopped waiting while the step ran.
-            releasePluginInstance (exchange->instance);
-            return;
+            const std::lock_guard<std::mutex> lock (exchange->mutex);
+            if (exchange->abandoned)
+            {
+                // The worker stopped waiting while the step ran.
+                releasePluginInstance (exchange->instance);
+                return;
+            }
+            ++exchange->stepsDone;
         }
-        ++exchange->stepsDone;
+
+        exchange->served.notify_all();
     }
 
-    exchange->served.notify_all();
-}
-
-void releaseInstanceCallback (const std::shared_ptr<ReleaseExchange>& exchange)
-{
-    std::unique_ptr<juce::AudioPluginInstance> toRelease;
+    void releaseInstanceCallback (const std::shared_ptr<ReleaseExchange>& exchange)
     {
-        const std::lock_guard<std::mutex> lock (exchange->mutex);
-        toRelease = std::move (exchange->instance);
+        std::unique_ptr<juce::AudioPluginInstance> toRelease;
+        {
+            const std::lock_guard<std::mutex> lock (exchange->mutex);
+            toRelease = std::move (exchange->instance);
+        }
+
+        releasePluginInstance (toRelease);
+
+        {
+            const std::lock_guard<std::mutex> lock (exchange->mutex);
+            exchange->done = true;
+        }
+
+        exchange->served.notify_all();
     }
-
-    releasePluginInstance (toRelease);
-
-    {
-        const std::lock_guard<std::mutex> lock (exchange->mutex);
-        exchange->done = true;
-    }
-
-    exchange->served.notify_all();
-}
 } // namespace
 
 bool isOnMessageThread()
@@ -395,7 +401,7 @@ void processOffline (juce::AudioPluginInstance& instance, const juce::PluginDesc
 }
 
 CreatedPluginInstance createPluginInstanceOnMessageThread (const PluginInstanceRequest& request, juce::String& error,
-                                                          int timeoutMs, const std::atomic<bool>* cancelRequested)
+                                                           int timeoutMs, const std::atomic<bool>* cancelRequested)
 {
     CreatedPluginInstance result;
 
@@ -504,8 +510,8 @@ bool releasePluginInstanceOnMessageThread (std::unique_ptr<juce::AudioPluginInst
     for (;;)
     {
         const auto slice = std::min (deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds (20));
-        if (exchange->served.wait_until (lock, slice, [&] { return exchange->done; })
-            || isCancelled (cancelRequested) || std::chrono::steady_clock::now() >= deadline)
+        if (exchange->served.wait_until (lock, slice, [&] { return exchange->done; }) || isCancelled (cancelRequested)
+            || std::chrono::steady_clock::now() >= deadline)
             break;
     }
 
@@ -546,7 +552,8 @@ OfflineRenderResult renderPluginOffline (const juce::PluginDescription& descript
         request.state = *state;
 
     juce::String creationError;
-    auto created = createPluginInstanceOnMessageThread (request, creationError, messageThreadTimeoutMs, cancelRequested);
+    auto created =
+        createPluginInstanceOnMessageThread (request, creationError, messageThreadTimeoutMs, cancelRequested);
 
     if (! created.ran || created.instance == nullptr)
     {

@@ -130,8 +130,8 @@ struct CreatedPluginInstance
     true), so that the message loop runs between them. error receives the creation's error
     text, or a text saying why it did not run. */
 CreatedPluginInstance createPluginInstanceOnMessageThread (const PluginInstanceRequest& request, juce::String& error,
-                                                          int timeoutMs = defaultMessageThreadTimeoutMs,
-                                                          const std::atomic<bool>* cancelRequested = nullptr);
+                                                           int timeoutMs = defaultMessageThreadTimeoutMs,
+                                                           const std::atomic<bool>* cancelRequested = nullptr);
 
 /** Releases and deletes the instance in holder on the message thread (directly when called
     there, otherwise posted). Returns true when the instance was handed to the message thread

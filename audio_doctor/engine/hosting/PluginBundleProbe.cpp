@@ -49,20 +49,21 @@ namespace
         value = text.getLargeIntValue();
         return value >= low && value <= high;
     }
-}
+} // namespace
 
 juce::File pluginProbeExecutable()
 {
     const auto beside = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                            .getParentDirectory().getChildFile (probeProgramName);
+                            .getParentDirectory()
+                            .getChildFile (probeProgramName);
     if (beside.existsAsFile())
         return beside;
 
-   #ifdef VELDRANIX_PLUGIN_PROBE_BUILD_PATH
+#ifdef VELDRANIX_PLUGIN_PROBE_BUILD_PATH
     const juce::File built (VELDRANIX_PLUGIN_PROBE_BUILD_PATH);
     if (built.existsAsFile())
         return built;
-   #endif
+#endif
 
     return beside;
 }
@@ -173,14 +174,15 @@ bool probePluginBundle (const juce::File& bundle, juce::String& error, int timeo
                 return true;
             }
             error = outcome.exitCode == 1 && outcome.output.trim().isNotEmpty()
-                      ? outcome.output.trim()
-                      : "The plug-in failed to load in a test process (exit code " + juce::String (outcome.exitCode)
-                            + "): " + path;
+                        ? outcome.output.trim()
+                        : "The plug-in failed to load in a test process (exit code " + juce::String (outcome.exitCode)
+                              + "): " + path;
             return false;
 
         case BoundedProcess::Ending::signalled:
-            error = "The plug-in crashed while loading in a test process (" + BoundedProcess::signalName (outcome.signalNumber)
-                    + ", signal " + juce::String (outcome.signalNumber) + "): " + path;
+            error = "The plug-in crashed while loading in a test process ("
+                    + BoundedProcess::signalName (outcome.signalNumber) + ", signal "
+                    + juce::String (outcome.signalNumber) + "): " + path;
             return false;
 
         case BoundedProcess::Ending::timedOut:

@@ -26,9 +26,8 @@ juce::File pluginProbeExecutable();
     time-out, or failed (its own message, which names the bundle too), or when the probe
     program is missing. On success, `described` (when given) receives the description of the
     type the probe loaded when the probe reported one whole for this bundle, else stays empty. */
-bool probePluginBundle (const juce::File& bundle, juce::String& error,
-                        int timeoutMs = defaultPluginProbeTimeoutMs, const juce::File& probeProgram = {},
-                        juce::PluginDescription* described = nullptr);
+bool probePluginBundle (const juce::File& bundle, juce::String& error, int timeoutMs = defaultPluginProbeTimeoutMs,
+                        const juce::File& probeProgram = {}, juce::PluginDescription* described = nullptr);
 
 /** The lines that tell the probe's parent the description of the type it loaded: a first line
     of their own, then one "key=value" line a field, each value in base64. */

@@ -18,9 +18,12 @@ juce::String renderChannelModeName (RenderChannelMode mode)
 {
     switch (mode)
     {
-        case RenderChannelMode::dualMono:     return "dual_mono";
-        case RenderChannelMode::monoInputSum: return "mono_input_sum";
-        case RenderChannelMode::stereo:       break;
+        case RenderChannelMode::dualMono:
+            return "dual_mono";
+        case RenderChannelMode::monoInputSum:
+            return "mono_input_sum";
+        case RenderChannelMode::stereo:
+            break;
     }
     return "stereo";
 }

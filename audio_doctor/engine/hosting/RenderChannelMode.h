@@ -9,9 +9,9 @@ namespace veldranix::audio_doctor
     main buses the prepared instance ended up with. */
 enum class RenderChannelMode
 {
-    stereo,        // two or more channels in and out: left and right as they are
-    dualMono,      // one channel out: one instance per channel, same state and parameters
-    monoInputSum,  // one channel in, two out: the mean of left and right in, both outputs kept
+    stereo,       // two or more channels in and out: left and right as they are
+    dualMono,     // one channel out: one instance per channel, same state and parameters
+    monoInputSum, // one channel in, two out: the mean of left and right in, both outputs kept
 };
 
 RenderChannelMode renderChannelModeFor (const juce::AudioPluginInstance& instance);
