@@ -1,4 +1,5 @@
 #include "Figure3dTestSignals.h"
+#include "FigureTestAssets.h"
 
 #include "audio_doctor/figures/FigurePalette.h"
 #include "audio_doctor/figures/FigureLook.h"
@@ -183,6 +184,17 @@ juce::Image renderWith (int width, int height, bool dark, bool academic, bool ui
     g.fillAll (look.palette().background);
     draw (g, juce::Rectangle<float> (28.0f, 74.0f, (float) width - 56.0f, (float) height - 102.0f));
     return image;
+}
+
+int sourceColourPixels (const juce::Image& image, const std::vector<juce::Rectangle<float>>& areas, FigureStyle style)
+{
+    auto count = 0;
+
+    for (const auto& area : areas)
+        for (const auto colour : FigurePalette::forStyle (style).series)
+            count += countPixelsNear (image, area.getSmallestIntegerContainer(), colour, 90);
+
+    return count;
 }
 
 juce::File writeFigure3dPng (const juce::Image& image, const juce::String& name)

@@ -2,11 +2,13 @@
 
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/figures/FigureSnapshot.h"
+#include "audio_doctor/figures/FigureStyle.h"
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
 #include <functional>
+#include <vector>
 
 namespace veldranix::audio_doctor::test
 {
@@ -40,6 +42,10 @@ FigureSnapshot makeLayerFitSnapshot (const juce::String& figureKey);
     background of the style, then draw (g, figure area). */
 juce::Image renderWith (int width, int height, bool dark, bool academic, bool uiDark,
                         const std::function<void (juce::Graphics&, juce::Rectangle<float>)>& draw);
+
+/** Pixels of the areas within 90 (in each of red, green and blue) of one of the style's three source colours: the
+    sources' surfaces, planes and petals, drawn in those colours and shades of them. */
+int sourceColourPixels (const juce::Image& image, const std::vector<juce::Rectangle<float>>& areas, FigureStyle style);
 
 /** Writes a PNG under test-output/figures3d/ and returns its file. */
 juce::File writeFigure3dPng (const juce::Image& image, const juce::String& name);

@@ -14,6 +14,8 @@
 
 #include "style/ColourContrast.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <tuple>
 #include <cmath>
@@ -178,6 +180,85 @@ std::vector<juce::String> contrastFaults (const PrintedFigure& printed, float mi
     }
 
     return faults;
+}
+
+std::vector<juce::String> pictureFaults (const PrintedFigure& printed, bool layerFit)
+{
+    // text may not print smaller than 12 layout units (9 px on the smallest scale); a chart plot keeps 120 units
+    auto faults = legibilityFaults (printed, 12.0f * printed.scale - 0.5f, 120.0f * printed.scale);
+
+    if (layerFit)
+    {
+        for (const auto& t : printed.texts)
+        {
+            if (t.bold && t.elided && t.height >= 24.0f * printed.scale - 0.5f)
+                faults.push_back ("title cut: \"" + t.shown + "\"");
+
+            if (t.shown.endsWith ("B--"))
+                faults.push_back ("no band named: \"" + t.shown + "\"");
+        }
+    }
+
+    for (auto& fault : contrastFaults (printed, 3.0f))
+        faults.push_back (std::move (fault));
+
+    return faults;
+}
+
+PrintedFigure reviewFigure3d (const FigureSnapshot& snapshot, bool dark, bool academic, bool uiDark,
+                              const juce::String& name, const juce::StringArray& dimmed)
+{
+    auto printed = printFigure (snapshot, dark, academic, uiDark, 1800, 1100);
+    writeFigure3dPng (printed.image, name);
+
+    auto faults = pictureFaults (printed, snapshot.kind == layerFitFusion);
+    faults.erase (std::remove_if (faults.begin(), faults.end(),
+                                  [&] (const juce::String& fault)
+                                  {
+                                      return fault.startsWith ("contrast ")
+                                          && dimmed.contains (fault.fromFirstOccurrenceOf ("\"", false, false)
+                                                                  .upToLastOccurrenceOf ("\"", false, false));
+                                  }),
+                  faults.end());
+    EXPECT_TRUE (faults.empty()) << name << joined (faults);
+
+    // the sources are drawn: in the dark styles their colours and shades of them fill at least 1 % of the terrains and
+    // planes (a picture of the frames and grids alone holds about 0.5 %) and 0.2 % of the crystals' panels, whose
+    // petals are mostly drawn in the derived colours; the light styles draw the surfaces in other colours
+    if (dark)
+    {
+        auto sceneArea = 0.0f;
+
+        for (const auto& scene : printed.scenes)
+            sceneArea += scene.getWidth() * scene.getHeight();
+
+        const auto style = uiDark ? FigureStyle::uiDark : FigureStyle::dark;
+        const auto share = (float) sourceColourPixels (printed.image, printed.scenes, style) / std::max (sceneArea, 1.0f);
+        const auto least = snapshot.kind == layerFitFusion && snapshot.layerFitFigure.contains ("crystal") ? 0.002f : 0.01f;
+        EXPECT_GE (share, least) << name << ": " << juce::String (100.0f * share, 2)
+                                 << " % of its pictures in the sources' colours";
+    }
+
+    return printed;
+}
+
+const FigureTextEntry* findText (const PrintedFigure& printed, const std::function<bool (const juce::String&)>& match)
+{
+    for (const auto& t : printed.texts)
+        if (match (t.text))
+            return &t;
+
+    return nullptr;
+}
+
+juce::String joined (const std::vector<juce::String>& lines)
+{
+    juce::String s;
+
+    for (const auto& l : lines)
+        s << "\n  " << l;
+
+    return s;
 }
 
 std::vector<juce::String> elisionFaults (const std::vector<FigureTextEntry>& smaller,

@@ -5,6 +5,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -38,6 +39,23 @@ std::vector<juce::String> legibilityFaults (const PrintedFigure& printed, float 
     upper fifth of the pixels' contrasts), is below minimumContrast, or the text left no ink at all. One line per
     fault. */
 std::vector<juce::String> contrastFaults (const PrintedFigure& printed, float minimumContrast);
+
+/** Every fault the figure checks count in one picture: legibilityFaults with text of at least 12 layout units and
+    plots of at least 120, contrastFaults below 3:1 and, for a Layer Fit figure, a title cut short ("Selected Stems /
+    ...") or a band list that reads "B--" where no band reaches the threshold. One line per fault, empty when legible. */
+std::vector<juce::String> pictureFaults (const PrintedFigure& printed, bool layerFit = false);
+
+/** Prints the figure (see printFigure), writes it to test-output/figures3d/<name>.png for review and expects it
+    legible (no pictureFaults). The texts of `dimmed` are
+    set faint on purpose (the labels of bands out of focus, as a switched-off control is) and need no contrast. */
+PrintedFigure reviewFigure3d (const FigureSnapshot& snapshot, bool dark, bool academic, bool uiDark,
+                              const juce::String& name, const juce::StringArray& dimmed = {});
+
+/** The first line printed whose text (before any ellipsis) matches, or nullptr. */
+const FigureTextEntry* findText (const PrintedFigure& printed, const std::function<bool (const juce::String&)>& match);
+
+/** The lines, each on a line of its own after a newline: faults for a failure message. */
+juce::String joined (const std::vector<juce::String>& lines);
 
 /** Titles, labels and lines of items elided in `smaller` that are printed whole in `larger` (a layout
     fault: they fit). */

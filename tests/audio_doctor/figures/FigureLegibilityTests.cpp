@@ -29,50 +29,6 @@ namespace
     constexpr Style styles[] = { { "light", false, false, false }, { "academic", false, true, false },
                                  { "dark", true, false, false }, { "ui_dark", true, false, true } };
 
-    /** Text may not print smaller than 12 layout units (9 px on the smallest scale). */
-    float minimumTextPixels (const test::PrintedFigure& printed)
-    {
-        return 12.0f * printed.scale - 0.5f;
-    }
-
-    /** A chart plot keeps 120 layout units of height. */
-    float minimumPlotPixels (const test::PrintedFigure& printed)
-    {
-        return 120.0f * printed.scale;
-    }
-
-    /** The faults a Layer Fit figure is checked for besides the others: a title cut short ("Selected Stems / ...")
-        and a band list that reads "B--" where no band reaches the threshold. */
-    std::vector<juce::String> layerFitFaults (const test::PrintedFigure& printed)
-    {
-        std::vector<juce::String> faults;
-
-        for (const auto& t : printed.texts)
-        {
-            if (t.bold && t.elided && t.height >= 24.0f * printed.scale - 0.5f)
-                faults.push_back ("title cut: \"" + t.shown + "\"");
-
-            if (t.shown.endsWith ("B--"))
-                faults.push_back ("no band named: \"" + t.shown + "\"");
-        }
-
-        return faults;
-    }
-
-    std::vector<juce::String> faultsOf (const test::PrintedFigure& printed, bool layerFit = false)
-    {
-        auto faults = test::legibilityFaults (printed, minimumTextPixels (printed), minimumPlotPixels (printed));
-
-        if (layerFit)
-            for (auto& fault : layerFitFaults (printed))
-                faults.push_back (std::move (fault));
-
-        for (auto& fault : test::contrastFaults (printed, 3.0f))
-            faults.push_back (std::move (fault));
-
-        return faults;
-    }
-
     void savePicture (const test::PrintedFigure& printed, const juce::String& name)
     {
         auto folder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("legibility");
@@ -81,16 +37,6 @@ namespace
         file.deleteFile();
         juce::FileOutputStream out (file);
         juce::PNGImageFormat().writeImageToStream (printed.image, out);
-    }
-
-    juce::String joined (const std::vector<juce::String>& lines)
-    {
-        juce::String s;
-
-        for (const auto& l : lines)
-            s << "\n  " << l;
-
-        return s;
     }
 
     class FigureLegibility : public ::testing::TestWithParam<juce::String> {};
@@ -108,12 +54,12 @@ TEST_P (FigureLegibility, EveryStyleAtTheSmallestAndTheDefaultSize)
         const auto small = test::printFigure (snapshot, style.dark, style.academic, style.uiDark, minimum.x, minimum.y);
         const auto normal = test::printFigure (snapshot, style.dark, style.academic, style.uiDark, 1800, 900);
 
-        EXPECT_TRUE (faultsOf (small, GetParam().startsWith ("layer_fit")).empty()) << GetParam() << " " << style.name << " at its minimum "
-                                               << minimum.toString() << joined (faultsOf (small, GetParam().startsWith ("layer_fit")));
-        EXPECT_TRUE (faultsOf (normal, GetParam().startsWith ("layer_fit")).empty()) << GetParam() << " " << style.name << " at 1800x900"
-                                                << joined (faultsOf (normal, GetParam().startsWith ("layer_fit")));
+        EXPECT_TRUE (test::pictureFaults (small, GetParam().startsWith ("layer_fit")).empty()) << GetParam() << " " << style.name << " at its minimum "
+                                               << minimum.toString() << test::joined (test::pictureFaults (small, GetParam().startsWith ("layer_fit")));
+        EXPECT_TRUE (test::pictureFaults (normal, GetParam().startsWith ("layer_fit")).empty()) << GetParam() << " " << style.name << " at 1800x900"
+                                                << test::joined (test::pictureFaults (normal, GetParam().startsWith ("layer_fit")));
         EXPECT_TRUE (test::elisionFaults (small.texts, normal.texts).empty())
-            << GetParam() << " " << style.name << joined (test::elisionFaults (small.texts, normal.texts));
+            << GetParam() << " " << style.name << test::joined (test::elisionFaults (small.texts, normal.texts));
 
         if (juce::String (style.name) == "light" || juce::String (style.name) == "ui_dark")
         {
@@ -134,15 +80,15 @@ TEST_P (FigureLegibility, EverySizeInTheAcademicStyle)
     for (const auto& size : sizes)
     {
         printed.push_back (test::printFigure (snapshot, false, true, false, size.x, size.y));
-        const auto faults = faultsOf (printed.back(), GetParam().startsWith ("layer_fit"));
-        EXPECT_TRUE (faults.empty()) << GetParam() << " at " << size.toString() << joined (faults);
+        const auto faults = test::pictureFaults (printed.back(), GetParam().startsWith ("layer_fit"));
+        EXPECT_TRUE (faults.empty()) << GetParam() << " at " << size.toString() << test::joined (faults);
     }
 
     for (size_t i = 0; i + 1 < printed.size(); ++i)
     {
         const auto faults = test::elisionFaults (printed[i].texts, printed[i + 1].texts);
         EXPECT_TRUE (faults.empty()) << GetParam() << " between " << sizes[i].toString() << " and "
-                                     << sizes[i + 1].toString() << joined (faults);
+                                     << sizes[i + 1].toString() << test::joined (faults);
     }
 
     savePicture (printed.back(), GetParam() + "_academic_3840x2160");
@@ -271,8 +217,8 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
             const auto where = GetParam() + " " + style.name + " at " + size.toString();
             ASSERT_TRUE (printed.forPrint) << where;
 
-            const auto faults = faultsOf (printed, GetParam().startsWith ("layer_fit"));
-            EXPECT_TRUE (faults.empty()) << where << joined (faults);
+            const auto faults = test::pictureFaults (printed, GetParam().startsWith ("layer_fit"));
+            EXPECT_TRUE (faults.empty()) << where << test::joined (faults);
 
             const auto eightPointEmPixels = 8.0f / printWidthPoints * (float) size.x;
             auto titles = 0, ticks = 0;
@@ -348,13 +294,15 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
             const auto title = std::find_if (printed.texts.begin(), printed.texts.end(), isFigureTitle);
 
             if (title != printed.texts.end())
+            {
                 for (const auto& t : printed.texts)
                     EXPECT_LE (t.height, title->height + 0.01f)
                         << where << ": \"" << t.shown << "\" is set larger than the figure's title";
+            }
 
             // a terrain, L-C-R plane or crystal figure keeps its pictures the main thing in print
             const auto scenes = sceneFaults (printed, snapshot.kind);
-            EXPECT_TRUE (scenes.empty()) << where << joined (scenes);
+            EXPECT_TRUE (scenes.empty()) << where << test::joined (scenes);
 
             if (size == juce::Point<int> { 1800, 1050 } || size == minimum)
                 savePicture (printed, GetParam() + "_" + style.name + "_print_" + juce::String (size.x) + "x"
@@ -653,7 +601,7 @@ TEST (FigureLegibilitySpectrum, AnEmptyGroupDelayChartSaysWhy)
                                            [] (const auto& t) { return t.text.startsWith ("No group-delay curve"); });
         ASSERT_NE (message, printed.texts.end()) << kind;
         EXPECT_FALSE (message->elided) << kind;
-        EXPECT_TRUE (faultsOf (printed).empty()) << kind << joined (faultsOf (printed));
+        EXPECT_TRUE (test::pictureFaults (printed).empty()) << kind << test::joined (test::pictureFaults (printed));
     }
 }
 

@@ -27,15 +27,6 @@ namespace
              + std::abs ((int) a.getBlue() - (int) b.getBlue());
     }
 
-    const FigureTextEntry* findText (const test::PrintedFigure& printed, const std::function<bool (const juce::String&)>& match)
-    {
-        for (const auto& t : printed.texts)
-            if (match (t.text))
-                return &t;
-
-        return nullptr;
-    }
-
     /** The colour of the swatch left of a text: the middle of the first run of pixels, scanning left from the
         text along its centre line, that differ from the paper the text sits on; transparent when there is none. */
     juce::Colour swatchLeftOf (const test::PrintedFigure& printed, const FigureTextEntry& text)

@@ -1,4 +1,5 @@
 #include "Figure3dTestSignals.h"
+#include "FigureLegibility.h"
 #include "FigureTestAssets.h"
 
 #include "audio_doctor/figures/FigureRenderer.h"
@@ -44,50 +45,93 @@ TEST (LayerFitPictures, EverySubViewDarkAndLight)
     }
 }
 
+/** The first line of the details: "Risk area 13.8% | strongest 175 Hz - 0.07s | B02". */
+juce::String riskLine (const test::PrintedFigure& printed)
+{
+    const auto* line = test::findText (printed, [] (const juce::String& t) { return t.startsWith ("Risk area "); });
+    return line != nullptr ? line->shown : juce::String();
+}
+
+/** True when the line whose text starts with start is printed whole. */
+bool printsWhole (const test::PrintedFigure& printed, const juce::String& start)
+{
+    const auto* line = test::findText (printed, [&] (const juce::String& t) { return t.startsWith (start); });
+    return line != nullptr && ! line->elided && line->shown == line->text;
+}
+
+// Every camera preset of the sub-views that have one, dark and light, and three turns of the dodecahedron: each
+// picture legible with its pictures drawn, and no two presets or turns the same picture (but for the plane's one
+// high front view).
 TEST (LayerFitPictures, CamerasAndRotations)
 {
     for (auto* key : { "critical_band_terrain", "terrain", "spatial_image", "critical_band_crystal" })
     {
-        for (int camera = frontHigh; camera <= sideHigh; ++camera)
+        for (const bool dark : { true, false })
         {
-            auto snapshot = test::makeLayerFitSnapshot (key);
-            snapshot.terrainCamera = camera;
+            std::vector<juce::Image> views;
 
-            for (const bool dark : { true, false })
-                test::writeFigure3dPng (render (snapshot, dark), juce::String ("layer_fit_") + key + "_" + terrainCameraToken (camera)
-                                                                    + (dark ? "_dark" : "_light"));
+            for (int camera = frontHigh; camera <= sideHigh; ++camera)
+            {
+                auto snapshot = test::makeLayerFitSnapshot (key);
+                snapshot.terrainCamera = camera;
+                const auto name = juce::String ("layer_fit_") + key + "_" + terrainCameraToken (camera) + (dark ? "_dark" : "_light");
+                views.push_back (test::reviewFigure3d (snapshot, dark, false, false, name).image);
+
+                // the L-C-R plane has one high front view: front high and diagonal give the same plane
+                for (size_t other = 0; other + 1 < views.size(); ++other)
+                    if (! (juce::String (key) == "spatial_image" && other == frontHigh && camera == diagonal))
+                        EXPECT_FALSE (test::samePixels (views[other], views.back()))
+                            << name << " is drawn as camera " << terrainCameraToken (frontHigh + (int) other);
+            }
         }
     }
 
     const std::pair<float, float> rotations[] = { { 0.0f, 0.0f }, { 0.6f, 1.1f }, { 2.4f, -0.4f } };
+    std::vector<juce::Image> turns;
 
     for (const auto& [yaw, pitch] : rotations)
     {
         auto snapshot = test::makeLayerFitSnapshot ("dodecahedron_crystal");
         snapshot.yaw = yaw;
         snapshot.pitch = pitch;
-        test::writeFigure3dPng (render (snapshot, true), "layer_fit_dodecahedron_yaw_" + juce::String (yaw, 1) + "_pitch_"
-                                                             + juce::String (pitch, 1) + "_dark");
+        const auto name = "layer_fit_dodecahedron_yaw_" + juce::String (yaw, 1) + "_pitch_" + juce::String (pitch, 1) + "_dark";
+        turns.push_back (test::reviewFigure3d (snapshot, true, false, false, name).image);
+
+        for (size_t other = 0; other + 1 < turns.size(); ++other)
+            EXPECT_FALSE (test::samePixels (turns[other], turns.back())) << name << " is drawn as turn " << other;
     }
 }
 
+// The academic and UI-dark styles, a focus on the mid band at 0.75 s, an external bounce, one stem and display sources
+// at the renderer's smallest size: each legible with its pictures drawn, and each showing what it was asked for.
 TEST (LayerFitPictures, StylesFocusAndBounceVariants)
 {
     for (auto* key : subViews)
     {
         auto snapshot = test::makeLayerFitSnapshot (key);
-        test::writeFigure3dPng (render (snapshot, false, true), juce::String ("layer_fit_") + key + "_academic");
-        test::writeFigure3dPng (render (snapshot, true, false, true), juce::String ("layer_fit_") + key + "_uidark");
+        const auto light = render (snapshot, false), dark = render (snapshot, true);
+        const auto plain = test::printFigure (snapshot, true, false, false, 1800, 1100);
 
-        // a time position and the mid band in focus, time reversed
+        // each style in its own colours
+        const auto academic = test::reviewFigure3d (snapshot, false, true, false, juce::String ("layer_fit_") + key + "_academic");
+        EXPECT_FALSE (test::samePixels (academic.image, light)) << key;
+        const auto uiDark = test::reviewFigure3d (snapshot, true, false, true, juce::String ("layer_fit_") + key + "_uidark");
+        EXPECT_FALSE (test::samePixels (uiDark.image, dark)) << key;
+
+        // a time position and the mid band in focus, time reversed: the pictures and the strongest risk follow it
         snapshot.timePositionSeconds = 0.75f;
         snapshot.terrainTimeReversed = true;
         snapshot.bandHighlight = defaultBandHighlight();
         snapshot.bandHighlight.enabled = true;
         snapshot.bandHighlight.bands[0].active = false;
         snapshot.bandHighlight.bands[2].active = false;
-        test::writeFigure3dPng (render (snapshot, true), juce::String ("layer_fit_") + key + "_focus_mid_0.75s_dark");
-        test::writeFigure3dPng (render (snapshot, false), juce::String ("layer_fit_") + key + "_focus_mid_0.75s_light");
+        const auto focusDark = test::reviewFigure3d (snapshot, true, false, false, juce::String ("layer_fit_") + key + "_focus_mid_0.75s_dark");
+        const auto focusLight = test::reviewFigure3d (snapshot, false, false, false, juce::String ("layer_fit_") + key + "_focus_mid_0.75s_light");
+        EXPECT_FALSE (test::samePixels (focusDark.image, dark)) << key;
+        EXPECT_FALSE (test::samePixels (focusLight.image, light)) << key;
+        EXPECT_TRUE (riskLine (plain).isNotEmpty()) << key;
+        EXPECT_TRUE (riskLine (focusDark).isNotEmpty()) << key;
+        EXPECT_NE (riskLine (focusDark), riskLine (plain)) << key << ": the risk line ignores the focus";
     }
 
     // an external bounce: the right panels name it
@@ -96,19 +140,30 @@ TEST (LayerFitPictures, StylesFocusAndBounceVariants)
     external.autoBounce = false;
     external.bounceAsset = &assets.burstWide;
     external.bounceLabel = juce::String::fromUTF8 ("外部混音 external mix");
-    test::writeFigure3dPng (render (external, true), "layer_fit_terrain_external_bounce_dark");
+    const auto bounceTitle = "Bounce / " + external.bounceLabel;
+    EXPECT_TRUE (printsWhole (test::reviewFigure3d (external, true, false, false, "layer_fit_terrain_external_bounce_dark"), bounceTitle));
     external.layerFitFigure = "critical_band_terrain";
-    test::writeFigure3dPng (render (external, false), "layer_fit_critical_band_terrain_external_bounce_light");
+    EXPECT_TRUE (printsWhole (test::reviewFigure3d (external, false, false, false, "layer_fit_critical_band_terrain_external_bounce_light"),
+                              bounceTitle));
 
-    // one stem: no fins, the warning line in the detail panel
+    // one stem: the warning line in the detail panel, printed whole
     auto single = test::makeLayerFitSnapshot ("critical_band_terrain");
     single.stemAssets = { &assets.stems[1], nullptr, nullptr };
-    test::writeFigure3dPng (render (single, true), "layer_fit_single_stem_dark");
+    EXPECT_TRUE (printsWhole (test::reviewFigure3d (single, true, false, false, "layer_fit_single_stem_dark"),
+                              "Sources 1 | masking/fusion needs at least two selected stems"));
 
-    // display sources stand in for missing stems; small sizes still draw
+    // display sources stand in for missing stems; the renderer's smallest size (below the smallest the program draws
+    // legibly) still draws both panels and keeps every text inside the image
     auto display = test::makeSpatialSnapshot (layerFitFusion);
     display.layerFitFigure = "spatial_image";
-    test::writeFigure3dPng (render (display, false, false, false, 640, 420), "layer_fit_display_sources_small_light");
+    const auto small = test::printFigure (display, false, false, false, 640, 420);
+    test::writeFigure3dPng (small.image, "layer_fit_display_sources_small_light");
+    EXPECT_EQ (small.image.getBounds(), juce::Rectangle<int> (0, 0, 640, 420));
+    EXPECT_EQ (small.scenes.size(), 2u);
+
+
+    for (const auto& fault : test::legibilityFaults (small, 0.0f, 0.0f))
+        EXPECT_FALSE (fault.startsWith ("outside the image")) << fault;
 }
 
 TEST (LayerFitPictures, NoStemShowsTheMessage)

@@ -1,4 +1,5 @@
 #include "Figure3dTestSignals.h"
+#include "FigureLegibility.h"
 #include "FigureTestAssets.h"
 
 #include "audio_doctor/figures/FigureRenderer.h"
@@ -124,13 +125,21 @@ TEST (SpatialFigurePictures, EveryCameraDarkAndLight)
     }
 }
 
+// The academic and UI-dark styles, the mid band highlighted with a note, the tail window and a third source, a time
+// position with scales of their own, and one source at the renderer's smallest size: each legible with its pictures
+// drawn, and each showing what it was asked for.
 TEST (SpatialFigurePictures, StylesHighlightWindowsAndNotes)
 {
     for (const auto& figure : figureCases)
     {
         auto snapshot = test::makeSpatialSnapshot (figure.kind);
-        test::writeFigure3dPng (render (figure.kind, snapshot, false, true), juce::String (figure.name) + "_academic");
-        test::writeFigure3dPng (render (figure.kind, snapshot, true, false, true), juce::String (figure.name) + "_uidark");
+        const auto light = render (figure.kind, snapshot, false), dark = render (figure.kind, snapshot, true);
+
+        // each style in its own colours
+        const auto academic = test::reviewFigure3d (snapshot, false, true, false, juce::String (figure.name) + "_academic");
+        EXPECT_FALSE (test::samePixels (academic.image, light)) << figure.name;
+        const auto uiDark = test::reviewFigure3d (snapshot, true, false, true, juce::String (figure.name) + "_uidark");
+        EXPECT_FALSE (test::samePixels (uiDark.image, dark)) << figure.name;
 
         snapshot.bandHighlight = defaultBandHighlight();
         snapshot.bandHighlight.enabled = true;
@@ -139,18 +148,45 @@ TEST (SpatialFigurePictures, StylesHighlightWindowsAndNotes)
         snapshot.processingNote = juce::String::fromUTF8 ("处理说明 / processing note: mid band highlighted, tail window");
         snapshot.timeWindow = 3;
         snapshot.terrainTimeReversed = true;
-        snapshot.displayAssets[2] = &Figure3dAssets::get().burstWide;   // a third source gets no panel
-        test::writeFigure3dPng (render (figure.kind, snapshot, true), juce::String (figure.name) + "_mid_band_tail_dark");
-        test::writeFigure3dPng (render (figure.kind, snapshot, false), juce::String (figure.name) + "_mid_band_tail_light");
+        snapshot.displayAssets[2] = &Figure3dAssets::get().burstWide;   // a third source gets a panel of its own
+        const juce::StringArray outOfFocus { bandLegendText (snapshot.bandHighlight.bands[0]),
+                                             bandLegendText (snapshot.bandHighlight.bands[2]) };
 
+        for (const bool isDark : { true, false })
+        {
+            const auto name = juce::String (figure.name) + "_mid_band_tail" + (isDark ? "_dark" : "_light");
+            const auto printed = test::reviewFigure3d (snapshot, isDark, false, false, name, outOfFocus);
+            const auto printsWhole = [&] (const juce::String& text)
+            {
+                const auto* line = test::findText (printed, [&] (const juce::String& t) { return t == text; });
+                return line != nullptr && ! line->elided;
+            };
+
+            EXPECT_EQ (printed.scenes.size(), 3u) << name;
+            EXPECT_TRUE (printsWhole (snapshot.processingNote)) << name;
+            EXPECT_TRUE (printsWhole (snapshot.displayLabels[2])) << name;
+            EXPECT_TRUE (printsWhole (bandLegendText (snapshot.bandHighlight.bands[1]))) << name;
+            EXPECT_FALSE (test::samePixels (printed.image, isDark ? dark : light)) << name;
+        }
+
+        const auto tail = render (figure.kind, snapshot, true);
         snapshot.timePositionSeconds = 0.3f;
         snapshot.sharedScale = false;
-        test::writeFigure3dPng (render (figure.kind, snapshot, true), juce::String (figure.name) + "_time_0.3s_dark");
+        const auto atTime = test::reviewFigure3d (snapshot, true, false, false, juce::String (figure.name) + "_time_0.3s_dark");
+        EXPECT_FALSE (test::samePixels (atTime.image, tail)) << figure.name;
 
+        // one source at the renderer's smallest size (below the smallest the program draws legibly): its one panel is
+        // drawn and every text stays inside the image
         auto single = test::makeSpatialSnapshot (figure.kind);
         single.displayAssets[1] = nullptr;
-        test::writeFigure3dPng (render (figure.kind, single, false, false, false, 640, 420),
-                                juce::String (figure.name) + "_single_small_light");
+        const auto small = test::printFigure (single, false, false, false, 640, 420);
+        test::writeFigure3dPng (small.image, juce::String (figure.name) + "_single_small_light");
+        EXPECT_EQ (small.image.getBounds(), juce::Rectangle<int> (0, 0, 640, 420));
+        EXPECT_EQ (small.scenes.size(), 1u) << figure.name;
+
+
+        for (const auto& fault : test::legibilityFaults (small, 0.0f, 0.0f))
+            EXPECT_FALSE (fault.startsWith ("outside the image")) << figure.name << ": " << fault;
     }
 }
 
