@@ -172,7 +172,8 @@ TEST (LayerFitDrawing, OneSourceWarnsInTheWarningColour)
     EXPECT_EQ (secondLine (2), 0);
 }
 
-// Degenerate areas and data draw nothing harmful: no crash, no hang.
+// Degenerate areas and data (an empty heatmap with a NaN level, a cell of a negative band with its times reversed)
+// draw nothing harmful: no crash, no hang, nothing far from the area asked for.
 TEST (Figure3dRobustness, DegenerateAreasAndData)
 {
     SpatialHeatmap tiny;
@@ -199,26 +200,62 @@ TEST (Figure3dRobustness, DegenerateAreasAndData)
     odd.timeEndSeconds = 4.0f;
     result.cells.push_back (odd);
 
-    for (const auto area : { juce::Rectangle<float>(), juce::Rectangle<float> (0, 0, 3, 2), juce::Rectangle<float> (5, 5, 300, 200) })
+    using Drawing = std::function<void (juce::Graphics&, juce::Rectangle<float>, int camera)>;
+    const auto dark = FigureLook::fromFlags (true, false, false), light = FigureLook::fromFlags (false, false, false);
+    const std::vector<std::pair<const char*, Drawing>> drawings {
+        { "terrain surface",
+          [&] (juce::Graphics& g, juce::Rectangle<float> area, int camera) {
+              drawTerrainSurface (g, area, tiny, 48000.0, 0.0f, dark, camera, true, { true, 5.0f, 5.0f }, {}, {}, 2.0f, 9.0f,
+                                  true, true);
+          } },
+        { "terrain panel",
+          [&] (juce::Graphics& g, juce::Rectangle<float> area, int camera)
+          { drawTerrainPanel (g, area, series, 0.0f, light, camera, false, {}, {}); } },
+        { "impression panel",
+          [&] (juce::Graphics& g, juce::Rectangle<float> area, int camera)
+          { drawImpressionPanel (g, area, series, dark, 7, 3.0f, 2.0f, 1.0f, camera, {}, {}); } },
+        { "band terrain",
+          [&] (juce::Graphics& g, juce::Rectangle<float> area, int camera)
+          { drawCriticalBandTerrainPanel (g, area, result, { series }, false, "t", dark, camera, true, {}); } },
+        { "band terrain with bounce",
+          [&] (juce::Graphics& g, juce::Rectangle<float> area, int camera)
+          { drawCriticalBandTerrainPanel (g, area, result, { series }, true, "t", light, camera, false, {}); } },
+        { "spatial metrics",
+          [&] (juce::Graphics& g, juce::Rectangle<float> area, int)
+          { drawSpatialMetrics (g, area, { series, series, series }, dark); } },
+        { "detail panel",
+          [&] (juce::Graphics& g, juce::Rectangle<float> area, int)
+          { drawLayerFitDetailPanel (g, area, result, FigureSnapshot(), { series }, light); } },
+    };
+
+    // Each drawing on its own, in the middle of a canvas with room around it: the frame labels of a terrain may sit
+    // beside its area, but nothing is drawn farther from it than a label is wide (a cell stretched by a NaN level or
+    // a reversed time would be), and the drawings without labels of their own draw nothing in an empty area.
+    constexpr int reach = 160;
+    const juce::Rectangle<float> areas[] = { { 240, 200, 0, 0 }, { 240, 200, 3, 2 }, { 240, 200, 300, 200 } };
+
+    for (const auto& area : areas)
     {
-        drawOn (320, 220, [&] (juce::Graphics& g)
+        for (const auto& [name, draw] : drawings)
         {
             for (int camera : { -4, 0, 1, 2, 3, 4, 99 })
             {
-                drawTerrainSurface (g, area, tiny, 48000.0, 0.0f, FigureLook::fromFlags (true, false, false), camera, true, { true, 5.0f, 5.0f }, {}, {}, 2.0f, 9.0f,
-                                    true, true);
-                drawTerrainPanel (g, area, series, 0.0f, FigureLook::fromFlags (false, false, false), camera, false, {}, {});
-                drawImpressionPanel (g, area, series, FigureLook::fromFlags (true, false, false), 7, 3.0f, 2.0f, 1.0f, camera, {}, {});
-                drawCriticalBandTerrainPanel (g, area, result, { series }, false, "t", FigureLook::fromFlags (true, false, false), camera, true, {});
-                drawCriticalBandTerrainPanel (g, area, result, { series }, true, "t", FigureLook::fromFlags (false, false, false), camera, false, {});
+                SCOPED_TRACE (juce::String (name) + " in " + area.toString() + ", camera " + juce::String (camera));
+                const auto image = drawOn (780, 620, [&] (juce::Graphics& g) { draw (g, area, camera); });
+                const auto near = area.getSmallestIntegerContainer().expanded (reach);
+                const auto drawnNear = near.getWidth() * near.getHeight() - test::countPixelsNear (image, near, paper, 0);
+                const auto drawnAnywhere = image.getWidth() * image.getHeight() - test::countPixelsNear (image, image.getBounds(), paper, 0);
+                EXPECT_EQ (drawnAnywhere, drawnNear);
+
+                const auto labelled = juce::String (name).contains ("terrain");
+
+                if (area.isEmpty() && ! labelled)
+                {
+                    EXPECT_TRUE (untouched (image));
+                }
             }
-
-            drawSpatialMetrics (g, area, { series, series, series }, FigureLook::fromFlags (true, false, false));
-            drawLayerFitDetailPanel (g, area, result, FigureSnapshot(), { series }, FigureLook::fromFlags (false, false, false));
-        });
+        }
     }
-
-    SUCCEED();
 }
 
 } // namespace

@@ -267,25 +267,38 @@ TEST (Spectrogram, DataThreadDrainsLiveAudioAndStopsWithTheComponent)
     EXPECT_EQ (processor->spectrogramFrames.readIndex.load(), readIndex);
 }
 
+// Destroyed with frames queued, with its thread running or with a repaint asked for and not yet delivered: nothing
+// of the component runs after it is gone (no thread drains the queue; the repaint left behind would arrive in the
+// dispatch loop after it, where the sanitizer builds see it).
 TEST (Spectrogram, DestructionWithARepaintPendingIsSafe)
 {
     auto processor = reusedProcessor();
 
     for (int round = 0; round < 20; ++round)
     {
-        auto meter = std::make_unique<SpectrogramComponent> (*processor, round % 2 == 0);
+        SCOPED_TRACE (round);
+        const bool threaded = round % 2 == 0;
+        auto meter = std::make_unique<SpectrogramComponent> (*processor, threaded);
+        ASSERT_EQ (meter->isDataThreadRunning(), threaded);
         pushFrames (processor->spectrogramFrames, constantFrame (300.0f), 5);
 
-        if (round % 2 == 1)
-            meter->drainPendingFrames(); // leaves an undelivered repaint
+        if (! threaded)
+        {
+            ASSERT_EQ (meter->drainPendingFrames(), 5); // leaves an undelivered repaint
+            EXPECT_EQ (meter->getDeliveredUpdateCount(), 0);
+            EXPECT_EQ (meter->getWriteColumn(), 5);
+        }
 
         meter.reset();
+        const auto readIndex = processor->spectrogramFrames.readIndex.load();
+        pushFrames (processor->spectrogramFrames, constantFrame (300.0f), 3);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        EXPECT_EQ (processor->spectrogramFrames.readIndex.load(), readIndex);
+        EXPECT_GE (processor->spectrogramFrames.getNumReady(), 3);
+
         std::vector<float> sink (2048);
         while (processor->spectrogramFrames.pop (sink.data())) {} // empty the queue for the next round
     }
-
-    SUCCEED();
 }
 
 TEST (Spectrogram, CardPictures)
