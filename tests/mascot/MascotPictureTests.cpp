@@ -12,10 +12,9 @@ namespace
 class Stage : public juce::Component
 {
 public:
-    Stage()
-        : mascot (mascottest::ProcessorEnvironment::get())
+    Stage() : mascot (mascottest::ProcessorEnvironment::get())
     {
-        mascot.stopTimer();   // the test drives the ticks with its own clock
+        mascot.stopTimer(); // the test drives the ticks with its own clock
         mascot.millisecondCounter = [this] { return now; };
         mascot.hiResMilliseconds = [this] { return (double) now; };
         addAndMakeVisible (mascot);
@@ -136,7 +135,7 @@ TEST (MascotPictures, BothSkinsIdleAndReacting)
         stage.ticks (1, -90.0f, false);
 
         stage.mascot.shakeLevel = 95.0f;
-        stage.mascot.noseToggled = true;   // Tobik shows reactions in its alternative look
+        stage.mascot.noseToggled = true; // Tobik shows reactions in its alternative look
         stage.ticks (40);
         ASSERT_TRUE (stage.mascot.dizzy);
         stage.shoot (name + "_dizzy");
@@ -175,7 +174,13 @@ TEST (MascotPictures, PromptPanelAndAnalysis)
 
 TEST (MascotPictures, ResultCards)
 {
-    struct Case { const char* name; int skin; FileLoudnessResult result; bool chinese; };
+    struct Case
+    {
+        const char* name;
+        int skin;
+        FileLoudnessResult result;
+        bool chinese;
+    };
     FileLoudnessResult unreadable, silence, falseHeader, lowRate;
     silence.readable = true;
     falseHeader.problem = "The audio file's header is damaged or false: its \"bext\" chunk declares 2147483648 bytes, "

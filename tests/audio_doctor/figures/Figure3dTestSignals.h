@@ -24,9 +24,9 @@ std::array<Asset, 3> makeLayerStems (double sampleRate, double seconds);
 /** Assets built once per test run: bursts at 48 kHz (2 s, left and right) and three 2 s stems. */
 struct Figure3dAssets
 {
-    Asset burstLeft;     // 2.0 s, panned left
-    Asset burstRight;    // 1.5 s, panned right
-    Asset burstWide;     // 2.0 s, centred at 44.1 kHz
+    Asset burstLeft;  // 2.0 s, panned left
+    Asset burstRight; // 1.5 s, panned right
+    Asset burstWide;  // 2.0 s, centred at 44.1 kHz
     std::array<Asset, 3> stems;
 
     static const Figure3dAssets& get();

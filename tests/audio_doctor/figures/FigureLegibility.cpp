@@ -72,9 +72,10 @@ namespace
         // the same text drawn twice a few pixels apart (a shadow or an outline) is one print
         return a.text == b.text && a.box.getPosition().getDistanceFrom (b.box.getPosition()) < 4.0f;
     }
-}
+} // namespace
 
-std::vector<juce::String> legibilityFaults (const PrintedFigure& printed, float minimumTextPixels, float minimumPlotPixels)
+std::vector<juce::String> legibilityFaults (const PrintedFigure& printed, float minimumTextPixels,
+                                            float minimumPlotPixels)
 {
     const auto& texts = printed.texts;
     std::vector<juce::String> faults;
@@ -129,7 +130,8 @@ std::vector<juce::String> legibilityFaults (const PrintedFigure& printed, float 
 
     for (const auto& plot : printed.plots)
         if (plot.getHeight() < minimumPlotPixels)
-            faults.push_back ("plot " + juce::String (plot.getHeight(), 0) + " px tall at " + plot.toNearestInt().toString());
+            faults.push_back ("plot " + juce::String (plot.getHeight(), 0) + " px tall at "
+                              + plot.toNearestInt().toString());
 
     return faults;
 }
@@ -155,8 +157,8 @@ std::vector<juce::String> contrastFaults (const PrintedFigure& printed, float mi
             {
                 const auto a = text.getPixelColour (x, y), b = behind.getPixelColour (x, y);
                 const auto difference = std::abs ((int) a.getRed() - (int) b.getRed())
-                                      + std::abs ((int) a.getGreen() - (int) b.getGreen())
-                                      + std::abs ((int) a.getBlue() - (int) b.getBlue());
+                                        + std::abs ((int) a.getGreen() - (int) b.getGreen())
+                                        + std::abs ((int) a.getBlue() - (int) b.getBlue());
 
                 if (difference > 12)
                     ratios.push_back (veldranix::contrastRatio (a, b));
@@ -215,10 +217,10 @@ PrintedFigure reviewFigure3d (const FigureSnapshot& snapshot, bool dark, bool ac
     faults.erase (std::remove_if (faults.begin(), faults.end(),
                                   [&] (const juce::String& fault)
                                   {
-                                      return fault.startsWith ("contrast ")
-                                          && dimmed.contains (fault.fromFirstOccurrenceOf ("\"", false, false)
-                                                                  .upToLastOccurrenceOf ("\"", false, false));
-                                  }),
+        return fault.startsWith ("contrast ")
+               && dimmed.contains (
+                   fault.fromFirstOccurrenceOf ("\"", false, false).upToLastOccurrenceOf ("\"", false, false));
+                  }),
                   faults.end());
     EXPECT_TRUE (faults.empty()) << name << joined (faults);
 
@@ -233,8 +235,10 @@ PrintedFigure reviewFigure3d (const FigureSnapshot& snapshot, bool dark, bool ac
             sceneArea += scene.getWidth() * scene.getHeight();
 
         const auto style = uiDark ? FigureStyle::uiDark : FigureStyle::dark;
-        const auto share = (float) sourceColourPixels (printed.image, printed.scenes, style) / std::max (sceneArea, 1.0f);
-        const auto least = snapshot.kind == layerFitFusion && snapshot.layerFitFigure.contains ("crystal") ? 0.002f : 0.01f;
+        const auto share =
+            (float) sourceColourPixels (printed.image, printed.scenes, style) / std::max (sceneArea, 1.0f);
+        const auto least =
+            snapshot.kind == layerFitFusion && snapshot.layerFitFigure.contains ("crystal") ? 0.002f : 0.01f;
         EXPECT_GE (share, least) << name << ": " << juce::String (100.0f * share, 2)
                                  << " % of its pictures in the sources' colours";
     }
@@ -377,13 +381,14 @@ namespace
 
             l.impulse = analysed (generateImpulse (48000.0, 1.5, -6.0, true, false), "impulse");
             l.reverb = withGroupDelay (analysed (reverbOf (l.impulse), "reverb"), l.impulse);
-            l.reverbDelayed = withGroupDelay (analysed (delayedCopy (l.reverb, 960, 0.8f), "reverb + 20 ms"), l.impulse);
+            l.reverbDelayed =
+                withGroupDelay (analysed (delayedCopy (l.reverb, 960, 0.8f), "reverb + 20 ms"), l.impulse);
             return l;
         }();
 
         return s;
     }
-}
+} // namespace
 
 const std::map<juce::String, FigureSnapshot>& legibilitySnapshots()
 {
@@ -412,8 +417,9 @@ const std::map<juce::String, FigureSnapshot>& legibilitySnapshots()
 
         auto reverbSnapshot = [&] (int kind, const juce::String& title)
         {
-            return snapshotOf (kind, title, { &src.impulse, &src.reverb, &src.reverbDelayed },
-                               { juce::String ("DRY impulse"), juce::String ("Reverb"), juce::String ("Reverb + 20 ms") });
+            return snapshotOf (
+                kind, title, { &src.impulse, &src.reverb, &src.reverbDelayed },
+                { juce::String ("DRY impulse"), juce::String ("Reverb"), juce::String ("Reverb + 20 ms") });
         };
 
         auto eventSnapshot = [&] (int kind, const juce::String& title)
@@ -451,8 +457,10 @@ const std::map<juce::String, FigureSnapshot>& legibilitySnapshots()
         // swatch in the colour of the curve it names
         const auto& rich = FigureTestAssets::get();
 
-        for (const auto& [key, kind, slots] : { std::tuple { "spectrum_overlay_wet_c_wet_b", spectrumOverlay, std::array<int, 3> { wetC, wetB, -1 } },
-                                               std::tuple { "dynamics_ducking_wet_b_wet_a_wet_c", dynamicsApparentDucking, std::array<int, 3> { wetB, wetA, wetC } } })
+        for (const auto& [key, kind, slots] :
+             { std::tuple { "spectrum_overlay_wet_c_wet_b", spectrumOverlay, std::array<int, 3> { wetC, wetB, -1 } },
+               std::tuple { "dynamics_ducking_wet_b_wet_a_wet_c", dynamicsApparentDucking,
+                            std::array<int, 3> { wetB, wetA, wetC } } })
         {
             auto s = makeRichSnapshot (kind);
             s.title = key;
@@ -473,8 +481,8 @@ const std::map<juce::String, FigureSnapshot>& legibilitySnapshots()
             m[key] = s;
         }
 
-        for (const auto* key : { "dodecahedron_crystal", "critical_band_crystal", "spatial_image",
-                                 "critical_band_terrain", "terrain" })
+        for (const auto* key :
+             { "dodecahedron_crystal", "critical_band_crystal", "spatial_image", "critical_band_terrain", "terrain" })
             m[juce::String ("layer_fit_") + key] = makeLayerFitSnapshot (key);
 
         return m;
