@@ -4,10 +4,13 @@
 
 #include "mascot/HoloPiboComponent.h"
 #include "style/ThemeColours.h"
+#include "tests/common/PixelDifference.h"
 #include "tests/mascot/MascotTestProcessor.h"
 
 namespace
 {
+using veldranix::test::differingPixels;
+
 /** A window holding the mascot on the program's cream background. */
 class Stage : public juce::Component
 {
@@ -232,17 +235,6 @@ TEST (MascotPictures, VialShatteredAndDraining)
     pibo.mascot.tiltTarget = 2.0943952f;
     pibo.ticks (14);
     pibo.shoot ("pibo_card_closing");
-}
-
-/** Pixels in which two pictures of the same size differ. */
-int differingPixels (const juce::Image& a, const juce::Image& b)
-{
-    int n = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                ++n;
-    return n;
 }
 
 // The rewind and video screens take the place of the glowing eyes: each is a picture of its own (its waveform bars

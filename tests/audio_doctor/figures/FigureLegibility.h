@@ -47,9 +47,10 @@ std::vector<juce::String> contrastFaults (const PrintedFigure& printed, float mi
     ...") or a band list that reads "B--" where no band reaches the threshold. One line per fault, empty when legible. */
 std::vector<juce::String> pictureFaults (const PrintedFigure& printed, bool layerFit = false);
 
-/** Prints the figure (see printFigure), writes it to test-output/figures3d/<name>.png for review and expects it
-    legible (no pictureFaults). The texts of `dimmed` are
-    set faint on purpose (the labels of bands out of focus, as a switched-off control is) and need no contrast. */
+/** Prints the figure at 1800 x 1100 (see printFigure), writes it to test-output/figures3d/<name>.png for review and
+    expects it legible (no pictureFaults) and, in the dark styles, its sources drawn: their colours fill a share of its
+    terrains, planes and crystals (see sourceColourPixels) that frames and grids alone do not. The texts of `dimmed`
+    are set faint on purpose (the labels of bands out of focus, as a switched-off control is) and need no contrast. */
 PrintedFigure reviewFigure3d (const FigureSnapshot& snapshot, bool dark, bool academic, bool uiDark,
                               const juce::String& name, const juce::StringArray& dimmed = {});
 
