@@ -4,18 +4,20 @@
 
 #include "mascot/HoloPiboComponent.h"
 #include "style/ThemeColours.h"
+#include "tests/common/PixelDifference.h"
 #include "tests/mascot/MascotTestProcessor.h"
 
 namespace
 {
+using veldranix::test::differingPixels;
+
 /** A window holding the mascot on the program's cream background. */
 class Stage : public juce::Component
 {
 public:
-    Stage()
-        : mascot (mascottest::ProcessorEnvironment::get())
+    Stage() : mascot (mascottest::ProcessorEnvironment::get())
     {
-        mascot.stopTimer();   // the test drives the ticks with its own clock
+        mascot.stopTimer(); // the test drives the ticks with its own clock
         mascot.millisecondCounter = [this] { return now; };
         mascot.hiResMilliseconds = [this] { return (double) now; };
         addAndMakeVisible (mascot);
@@ -60,10 +62,17 @@ public:
         }
     }
 
+    /** The window as it is painted now, at scale 1. */
+    juce::Image picture()
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        return createComponentSnapshot (getLocalBounds(), true, 1.0f);
+    }
+
     /** Pixels of the mascot's area that differ from the background: a blank picture is a fault. */
     int drawnPixels()
     {
-        const auto image = createComponentSnapshot (getLocalBounds(), true, 1.0f);
+        const auto image = picture();
         int n = 0;
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
@@ -129,7 +138,7 @@ TEST (MascotPictures, BothSkinsIdleAndReacting)
         stage.ticks (1, -90.0f, false);
 
         stage.mascot.shakeLevel = 95.0f;
-        stage.mascot.noseToggled = true;   // Tobik shows reactions in its alternative look
+        stage.mascot.noseToggled = true; // Tobik shows reactions in its alternative look
         stage.ticks (40);
         ASSERT_TRUE (stage.mascot.dizzy);
         stage.shoot (name + "_dizzy");
@@ -168,7 +177,13 @@ TEST (MascotPictures, PromptPanelAndAnalysis)
 
 TEST (MascotPictures, ResultCards)
 {
-    struct Case { const char* name; int skin; FileLoudnessResult result; bool chinese; };
+    struct Case
+    {
+        const char* name;
+        int skin;
+        FileLoudnessResult result;
+        bool chinese;
+    };
     FileLoudnessResult unreadable, silence, falseHeader, lowRate;
     silence.readable = true;
     falseHeader.problem = "The audio file's header is damaged or false: its \"bext\" chunk declares 2147483648 bytes, "
@@ -222,15 +237,19 @@ TEST (MascotPictures, VialShatteredAndDraining)
     pibo.shoot ("pibo_card_closing");
 }
 
+// The rewind and video screens take the place of the glowing eyes: each is a picture of its own (its waveform bars
+// and icon), and the eyes come back when the work is done.
 TEST (MascotPictures, RewindAndVideoScreens)
 {
     for (int skin : { HoloPiboState::tobik, HoloPiboState::pibo })
     {
         const juce::String name = skin == HoloPiboState::tobik ? "tobik" : "pibo";
+        SCOPED_TRACE (name);
         Stage stage;
         stage.mascot.characterSkin = skin;
         stage.mascot.noseToggled = true;
         stage.ticks (60);
+        const auto face = stage.picture();
 
         juce::Random random (3);
         for (int i = 0; i < 150; ++i)
@@ -238,12 +257,22 @@ TEST (MascotPictures, RewindAndVideoScreens)
         stage.mascot.rewindReaction = true;
         stage.mascot.rewindReactionTicks = 60;
         stage.shoot (name + "_rewind");
+        const auto rewind = stage.picture();
+        EXPECT_GT (differingPixels (face, rewind), 500);
         stage.mascot.rewindReaction = false;
 
         for (int i = 0; i < 200; ++i)
             stage.mascot.videoWaveform.push_back ({ 0.05f + 0.55f * random.nextFloat(), random.nextInt() });
         stage.mascot.videoBusy = true;
         stage.shoot (name + "_video");
+        const auto video = stage.picture();
+        EXPECT_GT (differingPixels (face, video), 500);
+        EXPECT_GT (differingPixels (rewind, video), 500);
+
+        // with the work done the eyes come back
+        stage.mascot.videoBusy = false;
+        stage.mascot.videoWaveform.clear();
+        EXPECT_LT (differingPixels (face, stage.picture()), differingPixels (face, video) / 4);
     }
 }
 } // namespace

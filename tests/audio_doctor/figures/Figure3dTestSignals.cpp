@@ -1,4 +1,5 @@
 #include "Figure3dTestSignals.h"
+#include "FigureTestAssets.h"
 
 #include "audio_doctor/figures/FigurePalette.h"
 #include "audio_doctor/figures/FigureLook.h"
@@ -36,7 +37,7 @@ namespace
         asset.analyse();
         return asset;
     }
-}
+} // namespace
 
 Asset makePannedNoiseBurst (double sampleRate, double seconds, float pan, int seed)
 {
@@ -66,7 +67,9 @@ Asset makePannedNoiseBurst (double sampleRate, double seconds, float pan, int se
         const auto bodyPart = 2.2f * attack * (float) std::exp (-t / 0.18) * bodyState;
 
         // a centred low thump
-        const auto thump = attack * 0.55f * (float) (std::exp (-t / 0.12) * std::sin (twoPi * (70.0 + 60.0 * std::exp (-t / 0.03)) * t));
+        const auto thump =
+            attack * 0.55f
+            * (float) (std::exp (-t / 0.12) * std::sin (twoPi * (70.0 + 60.0 * std::exp (-t / 0.03)) * t));
 
         // decorrelated, mid-band tail on both sides
         const auto nl = left.next(), nr = right.next();
@@ -100,7 +103,8 @@ std::array<Asset, 3> makeLayerStems (double sampleRate, double seconds)
 
         // kick every 0.5 s: a falling sine, centred
         const auto tk = std::fmod (t, 0.5);
-        const auto k = (float) (0.8 * std::exp (-tk / 0.09) * std::sin (twoPi * (48.0 * tk + 90.0 * 0.025 * (1.0 - std::exp (-tk / 0.025)))));
+        const auto k = (float) (0.8 * std::exp (-tk / 0.09)
+                                * std::sin (twoPi * (48.0 * tk + 90.0 * 0.025 * (1.0 - std::exp (-tk / 0.025)))));
         kick.setSample (0, i, k);
         kick.setSample (1, i, k);
 
@@ -158,7 +162,8 @@ FigureSnapshot makeSpatialSnapshot (int kind)
     snapshot.kind = kind;
     snapshot.title = kind == 12 ? "SpatialTerrain" : "SpatialImage";
     snapshot.displayAssets = { &assets.burstLeft, &assets.burstRight, nullptr };
-    snapshot.displayLabels = { juce::String::fromUTF8 ("DRY A 左声道 burst"), juce::String::fromUTF8 ("WET A 右声道 burst"), juce::String ("WET B") };
+    snapshot.displayLabels = { juce::String::fromUTF8 ("DRY A 左声道 burst"),
+                               juce::String::fromUTF8 ("WET A 右声道 burst"), juce::String ("WET B") };
     return snapshot;
 }
 
@@ -169,7 +174,8 @@ FigureSnapshot makeLayerFitSnapshot (const juce::String& figureKey)
     snapshot.kind = 14;
     snapshot.title = "LayerFitFusion";
     snapshot.stemAssets = { &assets.stems[0], &assets.stems[1], &assets.stems[2] };
-    snapshot.stemLabels = { juce::String::fromUTF8 ("Kick 底鼓"), juce::String::fromUTF8 ("Pad 铺底"), juce::String::fromUTF8 ("Hats 镲片") };
+    snapshot.stemLabels = { juce::String::fromUTF8 ("Kick 底鼓"), juce::String::fromUTF8 ("Pad 铺底"),
+                            juce::String::fromUTF8 ("Hats 镲片") };
     snapshot.layerFitFigure = figureKey;
     return snapshot;
 }
@@ -183,6 +189,17 @@ juce::Image renderWith (int width, int height, bool dark, bool academic, bool ui
     g.fillAll (look.palette().background);
     draw (g, juce::Rectangle<float> (28.0f, 74.0f, (float) width - 56.0f, (float) height - 102.0f));
     return image;
+}
+
+int sourceColourPixels (const juce::Image& image, const std::vector<juce::Rectangle<float>>& areas, FigureStyle style)
+{
+    auto count = 0;
+
+    for (const auto& area : areas)
+        for (const auto colour : FigurePalette::forStyle (style).series)
+            count += countPixelsNear (image, area.getSmallestIntegerContainer(), colour, 90);
+
+    return count;
 }
 
 juce::File writeFigure3dPng (const juce::Image& image, const juce::String& name)

@@ -2,11 +2,13 @@
 
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/figures/FigureSnapshot.h"
+#include "audio_doctor/figures/FigureStyle.h"
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
 #include <functional>
+#include <vector>
 
 namespace veldranix::audio_doctor::test
 {
@@ -22,9 +24,9 @@ std::array<Asset, 3> makeLayerStems (double sampleRate, double seconds);
 /** Assets built once per test run: bursts at 48 kHz (2 s, left and right) and three 2 s stems. */
 struct Figure3dAssets
 {
-    Asset burstLeft;     // 2.0 s, panned left
-    Asset burstRight;    // 1.5 s, panned right
-    Asset burstWide;     // 2.0 s, centred at 44.1 kHz
+    Asset burstLeft;  // 2.0 s, panned left
+    Asset burstRight; // 1.5 s, panned right
+    Asset burstWide;  // 2.0 s, centred at 44.1 kHz
     std::array<Asset, 3> stems;
 
     static const Figure3dAssets& get();
@@ -40,6 +42,10 @@ FigureSnapshot makeLayerFitSnapshot (const juce::String& figureKey);
     background of the style, then draw (g, figure area). */
 juce::Image renderWith (int width, int height, bool dark, bool academic, bool uiDark,
                         const std::function<void (juce::Graphics&, juce::Rectangle<float>)>& draw);
+
+/** Pixels of the areas within 90 (in each of red, green and blue) of one of the style's three source colours: the
+    sources' surfaces, planes and petals, drawn in those colours and shades of them. */
+int sourceColourPixels (const juce::Image& image, const std::vector<juce::Rectangle<float>>& areas, FigureStyle style);
 
 /** Writes a PNG under test-output/figures3d/ and returns its file. */
 juce::File writeFigure3dPng (const juce::Image& image, const juce::String& name);

@@ -14,6 +14,8 @@
 
 #include "style/ColourContrast.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <tuple>
 #include <cmath>
@@ -85,14 +87,16 @@ namespace
 
         for (int y = overlap.getY(); y < overlap.getBottom(); ++y)
             for (int x = overlap.getX(); x < overlap.getRight(); ++x)
-                if (area.contains ((float) x + 0.5f, (float) y + 0.5f) && shape.contains ((float) x + 0.5f, (float) y + 0.5f))
+                if (area.contains ((float) x + 0.5f, (float) y + 0.5f)
+                    && shape.contains ((float) x + 0.5f, (float) y + 0.5f))
                     ++count;
 
         return count;
     }
-}
+} // namespace
 
-std::vector<juce::String> legibilityFaults (const PrintedFigure& printed, float minimumTextPixels, float minimumPlotPixels)
+std::vector<juce::String> legibilityFaults (const PrintedFigure& printed, float minimumTextPixels,
+                                            float minimumPlotPixels)
 {
     const auto& texts = printed.texts;
     std::vector<juce::String> faults;
@@ -164,7 +168,8 @@ std::vector<juce::String> legibilityFaults (const PrintedFigure& printed, float 
 
     for (const auto& plot : printed.plots)
         if (plot.getHeight() < minimumPlotPixels)
-            faults.push_back ("plot " + juce::String (plot.getHeight(), 0) + " px tall at " + plot.toNearestInt().toString());
+            faults.push_back ("plot " + juce::String (plot.getHeight(), 0) + " px tall at "
+                              + plot.toNearestInt().toString());
 
     return faults;
 }
@@ -190,8 +195,8 @@ std::vector<juce::String> contrastFaults (const PrintedFigure& printed, float mi
             {
                 const auto a = text.getPixelColour (x, y), b = behind.getPixelColour (x, y);
                 const auto difference = std::abs ((int) a.getRed() - (int) b.getRed())
-                                      + std::abs ((int) a.getGreen() - (int) b.getGreen())
-                                      + std::abs ((int) a.getBlue() - (int) b.getBlue());
+                                        + std::abs ((int) a.getGreen() - (int) b.getGreen())
+                                        + std::abs ((int) a.getBlue() - (int) b.getBlue());
 
                 if (difference > 12)
                     ratios.push_back (veldranix::contrastRatio (a, b));
@@ -215,6 +220,87 @@ std::vector<juce::String> contrastFaults (const PrintedFigure& printed, float mi
     }
 
     return faults;
+}
+
+std::vector<juce::String> pictureFaults (const PrintedFigure& printed, bool layerFit)
+{
+    // text may not print smaller than 12 layout units (9 px on the smallest scale); a chart plot keeps 120 units
+    auto faults = legibilityFaults (printed, 12.0f * printed.scale - 0.5f, 120.0f * printed.scale);
+
+    if (layerFit)
+    {
+        for (const auto& t : printed.texts)
+        {
+            if (t.bold && t.elided && t.height >= 24.0f * printed.scale - 0.5f)
+                faults.push_back ("title cut: \"" + t.shown + "\"");
+
+            if (t.shown.endsWith ("B--"))
+                faults.push_back ("no band named: \"" + t.shown + "\"");
+        }
+    }
+
+    for (auto& fault : contrastFaults (printed, 3.0f))
+        faults.push_back (std::move (fault));
+
+    return faults;
+}
+
+PrintedFigure reviewFigure3d (const FigureSnapshot& snapshot, bool dark, bool academic, bool uiDark,
+                              const juce::String& name, const juce::StringArray& dimmed)
+{
+    auto printed = printFigure (snapshot, dark, academic, uiDark, 1800, 1100);
+    writeFigure3dPng (printed.image, name);
+
+    auto faults = pictureFaults (printed, snapshot.kind == layerFitFusion);
+    faults.erase (std::remove_if (faults.begin(), faults.end(),
+                                  [&] (const juce::String& fault)
+                                  {
+        return fault.startsWith ("contrast ")
+               && dimmed.contains (
+                   fault.fromFirstOccurrenceOf ("\"", false, false).upToLastOccurrenceOf ("\"", false, false));
+                  }),
+                  faults.end());
+    EXPECT_TRUE (faults.empty()) << name << joined (faults);
+
+    // the sources are drawn: in the dark styles their colours and shades of them fill at least 1 % of the terrains and
+    // planes (a picture of the frames and grids alone holds about 0.5 %) and 0.2 % of the crystals' panels, whose
+    // petals are mostly drawn in the derived colours; the light styles draw the surfaces in other colours
+    if (dark)
+    {
+        auto sceneArea = 0.0f;
+
+        for (const auto& scene : printed.scenes)
+            sceneArea += scene.getWidth() * scene.getHeight();
+
+        const auto style = uiDark ? FigureStyle::uiDark : FigureStyle::dark;
+        const auto share =
+            (float) sourceColourPixels (printed.image, printed.scenes, style) / std::max (sceneArea, 1.0f);
+        const auto least =
+            snapshot.kind == layerFitFusion && snapshot.layerFitFigure.contains ("crystal") ? 0.002f : 0.01f;
+        EXPECT_GE (share, least) << name << ": " << juce::String (100.0f * share, 2)
+                                 << " % of its pictures in the sources' colours";
+    }
+
+    return printed;
+}
+
+const FigureTextEntry* findText (const PrintedFigure& printed, const std::function<bool (const juce::String&)>& match)
+{
+    for (const auto& t : printed.texts)
+        if (match (t.text))
+            return &t;
+
+    return nullptr;
+}
+
+juce::String joined (const std::vector<juce::String>& lines)
+{
+    juce::String s;
+
+    for (const auto& l : lines)
+        s << "\n  " << l;
+
+    return s;
 }
 
 std::vector<juce::String> elisionFaults (const std::vector<FigureTextEntry>& smaller,
@@ -333,13 +419,14 @@ namespace
 
             l.impulse = analysed (generateImpulse (48000.0, 1.5, -6.0, true, false), "impulse");
             l.reverb = withGroupDelay (analysed (reverbOf (l.impulse), "reverb"), l.impulse);
-            l.reverbDelayed = withGroupDelay (analysed (delayedCopy (l.reverb, 960, 0.8f), "reverb + 20 ms"), l.impulse);
+            l.reverbDelayed =
+                withGroupDelay (analysed (delayedCopy (l.reverb, 960, 0.8f), "reverb + 20 ms"), l.impulse);
             return l;
         }();
 
         return s;
     }
-}
+} // namespace
 
 const std::map<juce::String, FigureSnapshot>& legibilitySnapshots()
 {
@@ -368,8 +455,9 @@ const std::map<juce::String, FigureSnapshot>& legibilitySnapshots()
 
         auto reverbSnapshot = [&] (int kind, const juce::String& title)
         {
-            return snapshotOf (kind, title, { &src.impulse, &src.reverb, &src.reverbDelayed },
-                               { juce::String ("DRY impulse"), juce::String ("Reverb"), juce::String ("Reverb + 20 ms") });
+            return snapshotOf (
+                kind, title, { &src.impulse, &src.reverb, &src.reverbDelayed },
+                { juce::String ("DRY impulse"), juce::String ("Reverb"), juce::String ("Reverb + 20 ms") });
         };
 
         auto eventSnapshot = [&] (int kind, const juce::String& title)
@@ -407,8 +495,10 @@ const std::map<juce::String, FigureSnapshot>& legibilitySnapshots()
         // swatch in the colour of the curve it names
         const auto& rich = FigureTestAssets::get();
 
-        for (const auto& [key, kind, slots] : { std::tuple { "spectrum_overlay_wet_c_wet_b", spectrumOverlay, std::array<int, 3> { wetC, wetB, -1 } },
-                                               std::tuple { "dynamics_ducking_wet_b_wet_a_wet_c", dynamicsApparentDucking, std::array<int, 3> { wetB, wetA, wetC } } })
+        for (const auto& [key, kind, slots] :
+             { std::tuple { "spectrum_overlay_wet_c_wet_b", spectrumOverlay, std::array<int, 3> { wetC, wetB, -1 } },
+               std::tuple { "dynamics_ducking_wet_b_wet_a_wet_c", dynamicsApparentDucking,
+                            std::array<int, 3> { wetB, wetA, wetC } } })
         {
             auto s = makeRichSnapshot (kind);
             s.title = key;
@@ -429,8 +519,8 @@ const std::map<juce::String, FigureSnapshot>& legibilitySnapshots()
             m[key] = s;
         }
 
-        for (const auto* key : { "dodecahedron_crystal", "critical_band_crystal", "spatial_image",
-                                 "critical_band_terrain", "terrain" })
+        for (const auto* key :
+             { "dodecahedron_crystal", "critical_band_crystal", "spatial_image", "critical_band_terrain", "terrain" })
             m[juce::String ("layer_fit_") + key] = makeLayerFitSnapshot (key);
 
         return m;

@@ -6,6 +6,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -16,30 +17,50 @@ namespace veldranix::audio_doctor::test
 struct PrintedFigure
 {
     juce::Image image;
-    juce::Image background;                         // the same figure with no text drawn
-    std::vector<FigureTextEntry> texts;             // boxes, clips and heights in image pixels
-    std::vector<juce::Rectangle<float>> plots;      // chart plot areas in image pixels
-    std::vector<juce::Rectangle<float>> marks;      // data markers in image pixels
-    std::vector<juce::Rectangle<float>> scenes;     // areas of terrains, L-C-R planes and crystals in image pixels
-    std::vector<FigureTextLog::Cover> covers;       // shapes filled over earlier text (crystals) in image pixels
-    float scale = 1.0f;                             // image pixels per layout unit
-    bool forPrint = false;                          // laid out for print
+    juce::Image background;                     // the same figure with no text drawn
+    std::vector<FigureTextEntry> texts;         // boxes, clips and heights in image pixels
+    std::vector<juce::Rectangle<float>> plots;  // chart plot areas in image pixels
+    std::vector<juce::Rectangle<float>> marks;  // data markers in image pixels
+    std::vector<juce::Rectangle<float>> scenes; // areas of terrains, L-C-R planes and crystals in image pixels
+    std::vector<FigureTextLog::Cover> covers;   // shapes filled over earlier text (crystals) in image pixels
+    float scale = 1.0f;                         // image pixels per layout unit
+    bool forPrint = false;                      // laid out for print
 };
 
 /** Renders the figure the way the job runner does, with its text and plots logged. */
-PrintedFigure printFigure (const FigureSnapshot& snapshot, bool dark, bool academic, bool uiDark, int width, int height);
+PrintedFigure printFigure (const FigureSnapshot& snapshot, bool dark, bool academic, bool uiDark, int width,
+                           int height);
 
 /** The legibility faults of one picture: text outside the image or cut by its clip, two texts
     overprinting each other, text over a data marker, text under a shape filled after it (a crystal's petal), a line of
     items (joined by " | ", or else " / ") cut inside an item, text below minimumTextPixels, plots under
     minimumPlotPixels. One line per fault, empty when legible. */
-std::vector<juce::String> legibilityFaults (const PrintedFigure& printed, float minimumTextPixels, float minimumPlotPixels);
+std::vector<juce::String> legibilityFaults (const PrintedFigure& printed, float minimumTextPixels,
+                                            float minimumPlotPixels);
 
 /** Text that does not stand out from what is behind it: for each text, the contrast of its ink pixels (where the
     image differs from the background picture) against the background there, taken at the strokes' cores (the
     upper fifth of the pixels' contrasts), is below minimumContrast, or the text left no ink at all. One line per
     fault. */
 std::vector<juce::String> contrastFaults (const PrintedFigure& printed, float minimumContrast);
+
+/** Every fault the figure checks count in one picture: legibilityFaults with text of at least 12 layout units and
+    plots of at least 120, contrastFaults below 3:1 and, for a Layer Fit figure, a title cut short ("Selected Stems /
+    ...") or a band list that reads "B--" where no band reaches the threshold. One line per fault, empty when legible. */
+std::vector<juce::String> pictureFaults (const PrintedFigure& printed, bool layerFit = false);
+
+/** Prints the figure at 1800 x 1100 (see printFigure), writes it to test-output/figures3d/<name>.png for review and
+    expects it legible (no pictureFaults) and, in the dark styles, its sources drawn: their colours fill a share of its
+    terrains, planes and crystals (see sourceColourPixels) that frames and grids alone do not. The texts of `dimmed`
+    are set faint on purpose (the labels of bands out of focus, as a switched-off control is) and need no contrast. */
+PrintedFigure reviewFigure3d (const FigureSnapshot& snapshot, bool dark, bool academic, bool uiDark,
+                              const juce::String& name, const juce::StringArray& dimmed = {});
+
+/** The first line printed whose text (before any ellipsis) matches, or nullptr. */
+const FigureTextEntry* findText (const PrintedFigure& printed, const std::function<bool (const juce::String&)>& match);
+
+/** The lines, each on a line of its own after a newline: faults for a failure message. */
+juce::String joined (const std::vector<juce::String>& lines);
 
 /** Titles, labels and lines of items elided in `smaller` that are printed whole in `larger` (a layout
     fault: they fit). */

@@ -29,52 +29,10 @@ namespace
         bool dark, academic, uiDark;
     };
 
-    constexpr Style styles[] = { { "light", false, false, false }, { "academic", false, true, false },
-                                 { "dark", true, false, false }, { "ui_dark", true, false, true } };
-
-    /** Text may not print smaller than 12 layout units (9 px on the smallest scale). */
-    float minimumTextPixels (const test::PrintedFigure& printed)
-    {
-        return 12.0f * printed.scale - 0.5f;
-    }
-
-    /** A chart plot keeps 120 layout units of height. */
-    float minimumPlotPixels (const test::PrintedFigure& printed)
-    {
-        return 120.0f * printed.scale;
-    }
-
-    /** The faults a Layer Fit figure is checked for besides the others: a title cut short ("Selected Stems / ...")
-        and a band list that reads "B--" where no band reaches the threshold. */
-    std::vector<juce::String> layerFitFaults (const test::PrintedFigure& printed)
-    {
-        std::vector<juce::String> faults;
-
-        for (const auto& t : printed.texts)
-        {
-            if (t.bold && t.elided && t.height >= 24.0f * printed.scale - 0.5f)
-                faults.push_back ("title cut: \"" + t.shown + "\"");
-
-            if (t.shown.endsWith ("B--"))
-                faults.push_back ("no band named: \"" + t.shown + "\"");
-        }
-
-        return faults;
-    }
-
-    std::vector<juce::String> faultsOf (const test::PrintedFigure& printed, bool layerFit = false)
-    {
-        auto faults = test::legibilityFaults (printed, minimumTextPixels (printed), minimumPlotPixels (printed));
-
-        if (layerFit)
-            for (auto& fault : layerFitFaults (printed))
-                faults.push_back (std::move (fault));
-
-        for (auto& fault : test::contrastFaults (printed, 3.0f))
-            faults.push_back (std::move (fault));
-
-        return faults;
-    }
+    constexpr Style styles[] = { { "light", false, false, false },
+                                 { "academic", false, true, false },
+                                 { "dark", true, false, false },
+                                 { "ui_dark", true, false, true } };
 
     void savePicture (const test::PrintedFigure& printed, const juce::String& name)
     {
@@ -86,18 +44,10 @@ namespace
         juce::PNGImageFormat().writeImageToStream (printed.image, out);
     }
 
-    juce::String joined (const std::vector<juce::String>& lines)
+    class FigureLegibility : public ::testing::TestWithParam<juce::String>
     {
-        juce::String s;
-
-        for (const auto& l : lines)
-            s << "\n  " << l;
-
-        return s;
-    }
-
-    class FigureLegibility : public ::testing::TestWithParam<juce::String> {};
-}
+    };
+} // namespace
 
 // Every kind in every style at its smallest size and at the default size; the default-size
 // pictures go to test-output/legibility/ for review.
@@ -111,12 +61,14 @@ TEST_P (FigureLegibility, EveryStyleAtTheSmallestAndTheDefaultSize)
         const auto small = test::printFigure (snapshot, style.dark, style.academic, style.uiDark, minimum.x, minimum.y);
         const auto normal = test::printFigure (snapshot, style.dark, style.academic, style.uiDark, 1800, 900);
 
-        EXPECT_TRUE (faultsOf (small, GetParam().startsWith ("layer_fit")).empty()) << GetParam() << " " << style.name << " at its minimum "
-                                               << minimum.toString() << joined (faultsOf (small, GetParam().startsWith ("layer_fit")));
-        EXPECT_TRUE (faultsOf (normal, GetParam().startsWith ("layer_fit")).empty()) << GetParam() << " " << style.name << " at 1800x900"
-                                                << joined (faultsOf (normal, GetParam().startsWith ("layer_fit")));
+        EXPECT_TRUE (test::pictureFaults (small, GetParam().startsWith ("layer_fit")).empty())
+            << GetParam() << " " << style.name << " at its minimum " << minimum.toString()
+            << test::joined (test::pictureFaults (small, GetParam().startsWith ("layer_fit")));
+        EXPECT_TRUE (test::pictureFaults (normal, GetParam().startsWith ("layer_fit")).empty())
+            << GetParam() << " " << style.name << " at 1800x900"
+            << test::joined (test::pictureFaults (normal, GetParam().startsWith ("layer_fit")));
         EXPECT_TRUE (test::elisionFaults (small.texts, normal.texts).empty())
-            << GetParam() << " " << style.name << joined (test::elisionFaults (small.texts, normal.texts));
+            << GetParam() << " " << style.name << test::joined (test::elisionFaults (small.texts, normal.texts));
 
         if (juce::String (style.name) == "light" || juce::String (style.name) == "ui_dark")
         {
@@ -137,15 +89,15 @@ TEST_P (FigureLegibility, EverySizeInTheAcademicStyle)
     for (const auto& size : sizes)
     {
         printed.push_back (test::printFigure (snapshot, false, true, false, size.x, size.y));
-        const auto faults = faultsOf (printed.back(), GetParam().startsWith ("layer_fit"));
-        EXPECT_TRUE (faults.empty()) << GetParam() << " at " << size.toString() << joined (faults);
+        const auto faults = test::pictureFaults (printed.back(), GetParam().startsWith ("layer_fit"));
+        EXPECT_TRUE (faults.empty()) << GetParam() << " at " << size.toString() << test::joined (faults);
     }
 
     for (size_t i = 0; i + 1 < printed.size(); ++i)
     {
         const auto faults = test::elisionFaults (printed[i].texts, printed[i + 1].texts);
         EXPECT_TRUE (faults.empty()) << GetParam() << " between " << sizes[i].toString() << " and "
-                                     << sizes[i + 1].toString() << joined (faults);
+                                     << sizes[i + 1].toString() << test::joined (faults);
     }
 
     savePicture (printed.back(), GetParam() + "_academic_3840x2160");
@@ -153,7 +105,7 @@ TEST_P (FigureLegibility, EverySizeInTheAcademicStyle)
 
 namespace
 {
-    constexpr float printWidthPoints = 16.0f / 2.54f * 72.0f;   // 16 cm
+    constexpr float printWidthPoints = 16.0f / 2.54f * 72.0f; // 16 cm
 
     /** The type size in points of a line printed 16 cm wide: its font height (ascent plus descent, in image
         pixels) as an em, as a share of the image's width. */
@@ -162,22 +114,20 @@ namespace
         return t.height * FigureText::emPerHeight() / (float) imageWidth * printWidthPoints;
     }
 
-    bool isFigureTitle (const FigureTextEntry& t)
-    {
-        return t.text.startsWith ("VELDRANIX Audio Doctor - ");
-    }
+    bool isFigureTitle (const FigureTextEntry& t) { return t.text.startsWith ("VELDRANIX Audio Doctor - "); }
 
     bool isTickLabel (const FigureTextEntry& t)
     {
         return t.text.isNotEmpty() && t.text.length() <= 6 && t.text.containsOnly ("0123456789-.k")
-            && t.text.containsAnyOf ("0123456789");
+               && t.text.containsAnyOf ("0123456789");
     }
 
     /** A line of measurements (a metric row: levels in dB, times in ms) printed with some of its items left out: in
         print the numbers are what a reader takes away, so every item is shown, on as many lines as it needs. */
     bool dropsMeasurements (const FigureTextEntry& t)
     {
-        return t.elided && FigureText::itemSeparator (t.text) == " | " && (t.text.contains (" dB") || t.text.contains (" ms"));
+        return t.elided && FigureText::itemSeparator (t.text) == " | "
+               && (t.text.contains (" dB") || t.text.contains (" ms"));
     }
 
     bool holdsCjk (const juce::String& text)
@@ -208,7 +158,7 @@ namespace
 
         return top < 0 ? 0 : bottom - top + 1;
     }
-}
+} // namespace
 
 namespace
 {
@@ -242,7 +192,7 @@ namespace
 
         return faults;
     }
-}
+} // namespace
 
 // Figures for print (the academic style, and thesis figures in any style) printed 16 cm wide: every line at least
 // 8 pt (tick labels, axis names, legends, detail lines), the figure's title at least 10 pt, at the smallest size the
@@ -260,15 +210,23 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
 
     // thesis figures carry their template's title: the longest of them sets the figure's title smallest, a short one
     // leaves it larger than a panel's title may be set where the panel is narrow
-    struct PrintStyle { const char* name; bool dark, academic, uiDark; const char* thesisTitle; };
-    const PrintStyle printStyles[] = { { "academic", false, true, false, nullptr },
-                                       { "thesis_ui_dark", true, false, true, "Thesis Figure - Dynamics Apparent Ducking" },
-                                       { "thesis_ui_dark_short_title", true, false, true, "Thesis Figure - CST Spectrogram" } };
+    struct PrintStyle
+    {
+        const char* name;
+        bool dark, academic, uiDark;
+        const char* thesisTitle;
+    };
+    const PrintStyle printStyles[] = {
+        { "academic", false, true, false, nullptr },
+        { "thesis_ui_dark", true, false, true, "Thesis Figure - Dynamics Apparent Ducking" },
+        { "thesis_ui_dark_short_title", true, false, true, "Thesis Figure - CST Spectrogram" }
+    };
 
     for (const auto& style : printStyles)
     {
         snapshot.forPrint = style.thesisTitle != nullptr;
-        snapshot.title = style.thesisTitle != nullptr ? juce::String (style.thesisTitle) : test::legibilitySnapshots().at (GetParam()).title;
+        snapshot.title = style.thesisTitle != nullptr ? juce::String (style.thesisTitle)
+                                                      : test::legibilitySnapshots().at (GetParam()).title;
 
         for (const auto& size : sizes)
         {
@@ -276,8 +234,8 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
             const auto where = GetParam() + " " + style.name + " at " + size.toString();
             ASSERT_TRUE (printed.forPrint) << where;
 
-            const auto faults = faultsOf (printed, GetParam().startsWith ("layer_fit"));
-            EXPECT_TRUE (faults.empty()) << where << joined (faults);
+            const auto faults = test::pictureFaults (printed, GetParam().startsWith ("layer_fit"));
+            EXPECT_TRUE (faults.empty()) << where << test::joined (faults);
 
             const auto eightPointEmPixels = 8.0f / printWidthPoints * (float) size.x;
             auto titles = 0, ticks = 0;
@@ -294,25 +252,27 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
                 EXPECT_GE (points, least - 0.05f) << where << ": \"" << t.shown << "\" prints at " << points << " pt";
                 // the envelope's dBFS axis of the CST figure follows the data: its stage labels have a band of their
                 // own above it rather than stretching it above 0 dBFS
-                const auto onValueAxis = std::any_of (printed.plots.begin(), printed.plots.end(), [&] (const auto& plot)
-                {
+                const auto onValueAxis = std::any_of (printed.plots.begin(), printed.plots.end(),
+                                                      [&] (const auto& plot)
+                                                      {
                     return t.box.getRight() <= plot.getX() + 1.0f && t.box.getCentreY() >= plot.getY() - 1.0f
-                        && t.box.getCentreY() <= plot.getBottom() + 1.0f;
+                           && t.box.getCentreY() <= plot.getBottom() + 1.0f;
                 });
-                EXPECT_FALSE (snapshot.kind == cstSpectrogram && isTickLabel (t) && onValueAxis && t.text.getFloatValue() > 0.0f)
+                EXPECT_FALSE (snapshot.kind == cstSpectrogram && isTickLabel (t) && onValueAxis
+                              && t.text.getFloatValue() > 0.0f)
                     << where << ": the dBFS axis reaches " << t.text;
 
                 // a name in two languages (a crystal panel's) is printed whole, on two lines where one is too short
-                EXPECT_FALSE (t.elided && FigureText::itemSeparator (t.text) == " / "
-                              && holdsCjk (t.text))
+                EXPECT_FALSE (t.elided && FigureText::itemSeparator (t.text) == " / " && holdsCjk (t.text))
                     << where << ": \"" << t.shown << "\" is cut";
 
                 // a figure wider than 16:9 has not the height for a chart and three sources' rows of detail at 8 pt
                 // (their text alone would take more than the room below the chart), nor has a 16:9 one for three
                 // sources that each carry an attenuation summary, three plug-ins and the ducking note; there a row
                 // sets the items it has no line for on its last line, which ends in " | ..."
-                const auto roomForEveryItem = size.x * 7 <= size.y * 12
-                                           || (size.x * 9 <= size.y * 16 && GetParam() != "dynamics_ducking_wet_b_wet_a_wet_c");
+                const auto roomForEveryItem =
+                    size.x * 7 <= size.y * 12
+                    || (size.x * 9 <= size.y * 16 && GetParam() != "dynamics_ducking_wet_b_wet_a_wet_c");
                 EXPECT_FALSE (dropsMeasurements (t) && roomForEveryItem)
                     << where << ": \"" << t.shown << "\" leaves out items of \"" << t.text << "\"";
 
@@ -320,7 +280,8 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
                 {
                     ++ticks;
                     EXPECT_GE ((float) inkHeight (printed, t), 0.7f * eightPointEmPixels - 1.0f)
-                        << where << ": the digits of \"" << t.shown << "\" are " << inkHeight (printed, t) << " px tall";
+                        << where << ": the digits of \"" << t.shown << "\" are " << inkHeight (printed, t)
+                        << " px tall";
                 }
             }
 
@@ -332,23 +293,26 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
             {
                 const auto countOf = [&] (const juce::StringArray& texts)
                 {
-                    return std::count_if (printed.texts.begin(), printed.texts.end(), [&] (const FigureTextEntry& t)
+                    return std::count_if (printed.texts.begin(), printed.texts.end(),
+                                          [&] (const FigureTextEntry& t)
                                           { return ! t.elided && texts.contains (t.text); });
                 };
                 const auto sources = countDisplaySources (snapshot);
 
                 // (panels side by side share one axis, so the count is that of the axes, one at least)
-                EXPECT_GE (countOf ({ "100", "200", "500", "1k", "2k" }), 2) << where << ": the spectrograms' low band is not labelled";
+                EXPECT_GE (countOf ({ "100", "200", "500", "1k", "2k" }), 2)
+                    << where << ": the spectrograms' low band is not labelled";
                 // stacked panels label each their own axis; panels side by side share the axis at their left
                 std::set<juce::String> frequencies;
 
                 for (const auto& t : printed.texts)
-                    if (! t.elided && juce::StringArray { "100", "200", "500", "1k", "2k", "5k", "10k", "20k" }.contains (t.text))
+                    if (! t.elided
+                        && juce::StringArray { "100", "200", "500", "1k", "2k", "5k", "10k", "20k" }.contains (t.text))
                         frequencies.insert (t.text);
 
-                EXPECT_GE ((int) frequencies.size(), 3) << where << ": the spectrograms have fewer than three frequency labels";
-                EXPECT_GE (countOf ({ "-80" }), 1)
-                    << where << ": the spectrograms have no colour key";
+                EXPECT_GE ((int) frequencies.size(), 3)
+                    << where << ": the spectrograms have fewer than three frequency labels";
+                EXPECT_GE (countOf ({ "-80" }), 1) << where << ": the spectrograms have no colour key";
                 juce::ignoreUnused (sources);
             }
 
@@ -356,13 +320,15 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
             const auto title = std::find_if (printed.texts.begin(), printed.texts.end(), isFigureTitle);
 
             if (title != printed.texts.end())
+            {
                 for (const auto& t : printed.texts)
                     EXPECT_LE (t.height, title->height + 0.01f)
                         << where << ": \"" << t.shown << "\" is set larger than the figure's title";
+            }
 
             // a terrain, L-C-R plane or crystal figure keeps its pictures the main thing in print
             const auto scenes = sceneFaults (printed, snapshot.kind);
-            EXPECT_TRUE (scenes.empty()) << where << joined (scenes);
+            EXPECT_TRUE (scenes.empty()) << where << test::joined (scenes);
 
             if (size == juce::Point<int> { 1800, 1050 } || size == minimum)
                 savePicture (printed, GetParam() + "_" + style.name + "_print_" + juce::String (size.x) + "x"
@@ -371,16 +337,18 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
     }
 }
 
-
-INSTANTIATE_TEST_SUITE_P (Kinds, FigureLegibility, ::testing::ValuesIn ([]
-{
+INSTANTIATE_TEST_SUITE_P (Kinds, FigureLegibility,
+                          ::testing::ValuesIn (
+                              []
+                              {
     std::vector<juce::String> names;
 
     for (const auto& entry : test::legibilitySnapshots())
         names.push_back (entry.first);
 
     return names;
-}()), [] (const ::testing::TestParamInfo<juce::String>& info) { return info.param.toStdString(); });
+                          }()),
+                          [] (const ::testing::TestParamInfo<juce::String>& info) { return info.param.toStdString(); });
 
 } // namespace veldranix::audio_doctor
 
@@ -397,7 +365,7 @@ namespace
         sine.analyse();
         return sine;
     }
-}
+} // namespace
 
 // A -12 dBFS 1 kHz sine and the same sine through a +12 dB boost at 1 kHz: in every spectrum kind both peaks
 // are inside the plot (not pinned at its top edge) and the boosted one stands about 12 dB higher.
@@ -475,7 +443,7 @@ namespace
         printed.texts = log.texts;
         return printed;
     }
-}
+} // namespace
 
 // A line of items too wide for its box is set smaller and then loses whole items, never digits of one; the check
 // fails a line cut inside an item and text printed over a data marker.
@@ -485,10 +453,10 @@ TEST (FigureLegibilityCheck, LinesOfItemsLoseWholeItemsAndTheCheckCatchesCutsAnd
     auto printed = printInNarrowerBoxes (line, 20.0f, false, { 0.8f, 0.4f });
 
     ASSERT_EQ (printed.texts.size(), 2u);
-    EXPECT_FALSE (printed.texts[0].elided);                          // set smaller, every item whole
+    EXPECT_FALSE (printed.texts[0].elided); // set smaller, every item whole
     EXPECT_EQ (printed.texts[0].shown, line);
     EXPECT_LT (printed.texts[0].height, 20.0f);
-    EXPECT_TRUE (printed.texts[1].elided);                           // items left out
+    EXPECT_TRUE (printed.texts[1].elided); // items left out
     EXPECT_TRUE (printed.texts[1].shown.endsWith (" | ...")) << printed.texts[1].shown;
     EXPECT_TRUE (test::legibilityFaults (printed, 9.0f, 0.0f).empty());
 
@@ -513,11 +481,11 @@ TEST (FigureLegibilityCheck, TheCheckCatchesANameUnderACrystal)
     frame.bands.resize (24);
 
     for (auto& band : frame.bands)
-        band.maskingRisk = 1.0f;   // every petal raised in full
+        band.maskingRisk = 1.0f; // every petal raised in full
 
     const auto look = FigureLook::fromFlags (true, false, true);
     const juce::Rectangle<float> name (20.0f, 20.0f, 400.0f, 30.0f);
-    const juce::Rectangle<float> body (20.0f, 0.0f, 400.0f, 300.0f);   // over the name
+    const juce::Rectangle<float> body (20.0f, 0.0f, 400.0f, 300.0f); // over the name
 
     for (const auto nameFirst : { true, false })
     {
@@ -527,7 +495,8 @@ TEST (FigureLegibilityCheck, TheCheckCatchesANameUnderACrystal)
 
         {
             juce::Graphics g (printed.image);
-            const auto drawName = [&] { FigureText::draw (g, "Derived Interaction", name, 23.0f, true, juce::Justification::centredLeft); };
+            const auto drawName = [&]
+            { FigureText::draw (g, "Derived Interaction", name, 23.0f, true, juce::Justification::centredLeft); };
 
             if (nameFirst)
                 drawName();
@@ -545,12 +514,12 @@ TEST (FigureLegibilityCheck, TheCheckCatchesANameUnderACrystal)
 
         if (nameFirst)
         {
-            ASSERT_EQ (faults.size(), 1u) << joined (faults);
+            ASSERT_EQ (faults.size(), 1u) << test::joined (faults);
             EXPECT_TRUE (faults[0].startsWith ("under a shape")) << faults[0];
         }
         else
         {
-            EXPECT_TRUE (faults.empty()) << joined (faults);
+            EXPECT_TRUE (faults.empty()) << test::joined (faults);
         }
     }
 }
@@ -560,7 +529,12 @@ TEST (FigureLegibilityCheck, TheCheckCatchesANameUnderACrystal)
 // "Auto Bounce", "Selected Stems"). A crystal too tall for its panel is drawn smaller instead.
 TEST (FigureLegibilityLayerFit, CrystalsNeverCoverThePanelNames)
 {
-    struct View { const char* key; int camera; float yaw, pitch; };
+    struct View
+    {
+        const char* key;
+        int camera;
+        float yaw, pitch;
+    };
     std::vector<View> views;
 
     for (int camera = frontHigh; camera <= sideHigh; ++camera)
@@ -572,9 +546,15 @@ TEST (FigureLegibilityLayerFit, CrystalsNeverCoverThePanelNames)
     for (const auto& [yaw, pitch] : { std::pair { 0.0f, 0.0f }, std::pair { 0.6f, 1.1f }, std::pair { 2.4f, -0.4f } })
         views.push_back ({ "dodecahedron_crystal", diagonal, yaw, pitch });
 
-    struct PrintStyle { const char* name; bool dark, academic, uiDark, thesis; };
-    const PrintStyle printStyles[] = { { "light", false, false, false, false }, { "ui_dark", true, false, true, false },
-                                       { "academic", false, true, false, false }, { "thesis_ui_dark", true, false, true, true } };
+    struct PrintStyle
+    {
+        const char* name;
+        bool dark, academic, uiDark, thesis;
+    };
+    const PrintStyle printStyles[] = { { "light", false, false, false, false },
+                                       { "ui_dark", true, false, true, false },
+                                       { "academic", false, true, false, false },
+                                       { "thesis_ui_dark", true, false, true, true } };
 
     for (const auto& view : views)
     {
@@ -588,22 +568,25 @@ TEST (FigureLegibilityLayerFit, CrystalsNeverCoverThePanelNames)
         {
             snapshot.forPrint = style.thesis;
 
-            for (const auto& size : { minimum, juce::Point<int> { 1800, 900 }, juce::Point<int> { 1800, 1050 }, juce::Point<int> { 3840, 2160 } })
+            for (const auto& size : { minimum, juce::Point<int> { 1800, 900 }, juce::Point<int> { 1800, 1050 },
+                                      juce::Point<int> { 3840, 2160 } })
             {
-                const auto printed = test::printFigure (snapshot, style.dark, style.academic, style.uiDark, size.x, size.y);
+                const auto printed =
+                    test::printFigure (snapshot, style.dark, style.academic, style.uiDark, size.x, size.y);
                 std::vector<juce::String> covered;
 
                 for (const auto& fault : test::legibilityFaults (printed, 0.0f, 0.0f))
                     if (fault.startsWith ("under a shape"))
                         covered.push_back (fault);
 
-                EXPECT_TRUE (covered.empty()) << view.key << " camera " << view.camera << " yaw " << view.yaw << " pitch "
-                                              << view.pitch << " " << style.name << " at " << size.toString() << joined (covered);
+                EXPECT_TRUE (covered.empty())
+                    << view.key << " camera " << view.camera << " yaw " << view.yaw << " pitch " << view.pitch << " "
+                    << style.name << " at " << size.toString() << test::joined (covered);
 
                 if (size == juce::Point<int> { 1800, 1050 } && ! style.thesis)
                     savePicture (printed, juce::String ("crystal_") + view.key + "_camera_" + juce::String (view.camera)
-                                              + "_yaw_" + juce::String (view.yaw, 1) + "_pitch_" + juce::String (view.pitch, 1)
-                                              + "_" + style.name + "_1800x1050");
+                                              + "_yaw_" + juce::String (view.yaw, 1) + "_pitch_"
+                                              + juce::String (view.pitch, 1) + "_" + style.name + "_1800x1050");
             }
         }
     }
@@ -667,10 +650,10 @@ TEST (FigureLegibilityCheck, SlashTitlesLoseWholePartsAndTheCheckCatchesACutPart
     }
 
     ASSERT_EQ (printed.texts.size(), 3u);
-    EXPECT_FALSE (printed.texts[0].elided);                          // set smaller, both parts whole
+    EXPECT_FALSE (printed.texts[0].elided); // set smaller, both parts whole
     EXPECT_EQ (printed.texts[0].shown, bilingual);
     EXPECT_LT (printed.texts[0].height, 24.0f);
-    EXPECT_TRUE (printed.texts[1].elided);                           // the second part left out
+    EXPECT_TRUE (printed.texts[1].elided); // the second part left out
     EXPECT_EQ (printed.texts[1].shown, juce::String::fromUTF8 ("频谱对比 / ..."));
     EXPECT_EQ (printed.texts[2].shown, "EDC / ...");
     EXPECT_TRUE (test::legibilityFaults (printed, 9.0f, 0.0f).empty());
@@ -711,8 +694,13 @@ namespace veldranix::audio_doctor
 // pale grey on white and white on white fail.
 TEST (FigureLegibilityCheck, ContrastIsMeasuredAgainstThePictureBehindTheText)
 {
-    struct Case { juce::Colour ink; bool legible; };
-    const Case cases[] = { { juce::Colour (0xFF111827), true }, { juce::Colour (0xFFB0B0B0), false },
+    struct Case
+    {
+        juce::Colour ink;
+        bool legible;
+    };
+    const Case cases[] = { { juce::Colour (0xFF111827), true },
+                           { juce::Colour (0xFFB0B0B0), false },
                            { juce::Colours::white, false } };
 
     for (const auto& c : cases)
@@ -765,7 +753,7 @@ TEST (FigureLegibilitySpectrum, AnEmptyGroupDelayChartSaysWhy)
                                            [] (const auto& t) { return t.text.startsWith ("No group-delay curve"); });
         ASSERT_NE (message, printed.texts.end()) << kind;
         EXPECT_FALSE (message->elided) << kind;
-        EXPECT_TRUE (faultsOf (printed).empty()) << kind << joined (faultsOf (printed));
+        EXPECT_TRUE (test::pictureFaults (printed).empty()) << kind << test::joined (test::pictureFaults (printed));
     }
 }
 

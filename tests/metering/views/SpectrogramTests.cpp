@@ -33,8 +33,8 @@ int drainAll (SpectrogramComponent& meter)
 bool nearColour (juce::Colour a, juce::Colour b, int tolerance = 3)
 {
     return std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance
-        && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
-        && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
+           && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
+           && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
 }
 
 int rowOfFrequency (float f)
@@ -56,11 +56,14 @@ TEST (Spectrogram, RowsSpanThirtyHertzToTwentyKilohertzLogarithmically)
 
 TEST (Spectrogram, ColourMap)
 {
-    struct Case { float db; juce::uint32 argb; };
+    struct Case
+    {
+        float db;
+        juce::uint32 argb;
+    };
     const Case cases[] = {
-        { -120.0f, 0xFFFFFFFF }, { -100.0f, 0xFFFFFFFF }, { -80.0f, 0xFFFFFFFF },
-        { -45.0f, 0xFFE6335F },
-        { -10.0f, 0xFF6E0F28 }, { 0.0f, 0xFF6E0F28 }, { 12.0f, 0xFF6E0F28 },
+        { -120.0f, 0xFFFFFFFF }, { -100.0f, 0xFFFFFFFF }, { -80.0f, 0xFFFFFFFF }, { -45.0f, 0xFFE6335F },
+        { -10.0f, 0xFF6E0F28 },  { 0.0f, 0xFF6E0F28 },    { 12.0f, 0xFF6E0F28 },
     };
 
     for (const auto& c : cases)
@@ -94,7 +97,8 @@ TEST (Spectrogram, RowLevelsInterpolateBinsAndClampAtTheLastBin)
                  20.0f * std::log10 (position / 4096.0f), 1.0e-3f);
 
     // No usable rate never reads outside the frame.
-    EXPECT_FLOAT_EQ (SpectrogramComponent::levelOfRow (frame.data(), 100, 0.0f), 20.0f * std::log10 (2047.0f / 4096.0f));
+    EXPECT_FLOAT_EQ (SpectrogramComponent::levelOfRow (frame.data(), 100, 0.0f),
+                     20.0f * std::log10 (2047.0f / 4096.0f));
 }
 
 TEST (Spectrogram, EachFrameBecomesOneSmoothedColumn)
@@ -158,8 +162,8 @@ TEST (Spectrogram, SineShowsAsADarkRowAtItsFrequency)
     const auto far = image.getPixelAt (column, rowOfFrequency (10000.0f));
     const auto below = image.getPixelAt (column, rowOfFrequency (100.0f));
 
-    EXPECT_LT (atTone.getGreen(), 60) << atTone.toString();  // -12 dB: close to the darkest colour
-    EXPECT_GT (far.getGreen(), 200) << far.toString();       // far from the tone: white
+    EXPECT_LT (atTone.getGreen(), 60) << atTone.toString(); // -12 dB: close to the darkest colour
+    EXPECT_GT (far.getGreen(), 200) << far.toString();      // far from the tone: white
     EXPECT_GT (below.getGreen(), 200) << below.toString();
 }
 
@@ -234,8 +238,9 @@ TEST (Spectrogram, DataThreadDrainsLiveAudioAndStopsWithTheComponent)
 
     // The "audio thread": 2 s of a sine in real-time-sized blocks while the message thread runs.
     std::atomic<bool> audioDone { false };
-    std::thread audio ([&]
-    {
+    std::thread audio (
+        [&]
+        {
         feed (*processor, sine (2000.0, 0.5f, 0.5f), 96000);
         audioDone = true;
     });
@@ -267,25 +272,40 @@ TEST (Spectrogram, DataThreadDrainsLiveAudioAndStopsWithTheComponent)
     EXPECT_EQ (processor->spectrogramFrames.readIndex.load(), readIndex);
 }
 
+// Destroyed with frames queued, with its thread running or with a repaint asked for and not yet delivered: nothing
+// of the component runs after it is gone (no thread drains the queue; the repaint left behind would arrive in the
+// dispatch loop after it, where the sanitizer builds see it).
 TEST (Spectrogram, DestructionWithARepaintPendingIsSafe)
 {
     auto processor = reusedProcessor();
 
     for (int round = 0; round < 20; ++round)
     {
-        auto meter = std::make_unique<SpectrogramComponent> (*processor, round % 2 == 0);
+        SCOPED_TRACE (round);
+        const bool threaded = round % 2 == 0;
+        auto meter = std::make_unique<SpectrogramComponent> (*processor, threaded);
+        ASSERT_EQ (meter->isDataThreadRunning(), threaded);
         pushFrames (processor->spectrogramFrames, constantFrame (300.0f), 5);
 
-        if (round % 2 == 1)
-            meter->drainPendingFrames(); // leaves an undelivered repaint
+        if (! threaded)
+        {
+            ASSERT_EQ (meter->drainPendingFrames(), 5); // leaves an undelivered repaint
+            EXPECT_EQ (meter->getDeliveredUpdateCount(), 0);
+            EXPECT_EQ (meter->getWriteColumn(), 5);
+        }
 
         meter.reset();
+        const auto readIndex = processor->spectrogramFrames.readIndex.load();
+        pushFrames (processor->spectrogramFrames, constantFrame (300.0f), 3);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        std::vector<float> sink (2048);
-        while (processor->spectrogramFrames.pop (sink.data())) {} // empty the queue for the next round
-    }
+        EXPECT_EQ (processor->spectrogramFrames.readIndex.load(), readIndex);
+        EXPECT_GE (processor->spectrogramFrames.getNumReady(), 3);
 
-    SUCCEED();
+        std::vector<float> sink (2048);
+        while (processor->spectrogramFrames.pop (sink.data()))
+        {
+        } // empty the queue for the next round
+    }
 }
 
 TEST (Spectrogram, CardPictures)
@@ -299,7 +319,7 @@ TEST (Spectrogram, CardPictures)
         const double seconds = 4.0;
         const double u = std::fmod (t, seconds) / seconds;
         const double position = u < 0.5 ? 1.0 - 2.0 * u : 2.0 * u - 1.0; // 1 -> 0 -> 1
-        const double f = 100.0 * std::pow (100.0, position);               // 10 kHz -> 100 Hz -> 10 kHz
+        const double f = 100.0 * std::pow (100.0, position);             // 10 kHz -> 100 Hz -> 10 kHz
         *phase += 2.0 * juce::MathConstants<double>::pi * f / sampleRate;
         const auto s = 0.4f * (float) std::sin (*phase) + hiss (n).first;
         return std::make_pair (s, s);
@@ -311,7 +331,7 @@ TEST (Spectrogram, CardPictures)
         saveMeterCard (std::move (meter), "SPECTROGRAM", ThemeColours::yellow, 220, size.width,
                        juce::String ("spectrogram_card_") + size.suffix + ".png",
                        [&] (juce::Component& c)
-        {
+                       {
             auto& spectrogram = static_cast<SpectrogramComponent&> (c);
             for (int chunk = 0; chunk < 4; ++chunk)
             {

@@ -8,6 +8,7 @@
 
 #include "tests/audio_doctor/workspace/WorkspaceTestAssets.h"
 #include "tests/audio_doctor/workspace/WorkspaceWork.h"
+#include "tests/common/PixelDifference.h"
 #include "tests/common/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,55 +18,54 @@ using namespace veldranix::audio_doctor::test;
 
 namespace
 {
-    using Rig = WorkspaceWindowRig;
+using Rig = WorkspaceWindowRig;
 
-    /** Stereo 48 kHz 16-bit pink noise files made with sox, once per run, deleted at the end. */
-    struct LongFiles
+/** Stereo 48 kHz 16-bit pink noise files made with sox, once per run, deleted at the end. */
+struct LongFiles
+{
+    juce::File folder = veldranix::test::createUniqueTempFolder ("veldranix_long_work_");
+
+    ~LongFiles() { folder.deleteRecursively(); }
+
+    juce::File minutes (int count)
     {
-        juce::File folder = veldranix::test::createUniqueTempFolder ("veldranix_long_work_");
-
-        ~LongFiles() { folder.deleteRecursively(); }
-
-        juce::File minutes (int count)
+        const auto file = folder.getChildFile ("pink_" + juce::String (count) + "min.wav");
+        if (! file.existsAsFile())
         {
-            const auto file = folder.getChildFile ("pink_" + juce::String (count) + "min.wav");
-            if (! file.existsAsFile())
-            {
-                juce::ChildProcess sox;
-                const juce::StringArray arguments { "sox", "-n", "-r", "48000", "-c", "2", "-b", "16", file.getFullPathName(),
-                                                    "synth", juce::String (count * 60), "pinknoise", "gain", "-12" };
-                if (sox.start (arguments))
-                    sox.waitForProcessToFinish (300000);
-            }
-            return file;
+            juce::ChildProcess sox;
+            const juce::StringArray arguments { "sox",
+                                                "-n",
+                                                "-r",
+                                                "48000",
+                                                "-c",
+                                                "2",
+                                                "-b",
+                                                "16",
+                                                file.getFullPathName(),
+                                                "synth",
+                                                juce::String (count * 60),
+                                                "pinknoise",
+                                                "gain",
+                                                "-12" };
+            if (sox.start (arguments))
+                sox.waitForProcessToFinish (300000);
         }
-    };
-
-    LongFiles& longFiles()
-    {
-        static LongFiles files;
-        return files;
+        return file;
     }
+};
 
-    /** How many pixels of two equally sized images differ. */
-    int differingPixels (const juce::Image& a, const juce::Image& b)
-    {
-        if (! a.isValid() || a.getBounds() != b.getBounds())
-            return -1;
-        int count = 0;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    ++count;
-        return count;
-    }
+LongFiles& longFiles()
+{
+    static LongFiles files;
+    return files;
+}
 
-    /** Pumps the message loop until the shown progress reaches the value; true when it did. */
-    bool pumpUntilProgress (AudioDoctorContent& content, double value)
-    {
-        return pumpWorkUntil ([&] { return content.getShownProgress() >= value || ! content.isWorking(); }, 120000)
-            && content.isWorking();
-    }
+/** Pumps the message loop until the shown progress reaches the value; true when it did. */
+bool pumpUntilProgress (AudioDoctorContent& content, double value)
+{
+    return pumpWorkUntil ([&] { return content.getShownProgress() >= value || ! content.isWorking(); }, 120000)
+           && content.isWorking();
+}
 } // namespace
 
 TEST (LongWorkWindow, AnHourLongFileLoadsWhileTheWindowPaintsItsProgress)
@@ -98,9 +98,9 @@ TEST (LongWorkWindow, AnHourLongFileLoadsWhileTheWindowPaintsItsProgress)
     settle (150);
     const auto late = veldranix::test::grabScreenOf (*rig.window);
     save (late, "workspace_loading_hour_late.png");
-    EXPECT_GT (differingPixels (earlyBar, veldranix::test::grabScreenOf (bar)), 50);
+    EXPECT_GT (veldranix::test::differingPixels (earlyBar, veldranix::test::grabScreenOf (bar)), 50);
     EXPECT_EQ (content.getStatusText(), "Loading pink_60min.wav into DRY A ...");
-    EXPECT_EQ (rig.state().getSource (dryA), nullptr);   // nothing changes before the load is whole
+    EXPECT_EQ (rig.state().getSource (dryA), nullptr); // nothing changes before the load is whole
 
     ASSERT_TRUE (pumpWorkUntil ([&loaded] { return loaded.has_value(); }, 300000));
     EXPECT_TRUE (*loaded);
@@ -136,8 +136,9 @@ TEST (LongWorkWindow, ACancelledLoadChangesNothing)
 
     // A second load while this one runs is refused with the reason.
     EXPECT_FALSE (content.loadFileIntoSlot (file, dryB));
-    EXPECT_EQ (content.getStatusText(),
-               "Loading pink_60min.wav into DRY A is still running: wait for it or cancel it before loading pink_60min.wav.");
+    EXPECT_EQ (
+        content.getStatusText(),
+        "Loading pink_60min.wav into DRY A is still running: wait for it or cancel it before loading pink_60min.wav.");
 
     rig.find<juce::TextButton> ("cancelWorkButton").triggerClick();
     ASSERT_TRUE (pumpWorkUntil ([&loaded] { return loaded.has_value(); }, 120000));
@@ -194,10 +195,10 @@ TEST (LongWorkWindow, AZamVerbRenderPaintsItsProgressAndACancelLeavesTheSlotAsIt
     ASSERT_TRUE (pumpUntilProgress (content, 0.3));
     settle (150);
     EXPECT_GT (content.getShownProgress(), earlyProgress);
-    EXPECT_GT (differingPixels (earlyBar, veldranix::test::grabScreenOf (bar)), 50);
+    EXPECT_GT (veldranix::test::differingPixels (earlyBar, veldranix::test::grabScreenOf (bar)), 50);
     save (veldranix::test::grabScreenOf (*rig.window), "workspace_rendering_zamverb_later.png");
     EXPECT_EQ (content.getStatusText(), "Rendering Plugin A from DRY A...");
-    EXPECT_EQ (rig.state().getSource (wetA), wet);   // nothing changes before the render is whole
+    EXPECT_EQ (rig.state().getSource (wetA), wet); // nothing changes before the render is whole
 
     // Cancelled while the window shows the render as running: checked and pressed with no message handled in
     // between, so that a render which ends meanwhile has not been taken into its slot yet. (A click posts first.)
