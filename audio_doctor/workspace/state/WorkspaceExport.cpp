@@ -106,8 +106,8 @@ namespace
         const auto camera = terrainCameraToken ((int) state.terrainCamera);
         const auto p = state.spatialTimePositionSeconds;
         const bool autoBounce = state.isAutoBounce();
-        const auto bounceKey = autoBounce ? juce::String ("auto_bounce_selected_stems")
-                                          : sourceSlotKey (state.getBounceSlot());
+        const auto bounceKey =
+            autoBounce ? juce::String ("auto_bounce_selected_stems") : sourceSlotKey (state.getBounceSlot());
 
         auto* section = new juce::DynamicObject();
         section->setProperty ("mode", "layer_fit_fusion");
@@ -126,8 +126,8 @@ namespace
         section->setProperty ("bounceSource", bounceKey);
         section->setProperty ("bounceLabel", state.getBounceLabel());
         section->setProperty ("bounceSourceMode", autoBounce ? "auto_bounce_linear_sum" : "external_bounce_source");
-        section->setProperty ("bounceLengthPolicy", autoBounce ? "max_selected_stem_length_zero_padded"
-                                                               : "external_bounce_source_duration");
+        section->setProperty ("bounceLengthPolicy",
+                              autoBounce ? "max_selected_stem_length_zero_padded" : "external_bounce_source_duration");
         section->setProperty ("sampleRatePolicy", "analysis_sample_rate_first_valid_stem_resample_linear_if_needed");
         const auto note = state.getAutoBounceNote();
         if (note.isNotEmpty())
@@ -143,7 +143,8 @@ namespace
             section->setProperty (dodecahedron ? "dodecahedronCrystal" : "criticalBandCrystal",
                                   layerFitCrystalSection (state, settings, stemObjects, bounceKey));
 
-        section->setProperty ("boundaryNote", "Critical-band overlap/fusion proxy; not a measured psychoacoustic threshold.");
+        section->setProperty ("boundaryNote",
+                              "Critical-band overlap/fusion proxy; not a measured psychoacoustic threshold.");
         return juce::var (section);
     }
 
@@ -302,10 +303,7 @@ juce::String exportViewName (const AudioDoctorWorkspaceState& state)
     return analysisViewExportName (state.getViewChoice());
 }
 
-FrequencyView exportedFigureFrequencyRange()
-{
-    return AnalysisViewZoom().getFrequencyView();
-}
+FrequencyView exportedFigureFrequencyRange() { return AnalysisViewZoom().getFrequencyView(); }
 
 std::array<juce::var, numPluginSlots> exportPluginObjects (AudioDoctorWorkspaceState& state)
 {
@@ -425,7 +423,8 @@ WorkspaceExportResult writeExport (const AudioDoctorWorkspaceState& state, const
     const auto& size = plan.figureSize;
     juce::String reason;
     if (! staging.isReady()
-        || ! saveFigurePng (staging.staged (plan.darkFigure), plan.snapshot, true, size.x, size.y, false, &reason))
+        || ! saveFigurePng (staging.staged (plan.darkFigure), plan.snapshot, FigureStyle::dark, size.x, size.y,
+                            &reason))
     {
         result.status = failureStatus ("Dark PNG export failed", figureFailed (plan.darkFigure, reason));
         return result;
@@ -434,7 +433,7 @@ WorkspaceExportResult writeExport (const AudioDoctorWorkspaceState& state, const
     if (stopped())
         return result;
 
-    if (! saveFigurePng (staging.staged (plan.lightFigure), plan.snapshot, false, size.x, size.y, false, &reason))
+    if (! saveFigurePng (staging.staged (plan.lightFigure), plan.snapshot, FigureStyle::light, size.x, size.y, &reason))
     {
         result.status = failureStatus ("Light PNG export failed", figureFailed (plan.lightFigure, reason));
         return result;

@@ -36,7 +36,7 @@ namespace
         asset.analyse();
         return asset;
     }
-}
+} // namespace
 
 Asset makePannedNoiseBurst (double sampleRate, double seconds, float pan, int seed)
 {
@@ -66,7 +66,9 @@ Asset makePannedNoiseBurst (double sampleRate, double seconds, float pan, int se
         const auto bodyPart = 2.2f * attack * (float) std::exp (-t / 0.18) * bodyState;
 
         // a centred low thump
-        const auto thump = attack * 0.55f * (float) (std::exp (-t / 0.12) * std::sin (twoPi * (70.0 + 60.0 * std::exp (-t / 0.03)) * t));
+        const auto thump =
+            attack * 0.55f
+            * (float) (std::exp (-t / 0.12) * std::sin (twoPi * (70.0 + 60.0 * std::exp (-t / 0.03)) * t));
 
         // decorrelated, mid-band tail on both sides
         const auto nl = left.next(), nr = right.next();
@@ -100,7 +102,8 @@ std::array<Asset, 3> makeLayerStems (double sampleRate, double seconds)
 
         // kick every 0.5 s: a falling sine, centred
         const auto tk = std::fmod (t, 0.5);
-        const auto k = (float) (0.8 * std::exp (-tk / 0.09) * std::sin (twoPi * (48.0 * tk + 90.0 * 0.025 * (1.0 - std::exp (-tk / 0.025)))));
+        const auto k = (float) (0.8 * std::exp (-tk / 0.09)
+                                * std::sin (twoPi * (48.0 * tk + 90.0 * 0.025 * (1.0 - std::exp (-tk / 0.025)))));
         kick.setSample (0, i, k);
         kick.setSample (1, i, k);
 
@@ -158,7 +161,8 @@ FigureSnapshot makeSpatialSnapshot (int kind)
     snapshot.kind = kind;
     snapshot.title = kind == 12 ? "SpatialTerrain" : "SpatialImage";
     snapshot.displayAssets = { &assets.burstLeft, &assets.burstRight, nullptr };
-    snapshot.displayLabels = { juce::String::fromUTF8 ("DRY A 左声道 burst"), juce::String::fromUTF8 ("WET A 右声道 burst"), juce::String ("WET B") };
+    snapshot.displayLabels = { juce::String::fromUTF8 ("DRY A 左声道 burst"),
+                               juce::String::fromUTF8 ("WET A 右声道 burst"), juce::String ("WET B") };
     return snapshot;
 }
 
@@ -169,15 +173,16 @@ FigureSnapshot makeLayerFitSnapshot (const juce::String& figureKey)
     snapshot.kind = 14;
     snapshot.title = "LayerFitFusion";
     snapshot.stemAssets = { &assets.stems[0], &assets.stems[1], &assets.stems[2] };
-    snapshot.stemLabels = { juce::String::fromUTF8 ("Kick 底鼓"), juce::String::fromUTF8 ("Pad 铺底"), juce::String::fromUTF8 ("Hats 镲片") };
+    snapshot.stemLabels = { juce::String::fromUTF8 ("Kick 底鼓"), juce::String::fromUTF8 ("Pad 铺底"),
+                            juce::String::fromUTF8 ("Hats 镲片") };
     snapshot.layerFitFigure = figureKey;
     return snapshot;
 }
 
-juce::Image renderWith (int width, int height, bool dark, bool academic, bool uiDark,
+juce::Image renderWith (int width, int height, FigureStyle style,
                         const std::function<void (juce::Graphics&, juce::Rectangle<float>)>& draw)
 {
-    const auto look = FigureLook::fromFlags (dark, academic, uiDark);
+    const FigureLook look { style };
     juce::Image image (juce::Image::RGB, width, height, true);
     juce::Graphics g (image);
     g.fillAll (look.palette().background);

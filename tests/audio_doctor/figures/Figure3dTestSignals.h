@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/figures/FigureSnapshot.h"
+#include "audio_doctor/figures/FigureStyle.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -22,9 +23,9 @@ std::array<Asset, 3> makeLayerStems (double sampleRate, double seconds);
 /** Assets built once per test run: bursts at 48 kHz (2 s, left and right) and three 2 s stems. */
 struct Figure3dAssets
 {
-    Asset burstLeft;     // 2.0 s, panned left
-    Asset burstRight;    // 1.5 s, panned right
-    Asset burstWide;     // 2.0 s, centred at 44.1 kHz
+    Asset burstLeft;  // 2.0 s, panned left
+    Asset burstRight; // 1.5 s, panned right
+    Asset burstWide;  // 2.0 s, centred at 44.1 kHz
     std::array<Asset, 3> stems;
 
     static const Figure3dAssets& get();
@@ -38,7 +39,7 @@ FigureSnapshot makeLayerFitSnapshot (const juce::String& figureKey);
 
 /** Draws into a new RGB image with the given style, the way the figure renderer does: the
     background of the style, then draw (g, figure area). */
-juce::Image renderWith (int width, int height, bool dark, bool academic, bool uiDark,
+juce::Image renderWith (int width, int height, FigureStyle style,
                         const std::function<void (juce::Graphics&, juce::Rectangle<float>)>& draw);
 
 /** Writes a PNG under test-output/figures3d/ and returns its file. */

@@ -21,20 +21,20 @@
 namespace veldranix::audio_doctor::test
 {
 
-PrintedFigure printFigure (const FigureSnapshot& snapshot, bool dark, bool academic, bool uiDark, int width, int height)
+PrintedFigure printFigure (const FigureSnapshot& snapshot, FigureStyle style, int width, int height)
 {
     PrintedFigure printed;
 
     {
         FigureTextLog unprinted;
         unprinted.printsText = false;
-        renderFigureImage (printed.background, snapshot, dark, width, height, academic, uiDark);
+        renderFigureImage (printed.background, snapshot, style, width, height);
     }
 
     FigureTextLog log;
-    renderFigureImage (printed.image, snapshot, dark, width, height, academic, uiDark);
+    renderFigureImage (printed.image, snapshot, style, width, height);
 
-    printed.forPrint = figureIsForPrint (snapshot, dark, academic);
+    printed.forPrint = figureIsForPrint (snapshot, style);
     const auto scale = figureLayoutScale (printed.image.getWidth(), printed.image.getHeight(), printed.forPrint);
     printed.scale = scale;
 
@@ -70,9 +70,10 @@ namespace
         // the same text drawn twice a few pixels apart (a shadow or an outline) is one print
         return a.text == b.text && a.box.getPosition().getDistanceFrom (b.box.getPosition()) < 4.0f;
     }
-}
+} // namespace
 
-std::vector<juce::String> legibilityFaults (const PrintedFigure& printed, float minimumTextPixels, float minimumPlotPixels)
+std::vector<juce::String> legibilityFaults (const PrintedFigure& printed, float minimumTextPixels,
+                                            float minimumPlotPixels)
 {
     const auto& texts = printed.texts;
     std::vector<juce::String> faults;
@@ -127,7 +128,8 @@ std::vector<juce::String> legibilityFaults (const PrintedFigure& printed, float 
 
     for (const auto& plot : printed.plots)
         if (plot.getHeight() < minimumPlotPixels)
-            faults.push_back ("plot " + juce::String (plot.getHeight(), 0) + " px tall at " + plot.toNearestInt().toString());
+            faults.push_back ("plot " + juce::String (plot.getHeight(), 0) + " px tall at "
+                              + plot.toNearestInt().toString());
 
     return faults;
 }
@@ -153,8 +155,8 @@ std::vector<juce::String> contrastFaults (const PrintedFigure& printed, float mi
             {
                 const auto a = text.getPixelColour (x, y), b = behind.getPixelColour (x, y);
                 const auto difference = std::abs ((int) a.getRed() - (int) b.getRed())
-                                      + std::abs ((int) a.getGreen() - (int) b.getGreen())
-                                      + std::abs ((int) a.getBlue() - (int) b.getBlue());
+                                        + std::abs ((int) a.getGreen() - (int) b.getGreen())
+                                        + std::abs ((int) a.getBlue() - (int) b.getBlue());
 
                 if (difference > 12)
                     ratios.push_back (veldranix::contrastRatio (a, b));
@@ -296,13 +298,14 @@ namespace
 
             l.impulse = analysed (generateImpulse (48000.0, 1.5, -6.0, true, false), "impulse");
             l.reverb = withGroupDelay (analysed (reverbOf (l.impulse), "reverb"), l.impulse);
-            l.reverbDelayed = withGroupDelay (analysed (delayedCopy (l.reverb, 960, 0.8f), "reverb + 20 ms"), l.impulse);
+            l.reverbDelayed =
+                withGroupDelay (analysed (delayedCopy (l.reverb, 960, 0.8f), "reverb + 20 ms"), l.impulse);
             return l;
         }();
 
         return s;
     }
-}
+} // namespace
 
 const std::map<juce::String, FigureSnapshot>& legibilitySnapshots()
 {
@@ -331,8 +334,9 @@ const std::map<juce::String, FigureSnapshot>& legibilitySnapshots()
 
         auto reverbSnapshot = [&] (int kind, const juce::String& title)
         {
-            return snapshotOf (kind, title, { &src.impulse, &src.reverb, &src.reverbDelayed },
-                               { juce::String ("DRY impulse"), juce::String ("Reverb"), juce::String ("Reverb + 20 ms") });
+            return snapshotOf (
+                kind, title, { &src.impulse, &src.reverb, &src.reverbDelayed },
+                { juce::String ("DRY impulse"), juce::String ("Reverb"), juce::String ("Reverb + 20 ms") });
         };
 
         auto eventSnapshot = [&] (int kind, const juce::String& title)
@@ -370,8 +374,10 @@ const std::map<juce::String, FigureSnapshot>& legibilitySnapshots()
         // swatch in the colour of the curve it names
         const auto& rich = FigureTestAssets::get();
 
-        for (const auto& [key, kind, slots] : { std::tuple { "spectrum_overlay_wet_c_wet_b", spectrumOverlay, std::array<int, 3> { wetC, wetB, -1 } },
-                                               std::tuple { "dynamics_ducking_wet_b_wet_a_wet_c", dynamicsApparentDucking, std::array<int, 3> { wetB, wetA, wetC } } })
+        for (const auto& [key, kind, slots] :
+             { std::tuple { "spectrum_overlay_wet_c_wet_b", spectrumOverlay, std::array<int, 3> { wetC, wetB, -1 } },
+               std::tuple { "dynamics_ducking_wet_b_wet_a_wet_c", dynamicsApparentDucking,
+                            std::array<int, 3> { wetB, wetA, wetC } } })
         {
             auto s = makeRichSnapshot (kind);
             s.title = key;
@@ -392,8 +398,8 @@ const std::map<juce::String, FigureSnapshot>& legibilitySnapshots()
             m[key] = s;
         }
 
-        for (const auto* key : { "dodecahedron_crystal", "critical_band_crystal", "spatial_image",
-                                 "critical_band_terrain", "terrain" })
+        for (const auto* key :
+             { "dodecahedron_crystal", "critical_band_crystal", "spatial_image", "critical_band_terrain", "terrain" })
             m[juce::String ("layer_fit_") + key] = makeLayerFitSnapshot (key);
 
         return m;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_doctor/figures/FigureSnapshot.h"
+#include "audio_doctor/figures/FigureStyle.h"
 #include "audio_doctor/figures/FigureTextEntry.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -15,23 +16,24 @@ namespace veldranix::audio_doctor::test
 struct PrintedFigure
 {
     juce::Image image;
-    juce::Image background;                         // the same figure with no text drawn
-    std::vector<FigureTextEntry> texts;             // boxes, clips and heights in image pixels
-    std::vector<juce::Rectangle<float>> plots;      // chart plot areas in image pixels
-    std::vector<juce::Rectangle<float>> marks;      // data markers in image pixels
-    std::vector<juce::Rectangle<float>> scenes;     // areas of terrains, L-C-R planes and crystals in image pixels
-    float scale = 1.0f;                             // image pixels per layout unit
-    bool forPrint = false;                          // laid out for print
+    juce::Image background;                     // the same figure with no text drawn
+    std::vector<FigureTextEntry> texts;         // boxes, clips and heights in image pixels
+    std::vector<juce::Rectangle<float>> plots;  // chart plot areas in image pixels
+    std::vector<juce::Rectangle<float>> marks;  // data markers in image pixels
+    std::vector<juce::Rectangle<float>> scenes; // areas of terrains, L-C-R planes and crystals in image pixels
+    float scale = 1.0f;                         // image pixels per layout unit
+    bool forPrint = false;                      // laid out for print
 };
 
 /** Renders the figure the way the job runner does, with its text and plots logged. */
-PrintedFigure printFigure (const FigureSnapshot& snapshot, bool dark, bool academic, bool uiDark, int width, int height);
+PrintedFigure printFigure (const FigureSnapshot& snapshot, FigureStyle style, int width, int height);
 
 /** The legibility faults of one picture: text outside the image or cut by its clip, two texts
     overprinting each other, text over a data marker, a line of items (joined by " | ", or else " / ") cut inside an
     item, text below minimumTextPixels, plots under minimumPlotPixels. One line per fault, empty when
     legible. */
-std::vector<juce::String> legibilityFaults (const PrintedFigure& printed, float minimumTextPixels, float minimumPlotPixels);
+std::vector<juce::String> legibilityFaults (const PrintedFigure& printed, float minimumTextPixels,
+                                            float minimumPlotPixels);
 
 /** Text that does not stand out from what is behind it: for each text, the contrast of its ink pixels (where the
     image differs from the background picture) against the background there, taken at the strokes' cores (the

@@ -23,23 +23,19 @@ namespace
     struct Style
     {
         const char* name;
-        bool dark, academic, uiDark;
+        FigureStyle style;
     };
 
-    constexpr Style styles[] = { { "light", false, false, false }, { "academic", false, true, false },
-                                 { "dark", true, false, false }, { "ui_dark", true, false, true } };
+    constexpr Style styles[] = { { "light", FigureStyle::light },
+                                 { "academic", FigureStyle::academic },
+                                 { "dark", FigureStyle::dark },
+                                 { "ui_dark", FigureStyle::uiDark } };
 
     /** Text may not print smaller than 12 layout units (9 px on the smallest scale). */
-    float minimumTextPixels (const test::PrintedFigure& printed)
-    {
-        return 12.0f * printed.scale - 0.5f;
-    }
+    float minimumTextPixels (const test::PrintedFigure& printed) { return 12.0f * printed.scale - 0.5f; }
 
     /** A chart plot keeps 120 layout units of height. */
-    float minimumPlotPixels (const test::PrintedFigure& printed)
-    {
-        return 120.0f * printed.scale;
-    }
+    float minimumPlotPixels (const test::PrintedFigure& printed) { return 120.0f * printed.scale; }
 
     /** The faults a Layer Fit figure is checked for besides the others: a title cut short ("Selected Stems / ...")
         and a band list that reads "B--" where no band reaches the threshold. */
@@ -93,8 +89,10 @@ namespace
         return s;
     }
 
-    class FigureLegibility : public ::testing::TestWithParam<juce::String> {};
-}
+    class FigureLegibility : public ::testing::TestWithParam<juce::String>
+    {
+    };
+} // namespace
 
 // Every kind in every style at its smallest size and at the default size; the default-size
 // pictures go to test-output/legibility/ for review.
@@ -105,13 +103,15 @@ TEST_P (FigureLegibility, EveryStyleAtTheSmallestAndTheDefaultSize)
 
     for (const auto& style : styles)
     {
-        const auto small = test::printFigure (snapshot, style.dark, style.academic, style.uiDark, minimum.x, minimum.y);
-        const auto normal = test::printFigure (snapshot, style.dark, style.academic, style.uiDark, 1800, 900);
+        const auto small = test::printFigure (snapshot, style.style, minimum.x, minimum.y);
+        const auto normal = test::printFigure (snapshot, style.style, 1800, 900);
 
-        EXPECT_TRUE (faultsOf (small, GetParam().startsWith ("layer_fit")).empty()) << GetParam() << " " << style.name << " at its minimum "
-                                               << minimum.toString() << joined (faultsOf (small, GetParam().startsWith ("layer_fit")));
-        EXPECT_TRUE (faultsOf (normal, GetParam().startsWith ("layer_fit")).empty()) << GetParam() << " " << style.name << " at 1800x900"
-                                                << joined (faultsOf (normal, GetParam().startsWith ("layer_fit")));
+        EXPECT_TRUE (faultsOf (small, GetParam().startsWith ("layer_fit")).empty())
+            << GetParam() << " " << style.name << " at its minimum " << minimum.toString()
+            << joined (faultsOf (small, GetParam().startsWith ("layer_fit")));
+        EXPECT_TRUE (faultsOf (normal, GetParam().startsWith ("layer_fit")).empty())
+            << GetParam() << " " << style.name << " at 1800x900"
+            << joined (faultsOf (normal, GetParam().startsWith ("layer_fit")));
         EXPECT_TRUE (test::elisionFaults (small.texts, normal.texts).empty())
             << GetParam() << " " << style.name << joined (test::elisionFaults (small.texts, normal.texts));
 
@@ -133,7 +133,7 @@ TEST_P (FigureLegibility, EverySizeInTheAcademicStyle)
 
     for (const auto& size : sizes)
     {
-        printed.push_back (test::printFigure (snapshot, false, true, false, size.x, size.y));
+        printed.push_back (test::printFigure (snapshot, FigureStyle::academic, size.x, size.y));
         const auto faults = faultsOf (printed.back(), GetParam().startsWith ("layer_fit"));
         EXPECT_TRUE (faults.empty()) << GetParam() << " at " << size.toString() << joined (faults);
     }
@@ -150,7 +150,7 @@ TEST_P (FigureLegibility, EverySizeInTheAcademicStyle)
 
 namespace
 {
-    constexpr float printWidthPoints = 16.0f / 2.54f * 72.0f;   // 16 cm
+    constexpr float printWidthPoints = 16.0f / 2.54f * 72.0f; // 16 cm
 
     /** The type size in points of a line printed 16 cm wide: its font height (ascent plus descent, in image
         pixels) as an em, as a share of the image's width. */
@@ -159,22 +159,20 @@ namespace
         return t.height * FigureText::emPerHeight() / (float) imageWidth * printWidthPoints;
     }
 
-    bool isFigureTitle (const FigureTextEntry& t)
-    {
-        return t.text.startsWith ("VELDRANIX Audio Doctor - ");
-    }
+    bool isFigureTitle (const FigureTextEntry& t) { return t.text.startsWith ("VELDRANIX Audio Doctor - "); }
 
     bool isTickLabel (const FigureTextEntry& t)
     {
         return t.text.isNotEmpty() && t.text.length() <= 6 && t.text.containsOnly ("0123456789-.k")
-            && t.text.containsAnyOf ("0123456789");
+               && t.text.containsAnyOf ("0123456789");
     }
 
     /** A line of measurements (a metric row: levels in dB, times in ms) printed with some of its items left out: in
         print the numbers are what a reader takes away, so every item is shown, on as many lines as it needs. */
     bool dropsMeasurements (const FigureTextEntry& t)
     {
-        return t.elided && FigureText::itemSeparator (t.text) == " | " && (t.text.contains (" dB") || t.text.contains (" ms"));
+        return t.elided && FigureText::itemSeparator (t.text) == " | "
+               && (t.text.contains (" dB") || t.text.contains (" ms"));
     }
 
     bool holdsCjk (const juce::String& text)
@@ -205,7 +203,7 @@ namespace
 
         return top < 0 ? 0 : bottom - top + 1;
     }
-}
+} // namespace
 
 namespace
 {
@@ -239,7 +237,7 @@ namespace
 
         return faults;
     }
-}
+} // namespace
 
 // Figures for print (the academic style, and thesis figures in any style) printed 16 cm wide: every line at least
 // 8 pt (tick labels, axis names, legends, detail lines), the figure's title at least 10 pt, at the smallest size the
@@ -255,19 +253,25 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
     const auto minimum = figureMinimumSize (snapshot);
     const juce::Point<int> sizes[] = { minimum, { 1800, 900 }, { 1800, 1050 }, { 3840, 2160 } };
 
-    struct PrintStyle { const char* name; bool dark, academic, uiDark, thesis; };
-    const PrintStyle printStyles[] = { { "academic", false, true, false, false },
-                                       { "thesis_ui_dark", true, false, true, true } };
+    struct PrintStyle
+    {
+        const char* name;
+        FigureStyle style;
+        bool thesis;
+    };
+    const PrintStyle printStyles[] = { { "academic", FigureStyle::academic, false },
+                                       { "thesis_ui_dark", FigureStyle::uiDark, true } };
 
     for (const auto& style : printStyles)
     {
         // thesis figures carry their template's title, the longest of which is this one
         snapshot.forPrint = style.thesis;
-        snapshot.title = style.thesis ? "Thesis Figure - Dynamics Apparent Ducking" : test::legibilitySnapshots().at (GetParam()).title;
+        snapshot.title = style.thesis ? "Thesis Figure - Dynamics Apparent Ducking"
+                                      : test::legibilitySnapshots().at (GetParam()).title;
 
         for (const auto& size : sizes)
         {
-            const auto printed = test::printFigure (snapshot, style.dark, style.academic, style.uiDark, size.x, size.y);
+            const auto printed = test::printFigure (snapshot, style.style, size.x, size.y);
             const auto where = GetParam() + " " + style.name + " at " + size.toString();
             ASSERT_TRUE (printed.forPrint) << where;
 
@@ -286,25 +290,27 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
                 EXPECT_GE (points, least - 0.05f) << where << ": \"" << t.shown << "\" prints at " << points << " pt";
                 // the envelope's dBFS axis of the CST figure follows the data: its stage labels have a band of their
                 // own above it rather than stretching it above 0 dBFS
-                const auto onValueAxis = std::any_of (printed.plots.begin(), printed.plots.end(), [&] (const auto& plot)
-                {
+                const auto onValueAxis = std::any_of (printed.plots.begin(), printed.plots.end(),
+                                                      [&] (const auto& plot)
+                                                      {
                     return t.box.getRight() <= plot.getX() + 1.0f && t.box.getCentreY() >= plot.getY() - 1.0f
-                        && t.box.getCentreY() <= plot.getBottom() + 1.0f;
+                           && t.box.getCentreY() <= plot.getBottom() + 1.0f;
                 });
-                EXPECT_FALSE (snapshot.kind == cstSpectrogram && isTickLabel (t) && onValueAxis && t.text.getFloatValue() > 0.0f)
+                EXPECT_FALSE (snapshot.kind == cstSpectrogram && isTickLabel (t) && onValueAxis
+                              && t.text.getFloatValue() > 0.0f)
                     << where << ": the dBFS axis reaches " << t.text;
 
                 // a name in two languages (a crystal panel's) is printed whole, on two lines where one is too short
-                EXPECT_FALSE (t.elided && FigureText::itemSeparator (t.text) == " / "
-                              && holdsCjk (t.text))
+                EXPECT_FALSE (t.elided && FigureText::itemSeparator (t.text) == " / " && holdsCjk (t.text))
                     << where << ": \"" << t.shown << "\" is cut";
 
                 // a figure wider than 16:9 has not the height for a chart and three sources' rows of detail at 8 pt
                 // (their text alone would take more than the room below the chart), nor has a 16:9 one for three
                 // sources that each carry an attenuation summary, three plug-ins and the ducking note; there a row
                 // sets the items it has no line for on its last line, which ends in " | ..."
-                const auto roomForEveryItem = size.x * 7 <= size.y * 12
-                                           || (size.x * 9 <= size.y * 16 && GetParam() != "dynamics_ducking_wet_b_wet_a_wet_c");
+                const auto roomForEveryItem =
+                    size.x * 7 <= size.y * 12
+                    || (size.x * 9 <= size.y * 16 && GetParam() != "dynamics_ducking_wet_b_wet_a_wet_c");
                 EXPECT_FALSE (dropsMeasurements (t) && roomForEveryItem)
                     << where << ": \"" << t.shown << "\" leaves out items of \"" << t.text << "\"";
 
@@ -312,7 +318,8 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
                 {
                     ++ticks;
                     EXPECT_GE ((float) inkHeight (printed, t), 0.7f * eightPointEmPixels - 1.0f)
-                        << where << ": the digits of \"" << t.shown << "\" are " << inkHeight (printed, t) << " px tall";
+                        << where << ": the digits of \"" << t.shown << "\" are " << inkHeight (printed, t)
+                        << " px tall";
                 }
             }
 
@@ -324,23 +331,26 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
             {
                 const auto countOf = [&] (const juce::StringArray& texts)
                 {
-                    return std::count_if (printed.texts.begin(), printed.texts.end(), [&] (const FigureTextEntry& t)
+                    return std::count_if (printed.texts.begin(), printed.texts.end(),
+                                          [&] (const FigureTextEntry& t)
                                           { return ! t.elided && texts.contains (t.text); });
                 };
                 const auto sources = countDisplaySources (snapshot);
 
                 // (panels side by side share one axis, so the count is that of the axes, one at least)
-                EXPECT_GE (countOf ({ "100", "200", "500", "1k", "2k" }), 2) << where << ": the spectrograms' low band is not labelled";
+                EXPECT_GE (countOf ({ "100", "200", "500", "1k", "2k" }), 2)
+                    << where << ": the spectrograms' low band is not labelled";
                 // stacked panels label each their own axis; panels side by side share the axis at their left
                 std::set<juce::String> frequencies;
 
                 for (const auto& t : printed.texts)
-                    if (! t.elided && juce::StringArray { "100", "200", "500", "1k", "2k", "5k", "10k", "20k" }.contains (t.text))
+                    if (! t.elided
+                        && juce::StringArray { "100", "200", "500", "1k", "2k", "5k", "10k", "20k" }.contains (t.text))
                         frequencies.insert (t.text);
 
-                EXPECT_GE ((int) frequencies.size(), 3) << where << ": the spectrograms have fewer than three frequency labels";
-                EXPECT_GE (countOf ({ "-80" }), 1)
-                    << where << ": the spectrograms have no colour key";
+                EXPECT_GE ((int) frequencies.size(), 3)
+                    << where << ": the spectrograms have fewer than three frequency labels";
+                EXPECT_GE (countOf ({ "-80" }), 1) << where << ": the spectrograms have no colour key";
                 juce::ignoreUnused (sources);
             }
 
@@ -363,16 +373,18 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
     }
 }
 
-
-INSTANTIATE_TEST_SUITE_P (Kinds, FigureLegibility, ::testing::ValuesIn ([]
-{
+INSTANTIATE_TEST_SUITE_P (Kinds, FigureLegibility,
+                          ::testing::ValuesIn (
+                              []
+                              {
     std::vector<juce::String> names;
 
     for (const auto& entry : test::legibilitySnapshots())
         names.push_back (entry.first);
 
     return names;
-}()), [] (const ::testing::TestParamInfo<juce::String>& info) { return info.param.toStdString(); });
+                          }()),
+                          [] (const ::testing::TestParamInfo<juce::String>& info) { return info.param.toStdString(); });
 
 } // namespace veldranix::audio_doctor
 
@@ -389,7 +401,7 @@ namespace
         sine.analyse();
         return sine;
     }
-}
+} // namespace
 
 // A -12 dBFS 1 kHz sine and the same sine through a +12 dB boost at 1 kHz: in every spectrum kind both peaks
 // are inside the plot (not pinned at its top edge) and the boosted one stands about 12 dB higher.
@@ -411,7 +423,7 @@ TEST (FigureLegibilitySpectrum, ToneAndBoostAreBothVisibleAndUnclipped)
         s.displayAssets = { &sine, &boosted, nullptr };
         s.displayLabels = { juce::String ("DRY sine"), juce::String ("EQ +12 dB"), juce::String() };
 
-        const auto printed = test::printFigure (s, false, false, false, 1800, 900);
+        const auto printed = test::printFigure (s, FigureStyle::light, 1800, 900);
         ASSERT_EQ (printed.plots.size(), 1u) << kind;
         const auto plot = printed.plots.front().toNearestInt();
         const auto& palette = FigurePalette::forStyle (FigureStyle::light);
@@ -467,7 +479,7 @@ namespace
         printed.texts = log.texts;
         return printed;
     }
-}
+} // namespace
 
 // A line of items too wide for its box is set smaller and then loses whole items, never digits of one; the check
 // fails a line cut inside an item and text printed over a data marker.
@@ -477,10 +489,10 @@ TEST (FigureLegibilityCheck, LinesOfItemsLoseWholeItemsAndTheCheckCatchesCutsAnd
     auto printed = printInNarrowerBoxes (line, 20.0f, false, { 0.8f, 0.4f });
 
     ASSERT_EQ (printed.texts.size(), 2u);
-    EXPECT_FALSE (printed.texts[0].elided);                          // set smaller, every item whole
+    EXPECT_FALSE (printed.texts[0].elided); // set smaller, every item whole
     EXPECT_EQ (printed.texts[0].shown, line);
     EXPECT_LT (printed.texts[0].height, 20.0f);
-    EXPECT_TRUE (printed.texts[1].elided);                           // items left out
+    EXPECT_TRUE (printed.texts[1].elided); // items left out
     EXPECT_TRUE (printed.texts[1].shown.endsWith (" | ...")) << printed.texts[1].shown;
     EXPECT_TRUE (test::legibilityFaults (printed, 9.0f, 0.0f).empty());
 
@@ -555,10 +567,10 @@ TEST (FigureLegibilityCheck, SlashTitlesLoseWholePartsAndTheCheckCatchesACutPart
     }
 
     ASSERT_EQ (printed.texts.size(), 3u);
-    EXPECT_FALSE (printed.texts[0].elided);                          // set smaller, both parts whole
+    EXPECT_FALSE (printed.texts[0].elided); // set smaller, both parts whole
     EXPECT_EQ (printed.texts[0].shown, bilingual);
     EXPECT_LT (printed.texts[0].height, 24.0f);
-    EXPECT_TRUE (printed.texts[1].elided);                           // the second part left out
+    EXPECT_TRUE (printed.texts[1].elided); // the second part left out
     EXPECT_EQ (printed.texts[1].shown, juce::String::fromUTF8 ("频谱对比 / ..."));
     EXPECT_EQ (printed.texts[2].shown, "EDC / ...");
     EXPECT_TRUE (test::legibilityFaults (printed, 9.0f, 0.0f).empty());
@@ -572,7 +584,7 @@ TEST (FigureLegibilityCheck, LayerFitSummaryLineInNarrowViewsLosesWholeItems)
 
     for (const auto& [w, h] : { std::pair { 640, 820 }, std::pair { 720, 480 }, std::pair { 960, 560 } })
     {
-        const auto printed = test::printFigure (snapshot, false, false, false, w, h);
+        const auto printed = test::printFigure (snapshot, FigureStyle::light, w, h);
         auto found = false;
 
         for (const auto& t : printed.texts)
@@ -599,8 +611,13 @@ namespace veldranix::audio_doctor
 // pale grey on white and white on white fail.
 TEST (FigureLegibilityCheck, ContrastIsMeasuredAgainstThePictureBehindTheText)
 {
-    struct Case { juce::Colour ink; bool legible; };
-    const Case cases[] = { { juce::Colour (0xFF111827), true }, { juce::Colour (0xFFB0B0B0), false },
+    struct Case
+    {
+        juce::Colour ink;
+        bool legible;
+    };
+    const Case cases[] = { { juce::Colour (0xFF111827), true },
+                           { juce::Colour (0xFFB0B0B0), false },
                            { juce::Colours::white, false } };
 
     for (const auto& c : cases)
@@ -648,7 +665,7 @@ TEST (FigureLegibilitySpectrum, AnEmptyGroupDelayChartSaysWhy)
         s.displayAssets = { &sine, nullptr, nullptr };
         s.displayLabels = { juce::String ("DRY sine"), juce::String(), juce::String() };
 
-        const auto printed = test::printFigure (s, false, false, false, 1800, 900);
+        const auto printed = test::printFigure (s, FigureStyle::light, 1800, 900);
         const auto message = std::find_if (printed.texts.begin(), printed.texts.end(),
                                            [] (const auto& t) { return t.text.startsWith ("No group-delay curve"); });
         ASSERT_NE (message, printed.texts.end()) << kind;

@@ -24,10 +24,11 @@ namespace
     int colourDistance (juce::Colour a, juce::Colour b) noexcept
     {
         return std::abs ((int) a.getRed() - (int) b.getRed()) + std::abs ((int) a.getGreen() - (int) b.getGreen())
-             + std::abs ((int) a.getBlue() - (int) b.getBlue());
+               + std::abs ((int) a.getBlue() - (int) b.getBlue());
     }
 
-    const FigureTextEntry* findText (const test::PrintedFigure& printed, const std::function<bool (const juce::String&)>& match)
+    const FigureTextEntry* findText (const test::PrintedFigure& printed,
+                                     const std::function<bool (const juce::String&)>& match)
     {
         for (const auto& t : printed.texts)
             if (match (t.text))
@@ -70,7 +71,9 @@ namespace
     // in the first plot only: a combo's lower chart may draw curves of one source against another
     int pixelsInPlotNear (const test::PrintedFigure& printed, juce::Colour colour)
     {
-        return printed.plots.empty() ? 0 : test::countPixelsNear (printed.image, printed.plots.front().toNearestInt(), colour, 30);
+        return printed.plots.empty()
+                   ? 0
+                   : test::countPixelsNear (printed.image, printed.plots.front().toNearestInt(), colour, 30);
     }
 
     /** The series colour the figure draws the curves of display position `position` in: with that source alone
@@ -87,7 +90,7 @@ namespace
                 alone.displaySlots[i] = -1;
             }
 
-        const auto printed = test::printFigure (alone, false, false, false, 1800, 900);
+        const auto printed = test::printFigure (alone, FigureStyle::light, 1800, 900);
         int best = -1, bestCount = 60;
 
         for (int k = 0; k < 3; ++k)
@@ -106,7 +109,7 @@ namespace
 
     struct LegendSources
     {
-        Asset dry, wet1, wet2, wet3;   // DRY A, WET A, WET B, WET C
+        Asset dry, wet1, wet2, wet3; // DRY A, WET A, WET B, WET C
 
         static const LegendSources& get()
         {
@@ -130,11 +133,16 @@ namespace
         {
             switch (slot)
             {
-                case dryA: return &dry;
-                case wetA: return &wet1;
-                case wetB: return &wet2;
-                case wetC: return &wet3;
-                default:   return nullptr;
+                case dryA:
+                    return &dry;
+                case wetA:
+                    return &wet1;
+                case wetB:
+                    return &wet2;
+                case wetC:
+                    return &wet3;
+                default:
+                    return nullptr;
             }
         }
     };
@@ -157,7 +165,7 @@ namespace
 
         return s;
     }
-}
+} // namespace
 
 // Every swatch is the colour of the curve it names, whichever slots the three displays show: a source row's swatch
 // and a plug-in's legend row (its WET's curve) take the colour the figure draws that curve in (found by emptying the
@@ -167,16 +175,16 @@ TEST (FigureLegend, SwatchesAreTheColoursOfTheCurvesTheyName)
     const auto& palette = FigurePalette::forStyle (FigureStyle::light);
     const std::array<int, 3> arrangements[] = { { wetC, wetB, -1 }, { wetB, wetA, wetC }, { dryA, wetC, wetB } };
 
-    for (const auto kind : { spectrumOverlay, transientEnvelope, groupDelay, dynamicsResponse, layeringSpectrum,
-                             harmonicFusion, groupDelayCombo, dynamicsApparentDucking, cstSpectrogram, reverbSpace,
-                             reverbSpaceCombo })
+    for (const auto kind :
+         { spectrumOverlay, transientEnvelope, groupDelay, dynamicsResponse, layeringSpectrum, harmonicFusion,
+           groupDelayCombo, dynamicsApparentDucking, cstSpectrogram, reverbSpace, reverbSpaceCombo })
     {
         for (const auto& slots : arrangements)
         {
             const auto snapshot = arrangedSnapshot (kind, slots);
-            const auto printed = test::printFigure (snapshot, false, false, false, 1800, 900);
+            const auto printed = test::printFigure (snapshot, FigureStyle::light, 1800, 900);
             const auto trace = juce::String (kind) + " displays " + sourceSlotLabel (slots[0]) + ", "
-                             + sourceSlotLabel (slots[1]) + ", " + sourceSlotLabel (slots[2]);
+                               + sourceSlotLabel (slots[1]) + ", " + sourceSlotLabel (slots[2]);
 
             std::array<int, 3> curveOf { -1, -1, -1 };
 
@@ -186,7 +194,8 @@ TEST (FigureLegend, SwatchesAreTheColoursOfTheCurvesTheyName)
 
             for (int plugin = pluginA; plugin <= pluginC; ++plugin)
             {
-                const auto name = "Plugin " + juce::String::charToString ((juce::juce_wchar) ('A' + plugin)) + " params";
+                const auto name =
+                    "Plugin " + juce::String::charToString ((juce::juce_wchar) ('A' + plugin)) + " params";
                 const auto* row = findText (printed, [&] (const juce::String& t) { return t == name; });
                 ASSERT_NE (row, nullptr) << trace << " " << name;
 
@@ -196,7 +205,8 @@ TEST (FigureLegend, SwatchesAreTheColoursOfTheCurvesTheyName)
                 if (shown == slots.end())
                 {
                     for (const auto& series : palette.series)
-                        EXPECT_GT (colourDistance (swatch, series), 60) << trace << " " << name << ": no curve, yet a series colour";
+                        EXPECT_GT (colourDistance (swatch, series), 60)
+                            << trace << " " << name << ": no curve, yet a series colour";
                     continue;
                 }
 
@@ -220,7 +230,7 @@ TEST (FigureLegend, SwatchesAreTheColoursOfTheCurvesTheyName)
                 const auto swatch = swatchLeftOf (printed, *row);
 
                 if (swatch.getAlpha() == 0 || kind == reverbSpace || kind == reverbSpaceCombo)
-                    continue;   // rows without a swatch (the reverb rows name their source in text)
+                    continue; // rows without a swatch (the reverb rows name their source in text)
 
                 EXPECT_LE (colourDistance (swatch, palette.series[(size_t) curveOf[(size_t) i]]), 24)
                     << trace << " row " << label << " swatch " << swatch.toDisplayString (false);
@@ -255,9 +265,9 @@ TEST (FigureLegend, HighlightedBandsKeepTheStemsHue)
     auto bands = defaultBandHighlight();
     bands.enabled = true;
 
-    for (const auto& [dark, academic] : { std::pair { false, false }, std::pair { false, true }, std::pair { true, false } })
+    for (const auto style : { FigureStyle::light, FigureStyle::academic, FigureStyle::dark })
     {
-        const auto look = FigureLook::fromFlags (dark, academic, false);
+        const FigureLook look { style };
         const FigureSeries series { nullptr, "DRY A", look.palette().series[0], 0 };
         juce::Image image (juce::Image::RGB, 900, 600, true);
         {
@@ -285,9 +295,9 @@ TEST (FigureLegend, HighlightedBandsKeepTheStemsHue)
                     ++offHue;
             }
 
-        EXPECT_GT (coloured, 500) << dark << academic;
-        EXPECT_LT (offHue, coloured / 100 + 5) << dark << academic << ": " << offHue << " of " << coloured
-                                                << " coloured pixels are not the stem's hue";
+        EXPECT_GT (coloured, 500) << (int) style;
+        EXPECT_LT (offHue, coloured / 100 + 5)
+            << (int) style << ": " << offHue << " of " << coloured << " coloured pixels are not the stem's hue";
     }
 }
 
@@ -318,8 +328,10 @@ namespace
 
         for (const auto& t : ticks)
         {
-            if (t.first < lo.first) lo = t;
-            if (t.first > hi.first) hi = t;
+            if (t.first < lo.first)
+                lo = t;
+            if (t.first > hi.first)
+                hi = t;
         }
 
         return lo.second + (hi.second - lo.second) * (value - lo.first) / (hi.first - lo.first);
@@ -333,7 +345,7 @@ namespace
         a.peakEnvelope = a.rmsEnvelope;
         return a;
     }
-}
+} // namespace
 
 // A delta of +94.4 dB and -99.8 dB (a source silent where the reference plays and playing where it is silent) is
 // drawn at those values: the axis reaches beyond both, and the curve stands where the axis says +94.4, not pinned
@@ -355,7 +367,7 @@ TEST (FigureAxes, DuckingDeltaAxisTakesTheDataRange)
     s.displayAssets = { &dry, &wet, nullptr };
     s.displayLabels = { juce::String ("DRY A"), juce::String ("WET A"), juce::String() };
 
-    const auto printed = test::printFigure (s, false, false, false, 1800, 900);
+    const auto printed = test::printFigure (s, FigureStyle::light, 1800, 900);
     ASSERT_EQ (printed.plots.size(), 2u);
     const auto plot = printed.plots[1];
     const auto ticks = valueTicksOf (printed, plot);
@@ -387,14 +399,19 @@ TEST (FigureAxes, DuckingDeltaAxisTakesTheDataRange)
 // Numbers read as a reader expects them: no minus zero, three significant digits for frequencies, round ticks.
 TEST (FigureNumbers, FormattersWriteWhatAReaderExpects)
 {
-    struct Case { juce::String actual; const char* expected; };
+    struct Case
+    {
+        juce::String actual;
+        const char* expected;
+    };
     const Case cases[] = {
-        { formatFixed (-0.001, 2), "0.00" }, { formatFixed (-0.04, 1), "0.0" }, { formatFixed (-0.06, 1), "-0.1" },
-        { formatMilliseconds (-0.003f), "0.00 ms" }, { formatFrequency (30.7617f), "30.8 Hz" },
-        { formatFrequency (162.598f), "163 Hz" }, { formatFrequency (117.1875f), "117 Hz" },
-        { formatFrequency (87.5f), "87.5 Hz" }, { formatFrequency (2500.0f), "2.50 kHz" },
-        { formatValueTick (-0.0f), "0" }, { formatValueTick (-18.0f), "-18" }, { formatValueTick (2.5f), "2.5" },
-        { formatTimeTick (1.5f, 0.5f), "1.5s" }, { formatTimeTick (4.0f, 2.0f), "4s" },
+        { formatFixed (-0.001, 2), "0.00" },        { formatFixed (-0.04, 1), "0.0" },
+        { formatFixed (-0.06, 1), "-0.1" },         { formatMilliseconds (-0.003f), "0.00 ms" },
+        { formatFrequency (30.7617f), "30.8 Hz" },  { formatFrequency (162.598f), "163 Hz" },
+        { formatFrequency (117.1875f), "117 Hz" },  { formatFrequency (87.5f), "87.5 Hz" },
+        { formatFrequency (2500.0f), "2.50 kHz" },  { formatValueTick (-0.0f), "0" },
+        { formatValueTick (-18.0f), "-18" },        { formatValueTick (2.5f), "2.5" },
+        { formatTimeTick (1.5f, 0.5f), "1.5s" },    { formatTimeTick (4.0f, 2.0f), "4s" },
         { formatTimeTick (0.05f, 0.05f), "0.05s" },
     };
 
@@ -421,7 +438,7 @@ TEST (FigureNumbers, FiguresPrintNoMinusZeroNoKeysAndRoundTicks)
 
     for (const auto& [name, snapshot] : test::legibilitySnapshots())
     {
-        const auto printed = test::printFigure (snapshot, false, false, false, 1800, 900);
+        const auto printed = test::printFigure (snapshot, FigureStyle::light, 1800, 900);
         std::vector<float> times;
 
         for (const auto& t : printed.texts)
@@ -432,8 +449,10 @@ TEST (FigureNumbers, FiguresPrintNoMinusZeroNoKeysAndRoundTicks)
             EXPECT_FALSE (std::regex_search (s, bandCount)) << name << ": " << s;
             EXPECT_FALSE (std::regex_match (s, wholeTick)) << name << ": " << s;
 
-            if (! printed.plots.empty() && t.text.endsWithChar ('s') && t.text.dropLastCharacters (1).containsOnly ("0123456789.")
-                && t.box.getY() > printed.plots.front().getBottom() && t.box.getY() < printed.plots.front().getBottom() + 30.0f)
+            if (! printed.plots.empty() && t.text.endsWithChar ('s')
+                && t.text.dropLastCharacters (1).containsOnly ("0123456789.")
+                && t.box.getY() > printed.plots.front().getBottom()
+                && t.box.getY() < printed.plots.front().getBottom() + 30.0f)
                 times.push_back (t.text.dropLastCharacters (1).getFloatValue());
         }
 
@@ -451,9 +470,10 @@ TEST (FigureNumbers, FiguresPrintNoMinusZeroNoKeysAndRoundTicks)
 
     FigureSnapshot overlay = test::legibilitySnapshots().at ("spectrum_overlay");
     overlay.title = "SpectrumOverlay";
-    const auto printed = test::printFigure (overlay, false, false, false, 1800, 900);
-    EXPECT_NE (findText (printed, [] (const juce::String& t) { return t == "VELDRANIX Audio Doctor - Spectrum Overlay"; }),
-               nullptr);
+    const auto printed = test::printFigure (overlay, FigureStyle::light, 1800, 900);
+    EXPECT_NE (
+        findText (printed, [] (const juce::String& t) { return t == "VELDRANIX Audio Doctor - Spectrum Overlay"; }),
+        nullptr);
 }
 
 namespace
@@ -484,7 +504,7 @@ namespace
         a.stageMarkers = { { "Shot", 0.0, 0.03 }, { "Tail", 0.03, 2.0 } };
         return a;
     }
-}
+} // namespace
 
 // Panel names are not struck through by the frequency grid: with nothing in the spectrogram, the picture behind a
 // panel's name (drawn without text) is one plain colour.
@@ -494,14 +514,14 @@ TEST (FigureOverprint, SpectrogramPanelNamesAreNotStruckThrough)
 
     for (const auto kind : { spectrogramABC, cstSpectrogram, reverbSpaceCombo })
     {
-        for (const auto& [dark, academic] : { std::pair { false, false }, std::pair { false, true }, std::pair { true, false } })
+        for (const auto style : { FigureStyle::light, FigureStyle::academic, FigureStyle::dark })
         {
             FigureSnapshot s;
             s.kind = kind;
             s.displayAssets = { &source, nullptr, nullptr };
             s.displayLabels = { juce::String ("DRY A spectrogram"), juce::String(), juce::String() };
 
-            const auto printed = test::printFigure (s, dark, academic, false, 1800, 900);
+            const auto printed = test::printFigure (s, style, 1800, 900);
             const auto* name = findText (printed, [] (const juce::String& t) { return t == "DRY A spectrogram"; });
             ASSERT_NE (name, nullptr) << kind;
 
@@ -514,7 +534,7 @@ TEST (FigureOverprint, SpectrogramPanelNamesAreNotStruckThrough)
                     if (colourDistance (printed.background.getPixelAt (x, y), reference) > 8)
                         ++differing;
 
-            EXPECT_EQ (differing, 0) << kind << " dark " << dark << " academic " << academic;
+            EXPECT_EQ (differing, 0) << kind << " style " << (int) style;
         }
     }
 }
@@ -528,18 +548,20 @@ TEST (FigureOverprint, StageLabelsKeepClearOfEachOtherAndOfTheCurve)
     s.displayAssets = { &source, nullptr, nullptr };
     s.displayLabels = { juce::String ("DRY A"), juce::String(), juce::String() };
 
-    const auto printed = test::printFigure (s, false, false, false, 1800, 900);
+    const auto printed = test::printFigure (s, FigureStyle::light, 1800, 900);
     const auto* shot = findText (printed, [] (const juce::String& t) { return t == "Shot"; });
     const auto* tail = findText (printed, [] (const juce::String& t) { return t == "Tail"; });
     ASSERT_NE (shot, nullptr);
     ASSERT_NE (tail, nullptr);
-    EXPECT_FALSE (shot->box.expanded (4.0f).intersects (tail->box)) << shot->box.toString() << " " << tail->box.toString();
+    EXPECT_FALSE (shot->box.expanded (4.0f).intersects (tail->box))
+        << shot->box.toString() << " " << tail->box.toString();
 
     const auto plot = printed.plots.front();
     const auto ticks = valueTicksOf (printed, plot);
     ASSERT_GE (ticks.size(), 2u);
-    const auto curveTop = yOfValue (ticks, -3.0f) - 2.0f;   // the curve's upper edge (thickness 4)
-    EXPECT_GT (curveTop, juce::jmax (shot->box.getBottom(), tail->box.getBottom())) << "the loud start runs under the labels";
+    const auto curveTop = yOfValue (ticks, -3.0f) - 2.0f; // the curve's upper edge (thickness 4)
+    EXPECT_GT (curveTop, juce::jmax (shot->box.getBottom(), tail->box.getBottom()))
+        << "the loud start runs under the labels";
 }
 
 // Harmonic labels stand beside their own markers: a 220 Hz series drawn three times at nearly one level crowds the
@@ -559,7 +581,7 @@ TEST (FigureOverprint, HarmonicLabelsStandBesideTheirMarkers)
     s.displayAssets = { &a, &b, &c };
     s.displayLabels = { juce::String ("DRY A"), juce::String ("WET A"), juce::String ("WET B") };
 
-    const auto printed = test::printFigure (s, false, false, false, 1800, 900);
+    const auto printed = test::printFigure (s, FigureStyle::light, 1800, 900);
     const auto plot = printed.plots.front();
     int labels = 0;
 
@@ -569,18 +591,21 @@ TEST (FigureOverprint, HarmonicLabelsStandBesideTheirMarkers)
             continue;
 
         const auto frequencyText = t.text.fromFirstOccurrenceOf (" ", false, false);
-        const auto hz = frequencyText.endsWithChar ('k') ? frequencyText.dropLastCharacters (1).getFloatValue() * 1000.0f
-                                                         : frequencyText.getFloatValue();
+        const auto hz = frequencyText.endsWithChar ('k')
+                            ? frequencyText.dropLastCharacters (1).getFloatValue() * 1000.0f
+                            : frequencyText.getFloatValue();
         const auto x = frequencyToPlotX (hz, plot);
         auto nearest = 1.0e9f;
 
         for (const auto& mark : printed.marks)
         {
-            if (std::abs (mark.getCentreX() - x) > 6.0f)   // the label's frequency is rounded
+            if (std::abs (mark.getCentreX() - x) > 6.0f) // the label's frequency is rounded
                 continue;
 
-            const auto dx = juce::jmax (0.0f, juce::jmax (mark.getX() - t.box.getRight(), t.box.getX() - mark.getRight()));
-            const auto dy = juce::jmax (0.0f, juce::jmax (mark.getY() - t.box.getBottom(), t.box.getY() - mark.getBottom()));
+            const auto dx =
+                juce::jmax (0.0f, juce::jmax (mark.getX() - t.box.getRight(), t.box.getX() - mark.getRight()));
+            const auto dy =
+                juce::jmax (0.0f, juce::jmax (mark.getY() - t.box.getBottom(), t.box.getY() - mark.getBottom()));
             nearest = juce::jmin (nearest, std::hypot (dx, dy));
         }
 
@@ -600,12 +625,13 @@ TEST (SpatialFiguresThirdSource, AllThreeDisplaysAreDrawn)
         s.displayAssets[2] = &test::Figure3dAssets::get().burstWide;
         s.displayLabels[2] = "WET B wide";
 
-        const auto printed = test::printFigure (s, false, false, false, 1800, 900);
+        const auto printed = test::printFigure (s, FigureStyle::light, 1800, 900);
 
         for (const auto& label : s.displayLabels)
         {
             const auto* name = findText (printed, [&] (const juce::String& t) { return t == label; });
-            const auto* metrics = findText (printed, [&] (const juce::String& t) { return t.startsWith (label + " | bin corr mean"); });
+            const auto* metrics =
+                findText (printed, [&] (const juce::String& t) { return t.startsWith (label + " | bin corr mean"); });
             EXPECT_NE (name, nullptr) << kind << " " << label;
             EXPECT_NE (metrics, nullptr) << kind << " " << label;
         }
@@ -620,7 +646,7 @@ namespace
         sine.analyse();
         return sine;
     }
-}
+} // namespace
 
 // The Spectrogram A/B/C figure: each panel over its own length with a time axis in seconds, a log frequency axis on
 // which a 1 kHz tone stands at its label, and a colour scale in dB.
@@ -634,21 +660,25 @@ TEST (SpectrogramAbcAxes, TimeAxisColourScaleAndLogFrequency)
     s.displayAssets = { &shortTone, &longTone, nullptr };
     s.displayLabels = { juce::String ("DRY A 2 s"), juce::String ("WET A 12 s"), juce::String() };
 
-    const auto printed = test::printFigure (s, true, false, false, 1800, 900);
+    const auto printed = test::printFigure (s, FigureStyle::dark, 1800, 900);
 
     std::vector<const FigureTextEntry*> hundred, kilo, timeLabels, scaleLabels;
 
     for (const auto& t : printed.texts)
     {
-        if (t.text == "100") hundred.push_back (&t);
-        if (t.text == "1k") kilo.push_back (&t);
-        if (t.text.endsWithChar ('s') && t.text.dropLastCharacters (1).containsOnly ("0123456789.")) timeLabels.push_back (&t);
-        if (t.text == "-80" || t.text == "0") scaleLabels.push_back (&t);
+        if (t.text == "100")
+            hundred.push_back (&t);
+        if (t.text == "1k")
+            kilo.push_back (&t);
+        if (t.text.endsWithChar ('s') && t.text.dropLastCharacters (1).containsOnly ("0123456789."))
+            timeLabels.push_back (&t);
+        if (t.text == "-80" || t.text == "0")
+            scaleLabels.push_back (&t);
     }
 
     ASSERT_EQ (hundred.size(), 2u);
     ASSERT_EQ (kilo.size(), 2u);
-    EXPECT_GE (scaleLabels.size(), 4u);   // 0 and -80 beside each panel
+    EXPECT_GE (scaleLabels.size(), 4u); // 0 and -80 beside each panel
 
     // 100 Hz to 1 kHz takes a large part of the panel (a third or more on a log scale; 4 % on a linear one)
     const auto* first = findText (printed, [] (const juce::String& t) { return t == "DRY A 2 s"; });
@@ -699,7 +729,7 @@ namespace veldranix::audio_doctor
 TEST (FigureOverprint, TerrainLegendKeepsClearOfTheTimeLabels)
 {
     const auto& snapshot = test::legibilitySnapshots().at ("layer_fit_terrain");
-    const auto printed = test::printFigure (snapshot, false, false, false, 1800, 900);
+    const auto printed = test::printFigure (snapshot, FigureStyle::light, 1800, 900);
     const auto& palette = FigurePalette::forStyle (FigureStyle::light);
     int labels = 0;
 

@@ -13,173 +13,182 @@ namespace veldranix::audio_doctor
 namespace
 {
 
-using test::Figure3dAssets;
+    using test::Figure3dAssets;
 
-Asset assetWithRange (float floorDb, float ceilingDb)
-{
-    Asset asset;
-    asset.spatialHeatmap.valid = true;
-    asset.spatialHeatmap.floorDb = floorDb;
-    asset.spatialHeatmap.ceilingDb = ceilingDb;
-    asset.spatialHeatmap.image = juce::Image (juce::Image::ARGB, 8, 8, true);
-    return asset;
-}
-
-TEST (SpatialFigureParts, SharedScaleRules)
-{
-    const auto a = assetWithRange (-80.0f, -10.0f), b = assetWithRange (-70.0f, 0.0f), c = assetWithRange (-50.0f, -49.5f);
-    const std::vector<FigureSeries> two { { &a, "a", {}, 0 }, { &b, "b", {}, 1 } };
-
-    const auto shared = sharedTerrainScale (two, true);
-    EXPECT_TRUE (shared.valid);
-    EXPECT_EQ (shared.floorDb, -80.0f);
-    EXPECT_EQ (shared.ceilingDb, 0.0f);
-
-    EXPECT_FALSE (sharedTerrainScale (two, false).valid);
-    EXPECT_FALSE (sharedTerrainScale ({ two[0] }, true).valid);
-
-    const std::vector<FigureSeries> narrow { { &c, "c", {}, 0 }, { &c, "c", {}, 1 } };
-    EXPECT_FALSE (sharedTerrainScale (narrow, true).valid);   // within 1 dB
-
-    auto invalid = assetWithRange (-200.0f, 50.0f);
-    invalid.spatialHeatmap.valid = false;
-    const std::vector<FigureSeries> withInvalid { two[0], { &invalid, "x", {}, 2 } };
-    const auto fromValidOnly = sharedTerrainScale (withInvalid, true);   // only the valid heatmap counts
-    EXPECT_TRUE (fromValidOnly.valid);
-    EXPECT_EQ (fromValidOnly.floorDb, -80.0f);
-    EXPECT_EQ (fromValidOnly.ceilingDb, -10.0f);
-}
-
-TEST (SpatialFigureParts, SeriesLegendTextsAndColours)
-{
-    const auto bands = defaultBandHighlight();
-    EXPECT_EQ (bandLegendText (bands.bands[0]), juce::String ("Low 20-200"));
-    EXPECT_EQ (bandLegendText (bands.bands[1]), juce::String ("Mid 200-2k"));
-    EXPECT_EQ (bandLegendText (bands.bands[2]), juce::String ("High 2k-20k"));
-    EXPECT_EQ (bandLegendText ({ "x", "Air", 999.9f, 12400.0f, 0xFFFFFFFF, true }), juce::String ("Air 999-12k"));
-
-    auto snapshot = test::makeSpatialSnapshot (spatialEnergyTerrain);
-    Asset noHeatmap;
-    snapshot.displayAssets[0] = &noHeatmap;
-    snapshot.displayAssets[2] = &Figure3dAssets::get().burstWide;
-
-    const auto check = [&] (bool dark, bool academic, juce::uint32 second, juce::uint32 third)
+    Asset assetWithRange (float floorDb, float ceilingDb)
     {
-        const auto look = FigureLook::fromFlags (dark, academic, false);
-        const auto series = spatialFigureSeries (snapshot, look);
-        ASSERT_EQ (series.size(), 2u);
-        EXPECT_EQ (series[0].seriesIndex, 1);
-        EXPECT_EQ (series[0].label, snapshot.displayLabels[1]);
-        EXPECT_EQ (series[0].colour, juce::Colour (second));
-        EXPECT_EQ (series[1].colour, juce::Colour (third));
+        Asset asset;
+        asset.spatialHeatmap.valid = true;
+        asset.spatialHeatmap.floorDb = floorDb;
+        asset.spatialHeatmap.ceilingDb = ceilingDb;
+        asset.spatialHeatmap.image = juce::Image (juce::Image::ARGB, 8, 8, true);
+        return asset;
+    }
+
+    TEST (SpatialFigureParts, SharedScaleRules)
+    {
+        const auto a = assetWithRange (-80.0f, -10.0f), b = assetWithRange (-70.0f, 0.0f),
+                   c = assetWithRange (-50.0f, -49.5f);
+        const std::vector<FigureSeries> two { { &a, "a", {}, 0 }, { &b, "b", {}, 1 } };
+
+        const auto shared = sharedTerrainScale (two, true);
+        EXPECT_TRUE (shared.valid);
+        EXPECT_EQ (shared.floorDb, -80.0f);
+        EXPECT_EQ (shared.ceilingDb, 0.0f);
+
+        EXPECT_FALSE (sharedTerrainScale (two, false).valid);
+        EXPECT_FALSE (sharedTerrainScale ({ two[0] }, true).valid);
+
+        const std::vector<FigureSeries> narrow { { &c, "c", {}, 0 }, { &c, "c", {}, 1 } };
+        EXPECT_FALSE (sharedTerrainScale (narrow, true).valid); // within 1 dB
+
+        auto invalid = assetWithRange (-200.0f, 50.0f);
+        invalid.spatialHeatmap.valid = false;
+        const std::vector<FigureSeries> withInvalid { two[0], { &invalid, "x", {}, 2 } };
+        const auto fromValidOnly = sharedTerrainScale (withInvalid, true); // only the valid heatmap counts
+        EXPECT_TRUE (fromValidOnly.valid);
+        EXPECT_EQ (fromValidOnly.floorDb, -80.0f);
+        EXPECT_EQ (fromValidOnly.ceilingDb, -10.0f);
+    }
+
+    TEST (SpatialFigureParts, SeriesLegendTextsAndColours)
+    {
+        const auto bands = defaultBandHighlight();
+        EXPECT_EQ (bandLegendText (bands.bands[0]), juce::String ("Low 20-200"));
+        EXPECT_EQ (bandLegendText (bands.bands[1]), juce::String ("Mid 200-2k"));
+        EXPECT_EQ (bandLegendText (bands.bands[2]), juce::String ("High 2k-20k"));
+        EXPECT_EQ (bandLegendText ({ "x", "Air", 999.9f, 12400.0f, 0xFFFFFFFF, true }), juce::String ("Air 999-12k"));
+
+        auto snapshot = test::makeSpatialSnapshot (spatialEnergyTerrain);
+        Asset noHeatmap;
+        snapshot.displayAssets[0] = &noHeatmap;
+        snapshot.displayAssets[2] = &Figure3dAssets::get().burstWide;
+
+        const auto check = [&] (FigureStyle style, juce::uint32 second, juce::uint32 third)
+        {
+            const FigureLook look { style };
+            const auto series = spatialFigureSeries (snapshot, look);
+            ASSERT_EQ (series.size(), 2u);
+            EXPECT_EQ (series[0].seriesIndex, 1);
+            EXPECT_EQ (series[0].label, snapshot.displayLabels[1]);
+            EXPECT_EQ (series[0].colour, juce::Colour (second));
+            EXPECT_EQ (series[1].colour, juce::Colour (third));
+        };
+
+        check (FigureStyle::dark, 0xFFFFD166, 0xFFE6335F);
+        check (FigureStyle::light, 0xFFC26A00, 0xFFC2185B);
+        check (FigureStyle::academic, 0xFFE76F00, 0xFFC2185B);
+    }
+
+    juce::Image render (int kind, const FigureSnapshot& source, FigureStyle style, int width = 1800, int height = 1100)
+    {
+        auto snapshot = source;
+        snapshot.kind = kind;
+        juce::Image image;
+        return renderFigureImage (image, snapshot, style, width, height);
+    }
+
+    struct FigureCase
+    {
+        int kind;
+        const char* name;
     };
 
-    check (true, false, 0xFFFFD166, 0xFFE6335F);
-    check (false, false, 0xFFC26A00, 0xFFC2185B);
-    check (false, true, 0xFFE76F00, 0xFFC2185B);
-}
+    const FigureCase figureCases[] = { { spatialEnergyTerrain, "spatial_terrain" },
+                                       { spatialImpression, "spatial_impression" } };
 
-juce::Image render (int kind, const FigureSnapshot& source, bool dark, bool academic = false, bool uiDark = false,
-                    int width = 1800, int height = 1100)
-{
-    auto snapshot = source;
-    snapshot.kind = kind;
-    juce::Image image;
-    return renderFigureImage (image, snapshot, dark, width, height, academic, uiDark);
-}
-
-struct FigureCase
-{
-    int kind;
-    const char* name;
-};
-
-const FigureCase figureCases[] = { { spatialEnergyTerrain, "spatial_terrain" }, { spatialImpression, "spatial_impression" } };
-
-// Every camera preset of both figures, dark and light: pictures for the reviewer. The panels hold
-// drawn surface pixels well above their empty background.
-TEST (SpatialFigurePictures, EveryCameraDarkAndLight)
-{
-    for (const auto& figure : figureCases)
+    // Every camera preset of both figures, dark and light: pictures for the reviewer. The panels hold
+    // drawn surface pixels well above their empty background.
+    TEST (SpatialFigurePictures, EveryCameraDarkAndLight)
     {
-        for (int camera = frontHigh; camera <= sideHigh; ++camera)
+        for (const auto& figure : figureCases)
         {
-            auto snapshot = test::makeSpatialSnapshot (figure.kind);
-            snapshot.terrainCamera = camera;
-
-            for (const bool dark : { true, false })
+            for (int camera = frontHigh; camera <= sideHigh; ++camera)
             {
-                const auto image = render (figure.kind, snapshot, dark);
-                test::writeFigure3dPng (image, juce::String (figure.name) + "_" + terrainCameraToken (camera)
-                                                   + (dark ? "_dark" : "_light"));
+                auto snapshot = test::makeSpatialSnapshot (figure.kind);
+                snapshot.terrainCamera = camera;
 
-                // the stereo-width colours (cyan left burst, towards pink for the wide tail) show up
-                const auto body = juce::Rectangle<int> (100, 250, 1600, 600);
-                const auto tinted = test::countPixelsNear (image, body, juce::Colour (0xFF22D3EE), 90)
-                                    + test::countPixelsNear (image, body, juce::Colour (0xFFFFD166), 90)
-                                    + test::countPixelsNear (image, body, juce::Colour (0xFFE6335F), 90);
-                EXPECT_GT (tinted, 300) << figure.name << " camera " << camera << (dark ? " dark" : " light");
+                for (const bool dark : { true, false })
+                {
+                    const auto image = render (figure.kind, snapshot, dark ? FigureStyle::dark : FigureStyle::light);
+                    test::writeFigure3dPng (image, juce::String (figure.name) + "_" + terrainCameraToken (camera)
+                                                       + (dark ? "_dark" : "_light"));
+
+                    // the stereo-width colours (cyan left burst, towards pink for the wide tail) show up
+                    const auto body = juce::Rectangle<int> (100, 250, 1600, 600);
+                    const auto tinted = test::countPixelsNear (image, body, juce::Colour (0xFF22D3EE), 90)
+                                        + test::countPixelsNear (image, body, juce::Colour (0xFFFFD166), 90)
+                                        + test::countPixelsNear (image, body, juce::Colour (0xFFE6335F), 90);
+                    EXPECT_GT (tinted, 300) << figure.name << " camera " << camera << (dark ? " dark" : " light");
+                }
             }
         }
     }
-}
 
-TEST (SpatialFigurePictures, StylesHighlightWindowsAndNotes)
-{
-    for (const auto& figure : figureCases)
+    TEST (SpatialFigurePictures, StylesHighlightWindowsAndNotes)
     {
-        auto snapshot = test::makeSpatialSnapshot (figure.kind);
-        test::writeFigure3dPng (render (figure.kind, snapshot, false, true), juce::String (figure.name) + "_academic");
-        test::writeFigure3dPng (render (figure.kind, snapshot, true, false, true), juce::String (figure.name) + "_uidark");
+        for (const auto& figure : figureCases)
+        {
+            auto snapshot = test::makeSpatialSnapshot (figure.kind);
+            test::writeFigure3dPng (render (figure.kind, snapshot, FigureStyle::academic),
+                                    juce::String (figure.name) + "_academic");
+            test::writeFigure3dPng (render (figure.kind, snapshot, FigureStyle::uiDark),
+                                    juce::String (figure.name) + "_uidark");
 
-        snapshot.bandHighlight = defaultBandHighlight();
-        snapshot.bandHighlight.enabled = true;
-        snapshot.bandHighlight.bands[0].active = false;
-        snapshot.bandHighlight.bands[2].active = false;
-        snapshot.processingNote = juce::String::fromUTF8 ("处理说明 / processing note: mid band highlighted, tail window");
-        snapshot.timeWindow = 3;
-        snapshot.terrainTimeReversed = true;
-        snapshot.displayAssets[2] = &Figure3dAssets::get().burstWide;   // a third source gets no panel
-        test::writeFigure3dPng (render (figure.kind, snapshot, true), juce::String (figure.name) + "_mid_band_tail_dark");
-        test::writeFigure3dPng (render (figure.kind, snapshot, false), juce::String (figure.name) + "_mid_band_tail_light");
+            snapshot.bandHighlight = defaultBandHighlight();
+            snapshot.bandHighlight.enabled = true;
+            snapshot.bandHighlight.bands[0].active = false;
+            snapshot.bandHighlight.bands[2].active = false;
+            snapshot.processingNote =
+                juce::String::fromUTF8 ("处理说明 / processing note: mid band highlighted, tail window");
+            snapshot.timeWindow = 3;
+            snapshot.terrainTimeReversed = true;
+            snapshot.displayAssets[2] = &Figure3dAssets::get().burstWide; // a third source gets no panel
+            test::writeFigure3dPng (render (figure.kind, snapshot, FigureStyle::dark),
+                                    juce::String (figure.name) + "_mid_band_tail_dark");
+            test::writeFigure3dPng (render (figure.kind, snapshot, FigureStyle::light),
+                                    juce::String (figure.name) + "_mid_band_tail_light");
 
-        snapshot.timePositionSeconds = 0.3f;
-        snapshot.sharedScale = false;
-        test::writeFigure3dPng (render (figure.kind, snapshot, true), juce::String (figure.name) + "_time_0.3s_dark");
+            snapshot.timePositionSeconds = 0.3f;
+            snapshot.sharedScale = false;
+            test::writeFigure3dPng (render (figure.kind, snapshot, FigureStyle::dark),
+                                    juce::String (figure.name) + "_time_0.3s_dark");
 
-        auto single = test::makeSpatialSnapshot (figure.kind);
-        single.displayAssets[1] = nullptr;
-        test::writeFigure3dPng (render (figure.kind, single, false, false, false, 640, 420),
-                                juce::String (figure.name) + "_single_small_light");
+            auto single = test::makeSpatialSnapshot (figure.kind);
+            single.displayAssets[1] = nullptr;
+            test::writeFigure3dPng (render (figure.kind, single, FigureStyle::light, 640, 420),
+                                    juce::String (figure.name) + "_single_small_light");
+        }
     }
-}
 
-TEST (SpatialFigurePictures, EmptySnapshotShowsItsMessageOnly)
-{
-    FigureSnapshot empty;
-    Asset silent;
-    empty.displayAssets[0] = &silent;
-
-    for (const auto& figure : figureCases)
+    TEST (SpatialFigurePictures, EmptySnapshotShowsItsMessageOnly)
     {
-        const auto image = render (figure.kind, empty, true);
-        test::writeFigure3dPng (image, juce::String (figure.name) + "_empty_dark");
+        FigureSnapshot empty;
+        Asset silent;
+        empty.displayAssets[0] = &silent;
 
-        // no metrics strip and no panels: the lower part of the card is plain card fill
-        EXPECT_EQ (test::countPixelsNear (image, { 200, 900, 1400, 120 }, juce::Colour (0xFF0A0D13), 2), 1400 * 120);
+        for (const auto& figure : figureCases)
+        {
+            const auto image = render (figure.kind, empty, FigureStyle::dark);
+            test::writeFigure3dPng (image, juce::String (figure.name) + "_empty_dark");
+
+            // no metrics strip and no panels: the lower part of the card is plain card fill
+            EXPECT_EQ (test::countPixelsNear (image, { 200, 900, 1400, 120 }, juce::Colour (0xFF0A0D13), 2),
+                       1400 * 120);
+        }
     }
-}
 
-TEST (SpatialFigurePictures, SameInputRendersIdenticallyTwice)
-{
-    for (const auto& figure : figureCases)
+    TEST (SpatialFigurePictures, SameInputRendersIdenticallyTwice)
     {
-        auto snapshot = test::makeSpatialSnapshot (figure.kind);
-        snapshot.bandHighlight = defaultBandHighlight();
-        snapshot.bandHighlight.enabled = true;
-        EXPECT_TRUE (test::samePixels (render (figure.kind, snapshot, true), render (figure.kind, snapshot, true)));
+        for (const auto& figure : figureCases)
+        {
+            auto snapshot = test::makeSpatialSnapshot (figure.kind);
+            snapshot.bandHighlight = defaultBandHighlight();
+            snapshot.bandHighlight.enabled = true;
+            EXPECT_TRUE (test::samePixels (render (figure.kind, snapshot, FigureStyle::dark),
+                                           render (figure.kind, snapshot, FigureStyle::dark)));
+        }
     }
-}
 
 } // namespace
 } // namespace veldranix::audio_doctor
