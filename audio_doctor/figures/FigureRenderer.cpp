@@ -51,65 +51,84 @@ namespace
         return { 28.0f, 28.0f + titleHeight + 4.0f, w, juce::jmax (0.0f, h - titleHeight - 8.0f) };
     }
 
-    void drawFigureKind (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+    using DrawKind = void (*) (juce::Graphics&, juce::Rectangle<float>, const FigureSnapshot&, const FigureLook&);
+
+    // The five plain line charts: one routine each for the chart title, axes, curve and range of the kind.
+    void drawSpectrumOverlay (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                              const FigureLook& look)
+    {
+        drawFrequencyChart (g, area, snapshot, "Spectrum Overlay", "Hz", spectrumAxisName(), FigureCurve::spectrum,
+                            -90.0f, 0.0f, look, metricDetailNone);
+    }
+
+    void drawHarmonicFusion (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                             const FigureLook& look)
+    {
+        drawFrequencyChart (g, area, snapshot, "Harmonic Fusion", "Hz", spectrumAxisName(), FigureCurve::spectrum,
+                            -90.0f, 0.0f, look, metricDetailNone);
+    }
+
+    void drawGroupDelay (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                          const FigureLook& look)
     {
-        switch (snapshot.kind)
+        drawFrequencyChart (g, area, snapshot, "Group Delay", "Hz", "ms", FigureCurve::groupDelay, -20.0f, 80.0f, look,
+                            metricDetailGroupDelay);
+    }
+
+    void drawTransientEnvelope (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                                const FigureLook& look)
+    {
+        drawTimeChart (g, area, snapshot, "Transient Envelope", "seconds", "dBFS", FigureCurve::peakEnvelope, -80.0f,
+                       0.0f, look, metricDetailNone);
+    }
+
+    void drawDynamicsResponse (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                               const FigureLook& look)
+    {
+        drawTimeChart (g, area, snapshot, "Dynamics Response", "seconds", "dBFS", FigureCurve::rmsEnvelope, -80.0f,
+                       0.0f, look, metricDetailDynamics);
+    }
+
+    /** What the renderer knows of a kind: the routine that draws its figure and whether it may show images of its
+        sources (the single charts draw curves and measures only). */
+    struct KindFacts
+    {
+        DrawKind draw;
+        bool showsAnalysisImages;
+    };
+
+    // The one table of the kinds, as a switch without default: a kind added to FigureKind and missed here is named
+    // by the compiler.
+    KindFacts factsOf (FigureKind kind) noexcept
+    {
+        // clang-format off
+        switch (kind)
         {
-            case harmonicFusion:
-                drawFrequencyChart (g, area, snapshot, "Harmonic Fusion", "Hz", spectrumAxisName(),
-                                    FigureCurve::spectrum, -90.0f, 0.0f, look, metricDetailNone);
-                return;
-            case groupDelay:
-                drawFrequencyChart (g, area, snapshot, "Group Delay", "Hz", "ms", FigureCurve::groupDelay, -20.0f,
-                                    80.0f, look, metricDetailGroupDelay);
-                return;
-            case transientEnvelope:
-                drawTimeChart (g, area, snapshot, "Transient Envelope", "seconds", "dBFS", FigureCurve::peakEnvelope,
-                               -80.0f, 0.0f, look, metricDetailNone);
-                return;
-            case dynamicsResponse:
-                drawTimeChart (g, area, snapshot, "Dynamics Response", "seconds", "dBFS", FigureCurve::rmsEnvelope,
-                               -80.0f, 0.0f, look, metricDetailDynamics);
-                return;
-            case reverbSpace:
-                drawReverbSpaceFigure (g, area, snapshot, look);
-                return;
-            case layeringSpectrum:
-                drawLayeringSpectrumFigure (g, area, snapshot, look);
-                return;
-            case spectrogramABC:
-                drawSpectrogramAbc (g, area, snapshot, look);
-                return;
-            case cstSpectrogram:
-                drawCstSpectrogram (g, area, snapshot, look);
-                return;
-            case groupDelayCombo:
-                drawGroupDelayCombo (g, area, snapshot, look);
-                return;
-            case reverbSpaceCombo:
-                drawReverbSpaceCombo (g, area, snapshot, look);
-                return;
-            case dynamicsApparentDucking:
-                drawDynamicsApparentDucking (g, area, snapshot, look);
-                return;
-
-            case spatialEnergyTerrain:
-                drawSpatialEnergyTerrainFigure (g, area, snapshot, look);
-                return;
-            case spatialImpression:
-                drawSpatialImpressionFigure (g, area, snapshot, look);
-                return;
-            case layerFitFusion:
-                drawLayerFitFusionFigure (g, area, snapshot, look);
-                return;
-
-            case spectrumOverlay:
-            default:
-                drawFrequencyChart (g, area, snapshot, "Spectrum Overlay", "Hz", spectrumAxisName(),
-                                    FigureCurve::spectrum, -90.0f, 0.0f, look, metricDetailNone);
-                return;
+            case spectrumOverlay:         return { drawSpectrumOverlay,            false };
+            case transientEnvelope:       return { drawTransientEnvelope,          false };
+            case groupDelay:              return { drawGroupDelay,                 false };
+            case spectrogramABC:          return { drawSpectrogramAbc,             true };
+            case reverbSpace:             return { drawReverbSpaceFigure,          false };
+            case dynamicsResponse:        return { drawDynamicsResponse,           false };
+            case layeringSpectrum:        return { drawLayeringSpectrumFigure,     false };
+            case cstSpectrogram:          return { drawCstSpectrogram,             true };
+            case harmonicFusion:          return { drawHarmonicFusion,             false };
+            case groupDelayCombo:         return { drawGroupDelayCombo,            true };
+            case reverbSpaceCombo:        return { drawReverbSpaceCombo,           true };
+            case dynamicsApparentDucking: return { drawDynamicsApparentDucking,    true };
+            case spatialEnergyTerrain:    return { drawSpatialEnergyTerrainFigure, true };
+            case spatialImpression:       return { drawSpatialImpressionFigure,    true };
+            case layerFitFusion:          return { drawLayerFitFusionFigure,       true };
         }
+        // clang-format on
+
+        return { drawSpectrumOverlay, false };
+    }
+
+    /** The kind a snapshot's value draws: itself, or the Spectrum Overlay for a value outside FigureKind. */
+    FigureKind drawnKind (int kind) noexcept
+    {
+        return isFigureKind (kind) ? static_cast<FigureKind> (kind) : spectrumOverlay;
     }
 } // namespace
 
@@ -193,47 +212,14 @@ bool figureHasPrintLayout (const FigureSnapshot& snapshot) noexcept
     // every kind: the single charts, the combined figures (their views side by side for print) and the 2.5-D kinds
     // (their pictures given the card's margins); a value outside the kinds, drawn as the Spectrum Overlay, keeps the
     // screen layout
-    switch (snapshot.kind)
-    {
-        case spectrumOverlay:
-        case harmonicFusion:
-        case layeringSpectrum:
-        case transientEnvelope:
-        case groupDelay:
-        case dynamicsResponse:
-        case reverbSpace:
-        case dynamicsApparentDucking:
-        case groupDelayCombo:
-        case reverbSpaceCombo:
-        case cstSpectrogram:
-        case spectrogramABC:
-        case spatialEnergyTerrain:
-        case spatialImpression:
-        case layerFitFusion:
-            return true;
-
-        default:
-            return false;
-    }
+    return isFigureKind (snapshot.kind);
 }
 
 bool figureShowsAnalysisImages (int kind) noexcept
 {
-    // the single charts draw curves and measures only; every other kind may show an image
-    switch (kind)
-    {
-        case spectrumOverlay:
-        case harmonicFusion:
-        case layeringSpectrum:
-        case transientEnvelope:
-        case groupDelay:
-        case dynamicsResponse:
-        case reverbSpace:
-            return false;
-
-        default:
-            return true;
-    }
+    // the single charts draw curves and measures only; every other kind, and a value outside the kinds, may show an
+    // image
+    return ! isFigureKind (kind) || factsOf (static_cast<FigureKind> (kind)).showsAnalysisImages;
 }
 
 bool figureIsForPrint (const FigureSnapshot& snapshot, FigureStyle style) noexcept
@@ -429,7 +415,7 @@ juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapsh
 
     // no panel title or label of the figure is set larger than the figure's own title
     const FigureText::ScopedMaximumHeight underTheTitle (titleHeight);
-    drawFigureKind (g, layoutContentArea (layout.x, layout.y), snapshot, look);
+    factsOf (drawnKind (snapshot.kind)).draw (g, layoutContentArea (layout.x, layout.y), snapshot, look);
     return image;
 }
 

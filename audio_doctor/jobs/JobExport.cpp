@@ -45,24 +45,22 @@ juce::String exportPaletteName (FigureStyle style)
 {
     switch (style)
     {
-        case FigureStyle::academic: return "academic_light";
-        case FigureStyle::light:    return "ui_light";
+        case FigureStyle::academic:
+            return "academic_light";
+        case FigureStyle::light:
+            return "ui_light";
         case FigureStyle::dark:
-        case FigureStyle::uiDark:   break;
+        case FigureStyle::uiDark:
+            break;
     }
     return "ui_dark";
 }
 
-int exportFigureWidth (const juce::var& job)
-{
-    return exportDimension (job, "width", 1800.0, 640);
-}
+int exportFigureWidth (const juce::var& job) { return exportDimension (job, "width", 1800.0, 640); }
 
-int exportFigureHeight (const juce::var& job)
-{
-    return exportDimension (job, "height", 900.0, 420);
-}
+int exportFigureHeight (const juce::var& job) { return exportDimension (job, "height", 900.0, 420); }
 
+// Differs on purpose from the Layer Fit rules below: "spatial_image" draws L-C-R, terrain keys count only exactly.
 FigureKind figureKindForName (const juce::String& name)
 {
     const auto n = name.toLowerCase().replaceCharacter ('-', '_').replaceCharacter (' ', '_');
@@ -92,24 +90,29 @@ FigureKind figureKindForName (const juce::String& name)
     return spectrumOverlay;
 }
 
+// Wider on purpose than the figure rules: any view naming a Layer Fit figure, terrain or spatial image writes its data.
 juce::String layerFitFigureTypeForView (const juce::String& view, const juce::String& settingsFigureType)
 {
     const auto v = jobOptionForm (view);
     const bool isLayerFitView = v.contains ("dodecahedron") || v.contains ("critical_band_crystal")
-                             || v.contains ("critical_band_terrain") || v.contains ("time_frequency_terrain")
-                             || v.contains ("spatial_image") || v.contains ("masking") || v.contains ("layer_fit")
-                             || (v.contains ("fusion") && v.contains ("fit"));
+                                || v.contains ("critical_band_terrain") || v.contains ("time_frequency_terrain")
+                                || v.contains ("spatial_image") || v.contains ("masking") || v.contains ("layer_fit")
+                                || (v.contains ("fusion") && v.contains ("fit"));
     if (! isLayerFitView)
         return {};
 
-    if (v.contains ("dodecahedron")) return "dodecahedron_crystal";
-    if (v.contains ("critical_band_crystal")) return "critical_band_crystal";
-    if (v.contains ("spatial_image")) return "spatial_image";
+    if (v.contains ("dodecahedron"))
+        return "dodecahedron_crystal";
+    if (v.contains ("critical_band_crystal"))
+        return "critical_band_crystal";
+    if (v.contains ("spatial_image"))
+        return "spatial_image";
     if (v.contains ("time_frequency_terrain") || v.contains ("terrain"))
         return v.contains ("critical_band_terrain") ? "critical_band_terrain" : "terrain";
     return settingsFigureType.isEmpty() ? juce::String ("critical_band_terrain") : settingsFigureType;
 }
 
+// Narrower on purpose than the data rule above: only a sub-view's own name changes the figure drawn, first match only.
 void applyLayerFitViewFigure (LayerFitSettings& settings, const juce::String& viewName)
 {
     const auto v = jobOptionForm (viewName);
@@ -178,10 +181,10 @@ void AudioDoctorJobRunner::exportResults()
 {
     JobExportListing listing;
     juce::String error;
-    JobExportStep step (parsedJob, JobExportContext { sessionId, schemaVersion, outDir, assets, plugins, pluginRecords,
-                                                      displaySlots, sharedLayerFits(), referenceRun, runStartTime,
-                                                      exportSettingsToVar(), displaySlotsToVar(),
-                                                      renderRoutingToVar() });
+    JobExportStep step (parsedJob,
+                        JobExportContext { sessionId, schemaVersion, outDir, assets, plugins, pluginRecords,
+                                           displaySlots, sharedLayerFits(), referenceRun, runStartTime,
+                                           exportSettingsToVar(), displaySlotsToVar(), renderRoutingToVar() });
     if (! step.run (listing, error))
         noteOutputFailure (error);
 

@@ -19,6 +19,7 @@
 #include <map>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 using namespace veldranix::audio_doctor;
 
@@ -150,10 +151,42 @@ TEST (FigureRenderer, OutOfRangeKindsDrawTheSpectrumOverlay)
     auto s = test::makeRichSnapshot (spectrumOverlay);
     const auto overlay = render (s, FigureStyle::dark);
 
-    for (int kind : { 15, -1 })
+    for (int kind : { figureKindCount, -1 })
     {
         s.kind = kind;
         EXPECT_TRUE (test::samePixels (render (s, FigureStyle::dark), overlay)) << kind;
+    }
+}
+
+TEST (FigureRenderer, EveryKindHasItsOwnDrawingPrintLayoutAndImageRule)
+{
+    // every value of FigureKind draws a figure no other kind draws, has a print layout and shows analysis images
+    // unless it is one of the single charts; the values next to the kinds have neither a drawing nor a layout of
+    // their own
+    const int singleCharts[] = { spectrumOverlay,  transientEnvelope, groupDelay,    reverbSpace,
+                                 dynamicsResponse, layeringSpectrum,  harmonicFusion };
+    std::vector<juce::Image> drawn;
+
+    for (int kind = 0; kind < figureKindCount; ++kind)
+    {
+        auto s = test::makeRichSnapshot (kind);
+        s.title = "Figure";
+        const auto image = render (s, FigureStyle::light, 900, 600);
+        for (const auto& other : drawn)
+            EXPECT_FALSE (test::samePixels (image, other)) << "kind " << kind;
+        drawn.push_back (image);
+
+        EXPECT_TRUE (figureHasPrintLayout (s)) << kind;
+        const bool singleChart =
+            std::find (std::begin (singleCharts), std::end (singleCharts), kind) != std::end (singleCharts);
+        EXPECT_EQ (figureShowsAnalysisImages (kind), ! singleChart) << kind;
+    }
+
+    for (int kind : { -1, figureKindCount })
+    {
+        FigureSnapshot s;
+        s.kind = kind;
+        EXPECT_FALSE (figureHasPrintLayout (s)) << kind;
     }
 }
 
@@ -226,7 +259,7 @@ TEST (FigureRenderer, PrintLayoutKeepsTheTextsShareOfTheWidth)
         { reverbSpaceCombo, true, FigureStyle::academic, true },
         { spatialEnergyTerrain, true, FigureStyle::dark, true },
         { layerFitFusion, false, FigureStyle::academic, true },
-        { 15, false, FigureStyle::academic, false },
+        { figureKindCount, false, FigureStyle::academic, false },
         { -1, true, FigureStyle::dark, false },
     };
 
