@@ -10,82 +10,83 @@
 
 namespace
 {
-    using namespace veldranix::audio_doctor;
+using namespace veldranix::audio_doctor;
 
-    struct BenchAssets
+struct BenchAssets
+{
+    Asset dry, wetA, wetB;
+};
+
+Asset processedCopy (const Asset& dry, int delaySamples, float gain, float echo)
+{
+    Asset wet;
+    wet.sampleRate = dry.sampleRate;
+    wet.buffer.makeCopyOf (dry.buffer);
+    const auto n = wet.buffer.getNumSamples();
+
+    for (int ch = 0; ch < wet.buffer.getNumChannels(); ++ch)
     {
-        Asset dry, wetA, wetB;
-    };
+        auto* d = wet.buffer.getWritePointer (ch);
 
-    Asset processedCopy (const Asset& dry, int delaySamples, float gain, float echo)
-    {
-        Asset wet;
-        wet.sampleRate = dry.sampleRate;
-        wet.buffer.makeCopyOf (dry.buffer);
-        const auto n = wet.buffer.getNumSamples();
+        for (int i = n - 1; i >= 0; --i)
+            d[i] = i >= delaySamples ? d[i - delaySamples] * gain : 0.0f;
 
-        for (int ch = 0; ch < wet.buffer.getNumChannels(); ++ch)
-        {
-            auto* d = wet.buffer.getWritePointer (ch);
-
-            for (int i = n - 1; i >= 0; --i)
-                d[i] = i >= delaySamples ? d[i - delaySamples] * gain : 0.0f;
-
-            for (int i = 2399; i < n; ++i)
-                d[i] += echo * d[i - 2399];
-        }
-
-        wet.analyse();
-        wet.groupDelay = computeGroupDelay (dry.buffer, wet.buffer, dry.sampleRate);
-        return wet;
+        for (int i = 2399; i < n; ++i)
+            d[i] += echo * d[i - 2399];
     }
 
-    const BenchAssets& benchAssets()
+    wet.analyse();
+    wet.groupDelay = computeGroupDelay (dry.buffer, wet.buffer, dry.sampleRate);
+    return wet;
+}
+
+const BenchAssets& benchAssets()
+{
+    static const BenchAssets assets = []
     {
-        static const BenchAssets assets = []
-        {
-            BenchAssets a;
-            GeneratedSignalSpec spec;
-            spec.type = "cst_event";
-            spec.seconds = 10.0;
-            a.dry = generateSignal (spec);
-            a.wetA = processedCopy (a.dry, 480, 0.5f, 0.0f);
-            a.wetB = processedCopy (a.dry, 0, 0.8f, 0.4f);
-            return a;
-        }();
+        BenchAssets a;
+        GeneratedSignalSpec spec;
+        spec.type = "cst_event";
+        spec.seconds = 10.0;
+        a.dry = generateSignal (spec);
+        a.wetA = processedCopy (a.dry, 480, 0.5f, 0.0f);
+        a.wetB = processedCopy (a.dry, 0, 0.8f, 0.4f);
+        return a;
+    }();
 
-        return assets;
-    }
+    return assets;
+}
 
-    FigureSnapshot benchSnapshot (int kind)
+FigureSnapshot benchSnapshot (int kind)
+{
+    const auto& a = benchAssets();
+    FigureSnapshot s;
+    s.kind = kind;
+    s.title = "Bench";
+    s.displayAssets = { &a.dry, &a.wetA, &a.wetB };
+    s.pluginInfo[0].loaded = true;
+    s.pluginInfo[0].parameters = { { "Time", "10 ms", 0.1f }, { "Mix", "50%", 0.5f } };
+    s.pluginInfo[1].loaded = true;
+    return s;
+}
+
+void BM_RenderFigure (benchmark::State& state)
+{
+    // style 0 light, 1 dark, 2 academic (laid out for print)
+    const auto kind = (int) state.range (0);
+    const auto style = state.range (1) == 1   ? FigureStyle::uiDark
+                       : state.range (1) == 2 ? FigureStyle::academic
+                                              : FigureStyle::light;
+    const auto snapshot = benchSnapshot (kind);
+    juce::Image image;
+
+    for (auto _ : state)
     {
-        const auto& a = benchAssets();
-        FigureSnapshot s;
-        s.kind = kind;
-        s.title = "Bench";
-        s.displayAssets = { &a.dry, &a.wetA, &a.wetB };
-        s.pluginInfo[0].loaded = true;
-        s.pluginInfo[0].parameters = { { "Time", "10 ms", 0.1f }, { "Mix", "50%", 0.5f } };
-        s.pluginInfo[1].loaded = true;
-        return s;
-    }
-
-    void BM_RenderFigure (benchmark::State& state)
-    {
-        // style 0 light, 1 dark, 2 academic (laid out for print)
-        const auto kind = (int) state.range (0);
-        const auto dark = state.range (1) == 1;
-        const auto academic = state.range (1) == 2;
-        const auto snapshot = benchSnapshot (kind);
-        juce::Image image;
-
-        for (auto _ : state)
-        {
-            renderFigureImage (image, snapshot, dark, 1800, 1100, academic, dark);
-            benchmark::DoNotOptimize (image.getPixelAt (900, 550));
-        }
+        renderFigureImage (image, snapshot, style, 1800, 1100);
+        benchmark::DoNotOptimize (image.getPixelAt (900, 550));
     }
 }
+} // namespace
 
 BENCHMARK (BM_RenderFigure)
     ->ArgNames ({ "kind", "style" })

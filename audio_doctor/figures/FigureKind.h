@@ -4,7 +4,8 @@ namespace veldranix::audio_doctor
 {
 
 /** Which figure renderFigureImage draws. Stored as a plain int in FigureSnapshot::kind;
-    any value outside 0..14 draws the Spectrum Overlay. */
+    any value outside 0..14 draws the Spectrum Overlay. A kind added here is drawn by the renderer's
+    table of kinds (FigureRenderer.cpp), which the compiler checks for every kind. */
 enum FigureKind : int
 {
     spectrumOverlay = 0,
@@ -23,5 +24,11 @@ enum FigureKind : int
     spatialImpression = 13,
     layerFitFusion = 14
 };
+
+/** The number of kinds: FigureKind's values are 0 .. figureKindCount - 1. */
+constexpr int figureKindCount = layerFitFusion + 1;
+
+/** True for the values of FigureKind. */
+constexpr bool isFigureKind (int value) noexcept { return value >= 0 && value < figureKindCount; }
 
 } // namespace veldranix::audio_doctor

@@ -8,8 +8,8 @@ namespace veldranix::audio_doctor
 
 /** How one figure is drawn: its style (light, academic, dark, UI dark), the palette that goes with it and the
     size scale of the image. Figures lay themselves out in layout units; the renderer maps one layout unit to
-    `scale` image pixels, so a large image prints like the default one, only larger. Made once per render and
-    handed to every drawing function. */
+    `scale` image pixels, so a large image prints like the default one, only larger. Made once per render from
+    the caller's style and handed to every drawing function. */
 struct FigureLook
 {
     FigureStyle style = FigureStyle::light;
@@ -20,12 +20,9 @@ struct FigureLook
     /** Laid out for print: text is never set below its printable size, so rows of two lines are packed closer. */
     bool print = false;
 
-    /** The style of the renderer's three flags: academicLight only counts when light, uiDark only when dark. */
-    static FigureLook fromFlags (bool dark, bool academicLight, bool uiDark, float scale = 1.0f) noexcept;
-
-    bool isDark() const noexcept       { return style == FigureStyle::dark || style == FigureStyle::uiDark; }
-    bool isUiDark() const noexcept     { return style == FigureStyle::uiDark; }
-    bool isAcademic() const noexcept   { return style == FigureStyle::academic; }
+    bool isDark() const noexcept { return style == FigureStyle::dark || style == FigureStyle::uiDark; }
+    bool isUiDark() const noexcept { return style == FigureStyle::uiDark; }
+    bool isAcademic() const noexcept { return style == FigureStyle::academic; }
 
     const FigurePalette& palette() const noexcept { return FigurePalette::forStyle (style); }
 };

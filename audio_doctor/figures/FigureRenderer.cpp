@@ -51,53 +51,93 @@ namespace
         return { 28.0f, 28.0f + titleHeight + 4.0f, w, juce::jmax (0.0f, h - titleHeight - 8.0f) };
     }
 
-    void drawFigureKind (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
+    using DrawKind = void (*) (juce::Graphics&, juce::Rectangle<float>, const FigureSnapshot&, const FigureLook&);
+
+    // The five plain line charts: one routine each for the chart title, axes, curve and range of the kind.
+    void drawSpectrumOverlay (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                              const FigureLook& look)
     {
-        switch (snapshot.kind)
-        {
-            case harmonicFusion:
-                drawFrequencyChart (g, area, snapshot, "Harmonic Fusion", "Hz", spectrumAxisName(),
-                                    FigureCurve::spectrum, -90.0f, 0.0f, look, metricDetailNone);
-                return;
-            case groupDelay:
-                drawFrequencyChart (g, area, snapshot, "Group Delay", "Hz", "ms", FigureCurve::groupDelay,
-                                    -20.0f, 80.0f, look, metricDetailGroupDelay);
-                return;
-            case transientEnvelope:
-                drawTimeChart (g, area, snapshot, "Transient Envelope", "seconds", "dBFS", FigureCurve::peakEnvelope,
-                               -80.0f, 0.0f, look, metricDetailNone);
-                return;
-            case dynamicsResponse:
-                drawTimeChart (g, area, snapshot, "Dynamics Response", "seconds", "dBFS", FigureCurve::rmsEnvelope,
-                               -80.0f, 0.0f, look, metricDetailDynamics);
-                return;
-            case reverbSpace:             drawReverbSpaceFigure (g, area, snapshot, look); return;
-            case layeringSpectrum:        drawLayeringSpectrumFigure (g, area, snapshot, look); return;
-            case spectrogramABC:          drawSpectrogramAbc (g, area, snapshot, look); return;
-            case cstSpectrogram:          drawCstSpectrogram (g, area, snapshot, look); return;
-            case groupDelayCombo:         drawGroupDelayCombo (g, area, snapshot, look); return;
-            case reverbSpaceCombo:        drawReverbSpaceCombo (g, area, snapshot, look); return;
-            case dynamicsApparentDucking: drawDynamicsApparentDucking (g, area, snapshot, look); return;
-
-            case spatialEnergyTerrain:    drawSpatialEnergyTerrainFigure (g, area, snapshot, look); return;
-            case spatialImpression:       drawSpatialImpressionFigure (g, area, snapshot, look); return;
-            case layerFitFusion:          drawLayerFitFusionFigure (g, area, snapshot, look); return;
-
-            case spectrumOverlay:
-            default:
-                drawFrequencyChart (g, area, snapshot, "Spectrum Overlay", "Hz", spectrumAxisName(),
-                                    FigureCurve::spectrum, -90.0f, 0.0f, look, metricDetailNone);
-                return;
-        }
+        drawFrequencyChart (g, area, snapshot, "Spectrum Overlay", "Hz", spectrumAxisName(), FigureCurve::spectrum,
+                            -90.0f, 0.0f, look, metricDetailNone);
     }
-}
+
+    void drawHarmonicFusion (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                             const FigureLook& look)
+    {
+        drawFrequencyChart (g, area, snapshot, "Harmonic Fusion", "Hz", spectrumAxisName(), FigureCurve::spectrum,
+                            -90.0f, 0.0f, look, metricDetailNone);
+    }
+
+    void drawGroupDelay (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                         const FigureLook& look)
+    {
+        drawFrequencyChart (g, area, snapshot, "Group Delay", "Hz", "ms", FigureCurve::groupDelay, -20.0f, 80.0f, look,
+                            metricDetailGroupDelay);
+    }
+
+    void drawTransientEnvelope (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                                const FigureLook& look)
+    {
+        drawTimeChart (g, area, snapshot, "Transient Envelope", "seconds", "dBFS", FigureCurve::peakEnvelope, -80.0f,
+                       0.0f, look, metricDetailNone);
+    }
+
+    void drawDynamicsResponse (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                               const FigureLook& look)
+    {
+        drawTimeChart (g, area, snapshot, "Dynamics Response", "seconds", "dBFS", FigureCurve::rmsEnvelope, -80.0f,
+                       0.0f, look, metricDetailDynamics);
+    }
+
+    /** What the renderer knows of a kind: the routine that draws its figure and whether it may show images of its
+        sources (the single charts draw curves and measures only). */
+    struct KindFacts
+    {
+        DrawKind draw;
+        bool showsAnalysisImages;
+    };
+
+    // The one table of the kinds, as a switch without default: a kind added to FigureKind and missed here is named
+    // by the compiler.
+    KindFacts factsOf (FigureKind kind) noexcept
+    {
+        // clang-format off
+        switch (kind)
+        {
+            case spectrumOverlay:         return { drawSpectrumOverlay,            false };
+            case transientEnvelope:       return { drawTransientEnvelope,          false };
+            case groupDelay:              return { drawGroupDelay,                 false };
+            case spectrogramABC:          return { drawSpectrogramAbc,             true };
+            case reverbSpace:             return { drawReverbSpaceFigure,          false };
+            case dynamicsResponse:        return { drawDynamicsResponse,           false };
+            case layeringSpectrum:        return { drawLayeringSpectrumFigure,     false };
+            case cstSpectrogram:          return { drawCstSpectrogram,             true };
+            case harmonicFusion:          return { drawHarmonicFusion,             false };
+            case groupDelayCombo:         return { drawGroupDelayCombo,            true };
+            case reverbSpaceCombo:        return { drawReverbSpaceCombo,           true };
+            case dynamicsApparentDucking: return { drawDynamicsApparentDucking,    true };
+            case spatialEnergyTerrain:    return { drawSpatialEnergyTerrainFigure, true };
+            case spatialImpression:       return { drawSpatialImpressionFigure,    true };
+            case layerFitFusion:          return { drawLayerFitFusionFigure,       true };
+        }
+        // clang-format on
+
+        return { drawSpectrumOverlay, false };
+    }
+
+    /** The kind a snapshot's value draws: itself, or the Spectrum Overlay for a value outside FigureKind. */
+    FigureKind drawnKind (int kind) noexcept
+    {
+        return isFigureKind (kind) ? static_cast<FigureKind> (kind) : spectrumOverlay;
+    }
+} // namespace
 
 namespace
 {
     bool isKeyWord (const juce::String& word)
     {
         return word.isNotEmpty() && word.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789_")
-            && juce::CharacterFunctions::isLetter (word[0]);
+               && juce::CharacterFunctions::isLetter (word[0]);
     }
 
     // A key such as "reverb_space" or "spatial_heatmap" as words: "Reverb Space", "Spatial Heatmap".
@@ -109,16 +149,21 @@ namespace
 
         for (auto& w : words)
         {
-            if (w == "abc")       w = "A/B/C";
-            else if (w == "cst")  w = "CST";
-            else if (w == "lcr")  w = "L-C-R";
-            else if (w == "rms")  w = "RMS";
-            else                  w = w.substring (0, 1).toUpperCase() + w.substring (1);
+            if (w == "abc")
+                w = "A/B/C";
+            else if (w == "cst")
+                w = "CST";
+            else if (w == "lcr")
+                w = "L-C-R";
+            else if (w == "rms")
+                w = "RMS";
+            else
+                w = w.substring (0, 1).toUpperCase() + w.substring (1);
         }
 
         return words.joinIntoString (" ");
     }
-}
+} // namespace
 
 juce::String figureDisplayTitle (const juce::String& title)
 {
@@ -127,13 +172,16 @@ juce::String figureDisplayTitle (const juce::String& title)
         return viewTitle;
 
     auto t = title.replace ("SpatialTerrain", "Spatial Terrain")
-                  .replace ("SpatialImage", "Spatial Image")
-                  .replace ("SpectrogramABC2_5D", "Spectrogram A/B/C 2.5D")
-                  .replace ("DodecahedronCrystal", "Dodecahedron Crystal");
+                 .replace ("SpatialImage", "Spatial Image")
+                 .replace ("SpectrogramABC2_5D", "Spectrogram A/B/C 2.5D")
+                 .replace ("DodecahedronCrystal", "Dodecahedron Crystal");
 
-    if (t == "dodecahedron_crystal")  return "Layer Fit / Fusion - Dodecahedron Crystal";
-    if (t == "critical_band_crystal") return "Layer Fit / Fusion - Critical Band Crystal";
-    if (t == "layer_fit_fusion")      return "Layer Fit / Fusion";
+    if (t == "dodecahedron_crystal")
+        return "Layer Fit / Fusion - Dodecahedron Crystal";
+    if (t == "critical_band_crystal")
+        return "Layer Fit / Fusion - Critical Band Crystal";
+    if (t == "layer_fit_fusion")
+        return "Layer Fit / Fusion";
 
     // keys (job view names, template keys) are shown as words, never as the key itself
     if (isKeyWord (t))
@@ -164,52 +212,19 @@ bool figureHasPrintLayout (const FigureSnapshot& snapshot) noexcept
     // every kind: the single charts, the combined figures (their views side by side for print) and the 2.5-D kinds
     // (their pictures given the card's margins); a value outside the kinds, drawn as the Spectrum Overlay, keeps the
     // screen layout
-    switch (snapshot.kind)
-    {
-        case spectrumOverlay:
-        case harmonicFusion:
-        case layeringSpectrum:
-        case transientEnvelope:
-        case groupDelay:
-        case dynamicsResponse:
-        case reverbSpace:
-        case dynamicsApparentDucking:
-        case groupDelayCombo:
-        case reverbSpaceCombo:
-        case cstSpectrogram:
-        case spectrogramABC:
-        case spatialEnergyTerrain:
-        case spatialImpression:
-        case layerFitFusion:
-            return true;
-
-        default:
-            return false;
-    }
+    return isFigureKind (snapshot.kind);
 }
 
 bool figureShowsAnalysisImages (int kind) noexcept
 {
-    // the single charts draw curves and measures only; every other kind may show an image
-    switch (kind)
-    {
-        case spectrumOverlay:
-        case harmonicFusion:
-        case layeringSpectrum:
-        case transientEnvelope:
-        case groupDelay:
-        case dynamicsResponse:
-        case reverbSpace:
-            return false;
-
-        default:
-            return true;
-    }
+    // the single charts draw curves and measures only; every other kind, and a value outside the kinds, may show an
+    // image
+    return ! isFigureKind (kind) || factsOf (static_cast<FigureKind> (kind)).showsAnalysisImages;
 }
 
-bool figureIsForPrint (const FigureSnapshot& snapshot, bool dark, bool academicLight) noexcept
+bool figureIsForPrint (const FigureSnapshot& snapshot, FigureStyle style) noexcept
 {
-    return (snapshot.forPrint || (academicLight && ! dark)) && figureHasPrintLayout (snapshot);
+    return (snapshot.forPrint || style == FigureStyle::academic) && figureHasPrintLayout (snapshot);
 }
 
 float figurePrintTextHeight (float points, float printWidthCm) noexcept
@@ -227,7 +242,8 @@ float figureLayoutScale (int imageWidth, int imageHeight, bool forPrint) noexcep
     if (forPrint)
         return juce::jmin ((float) imageWidth / (float) printLayoutWidth, (float) imageHeight / 500.0f);
 
-    const auto fit = juce::jmin ((float) imageWidth / (float) referenceWidth, (float) imageHeight / (float) referenceHeight);
+    const auto fit =
+        juce::jmin ((float) imageWidth / (float) referenceWidth, (float) imageHeight / (float) referenceHeight);
     return juce::jmax (minimumLayoutScale, fit);
 }
 
@@ -255,10 +271,10 @@ namespace
         static constexpr size_t largePage = size_t (2) << 20;
 
         LargePagePixels (int w, int h)
-            : juce::ImagePixelData (juce::Image::RGB, w, h),
-              lineStride ((3 * juce::jmax (1, w) + 3) & ~3),
+            : juce::ImagePixelData (juce::Image::RGB, w, h), lineStride ((3 * juce::jmax (1, w) + 3) & ~3),
               bytes ((size_t) lineStride * (size_t) juce::jmax (1, h)),
-              pixels (static_cast<juce::uint8*> (std::aligned_alloc (largePage, (bytes + largePage - 1) & ~(largePage - 1))))
+              pixels (static_cast<juce::uint8*> (
+                  std::aligned_alloc (largePage, (bytes + largePage - 1) & ~(largePage - 1))))
         {
             if (pixels != nullptr)
                 platform::adviseLargePages (pixels.get(), (bytes + largePage - 1) & ~(largePage - 1));
@@ -291,11 +307,15 @@ namespace
             auto copy = juce::Image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
             const juce::Image::BitmapData target (copy, juce::Image::BitmapData::writeOnly);
             for (int y = 0; y < height; ++y)
-                std::memcpy (target.getLinePointer (y), pixels.get() + (size_t) y * (size_t) lineStride, (size_t) width * 3);
+                std::memcpy (target.getLinePointer (y), pixels.get() + (size_t) y * (size_t) lineStride,
+                             (size_t) width * 3);
             return copy.getPixelData();
         }
 
-        std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
+        std::unique_ptr<juce::ImageType> createType() const override
+        {
+            return std::make_unique<juce::SoftwareImageType>();
+        }
 
     private:
         struct Free
@@ -352,7 +372,7 @@ namespace
         const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
         const auto colour = background.getPixelARGB();
         auto* first = pixels.getLinePointer (0);
-        std::memset (first, 0, (size_t) pixels.lineStride);   // the padding after the last pixel, if any
+        std::memset (first, 0, (size_t) pixels.lineStride); // the padding after the last pixel, if any
         for (int x = 0; x < pixels.width; ++x)
             reinterpret_cast<juce::PixelRGB*> (pixels.getPixelPointer (x, 0))->set (colour);
         for (int y = 1; y < pixels.height; ++y)
@@ -360,14 +380,13 @@ namespace
     }
 } // namespace
 
-juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapshot, bool dark,
-                                int width, int height, bool academicLight, bool uiDark)
+juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapshot, FigureStyle style, int width,
+                                int height)
 {
     const auto w = juce::jlimit (minimumWidth, maximumSide, width);
     const auto h = juce::jlimit (minimumHeight, maximumSide, height);
-    const auto forPrint = figureIsForPrint (snapshot, dark, academicLight);
-    auto look = FigureLook::fromFlags (dark, academicLight, uiDark, figureLayoutScale (w, h, forPrint));
-    look.print = forPrint;
+    const auto forPrint = figureIsForPrint (snapshot, style);
+    const FigureLook look { style, figureLayoutScale (w, h, forPrint), forPrint };
     const auto& palette = look.palette();
     fillBackground (image, w, h, palette.background);
 
@@ -380,34 +399,36 @@ juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapsh
     const auto layout = figureLayoutSize (w, h, forPrint);
     g.addTransform (juce::AffineTransform::scale (look.scale));
 
-    const juce::Rectangle<float> titleRow (28.0f, 28.0f, (float) juce::jmax (0, layout.x - 56), titleRowHeight (layout.y));
+    const juce::Rectangle<float> titleRow (28.0f, 28.0f, (float) juce::jmax (0, layout.x - 56),
+                                           titleRowHeight (layout.y));
     // a print title too long for its row is set smaller, down to 10 pt, before it is cut
     const auto title = "VELDRANIX Audio Doctor - " + figureDisplayTitle (snapshot.title);
     auto titleHeight = 34.0f;
 
     if (forPrint)
-        titleHeight = FigureText::heightToFit (title, titleHeight, titleRow.getWidth(), true, figurePrintTextHeight (10.0f));
+        titleHeight =
+            FigureText::heightToFit (title, titleHeight, titleRow.getWidth(), true, figurePrintTextHeight (10.0f));
 
     g.setColour (palette.ink);
     FigureText::draw (g, title, titleRow, titleHeight, true, juce::Justification::centredLeft);
 
     // no panel title or label of the figure is set larger than the figure's own title
     const FigureText::ScopedMaximumHeight underTheTitle (titleHeight);
-    drawFigureKind (g, layoutContentArea (layout.x, layout.y), snapshot, look);
+    factsOf (drawnKind (snapshot.kind)).draw (g, layoutContentArea (layout.x, layout.y), snapshot, look);
     return image;
 }
 
-bool saveFigurePng (const juce::File& file, const FigureSnapshot& snapshot, bool dark,
-                    int width, int height, bool academicLight, juce::String* failureReason)
+bool saveFigurePng (const juce::File& file, const FigureSnapshot& snapshot, FigureStyle style, int width, int height,
+                    juce::String* failureReason)
 {
     juce::Image image;
-    return saveFigurePng (file, snapshot, dark, width, height, academicLight, image, failureReason);
+    return saveFigurePng (file, snapshot, style, width, height, image, failureReason);
 }
 
-bool saveFigurePng (const juce::File& file, const FigureSnapshot& snapshot, bool dark,
-                    int width, int height, bool academicLight, juce::Image& image, juce::String* failureReason)
+bool saveFigurePng (const juce::File& file, const FigureSnapshot& snapshot, FigureStyle style, int width, int height,
+                    juce::Image& image, juce::String* failureReason)
 {
-    renderFigureImage (image, snapshot, dark, width, height, academicLight, false);
+    renderFigureImage (image, snapshot, style, width, height);
 
     // The PNG is written next to the target, checked on disk and moved over it only when complete.
     platform::CheckedFileOutput out (file, 32768);

@@ -1,32 +1,32 @@
 #pragma once
 
 #include "audio_doctor/figures/FigureSnapshot.h"
+#include "audio_doctor/figures/FigureStyle.h"
 
 #include <juce_graphics/juce_graphics.h>
 
 namespace veldranix::audio_doctor
 {
 
-/** Draws the figure that the snapshot describes into an RGB image of at least 640 x 420
+/** Draws the figure that the snapshot describes, in the style, into an RGB image of at least 640 x 420
     (and at most 8192 x 8192) pixels held by `image`, and returns it: `image` is cleared and drawn
-    again when it has that size and no other image shares its pixels, else replaced by a new one. The style: dark or light; academicLight only
-    counts when light, uiDark only when dark. Never fails; missing data leaves parts empty. */
-juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapshot, bool dark,
-                                int width, int height, bool academicLight, bool uiDark);
+    again when it has that size and no other image shares its pixels, else replaced by a new one.
+    Never fails; missing data leaves parts empty. */
+juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapshot, FigureStyle style, int width,
+                                int height);
 
-/** Renders the figure (UI-dark off) and writes it as a PNG file through platform::CheckedFileOutput:
+/** Renders the figure in the style and writes it as a PNG file through platform::CheckedFileOutput:
     the PNG goes to a temporary file beside the target that replaces the target only once every
     byte is checked on disk, so a failed write leaves an existing file untouched and no partial
     file behind. Returns true only when the file was written; otherwise the system's reason
     ("No space left on device"; empty when none is known) goes to *failureReason when given. */
-bool saveFigurePng (const juce::File& file, const FigureSnapshot& snapshot, bool dark,
-                    int width, int height, bool academicLight, juce::String* failureReason = nullptr);
+bool saveFigurePng (const juce::File& file, const FigureSnapshot& snapshot, FigureStyle style, int width, int height,
+                    juce::String* failureReason = nullptr);
 
 /** The same, drawn into `canvas` (see renderFigureImage), so that figures saved one after another
     can share one image of their size. */
-bool saveFigurePng (const juce::File& file, const FigureSnapshot& snapshot, bool dark,
-                    int width, int height, bool academicLight, juce::Image& canvas,
-                    juce::String* failureReason = nullptr);
+bool saveFigurePng (const juce::File& file, const FigureSnapshot& snapshot, FigureStyle style, int width, int height,
+                    juce::Image& canvas, juce::String* failureReason = nullptr);
 
 /** The smallest image that holds the snapshot's figure legibly: 1280 x 720 for every kind. The job
     runner raises smaller sizes to it and says so in its response's notes. */
@@ -47,7 +47,7 @@ bool figureShowsAnalysisImages (int kind) noexcept;
 
 /** True when the figure is drawn for print: the academic style (light) and every snapshot marked forPrint,
     of a kind that has a print layout. */
-bool figureIsForPrint (const FigureSnapshot& snapshot, bool dark, bool academicLight) noexcept;
+bool figureIsForPrint (const FigureSnapshot& snapshot, FigureStyle style) noexcept;
 
 /** Image pixels per layout unit for an image of the given size. On screen the figures are laid out
     for 1800 x 900 and scaled with the image (by the smaller of the two ratios), never below 0.75.

@@ -60,6 +60,7 @@ int exportFigureWidth (const juce::var& job) { return exportDimension (job, "wid
 
 int exportFigureHeight (const juce::var& job) { return exportDimension (job, "height", 900.0, 420); }
 
+// Differs on purpose from the Layer Fit rules below: "spatial_image" draws L-C-R, terrain keys count only exactly.
 FigureKind figureKindForName (const juce::String& name)
 {
     const auto n = name.toLowerCase().replaceCharacter ('-', '_').replaceCharacter (' ', '_');
@@ -89,6 +90,7 @@ FigureKind figureKindForName (const juce::String& name)
     return spectrumOverlay;
 }
 
+// Wider on purpose than the figure rules: any view naming a Layer Fit figure, terrain or spatial image writes its data.
 juce::String layerFitFigureTypeForView (const juce::String& view, const juce::String& settingsFigureType)
 {
     const auto v = jobOptionForm (view);
@@ -110,6 +112,7 @@ juce::String layerFitFigureTypeForView (const juce::String& view, const juce::St
     return settingsFigureType.isEmpty() ? juce::String ("critical_band_terrain") : settingsFigureType;
 }
 
+// Narrower on purpose than the data rule above: only a sub-view's own name changes the figure drawn, first match only.
 void applyLayerFitViewFigure (LayerFitSettings& settings, const juce::String& viewName)
 {
     const auto v = jobOptionForm (viewName);

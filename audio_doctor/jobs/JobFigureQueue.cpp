@@ -2,7 +2,6 @@
 
 #include "audio_doctor/engine/ContentHash.h"
 #include "audio_doctor/engine/WorkPool.h"
-#include "audio_doctor/figures/FigureLook.h"
 #include "audio_doctor/figures/FigureRenderer.h"
 #include "audio_doctor/jobs/JobExport.h"
 
@@ -74,12 +73,10 @@ juce::StringArray JobFigureQueue::render (const juce::StringArray& sourcePaths)
 
         const auto& figure = queued[(size_t) index];
         auto canvas = takeCanvas (figure.width, figure.height);
-        const FigureLook look { figure.style };
-        written[(size_t) index] =
-            saveFigurePng (figure.file, figure.snapshot, look.isDark(), figure.width, figure.height, look.isAcademic(),
-                           canvas, &failureReasons[(size_t) index])
-                ? 1
-                : 0;
+        written[(size_t) index] = saveFigurePng (figure.file, figure.snapshot, figure.style, figure.width,
+                                                 figure.height, canvas, &failureReasons[(size_t) index])
+                                      ? 1
+                                      : 0;
         const std::lock_guard<std::mutex> lock (canvasLock);
         freeCanvases.push_back (std::move (canvas));
     });

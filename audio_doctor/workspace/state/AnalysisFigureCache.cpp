@@ -60,10 +60,7 @@ namespace
     };
 } // namespace
 
-AnalysisFigureCache::AnalysisFigureCache()
-    : layerFits (std::make_unique<LayerFitCache>())
-{
-}
+AnalysisFigureCache::AnalysisFigureCache() : layerFits (std::make_unique<LayerFitCache>()) {}
 
 void AnalysisFigureCache::clear()
 {
@@ -189,8 +186,9 @@ juce::Image AnalysisFigureCache::get (FigureSnapshot& snapshot, const std::array
     nextEntry = (nextEntry + 1) % capacity;
     entry.key = key;
     entry.image = {};
-    const bool dark = theme == WorkspaceTheme::dark; // the dark theme's figures are drawn UI dark
-    renderFigureImage (entry.image, snapshot, dark, width, height, false, dark);
+    // the dark theme's figures are drawn UI dark, the light theme's plain light (never academic)
+    renderFigureImage (entry.image, snapshot, theme == WorkspaceTheme::dark ? FigureStyle::uiDark : FigureStyle::light,
+                       width, height);
     ++renders;
     return entry.image;
 }

@@ -73,10 +73,7 @@ std::array<const Asset*, numSourceSlots> AudioDoctorWorkspaceState::getSourceAss
     return assets;
 }
 
-bool AudioDoctorWorkspaceState::anySourceLoaded() const
-{
-    return anyDryLoaded() || anyWetLoaded();
-}
+bool AudioDoctorWorkspaceState::anySourceLoaded() const { return anyDryLoaded() || anyWetLoaded(); }
 
 bool AudioDoctorWorkspaceState::anyDryLoaded() const
 {
@@ -166,8 +163,8 @@ bool AudioDoctorWorkspaceState::isTerrainView() const noexcept
 bool AudioDoctorWorkspaceState::isTimeFigureView() const noexcept
 {
     const auto view = getView();
-    return view == AnalysisView::spectrogram || view == AnalysisView::reverbSpace
-        || view == AnalysisView::spatialImage || view == AnalysisView::layerFitFusion;
+    return view == AnalysisView::spectrogram || view == AnalysisView::reverbSpace || view == AnalysisView::spatialImage
+           || view == AnalysisView::layerFitFusion;
 }
 
 bool AudioDoctorWorkspaceState::hasSpatialFigureContent() const
@@ -180,12 +177,17 @@ juce::String AudioDoctorWorkspaceState::layerFitFigureKey (int figureId)
 {
     switch ((LayerFitFigure) figureId)
     {
-        case LayerFitFigure::timeFrequencyTerrain: return "terrain";
-        case LayerFitFigure::spatialImage:         return "spatial_image";
-        case LayerFitFigure::criticalBandCrystal:  return "critical_band_crystal";
-        case LayerFitFigure::dodecahedronCrystal:  return "dodecahedron_crystal";
+        case LayerFitFigure::timeFrequencyTerrain:
+            return "terrain";
+        case LayerFitFigure::spatialImage:
+            return "spatial_image";
+        case LayerFitFigure::criticalBandCrystal:
+            return "critical_band_crystal";
+        case LayerFitFigure::dodecahedronCrystal:
+            return "dodecahedron_crystal";
         case LayerFitFigure::criticalBandTerrain:
-        default:                                   return "critical_band_terrain";
+        default:
+            return "critical_band_terrain";
     }
 }
 
@@ -213,10 +215,7 @@ int AudioDoctorWorkspaceState::resolveStemSlot (int n) const
     return n < (int) loaded.size() ? (int) loaded[(size_t) n] : -1;
 }
 
-const Asset* AudioDoctorWorkspaceState::getStemAsset (int n) const
-{
-    return getSource (resolveStemSlot (n));
-}
+const Asset* AudioDoctorWorkspaceState::getStemAsset (int n) const { return getSource (resolveStemSlot (n)); }
 
 std::array<const Asset*, 3> AudioDoctorWorkspaceState::getStemAssets() const
 {
@@ -239,10 +238,7 @@ int AudioDoctorWorkspaceState::getBounceSlot() const noexcept
     return isAutoBounce() ? -1 : slotOfChoiceId (bounceId);
 }
 
-const Asset* AudioDoctorWorkspaceState::getBounceAsset() const
-{
-    return getSource (getBounceSlot());
-}
+const Asset* AudioDoctorWorkspaceState::getBounceAsset() const { return getSource (getBounceSlot()); }
 
 juce::String AudioDoctorWorkspaceState::getBounceLabel() const
 {
@@ -282,25 +278,31 @@ double AudioDoctorWorkspaceState::getTimelineLengthSeconds() const
 }
 
 //==============================================================================
-juce::String AudioDoctorWorkspaceState::getViewToken() const
-{
-    return analysisViewToken (getViewChoice());
-}
+juce::String AudioDoctorWorkspaceState::getViewToken() const { return analysisViewToken (getViewChoice()); }
 
 FigureKind AudioDoctorWorkspaceState::getFigureKind() const
 {
     switch (getView())
     {
-        case AnalysisView::spectrogram:    return terrainProjectionEnabled ? spatialEnergyTerrain : spectrogramABC;
-        case AnalysisView::reverbSpace:    return terrainProjectionEnabled ? spatialEnergyTerrain : reverbSpace;
-        case AnalysisView::envelope:       return transientEnvelope;
-        case AnalysisView::groupDelay:     return groupDelay;
-        case AnalysisView::dynamics:       return dynamicsResponse;
-        case AnalysisView::spatialImage:   return spatialImpression;
-        case AnalysisView::layerFitFusion: return layerFitFusion;
+        case AnalysisView::spectrogram:
+            return terrainProjectionEnabled ? spatialEnergyTerrain : spectrogramABC;
+        case AnalysisView::reverbSpace:
+            return terrainProjectionEnabled ? spatialEnergyTerrain : reverbSpace;
+        case AnalysisView::envelope:
+            return transientEnvelope;
+        case AnalysisView::groupDelay:
+            return groupDelay;
+        case AnalysisView::dynamics:
+            return dynamicsResponse;
+        case AnalysisView::spatialImage:
+            return spatialImpression;
+        case AnalysisView::layerFitFusion:
+            return layerFitFusion;
         case AnalysisView::spectrum:
-        default:                           return spectrumOverlay;
+            return spectrumOverlay;
     }
+
+    return spectrumOverlay; // a view id outside AnalysisView reads as the spectrum
 }
 
 juce::String AudioDoctorWorkspaceState::getExportBaseName (const juce::String& suffix) const
@@ -318,7 +320,8 @@ juce::String AudioDoctorWorkspaceState::getExportBaseName (const juce::String& s
         const auto& path = namingAsset->sourcePath;
         if (path.isNotEmpty())
         {
-            const auto fileName = path.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
+            const auto fileName =
+                path.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
             name = fileName.containsChar ('.') ? fileName.upToLastOccurrenceOf (".", false, false) : fileName;
         }
         else
@@ -336,10 +339,8 @@ PluginFigureInfo AudioDoctorWorkspaceState::getPluginFigureInfo (int pluginSlot)
     auto& plugin = hostedPlugins[slot];
     plugin.refreshChangedParameters();
 
-    return pluginSlotFigureInfo (plugin,
-                                 rendered[slot] ? renderLatencySamples[slot] : 0,
-                                 rendered[slot] ? renderTailSeconds[slot] : 0.0,
-                                 outputGainDb[slot]);
+    return pluginSlotFigureInfo (plugin, rendered[slot] ? renderLatencySamples[slot] : 0,
+                                 rendered[slot] ? renderTailSeconds[slot] : 0.0, outputGainDb[slot]);
 }
 
 FigureSnapshot AudioDoctorWorkspaceState::buildFigureSnapshot()
@@ -366,7 +367,8 @@ FigureSnapshot AudioDoctorWorkspaceState::buildFigureSnapshot()
     snapshot.yaw = dodecahedronCrystalYawRadians;
     snapshot.pitch = dodecahedronCrystalPitchRadians;
     snapshot.timeWindow = spatialTimeWindow;
-    snapshot.timePositionSeconds = (isSpatialImageView() || isLayerFitTimeFigure()) ? spatialTimePositionSeconds : -1.0f;
+    snapshot.timePositionSeconds =
+        (isSpatialImageView() || isLayerFitTimeFigure()) ? spatialTimePositionSeconds : -1.0f;
 
     snapshot.bandHighlight = defaultBandHighlight();
     snapshot.bandHighlight.enabled = bandId > 1;
@@ -438,15 +440,22 @@ juce::String AudioDoctorWorkspaceState::analysisTitle (int viewId)
 {
     switch ((AnalysisView) viewId)
     {
-        case AnalysisView::envelope:     return juce::String::fromUTF8 ("瞬态包络对比 / Transient Envelope");
-        case AnalysisView::groupDelay:   return juce::String::fromUTF8 ("群延时 / Group Delay");
-        case AnalysisView::spectrogram:  return juce::String::fromUTF8 ("时频谱 A/B/C / Spectrogram A/B/C");
-        case AnalysisView::reverbSpace:  return juce::String::fromUTF8 ("混响空间 / Reverb Space");
-        case AnalysisView::dynamics:     return juce::String::fromUTF8 ("动态响应 / Dynamics Response");
-        case AnalysisView::spatialImage: return juce::String::fromUTF8 ("空间印象 / Spatial Image");
+        case AnalysisView::envelope:
+            return juce::String::fromUTF8 ("瞬态包络对比 / Transient Envelope");
+        case AnalysisView::groupDelay:
+            return juce::String::fromUTF8 ("群延时 / Group Delay");
+        case AnalysisView::spectrogram:
+            return juce::String::fromUTF8 ("时频谱 A/B/C / Spectrogram A/B/C");
+        case AnalysisView::reverbSpace:
+            return juce::String::fromUTF8 ("混响空间 / Reverb Space");
+        case AnalysisView::dynamics:
+            return juce::String::fromUTF8 ("动态响应 / Dynamics Response");
+        case AnalysisView::spatialImage:
+            return juce::String::fromUTF8 ("空间印象 / Spatial Image");
         case AnalysisView::spectrum:
         case AnalysisView::layerFitFusion:
-        default:                         return juce::String::fromUTF8 ("频谱对比 / Spectrum Overlay");
+        default:
+            return juce::String::fromUTF8 ("频谱对比 / Spectrum Overlay");
     }
 }
 

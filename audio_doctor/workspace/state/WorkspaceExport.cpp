@@ -408,7 +408,8 @@ WorkspaceExportResult writeExport (const AudioDoctorWorkspaceState& state, const
     const auto& size = plan.figureSize;
     juce::String reason;
     if (! staging.isReady()
-        || ! saveFigurePng (staging.staged (plan.darkFigure), plan.snapshot, true, size.x, size.y, false, &reason))
+        || ! saveFigurePng (staging.staged (plan.darkFigure), plan.snapshot, FigureStyle::dark, size.x, size.y,
+                            &reason))
     {
         result.status = failureStatus ("Dark PNG export failed", figureFailed (plan.darkFigure, reason));
         return result;
@@ -417,7 +418,7 @@ WorkspaceExportResult writeExport (const AudioDoctorWorkspaceState& state, const
     if (stopped())
         return result;
 
-    if (! saveFigurePng (staging.staged (plan.lightFigure), plan.snapshot, false, size.x, size.y, false, &reason))
+    if (! saveFigurePng (staging.staged (plan.lightFigure), plan.snapshot, FigureStyle::light, size.x, size.y, &reason))
     {
         result.status = failureStatus ("Light PNG export failed", figureFailed (plan.lightFigure, reason));
         return result;

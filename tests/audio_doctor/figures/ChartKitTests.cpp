@@ -31,13 +31,13 @@ TEST (ChartKit, AxisMappings)
 
     EXPECT_FLOAT_EQ (frequencyToPlotX (20.0f, plot), 100.0f);
     EXPECT_FLOAT_EQ (frequencyToPlotX (20000.0f, plot), 700.0f);
-    EXPECT_FLOAT_EQ (frequencyToPlotX (10.0f, plot), 100.0f);      // left edge
-    EXPECT_FLOAT_EQ (frequencyToPlotX (30000.0f, plot), 700.0f);   // right edge
+    EXPECT_FLOAT_EQ (frequencyToPlotX (10.0f, plot), 100.0f);       // left edge
+    EXPECT_FLOAT_EQ (frequencyToPlotX (30000.0f, plot), 700.0f);    // right edge
     EXPECT_NEAR (frequencyToPlotX (632.456f, plot), 400.0f, 0.05f); // geometric middle
 
     EXPECT_FLOAT_EQ (timeToPlotX (1.0f, plot, 2.0f), 400.0f);
     EXPECT_FLOAT_EQ (timeToPlotX (5.0f, plot, 2.0f), 700.0f);
-    EXPECT_FLOAT_EQ (timeToPlotX (0.0005f, plot, 0.0f), 400.0f);    // T floored at 0.001
+    EXPECT_FLOAT_EQ (timeToPlotX (0.0005f, plot, 0.0f), 400.0f); // T floored at 0.001
 
     EXPECT_FLOAT_EQ (valueToPlotY (0.0f, plot, -90.0f, 0.0f), 50.0f);
     EXPECT_FLOAT_EQ (valueToPlotY (-90.0f, plot, -90.0f, 0.0f), 350.0f);
@@ -63,25 +63,24 @@ TEST (ChartKit, MaxCurveTimeOverNonNullSources)
 
 namespace
 {
-    juce::Image drawInto (int w, int h, std::function<void (juce::Graphics&)> paint)
-    {
-        juce::Image image (juce::Image::RGB, w, h, true);
-        juce::Graphics g (image);
-        g.fillAll (juce::Colours::black);
-        paint (g);
-        return image;
-    }
+juce::Image drawInto (int w, int h, std::function<void (juce::Graphics&)> paint)
+{
+    juce::Image image (juce::Image::RGB, w, h, true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colours::black);
+    paint (g);
+    return image;
 }
+} // namespace
 
 TEST (ChartKit, CurveDrawsAtItsMappedPositions)
 {
     const juce::Rectangle<float> plot (20.0f, 20.0f, 300.0f, 200.0f);
     const std::vector<CurvePoint> flat { { 20.0f, -45.0f }, { 20000.0f, -45.0f } };
 
-    const auto image = drawInto (340, 240, [&] (juce::Graphics& g)
-    {
-        drawCurve (g, plot, flat, juce::Colours::white, true, 0.0f, -90.0f, 0.0f, 4.0f);
-    });
+    const auto image = drawInto (340, 240,
+                                 [&] (juce::Graphics& g)
+                                 { drawCurve (g, plot, flat, juce::Colours::white, true, 0.0f, -90.0f, 0.0f, 4.0f); });
 
     // -45 of -90..0 lies in the middle: rows 118..121 are white, rows above and below are not.
     EXPECT_EQ (image.getPixelAt (170, 119), juce::Colour (0xFFFFFFFF));
@@ -90,8 +89,8 @@ TEST (ChartKit, CurveDrawsAtItsMappedPositions)
     EXPECT_EQ (image.getPixelAt (170, 125), juce::Colour (0xFF000000));
 
     // a single point is a path with one vertex: nothing visible
-    const auto single = drawInto (340, 240, [&] (juce::Graphics& g)
-    {
+    const auto single = drawInto (340, 240,
+                                  [&] (juce::Graphics& g) {
         drawCurve (g, plot, { { 1000.0f, -20.0f } }, juce::Colours::white, true, 0.0f, -90.0f, 0.0f, 4.0f);
     });
     EXPECT_EQ (test::countPixelsNear (single, single.getBounds(), juce::Colours::black, 0), 340 * 240);
@@ -99,9 +98,9 @@ TEST (ChartKit, CurveDrawsAtItsMappedPositions)
 
 TEST (ChartKit, FrameOfATinyAreaDrawsNoGridButKeepsLabels)
 {
-    const auto look = FigureLook::fromFlags (true, false, false);
-    const auto image = drawInto (400, 300, [&] (juce::Graphics& g)
-    {
+    const auto look = FigureLook { FigureStyle::dark };
+    const auto image = drawInto (400, 300,
+                                 [&] (juce::Graphics& g) {
         drawChartFrame (g, { 150.0f, 100.0f, 100.0f, 80.0f }, "T", "Hz", "dB", look, true, 0.0f, -90.0f, 0.0f);
     });
 
@@ -111,7 +110,8 @@ TEST (ChartKit, FrameOfATinyAreaDrawsNoGridButKeepsLabels)
 
     for (int y = 0; y < 300; ++y)
         for (int x = 0; x < 400; ++x)
-            if (! juce::Rectangle<int> (149, 99, 102, 82).contains (x, y) && image.getPixelAt (x, y) != juce::Colour (0xFF000000))
+            if (! juce::Rectangle<int> (149, 99, 102, 82).contains (x, y)
+                && image.getPixelAt (x, y) != juce::Colour (0xFF000000))
                 ++inkOutsidePanel;
 
     EXPECT_GT (inkOutsidePanel, 50);
@@ -119,7 +119,7 @@ TEST (ChartKit, FrameOfATinyAreaDrawsNoGridButKeepsLabels)
 
 TEST (ChartKit, HarmonicMarkersLabelOnlyTheFirstSixAndGuidesStopAtFourteen)
 {
-    const auto look = FigureLook::fromFlags (true, false, false);
+    const auto look = FigureLook { FigureStyle::dark };
     Asset source;
 
     for (int h = 1; h <= 20; ++h)
@@ -136,13 +136,11 @@ TEST (ChartKit, HarmonicMarkersLabelOnlyTheFirstSixAndGuidesStopAtFourteen)
     FigureSnapshot s;
     s.displayAssets = { &source, nullptr, nullptr };
     const juce::Rectangle<float> plot (40.0f, 60.0f, 1600.0f, 400.0f);
-    const auto marker = look.palette().series[0];   // a marker keeps its source's colour
+    const auto marker = look.palette().series[0]; // a marker keeps its source's colour
 
     FigureTextLog log;
-    const auto image = drawInto (1700, 520, [&] (juce::Graphics& g)
-    {
-        drawHarmonicGuides (g, plot, s, look, -90.0f, 0.0f);
-    });
+    const auto image =
+        drawInto (1700, 520, [&] (juce::Graphics& g) { drawHarmonicGuides (g, plot, s, look, -90.0f, 0.0f); });
 
     const auto y = (int) valueToPlotY (-30.0f, plot, -90.0f, 0.0f);
 
@@ -171,7 +169,8 @@ TEST (ChartKit, HarmonicMarkersLabelOnlyTheFirstSixAndGuidesStopAtFourteen)
     for (const auto& text : log.texts)
         boxes.push_back (text.box);
 
-    EXPECT_EQ (std::count_if (log.texts.begin(), log.texts.end(), [] (const auto& e) { return e.text.contains (" "); }), 6);
+    EXPECT_EQ (std::count_if (log.texts.begin(), log.texts.end(), [] (const auto& e) { return e.text.contains (" "); }),
+               6);
 
     for (size_t i = 0; i < boxes.size(); ++i)
     {

@@ -47,7 +47,7 @@ namespace
 
         const auto image = drawOn (300, 40,
                                    [&] (juce::Graphics& g) {
-            drawBandHighlightLegend (g, { 0, 0, 300, 40 }, bands, FigureLook::fromFlags (true, false, false));
+            drawBandHighlightLegend (g, { 0, 0, 300, 40 }, bands, FigureLook { FigureStyle::dark });
         });
 
         for (int i = 0; i < 4; ++i)
@@ -63,16 +63,16 @@ namespace
         // too small, disabled or without bands: nothing
         EXPECT_TRUE (untouched (drawOn (219, 40,
                                         [&] (juce::Graphics& g) {
-            drawBandHighlightLegend (g, { 0, 0, 219, 40 }, bands, FigureLook::fromFlags (true, false, false));
+            drawBandHighlightLegend (g, { 0, 0, 219, 40 }, bands, FigureLook { FigureStyle::dark });
         })));
         EXPECT_TRUE (untouched (drawOn (300, 23,
                                         [&] (juce::Graphics& g) {
-            drawBandHighlightLegend (g, { 0, 0, 300, 23 }, bands, FigureLook::fromFlags (true, false, false));
+            drawBandHighlightLegend (g, { 0, 0, 300, 23 }, bands, FigureLook { FigureStyle::dark });
         })));
         bands.enabled = false;
         EXPECT_TRUE (untouched (drawOn (300, 40,
                                         [&] (juce::Graphics& g) {
-            drawBandHighlightLegend (g, { 0, 0, 300, 40 }, bands, FigureLook::fromFlags (true, false, false));
+            drawBandHighlightLegend (g, { 0, 0, 300, 40 }, bands, FigureLook { FigureStyle::dark });
         })));
     }
 
@@ -80,16 +80,16 @@ namespace
     {
         EXPECT_TRUE (untouched (drawOn (600, 41,
                                         [] (juce::Graphics& g) {
-            drawImpressionColourKey (g, { 0, 0, 600, 41 }, FigureLook::fromFlags (true, false, false));
+            drawImpressionColourKey (g, { 0, 0, 600, 41 }, FigureLook { FigureStyle::dark });
         })));
         EXPECT_TRUE (untouched (drawOn (279, 60,
                                         [] (juce::Graphics& g) {
-            drawImpressionColourKey (g, { 0, 0, 279, 60 }, FigureLook::fromFlags (true, false, false));
+            drawImpressionColourKey (g, { 0, 0, 279, 60 }, FigureLook { FigureStyle::dark });
         })));
 
         const auto key = drawOn (600, 60,
                                  [] (juce::Graphics& g) {
-            drawImpressionColourKey (g, { 0, 0, 600, 60 }, FigureLook::fromFlags (true, false, false));
+            drawImpressionColourKey (g, { 0, 0, 600, 60 }, FigureLook { FigureStyle::dark });
         });
         // the bar runs from cyan at the left through yellow to pink at the right (alpha 242)
         EXPECT_EQ (test::countPixelsNear (key, { 1, 12, 1, 1 },
@@ -108,9 +108,8 @@ namespace
         const auto image = drawOn (800, 500,
                                    [&] (juce::Graphics& g)
                                    {
-            drawTerrainSurface (g, { 50, 20, 700, 400 }, heatmap, 48000.0, 2.0f,
-                                FigureLook::fromFlags (true, false, false), diagonal, false, {}, {}, {}, 0.0f, 1.0f,
-                                true, false);
+            drawTerrainSurface (g, { 50, 20, 700, 400 }, heatmap, 48000.0, 2.0f, FigureLook { FigureStyle::dark },
+                                diagonal, false, {}, {}, {}, 0.0f, 1.0f, true, false);
         });
         EXPECT_FALSE (untouched (image));
 
@@ -144,10 +143,9 @@ namespace
         auto fins = [&] (const LayerFitResult& result, const BandHighlightSettings& bands)
         {
             return drawOn (760, 460,
-                           [&] (juce::Graphics& g)
-                           {
-                drawBandTerrainRiskMarks (g, plot, result, FigureLook::fromFlags (true, false, false), diagonal, false,
-                                          range, bands);
+                           [&] (juce::Graphics& g) {
+                drawBandTerrainRiskMarks (g, plot, result, FigureLook { FigureStyle::dark }, diagonal, false, range,
+                                          bands);
             });
         };
 
@@ -170,10 +168,9 @@ namespace
         auto panel = [&] (int width)
         {
             return drawOn (width, 188,
-                           [&] (juce::Graphics& g)
-                           {
+                           [&] (juce::Graphics& g) {
                 drawLayerFitDetailPanel (g, { 0, 0, (float) width, 188 }, result, snapshot, {},
-                                         FigureLook::fromFlags (true, false, false));
+                                         FigureLook { FigureStyle::dark });
             });
         };
 
@@ -200,10 +197,9 @@ namespace
         {
             auto result = riskyResult (sources);
             const auto image = drawOn (1200, 188,
-                                       [&] (juce::Graphics& g)
-                                       {
+                                       [&] (juce::Graphics& g) {
                 drawLayerFitDetailPanel (g, { 0, 0, 1200, 188 }, result, snapshot, {},
-                                         FigureLook::fromFlags (true, false, false));
+                                         FigureLook { FigureStyle::dark });
             });
             return test::countPixelsNear (image, { 0, 40, 1200, 34 }, juce::Colour (0xFFFFD166), 40);
         };
@@ -241,8 +237,7 @@ namespace
         result.cells.push_back (odd);
 
         using Drawing = std::function<void (juce::Graphics&, juce::Rectangle<float>, int camera)>;
-        const auto dark = FigureLook::fromFlags (true, false, false),
-                   light = FigureLook::fromFlags (false, false, false);
+        const auto dark = FigureLook { FigureStyle::dark }, light = FigureLook { FigureStyle::light };
         const std::vector<std::pair<const char*, Drawing>> drawings {
             { "terrain surface", [&] (juce::Graphics& g, juce::Rectangle<float> area, int camera)
               {

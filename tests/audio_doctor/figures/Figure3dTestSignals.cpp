@@ -180,10 +180,10 @@ FigureSnapshot makeLayerFitSnapshot (const juce::String& figureKey)
     return snapshot;
 }
 
-juce::Image renderWith (int width, int height, bool dark, bool academic, bool uiDark,
+juce::Image renderWith (int width, int height, FigureStyle style,
                         const std::function<void (juce::Graphics&, juce::Rectangle<float>)>& draw)
 {
-    const auto look = FigureLook::fromFlags (dark, academic, uiDark);
+    const FigureLook look { style };
     juce::Image image (juce::Image::RGB, width, height, true);
     juce::Graphics g (image);
     g.fillAll (look.palette().background);

@@ -40,7 +40,7 @@ FigureSnapshot makeLayerFitSnapshot (const juce::String& figureKey);
 
 /** Draws into a new RGB image with the given style, the way the figure renderer does: the
     background of the style, then draw (g, figure area). */
-juce::Image renderWith (int width, int height, bool dark, bool academic, bool uiDark,
+juce::Image renderWith (int width, int height, FigureStyle style,
                         const std::function<void (juce::Graphics&, juce::Rectangle<float>)>& draw);
 
 /** Pixels of the areas within 90 (in each of red, green and blue) of one of the style's three source colours: the

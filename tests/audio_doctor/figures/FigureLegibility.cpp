@@ -23,20 +23,20 @@
 namespace veldranix::audio_doctor::test
 {
 
-PrintedFigure printFigure (const FigureSnapshot& snapshot, bool dark, bool academic, bool uiDark, int width, int height)
+PrintedFigure printFigure (const FigureSnapshot& snapshot, FigureStyle style, int width, int height)
 {
     PrintedFigure printed;
 
     {
         FigureTextLog unprinted;
         unprinted.printsText = false;
-        renderFigureImage (printed.background, snapshot, dark, width, height, academic, uiDark);
+        renderFigureImage (printed.background, snapshot, style, width, height);
     }
 
     FigureTextLog log;
-    renderFigureImage (printed.image, snapshot, dark, width, height, academic, uiDark);
+    renderFigureImage (printed.image, snapshot, style, width, height);
 
-    printed.forPrint = figureIsForPrint (snapshot, dark, academic);
+    printed.forPrint = figureIsForPrint (snapshot, style);
     const auto scale = figureLayoutScale (printed.image.getWidth(), printed.image.getHeight(), printed.forPrint);
     printed.scale = scale;
 
@@ -245,10 +245,10 @@ std::vector<juce::String> pictureFaults (const PrintedFigure& printed, bool laye
     return faults;
 }
 
-PrintedFigure reviewFigure3d (const FigureSnapshot& snapshot, bool dark, bool academic, bool uiDark,
-                              const juce::String& name, const juce::StringArray& dimmed)
+PrintedFigure reviewFigure3d (const FigureSnapshot& snapshot, FigureStyle style, const juce::String& name,
+                              const juce::StringArray& dimmed)
 {
-    auto printed = printFigure (snapshot, dark, academic, uiDark, 1800, 1100);
+    auto printed = printFigure (snapshot, style, 1800, 1100);
     writeFigure3dPng (printed.image, name);
 
     auto faults = pictureFaults (printed, snapshot.kind == layerFitFusion);
@@ -265,14 +265,13 @@ PrintedFigure reviewFigure3d (const FigureSnapshot& snapshot, bool dark, bool ac
     // the sources are drawn: in the dark styles their colours and shades of them fill at least 1 % of the terrains and
     // planes (a picture of the frames and grids alone holds about 0.5 %) and 0.2 % of the crystals' panels, whose
     // petals are mostly drawn in the derived colours; the light styles draw the surfaces in other colours
-    if (dark)
+    if (style == FigureStyle::dark || style == FigureStyle::uiDark)
     {
         auto sceneArea = 0.0f;
 
         for (const auto& scene : printed.scenes)
             sceneArea += scene.getWidth() * scene.getHeight();
 
-        const auto style = uiDark ? FigureStyle::uiDark : FigureStyle::dark;
         const auto share =
             (float) sourceColourPixels (printed.image, printed.scenes, style) / std::max (sceneArea, 1.0f);
         const auto least =

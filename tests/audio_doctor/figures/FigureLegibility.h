@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_doctor/figures/FigureSnapshot.h"
+#include "audio_doctor/figures/FigureStyle.h"
 #include "audio_doctor/figures/FigureTextEntry.h"
 #include "audio_doctor/figures/FigureTextLog.h"
 
@@ -28,8 +29,7 @@ struct PrintedFigure
 };
 
 /** Renders the figure the way the job runner does, with its text and plots logged. */
-PrintedFigure printFigure (const FigureSnapshot& snapshot, bool dark, bool academic, bool uiDark, int width,
-                           int height);
+PrintedFigure printFigure (const FigureSnapshot& snapshot, FigureStyle style, int width, int height);
 
 /** The legibility faults of one picture: text outside the image or cut by its clip, two texts
     overprinting each other, text over a data marker, text under a shape filled after it (a crystal's petal), a line of
@@ -53,8 +53,8 @@ std::vector<juce::String> pictureFaults (const PrintedFigure& printed, bool laye
     expects it legible (no pictureFaults) and, in the dark styles, its sources drawn: their colours fill a share of its
     terrains, planes and crystals (see sourceColourPixels) that frames and grids alone do not. The texts of `dimmed`
     are set faint on purpose (the labels of bands out of focus, as a switched-off control is) and need no contrast. */
-PrintedFigure reviewFigure3d (const FigureSnapshot& snapshot, bool dark, bool academic, bool uiDark,
-                              const juce::String& name, const juce::StringArray& dimmed = {});
+PrintedFigure reviewFigure3d (const FigureSnapshot& snapshot, FigureStyle style, const juce::String& name,
+                              const juce::StringArray& dimmed = {});
 
 /** The first line printed whose text (before any ellipsis) matches, or nullptr. */
 const FigureTextEntry* findText (const PrintedFigure& printed, const std::function<bool (const juce::String&)>& match);

@@ -26,13 +26,13 @@ namespace
     struct Style
     {
         const char* name;
-        bool dark, academic, uiDark;
+        FigureStyle style;
     };
 
-    constexpr Style styles[] = { { "light", false, false, false },
-                                 { "academic", false, true, false },
-                                 { "dark", true, false, false },
-                                 { "ui_dark", true, false, true } };
+    constexpr Style styles[] = { { "light", FigureStyle::light },
+                                 { "academic", FigureStyle::academic },
+                                 { "dark", FigureStyle::dark },
+                                 { "ui_dark", FigureStyle::uiDark } };
 
     void savePicture (const test::PrintedFigure& printed, const juce::String& name)
     {
@@ -58,8 +58,8 @@ TEST_P (FigureLegibility, EveryStyleAtTheSmallestAndTheDefaultSize)
 
     for (const auto& style : styles)
     {
-        const auto small = test::printFigure (snapshot, style.dark, style.academic, style.uiDark, minimum.x, minimum.y);
-        const auto normal = test::printFigure (snapshot, style.dark, style.academic, style.uiDark, 1800, 900);
+        const auto small = test::printFigure (snapshot, style.style, minimum.x, minimum.y);
+        const auto normal = test::printFigure (snapshot, style.style, 1800, 900);
 
         EXPECT_TRUE (test::pictureFaults (small, GetParam().startsWith ("layer_fit")).empty())
             << GetParam() << " " << style.name << " at its minimum " << minimum.toString()
@@ -88,7 +88,7 @@ TEST_P (FigureLegibility, EverySizeInTheAcademicStyle)
 
     for (const auto& size : sizes)
     {
-        printed.push_back (test::printFigure (snapshot, false, true, false, size.x, size.y));
+        printed.push_back (test::printFigure (snapshot, FigureStyle::academic, size.x, size.y));
         const auto faults = test::pictureFaults (printed.back(), GetParam().startsWith ("layer_fit"));
         EXPECT_TRUE (faults.empty()) << GetParam() << " at " << size.toString() << test::joined (faults);
     }
@@ -213,13 +213,13 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
     struct PrintStyle
     {
         const char* name;
-        bool dark, academic, uiDark;
+        FigureStyle style;
         const char* thesisTitle;
     };
     const PrintStyle printStyles[] = {
-        { "academic", false, true, false, nullptr },
-        { "thesis_ui_dark", true, false, true, "Thesis Figure - Dynamics Apparent Ducking" },
-        { "thesis_ui_dark_short_title", true, false, true, "Thesis Figure - CST Spectrogram" }
+        { "academic", FigureStyle::academic, nullptr },
+        { "thesis_ui_dark", FigureStyle::uiDark, "Thesis Figure - Dynamics Apparent Ducking" },
+        { "thesis_ui_dark_short_title", FigureStyle::uiDark, "Thesis Figure - CST Spectrogram" }
     };
 
     for (const auto& style : printStyles)
@@ -230,7 +230,7 @@ TEST_P (FigureLegibility, PrintFiguresAtSixteenCentimetresWide)
 
         for (const auto& size : sizes)
         {
-            const auto printed = test::printFigure (snapshot, style.dark, style.academic, style.uiDark, size.x, size.y);
+            const auto printed = test::printFigure (snapshot, style.style, size.x, size.y);
             const auto where = GetParam() + " " + style.name + " at " + size.toString();
             ASSERT_TRUE (printed.forPrint) << where;
 
@@ -387,7 +387,7 @@ TEST (FigureLegibilitySpectrum, ToneAndBoostAreBothVisibleAndUnclipped)
         s.displayAssets = { &sine, &boosted, nullptr };
         s.displayLabels = { juce::String ("DRY sine"), juce::String ("EQ +12 dB"), juce::String() };
 
-        const auto printed = test::printFigure (s, false, false, false, 1800, 900);
+        const auto printed = test::printFigure (s, FigureStyle::light, 1800, 900);
         ASSERT_EQ (printed.plots.size(), 1u) << kind;
         const auto plot = printed.plots.front().toNearestInt();
         const auto& palette = FigurePalette::forStyle (FigureStyle::light);
@@ -483,7 +483,7 @@ TEST (FigureLegibilityCheck, TheCheckCatchesANameUnderACrystal)
     for (auto& band : frame.bands)
         band.maskingRisk = 1.0f; // every petal raised in full
 
-    const auto look = FigureLook::fromFlags (true, false, true);
+    const auto look = FigureLook { FigureStyle::uiDark };
     const juce::Rectangle<float> name (20.0f, 20.0f, 400.0f, 30.0f);
     const juce::Rectangle<float> body (20.0f, 0.0f, 400.0f, 300.0f); // over the name
 
@@ -549,12 +549,13 @@ TEST (FigureLegibilityLayerFit, CrystalsNeverCoverThePanelNames)
     struct PrintStyle
     {
         const char* name;
-        bool dark, academic, uiDark, thesis;
+        FigureStyle style;
+        bool thesis;
     };
-    const PrintStyle printStyles[] = { { "light", false, false, false, false },
-                                       { "ui_dark", true, false, true, false },
-                                       { "academic", false, true, false, false },
-                                       { "thesis_ui_dark", true, false, true, true } };
+    const PrintStyle printStyles[] = { { "light", FigureStyle::light, false },
+                                       { "ui_dark", FigureStyle::uiDark, false },
+                                       { "academic", FigureStyle::academic, false },
+                                       { "thesis_ui_dark", FigureStyle::uiDark, true } };
 
     for (const auto& view : views)
     {
@@ -571,8 +572,7 @@ TEST (FigureLegibilityLayerFit, CrystalsNeverCoverThePanelNames)
             for (const auto& size : { minimum, juce::Point<int> { 1800, 900 }, juce::Point<int> { 1800, 1050 },
                                       juce::Point<int> { 3840, 2160 } })
             {
-                const auto printed =
-                    test::printFigure (snapshot, style.dark, style.academic, style.uiDark, size.x, size.y);
+                const auto printed = test::printFigure (snapshot, style.style, size.x, size.y);
                 std::vector<juce::String> covered;
 
                 for (const auto& fault : test::legibilityFaults (printed, 0.0f, 0.0f))
@@ -667,7 +667,7 @@ TEST (FigureLegibilityCheck, LayerFitSummaryLineInNarrowViewsLosesWholeItems)
 
     for (const auto& [w, h] : { std::pair { 640, 820 }, std::pair { 720, 480 }, std::pair { 960, 560 } })
     {
-        const auto printed = test::printFigure (snapshot, false, false, false, w, h);
+        const auto printed = test::printFigure (snapshot, FigureStyle::light, w, h);
         auto found = false;
 
         for (const auto& t : printed.texts)
@@ -748,7 +748,7 @@ TEST (FigureLegibilitySpectrum, AnEmptyGroupDelayChartSaysWhy)
         s.displayAssets = { &sine, nullptr, nullptr };
         s.displayLabels = { juce::String ("DRY sine"), juce::String(), juce::String() };
 
-        const auto printed = test::printFigure (s, false, false, false, 1800, 900);
+        const auto printed = test::printFigure (s, FigureStyle::light, 1800, 900);
         const auto message = std::find_if (printed.texts.begin(), printed.texts.end(),
                                            [] (const auto& t) { return t.text.startsWith ("No group-delay curve"); });
         ASSERT_NE (message, printed.texts.end()) << kind;

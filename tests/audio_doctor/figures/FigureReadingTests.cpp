@@ -80,7 +80,7 @@ namespace
                 alone.displaySlots[i] = -1;
             }
 
-        const auto printed = test::printFigure (alone, false, false, false, 1800, 900);
+        const auto printed = test::printFigure (alone, FigureStyle::light, 1800, 900);
         int best = -1, bestCount = 60;
 
         for (int k = 0; k < 3; ++k)
@@ -172,7 +172,7 @@ TEST (FigureLegend, SwatchesAreTheColoursOfTheCurvesTheyName)
         for (const auto& slots : arrangements)
         {
             const auto snapshot = arrangedSnapshot (kind, slots);
-            const auto printed = test::printFigure (snapshot, false, false, false, 1800, 900);
+            const auto printed = test::printFigure (snapshot, FigureStyle::light, 1800, 900);
             const auto trace = juce::String (kind) + " displays " + sourceSlotLabel (slots[0]) + ", "
                                + sourceSlotLabel (slots[1]) + ", " + sourceSlotLabel (slots[2]);
 
@@ -186,7 +186,7 @@ TEST (FigureLegend, SwatchesAreTheColoursOfTheCurvesTheyName)
             {
                 const auto name =
                     "Plugin " + juce::String::charToString ((juce::juce_wchar) ('A' + plugin)) + " params";
-                const auto* row = findText (printed, [&] (const juce::String& t) { return t == name; });
+                const auto* row = test::findText (printed, [&] (const juce::String& t) { return t == name; });
                 ASSERT_NE (row, nullptr) << trace << " " << name;
 
                 const auto swatch = swatchLeftOf (printed, *row);
@@ -212,7 +212,8 @@ TEST (FigureLegend, SwatchesAreTheColoursOfTheCurvesTheyName)
                     continue;
 
                 const auto label = snapshot.displayLabels[(size_t) i] + " | ";
-                const auto* row = findText (printed, [&] (const juce::String& t) { return t.startsWith (label); });
+                const auto* row =
+                    test::findText (printed, [&] (const juce::String& t) { return t.startsWith (label); });
 
                 if (row == nullptr)
                     continue;
@@ -255,10 +256,9 @@ TEST (FigureLegend, HighlightedBandsKeepTheStemsHue)
     auto bands = defaultBandHighlight();
     bands.enabled = true;
 
-    for (const auto& [dark, academic] :
-         { std::pair { false, false }, std::pair { false, true }, std::pair { true, false } })
+    for (const auto style : { FigureStyle::light, FigureStyle::academic, FigureStyle::dark })
     {
-        const auto look = FigureLook::fromFlags (dark, academic, false);
+        const FigureLook look { style };
         const FigureSeries series { nullptr, "DRY A", look.palette().series[0], 0 };
         juce::Image image (juce::Image::RGB, 900, 600, true);
         {
@@ -286,9 +286,9 @@ TEST (FigureLegend, HighlightedBandsKeepTheStemsHue)
                     ++offHue;
             }
 
-        EXPECT_GT (coloured, 500) << dark << academic;
+        EXPECT_GT (coloured, 500) << (int) style;
         EXPECT_LT (offHue, coloured / 100 + 5)
-            << dark << academic << ": " << offHue << " of " << coloured << " coloured pixels are not the stem's hue";
+            << (int) style << ": " << offHue << " of " << coloured << " coloured pixels are not the stem's hue";
     }
 }
 
@@ -358,7 +358,7 @@ TEST (FigureAxes, DuckingDeltaAxisTakesTheDataRange)
     s.displayAssets = { &dry, &wet, nullptr };
     s.displayLabels = { juce::String ("DRY A"), juce::String ("WET A"), juce::String() };
 
-    const auto printed = test::printFigure (s, false, false, false, 1800, 900);
+    const auto printed = test::printFigure (s, FigureStyle::light, 1800, 900);
     ASSERT_EQ (printed.plots.size(), 2u);
     const auto plot = printed.plots[1];
     const auto ticks = valueTicksOf (printed, plot);
@@ -429,7 +429,7 @@ TEST (FigureNumbers, FiguresPrintNoMinusZeroNoKeysAndRoundTicks)
 
     for (const auto& [name, snapshot] : test::legibilitySnapshots())
     {
-        const auto printed = test::printFigure (snapshot, false, false, false, 1800, 900);
+        const auto printed = test::printFigure (snapshot, FigureStyle::light, 1800, 900);
         std::vector<float> times;
 
         for (const auto& t : printed.texts)
@@ -461,10 +461,10 @@ TEST (FigureNumbers, FiguresPrintNoMinusZeroNoKeysAndRoundTicks)
 
     FigureSnapshot overlay = test::legibilitySnapshots().at ("spectrum_overlay");
     overlay.title = "SpectrumOverlay";
-    const auto printed = test::printFigure (overlay, false, false, false, 1800, 900);
-    EXPECT_NE (
-        findText (printed, [] (const juce::String& t) { return t == "VELDRANIX Audio Doctor - Spectrum Overlay"; }),
-        nullptr);
+    const auto printed = test::printFigure (overlay, FigureStyle::light, 1800, 900);
+    EXPECT_NE (test::findText (printed,
+                               [] (const juce::String& t) { return t == "VELDRANIX Audio Doctor - Spectrum Overlay"; }),
+               nullptr);
 }
 
 namespace
@@ -505,16 +505,16 @@ TEST (FigureOverprint, SpectrogramPanelNamesAreNotStruckThrough)
 
     for (const auto kind : { spectrogramABC, cstSpectrogram, reverbSpaceCombo })
     {
-        for (const auto& [dark, academic] :
-             { std::pair { false, false }, std::pair { false, true }, std::pair { true, false } })
+        for (const auto style : { FigureStyle::light, FigureStyle::academic, FigureStyle::dark })
         {
             FigureSnapshot s;
             s.kind = kind;
             s.displayAssets = { &source, nullptr, nullptr };
             s.displayLabels = { juce::String ("DRY A spectrogram"), juce::String(), juce::String() };
 
-            const auto printed = test::printFigure (s, dark, academic, false, 1800, 900);
-            const auto* name = findText (printed, [] (const juce::String& t) { return t == "DRY A spectrogram"; });
+            const auto printed = test::printFigure (s, style, 1800, 900);
+            const auto* name =
+                test::findText (printed, [] (const juce::String& t) { return t == "DRY A spectrogram"; });
             ASSERT_NE (name, nullptr) << kind;
 
             const auto box = name->box.reduced (1.0f, name->box.getHeight() * 0.15f).toNearestInt();
@@ -526,7 +526,7 @@ TEST (FigureOverprint, SpectrogramPanelNamesAreNotStruckThrough)
                     if (colourDistance (printed.background.getPixelAt (x, y), reference) > 8)
                         ++differing;
 
-            EXPECT_EQ (differing, 0) << kind << " dark " << dark << " academic " << academic;
+            EXPECT_EQ (differing, 0) << kind << " style " << (int) style;
         }
     }
 }
@@ -540,9 +540,9 @@ TEST (FigureOverprint, StageLabelsKeepClearOfEachOtherAndOfTheCurve)
     s.displayAssets = { &source, nullptr, nullptr };
     s.displayLabels = { juce::String ("DRY A"), juce::String(), juce::String() };
 
-    const auto printed = test::printFigure (s, false, false, false, 1800, 900);
-    const auto* shot = findText (printed, [] (const juce::String& t) { return t == "Shot"; });
-    const auto* tail = findText (printed, [] (const juce::String& t) { return t == "Tail"; });
+    const auto printed = test::printFigure (s, FigureStyle::light, 1800, 900);
+    const auto* shot = test::findText (printed, [] (const juce::String& t) { return t == "Shot"; });
+    const auto* tail = test::findText (printed, [] (const juce::String& t) { return t == "Tail"; });
     ASSERT_NE (shot, nullptr);
     ASSERT_NE (tail, nullptr);
     EXPECT_FALSE (shot->box.expanded (4.0f).intersects (tail->box))
@@ -573,7 +573,7 @@ TEST (FigureOverprint, HarmonicLabelsStandBesideTheirMarkers)
     s.displayAssets = { &a, &b, &c };
     s.displayLabels = { juce::String ("DRY A"), juce::String ("WET A"), juce::String ("WET B") };
 
-    const auto printed = test::printFigure (s, false, false, false, 1800, 900);
+    const auto printed = test::printFigure (s, FigureStyle::light, 1800, 900);
     const auto plot = printed.plots.front();
     int labels = 0;
 
@@ -617,13 +617,13 @@ TEST (SpatialFiguresThirdSource, AllThreeDisplaysAreDrawn)
         s.displayAssets[2] = &test::Figure3dAssets::get().burstWide;
         s.displayLabels[2] = "WET B wide";
 
-        const auto printed = test::printFigure (s, false, false, false, 1800, 900);
+        const auto printed = test::printFigure (s, FigureStyle::light, 1800, 900);
 
         for (const auto& label : s.displayLabels)
         {
-            const auto* name = findText (printed, [&] (const juce::String& t) { return t == label; });
-            const auto* metrics =
-                findText (printed, [&] (const juce::String& t) { return t.startsWith (label + " | bin corr mean"); });
+            const auto* name = test::findText (printed, [&] (const juce::String& t) { return t == label; });
+            const auto* metrics = test::findText (printed, [&] (const juce::String& t)
+                                                  { return t.startsWith (label + " | bin corr mean"); });
             EXPECT_NE (name, nullptr) << kind << " " << label;
             EXPECT_NE (metrics, nullptr) << kind << " " << label;
         }
@@ -652,7 +652,7 @@ TEST (SpectrogramAbcAxes, TimeAxisColourScaleAndLogFrequency)
     s.displayAssets = { &shortTone, &longTone, nullptr };
     s.displayLabels = { juce::String ("DRY A 2 s"), juce::String ("WET A 12 s"), juce::String() };
 
-    const auto printed = test::printFigure (s, true, false, false, 1800, 900);
+    const auto printed = test::printFigure (s, FigureStyle::dark, 1800, 900);
 
     std::vector<const FigureTextEntry*> hundred, kilo, timeLabels, scaleLabels;
 
@@ -673,8 +673,8 @@ TEST (SpectrogramAbcAxes, TimeAxisColourScaleAndLogFrequency)
     EXPECT_GE (scaleLabels.size(), 4u); // 0 and -80 beside each panel
 
     // 100 Hz to 1 kHz takes a large part of the panel (a third or more on a log scale; 4 % on a linear one)
-    const auto* first = findText (printed, [] (const juce::String& t) { return t == "DRY A 2 s"; });
-    const auto* second = findText (printed, [] (const juce::String& t) { return t == "WET A 12 s"; });
+    const auto* first = test::findText (printed, [] (const juce::String& t) { return t == "DRY A 2 s"; });
+    const auto* second = test::findText (printed, [] (const juce::String& t) { return t == "WET A 12 s"; });
     ASSERT_NE (first, nullptr);
     ASSERT_NE (second, nullptr);
     const auto panelHeight = second->box.getY() - first->box.getY();
@@ -721,7 +721,7 @@ namespace veldranix::audio_doctor
 TEST (FigureOverprint, TerrainLegendKeepsClearOfTheTimeLabels)
 {
     const auto& snapshot = test::legibilitySnapshots().at ("layer_fit_terrain");
-    const auto printed = test::printFigure (snapshot, false, false, false, 1800, 900);
+    const auto printed = test::printFigure (snapshot, FigureStyle::light, 1800, 900);
     const auto& palette = FigurePalette::forStyle (FigureStyle::light);
     int labels = 0;
 

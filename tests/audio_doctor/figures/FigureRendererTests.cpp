@@ -19,76 +19,77 @@
 #include <map>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 using namespace veldranix::audio_doctor;
 
 namespace
 {
-    juce::Image render (const FigureSnapshot& s, bool dark, int w = 1200, int h = 800, bool academic = false, bool uiDark = false)
-    {
-        juce::Image image;
-        renderFigureImage (image, s, dark, w, h, academic, uiDark);
-        return image;
-    }
-
-    struct StyleCase
-    {
-        const char* name;
-        bool dark, academic, uiDark;
-        juce::uint32 background;
-    };
-
-    const StyleCase styleCases[] = {
-        { "light", false, false, false, 0xFFF4F7FB },
-        { "academic", false, true, false, 0xFFF7F8FA },
-        { "dark", true, false, false, 0xFF05070B },
-        { "uidark", true, false, true, 0xFF0C1118 },
-    };
-
-    // Columns (x) and mean rows of the pixels of one colour inside an area.
-    struct ColourTrace
-    {
-        std::map<int, std::pair<double, int>> columns;   // x -> (sum of y, count)
-
-        double meanY (int x) const
-        {
-            auto it = columns.find (x);
-            return it == columns.end() ? -1.0 : it->second.first / it->second.second;
-        }
-    };
-
-    ColourTrace traceColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
-    {
-        ColourTrace trace;
-
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            for (int y = area.getY(); y < area.getBottom(); ++y)
-            {
-                const auto c = image.getPixelAt (x, y);
-
-                if (std::abs ((int) c.getRed() - colour.getRed()) <= tolerance
-                    && std::abs ((int) c.getGreen() - colour.getGreen()) <= tolerance
-                    && std::abs ((int) c.getBlue() - colour.getBlue()) <= tolerance)
-                {
-                    auto& column = trace.columns[x];
-                    column.first += y;
-                    ++column.second;
-                }
-            }
-
-        return trace;
-    }
+juce::Image render (const FigureSnapshot& s, FigureStyle style, int w = 1200, int h = 800)
+{
+    juce::Image image;
+    renderFigureImage (image, s, style, w, h);
+    return image;
 }
+
+struct StyleCase
+{
+    const char* name;
+    FigureStyle style;
+    juce::uint32 background;
+};
+
+const StyleCase styleCases[] = {
+    { "light", FigureStyle::light, 0xFFF4F7FB },
+    { "academic", FigureStyle::academic, 0xFFF7F8FA },
+    { "dark", FigureStyle::dark, 0xFF05070B },
+    { "uidark", FigureStyle::uiDark, 0xFF0C1118 },
+};
+
+// Columns (x) and mean rows of the pixels of one colour inside an area.
+struct ColourTrace
+{
+    std::map<int, std::pair<double, int>> columns; // x -> (sum of y, count)
+
+    double meanY (int x) const
+    {
+        auto it = columns.find (x);
+        return it == columns.end() ? -1.0 : it->second.first / it->second.second;
+    }
+};
+
+ColourTrace traceColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
+{
+    ColourTrace trace;
+
+    for (int x = area.getX(); x < area.getRight(); ++x)
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            const auto c = image.getPixelAt (x, y);
+
+            if (std::abs ((int) c.getRed() - colour.getRed()) <= tolerance
+                && std::abs ((int) c.getGreen() - colour.getGreen()) <= tolerance
+                && std::abs ((int) c.getBlue() - colour.getBlue()) <= tolerance)
+            {
+                auto& column = trace.columns[x];
+                column.first += y;
+                ++column.second;
+            }
+        }
+
+    return trace;
+}
+} // namespace
 
 TEST (FigureRenderer, ImageSizes)
 {
     FigureSnapshot s;
-    const auto small = render (s, true, 100, 100);
+    const auto small = render (s, FigureStyle::dark, 100, 100);
     EXPECT_EQ (small.getWidth(), 640);
     EXPECT_EQ (small.getHeight(), 420);
     EXPECT_EQ (small.getFormat(), juce::Image::RGB);
 
-    const auto large = render (s, false, 1800, 900);
+    const auto large = render (s, FigureStyle::light, 1800, 900);
     EXPECT_EQ (large.getWidth(), 1800);
     EXPECT_EQ (large.getHeight(), 900);
 }
@@ -97,11 +98,11 @@ TEST (FigureRenderer, OversizedRequestsAreCapped)
 {
     FigureSnapshot s;
     s.kind = reverbSpace;
-    const auto image = render (s, false, 1 << 30, 500);
+    const auto image = render (s, FigureStyle::light, 1 << 30, 500);
     EXPECT_EQ (image.getWidth(), 8192);
     EXPECT_EQ (image.getHeight(), 500);
 
-    const auto negative = render (s, false, -5, -1);
+    const auto negative = render (s, FigureStyle::light, -5, -1);
     EXPECT_EQ (negative.getWidth(), 640);
     EXPECT_EQ (negative.getHeight(), 420);
 }
@@ -112,7 +113,7 @@ TEST (FigureRenderer, BackgroundOfEachStyle)
 
     for (const auto& c : styleCases)
     {
-        const auto image = render (s, c.dark, 800, 600, c.academic, c.uiDark);
+        const auto image = render (s, c.style, 800, 600);
         EXPECT_EQ (image.getPixelAt (3, 3), juce::Colour (c.background)) << c.name;
         EXPECT_EQ (image.getPixelAt (799, 599), juce::Colour (c.background)) << c.name;
     }
@@ -148,42 +149,83 @@ TEST (FigureRenderer, DisplayTitles)
 TEST (FigureRenderer, OutOfRangeKindsDrawTheSpectrumOverlay)
 {
     auto s = test::makeRichSnapshot (spectrumOverlay);
-    const auto overlay = render (s, true);
+    const auto overlay = render (s, FigureStyle::dark);
 
-    for (int kind : { 15, -1 })
+    for (int kind : { figureKindCount, -1 })
     {
         s.kind = kind;
-        EXPECT_TRUE (test::samePixels (render (s, true), overlay)) << kind;
+        EXPECT_TRUE (test::samePixels (render (s, FigureStyle::dark), overlay)) << kind;
     }
 }
 
-TEST (FigureRenderer, EffectiveStyleFlags)
+TEST (FigureRenderer, EveryKindHasItsOwnDrawingPrintLayoutAndImageRule)
 {
-    const auto s = test::makeRichSnapshot (spectrumOverlay);
+    // every value of FigureKind draws a figure no other kind draws, has a print layout and shows analysis images
+    // unless it is one of the single charts; the values next to the kinds have neither a drawing nor a layout of
+    // their own
+    const int singleCharts[] = { spectrumOverlay,  transientEnvelope, groupDelay,    reverbSpace,
+                                 dynamicsResponse, layeringSpectrum,  harmonicFusion };
+    std::vector<juce::Image> drawn;
 
-    // the academic flag is ignored when dark, the UI-dark flag when light
-    EXPECT_TRUE (test::samePixels (render (s, true, 900, 600, true, false), render (s, true, 900, 600)));
-    EXPECT_TRUE (test::samePixels (render (s, false, 900, 600, false, true), render (s, false, 900, 600)));
-    EXPECT_FALSE (test::samePixels (render (s, false, 900, 600, true, false), render (s, false, 900, 600)));
-    EXPECT_FALSE (test::samePixels (render (s, true, 900, 600, false, true), render (s, true, 900, 600)));
+    for (int kind = 0; kind < figureKindCount; ++kind)
+    {
+        auto s = test::makeRichSnapshot (kind);
+        s.title = "Figure";
+        const auto image = render (s, FigureStyle::light, 900, 600);
+        for (const auto& other : drawn)
+            EXPECT_FALSE (test::samePixels (image, other)) << "kind " << kind;
+        drawn.push_back (image);
+
+        EXPECT_TRUE (figureHasPrintLayout (s)) << kind;
+        const bool singleChart =
+            std::find (std::begin (singleCharts), std::end (singleCharts), kind) != std::end (singleCharts);
+        EXPECT_EQ (figureShowsAnalysisImages (kind), ! singleChart) << kind;
+    }
+
+    for (int kind : { -1, figureKindCount })
+    {
+        FigureSnapshot s;
+        s.kind = kind;
+        EXPECT_FALSE (figureHasPrintLayout (s)) << kind;
+    }
 }
 
-TEST (FigureRenderer, LookOfTheStyleFlags)
+TEST (FigureRenderer, EachStyleDrawsAFigureOfItsOwn)
 {
-    // the academic flag only counts when light, the UI-dark flag only when dark
-    struct Case { bool dark, academic, uiDark; FigureStyle style; };
+    // the style the caller names is the style drawn: no two of the four draw the same figure
+    const auto s = test::makeRichSnapshot (spectrumOverlay);
+
+    for (const auto& a : styleCases)
+        for (const auto& b : styleCases)
+        {
+            if (&a != &b)
+            {
+                EXPECT_FALSE (test::samePixels (render (s, a.style, 900, 600), render (s, b.style, 900, 600)))
+                    << a.name << " " << b.name;
+            }
+        }
+}
+
+TEST (FigureRenderer, LookOfEachStyle)
+{
+    struct Case
+    {
+        FigureStyle style;
+        bool dark, uiDark, academic;
+    };
     const Case cases[] = {
-        { false, false, false, FigureStyle::light },   { false, true, false, FigureStyle::academic },
-        { false, false, true, FigureStyle::light },    { false, true, true, FigureStyle::academic },
-        { true, false, false, FigureStyle::dark },     { true, false, true, FigureStyle::uiDark },
-        { true, true, false, FigureStyle::dark },      { true, true, true, FigureStyle::uiDark },
+        { FigureStyle::light, false, false, false },
+        { FigureStyle::academic, false, false, true },
+        { FigureStyle::dark, true, false, false },
+        { FigureStyle::uiDark, true, true, false },
     };
 
     for (const auto& c : cases)
     {
-        const auto look = FigureLook::fromFlags (c.dark, c.academic, c.uiDark);
-        EXPECT_EQ (look.style, c.style);
+        const FigureLook look { c.style };
         EXPECT_EQ (look.isDark(), c.dark);
+        EXPECT_EQ (look.isUiDark(), c.uiDark);
+        EXPECT_EQ (look.isAcademic(), c.academic);
         EXPECT_EQ (&look.palette(), &FigurePalette::forStyle (c.style));
     }
 }
@@ -193,16 +235,32 @@ TEST (FigureRenderer, LookOfTheStyleFlags)
 // screen layout stays 1800 x 900 scaled by the smaller ratio, never below 0.75.
 TEST (FigureRenderer, PrintLayoutKeepsTheTextsShareOfTheWidth)
 {
-    struct Case { int kind; bool thesis, dark, academic, print; };
+    struct Case
+    {
+        int kind;
+        bool thesis;
+        FigureStyle style;
+        bool print;
+    };
     const Case cases[] = {
-        { spectrumOverlay, false, false, true, true },     { spectrumOverlay, false, false, false, false },
-        { spectrumOverlay, false, true, true, false },     { spectrumOverlay, true, true, false, true },
-        { transientEnvelope, true, false, false, true },   { harmonicFusion, false, false, true, true },
-        { layeringSpectrum, true, true, false, true },     { spectrogramABC, true, false, true, true },
-        { groupDelay, false, false, true, true },          { dynamicsResponse, true, true, false, true },
-        { reverbSpace, false, false, true, true },         { dynamicsApparentDucking, true, false, false, true },
-        { reverbSpaceCombo, true, false, true, true },     { spatialEnergyTerrain, true, true, false, true },
-        { layerFitFusion, false, false, true, true },
+        { spectrumOverlay, false, FigureStyle::academic, true },
+        { spectrumOverlay, false, FigureStyle::light, false },
+        { spectrumOverlay, false, FigureStyle::dark, false },
+        { spectrumOverlay, false, FigureStyle::uiDark, false },
+        { spectrumOverlay, true, FigureStyle::dark, true },
+        { transientEnvelope, true, FigureStyle::light, true },
+        { harmonicFusion, false, FigureStyle::academic, true },
+        { layeringSpectrum, true, FigureStyle::dark, true },
+        { spectrogramABC, true, FigureStyle::academic, true },
+        { groupDelay, false, FigureStyle::academic, true },
+        { dynamicsResponse, true, FigureStyle::dark, true },
+        { reverbSpace, false, FigureStyle::academic, true },
+        { dynamicsApparentDucking, true, FigureStyle::light, true },
+        { reverbSpaceCombo, true, FigureStyle::academic, true },
+        { spatialEnergyTerrain, true, FigureStyle::dark, true },
+        { layerFitFusion, false, FigureStyle::academic, true },
+        { figureKindCount, false, FigureStyle::academic, false },
+        { -1, true, FigureStyle::dark, false },
     };
 
     for (const auto& c : cases)
@@ -210,11 +268,15 @@ TEST (FigureRenderer, PrintLayoutKeepsTheTextsShareOfTheWidth)
         FigureSnapshot s;
         s.kind = c.kind;
         s.forPrint = c.thesis;
-        EXPECT_EQ (figureIsForPrint (s, c.dark, c.academic), c.print) << c.kind << " " << c.thesis << c.dark << c.academic;
+        EXPECT_EQ (figureIsForPrint (s, c.style), c.print) << c.kind << " " << c.thesis << " " << (int) c.style;
     }
 
-    struct Size { int w, h; float screen, print; };
-    const Size sizes[] = { { 1280, 720, 0.75f, 1.28f }, { 1800, 900, 1.0f, 1.8f }, { 1800, 1050, 1.0f, 1.8f },
+    struct Size
+    {
+        int w, h;
+        float screen, print;
+    };
+    const Size sizes[] = { { 1280, 720, 0.75f, 1.28f },       { 1800, 900, 1.0f, 1.8f },   { 1800, 1050, 1.0f, 1.8f },
                            { 3840, 2160, 2.1333333f, 3.84f }, { 3840, 1080, 1.2f, 2.16f }, { 900, 1600, 0.75f, 0.9f } };
 
     for (const auto& size : sizes)
@@ -233,14 +295,14 @@ TEST (FigureRenderer, RendersOnTwoThreadsAtOnceMatchSequentialRenders)
     // a light academic render and a UI-dark render side by side: neither may take the other's colours
     const auto a = test::makeRichSnapshot (groupDelayCombo);
     const auto b = test::makeRichSnapshot (cstSpectrogram);
-    const auto expectedA = render (a, false, 1000, 700, true, false);
-    const auto expectedB = render (b, true, 1000, 700, false, true);
+    const auto expectedA = render (a, FigureStyle::academic, 1000, 700);
+    const auto expectedB = render (b, FigureStyle::uiDark, 1000, 700);
 
     for (int round = 0; round < 3; ++round)
     {
         juce::Image imageA, imageB;
-        std::thread first ([&] { renderFigureImage (imageA, a, false, 1000, 700, true, false); });
-        std::thread second ([&] { renderFigureImage (imageB, b, true, 1000, 700, false, true); });
+        std::thread first ([&] { renderFigureImage (imageA, a, FigureStyle::academic, 1000, 700); });
+        std::thread second ([&] { renderFigureImage (imageB, b, FigureStyle::uiDark, 1000, 700); });
         first.join();
         second.join();
 
@@ -254,11 +316,14 @@ TEST (FigureRenderer, SameSnapshotSamePixels)
     for (int kind = 0; kind <= 14; ++kind)
     {
         const auto s = test::makeRichSnapshot (kind);
-        EXPECT_TRUE (test::samePixels (render (s, true, 1000, 700), render (s, true, 1000, 700))) << "kind " << kind;
+        EXPECT_TRUE (
+            test::samePixels (render (s, FigureStyle::dark, 1000, 700), render (s, FigureStyle::dark, 1000, 700)))
+            << "kind " << kind;
     }
 
     const auto s = test::makeRichSnapshot (spectrogramABC);
-    EXPECT_TRUE (test::samePixels (render (s, false, 1000, 700, true), render (s, false, 1000, 700, true)));
+    EXPECT_TRUE (
+        test::samePixels (render (s, FigureStyle::academic, 1000, 700), render (s, FigureStyle::academic, 1000, 700)));
 }
 
 TEST (FigureRenderer, EmptySnapshotShowsTitleAndFrame)
@@ -267,11 +332,11 @@ TEST (FigureRenderer, EmptySnapshotShowsTitleAndFrame)
     {
         FigureSnapshot s;
         s.kind = kind;
-        const auto image = render (s, true, 900, 600);
+        const auto image = render (s, FigureStyle::dark, 900, 600);
         const auto& palette = FigurePalette::forStyle (FigureStyle::dark);
 
-        EXPECT_GT (test::countPixelsNear (image, { 28, 28, 844, 42 }, palette.ink, 40), 200) << kind;   // title
-        EXPECT_GT (test::countPixelsNear (image, { 28, 74, 844, 498 }, palette.panelFill, 0), 10000) << kind;  // panel
+        EXPECT_GT (test::countPixelsNear (image, { 28, 28, 844, 42 }, palette.ink, 40), 200) << kind;         // title
+        EXPECT_GT (test::countPixelsNear (image, { 28, 74, 844, 498 }, palette.panelFill, 0), 10000) << kind; // panel
     }
 }
 
@@ -293,7 +358,7 @@ TEST (FigureRenderer, UnanalysedAssetsDrawEmptyFigures)
 
         for (bool dark : { false, true })
         {
-            const auto image = render (s, dark, 800, 600);
+            const auto image = render (s, dark ? FigureStyle::dark : FigureStyle::light, 800, 600);
             EXPECT_EQ (image.getWidth(), 800) << kind;
         }
     }
@@ -303,13 +368,13 @@ TEST (FigureRenderer, SineSpectrumPeaksAtOneKilohertz)
 {
     const auto& assets = test::FigureTestAssets::get();
     auto sine = assets.sine1k;
-    sine.harmonicPeaks.clear();   // markers would cover the curve's top
+    sine.harmonicPeaks.clear(); // markers would cover the curve's top
 
     FigureSnapshot s;
     s.kind = spectrumOverlay;
     s.displayAssets = { &sine, nullptr, nullptr };
 
-    const auto image = render (s, true, 1800, 1100);
+    const auto image = render (s, FigureStyle::dark, 1800, 1100);
     const auto area = figureContentArea (1800, 1100);
     const auto chart = area.withHeight (area.getHeight() - metricStripHeight (s, false));
     const auto plot = chartPlotArea (chart);
@@ -323,7 +388,8 @@ TEST (FigureRenderer, SineSpectrumPeaksAtOneKilohertz)
         {
             const auto c = image.getPixelAt (x, y);
 
-            if (std::abs ((int) c.getRed() - colour.getRed()) < 30 && std::abs ((int) c.getGreen() - colour.getGreen()) < 30
+            if (std::abs ((int) c.getRed() - colour.getRed()) < 30
+                && std::abs ((int) c.getGreen() - colour.getGreen()) < 30
                 && std::abs ((int) c.getBlue() - colour.getBlue()) < 30)
             {
                 if (y < topY)
@@ -344,11 +410,11 @@ TEST (FigureRenderer, SineSpectrumPeaksAtOneKilohertz)
     // with its harmonic peaks the fundamental's marker sits at 1 kHz too
     ASSERT_FALSE (assets.sine1k.harmonicPeaks.empty());
     s.displayAssets = { &assets.sine1k, nullptr, nullptr };
-    const auto marked = render (s, true, 1800, 1100);
-    const auto marker = FigurePalette::forStyle (FigureStyle::dark).series[0];   // the source's colour
+    const auto marked = render (s, FigureStyle::dark, 1800, 1100);
+    const auto marker = FigurePalette::forStyle (FigureStyle::dark).series[0]; // the source's colour
     const auto& h1 = assets.sine1k.harmonicPeaks.front();
-    const auto range = withHarmonicMarkerHeadroom (s, chartValueRange (s, FigureCurve::spectrum, -90.0f, 0.0f),
-                                                   plot.getHeight());
+    const auto range =
+        withHarmonicMarkerHeadroom (s, chartValueRange (s, FigureCurve::spectrum, -90.0f, 0.0f), plot.getHeight());
     const auto mx = (int) frequencyToPlotX (h1.frequencyHz, plot);
     const auto my = (int) valueToPlotY (h1.dB, plot, range.getStart(), range.getEnd());
     EXPECT_NEAR (h1.frequencyHz, 1000.0f, 15.0f);
@@ -370,7 +436,7 @@ TEST (FigureRenderer, DelayedCopyGroupDelaySitsAtItsDelay)
     s.displayAssets = { &noise, &late, nullptr };
     s.displayLabels = { juce::String ("DRY A"), juce::String ("WET A"), juce::String() };
 
-    const auto image = render (s, true, 1800, 1100);
+    const auto image = render (s, FigureStyle::dark, 1800, 1100);
     const auto area = figureContentArea (1800, 1100);
     const auto chart = area.withHeight (area.getHeight() - metricStripHeight (s, true));
     const auto plot = chartPlotArea (chart);
@@ -399,7 +465,7 @@ TEST (FigureRenderer, DelayedCopyGroupDelaySitsAtItsDelay)
         EXPECT_GT (test::countPixelsNear (image, { x - 2, y - 2, 5, 5 }, colour, 20), 0) << p.x << " Hz";
     }
 
-    EXPECT_TRUE (sourceMetricDetailText (&late, "WET A", 1, &noise).startsWith ("GD avg 10.0 ms")) ;
+    EXPECT_TRUE (sourceMetricDetailText (&late, "WET A", 1, &noise).startsWith ("GD avg 10.0 ms"));
 }
 
 TEST (FigureRenderer, OnlyThirdSourceUsesSeriesThreeAndTheFirstStripRow)
@@ -409,9 +475,9 @@ TEST (FigureRenderer, OnlyThirdSourceUsesSeriesThreeAndTheFirstStripRow)
     s.kind = transientEnvelope;
     s.displayAssets = { nullptr, nullptr, &assets.dry };
 
-    const auto image = render (s, false, 1200, 800);
+    const auto image = render (s, FigureStyle::light, 1200, 800);
     const auto& palette = FigurePalette::forStyle (FigureStyle::light);
-    const auto scale = figureLayoutScale (1200, 800);   // the layout is drawn scaled to the image
+    const auto scale = figureLayoutScale (1200, 800); // the layout is drawn scaled to the image
     const auto area = figureContentArea (1200, 800) / scale;
     const auto stripHeight = metricStripHeight (s, false);
     const auto chart = area.withHeight (area.getHeight() - stripHeight);
@@ -423,16 +489,17 @@ TEST (FigureRenderer, OnlyThirdSourceUsesSeriesThreeAndTheFirstStripRow)
 
     // the swatch of the first strip row (5 units padding, 14 wide) has series colour 3
     const auto stripY = area.getBottom() - stripHeight;
-    EXPECT_EQ (image.getPixelAt ((int) ((area.getX() + 12.0f) * scale), (int) ((stripY + 19.0f) * scale)), palette.series[2]);
+    EXPECT_EQ (image.getPixelAt ((int) ((area.getX() + 12.0f) * scale), (int) ((stripY + 19.0f) * scale)),
+               palette.series[2]);
 }
 
 TEST (FigureRenderer, HarmonicFusionDiffersFromSpectrumOverlayOnlyInTitles)
 {
     auto s = test::makeRichSnapshot (spectrumOverlay);
     s.title = "X";
-    const auto overlay = render (s, true, 1200, 800);
+    const auto overlay = render (s, FigureStyle::dark, 1200, 800);
     s.kind = harmonicFusion;
-    const auto fusion = render (s, true, 1200, 800);
+    const auto fusion = render (s, FigureStyle::dark, 1200, 800);
 
     const auto area = figureContentArea (1200, 800);
     const juce::Rectangle<int> chartTitle ((int) area.getX(), (int) area.getY(), (int) area.getWidth(), 42);
@@ -459,10 +526,10 @@ TEST (FigureRenderer, DuckingWithOneSourceKeepsZeroLineAndNote)
     s.kind = dynamicsApparentDucking;
     s.displayAssets = { &assets.dry, nullptr, nullptr };
 
-    const auto image = render (s, false, 1400, 1000);
-    const auto scale = figureLayoutScale (1400, 1000);   // the layout is drawn scaled to the image
+    const auto image = render (s, FigureStyle::light, 1400, 1000);
+    const auto scale = figureLayoutScale (1400, 1000); // the layout is drawn scaled to the image
     const auto area = figureContentArea (1400, 1000) / scale;
-    const auto layout = ComboLayout::compute (area, 38.0f, 138.0f, 14.0f, 0.5f) ;
+    const auto layout = ComboLayout::compute (area, 38.0f, 138.0f, 14.0f, 0.5f);
     const auto plot = chartPlotArea (layout.lower) * scale;
     const auto zeroY = (int) (plot.getY() + plot.getHeight() / 2.0f);
     const auto& palette = FigurePalette::forStyle (FigureStyle::light);
@@ -529,7 +596,7 @@ TEST (ComboLayoutTest, ForPrintTheViewsStandSideBySide)
     s.displayAssets = { &assets.dry, nullptr, nullptr };
     s.forPrint = true;
 
-    const auto image = render (s, false, 1800, 1050);
+    const auto image = render (s, FigureStyle::light, 1800, 1050);
     const auto scale = figureLayoutScale (1800, 1050, true);
     const auto area = figureContentArea (1800, 1050, true) / scale;
     const auto layout = ComboLayout::computeForPrint (area, detailedRowHeight (true) + 2.0f, 24.0f);
@@ -542,7 +609,7 @@ TEST (ComboLayoutTest, ForPrintTheViewsStandSideBySide)
 TEST (FigureTextTest, ChineseGlyphsAreDrawnAsDistinctShapes)
 {
     ASSERT_TRUE (FigureText::hasCjkTypeface()) << "install fonts-wqy-microhei (scripts/setup)";
-    EXPECT_TRUE (FigureText::isCjkCharacter (0x77AC));   // 瞬
+    EXPECT_TRUE (FigureText::isCjkCharacter (0x77AC)); // 瞬
     EXPECT_FALSE (FigureText::isCjkCharacter ('A'));
 
     const auto drawGlyph = [] (const juce::String& text, bool bold)
@@ -551,15 +618,17 @@ TEST (FigureTextTest, ChineseGlyphsAreDrawnAsDistinctShapes)
         juce::Graphics g (image);
         g.fillAll (juce::Colours::black);
         g.setColour (juce::Colours::white);
-        FigureText::draw (g, text, juce::Rectangle<float> (0.0f, 0.0f, 80.0f, 60.0f), 40.0f, bold, juce::Justification::centred);
+        FigureText::draw (g, text, juce::Rectangle<float> (0.0f, 0.0f, 80.0f, 60.0f), 40.0f, bold,
+                          juce::Justification::centred);
         return image;
     };
 
-    const auto shun = drawGlyph (juce::String (juce::CharPointer_UTF8 ("\xe7\x9e\xac")), false);   // 瞬
-    const auto tai = drawGlyph (juce::String (juce::CharPointer_UTF8 ("\xe6\x80\x81")), false);    // 态
+    const auto shun = drawGlyph (juce::String (juce::CharPointer_UTF8 ("\xe7\x9e\xac")), false); // 瞬
+    const auto tai = drawGlyph (juce::String (juce::CharPointer_UTF8 ("\xe6\x80\x81")), false);  // 态
     const auto shunBold = drawGlyph (juce::String (juce::CharPointer_UTF8 ("\xe7\x9e\xac")), true);
 
-    const auto ink = [] (const juce::Image& image) { return 80 * 60 - test::countPixelsNear (image, image.getBounds(), juce::Colours::black, 30); };
+    const auto ink = [] (const juce::Image& image)
+    { return 80 * 60 - test::countPixelsNear (image, image.getBounds(), juce::Colours::black, 30); };
     EXPECT_GT (ink (shun), 150);
     EXPECT_GT (ink (tai), 100);
     EXPECT_GT (ink (shunBold), ink (shun));
@@ -589,30 +658,31 @@ TEST (FigureSaving, WritesReplacesAndFailsCleanly)
 
     // an existing file is replaced by the complete PNG
     ASSERT_TRUE (target.replaceWithText ("not a png"));
-    ASSERT_TRUE (saveFigurePng (target, s, true, 900, 600, false));
+    ASSERT_TRUE (saveFigurePng (target, s, FigureStyle::dark, 900, 600));
 
     auto loaded = juce::PNGImageFormat::loadFrom (target);
     ASSERT_TRUE (loaded.isValid());
     juce::Image expected;
-    renderFigureImage (expected, s, true, 900, 600, false, false);
+    renderFigureImage (expected, s, FigureStyle::dark, 900, 600);
     EXPECT_TRUE (test::samePixels (loaded.convertedToFormat (juce::Image::RGB), expected));
 
     // a missing folder: false and nothing written
     const auto missing = folder.getChildFile ("no_such_folder").getChildFile ("figure.png");
-    EXPECT_FALSE (saveFigurePng (missing, s, false, 900, 600, false));
+    EXPECT_FALSE (saveFigurePng (missing, s, FigureStyle::light, 900, 600));
     EXPECT_FALSE (missing.exists());
     EXPECT_FALSE (missing.getParentDirectory().exists());
 
     // a target that is a folder: false, the folder stays
     const auto dirTarget = folder.getChildFile ("occupied.png");
     ASSERT_TRUE (dirTarget.createDirectory());
-    EXPECT_FALSE (saveFigurePng (dirTarget, s, false, 900, 600, false));
+    EXPECT_FALSE (saveFigurePng (dirTarget, s, FigureStyle::light, 900, 600));
     EXPECT_TRUE (dirTarget.isDirectory());
 
     // no temporary files are left behind
     juce::StringArray names;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+    for (const auto& entry : juce::RangedDirectoryIterator (
+             folder, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
         names.add (entry.getFile().getFileName());
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, ".*", juce::File::findFiles))
@@ -626,15 +696,15 @@ TEST (FigureSamples, EveryKindInEveryStyle)
 {
     // PNGs for review: every kind in the dark and light styles, a few in academic and UI dark.
     const auto folder = test::figureOutputFolder();
-    const char* kindNames[] = { "00_spectrum_overlay", "01_transient_envelope", "02_group_delay", "03_spectrogram_abc",
-                                "04_reverb_space", "05_dynamics_response", "06_layering_spectrum", "07_cst_spectrogram",
-                                "08_harmonic_fusion", "09_group_delay_combo", "10_reverb_space_combo",
-                                "11_dynamics_apparent_ducking", "12_spatial_energy_terrain", "13_spatial_impression",
-                                "14_layer_fit_fusion" };
-    const char* titles[] = { "SpectrumOverlay", "TransientEnvelope", "GroupDelay", "SpectrogramABC", "ReverbSpace",
-                             "DynamicsResponse", "LayeringSpectrum", "CSTSpectrogram", "HarmonicFusion",
-                             "GroupDelayCombo", "ReverbSpaceCombo", "DynamicsApparentDucking", "SpatialTerrain",
-                             "SpatialImage", "layer_fit_fusion" };
+    const char* kindNames[] = { "00_spectrum_overlay",       "01_transient_envelope", "02_group_delay",
+                                "03_spectrogram_abc",        "04_reverb_space",       "05_dynamics_response",
+                                "06_layering_spectrum",      "07_cst_spectrogram",    "08_harmonic_fusion",
+                                "09_group_delay_combo",      "10_reverb_space_combo", "11_dynamics_apparent_ducking",
+                                "12_spatial_energy_terrain", "13_spatial_impression", "14_layer_fit_fusion" };
+    const char* titles[] = { "SpectrumOverlay", "TransientEnvelope", "GroupDelay",       "SpectrogramABC",
+                             "ReverbSpace",     "DynamicsResponse",  "LayeringSpectrum", "CSTSpectrogram",
+                             "HarmonicFusion",  "GroupDelayCombo",   "ReverbSpaceCombo", "DynamicsApparentDucking",
+                             "SpatialTerrain",  "SpatialImage",      "layer_fit_fusion" };
 
     for (int kind = 0; kind <= 14; ++kind)
     {
@@ -643,13 +713,13 @@ TEST (FigureSamples, EveryKindInEveryStyle)
 
         for (const auto& style : styleCases)
         {
-            const bool mainStyle = ! style.academic && ! style.uiDark;
+            const bool mainStyle = style.style == FigureStyle::light || style.style == FigureStyle::dark;
 
             if (! mainStyle && kind != 0 && kind != 3 && kind != 9 && kind != 11)
                 continue;
 
             juce::Image image;
-            renderFigureImage (image, s, style.dark, 1800, 1100, style.academic, style.uiDark);
+            renderFigureImage (image, s, style.style, 1800, 1100);
 
             const auto file = folder.getChildFile (juce::String (kindNames[kind]) + "_" + style.name + ".png");
             juce::FileOutputStream out (file);
@@ -662,40 +732,45 @@ TEST (FigureSamples, EveryKindInEveryStyle)
 
     // a bilingual title at the minimum size
     FigureSnapshot bilingual = test::makeRichSnapshot (transientEnvelope);
-    bilingual.title = juce::String (juce::CharPointer_UTF8 ("\xe7\x9e\xac\xe6\x80\x81\xe5\x8c\x85\xe7\xbb\x9c\xe5\xaf\xb9\xe6\xaf\x94 / Transient Envelope"));
+    bilingual.title = juce::String (juce::CharPointer_UTF8 (
+        "\xe7\x9e\xac\xe6\x80\x81\xe5\x8c\x85\xe7\xbb\x9c\xe5\xaf\xb9\xe6\xaf\x94 / Transient Envelope"));
     bilingual.displayLabels[0] = juce::String (juce::CharPointer_UTF8 ("\xe5\xb9\xb2\xe5\xa3\xb0 DRY A"));
-    EXPECT_TRUE (saveFigurePng (folder.getChildFile ("bilingual_title_light.png"), bilingual, false, 640, 420, false));
-    EXPECT_TRUE (saveFigurePng (folder.getChildFile ("bilingual_title_dark.png"), bilingual, true, 1400, 900, false));
+    EXPECT_TRUE (
+        saveFigurePng (folder.getChildFile ("bilingual_title_light.png"), bilingual, FigureStyle::light, 640, 420));
+    EXPECT_TRUE (
+        saveFigurePng (folder.getChildFile ("bilingual_title_dark.png"), bilingual, FigureStyle::dark, 1400, 900));
 }
 
 TEST (FigureRenderer, AnImageDrawnAgainInPlaceHoldsWhatANewImageWould)
 {
     // Every kind drawn in turn into one image, the style alternating: each must equal a new image.
     juce::Image canvas;
-    renderFigureImage (canvas, test::makeRichSnapshot (spectrogramABC), true, 1000, 700, false, true);
+    renderFigureImage (canvas, test::makeRichSnapshot (spectrogramABC), FigureStyle::uiDark, 1000, 700);
     const auto* pixels = canvas.getPixelData();
 
     for (int kind = 0; kind <= 14; ++kind)
     {
         const auto s = test::makeRichSnapshot (kind);
-        const bool dark = kind % 2 == 0;
-        renderFigureImage (canvas, s, dark, 1000, 700, ! dark, false);
-        EXPECT_EQ (canvas.getPixelData(), pixels) << "kind " << kind;   // drawn where it was
-        EXPECT_TRUE (test::samePixels (canvas, render (s, dark, 1000, 700, ! dark, false))) << "kind " << kind;
+        const auto style = kind % 2 == 0 ? FigureStyle::dark : FigureStyle::academic;
+        renderFigureImage (canvas, s, style, 1000, 700);
+        EXPECT_EQ (canvas.getPixelData(), pixels) << "kind " << kind; // drawn where it was
+        EXPECT_TRUE (test::samePixels (canvas, render (s, style, 1000, 700))) << "kind " << kind;
     }
 
     // An image whose pixels another image shares is left as it is: the drawing gets new pixels.
     const auto held = canvas;
     const auto heldBefore = held.createCopy();
-    renderFigureImage (canvas, test::makeRichSnapshot (groupDelay), false, 1000, 700, false, false);
+    renderFigureImage (canvas, test::makeRichSnapshot (groupDelay), FigureStyle::light, 1000, 700);
     EXPECT_NE (canvas.getPixelData(), held.getPixelData());
     EXPECT_TRUE (test::samePixels (held, heldBefore));
-    EXPECT_TRUE (test::samePixels (canvas, render (test::makeRichSnapshot (groupDelay), false, 1000, 700)));
+    EXPECT_TRUE (
+        test::samePixels (canvas, render (test::makeRichSnapshot (groupDelay), FigureStyle::light, 1000, 700)));
 
     // Another size gets an image of that size.
-    renderFigureImage (canvas, test::makeRichSnapshot (groupDelay), false, 1280, 720, false, false);
+    renderFigureImage (canvas, test::makeRichSnapshot (groupDelay), FigureStyle::light, 1280, 720);
     EXPECT_EQ (canvas.getBounds(), juce::Rectangle<int> (0, 0, 1280, 720));
-    EXPECT_TRUE (test::samePixels (canvas, render (test::makeRichSnapshot (groupDelay), false, 1280, 720)));
+    EXPECT_TRUE (
+        test::samePixels (canvas, render (test::makeRichSnapshot (groupDelay), FigureStyle::light, 1280, 720)));
 }
 
 TEST (FigureRenderer, ANewLargeImageHoldsWhatTheFrameworksOwnImageDrawnInPlaceHolds)
@@ -706,28 +781,29 @@ TEST (FigureRenderer, ANewLargeImageHoldsWhatTheFrameworksOwnImageDrawnInPlaceHo
     const int kinds[] = { spectrumOverlay, spectrogramABC, spatialEnergyTerrain, layerFitFusion };
     for (const auto kind : kinds)
     {
-        for (int style = 0; style < 3; ++style)
+        for (const auto style : { FigureStyle::dark, FigureStyle::academic, FigureStyle::uiDark })
         {
             const auto s = test::makeRichSnapshot (kind);
-            const bool dark = style != 1, academic = style == 1, uiDark = style == 2;
 
             juce::Image framework (juce::Image::RGB, 1800, 900, true, juce::SoftwareImageType());
             const auto* frameworkPixels = framework.getPixelData();
-            renderFigureImage (framework, s, dark, 1800, 900, academic, uiDark);
+            renderFigureImage (framework, s, style, 1800, 900);
             ASSERT_EQ (framework.getPixelData(), frameworkPixels) << "kind " << kind;
 
             juce::Image fresh;
-            renderFigureImage (fresh, s, dark, 1800, 900, academic, uiDark);
+            renderFigureImage (fresh, s, style, 1800, 900);
             ASSERT_EQ (fresh.getBounds(), framework.getBounds());
             EXPECT_EQ (fresh.getFormat(), juce::Image::RGB);
-            EXPECT_TRUE (test::samePixels (fresh, framework)) << "kind " << kind << " style " << style;
+            EXPECT_TRUE (test::samePixels (fresh, framework)) << "kind " << kind << " style " << (int) style;
             EXPECT_TRUE (test::samePixels (fresh.createCopy(), framework)) << "kind " << kind;
-            EXPECT_TRUE (test::samePixels (fresh.convertedToFormat (juce::Image::ARGB).convertedToFormat (juce::Image::RGB),
-                                           framework)) << "kind " << kind;
+            EXPECT_TRUE (test::samePixels (
+                fresh.convertedToFormat (juce::Image::ARGB).convertedToFormat (juce::Image::RGB), framework))
+                << "kind " << kind;
 
             const auto corner = juce::Rectangle<int> (1700, 800, 100, 100);
             EXPECT_TRUE (test::samePixels (fresh.getClippedImage (corner).createCopy(),
-                                           framework.getClippedImage (corner).createCopy())) << "kind " << kind;
+                                           framework.getClippedImage (corner).createCopy()))
+                << "kind " << kind;
         }
     }
 }
@@ -754,8 +830,8 @@ TEST (FigureRenderer, KindsShowingNoAnalysisImageDrawAlikeFromSourcesAnalysedWit
         auto without = withImages;
         without.displayAssets = { &imageless[0], &imageless[1], &imageless[2] };
         for (const auto& style : styleCases)
-            EXPECT_TRUE (test::samePixels (render (withImages, style.dark, 1200, 800, style.academic, style.uiDark),
-                                           render (without, style.dark, 1200, 800, style.academic, style.uiDark)))
+            EXPECT_TRUE (test::samePixels (render (withImages, style.style, 1200, 800),
+                                           render (without, style.style, 1200, 800)))
                 << "kind " << kind << ", " << style.name;
     }
     EXPECT_GT (kindsWithoutImages, 0);

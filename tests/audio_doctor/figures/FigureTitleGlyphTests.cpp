@@ -61,7 +61,8 @@ namespace
                 const auto x = p % w, y = p / w;
                 reachesEdge = reachesEdge || x == 0 || y == 0 || x == w - 1 || y == h - 1;
 
-                for (const auto [dx, dy] : { std::pair { 1, 0 }, std::pair { -1, 0 }, std::pair { 0, 1 }, std::pair { 0, -1 } })
+                for (const auto [dx, dy] :
+                     { std::pair { 1, 0 }, std::pair { -1, 0 }, std::pair { 0, 1 }, std::pair { 0, -1 } })
                 {
                     const auto nx = x + dx, ny = y + dy;
 
@@ -103,15 +104,17 @@ namespace
         {
             for (const auto academic : { false, true })
             {
-                const auto printed = test::printFigure (snapshot, false, academic, false, width, height);
+                const auto printed =
+                    test::printFigure (snapshot, academic ? FigureStyle::academic : FigureStyle::light, width, height);
 
                 // the figures titled in Chinese for review beside the legibility samples
                 if (name.containsNonWhitespaceChars() && FigureText::isCjkCharacter (name[0]) && ! academic)
                 {
                     const auto folder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("legibility");
                     folder.createDirectory();
-                    const auto file = folder.getChildFile ("bold_cjk_title_" + juce::String (name.length()) + "_"
-                                                           + juce::String (width) + "x" + juce::String (height) + ".png");
+                    const auto file =
+                        folder.getChildFile ("bold_cjk_title_" + juce::String (name.length()) + "_"
+                                             + juce::String (width) + "x" + juce::String (height) + ".png");
                     file.deleteFile();
                     juce::FileOutputStream out (file);
                     juce::PNGImageFormat().writeImageToStream (printed.image, out);
@@ -131,7 +134,7 @@ namespace
 
         return glyphs;
     }
-}
+} // namespace
 
 TEST (FigureTitleGlyphs, BoldTitlesKeepEveryCounterOpenAt1280And3840Pixels)
 {
@@ -150,7 +153,8 @@ TEST (FigureTitleGlyphs, BoldTitlesKeepEveryCounterOpenAt1280And3840Pixels)
         }
 
         EXPECT_GT (cjk, 10) << "the titles in both languages are read";
-        EXPECT_TRUE (std::any_of (glyphs.begin(), glyphs.end(), [] (const auto& g) { return g.first == 0x91CF; })) << "量";
+        EXPECT_TRUE (std::any_of (glyphs.begin(), glyphs.end(), [] (const auto& g) { return g.first == 0x91CF; }))
+            << "量";
     }
 }
 

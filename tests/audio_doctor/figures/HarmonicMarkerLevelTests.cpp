@@ -14,30 +14,30 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    /** One second at 48 kHz of a 1 kHz tone at -12 dBFS with its third harmonic at -30 dBFS. */
-    Asset toneWithThirdHarmonic()
+/** One second at 48 kHz of a 1 kHz tone at -12 dBFS with its third harmonic at -30 dBFS. */
+Asset toneWithThirdHarmonic()
+{
+    Asset a;
+    a.sampleRate = 48000.0;
+    a.buffer.setSize (2, 48000);
+
+    for (int i = 0; i < 48000; ++i)
     {
-        Asset a;
-        a.sampleRate = 48000.0;
-        a.buffer.setSize (2, 48000);
-
-        for (int i = 0; i < 48000; ++i)
-        {
-            const auto t = (double) i / 48000.0;
-            const auto v = std::pow (10.0, -12.0 / 20.0) * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * t)
-                         + std::pow (10.0, -30.0 / 20.0) * std::sin (2.0 * juce::MathConstants<double>::pi * 3000.0 * t);
-            a.buffer.setSample (0, i, (float) v);
-            a.buffer.setSample (1, i, (float) v);
-        }
-
-        a.analyse();
-        return a;
+        const auto t = (double) i / 48000.0;
+        const auto v = std::pow (10.0, -12.0 / 20.0) * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * t)
+                       + std::pow (10.0, -30.0 / 20.0) * std::sin (2.0 * juce::MathConstants<double>::pi * 3000.0 * t);
+        a.buffer.setSample (0, i, (float) v);
+        a.buffer.setSample (1, i, (float) v);
     }
 
-    // A sine of amplitude A reads 20 log10 (A / 2) + 54 on the spectrum's scale: the averaged magnitude is
-    // normalised by the FFT size (half the amplitude for a real sine) and lifted by 54 dB.
-    float displayLevelOfSine (float dBFS) { return dBFS - 20.0f * std::log10 (2.0f) + 54.0f; }
+    a.analyse();
+    return a;
 }
+
+// A sine of amplitude A reads 20 log10 (A / 2) + 54 on the spectrum's scale: the averaged magnitude is
+// normalised by the FFT size (half the amplitude for a real sine) and lifted by 54 dB.
+float displayLevelOfSine (float dBFS) { return dBFS - 20.0f * std::log10 (2.0f) + 54.0f; }
+} // namespace
 
 TEST (HarmonicMarkerLevel, MarkerSitsAtTheHarmonicsLevelAndIsTiedToTheCurveBelowIt)
 {
@@ -55,7 +55,7 @@ TEST (HarmonicMarkerLevel, MarkerSitsAtTheHarmonicsLevelAndIsTiedToTheCurveBelow
 
     FigureSnapshot s;
     s.displayAssets = { &tone, nullptr, nullptr };
-    const auto look = FigureLook::fromFlags (true, false, false);
+    const auto look = FigureLook { FigureStyle::dark };
     const auto marker = look.palette().series[0];
     const juce::Rectangle<float> plot (60.0f, 40.0f, 1200.0f, 600.0f);
     const auto yMin = -90.0f, yMax = 50.0f;
@@ -102,6 +102,7 @@ TEST (HarmonicMarkerLevel, MarkerSitsAtTheHarmonicsLevelAndIsTiedToTheCurveBelow
     for (int y = stemTop; y < stemBottom; y += 3)
     {
         EXPECT_GT (test::countPixelsNear (image, { x - 2, y, 5, 1 }, marker, 70), 0) << "stem missing at y " << y;
-        EXPECT_EQ (test::countPixelsNear (image, { x + 20, y, 5, 1 }, marker, 70), 0) << "ink beside the stem at y " << y;
+        EXPECT_EQ (test::countPixelsNear (image, { x + 20, y, 5, 1 }, marker, 70), 0)
+            << "ink beside the stem at y " << y;
     }
 }

@@ -12,11 +12,10 @@ namespace veldranix::audio_doctor
 namespace
 {
 
-    juce::Image render (const FigureSnapshot& snapshot, bool dark, bool academic = false, bool uiDark = false,
-                        int width = 1800, int height = 1100)
+    juce::Image render (const FigureSnapshot& snapshot, FigureStyle style, int width = 1800, int height = 1100)
     {
         juce::Image image;
-        return renderFigureImage (image, snapshot, dark, width, height, academic, uiDark);
+        return renderFigureImage (image, snapshot, style, width, height);
     }
 
     const char* const subViews[] = { "critical_band_terrain", "terrain", "spatial_image", "critical_band_crystal",
@@ -38,7 +37,8 @@ namespace
         {
             for (const bool dark : { true, false })
             {
-                const auto image = render (test::makeLayerFitSnapshot (key), dark);
+                const auto image =
+                    render (test::makeLayerFitSnapshot (key), dark ? FigureStyle::dark : FigureStyle::light);
                 test::writeFigure3dPng (image, juce::String ("layer_fit_") + key + (dark ? "_dark" : "_light"));
                 EXPECT_GT (drawnPixels (image, dark), 100000) << key << (dark ? " dark" : " light");
             }
@@ -76,7 +76,8 @@ namespace
                     snapshot.terrainCamera = camera;
                     const auto name = juce::String ("layer_fit_") + key + "_" + terrainCameraToken (camera)
                                       + (dark ? "_dark" : "_light");
-                    views.push_back (test::reviewFigure3d (snapshot, dark, false, false, name).image);
+                    views.push_back (
+                        test::reviewFigure3d (snapshot, dark ? FigureStyle::dark : FigureStyle::light, name).image);
 
                     // the L-C-R plane has one high front view: front high and diagonal give the same plane
                     for (size_t other = 0; other + 1 < views.size(); ++other)
@@ -100,7 +101,7 @@ namespace
             snapshot.pitch = pitch;
             const auto name =
                 "layer_fit_dodecahedron_yaw_" + juce::String (yaw, 1) + "_pitch_" + juce::String (pitch, 1) + "_dark";
-            turns.push_back (test::reviewFigure3d (snapshot, true, false, false, name).image);
+            turns.push_back (test::reviewFigure3d (snapshot, FigureStyle::dark, name).image);
 
             for (size_t other = 0; other + 1 < turns.size(); ++other)
                 EXPECT_FALSE (test::samePixels (turns[other], turns.back())) << name << " is drawn as turn " << other;
@@ -114,15 +115,15 @@ namespace
         for (auto* key : subViews)
         {
             auto snapshot = test::makeLayerFitSnapshot (key);
-            const auto light = render (snapshot, false), dark = render (snapshot, true);
-            const auto plain = test::printFigure (snapshot, true, false, false, 1800, 1100);
+            const auto light = render (snapshot, FigureStyle::light), dark = render (snapshot, FigureStyle::dark);
+            const auto plain = test::printFigure (snapshot, FigureStyle::dark, 1800, 1100);
 
             // each style in its own colours
             const auto academic =
-                test::reviewFigure3d (snapshot, false, true, false, juce::String ("layer_fit_") + key + "_academic");
+                test::reviewFigure3d (snapshot, FigureStyle::academic, juce::String ("layer_fit_") + key + "_academic");
             EXPECT_FALSE (test::samePixels (academic.image, light)) << key;
             const auto uiDark =
-                test::reviewFigure3d (snapshot, true, false, true, juce::String ("layer_fit_") + key + "_uidark");
+                test::reviewFigure3d (snapshot, FigureStyle::uiDark, juce::String ("layer_fit_") + key + "_uidark");
             EXPECT_FALSE (test::samePixels (uiDark.image, dark)) << key;
 
             // a time position and the mid band in focus, time reversed: the pictures and the strongest risk follow it
@@ -132,9 +133,9 @@ namespace
             snapshot.bandHighlight.enabled = true;
             snapshot.bandHighlight.bands[0].active = false;
             snapshot.bandHighlight.bands[2].active = false;
-            const auto focusDark = test::reviewFigure3d (snapshot, true, false, false,
+            const auto focusDark = test::reviewFigure3d (snapshot, FigureStyle::dark,
                                                          juce::String ("layer_fit_") + key + "_focus_mid_0.75s_dark");
-            const auto focusLight = test::reviewFigure3d (snapshot, false, false, false,
+            const auto focusLight = test::reviewFigure3d (snapshot, FigureStyle::light,
                                                           juce::String ("layer_fit_") + key + "_focus_mid_0.75s_light");
             EXPECT_FALSE (test::samePixels (focusDark.image, dark)) << key;
             EXPECT_FALSE (test::samePixels (focusLight.image, light)) << key;
@@ -150,25 +151,24 @@ namespace
         external.bounceAsset = &assets.burstWide;
         external.bounceLabel = juce::String::fromUTF8 ("外部混音 external mix");
         const auto bounceTitle = "Bounce / " + external.bounceLabel;
-        EXPECT_TRUE (
-            printsWhole (test::reviewFigure3d (external, true, false, false, "layer_fit_terrain_external_bounce_dark"),
-                         bounceTitle));
+        EXPECT_TRUE (printsWhole (
+            test::reviewFigure3d (external, FigureStyle::dark, "layer_fit_terrain_external_bounce_dark"), bounceTitle));
         external.layerFitFigure = "critical_band_terrain";
-        EXPECT_TRUE (printsWhole (test::reviewFigure3d (external, false, false, false,
+        EXPECT_TRUE (printsWhole (test::reviewFigure3d (external, FigureStyle::light,
                                                         "layer_fit_critical_band_terrain_external_bounce_light"),
                                   bounceTitle));
 
         // one stem: the warning line in the detail panel, printed whole
         auto single = test::makeLayerFitSnapshot ("critical_band_terrain");
         single.stemAssets = { &assets.stems[1], nullptr, nullptr };
-        EXPECT_TRUE (printsWhole (test::reviewFigure3d (single, true, false, false, "layer_fit_single_stem_dark"),
+        EXPECT_TRUE (printsWhole (test::reviewFigure3d (single, FigureStyle::dark, "layer_fit_single_stem_dark"),
                                   "Sources 1 | masking/fusion needs at least two selected stems"));
 
         // display sources stand in for missing stems; the renderer's smallest size (below the smallest the program draws
         // legibly) still draws both panels and keeps every text inside the image
         auto display = test::makeSpatialSnapshot (layerFitFusion);
         display.layerFitFigure = "spatial_image";
-        const auto small = test::printFigure (display, false, false, false, 640, 420);
+        const auto small = test::printFigure (display, FigureStyle::light, 640, 420);
         test::writeFigure3dPng (small.image, "layer_fit_display_sources_small_light");
         EXPECT_EQ (small.image.getBounds(), juce::Rectangle<int> (0, 0, 640, 420));
         EXPECT_EQ (small.scenes.size(), 2u);
@@ -181,7 +181,7 @@ namespace
     {
         FigureSnapshot snapshot;
         snapshot.kind = layerFitFusion;
-        const auto image = render (snapshot, true);
+        const auto image = render (snapshot, FigureStyle::dark);
         test::writeFigure3dPng (image, "layer_fit_no_stem_dark");
 
         // nothing below the message: the detail panel area is plain card
@@ -193,7 +193,8 @@ namespace
         for (auto* key : subViews)
         {
             const auto snapshot = test::makeLayerFitSnapshot (key);
-            EXPECT_TRUE (test::samePixels (render (snapshot, true), render (snapshot, true))) << key;
+            EXPECT_TRUE (test::samePixels (render (snapshot, FigureStyle::dark), render (snapshot, FigureStyle::dark)))
+                << key;
         }
     }
 

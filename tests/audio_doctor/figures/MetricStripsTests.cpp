@@ -37,7 +37,7 @@ TEST (MetricStrips, StripHeights)
     for (int i = 0; i < 3; ++i)
         s.pluginInfo[(size_t) i].loaded = true;
 
-    s.displayAssets = { &a, nullptr, nullptr };   // three legend rows beat one source row
+    s.displayAssets = { &a, nullptr, nullptr }; // three legend rows beat one source row
     EXPECT_FLOAT_EQ (metricStripHeight (s, false), 134.0f);
 }
 
@@ -100,8 +100,11 @@ TEST (MetricStrips, ReverbTimesReadAsIsoDefinesThem)
     a.analyse();
     ASSERT_TRUE (a.reverbSpace.valid);
     const auto text = reverbMetricDetailText (a);
-    const auto secondsAfter = [&text] (const char* key)
-    { return text.fromFirstOccurrenceOf (key, false, false).upToFirstOccurrenceOf (" s", false, false).getDoubleValue(); };
+    const auto secondsAfter = [&text] (const char* key) {
+        return text.fromFirstOccurrenceOf (key, false, false)
+            .upToFirstOccurrenceOf (" s", false, false)
+            .getDoubleValue();
+    };
     EXPECT_NEAR (secondsAfter ("| T20 "), 1.5, 0.05) << text;
     EXPECT_NEAR (secondsAfter ("| T30 "), 1.5, 0.05) << text;
     EXPECT_NEAR (secondsAfter ("est. RT60 "), 1.5, 0.05) << text;
@@ -164,17 +167,16 @@ TEST (MetricStrips, PluginParameterText)
     for (int i = 1; i <= 10; ++i)
         info.parameters.push_back ({ "P" + juce::String (i), juce::String (i), 0.5f });
 
-    EXPECT_EQ (pluginParameterText (info).toStdString(),
-               "P1 1 | P2 2 | P3 3 | P4 4 | P5 5 | P6 6 | P7 7 | P8 8 | +2");
+    EXPECT_EQ (pluginParameterText (info).toStdString(), "P1 1 | P2 2 | P3 3 | P4 4 | P5 5 | P6 6 | P7 7 | P8 8 | +2");
 
     info.parameters.resize (2);
     EXPECT_EQ (pluginParameterText (info).toStdString(), "P1 1 | P2 2");
 
     // parameters that mirror the host's settings are left out, so they cannot push the user's out of the
     // legend; bare numbers with float noise are rounded, other texts stand as the plug-in wrote them
-    info.parameters = { { "Buffer Size", "1024", 0.1f }, { "Sample Rate", "44100.000000", 0.5f },
-                        { "Wet / Dry", "60.000004", 0.6f }, { "Time", "10.5 ms", 0.2f }, { "Gain", "-0.000001", 0.5f },
-                        { "Q", "0.707", 0.3f } };
+    info.parameters = { { "Buffer Size", "1024", 0.1f },    { "Sample Rate", "44100.000000", 0.5f },
+                        { "Wet / Dry", "60.000004", 0.6f }, { "Time", "10.5 ms", 0.2f },
+                        { "Gain", "-0.000001", 0.5f },      { "Q", "0.707", 0.3f } };
     EXPECT_EQ (pluginParameterText (info).toStdString(), "Wet / Dry 60 | Time 10.5 ms | Gain 0 | Q 0.707");
 
     info.parameters.resize (2);
@@ -183,8 +185,12 @@ TEST (MetricStrips, PluginParameterText)
 
 TEST (GroupDelayMetricsTest, GateBandsAndPeak)
 {
-    std::vector<CurvePoint> spectrum { { 20.0f, -30.0f }, { 1000.0f, -10.0f }, { 5000.0f, -80.0f }, { 20000.0f, -90.0f } };
-    std::vector<CurvePoint> gd { { 100.0f, 2.0f }, { 500.0f, -4.0f }, { 1500.0f, 4.0f }, { 3000.0f, 1.0f }, { 8000.0f, 50.0f } };
+    std::vector<CurvePoint> spectrum {
+        { 20.0f, -30.0f }, { 1000.0f, -10.0f }, { 5000.0f, -80.0f }, { 20000.0f, -90.0f }
+    };
+    std::vector<CurvePoint> gd {
+        { 100.0f, 2.0f }, { 500.0f, -4.0f }, { 1500.0f, 4.0f }, { 3000.0f, 1.0f }, { 8000.0f, 50.0f }
+    };
 
     const auto m = computeGroupDelayMetrics (gd, 20.0f, 20000.0f, spectrum);
     EXPECT_FLOAT_EQ (m.gateDb, -55.0f);
@@ -196,7 +202,7 @@ TEST (GroupDelayMetricsTest, GateBandsAndPeak)
     EXPECT_FLOAT_EQ (m.minMs, -4.0f);
     EXPECT_FLOAT_EQ (m.maxMs, 4.0f);
     EXPECT_FLOAT_EQ (m.peakAbsMs, 4.0f);
-    EXPECT_FLOAT_EQ (m.peakHz, 500.0f);   // the first of equal peaks wins
+    EXPECT_FLOAT_EQ (m.peakHz, 500.0f); // the first of equal peaks wins
     EXPECT_FLOAT_EQ (m.lowMeanMs, 2.0f);
     EXPECT_FLOAT_EQ (m.midMeanMs, 0.0f);
     EXPECT_FLOAT_EQ (m.highMeanMs, 1.0f);
@@ -266,11 +272,11 @@ TEST (CurveBandLevel, Cases)
 
 TEST (MetricStrips, LegendRowsInSlotOrderWithoutGaps)
 {
-    const auto look = FigureLook::fromFlags (true, false, false);
+    const auto look = FigureLook { FigureStyle::dark };
     const auto& palette = look.palette();
 
     FigureSnapshot s;
-    s.pluginInfo[2].loaded = true;   // only C
+    s.pluginInfo[2].loaded = true; // only C
 
     const auto legendImage = [&]
     {
@@ -307,7 +313,7 @@ TEST (MetricStrips, LegendRowsInSlotOrderWithoutGaps)
 
 TEST (MetricStrips, ChartsGiveUpTheirHeightToTheStripInSmallAreas)
 {
-    const auto look = FigureLook::fromFlags (false, false, false);
+    const auto look = FigureLook { FigureStyle::light };
     const auto& assets = test::FigureTestAssets::get();
     const auto& palette = look.palette();
 
@@ -326,7 +332,7 @@ TEST (MetricStrips, ChartsGiveUpTheirHeightToTheStripInSmallAreas)
                             FigureCurve::spectrum, -90.0f, 0.0f, look, metricDetailNone);
     }
 
-    EXPECT_EQ (image.getPixelAt (17, 10 + 19), palette.series[0]);   // first row's swatch (5 px padding)
+    EXPECT_EQ (image.getPixelAt (17, 10 + 19), palette.series[0]); // first row's swatch (5 px padding)
     EXPECT_EQ (image.getPixelAt (17, 10 + 38 + 19), palette.series[1]);
 }
 
@@ -341,7 +347,7 @@ TEST (MetricStrips, ForPrintAStripWithoutALegendGivesItsRowsTheWholeWidth)
 
     const auto firstLine = [&] (bool print, bool withPlugin, float height = 60.0f)
     {
-        auto look = FigureLook::fromFlags (false, true, false);
+        auto look = FigureLook { FigureStyle::academic };
         look.print = print;
         s.pluginInfo[0].loaded = withPlugin;
         const FigureText::ScopedMinimumHeight printable (print ? 20.5f : 0.0f);

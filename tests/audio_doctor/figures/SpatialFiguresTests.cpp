@@ -65,9 +65,9 @@ namespace
         snapshot.displayAssets[0] = &noHeatmap;
         snapshot.displayAssets[2] = &Figure3dAssets::get().burstWide;
 
-        const auto check = [&] (bool dark, bool academic, juce::uint32 second, juce::uint32 third)
+        const auto check = [&] (FigureStyle style, juce::uint32 second, juce::uint32 third)
         {
-            const auto look = FigureLook::fromFlags (dark, academic, false);
+            const FigureLook look { style };
             const auto series = spatialFigureSeries (snapshot, look);
             ASSERT_EQ (series.size(), 2u);
             EXPECT_EQ (series[0].seriesIndex, 1);
@@ -76,18 +76,17 @@ namespace
             EXPECT_EQ (series[1].colour, juce::Colour (third));
         };
 
-        check (true, false, 0xFFFFD166, 0xFFE6335F);
-        check (false, false, 0xFFC26A00, 0xFFC2185B);
-        check (false, true, 0xFFE76F00, 0xFFC2185B);
+        check (FigureStyle::dark, 0xFFFFD166, 0xFFE6335F);
+        check (FigureStyle::light, 0xFFC26A00, 0xFFC2185B);
+        check (FigureStyle::academic, 0xFFE76F00, 0xFFC2185B);
     }
 
-    juce::Image render (int kind, const FigureSnapshot& source, bool dark, bool academic = false, bool uiDark = false,
-                        int width = 1800, int height = 1100)
+    juce::Image render (int kind, const FigureSnapshot& source, FigureStyle style, int width = 1800, int height = 1100)
     {
         auto snapshot = source;
         snapshot.kind = kind;
         juce::Image image;
-        return renderFigureImage (image, snapshot, dark, width, height, academic, uiDark);
+        return renderFigureImage (image, snapshot, style, width, height);
     }
 
     struct FigureCase
@@ -112,7 +111,7 @@ namespace
 
                 for (const bool dark : { true, false })
                 {
-                    const auto image = render (figure.kind, snapshot, dark);
+                    const auto image = render (figure.kind, snapshot, dark ? FigureStyle::dark : FigureStyle::light);
                     test::writeFigure3dPng (image, juce::String (figure.name) + "_" + terrainCameraToken (camera)
                                                        + (dark ? "_dark" : "_light"));
 
@@ -135,14 +134,15 @@ namespace
         for (const auto& figure : figureCases)
         {
             auto snapshot = test::makeSpatialSnapshot (figure.kind);
-            const auto light = render (figure.kind, snapshot, false), dark = render (figure.kind, snapshot, true);
+            const auto light = render (figure.kind, snapshot, FigureStyle::light),
+                       dark = render (figure.kind, snapshot, FigureStyle::dark);
 
             // each style in its own colours
             const auto academic =
-                test::reviewFigure3d (snapshot, false, true, false, juce::String (figure.name) + "_academic");
+                test::reviewFigure3d (snapshot, FigureStyle::academic, juce::String (figure.name) + "_academic");
             EXPECT_FALSE (test::samePixels (academic.image, light)) << figure.name;
             const auto uiDark =
-                test::reviewFigure3d (snapshot, true, false, true, juce::String (figure.name) + "_uidark");
+                test::reviewFigure3d (snapshot, FigureStyle::uiDark, juce::String (figure.name) + "_uidark");
             EXPECT_FALSE (test::samePixels (uiDark.image, dark)) << figure.name;
 
             snapshot.bandHighlight = defaultBandHighlight();
@@ -160,7 +160,8 @@ namespace
             for (const bool isDark : { true, false })
             {
                 const auto name = juce::String (figure.name) + "_mid_band_tail" + (isDark ? "_dark" : "_light");
-                const auto printed = test::reviewFigure3d (snapshot, isDark, false, false, name, outOfFocus);
+                const auto printed =
+                    test::reviewFigure3d (snapshot, isDark ? FigureStyle::dark : FigureStyle::light, name, outOfFocus);
                 const auto printsWhole = [&] (const juce::String& text)
                 {
                     const auto* line = test::findText (printed, [&] (const juce::String& t) { return t == text; });
@@ -174,18 +175,18 @@ namespace
                 EXPECT_FALSE (test::samePixels (printed.image, isDark ? dark : light)) << name;
             }
 
-            const auto tail = render (figure.kind, snapshot, true);
+            const auto tail = render (figure.kind, snapshot, FigureStyle::dark);
             snapshot.timePositionSeconds = 0.3f;
             snapshot.sharedScale = false;
             const auto atTime =
-                test::reviewFigure3d (snapshot, true, false, false, juce::String (figure.name) + "_time_0.3s_dark");
+                test::reviewFigure3d (snapshot, FigureStyle::dark, juce::String (figure.name) + "_time_0.3s_dark");
             EXPECT_FALSE (test::samePixels (atTime.image, tail)) << figure.name;
 
             // one source at the renderer's smallest size (below the smallest the program draws legibly): its one panel is
             // drawn and every text stays inside the image
             auto single = test::makeSpatialSnapshot (figure.kind);
             single.displayAssets[1] = nullptr;
-            const auto small = test::printFigure (single, false, false, false, 640, 420);
+            const auto small = test::printFigure (single, FigureStyle::light, 640, 420);
             test::writeFigure3dPng (small.image, juce::String (figure.name) + "_single_small_light");
             EXPECT_EQ (small.image.getBounds(), juce::Rectangle<int> (0, 0, 640, 420));
             EXPECT_EQ (small.scenes.size(), 1u) << figure.name;
@@ -203,7 +204,7 @@ namespace
 
         for (const auto& figure : figureCases)
         {
-            const auto image = render (figure.kind, empty, true);
+            const auto image = render (figure.kind, empty, FigureStyle::dark);
             test::writeFigure3dPng (image, juce::String (figure.name) + "_empty_dark");
 
             // no metrics strip and no panels: the lower part of the card is plain card fill
@@ -219,7 +220,8 @@ namespace
             auto snapshot = test::makeSpatialSnapshot (figure.kind);
             snapshot.bandHighlight = defaultBandHighlight();
             snapshot.bandHighlight.enabled = true;
-            EXPECT_TRUE (test::samePixels (render (figure.kind, snapshot, true), render (figure.kind, snapshot, true)));
+            EXPECT_TRUE (test::samePixels (render (figure.kind, snapshot, FigureStyle::dark),
+                                           render (figure.kind, snapshot, FigureStyle::dark)));
         }
     }
 

@@ -12,23 +12,23 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    juce::Image greyRamp()
-    {
-        juce::Image image (juce::Image::ARGB, 256, 1, true);
+juce::Image greyRamp()
+{
+    juce::Image image (juce::Image::ARGB, 256, 1, true);
 
-        for (int x = 0; x < 256; ++x)
-            image.setPixelAt (x, 0, juce::Colour ((juce::uint8) x, (juce::uint8) (x / 2), (juce::uint8) 0));
+    for (int x = 0; x < 256; ++x)
+        image.setPixelAt (x, 0, juce::Colour ((juce::uint8) x, (juce::uint8) (x / 2), (juce::uint8) 0));
 
-        return image;
-    }
-
-    juce::Image solidImage (int w, int h, juce::Colour c)
-    {
-        juce::Image image (juce::Image::RGB, w, h, false);
-        image.clear (image.getBounds(), c);
-        return image;
-    }
+    return image;
 }
+
+juce::Image solidImage (int w, int h, juce::Colour c)
+{
+    juce::Image image (juce::Image::RGB, w, h, false);
+    image.clear (image.getBounds(), c);
+    return image;
+}
+} // namespace
 
 TEST (SpectrogramImages, LightRemap)
 {
@@ -45,12 +45,14 @@ TEST (SpectrogramImages, LightRemap)
     EXPECT_NE (out.getPixelAt (29, 0), paper);
 
     // full brightness: paper moved 86 % toward the tint (the colour x 1/1.18, truncated)
-    const juce::Colour tint ((juce::uint8) 0, (juce::uint8) (int) (0x6D * 0.847458f), (juce::uint8) (int) (0x9C * 0.847458f));
+    const juce::Colour tint ((juce::uint8) 0, (juce::uint8) (int) (0x6D * 0.847458f),
+                             (juce::uint8) (int) (0x9C * 0.847458f));
     EXPECT_EQ (out.getPixelAt (255, 0), paper.interpolatedWith (tint, 0.86f));
 
     // a translucent source pixel counts with its own (unpremultiplied) brightness
     juce::Image translucent (juce::Image::ARGB, 2, 1, true);
-    translucent.setPixelAt (0, 0, juce::Colour ((juce::uint8) 255, (juce::uint8) 255, (juce::uint8) 255, (juce::uint8) 128));
+    translucent.setPixelAt (0, 0,
+                            juce::Colour ((juce::uint8) 255, (juce::uint8) 255, (juce::uint8) 255, (juce::uint8) 128));
     translucent.setPixelAt (1, 0, juce::Colour (0xFFFFFFFF));
     const auto mapped = makeLightSpectrogramImage (translucent, series);
     EXPECT_EQ (mapped.getPixelAt (0, 0), mapped.getPixelAt (1, 0));
@@ -66,8 +68,10 @@ TEST (SpectrogramImages, AcademicRemap)
     EXPECT_EQ (out.getPixelAt (22, 0), juce::Colour (0xFFFFFFFF));
     EXPECT_NE (out.getPixelAt (23, 0), juce::Colour (0xFFFFFFFF));
 
-    const auto tint1 = juce::Colour ((juce::uint8) 0, (juce::uint8) (int) (0x77 * 0.909091f), (juce::uint8) (int) (0xA3 * 0.909091f));
-    const auto tint2 = juce::Colour ((juce::uint8) 0, (juce::uint8) (int) (0x77 * 0.78125f), (juce::uint8) (int) (0xA3 * 0.78125f));
+    const auto tint1 =
+        juce::Colour ((juce::uint8) 0, (juce::uint8) (int) (0x77 * 0.909091f), (juce::uint8) (int) (0xA3 * 0.909091f));
+    const auto tint2 =
+        juce::Colour ((juce::uint8) 0, (juce::uint8) (int) (0x77 * 0.78125f), (juce::uint8) (int) (0xA3 * 0.78125f));
     const auto c = juce::Colour (0xFFEEF2F7).interpolatedWith (tint1, 0.82f);
     EXPECT_EQ (out.getPixelAt (255, 0), c.interpolatedWith (tint2, (1.0f - 0.82f) * 0.75f));
 }
@@ -76,12 +80,12 @@ TEST (SpectrogramPanelsTest, CollectsValidImagesOnly)
 {
     Asset a, b, c;
     a.spectrograms[0] = solidImage (10, 10, juce::Colours::white);
-    b.spectrograms[0] = solidImage (10, 10, juce::Colours::white);   // source 2 needs image 1
+    b.spectrograms[0] = solidImage (10, 10, juce::Colours::white); // source 2 needs image 1
     c.spectrograms[2] = solidImage (10, 10, juce::Colours::white);
 
     FigureSnapshot s;
     s.displayAssets = { &a, &b, &c };
-    const auto entries = collectSpectrogramPanels (s, FigureLook::fromFlags (true, false, false));
+    const auto entries = collectSpectrogramPanels (s, FigureLook { FigureStyle::dark });
     ASSERT_EQ (entries.size(), 2u);
     EXPECT_EQ (entries[0].asset, &a);
     EXPECT_EQ (entries[1].asset, &c);
@@ -91,7 +95,7 @@ TEST (SpectrogramPanelsTest, CollectsValidImagesOnly)
 
 TEST (SpectrogramPanelsTest, ShorterSourcesUseTheirShareOfTheTimeScaleAndMarkersAlign)
 {
-    const auto look = FigureLook::fromFlags (true, false, false);
+    const auto look = FigureLook { FigureStyle::dark };
 
     Asset a, b;
     a.sampleRate = b.sampleRate = 48000.0;
@@ -112,10 +116,11 @@ TEST (SpectrogramPanelsTest, ShorterSourcesUseTheirShareOfTheTimeScaleAndMarkers
     }
 
     // panels of (212 - 12) / 2 = 100 px: the first from y 10, the second from y 122
-    const auto isRed = [&] (int x, int y) { return image.getPixelAt (x, y).getRed() > 200 && image.getPixelAt (x, y).getGreen() < 90; };
-    EXPECT_TRUE (isRed (150, 90));     // 1 s source fills half of its panel (x 10..210)
+    const auto isRed = [&] (int x, int y)
+    { return image.getPixelAt (x, y).getRed() > 200 && image.getPixelAt (x, y).getGreen() < 90; };
+    EXPECT_TRUE (isRed (150, 90)); // 1 s source fills half of its panel (x 10..210)
     EXPECT_FALSE (isRed (260, 90));
-    EXPECT_TRUE (isRed (380, 200));    // 2 s source fills its whole panel
+    EXPECT_TRUE (isRed (380, 200)); // 2 s source fills its whole panel
 
     // a marker at 0.5 s lies a quarter across both panels: x = 10 + 100 = 110
     const auto markerLine = [&] (int y)
@@ -130,7 +135,7 @@ TEST (SpectrogramPanelsTest, ShorterSourcesUseTheirShareOfTheTimeScaleAndMarkers
 
 TEST (SpectrogramPanelsTest, NoDataText)
 {
-    const auto look = FigureLook::fromFlags (false, false, false);
+    const auto look = FigureLook { FigureStyle::light };
     FigureSnapshot s;
     Asset noImages;
     s.displayAssets = { &noImages, nullptr, nullptr };
@@ -148,13 +153,14 @@ TEST (SpectrogramPanelsTest, NoDataText)
 
 TEST (SpectrogramPanelsTest, FrequencyScaleStopsAtNyquist)
 {
-    const auto look = FigureLook::fromFlags (true, false, false);
+    const auto look = FigureLook { FigureStyle::dark };
 
     const auto drawPanel = [&look] (double rate)
     {
         juce::Image image (juce::Image::RGB, 300, 400, true);
         juce::Graphics g (image);
-        drawSpectrogramPanel (g, { 0.0f, 0.0f, 300.0f, 400.0f }, {}, rate, 1.0f, 1.0f, "", juce::Colours::red, look, nullptr);
+        drawSpectrogramPanel (g, { 0.0f, 0.0f, 300.0f, 400.0f }, {}, rate, 1.0f, 1.0f, "", juce::Colours::red, look,
+                              nullptr);
         return image;
     };
 
@@ -179,7 +185,7 @@ TEST (SpectrogramPanelsTest, FrequencyScaleStopsAtNyquist)
 
 TEST (StageMarkers, EmptyLabelReadsStageAndLateMarkersSitAtTheRightEdge)
 {
-    const auto look = FigureLook::fromFlags (true, false, false);
+    const auto look = FigureLook { FigureStyle::dark };
     const juce::Rectangle<float> plot (20.0f, 10.0f, 400.0f, 120.0f);
 
     const auto drawMarkers = [&] (std::vector<StageMarker> markers)

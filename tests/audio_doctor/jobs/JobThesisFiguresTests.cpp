@@ -501,7 +501,7 @@ TEST (JobThesisFigures, AFigureDrawsOnlyTheSourcesItsRequestNames)
 
     FigureTextLog log;
     juce::Image image;
-    renderFigureImage (image, snapshot, false, 1800, 1050, false, false);
+    renderFigureImage (image, snapshot, FigureStyle::light, 1800, 1050);
     const auto& palette = FigurePalette::forStyle (FigureStyle::light);
 
     EXPECT_GT (pixelsNear (image, palette.series[0]), 500);

@@ -88,8 +88,8 @@ TEST (WorkspaceFigureSnapshot, SameFigureAsTheJobRunner)
         EXPECT_EQ (fromWorkspace.displayAssets[1]->name, fromJob.displayAssets[1]->name);
 
         juce::Image workspaceImage, jobImage;
-        renderFigureImage (workspaceImage, fromWorkspace, true, 900, 520, false, true);
-        renderFigureImage (jobImage, fromJob, true, 900, 520, false, true);
+        renderFigureImage (workspaceImage, fromWorkspace, FigureStyle::uiDark, 900, 520);
+        renderFigureImage (jobImage, fromJob, FigureStyle::uiDark, 900, 520);
         EXPECT_TRUE (sameImages (workspaceImage, jobImage));
     }
 }
@@ -116,8 +116,8 @@ TEST (WorkspaceFigureSnapshot, TheFigureCacheDrawsEachThemeOnceInItsOwnStyle)
     EXPECT_EQ (cache.getNumRenders(), 2);
 
     juce::Image uiDark, plainLight;
-    renderFigureImage (uiDark, snapshot, true, 900, 520, false, true);
-    renderFigureImage (plainLight, snapshot, false, 900, 520, false, false);
+    renderFigureImage (uiDark, snapshot, FigureStyle::uiDark, 900, 520);
+    renderFigureImage (plainLight, snapshot, FigureStyle::light, 900, 520);
     EXPECT_TRUE (sameImages (dark, uiDark));
     EXPECT_TRUE (sameImages (light, plainLight));
     EXPECT_FALSE (sameImages (dark, light));
