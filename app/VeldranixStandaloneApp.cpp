@@ -11,6 +11,7 @@
 #include "metering/VELDRANIXAudioProcessor.h"
 #include "platform/QuitSignals.h"
 #include "platform/SpecialFolders.h"
+#include "platform/WindowEventQueue.h"
 #include "style/FontFolder.h"
 
 #include <iostream>
@@ -165,6 +166,11 @@ void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
     // A settings file set aside (at this start or later) is told once, in the window.
     SettingsFile::setNoticeHandler ([] (const juce::String& notice) { showWarning ("Settings", notice); });
 
+    // Events that a call of the message thread read off the display connection are handled, not left waiting.
+    juce::String watchError;
+    if (! platform::WindowEventQueue::start (watchError))
+        std::cerr << "VELDRANIX: " << watchError << std::endl;
+
     listenForLaterStarts();
     quitOnSignals();
     openProjectFromCommandLine (commandLine);
@@ -301,6 +307,7 @@ void VeldranixStandaloneApp::shutdown()
 {
     SettingsFile::setNoticeHandler (nullptr);
     platform::QuitSignals::uninstall();
+    platform::WindowEventQueue::stop();
     instanceChannel.reset();
     mainWindow.reset();
     appProperties.saveIfNeeded();
