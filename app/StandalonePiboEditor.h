@@ -126,6 +126,11 @@ public:
     void openAudioLab();
     /** Shows the Audio Doctor window, creating it (on the recording folder) the first time. */
     void openAudioDoctorWindow();
+    /** A quit while the Audio Doctor saves a project or exports: the writing is finished first, in the
+        window's sight (it is shown, its status line says so), and then quitAgain runs. When the writing
+        fails or is cancelled the quit is called off and a notice says why nothing was quit. False when
+        nothing is being written. */
+    bool finishWritingBeforeQuit (std::function<void()> quitAgain);
     void setCharacterSkin (int skin);
 
     // The main menu (the Settings skill) and the settings dialog.

@@ -6,6 +6,7 @@
 #include "app/AudioLabExportMode.h"
 #include "app/state/ProgramSettings.h"
 #include "app/state/RecordingFiles.h"
+#include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_lab/AudioLabContent.h"
 #include "mascot/HoloPiboComponent.h"
 #include "metering/VELDRANIXAudioProcessor.h"
@@ -429,6 +430,35 @@ void StandalonePiboEditor::openAudioDoctorWindow()
     }
 
     audioDoctorWindow = std::make_unique<AudioDoctorWindow> (recordingFolder(), lookAndFeel, *this);
+}
+
+bool StandalonePiboEditor::finishWritingBeforeQuit (std::function<void()> quitAgain)
+{
+    auto* content = audioDoctorWindow != nullptr
+                        ? dynamic_cast<veldranix::audio_doctor::AudioDoctorContent*> (audioDoctorWindow->getContentComponent())
+                        : nullptr;
+    if (content == nullptr)
+        return false;
+
+    const bool waits = content->finishWritingBeforeQuit (
+        [safeThis = juce::Component::SafePointer<StandalonePiboEditor> (this), quitAgain] (bool written)
+        {
+            if (written)
+            {
+                quitAgain();
+                return;
+            }
+            if (safeThis != nullptr && safeThis->showNotice != nullptr)
+                safeThis->showNotice ("Audio Doctor", "VELDRANIX did not quit: what the Audio Doctor was writing was not "
+                                                      "completed (its status line says why). Quit again when you are ready.");
+        });
+
+    if (waits)
+    {
+        audioDoctorWindow->setVisible (true);
+        audioDoctorWindow->toFront (false);
+    }
+    return waits;
 }
 
 void StandalonePiboEditor::setCharacterSkin (int skin)

@@ -299,6 +299,17 @@ void VeldranixStandaloneApp::systemRequestedQuit()
         });
         return;
     }
+    quitRetries = 0;
+
+    // A project save or an export that is writing is finished first: quitting now would throw it away.
+    if (mainWindow != nullptr)
+        if (auto* editor = dynamic_cast<StandalonePiboEditor*> (mainWindow->getEditor()))
+            if (editor->finishWritingBeforeQuit ([]
+                {
+                    if (auto* app = juce::JUCEApplicationBase::getInstance())
+                        app->systemRequestedQuit();
+                }))
+                return;
 
     quit();
 }

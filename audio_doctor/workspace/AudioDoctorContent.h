@@ -208,6 +208,14 @@ public:
     /** True while an export or a project save reads the workspace: nothing may change it then. */
     bool isExporting() const noexcept                           { return exporting; }
 
+    /** A quit asked for while an export or a project save writes: the writing goes on to its end,
+        the status line says "Finishing the save of <project> before quitting." (or "Finishing the
+        export of <name> before quitting."), and then whenFinished (written) runs on the message
+        thread, written false when the save or export failed or was cancelled (its status stays).
+        Asked again while it waits, the later whenFinished takes the earlier one's place. False when
+        nothing is being written: nothing the user keeps is lost by quitting now. */
+    bool finishWritingBeforeQuit (std::function<void (bool written)> whenFinished);
+
     /** Shows a file or folder in the file manager (replaceable, for tests). */
     std::function<void (const juce::File&)> revealFile;
 
@@ -499,6 +507,11 @@ private:
     // An export or a project save reads the workspace in place: it holds still until they end.
     bool exporting = false;
     bool savingProject = false;
+    /** The project folder or export name being written, and whether the last save or export wrote all it was to. */
+    juce::String writingName;
+    bool lastWriteComplete = false;
+    /** Runs once the running save or export has ended (finishWritingBeforeQuit). */
+    std::function<void (bool)> afterWriting;
 
     /** Polls the running work's progress while there is some. */
     struct WorkPollTimer : juce::Timer

@@ -63,6 +63,7 @@ void AudioDoctorContent::exportFigureAndData (std::function<void()> onDone)
     const juce::Component::SafePointer<AudioDoctorContent> safeThis (this);
     const auto* workspace = &state;
     exporting = true;
+    writingName = plan->baseName;
     const bool started = task.start (description, [plan, workspace, safeThis, folder, rangeNote, onDone] (TaskProgress& progress) -> WorkspaceTask::Finish
     {
         const auto result = writeExport (*workspace, *plan, ProgressSpan (&progress));
@@ -72,6 +73,7 @@ void AudioDoctorContent::exportFigureAndData (std::function<void()> onDone)
                 return;
 
             safeThis->exporting = false;
+            safeThis->lastWriteComplete = result.complete;
             const bool wrote = result.complete || result.status.startsWith ("Export incomplete");
             const auto note = rangeNote.isNotEmpty() ? ". " + rangeNote : juce::String();
             safeThis->statusLabel.setText (wrote ? result.status + " in " + folder + note : result.status,

@@ -185,6 +185,7 @@ bool AudioDoctorContent::saveProjectInBackground (const juce::File& chosen,
                              + folder.getParentDirectory().getFullPathName();
     const juce::Component::SafePointer<AudioDoctorContent> safeThis (this);
     exporting = savingProject = true;
+    writingName = folder.getFileName();
     const bool started = task.start (description, [input, chosen, folder, replacing, safeThis, onDone] (TaskProgress& progress) -> WorkspaceTask::Finish
     {
         juce::String error;
@@ -196,6 +197,7 @@ bool AudioDoctorContent::saveProjectInBackground (const juce::File& chosen,
                 return;
 
             safeThis->exporting = safeThis->savingProject = false;
+            safeThis->lastWriteComplete = saved;
             safeThis->renderer.releaseHeldCompletions();
             if (cancelled)
                 safeThis->setStatusText ("Saving the project was cancelled. "

@@ -4,6 +4,7 @@
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 
 #include <cmath>
+#include <utility>
 
 namespace veldranix::audio_doctor
 {
@@ -36,6 +37,17 @@ juce::String AudioDoctorContent::stillWritingText() const
            + " is still writing: wait until it has finished, or cancel it.";
 }
 
+bool AudioDoctorContent::finishWritingBeforeQuit (std::function<void (bool written)> whenFinished)
+{
+    if (! exporting || ! task.isRunning())
+        return false;
+
+    afterWriting = std::move (whenFinished);
+    setStatusText ("Finishing the " + juce::String (savingProject ? "save" : "export") + " of " + writingName
+                   + " before quitting.");
+    return true;
+}
+
 void AudioDoctorContent::pollWork()
 {
     const bool working = isWorking();
@@ -50,7 +62,19 @@ void AudioDoctorContent::workStateChanged()
     if (exporting && ! task.isRunning())
     {
         exporting = savingProject = false;
+        lastWriteComplete = false;
         renderer.releaseHeldCompletions();
+    }
+
+    if (! exporting && afterWriting != nullptr)
+    {
+        // After the finish has said how the writing ended, and outside it.
+        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<AudioDoctorContent> (this),
+                                          then = std::exchange (afterWriting, nullptr), written = lastWriteComplete]
+        {
+            if (safeThis != nullptr)
+                then (written);
+        });
     }
 
     const bool working = isWorking();
