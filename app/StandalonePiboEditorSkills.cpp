@@ -434,24 +434,26 @@ void StandalonePiboEditor::openAudioDoctorWindow()
 
 bool StandalonePiboEditor::finishWritingBeforeQuit (std::function<void()> quitAgain)
 {
-    auto* content = audioDoctorWindow != nullptr
-                        ? dynamic_cast<veldranix::audio_doctor::AudioDoctorContent*> (audioDoctorWindow->getContentComponent())
-                        : nullptr;
+    auto* content =
+        audioDoctorWindow != nullptr
+            ? dynamic_cast<veldranix::audio_doctor::AudioDoctorContent*> (audioDoctorWindow->getContentComponent())
+            : nullptr;
     if (content == nullptr)
         return false;
 
     const bool waits = content->finishWritingBeforeQuit (
         [safeThis = juce::Component::SafePointer<StandalonePiboEditor> (this), quitAgain] (bool written)
         {
-            if (written)
-            {
-                quitAgain();
-                return;
-            }
-            if (safeThis != nullptr && safeThis->showNotice != nullptr)
-                safeThis->showNotice ("Audio Doctor", "VELDRANIX did not quit: what the Audio Doctor was writing was not "
-                                                      "completed (its status line says why). Quit again when you are ready.");
-        });
+        if (written)
+        {
+            quitAgain();
+            return;
+        }
+        if (safeThis != nullptr && safeThis->showNotice != nullptr)
+            safeThis->showNotice ("Audio Doctor",
+                                  "VELDRANIX did not quit: what the Audio Doctor was writing was not "
+                                  "completed (its status line says why). Quit again when you are ready.");
+    });
 
     if (waits)
     {

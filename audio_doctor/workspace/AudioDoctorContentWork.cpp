@@ -69,9 +69,10 @@ void AudioDoctorContent::workStateChanged()
     if (! exporting && afterWriting != nullptr)
     {
         // After the finish has said how the writing ended, and outside it.
-        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<AudioDoctorContent> (this),
-                                          then = std::exchange (afterWriting, nullptr), written = lastWriteComplete]
-        {
+        juce::MessageManager::callAsync (
+            [safeThis = juce::Component::SafePointer<AudioDoctorContent> (this),
+             then = std::exchange (afterWriting, nullptr), written = lastWriteComplete]
+            {
             if (safeThis != nullptr)
                 then (written);
         });
