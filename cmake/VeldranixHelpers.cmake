@@ -1,6 +1,8 @@
 # Warnings for our own code.
 add_library(veldranix_warnings INTERFACE)
-target_compile_options(veldranix_warnings INTERFACE -Wall -Wextra -Wno-dangling-pointer)
+# A switch on an enum that misses one of its values is an error: a kind or slot added later is handled
+# everywhere it is switched on, or the build says where it is not.
+target_compile_options(veldranix_warnings INTERFACE -Wall -Wextra -Wno-dangling-pointer -Werror=switch)
 
 # veldranix_add_library(<name> [DEPS <libs...>])
 # A static library from the .cpp files of the calling folder (not its subfolders).

@@ -132,48 +132,162 @@ juce::String routeLabelFor (const juce::StringArray& inputLabels)
     return inputLabels.isEmpty() ? juce::String ("none") : inputLabels.joinIntoString ("+");
 }
 
+namespace
+{
+    /** A project's parameter entries: what the project reader takes back, with the value as the
+        float it was. */
+    juce::var projectParameterToVar (const ParameterInfo& parameter)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("index", parameter.index);
+        object->setProperty ("id", parameter.id);
+        object->setProperty ("name", parameter.name);
+        object->setProperty ("label", parameter.label);
+        object->setProperty ("normalizedValue", (double) parameter.normalizedValue);
+        object->setProperty ("displayValue", parameter.displayValue);
+        object->setProperty ("nameUnavailable", parameter.nameUnavailable);
+        return juce::var (object);
+    }
+
+    juce::var projectChangedParameterToVar (const ChangedParameter& parameter)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("index", parameter.index);
+        object->setProperty ("id", parameter.id);
+        object->setProperty ("name", parameter.name);
+        object->setProperty ("normalizedValue", (double) parameter.normalizedValue);
+        object->setProperty ("displayValue", parameter.displayValue);
+        object->setProperty ("nameUnavailable", parameter.nameUnavailable);
+        return juce::var (object);
+    }
+} // namespace
+
+juce::var pluginObjectToVar (PluginObjectForm form, const PluginObjectValues& values)
+{
+    const auto none = juce::var::undefined();
+    const bool job = form == PluginObjectForm::job;
+    const bool project = form == PluginObjectForm::project;
+
+    // The state first: capturing it refreshes the changed parameters listed below.
+    juce::MemoryBlock state;
+    juce::String error = values.plugin != nullptr ? juce::String() : juce::String ("No plugin loaded.");
+    const bool captured = values.plugin != nullptr && values.plugin->captureState (state, error);
+    const bool hasState = captured && state.getSize() > 0;
+    const auto captureError =
+        (! captured && error.isNotEmpty()) ? error : juce::String ("Plugin returned an empty state.");
+    const auto stateHash = hasState ? juce::var (hashMemoryBlock (state)) : none;
+    const auto stateBytes = hasState ? juce::var ((juce::int64) state.getSize()) : none;
+
+    juce::Array<juce::var> parameters, changed;
+    if (values.plugin != nullptr && project)
+    {
+        for (const auto& parameter : values.plugin->getRecordedParameters())
+            parameters.add (projectParameterToVar (parameter));
+        for (const auto& parameter : values.plugin->changedParameters)
+            changed.add (projectChangedParameterToVar (parameter));
+    }
+    else if (values.plugin != nullptr)
+    {
+        for (const auto& parameter : values.plugin->getParameters())
+            parameters.add (parameterToVar (parameter));
+        for (const auto& parameter : values.plugin->changedParameters)
+            changed.add (changedParameterToVar (parameter));
+    }
+
+    const auto& description = values.description;
+    const std::vector<JsonMember> members {
+        { "slot", values.slotLetter },
+        { "name", description.name },
+        { "inputSource", values.inputSource },
+        { "manufacturer", description.manufacturerName },
+        { "format", description.pluginFormatName },
+        { "identifier", description.createIdentifierString() },
+        { "fileOrIdentifier", description.fileOrIdentifier },
+        // A project keeps the gain as stored.
+        { "outputGainDb", project ? juce::var (values.outputGainDb) : gainVar (values.outputGainDb) },
+        { "outputGainDisplay", formatOutputGain (values.outputGainDb) },
+        { "rendered", values.rendered },
+        { "latencySamples", values.rendered ? values.latencySamples : 0 },
+        { "tailSeconds", values.rendered ? values.tailSeconds : 0.0 },
+        { "stateLoaded", values.stateLoaded },
+        // The job's state members tell of the state it was given; the others' of the state captured now.
+        { "stateSource", job        ? juce::var (values.stateSource)
+                         : hasState ? juce::var ("uiExportCurrentState")
+                                    : none },
+        { "statePath", values.statePath },
+        { "stateHash", job ? juce::var (values.stateHash) : stateHash },
+        { "stateBytes", job ? juce::var ((juce::int64) values.stateBytes) : stateBytes },
+        { "stateLabel", values.stateLabel },
+        { "stateCaptured", hasState },
+        { "currentStateHash", stateHash },
+        { "currentStateBytes", stateBytes },
+        { "pluginStateBase64", hasState ? juce::var (pluginStateToText (state)) : none },
+        { "stateCaptureError", hasState ? none : juce::var (captureError) },
+        { "parameters", parameters },
+        { "changedParameters", changed },
+        { "renderChannelMode", values.rendered ? values.renderChannelMode : juce::String() },
+    };
+
+    static const std::vector<const char*> exportKeys {
+        "name",        "inputSource",       "manufacturer",      "format",        "identifier",       "latencySamples",
+        "tailSeconds", "outputGainDb",      "outputGainDisplay", "stateCaptured", "stateSource",      "stateHash",
+        "stateBytes",  "pluginStateBase64", "stateCaptureError", "parameters",    "changedParameters"
+    };
+    static const std::vector<const char*> jobKeys { "name",
+                                                    "manufacturer",
+                                                    "format",
+                                                    "identifier",
+                                                    "latencySamples",
+                                                    "tailSeconds",
+                                                    "stateLoaded",
+                                                    "stateSource",
+                                                    "statePath",
+                                                    "stateHash",
+                                                    "stateBytes",
+                                                    "stateLabel",
+                                                    "stateCaptured",
+                                                    "currentStateHash",
+                                                    "currentStateBytes",
+                                                    "pluginStateBase64",
+                                                    "stateCaptureError",
+                                                    "parameters",
+                                                    "changedParameters",
+                                                    "renderChannelMode" };
+    static const std::vector<const char*> projectKeys { "slot",
+                                                        "name",
+                                                        "manufacturer",
+                                                        "format",
+                                                        "identifier",
+                                                        "fileOrIdentifier",
+                                                        "outputGainDb",
+                                                        "outputGainDisplay",
+                                                        "rendered",
+                                                        "latencySamples",
+                                                        "tailSeconds",
+                                                        "stateCaptured",
+                                                        "stateHash",
+                                                        "stateBytes",
+                                                        "pluginStateBase64",
+                                                        "stateCaptureError",
+                                                        "parameters",
+                                                        "changedParameters" };
+    return jsonObjectInOrder (members, job ? jobKeys : project ? projectKeys : exportKeys);
+}
+
 juce::var pluginSlotToExportVar (const PluginSlotExport& slot)
 {
     if (! slot.rendered)
         return {};
 
-    juce::DynamicObject::Ptr object (new juce::DynamicObject());
-    object->setProperty ("name", slot.description.name);
-    object->setProperty ("inputSource", slot.routeLabel);
-    object->setProperty ("manufacturer", slot.description.manufacturerName);
-    object->setProperty ("format", slot.description.pluginFormatName);
-    object->setProperty ("identifier", slot.description.createIdentifierString());
-    object->setProperty ("latencySamples", slot.latencySamples);
-    object->setProperty ("tailSeconds", slot.tailSeconds);
-    object->setProperty ("outputGainDb", gainVar (slot.outputGainDb));
-    object->setProperty ("outputGainDisplay", formatOutputGain (slot.outputGainDb));
-
-    juce::MemoryBlock state;
-    juce::String error = "No plugin loaded.";
-    const bool captured = slot.plugin != nullptr && slot.plugin->captureState (state, error);
-
-    if (captured && state.getSize() > 0)
-    {
-        object->setProperty ("stateCaptured", true);
-        object->setProperty ("stateSource", "uiExportCurrentState");
-        object->setProperty ("stateHash", hashMemoryBlock (state));
-        object->setProperty ("stateBytes", (juce::int64) state.getSize());
-        object->setProperty ("pluginStateBase64", pluginStateToText (state));
-    }
-    else
-    {
-        object->setProperty ("stateCaptured", false);
-        object->setProperty ("stateCaptureError", (! captured && error.isNotEmpty())
-                                                      ? error
-                                                      : juce::String ("Plugin returned an empty state."));
-    }
-
-    object->setProperty ("parameters", slot.plugin != nullptr ? parametersToVar (slot.plugin->getParameters())
-                                                              : juce::var (juce::Array<juce::var>()));
-    object->setProperty ("changedParameters", slot.plugin != nullptr
-                                                  ? changedParametersToVar (slot.plugin->changedParameters)
-                                                  : juce::var (juce::Array<juce::var>()));
-    return juce::var (object.get());
+    PluginObjectValues values;
+    values.plugin = slot.plugin;
+    values.description = slot.description;
+    values.inputSource = slot.routeLabel;
+    values.rendered = slot.rendered;
+    values.latencySamples = slot.latencySamples;
+    values.tailSeconds = slot.tailSeconds;
+    values.outputGainDb = slot.outputGainDb;
+    return pluginObjectToVar (PluginObjectForm::workspaceExport, values);
 }
 
 juce::var wetRouteToVar (const WetRouteExport& route)

@@ -53,6 +53,51 @@ juce::String formatOutputGain (double gainDb);
 /** "DRY A" ... "WET C" labels joined by "+", or "none" when the list is empty. */
 juce::String routeLabelFor (const juce::StringArray& inputLabels);
 
+/** The three files that describe a slot's plug-in: the workspace's export manifest, the job's
+    manifest and a project. One writer builds the object for all three from the same values; each
+    form keeps the keys and order its readers rely on (report scripts, earlier program versions):
+    - workspaceExport: name, inputSource, manufacturer, format, identifier, latencySamples,
+      tailSeconds, outputGainDb, outputGainDisplay, the captured state (stateCaptured, stateSource,
+      stateHash, stateBytes, pluginStateBase64), parameters, changedParameters;
+    - job: name, manufacturer, format, identifier, latencySamples, tailSeconds, the state the job
+      supplied (stateLoaded, stateSource, statePath, stateHash, stateBytes, stateLabel), the captured
+      state (stateCaptured, currentStateHash, currentStateBytes, pluginStateBase64), parameters,
+      changedParameters, renderChannelMode;
+    - project: slot, name, manufacturer, format, identifier, fileOrIdentifier, outputGainDb,
+      outputGainDisplay, rendered, latencySamples, tailSeconds, the captured state (stateCaptured,
+      stateHash, stateBytes, pluginStateBase64), parameters and changedParameters as the project
+      reader takes them back.
+    A state that could not be captured gives stateCaptured false and stateCaptureError (the
+    plug-in's reason, or "Plugin returned an empty state.") in place of the captured members. */
+enum class PluginObjectForm
+{
+    workspaceExport,
+    job,
+    project
+};
+
+/** What the plug-in objects say of one slot's plug-in; each form takes the members it writes. */
+struct PluginObjectValues
+{
+    HostedPlugin* plugin = nullptr;      // its state is captured first, then its parameters listed; may be null
+    juce::PluginDescription description; // the plug-in described
+    juce::String slotLetter;             // "A", "B" or "C"
+    juce::String inputSource;            // the route's label (routeLabelFor)
+    bool rendered = false;
+    int latencySamples = 0;
+    double tailSeconds = 0.0;
+    double outputGainDb = 0.0;
+    // The state a job supplied, and how its render fed the channels.
+    bool stateLoaded = false;
+    juce::String stateSource, statePath, stateHash, stateLabel;
+    std::int64_t stateBytes = 0;
+    juce::String renderChannelMode;
+};
+
+/** The plug-in object in the given form. Captures the plug-in's state, which refreshes its saved
+    state and changed parameters. */
+juce::var pluginObjectToVar (PluginObjectForm form, const PluginObjectValues& values);
+
 /** What an export knows about one plug-in slot. */
 struct PluginSlotExport
 {

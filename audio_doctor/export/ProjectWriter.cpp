@@ -87,30 +87,6 @@ namespace
         return true;
     }
 
-    juce::var projectParameterToVar (const ParameterInfo& parameter)
-    {
-        auto* object = new juce::DynamicObject();
-        object->setProperty ("index", parameter.index);
-        object->setProperty ("id", parameter.id);
-        object->setProperty ("name", parameter.name);
-        object->setProperty ("label", parameter.label);
-        object->setProperty ("normalizedValue", number (parameter.normalizedValue));
-        object->setProperty ("displayValue", parameter.displayValue);
-        object->setProperty ("nameUnavailable", parameter.nameUnavailable);
-        return juce::var (object);
-    }
-
-    juce::var projectChangedParameterToVar (const ChangedParameter& parameter)
-    {
-        auto* object = new juce::DynamicObject();
-        object->setProperty ("index", parameter.index);
-        object->setProperty ("id", parameter.id);
-        object->setProperty ("name", parameter.name);
-        object->setProperty ("normalizedValue", number (parameter.normalizedValue));
-        object->setProperty ("displayValue", parameter.displayValue);
-        object->setProperty ("nameUnavailable", parameter.nameUnavailable);
-        return juce::var (object);
-    }
 } // namespace
 
 juce::var projectPluginToVar (int pluginSlot, const ProjectSaveInput::PluginSlot& slot)
@@ -118,47 +94,15 @@ juce::var projectPluginToVar (int pluginSlot, const ProjectSaveInput::PluginSlot
     if (slot.plugin == nullptr || ! slot.plugin->loaded)
         return {};
 
-    auto& plugin = *slot.plugin;
-    const auto description = plugin.getDescription();
-
-    auto* object = new juce::DynamicObject();
-    object->setProperty ("slot", pluginSlotLetter (juce::jlimit (0, 2, pluginSlot)));
-    object->setProperty ("name", description.name);
-    object->setProperty ("manufacturer", description.manufacturerName);
-    object->setProperty ("format", description.pluginFormatName);
-    object->setProperty ("identifier", description.createIdentifierString());
-    object->setProperty ("fileOrIdentifier", description.fileOrIdentifier);
-    object->setProperty ("outputGainDb", slot.outputGainDb);
-    object->setProperty ("outputGainDisplay", formatOutputGain (slot.outputGainDb));
-    object->setProperty ("rendered", slot.rendered);
-    object->setProperty ("latencySamples", slot.rendered ? slot.latencySamples : 0);
-    object->setProperty ("tailSeconds", slot.rendered ? slot.tailSeconds : 0.0);
-
-    juce::MemoryBlock state;
-    juce::String captureError;
-    if (plugin.captureState (state, captureError) && state.getSize() > 0)
-    {
-        object->setProperty ("stateCaptured", true);
-        object->setProperty ("stateHash", hashMemoryBlock (state));
-        object->setProperty ("stateBytes", (juce::int64) state.getSize());
-        object->setProperty ("pluginStateBase64", pluginStateToText (state));
-    }
-    else
-    {
-        object->setProperty ("stateCaptured", false);
-        object->setProperty ("stateCaptureError", captureError.isNotEmpty()
-                                                      ? captureError
-                                                      : juce::String ("Plugin returned an empty state."));
-    }
-
-    juce::Array<juce::var> parameters, changed;
-    for (const auto& parameter : plugin.getRecordedParameters())
-        parameters.add (projectParameterToVar (parameter));
-    for (const auto& parameter : plugin.changedParameters)
-        changed.add (projectChangedParameterToVar (parameter));
-    object->setProperty ("parameters", parameters);
-    object->setProperty ("changedParameters", changed);
-    return juce::var (object);
+    PluginObjectValues values;
+    values.plugin = slot.plugin;
+    values.description = slot.plugin->getDescription();
+    values.slotLetter = pluginSlotLetter (juce::jlimit (0, 2, pluginSlot));
+    values.rendered = slot.rendered;
+    values.latencySamples = slot.latencySamples;
+    values.tailSeconds = slot.tailSeconds;
+    values.outputGainDb = slot.outputGainDb;
+    return pluginObjectToVar (PluginObjectForm::project, values);
 }
 
 juce::var projectRoutingToVar (const ProjectSaveInput& input)

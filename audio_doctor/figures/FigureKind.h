@@ -4,8 +4,9 @@ namespace veldranix::audio_doctor
 {
 
 /** Which figure renderFigureImage draws. Stored as a plain int in FigureSnapshot::kind;
-    any value outside 0..14 draws the Spectrum Overlay. A kind added here is drawn by the renderer's
-    table of kinds (FigureRenderer.cpp), which the compiler checks for every kind. */
+    any value outside the kinds draws the Spectrum Overlay. The values follow one another from 0. A kind
+    added here is listed below and drawn by the renderer's table of kinds (FigureRenderer.cpp); the
+    build checks both for every kind. */
 enum FigureKind : int
 {
     spectrumOverlay = 0,
@@ -25,8 +26,41 @@ enum FigureKind : int
     layerFitFusion = 14
 };
 
-/** The number of kinds: FigureKind's values are 0 .. figureKindCount - 1. */
-constexpr int figureKindCount = layerFitFusion + 1;
+/** True for every kind above. The switch has no default: a kind added to the enum and not listed
+    here stops the build (the project's targets turn a switch that misses a value into an error),
+    and the count below, counted from this list, then takes it in. */
+constexpr bool isListedFigureKind (FigureKind kind) noexcept
+{
+    switch (kind)
+    {
+        case spectrumOverlay:
+        case transientEnvelope:
+        case groupDelay:
+        case spectrogramABC:
+        case reverbSpace:
+        case dynamicsResponse:
+        case layeringSpectrum:
+        case cstSpectrogram:
+        case harmonicFusion:
+        case groupDelayCombo:
+        case reverbSpaceCombo:
+        case dynamicsApparentDucking:
+        case spatialEnergyTerrain:
+        case spatialImpression:
+        case layerFitFusion:
+            return true;
+    }
+    return false;
+}
+
+/** The number of kinds, counted from the list: FigureKind's values are 0 .. figureKindCount - 1. */
+constexpr int figureKindCount = []
+{
+    int count = 0;
+    while (isListedFigureKind (static_cast<FigureKind> (count)))
+        ++count;
+    return count;
+}();
 
 /** True for the values of FigureKind. */
 constexpr bool isFigureKind (int value) noexcept { return value >= 0 && value < figureKindCount; }

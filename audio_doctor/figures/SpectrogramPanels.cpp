@@ -609,7 +609,7 @@ void drawPrintSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area,
             drawPanelPicture (g, column, column.withWidth (juce::jmax (1.0f, column.getWidth() * proportion)), e.image,
                               e.sampleRate, e.colour, look, nyquistOf (e.sampleRate) > abcMinimumHz);
 
-            const PanelFrequencyAxis grid { g, column, colours, nyquistOf (e.sampleRate), true };
+            const PanelFrequencyAxis grid { g, column, colours, nyquistOf (e.sampleRate), true, {} };
 
             for (auto f : { 20000.0f, 10000.0f, 5000.0f, 2000.0f, 1000.0f, 500.0f, 200.0f, 100.0f })
                 if (f <= grid.nyquist)
@@ -621,7 +621,7 @@ void drawPrintSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area,
 
         // the shared frequency labels, right-aligned beside the first panel, a line apart at least
         const PanelFrequencyAxis labels { g, pictures.front().withX (axis.getX()).withWidth (axis.getWidth()), colours,
-                                          nyquist, true };
+                                          nyquist, true, {} };
         std::vector<float> placed;
 
         for (auto f : { 1000.0f, 20000.0f, 100.0f, 10000.0f, 200.0f, 5000.0f, 500.0f, 2000.0f })

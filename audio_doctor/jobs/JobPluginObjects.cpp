@@ -11,49 +11,25 @@ namespace veldranix::audio_doctor
 
 juce::var jobPluginToVar (HostedPlugin& plugin, const JobPluginRecord& record)
 {
-    juce::DynamicObject::Ptr object (new juce::DynamicObject());
     if (! plugin.loaded || plugin.description.name.isEmpty())
-        return juce::var (object.get());
+        return juce::var (new juce::DynamicObject());
 
-    const auto& description = plugin.description;
-    object->setProperty ("name", description.name);
-    object->setProperty ("manufacturer", description.manufacturerName);
-    object->setProperty ("format", description.pluginFormatName);
-    object->setProperty ("identifier", description.createIdentifierString());
-    object->setProperty ("latencySamples", record.rendered ? record.latencySamples : 0);
-    object->setProperty ("tailSeconds", record.rendered ? record.tailSeconds : 0.0);
-    object->setProperty ("stateLoaded", record.stateLoaded);
-    object->setProperty ("stateSource", record.stateSource);
-    object->setProperty ("statePath", record.statePath);
-    object->setProperty ("stateHash", record.stateHash);
-    object->setProperty ("stateBytes", (juce::int64) record.stateBytes);
-    object->setProperty ("stateLabel", record.stateLabel);
-
-    juce::MemoryBlock state;
-    juce::String error;
-    const bool captured = plugin.captureState (state, error);
-
-    if (captured && state.getSize() > 0)
-    {
-        object->setProperty ("stateCaptured", true);
-        object->setProperty ("currentStateHash", hashMemoryBlock (state));
-        object->setProperty ("currentStateBytes", (juce::int64) state.getSize());
-        object->setProperty ("pluginStateBase64", pluginStateToText (state));
-    }
-    else
-    {
-        object->setProperty ("stateCaptured", false);
-        object->setProperty ("stateCaptureError", (! captured && error.isNotEmpty())
-                                                      ? error
-                                                      : juce::String ("Plugin returned an empty state."));
-    }
-
-    object->setProperty ("parameters", parametersToVar (plugin.getParameters()));
-    object->setProperty ("changedParameters", changedParametersToVar (plugin.changedParameters));
+    PluginObjectValues values;
+    values.plugin = &plugin;
+    values.description = plugin.description;
+    values.rendered = record.rendered;
+    values.latencySamples = record.latencySamples;
+    values.tailSeconds = record.tailSeconds;
+    values.stateLoaded = record.stateLoaded;
+    values.stateSource = record.stateSource;
+    values.statePath = record.statePath;
+    values.stateHash = record.stateHash;
+    values.stateBytes = record.stateBytes;
+    values.stateLabel = record.stateLabel;
     // How the render fed the plug-in: "stereo", "dual_mono" (a mono plug-in, one instance per
     // channel) or "mono_input_sum"; empty before a render.
-    object->setProperty ("renderChannelMode", record.rendered ? record.channelMode : juce::String());
-    return juce::var (object.get());
+    values.renderChannelMode = record.channelMode;
+    return pluginObjectToVar (PluginObjectForm::job, values);
 }
 
 void jobWetRouteToVar (const AudioDoctorJobRunner& runner, juce::DynamicObject& routing, const juce::String& wetKey,

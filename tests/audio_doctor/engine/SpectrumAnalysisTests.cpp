@@ -366,7 +366,7 @@ namespace
         return asset;
     }
 
-    /** The impulse: 0.5 at 0.1 s in 2 s of 24-bit WAV. */
+    /** A click as a user measures a reverb with: 0.5 at 0.1 s in 2 s of 24-bit WAV. */
     Asset impulseDry (const engine_test::ScratchFolder& scratch)
     {
         juce::AudioBuffer<float> samples (1, 96000);

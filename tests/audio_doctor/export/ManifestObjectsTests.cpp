@@ -22,7 +22,9 @@ void expectSharedValuesEqual (const juce::var& a, const juce::var& b)
 {
     for (const auto& key : keysOf (b))
         if (a.hasProperty (key))
+        {
             EXPECT_EQ (JsonTextWriter::toText (a[key.toRawUTF8()]), JsonTextWriter::toText (b[key.toRawUTF8()])) << key;
+        }
 }
 
 ReverbSpaceMetrics someReverb()
@@ -89,7 +91,7 @@ TEST (ManifestObjects, DynamicsInBothManifests)
                                  "actualSustainWindowEndSeconds";
 
     // The warning is written only when there is one, last in both forms.
-    for (const juce::String warning : { juce::String(), juce::String ("Sustain window shortened to the file.") })
+    for (const juce::String& warning : { juce::String(), juce::String ("Sustain window shortened to the file.") })
     {
         SCOPED_TRACE (warning);
         d.warning = warning;
@@ -155,7 +157,9 @@ TEST (ManifestObjects, WetRouteInBothManifests)
         {
             EXPECT_EQ ((bool) object["apparentAttenuation"]["valid"], c.valid);
             if (c.valid)
+            {
                 EXPECT_NEAR ((double) object["apparentAttenuation"]["meanDeltaDb"], -6.0, 1.0e-6);
+            }
         }
     }
 }

@@ -11,10 +11,13 @@
 #include "platform/HiddenWorkNames.h"
 #include "tests/common/ProcessTokens.h"
 
+#include "tests/common/ChildWork.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <iostream>
 
 using namespace veldranix::audio_doctor;
 using veldranix::platform::HiddenWorkNames;
@@ -136,13 +139,12 @@ TEST (ProjectSaveLeftovers, AProjectStoppedInTheMiddleOfItsSwapComesBack)
     EXPECT_TRUE (hiddenNames (temp.folder).isEmpty()) << hiddenNames (temp.folder).joinIntoString (", ");
 }
 
-// Run as a child by the next test: saves the project named in the environment over and over until
-// it is killed. Skipped in a normal run.
-TEST (ProjectSaveLeftovers, ChildSavesUntilKilled)
+// The child of the next test: saves the project named in the environment over and over until it is killed.
+const veldranix::test::ChildWorkRegistration savesUntilKilled ("projectSavesUntilKilled", []
 {
     const auto* folderText = std::getenv (childFolderVariable);
     if (folderText == nullptr)
-        GTEST_SKIP() << "runs only as the saving child of ProjectSaveLeftovers.SavesKilledWithSigkillLeaveNothingBehind";
+        return 2;
 
     Sources sources (3.0);
     const juce::File project (juce::String::fromUTF8 (folderText));
@@ -150,11 +152,14 @@ TEST (ProjectSaveLeftovers, ChildSavesUntilKilled)
     {
         juce::String error;
         if (! writeAudioDoctorProject (project, sources.input, error))
-            FAIL() << error;
+        {
+            std::cerr << error << std::endl;
+            return 1;
+        }
         if (round == 0)
             project.getSiblingFile ("first_save_done").create();  // seen by the parent, which removes it
     }
-}
+});
 
 TEST (ProjectSaveLeftovers, SavesKilledWithSigkillLeaveNothingBehind)
 {
@@ -172,8 +177,8 @@ TEST (ProjectSaveLeftovers, SavesKilledWithSigkillLeaveNothingBehind)
         if (child == 0)
         {
             ::setenv (childFolderVariable, project.getFullPathName().toRawUTF8(), 1);
-            ::execl (self.getFullPathName().toRawUTF8(), self.getFullPathName().toRawUTF8(),
-                     "--gtest_filter=ProjectSaveLeftovers.ChildSavesUntilKilled", (char*) nullptr);
+            ::setenv (veldranix::test::childWorkVariable, "projectSavesUntilKilled", 1);
+            ::execl (self.getFullPathName().toRawUTF8(), self.getFullPathName().toRawUTF8(), (char*) nullptr);
             ::_exit (127);
         }
 

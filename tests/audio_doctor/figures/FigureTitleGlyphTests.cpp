@@ -61,7 +61,7 @@ namespace
                 const auto x = p % w, y = p / w;
                 reachesEdge = reachesEdge || x == 0 || y == 0 || x == w - 1 || y == h - 1;
 
-                for (const auto [dx, dy] :
+                for (const auto& [dx, dy] :
                      { std::pair { 1, 0 }, std::pair { -1, 0 }, std::pair { 0, 1 }, std::pair { 0, -1 } })
                 {
                     const auto nx = x + dx, ny = y + dy;

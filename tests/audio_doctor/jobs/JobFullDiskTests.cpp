@@ -84,7 +84,9 @@ TEST (JobFullDisk, AFailedExportLeavesTheEarlierExportAsItWas)
     // Every figure of the earlier export is whole, and with room again the export goes through.
     for (const auto& [name, bytes] : earlier)
         if (name.endsWith (".png"))
+        {
             EXPECT_TRUE (isWholePng (session.getChildFile (name))) << name;
+        }
 
     disk.releaseFiller();
     run = runJobText (jobs, diskJob (outDir, "s"));

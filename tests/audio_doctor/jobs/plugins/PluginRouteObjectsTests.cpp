@@ -234,3 +234,85 @@ TEST (PluginRouteObjects, WetRoutes)
     EXPECT_TRUE ((bool) rendered["apparentAttenuation"]["valid"]);
     EXPECT_NEAR ((double) rendered["apparentAttenuation"]["meanDeltaDb"], -6.02, 0.05);
 }
+
+// One writer gives the plug-in object of the export manifest, the job manifest and the project: each form keeps its
+// keys and order, the members they share hold the same values, and a state that cannot be captured is told the same
+// way in all three.
+TEST (PluginRouteObjects, EachFormOfThePluginObjectKeepsItsKeysAndOrder)
+{
+    struct Form
+    {
+        PluginObjectForm form;
+        const char* withState;
+        const char* withoutState;
+    };
+    const Form forms[] = {
+        { PluginObjectForm::workspaceExport,
+          "name,inputSource,manufacturer,format,identifier,latencySamples,tailSeconds,outputGainDb,outputGainDisplay,"
+          "stateCaptured,stateSource,stateHash,stateBytes,pluginStateBase64,parameters,changedParameters",
+          "name,inputSource,manufacturer,format,identifier,latencySamples,tailSeconds,outputGainDb,outputGainDisplay,"
+          "stateCaptured,stateCaptureError,parameters,changedParameters" },
+        { PluginObjectForm::job,
+          "name,manufacturer,format,identifier,latencySamples,tailSeconds,stateLoaded,stateSource,statePath,stateHash,"
+          "stateBytes,stateLabel,stateCaptured,currentStateHash,currentStateBytes,pluginStateBase64,parameters,"
+          "changedParameters,renderChannelMode",
+          "name,manufacturer,format,identifier,latencySamples,tailSeconds,stateLoaded,stateSource,statePath,stateHash,"
+          "stateBytes,stateLabel,stateCaptured,stateCaptureError,parameters,changedParameters,renderChannelMode" },
+        { PluginObjectForm::project,
+          "slot,name,manufacturer,format,identifier,fileOrIdentifier,outputGainDb,outputGainDisplay,rendered,"
+          "latencySamples,tailSeconds,stateCaptured,stateHash,stateBytes,pluginStateBase64,parameters,"
+          "changedParameters",
+          "slot,name,manufacturer,format,identifier,fileOrIdentifier,outputGainDb,outputGainDisplay,rendered,"
+          "latencySamples,tailSeconds,stateCaptured,stateCaptureError,parameters,changedParameters" },
+    };
+
+    HostedPlugin gain;
+    juce::String error;
+    ASSERT_TRUE (gain.loadFromFile (juce::File (gainBundle()), error)) << error;
+    ASSERT_TRUE (gain.setParameter ("Gain", 0.75f, error));
+    HostedPlugin emptyState;
+    loadFakeSlot (emptyState);
+
+    const auto valuesFor = [] (HostedPlugin& plugin)
+    {
+        PluginObjectValues values;
+        values.plugin = &plugin;
+        values.description = plugin.description;
+        values.slotLetter = "B";
+        values.inputSource = "DRY A";
+        values.rendered = true;
+        values.latencySamples = 32;
+        values.tailSeconds = 1.5;
+        values.outputGainDb = -3.0;
+        values.stateSource = "job";
+        values.renderChannelMode = "stereo";
+        return values;
+    };
+
+    std::vector<juce::var> captured;
+    for (const auto& f : forms)
+    {
+        const auto withState = pluginObjectToVar (f.form, valuesFor (gain));
+        EXPECT_EQ (keysOf (withState), f.withState);
+        captured.push_back (withState);
+
+        const auto withoutState = pluginObjectToVar (f.form, valuesFor (emptyState));
+        EXPECT_EQ (keysOf (withoutState), f.withoutState);
+        EXPECT_EQ (withoutState["stateCaptureError"].toString(), "Plugin returned an empty state.");
+    }
+
+    // What the forms share is the same.
+    for (const auto* key : { "name", "manufacturer", "format", "identifier", "latencySamples", "tailSeconds",
+                             "pluginStateBase64", "parameters", "changedParameters" })
+    {
+        EXPECT_EQ (JsonTextWriter::toText (captured[0][key]), JsonTextWriter::toText (captured[1][key])) << key;
+        if (juce::String (key) != "parameters" && juce::String (key) != "changedParameters")
+        {
+            EXPECT_EQ (JsonTextWriter::toText (captured[0][key]), JsonTextWriter::toText (captured[2][key])) << key;
+        }
+    }
+    EXPECT_EQ (captured[0]["stateHash"], captured[1]["currentStateHash"]);
+    EXPECT_EQ (captured[0]["stateHash"], captured[2]["stateHash"]);
+    EXPECT_EQ (captured[1]["stateSource"].toString(), "job");
+    EXPECT_EQ (captured[2]["slot"].toString(), "B");
+}

@@ -376,5 +376,7 @@ TEST (WorkspaceExport, OnAFullDiskAnEarlierExportStaysAsItWas)
 
     for (const auto& [name, bytes] : earlier)
         if (name.endsWith (".png"))
+        {
             EXPECT_TRUE (isWholePng (exports.getChildFile (name))) << name;
+        }
 }
