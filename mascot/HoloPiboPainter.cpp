@@ -1,25 +1,13 @@
 #include "mascot/HoloPiboPainter.h"
 
 #include "mascot/HoloPiboPaintKit.h"
+#include "style/ColourContrast.h"
 #include "style/ThemeColours.h"
 
 #include <cmath>
 
 // The painter's frame: what is painted in which order, the nose burst on top, and the drawing pieces its
 // files share. The head and face, the screens, the vial and the result card are drawn in files of their own.
-
-namespace
-{
-double relativeLuminance (juce::Colour c)
-{
-    auto channel = [] (juce::uint8 v)
-    {
-        const double x = v / 255.0;
-        return x <= 0.03928 ? x / 12.92 : std::pow ((x + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
-}
-} // namespace
 
 namespace holo_pibo_paint
 {
@@ -44,14 +32,9 @@ void glowDisc (juce::Graphics& g, juce::Point<float> centre, float r, juce::Colo
 
 juce::Colour legibleOn (juce::Colour colour, juce::Colour background)
 {
-    const double lb = relativeLuminance (background);
-    for (int i = 0; i < 40; ++i)
-    {
-        const double lc = relativeLuminance (colour);
-        if ((std::max (lb, lc) + 0.05) / (std::min (lb, lc) + 0.05) >= 3.5)
-            break;
+    // Darker in small steps (the skin colour keeps its look on a light card) until it reads.
+    for (int i = 0; i < 40 && veldranix::contrastRatio (colour, background) < 3.5f; ++i)
         colour = colour.darker (0.08f);
-    }
     return colour;
 }
 
