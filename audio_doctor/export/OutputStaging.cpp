@@ -11,6 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 namespace veldranix::audio_doctor
 {
 
@@ -33,91 +37,210 @@ namespace
 
     std::string pathOf (const juce::File& file) { return file.getFullPathName().toStdString(); }
 
-    /** Gives `into` each entry of `from` that it lacks, at every depth: a folder is made and filled
-        the same way, anything else (a file, a link itself) is hard-linked, or copied where the file
-        system cannot link. What `into` already holds stays, and the hidden work of saves and exports
-        is not taken along. False with the system's error number when an entry could not be given. */
-    bool carryOver (const std::string& from, const std::string& into, int& systemError)
+    /** Makes the staged folder hold the whole folder as it is to be: gives it each entry of the
+        earlier folder that it lacks, at every depth. A folder is made and filled the same way;
+        anything else (a file, a link itself) is hard-linked, or copied where the file system cannot
+        link. What this export wrote stays, except that an entry of the earlier folder of another
+        kind in its way (a folder where a file goes, a file where a folder goes) fails the commit
+        as a move into place would, and a link to a folder inside the earlier folder is followed:
+        what was staged under the link's name goes where the link leads, and the link stays. The
+        hidden work of saves and exports is not taken along. */
+    class WholeFolderMerge
     {
-        auto* listing = ::opendir (from.c_str());
-        if (listing == nullptr)
+    public:
+        WholeFolderMerge (const juce::File& earlierFolder, const juce::File& stagedFolder)
+            : earlier (pathOf (earlierFolder)), staged (pathOf (stagedFolder))
         {
-            systemError = errno;
+        }
+
+        bool run() { return merge (earlier, staged); }
+
+        int systemError = 0;
+        std::string failedRelativePath;
+
+    private:
+        bool fail (int error, const std::string& relative)
+        {
+            systemError = error != 0 ? error : EIO;
+            failedRelativePath = relative;
             return false;
         }
 
-        bool ok = true;
-        while (ok)
+        std::string relativeTo (const std::string& root, const std::string& path) const
         {
-            errno = 0;
-            const auto* entry = ::readdir (listing);
-            if (entry == nullptr)
-            {
-                if (errno != 0)
-                {
-                    systemError = errno;
-                    ok = false;
-                }
-                break;
-            }
-
-            const std::string name (entry->d_name);
-            if (name == "." || name == ".."
-                || platform::HiddenWorkNames::parse (juce::String::fromUTF8 (name.c_str())).has_value())
-                continue;
-
-            const auto source = from + "/" + name;
-            const auto target = into + "/" + name;
-            struct stat sourceStatus
-            {
-            }, targetStatus {};
-            if (::lstat (source.c_str(), &sourceStatus) != 0)
-                continue; // gone meanwhile
-
-            const bool sourceIsFolder = S_ISDIR (sourceStatus.st_mode);
-            if (::lstat (target.c_str(), &targetStatus) == 0)
-            {
-                // Written by this export: it stays; a folder of both gets the earlier one's other entries.
-                if (sourceIsFolder && S_ISDIR (targetStatus.st_mode))
-                    ok = carryOver (source, target, systemError);
-                continue;
-            }
-
-            if (sourceIsFolder)
-            {
-                if (::mkdir (target.c_str(), sourceStatus.st_mode & 07777) != 0)
-                {
-                    systemError = errno;
-                    ok = false;
-                }
-                else
-                {
-                    ok = carryOver (source, target, systemError);
-                }
-                continue;
-            }
-
-            if (::linkat (AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), 0) == 0)
-                continue;
-
-            errno = 0;
-            if (S_ISLNK (sourceStatus.st_mode))
-            {
-                char linked[4096];
-                const auto length = ::readlink (source.c_str(), linked, sizeof (linked) - 1);
-                ok = length >= 0 && ::symlink (std::string (linked, (size_t) length).c_str(), target.c_str()) == 0;
-            }
-            else if (S_ISREG (sourceStatus.st_mode))
-            {
-                ok = juce::File (juce::String::fromUTF8 (source.c_str()))
-                         .copyFileTo (juce::File (juce::String::fromUTF8 (target.c_str())));
-            }
-            if (! ok)
-                systemError = errno != 0 ? errno : EIO;
+            return path.size() > root.size() ? path.substr (root.size() + 1) : std::string();
         }
-        ::closedir (listing);
-        return ok;
-    }
+
+        /** Where the earlier folder's link leads, relative to the earlier folder; empty when it leads
+            elsewhere or to no folder. */
+        std::string linkedInside (const std::string& link) const
+        {
+            struct stat status
+            {
+            };
+            if (::stat (link.c_str(), &status) != 0 || ! S_ISDIR (status.st_mode))
+                return {};
+            char* resolved = ::realpath (link.c_str(), nullptr);
+            char* resolvedRoot = ::realpath (earlier.c_str(), nullptr);
+            std::string inside;
+            if (resolved != nullptr && resolvedRoot != nullptr)
+            {
+                const std::string target (resolved), rootPath (resolvedRoot);
+                if (target.size() > rootPath.size() && target.compare (0, rootPath.size(), rootPath) == 0
+                    && target[rootPath.size()] == '/')
+                    inside = target.substr (rootPath.size() + 1);
+            }
+            std::free (resolved);
+            std::free (resolvedRoot);
+            return inside;
+        }
+
+        /** Makes the folders of a staged path (relative to the staged folder). */
+        bool makeStagedFolders (const std::string& relative)
+        {
+            std::string path = staged;
+            size_t start = 0;
+            while (start <= relative.size())
+            {
+                const auto slash = relative.find ('/', start);
+                path += "/" + relative.substr (start, slash == std::string::npos ? std::string::npos : slash - start);
+                if (::mkdir (path.c_str(), 0777) != 0 && errno != EEXIST)
+                    return false;
+                if (slash == std::string::npos)
+                    break;
+                start = slash + 1;
+            }
+            return true;
+        }
+
+        /** Moves what was staged under a link's name to where the link leads and puts the link in its place. */
+        bool followLink (const std::string& link, const std::string& stagedFolder, const std::string& inside)
+        {
+            const auto relative = relativeTo (staged, stagedFolder);
+            if (! makeStagedFolders (inside))
+                return fail (errno, relative);
+            const auto destination = staged + "/" + inside;
+            if (! merge (stagedFolder, destination, true))
+                return false;
+            juce::File (juce::String::fromUTF8 (stagedFolder.c_str())).deleteRecursively (false);
+
+            char linked[4096];
+            const auto length = ::readlink (link.c_str(), linked, sizeof (linked) - 1);
+            if (length < 0 || ::symlink (std::string (linked, (size_t) length).c_str(), stagedFolder.c_str()) != 0)
+                return fail (errno, relative);
+            return true;
+        }
+
+        /** Gives `into` each entry of `from` it lacks; with moving, the entries are moved (within
+            the staged folder) and those `into` holds already give way. */
+        bool merge (const std::string& from, const std::string& into, bool moving = false)
+        {
+            auto* listing = ::opendir (from.c_str());
+            if (listing == nullptr)
+                return fail (errno, relativeTo (staged, into));
+
+            std::vector<std::string> names;
+            while (const auto* entry = ::readdir (listing))
+            {
+                const std::string name (entry->d_name);
+                if (name != "." && name != ".."
+                    && ! platform::HiddenWorkNames::parse (juce::String::fromUTF8 (name.c_str())).has_value())
+                    names.push_back (name);
+            }
+            ::closedir (listing);
+
+            for (const auto& name : names)
+            {
+                const auto source = from + "/" + name;
+                const auto target = into + "/" + name;
+                const auto relative = relativeTo (staged, target);
+                struct stat sourceStatus
+                {
+                }, targetStatus {};
+                if (::lstat (source.c_str(), &sourceStatus) != 0)
+                    continue; // gone meanwhile
+
+                const bool sourceIsFolder = S_ISDIR (sourceStatus.st_mode);
+                if (::lstat (target.c_str(), &targetStatus) == 0)
+                {
+                    const bool targetIsFolder = S_ISDIR (targetStatus.st_mode);
+                    if (moving)
+                    {
+                        if (sourceIsFolder && targetIsFolder)
+                        {
+                            if (! merge (source, target, true))
+                                return false;
+                            continue;
+                        }
+                        if (sourceIsFolder != targetIsFolder)
+                            return fail (sourceIsFolder ? ENOTDIR : EISDIR, relative);
+                        if (::rename (source.c_str(), target.c_str()) != 0)
+                            return fail (errno, relative);
+                        continue;
+                    }
+
+                    // This export wrote it: it stays, unless the earlier entry is of another kind.
+                    if (sourceIsFolder && targetIsFolder)
+                    {
+                        if (! merge (source, target))
+                            return false;
+                    }
+                    else if (S_ISLNK (sourceStatus.st_mode) && targetIsFolder)
+                    {
+                        const auto inside = linkedInside (source);
+                        if (inside.empty())
+                            return fail (ENOTDIR, relative);
+                        if (! followLink (source, target, inside))
+                            return false;
+                    }
+                    else if (sourceIsFolder || targetIsFolder)
+                    {
+                        return fail (sourceIsFolder ? EISDIR : ENOTDIR, relative);
+                    }
+                    continue;
+                }
+
+                if (moving)
+                {
+                    if (::rename (source.c_str(), target.c_str()) != 0)
+                        return fail (errno, relative);
+                    continue;
+                }
+
+                if (sourceIsFolder)
+                {
+                    if (::mkdir (target.c_str(), sourceStatus.st_mode & 07777) != 0)
+                        return fail (errno, relative);
+                    if (! merge (source, target))
+                        return false;
+                    continue;
+                }
+
+                if (::linkat (AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), 0) == 0)
+                    continue;
+
+                errno = 0;
+                bool given = false;
+                if (S_ISLNK (sourceStatus.st_mode))
+                {
+                    char linked[4096];
+                    const auto length = ::readlink (source.c_str(), linked, sizeof (linked) - 1);
+                    given =
+                        length >= 0 && ::symlink (std::string (linked, (size_t) length).c_str(), target.c_str()) == 0;
+                }
+                else if (S_ISREG (sourceStatus.st_mode))
+                {
+                    given = juce::File (juce::String::fromUTF8 (source.c_str()))
+                                .copyFileTo (juce::File (juce::String::fromUTF8 (target.c_str())));
+                }
+                if (! given)
+                    return fail (errno, relative);
+            }
+            return true;
+        }
+
+        const std::string earlier, staged;
+    };
 } // namespace
 
 OutputStaging::OutputStaging (const juce::File& destinationFolder, Commit commitMode)
@@ -217,21 +340,21 @@ bool OutputStaging::commit (juce::String& failure, const juce::String& failureLe
 
 bool OutputStaging::commitWholeFolder (juce::String& failure, const juce::String& failureLead)
 {
-    // The staged folder becomes the whole folder as it is to be: what the earlier one holds that this
-    // export does not write comes along (as links to the same files), and it keeps the earlier one's
-    // permissions. Then one rename puts it in place.
-    int systemError = 0;
-    struct stat status
-    {
-    };
-    bool ok = ! target.isDirectory() || carryOver (pathOf (target), pathOf (folder), systemError);
-    if (ok && ::stat (pathOf (target).c_str(), &status) == 0)
+    // The staged folder becomes the whole folder as it is to be (WholeFolderMerge), keeps the
+    // earlier one's permissions, and one rename puts it in place.
+    WholeFolderMerge merge (target, folder);
+    bool ok = ! target.isDirectory() || merge.run();
+    int systemError = merge.systemError;
+    if (struct stat status {}; ok && ::stat (pathOf (target).c_str(), &status) == 0)
         ::chmod (pathOf (folder).c_str(), status.st_mode & 07777);
     ok = ok && swapFolderIntoPlace (folder, target, systemError);
     if (ok)
         return true;
 
-    failure = failureLead + destination.getFullPathName() + " (" + platform::systemErrorText (systemError) + ")";
+    const auto failed = merge.failedRelativePath.empty()
+                            ? destination
+                            : destination.getChildFile (juce::String::fromUTF8 (merge.failedRelativePath.c_str()));
+    failure = failureLead + failed.getFullPathName() + " (" + platform::systemErrorText (systemError) + ")";
     return false;
 }
 

@@ -372,9 +372,16 @@ WorkspaceExportPlan prepareExport (AudioDoctorWorkspaceState& state, const juce:
         return plan;
     }
 
+    // The export folder is made inside the base folder only while that exists: a chosen folder
+    // that is gone is never made again.
     plan.exportFolder = baseFolder.getChildFile ("AudioDoctor_Exports");
-    if (baseFolder.getFullPathName().isEmpty()
-        || (! plan.exportFolder.exists() && ! plan.exportFolder.createDirectory().wasOk()))
+    if (baseFolder.getFullPathName().isEmpty() || ! baseFolder.isDirectory())
+    {
+        plan.status = "Could not create export folder: " + plan.exportFolder.getFullPathName() + " ("
+                      + baseFolder.getFullPathName() + (baseFolder.exists() ? " is not a folder)" : " does not exist)");
+        return plan;
+    }
+    if (! plan.exportFolder.exists() && ! plan.exportFolder.createDirectory().wasOk())
     {
         plan.status = "Could not create export folder: " + plan.exportFolder.getFullPathName();
         return plan;
