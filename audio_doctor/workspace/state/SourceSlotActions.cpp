@@ -125,9 +125,10 @@ SourceSlotOutcome SourceSlotActions::applyEdit (AudioDoctorWorkspaceState& state
     if (! isSlot (slot) || state.sources[(size_t) slot] == nullptr)
         return {};
 
-    // A base folder that is gone is not made again.
+    // A base folder that is gone is not made again; a failure to make the folder inside it shows
+    // as the writer's message below.
     juce::File folder;
-    if (juce::String why; ! makeFolderInside (baseFolder, derivedFolderName, folder, why))
+    if (juce::String why; ! makeFolderInside (baseFolder, derivedFolderName, folder, why) && ! baseFolder.isDirectory())
         return { false, "Could not create folder " + folder.getFullPathName() + ": " + why };
 
     // The edit changes the asset only once its derived WAV is written: a failure leaves the slot,

@@ -114,6 +114,14 @@ TEST (WorkspaceExportCancel, AChosenFolderThatIsGoneIsNeverMadeAgain)
     const auto direct = exportFigureAndData (state, chosen.folder, 1080, exportTime);
     EXPECT_FALSE (direct.complete);
     EXPECT_FALSE (chosen.folder.exists());
+    auto* edit = new juce::DynamicObject();
+    edit->setProperty ("trimStartS", 0.1);
+    edit->setProperty ("trimEndS", 0.5);
+    EXPECT_FALSE (content.applyEditToSlot (dryA, juce::var (edit)));
+    EXPECT_EQ (content.getStatusText(),
+               "Could not create folder " + chosen.folder.getChildFile ("AudioDoctor_Editor_Derived").getFullPathName()
+                   + ": " + chosen.folder.getFullPathName() + " does not exist");
+    EXPECT_FALSE (chosen.folder.exists());
 
     // The folder rule, asked at the moment of each write, sends them to the folder it finds now.
     content.outputBaseFolder = [&desktop] { return desktop.folder; };
