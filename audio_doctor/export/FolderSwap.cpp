@@ -10,14 +10,6 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    bool renamePath (const juce::File& from, const juce::File& to, int& systemError)
-    {
-        if (std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0)
-            return true;
-        systemError = errno;
-        return false;
-    }
-
     bool isRealFolder (const juce::File& file) { return file.isDirectory() && ! file.isSymbolicLink(); }
 
     bool isEmptyFolder (const juce::File& file)
@@ -28,6 +20,14 @@ namespace
                && file.getNumberOfChildFiles (juce::File::findFilesAndDirectories, ".*") == 0;
     }
 } // namespace
+
+bool renamePath (const juce::File& from, const juce::File& to, int& systemError)
+{
+    if (std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0)
+        return true;
+    systemError = errno;
+    return false;
+}
 
 bool swapFolderIntoPlace (const juce::File& written, const juce::File& folder, int& systemError)
 {

@@ -5,6 +5,9 @@
 namespace veldranix::audio_doctor
 {
 
+/** Renames a file or folder (std::rename); false with the system's error number. */
+bool renamePath (const juce::File& from, const juce::File& to, int& systemError);
+
 /** Puts a folder written beside its final place into that place: the earlier folder (when there is
     one) moves aside to a hidden "." + name + ".replaced-..." sibling (platform::HiddenWorkNames),
     the new one takes its name, and only then is the earlier one removed. Each step is one rename,

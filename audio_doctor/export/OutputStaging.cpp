@@ -20,13 +20,6 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    bool renamePath (const juce::File& from, const juce::File& to, int& error)
-    {
-        if (std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0)
-            return true;
-        error = errno;
-        return false;
-    }
 
     /** The folder a destination stands for: the one a link leads to (a link that stays inside its
         container is followed like a folder), else itself. */

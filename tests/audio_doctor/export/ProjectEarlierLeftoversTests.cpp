@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace veldranix::audio_doctor;
+using export_test::hiddenNames;
 
 namespace
 {
@@ -23,15 +24,6 @@ std::unique_ptr<Asset> makeSource()
     asset->sourcePath = "/nowhere/kick.wav";
     asset->analyse();
     return asset;
-}
-
-juce::StringArray hiddenNames (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, ".*", juce::File::findFilesAndDirectories))
-        names.add (entry.getFile().getFileName());
-    names.sort (false);
-    return names;
 }
 
 /** A folder of a few files, all of them last changed `age` ago. */
