@@ -68,9 +68,7 @@ namespace
             elsewhere or to no folder. */
         std::string linkedInside (const std::string& link) const
         {
-            struct stat status
-            {
-            };
+            struct stat status = {};
             if (::stat (link.c_str(), &status) != 0 || ! S_ISDIR (status.st_mode))
                 return {};
             char* resolved = ::realpath (link.c_str(), nullptr);
@@ -147,9 +145,8 @@ namespace
                 const auto source = from + "/" + name;
                 const auto target = into + "/" + name;
                 const auto relative = relativeTo (staged, target);
-                struct stat sourceStatus
-                {
-                }, targetStatus {};
+                struct stat sourceStatus = {};
+                struct stat targetStatus = {};
                 if (::lstat (source.c_str(), &sourceStatus) != 0)
                     continue; // gone meanwhile
 
@@ -338,7 +335,7 @@ bool OutputStaging::commitWholeFolder (juce::String& failure, const juce::String
     WholeFolderMerge merge (target, folder);
     bool ok = ! target.isDirectory() || merge.run();
     int systemError = merge.systemError;
-    if (struct stat status {}; ok && ::stat (pathOf (target).c_str(), &status) == 0)
+    if (struct stat status = {}; ok && ::stat (pathOf (target).c_str(), &status) == 0)
         ::chmod (pathOf (folder).c_str(), status.st_mode & 07777);
     ok = ok && swapFolderIntoPlace (folder, target, systemError);
     if (ok)
