@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace veldranix::audio_doctor
 {
@@ -52,12 +53,11 @@ namespace
     {
         ++filesHashed;
         auto hash = contentHashInitialValue;
-        const bool ok = platform::FileAttributes::readBlocks (path, 1 << 16, [&hash] (const std::uint8_t* data, size_t size)
-        {
-            hash = fnv1a64Update (hash, data, size);
-        });
+        const bool ok = platform::FileAttributes::readBlocks (path, 1 << 16,
+                                                              [&hash] (const std::uint8_t* data, size_t size)
+                                                              { hash = fnv1a64Update (hash, data, size); });
         if (! ok)
-            return {};  // unreadable: no id rather than the id of a partial read
+            return {}; // unreadable: no id rather than the id of a partial read
         return "fnv1a64:" + hashToHexText (hash);
     }
 
@@ -87,8 +87,7 @@ namespace
 
         juce::String hashOf (const juce::String& path)
         {
-            const juce::File file (path);
-            const Key key { path.toStdString(), file.getSize(), file.getLastModificationTime().toMilliseconds() };
+            const auto key = keyOf (path);
 
             std::shared_future<juce::String> result;
             std::promise<juce::String> promise;
@@ -117,8 +116,33 @@ namespace
             return result.get();
         }
 
+        /** Whether hashOf would answer path from memory: false outside a scope. */
+        bool holds (const juce::String& path, bool& inScope)
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            inScope = scopes > 0;
+            return inScope && hashes.find (keyOf (path)) != hashes.end();
+        }
+
+        /** Keeps a hash read elsewhere while a scope is alive (one already kept stays). */
+        void remember (const juce::String& path, const juce::String& hash)
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            if (scopes == 0 || hashes.find (keyOf (path)) != hashes.end())
+                return;
+            std::promise<juce::String> promise;
+            promise.set_value (hash);
+            hashes.emplace (keyOf (path), promise.get_future().share());
+        }
+
     private:
         using Key = std::tuple<std::string, juce::int64, juce::int64>;
+
+        static Key keyOf (const juce::String& path)
+        {
+            const juce::File file (path);
+            return { path.toStdString(), file.getSize(), file.getLastModificationTime().toMilliseconds() };
+        }
 
         std::mutex lock;
         int scopes = 0;
@@ -126,8 +150,8 @@ namespace
     };
 } // namespace
 
-SourceHashScope::SourceHashScope()   { SourceHashMemory::get().enter(); }
-SourceHashScope::~SourceHashScope()  { SourceHashMemory::get().leave(); }
+SourceHashScope::SourceHashScope() { SourceHashMemory::get().enter(); }
+SourceHashScope::~SourceHashScope() { SourceHashMemory::get().leave(); }
 int SourceHashScope::getNumFilesHashed() { return filesHashed.load(); }
 
 juce::String sourceHashForPath (const juce::String& path)
@@ -144,6 +168,42 @@ juce::String sourceHashForPath (const juce::String& path)
     }
 
     return {};
+}
+
+bool readSourceHashAhead (const juce::String& path, ProgressSpan progress)
+{
+    auto& memory = SourceHashMemory::get();
+    bool inScope = false;
+    if (path.isEmpty() || ! platform::FileAttributes::isFile (path) || memory.holds (path, inScope) || ! inScope)
+        return ! progress.isCancelled();
+
+    auto stream = platform::FileAttributes::openRegularFile (path);
+    if (stream == nullptr)
+        return ! progress.isCancelled(); // unreadable: the manifest's own read says so
+
+    ++filesHashed;
+    const auto total = stream->getTotalLength();
+    std::vector<std::uint8_t> block ((size_t) 1 << 16);
+    auto hash = contentHashInitialValue;
+    juce::int64 done = 0;
+    for (;;)
+    {
+        if (progress.isCancelled())
+            return false;
+        const auto got = stream->read (block.data(), (int) block.size());
+        if (got <= 0)
+            break;
+        hash = fnv1a64Update (hash, block.data(), (size_t) got);
+        done += got;
+        if (total > 0)
+            progress.set ((float) ((double) done / (double) total));
+    }
+
+    // A read that ended early gives no id, as a whole read would.
+    if (done == total)
+        memory.remember (path, "fnv1a64:" + hashToHexText (hash));
+    progress.set (1.0f);
+    return ! progress.isCancelled();
 }
 
 juce::String hashMemoryBlock (const juce::MemoryBlock& block)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio_doctor/engine/TaskProgress.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -26,6 +28,13 @@ juce::String hashToHexText (std::uint64_t hash);
     text's UTF-8 bytes for a text beginning "generated:"; otherwise an empty text.
     Only an absolute path text is ever handed to the file system. */
 juce::String sourceHashForPath (const juce::String& path);
+
+/** Reads the file a source path names for its hash while a SourceHashScope is alive, so that the
+    scope's next sourceHashForPath of that path answers at once: the part of the work shows in
+    progress (by bytes read), and a cancel stops the read (nothing is remembered then). False only
+    when it was cancelled. Does nothing for a path that is no file, outside a scope, or when the
+    scope already holds the hash. */
+bool readSourceHashAhead (const juce::String& path, ProgressSpan progress);
 
 /** "fnv1a64:" + the hash of the block's bytes. */
 juce::String hashMemoryBlock (const juce::MemoryBlock& block);

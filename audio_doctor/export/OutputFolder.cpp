@@ -25,4 +25,23 @@ bool prepareOutputFolderWithin (const juce::File& folder, const juce::File& cont
     return true;
 }
 
+bool makeFolderInside (const juce::File& base, const juce::String& name, juce::File& folder, juce::String& error)
+{
+    folder = base.getChildFile (name);
+    error = {};
+    if (base.getFullPathName().isEmpty() || ! base.isDirectory())
+    {
+        error = base.getFullPathName() + (base.exists() ? " is not a folder" : " does not exist");
+        return false;
+    }
+    if (folder.isDirectory())
+        return true;
+    if (const auto made = folder.createDirectory(); made.failed() || ! folder.isDirectory())
+    {
+        error = "could not make " + folder.getFullPathName() + (made.failed() ? ": " + made.getErrorMessage() : "");
+        return false;
+    }
+    return true;
+}
+
 } // namespace veldranix::audio_doctor

@@ -13,4 +13,10 @@ namespace veldranix::audio_doctor
     <folder>". */
 bool prepareOutputFolderWithin (const juce::File& folder, const juce::File& container, juce::String& error);
 
+/** The folder `name` directly inside base, made when missing, but only while base itself is a
+    folder: base is never made, so a chosen folder that is gone (deleted, or on a drive that is
+    not plugged in) stays gone. False with why in error: base + " does not exist" (or "is not a
+    folder"), or that the folder could not be made, with the system's reason. */
+bool makeFolderInside (const juce::File& base, const juce::String& name, juce::File& folder, juce::String& error);
+
 } // namespace veldranix::audio_doctor

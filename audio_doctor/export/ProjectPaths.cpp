@@ -87,17 +87,16 @@ juce::File resolveProjectAudioFile (const juce::File& projectFolder, const juce:
     const auto relative = relativePath.trim();
     if (relative.isNotEmpty() && ! looksLikeDrivePath (relative))
     {
+        // A path that leads out of the project folder (by "..", or an absolute one) is followed as
+        // it stands: the file is read like any other source, through the checked audio reader, and
+        // the open names it as read from outside the project folder.
         juce::File candidate;
         if (juce::File::isAbsolutePath (relative))
             candidate = juce::File (relative);
-        else
-        {
-            const auto parts = pathParts (relative);
-            if (! parts.contains ("..") && ! parts.isEmpty())
-                candidate = projectFolder.getChildFile (parts.joinIntoString ("/"));
-        }
+        else if (const auto parts = pathParts (relative); ! parts.isEmpty())
+            candidate = projectFolder.getChildFile (parts.joinIntoString ("/"));
 
-        if (candidate != juce::File() && candidate.isAChildOf (projectFolder) && candidate.existsAsFile())
+        if (candidate != juce::File() && candidate.existsAsFile())
             return candidate;
     }
 

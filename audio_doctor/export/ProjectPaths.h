@@ -41,8 +41,10 @@ juce::String lastPathComponentAnyPlatform (const juce::String& path);
     an existing file.
 
     relativePath (first choice) is read with "\" as a separator too, so that projects saved on
-    Windows open here, and must stay inside the project folder: "..", an absolute path outside
-    it or a drive-letter path lead nowhere. projectAudioPath (second choice) is taken as it
+    Windows open here; one that leads out of the project folder (by "..", or an absolute path) is
+    followed to the file it names, which is read through the checked audio reader like any source
+    (the open then says it was read from outside the project folder); a drive-letter path leads
+    nowhere. projectAudioPath (second choice) is taken as it
     stands when it is an existing absolute path here; otherwise (a path of another machine, such
     as "C:\Users\...\Mix.clz\audio files\DRYA_kick.wav") its file name is looked for in the
     project's own "audio files" folder. */

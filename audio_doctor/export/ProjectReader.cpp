@@ -51,7 +51,7 @@ namespace
         if (size > maxManifestBytes)
         {
             error = "Audio Doctor project manifest is larger than " + juce::String (maxManifestBytes / (1024 * 1024))
-                  + " MiB: " + path;
+                    + " MiB: " + path;
             return false;
         }
 
@@ -62,8 +62,23 @@ namespace
             return false;
         }
 
-        if (JsonTextReader::parse (static_cast<const char*> (bytes.getData()), bytes.getSize(), root).failed()
-            || ! root.isObject() || root.isArray())
+        // Text past one of the reader's limits is named by the limit it passed, not called invalid.
+        const JsonTextReader::Limits limits;
+        const auto parsed =
+            JsonTextReader::parse (static_cast<const char*> (bytes.getData()), bytes.getSize(), root, limits);
+        if (parsed.failed() && parsed.getErrorMessage().contains ("Too many distinct property names"))
+        {
+            error = "Audio Doctor project manifest has more than " + juce::String (limits.maxDistinctNames)
+                    + " distinct member names, more than a project holds: " + path;
+            return false;
+        }
+        if (parsed.failed() && parsed.getErrorMessage().contains ("Nesting too deep"))
+        {
+            error = "Audio Doctor project manifest nests more than " + juce::String (limits.maxDepth)
+                    + " levels deep, deeper than a project goes: " + path;
+            return false;
+        }
+        if (parsed.failed() || ! root.isObject() || root.isArray())
         {
             error = "Audio Doctor project manifest is not valid JSON: " + path;
             return false;
@@ -114,8 +129,8 @@ namespace
         // One entry a slot: a longer list is not a project this program wrote, and each entry costs a decode.
         if (entries.size() > numSourceSlots)
         {
-            error = "Audio Doctor project lists " + juce::String (entries.size()) + " audio files; a project holds at most "
-                  + juce::String (numSourceSlots) + ".";
+            error = "Audio Doctor project lists " + juce::String (entries.size())
+                    + " audio files; a project holds at most " + juce::String (numSourceSlots) + ".";
             return false;
         }
 
@@ -123,9 +138,10 @@ namespace
         for (int index = 0; index < count; ++index)
         {
             const auto& entry = entries.getArray()->getReference (index);
-            const auto entryProgress = progress.part ((float) index / (float) count, (float) (index + 1) / (float) count);
+            const auto entryProgress =
+                progress.part ((float) index / (float) count, (float) (index + 1) / (float) count);
             const auto slot = projectSlotForToken (jsonHas (entry, "slot") ? jsonString (entry, "slot", {})
-                                                                            : jsonString (entry, "label", {}));
+                                                                           : jsonString (entry, "label", {}));
             if (slot < 0)
                 continue;
 
@@ -207,7 +223,7 @@ namespace
         {
             const auto& entry = entries[position];
             const auto slot = projectSlotForToken (jsonHas (entry, "slot") ? jsonString (entry, "slot", {})
-                                                                            : jsonString (entry, "source", {}));
+                                                                           : jsonString (entry, "source", {}));
             if (slot >= 0)
                 project.displaySlots[(size_t) position] = slot;
         }
@@ -267,8 +283,10 @@ namespace
         view.bandText = jsonString (root, "bandMode", "Bands Off");
         view.terrainCamera = (int) parseTerrainCamera (jsonString (root, "terrainCamera", "diagonal"));
         view.terrainTimeReversed = jsonFlag (root, "terrainTimeReversed", false);
-        view.terrainProjectionEnabled = jsonFlag (root, "terrainProjectionEnabled", analysisViewForToken (view.viewToken).projection);
-        view.spatialTimePositionSeconds = juce::jmax (0.0f, finiteOr (jsonDouble (root, "spatialTimePositionSeconds", 0.0), 0.0f));
+        view.terrainProjectionEnabled =
+            jsonFlag (root, "terrainProjectionEnabled", analysisViewForToken (view.viewToken).projection);
+        view.spatialTimePositionSeconds =
+            juce::jmax (0.0f, finiteOr (jsonDouble (root, "spatialTimePositionSeconds", 0.0), 0.0f));
 
         const auto yaw = jsonDouble (root, "dodecahedronCrystalYawRadians", std::nan (""));
         const auto pitch = jsonDouble (root, "dodecahedronCrystalPitchRadians", std::nan (""));
@@ -281,7 +299,8 @@ namespace
     }
 } // namespace
 
-bool readAudioDoctorProject (const juce::File& path, AudioDoctorProject& project, juce::String& error, ProgressSpan progress)
+bool readAudioDoctorProject (const juce::File& path, AudioDoctorProject& project, juce::String& error,
+                             ProgressSpan progress)
 {
     project = {};
 

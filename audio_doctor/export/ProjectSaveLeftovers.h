@@ -12,7 +12,15 @@ namespace veldranix::audio_doctor
     stopped between moving the old project aside and moving the new one in, the newest such
     ".replaced-" folder that holds a "project.json" becomes the project folder again, so the last
     complete save is what opens. A save that is still running, in this process or another, keeps
-    its folders; no other name is ever touched. Saves and opens call it before they start. */
+    its folders; no other name is ever touched.
+
+    The program before names carried their owner's process named these folders "." + name +
+    ".saving-" or ".replaced-" + up to eight hex digits. No program of today makes such a name, so
+    only a save of that earlier program, still running, can own one; its owner cannot be asked, so
+    such a folder is removed once neither it nor anything inside it has changed for an hour (a save
+    writes into its folder all the time until its swap), and a younger one is kept. An old project
+    moved aside under such a name comes back like any other. Saves and opens call it before they
+    start. */
 void tidyInterruptedProjectSaves (const juce::File& projectFolder);
 
 } // namespace veldranix::audio_doctor

@@ -4,6 +4,7 @@
 #include "audio_doctor/engine/ContentHash.h"
 #include "audio_doctor/engine/GeneratedSignalSpec.h"
 #include "audio_doctor/export/DisplayPositions.h"
+#include "audio_doctor/export/FolderSwap.h"
 #include "audio_doctor/export/JsonTextWriter.h"
 #include "audio_doctor/export/PluginRouteObjects.h"
 #include "audio_doctor/export/ProjectPaths.h"
@@ -26,11 +27,6 @@ namespace
     juce::File hiddenSibling (const juce::File& folder, const juce::String& purpose)
     {
         return platform::HiddenWorkNames::freshChild (folder.getParentDirectory(), folder.getFileName(), purpose);
-    }
-
-    bool renamePath (const juce::File& from, const juce::File& to)
-    {
-        return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
     }
 
     /** Writes one source's WAV into the staging audio folder and appends its entry, naming the
@@ -256,34 +252,16 @@ namespace
         return true;
     }
 
-    /** The swap: the old project moves aside, the staged one takes its name, and only then does the old one go.
-        On failure the old project is put back and the staging folder is left for the caller to discard. */
+    /** The swap (swapFolderIntoPlace): the old project moves aside, the staged one takes its name, and only then
+        does the old one go. On failure the old project is back and the staging folder is left for the caller to
+        discard. */
     bool moveStagingIntoPlace (const juce::File& staging, const juce::File& folder, bool replacing, juce::String& error)
     {
-        const auto path = folder.getFullPathName();
-        juce::File aside;
-        if (replacing)
-        {
-            aside = hiddenSibling (folder, "replaced");
-            if (! renamePath (folder, aside))
-            {
-                error = "Could not replace existing project folder: " + path;
-                return false;
-            }
-        }
-
-        if (! renamePath (staging, folder))
-        {
-            if (replacing)
-                renamePath (aside, folder);
-            error = (replacing ? "Could not replace existing project folder: " : "Could not create project folder: ")
-                    + path;
-            return false;
-        }
-
-        if (replacing)
-            aside.deleteRecursively();
-        return true;
+        if (int systemError = 0; swapFolderIntoPlace (staging, folder, systemError))
+            return true;
+        error = (replacing ? "Could not replace existing project folder: " : "Could not create project folder: ")
+                + folder.getFullPathName();
+        return false;
     }
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "audio_doctor/engine/SourceHashScope.h"
 #include "audio_doctor/export/JsonTextWriter.h"
 #include "audio_doctor/export/OutputFolder.h"
+#include "audio_doctor/export/OutputStaging.h"
 #include "audio_doctor/export/TextFileOutput.h"
 #include "audio_doctor/jobs/JobExport.h"
 #include "audio_doctor/jobs/JobFile.h"
@@ -245,8 +246,10 @@ bool AudioDoctorJobRunner::run (const juce::File& jobFile, juce::String& respons
     const auto baseFolder = outputBaseFolder();
     outDir = sessionFolder (baseFolder, sessionId);
 
-    // Creates the session folder. The base folder may be a link (the user's choice); the session
-    // folder inside it may not lead out of it.
+    // Creates the session folder, once an earlier export stopped in the middle of its swap has put
+    // the earlier session folder back. The base folder may be a link (the user's choice); the
+    // session folder inside it may not lead out of it.
+    OutputStaging::tidyInterrupted (outDir);
     juce::String folderError;
     if (! prepareOutputFolderWithin (outDir, baseFolder, folderError))
         return failWith (folderError, responseText);

@@ -193,10 +193,11 @@ bool JobExportStep::run (JobExportListing& listing, juce::String& error)
         return false;
     }
 
-    // Every file is written into a staging folder first and takes its place only once all of them
-    // are complete: a failed export leaves an earlier export of the session as it was. The lists
-    // name the places the files take.
-    OutputStaging staging (outDir);
+    // Every file is written into a staging folder beside the session folder first, and the whole
+    // folder takes its place in one rename only once all of them are complete: a failed or killed
+    // export leaves an earlier export of the session as it was. The lists name the places the
+    // files take.
+    OutputStaging staging (outDir, OutputStaging::Commit::wholeFolder);
     if (! staging.isReady())
     {
         error = staging.getError();

@@ -54,8 +54,9 @@ struct JobExportListing
     (through the thesis step) the thesis figures in one figure queue and draws them side by side, writes
     the source, display, comparison and Layer Fit CSVs, then the appendix table, manifest and summary,
     and checks that this run wrote every file it lists. Every file is written into a hidden staging
-    folder in the session folder (OutputStaging) and all of them take their places only once each is
-    complete, so a failed export leaves an earlier export of the session exactly as it was. Runs on the job's thread (the figures and Layer
+    folder beside the session folder, which takes the session folder's place in one rename only once
+    each file is complete (OutputStaging, a whole folder), so a failed or killed export leaves an
+    earlier export of the session exactly as it was. Runs on the job's thread (the figures and Layer
     Fit frames on the job's work pool) once the plug-ins have rendered; the step lives for one run. */
 class JobExportStep
 {

@@ -69,6 +69,11 @@ AudioDoctorContent::AudioDoctorContent (const juce::File& folder)
     setSize (defaultWidth, defaultHeight);
 }
 
+juce::File AudioDoctorContent::getBaseFolder() const
+{
+    return outputBaseFolder != nullptr ? outputBaseFolder() : baseFolder;
+}
+
 AudioDoctorContent::~AudioDoctorContent()
 {
     // Running work is cancelled first (bounded), and no late result reaches this workspace.
@@ -401,10 +406,7 @@ void AudioDoctorContent::applyTheme()
     updateButtonStates(); // a disabled button's dimming depends on the theme
 }
 
-const WorkspacePalette& AudioDoctorContent::themePalette() const
-{
-    return WorkspacePalette::of (state.getTheme());
-}
+const WorkspacePalette& AudioDoctorContent::themePalette() const { return WorkspacePalette::of (state.getTheme()); }
 
 void AudioDoctorContent::storeThemeProperty()
 {

@@ -219,6 +219,16 @@ public:
     /** Shows a file or folder in the file manager (replaceable, for tests). */
     std::function<void (const juce::File&)> revealFile;
 
+    /** The folder the workspace's exports, projects and edited sources go under, asked at the
+        moment each of them is written (the program's one folder rule: the chosen folder while it
+        exists, else the desktop or music folder). When not set, the folder the workspace was made
+        with, which is then never made again once it is gone. */
+    std::function<juce::File()> outputBaseFolder;
+
+    /** The folder the project save dialog starts in: "AudioDoctor_Projects" under the base folder,
+        made when missing while the base folder exists; the base folder itself otherwise. */
+    juce::File projectSaveFolder() const;
+
     //==============================================================================
     // Source slots. Each of these works without a window and reports through the status line.
 
@@ -288,7 +298,7 @@ public:
     AudioDoctorWorkspaceState& getState() noexcept              { return state; }
     const AudioDoctorWorkspaceState& getState() const noexcept  { return state; }
     const AudioDoctorLayout& getLayout() const noexcept         { return layout; }
-    const juce::File& getBaseFolder() const noexcept            { return baseFolder; }
+    juce::File getBaseFolder() const;
     const juce::File& getLastImportFolder() const noexcept      { return lastImportFolder; }
     juce::String getStatusText() const                          { return statusLabel.getText(); }
 

@@ -44,7 +44,7 @@ void AudioDoctorContent::exportFigureAndData (std::function<void()> onDone)
 
     // Checks, names, the figure snapshot and the plug-in states are taken here; the figures, data
     // files and manifest are written on the worker while the workspace holds still.
-    auto plan = std::make_shared<WorkspaceExportPlan> (prepareExport (state, baseFolder, getWidth(),
+    auto plan = std::make_shared<WorkspaceExportPlan> (prepareExport (state, getBaseFolder(), getWidth(),
                                                                       juce::Time::getCurrentTime()));
     if (! plan->ready)
     {

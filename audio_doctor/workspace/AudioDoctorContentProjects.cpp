@@ -1,5 +1,6 @@
 // Audio Doctor projects in the workspace: Reset, opening a project from a path, and the save.
 
+#include "audio_doctor/export/OutputFolder.h"
 #include "audio_doctor/export/ProjectPaths.h"
 #include "audio_doctor/export/ProjectReader.h"
 #include "audio_doctor/export/ProjectWriter.h"
@@ -221,6 +222,15 @@ bool AudioDoctorContent::saveProjectInBackground (const juce::File& chosen,
     return true;
 }
 
+juce::File AudioDoctorContent::projectSaveFolder() const
+{
+    // Made inside the base folder only while that exists: a chosen folder that is gone is never made again.
+    const auto base = getBaseFolder();
+    juce::File projects;
+    juce::String why;
+    return makeFolderInside (base, "AudioDoctor_Projects", projects, why) ? projects : base;
+}
+
 void AudioDoctorContent::chooseProjectSaveFile()
 {
     if (! state.anySourceLoaded())
@@ -229,10 +239,7 @@ void AudioDoctorContent::chooseProjectSaveFile()
         return;
     }
 
-    const auto projects = baseFolder.getChildFile ("AudioDoctor_Projects");
-    if (! projects.exists())
-        projects.createDirectory();
-
+    const auto projects = projectSaveFolder();
     const auto name = state.getExportBaseName (juce::Time::getCurrentTime().formatted ("%Y%m%d_%H%M%S"));
     const auto initial = withProjectExtension (projects.getChildFile (name));
 
@@ -250,9 +257,10 @@ void AudioDoctorContent::chooseProjectSaveFile()
 
 void AudioDoctorContent::chooseProjectOpenFile()
 {
-    const auto projects = baseFolder.getChildFile ("AudioDoctor_Projects");
+    const auto base = getBaseFolder();
+    const auto projects = base.getChildFile ("AudioDoctor_Projects");
     projectOpenChooser = std::make_unique<juce::FileChooser> ("Open Audio Doctor Project",
-                                                              projects.isDirectory() ? projects : baseFolder,
+                                                              projects.isDirectory() ? projects : base,
                                                               "*.clz;*.veldranixdoctor;project.json", true);
     const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
                      | juce::FileBrowserComponent::canSelectDirectories;

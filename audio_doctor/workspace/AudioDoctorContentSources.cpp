@@ -180,9 +180,9 @@ void AudioDoctorContent::openEditWindow (SourceSlot slot)
         return;
 
     editWindow.reset();
-    editWindow = std::make_unique<AudioEditWindow> (SourceSlotActions::slotLabel (slot) + " Editor",
-                                                    std::make_unique<AudioEditComponent> (slot, *source, nullptr,
-                                                                                           themePalette()));
+    editWindow = std::make_unique<AudioEditWindow> (
+        SourceSlotActions::slotLabel (slot) + " Editor",
+        std::make_unique<AudioEditComponent> (slot, *source, nullptr, themePalette()));
 
     // Every callback names the window it was made for and does nothing once that window (or the
     // workspace) is gone, so a late close never takes a newer window with it. The window is never
@@ -215,7 +215,7 @@ bool AudioDoctorContent::applyEditToSlot (SourceSlot slot, const juce::var& edit
 {
     if (refuseWhileExporting())
         return false;
-    const auto outcome = SourceSlotActions::applyEdit (state, slot, edit, baseFolder);
+    const auto outcome = SourceSlotActions::applyEdit (state, slot, edit, getBaseFolder());
     if (outcome.status.isEmpty())
         return false;
     if (! outcome.changed)

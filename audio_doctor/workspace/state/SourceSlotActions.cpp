@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/AudioFileIO.h"
 #include "audio_doctor/engine/SignalGenerator.h"
+#include "audio_doctor/export/OutputFolder.h"
 #include "audio_doctor/workspace/state/WorkspaceChoices.h"
 #include "platform/AudioFileFormats.h"
 
@@ -124,9 +125,11 @@ SourceSlotOutcome SourceSlotActions::applyEdit (AudioDoctorWorkspaceState& state
     if (! isSlot (slot) || state.sources[(size_t) slot] == nullptr)
         return {};
 
-    // A failure to make the folder shows as the writer's message below.
-    const auto folder = baseFolder.getChildFile (derivedFolderName);
-    folder.createDirectory();
+    // A base folder that is gone is not made again; a failure to make the folder inside it shows
+    // as the writer's message below.
+    juce::File folder;
+    if (juce::String why; ! makeFolderInside (baseFolder, derivedFolderName, folder, why) && ! baseFolder.isDirectory())
+        return { false, "Could not create folder " + folder.getFullPathName() + ": " + why };
 
     // The edit changes the asset only once its derived WAV is written: a failure leaves the slot,
     // the WETs and the render references as they were.

@@ -73,7 +73,8 @@ public:
     static SourceSlotOutcome generateIntoSlot (AudioDoctorWorkspaceState&, int slot, const GeneratedSignalSpec& spec);
 
     /** Trims and fades a loaded slot with an edit request of the edit dialog, writing the result as a
-        derived WAV into baseFolder/AudioDoctor_Editor_Derived (the file is named after the slot label).
+        derived WAV into baseFolder/AudioDoctor_Editor_Derived (the file is named after the slot label;
+        the folder is made only while baseFolder exists).
         On success the edited asset replaces the slot's, an edited DRY takes the WET results with it, and
         the status asks for a new render; on failure (an empty range, a WAV that cannot be written) the
         slot, the WETs and the render references stay as they were and the status says why. An empty

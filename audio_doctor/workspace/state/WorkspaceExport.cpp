@@ -1,6 +1,8 @@
 #include "audio_doctor/workspace/state/WorkspaceExport.h"
 
+#include "audio_doctor/engine/ContentHash.h"
 #include "audio_doctor/engine/CriticalBandLayout.h"
+#include "audio_doctor/engine/SourceHashScope.h"
 #include "audio_doctor/export/DisplayPositions.h"
 #include "audio_doctor/export/FigureTimeWindow.h"
 #include "audio_doctor/export/JsonTextWriter.h"
@@ -231,6 +233,23 @@ namespace
         return headline + ". " + failure;
     }
 
+    /** Where the bar stands once each step of an export is done: the two figures, the data files,
+        the sources read for their hashes, the manifest written; the rest is the move into place. */
+    constexpr struct
+    {
+        float darkFigure = 0.3f, lightFigure = 0.6f, dataFiles = 0.7f, hashes = 0.97f, manifest = 0.99f;
+    } exportProgress;
+
+    /** The files of the loaded sources that the manifest reads for their hashes, each once. */
+    juce::StringArray exportedSourcePaths (const AudioDoctorWorkspaceState& state)
+    {
+        juce::StringArray paths;
+        for (int slot = 0; slot < numSourceSlots; ++slot)
+            if (const auto* asset = state.getSource (slot); asset != nullptr && ! asset->generated)
+                paths.addIfNotAlreadyThere (asset->sourcePath);
+        return paths;
+    }
+
     /** Writes the data files of the export (the sources' CSV set and, in a Layer Fit view, its
         tables) into the staged data folder and lists them in dataFiles. Returns the first
         failure, empty when everything was written. */
@@ -353,9 +372,16 @@ WorkspaceExportPlan prepareExport (AudioDoctorWorkspaceState& state, const juce:
         return plan;
     }
 
+    // The export folder is made inside the base folder only while that exists: a chosen folder
+    // that is gone is never made again.
     plan.exportFolder = baseFolder.getChildFile ("AudioDoctor_Exports");
-    if (baseFolder.getFullPathName().isEmpty()
-        || (! plan.exportFolder.exists() && ! plan.exportFolder.createDirectory().wasOk()))
+    if (baseFolder.getFullPathName().isEmpty() || ! baseFolder.isDirectory())
+    {
+        plan.status = "Could not create export folder: " + plan.exportFolder.getFullPathName() + " ("
+                      + baseFolder.getFullPathName() + (baseFolder.exists() ? " is not a folder)" : " does not exist)");
+        return plan;
+    }
+    if (! plan.exportFolder.exists() && ! plan.exportFolder.createDirectory().wasOk())
     {
         plan.status = "Could not create export folder: " + plan.exportFolder.getFullPathName();
         return plan;
@@ -385,17 +411,19 @@ WorkspaceExportResult writeExport (const AudioDoctorWorkspaceState& state, const
 
     // The bundle is written into a staging folder and takes its place only once every file is
     // complete: a failed or cancelled export writes nothing and leaves an earlier export as it was.
+    // A cancel is heard up to the moment the files move into place.
     OutputStaging staging (plan.exportFolder);
     const auto failed = [&result, &plan] (const juce::String& failure)
     {
         result.status = failureStatus ("Export failed", failure) + "; nothing of " + plan.baseName + " was written.";
         return result;
     };
-    const auto stopped = [&result, &progress]
+    const auto stopped = [&result, &progress, &plan]
     {
         if (! progress.isCancelled())
             return false;
-        result.status = "Export cancelled: nothing was written.";
+        result.status =
+            "Export cancelled: nothing of " + plan.baseName + " was written; earlier exports are as they were.";
         return true;
     };
     const auto figureFailed = [&staging] (const juce::File& figure, const juce::String& reason)
@@ -414,7 +442,7 @@ WorkspaceExportResult writeExport (const AudioDoctorWorkspaceState& state, const
         result.status = failureStatus ("Dark PNG export failed", figureFailed (plan.darkFigure, reason));
         return result;
     }
-    progress.set (0.4f);
+    progress.set (exportProgress.darkFigure);
     if (stopped())
         return result;
 
@@ -423,22 +451,49 @@ WorkspaceExportResult writeExport (const AudioDoctorWorkspaceState& state, const
         result.status = failureStatus ("Light PNG export failed", figureFailed (plan.lightFigure, reason));
         return result;
     }
-    progress.set (0.8f);
+    progress.set (exportProgress.lightFigure);
     if (stopped())
         return result;
 
     juce::Array<juce::var> dataFiles;
     auto failure = writeExportDataFiles (state, plan, staging.staged (plan.dataFolder), dataFiles);
     dataFiles = staging.finalPaths (dataFiles);
-    progress.set (0.95f);
+    progress.set (exportProgress.dataFiles);
     if (failure.isNotEmpty())
         return failed (staging.finalPath (failure));
     if (stopped())
         return result;
 
+    // Most of the manifest's work is reading each source file for its hash: it is read here, with
+    // the bar moving by the bytes read, and the manifest then takes the hashes from memory.
+    const SourceHashScope hashes;
+    const auto hashPart = progress.part (exportProgress.dataFiles, exportProgress.hashes);
+    const auto sourcePaths = exportedSourcePaths (state);
+    double totalBytes = 0.0, bytesBefore = 0.0;
+    for (const auto& path : sourcePaths)
+        totalBytes += (double) fileSizeBytes (path);
+    for (const auto& path : sourcePaths)
+    {
+        const auto bytes = (double) fileSizeBytes (path);
+        const auto part = totalBytes > 0.0 ? hashPart.part ((float) (bytesBefore / totalBytes),
+                                                            (float) ((bytesBefore + bytes) / totalBytes))
+                                           : hashPart;
+        bytesBefore += bytes;
+        if (! readSourceHashAhead (path, part) || stopped())
+        {
+            stopped();
+            return result;
+        }
+    }
+
     const auto manifest = exportManifestToVar (state, plan.pluginObjects, plan.darkFigure, plan.lightFigure, dataFiles);
+    if (stopped())
+        return result;
     if (! writeTextFileCrLf (staging.staged (plan.manifestFile), JsonTextWriter::toText (manifest), &failure))
         return failed (staging.finalPath (failure));
+    progress.set (exportProgress.manifest);
+    if (stopped())
+        return result;
     if (! staging.commit (failure))
         return failed (failure);
     progress.set (1.0f);

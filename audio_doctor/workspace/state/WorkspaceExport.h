@@ -74,9 +74,11 @@ WorkspaceExportPlan prepareExport (AudioDoctorWorkspaceState& state, const juce:
     must hold still meanwhile) and the plan only, so it may run on a worker. Every file is written
     into a hidden staging folder in the export folder (OutputStaging) and the bundle takes its
     place only once every file is complete; a failed or cancelled export writes nothing and leaves
-    an earlier bundle of the same names as it was. The span follows the files; once it is
-    cancelled the export stops before its next file and says "Export cancelled: nothing was
-    written.". */
+    an earlier bundle of the same names as it was. The span follows the work: the figures, the data
+    files, the sources read for their hashes (by bytes read; the bulk of the manifest's work) and
+    the manifest. A cancel is heard until the files move into place: the export then stops, writes
+    nothing and says "Export cancelled: nothing of " + base name + " was written; earlier exports
+    are as they were.". */
 WorkspaceExportResult writeExport (const AudioDoctorWorkspaceState& state, const WorkspaceExportPlan& plan,
                                    ProgressSpan progress = {});
 

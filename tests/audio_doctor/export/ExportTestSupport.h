@@ -31,4 +31,14 @@ juce::StringArray fileNamesOf (const juce::Array<juce::var>& dataFiles);
 veldranix::audio_doctor::Asset makeAsset (int numSamples, double sampleRate,
                                           const std::function<float (int, int)>& fill);
 
+/** The names of the hidden entries (files and folders) directly in a folder, sorted. */
+inline juce::StringArray hiddenNames (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, ".*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+    names.sort (false);
+    return names;
+}
+
 } // namespace export_test

@@ -390,10 +390,16 @@ TEST (ProjectFiles, ProjectsWrittenOnWindowsOpen)
     EXPECT_EQ (project.sources[dryA]->sourcePath, folder.getChildFile ("audio files/DRYA_kick.wav").getFullPathName());
     EXPECT_EQ (project.sources[wetB]->sourcePath, folder.getChildFile ("audio files/WETB_kick.wav").getFullPathName());
 
-    // A relative path never leads out of the project folder.
+    // A relative path that leads out of the project folder is followed to the file it names (the
+    // open says so); one that names no file gives way to the saved path.
     const auto outside = saved.temp.folder.getChildFile ("outside.wav");
     ASSERT_TRUE (folder.getChildFile ("audio files/DRYA_kick.wav").copyFileTo (outside));
     for (const auto* relative : { "..\\outside.wav", "../outside.wav", "audio files/../../outside.wav" })
+    {
+        EXPECT_EQ (resolveProjectAudioFile (folder, relative, {}), outside) << relative;
+        EXPECT_EQ (resolveProjectAudioFile (folder, relative, "C:\\x\\DRYA_kick.wav"), outside) << relative;
+    }
+    for (const auto* relative : { "../missing.wav", "audio files/../../missing.wav" })
     {
         EXPECT_EQ (resolveProjectAudioFile (folder, relative, {}), juce::File()) << relative;
         EXPECT_EQ (resolveProjectAudioFile (folder, relative, "C:\\x\\DRYA_kick.wav"),

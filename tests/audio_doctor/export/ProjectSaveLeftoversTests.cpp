@@ -20,6 +20,7 @@
 #include <iostream>
 
 using namespace veldranix::audio_doctor;
+using export_test::hiddenNames;
 using veldranix::platform::HiddenWorkNames;
 using veldranix::test::endedProcessToken;
 using veldranix::test::SleepingProcess;
@@ -48,15 +49,6 @@ namespace
             input.sources[wetA] = wet.get();
         }
     };
-
-    juce::StringArray hiddenNames (const juce::File& folder)
-    {
-        juce::StringArray names;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, ".*", juce::File::findFilesAndDirectories))
-            names.add (entry.getFile().getFileName());
-        names.sort (false);
-        return names;
-    }
 
     juce::File makeFolder (const juce::File& parent, const juce::String& name)
     {

@@ -166,6 +166,7 @@ TEST (WorkspaceExport, FreshWorkspaceInTheSpectrumView)
 TEST (WorkspaceExport, EveryViewWritesItsBundle)
 {
     reviewFolder.deleteRecursively();
+    reviewFolder.createDirectory();  // the base folder: an export makes only its own folder inside
     AudioDoctorContent content (reviewFolder);
     content.revealFile = nullptr;
     auto& state = content.getState();
