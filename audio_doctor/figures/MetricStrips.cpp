@@ -146,6 +146,11 @@ juce::String sourceMetricDetailText (const Asset* asset, const juce::String& lab
 
         if (! isReference)
         {
+            // the first position is the reference of the others: a source there, or with no source there, has
+            // nothing to be measured against
+            if (reference == nullptr || reference == asset)
+                return text + " | apparent attenuation n/a: no reference source";
+
             const auto attenuation = apparentAttenuationSummaryText (reference, asset);
 
             if (attenuation.isNotEmpty())
