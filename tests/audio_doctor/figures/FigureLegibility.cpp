@@ -57,6 +57,9 @@ PrintedFigure printFigure (const FigureSnapshot& snapshot, FigureStyle style, in
     for (const auto& scene : log.scenes)
         printed.scenes.push_back (scene * scale);
 
+    for (const auto& picture : log.pictures)
+        printed.pictures.push_back (picture * scale);
+
     for (auto cover : log.covers)
     {
         cover.shape.applyTransform (juce::AffineTransform::scale (scale));

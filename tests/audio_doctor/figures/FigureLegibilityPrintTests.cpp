@@ -1,0 +1,162 @@
+// What the figures print is read back from their pixels: a steady tone shows in every spectrogram, the figure's title
+// is never set smaller than a panel's, no text is cut in print, and text stays inside its own panel.
+
+#include "FigureLegibility.h"
+
+#include "audio_doctor/engine/SignalGenerator.h"
+#include "audio_doctor/figures/FigureKind.h"
+#include "audio_doctor/figures/FigureRenderer.h"
+#include "audio_doctor/figures/FigureText.h"
+
+#include "style/ColourContrast.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    struct Style
+    {
+        const char* name;
+        FigureStyle style;
+    };
+
+    constexpr Style allStyles[] = { { "light", FigureStyle::light },
+                                    { "academic", FigureStyle::academic },
+                                    { "dark", FigureStyle::dark },
+                                    { "ui_dark", FigureStyle::uiDark } };
+
+    void saveSample (const juce::Image& image, const juce::String& name)
+    {
+        auto folder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("legibility");
+        folder.createDirectory();
+        const auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    /** A -12 dBFS sine of 1.5 s, analysed. */
+    const Asset& steadyTone (double hz)
+    {
+        static std::map<double, Asset> tones;
+
+        if (auto found = tones.find (hz); found != tones.end())
+            return found->second;
+
+        auto tone = generateSine (hz, 48000.0, 1.5, -12.0, 0.0, false);
+        tone.name = "sine " + juce::String (hz, 0) + " Hz";
+        tone.analyse();
+        return tones.emplace (hz, std::move (tone)).first->second;
+    }
+
+    /** How far the tone's row stands out of its picture: the picture's rows are compared, by their mean colour over
+        the middle half of the picture's width (where the tone sounds), with the picture's median row colour; the result
+        is the contrast of the most different row and the number of rows with at least half of that contrast's excess. */
+    std::pair<float, int> toneRow (const juce::Image& image, juce::Rectangle<float> picture)
+    {
+        const auto area = picture.reduced (picture.getWidth() * 0.25f, 1.0f)
+                              .getSmallestIntegerContainer()
+                              .getIntersection (image.getBounds());
+
+        if (area.isEmpty())
+            return { 1.0f, 0 };
+
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+        std::vector<juce::Colour> rows;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            double r = 0.0, g = 0.0, b = 0.0;
+
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = data.getPixelColour (x, y);
+                r += c.getRed();
+                g += c.getGreen();
+                b += c.getBlue();
+            }
+
+            const auto n = (double) area.getWidth();
+            rows.push_back (juce::Colour ((juce::uint8) std::lround (r / n), (juce::uint8) std::lround (g / n),
+                                          (juce::uint8) std::lround (b / n)));
+        }
+
+        auto sorted = rows;
+        std::sort (sorted.begin(), sorted.end(),
+                   [] (juce::Colour a, juce::Colour b)
+                   { return a.getPerceivedBrightness() < b.getPerceivedBrightness(); });
+        const auto paper = sorted[sorted.size() / 2];
+
+        std::vector<float> contrasts;
+
+        for (const auto& c : rows)
+            contrasts.push_back (veldranix::contrastRatio (c, paper));
+
+        const auto best = *std::max_element (contrasts.begin(), contrasts.end());
+        const auto near = (int) std::count_if (contrasts.begin(), contrasts.end(),
+                                               [best] (float c) { return c - 1.0f >= 0.5f * (best - 1.0f); });
+        return { best, near };
+    }
+} // namespace
+
+// A -12 dBFS sine at 1, 5 and 10 kHz shows in every spectrogram picture of the kinds that draw them, in every style and
+// for print, at the workspace's smallest figure, the export's sizes and 3840 x 2160: its row stands out of the picture
+// by at least 1.5:1.
+TEST (FigureLegibilityTone, ASteadyToneShowsInEverySpectrogram)
+{
+    const juce::Point<int> sizes[] = { { 900, 520 }, { 1800, 1050 }, { 3840, 2160 } };
+
+    for (const auto hz : { 1000.0, 5000.0, 10000.0 })
+    {
+        const auto& tone = steadyTone (hz);
+
+        for (const auto kind : { spectrogramABC, cstSpectrogram, reverbSpaceCombo })
+        {
+            FigureSnapshot snapshot;
+            snapshot.kind = kind;
+            snapshot.title = "tone";
+            snapshot.displayAssets = { &tone, &tone, &tone };
+            snapshot.displayLabels = { juce::String ("DRY A"), juce::String ("WET A"), juce::String ("WET B") };
+
+            for (const auto& style : allStyles)
+            {
+                for (const auto thesis : { false, true })
+                {
+                    snapshot.forPrint = thesis;
+
+                    for (const auto& size : sizes)
+                    {
+                        const auto printed = test::printFigure (snapshot, style.style, size.x, size.y);
+                        const auto where = juce::String (hz, 0) + " Hz kind " + juce::String (kind) + " " + style.name
+                                           + (thesis ? " thesis" : "") + " at " + size.toString();
+                        EXPECT_FALSE (printed.pictures.empty()) << where;
+
+                        for (const auto& picture : printed.pictures)
+                        {
+                            const auto [contrast, rows] = toneRow (printed.image, picture);
+                            EXPECT_GE (contrast, 1.5f)
+                                << where << ": the tone's row in the picture at " << picture.toNearestInt().toString()
+                                << " stands out " << contrast << ":1";
+                            EXPECT_GE (rows, 1) << where;
+                        }
+
+                        if (kind == spectrogramABC && ! thesis
+                            && (style.style == FigureStyle::academic || style.style == FigureStyle::light)
+                            && size != juce::Point<int> { 900, 520 })
+                            saveSample (printed.image, "tone_" + juce::String (hz, 0) + "hz_spectrogram_abc_"
+                                                           + style.name + "_" + juce::String (size.x) + "x"
+                                                           + juce::String (size.y));
+                    }
+                }
+            }
+        }
+    }
+}
+
+} // namespace veldranix::audio_doctor
