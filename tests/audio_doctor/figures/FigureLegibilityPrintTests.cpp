@@ -160,3 +160,60 @@ TEST (FigureLegibilityTone, ASteadyToneShowsInEverySpectrogram)
 }
 
 } // namespace veldranix::audio_doctor
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    constexpr float printWidthPoints = 16.0f / 2.54f * 72.0f; // 16 cm
+
+    bool isFigureTitle (const FigureTextEntry& t) { return t.text.startsWith ("VELDRANIX Audio Doctor - "); }
+
+} // namespace
+
+// A thesis figure titled by its user, printed 16 cm wide: its title is set at no less than 10 pt and is never smaller
+// than a panel's title, nor cut (a title too long for one line takes two), at the thesis size and at 3840 x 2160.
+TEST (FigureLegibilityTitle, AUsersTitleIsNeverSmallerThanAPanelTitle)
+{
+    const auto& snapshots = test::legibilitySnapshots();
+    const juce::String titles[] = { "Figure 3.4: the CST event through the compressor, DRY A against WET A",
+                                    "CST event" };
+
+    for (const auto* key : { "cst_spectrogram", "harmonic_fusion", "reverb_space_combo", "dynamics_ducking" })
+    {
+        auto snapshot = snapshots.at (key);
+        snapshot.forPrint = true;
+
+        for (const auto& title : titles)
+        {
+            snapshot.title = title;
+
+            for (const auto style : { FigureStyle::uiDark, FigureStyle::academic })
+            {
+                for (const auto& size : { juce::Point<int> { 1800, 1050 }, juce::Point<int> { 3840, 2160 } })
+                {
+                    const auto printed = test::printFigure (snapshot, style, size.x, size.y);
+                    const auto where = juce::String (key) + " titled \"" + title + "\" in style "
+                                       + juce::String ((int) style) + " at " + size.toString();
+                    const auto figureTitle = std::find_if (printed.texts.begin(), printed.texts.end(), isFigureTitle);
+                    ASSERT_NE (figureTitle, printed.texts.end()) << where;
+
+                    const auto points =
+                        figureTitle->height * FigureText::emPerHeight() / (float) size.x * printWidthPoints;
+                    EXPECT_GE (points, 10.0f - 0.05f) << where << ": the title prints at " << points << " pt";
+                    EXPECT_FALSE (figureTitle->elided) << where << ": \"" << figureTitle->shown << "\"";
+
+                    for (const auto& t : printed.texts)
+                        EXPECT_LE (t.height, figureTitle->height + 0.01f)
+                            << where << ": \"" << t.shown << "\" is set larger than the title";
+
+                    if (size == juce::Point<int> { 1800, 1050 } && style == FigureStyle::uiDark && title == titles[0])
+                        saveSample (printed.image, juce::String ("thesis_user_title_") + key + "_ui_dark_1800x1050");
+                }
+            }
+        }
+    }
+}
+
+} // namespace veldranix::audio_doctor
