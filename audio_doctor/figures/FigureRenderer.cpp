@@ -384,11 +384,11 @@ namespace
 
 namespace
 {
-    /** The title as printed: one line when it fits the width at the height, else two, broken at the blank that
-        leaves the longer line shortest (a title without a blank stays one line). */
-    juce::StringArray printTitleLines (const juce::String& title, float height, float width)
+    /** The title as printed: one line when it was set smaller to fit (above the smallest height) or fits the width,
+        else two, broken at the blank that leaves the longer line shortest (a title without a blank stays one line). */
+    juce::StringArray printTitleLines (const juce::String& title, float height, float smallest, float width)
     {
-        if (FigureText::width (title, height, true) <= width)
+        if (height > smallest + 0.01f || FigureText::width (title, height, true) <= width)
             return { title };
 
         auto best = -1;
@@ -443,9 +443,9 @@ juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapsh
 
     if (forPrint)
     {
-        titleHeight =
-            FigureText::heightToFit (title, titleHeight, titleRow.getWidth(), true, figurePrintTextHeight (10.0f));
-        const auto lines = printTitleLines (title, titleHeight, titleRow.getWidth());
+        const auto smallest = figurePrintTextHeight (10.0f);
+        titleHeight = FigureText::heightToFit (title, titleHeight, titleRow.getWidth(), true, smallest);
+        const auto lines = printTitleLines (title, titleHeight, smallest, titleRow.getWidth());
         auto row = titleRow;
 
         for (const auto& line : lines)

@@ -260,12 +260,27 @@ namespace
                 lastTimeLabel = ink;
             }
 
+            // a label is kept inside the panel the terrain is drawn in (the clip), or left out where it has no room
+            auto box = (front ? labelRect (q.x - 58, q.y + 14 - nearer, 116, labelBox - 2)
+                              : labelRect (q.x - 150 + 5 * nearer, q.y - labelBox / 2, 122 - 5 * nearer, labelBox))
+                           .toFloat();
+            const auto inside = g.getClipBounds().toFloat();
+            const auto inkWidth = FigureText::width (formatTimeTick (seconds, step), labelHeight, true) + 4.0f;
+            const auto ink = front ? box.withSizeKeepingCentre (inkWidth, box.getHeight())
+                                   : box.withTrimmedLeft (juce::jmax (0.0f, box.getWidth() - inkWidth));
+
+            if (ink.getWidth() > inside.getWidth() || ink.getBottom() > inside.getBottom() + 1.0f
+                || ink.getY() < inside.getY() - 1.0f)
+                continue;
+
+            box.translate ((float) juce::roundToInt (juce::jmax (0.0f, inside.getX() - ink.getX())
+                                                     - juce::jmax (0.0f, ink.getRight() - inside.getRight())),
+                           0.0f);
+
             if (front)
-                text (g, formatTimeTick (seconds, step), labelRect (q.x - 58, q.y + 14 - nearer, 116, labelBox - 2), labelHeight,
-                      true, juce::Justification::centred);
+                text (g, formatTimeTick (seconds, step), box, labelHeight, true, juce::Justification::centred);
             else
-                text (g, formatTimeTick (seconds, step), labelRect (q.x - 150 + 5 * nearer, q.y - labelBox / 2, 122 - 5 * nearer,
-                                                                    labelBox), labelHeight, true, juce::Justification::centredRight);
+                text (g, formatTimeTick (seconds, step), box, labelHeight, true, juce::Justification::centredRight);
         }
     }
 

@@ -6,6 +6,7 @@
 #include "audio_doctor/engine/SignalGenerator.h"
 #include "audio_doctor/figures/FigureKind.h"
 #include "audio_doctor/figures/FigureRenderer.h"
+#include "audio_doctor/figures/BandHighlightSettings.h"
 #include "audio_doctor/figures/FigureText.h"
 
 #include "style/ColourContrast.h"
@@ -211,6 +212,100 @@ TEST (FigureLegibilityTitle, AUsersTitleIsNeverSmallerThanAPanelTitle)
                     if (size == juce::Point<int> { 1800, 1050 } && style == FigureStyle::uiDark && title == titles[0])
                         saveSample (printed.image, juce::String ("thesis_user_title_") + key + "_ui_dark_1800x1050");
                 }
+            }
+        }
+    }
+}
+
+} // namespace veldranix::audio_doctor
+
+namespace veldranix::audio_doctor
+{
+
+// The workspace draws its figure at no less than 900 x 520 in the screen styles: there every kind is legible, with
+// each text inside its own panel (a terrain's labels inside the terrain's column). Not yet met: the combined charts'
+// plots are too short there and labels of the Layer Fit views and the ducking chart's note overprint.
+TEST (FigureLegibilityWorkspace, DISABLED_EveryKindAtTheWorkspacesSmallestFigure)
+{
+    for (const auto& [name, snapshot] : test::legibilitySnapshots())
+    {
+        for (const auto& style : { Style { "light", FigureStyle::light }, Style { "ui_dark", FigureStyle::uiDark } })
+        {
+            const auto printed = test::printFigure (snapshot, style.style, 900, 520);
+            const auto faults = test::pictureFaults (printed, name.startsWith ("layer_fit"));
+            EXPECT_TRUE (faults.empty()) << name << " " << style.name << " at 900x520" << test::joined (faults);
+            saveSample (printed.image, name + "_" + style.name + "_workspace_900x520");
+        }
+    }
+}
+
+// Figures for print show every text whole, at every size: no legend chip, header or row of measurements is cut or
+// leaves out items. Not yet met: rows of measurements that need more lines than the strip's room, the Layer Fit header
+// and the crystals' band lists.
+TEST (FigureLegibilityPrint, DISABLED_NoTextIsCutInPrint)
+{
+    for (const auto& [name, original] : test::legibilitySnapshots())
+    {
+        auto snapshot = original;
+
+        for (const auto thesis : { false, true })
+        {
+            snapshot.forPrint = thesis;
+            const auto style = thesis ? FigureStyle::uiDark : FigureStyle::academic;
+
+            for (const auto& size : { juce::Point<int> { 1280, 720 }, juce::Point<int> { 1800, 900 },
+                                      juce::Point<int> { 1800, 1050 }, juce::Point<int> { 3840, 2160 } })
+            {
+                const auto printed = test::printFigure (snapshot, style, size.x, size.y);
+
+                for (const auto& t : printed.texts)
+                    EXPECT_FALSE (t.elided) << name << (thesis ? " thesis" : " academic") << " at " << size.toString()
+                                            << ": \"" << t.shown << "\" of \"" << t.text << "\"";
+            }
+        }
+    }
+}
+
+} // namespace veldranix::audio_doctor
+
+namespace veldranix::audio_doctor
+{
+
+// The spatial impression with its bands highlighted keeps its L-C-R key beside the band legend, and both are printed
+// whole, for print and on screen.
+TEST (FigureLegibilityPrint, TheImpressionKeepsItsLcrKeyBesideTheBandLegend)
+{
+    for (const auto* key : { "spatial_impression", "spatial_impression_three_sources" })
+    {
+        auto snapshot = test::legibilitySnapshots().at (key);
+        snapshot.bandHighlight = defaultBandHighlight();
+        snapshot.bandHighlight.enabled = true;
+
+        for (const auto& [name, style, thesis] : { std::tuple { "academic", FigureStyle::academic, false },
+                                                   std::tuple { "thesis_ui_dark", FigureStyle::uiDark, true },
+                                                   std::tuple { "light", FigureStyle::light, false } })
+        {
+            snapshot.forPrint = thesis;
+
+            for (const auto& size :
+                 { juce::Point<int> { 1280, 720 }, juce::Point<int> { 1800, 1050 }, juce::Point<int> { 3840, 2160 } })
+            {
+                const auto printed = test::printFigure (snapshot, style, size.x, size.y);
+                const auto where = juce::String (key) + " " + name + " at " + size.toString();
+
+                for (const auto* label :
+                     { "left / L", "center / C", "right / R", "Low 20-200", "Mid 200-2k", "High 2k-20k" })
+                {
+                    const auto* t = test::findText (printed, [label] (const juce::String& s) { return s == label; });
+                    EXPECT_NE (t, nullptr) << where << ": no \"" << label << "\"";
+                    EXPECT_TRUE (t == nullptr || ! t->elided) << where << ": \"" << t->shown << "\"";
+                }
+
+                const auto faults = test::pictureFaults (printed);
+                EXPECT_TRUE (faults.empty()) << where << test::joined (faults);
+
+                if (size == juce::Point<int> { 1800, 1050 })
+                    saveSample (printed.image, juce::String (key) + "_bands_" + name + "_1800x1050");
             }
         }
     }
