@@ -29,6 +29,22 @@ struct PrintedFigure
     bool forPrint = false;                        // laid out for print
 };
 
+/** A figure style with the name its samples carry. */
+struct LegibilityStyle
+{
+    const char* name;
+    FigureStyle style;
+};
+
+/** The four styles, each once: light, academic, dark and UI dark. */
+inline constexpr LegibilityStyle legibilityStyles[] = { { "light", FigureStyle::light },
+                                                        { "academic", FigureStyle::academic },
+                                                        { "dark", FigureStyle::dark },
+                                                        { "ui_dark", FigureStyle::uiDark } };
+
+/** Writes the picture to test-output/legibility/<name>.png for review. */
+void saveLegibilitySample (const juce::Image& image, const juce::String& name);
+
 /** Renders the figure the way the job runner does, with its text and plots logged. */
 PrintedFigure printFigure (const FigureSnapshot& snapshot, FigureStyle style, int width, int height);
 

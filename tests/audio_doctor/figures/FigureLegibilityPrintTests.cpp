@@ -21,26 +21,10 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    struct Style
-    {
-        const char* name;
-        FigureStyle style;
-    };
+    using Style = test::LegibilityStyle;
+    constexpr const auto& allStyles = test::legibilityStyles;
 
-    constexpr Style allStyles[] = { { "light", FigureStyle::light },
-                                    { "academic", FigureStyle::academic },
-                                    { "dark", FigureStyle::dark },
-                                    { "ui_dark", FigureStyle::uiDark } };
-
-    void saveSample (const juce::Image& image, const juce::String& name)
-    {
-        auto folder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("legibility");
-        folder.createDirectory();
-        const auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
+    void saveSample (const juce::Image& image, const juce::String& name) { test::saveLegibilitySample (image, name); }
 
     /** A -12 dBFS sine of 1.5 s, analysed. */
     const Asset& steadyTone (double hz)
