@@ -217,8 +217,8 @@ namespace
         juce::Point<float> at (float t, float f) const { return projectTerrainPoint (area, t, f, 0.0f, camera); }
     };
 
-    /** The grid lines (when all are drawn) and labels at round times, at most four intervals; in print a time label
-        that would print over the one before it is left out (a flat box crowds them). */
+    /** The grid lines (when all are drawn) and labels at round times, at most four intervals; a time label that would
+        print over the one before it is left out (a flat box crowds them). */
     void drawTerrainTimeTicks (juce::Graphics& g, const TerrainFrameStyle& frame, float maxDurationSeconds,
                                bool timeReversed, bool allLines, bool labels)
     {
@@ -247,7 +247,7 @@ namespace
             const auto q = p (u, 0);
             g.setColour (frame.label);
 
-            if (frame.print)
+            // a label that would print over the one before it is left out (a flat box, or a small figure, crowds them)
             {
                 const auto width = FigureText::width (formatTimeTick (seconds, step), labelHeight, true);
                 const auto height = 1.1f * std::max (labelHeight, FigureText::minimumHeight());
