@@ -550,6 +550,32 @@ namespace
         return candidates;
     }
 
+    /** Whether a peak is a spectral line, as the partials of a periodic sound are: the bins within 6 dB of it span
+        fewer than six bins or 3 % of its frequency (about half a semitone), whichever is wider. A resonance, or a filter's bell
+        on a broadband sound (an impulse through an EQ), peaks far wider and is no harmonic. */
+    bool isLinePeak (const SpectrumPeak& peak, const SpectrumBins& bins)
+    {
+        const int lastBin = bins.fftSize / 2 - 1;
+        const double binHz = bins.sampleRate / static_cast<double> (bins.fftSize);
+        const auto& m = bins.wholeFrameMagnitude.empty() ? bins.magnitude : bins.wholeFrameMagnitude;
+        if (lastBin < 2 || ! (binHz > 0.0) || static_cast<int> (m.size()) <= lastBin)
+            return true;
+
+        int k = juce::jlimit (1, lastBin, static_cast<int> (std::round (static_cast<double> (peak.frequencyHz) / binHz)));
+        for (const int b : { k - 1, k + 1 })
+            if (b >= 1 && b <= lastBin && m[static_cast<size_t> (b)] > m[static_cast<size_t> (k)])
+                k = b;
+
+        const double half = 0.5 * m[static_cast<size_t> (k)];
+        const int widest = std::max (6, static_cast<int> (0.03 * static_cast<double> (peak.frequencyHz) / binHz));
+        int lo = k, hi = k;
+        while (lo > 1 && m[static_cast<size_t> (lo - 1)] >= half && hi - lo < widest)
+            --lo;
+        while (hi < lastBin && m[static_cast<size_t> (hi + 1)] >= half && hi - lo < widest)
+            ++hi;
+        return hi - lo < widest;
+    }
+
     /** Whether the labelled peaks form a harmonic series of f0. Up to the tenth harmonic a harmonic's window
         (harmonicToleranceCents either side) covers at most half the space to the next one, so there the peaks of
         a noise-like sound fall between harmonics as often as on them. From the fundamental to there, a series holds
@@ -591,8 +617,8 @@ namespace
 
     /** Keeps the loudest candidates, at most 48 and none within 32 cents of a louder one,
         sorts them by frequency and labels them against their fundamental where they form a harmonic series
-        (otherwise they stay unlabelled). */
-    std::vector<SpectrumPeak> acceptAndLabel (std::vector<SpectrumPeak> candidates)
+        (otherwise they stay unlabelled). With the bins, only a line (isLinePeak) is a harmonic. */
+    std::vector<SpectrumPeak> acceptAndLabel (std::vector<SpectrumPeak> candidates, const SpectrumBins* bins)
     {
         std::vector<SpectrumPeak> peaks;
         std::stable_sort (candidates.begin(), candidates.end(),
@@ -628,7 +654,8 @@ namespace
                 peak.harmonicNumber = n;
                 peak.expectedHz = static_cast<float> (n) * f0;
                 peak.deltaCents = centsBetween (peak.frequencyHz, peak.expectedHz);
-                peak.nearHarmonic = std::abs (peak.deltaCents) <= harmonicToleranceCents;
+                peak.nearHarmonic = std::abs (peak.deltaCents) <= harmonicToleranceCents
+                                    && (bins == nullptr || isLinePeak (peak, *bins));
             }
             if (! formsHarmonicSeries (peaks, f0))
                 for (auto& peak : peaks)
@@ -640,12 +667,13 @@ namespace
 
 std::vector<SpectrumPeak> findSpectrumPeaks (const std::vector<CurvePoint>& spectrum)
 {
-    return acceptAndLabel (findCandidates (spectrum, nullptr));
+    return acceptAndLabel (findCandidates (spectrum, nullptr), nullptr);
 }
 
 std::vector<SpectrumPeak> findSpectrumPeaks (const std::vector<CurvePoint>& spectrum, const SpectrumBins& bins)
 {
-    return acceptAndLabel (findCandidates (spectrum, bins.empty() ? nullptr : &bins));
+    const auto* measured = bins.empty() ? nullptr : &bins;
+    return acceptAndLabel (findCandidates (spectrum, measured), measured);
 }
 
 float estimateFundamental (const std::vector<SpectrumPeak>& peaks)

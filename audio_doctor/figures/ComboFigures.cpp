@@ -201,10 +201,31 @@ void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area
     if (look.print)
         FigureText::draw (g, note, layout.note, 18.0f, false, juce::Justification::centredRight);
     else
-        FigureText::draw (g, note, juce::Rectangle<float> (layout.lower.getX() + 86.0f, layout.lower.getY() + 12.0f,
-                                                           juce::jmax (0.0f, layout.lower.getWidth() - 172.0f),
-                                                           juce::jmin (juce::jmax (0.0f, layout.lower.getHeight() - 24.0f), 24.0f)),
-                          18.0f, false, juce::Justification::centredRight);
+    {
+        // right of the chart's title, never over it: set smaller where the row is short, then on two lines
+        const auto titleRight = layout.lower.getX() + 12.0f
+                              + FigureText::width ("Apparent Attenuation Delta", FigureText::setHeight (34.0f), true) + 16.0f;
+        const auto left = juce::jmax (layout.lower.getX() + 86.0f, titleRight);
+        const juce::Rectangle<float> row (left, layout.lower.getY() + 2.0f,
+                                          juce::jmax (0.0f, layout.lower.getRight() - 12.0f - left),
+                                          juce::jmin (juce::jmax (0.0f, layout.lower.getHeight() - 4.0f), 40.0f));
+        const auto smallest = FigureText::minimumHeight();
+        const auto height = FigureText::heightToFit (note, 18.0f, row.getWidth(), false, smallest);
+
+        if (FigureText::width (note, height, false) <= row.getWidth() + 0.5f)
+        {
+            FigureText::draw (g, note, row, height, false, juce::Justification::centredRight);
+        }
+        else
+        {
+            const juce::String first ("Negative delta = apparent attenuation,"), second ("not plugin-internal gain reduction.");
+            const auto lineHeight = FigureText::heightToFit (first, 18.0f, row.getWidth(), false, smallest);
+            FigureText::draw (g, first, row.withHeight (row.getHeight() / 2.0f), lineHeight, false,
+                              juce::Justification::centredRight);
+            FigureText::draw (g, second, row.withTrimmedTop (row.getHeight() / 2.0f), lineHeight, false,
+                              juce::Justification::centredRight);
+        }
+    }
 
     drawSourceMetricStrip (g, layout.strip, snapshot, look, metricDetailDynamics);
 }

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <memory>
 
+#include <limits>
+
 namespace veldranix::audio_doctor
 {
 
@@ -380,6 +382,37 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    /** The title as printed: one line when it was set smaller to fit (above the smallest height) or fits the width,
+        else two, broken at the blank that leaves the longer line shortest (a title without a blank stays one line). */
+    juce::StringArray printTitleLines (const juce::String& title, float height, float smallest, float width)
+    {
+        if (height > smallest + 0.01f || FigureText::width (title, height, true) <= width)
+            return { title };
+
+        auto best = -1;
+        auto bestWidth = std::numeric_limits<float>::max();
+
+        for (int i = title.indexOfChar (' '); i > 0; i = title.indexOfChar (i + 1, ' '))
+        {
+            const auto longer = juce::jmax (FigureText::width (title.substring (0, i), height, true),
+                                            FigureText::width (title.substring (i + 1), height, true));
+
+            if (longer < bestWidth)
+            {
+                bestWidth = longer;
+                best = i;
+            }
+        }
+
+        if (best < 0)
+            return { title };
+
+        return { title.substring (0, best), title.substring (best + 1) };
+    }
+} // namespace
+
 juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapshot, FigureStyle style, int width,
                                 int height)
 {
@@ -401,20 +434,37 @@ juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapsh
 
     const juce::Rectangle<float> titleRow (28.0f, 28.0f, (float) juce::jmax (0, layout.x - 56),
                                            titleRowHeight (layout.y));
-    // a print title too long for its row is set smaller, down to 10 pt, before it is cut
+    // a print title too long for its row is set smaller, down to 10 pt; one still too long (a user's own title) is
+    // set on two lines, the figure below it moved down by a row, and never cut
     const auto title = "VELDRANIX Audio Doctor - " + figureDisplayTitle (snapshot.title);
     auto titleHeight = 34.0f;
+    auto content = layoutContentArea (layout.x, layout.y);
+    g.setColour (palette.ink);
 
     if (forPrint)
-        titleHeight =
-            FigureText::heightToFit (title, titleHeight, titleRow.getWidth(), true, figurePrintTextHeight (10.0f));
+    {
+        const auto smallest = figurePrintTextHeight (10.0f);
+        titleHeight = FigureText::heightToFit (title, titleHeight, titleRow.getWidth(), true, smallest);
+        const auto lines = printTitleLines (title, titleHeight, smallest, titleRow.getWidth());
+        auto row = titleRow;
 
-    g.setColour (palette.ink);
-    FigureText::draw (g, title, titleRow, titleHeight, true, juce::Justification::centredLeft);
+        for (const auto& line : lines)
+        {
+            FigureText::draw (g, line, row, titleHeight, true, juce::Justification::centredLeft);
+            row.translate (0.0f, titleRow.getHeight());
+        }
+
+        const auto below = titleRow.getHeight() * (float) (lines.size() - 1);
+        content = content.withTrimmedTop (juce::jmin (content.getHeight(), below));
+    }
+    else
+    {
+        FigureText::draw (g, title, titleRow, titleHeight, true, juce::Justification::centredLeft);
+    }
 
     // no panel title or label of the figure is set larger than the figure's own title
     const FigureText::ScopedMaximumHeight underTheTitle (titleHeight);
-    factsOf (drawnKind (snapshot.kind)).draw (g, layoutContentArea (layout.x, layout.y), snapshot, look);
+    factsOf (drawnKind (snapshot.kind)).draw (g, content, snapshot, look);
     return image;
 }
 

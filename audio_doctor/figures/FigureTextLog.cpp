@@ -46,6 +46,12 @@ void FigureTextLog::noteScene (juce::Rectangle<float> scene)
         log->scenes.push_back (scene);
 }
 
+void FigureTextLog::notePicture (juce::Rectangle<float> picture)
+{
+    if (auto* log = currentLog())
+        log->pictures.push_back (picture);
+}
+
 void FigureTextLog::noteCover (const juce::Path& shape)
 {
     if (auto* log = currentLog())

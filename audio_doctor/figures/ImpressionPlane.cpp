@@ -286,11 +286,13 @@ void drawImpressionFrequencyLabels (juce::Graphics& g, const ImpressionPlane& pl
         const auto box = labelRect (at.x + labels.dx, at.y + (plane.side ? labels.dySide : labels.dyFront),
                                     labels.boxWidth, labels.boxHeight);
 
-        if (print)
+        // a label that would print over one before it (or the caption) is left out, in print and on screen, where a
+        // small figure crowds the ticks together
         {
+            const auto inkHeight = print ? labels.inkHeight : 0.7f * labels.textHeight;
             const auto ink =
-                juce::Rectangle<float> ((float) box.getX(), (float) box.getCentreY() - 0.6f * labels.inkHeight,
-                                        FigureText::width (label, labels.textHeight, true), 1.2f * labels.inkHeight);
+                juce::Rectangle<float> ((float) box.getX(), (float) box.getCentreY() - 0.6f * inkHeight,
+                                        FigureText::width (label, labels.textHeight, true), 1.2f * inkHeight);
 
             if (std::any_of (placed.begin(), placed.end(), [&] (const auto& other) { return other.intersects (ink); }))
                 continue;

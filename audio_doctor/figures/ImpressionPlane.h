@@ -90,8 +90,9 @@ struct ImpressionTickLabels
 };
 
 /** The frequency labels up to topHz along the plane's depth (its left edge seen from the side, else its right
-    edge), then the caption at the right of its box, all in the current colour. In print, where the foreshortened
-    axis crowds them, a label whose ink would touch the caption or a label set before it is left out. */
+    edge), then the caption at the right of its box, all in the current colour. Where the foreshortened axis crowds
+    them (in print, or in a small figure), a label whose ink would touch the caption or a label set before it is left
+    out. */
 void drawImpressionFrequencyLabels (juce::Graphics& g, const ImpressionPlane& plane, float topHz,
                                     const ImpressionTickLabels& labels, bool print, const juce::String& caption,
                                     juce::Rectangle<int> captionBox, float captionHeight);

@@ -82,6 +82,13 @@ juce::String sourceMetricText (const Asset& asset, const juce::String& label)
          + formatFixed (s.rmsDb, 1) + " dB | crest " + formatFixed (s.crestDb, 1) + " dB";
 }
 
+const Asset* attenuationReference (const FigureSnapshot& snapshot) noexcept
+{
+    // the source at the first position, when another source is shown beside it
+    const auto& assets = snapshot.displayAssets;
+    return assets[1] != nullptr || assets[2] != nullptr ? assets[0] : nullptr;
+}
+
 juce::String apparentAttenuationSummaryText (const Asset* reference, const Asset* target)
 {
     if (reference == nullptr || target == nullptr)
@@ -146,6 +153,14 @@ juce::String sourceMetricDetailText (const Asset* asset, const juce::String& lab
 
         if (! isReference)
         {
+            // the first position is the reference of the others and is not measured against itself; a source with
+            // no reference (alone in the figure) says so
+            if (reference == asset)
+                return text;
+
+            if (reference == nullptr)
+                return text + " | apparent attenuation n/a: no reference source";
+
             const auto attenuation = apparentAttenuationSummaryText (reference, asset);
 
             if (attenuation.isNotEmpty())
@@ -401,7 +416,7 @@ namespace
             row.position = i;
             row.first = wrapItems (reverb ? reverbMetricText (*asset, label) : sourceMetricText (*asset, label), textWidth, 22.0f, true);
             row.detail = wrapItems (reverb ? reverbMetricDetailText (*asset)
-                                           : sourceMetricDetailText (asset, label, detailMode, snapshot.displayAssets[0]),
+                                           : sourceMetricDetailText (asset, label, detailMode, attenuationReference (snapshot)),
                                     textWidth, 19.0f, false);
             rows.push_back (std::move (row));
         }
@@ -584,7 +599,7 @@ void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
 
         if (detailed)
         {
-            const auto detail = sourceMetricDetailText (asset, label, detailMode, snapshot.displayAssets[0]);
+            const auto detail = sourceMetricDetailText (asset, label, detailMode, attenuationReference (snapshot));
 
             if (detail.isNotEmpty())
             {

@@ -97,6 +97,10 @@ juce::String reverbMetricDetailText (const Asset& asset);
 /** The parameter text of one legend row. */
 juce::String pluginParameterText (const PluginFigureInfo& info);
 
+/** The reference the apparent attenuation of a figure's sources is measured against: the source at the first position
+    when another source is shown beside it, else none. */
+const Asset* attenuationReference (const FigureSnapshot& snapshot) noexcept;
+
 /** "apparent attenuation max ... | mean delta ... | max lift ..."; empty when either asset is
     missing or the summary is not valid. */
 juce::String apparentAttenuationSummaryText (const Asset* reference, const Asset* target);

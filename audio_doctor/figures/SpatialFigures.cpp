@@ -103,8 +103,13 @@ namespace
 
         const auto areas = columnAreas (series.size(), frame.x0, py, frame.width, ph);
 
+        // each panel draws inside its own column: no label of one crosses into its neighbour
         for (size_t k = 0; k < areas.size(); ++k)
+        {
+            const juce::Graphics::ScopedSaveState panelOnly (g);
+            g.reduceClipRegion (areas[k].getSmallestIntegerContainer());
             drawPanel (areas[k], series[k]);
+        }
 
         drawSpatialMetrics (g, rect (frame.x0, py + rem - mh, frame.width, mh), series, look);
     }
@@ -178,14 +183,32 @@ void drawBandHighlightLegend (juce::Graphics& g, juce::Rectangle<float> area, co
     const auto& palette = look.palette();
     const auto inner = rect (area.getX() + 4, area.getY() + 2, area.getWidth() - 8, area.getHeight() - 4);
     const auto n = (int) bands.bands.size();
-    const auto chipWidth = (inner.getWidth() - 10.0f * (float) (n - 1)) / (float) std::max (n, 1);
     const auto anyActive = std::any_of (bands.bands.begin(), bands.bands.end(), [] (const auto& b) { return b.active; });
+
+    // each chip as wide as its swatch and text, the room left shared out evenly; where the texts do not fit at their
+    // size they are set smaller together, never cut
+    auto textHeight = 20.0f;
+    const auto spacing = 10.0f * (float) (n - 1);
+    const auto chipChrome = 30.0f + 6.0f + 4.0f;
+    auto textsWidth = [&] (float height)
+    {
+        auto sum = 0.0f;
+        for (const auto& band : bands.bands)
+            sum += FigureText::width (bandLegendText (band), height, true);
+        return sum;
+    };
+    const auto roomForTexts = std::max (1.0f, inner.getWidth() - spacing - chipChrome * (float) n);
+    const auto set = FigureText::setHeight (textHeight);
+    if (textsWidth (set) > roomForTexts)
+        textHeight = std::max (FigureText::minimumHeight(), set * roomForTexts / textsWidth (set));
+    const auto spare = std::max (0.0f, roomForTexts - textsWidth (FigureText::setHeight (textHeight))) / (float) std::max (n, 1);
 
     auto x = inner.getX();
     auto remaining = inner.getWidth();
 
     for (const auto& band : bands.bands)
     {
+        const auto chipWidth = chipChrome + FigureText::width (bandLegendText (band), FigureText::setHeight (textHeight), true) + spare;
         const auto chip = std::max (0.0f, std::min (remaining, chipWidth));
         const auto shownActive = band.active || ! anyActive;
         const auto swatch = std::min (chip, 30.0f);
@@ -196,7 +219,7 @@ void drawBandHighlightLegend (juce::Graphics& g, juce::Rectangle<float> area, co
         const auto gap = std::min (chip - swatch, 6.0f);
         g.setColour (shownActive ? palette.ink : palette.secondaryText.withMultipliedAlpha (0.48f));
         text (g, bandLegendText (band), rect (x + swatch + gap, inner.getY(), chip - swatch - gap, inner.getHeight()),
-              20.0f, true, juce::Justification::centredLeft);
+              textHeight, true, juce::Justification::centredLeft);
 
         x += chip;
         remaining -= chip;
@@ -379,7 +402,8 @@ void drawSpatialImpressionFigure (juce::Graphics& g, juce::Rectangle<float> area
     drawCard (g, area, look);
     auto frame = cardFrame (area, look);
 
-    const auto hh = std::min (frame.rem, 68.0f);
+    // with the band legend above it the L-C-R key needs a taller header to be drawn at all
+    const auto hh = std::min (frame.rem, snapshot.bandHighlight.enabled ? 84.0f : 68.0f);
     frame.rem -= hh;
     // in print the key leaves the title its width
     const auto kw = std::min (frame.width, look.print ? std::max (0.0f, frame.width - 440.0f) : 600.0f);
@@ -389,7 +413,10 @@ void drawSpatialImpressionFigure (juce::Graphics& g, juce::Rectangle<float> area
     {
         const auto lh = std::min (hh, 32.0f);
         const auto gap = std::min (hh - lh, 4.0f);
-        drawBandHighlightLegend (g, rect (kx, frame.y0, kw, lh), snapshot.bandHighlight, look);
+        // the legend, above the key, may also take the width the title leaves beside the key
+        const auto titleWidth = FigureText::width ("Spatial Impression L-C-R", look.print ? 30.0f : 32.0f, true);
+        const auto lx = std::max (frame.x0, std::min (kx, frame.x0 + titleWidth + 24.0f));
+        drawBandHighlightLegend (g, rect (lx, frame.y0, frame.x0 + frame.width - lx, lh), snapshot.bandHighlight, look);
         drawImpressionColourKey (g, rect (kx, frame.y0 + lh + gap, kw, hh - lh - gap), look);
     }
     else

@@ -6,6 +6,7 @@
 #include "audio_doctor/figures/FigureFormatting.h"
 #include "audio_doctor/figures/FigurePalette.h"
 #include "audio_doctor/figures/FigureText.h"
+#include "audio_doctor/figures/FigureTextLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +42,8 @@ namespace
             case FigureStyle::light:
                 return { juce::Colour (0xFFFBFCFE), juce::Colour (0x33334155), juce::Colour (0xFF334155) };
             case FigureStyle::academic:
-                return { juce::Colour (0xFFEEF2F7), juce::Colour (0xFFD7DEE8), juce::Colour (0xFF374151) };
+                // the grid is translucent, as in the light style: a line of energy under it still shows
+                return { juce::Colour (0xFFEEF2F7), juce::Colour (0x33334155), juce::Colour (0xFF374151) };
             case FigureStyle::uiDark:
                 return { juce::Colour (0xFF111923), withFigureAlpha (juce::Colours::white, 0.18f),
                          withFigureAlpha (juce::Colours::white, 0.86f) };
@@ -319,7 +321,10 @@ namespace
         }
         else if (image.isValid())
         {
-            drawn = styledSpectrogram (image, colour, look);
+            // resampled here, at the size it is drawn, so that a line one row high is not averaged away
+            const auto width = juce::roundToInt (imageArea.getWidth() * look.scale);
+            const auto height = juce::roundToInt (imageArea.getHeight() * look.scale);
+            drawn = styledSpectrogram (linearFrequencySpectrogramImage (image, sampleRate, width, height), colour, look);
         }
 
         if (drawn.isValid() && panel.getHeight() > 0.0f)
@@ -328,6 +333,7 @@ namespace
             g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
             g.drawImage (drawn, imageArea, juce::RectanglePlacement::stretchToFit);
             g.restoreState();
+            FigureTextLog::notePicture (imageArea);
         }
     }
 
@@ -686,81 +692,113 @@ void drawPrintSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area,
                       23.0f, true, juce::Justification::centred);
 }
 
+namespace
+{
+    /** The image resampled to width x height: output row y shows, in each column, the brightest of the linear source
+        rows between the frequencies bandOf (y) gives (upper, lower). */
+    template <typename BandOf>
+    juce::Image spectrogramRowsResampled (const juce::Image& image, float nyquist, int width, int height, BandOf&& bandOf)
+    {
+        const auto sourceWidth = image.getWidth(), sourceHeight = image.getHeight();
+        juce::Image result (juce::Image::RGB, width, height, true);
+
+        // opaque ARGB or RGB pixels are read straight from the bitmap; anything else through the framework
+        const auto copy = image.getFormat() == juce::Image::ARGB || image.getFormat() == juce::Image::RGB
+                              ? image
+                              : image.convertedToFormat (juce::Image::ARGB);
+        const auto isArgb = copy.getFormat() == juce::Image::ARGB;
+        const juce::Image::BitmapData src (copy, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData dst (result, juce::Image::BitmapData::writeOnly);
+
+        // row (h - 1 - k) of the source shows the linear frequency k / h of the Nyquist frequency
+        const auto sourceRow = [&] (float hz)
+        {
+            return juce::jlimit (0, sourceHeight - 1, sourceHeight - 1 - (int) std::floor (hz / nyquist * (float) sourceHeight));
+        };
+
+        std::vector<int> columnOffset ((size_t) width);
+
+        for (int x = 0; x < width; ++x)
+            columnOffset[(size_t) x] = juce::jmin (sourceWidth - 1, (int) ((float) x * (float) sourceWidth / (float) width))
+                                     * src.pixelStride;
+
+        std::vector<int> best ((size_t) width);
+
+        for (int y = 0; y < height; ++y)
+        {
+            const auto [upper, lower] = bandOf (y);
+            const auto first = sourceRow (upper), last = sourceRow (lower);
+            auto* out = dst.getLinePointer (y);
+            std::fill (best.begin(), best.end(), -1);
+
+            for (int r = first; r <= last; ++r)
+            {
+                const auto* in = src.getLinePointer (r);
+
+                for (int x = 0; x < width; ++x)
+                {
+                    const auto* p = in + columnOffset[(size_t) x];
+                    juce::uint8 red, green, blue;
+
+                    if (isArgb)
+                    {
+                        auto pixel = *reinterpret_cast<const juce::PixelARGB*> (p);
+                        pixel.unpremultiply();
+                        red = pixel.getRed(); green = pixel.getGreen(); blue = pixel.getBlue();
+                    }
+                    else
+                    {
+                        const auto* pixel = reinterpret_cast<const juce::PixelRGB*> (p);
+                        red = pixel->getRed(); green = pixel->getGreen(); blue = pixel->getBlue();
+                    }
+
+                    const int v = juce::jmax (red, green, blue);
+
+                    if (v > best[(size_t) x])
+                    {
+                        best[(size_t) x] = v;
+                        reinterpret_cast<juce::PixelRGB*> (out + x * dst.pixelStride)->setARGB (255, red, green, blue);
+                    }
+                }
+            }
+        }
+
+        return result;
+    }
+} // namespace
+
 juce::Image logFrequencySpectrogramImage (const juce::Image& image, double sampleRate, float minHz, int width, int height)
 {
     if (! image.isValid() || width <= 0 || height <= 0)
         return {};
 
-    const auto sourceWidth = image.getWidth(), sourceHeight = image.getHeight();
     const auto nyquist = nyquistOf (sampleRate);
-    juce::Image result (juce::Image::RGB, width, height, true);
 
     if (! (nyquist > minHz))
-        return result;
+        return juce::Image (juce::Image::RGB, width, height, true);
 
-    // opaque ARGB or RGB pixels are read straight from the bitmap; anything else through the framework
-    const auto copy = image.getFormat() == juce::Image::ARGB || image.getFormat() == juce::Image::RGB
-                          ? image
-                          : image.convertedToFormat (juce::Image::ARGB);
-    const auto isArgb = copy.getFormat() == juce::Image::ARGB;
-    const juce::Image::BitmapData src (copy, juce::Image::BitmapData::readOnly);
-    juce::Image::BitmapData dst (result, juce::Image::BitmapData::writeOnly);
-
-    // row (h - 1 - k) of the source shows the linear frequency k / h of the Nyquist frequency
-    const auto sourceRow = [&] (float hz)
+    // each row shows the loudest of its own band and the band of the row above it: a steady tone, one source row
+    // high, is drawn two rows high at every size, so no grid line or resampling of the picture can hide it
+    return spectrogramRowsResampled (image, nyquist, width, height, [&] (int y)
     {
-        return juce::jlimit (0, sourceHeight - 1, sourceHeight - 1 - (int) std::floor (hz / nyquist * (float) sourceHeight));
-    };
+        const auto at = [&] (int row)
+        { return minHz * std::pow (nyquist / minHz, juce::jmin (1.0f, 1.0f - (float) row / (float) height)); };
+        return std::pair { at (y - 1), at (y + 1) };
+    });
+}
 
-    std::vector<int> columnOffset ((size_t) width);
+juce::Image linearFrequencySpectrogramImage (const juce::Image& image, double sampleRate, int width, int height)
+{
+    if (! image.isValid() || width <= 0 || height <= 0)
+        return {};
 
-    for (int x = 0; x < width; ++x)
-        columnOffset[(size_t) x] = juce::jmin (sourceWidth - 1, (int) ((float) x * (float) sourceWidth / (float) width))
-                                 * src.pixelStride;
-
-    std::vector<int> best ((size_t) width);
-
-    for (int y = 0; y < height; ++y)
+    // as on the log scale, each row takes the loudest of its band and the one above it
+    const auto nyquist = nyquistOf (sampleRate);
+    return spectrogramRowsResampled (image, nyquist, width, height, [&] (int y)
     {
-        const auto upper = minHz * std::pow (nyquist / minHz, 1.0f - (float) y / (float) height);
-        const auto lower = minHz * std::pow (nyquist / minHz, 1.0f - (float) (y + 1) / (float) height);
-        const auto first = sourceRow (upper), last = sourceRow (lower);
-        auto* out = dst.getLinePointer (y);
-        std::fill (best.begin(), best.end(), -1);
-
-        for (int r = first; r <= last; ++r)
-        {
-            const auto* in = src.getLinePointer (r);
-
-            for (int x = 0; x < width; ++x)
-            {
-                const auto* p = in + columnOffset[(size_t) x];
-                juce::uint8 red, green, blue;
-
-                if (isArgb)
-                {
-                    auto pixel = *reinterpret_cast<const juce::PixelARGB*> (p);
-                    pixel.unpremultiply();
-                    red = pixel.getRed(); green = pixel.getGreen(); blue = pixel.getBlue();
-                }
-                else
-                {
-                    const auto* pixel = reinterpret_cast<const juce::PixelRGB*> (p);
-                    red = pixel->getRed(); green = pixel->getGreen(); blue = pixel->getBlue();
-                }
-
-                const int v = juce::jmax (red, green, blue);
-
-                if (v > best[(size_t) x])
-                {
-                    best[(size_t) x] = v;
-                    reinterpret_cast<juce::PixelRGB*> (out + x * dst.pixelStride)->setARGB (255, red, green, blue);
-                }
-            }
-        }
-    }
-
-    return result;
+        const auto at = [&] (int row) { return nyquist * juce::jlimit (0.0f, 1.0f, 1.0f - (float) row / (float) height); };
+        return std::pair { at (y - 1), at (y + 1) };
+    });
 }
 
 namespace
@@ -793,6 +831,7 @@ namespace
             g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
             g.drawImage (drawn, image, juce::RectanglePlacement::stretchToFit);
             g.restoreState();
+            FigureTextLog::notePicture (image);
         }
     }
 

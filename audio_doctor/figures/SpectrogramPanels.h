@@ -34,6 +34,9 @@ void drawSpectrogramAbcPanels (juce::Graphics& g, juce::Rectangle<float> area, c
     sample rate (top): each pixel shows the brightest of the linear rows it covers, in its nearest column. */
 juce::Image logFrequencySpectrogramImage (const juce::Image& image, double sampleRate, float minHz, int width, int height);
 
+/** The same on the image's own linear frequency scale: each pixel shows the brightest of the rows it covers. */
+juce::Image linearFrequencySpectrogramImage (const juce::Image& image, double sampleRate, int width, int height);
+
 /** One panel: image scaled to its share of the longest duration, label, frequency scale and,
     when an asset is given, its stage markers. */
 void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, const juce::Image& image,

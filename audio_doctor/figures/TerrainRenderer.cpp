@@ -217,8 +217,8 @@ namespace
         juce::Point<float> at (float t, float f) const { return projectTerrainPoint (area, t, f, 0.0f, camera); }
     };
 
-    /** The grid lines (when all are drawn) and labels at round times, at most four intervals; in print a time label
-        that would print over the one before it is left out (a flat box crowds them). */
+    /** The grid lines (when all are drawn) and labels at round times, at most four intervals; a time label that would
+        print over the one before it is left out (a flat box crowds them). */
     void drawTerrainTimeTicks (juce::Graphics& g, const TerrainFrameStyle& frame, float maxDurationSeconds,
                                bool timeReversed, bool allLines, bool labels)
     {
@@ -247,7 +247,7 @@ namespace
             const auto q = p (u, 0);
             g.setColour (frame.label);
 
-            if (frame.print)
+            // a label that would print over the one before it is left out (a flat box, or a small figure, crowds them)
             {
                 const auto width = FigureText::width (formatTimeTick (seconds, step), labelHeight, true);
                 const auto height = 1.1f * std::max (labelHeight, FigureText::minimumHeight());
@@ -260,12 +260,27 @@ namespace
                 lastTimeLabel = ink;
             }
 
+            // a label is kept inside the panel the terrain is drawn in (the clip), or left out where it has no room
+            auto box = (front ? labelRect (q.x - 58, q.y + 14 - nearer, 116, labelBox - 2)
+                              : labelRect (q.x - 150 + 5 * nearer, q.y - labelBox / 2, 122 - 5 * nearer, labelBox))
+                           .toFloat();
+            const auto inside = g.getClipBounds().toFloat();
+            const auto inkWidth = FigureText::width (formatTimeTick (seconds, step), labelHeight, true) + 4.0f;
+            const auto ink = front ? box.withSizeKeepingCentre (inkWidth, box.getHeight())
+                                   : box.withTrimmedLeft (juce::jmax (0.0f, box.getWidth() - inkWidth));
+
+            if (ink.getWidth() > inside.getWidth() || ink.getBottom() > inside.getBottom() + 1.0f
+                || ink.getY() < inside.getY() - 1.0f)
+                continue;
+
+            box.translate ((float) juce::roundToInt (juce::jmax (0.0f, inside.getX() - ink.getX())
+                                                     - juce::jmax (0.0f, ink.getRight() - inside.getRight())),
+                           0.0f);
+
             if (front)
-                text (g, formatTimeTick (seconds, step), labelRect (q.x - 58, q.y + 14 - nearer, 116, labelBox - 2), labelHeight,
-                      true, juce::Justification::centred);
+                text (g, formatTimeTick (seconds, step), box, labelHeight, true, juce::Justification::centred);
             else
-                text (g, formatTimeTick (seconds, step), labelRect (q.x - 150 + 5 * nearer, q.y - labelBox / 2, 122 - 5 * nearer,
-                                                                    labelBox), labelHeight, true, juce::Justification::centredRight);
+                text (g, formatTimeTick (seconds, step), box, labelHeight, true, juce::Justification::centredRight);
         }
     }
 

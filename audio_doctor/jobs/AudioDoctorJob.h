@@ -251,6 +251,9 @@ struct JobThesisRequest : JobFigureOptions
     /** The names it gives for display positions that are no source slot, as written. */
     juce::StringArray unknownSources;
 
+    /** What a "sources" list names after its third element, as written: a figure has three positions. */
+    juce::StringArray beyondThirdSources;
+
     /** The request's Layer Fit section, else the root's. */
     JobLayerFit layerFit;
 

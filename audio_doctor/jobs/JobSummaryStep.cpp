@@ -44,8 +44,12 @@ bool JobSummaryStep::run (juce::String& error)
     {
         text << "## Thesis Figures\n";
         for (const auto& entry : thesisEntries)
+        {
             text << "- " << summaryTicked (jobJsonString (entry, "template", {})) << ": "
                  << jobJsonString (entry, "path", {}) << "\n";
+            if (const auto notes = jobJsonString (entry, "notes", {}); notes.isNotEmpty())
+                text << "  - notes: " << summaryTicked (notes) << "\n";
+        }
         text << "\n";
     }
 

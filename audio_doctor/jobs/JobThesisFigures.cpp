@@ -103,7 +103,7 @@ JobThesisRequest readThesisRequest (const juce::var& job, const juce::var& reque
         jobJsonHas (request, "sharedScale") ? jobJsonFlag (request, "sharedScale", true) : readJobSharedScale (job);
     read.bandHighlight = readBandHighlight (job, request);
     read.layerFit = readJobLayerFit (job, request);
-    read.displaySlots = readThesisSlotChoices (request, &read.unknownSources);
+    read.displaySlots = readThesisSlotChoices (request, &read.unknownSources, &read.beyondThirdSources);
 
     read.cameras = readCameraVariants (request);
     read.times = readTimeReversedVariants (request);
@@ -221,7 +221,8 @@ std::vector<ThesisWindowVariant> readWindowVariants (const juce::var& request)
     return variants;
 }
 
-std::array<juce::String, 3> readThesisSlotChoices (const juce::var& request, juce::StringArray* unknownNames)
+std::array<juce::String, 3> readThesisSlotChoices (const juce::var& request, juce::StringArray* unknownNames,
+                                                   juce::StringArray* beyondThirdNames)
 {
     std::array<juce::String, 3> slots;
 
@@ -242,6 +243,12 @@ std::array<juce::String, 3> readThesisSlotChoices (const juce::var& request, juc
     {
         for (int i = 0; i < juce::jmin (3, array->size()); ++i)
             candidate ((size_t) i, array->getReference (i));
+
+        // a figure has three positions: what a list names after them is not drawn
+        if (beyondThirdNames != nullptr)
+            for (int i = 3; i < array->size(); ++i)
+                if (const auto& value = array->getReference (i); ! value.isVoid() && ! value.isUndefined())
+                    beyondThirdNames->add (value.toString());
         return slots;
     }
 
@@ -261,43 +268,82 @@ std::array<juce::String, 3> readThesisSlotChoices (const juce::var& request, juc
 std::array<juce::String, 3> thesisDisplaySlotsOver (const std::array<juce::String, 3>& choices,
                                                     const std::array<juce::String, 3>& displaySlots)
 {
-    // a request that names its sources shows those and no other: a position it leaves out stays empty, and a
-    // source named twice is drawn once, at its first position
-    if (std::all_of (choices.begin(), choices.end(), [] (const juce::String& c) { return c.isEmpty(); }))
-        return displaySlots;
-
-    auto slots = choices;
-    for (size_t i = 1; i < slots.size(); ++i)
-        for (size_t j = 0; j < i; ++j)
-            if (slots[i].isNotEmpty() && slots[i] == slots[j])
-                slots[i] = {};
+    auto slots = displaySlots;
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (choices[i].isNotEmpty())
+            slots[i] = choices[i];
     return slots;
 }
 
-juce::String thesisSourceNotes (const std::array<juce::String, 3>& choices, const juce::StringArray& unknownNames,
+std::array<juce::String, 3> thesisDrawnSlots (const std::array<juce::String, 3>& positions,
+                                              const std::array<juce::String, 3>& choices)
+{
+    // a source is drawn once: at a position the request names it, the first such, else at the first position
+    // that shows it
+    auto keeperOf = [&] (const juce::String& token)
+    {
+        for (size_t i = 0; i < positions.size(); ++i)
+            if (choices[i].isNotEmpty() && positions[i] == token)
+                return i;
+        for (size_t i = 0; i < positions.size(); ++i)
+            if (positions[i] == token)
+                return i;
+        return positions.size();
+    };
+
+    auto drawn = positions;
+    for (size_t i = 0; i < drawn.size(); ++i)
+        if (positions[i].isNotEmpty() && keeperOf (positions[i]) != i)
+            drawn[i] = {};
+    return drawn;
+}
+
+juce::String thesisSourceNotes (const std::array<juce::String, 3>& choices,
+                                const std::array<juce::String, 3>& positions, const JobThesisRequest& request,
                                 const FigureSnapshot& snapshot)
 {
     juce::StringArray notes;
 
-    if (! unknownNames.isEmpty())
-        notes.add ("Not a source slot: " + unknownNames.joinIntoString (", ") + ".");
+    if (! request.unknownSources.isEmpty())
+        notes.add ("Not a source slot: " + request.unknownSources.joinIntoString (", ") + ".");
 
-    juce::StringArray twice;
-    for (size_t i = 1; i < choices.size(); ++i)
-        for (size_t j = 0; j < i; ++j)
-            if (choices[i].isNotEmpty() && choices[i] == choices[j])
-                twice.addIfNotAlreadyThere (slotTokenLabel (choices[i]));
+    if (! request.beyondThirdSources.isEmpty())
+    {
+        juce::StringArray names;
+        for (const auto& name : request.beyondThirdSources)
+        {
+            const auto token = normaliseSlotToken (name);
+            names.add (sourceSlotForKey (token) >= 0 ? slotTokenLabel (token) : name);
+        }
+        notes.add ("A figure has three positions; not drawn: " + names.joinIntoString (", ") + ".");
+    }
+
+    const auto drawn = thesisDrawnSlots (positions, choices);
+    juce::StringArray twice, displaced;
+    for (size_t i = 0; i < positions.size(); ++i)
+    {
+        if (positions[i].isEmpty() || drawn[i].isNotEmpty())
+            continue;
+        if (choices[i].isNotEmpty())
+            twice.addIfNotAlreadyThere (slotTokenLabel (positions[i]));
+        else
+            for (size_t j = 0; j < drawn.size(); ++j)
+                if (drawn[j] == positions[i])
+                    displaced.add (slotTokenLabel (positions[i]) + " is drawn at position " + juce::String ((int) j + 1)
+                                   + " only; position " + juce::String ((int) i + 1) + " is left empty.");
+    }
     if (! twice.isEmpty())
         notes.add ("Asked for twice, drawn once: " + twice.joinIntoString (", ") + ".");
+    notes.addArray (displaced);
 
     juce::StringArray empty;
     for (size_t i = 0; i < 3; ++i)
-        if (choices[i].isNotEmpty() && snapshot.displayLabels[i].isNotEmpty() && snapshot.displayAssets[i] == nullptr)
-            empty.add (snapshot.displayLabels[i]);
+        if (choices[i].isNotEmpty() && drawn[i].isNotEmpty() && snapshot.displayAssets[i] == nullptr)
+            empty.add (slotTokenLabel (positions[i]));
     if (! empty.isEmpty())
         notes.add ("Not drawn, the slot holds no audio: " + empty.joinIntoString (", ") + ".");
 
-    if (! unknownNames.isEmpty()
+    if (! request.unknownSources.isEmpty()
         && std::all_of (choices.begin(), choices.end(), [] (const juce::String& c) { return c.isEmpty(); }))
         notes.add ("The job's display slots are shown.");
 
@@ -417,12 +463,11 @@ juce::var thesisSourceToVar (int position, const juce::String& slotToken, const 
     return juce::var (object);
 }
 
-juce::var thesisSourcesToVar (const FigureSnapshot& snapshot)
+juce::var thesisSourcesToVar (const std::array<juce::String, 3>& positions, const std::array<const Asset*, 3>& assets)
 {
     juce::Array<juce::var> sources;
     for (size_t i = 0; i < 3; ++i)
-        sources.add (
-            thesisSourceToVar ((int) i + 1, normaliseSlotToken (snapshot.displayLabels[i]), snapshot.displayAssets[i]));
+        sources.add (thesisSourceToVar ((int) i + 1, positions[i], assets[i]));
     return sources;
 }
 

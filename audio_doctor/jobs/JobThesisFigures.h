@@ -38,17 +38,26 @@ std::vector<ThesisTimeVariant> readTimeReversedVariants (const juce::var& reques
 std::vector<ThesisWindowVariant> readWindowVariants (const juce::var& request);
 
 /** The display slot tokens a request chooses ("sources", else "slots", then "source1".."source3");
-    empty text where it chooses none. Names that are no source slot are added to unknownNames, when given. */
-std::array<juce::String, 3> readThesisSlotChoices (const juce::var& request, juce::StringArray* unknownNames = nullptr);
+    empty text where it chooses none. Names that are no source slot are added to unknownNames, and what a list
+    names after its third element to beyondThirdNames, when given. */
+std::array<juce::String, 3> readThesisSlotChoices (const juce::var& request, juce::StringArray* unknownNames = nullptr,
+                                                   juce::StringArray* beyondThirdNames = nullptr);
 
-/** The slots a request's figure shows: exactly the chosen ones (a position not chosen stays empty, a slot chosen
-    twice is kept at its first position) when it chooses any, else the job's display slots. */
+/** The slot token of each position of a request's figure: the job's display slot, replaced where the request
+    chooses one. */
 std::array<juce::String, 3> thesisDisplaySlotsOver (const std::array<juce::String, 3>& choices,
                                                     const std::array<juce::String, 3>& displaySlots);
 
-/** Why a figure does not show every source its request names: names that are no slot, slots named twice, named
-    slots that hold no audio. Empty when it shows them all (and for the job's display slots, which it does not name). */
-juce::String thesisSourceNotes (const std::array<juce::String, 3>& choices, const juce::StringArray& unknownNames,
+/** The positions' tokens as drawn: a source shown at more than one position is drawn once, at the first position
+    the request names it, else at its first position; the other positions are left empty. */
+std::array<juce::String, 3> thesisDrawnSlots (const std::array<juce::String, 3>& positions,
+                                              const std::array<juce::String, 3>& choices);
+
+/** Why a figure does not show every source its positions hold: names that are no slot, names after the third
+    position, sources drawn once though shown at two positions, named slots that hold no audio. Empty when it shows
+    them all. */
+juce::String thesisSourceNotes (const std::array<juce::String, 3>& choices,
+                                const std::array<juce::String, 3>& positions, const JobThesisRequest& request,
                                 const FigureSnapshot& snapshot);
 
 /** Whether a snapshot draws a window of its own (a start before its end) rather than a named one. */
@@ -71,8 +80,8 @@ juce::String thesisFigureFileName (const juce::String& sessionId, int figureInde
 /** One object of a thesis entry's "sources". */
 juce::var thesisSourceToVar (int position, const juce::String& slotToken, const Asset* asset);
 
-/** The three "sources" objects of a snapshot, in display order. */
-juce::var thesisSourcesToVar (const FigureSnapshot& snapshot);
+/** The three "sources" objects of a figure: each position's slot token and the source drawn there (or null). */
+juce::var thesisSourcesToVar (const std::array<juce::String, 3>& positions, const std::array<const Asset*, 3>& assets);
 
 /** Widens the entry's "scaleMinDb" / "scaleMaxDb" by one display source's heatmap range (only
     with a valid heatmap and shared scaling on). */

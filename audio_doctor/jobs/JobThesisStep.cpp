@@ -46,7 +46,8 @@ FigureSnapshot JobThesisStep::snapshotFor (const AudioDoctorJob& job, const JobF
     if (snapshot.kind == layerFitFusion)
         applyLayerFitViewFigure (snapshot.layerFit, request.name);
 
-    sources.fillSnapshotSources (snapshot, thesisDisplaySlotsOver (request.displaySlots, sources.displaySlots),
+    const auto positions = thesisDisplaySlotsOver (request.displaySlots, sources.displaySlots);
+    sources.fillSnapshotSources (snapshot, thesisDrawnSlots (positions, request.displaySlots),
                                  request.layerFit.stems.over (sources.displaySlots), request.layerFit.bounce);
     snapshot.layerFitFigure = snapshot.layerFit.figureType;
     snapshot.layerFitCache = sources.layerFits;
@@ -165,7 +166,9 @@ void JobThesisStep::addEntryFigureKeys (juce::DynamicObject& entry, const JobThe
                                         const ThesisWindowVariant& window, const FigureSnapshot& snapshot,
                                         const juce::String& templateKey) const
 {
-    entry.setProperty ("sources", thesisSourcesToVar (snapshot));
+    // every position names its slot; a source is recorded where the figure draws it (a repeat is left out)
+    const auto positions = thesisDisplaySlotsOver (request.displaySlots, context.sources.displaySlots);
+    entry.setProperty ("sources", thesisSourcesToVar (positions, snapshot.displayAssets));
     entry.setProperty ("sharedScale", snapshot.sharedScale);
     for (const auto* asset : snapshot.displayAssets)
         addThesisScaleRange (snapshot, entry, asset);
@@ -193,7 +196,7 @@ void JobThesisStep::addEntryFigureKeys (juce::DynamicObject& entry, const JobThe
 
     if (snapshot.processingNote.isNotEmpty())
         entry.setProperty ("processingNote", snapshot.processingNote);
-    const auto sourceNotes = thesisSourceNotes (request.displaySlots, request.unknownSources, snapshot);
+    const auto sourceNotes = thesisSourceNotes (request.displaySlots, positions, request, snapshot);
     entry.setProperty ("notes", sourceNotes.isEmpty() ? thesisTemplateNote (templateKey)
                                                       : thesisTemplateNote (templateKey) + " " + sourceNotes);
 }

@@ -519,7 +519,8 @@ namespace
 }
 
 // Harmonics are labelled only where the peaks form a harmonic series: noise-like sources (white and pink noise, a
-// reverberation impulse response rendered by sox) and a tone with inharmonic partials get no harmonic labels at all;
+// reverberation impulse response rendered by sox, an impulse through an EQ bell) and a tone with inharmonic partials get
+// no harmonic labels at all;
 // a sine, a sawtooth and a harmonic series under pink noise 30 dB down keep theirs, within 38 cents of n x f0.
 TEST (Spectrum, OnlyAHarmonicSeriesGetsHarmonicLabels)
 {
@@ -541,6 +542,13 @@ TEST (Spectrum, OnlyAHarmonicSeriesGetsHarmonicLabels)
         { "sine", soxAsset (scratch, "sine.wav", mono, { "synth", "2", "sine", "440", "vol", "0.5" }), 440.0 },
         { "sawtooth", soxAsset (scratch, "saw.wav", mono, { "synth", "2", "sawtooth", "220", "vol", "0.5" }), 220.0 },
         { "inharmonic partials", inharmonicPartials(), 0.0 },
+        // one broad peak of a non-periodic sound: a filter's bell on an impulse is no harmonic
+        { "impulse through a 1 kHz bell", soxRender (scratch, dry, "bell1k.wav", { "-e", "floating-point", "-b", "32" },
+                                                     { "equalizer", "1000", "20q", "+12" }), 0.0 },
+        { "impulse through a 500 Hz bell", soxRender (scratch, dry, "bell500.wav", { "-e", "floating-point", "-b", "32" },
+                                                      { "equalizer", "500", "10q", "+12" }), 0.0 },
+        { "sine through a 1 kHz bell", soxAsset (scratch, "sinebell.wav", mono, { "synth", "2", "sine", "1000", "vol", "0.25",
+                                                                                  "equalizer", "1000", "1q", "+12" }), 1000.0 },
         { "series in noise", soxAsset (scratch, "noisy.wav", { "-m", "-v", "1", scratch.file ("saw.wav").getFullPathName(),
                                                                "-v", "0.03", scratch.file ("pink.wav").getFullPathName() }, {}),
           220.0 },

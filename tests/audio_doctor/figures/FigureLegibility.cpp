@@ -23,6 +23,16 @@
 namespace veldranix::audio_doctor::test
 {
 
+void saveLegibilitySample (const juce::Image& image, const juce::String& name)
+{
+    auto folder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("legibility");
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
 PrintedFigure printFigure (const FigureSnapshot& snapshot, FigureStyle style, int width, int height)
 {
     PrintedFigure printed;
@@ -56,6 +66,9 @@ PrintedFigure printFigure (const FigureSnapshot& snapshot, FigureStyle style, in
 
     for (const auto& scene : log.scenes)
         printed.scenes.push_back (scene * scale);
+
+    for (const auto& picture : log.pictures)
+        printed.pictures.push_back (picture * scale);
 
     for (auto cover : log.covers)
     {

@@ -18,15 +18,32 @@ namespace veldranix::audio_doctor::test
 struct PrintedFigure
 {
     juce::Image image;
-    juce::Image background;                     // the same figure with no text drawn
-    std::vector<FigureTextEntry> texts;         // boxes, clips and heights in image pixels
-    std::vector<juce::Rectangle<float>> plots;  // chart plot areas in image pixels
-    std::vector<juce::Rectangle<float>> marks;  // data markers in image pixels
-    std::vector<juce::Rectangle<float>> scenes; // areas of terrains, L-C-R planes and crystals in image pixels
-    std::vector<FigureTextLog::Cover> covers;   // shapes filled over earlier text (crystals) in image pixels
-    float scale = 1.0f;                         // image pixels per layout unit
-    bool forPrint = false;                      // laid out for print
+    juce::Image background;                       // the same figure with no text drawn
+    std::vector<FigureTextEntry> texts;           // boxes, clips and heights in image pixels
+    std::vector<juce::Rectangle<float>> plots;    // chart plot areas in image pixels
+    std::vector<juce::Rectangle<float>> marks;    // data markers in image pixels
+    std::vector<juce::Rectangle<float>> scenes;   // areas of terrains, L-C-R planes and crystals in image pixels
+    std::vector<FigureTextLog::Cover> covers;     // shapes filled over earlier text (crystals) in image pixels
+    std::vector<juce::Rectangle<float>> pictures; // spectrogram pictures in image pixels
+    float scale = 1.0f;                           // image pixels per layout unit
+    bool forPrint = false;                        // laid out for print
 };
+
+/** A figure style with the name its samples carry. */
+struct LegibilityStyle
+{
+    const char* name;
+    FigureStyle style;
+};
+
+/** The four styles, each once: light, academic, dark and UI dark. */
+inline constexpr LegibilityStyle legibilityStyles[] = { { "light", FigureStyle::light },
+                                                        { "academic", FigureStyle::academic },
+                                                        { "dark", FigureStyle::dark },
+                                                        { "ui_dark", FigureStyle::uiDark } };
+
+/** Writes the picture to test-output/legibility/<name>.png for review. */
+void saveLegibilitySample (const juce::Image& image, const juce::String& name);
 
 /** Renders the figure the way the job runner does, with its text and plots logged. */
 PrintedFigure printFigure (const FigureSnapshot& snapshot, FigureStyle style, int width, int height);

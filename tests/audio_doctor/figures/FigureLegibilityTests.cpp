@@ -23,25 +23,11 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    struct Style
-    {
-        const char* name;
-        FigureStyle style;
-    };
-
-    constexpr Style styles[] = { { "light", FigureStyle::light },
-                                 { "academic", FigureStyle::academic },
-                                 { "dark", FigureStyle::dark },
-                                 { "ui_dark", FigureStyle::uiDark } };
+    constexpr const auto& styles = test::legibilityStyles;
 
     void savePicture (const test::PrintedFigure& printed, const juce::String& name)
     {
-        auto folder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("legibility");
-        folder.createDirectory();
-        const auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (printed.image, out);
+        test::saveLegibilitySample (printed.image, name);
     }
 
     class FigureLegibility : public ::testing::TestWithParam<juce::String>

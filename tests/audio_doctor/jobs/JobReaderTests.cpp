@@ -464,10 +464,9 @@ TEST (JobReader, ThesisRequestDisplaySlotsOverTheJobs)
         for (size_t i = 0; i < 3; ++i)
             EXPECT_EQ (chosen[i], c.chosen[i]);
 
-        // a request that chooses any source shows exactly its choice, one that chooses none the job's display
+        // a position the request chooses shows its choice, every other the job's display slot
         const auto shown = thesisDisplaySlotsOver (chosen, job.displaySlots);
-        const auto choosesAny = chosen[0].isNotEmpty() || chosen[1].isNotEmpty() || chosen[2].isNotEmpty();
         for (size_t i = 0; i < 3; ++i)
-            EXPECT_EQ (shown[i], choosesAny ? chosen[i] : job.displaySlots[i]);
+            EXPECT_EQ (shown[i], chosen[i].isNotEmpty() ? chosen[i] : job.displaySlots[i]);
     }
 }

@@ -211,7 +211,9 @@ TEST_F (JobReportFiles, ThesisEntries)
         EXPECT_EQ (e["palette"].toString(), "ui_dark");
         EXPECT_EQ ((int) e["width"], 1800);
         EXPECT_EQ ((int) e["height"], 1050);
-        EXPECT_EQ (e["notes"].toString(), thesisTemplateNote (e["template"].toString()));
+        EXPECT_EQ (e["notes"].toString(),
+                   thesisTemplateNote (e["template"].toString())
+                       + (i == 6 ? " DRY B is drawn at position 1 only; position 2 is left empty." : ""));
     }
 
     const auto scale = juce::StringArray { "scaleMinDb", "scaleMaxDb" };
@@ -276,6 +278,12 @@ TEST_F (JobReportFiles, ThesisEntries)
     expectKeys (layerFit, { "bandHighlight", "layerFitFusion", "maskingFusion", "processingNote", "notes" });
     EXPECT_FALSE ((bool) layerFit["sharedScale"]);
     EXPECT_EQ (layerFit["sources"][0]["source"].toString(), "dryB");
+    // the positions it does not name keep the job's display slots, each a slot token; DRY B is drawn once
+    EXPECT_EQ (layerFit["sources"][1]["source"].toString(), "dryB");
+    EXPECT_EQ (layerFit["sources"][1]["label"].toString(), "DRY B");
+    EXPECT_FALSE ((bool) layerFit["sources"][1]["hasAsset"]);
+    EXPECT_EQ (layerFit["sources"][2]["source"].toString(), "wetA");
+    EXPECT_EQ (layerFit["sources"][2]["label"].toString(), "WET A");
     const auto section = layerFit["layerFitFusion"];
     EXPECT_EQ (textsOf (section["sources"]), (juce::StringArray { "dryA", "dryB" }));
     EXPECT_EQ ((double) section["analysisSampleRate"], 48000.0);    // the first stem's rate
@@ -402,9 +410,11 @@ TEST_F (JobReportFiles, AppendixTableReadsBackWithPythonCsv)
         }
         else
         {
-            // "sources": ["dryB"] shows DRY B alone
-            EXPECT_EQ (row[2], "DRY B");
+            // "sources": ["dryB"] shows DRY B at position 1 and keeps the job's display slots at positions 2 and 3;
+            // DRY B, the job's second display slot, is drawn once
+            EXPECT_EQ (row[2], "DRY B | DRY B | WET A");
             EXPECT_EQ (row[3], nameB);
+            EXPECT_EQ (row[4], hashB);
         }
         EXPECT_EQ (row[5], "none");
         EXPECT_EQ (row[6], dataFiles.isEmpty() ? juce::String()
@@ -462,7 +472,10 @@ TEST_F (JobReportFiles, SummaryLines)
     expected.add ("## Thesis Figures");
     const auto entries = response["thesisFigures"];
     for (int i = 0; i < entries.size(); ++i)
+    {
         expected.add ("- `" + entries[i]["template"].toString() + "`: " + entries[i]["path"].toString());
+        expected.add ("  - notes: `" + entries[i]["notes"].toString() + "`");
+    }
     expected.add ("");
 
     EXPECT_EQ (lines, expected);

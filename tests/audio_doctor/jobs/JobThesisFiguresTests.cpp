@@ -174,28 +174,30 @@ TEST (JobThesisFigures, SecondsTokens)
         EXPECT_EQ (secondsToken (c.seconds), c.token) << c.seconds;
 }
 
-// A request that names its sources shows exactly those, at the positions it names them (a position it leaves out
-// stays empty and a source named twice is drawn once); a request that names none shows the job's display slots.
+// Every position of a thesis figure holds a slot: the job's display slot, replaced where the request names one. A
+// source that two positions hold is drawn once, where the request names it (the first such), else at its first
+// position.
 TEST (JobThesisFigures, DisplaySlotsOfARequest)
 {
     struct Case
     {
         const char* request;
-        std::array<juce::String, 3> slots;
+        std::array<juce::String, 3> positions, drawn;
     };
     const Case cases[] = {
-        { R"({})", { "dryA", "dryB", "wetC" } },
-        { R"("cst")", { "dryA", "dryB", "wetC" } },
-        { R"({"sources": ["wet b", "PluginA"]})", { "wetB", "wetA", "" } },
-        { R"({"sources": ["dryA", "wetB"]})", { "dryA", "wetB", "" } },
-        { R"({"sources": ["dryA", "dryB"]})", { "dryA", "dryB", "" } },
-        { R"({"sources": ["dryA", "dryA", "wetB"]})", { "dryA", "", "wetB" } },
-        { R"({"sources": ["dryB"], "source1": "wetC"})", { "dryB", "", "" } },
-        { R"({"sources": {"a": "dryB"}, "source1": "wetC"})", { "wetC", "", "" } },
-        { R"({"sources": {"source2": "dry c", "b": "wetA"}})", { "", "dryC", "" } },
-        { R"({"slots": ["nothing", "dry"]})", { "", "dryA", "" } },
-        { R"({"source3": "Plugin-B"})", { "", "", "wetB" } },
-        { R"({"sources": ["nothing"]})", { "dryA", "dryB", "wetC" } },
+        { R"({})", { "dryA", "dryB", "wetC" }, { "dryA", "dryB", "wetC" } },
+        { R"("cst")", { "dryA", "dryB", "wetC" }, { "dryA", "dryB", "wetC" } },
+        { R"({"sources": ["wet b", "PluginA"]})", { "wetB", "wetA", "wetC" }, { "wetB", "wetA", "wetC" } },
+        { R"({"sources": ["dryB", "dryA"]})", { "dryB", "dryA", "wetC" }, { "dryB", "dryA", "wetC" } },
+        { R"({"source2": "dryC"})", { "dryA", "dryC", "wetC" }, { "dryA", "dryC", "wetC" } },
+        { R"({"sources": ["dryA", "dryA", "wetB"]})", { "dryA", "dryA", "wetB" }, { "dryA", "", "wetB" } },
+        { R"({"sources": ["dryB"], "source1": "wetC"})", { "dryB", "dryB", "wetC" }, { "dryB", "", "wetC" } },
+        { R"({"sources": {"a": "dryB"}, "source1": "wetC"})", { "wetC", "dryB", "wetC" }, { "wetC", "dryB", "" } },
+        { R"({"sources": {"source2": "dry c", "b": "wetA"}})", { "dryA", "dryC", "wetC" }, { "dryA", "dryC", "wetC" } },
+        { R"({"slots": ["nothing", "dry"]})", { "dryA", "dryA", "wetC" }, { "", "dryA", "wetC" } },
+        { R"({"source3": "Plugin-B"})", { "dryA", "dryB", "wetB" }, { "dryA", "dryB", "wetB" } },
+        { R"({"sources": ["nothing"]})", { "dryA", "dryB", "wetC" }, { "dryA", "dryB", "wetC" } },
+        { R"({"sources": ["wetA", "wetB", "dryC", "dryA"]})", { "wetA", "wetB", "dryC" }, { "wetA", "wetB", "dryC" } },
     };
 
     for (const auto& c : cases)
@@ -203,43 +205,66 @@ TEST (JobThesisFigures, DisplaySlotsOfARequest)
         AudioDoctorJobRunner runner;
         beginThesisJob (runner, c.request);
         runner.setDisplaySlots ({ juce::String ("dryA"), juce::String ("dryB"), juce::String ("wetC") });
-        const auto slots = thesisDisplaySlotsOver (firstRequest (runner).displaySlots, runner.getDisplaySlots());
-        EXPECT_EQ (slots[0], c.slots[0]) << c.request;
-        EXPECT_EQ (slots[1], c.slots[1]) << c.request;
-        EXPECT_EQ (slots[2], c.slots[2]) << c.request;
+        const auto& choices = firstRequest (runner).displaySlots;
+        const auto positions = thesisDisplaySlotsOver (choices, runner.getDisplaySlots());
+        const auto drawn = thesisDrawnSlots (positions, choices);
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ (positions[i], c.positions[i]) << c.request << " position " << i + 1;
+            EXPECT_EQ (drawn[i], c.drawn[i]) << c.request << " position " << i + 1;
+        }
     }
 }
 
-// The notes of a thesis figure say why it does not show a source its request names.
+// The notes of a thesis figure say why it does not draw a source one of its positions holds or its request names.
 TEST (JobThesisFigures, NotesSayWhyANamedSourceIsNotDrawn)
 {
-    FigureSnapshot snapshot;
-    Asset dry;
-    snapshot.displayAssets = { &dry, nullptr, nullptr };
-    snapshot.displayLabels = { juce::String ("DRY A"), juce::String ("WET C"), juce::String() };
+    Asset audio;
 
     struct Case
     {
-        std::array<juce::String, 3> choices;
-        juce::StringArray unknown;
+        const char* request;
+        std::array<juce::String, 3> jobSlots;
+        std::array<bool, 3> drawnWithAudio;
         const char* notes;
     };
     const Case cases[] = {
-        { { "dryA", "wetC", "" }, {}, "Not drawn, the slot holds no audio: WET C." },
-        { { "dryA", "wetC", "dryA" },
-          { "nothing" },
-          "Not a source slot: nothing. Asked for twice, drawn once: DRY A. Not drawn, the slot holds no audio: WET "
-          "C." },
+        { R"({"sources": ["dryA", "wetC"]})",
+          { "dryA", "dryB", "dryC" },
+          { true, false, false },
+          "Not drawn, the slot holds no audio: WET C." },
+        { R"({"sources": ["dryA", "wetC", "dryA"]})",
+          { "dryA", "dryB", "dryC" },
+          { true, false, false },
+          "Asked for twice, drawn once: DRY A. Not drawn, the slot holds no audio: WET C." },
+        { R"({"sources": ["dryA", "nothing", "dryB", "wet c", "dryB", "elsewhere"]})",
+          { "dryA", "wetA", "dryC" },
+          { true, true, true },
+          "Not a source slot: nothing. A figure has three positions; not drawn: WET C, DRY B, elsewhere." },
+        { R"({"source2": "dryA"})",
+          { "dryA", "dryB", "dryC" },
+          { false, true, true },
+          "DRY A is drawn at position 2 only; position 1 is left empty." },
+        { R"({"source1": "dryA"})", { "dryA", "dryB", "dryC" }, { true, true, true }, "" },
+        { R"({"sources": ["nothing"]})",
+          { "dryA", "dryB", "dryC" },
+          { true, true, true },
+          "Not a source slot: nothing. The job's display slots are shown." },
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (thesisSourceNotes (c.choices, c.unknown, snapshot), c.notes);
+    {
+        AudioDoctorJobRunner runner;
+        beginThesisJob (runner, c.request);
+        runner.setDisplaySlots (c.jobSlots);
+        const auto& request = firstRequest (runner);
+        const auto positions = thesisDisplaySlotsOver (request.displaySlots, runner.getDisplaySlots());
 
-    snapshot.displayAssets = { &dry, nullptr, nullptr };
-    snapshot.displayLabels = { juce::String ("DRY A"), juce::String(), juce::String() };
-    EXPECT_EQ (thesisSourceNotes ({ juce::String ("dryA"), juce::String(), juce::String() }, {}, snapshot), "");
-    EXPECT_EQ (thesisSourceNotes ({}, { "nothing" }, snapshot),
-               "Not a source slot: nothing. The job's display slots are shown.");
+        FigureSnapshot snapshot;
+        for (size_t i = 0; i < 3; ++i)
+            snapshot.displayAssets[i] = c.drawnWithAudio[i] ? &audio : nullptr;
+        EXPECT_EQ (thesisSourceNotes (request.displaySlots, positions, request, snapshot), c.notes) << c.request;
+    }
 }
 
 TEST (JobThesisFigures, FileNames)
@@ -341,11 +366,8 @@ TEST (JobThesisFigures, SourcesOfAnEntry)
     runner.setSource (AudioDoctorJobRunner::dryAIndex, std::make_unique<Asset> (generateSignal (spec)));
     const auto* dry = runner.getAsset (AudioDoctorJobRunner::dryAIndex);
 
-    FigureSnapshot snapshot;
-    snapshot.displayAssets = { dry, nullptr, nullptr };
-    snapshot.displayLabels = { juce::String ("DRY A"), juce::String ("WET A"), juce::String ("WET B") };
-
-    const auto sources = thesisSourcesToVar (snapshot);
+    const auto sources = thesisSourcesToVar ({ juce::String ("dryA"), juce::String ("wetA"), juce::String ("wetB") },
+                                             { dry, nullptr, nullptr });
     ASSERT_EQ (sources.size(), 3);
 
     const auto first = sources[0];
@@ -482,41 +504,65 @@ std::unique_ptr<Asset> eventSource (float gain)
 // A thesis figure whose request names two sources draws two: the ducking figure of "sources": ["dryA", "wetB"] over
 // the display slots DRY A, WET A, WET B has no curve or legend row in the third series colour, WET B has one metric
 // row, and the plug-in B legend takes the colour of WET B's curve.
-TEST (JobThesisFigures, AFigureDrawsOnlyTheSourcesItsRequestNames)
+namespace
+{
+/** Renders the first thesis figure of the runner's job in print (into the text log the caller keeps) and writes it to
+    the legibility samples. */
+juce::Image printFirstThesisFigure (const AudioDoctorJobRunner& runner, const juce::String& name)
+{
+    auto snapshot = firstThesisSnapshot (runner);
+    snapshot.forPrint = true;
+
+    juce::Image image;
+    renderFigureImage (image, snapshot, FigureStyle::light, 1800, 1050);
+
+    const auto folder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("legibility");
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + "_1800x1050.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    return image;
+}
+} // namespace
+
+// A figure that names one position keeps the job's display slots at the others.
+TEST (JobThesisFigures, AFigureFillsThePositionsItDoesNotName)
 {
     AudioDoctorJobRunner runner;
-    beginThesisJob (runner, R"({"template": "dynamics_apparent_ducking", "sources": ["dryA", "wetB"]})");
-    runner.setDisplaySlots ({ juce::String ("dryA"), juce::String ("wetA"), juce::String ("wetB") });
+    beginThesisJob (runner, R"({"template": "dynamics_apparent_ducking", "source2": "wetA"})");
+    runner.setDisplaySlots ({ juce::String ("dryA"), juce::String ("dryB"), juce::String ("wetB") });
     runner.setSource (dryA, eventSource (1.0f));
     runner.setSource (wetA, eventSource (0.7f));
     runner.setSource (wetB, eventSource (0.5f));
 
-    auto snapshot = firstThesisSnapshot (runner);
-    snapshot.forPrint = true;
-    snapshot.pluginInfo[1].loaded = true;
-    snapshot.pluginInfo[1].name = "Gain";
+    FigureTextLog log;
+    const auto image = printFirstThesisFigure (runner, "thesis_ducking_source2_wetA");
+    const auto& palette = FigurePalette::forStyle (FigureStyle::light);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_GT (pixelsNear (image, palette.series[i]), 500) << "position " << i + 1 << " is not drawn";
 
-    ASSERT_EQ (snapshot.kind, dynamicsApparentDucking);
-    EXPECT_EQ (snapshot.displayAssets[2], nullptr);
+    for (const auto* label : { "DRY A", "WET A", "WET B" })
+        EXPECT_EQ (std::count_if (log.texts.begin(), log.texts.end(),
+                                  [label] (const FigureTextEntry& t) { return t.text.startsWith (label); }),
+                   1)
+            << label;
+}
+
+// A ducking figure whose only source is a WET says that it has no reference to measure the attenuation against.
+TEST (JobThesisFigures, ADuckingFigureWithoutAReferenceSaysSo)
+{
+    AudioDoctorJobRunner runner;
+    beginThesisJob (runner, R"({"template": "dynamics_apparent_ducking", "sources": ["wetA"]})");
+    runner.setDisplaySlots ({ juce::String ("dryA"), juce::String ("dryB"), juce::String ("dryC") });
+    runner.setSource (wetA, eventSource (0.7f));
 
     FigureTextLog log;
-    juce::Image image;
-    renderFigureImage (image, snapshot, FigureStyle::light, 1800, 1050);
-    const auto& palette = FigurePalette::forStyle (FigureStyle::light);
+    printFirstThesisFigure (runner, "thesis_ducking_only_wetA");
 
-    EXPECT_GT (pixelsNear (image, palette.series[0]), 500);
-    EXPECT_GT (pixelsNear (image, palette.series[1]), 500);
-    EXPECT_EQ (pixelsNear (image, palette.series[2]), 0) << "a third source is drawn";
-
-    // the picture for review beside the legibility samples
-    const auto folder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("legibility");
-    folder.createDirectory();
-    const auto file = folder.getChildFile ("thesis_ducking_sources_dryA_wetB_1800x1050.png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-
-    const auto rows = std::count_if (log.texts.begin(), log.texts.end(),
-                                     [] (const FigureTextEntry& t) { return t.text.startsWith ("WET B"); });
-    EXPECT_EQ (rows, 1);
+    juce::String strip;
+    for (const auto& t : log.texts)
+        strip << t.text << "\n";
+    EXPECT_FALSE (strip.contains ("max 0.0 dB at 0.00 s")) << strip;
+    EXPECT_TRUE (strip.contains ("no reference")) << strip;
 }

@@ -1,0 +1,298 @@
+// What the figures print is read back from their pixels: a steady tone shows in every spectrogram, the figure's title
+// is never set smaller than a panel's, no text is cut in print, and text stays inside its own panel.
+
+#include "FigureLegibility.h"
+
+#include "audio_doctor/engine/SignalGenerator.h"
+#include "audio_doctor/figures/FigureKind.h"
+#include "audio_doctor/figures/FigureRenderer.h"
+#include "audio_doctor/figures/BandHighlightSettings.h"
+#include "audio_doctor/figures/FigureText.h"
+
+#include "style/ColourContrast.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    using Style = test::LegibilityStyle;
+    constexpr const auto& allStyles = test::legibilityStyles;
+
+    void saveSample (const juce::Image& image, const juce::String& name) { test::saveLegibilitySample (image, name); }
+
+    /** A -12 dBFS sine of 1.5 s, analysed. */
+    const Asset& steadyTone (double hz)
+    {
+        static std::map<double, Asset> tones;
+
+        if (auto found = tones.find (hz); found != tones.end())
+            return found->second;
+
+        auto tone = generateSine (hz, 48000.0, 1.5, -12.0, 0.0, false);
+        tone.name = "sine " + juce::String (hz, 0) + " Hz";
+        tone.analyse();
+        return tones.emplace (hz, std::move (tone)).first->second;
+    }
+
+    /** How far the tone's row stands out of its picture: the picture's rows are compared, by their mean colour over
+        the middle half of the picture's width (where the tone sounds), with the picture's median row colour; the result
+        is the contrast of the most different row and the number of rows with at least half of that contrast's excess. */
+    std::pair<float, int> toneRow (const juce::Image& image, juce::Rectangle<float> picture)
+    {
+        const auto area = picture.reduced (picture.getWidth() * 0.25f, 1.0f)
+                              .getSmallestIntegerContainer()
+                              .getIntersection (image.getBounds());
+
+        if (area.isEmpty())
+            return { 1.0f, 0 };
+
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+        std::vector<juce::Colour> rows;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            double r = 0.0, g = 0.0, b = 0.0;
+
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = data.getPixelColour (x, y);
+                r += c.getRed();
+                g += c.getGreen();
+                b += c.getBlue();
+            }
+
+            const auto n = (double) area.getWidth();
+            rows.push_back (juce::Colour ((juce::uint8) std::lround (r / n), (juce::uint8) std::lround (g / n),
+                                          (juce::uint8) std::lround (b / n)));
+        }
+
+        auto sorted = rows;
+        std::sort (sorted.begin(), sorted.end(),
+                   [] (juce::Colour a, juce::Colour b)
+                   { return a.getPerceivedBrightness() < b.getPerceivedBrightness(); });
+        const auto paper = sorted[sorted.size() / 2];
+
+        std::vector<float> contrasts;
+
+        for (const auto& c : rows)
+            contrasts.push_back (veldranix::contrastRatio (c, paper));
+
+        const auto best = *std::max_element (contrasts.begin(), contrasts.end());
+        const auto near = (int) std::count_if (contrasts.begin(), contrasts.end(),
+                                               [best] (float c) { return c - 1.0f >= 0.5f * (best - 1.0f); });
+        return { best, near };
+    }
+} // namespace
+
+// A -12 dBFS sine at 1, 5 and 10 kHz shows in every spectrogram picture of the kinds that draw them, in every style and
+// for print, at the workspace's smallest figure, the export's sizes and 3840 x 2160: its row stands out of the picture
+// by at least 1.5:1.
+TEST (FigureLegibilityTone, ASteadyToneShowsInEverySpectrogram)
+{
+    const juce::Point<int> sizes[] = { { 900, 520 }, { 1800, 1050 }, { 3840, 2160 } };
+
+    for (const auto hz : { 1000.0, 5000.0, 10000.0 })
+    {
+        const auto& tone = steadyTone (hz);
+
+        for (const auto kind : { spectrogramABC, cstSpectrogram, reverbSpaceCombo })
+        {
+            FigureSnapshot snapshot;
+            snapshot.kind = kind;
+            snapshot.title = "tone";
+            snapshot.displayAssets = { &tone, &tone, &tone };
+            snapshot.displayLabels = { juce::String ("DRY A"), juce::String ("WET A"), juce::String ("WET B") };
+
+            for (const auto& style : allStyles)
+            {
+                for (const auto thesis : { false, true })
+                {
+                    snapshot.forPrint = thesis;
+
+                    for (const auto& size : sizes)
+                    {
+                        const auto printed = test::printFigure (snapshot, style.style, size.x, size.y);
+                        const auto where = juce::String (hz, 0) + " Hz kind " + juce::String (kind) + " " + style.name
+                                           + (thesis ? " thesis" : "") + " at " + size.toString();
+                        EXPECT_FALSE (printed.pictures.empty()) << where;
+
+                        for (const auto& picture : printed.pictures)
+                        {
+                            const auto [contrast, rows] = toneRow (printed.image, picture);
+                            EXPECT_GE (contrast, 1.5f)
+                                << where << ": the tone's row in the picture at " << picture.toNearestInt().toString()
+                                << " stands out " << contrast << ":1";
+                            EXPECT_GE (rows, 1) << where;
+                        }
+
+                        if (kind == spectrogramABC && ! thesis
+                            && (style.style == FigureStyle::academic || style.style == FigureStyle::light)
+                            && size != juce::Point<int> { 900, 520 })
+                            saveSample (printed.image, "tone_" + juce::String (hz, 0) + "hz_spectrogram_abc_"
+                                                           + style.name + "_" + juce::String (size.x) + "x"
+                                                           + juce::String (size.y));
+                    }
+                }
+            }
+        }
+    }
+}
+
+} // namespace veldranix::audio_doctor
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    constexpr float printWidthPoints = 16.0f / 2.54f * 72.0f; // 16 cm
+
+    bool isFigureTitle (const FigureTextEntry& t) { return t.text.startsWith ("VELDRANIX Audio Doctor - "); }
+
+} // namespace
+
+// A thesis figure titled by its user, printed 16 cm wide: its title is set at no less than 10 pt and is never smaller
+// than a panel's title, nor cut (a title too long for one line takes two), at the thesis size and at 3840 x 2160.
+TEST (FigureLegibilityTitle, AUsersTitleIsNeverSmallerThanAPanelTitle)
+{
+    const auto& snapshots = test::legibilitySnapshots();
+    const juce::String titles[] = { "Figure 3.4: the CST event through the compressor, DRY A against WET A",
+                                    "CST event" };
+
+    for (const auto* key : { "cst_spectrogram", "harmonic_fusion", "reverb_space_combo", "dynamics_ducking" })
+    {
+        auto snapshot = snapshots.at (key);
+        snapshot.forPrint = true;
+
+        for (const auto& title : titles)
+        {
+            snapshot.title = title;
+
+            for (const auto style : { FigureStyle::uiDark, FigureStyle::academic })
+            {
+                for (const auto& size : { juce::Point<int> { 1800, 1050 }, juce::Point<int> { 3840, 2160 } })
+                {
+                    const auto printed = test::printFigure (snapshot, style, size.x, size.y);
+                    const auto where = juce::String (key) + " titled \"" + title + "\" in style "
+                                       + juce::String ((int) style) + " at " + size.toString();
+                    const auto figureTitle = std::find_if (printed.texts.begin(), printed.texts.end(), isFigureTitle);
+                    ASSERT_NE (figureTitle, printed.texts.end()) << where;
+
+                    const auto points =
+                        figureTitle->height * FigureText::emPerHeight() / (float) size.x * printWidthPoints;
+                    EXPECT_GE (points, 10.0f - 0.05f) << where << ": the title prints at " << points << " pt";
+                    EXPECT_FALSE (figureTitle->elided) << where << ": \"" << figureTitle->shown << "\"";
+
+                    for (const auto& t : printed.texts)
+                        EXPECT_LE (t.height, figureTitle->height + 0.01f)
+                            << where << ": \"" << t.shown << "\" is set larger than the title";
+
+                    if (size == juce::Point<int> { 1800, 1050 } && style == FigureStyle::uiDark && title == titles[0])
+                        saveSample (printed.image, juce::String ("thesis_user_title_") + key + "_ui_dark_1800x1050");
+                }
+            }
+        }
+    }
+}
+
+} // namespace veldranix::audio_doctor
+
+namespace veldranix::audio_doctor
+{
+
+// The workspace draws its figure at no less than 900 x 520 in the screen styles: there every kind is legible, with
+// each text inside its own panel (a terrain's labels inside the terrain's column). Not yet met: the combined charts'
+// plots are too short there and labels of the Layer Fit views and the ducking chart's note overprint.
+TEST (FigureLegibilityWorkspace, DISABLED_EveryKindAtTheWorkspacesSmallestFigure)
+{
+    for (const auto& [name, snapshot] : test::legibilitySnapshots())
+    {
+        for (const auto& style : { Style { "light", FigureStyle::light }, Style { "ui_dark", FigureStyle::uiDark } })
+        {
+            const auto printed = test::printFigure (snapshot, style.style, 900, 520);
+            const auto faults = test::pictureFaults (printed, name.startsWith ("layer_fit"));
+            EXPECT_TRUE (faults.empty()) << name << " " << style.name << " at 900x520" << test::joined (faults);
+            saveSample (printed.image, name + "_" + style.name + "_workspace_900x520");
+        }
+    }
+}
+
+// Figures for print show every text whole, at every size: no legend chip, header or row of measurements is cut or
+// leaves out items. Not yet met: rows of measurements that need more lines than the strip's room, the Layer Fit header
+// and the crystals' band lists.
+TEST (FigureLegibilityPrint, DISABLED_NoTextIsCutInPrint)
+{
+    for (const auto& [name, original] : test::legibilitySnapshots())
+    {
+        auto snapshot = original;
+
+        for (const auto thesis : { false, true })
+        {
+            snapshot.forPrint = thesis;
+            const auto style = thesis ? FigureStyle::uiDark : FigureStyle::academic;
+
+            for (const auto& size : { juce::Point<int> { 1280, 720 }, juce::Point<int> { 1800, 900 },
+                                      juce::Point<int> { 1800, 1050 }, juce::Point<int> { 3840, 2160 } })
+            {
+                const auto printed = test::printFigure (snapshot, style, size.x, size.y);
+
+                for (const auto& t : printed.texts)
+                    EXPECT_FALSE (t.elided) << name << (thesis ? " thesis" : " academic") << " at " << size.toString()
+                                            << ": \"" << t.shown << "\" of \"" << t.text << "\"";
+            }
+        }
+    }
+}
+
+} // namespace veldranix::audio_doctor
+
+namespace veldranix::audio_doctor
+{
+
+// The spatial impression with its bands highlighted keeps its L-C-R key beside the band legend, and both are printed
+// whole, for print and on screen.
+TEST (FigureLegibilityPrint, TheImpressionKeepsItsLcrKeyBesideTheBandLegend)
+{
+    for (const auto* key : { "spatial_impression", "spatial_impression_three_sources" })
+    {
+        auto snapshot = test::legibilitySnapshots().at (key);
+        snapshot.bandHighlight = defaultBandHighlight();
+        snapshot.bandHighlight.enabled = true;
+
+        for (const auto& [name, style, thesis] : { std::tuple { "academic", FigureStyle::academic, false },
+                                                   std::tuple { "thesis_ui_dark", FigureStyle::uiDark, true },
+                                                   std::tuple { "light", FigureStyle::light, false } })
+        {
+            snapshot.forPrint = thesis;
+
+            for (const auto& size :
+                 { juce::Point<int> { 1280, 720 }, juce::Point<int> { 1800, 1050 }, juce::Point<int> { 3840, 2160 } })
+            {
+                const auto printed = test::printFigure (snapshot, style, size.x, size.y);
+                const auto where = juce::String (key) + " " + name + " at " + size.toString();
+
+                for (const auto* label :
+                     { "left / L", "center / C", "right / R", "Low 20-200", "Mid 200-2k", "High 2k-20k" })
+                {
+                    const auto* t = test::findText (printed, [label] (const juce::String& s) { return s == label; });
+                    EXPECT_NE (t, nullptr) << where << ": no \"" << label << "\"";
+                    EXPECT_TRUE (t == nullptr || ! t->elided) << where << ": \"" << t->shown << "\"";
+                }
+
+                const auto faults = test::pictureFaults (printed);
+                EXPECT_TRUE (faults.empty()) << where << test::joined (faults);
+
+                if (size == juce::Point<int> { 1800, 1050 })
+                    saveSample (printed.image, juce::String (key) + "_bands_" + name + "_1800x1050");
+            }
+        }
+    }
+}
+
+} // namespace veldranix::audio_doctor
