@@ -1,5 +1,6 @@
 #include "platform/Mp3Frames.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace veldranix::platform
@@ -173,6 +174,20 @@ std::optional<Mp3FrameCount> countMp3Frames (juce::InputStream& source)
     bool inStep = true;
     while (position + 4 <= total)
     {
+        // A header of this stream in step whose frame runs past the end: the stream was cut inside it.
+        if (inStep)
+        {
+            std::uint8_t h[4];
+            if (stream.setPosition (position) && stream.read (h, 4) == 4)
+                if (const auto cut = parseLayer3Header (h); cut && cut->version == first->version
+                                                            && cut->rateIndex == first->rateIndex && cut->bytes > 0
+                                                            && position + cut->bytes > total)
+                {
+                    count.endsInsideFrame = true;
+                    break;
+                }
+        }
+
         const auto header = frameAt (position);
         // After bytes that are no frame, a header counts only when a frame or the end follows its own frame:
         // the audio inside a frame is full of bytes that look like a sync.
@@ -188,7 +203,28 @@ std::optional<Mp3FrameCount> countMp3Frames (juce::InputStream& source)
             inStep = false;
         }
     }
+    // Fewer bytes than a frame header after the last whole frame are the start of a frame cut short.
+    if (inStep && position < total && position + 4 > total)
+        count.endsInsideFrame = true;
     return count;
+}
+
+std::optional<Mp3EncodedAudio> findMp3EncodedAudio (juce::InputStream& stream, std::int64_t decodedSamples)
+{
+    const auto gapless = readMp3GaplessInfo (stream);
+    if (! gapless)
+        return std::nullopt;
+
+    auto frames = gapless->frames;
+    if (const auto count = countMp3Frames (stream))
+        frames = std::min (frames, count->frames);
+
+    Mp3EncodedAudio audio;
+    audio.first = gapless->encoderDelay + mp3DecoderDelaySamples;
+    audio.length = frames * gapless->samplesPerFrame - gapless->encoderDelay - gapless->padding;
+    if (frames * gapless->samplesPerFrame > decodedSamples || audio.length < 1)
+        return std::nullopt;
+    return audio;
 }
 
 } // namespace veldranix::platform

@@ -5,7 +5,6 @@
 #include "platform/CheckedFileOutput.h"
 #include "platform/FileAttributes.h"
 #include "platform/LargePages.h"
-#include "platform/Mp3Frames.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -64,34 +63,16 @@ namespace
         return true;
     }
 
-    /** Reads length samples from position first of up to two channels of the reader into a
-        two-channel buffer (a mono file is copied into both); what lies beyond the reader's end
-        is silence. The samples before first are decoded and dropped rather than sought past,
-        so that a decoder whose output depends on what came before (MP3) runs from the start.
-        False when a read fails. */
-    bool readStereo (juce::AudioFormatReader& reader, std::int64_t first, int length, juce::AudioBuffer<float>& out,
-                     ProgressSpan progress = {})
+    /** Reads length samples of up to two channels of the reader into a two-channel buffer (a mono
+        file is copied into both), from its start and in order (a decoder whose output depends on what
+        came before, MP3, is never sought into); what lies beyond the reader's end is silence. False
+        when a read fails. */
+    bool readStereo (juce::AudioFormatReader& reader, int length, juce::AudioBuffer<float>& out, ProgressSpan progress = {})
     {
-        const int channelsToRead = static_cast<int> (std::min<unsigned int> (reader.numChannels, 2u));
         makeStereoDecodeBuffer (out, length);
-
-        if (first > 0)
-        {
-            juce::AudioBuffer<float> dropped (2, static_cast<int> (std::min<std::int64_t> (first, readBlockSize)));
-            for (std::int64_t position = 0; position < first; position += readBlockSize)
-            {
-                if (progress.isCancelled())
-                    return false;
-                const int count = static_cast<int> (std::min<std::int64_t> (readBlockSize, first - position));
-                float* destinations[2] = { dropped.getWritePointer (0), dropped.getWritePointer (1) };
-                if (! reader.read (destinations, channelsToRead, position, count))
-                    return false;
-            }
-        }
-
-        const int available = static_cast<int> (juce::jlimit<std::int64_t> (0, length, reader.lengthInSamples - first));
+        const int available = static_cast<int> (juce::jlimit<std::int64_t> (0, length, reader.lengthInSamples));
         float* const channels[2] = { out.getWritePointer (0), out.getWritePointer (1) };
-        return readStereoRange (reader, first, 0, available, channels, progress);
+        return readStereoRange (reader, 0, 0, available, channels, progress);
     }
 
     /** Fewest frames one of the ranges of a file read on several threads holds: opening a
@@ -107,23 +88,16 @@ namespace
         return format == juce::WavAudioFormat().getFormatName() || format == juce::AiffAudioFormat().getFormatName();
     }
 
-    /** Another reader of the uncompressed file that the model reads, or null when the file can no
-        longer be opened or no longer holds what the model read (replaced meanwhile). */
+    /** Another reader of the uncompressed file that the model reads, opened as the model was (so a
+        streamed file's length is found the same way), or null when the file can no longer be opened or
+        no longer holds what the model read (replaced meanwhile). */
     std::unique_ptr<juce::AudioFormatReader> openReaderLike (const juce::File& file, std::int64_t fileBytes,
                                                              const juce::AudioFormatReader& model)
     {
-        auto stream = platform::FileAttributes::openRegularFile (file.getFullPathName());
-        if (stream == nullptr || stream->getTotalLength() != fileBytes)
-            return {};
-
-        std::unique_ptr<juce::AudioFormat> format;
-        if (model.getFormatName() == juce::WavAudioFormat().getFormatName())
-            format = std::make_unique<juce::WavAudioFormat>();
-        else
-            format = std::make_unique<juce::AiffAudioFormat>();
-
-        std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.release(), true));
-        if (reader == nullptr || reader->getFormatName() != model.getFormatName()
+        std::int64_t bytes = 0;
+        juce::String error;
+        auto reader = platform::CheckedAudioFile::openReader (file, bytes, error);
+        if (reader == nullptr || bytes != fileBytes || reader->getFormatName() != model.getFormatName()
             || reader->numChannels != model.numChannels || reader->bitsPerSample != model.bitsPerSample
             || reader->usesFloatingPointData != model.usesFloatingPointData
             || reader->lengthInSamples != model.lengthInSamples || reader->sampleRate != model.sampleRate)
@@ -144,7 +118,7 @@ namespace
         const int ranges = pool == nullptr || ! readsUncompressedFrames (reader)
                              ? 1 : std::clamp (available / minFramesPerParallelRange, 1, pool->getNumThreads());
         if (ranges < 2)
-            return readStereo (reader, 0, length, out, progress);
+            return readStereo (reader, length, out, progress);
 
         makeStereoDecodeBuffer (out, length);
         float* const channels[2] = { out.getWritePointer (0), out.getWritePointer (1) };
@@ -171,30 +145,6 @@ namespace
             if (! done[(size_t) range] && ! readStereoRange (reader, 0, rangeStart (range), rangeStart (range + 1), channels))
                 return false;
         return true;
-    }
-
-    /** The part of the reader's samples that holds the encoded audio: all of them, except for
-        an MP3 file whose first frame records its encoder delay and padding (gapless playback
-        information), where the encoder's and the decoder's delay lead in and the padding
-        follows. */
-    void findEncodedAudio (const juce::File& file, const juce::AudioFormatReader& reader,
-                           std::int64_t& first, std::int64_t& length)
-    {
-        first = 0;
-        length = reader.lengthInSamples;
-        if (reader.getFormatName() != juce::MP3AudioFormat().getFormatName())
-            return;
-
-        const auto stream = platform::FileAttributes::openRegularFile (file.getFullPathName());
-        if (stream == nullptr)
-            return;
-        // A record of more frames than the reader holds is no record of this file.
-        if (const auto gapless = platform::readMp3GaplessInfo (*stream);
-            gapless && gapless->frames * gapless->samplesPerFrame <= reader.lengthInSamples)
-        {
-            first = gapless->encoderDelay + platform::mp3DecoderDelaySamples;
-            length = gapless->audioSamples();
-        }
     }
 
     /** Writes the buffer to a 24-bit writer, each sample rounded to the nearest of the 2^24
@@ -261,8 +211,8 @@ bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& err
     if (reader == nullptr)
         return false;
 
-    std::int64_t first = 0, length = 0;
-    findEncodedAudio (file, *reader, first, length);
+    // The checked reader gives an MP3's encoded audio alone, as it does to every reader.
+    const std::int64_t length = reader->lengthInSamples;
     if (length < 1)
     {
         error = unreadableFileMessage;
@@ -282,8 +232,7 @@ bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& err
     juce::AudioBuffer<float> stereo;
     try
     {
-        const bool read = first == 0 ? readStereoInParallel (*reader, file, fileBytes, static_cast<int> (length), stereo, reading)
-                                     : readStereo (*reader, first, static_cast<int> (length), stereo, reading);
+        const bool read = readStereoInParallel (*reader, file, fileBytes, static_cast<int> (length), stereo, reading);
         if (progress.isCancelled())
         {
             error = loadCancelledMessage;

@@ -192,14 +192,14 @@ inline juce::String endsEarlyMessage (std::int64_t declared, std::int64_t held)
 /** A file without audio is one that no reader can read. */
 inline juce::String noAudioMessage() { return "Unsupported or unreadable audio file."; }
 
-/** The RF64 files whose "ds64" sizes do not fit the file (2^63, 2^64 - 1, 2^64 - 8) or are 0, one field at
-    a time, with what every reader answers. */
+/** The RF64 files whose "ds64" sizes do not fit the file (2^63, 2^64 - 1, 2^64 - 8), one field at a time, with
+    what every reader answers. A size of 0 is a streaming writer's unknown length: such a file is read. */
 inline std::vector<HostileAudioCase> rf64SizeCases()
 {
     std::vector<HostileAudioCase> cases;
     const struct { Ds64Field field; const char* name; const char* what; juce::String zero; } fields[] = {
-        { Ds64Field::riffSize, "RIFF size", "a RIFF size", "Unsupported or unreadable audio file." },
-        { Ds64Field::dataSize, "data size", "an audio size", noAudioMessage() },
+        { Ds64Field::riffSize, "RIFF size", "a RIFF size", {} },
+        { Ds64Field::dataSize, "data size", "an audio size", {} },
         { Ds64Field::frameCount, "frame count", "a frame count", {} },
     };
     for (const auto& f : fields)
@@ -212,7 +212,7 @@ inline std::vector<HostileAudioCase> rf64SizeCases()
                                                                   + juce::String ((juce::uint64) value) + ", more than the file's 144 bytes hold.")
                                             : f.zero;
             if (message.isEmpty())
-                continue;  // a frame count of 0 says nothing: the file is read (see the readers' agreement test)
+                continue;  // a size of 0 leaves the length to the file: it is read (see the readers' tests)
             cases.push_back ({ name, [field = f.field, value, fileName] (const juce::File& folder)
                                { return writeRf64 (folder.getChildFile (fileName), field, value); }, message });
         }
@@ -271,9 +271,9 @@ inline std::vector<HostileAudioCase> hostileAudioCases()
         { "MP3 whose Xing header claims 0xFFFFFFFF frames",
           [] (const juce::File& f) { return writeMp3Xing (f.getChildFile ("xingffffffff.mp3"), 0xffffffffu); },
           endsEarlyMessage (4294967295LL * 1152, 3 * 1152) },
-        { "MP3 whose Xing header claims 4 frames after it, and 3 follow",
-          [] (const juce::File& f) { return writeMp3Xing (f.getChildFile ("xing4.mp3"), 4); },
-          endsEarlyMessage (4 * 1152, 3 * 1152) },
+        { "MP3 whose Xing header claims 6 frames after it, and 3 follow (more than an encoder's slack)",
+          [] (const juce::File& f) { return writeMp3Xing (f.getChildFile ("xing6.mp3"), 6); },
+          endsEarlyMessage (6 * 1152, 3 * 1152) },
         { "named pipe",
           [] (const juce::File& f) { return makeNamedPipe (f.getChildFile ("pipe.wav")); },
           notRegular },
