@@ -414,8 +414,8 @@ TEST (AudioFileLoading, UnreadableFilesLeaveTheAssetUntouched)
     struct Case { juce::File file; juce::String message; };
     const Case cases[] = {
         { text, "Unsupported or unreadable audio file." },
-        { scratch.file ("missing.flac"), "Unsupported or unreadable audio file." },
-        { scratch.folder, "Unsupported or unreadable audio file." },
+        { scratch.file ("missing.flac"), "The audio file does not exist." },
+        { scratch.folder, "The audio file is a folder, not a file." },
         { empty, "Unsupported or unreadable audio file." },
         { tooLong, "Audio file is too long for this first Audio Doctor pass." },
         { hugeStereo, "Audio file is too long for this first Audio Doctor pass: its decoded audio would need more than 2 GiB of memory." },

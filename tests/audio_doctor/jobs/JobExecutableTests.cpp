@@ -134,7 +134,7 @@ TEST (JobExecutable, FailuresExitWithOne)
     run = runVeldranix (home, "--doctor-job job.json");
     EXPECT_EQ (run.exitCode, 1);
     const auto response = juce::JSON::parse (run.output);
-    EXPECT_EQ (response["error"].toString(), "dryA import failed: Unsupported or unreadable audio file.");
+    EXPECT_EQ (response["error"].toString(), "dryA import failed: The audio file does not exist.");
     EXPECT_EQ (run.output, home.getChildFile ("AudioDoctor_Job_Exports/bad/response.json").loadFileAsString() + "\n");
 
     // A folder is no job file.

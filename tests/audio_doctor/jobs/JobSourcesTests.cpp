@@ -62,11 +62,11 @@ TEST (JobSources, ImportFailuresNameTheSlotAndTheCause)
 
     struct Case { juce::String job; juce::String error; };
     const Case cases[] = {
-        { "{\"sources\": {\"dryA\": {\"path\": \"missing.wav\"}}}", "dryA import failed: Unsupported or unreadable audio file." },
+        { "{\"sources\": {\"dryA\": {\"path\": \"missing.wav\"}}}", "dryA import failed: The audio file does not exist." },
         { "{\"sources\": {\"dryA\": {\"path\": \"text.wav\"}}}", "dryA import failed: Unsupported or unreadable audio file." },
         { "{\"sources\": {\"dryA\": {\"path\": \"good.wav\"}, \"dryB\": {\"path\": \"text.wav\"}, \"dryC\": {\"path\": \"missing.wav\"}}}",
           "dryB import failed: Unsupported or unreadable audio file." },
-        { "{\"sources\": {\"dryA\": {\"path\": \"" + folder.getFullPathName() + "\"}}}", "dryA import failed: Unsupported or unreadable audio file." },
+        { "{\"sources\": {\"dryA\": {\"path\": \"" + folder.getFullPathName() + "\"}}}", "dryA import failed: The audio file is a folder, not a file." },
         { "{\"dry\": {\"path\": \"text.wav\"}}", "Dry import failed: Unsupported or unreadable audio file." },
         { "{\"dry\": {\"path\": \"\"}}", "Job needs dry.path or generateSignal." },
         { "{}", "Job needs dry.path or generateSignal." },

@@ -208,7 +208,7 @@ TEST (WorkspaceSourceSlots, AFailedLoadChangesNoSlot)
     struct Case { juce::File file; juce::String message; };
     const Case cases[] = {
         { text, "Unsupported or unreadable audio file." },
-        { scratch.getChildFile ("missing.flac"), "Unsupported or unreadable audio file." },
+        { scratch.getChildFile ("missing.flac"), "The audio file does not exist." },
         // 108 bytes that claim 4 GB: a false header, not a long file.
         { huge, "The audio file's header is damaged or false: it declares 1073741820 frames of 4 bytes, more than the file's "
                 "108 bytes hold." },
