@@ -16,9 +16,9 @@ using namespace veldranix::test::readers;
 
 namespace
 {
-/** Every reader read the file, the Audio Lab and the mascot the same length, which lies within two MP3 frames
-    above the tone's; the job (which leaves out an MP3 encoder's delay and padding) no more. Where the file's
-    audio runs to its end, the Audio Lab's last frames are audio, not silence put in their place. */
+/** Every reader read the file, all of them the same length (of an MP3, its encoded audio alone where its encoder
+    recorded its delay and padding), which lies within two MP3 frames above the tone's. Where the file's audio runs
+    to its end, the Audio Lab's last frames are audio, not silence put in their place. */
 void expectReadEverywhere (const juce::String& name, const juce::File& file, juce::int64 toneFrames,
                            juce::int64 jobFrames, bool audioAtTheEnd)
 {
@@ -27,7 +27,7 @@ void expectReadEverywhere (const juce::String& name, const juce::File& file, juc
     ASSERT_TRUE (v.lab.read) << v.lab.message;
     ASSERT_TRUE (v.mascot.read) << v.mascot.message;
     EXPECT_GT (v.job.frames, 0);
-    EXPECT_LE (v.job.frames, v.lab.frames);
+    EXPECT_EQ (v.job.frames, v.lab.frames);
     EXPECT_EQ (v.job.rate, v.lab.rate);
     EXPECT_EQ (v.mascot.frames, v.lab.frames);
     if (toneFrames > 0)
@@ -110,7 +110,7 @@ std::vector<ToneCase> toneCases()
         { "AIFF", tone ("tone.aiff", 1.0), true, {}, 44100, 44100 },
         { "FLAC", tone ("tone.flac", 1.0), true, {}, 44100, 44100 },
         { "Ogg Vorbis", tone ("tone.ogg", 1.0), true, {}, 44100, 44100 },
-        // The job leaves out the encoder's delay and padding that lame records.
+        // Every reader leaves out the encoder's delay and padding that lame records.
         { "MP3 with a header frame (lame)", lame ("lame.mp3", 44100, 2), true, {}, 44100, 44100, false },
         { "MP3 of a variable bit rate (lame -V 4)", lame ("vbr.mp3", 44100, 2, { "-V", "4" }), true, {}, 44100, 44100, false },
         { "MP3 with ID3v2 and ID3v1 tags (lame)", lame ("tags.mp3", 44100, 2, { "--add-id3v2", "--tt", "Take 1", "--ta", "Room" }),
@@ -165,26 +165,13 @@ TEST (AudioReadersAgree, AnRf64FileWhoseFrameCountIsZeroIsReadByEveryReader)
 
 TEST (AudioReadersAgree, MadeAndCutFilesGetOneAnswerFromEveryReader)
 {
-    ScopedTempFolder temp ("readers_cut_");
-    const auto cases = toneCases();
-    for (size_t i = 0; i < cases.size(); ++i)
+    forEachMadeFile<ToneCase> ("readers_cut_", toneCases(), [] (const ToneCase& c, const juce::File& file)
     {
-        const auto& c = cases[i];
-        SCOPED_TRACE (c.name);
-        const auto folder = temp.folder.getChildFile (juce::String ((int) i));
-        folder.createDirectory();
-        const auto file = c.make (folder);
-        if (file == juce::File())
-        {
-            ADD_FAILURE() << "sox or lame could not make the file (scripts/setup installs both)";
-            continue;
-        }
         if (c.read)
             expectReadEverywhere (c.name, file, c.toneFrames, c.jobFrames, c.audioAtTheEnd);
         else
             expectRefusedEverywhere (c.name, file, c.message);
-    }
-    endIfAReaderHangs();
+    });
 }
 
 TEST (AudioReadersAgree, FilesCutAnywhereGetOneAnswerFromEveryReader)
@@ -227,7 +214,7 @@ TEST (AudioReadersAgree, FilesCutAnywhereGetOneAnswerFromEveryReader)
             if (v.job.read)
             {
                 EXPECT_EQ (v.mascot.frames, v.lab.frames);
-                EXPECT_LE (v.job.frames, v.lab.frames);
+                EXPECT_EQ (v.job.frames, v.lab.frames);
                 EXPECT_GT (v.lab.lastMagnitude, 0.01f) << "the last frames read are silence";
             }
         }

@@ -6,6 +6,7 @@
 #include "audio_doctor/engine/AudioFileIO.h"
 #include "mascot/FileLoudnessMeter.h"
 #include "tests/audio_lab/LabSessionTestSupport.h"
+#include "tests/common/ScopedTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace veldranix::test::readers
 {
@@ -154,6 +156,30 @@ inline void expectRefusedEverywhere (const juce::String& name, const juce::File&
     EXPECT_TRUE (v.job.message.startsWith (expected)) << v.job.message;
     EXPECT_EQ (v.lab.message, v.job.message);
     EXPECT_EQ (v.mascot.message, v.job.message);
+}
+
+/** Makes each case's file (case.make) in a folder of its own under a new temporary folder and hands it to check,
+    in order; a case whose tool could not make its file fails. Ends the run when a reader was left hanging. */
+template <typename Case>
+void forEachMadeFile (const juce::String& folderName, const std::vector<Case>& cases,
+                      const std::function<void (const Case&, const juce::File&)>& check)
+{
+    ScopedTempFolder temp (folderName);
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.name);
+        const auto folder = temp.folder.getChildFile (juce::String ((int) i));
+        folder.createDirectory();
+        const auto file = c.make (folder);
+        if (file == juce::File())
+        {
+            ADD_FAILURE() << "sox, ffmpeg or lame could not make the file (scripts/setup installs them)";
+            continue;
+        }
+        check (c, file);
+    }
+    endIfAReaderHangs();
 }
 
 } // namespace veldranix::test::readers

@@ -136,22 +136,7 @@ void expectReadAlike (const ReadCase& c, const juce::File& file)
 
 void runReadCases (const juce::String& folderName, const std::vector<ReadCase>& cases)
 {
-    ScopedTempFolder temp (folderName);
-    for (size_t i = 0; i < cases.size(); ++i)
-    {
-        const auto& c = cases[i];
-        SCOPED_TRACE (c.name);
-        const auto folder = temp.folder.getChildFile (juce::String ((int) i));
-        folder.createDirectory();
-        const auto file = c.make (folder);
-        if (file == juce::File())
-        {
-            ADD_FAILURE() << "sox, ffmpeg or lame could not make the file (scripts/setup installs them)";
-            continue;
-        }
-        expectReadAlike (c, file);
-    }
-    endIfAReaderHangs();
+    forEachMadeFile<ReadCase> (folderName, cases, expectReadAlike);
 }
 
 /** A file of the tone that a writer cut short after whole frames plus a part of one, as a pipe closed early
