@@ -205,6 +205,22 @@ Maker renamed (const char* made, const char* name, int bits)
         return tone != juce::File() && tone.copyFileTo (file) ? file : juce::File();
         };
 }
+/** The FLAC tone with an ID3v2 tag (a title) put before it, as some taggers do. */
+Maker flacAfterId3 (const char* name)
+{
+    return [name] (const juce::File& folder)
+    {
+        const auto flac = renamed ("tone.flac", "plain.flac", 16) (folder);
+        juce::MemoryBlock bytes;
+        if (flac == juce::File() || ! flac.loadFileAsData (bytes))
+            return juce::File();
+        HeaderBytes tagged;
+        tagged.text ("ID3").byte (4).byte (0).byte (0).be32 (16); // version 2.4, no flags, a 16-byte body
+        tagged.text ("TIT2").be32 (6).byte (0).byte (0).byte (3).text ("take").byte (0);
+        tagged.out.write (bytes.getData(), bytes.getSize());
+        return tagged.writeTo (folder.getChildFile (name));
+        };
+}
 } // namespace
 
 TEST (StreamedFiles, WavAndRf64WrittenToAPipeAreReadToTheirEndByEveryReader)
@@ -358,6 +374,9 @@ TEST (ReaderMessages, TheContentDecidesTheFormatWhateverTheName)
         { "24-bit FLAC named .mp3", renamed ("tone.flac", "flac24.mp3", 24), 44100 },
         { "16-bit FLAC named .wav", renamed ("tone.flac", "flac16.wav", 16), 44100 },
         { "24-bit WAV named .flac", renamed ("tone.wav", "wav24.flac", 24), 44100 },
+        // What follows an ID3v2 tag decides: here a FLAC stream, not MP3 frames.
+        { "FLAC after an ID3v2 tag, named .flac", flacAfterId3 ("id3.flac"), 44100 },
+        { "FLAC after an ID3v2 tag, named .mp3", flacAfterId3 ("id3.mp3"), 44100 },
     };
     runReadCases ("readers_named_", cases);
 }
