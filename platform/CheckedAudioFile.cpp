@@ -39,7 +39,7 @@ namespace
     juce::String tooManyChannels (std::int64_t channels)
     {
         return "The audio file declares " + juce::String (channels) + " channels; at most "
-             + juce::String (CheckedAudioFile::maxChannels) + " can be read.";
+               + juce::String (CheckedAudioFile::maxChannels) + " can be read.";
     }
 
     /** Reads exactly size bytes at position; false when the file ends first. */
@@ -49,7 +49,7 @@ namespace
     }
 
     std::uint32_t littleEndian32 (const std::uint8_t* p) { return juce::ByteOrder::littleEndianInt (p); }
-    std::uint32_t bigEndian32 (const std::uint8_t* p)    { return juce::ByteOrder::bigEndianInt (p); }
+    std::uint32_t bigEndian32 (const std::uint8_t* p) { return juce::ByteOrder::bigEndianInt (p); }
 
     bool is (const std::uint8_t* p, const char* name) { return std::memcmp (p, name, 4) == 0; }
 
@@ -87,8 +87,9 @@ namespace
 
     juce::String emptyDataBeforeAudio (std::int64_t following)
     {
-        return falseHeader ("its \"data\" chunk declares 0 bytes of audio, but " + juce::String (following)
-                            + " bytes that are no chunk follow it: the audio's length was never written into the header.");
+        return falseHeader (
+            "its \"data\" chunk declares 0 bytes of audio, but " + juce::String (following)
+            + " bytes that are no chunk follow it: the audio's length was never written into the header.");
     }
 
     /** Walks the chunks of a WAV or RF64 file as the framework's reader does, and refuses the first
@@ -109,12 +110,13 @@ namespace
         std::int64_t position = 12;
         std::uint64_t rf64DataBytes = 0;
         int blockAlign = 0;
-        std::int64_t emptyDataEnd = -1;  // where a "data" chunk of 0 bytes ends
+        std::int64_t emptyDataEnd = -1; // where a "data" chunk of 0 bytes ends
 
         if (rf64)
         {
             std::uint8_t ds64[8 + 24];
-            if (! readAt (stream, 12, ds64, (int) sizeof (ds64)) || ! is (ds64, "ds64") || littleEndian32 (ds64 + 4) < 28)
+            if (! readAt (stream, 12, ds64, (int) sizeof (ds64)) || ! is (ds64, "ds64")
+                || littleEndian32 (ds64 + 4) < 28)
             {
                 error = CheckedAudioFile::unreadableMessage;
                 return false;
@@ -149,8 +151,8 @@ namespace
             position = 20 + (std::int64_t) length + (length & 1);
         }
 
-        static const char* const readChunks[] = { "fmt ", "data", "bext", "smpl", "inst", "INST", "cue ", "axml",
-                                                  "iXML", "LIST", "acid", "Trkn" };
+        static const char* const readChunks[] = { "fmt ", "data", "bext", "smpl", "inst", "INST",
+                                                  "cue ", "axml", "iXML", "LIST", "acid", "Trkn" };
 
         while (position + 8 <= end)
         {
@@ -168,19 +170,21 @@ namespace
             if (isData)
             {
                 audioStart = position + 8;
-                unknown.runsToEnd = rf64 ? StreamedWav::hasUnknownRf64DataSize (rf64DataBytes, length)
-                                         : StreamedWav::hasUnknownDataSize (length, riffBytes32, blockAlign, audioStart);
+                unknown.runsToEnd = rf64
+                                        ? StreamedWav::hasUnknownRf64DataSize (rf64DataBytes, length)
+                                        : StreamedWav::hasUnknownDataSize (length, riffBytes32, blockAlign, audioStart);
                 if (unknown.runsToEnd && rf64)
                     unknown.ds64SizesAt = 20;
                 if (unknown.runsToEnd || declared > (std::uint64_t) left)
-                    break;  // the audio runs to the end of the file
+                    break; // the audio runs to the end of the file
                 if (declared == 0 && left > 0)
                     emptyDataEnd = position + 8;
             }
             else if (declared > (std::uint64_t) left)
             {
                 // Audio after a "data" chunk of no bytes reads as chunks of any size: that chunk is the cause.
-                error = emptyDataEnd >= 0 ? emptyDataBeforeAudio (fileBytes - emptyDataEnd) : chunkTooLong (chunk, declared, left);
+                error = emptyDataEnd >= 0 ? emptyDataBeforeAudio (fileBytes - emptyDataEnd)
+                                          : chunkTooLong (chunk, declared, left);
                 return false;
             }
 
@@ -214,7 +218,8 @@ namespace
     }
 
     /** The same for an AIFF or AIFF-C file. */
-    bool checkAiffChunks (juce::InputStream& stream, std::int64_t fileBytes, std::int64_t& audioStart, juce::String& error)
+    bool checkAiffChunks (juce::InputStream& stream, std::int64_t fileBytes, std::int64_t& audioStart,
+                          juce::String& error)
     {
         std::uint8_t header[12];
         if (! readAt (stream, 0, header, 12))
@@ -242,7 +247,8 @@ namespace
             {
                 // The audio starts after the offset and block size, and then after as many bytes as the offset says.
                 std::uint8_t offset[4];
-                const auto skipped = readAt (stream, position + 8, offset, 4) ? (std::int64_t) (std::int32_t) bigEndian32 (offset) : -1;
+                const auto skipped =
+                    readAt (stream, position + 8, offset, 4) ? (std::int64_t) (std::int32_t) bigEndian32 (offset) : -1;
                 if (skipped < 0 || position + 16 + skipped > fileBytes)
                 {
                     error = falseHeader ("its sound chunk's data offset lies outside the file.");
@@ -292,8 +298,10 @@ namespace
         if (std::memcmp (header, "ID3", 3) == 0)
         {
             // A tagger may put an ID3v2 tag before a FLAC stream too: what follows the tag decides.
-            const auto tagBytes = 10 + ((header[6] & 0x7f) << 21 | (header[7] & 0x7f) << 14 | (header[8] & 0x7f) << 7 | (header[9] & 0x7f))
-                                + ((header[5] & 0x10) != 0 ? 10 : 0);
+            const auto tagBytes =
+                10
+                + ((header[6] & 0x7f) << 21 | (header[7] & 0x7f) << 14 | (header[8] & 0x7f) << 7 | (header[9] & 0x7f))
+                + ((header[5] & 0x10) != 0 ? 10 : 0);
             std::uint8_t after[4] {};
             return readAt (stream, tagBytes, after, 4) && is (after, "fLaC") ? "FLAC" : "MP3";
         }
@@ -307,7 +315,7 @@ namespace
     {
         std::uint8_t header[12];
         if (! readAt (stream, 0, header, 12))
-            return true;  // too short for a chunked format; the readers decide
+            return true; // too short for a chunked format; the readers decide
 
         if ((is (header, "RIFF") || is (header, "RF64")) && is (header + 8, "WAVE"))
             return checkWavChunks (stream, fileBytes, audioStart, unknown, error);
@@ -337,21 +345,22 @@ namespace
         {
             const auto bits = reader.bitsPerSample;
             if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
-                return "The audio file declares " + juce::String (bits) + "-bit samples; only 8, 16, 24 and 32-bit "
-                       "samples can be read.";
+                return "The audio file declares " + juce::String (bits)
+                       + "-bit samples; only 8, 16, 24 and 32-bit "
+                         "samples can be read.";
 
             const auto bytesPerFrame = static_cast<std::int64_t> (reader.numChannels) * (bits / 8);
             if (bytesPerFrame > frameBlockBytes)
                 return tooManyChannels (reader.numChannels);
             if (frames > fileBytes / bytesPerFrame)
-                return falseHeader ("it declares " + juce::String (frames) + " frames of " + juce::String (bytesPerFrame)
-                                    + (bytesPerFrame == 1 ? " byte" : " bytes") + ", more than the file's "
-                                    + juce::String (fileBytes) + " bytes hold.");
+                return falseHeader ("it declares " + juce::String (frames) + " frames of "
+                                    + juce::String (bytesPerFrame) + (bytesPerFrame == 1 ? " byte" : " bytes")
+                                    + ", more than the file's " + juce::String (fileBytes) + " bytes hold.");
             return {};
         }
 
-        const auto perByte = reader.getFormatName().startsWithIgnoreCase ("MP3") ? maxMp3FramesPerByte
-                                                                                 : maxCompressedFramesPerByte;
+        const auto perByte =
+            reader.getFormatName().startsWithIgnoreCase ("MP3") ? maxMp3FramesPerByte : maxCompressedFramesPerByte;
         if (frames / perByte > fileBytes)
             return falseHeader ("it declares " + juce::String (frames) + " samples, more than the file's "
                                 + juce::String (fileBytes) + " bytes can hold.");
@@ -377,7 +386,8 @@ namespace
     {
         auto& stream = *static_cast<juce::InputStream*> (data);
         return offset <= (FLAC__uint64) stream.getTotalLength() && stream.setPosition ((juce::int64) offset)
-                 ? FLAC__STREAM_DECODER_SEEK_STATUS_OK : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+                   ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
+                   : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
     }
 
     FLAC__StreamDecoderTellStatus tellFlac (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* data)
@@ -397,7 +407,8 @@ namespace
         return static_cast<juce::InputStream*> (data)->isExhausted();
     }
 
-    FLAC__StreamDecoderWriteStatus ignoreFlacAudio (const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*)
+    FLAC__StreamDecoderWriteStatus ignoreFlacAudio (const FLAC__StreamDecoder*, const FLAC__Frame*,
+                                                    const FLAC__int32* const[], void*)
     {
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
@@ -510,15 +521,16 @@ namespace
     /** The file's stream as the framework's reader must see it: where a streaming writer left an RF64
         file's sizes 0, they read as the file's (the RIFF up to its end, the audio from its chunk to the
         end); every other stream as it is. */
-    std::unique_ptr<juce::InputStream> withKnownLength (std::unique_ptr<juce::InputStream> stream, std::int64_t fileBytes,
-                                                        std::int64_t audioStart, const UnknownAudioLength& unknown)
+    std::unique_ptr<juce::InputStream> withKnownLength (std::unique_ptr<juce::InputStream> stream,
+                                                        std::int64_t fileBytes, std::int64_t audioStart,
+                                                        const UnknownAudioLength& unknown)
     {
         if (unknown.ds64SizesAt < 0)
             return stream;
 
         const auto riffBytes = (std::uint64_t) (fileBytes - 8);
-        const auto dataBytes = unknown.runsToEnd && audioStart >= 0 ? (std::uint64_t) (fileBytes - audioStart)
-                                                                     : unknown.ds64DataBytes;
+        const auto dataBytes =
+            unknown.runsToEnd && audioStart >= 0 ? (std::uint64_t) (fileBytes - audioStart) : unknown.ds64DataBytes;
         std::vector<std::uint8_t> sizes (16);
         for (int i = 0; i < 8; ++i)
         {
@@ -542,7 +554,8 @@ namespace
         bytes). So a WAV, AIFF or FLAC file opens under any name, and no reader is given bytes of
         another format: the MP3 reader looks for a frame header anywhere in a file and would take
         another format's file for its own and decode noise. Null when none reads it. */
-    std::unique_ptr<juce::AudioFormatReader> createReader (const juce::File& file, std::unique_ptr<juce::InputStream> stream)
+    std::unique_ptr<juce::AudioFormatReader> createReader (const juce::File& file,
+                                                           std::unique_ptr<juce::InputStream> stream)
     {
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
@@ -550,14 +563,15 @@ namespace
         for (int i = 0; i < formats.getNumKnownFormats(); ++i)
         {
             auto* format = formats.getKnownFormat (i);
-            if (named.isNotEmpty() ? ! format->getFormatName().startsWithIgnoreCase (named) : ! format->canHandleFile (file))
+            if (named.isNotEmpty() ? ! format->getFormatName().startsWithIgnoreCase (named)
+                                   : ! format->canHandleFile (file))
                 continue;
 
             stream->setPosition (0);
             std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.get(), false));
             if (reader != nullptr)
             {
-                stream.release();  // the reader owns it now
+                stream.release(); // the reader owns it now
                 return reader;
             }
         }
@@ -581,7 +595,7 @@ namespace
     }
 
     std::unique_ptr<juce::AudioFormatReader> openCheckedReader (const juce::File& file, std::int64_t& fileBytes,
-                                                               juce::String& error)
+                                                                juce::String& error)
     {
         fileBytes = 0;
         const auto path = file.getFullPathName();

@@ -13,10 +13,10 @@ namespace veldranix::platform
     the encoder put before the audio (delay) and after it (padding). */
 struct Mp3GaplessInfo
 {
-    std::int64_t frames = 0;     // audio frames after the header frame
-    int samplesPerFrame = 1152;  // 1152 for MPEG-1 Layer III, 576 for MPEG-2 and 2.5
-    int encoderDelay = 0;        // samples before the audio
-    int padding = 0;             // samples after the audio
+    std::int64_t frames = 0;    // audio frames after the header frame
+    int samplesPerFrame = 1152; // 1152 for MPEG-1 Layer III, 576 for MPEG-2 and 2.5
+    int encoderDelay = 0;       // samples before the audio
+    int padding = 0;            // samples after the audio
 
     /** The number of samples of the audio that was encoded. */
     std::int64_t audioSamples() const noexcept { return frames * samplesPerFrame - encoderDelay - padding; }
@@ -74,8 +74,8 @@ std::optional<Mp3FrameCount> countMp3Frames (juce::InputStream& stream);
 /** The samples of the decoder's output of an MP3 stream that hold the encoded audio. */
 struct Mp3EncodedAudio
 {
-    std::int64_t first = 0;   // the decoder's and the encoder's delay
-    std::int64_t length = 0;  // the encoded audio, without the encoder's padding
+    std::int64_t first = 0;  // the decoder's and the encoder's delay
+    std::int64_t length = 0; // the encoded audio, without the encoder's padding
 };
 
 /** The one rule by which every reader finds an MP3's audio in its decoder's output of decodedSamples:

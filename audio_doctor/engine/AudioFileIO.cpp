@@ -67,7 +67,8 @@ namespace
         file is copied into both), from its start and in order (a decoder whose output depends on what
         came before, MP3, is never sought into); what lies beyond the reader's end is silence. False
         when a read fails. */
-    bool readStereo (juce::AudioFormatReader& reader, int length, juce::AudioBuffer<float>& out, ProgressSpan progress = {})
+    bool readStereo (juce::AudioFormatReader& reader, int length, juce::AudioBuffer<float>& out,
+                     ProgressSpan progress = {})
     {
         makeStereoDecodeBuffer (out, length);
         const int available = static_cast<int> (juce::jlimit<std::int64_t> (0, length, reader.lengthInSamples));
@@ -116,24 +117,25 @@ namespace
         auto* pool = WorkPool::active();
         const int available = static_cast<int> (juce::jlimit<std::int64_t> (0, length, reader.lengthInSamples));
         const int ranges = pool == nullptr || ! readsUncompressedFrames (reader)
-                             ? 1 : std::clamp (available / minFramesPerParallelRange, 1, pool->getNumThreads());
+                               ? 1
+                               : std::clamp (available / minFramesPerParallelRange, 1, pool->getNumThreads());
         if (ranges < 2)
             return readStereo (reader, length, out, progress);
 
         makeStereoDecodeBuffer (out, length);
         float* const channels[2] = { out.getWritePointer (0), out.getWritePointer (1) };
         auto rangeStart = [&] (int range)
-        {
-            return static_cast<int> (static_cast<std::int64_t> (available) * range / ranges);
-        };
+        { return static_cast<int> (static_cast<std::int64_t> (available) * range / ranges); };
 
         std::vector<char> done (static_cast<size_t> (ranges), 0);
-        WorkPool::forEachOnActive (ranges, [&] (int range)
-        {
+        WorkPool::forEachOnActive (ranges,
+                                   [&] (int range)
+                                   {
             try
             {
                 if (auto own = openReaderLike (file, fileBytes, reader))
-                    done[(size_t) range] = readStereoRange (*own, 0, rangeStart (range), rangeStart (range + 1), channels) ? 1 : 0;
+                    done[(size_t) range] =
+                        readStereoRange (*own, 0, rangeStart (range), rangeStart (range + 1), channels) ? 1 : 0;
             }
             catch (...)
             {
@@ -142,7 +144,8 @@ namespace
         });
 
         for (int range = 0; range < ranges; ++range)
-            if (! done[(size_t) range] && ! readStereoRange (reader, 0, rangeStart (range), rangeStart (range + 1), channels))
+            if (! done[(size_t) range]
+                && ! readStereoRange (reader, 0, rangeStart (range), rangeStart (range + 1), channels))
                 return false;
         return true;
     }
@@ -157,7 +160,7 @@ namespace
                                     ProgressSpan progress)
     {
         constexpr int blockSize = 8192;
-        constexpr float steps = 8388608.0f;  // 2^23
+        constexpr float steps = 8388608.0f; // 2^23
         const int channels = buffer.getNumChannels();
         const int length = buffer.getNumSamples();
         juce::HeapBlock<int> storage ((size_t) channels * blockSize);
@@ -180,7 +183,8 @@ namespace
                     // Scaling by a power of two is exact in float; NaN fails both limits and becomes 0.
                     float v = in[i] * steps;
                     v = v >= -steps ? (v <= steps - 1.0f ? v : steps - 1.0f) : (v < -steps ? -steps : 0.0f);
-                    out[i] = static_cast<int> (static_cast<unsigned int> (juce::roundToInt (v)) << 8);  // left-justified 32-bit
+                    out[i] = static_cast<int> (static_cast<unsigned int> (juce::roundToInt (v))
+                                               << 8); // left-justified 32-bit
                 }
             }
             if (! writer.write (pointers.data(), count))
@@ -189,7 +193,7 @@ namespace
         return true;
     }
 
-}
+} // namespace
 
 juce::var getVarProperty (const juce::var& value, const juce::String& name)
 {
@@ -225,7 +229,8 @@ bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& err
     }
     if (length * 2 * static_cast<juce::int64> (sizeof (float)) > maxDecodedAudioBytes)
     {
-        error = "Audio file is too long for this first Audio Doctor pass: its decoded audio would need more than 2 GiB of memory.";
+        error = "Audio file is too long for this first Audio Doctor pass: its decoded audio would need more than 2 GiB "
+                "of memory.";
         return false;
     }
 
@@ -276,8 +281,8 @@ bool loadAudioFileAsset (const juce::String& path, Asset& asset, juce::String& e
     return loadAudioFileAsset (juce::File (path), asset, error, progress);
 }
 
-bool writeAssetWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, juce::String& error,
-                    ProgressSpan progress)
+bool writeAssetWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                    juce::String& error, ProgressSpan progress)
 {
     const auto path = file.getFullPathName();
     if (buffer.getNumChannels() < 1 || ! (sampleRate > 0.0))
@@ -302,22 +307,21 @@ bool writeAssetWav (const juce::File& file, const juce::AudioBuffer<float>& buff
     {
         juce::WavAudioFormat wav;
         auto stream = out.lend();
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate,
-                                 static_cast<unsigned int> (std::max (buffer.getNumChannels(), 0)), 24, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+            stream.get(), sampleRate, static_cast<unsigned int> (std::max (buffer.getNumChannels(), 0)), 24, {}, 0));
         if (writer == nullptr)
         {
             error = "Could not create WAV writer: " + path;
             return false;
         }
-        stream.release();  // owned by the writer from here on
+        stream.release(); // owned by the writer from here on
 
         if (! writeTwentyFourBitSamples (*writer, buffer, progress) || ! writer->flush())
         {
             if (progress.isCancelled())
             {
                 error = writeCancelledMessage;
-                return false;  // the temporary file goes with out; the target stays as it was
+                return false; // the temporary file goes with out; the target stays as it was
             }
             out.fail();
         }
@@ -383,8 +387,8 @@ int findZeroCrossing (const juce::AudioBuffer<float>& buffer, int sample, int ra
 
 juce::File uniqueDerivedWavFile (const juce::File& folder, const juce::String& label, const juce::Time& when)
 {
-    const auto base = label.replaceCharacter (' ', '_').replaceCharacter ('/', '_').toLowerCase()
-                    + "_derived_" + when.formatted ("%Y%m%d_%H%M%S");
+    const auto base = label.replaceCharacter (' ', '_').replaceCharacter ('/', '_').toLowerCase() + "_derived_"
+                      + when.formatted ("%Y%m%d_%H%M%S");
     auto candidate = folder.getChildFile (base).withFileExtension (".wav");
     // Two edits within the same second must not share (and so overwrite) one file.
     for (int suffix = 2; candidate.exists(); ++suffix)

@@ -48,12 +48,12 @@ void expectReadEverywhere (const juce::String& name, const juce::File& file, juc
 struct ToneCase
 {
     juce::String name;
-    std::function<juce::File (const juce::File& folder)> make;  // empty path when the tool cannot make it
+    std::function<juce::File (const juce::File& folder)> make; // empty path when the tool cannot make it
     bool read;
-    juce::String message;  // the start of every reader's reason, when refused
-    juce::int64 toneFrames = 0;  // the frames of the tone of a whole file (0: cut)
-    juce::int64 jobFrames = 0;   // what the job reads, where it is known (0: not checked)
-    bool audioAtTheEnd = true;   // false where an MP3 encoder's padding ends the file
+    juce::String message;       // the start of every reader's reason, when refused
+    juce::int64 toneFrames = 0; // the frames of the tone of a whole file (0: cut)
+    juce::int64 jobFrames = 0;  // what the job reads, where it is known (0: not checked)
+    bool audioAtTheEnd = true;  // false where an MP3 encoder's padding ends the file
 };
 
 juce::String declaresMessage (juce::int64 frames)
@@ -63,8 +63,7 @@ juce::String declaresMessage (juce::int64 frames)
 
 std::vector<ToneCase> toneCases()
 {
-    const auto tone = [] (const char* name, double seconds)
-    {
+    const auto tone = [] (const char* name, double seconds) {
         return [name, seconds] (const juce::File& folder) { return makeSoxTone (folder.getChildFile (name), seconds); };
     };
     const auto cut = [] (std::function<juce::File (const juce::File&)> make, const char* name)
@@ -73,7 +72,7 @@ std::vector<ToneCase> toneCases()
         {
             const auto whole = make (folder);
             return whole == juce::File() ? juce::File() : cutCopy (whole, 0.8, folder.getChildFile (name));
-        };
+            };
     };
     const auto lame = [] (const char* name, int rate, int channels, juce::StringArray options = {})
     {
@@ -81,7 +80,7 @@ std::vector<ToneCase> toneCases()
         {
             const auto wav = makeSoxTone (folder.getChildFile (juce::String (name) + ".wav"), 1.0, rate, channels);
             return wav == juce::File() ? juce::File() : makeLameMp3 (wav, folder.getChildFile (name), options);
-        };
+            };
     };
 
     // lame's file with its header frame's count of frames set to 0xFFFFFFFF (its gapless record stays).
@@ -102,7 +101,7 @@ std::vector<ToneCase> toneCases()
                 }
             const auto patched = folder.getChildFile ("allframes.mp3");
             return patched.replaceWithData (bytes.getData(), bytes.getSize()) ? patched : juce::File();
-        };
+            };
     };
 
     return {
@@ -112,16 +111,28 @@ std::vector<ToneCase> toneCases()
         { "Ogg Vorbis", tone ("tone.ogg", 1.0), true, {}, 44100, 44100 },
         // Every reader leaves out the encoder's delay and padding that lame records.
         { "MP3 with a header frame (lame)", lame ("lame.mp3", 44100, 2), true, {}, 44100, 44100, false },
-        { "MP3 of a variable bit rate (lame -V 4)", lame ("vbr.mp3", 44100, 2, { "-V", "4" }), true, {}, 44100, 44100, false },
-        { "MP3 with ID3v2 and ID3v1 tags (lame)", lame ("tags.mp3", 44100, 2, { "--add-id3v2", "--tt", "Take 1", "--ta", "Room" }),
-          true, {}, 44100, 44100, false },
+        { "MP3 of a variable bit rate (lame -V 4)",
+          lame ("vbr.mp3", 44100, 2, { "-V", "4" }),
+          true,
+          {},
+          44100,
+          44100,
+          false },
+        { "MP3 with ID3v2 and ID3v1 tags (lame)",
+          lame ("tags.mp3", 44100, 2, { "--add-id3v2", "--tt", "Take 1", "--ta", "Room" }),
+          true,
+          {},
+          44100,
+          44100,
+          false },
         // 576 samples a frame (the framework's reader guesses 1152, as for MPEG-1).
         { "MPEG-2 MP3 (lame, 22.05 kHz mono)", lame ("lame22.mp3", 22050, 1), true, {}, 22050, 0, false },
         { "MP3 without a header frame (sox)", tone ("sox.mp3", 1.0), true, {}, 44100, 0, false },
         { "WAV cut at 80 %", cut (tone ("whole.wav", 1.0), "cut.wav"), false, declaresMessage (44100) },
         { "AIFF cut at 80 %", cut (tone ("whole.aiff", 1.0), "cut.aiff"), false, declaresMessage (44100) },
         { "FLAC cut at 80 %", cut (tone ("whole.flac", 1.0), "cut.flac"), false, declaresMessage (44100) },
-        { "MP3 with a header frame cut at 80 %", cut (lame ("whole.mp3", 44100, 2), "cut.mp3"), false, declaresMessage (40 * 1152) },
+        { "MP3 with a header frame cut at 80 %", cut (lame ("whole.mp3", 44100, 2), "cut.mp3"), false,
+          declaresMessage (40 * 1152) },
         { "MP3 (lame) whose header frame claims 0xFFFFFFFF frames", allFrames (lame ("claims.mp3", 44100, 2)), false,
           declaresMessage (4294967295LL * 1152) },
         { "MP3 without a header frame cut at 80 %", cut (tone ("wholesox.mp3", 1.0), "cutsox.mp3"), true, {} },
@@ -165,8 +176,9 @@ TEST (AudioReadersAgree, AnRf64FileWhoseFrameCountIsZeroIsReadByEveryReader)
 
 TEST (AudioReadersAgree, MadeAndCutFilesGetOneAnswerFromEveryReader)
 {
-    forEachMadeFile<ToneCase> ("readers_cut_", toneCases(), [] (const ToneCase& c, const juce::File& file)
-    {
+    forEachMadeFile<ToneCase> ("readers_cut_", toneCases(),
+                               [] (const ToneCase& c, const juce::File& file)
+                               {
         if (c.read)
             expectReadEverywhere (c.name, file, c.toneFrames, c.jobFrames, c.audioAtTheEnd);
         else
@@ -180,9 +192,13 @@ TEST (AudioReadersAgree, FilesCutAnywhereGetOneAnswerFromEveryReader)
     // it is cut; the others (an MP3 without a header frame, Ogg Vorbis) are read to where their audio ends, or
     // refused when none is left, by every reader alike.
     ScopedTempFolder temp ("readers_cuts_");
-    const struct { const char* name; bool headerGivesLength; } formats[] = {
-        { "tone.wav", true }, { "tone.aiff", true }, { "tone.flac", true }, { "lame.mp3", true }, { "sox.mp3", false },
-        { "tone.ogg", false },
+    const struct
+    {
+        const char* name;
+        bool headerGivesLength;
+    } formats[] = {
+        { "tone.wav", true }, { "tone.aiff", true }, { "tone.flac", true },
+        { "lame.mp3", true }, { "sox.mp3", false },  { "tone.ogg", false },
     };
     for (const auto& format : formats)
     {
