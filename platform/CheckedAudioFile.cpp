@@ -2,13 +2,16 @@
 
 #include "platform/AudioFileFormats.h"
 #include "platform/FileAttributes.h"
+#include "platform/AudioRangeReader.h"
 #include "platform/Mp3Frames.h"
+#include "platform/StreamedWav.h"
 
 #include <FLAC/stream_decoder.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace veldranix::platform
 {
@@ -36,7 +39,7 @@ namespace
     juce::String tooManyChannels (std::int64_t channels)
     {
         return "The audio file declares " + juce::String (channels) + " channels; at most "
-             + juce::String (CheckedAudioFile::maxChannels) + " can be read.";
+               + juce::String (CheckedAudioFile::maxChannels) + " can be read.";
     }
 
     /** Reads exactly size bytes at position; false when the file ends first. */
@@ -46,7 +49,7 @@ namespace
     }
 
     std::uint32_t littleEndian32 (const std::uint8_t* p) { return juce::ByteOrder::littleEndianInt (p); }
-    std::uint32_t bigEndian32 (const std::uint8_t* p)    { return juce::ByteOrder::bigEndianInt (p); }
+    std::uint32_t bigEndian32 (const std::uint8_t* p) { return juce::ByteOrder::bigEndianInt (p); }
 
     bool is (const std::uint8_t* p, const char* name) { return std::memcmp (p, name, 4) == 0; }
 
@@ -70,25 +73,50 @@ namespace
                             + ", more than the file's " + juce::String (fileBytes) + " bytes hold.");
     }
 
+    /** A WAV or RF64 file whose writer could not give its audio's length (see StreamedWav): its audio
+        runs to the end of the file. */
+    struct UnknownAudioLength
+    {
+        bool runsToEnd = false;
+
+        /** Where the 64-bit RIFF and audio sizes of an RF64 file's "ds64" chunk stand when they must be
+            filled in for the framework's reader (which stops at a RIFF size of 0), else -1. */
+        std::int64_t ds64SizesAt = -1;
+        std::uint64_t ds64DataBytes = 0;
+    };
+
+    juce::String emptyDataBeforeAudio (std::int64_t following)
+    {
+        return falseHeader (
+            "its \"data\" chunk declares 0 bytes of audio, but " + juce::String (following)
+            + " bytes that are no chunk follow it: the audio's length was never written into the header.");
+    }
+
     /** Walks the chunks of a WAV or RF64 file as the framework's reader does, and refuses the first
         whose declared size reaches beyond the file or whose format the readers cannot take. Every
         step moves on by at least a chunk header, and a chunk that would end beyond the file ends
-        the walk, so the walk ends. audioStart is where the (last) audio chunk's bytes begin, or -1. */
-    bool checkWavChunks (juce::InputStream& stream, std::int64_t fileBytes, std::int64_t& audioStart, juce::String& error)
+        the walk, so the walk ends. audioStart is where the (last) audio chunk's bytes begin, or -1;
+        unknown says whether that chunk's length was left unknown by a streaming writer. */
+    bool checkWavChunks (juce::InputStream& stream, std::int64_t fileBytes, std::int64_t& audioStart,
+                         UnknownAudioLength& unknown, juce::String& error)
     {
         std::uint8_t header[12];
         if (! readAt (stream, 0, header, 12))
             return true;
 
         const bool rf64 = is (header, "RF64");
-        std::int64_t end = rf64 ? fileBytes : std::min<std::int64_t> (fileBytes, 8 + (std::int64_t) littleEndian32 (header + 4));
+        const auto riffBytes32 = littleEndian32 (header + 4);
+        std::int64_t end = rf64 ? fileBytes : std::min<std::int64_t> (fileBytes, 8 + (std::int64_t) riffBytes32);
         std::int64_t position = 12;
         std::uint64_t rf64DataBytes = 0;
+        int blockAlign = 0;
+        std::int64_t emptyDataEnd = -1; // where a "data" chunk of 0 bytes ends
 
         if (rf64)
         {
             std::uint8_t ds64[8 + 24];
-            if (! readAt (stream, 12, ds64, (int) sizeof (ds64)) || ! is (ds64, "ds64") || littleEndian32 (ds64 + 4) < 28)
+            if (! readAt (stream, 12, ds64, (int) sizeof (ds64)) || ! is (ds64, "ds64")
+                || littleEndian32 (ds64 + 4) < 28)
             {
                 error = CheckedAudioFile::unreadableMessage;
                 return false;
@@ -104,6 +132,7 @@ namespace
             // can outnumber the file's bytes.
             const auto riffBytes = juce::ByteOrder::littleEndianInt64 (ds64 + 8);
             rf64DataBytes = juce::ByteOrder::littleEndianInt64 (ds64 + 16);
+            unknown.ds64DataBytes = rf64DataBytes;
             const auto frames = juce::ByteOrder::littleEndianInt64 (ds64 + 24);
             const auto fileSize = (std::uint64_t) fileBytes;
             if (riffBytes > fileSize - 8)
@@ -115,12 +144,15 @@ namespace
             if (error.isNotEmpty())
                 return false;
 
-            end = 8 + (std::int64_t) riffBytes;
+            // A streaming writer leaves the RIFF size 0: the chunks run to the end of the file.
+            end = riffBytes == 0 ? fileBytes : 8 + (std::int64_t) riffBytes;
+            if (riffBytes == 0)
+                unknown.ds64SizesAt = 20;
             position = 20 + (std::int64_t) length + (length & 1);
         }
 
-        static const char* const readChunks[] = { "fmt ", "data", "bext", "smpl", "inst", "INST", "cue ", "axml",
-                                                  "iXML", "LIST", "acid", "Trkn" };
+        static const char* const readChunks[] = { "fmt ", "data", "bext", "smpl", "inst", "INST",
+                                                  "cue ", "axml", "iXML", "LIST", "acid", "Trkn" };
 
         while (position + 8 <= end)
         {
@@ -138,12 +170,21 @@ namespace
             if (isData)
             {
                 audioStart = position + 8;
-                if (declared > (std::uint64_t) left)
-                    break;  // the audio runs to the end of the file
+                unknown.runsToEnd = rf64
+                                        ? StreamedWav::hasUnknownRf64DataSize (rf64DataBytes, length)
+                                        : StreamedWav::hasUnknownDataSize (length, riffBytes32, blockAlign, audioStart);
+                if (unknown.runsToEnd && rf64)
+                    unknown.ds64SizesAt = 20;
+                if (unknown.runsToEnd || declared > (std::uint64_t) left)
+                    break; // the audio runs to the end of the file
+                if (declared == 0 && left > 0)
+                    emptyDataEnd = position + 8;
             }
             else if (declared > (std::uint64_t) left)
             {
-                error = chunkTooLong (chunk, declared, left);
+                // Audio after a "data" chunk of no bytes reads as chunks of any size: that chunk is the cause.
+                error = emptyDataEnd >= 0 ? emptyDataBeforeAudio (fileBytes - emptyDataEnd)
+                                          : chunkTooLong (chunk, declared, left);
                 return false;
             }
 
@@ -161,6 +202,7 @@ namespace
                     error = channels < 1 ? CheckedAudioFile::unreadableMessage : tooManyChannels (channels);
                     return false;
                 }
+                blockAlign = (int) juce::ByteOrder::littleEndianShort (format + 12);
             }
 
             bool known = false;
@@ -176,7 +218,8 @@ namespace
     }
 
     /** The same for an AIFF or AIFF-C file. */
-    bool checkAiffChunks (juce::InputStream& stream, std::int64_t fileBytes, std::int64_t& audioStart, juce::String& error)
+    bool checkAiffChunks (juce::InputStream& stream, std::int64_t fileBytes, std::int64_t& audioStart,
+                          juce::String& error)
     {
         std::uint8_t header[12];
         if (! readAt (stream, 0, header, 12))
@@ -204,7 +247,8 @@ namespace
             {
                 // The audio starts after the offset and block size, and then after as many bytes as the offset says.
                 std::uint8_t offset[4];
-                const auto skipped = readAt (stream, position + 8, offset, 4) ? (std::int64_t) (std::int32_t) bigEndian32 (offset) : -1;
+                const auto skipped =
+                    readAt (stream, position + 8, offset, 4) ? (std::int64_t) (std::int32_t) bigEndian32 (offset) : -1;
                 if (skipped < 0 || position + 16 + skipped > fileBytes)
                 {
                     error = falseHeader ("its sound chunk's data offset lies outside the file.");
@@ -251,19 +295,30 @@ namespace
             return "FLAC";
         if (is (header, "OggS"))
             return "Ogg";
-        if (std::memcmp (header, "ID3", 3) == 0 || (header[0] == 0xFF && (header[1] & 0xE0) == 0xE0))
+        if (std::memcmp (header, "ID3", 3) == 0)
+        {
+            // A tagger may put an ID3v2 tag before a FLAC stream too: what follows the tag decides.
+            const auto tagBytes =
+                10
+                + ((header[6] & 0x7f) << 21 | (header[7] & 0x7f) << 14 | (header[8] & 0x7f) << 7 | (header[9] & 0x7f))
+                + ((header[5] & 0x10) != 0 ? 10 : 0);
+            std::uint8_t after[4] {};
+            return readAt (stream, tagBytes, after, 4) && is (after, "fLaC") ? "FLAC" : "MP3";
+        }
+        if (header[0] == 0xFF && (header[1] & 0xE0) == 0xE0)
             return "MP3";
         return {};
     }
 
-    bool checkChunks (juce::InputStream& stream, std::int64_t fileBytes, std::int64_t& audioStart, juce::String& error)
+    bool checkChunks (juce::InputStream& stream, std::int64_t fileBytes, std::int64_t& audioStart,
+                      UnknownAudioLength& unknown, juce::String& error)
     {
         std::uint8_t header[12];
         if (! readAt (stream, 0, header, 12))
-            return true;  // too short for a chunked format; the readers decide
+            return true; // too short for a chunked format; the readers decide
 
         if ((is (header, "RIFF") || is (header, "RF64")) && is (header + 8, "WAVE"))
-            return checkWavChunks (stream, fileBytes, audioStart, error);
+            return checkWavChunks (stream, fileBytes, audioStart, unknown, error);
         if (is (header, "FORM") && (is (header + 8, "AIFF") || is (header + 8, "AIFC")))
             return checkAiffChunks (stream, fileBytes, audioStart, error);
         return true;
@@ -290,21 +345,22 @@ namespace
         {
             const auto bits = reader.bitsPerSample;
             if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
-                return "The audio file declares " + juce::String (bits) + "-bit samples; only 8, 16, 24 and 32-bit "
-                       "samples can be read.";
+                return "The audio file declares " + juce::String (bits)
+                       + "-bit samples; only 8, 16, 24 and 32-bit "
+                         "samples can be read.";
 
             const auto bytesPerFrame = static_cast<std::int64_t> (reader.numChannels) * (bits / 8);
             if (bytesPerFrame > frameBlockBytes)
                 return tooManyChannels (reader.numChannels);
             if (frames > fileBytes / bytesPerFrame)
-                return falseHeader ("it declares " + juce::String (frames) + " frames of " + juce::String (bytesPerFrame)
-                                    + (bytesPerFrame == 1 ? " byte" : " bytes") + ", more than the file's "
-                                    + juce::String (fileBytes) + " bytes hold.");
+                return falseHeader ("it declares " + juce::String (frames) + " frames of "
+                                    + juce::String (bytesPerFrame) + (bytesPerFrame == 1 ? " byte" : " bytes")
+                                    + ", more than the file's " + juce::String (fileBytes) + " bytes hold.");
             return {};
         }
 
-        const auto perByte = reader.getFormatName().startsWithIgnoreCase ("MP3") ? maxMp3FramesPerByte
-                                                                                 : maxCompressedFramesPerByte;
+        const auto perByte =
+            reader.getFormatName().startsWithIgnoreCase ("MP3") ? maxMp3FramesPerByte : maxCompressedFramesPerByte;
         if (frames / perByte > fileBytes)
             return falseHeader ("it declares " + juce::String (frames) + " samples, more than the file's "
                                 + juce::String (fileBytes) + " bytes can hold.");
@@ -330,7 +386,8 @@ namespace
     {
         auto& stream = *static_cast<juce::InputStream*> (data);
         return offset <= (FLAC__uint64) stream.getTotalLength() && stream.setPosition ((juce::int64) offset)
-                 ? FLAC__STREAM_DECODER_SEEK_STATUS_OK : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+                   ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
+                   : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
     }
 
     FLAC__StreamDecoderTellStatus tellFlac (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* data)
@@ -350,7 +407,8 @@ namespace
         return static_cast<juce::InputStream*> (data)->isExhausted();
     }
 
-    FLAC__StreamDecoderWriteStatus ignoreFlacAudio (const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*)
+    FLAC__StreamDecoderWriteStatus ignoreFlacAudio (const FLAC__StreamDecoder*, const FLAC__Frame*,
+                                                    const FLAC__int32* const[], void*)
     {
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
@@ -428,7 +486,7 @@ namespace
             }
             else if (const auto count = countMp3Frames (*stream))
             {
-                if (count->declaredFrames && *count->declaredFrames > count->frames)
+                if (! count->holdsDeclaredFrames())
                     return endsEarly (*count->declaredFrames * count->samplesPerFrame, count->samples());
                 reader.lengthInSamples = std::min<juce::int64> (reader.lengthInSamples, count->samples());
             }
@@ -448,57 +506,122 @@ std::unique_ptr<juce::AudioFormatReader> CheckedAudioFile::openReader (const juc
 
 namespace
 {
+    /** Why a path gave no regular file of audio to open. */
+    juce::String whyNotOpened (const juce::String& path)
+    {
+        if (! FileAttributes::exists (path))
+            return CheckedAudioFile::missingFileMessage;
+        if (FileAttributes::isDirectory (path))
+            return CheckedAudioFile::folderMessage;
+        if (! FileAttributes::isFile (path))
+            return CheckedAudioFile::notRegularFileMessage;
+        return CheckedAudioFile::unreadableMessage;
+    }
+
+    /** The file's stream as the framework's reader must see it: where a streaming writer left an RF64
+        file's sizes 0, they read as the file's (the RIFF up to its end, the audio from its chunk to the
+        end); every other stream as it is. */
+    std::unique_ptr<juce::InputStream> withKnownLength (std::unique_ptr<juce::InputStream> stream,
+                                                        std::int64_t fileBytes, std::int64_t audioStart,
+                                                        const UnknownAudioLength& unknown)
+    {
+        if (unknown.ds64SizesAt < 0)
+            return stream;
+
+        const auto riffBytes = (std::uint64_t) (fileBytes - 8);
+        const auto dataBytes =
+            unknown.runsToEnd && audioStart >= 0 ? (std::uint64_t) (fileBytes - audioStart) : unknown.ds64DataBytes;
+        std::vector<std::uint8_t> sizes (16);
+        for (int i = 0; i < 8; ++i)
+        {
+            sizes[(size_t) i] = (std::uint8_t) (riffBytes >> (8 * i));
+            sizes[(size_t) i + 8] = (std::uint8_t) (dataBytes >> (8 * i));
+        }
+        return StreamedWav::withHeaderBytes (std::move (stream), unknown.ds64SizesAt, std::move (sizes));
+    }
+
+    /** A WAV reader of a file whose writer could not give its audio's length reads the whole frames up to
+        the end of the file. */
+    void readToTheEnd (juce::AudioFormatReader& reader, std::int64_t fileBytes, std::int64_t audioStart)
+    {
+        const auto bytesPerFrame = static_cast<std::int64_t> (reader.numChannels) * (reader.bitsPerSample / 8);
+        if (isUncompressed (reader) && bytesPerFrame > 0 && audioStart >= 0)
+            reader.lengthInSamples = (fileBytes - audioStart) / bytesPerFrame;
+    }
+
+    /** The reader of the format that the file's content names: the one its first bytes name, and only
+        when they name none, those that claim the file's extension (an MP3 that starts with other
+        bytes). So a WAV, AIFF or FLAC file opens under any name, and no reader is given bytes of
+        another format: the MP3 reader looks for a frame header anywhere in a file and would take
+        another format's file for its own and decode noise. Null when none reads it. */
+    std::unique_ptr<juce::AudioFormatReader> createReader (const juce::File& file,
+                                                           std::unique_ptr<juce::InputStream> stream)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        const auto named = formatNamedByFirstBytes (*stream);
+        for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+        {
+            auto* format = formats.getKnownFormat (i);
+            if (named.isNotEmpty() ? ! format->getFormatName().startsWithIgnoreCase (named)
+                                   : ! format->canHandleFile (file))
+                continue;
+
+            stream->setPosition (0);
+            std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.get(), false));
+            if (reader != nullptr)
+            {
+                stream.release(); // the reader owns it now
+                return reader;
+            }
+        }
+        return {};
+    }
+
+    /** An MP3 reader gives the encoded audio alone (see findMp3EncodedAudio); every other reader is
+        returned as it is. */
+    std::unique_ptr<juce::AudioFormatReader> encodedAudioOf (std::unique_ptr<juce::AudioFormatReader> reader,
+                                                             const juce::File& file)
+    {
+        if (! reader->getFormatName().startsWithIgnoreCase ("MP3"))
+            return reader;
+        auto stream = FileAttributes::openRegularFile (file.getFullPathName());
+        if (stream == nullptr)
+            return reader;
+        const auto audio = findMp3EncodedAudio (*stream, static_cast<std::int64_t> (reader->lengthInSamples));
+        if (! audio)
+            return reader;
+        return std::make_unique<AudioRangeReader> (std::move (reader), audio->first, audio->length);
+    }
+
     std::unique_ptr<juce::AudioFormatReader> openCheckedReader (const juce::File& file, std::int64_t& fileBytes,
-                                                               juce::String& error)
+                                                                juce::String& error)
     {
         fileBytes = 0;
         const auto path = file.getFullPathName();
         auto stream = FileAttributes::openRegularFile (path);
         if (stream == nullptr || stream->getTotalLength() <= 0)
         {
-            const bool special = FileAttributes::exists (path) && ! FileAttributes::isFile (path)
-                                 && ! FileAttributes::isDirectory (path);
-            error = special ? CheckedAudioFile::notRegularFileMessage : CheckedAudioFile::unreadableMessage;
+            error = whyNotOpened (path);
             return {};
         }
         fileBytes = stream->getTotalLength();
 
         std::int64_t audioStart = -1;
-        if (! checkChunks (*stream, fileBytes, audioStart, error))
+        UnknownAudioLength unknownLength;
+        if (! checkChunks (*stream, fileBytes, audioStart, unknownLength, error))
             return {};
+        stream = withKnownLength (std::move (stream), fileBytes, audioStart, unknownLength);
         stream->setPosition (0);
 
-        // The formats that claim the file's extension try it first, as the framework's own file opening does;
-        // then the one format its first bytes name, so that audio under another extension still opens. No
-        // reader is given bytes it has not claimed: the MP3 reader looks for a frame header anywhere in a file
-        // and would take another format's file for its own and decode noise.
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        const auto named = formatNamedByFirstBytes (*stream);
-        std::unique_ptr<juce::AudioFormatReader> reader;
-        for (const bool byExtension : { true, false })
-        {
-            for (int i = 0; i < formats.getNumKnownFormats() && reader == nullptr; ++i)
-            {
-                auto* format = formats.getKnownFormat (i);
-                if (byExtension ? ! format->canHandleFile (file)
-                                : (named.isEmpty() || ! format->getFormatName().startsWithIgnoreCase (named)))
-                    continue;
-
-                stream->setPosition (0);
-                reader.reset (format->createReaderFor (stream.get(), false));
-                if (reader != nullptr)
-                    stream.release();   // the reader owns it now
-            }
-            if (reader != nullptr)
-                break;
-        }
-
+        auto reader = createReader (file, std::move (stream));
         if (reader == nullptr)
         {
             error = CheckedAudioFile::unreadableMessage;
             return {};
         }
+        if (unknownLength.runsToEnd)
+            readToTheEnd (*reader, fileBytes, audioStart);
 
         auto problem = checkDeclaredFormat (*reader, fileBytes);
         if (problem.isEmpty())
@@ -508,7 +631,7 @@ namespace
             error = problem;
             return {};
         }
-        return reader;
+        return encodedAudioOf (std::move (reader), file);
     }
 
 } // namespace

@@ -38,6 +38,12 @@ public:
         audio cannot be decoded up to the length it was opened with. */
     static constexpr const char* unreadableMessage = "Unsupported or unreadable audio file.";
 
+    /** The text for a path where nothing is (a link to nothing included). */
+    static constexpr const char* missingFileMessage = "The audio file does not exist.";
+
+    /** The text for a folder in place of an audio file. */
+    static constexpr const char* folderMessage = "The audio file is a folder, not a file.";
+
     /** The text for a named pipe, a device or a socket in place of an audio file (a link to one included). */
     static constexpr const char* notRegularFileMessage =
         "The audio file is not a regular file (a named pipe or a device is never read).";

@@ -5,7 +5,6 @@
 #include "platform/CheckedFileOutput.h"
 #include "platform/FileAttributes.h"
 #include "platform/LargePages.h"
-#include "platform/Mp3Frames.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -64,34 +63,17 @@ namespace
         return true;
     }
 
-    /** Reads length samples from position first of up to two channels of the reader into a
-        two-channel buffer (a mono file is copied into both); what lies beyond the reader's end
-        is silence. The samples before first are decoded and dropped rather than sought past,
-        so that a decoder whose output depends on what came before (MP3) runs from the start.
-        False when a read fails. */
-    bool readStereo (juce::AudioFormatReader& reader, std::int64_t first, int length, juce::AudioBuffer<float>& out,
+    /** Reads length samples of up to two channels of the reader into a two-channel buffer (a mono
+        file is copied into both), from its start and in order (a decoder whose output depends on what
+        came before, MP3, is never sought into); what lies beyond the reader's end is silence. False
+        when a read fails. */
+    bool readStereo (juce::AudioFormatReader& reader, int length, juce::AudioBuffer<float>& out,
                      ProgressSpan progress = {})
     {
-        const int channelsToRead = static_cast<int> (std::min<unsigned int> (reader.numChannels, 2u));
         makeStereoDecodeBuffer (out, length);
-
-        if (first > 0)
-        {
-            juce::AudioBuffer<float> dropped (2, static_cast<int> (std::min<std::int64_t> (first, readBlockSize)));
-            for (std::int64_t position = 0; position < first; position += readBlockSize)
-            {
-                if (progress.isCancelled())
-                    return false;
-                const int count = static_cast<int> (std::min<std::int64_t> (readBlockSize, first - position));
-                float* destinations[2] = { dropped.getWritePointer (0), dropped.getWritePointer (1) };
-                if (! reader.read (destinations, channelsToRead, position, count))
-                    return false;
-            }
-        }
-
-        const int available = static_cast<int> (juce::jlimit<std::int64_t> (0, length, reader.lengthInSamples - first));
+        const int available = static_cast<int> (juce::jlimit<std::int64_t> (0, length, reader.lengthInSamples));
         float* const channels[2] = { out.getWritePointer (0), out.getWritePointer (1) };
-        return readStereoRange (reader, first, 0, available, channels, progress);
+        return readStereoRange (reader, 0, 0, available, channels, progress);
     }
 
     /** Fewest frames one of the ranges of a file read on several threads holds: opening a
@@ -107,23 +89,16 @@ namespace
         return format == juce::WavAudioFormat().getFormatName() || format == juce::AiffAudioFormat().getFormatName();
     }
 
-    /** Another reader of the uncompressed file that the model reads, or null when the file can no
-        longer be opened or no longer holds what the model read (replaced meanwhile). */
+    /** Another reader of the uncompressed file that the model reads, opened as the model was (so a
+        streamed file's length is found the same way), or null when the file can no longer be opened or
+        no longer holds what the model read (replaced meanwhile). */
     std::unique_ptr<juce::AudioFormatReader> openReaderLike (const juce::File& file, std::int64_t fileBytes,
                                                              const juce::AudioFormatReader& model)
     {
-        auto stream = platform::FileAttributes::openRegularFile (file.getFullPathName());
-        if (stream == nullptr || stream->getTotalLength() != fileBytes)
-            return {};
-
-        std::unique_ptr<juce::AudioFormat> format;
-        if (model.getFormatName() == juce::WavAudioFormat().getFormatName())
-            format = std::make_unique<juce::WavAudioFormat>();
-        else
-            format = std::make_unique<juce::AiffAudioFormat>();
-
-        std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.release(), true));
-        if (reader == nullptr || reader->getFormatName() != model.getFormatName()
+        std::int64_t bytes = 0;
+        juce::String error;
+        auto reader = platform::CheckedAudioFile::openReader (file, bytes, error);
+        if (reader == nullptr || bytes != fileBytes || reader->getFormatName() != model.getFormatName()
             || reader->numChannels != model.numChannels || reader->bitsPerSample != model.bitsPerSample
             || reader->usesFloatingPointData != model.usesFloatingPointData
             || reader->lengthInSamples != model.lengthInSamples || reader->sampleRate != model.sampleRate)
@@ -142,24 +117,25 @@ namespace
         auto* pool = WorkPool::active();
         const int available = static_cast<int> (juce::jlimit<std::int64_t> (0, length, reader.lengthInSamples));
         const int ranges = pool == nullptr || ! readsUncompressedFrames (reader)
-                             ? 1 : std::clamp (available / minFramesPerParallelRange, 1, pool->getNumThreads());
+                               ? 1
+                               : std::clamp (available / minFramesPerParallelRange, 1, pool->getNumThreads());
         if (ranges < 2)
-            return readStereo (reader, 0, length, out, progress);
+            return readStereo (reader, length, out, progress);
 
         makeStereoDecodeBuffer (out, length);
         float* const channels[2] = { out.getWritePointer (0), out.getWritePointer (1) };
         auto rangeStart = [&] (int range)
-        {
-            return static_cast<int> (static_cast<std::int64_t> (available) * range / ranges);
-        };
+        { return static_cast<int> (static_cast<std::int64_t> (available) * range / ranges); };
 
         std::vector<char> done (static_cast<size_t> (ranges), 0);
-        WorkPool::forEachOnActive (ranges, [&] (int range)
-        {
+        WorkPool::forEachOnActive (ranges,
+                                   [&] (int range)
+                                   {
             try
             {
                 if (auto own = openReaderLike (file, fileBytes, reader))
-                    done[(size_t) range] = readStereoRange (*own, 0, rangeStart (range), rangeStart (range + 1), channels) ? 1 : 0;
+                    done[(size_t) range] =
+                        readStereoRange (*own, 0, rangeStart (range), rangeStart (range + 1), channels) ? 1 : 0;
             }
             catch (...)
             {
@@ -168,33 +144,10 @@ namespace
         });
 
         for (int range = 0; range < ranges; ++range)
-            if (! done[(size_t) range] && ! readStereoRange (reader, 0, rangeStart (range), rangeStart (range + 1), channels))
+            if (! done[(size_t) range]
+                && ! readStereoRange (reader, 0, rangeStart (range), rangeStart (range + 1), channels))
                 return false;
         return true;
-    }
-
-    /** The part of the reader's samples that holds the encoded audio: all of them, except for
-        an MP3 file whose first frame records its encoder delay and padding (gapless playback
-        information), where the encoder's and the decoder's delay lead in and the padding
-        follows. */
-    void findEncodedAudio (const juce::File& file, const juce::AudioFormatReader& reader,
-                           std::int64_t& first, std::int64_t& length)
-    {
-        first = 0;
-        length = reader.lengthInSamples;
-        if (reader.getFormatName() != juce::MP3AudioFormat().getFormatName())
-            return;
-
-        const auto stream = platform::FileAttributes::openRegularFile (file.getFullPathName());
-        if (stream == nullptr)
-            return;
-        // A record of more frames than the reader holds is no record of this file.
-        if (const auto gapless = platform::readMp3GaplessInfo (*stream);
-            gapless && gapless->frames * gapless->samplesPerFrame <= reader.lengthInSamples)
-        {
-            first = gapless->encoderDelay + platform::mp3DecoderDelaySamples;
-            length = gapless->audioSamples();
-        }
     }
 
     /** Writes the buffer to a 24-bit writer, each sample rounded to the nearest of the 2^24
@@ -207,7 +160,7 @@ namespace
                                     ProgressSpan progress)
     {
         constexpr int blockSize = 8192;
-        constexpr float steps = 8388608.0f;  // 2^23
+        constexpr float steps = 8388608.0f; // 2^23
         const int channels = buffer.getNumChannels();
         const int length = buffer.getNumSamples();
         juce::HeapBlock<int> storage ((size_t) channels * blockSize);
@@ -230,7 +183,8 @@ namespace
                     // Scaling by a power of two is exact in float; NaN fails both limits and becomes 0.
                     float v = in[i] * steps;
                     v = v >= -steps ? (v <= steps - 1.0f ? v : steps - 1.0f) : (v < -steps ? -steps : 0.0f);
-                    out[i] = static_cast<int> (static_cast<unsigned int> (juce::roundToInt (v)) << 8);  // left-justified 32-bit
+                    out[i] = static_cast<int> (static_cast<unsigned int> (juce::roundToInt (v))
+                                               << 8); // left-justified 32-bit
                 }
             }
             if (! writer.write (pointers.data(), count))
@@ -239,7 +193,7 @@ namespace
         return true;
     }
 
-}
+} // namespace
 
 juce::var getVarProperty (const juce::var& value, const juce::String& name)
 {
@@ -261,8 +215,8 @@ bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& err
     if (reader == nullptr)
         return false;
 
-    std::int64_t first = 0, length = 0;
-    findEncodedAudio (file, *reader, first, length);
+    // The checked reader gives an MP3's encoded audio alone, as it does to every reader.
+    const std::int64_t length = reader->lengthInSamples;
     if (length < 1)
     {
         error = unreadableFileMessage;
@@ -275,15 +229,15 @@ bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& err
     }
     if (length * 2 * static_cast<juce::int64> (sizeof (float)) > maxDecodedAudioBytes)
     {
-        error = "Audio file is too long for this first Audio Doctor pass: its decoded audio would need more than 2 GiB of memory.";
+        error = "Audio file is too long for this first Audio Doctor pass: its decoded audio would need more than 2 GiB "
+                "of memory.";
         return false;
     }
 
     juce::AudioBuffer<float> stereo;
     try
     {
-        const bool read = first == 0 ? readStereoInParallel (*reader, file, fileBytes, static_cast<int> (length), stereo, reading)
-                                     : readStereo (*reader, first, static_cast<int> (length), stereo, reading);
+        const bool read = readStereoInParallel (*reader, file, fileBytes, static_cast<int> (length), stereo, reading);
         if (progress.isCancelled())
         {
             error = loadCancelledMessage;
@@ -327,8 +281,8 @@ bool loadAudioFileAsset (const juce::String& path, Asset& asset, juce::String& e
     return loadAudioFileAsset (juce::File (path), asset, error, progress);
 }
 
-bool writeAssetWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, juce::String& error,
-                    ProgressSpan progress)
+bool writeAssetWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                    juce::String& error, ProgressSpan progress)
 {
     const auto path = file.getFullPathName();
     if (buffer.getNumChannels() < 1 || ! (sampleRate > 0.0))
@@ -353,22 +307,21 @@ bool writeAssetWav (const juce::File& file, const juce::AudioBuffer<float>& buff
     {
         juce::WavAudioFormat wav;
         auto stream = out.lend();
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate,
-                                 static_cast<unsigned int> (std::max (buffer.getNumChannels(), 0)), 24, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+            stream.get(), sampleRate, static_cast<unsigned int> (std::max (buffer.getNumChannels(), 0)), 24, {}, 0));
         if (writer == nullptr)
         {
             error = "Could not create WAV writer: " + path;
             return false;
         }
-        stream.release();  // owned by the writer from here on
+        stream.release(); // owned by the writer from here on
 
         if (! writeTwentyFourBitSamples (*writer, buffer, progress) || ! writer->flush())
         {
             if (progress.isCancelled())
             {
                 error = writeCancelledMessage;
-                return false;  // the temporary file goes with out; the target stays as it was
+                return false; // the temporary file goes with out; the target stays as it was
             }
             out.fail();
         }
@@ -434,8 +387,8 @@ int findZeroCrossing (const juce::AudioBuffer<float>& buffer, int sample, int ra
 
 juce::File uniqueDerivedWavFile (const juce::File& folder, const juce::String& label, const juce::Time& when)
 {
-    const auto base = label.replaceCharacter (' ', '_').replaceCharacter ('/', '_').toLowerCase()
-                    + "_derived_" + when.formatted ("%Y%m%d_%H%M%S");
+    const auto base = label.replaceCharacter (' ', '_').replaceCharacter ('/', '_').toLowerCase() + "_derived_"
+                      + when.formatted ("%Y%m%d_%H%M%S");
     auto candidate = folder.getChildFile (base).withFileExtension (".wav");
     // Two edits within the same second must not share (and so overwrite) one file.
     for (int suffix = 2; candidate.exists(); ++suffix)

@@ -11,41 +11,41 @@ using namespace veldranix::audio_doctor::jobtest;
 
 namespace
 {
-    struct ProcessRun
-    {
-        int exitCode = -1;
-        juce::String output;
-    };
+struct ProcessRun
+{
+    int exitCode = -1;
+    juce::String output;
+};
 
-    /** Runs VELDRANIX with no display, a private home folder and the given arguments (already
+/** Runs VELDRANIX with no display, a private home folder and the given arguments (already
         quoted); `environment` adds "NAME=value" words (quoted) to its environment. Standard error
         goes to errorFile when one is given. */
-    ProcessRun runVeldranix (const juce::File& home, const juce::String& arguments,
-                             const juce::String& environment = {}, const juce::File& errorFile = {})
-    {
-        const auto errors =
-            errorFile == juce::File() ? juce::String ("/dev/null") : errorFile.getFullPathName().quoted();
-        ProcessRun run;
-        run.exitCode = runCommand ("cd " + home.getFullPathName().quoted() + " && env -u DISPLAY -u WAYLAND_DISPLAY -u JUCE_FONT_PATH "
-                                       + environment + " HOME="
-                                       + home.getFullPathName().quoted() + " XDG_CONFIG_HOME="
-                                       + home.getChildFile (".config").getFullPathName().quoted() + " timeout 120 "
-                                       + juce::String (VELDRANIX_EXECUTABLE).quoted() + " " + arguments + " 2>" + errors,
-                                   run.output);
-        return run;
-    }
+ProcessRun runVeldranix (const juce::File& home, const juce::String& arguments, const juce::String& environment = {},
+                         const juce::File& errorFile = {})
+{
+    const auto errors = errorFile == juce::File() ? juce::String ("/dev/null") : errorFile.getFullPathName().quoted();
+    ProcessRun run;
+    run.exitCode =
+        runCommand ("cd " + home.getFullPathName().quoted() + " && env -u DISPLAY -u WAYLAND_DISPLAY -u JUCE_FONT_PATH "
+                        + environment + " HOME=" + home.getFullPathName().quoted() + " XDG_CONFIG_HOME="
+                        + home.getChildFile (".config").getFullPathName().quoted() + " timeout 120 "
+                        + juce::String (VELDRANIX_EXECUTABLE).quoted() + " " + arguments + " 2>" + errors,
+                    run.output);
+    return run;
+}
 
-    int countFiles (const juce::File& folder)
-    {
-        return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*");
-    }
+int countFiles (const juce::File& folder)
+{
+    return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*");
+}
 } // namespace
 
 TEST (JobExecutable, ExampleJobRunsHeadlessAndPrintsItsResponse)
 {
     const auto home = freshFolder ("exe-example");
     const auto job = home.getChildFile ("example job.json");
-    ASSERT_TRUE (juce::File (VELDRANIX_SOURCE_DIR).getChildFile ("examples/audio_doctor_example_job.json").copyFileTo (job));
+    ASSERT_TRUE (
+        juce::File (VELDRANIX_SOURCE_DIR).getChildFile ("examples/audio_doctor_example_job.json").copyFileTo (job));
 
     // Quoted, in the "=" form, and unquoted: the path's two halves are joined again.
     for (const auto& form : juce::StringArray { "--audio-doctor-job " + job.getFullPathName().quoted(),
@@ -73,14 +73,16 @@ TEST (JobExecutable, FiguresDrawnWithTheProgramsFontFolderEqualThoseDrawnWithEve
     // JUCE_FONT_PATH, here all the system's fonts) must draw the same figures, byte for byte.
     const auto home = freshFolder ("exe-fonts");
     const auto job = home.getChildFile ("job.json");
-    ASSERT_TRUE (juce::File (VELDRANIX_SOURCE_DIR).getChildFile ("examples/audio_doctor_example_job.json").copyFileTo (job));
+    ASSERT_TRUE (
+        juce::File (VELDRANIX_SOURCE_DIR).getChildFile ("examples/audio_doctor_example_job.json").copyFileTo (job));
 
     std::map<juce::String, juce::MemoryBlock> figures[2];
     const juce::String environments[] = { {}, "JUCE_FONT_PATH=/usr/share/fonts" };
     for (int run = 0; run < 2; ++run)
     {
         SCOPED_TRACE (environments[run].toStdString());
-        const auto result = runVeldranix (home, "--audio-doctor-job " + job.getFullPathName().quoted(), environments[run]);
+        const auto result =
+            runVeldranix (home, "--audio-doctor-job " + job.getFullPathName().quoted(), environments[run]);
         ASSERT_EQ (result.exitCode, 0) << result.output;
         const auto folder = home.getChildFile ("AudioDoctor_Job_Exports/example_cst_event/figures");
         for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.png"))
@@ -102,7 +104,11 @@ TEST (JobExecutable, AFileThatIsNoJobPrintsTheFixedResponseAndItsReasonOnStandar
 {
     const auto home = freshFolder ("exe-no-job");
     const auto errors = freshFolder ("exe-no-job-errors").getChildFile ("errors.txt");
-    const struct { const char* text; const char* why; } cases[] = {
+    const struct
+    {
+        const char* text;
+        const char* why;
+    } cases[] = {
         { "42", "its root value is a number, not an object or an array." },
         { "\"run it\"", "its root value is a string, not an object or an array." },
         { "{\"sessionId\": ", "it is not JSON: " },
@@ -134,7 +140,7 @@ TEST (JobExecutable, FailuresExitWithOne)
     run = runVeldranix (home, "--doctor-job job.json");
     EXPECT_EQ (run.exitCode, 1);
     const auto response = juce::JSON::parse (run.output);
-    EXPECT_EQ (response["error"].toString(), "dryA import failed: Unsupported or unreadable audio file.");
+    EXPECT_EQ (response["error"].toString(), "dryA import failed: The audio file does not exist.");
     EXPECT_EQ (run.output, home.getChildFile ("AudioDoctor_Job_Exports/bad/response.json").loadFileAsString() + "\n");
 
     // A folder is no job file.

@@ -14,44 +14,44 @@ using namespace veldranix::audio_doctor::jobtest;
 
 namespace
 {
-    /** A 48 kHz stereo WAV of the given length holding a ramp, written with the engine's writer. */
-    juce::File writeRampWav (const juce::File& file, int samples, double rate = 48000.0)
+/** A 48 kHz stereo WAV of the given length holding a ramp, written with the engine's writer. */
+juce::File writeRampWav (const juce::File& file, int samples, double rate = 48000.0)
+{
+    juce::AudioBuffer<float> buffer (2, samples);
+    for (int i = 0; i < samples; ++i)
     {
-        juce::AudioBuffer<float> buffer (2, samples);
-        for (int i = 0; i < samples; ++i)
-        {
-            buffer.setSample (0, i, 0.5f * std::sin (0.01f * (float) i));
-            buffer.setSample (1, i, 0.25f * std::sin (0.013f * (float) i));
-        }
-        juce::String error;
-        EXPECT_TRUE (writeAssetWav (file, buffer, rate, error)) << error;
-        return file;
+        buffer.setSample (0, i, 0.5f * std::sin (0.01f * (float) i));
+        buffer.setSample (1, i, 0.25f * std::sin (0.013f * (float) i));
+    }
+    juce::String error;
+    EXPECT_TRUE (writeAssetWav (file, buffer, rate, error)) << error;
+    return file;
+}
+
+/** Runs the source step only. */
+struct SourceStep
+{
+    AudioDoctorJobRunner runner;
+    bool ok = false;
+
+    SourceStep (const juce::File& folder, const juce::String& jobText)
+    {
+        const auto out = folder.getChildFile ("out");
+        out.createDirectory();
+        runner.beginJob (juce::JSON::parse (jobText), folder.getChildFile ("job.json"), out);
+        ok = runner.loadSources();
     }
 
-    /** Runs the source step only. */
-    struct SourceStep
-    {
-        AudioDoctorJobRunner runner;
-        bool ok = false;
+    juce::String error() const { return runner.getError(); }
+    const Asset* asset (int index) const { return runner.getAsset (index); }
+};
 
-        SourceStep (const juce::File& folder, const juce::String& jobText)
-        {
-            const auto out = folder.getChildFile ("out");
-            out.createDirectory();
-            runner.beginJob (juce::JSON::parse (jobText), folder.getChildFile ("job.json"), out);
-            ok = runner.loadSources();
-        }
-
-        juce::String error() const { return runner.getError(); }
-        const Asset* asset (int index) const { return runner.getAsset (index); }
-    };
-
-    juce::String soxi (const juce::String& option, const juce::File& file)
-    {
-        juce::String out;
-        runCommand ("soxi " + option + " " + file.getFullPathName().quoted() + " 2>&1", out);
-        return out.trim();
-    }
+juce::String soxi (const juce::String& option, const juce::File& file)
+{
+    juce::String out;
+    runCommand ("soxi " + option + " " + file.getFullPathName().quoted() + " 2>&1", out);
+    return out.trim();
+}
 } // namespace
 
 TEST (JobSources, ImportFailuresNameTheSlotAndTheCause)
@@ -60,19 +60,28 @@ TEST (JobSources, ImportFailuresNameTheSlotAndTheCause)
     folder.getChildFile ("text.wav").replaceWithText ("not audio at all");
     writeRampWav (folder.getChildFile ("good.wav"), 4800);
 
-    struct Case { juce::String job; juce::String error; };
+    struct Case
+    {
+        juce::String job;
+        juce::String error;
+    };
     const Case cases[] = {
-        { "{\"sources\": {\"dryA\": {\"path\": \"missing.wav\"}}}", "dryA import failed: Unsupported or unreadable audio file." },
-        { "{\"sources\": {\"dryA\": {\"path\": \"text.wav\"}}}", "dryA import failed: Unsupported or unreadable audio file." },
-        { "{\"sources\": {\"dryA\": {\"path\": \"good.wav\"}, \"dryB\": {\"path\": \"text.wav\"}, \"dryC\": {\"path\": \"missing.wav\"}}}",
+        { "{\"sources\": {\"dryA\": {\"path\": \"missing.wav\"}}}",
+          "dryA import failed: The audio file does not exist." },
+        { "{\"sources\": {\"dryA\": {\"path\": \"text.wav\"}}}",
+          "dryA import failed: Unsupported or unreadable audio file." },
+        { "{\"sources\": {\"dryA\": {\"path\": \"good.wav\"}, \"dryB\": {\"path\": \"text.wav\"}, \"dryC\": {\"path\": "
+          "\"missing.wav\"}}}",
           "dryB import failed: Unsupported or unreadable audio file." },
-        { "{\"sources\": {\"dryA\": {\"path\": \"" + folder.getFullPathName() + "\"}}}", "dryA import failed: Unsupported or unreadable audio file." },
+        { "{\"sources\": {\"dryA\": {\"path\": \"" + folder.getFullPathName() + "\"}}}",
+          "dryA import failed: The audio file is a folder, not a file." },
         { "{\"dry\": {\"path\": \"text.wav\"}}", "Dry import failed: Unsupported or unreadable audio file." },
         { "{\"dry\": {\"path\": \"\"}}", "Job needs dry.path or generateSignal." },
         { "{}", "Job needs dry.path or generateSignal." },
         { "{\"sources\": []}", "sources.dryA is required for schemaVersion 2 jobs." },
         { "{\"sources\": {\"dryA\": \"kick.wav\"}}", "sources.dryA is required for schemaVersion 2 jobs." },
-        { "{\"sources\": {\"dryA\": {}, \"dryB\": {\"generateSignal\": {}}}}", "sources.dryA is required for schemaVersion 2 jobs." },
+        { "{\"sources\": {\"dryA\": {}, \"dryB\": {\"generateSignal\": {}}}}",
+          "sources.dryA is required for schemaVersion 2 jobs." },
         { "{\"sources\": {\"dryA\": {\"generateSignal\": {\"seconds\": 0.2}, \"edits\": {\"start\": 5, \"end\": 6}}}}",
           "Dry edit failed: Edit produced empty asset for DRY A" },
     };
@@ -86,7 +95,8 @@ TEST (JobSources, ImportFailuresNameTheSlotAndTheCause)
     }
 
     // The same through a whole run: response.json written, exit false, "error" last.
-    const auto run = runJobText (folder, "{\"sessionId\": \"e\", \"sources\": {\"dryA\": {\"path\": \"missing.wav\"}}}");
+    const auto run =
+        runJobText (folder, "{\"sessionId\": \"e\", \"sources\": {\"dryA\": {\"path\": \"missing.wav\"}}}");
     EXPECT_FALSE (run.ok);
     EXPECT_EQ (keysOf (run.response).strings.getLast(), "error");
     EXPECT_EQ (run.outDir().getChildFile ("response.json").loadFileAsString(), run.text);
@@ -102,7 +112,9 @@ TEST (JobSources, RelativePathsResolveAgainstTheJobFolder)
     const auto previous = juce::File::getCurrentWorkingDirectory();
     folder.setAsCurrentWorkingDirectory();
 
-    SourceStep step (jobs, "{\"sources\": {\"dryA\": {\"path\": \"audio/kick.wav\"}, \"dryB\": {\"path\": \"\\\"cwd-only.wav\\\"\"}}}");
+    SourceStep step (
+        jobs,
+        "{\"sources\": {\"dryA\": {\"path\": \"audio/kick.wav\"}, \"dryB\": {\"path\": \"\\\"cwd-only.wav\\\"\"}}}");
     previous.setAsCurrentWorkingDirectory();
 
     ASSERT_TRUE (step.ok) << step.error();
@@ -117,7 +129,8 @@ TEST (JobSources, SelectionKeepsExactlyTheSelectedSamples)
     const auto folder = freshFolder ("source-selection");
     writeRampWav (folder.getChildFile ("ramp.wav"), 96000);
 
-    SourceStep step (folder, "{\"sources\": {\"dryA\": {\"path\": \"ramp.wav\", \"selection\": {\"start\": 0.5, \"end\": 1.25}}}}");
+    SourceStep step (
+        folder, "{\"sources\": {\"dryA\": {\"path\": \"ramp.wav\", \"selection\": {\"start\": 0.5, \"end\": 1.25}}}}");
     ASSERT_TRUE (step.ok) << step.error();
     const auto* a = step.asset (0);
     EXPECT_EQ (a->buffer.getNumSamples(), 36000);
@@ -133,7 +146,12 @@ TEST (JobSources, SelectionKeepsExactlyTheSelectedSamples)
     EXPECT_EQ (a->buffer.getSample (0, 0), original.buffer.getSample (0, 24000));
     EXPECT_EQ (a->buffer.getSample (1, 35999), original.buffer.getSample (1, 59999));
 
-    struct Case { const char* selection; int samples; bool renamed; };
+    struct Case
+    {
+        const char* selection;
+        int samples;
+        bool renamed;
+    };
     const Case cases[] = {
         { "{\"start\": 1, \"end\": 0.5}", 96000, false },
         { "{\"start\": -2, \"end\": 0.5}", 24000, true },
@@ -147,7 +165,8 @@ TEST (JobSources, SelectionKeepsExactlyTheSelectedSamples)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.selection);
-        SourceStep s (folder, juce::String ("{\"sources\": {\"dryA\": {\"path\": \"ramp.wav\", \"selection\": ") + c.selection + "}}}");
+        SourceStep s (folder, juce::String ("{\"sources\": {\"dryA\": {\"path\": \"ramp.wav\", \"selection\": ")
+                                  + c.selection + "}}}");
         ASSERT_TRUE (s.ok);
         EXPECT_EQ (s.asset (0)->buffer.getNumSamples(), c.samples);
         EXPECT_EQ (s.asset (0)->name.endsWith (" selection"), c.renamed);
@@ -159,9 +178,10 @@ TEST (JobSources, DerivedWavOfASelectionWithFadesHasExactlyTheSelectedFrames)
     const auto folder = freshFolder ("source-derived");
     writeRampWav (folder.getChildFile ("ramp.wav"), 96000);
 
-    SourceStep step (folder, "{\"sources\": {\"dryB\": {\"path\": \"ramp.wav\", \"selection\": {\"start\": 0.25, \"end\": 1.0}, "
-                             "\"edits\": {\"start\": 0.1, \"end\": 0.6, \"fadeInMs\": 20, \"fadeOutMs\": 50}}, "
-                             "\"dryA\": {\"generateSignal\": {\"seconds\": 0.2}}}}");
+    SourceStep step (
+        folder, "{\"sources\": {\"dryB\": {\"path\": \"ramp.wav\", \"selection\": {\"start\": 0.25, \"end\": 1.0}, "
+                "\"edits\": {\"start\": 0.1, \"end\": 0.6, \"fadeInMs\": 20, \"fadeOutMs\": 50}}, "
+                "\"dryA\": {\"generateSignal\": {\"seconds\": 0.2}}}}");
     ASSERT_TRUE (step.ok) << step.error();
 
     const auto* b = step.asset (1);
@@ -193,7 +213,13 @@ TEST (JobSources, DerivedWavOfASelectionWithFadesHasExactlyTheSelectedFrames)
 
 TEST (JobSources, SignalSettingsPrecedence)
 {
-    struct Case { const char* signal; double levelDb; int harmonics; double seconds; };
+    struct Case
+    {
+        const char* signal;
+        double levelDb;
+        int harmonics;
+        double seconds;
+    };
     const Case cases[] = {
         { "{\"level\": -12, \"levelDb\": -3}", -3, 6, 2 },
         { "{\"params\": {\"level\": -20}, \"levelDb\": -3}", -3, 6, 2 },
@@ -225,7 +251,13 @@ TEST (JobSources, SignalSettingsPrecedence)
 TEST (JobSources, DisplaySlots)
 {
     const auto folder = freshFolder ("source-display");
-    struct Case { const char* slots; const char* a; const char* b; const char* c; };
+    struct Case
+    {
+        const char* slots;
+        const char* a;
+        const char* b;
+        const char* c;
+    };
     const Case cases[] = {
         { "[\"wet a\", \"DRY B\"]", "wetA", "dryB", "wetB" },
         { "[{\"slot\": 3, \"source\": \"dryC\"}]", "dryA", "wetA", "dryC" },
@@ -237,7 +269,8 @@ TEST (JobSources, DisplaySlots)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.slots);
-        SourceStep step (folder, juce::String ("{\"generateSignal\": {\"seconds\": 0.1}, \"displaySlots\": ") + c.slots + "}");
+        SourceStep step (folder,
+                         juce::String ("{\"generateSignal\": {\"seconds\": 0.1}, \"displaySlots\": ") + c.slots + "}");
         ASSERT_TRUE (step.ok);
         EXPECT_EQ (step.runner.getDisplaySlots()[0], c.a);
         EXPECT_EQ (step.runner.getDisplaySlots()[1], c.b);
@@ -251,10 +284,12 @@ TEST (JobSources, SelectionThenEditRecordsPositionsInTheNamedSource)
     writeRampWav (folder.getChildFile ("ramp.wav"), 96000);
 
     // 0.1 .. 0.9 s of ramp.wav, then 0.05 .. 0.75 s of that: 0.15 .. 0.85 s of ramp.wav.
-    SourceStep step (folder, "{\"sources\": {\"dryA\": {\"path\": \"ramp.wav\", \"selection\": {\"start\": 0.1, \"end\": 0.9}, "
-                             "\"edits\": {\"start\": 0.05, \"end\": 0.75, \"fadeInMs\": 5, \"fadeOutMs\": 5}}, "
-                             "\"dryB\": {\"generateSignal\": {\"type\": \"sine\", \"seconds\": 2}, \"selection\": {\"start\": 0.25, \"end\": 1.75}, "
-                             "\"edits\": {\"fadeInMs\": 10}}}}");
+    SourceStep step (folder,
+                     "{\"sources\": {\"dryA\": {\"path\": \"ramp.wav\", \"selection\": {\"start\": 0.1, \"end\": 0.9}, "
+                     "\"edits\": {\"start\": 0.05, \"end\": 0.75, \"fadeInMs\": 5, \"fadeOutMs\": 5}}, "
+                     "\"dryB\": {\"generateSignal\": {\"type\": \"sine\", \"seconds\": 2}, \"selection\": {\"start\": "
+                     "0.25, \"end\": 1.75}, "
+                     "\"edits\": {\"fadeInMs\": 10}}}}");
     ASSERT_TRUE (step.ok) << step.error();
 
     const auto& a = step.asset (0)->editMetadata;
@@ -277,7 +312,9 @@ _, src = wavfile.read(sys.argv[1]); _, out = wavfile.read(sys.argv[2])
 start, fade = int(round(float(sys.argv[3]) * 48000)), 240
 n = out.shape[0]
 print(n, int(np.sum(src[start + fade:start + n - fade] != out[fade:n - fade])))
-)PY", { folder.getChildFile ("ramp.wav").getFullPathName(), a.derivedSourcePath, juce::String (a.trimStartSeconds, 9) });
+)PY",
+                               { folder.getChildFile ("ramp.wav").getFullPathName(), a.derivedSourcePath,
+                                 juce::String (a.trimStartSeconds, 9) });
     EXPECT_EQ (check, "33600 0");
 }
 
@@ -288,9 +325,15 @@ TEST (JobSources, SourcesOfJobsShowingNoImageAreAnalysedWithoutThemAndWriteTheSa
     const auto ramp = writeRampWav (folder.getChildFile ("ramp.wav"), 96000);
     const juce::String sources = "\"sources\": {\"dryA\": {\"path\": \"ramp.wav\", \"selection\": {\"start\": 0.25}, "
                                  "\"edits\": {\"start\": 0.1, \"fadeInMs\": 20}}, "
-                                 "\"dryB\": {\"generateSignal\": " + quickSignal ("cst_event", 1.5) + "}}";
+                                 "\"dryB\": {\"generateSignal\": "
+                                 + quickSignal ("cst_event", 1.5) + "}}";
 
-    struct Case { const char* name; const char* figures; bool images; };
+    struct Case
+    {
+        const char* name;
+        const char* figures;
+        bool images;
+    };
     const Case cases[] = {
         { "spectrogram", "\"views\": [\"reverb_space\", \"spectrogram\"]", true },
         { "curves", "\"views\": [\"reverb_space\", \"spectrum\", \"group_delay\", \"dynamics\", \"envelope\"]", false },
@@ -302,7 +345,7 @@ TEST (JobSources, SourcesOfJobsShowingNoImageAreAnalysedWithoutThemAndWriteTheSa
     WorkPool pool (3);
     const WorkPool::ActiveScope activePool (&pool);
 
-    std::map<juce::String, juce::String> firstData;   // file name -> text
+    std::map<juce::String, juce::String> firstData; // file name -> text
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -330,7 +373,8 @@ TEST (JobSources, SourcesOfJobsShowingNoImageAreAnalysedWithoutThemAndWriteTheSa
         juce::StringArray names;
         for (const auto& file : dataFiles)
             names.add (juce::File (file.toString()).getFileName());
-        EXPECT_TRUE (names.contains ("dryA_spectrogram_summary.csv") && names.contains ("dryB_spatial_heatmap_cells.csv"))
+        EXPECT_TRUE (names.contains ("dryA_spectrogram_summary.csv")
+                     && names.contains ("dryB_spatial_heatmap_cells.csv"))
             << names.joinIntoString (", ");
         if (firstData.empty())
         {

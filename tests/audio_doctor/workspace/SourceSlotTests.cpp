@@ -20,89 +20,89 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    using Routes = std::array<std::array<bool, 3>, numPluginSlots>;
+using Routes = std::array<std::array<bool, 3>, numPluginSlots>;
 
-    Routes routedFrom (int dry)
+Routes routedFrom (int dry)
+{
+    Routes routes {};
+    for (auto& row : routes)
+        row[(size_t) dry] = true;
+    return routes;
+}
+
+/** A scratch folder with one short sox-made file per readable format. */
+struct Fixtures
+{
+    juce::File folder = veldranix::test::createUniqueTempFolder ("veldranix_slots_");
+
+    Fixtures()
     {
-        Routes routes {};
-        for (auto& row : routes)
-            row[(size_t) dry] = true;
-        return routes;
+        for (const auto* name : { "kick.wav", "snare.aiff", "hat.flac", "pad.ogg", "vox.mp3" })
+            EXPECT_TRUE (engine_test::soxCreate (folder.getChildFile (name), { "-r", "48000", "-c", "2" },
+                                                 { "synth", "0.25", "sine", "440", "vol", "0.5" }))
+                << name;
+    }
+    ~Fixtures() { folder.deleteRecursively(); }
+
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+};
+
+const Fixtures& fixtures()
+{
+    static Fixtures shared;
+    return shared;
+}
+
+/** A workspace without a window, its base folder a fresh scratch folder, its status line recorded. */
+struct Workspace : private juce::Label::Listener
+{
+    juce::File base = veldranix::test::createUniqueTempFolder ("veldranix_workspace_");
+    std::unique_ptr<AudioDoctorContent> content = std::make_unique<AudioDoctorContent> (base);
+    juce::StringArray statusTexts;
+
+    Workspace()
+    {
+        for (auto* child : content->getChildren())
+            if (child->getComponentID() == "statusLabel")
+                if (auto* label = dynamic_cast<juce::Label*> (child))
+                    label->addListener (this);
     }
 
-    /** A scratch folder with one short sox-made file per readable format. */
-    struct Fixtures
+    ~Workspace() override
     {
-        juce::File folder = veldranix::test::createUniqueTempFolder ("veldranix_slots_");
-
-        Fixtures()
-        {
-            for (const auto* name : { "kick.wav", "snare.aiff", "hat.flac", "pad.ogg", "vox.mp3" })
-                EXPECT_TRUE (engine_test::soxCreate (folder.getChildFile (name), { "-r", "48000", "-c", "2" },
-                                                     { "synth", "0.25", "sine", "440", "vol", "0.5" }))
-                    << name;
-        }
-        ~Fixtures() { folder.deleteRecursively(); }
-
-        juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-    };
-
-    const Fixtures& fixtures()
-    {
-        static Fixtures shared;
-        return shared;
+        content.reset();
+        base.deleteRecursively();
     }
 
-    /** A workspace without a window, its base folder a fresh scratch folder, its status line recorded. */
-    struct Workspace : private juce::Label::Listener
+    AudioDoctorWorkspaceState& state() { return content->getState(); }
+
+    /** Loads through the worker and waits for the end; true when the slot was loaded. */
+    bool load (const juce::File& file, SourceSlot slot) { return test::loadAndWait (*content, file, slot); }
+
+    /** Puts a rendered WET A with its render reference in place, as a render leaves them. */
+    void fakeRender()
     {
-        juce::File base = veldranix::test::createUniqueTempFolder ("veldranix_workspace_");
-        std::unique_ptr<AudioDoctorContent> content = std::make_unique<AudioDoctorContent> (base);
-        juce::StringArray statusTexts;
+        state().sources[wetA] = test::makePlainAsset ("kick.wav (Verb)");
+        state().renderReferences[pluginA] = test::makePlainAsset ("kick.wav");
+        state().rendered[pluginA] = true;
+    }
 
-        Workspace()
+    void expectNoRenderResults()
+    {
+        for (auto slot : { wetA, wetB, wetC })
+            EXPECT_EQ (state().getSource (slot), nullptr) << sourceSlotLabel (slot);
+        for (size_t i = 0; i < 3; ++i)
         {
-            for (auto* child : content->getChildren())
-                if (child->getComponentID() == "statusLabel")
-                    if (auto* label = dynamic_cast<juce::Label*> (child))
-                        label->addListener (this);
+            EXPECT_EQ (state().renderReferences[i], nullptr);
+            EXPECT_FALSE (state().rendered[i]);
         }
+    }
 
-        ~Workspace() override
-        {
-            content.reset();
-            base.deleteRecursively();
-        }
+private:
+    void labelTextChanged (juce::Label* label) override { statusTexts.add (label->getText()); }
+};
 
-        AudioDoctorWorkspaceState& state() { return content->getState(); }
-
-        /** Loads through the worker and waits for the end; true when the slot was loaded. */
-        bool load (const juce::File& file, SourceSlot slot) { return test::loadAndWait (*content, file, slot); }
-
-        /** Puts a rendered WET A with its render reference in place, as a render leaves them. */
-        void fakeRender()
-        {
-            state().sources[wetA] = test::makePlainAsset ("kick.wav (Verb)");
-            state().renderReferences[pluginA] = test::makePlainAsset ("kick.wav");
-            state().rendered[pluginA] = true;
-        }
-
-        void expectNoRenderResults()
-        {
-            for (auto slot : { wetA, wetB, wetC })
-                EXPECT_EQ (state().getSource (slot), nullptr) << sourceSlotLabel (slot);
-            for (size_t i = 0; i < 3; ++i)
-            {
-                EXPECT_EQ (state().renderReferences[i], nullptr);
-                EXPECT_FALSE (state().rendered[i]);
-            }
-        }
-
-    private:
-        void labelTextChanged (juce::Label* label) override { statusTexts.add (label->getText()); }
-    };
-
-    std::array<SourceSlot, 3> displayOf (Workspace& w) { return w.state().displaySlots; }
+std::array<SourceSlot, 3> displayOf (Workspace& w) { return w.state().displaySlots; }
 } // namespace
 
 TEST (WorkspaceSourceSlots, EveryReadableFormatLoadsIntoEveryDrySlot)
@@ -205,13 +205,18 @@ TEST (WorkspaceSourceSlots, AFailedLoadChangesNoSlot)
     ASSERT_TRUE (text.replaceWithText ("this is not audio"));
     const auto huge = engine_test::writeWavHeader (scratch.getChildFile ("huge.wav"), 2, 16, 0xFFFFFFF0u);
 
-    struct Case { juce::File file; juce::String message; };
+    struct Case
+    {
+        juce::File file;
+        juce::String message;
+    };
     const Case cases[] = {
         { text, "Unsupported or unreadable audio file." },
-        { scratch.getChildFile ("missing.flac"), "Unsupported or unreadable audio file." },
+        { scratch.getChildFile ("missing.flac"), "The audio file does not exist." },
         // 108 bytes that claim 4 GB: a false header, not a long file.
-        { huge, "The audio file's header is damaged or false: it declares 1073741820 frames of 4 bytes, more than the file's "
-                "108 bytes hold." },
+        { huge,
+          "The audio file's header is damaged or false: it declares 1073741820 frames of 4 bytes, more than the file's "
+          "108 bytes hold." },
     };
 
     for (const auto& c : cases)
@@ -253,9 +258,11 @@ TEST (WorkspaceSourceSlots, TheImportDialogOffersTheReadableFormatsAndACancelCha
         std::function<void (const juce::File&)> onChosen;
     };
     std::vector<Request> requests;
-    w.content->setImportChooser ([&requests] (const juce::String& title, const juce::File& start,
-                                              const juce::String& wildcards, std::function<void (const juce::File&)> onChosen)
-                                 { requests.push_back ({ title, wildcards, start, std::move (onChosen) }); });
+    w.content->setImportChooser (
+        [&requests] (const juce::String& title, const juce::File& start, const juce::String& wildcards,
+                     std::function<void (const juce::File&)> onChosen) {
+        requests.push_back ({ title, wildcards, start, std::move (onChosen) });
+    });
 
     // The Load DRY menu's choices open the dialog for their slot; a dismissed menu does nothing.
     w.content->handleLoadDryMenuChoice (0);
@@ -268,7 +275,8 @@ TEST (WorkspaceSourceSlots, TheImportDialogOffersTheReadableFormatsAndACancelCha
 
     juce::StringArray patterns;
     patterns.addTokens (requests[0].wildcards, ";", {});
-    for (const auto* pattern : { "*.wav", "*.aiff", "*.aif", "*.flac", "*.ogg", "*.mp3", "*.WAV", "*.FLAC", "*.MP3", "*.OGG" })
+    for (const auto* pattern :
+         { "*.wav", "*.aiff", "*.aif", "*.flac", "*.ogg", "*.mp3", "*.WAV", "*.FLAC", "*.MP3", "*.OGG" })
         EXPECT_TRUE (patterns.contains (pattern)) << pattern;
     // No decoder here for these: offering them would only lead to a failed load.
     for (const auto* pattern : { "*.m4a", "*.caf", "*.M4A" })
@@ -305,7 +313,13 @@ TEST (WorkspaceSourceSlots, MenusListTheSlots)
     Workspace w;
     ASSERT_TRUE (w.load (fixtures().file ("snare.aiff"), dryB));
 
-    struct Item { int id; juce::String text; bool enabled; bool separator; };
+    struct Item
+    {
+        int id;
+        juce::String text;
+        bool enabled;
+        bool separator;
+    };
     const auto itemsOf = [] (const juce::PopupMenu& menu)
     {
         std::vector<Item> items;
@@ -412,7 +426,8 @@ TEST (WorkspaceSourceSlots, EditsWriteADerivedFileOrChangeNothing)
     const auto* edited = w.state().getSource (dryA);
     EXPECT_EQ (edited->name, generatedName + " edit");
     EXPECT_NEAR ((double) edited->buffer.getNumSamples() / edited->sampleRate, 3.0, 0.001);
-    EXPECT_EQ (w.content->getStatusText(), "DRY A edited and sent back. Render Plugin A/B/C again for fresh WET analysis.");
+    EXPECT_EQ (w.content->getStatusText(),
+               "DRY A edited and sent back. Render Plugin A/B/C again for fresh WET analysis.");
     EXPECT_TRUE (juce::File (edited->sourcePath).isAChildOf (derived));
     EXPECT_TRUE (juce::File (edited->sourcePath).getFileName().startsWith ("dry_a_derived_"));
     w.expectNoRenderResults();
