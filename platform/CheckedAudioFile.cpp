@@ -3,6 +3,7 @@
 #include "platform/AudioFileFormats.h"
 #include "platform/FileAttributes.h"
 #include "platform/Mp3Frames.h"
+#include "platform/OggVorbisHeaders.h"
 
 #include <FLAC/stream_decoder.h>
 
@@ -36,7 +37,7 @@ namespace
     juce::String tooManyChannels (std::int64_t channels)
     {
         return "The audio file declares " + juce::String (channels) + " channels; at most "
-             + juce::String (CheckedAudioFile::maxChannels) + " can be read.";
+               + juce::String (CheckedAudioFile::maxChannels) + " can be read.";
     }
 
     /** Reads exactly size bytes at position; false when the file ends first. */
@@ -46,7 +47,7 @@ namespace
     }
 
     std::uint32_t littleEndian32 (const std::uint8_t* p) { return juce::ByteOrder::littleEndianInt (p); }
-    std::uint32_t bigEndian32 (const std::uint8_t* p)    { return juce::ByteOrder::bigEndianInt (p); }
+    std::uint32_t bigEndian32 (const std::uint8_t* p) { return juce::ByteOrder::bigEndianInt (p); }
 
     bool is (const std::uint8_t* p, const char* name) { return std::memcmp (p, name, 4) == 0; }
 
@@ -74,21 +75,24 @@ namespace
         whose declared size reaches beyond the file or whose format the readers cannot take. Every
         step moves on by at least a chunk header, and a chunk that would end beyond the file ends
         the walk, so the walk ends. audioStart is where the (last) audio chunk's bytes begin, or -1. */
-    bool checkWavChunks (juce::InputStream& stream, std::int64_t fileBytes, std::int64_t& audioStart, juce::String& error)
+    bool checkWavChunks (juce::InputStream& stream, std::int64_t fileBytes, std::int64_t& audioStart,
+                         juce::String& error)
     {
         std::uint8_t header[12];
         if (! readAt (stream, 0, header, 12))
             return true;
 
         const bool rf64 = is (header, "RF64");
-        std::int64_t end = rf64 ? fileBytes : std::min<std::int64_t> (fileBytes, 8 + (std::int64_t) littleEndian32 (header + 4));
+        std::int64_t end =
+            rf64 ? fileBytes : std::min<std::int64_t> (fileBytes, 8 + (std::int64_t) littleEndian32 (header + 4));
         std::int64_t position = 12;
         std::uint64_t rf64DataBytes = 0;
 
         if (rf64)
         {
             std::uint8_t ds64[8 + 24];
-            if (! readAt (stream, 12, ds64, (int) sizeof (ds64)) || ! is (ds64, "ds64") || littleEndian32 (ds64 + 4) < 28)
+            if (! readAt (stream, 12, ds64, (int) sizeof (ds64)) || ! is (ds64, "ds64")
+                || littleEndian32 (ds64 + 4) < 28)
             {
                 error = CheckedAudioFile::unreadableMessage;
                 return false;
@@ -119,8 +123,8 @@ namespace
             position = 20 + (std::int64_t) length + (length & 1);
         }
 
-        static const char* const readChunks[] = { "fmt ", "data", "bext", "smpl", "inst", "INST", "cue ", "axml",
-                                                  "iXML", "LIST", "acid", "Trkn" };
+        static const char* const readChunks[] = { "fmt ", "data", "bext", "smpl", "inst", "INST",
+                                                  "cue ", "axml", "iXML", "LIST", "acid", "Trkn" };
 
         while (position + 8 <= end)
         {
@@ -139,7 +143,7 @@ namespace
             {
                 audioStart = position + 8;
                 if (declared > (std::uint64_t) left)
-                    break;  // the audio runs to the end of the file
+                    break; // the audio runs to the end of the file
             }
             else if (declared > (std::uint64_t) left)
             {
@@ -175,8 +179,47 @@ namespace
         return true;
     }
 
+    /** The bytes that an AIFF marker (MARK) or comment (COMT) entry at position takes, or -1 when they cannot be
+        read. A marker is an id, a position and a text of a count byte and its letters, padded to an even length;
+        a comment is a time, a marker id, a count of two bytes and its letters, padded likewise. */
+    std::int64_t aiffEntryBytes (juce::InputStream& stream, std::int64_t position, bool marker)
+    {
+        std::uint8_t head[8];
+        if (marker)
+            return readAt (stream, position + 6, head, 1) ? 6 + 1 + head[0] + ((head[0] & 1) == 0 ? 1 : 0) : -1;
+        if (! readAt (stream, position, head, 8))
+            return -1;
+        const auto letters = (std::int64_t) juce::ByteOrder::bigEndianShort (head + 6);
+        return 8 + letters + (letters & 1);
+    }
+
+    /** An AIFF "MARK" or "COMT" chunk whose count of entries its bytes do not hold is refused at once: the
+        framework's reader would read that many entries past the chunk, one small allocation after another. */
+    juce::String checkAiffEntries (juce::InputStream& stream, const std::uint8_t* name, std::int64_t start,
+                                   std::int64_t length)
+    {
+        const bool marker = is (name, "MARK");
+        std::uint8_t countBytes[2];
+        if (length < 2 || ! readAt (stream, start, countBytes, 2))
+            return falseHeader ("its \"" + chunkName (name) + "\" chunk is too short.");
+
+        const int count = juce::ByteOrder::bigEndianShort (countBytes);
+        std::int64_t position = start + 2;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto bytes = aiffEntryBytes (stream, position, marker);
+            if (bytes < 0 || position + bytes > start + length)
+                return falseHeader ("its \"" + chunkName (name) + "\" chunk declares " + juce::String (count)
+                                    + (marker ? " markers" : " comments") + ", but its " + juce::String (length)
+                                    + " bytes hold only " + juce::String (i) + ".");
+            position += bytes;
+        }
+        return {};
+    }
+
     /** The same for an AIFF or AIFF-C file. */
-    bool checkAiffChunks (juce::InputStream& stream, std::int64_t fileBytes, std::int64_t& audioStart, juce::String& error)
+    bool checkAiffChunks (juce::InputStream& stream, std::int64_t fileBytes, std::int64_t& audioStart,
+                          juce::String& error)
     {
         std::uint8_t header[12];
         if (! readAt (stream, 0, header, 12))
@@ -185,6 +228,7 @@ namespace
         const auto formBytes = (std::int64_t) (std::int32_t) bigEndian32 (header + 4);
         const auto end = std::min<std::int64_t> (fileBytes, 8 + formBytes);
         std::int64_t position = 12;
+        bool sawCommon = false, soundBeforeCommon = false;
 
         while (position + 8 <= end)
         {
@@ -200,11 +244,22 @@ namespace
                 return false;
             }
 
+            if (is (chunk, "MARK") || is (chunk, "COMT"))
+            {
+                error = checkAiffEntries (stream, chunk, position + 8, (std::int64_t) length);
+                if (error.isNotEmpty())
+                    return false;
+            }
+
+            // The framework's reader sizes the audio by the common chunk's frame size.
+            soundBeforeCommon = soundBeforeCommon || (is (chunk, "SSND") && ! sawCommon);
+
             if (is (chunk, "SSND"))
             {
                 // The audio starts after the offset and block size, and then after as many bytes as the offset says.
                 std::uint8_t offset[4];
-                const auto skipped = readAt (stream, position + 8, offset, 4) ? (std::int64_t) (std::int32_t) bigEndian32 (offset) : -1;
+                const auto skipped =
+                    readAt (stream, position + 8, offset, 4) ? (std::int64_t) (std::int32_t) bigEndian32 (offset) : -1;
                 if (skipped < 0 || position + 16 + skipped > fileBytes)
                 {
                     error = falseHeader ("its sound chunk's data offset lies outside the file.");
@@ -227,10 +282,18 @@ namespace
                     error = channels < 1 ? CheckedAudioFile::unreadableMessage : tooManyChannels (channels);
                     return false;
                 }
+                sawCommon = true;
             }
 
             const auto chunkEnd = position + 8 + (std::int64_t) length;
             position = chunkEnd + (chunkEnd & 1);
+        }
+
+        if (! sawCommon || soundBeforeCommon)
+        {
+            error = falseHeader (sawCommon ? "its sound chunk comes before its common chunk."
+                                           : "it has no common chunk (its channels, length and sample format).");
+            return false;
         }
         return true;
     }
@@ -260,7 +323,7 @@ namespace
     {
         std::uint8_t header[12];
         if (! readAt (stream, 0, header, 12))
-            return true;  // too short for a chunked format; the readers decide
+            return true; // too short for a chunked format; the readers decide
 
         if ((is (header, "RIFF") || is (header, "RF64")) && is (header + 8, "WAVE"))
             return checkWavChunks (stream, fileBytes, audioStart, error);
@@ -286,28 +349,31 @@ namespace
             return tooManyChannels (reader.numChannels);
 
         const auto frames = static_cast<std::int64_t> (reader.lengthInSamples);
+        const auto perByte =
+            reader.getFormatName().startsWithIgnoreCase ("MP3") ? maxMp3FramesPerByte : maxCompressedFramesPerByte;
+        if (! isUncompressed (reader) && frames / perByte > fileBytes)
+            return falseHeader ("it declares " + juce::String (frames) + " samples, more than the file's "
+                                + juce::String (fileBytes) + " bytes can hold.");
+
         if (isUncompressed (reader))
         {
             const auto bits = reader.bitsPerSample;
             if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
-                return "The audio file declares " + juce::String (bits) + "-bit samples; only 8, 16, 24 and 32-bit "
-                       "samples can be read.";
+                return "The audio file declares " + juce::String (bits)
+                       + "-bit samples; only 8, 16, 24 and 32-bit "
+                         "samples can be read.";
 
             const auto bytesPerFrame = static_cast<std::int64_t> (reader.numChannels) * (bits / 8);
             if (bytesPerFrame > frameBlockBytes)
                 return tooManyChannels (reader.numChannels);
             if (frames > fileBytes / bytesPerFrame)
-                return falseHeader ("it declares " + juce::String (frames) + " frames of " + juce::String (bytesPerFrame)
-                                    + (bytesPerFrame == 1 ? " byte" : " bytes") + ", more than the file's "
-                                    + juce::String (fileBytes) + " bytes hold.");
-            return {};
+                return falseHeader ("it declares " + juce::String (frames) + " frames of "
+                                    + juce::String (bytesPerFrame) + (bytesPerFrame == 1 ? " byte" : " bytes")
+                                    + ", more than the file's " + juce::String (fileBytes) + " bytes hold.");
         }
 
-        const auto perByte = reader.getFormatName().startsWithIgnoreCase ("MP3") ? maxMp3FramesPerByte
-                                                                                 : maxCompressedFramesPerByte;
-        if (frames / perByte > fileBytes)
-            return falseHeader ("it declares " + juce::String (frames) + " samples, more than the file's "
-                                + juce::String (fileBytes) + " bytes can hold.");
+        if (! CheckedAudioFile::fitsDecodeLimit (frames, (int) reader.numChannels))
+            return CheckedAudioFile::tooLongMessage;
         return {};
     }
 
@@ -317,10 +383,19 @@ namespace
                             + juce::String (held) + "; it may have been cut short.");
     }
 
+    /** What libFLAC reads from, and the errors it reports while it walks the stream. */
+    struct FlacSource
+    {
+        juce::InputStream& stream;
+        int errors = 0;
+    };
+
+    juce::InputStream& flacStream (void* data) { return static_cast<FlacSource*> (data)->stream; }
+
     /** libFLAC's view of a stream. */
     FLAC__StreamDecoderReadStatus readFlac (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data)
     {
-        auto& stream = *static_cast<juce::InputStream*> (data);
+        auto& stream = flacStream (data);
         const auto read = *bytes > 0 ? stream.read (buffer, (int) std::min<size_t> (*bytes, 1 << 20)) : 0;
         *bytes = (size_t) std::max (read, 0);
         return read > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
@@ -328,75 +403,110 @@ namespace
 
     FLAC__StreamDecoderSeekStatus seekFlac (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* data)
     {
-        auto& stream = *static_cast<juce::InputStream*> (data);
+        auto& stream = flacStream (data);
         return offset <= (FLAC__uint64) stream.getTotalLength() && stream.setPosition ((juce::int64) offset)
-                 ? FLAC__STREAM_DECODER_SEEK_STATUS_OK : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+                   ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
+                   : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
     }
 
     FLAC__StreamDecoderTellStatus tellFlac (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* data)
     {
-        *offset = (FLAC__uint64) static_cast<juce::InputStream*> (data)->getPosition();
+        *offset = (FLAC__uint64) flacStream (data).getPosition();
         return FLAC__STREAM_DECODER_TELL_STATUS_OK;
     }
 
     FLAC__StreamDecoderLengthStatus lengthFlac (const FLAC__StreamDecoder*, FLAC__uint64* length, void* data)
     {
-        *length = (FLAC__uint64) static_cast<juce::InputStream*> (data)->getTotalLength();
+        *length = (FLAC__uint64) flacStream (data).getTotalLength();
         return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
     }
 
-    FLAC__bool flacAtEnd (const FLAC__StreamDecoder*, void* data)
-    {
-        return static_cast<juce::InputStream*> (data)->isExhausted();
-    }
+    FLAC__bool flacAtEnd (const FLAC__StreamDecoder*, void* data) { return flacStream (data).isExhausted(); }
 
-    FLAC__StreamDecoderWriteStatus ignoreFlacAudio (const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*)
+    FLAC__StreamDecoderWriteStatus ignoreFlacAudio (const FLAC__StreamDecoder*, const FLAC__Frame*,
+                                                    const FLAC__int32* const[], void*)
     {
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
 
-    void ignoreFlacError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+    void countFlacError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data)
+    {
+        ++static_cast<FlacSource*> (data)->errors;
+    }
 
     using FlacDecoder = std::unique_ptr<FLAC__StreamDecoder, void (*) (FLAC__StreamDecoder*)>;
 
-    /** A decoder of the stream from its start, past its metadata; null when the stream is no FLAC stream. */
-    FlacDecoder openFlac (juce::InputStream& stream)
+    /** A decoder of the stream from its start, past its metadata; null when the metadata cannot be read whole. */
+    FlacDecoder openFlac (FlacSource& source)
     {
         FlacDecoder decoder (FLAC__stream_decoder_new(), FLAC__stream_decoder_delete);
-        if (decoder == nullptr || ! stream.setPosition (0)
+        if (decoder == nullptr || ! source.stream.setPosition (0)
             || FLAC__stream_decoder_init_stream (decoder.get(), readFlac, seekFlac, tellFlac, lengthFlac, flacAtEnd,
-                                                 ignoreFlacAudio, nullptr, ignoreFlacError, &stream)
+                                                 ignoreFlacAudio, nullptr, countFlacError, &source)
                    != FLAC__STREAM_DECODER_INIT_STATUS_OK
-            || ! FLAC__stream_decoder_process_until_end_of_metadata (decoder.get()))
+            || ! FLAC__stream_decoder_process_until_end_of_metadata (decoder.get())
+            || FLAC__stream_decoder_get_state (decoder.get()) != FLAC__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC)
             return { nullptr, FLAC__stream_decoder_delete };
         return decoder;
     }
 
-    /** Frames (samples per channel) of a FLAC stream up to the declared length: all of them when the frame that
-        holds the last declared frame decodes whole (found by seeking, so only a few frames are read); else those
-        in the frames that the stream holds whole, counted from their headers. -1 when the stream cannot be read. */
-    std::int64_t countFlacFrames (juce::InputStream& source, std::int64_t declared)
+    /** What the audio frames of a FLAC stream hold up to its declared length. */
+    struct FlacFrames
     {
-        juce::BufferedInputStream stream (&source, 1 << 16, false);
-        if (declared > 0)
-        {
-            const auto decoder = openFlac (stream);
-            if (decoder == nullptr)
-                return -1;
-            if (FLAC__stream_decoder_seek_absolute (decoder.get(), (FLAC__uint64) declared - 1))
-                return declared;
-        }
+        std::int64_t held = 0;           // samples per channel in the frames held whole and sound
+        int damaged = 0;                 // frames (or stretches between frames) that cannot be decoded
+        std::int64_t firstDamageAt = -1; // the sample where the first of them begins
+    };
 
-        // A frame is skipped whole or the stream ends within it (a frame cut short counts for nothing); each
-        // step reads on, so the walk ends with the stream.
-        const auto decoder = openFlac (stream);
+    /** Walks the audio frames up to the declared length, each checked against its checksum as it is skipped,
+        so that a damaged frame is found where the framework's reader would put silence in its place. A frame
+        cut short by the end of the file counts for nothing; each step reads on, so the walk ends with the
+        stream. Bytes after the declared length (a tag) are not looked at. */
+    FlacFrames walkFlacFrames (juce::InputStream& file, std::int64_t declared)
+    {
+        juce::BufferedInputStream stream (&file, 1 << 16, false);
+        FlacSource source { stream };
+        FlacFrames frames;
+        const auto decoder = openFlac (source);
         if (decoder == nullptr)
-            return -1;
-        std::int64_t frames = 0;
-        while (FLAC__stream_decoder_skip_single_frame (decoder.get())
-               && FLAC__stream_decoder_get_state (decoder.get()) == FLAC__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC)
-            frames += FLAC__stream_decoder_get_blocksize (decoder.get());
+            return frames;
+
+        // Errors count as damage once a sound frame follows them; errors that only the end of the file follows are
+        // the frame that the end cut short.
+        int unconfirmed = 0;
+        std::int64_t unconfirmedAt = -1;
+        while (frames.held < declared)
+        {
+            const auto errorsBefore = source.errors;
+            const bool skipped =
+                FLAC__stream_decoder_skip_single_frame (decoder.get())
+                && FLAC__stream_decoder_get_state (decoder.get()) == FLAC__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC;
+            if (source.errors > errorsBefore)
+            {
+                if (unconfirmed == 0)
+                    unconfirmedAt = frames.held;
+                unconfirmed += source.errors - errorsBefore;
+            }
+            else if (skipped)
+            {
+                if (unconfirmed > 0 && frames.firstDamageAt < 0)
+                    frames.firstDamageAt = unconfirmedAt;
+                frames.damaged += unconfirmed;
+                unconfirmed = 0;
+                frames.held += FLAC__stream_decoder_get_blocksize (decoder.get());
+            }
+            if (! skipped)
+                break;
+        }
         return frames;
+    }
+
+    juce::String damagedFrames (const FlacFrames& frames, double sampleRate)
+    {
+        return "The audio file is damaged: " + juce::String (frames.damaged)
+               + " of its audio frames cannot be decoded, "
+                 "the first at "
+               + juce::String ((double) frames.firstDamageAt / sampleRate, 3) + " s.";
     }
 
     /** The audio that the file holds against what its reader declares: a declared length beyond the audio
@@ -422,9 +532,12 @@ namespace
 
             if (format.startsWithIgnoreCase ("FLAC"))
             {
-                const auto held = countFlacFrames (*stream, declared);
-                if (held >= 0 && declared > held)
-                    return endsEarly (declared, held);
+                // Audio that cannot be decoded is never read as the silence the framework's reader puts in its place.
+                const auto frames = walkFlacFrames (*stream, declared);
+                if (frames.damaged > 0)
+                    return damagedFrames (frames, reader.sampleRate);
+                if (declared > frames.held)
+                    return endsEarly (declared, frames.held);
             }
             else if (const auto count = countMp3Frames (*stream))
             {
@@ -448,8 +561,16 @@ std::unique_ptr<juce::AudioFormatReader> CheckedAudioFile::openReader (const juc
 
 namespace
 {
+    /** What a format's reader must not be given: empty when the file may go to it. */
+    juce::String checkForReader (const juce::AudioFormat& format, juce::InputStream& stream)
+    {
+        if (format.getFormatName().startsWithIgnoreCase ("Ogg"))
+            return OggVorbisHeaders::check (stream);
+        return {};
+    }
+
     std::unique_ptr<juce::AudioFormatReader> openCheckedReader (const juce::File& file, std::int64_t& fileBytes,
-                                                               juce::String& error)
+                                                                juce::String& error)
     {
         fileBytes = 0;
         const auto path = file.getFullPathName();
@@ -485,10 +606,17 @@ namespace
                                 : (named.isEmpty() || ! format->getFormatName().startsWithIgnoreCase (named)))
                     continue;
 
+                // A format's own checks run before its reader is given the file.
+                if (const auto problem = checkForReader (*format, *stream); problem.isNotEmpty())
+                {
+                    error = problem;
+                    return {};
+                }
+
                 stream->setPosition (0);
                 reader.reset (format->createReaderFor (stream.get(), false));
                 if (reader != nullptr)
-                    stream.release();   // the reader owns it now
+                    stream.release(); // the reader owns it now
             }
             if (reader != nullptr)
                 break;

@@ -142,24 +142,25 @@ namespace
         auto* pool = WorkPool::active();
         const int available = static_cast<int> (juce::jlimit<std::int64_t> (0, length, reader.lengthInSamples));
         const int ranges = pool == nullptr || ! readsUncompressedFrames (reader)
-                             ? 1 : std::clamp (available / minFramesPerParallelRange, 1, pool->getNumThreads());
+                               ? 1
+                               : std::clamp (available / minFramesPerParallelRange, 1, pool->getNumThreads());
         if (ranges < 2)
             return readStereo (reader, 0, length, out, progress);
 
         makeStereoDecodeBuffer (out, length);
         float* const channels[2] = { out.getWritePointer (0), out.getWritePointer (1) };
         auto rangeStart = [&] (int range)
-        {
-            return static_cast<int> (static_cast<std::int64_t> (available) * range / ranges);
-        };
+        { return static_cast<int> (static_cast<std::int64_t> (available) * range / ranges); };
 
         std::vector<char> done (static_cast<size_t> (ranges), 0);
-        WorkPool::forEachOnActive (ranges, [&] (int range)
-        {
+        WorkPool::forEachOnActive (ranges,
+                                   [&] (int range)
+                                   {
             try
             {
                 if (auto own = openReaderLike (file, fileBytes, reader))
-                    done[(size_t) range] = readStereoRange (*own, 0, rangeStart (range), rangeStart (range + 1), channels) ? 1 : 0;
+                    done[(size_t) range] =
+                        readStereoRange (*own, 0, rangeStart (range), rangeStart (range + 1), channels) ? 1 : 0;
             }
             catch (...)
             {
@@ -168,7 +169,8 @@ namespace
         });
 
         for (int range = 0; range < ranges; ++range)
-            if (! done[(size_t) range] && ! readStereoRange (reader, 0, rangeStart (range), rangeStart (range + 1), channels))
+            if (! done[(size_t) range]
+                && ! readStereoRange (reader, 0, rangeStart (range), rangeStart (range + 1), channels))
                 return false;
         return true;
     }
@@ -177,8 +179,8 @@ namespace
         an MP3 file whose first frame records its encoder delay and padding (gapless playback
         information), where the encoder's and the decoder's delay lead in and the padding
         follows. */
-    void findEncodedAudio (const juce::File& file, const juce::AudioFormatReader& reader,
-                           std::int64_t& first, std::int64_t& length)
+    void findEncodedAudio (const juce::File& file, const juce::AudioFormatReader& reader, std::int64_t& first,
+                           std::int64_t& length)
     {
         first = 0;
         length = reader.lengthInSamples;
@@ -207,7 +209,7 @@ namespace
                                     ProgressSpan progress)
     {
         constexpr int blockSize = 8192;
-        constexpr float steps = 8388608.0f;  // 2^23
+        constexpr float steps = 8388608.0f; // 2^23
         const int channels = buffer.getNumChannels();
         const int length = buffer.getNumSamples();
         juce::HeapBlock<int> storage ((size_t) channels * blockSize);
@@ -230,7 +232,8 @@ namespace
                     // Scaling by a power of two is exact in float; NaN fails both limits and becomes 0.
                     float v = in[i] * steps;
                     v = v >= -steps ? (v <= steps - 1.0f ? v : steps - 1.0f) : (v < -steps ? -steps : 0.0f);
-                    out[i] = static_cast<int> (static_cast<unsigned int> (juce::roundToInt (v)) << 8);  // left-justified 32-bit
+                    out[i] = static_cast<int> (static_cast<unsigned int> (juce::roundToInt (v))
+                                               << 8); // left-justified 32-bit
                 }
             }
             if (! writer.write (pointers.data(), count))
@@ -239,7 +242,7 @@ namespace
         return true;
     }
 
-}
+} // namespace
 
 juce::var getVarProperty (const juce::var& value, const juce::String& name)
 {
@@ -268,22 +271,19 @@ bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& err
         error = unreadableFileMessage;
         return false;
     }
-    if (length > std::numeric_limits<int>::max())
+    // The reader's limit holds for the two channels kept here.
+    if (! platform::CheckedAudioFile::fitsDecodeLimit (length, 2))
     {
-        error = "Audio file is too long for this first Audio Doctor pass.";
-        return false;
-    }
-    if (length * 2 * static_cast<juce::int64> (sizeof (float)) > maxDecodedAudioBytes)
-    {
-        error = "Audio file is too long for this first Audio Doctor pass: its decoded audio would need more than 2 GiB of memory.";
+        error = platform::CheckedAudioFile::tooLongMessage;
         return false;
     }
 
     juce::AudioBuffer<float> stereo;
     try
     {
-        const bool read = first == 0 ? readStereoInParallel (*reader, file, fileBytes, static_cast<int> (length), stereo, reading)
-                                     : readStereo (*reader, first, static_cast<int> (length), stereo, reading);
+        const bool read =
+            first == 0 ? readStereoInParallel (*reader, file, fileBytes, static_cast<int> (length), stereo, reading)
+                       : readStereo (*reader, first, static_cast<int> (length), stereo, reading);
         if (progress.isCancelled())
         {
             error = loadCancelledMessage;
@@ -327,8 +327,8 @@ bool loadAudioFileAsset (const juce::String& path, Asset& asset, juce::String& e
     return loadAudioFileAsset (juce::File (path), asset, error, progress);
 }
 
-bool writeAssetWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, juce::String& error,
-                    ProgressSpan progress)
+bool writeAssetWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                    juce::String& error, ProgressSpan progress)
 {
     const auto path = file.getFullPathName();
     if (buffer.getNumChannels() < 1 || ! (sampleRate > 0.0))
@@ -353,22 +353,21 @@ bool writeAssetWav (const juce::File& file, const juce::AudioBuffer<float>& buff
     {
         juce::WavAudioFormat wav;
         auto stream = out.lend();
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate,
-                                 static_cast<unsigned int> (std::max (buffer.getNumChannels(), 0)), 24, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+            stream.get(), sampleRate, static_cast<unsigned int> (std::max (buffer.getNumChannels(), 0)), 24, {}, 0));
         if (writer == nullptr)
         {
             error = "Could not create WAV writer: " + path;
             return false;
         }
-        stream.release();  // owned by the writer from here on
+        stream.release(); // owned by the writer from here on
 
         if (! writeTwentyFourBitSamples (*writer, buffer, progress) || ! writer->flush())
         {
             if (progress.isCancelled())
             {
                 error = writeCancelledMessage;
-                return false;  // the temporary file goes with out; the target stays as it was
+                return false; // the temporary file goes with out; the target stays as it was
             }
             out.fail();
         }
@@ -434,8 +433,8 @@ int findZeroCrossing (const juce::AudioBuffer<float>& buffer, int sample, int ra
 
 juce::File uniqueDerivedWavFile (const juce::File& folder, const juce::String& label, const juce::Time& when)
 {
-    const auto base = label.replaceCharacter (' ', '_').replaceCharacter ('/', '_').toLowerCase()
-                    + "_derived_" + when.formatted ("%Y%m%d_%H%M%S");
+    const auto base = label.replaceCharacter (' ', '_').replaceCharacter ('/', '_').toLowerCase() + "_derived_"
+                      + when.formatted ("%Y%m%d_%H%M%S");
     auto candidate = folder.getChildFile (base).withFileExtension (".wav");
     // Two edits within the same second must not share (and so overwrite) one file.
     for (int suffix = 2; candidate.exists(); ++suffix)

@@ -1,198 +1,31 @@
 // The three readers of outside audio given the same files: the job's loader, the Audio Lab's import and the
 // mascot's analysis each refuse a file with the same reason or each read it, and none reads silence in place
 // of audio the file does not hold. Files are made byte by byte, or by sox and lame and then cut short.
-#include "audio_doctor/engine/AudioFileIO.h"
-#include "mascot/FileLoudnessMeter.h"
-#include "tests/audio_lab/LabSessionTestSupport.h"
 #include "tests/common/HostileAudioFiles.h"
 #include "tests/common/MadeAudioFiles.h"
 #include "tests/common/ScopedTempFolder.h"
+#include "tests/readers/ReaderVerdicts.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <functional>
-#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
-#include <mutex>
-#include <thread>
 
 using namespace veldranix::test;
+using namespace veldranix::test::readers;
 
 namespace
 {
-/** What one reader made of a file. */
-struct Verdict
-{
-    bool read = false;
-    juce::String message;    // why it was refused
-    juce::int64 frames = 0;  // what was read
-    double rate = 0.0;
-    double seconds = 0.0;    // what was measured (the mascot only)
-    float lastMagnitude = 0.0f;  // of the last 64 frames read (the Audio Lab only)
-};
-
-Verdict jobVerdict (const juce::File& file)
-{
-    veldranix::audio_doctor::Asset asset;
-    Verdict v;
-    v.read = veldranix::audio_doctor::loadAudioFileAsset (file, asset, v.message);
-    v.frames = asset.buffer.getNumSamples();
-    v.rate = asset.sampleRate;
-    return v;
-}
-
-Verdict labVerdict (const juce::File& file)
-{
-    veldranix::audio_lab::test::PostedCalls calls;
-    veldranix::audio_lab::AudioLabSession session (nullptr, calls.poster());
-    Verdict v;
-    v.read = session.importFile (file, v.message);
-    v.frames = session.getLengthInSamples();
-    v.rate = session.getSampleRate();
-    if (v.read && v.frames > 0)
-    {
-        const auto& audio = session.getLoadedAudio();
-        const int tail = (int) std::min<juce::int64> (64, v.frames);
-        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-            v.lastMagnitude = std::max (v.lastMagnitude, audio.getMagnitude (ch, (int) v.frames - tail, tail));
-    }
-    return v;
-}
-
-Verdict mascotVerdict (const juce::File& file)
-{
-    FileLoudnessResult result;
-    FileLoudnessMeter::measureFile (file, result);
-    Verdict v;
-    v.read = result.readable;
-    v.message = result.problem;
-    v.seconds = result.measuredSeconds;
-    return v;
-}
-
-/** The three verdicts. A reader that does not return within a minute is left running and its verdict says so
-    ("hang"); the test then fails, and the run ends once the test is done (such a thread cannot be stopped). */
-struct Verdicts
-{
-    Verdict job, lab, mascot;
-};
-
-bool aReaderHangs = false;
-
-Verdict within (const std::function<Verdict()>& readFile)
-{
-    struct Shared
-    {
-        std::mutex lock;
-        std::condition_variable doneSignal;
-        bool done = false;
-        Verdict verdict;
-    };
-    auto shared = std::make_shared<Shared>();
-    std::thread reader ([shared, readFile]
-    {
-        auto verdict = readFile();
-        const std::lock_guard<std::mutex> hold (shared->lock);
-        shared->verdict = verdict;
-        shared->done = true;
-        shared->doneSignal.notify_all();
-    });
-
-    std::unique_lock<std::mutex> wait (shared->lock);
-    if (! shared->doneSignal.wait_for (wait, std::chrono::seconds (60), [&] { return shared->done; }))
-    {
-        reader.detach();
-        aReaderHangs = true;
-        Verdict hung;
-        hung.message = "hang";
-        return hung;
-    }
-    wait.unlock();
-    reader.join();
-    return shared->verdict;
-}
-
-juce::String describe (const Verdict& v)
-{
-    return v.read ? "read " + juce::String (v.frames) : (v.message == "hang" ? juce::String ("hang") : "refused");
-}
-
-Verdicts readEverywhere (const juce::String& name, const juce::File& file)
-{
-    Verdicts v;
-    v.job = within ([file] { return jobVerdict (file); });
-    v.lab = within ([file] { return labVerdict (file); });
-    v.mascot = within ([file] { return mascotVerdict (file); });
-    v.mascot.frames = (juce::int64) std::llround (v.mascot.seconds * v.lab.rate);
-    std::printf ("[ verdict  ] %s: job %s, Audio Lab %s, mascot %s\n", name.toRawUTF8(), describe (v.job).toRawUTF8(),
-                 describe (v.lab).toRawUTF8(), describe (v.mascot).toRawUTF8());
-    std::fflush (stdout);
-    return v;
-}
-
-/** Ends the run when a reader was left hanging: its thread still runs. */
-void endIfAReaderHangs()
-{
-    if (! aReaderHangs)
-        return;
-    std::fprintf (stderr, "A reader did not return within a minute; the run ends here.\n");
-    std::fflush (stderr);
-    std::_Exit (1);
-}
-
-/** Every reader refused the file with the same message, which begins with expected. */
-void expectRefusedEverywhere (const juce::String& name, const juce::File& file, const juce::String& expected)
-{
-    const auto v = readEverywhere (name, file);
-    EXPECT_FALSE (v.job.read);
-    EXPECT_FALSE (v.lab.read);
-    EXPECT_FALSE (v.mascot.read);
-    EXPECT_TRUE (v.job.message.startsWith (expected)) << v.job.message;
-    EXPECT_EQ (v.lab.message, v.job.message);
-    EXPECT_EQ (v.mascot.message, v.job.message);
-}
-
-/** Every reader read the file, the Audio Lab and the mascot the same length, which lies within two MP3 frames
-    above the tone's; the job (which leaves out an MP3 encoder's delay and padding) no more. Where the file's
-    audio runs to its end, the Audio Lab's last frames are audio, not silence put in their place. */
-void expectReadEverywhere (const juce::String& name, const juce::File& file, juce::int64 toneFrames,
-                           juce::int64 jobFrames, bool audioAtTheEnd)
-{
-    const auto v = readEverywhere (name, file);
-    ASSERT_TRUE (v.job.read) << v.job.message;
-    ASSERT_TRUE (v.lab.read) << v.lab.message;
-    ASSERT_TRUE (v.mascot.read) << v.mascot.message;
-    EXPECT_GT (v.job.frames, 0);
-    EXPECT_LE (v.job.frames, v.lab.frames);
-    EXPECT_EQ (v.job.rate, v.lab.rate);
-    EXPECT_EQ (v.mascot.frames, v.lab.frames);
-    if (toneFrames > 0)
-    {
-        EXPECT_GE (v.lab.frames, toneFrames);
-        EXPECT_LE (v.lab.frames, toneFrames + 2 * 1152);
-    }
-    if (jobFrames > 0)
-    {
-        EXPECT_EQ (v.job.frames, jobFrames);
-    }
-    if (audioAtTheEnd)
-    {
-        EXPECT_GT (v.lab.lastMagnitude, 0.01f) << "the last frames read are silence";
-    }
-}
-
 struct ToneCase
 {
     juce::String name;
-    std::function<juce::File (const juce::File& folder)> make;  // empty path when the tool cannot make it
+    std::function<juce::File (const juce::File& folder)> make; // empty path when the tool cannot make it
     bool read;
-    juce::String message;  // the start of every reader's reason, when refused
-    juce::int64 toneFrames = 0;  // the frames of the tone of a whole file (0: cut)
-    juce::int64 jobFrames = 0;   // what the job reads, where it is known (0: not checked)
-    bool audioAtTheEnd = true;   // false where an MP3 encoder's padding ends the file
+    juce::String message;       // the start of every reader's reason, when refused
+    juce::int64 toneFrames = 0; // the frames of the tone of a whole file (0: cut)
+    juce::int64 jobFrames = 0;  // what the job reads, where it is known (0: not checked)
+    bool audioAtTheEnd = true;  // false where an MP3 encoder's padding ends the file
 };
 
 juce::String declaresMessage (juce::int64 frames)
@@ -202,8 +35,7 @@ juce::String declaresMessage (juce::int64 frames)
 
 std::vector<ToneCase> toneCases()
 {
-    const auto tone = [] (const char* name, double seconds)
-    {
+    const auto tone = [] (const char* name, double seconds) {
         return [name, seconds] (const juce::File& folder) { return makeSoxTone (folder.getChildFile (name), seconds); };
     };
     const auto cut = [] (std::function<juce::File (const juce::File&)> make, const char* name)
@@ -212,7 +44,7 @@ std::vector<ToneCase> toneCases()
         {
             const auto whole = make (folder);
             return whole == juce::File() ? juce::File() : cutCopy (whole, 0.8, folder.getChildFile (name));
-        };
+            };
     };
     const auto lame = [] (const char* name, int rate, int channels, juce::StringArray options = {})
     {
@@ -220,7 +52,7 @@ std::vector<ToneCase> toneCases()
         {
             const auto wav = makeSoxTone (folder.getChildFile (juce::String (name) + ".wav"), 1.0, rate, channels);
             return wav == juce::File() ? juce::File() : makeLameMp3 (wav, folder.getChildFile (name), options);
-        };
+            };
     };
 
     // lame's file with its header frame's count of frames set to 0xFFFFFFFF (its gapless record stays).
@@ -241,7 +73,7 @@ std::vector<ToneCase> toneCases()
                 }
             const auto patched = folder.getChildFile ("allframes.mp3");
             return patched.replaceWithData (bytes.getData(), bytes.getSize()) ? patched : juce::File();
-        };
+            };
     };
 
     return {
@@ -251,16 +83,28 @@ std::vector<ToneCase> toneCases()
         { "Ogg Vorbis", tone ("tone.ogg", 1.0), true, {}, 44100, 44100 },
         // The job leaves out the encoder's delay and padding that lame records.
         { "MP3 with a header frame (lame)", lame ("lame.mp3", 44100, 2), true, {}, 44100, 44100, false },
-        { "MP3 of a variable bit rate (lame -V 4)", lame ("vbr.mp3", 44100, 2, { "-V", "4" }), true, {}, 44100, 44100, false },
-        { "MP3 with ID3v2 and ID3v1 tags (lame)", lame ("tags.mp3", 44100, 2, { "--add-id3v2", "--tt", "Take 1", "--ta", "Room" }),
-          true, {}, 44100, 44100, false },
+        { "MP3 of a variable bit rate (lame -V 4)",
+          lame ("vbr.mp3", 44100, 2, { "-V", "4" }),
+          true,
+          {},
+          44100,
+          44100,
+          false },
+        { "MP3 with ID3v2 and ID3v1 tags (lame)",
+          lame ("tags.mp3", 44100, 2, { "--add-id3v2", "--tt", "Take 1", "--ta", "Room" }),
+          true,
+          {},
+          44100,
+          44100,
+          false },
         // 576 samples a frame (the framework's reader guesses 1152, as for MPEG-1).
         { "MPEG-2 MP3 (lame, 22.05 kHz mono)", lame ("lame22.mp3", 22050, 1), true, {}, 22050, 0, false },
         { "MP3 without a header frame (sox)", tone ("sox.mp3", 1.0), true, {}, 44100, 0, false },
         { "WAV cut at 80 %", cut (tone ("whole.wav", 1.0), "cut.wav"), false, declaresMessage (44100) },
         { "AIFF cut at 80 %", cut (tone ("whole.aiff", 1.0), "cut.aiff"), false, declaresMessage (44100) },
         { "FLAC cut at 80 %", cut (tone ("whole.flac", 1.0), "cut.flac"), false, declaresMessage (44100) },
-        { "MP3 with a header frame cut at 80 %", cut (lame ("whole.mp3", 44100, 2), "cut.mp3"), false, declaresMessage (40 * 1152) },
+        { "MP3 with a header frame cut at 80 %", cut (lame ("whole.mp3", 44100, 2), "cut.mp3"), false,
+          declaresMessage (40 * 1152) },
         { "MP3 (lame) whose header frame claims 0xFFFFFFFF frames", allFrames (lame ("claims.mp3", 44100, 2)), false,
           declaresMessage (4294967295LL * 1152) },
         { "MP3 without a header frame cut at 80 %", cut (tone ("wholesox.mp3", 1.0), "cutsox.mp3"), true, {} },
@@ -332,9 +176,13 @@ TEST (AudioReadersAgree, FilesCutAnywhereGetOneAnswerFromEveryReader)
     // it is cut; the others (an MP3 without a header frame, Ogg Vorbis) are read to where their audio ends, or
     // refused when none is left, by every reader alike.
     ScopedTempFolder temp ("readers_cuts_");
-    const struct { const char* name; bool headerGivesLength; } formats[] = {
-        { "tone.wav", true }, { "tone.aiff", true }, { "tone.flac", true }, { "lame.mp3", true }, { "sox.mp3", false },
-        { "tone.ogg", false },
+    const struct
+    {
+        const char* name;
+        bool headerGivesLength;
+    } formats[] = {
+        { "tone.wav", true }, { "tone.aiff", true }, { "tone.flac", true },
+        { "lame.mp3", true }, { "sox.mp3", false },  { "tone.ogg", false },
     };
     for (const auto& format : formats)
     {

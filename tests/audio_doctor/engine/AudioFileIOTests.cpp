@@ -19,33 +19,43 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    double maxErrorAgainstSine (const juce::AudioBuffer<float>& buffer, int channel, double rate, double hz, double amplitude)
-    {
-        double worst = 0.0;
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            worst = std::max (worst, std::abs (buffer.getSample (channel, i) - amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate)));
-        return worst;
-    }
-
-    float loudestPeakHz (const Asset& asset)
-    {
-        float best = -1000.0f, hz = 0.0f;
-        for (const auto& p : asset.spectrumPeaks)
-            if (p.dB > best)
-            {
-                best = p.dB;
-                hz = p.frequencyHz;
-            }
-        return hz;
-    }
-
+double maxErrorAgainstSine (const juce::AudioBuffer<float>& buffer, int channel, double rate, double hz,
+                            double amplitude)
+{
+    double worst = 0.0;
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        worst =
+            std::max (worst, std::abs (buffer.getSample (channel, i)
+                                       - amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate)));
+    return worst;
 }
+
+float loudestPeakHz (const Asset& asset)
+{
+    float best = -1000.0f, hz = 0.0f;
+    for (const auto& p : asset.spectrumPeaks)
+        if (p.dB > best)
+        {
+            best = p.dB;
+            hz = p.frequencyHz;
+        }
+    return hz;
+}
+
+} // namespace
 
 TEST (AudioFileLoading, EveryFormatWrittenBySoxLoads)
 {
     // Left: 1 kHz at -6 dBFS, right: 440 Hz at -6 dBFS, 1.5 s.
     engine_test::ScratchFolder scratch;
-    struct Case { const char* name; int rate; juce::StringArray options; bool lossless; double tolerance; };
+    struct Case
+    {
+        const char* name;
+        int rate;
+        juce::StringArray options;
+        bool lossless;
+        double tolerance;
+    };
     const Case cases[] = {
         { "pcm16.wav", 48000, { "-b", "16" }, true, 1.0 / 16384.0 },
         { "pcm24.wav", 44100, { "-b", "24" }, true, 1.0e-5 },
@@ -62,7 +72,9 @@ TEST (AudioFileLoading, EveryFormatWrittenBySoxLoads)
         const auto file = scratch.file (c.name);
         juce::StringArray options { "-r", juce::String (c.rate), "-c", "2" };
         options.addArray (c.options);
-        ASSERT_TRUE (engine_test::soxCreate (file, options, { "synth", "1.5", "sine", "1000", "sine", "440", "vol", "0.5" })) << c.name;
+        ASSERT_TRUE (
+            engine_test::soxCreate (file, options, { "synth", "1.5", "sine", "1000", "sine", "440", "vol", "0.5" }))
+            << c.name;
 
         Asset asset;
         juce::String error;
@@ -85,7 +97,9 @@ TEST (AudioFileLoading, EveryFormatWrittenBySoxLoads)
             EXPECT_EQ (asset.buffer.getNumSamples(), expectedLength) << c.name;
             EXPECT_EQ (soxLength, expectedLength) << c.name;
             const auto raw = scratch.file (juce::String (c.name) + ".f32");
-            engine_test::run ({ "sox", file.getFullPathName(), "-t", "raw", "-e", "floating-point", "-b", "32", raw.getFullPathName() }, ok);
+            engine_test::run ({ "sox", file.getFullPathName(), "-t", "raw", "-e", "floating-point", "-b", "32",
+                                raw.getFullPathName() },
+                              ok);
             ASSERT_TRUE (ok);
             juce::MemoryBlock decoded;
             ASSERT_TRUE (raw.loadFileAsData (decoded));
@@ -94,7 +108,8 @@ TEST (AudioFileLoading, EveryFormatWrittenBySoxLoads)
             double worst = 0.0;
             for (int i = 0; i < expectedLength; ++i)
                 for (int ch = 0; ch < 2; ++ch)
-                    worst = std::max (worst, static_cast<double> (std::abs (asset.buffer.getSample (ch, i) - samples[2 * i + ch])));
+                    worst = std::max (
+                        worst, static_cast<double> (std::abs (asset.buffer.getSample (ch, i) - samples[2 * i + ch])));
             EXPECT_LT (worst, 1.0e-6) << c.name;
             EXPECT_LT (maxErrorAgainstSine (asset.buffer, 0, c.rate, 1000.0, 0.5), 0.01) << c.name;
         }
@@ -133,16 +148,23 @@ print(lag if lag < n // 2 else lag - n)
 )PY";
 
     engine_test::ScratchFolder scratch;
-    struct Case { int rate; int channels; const char* bitrate; };
+    struct Case
+    {
+        int rate;
+        int channels;
+        const char* bitrate;
+    };
     for (const auto& c : { Case { 44100, 2, "192" }, Case { 48000, 1, "128" }, Case { 22050, 2, "64" } })
     {
         SCOPED_TRACE (c.rate);
         const auto wav = scratch.file ("noise.wav");
         const auto mp3 = scratch.file ("noise.mp3");
-        ASSERT_TRUE (engine_test::soxCreate (wav, { "-R", "-r", juce::String (c.rate), "-c", juce::String (c.channels), "-b", "16" },
-                                { "synth", "2.0", "pinknoise", "vol", "0.5" }));
+        ASSERT_TRUE (engine_test::soxCreate (
+            wav, { "-R", "-r", juce::String (c.rate), "-c", juce::String (c.channels), "-b", "16" },
+            { "synth", "2.0", "pinknoise", "vol", "0.5" }));
         bool ok = false;
-        const auto lameOutput = engine_test::run ({ "lame", "--quiet", "-b", c.bitrate, wav.getFullPathName(), mp3.getFullPathName() }, ok);
+        const auto lameOutput =
+            engine_test::run ({ "lame", "--quiet", "-b", c.bitrate, wav.getFullPathName(), mp3.getFullPathName() }, ok);
         ASSERT_TRUE (ok) << lameOutput;
 
         Asset asset;
@@ -152,7 +174,8 @@ print(lag if lag < n // 2 else lag - n)
         EXPECT_DOUBLE_EQ (asset.stats.durationSeconds, 2.0);
 
         ASSERT_TRUE (engine_test::writeRawFloats (scratch.file ("decoded.f32"), asset.buffer));
-        const auto lag = engine_test::runPython (script, { wav.getFullPathName(), scratch.file ("decoded.f32").getFullPathName() }, ok);
+        const auto lag = engine_test::runPython (
+            script, { wav.getFullPathName(), scratch.file ("decoded.f32").getFullPathName() }, ok);
         ASSERT_TRUE (ok) << lag;
         EXPECT_EQ (lag.trim(), "0");
     }
@@ -165,10 +188,16 @@ TEST (AudioFileLoading, Mp3GaplessRecordIsReadOnlyWhenConsistent)
     auto frame = [] (std::uint32_t frames, int delay, int padding, const char* encoder)
     {
         std::vector<std::uint8_t> d (417, 0);
-        d[0] = 0xFF; d[1] = 0xFB; d[2] = 0x90; d[3] = 0x00;
+        d[0] = 0xFF;
+        d[1] = 0xFB;
+        d[2] = 0x90;
+        d[3] = 0x00;
         std::memcpy (d.data() + 36, "Info", 4);
-        d[43] = 1;  // flags: frame count only
-        d[44] = (std::uint8_t) (frames >> 24); d[45] = (std::uint8_t) (frames >> 16); d[46] = (std::uint8_t) (frames >> 8); d[47] = (std::uint8_t) frames;
+        d[43] = 1; // flags: frame count only
+        d[44] = (std::uint8_t) (frames >> 24);
+        d[45] = (std::uint8_t) (frames >> 16);
+        d[46] = (std::uint8_t) (frames >> 8);
+        d[47] = (std::uint8_t) frames;
         std::memcpy (d.data() + 48, encoder, 4);
         d[48 + 21] = (std::uint8_t) (delay >> 4);
         d[48 + 22] = (std::uint8_t) (((delay & 15) << 4) | (padding >> 8));
@@ -188,16 +217,16 @@ TEST (AudioFileLoading, Mp3GaplessRecordIsReadOnlyWhenConsistent)
     EXPECT_EQ (good->padding, 1000);
     EXPECT_EQ (good->audioSamples(), 100 * 1152 - 576 - 1000);
 
-    EXPECT_FALSE (read (frame (1, 576, 1000, "LAME")).has_value());   // more delay and padding than audio
+    EXPECT_FALSE (read (frame (1, 576, 1000, "LAME")).has_value()); // more delay and padding than audio
     EXPECT_FALSE (read (frame (0, 0, 0, "LAME")).has_value());
     EXPECT_FALSE (read (frame (100, 576, 1000, "ABCD")).has_value()); // no encoder extension
     EXPECT_FALSE (read ({ 0xFF, 0xFB, 0x90 }).has_value());           // truncated
     auto notLayer3 = frame (100, 576, 1000, "LAME");
-    notLayer3[1] = 0xFD;  // Layer II
+    notLayer3[1] = 0xFD; // Layer II
     EXPECT_FALSE (read (notLayer3).has_value());
     auto id3Oversized = frame (100, 576, 1000, "LAME");
     id3Oversized.insert (id3Oversized.begin(), { 'I', 'D', '3', 4, 0, 0, 0x7F, 0x7F, 0x7F, 0x7F });
-    EXPECT_FALSE (read (id3Oversized).has_value());                   // tag claims more than the stream holds
+    EXPECT_FALSE (read (id3Oversized).has_value()); // tag claims more than the stream holds
 }
 
 TEST (AudioFileLoading, HeadersThatDeclareMoreThanTheFileHoldsAreRefused)
@@ -216,9 +245,9 @@ TEST (AudioFileLoading, HeadersThatDeclareMoreThanTheFileHoldsAreRefused)
         out.writeInt (-1);
         out.write ("WAVEds64", 8);
         out.writeInt (28);
-        out.writeInt64 (100000100);    // RIFF size
-        out.writeInt64 (100000000);    // data size
-        out.writeInt64 (25000000);     // frames
+        out.writeInt64 (100000100); // RIFF size
+        out.writeInt64 (100000000); // data size
+        out.writeInt64 (25000000);  // frames
         out.writeInt (0);
         out.write ("fmt ", 4);
         out.writeInt (16);
@@ -237,7 +266,8 @@ TEST (AudioFileLoading, HeadersThatDeclareMoreThanTheFileHoldsAreRefused)
 
     // A real FLAC whose STREAMINFO total is raised to 200 million frames.
     const auto honestFlac = scratch.file ("honest.flac");
-    ASSERT_TRUE (engine_test::soxCreate (honestFlac, { "-r", "48000", "-c", "2", "-b", "16" }, { "synth", "0.1", "sine", "440" }));
+    ASSERT_TRUE (engine_test::soxCreate (honestFlac, { "-r", "48000", "-c", "2", "-b", "16" },
+                                         { "synth", "0.1", "sine", "440" }));
     juce::MemoryBlock flac;
     ASSERT_TRUE (honestFlac.loadFileAsData (flac));
     ASSERT_GT (flac.getSize(), 26u);
@@ -262,11 +292,18 @@ TEST (AudioFileLoading, HeadersThatDeclareMoreThanTheFileHoldsAreRefused)
     // A lying header is told as such (never as a long file).
     const juce::String lie ("The audio file's header is damaged or false: it declares ");
     const juce::String notRegular ("The audio file is not a regular file (a named pipe or a device is never read).");
-    const struct { juce::File file; juce::String message; } cases[] = {
+    const struct
+    {
+        juce::File file;
+        juce::String message;
+    } cases[] = {
         { lyingWav, lie + "25000000 frames of 4 bytes, more than the file's 108 bytes hold." },
-        { lyingRf64, "The audio file's header is damaged or false: its \"ds64\" chunk declares a RIFF size of 100000100, more "
-                     "than the file's " + juce::String (lyingRf64.getSize()) + " bytes hold." },
-        { lyingFlac, lie + "200000000 samples, more than the file's " + juce::String (lyingFlac.getSize()) + " bytes can hold." },
+        { lyingRf64,
+          "The audio file's header is damaged or false: its \"ds64\" chunk declares a RIFF size of 100000100, more "
+          "than the file's "
+              + juce::String (lyingRf64.getSize()) + " bytes hold." },
+        { lyingFlac,
+          lie + "200000000 samples, more than the file's " + juce::String (lyingFlac.getSize()) + " bytes can hold." },
         { fifo, notRegular },
         { juce::File ("/dev/zero"), notRegular },
         { juce::File ("/dev/urandom"), notRegular },
@@ -288,7 +325,8 @@ TEST (AudioFileLoading, ChannelLayouts)
     engine_test::ScratchFolder scratch;
 
     const auto mono = scratch.file ("mono.wav");
-    ASSERT_TRUE (engine_test::soxCreate (mono, { "-r", "48000", "-c", "1", "-b", "24" }, { "synth", "0.5", "sine", "300" }));
+    ASSERT_TRUE (
+        engine_test::soxCreate (mono, { "-r", "48000", "-c", "1", "-b", "24" }, { "synth", "0.5", "sine", "300" }));
     Asset monoAsset;
     juce::String error;
     ASSERT_TRUE (loadAudioFileAsset (mono, monoAsset, error)) << error;
@@ -299,7 +337,8 @@ TEST (AudioFileLoading, ChannelLayouts)
 
     const auto six = scratch.file ("six.wav");
     ASSERT_TRUE (engine_test::soxCreate (six, { "-r", "48000", "-c", "6", "-b", "24" },
-                            { "synth", "0.5", "sine", "100", "sine", "200", "sine", "300", "sine", "400", "sine", "500", "sine", "600", "vol", "0.5" }));
+                                         { "synth", "0.5", "sine", "100", "sine", "200", "sine", "300", "sine", "400",
+                                           "sine", "500", "sine", "600", "vol", "0.5" }));
     Asset sixAsset;
     ASSERT_TRUE (loadAudioFileAsset (six, sixAsset, error)) << error;
     ASSERT_EQ (sixAsset.buffer.getNumChannels(), 2);
@@ -312,7 +351,14 @@ TEST (AudioFileLoading, ReadsOnAJobsWorkPoolEqualReadsOnOneThreadBitForBit)
     // Uncompressed files are read in ranges on the pool's threads, each through its own reader.
     // Lengths are not multiples of the range count; white noise sets every bit of the samples.
     engine_test::ScratchFolder scratch;
-    struct Case { const char* name; juce::StringArray options; int channels; int frames; int threads; };
+    struct Case
+    {
+        const char* name;
+        juce::StringArray options;
+        int channels;
+        int frames;
+        int threads;
+    };
     const Case cases[] = {
         { "pcm8.wav", { "-b", "8" }, 2, 131075, 2 },
         { "pcm16.wav", { "-b", "16" }, 2, 5 * 65536 + 7, 4 },
@@ -326,12 +372,15 @@ TEST (AudioFileLoading, ReadsOnAJobsWorkPoolEqualReadsOnOneThreadBitForBit)
     };
 
     // White noise of the given frames at 48 kHz, written by sox with the given options.
-    const auto makeNoise = [&scratch] (const char* name, const juce::StringArray& sampleOptions, int channels, int frames)
+    const auto makeNoise =
+        [&scratch] (const char* name, const juce::StringArray& sampleOptions, int channels, int frames)
     {
         const auto file = scratch.file (name);
         juce::StringArray options { "-r", "48000", "-c", juce::String (channels) };
         options.addArray (sampleOptions);
-        return engine_test::soxCreate (file, options, { "synth", juce::String (frames) + "s", "whitenoise" }) ? file : juce::File();
+        return engine_test::soxCreate (file, options, { "synth", juce::String (frames) + "s", "whitenoise" })
+                   ? file
+                   : juce::File();
     };
 
     for (const auto& c : cases)
@@ -356,7 +405,9 @@ TEST (AudioFileLoading, ReadsOnAJobsWorkPoolEqualReadsOnOneThreadBitForBit)
         for (int ch = 0; ch < 2; ++ch)
         {
             EXPECT_EQ (std::memcmp (onPool.buffer.getReadPointer (ch), oneThread.buffer.getReadPointer (ch),
-                                    sizeof (float) * (size_t) c.frames), 0) << "channel " << ch;
+                                    sizeof (float) * (size_t) c.frames),
+                       0)
+                << "channel " << ch;
         }
 
         // The read is of the file's noise, not of silence, up to the cut.
@@ -369,9 +420,30 @@ TEST (AudioFileLoading, ReadsOnAJobsWorkPoolEqualReadsOnOneThreadBitForBit)
     // Cut inside the last frame, or further: the header declares more than the file holds, and the file is
     // refused alike on one thread and on a pool (never read with the missing bytes as silence).
     const juce::String lie ("The audio file's header is damaged or false: it declares ");
-    const struct { const char* name; juce::StringArray options; int channels; int frames; double share; int cutBytes; juce::String message; } cuts[] = {
-        { "cut24.wav", { "-b", "24" }, 2, 270001, 1.0, 4, lie + "270001 frames, but the file holds only 270000; it may have been cut short." },
-        { "cut16_mono.aiff", { "-b", "16" }, 1, 290003, 1.0, 1, lie + "290003 frames, but the file holds only 290002; it may have been cut short." },
+    const struct
+    {
+        const char* name;
+        juce::StringArray options;
+        int channels;
+        int frames;
+        double share;
+        int cutBytes;
+        juce::String message;
+    } cuts[] = {
+        { "cut24.wav",
+          { "-b", "24" },
+          2,
+          270001,
+          1.0,
+          4,
+          lie + "270001 frames, but the file holds only 270000; it may have been cut short." },
+        { "cut16_mono.aiff",
+          { "-b", "16" },
+          1,
+          290003,
+          1.0,
+          1,
+          lie + "290003 frames, but the file holds only 290002; it may have been cut short." },
         { "halved.wav", { "-b", "24" }, 2, 262147, 0.5, 0, {} },
     };
     for (const auto& c : cuts)
@@ -379,7 +451,9 @@ TEST (AudioFileLoading, ReadsOnAJobsWorkPoolEqualReadsOnOneThreadBitForBit)
         SCOPED_TRACE (c.name);
         const auto file = makeNoise (c.name, c.options, c.channels, c.frames);
         ASSERT_NE (file, juce::File());
-        ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) ((double) file.getSize() * c.share) - c.cutBytes), 0);
+        ASSERT_EQ (
+            ::truncate (file.getFullPathName().toRawUTF8(), (off_t) ((double) file.getSize() * c.share) - c.cutBytes),
+            0);
         const auto message = c.message.isNotEmpty() ? c.message
                                                     : lie + "262147 frames of 6 bytes, more than the file's "
                                                           + juce::String (file.getSize()) + " bytes hold.";
@@ -408,17 +482,23 @@ TEST (AudioFileLoading, UnreadableFilesLeaveTheAssetUntouched)
         EXPECT_EQ (::truncate (file.getFullPathName().toRawUTF8(), 44 + (off_t) 0xFFFFFFF0u), 0);
         return file;
     };
-    const auto hugeStereo = sparse (engine_test::writeWavHeader (scratch.file ("huge.wav"), 2, 16, 0xFFFFFFF0u));   // 1.07e9 frames
-    const auto tooLong = sparse (engine_test::writeWavHeader (scratch.file ("long.wav"), 1, 8, 0xFFFFFFF0u));      // 4.29e9 frames
+    const auto hugeStereo =
+        sparse (engine_test::writeWavHeader (scratch.file ("huge.wav"), 2, 16, 0xFFFFFFF0u)); // 1.07e9 frames
+    const auto tooLong =
+        sparse (engine_test::writeWavHeader (scratch.file ("long.wav"), 1, 8, 0xFFFFFFF0u)); // 4.29e9 frames
 
-    struct Case { juce::File file; juce::String message; };
+    struct Case
+    {
+        juce::File file;
+        juce::String message;
+    };
     const Case cases[] = {
         { text, "Unsupported or unreadable audio file." },
         { scratch.file ("missing.flac"), "Unsupported or unreadable audio file." },
         { scratch.folder, "Unsupported or unreadable audio file." },
         { empty, "Unsupported or unreadable audio file." },
-        { tooLong, "Audio file is too long for this first Audio Doctor pass." },
-        { hugeStereo, "Audio file is too long for this first Audio Doctor pass: its decoded audio would need more than 2 GiB of memory." },
+        { tooLong, "Audio file is too long: its decoded audio would need more than 2 GiB of memory." },
+        { hugeStereo, "Audio file is too long: its decoded audio would need more than 2 GiB of memory." },
     };
     for (const auto& c : cases)
     {
@@ -441,7 +521,8 @@ TEST (AudioFileLoading, PathTextsThatAreNoAbsolutePathsNeverReachTheFileSystem)
 {
     engine_test::ScratchFolder scratch;
     const auto file = scratch.file ("tone.wav");
-    ASSERT_TRUE (engine_test::soxCreate (file, { "-r", "48000", "-c", "2", "-b", "16" }, { "synth", "0.1", "sine", "500" }));
+    ASSERT_TRUE (
+        engine_test::soxCreate (file, { "-r", "48000", "-c", "2", "-b", "16" }, { "synth", "0.1", "sine", "500" }));
 
     Asset asset;
     juce::String error;
@@ -461,7 +542,7 @@ TEST (AudioFileLoading, PathTextsThatAreNoAbsolutePathsNeverReachTheFileSystem)
 TEST (DerivedWav, WrittenFilesReadBackAsTwentyFourBitPcm)
 {
     engine_test::ScratchFolder scratch;
-    const auto file = scratch.file ("nested/deeper/out.wav");  // missing parents are created
+    const auto file = scratch.file ("nested/deeper/out.wav"); // missing parents are created
     const auto buffer = engine_test::sine (2, 12345, 44100.0, 1000.0, 0.7f);
     juce::String error;
     ASSERT_TRUE (writeAssetWav (file, buffer, 44100.0, error)) << error;
@@ -495,7 +576,9 @@ TEST (DerivedWav, WrittenFilesReadBackAsTwentyFourBitPcm)
     ASSERT_TRUE (loadAudioFileAsset (file, reloaded, error)) << error;
     EXPECT_EQ (reloaded.buffer.getNumSamples(), 10);
     EXPECT_EQ (reloaded.sampleRate, 8000.0);
-    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (
+                   juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"),
+               1);
 }
 
 TEST (DerivedWav, FailedWritesKeepTheOldFileAndLeaveNoPartialFile)
@@ -509,7 +592,7 @@ TEST (DerivedWav, FailedWritesKeepTheOldFileAndLeaveNoPartialFile)
     EXPECT_FALSE (writeAssetWav (target, noChannels, 48000.0, error));
     EXPECT_EQ (error, "Could not create WAV writer: " + target.getFullPathName());
     EXPECT_EQ (target.loadFileAsString(), "old content");
-    EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);  // no temporary left
+    EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1); // no temporary left
 
     // A parent "folder" that is a file: the output cannot be created.
     const auto blocker = scratch.file ("blocker");
