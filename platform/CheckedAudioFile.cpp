@@ -566,6 +566,8 @@ namespace
     {
         if (format.getFormatName().startsWithIgnoreCase ("Ogg"))
             return OggVorbisHeaders::check (stream);
+        if (format.getFormatName().startsWithIgnoreCase ("MP3") && ! holdsMpegFrameHeader (stream))
+            return CheckedAudioFile::unreadableMessage;
         return {};
     }
 
@@ -597,6 +599,7 @@ namespace
         formats.registerBasicFormats();
         const auto named = formatNamedByFirstBytes (*stream);
         std::unique_ptr<juce::AudioFormatReader> reader;
+        juce::String refusedBeforeReading;
         for (const bool byExtension : { true, false })
         {
             for (int i = 0; i < formats.getNumKnownFormats() && reader == nullptr; ++i)
@@ -606,11 +609,12 @@ namespace
                                 : (named.isEmpty() || ! format->getFormatName().startsWithIgnoreCase (named)))
                     continue;
 
-                // A format's own checks run before its reader is given the file.
+                // A format's own checks run before its reader is given the file; a file they refuse never
+                // reaches that reader (another format's may still take it).
                 if (const auto problem = checkForReader (*format, *stream); problem.isNotEmpty())
                 {
-                    error = problem;
-                    return {};
+                    refusedBeforeReading = problem;
+                    continue;
                 }
 
                 stream->setPosition (0);
@@ -624,7 +628,8 @@ namespace
 
         if (reader == nullptr)
         {
-            error = CheckedAudioFile::unreadableMessage;
+            error = refusedBeforeReading.isNotEmpty() ? refusedBeforeReading
+                                                      : juce::String (CheckedAudioFile::unreadableMessage);
             return {};
         }
 

@@ -9,7 +9,8 @@ namespace
 {
     std::uint32_t bigEndian32 (const std::uint8_t* p) noexcept
     {
-        return (std::uint32_t (p[0]) << 24) | (std::uint32_t (p[1]) << 16) | (std::uint32_t (p[2]) << 8) | std::uint32_t (p[3]);
+        return (std::uint32_t (p[0]) << 24) | (std::uint32_t (p[1]) << 16) | (std::uint32_t (p[2]) << 8)
+               | std::uint32_t (p[3]);
     }
 
     /** Where the first frame starts: after an ID3v2 tag ("ID3", version (2 bytes), flags, and a
@@ -25,18 +26,18 @@ namespace
         if (((id3[6] | id3[7] | id3[8] | id3[9]) & 0x80) != 0)
             return std::nullopt;
         const std::int64_t size = (std::int64_t (id3[6]) << 21) | (std::int64_t (id3[7]) << 14)
-                                | (std::int64_t (id3[8]) << 7) | std::int64_t (id3[9]);
+                                  | (std::int64_t (id3[8]) << 7) | std::int64_t (id3[9]);
         return 10 + size + ((id3[5] & 0x10) != 0 ? 10 : 0);
     }
 
     /** The parts of a Layer III frame header that the walk and the header frame need. */
     struct FrameHeader
     {
-        int version = 3;        // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+        int version = 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
         int rateIndex = 0;
-        int bytes = 0;          // the whole frame, header included; 0 for a free bit rate
+        int bytes = 0; // the whole frame, header included; 0 for a free bit rate
         bool mpeg1 = true;
-        int tagOffset = 0;      // where a "Xing" or "Info" tag would start: after the side information
+        int tagOffset = 0; // where a "Xing" or "Info" tag would start: after the side information
 
         int samplesPerFrame() const noexcept { return mpeg1 ? 1152 : 576; }
     };
@@ -49,7 +50,7 @@ namespace
 
         FrameHeader h;
         h.version = (d[1] >> 3) & 3;
-        const int layer = (d[1] >> 1) & 3;  // 1: Layer III
+        const int layer = (d[1] >> 1) & 3; // 1: Layer III
         h.rateIndex = (d[2] >> 2) & 3;
         const int bitRateIndex = d[2] >> 4;
         if (h.version == 1 || layer != 1 || h.rateIndex == 3 || bitRateIndex == 15)
@@ -101,23 +102,23 @@ std::optional<Mp3GaplessInfo> readMp3GaplessInfo (juce::InputStream& stream)
     const auto flags = bigEndian32 (d + p + 4);
     p += 8;
     if ((flags & 1) == 0)
-        return std::nullopt;  // the frame count is needed
+        return std::nullopt; // the frame count is needed
     Mp3GaplessInfo result;
     result.frames = bigEndian32 (d + p);
     p += 4;
     if ((flags & 2) != 0)
-        p += 4;    // byte count
+        p += 4; // byte count
     if ((flags & 4) != 0)
-        p += 100;  // seek table
+        p += 100; // seek table
     if ((flags & 8) != 0)
-        p += 4;    // quality
+        p += 4; // quality
     if (p + 24 > maxHeaderFrame)
         return std::nullopt;
 
     // The LAME extension: a 9-byte encoder name, then at byte 21 the 12-bit delay and the
     // 12-bit padding.
     const bool lame = std::memcmp (d + p, "LAME", 4) == 0 || std::memcmp (d + p, "Lavf", 4) == 0
-                   || std::memcmp (d + p, "Lavc", 4) == 0;
+                      || std::memcmp (d + p, "Lavc", 4) == 0;
     if (! lame)
         return std::nullopt;
     const std::uint8_t* gap = d + p + 21;
@@ -150,7 +151,8 @@ std::optional<Mp3FrameCount> countMp3Frames (juce::InputStream& source)
 
     // The header frame carries no audio; its tag may say how many frames follow.
     std::int64_t position = *start;
-    if (stream.setPosition (*start) && stream.read (d, maxHeaderFrame) == maxHeaderFrame && isTag (d + first->tagOffset))
+    if (stream.setPosition (*start) && stream.read (d, maxHeaderFrame) == maxHeaderFrame
+        && isTag (d + first->tagOffset))
     {
         if ((bigEndian32 (d + first->tagOffset + 4) & 1) != 0)
             count.declaredFrames = (std::int64_t) bigEndian32 (d + first->tagOffset + 8);
@@ -164,8 +166,8 @@ std::optional<Mp3FrameCount> countMp3Frames (juce::InputStream& source)
         if (at + 4 > total || ! stream.setPosition (at) || stream.read (h, 4) != 4)
             return std::nullopt;
         auto header = parseLayer3Header (h);
-        if (! header || header->version != first->version || header->rateIndex != first->rateIndex
-            || header->bytes == 0 || at + header->bytes > total)
+        if (! header || header->version != first->version || header->rateIndex != first->rateIndex || header->bytes == 0
+            || at + header->bytes > total)
             return std::nullopt;
         return header;
     };
@@ -189,6 +191,31 @@ std::optional<Mp3FrameCount> countMp3Frames (juce::InputStream& source)
         }
     }
     return count;
+}
+
+bool holdsMpegFrameHeader (juce::InputStream& source)
+{
+    const auto start = firstFrameStart (source);
+    if (! start.has_value())
+        return true; // a tag of a size that is no tag's: the reader decides
+    if (! source.setPosition (*start))
+        return false;
+
+    // A frame sync (11 bits set) with a layer, a bit rate index other than "bad" and a sample rate index other than
+    // "reserved".
+    juce::BufferedInputStream stream (&source, 1 << 16, false);
+    int previous = -1;
+    for (std::uint8_t byte = 0; stream.read (&byte, 1) == 1; previous = byte)
+        if (previous == 0xff && (byte & 0xe0) == 0xe0 && (byte & 0x06) != 0)
+        {
+            std::uint8_t next = 0;
+            if (stream.read (&next, 1) != 1)
+                return false;
+            if ((next & 0xf0) != 0xf0 && (next & 0x0c) != 0x0c)
+                return true;
+            byte = next;
+        }
+    return false;
 }
 
 } // namespace veldranix::platform

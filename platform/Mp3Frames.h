@@ -13,10 +13,10 @@ namespace veldranix::platform
     the encoder put before the audio (delay) and after it (padding). */
 struct Mp3GaplessInfo
 {
-    std::int64_t frames = 0;     // audio frames after the header frame
-    int samplesPerFrame = 1152;  // 1152 for MPEG-1 Layer III, 576 for MPEG-2 and 2.5
-    int encoderDelay = 0;        // samples before the audio
-    int padding = 0;             // samples after the audio
+    std::int64_t frames = 0;    // audio frames after the header frame
+    int samplesPerFrame = 1152; // 1152 for MPEG-1 Layer III, 576 for MPEG-2 and 2.5
+    int encoderDelay = 0;       // samples before the audio
+    int padding = 0;            // samples after the audio
 
     /** The number of samples of the audio that was encoded. */
     std::int64_t audioSamples() const noexcept { return frames * samplesPerFrame - encoderDelay - padding; }
@@ -51,5 +51,10 @@ struct Mp3FrameCount
     a fixed bit rate index; frames that follow a stretch of other bytes (a damaged frame, a tag)
     count too. Nothing when the stream starts otherwise (its frames cannot be told from here). */
 std::optional<Mp3FrameCount> countMp3Frames (juce::InputStream& stream);
+
+/** Whether an MPEG audio frame header (a frame sync with a layer, a usable bit rate index and sample rate
+    index) follows the stream's ID3v2 tag, if any. A file of only a tag holds none: the framework's reader would
+    decode bytes it never read. Reads on until it finds one. */
+bool holdsMpegFrameHeader (juce::InputStream& stream);
 
 } // namespace veldranix::platform

@@ -237,3 +237,14 @@ TEST (DamagedAudioReaders, AiffFilesWhoseCountsLieAreRefusedAtOnceByEveryReader)
     }
     endIfAReaderHangs();
 }
+
+TEST (DamagedAudioReaders, AnMp3OfOnlyATagIsRefusedBeforeTheFrameworksReaderSeesIt)
+{
+    // The framework's MP3 reader would decode bytes it never read (valgrind shows it); no frame header follows
+    // the tag, so the file never reaches it.
+    ScopedTempFolder temp ("readers_id3_");
+    HeaderBytes tag;
+    tag.text ("ID3").byte (4).byte (0).byte (0).byte (0).byte (0).byte (0).byte (40).zeros (40);
+    const auto v = readEverywhere ("ID3v2 tag alone", tag.writeTo (temp.folder.getChildFile ("tag.mp3")));
+    expectRefused (v, noAudioMessage());
+}
