@@ -4,6 +4,8 @@
 #include <vorbis/codec.h>
 
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -30,23 +32,25 @@ namespace
     /** The values of a lattice codebook: the largest r with r to the power dimensions at most entries. */
     long latticeValues (long entries, long dimensions)
     {
-        long r = 0;
-        for (;;)
+        if (entries < 1 || dimensions < 1)
+            return 0;
+        const auto fits = [entries, dimensions] (long r)
         {
-            // (r + 1) ^ dimensions > entries ends the search; entries < 2^24, so r stays small for dimensions >= 2.
             long power = 1;
-            bool above = false;
-            for (long d = 0; d < dimensions && ! above; ++d)
+            for (long d = 0; d < dimensions; ++d)
             {
-                power *= r + 1;
-                above = power > entries;
+                if (power > entries / r)
+                    return false;
+                power *= r;
             }
-            if (above)
-                return r;
+            return true;
+        };
+        auto r = std::max (1L, (long) std::floor (std::pow ((double) entries, 1.0 / (double) dimensions)));
+        while (r > 1 && ! fits (r))
+            --r;
+        while (fits (r + 1))
             ++r;
-            if (dimensions == 1 && r >= entries)
-                return entries;
-        }
+        return r;
     }
 
     /** The setup header read far enough to know each codebook's dimension and which codebooks decode
@@ -56,9 +60,10 @@ namespace
     {
         std::vector<long> dimensions;
         std::vector<long> valueBooks;
+        bool valuesWithoutDimension = false;
     };
 
-    bool readSetup (ogg_packet& packet, int channels, SetupBooks& books)
+    bool readSetup (ogg_packet& packet, SetupBooks& books)
     {
         oggpack_buffer bits;
         oggpack_readinit (&bits, packet.packet, (int) packet.bytes);
@@ -108,6 +113,9 @@ namespace
             const auto lookup = read (4);
             if (lookup == 1 || lookup == 2)
             {
+                // The decoder sizes the values of such a codebook by its dimension, and with none never finishes.
+                if (dimensions == 0)
+                    books.valuesWithoutDimension = true;
                 read (32);
                 read (32);
                 const auto valueBits = read (4) + 1;
@@ -218,7 +226,6 @@ namespace
         }
 
         // The mappings and modes hold no codebook; the decoder's own parser checks them.
-        juce::ignoreUnused (channels);
         return true;
     }
 
@@ -240,32 +247,41 @@ namespace
             ogg[i].packetno = (ogg_int64_t) i;
         }
 
+        const auto finish = [&info, &comment] (const juce::String& problem)
+        {
+            vorbis_comment_clear (&comment);
+            vorbis_info_clear (&info);
+            return problem;
+        };
+
         bool taken = true;
         for (auto& packet : ogg)
             taken = taken && vorbis_synthesis_headerin (&info, &comment, &packet) == 0;
 
         juce::String problem;
-        if (taken)
+        SetupBooks books;
+        if (! taken)
+            return finish (problem);
+
+        // Read here first: the decoder's own building of a codebook of values without a dimension never ends.
+        if (! readSetup (ogg[2], books))
+            problem = damaged ("cannot be read.");
+        else if (books.valuesWithoutDimension)
+            problem = damaged ("holds a codebook of values without a dimension.");
+        for (const auto book : books.valueBooks)
+            if (problem.isEmpty() && book < (long) books.dimensions.size() && books.dimensions[(size_t) book] < 1)
+                problem = damaged ("holds a codebook of no dimension that audio is decoded with.");
+
+        if (problem.isEmpty())
         {
             // The decoder builds its codebooks here; one that fails leaves it unable to decode safely.
             vorbis_dsp_state decoder {};
             if (vorbis_synthesis_init (&decoder, &info) != 0)
                 problem = damaged ("holds a codebook whose code lengths make no whole code.");
             vorbis_dsp_clear (&decoder);
-
-            SetupBooks books;
-            if (problem.isEmpty() && readSetup (ogg[2], info.channels, books))
-                for (const auto book : books.valueBooks)
-                    if (book < (long) books.dimensions.size() && books.dimensions[(size_t) book] < 1)
-                    {
-                        problem = damaged ("holds a codebook of no dimension that audio is decoded with.");
-                        break;
-                    }
         }
 
-        vorbis_comment_clear (&comment);
-        vorbis_info_clear (&info);
-        return problem;
+        return finish (problem);
     }
 } // namespace
 
@@ -295,6 +311,7 @@ juce::String OggVorbisHeaders::check (juce::InputStream& stream)
 
     juce::String problem;
     constexpr int blockBytes = 1 << 16;
+    constexpr size_t maxStreamsAtOnce = 64;
     for (bool more = true; more && problem.isEmpty();)
     {
         auto* buffer = ogg_sync_buffer (&sync, blockBytes);
@@ -308,8 +325,15 @@ juce::String OggVorbisHeaders::check (juce::InputStream& stream)
             const auto serial = (long) ogg_page_serialno (&page);
             if (ogg_page_bos (&page) != 0)
             {
-                // Each beginning of a stream starts its headers anew, as a chained file's next link does.
+                // Each beginning of a stream starts its headers anew, as a chained file's next link does. No real
+                // file begins more than a few streams at once.
                 forget (serial);
+                if (streams.size() >= maxStreamsAtOnce)
+                {
+                    problem = "The audio file's header is damaged or false: more than "
+                              + juce::String ((int) maxStreamsAtOnce) + " of its Ogg streams begin at once.";
+                    break;
+                }
                 auto logical = std::make_unique<Logical>();
                 ogg_stream_init (&logical->state, (int) serial);
                 streams.emplace (serial, std::move (logical));
@@ -326,7 +350,12 @@ juce::String OggVorbisHeaders::check (juce::InputStream& stream)
             while (logical.count < 3 && ogg_stream_packetout (&logical.state, &packet) == 1)
                 logical.packets[(size_t) logical.count++].assign (packet.packet, packet.packet + packet.bytes);
 
-            if (logical.count == 3)
+            // A stream of another codec (its first packet no Vorbis identification header) is no reader's concern.
+            const auto& first = logical.packets[0];
+            if (logical.count > 0
+                && (first.size() < 7 || first[0] != 1 || std::memcmp (first.data() + 1, "vorbis", 6) != 0))
+                forget (serial);
+            else if (logical.count == 3)
             {
                 problem = checkVorbisHeaders (logical.packets);
                 forget (serial);
