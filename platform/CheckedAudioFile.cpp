@@ -360,8 +360,7 @@ namespace
             const auto bits = reader.bitsPerSample;
             if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
                 return "The audio file declares " + juce::String (bits)
-                       + "-bit samples; only 8, 16, 24 and 32-bit "
-                         "samples can be read.";
+                       + "-bit samples; only 8, 16, 24 and 32-bit samples can be read.";
 
             const auto bytesPerFrame = static_cast<std::int64_t> (reader.numChannels) * (bits / 8);
             if (bytesPerFrame > frameBlockBytes)
