@@ -71,6 +71,18 @@ inline void refreshOggChecksums (juce::MemoryBlock& bytes)
     }
 }
 
+/** The bytes of an Ogg file with every page's stream serial number set to serial (as the next link of a chained
+    file has a serial number of its own), the page checksums made right. */
+inline juce::MemoryBlock oggWithSerial (juce::MemoryBlock bytes, std::uint32_t serial)
+{
+    auto* d = static_cast<std::uint8_t*> (bytes.getData());
+    for (const auto& page : oggPages (bytes))
+        for (int i = 0; i < 4; ++i)
+            d[page.start + 14 + (size_t) i] = (std::uint8_t) (serial >> (8 * i));
+    refreshOggChecksums (bytes);
+    return bytes;
+}
+
 /** A copy of an Ogg file with the byte at position set to value, its page checksums made right. */
 inline juce::File oggWithByte (const juce::File& source, size_t position, int value, const juce::File& file)
 {

@@ -80,13 +80,21 @@ TEST (DamagedAudioReaders, OggVorbisFilesWithAChangedByteNeverEndTheProgram)
                     const auto v = readEverywhere (name, file);
                     expectOneAnswer (v);
                     ++mutants;
-                    if (! v.job.read && v.job.message.startsWith (vorbisSetupMessage))
-                        ++refusedForTheirSetup;
+                    if (! v.job.read && v.job.message.startsWith (vorbisSetupMessage) && refusedForTheirSetup++ == 0)
+                        file.copyFileTo (temp.folder.getChildFile ("firstRefused.ogg"));
                 }
     }
     std::printf ("[ family   ] Ogg Vorbis: %d files, %d refused for their setup header\n", mutants,
                  refusedForTheirSetup);
     EXPECT_GT (refusedForTheirSetup, 0);
+
+    // A chained file whose second link has such a setup header: the decoder reaches it after the first link's audio.
+    auto chained = bytesOf (temp.folder.getChildFile ("tone2.ogg"));
+    const auto second = oggWithSerial (bytesOf (temp.folder.getChildFile ("firstRefused.ogg")), 0x5eed);
+    chained.append (second.getData(), second.getSize());
+    const auto v = readEverywhere ("chained Ogg whose second link's setup header is damaged",
+                                   writeBytes (temp.folder.getChildFile ("chained.ogg"), chained));
+    expectRefused (v, vorbisSetupMessage);
     endIfAReaderHangs();
 }
 
