@@ -5,6 +5,7 @@
 #include "platform/AudioRangeReader.h"
 #include "platform/Mp3Frames.h"
 #include "platform/StreamedWav.h"
+#include "platform/OggVorbisHeaders.h"
 
 #include <FLAC/stream_decoder.h>
 
@@ -217,6 +218,44 @@ namespace
         return true;
     }
 
+    /** The bytes that an AIFF marker (MARK) or comment (COMT) entry at position takes, or -1 when they cannot be
+        read. A marker is an id, a position and a text of a count byte and its letters, padded to an even length;
+        a comment is a time, a marker id, a count of two bytes and its letters, padded likewise. */
+    std::int64_t aiffEntryBytes (juce::InputStream& stream, std::int64_t position, bool marker)
+    {
+        std::uint8_t head[8];
+        if (marker)
+            return readAt (stream, position + 6, head, 1) ? 6 + 1 + head[0] + ((head[0] & 1) == 0 ? 1 : 0) : -1;
+        if (! readAt (stream, position, head, 8))
+            return -1;
+        const auto letters = (std::int64_t) juce::ByteOrder::bigEndianShort (head + 6);
+        return 8 + letters + (letters & 1);
+    }
+
+    /** An AIFF "MARK" or "COMT" chunk whose count of entries its bytes do not hold is refused at once: the
+        framework's reader would read that many entries past the chunk, one small allocation after another. */
+    juce::String checkAiffEntries (juce::InputStream& stream, const std::uint8_t* name, std::int64_t start,
+                                   std::int64_t length)
+    {
+        const bool marker = is (name, "MARK");
+        std::uint8_t countBytes[2];
+        if (length < 2 || ! readAt (stream, start, countBytes, 2))
+            return falseHeader ("its \"" + chunkName (name) + "\" chunk is too short.");
+
+        const int count = juce::ByteOrder::bigEndianShort (countBytes);
+        std::int64_t position = start + 2;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto bytes = aiffEntryBytes (stream, position, marker);
+            if (bytes < 0 || position + bytes > start + length)
+                return falseHeader ("its \"" + chunkName (name) + "\" chunk declares " + juce::String (count)
+                                    + (marker ? " markers" : " comments") + ", but its " + juce::String (length)
+                                    + " bytes hold only " + juce::String (i) + ".");
+            position += bytes;
+        }
+        return {};
+    }
+
     /** The same for an AIFF or AIFF-C file. */
     bool checkAiffChunks (juce::InputStream& stream, std::int64_t fileBytes, std::int64_t& audioStart,
                           juce::String& error)
@@ -228,6 +267,7 @@ namespace
         const auto formBytes = (std::int64_t) (std::int32_t) bigEndian32 (header + 4);
         const auto end = std::min<std::int64_t> (fileBytes, 8 + formBytes);
         std::int64_t position = 12;
+        bool sawCommon = false, soundBeforeCommon = false;
 
         while (position + 8 <= end)
         {
@@ -242,6 +282,16 @@ namespace
                 error = chunkTooLong (chunk, length, left);
                 return false;
             }
+
+            if (is (chunk, "MARK") || is (chunk, "COMT"))
+            {
+                error = checkAiffEntries (stream, chunk, position + 8, (std::int64_t) length);
+                if (error.isNotEmpty())
+                    return false;
+            }
+
+            // The framework's reader sizes the audio by the common chunk's frame size.
+            soundBeforeCommon = soundBeforeCommon || (is (chunk, "SSND") && ! sawCommon);
 
             if (is (chunk, "SSND"))
             {
@@ -271,10 +321,18 @@ namespace
                     error = channels < 1 ? CheckedAudioFile::unreadableMessage : tooManyChannels (channels);
                     return false;
                 }
+                sawCommon = true;
             }
 
             const auto chunkEnd = position + 8 + (std::int64_t) length;
             position = chunkEnd + (chunkEnd & 1);
+        }
+
+        if (! sawCommon || soundBeforeCommon)
+        {
+            error = falseHeader (sawCommon ? "its sound chunk comes before its common chunk."
+                                           : "it has no common chunk (its channels, length and sample format).");
+            return false;
         }
         return true;
     }
@@ -341,13 +399,18 @@ namespace
             return tooManyChannels (reader.numChannels);
 
         const auto frames = static_cast<std::int64_t> (reader.lengthInSamples);
+        const auto perByte =
+            reader.getFormatName().startsWithIgnoreCase ("MP3") ? maxMp3FramesPerByte : maxCompressedFramesPerByte;
+        if (! isUncompressed (reader) && frames / perByte > fileBytes)
+            return falseHeader ("it declares " + juce::String (frames) + " samples, more than the file's "
+                                + juce::String (fileBytes) + " bytes can hold.");
+
         if (isUncompressed (reader))
         {
             const auto bits = reader.bitsPerSample;
             if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
                 return "The audio file declares " + juce::String (bits)
-                       + "-bit samples; only 8, 16, 24 and 32-bit "
-                         "samples can be read.";
+                       + "-bit samples; only 8, 16, 24 and 32-bit samples can be read.";
 
             const auto bytesPerFrame = static_cast<std::int64_t> (reader.numChannels) * (bits / 8);
             if (bytesPerFrame > frameBlockBytes)
@@ -356,14 +419,10 @@ namespace
                 return falseHeader ("it declares " + juce::String (frames) + " frames of "
                                     + juce::String (bytesPerFrame) + (bytesPerFrame == 1 ? " byte" : " bytes")
                                     + ", more than the file's " + juce::String (fileBytes) + " bytes hold.");
-            return {};
         }
 
-        const auto perByte =
-            reader.getFormatName().startsWithIgnoreCase ("MP3") ? maxMp3FramesPerByte : maxCompressedFramesPerByte;
-        if (frames / perByte > fileBytes)
-            return falseHeader ("it declares " + juce::String (frames) + " samples, more than the file's "
-                                + juce::String (fileBytes) + " bytes can hold.");
+        if (! CheckedAudioFile::fitsDecodeLimit (frames, (int) reader.numChannels))
+            return CheckedAudioFile::tooLongMessage;
         return {};
     }
 
@@ -373,10 +432,19 @@ namespace
                             + juce::String (held) + "; it may have been cut short.");
     }
 
+    /** What libFLAC reads from, and the errors it reports while it walks the stream. */
+    struct FlacSource
+    {
+        juce::InputStream& stream;
+        int errors = 0;
+    };
+
+    juce::InputStream& flacStream (void* data) { return static_cast<FlacSource*> (data)->stream; }
+
     /** libFLAC's view of a stream. */
     FLAC__StreamDecoderReadStatus readFlac (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data)
     {
-        auto& stream = *static_cast<juce::InputStream*> (data);
+        auto& stream = flacStream (data);
         const auto read = *bytes > 0 ? stream.read (buffer, (int) std::min<size_t> (*bytes, 1 << 20)) : 0;
         *bytes = (size_t) std::max (read, 0);
         return read > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
@@ -384,7 +452,7 @@ namespace
 
     FLAC__StreamDecoderSeekStatus seekFlac (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* data)
     {
-        auto& stream = *static_cast<juce::InputStream*> (data);
+        auto& stream = flacStream (data);
         return offset <= (FLAC__uint64) stream.getTotalLength() && stream.setPosition ((juce::int64) offset)
                    ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
                    : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
@@ -392,20 +460,17 @@ namespace
 
     FLAC__StreamDecoderTellStatus tellFlac (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* data)
     {
-        *offset = (FLAC__uint64) static_cast<juce::InputStream*> (data)->getPosition();
+        *offset = (FLAC__uint64) flacStream (data).getPosition();
         return FLAC__STREAM_DECODER_TELL_STATUS_OK;
     }
 
     FLAC__StreamDecoderLengthStatus lengthFlac (const FLAC__StreamDecoder*, FLAC__uint64* length, void* data)
     {
-        *length = (FLAC__uint64) static_cast<juce::InputStream*> (data)->getTotalLength();
+        *length = (FLAC__uint64) flacStream (data).getTotalLength();
         return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
     }
 
-    FLAC__bool flacAtEnd (const FLAC__StreamDecoder*, void* data)
-    {
-        return static_cast<juce::InputStream*> (data)->isExhausted();
-    }
+    FLAC__bool flacAtEnd (const FLAC__StreamDecoder*, void* data) { return flacStream (data).isExhausted(); }
 
     FLAC__StreamDecoderWriteStatus ignoreFlacAudio (const FLAC__StreamDecoder*, const FLAC__Frame*,
                                                     const FLAC__int32* const[], void*)
@@ -413,48 +478,84 @@ namespace
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
 
-    void ignoreFlacError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+    void countFlacError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data)
+    {
+        ++static_cast<FlacSource*> (data)->errors;
+    }
 
     using FlacDecoder = std::unique_ptr<FLAC__StreamDecoder, void (*) (FLAC__StreamDecoder*)>;
 
-    /** A decoder of the stream from its start, past its metadata; null when the stream is no FLAC stream. */
-    FlacDecoder openFlac (juce::InputStream& stream)
+    /** A decoder of the stream from its start, past its metadata; null when the metadata cannot be read whole. */
+    FlacDecoder openFlac (FlacSource& source)
     {
         FlacDecoder decoder (FLAC__stream_decoder_new(), FLAC__stream_decoder_delete);
-        if (decoder == nullptr || ! stream.setPosition (0)
+        if (decoder == nullptr || ! source.stream.setPosition (0)
             || FLAC__stream_decoder_init_stream (decoder.get(), readFlac, seekFlac, tellFlac, lengthFlac, flacAtEnd,
-                                                 ignoreFlacAudio, nullptr, ignoreFlacError, &stream)
+                                                 ignoreFlacAudio, nullptr, countFlacError, &source)
                    != FLAC__STREAM_DECODER_INIT_STATUS_OK
-            || ! FLAC__stream_decoder_process_until_end_of_metadata (decoder.get()))
+            || ! FLAC__stream_decoder_process_until_end_of_metadata (decoder.get())
+            || FLAC__stream_decoder_get_state (decoder.get()) != FLAC__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC)
             return { nullptr, FLAC__stream_decoder_delete };
         return decoder;
     }
 
-    /** Frames (samples per channel) of a FLAC stream up to the declared length: all of them when the frame that
-        holds the last declared frame decodes whole (found by seeking, so only a few frames are read); else those
-        in the frames that the stream holds whole, counted from their headers. -1 when the stream cannot be read. */
-    std::int64_t countFlacFrames (juce::InputStream& source, std::int64_t declared)
+    /** What the audio frames of a FLAC stream hold up to its declared length. */
+    struct FlacFrames
     {
-        juce::BufferedInputStream stream (&source, 1 << 16, false);
-        if (declared > 0)
-        {
-            const auto decoder = openFlac (stream);
-            if (decoder == nullptr)
-                return -1;
-            if (FLAC__stream_decoder_seek_absolute (decoder.get(), (FLAC__uint64) declared - 1))
-                return declared;
-        }
+        std::int64_t held = 0;           // samples per channel in the frames held whole and sound
+        int damaged = 0;                 // frames (or stretches between frames) that cannot be decoded
+        std::int64_t firstDamageAt = -1; // the sample where the first of them begins
+    };
 
-        // A frame is skipped whole or the stream ends within it (a frame cut short counts for nothing); each
-        // step reads on, so the walk ends with the stream.
-        const auto decoder = openFlac (stream);
+    /** Walks the audio frames up to the declared length, each checked against its checksum as it is skipped,
+        so that a damaged frame is found where the framework's reader would put silence in its place. A frame
+        cut short by the end of the file counts for nothing; each step reads on, so the walk ends with the
+        stream. Bytes after the declared length (a tag) are not looked at. */
+    FlacFrames walkFlacFrames (juce::InputStream& file, std::int64_t declared)
+    {
+        juce::BufferedInputStream stream (&file, 1 << 16, false);
+        FlacSource source { stream };
+        FlacFrames frames;
+        const auto decoder = openFlac (source);
         if (decoder == nullptr)
-            return -1;
-        std::int64_t frames = 0;
-        while (FLAC__stream_decoder_skip_single_frame (decoder.get())
-               && FLAC__stream_decoder_get_state (decoder.get()) == FLAC__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC)
-            frames += FLAC__stream_decoder_get_blocksize (decoder.get());
+            return frames;
+
+        // Errors count as damage once a sound frame follows them; errors that only the end of the file follows are
+        // the frame that the end cut short.
+        int unconfirmed = 0;
+        std::int64_t unconfirmedAt = -1;
+        while (frames.held < declared)
+        {
+            const auto errorsBefore = source.errors;
+            const bool skipped =
+                FLAC__stream_decoder_skip_single_frame (decoder.get())
+                && FLAC__stream_decoder_get_state (decoder.get()) == FLAC__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC;
+            if (source.errors > errorsBefore)
+            {
+                if (unconfirmed == 0)
+                    unconfirmedAt = frames.held;
+                unconfirmed += source.errors - errorsBefore;
+            }
+            else if (skipped)
+            {
+                if (unconfirmed > 0 && frames.firstDamageAt < 0)
+                    frames.firstDamageAt = unconfirmedAt;
+                frames.damaged += unconfirmed;
+                unconfirmed = 0;
+                frames.held += FLAC__stream_decoder_get_blocksize (decoder.get());
+            }
+            if (! skipped)
+                break;
+        }
         return frames;
+    }
+
+    juce::String damagedFrames (const FlacFrames& frames, double sampleRate)
+    {
+        return "The audio file is damaged: " + juce::String (frames.damaged)
+               + " of its audio frames cannot be decoded, "
+                 "the first at "
+               + juce::String ((double) frames.firstDamageAt / sampleRate, 3) + " s.";
     }
 
     /** The audio that the file holds against what its reader declares: a declared length beyond the audio
@@ -480,9 +581,12 @@ namespace
 
             if (format.startsWithIgnoreCase ("FLAC"))
             {
-                const auto held = countFlacFrames (*stream, declared);
-                if (held >= 0 && declared > held)
-                    return endsEarly (declared, held);
+                // Audio that cannot be decoded is never read as the silence the framework's reader puts in its place.
+                const auto frames = walkFlacFrames (*stream, declared);
+                if (frames.damaged > 0)
+                    return damagedFrames (frames, reader.sampleRate);
+                if (declared > frames.held)
+                    return endsEarly (declared, frames.held);
             }
             else if (const auto count = countMp3Frames (*stream))
             {
@@ -506,6 +610,16 @@ std::unique_ptr<juce::AudioFormatReader> CheckedAudioFile::openReader (const juc
 
 namespace
 {
+    /** What a format's reader must not be given: empty when the file may go to it. */
+    juce::String checkForReader (const juce::AudioFormat& format, juce::InputStream& stream)
+    {
+        if (format.getFormatName().startsWithIgnoreCase ("Ogg"))
+            return OggVorbisHeaders::check (stream);
+        if (format.getFormatName().startsWithIgnoreCase ("MP3") && ! holdsMpegFrameHeader (stream))
+            return CheckedAudioFile::unreadableMessage;
+        return {};
+    }
+
     /** Why a path gave no regular file of audio to open. */
     juce::String whyNotOpened (const juce::String& path)
     {
@@ -553,9 +667,11 @@ namespace
         when they name none, those that claim the file's extension (an MP3 that starts with other
         bytes). So a WAV, AIFF or FLAC file opens under any name, and no reader is given bytes of
         another format: the MP3 reader looks for a frame header anywhere in a file and would take
-        another format's file for its own and decode noise. Null when none reads it. */
-    std::unique_ptr<juce::AudioFormatReader> createReader (const juce::File& file,
-                                                           std::unique_ptr<juce::InputStream> stream)
+        another format's file for its own and decode noise. A format's own checks (checkForReader) run
+        before its reader is given the file: a file they refuse never reaches that reader, and their
+        reason is given in refusedBeforeReading. Null when none reads it. */
+    std::unique_ptr<juce::AudioFormatReader>
+    createReader (const juce::File& file, std::unique_ptr<juce::InputStream> stream, juce::String& refusedBeforeReading)
     {
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
@@ -566,6 +682,12 @@ namespace
             if (named.isNotEmpty() ? ! format->getFormatName().startsWithIgnoreCase (named)
                                    : ! format->canHandleFile (file))
                 continue;
+
+            if (const auto problem = checkForReader (*format, *stream); problem.isNotEmpty())
+            {
+                refusedBeforeReading = problem;
+                continue;
+            }
 
             stream->setPosition (0);
             std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.get(), false));
@@ -614,10 +736,12 @@ namespace
         stream = withKnownLength (std::move (stream), fileBytes, audioStart, unknownLength);
         stream->setPosition (0);
 
-        auto reader = createReader (file, std::move (stream));
+        juce::String refusedBeforeReading;
+        auto reader = createReader (file, std::move (stream), refusedBeforeReading);
         if (reader == nullptr)
         {
-            error = CheckedAudioFile::unreadableMessage;
+            error = refusedBeforeReading.isNotEmpty() ? refusedBeforeReading
+                                                      : juce::String (CheckedAudioFile::unreadableMessage);
             return {};
         }
         if (unknownLength.runsToEnd)

@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -25,7 +26,13 @@ namespace veldranix::platform
       whose audio ends before its header says is refused, the same for every reader, and never
       read with silence in place of what is missing; the length an MP3 reader guesses from the
       file's size is cut to its frames;
-    - a sample rate above 0, and at least one frame of audio.
+    - a sample rate above 0, and at least one frame of audio;
+    - decoded, the audio fits maxDecodedBytes (checked before a sample is decoded, so that a small
+      file of constant FLAC frames never decodes to gigabytes);
+    - a format whose decoder can be ended by what its headers hold (Ogg Vorbis) has them checked
+      before its reader sees the file; the audio frames of a FLAC file are walked and checked
+      against their checksums, and a file with frames that cannot be decoded is refused rather than
+      read with silence in their place.
 
     Runs on any thread. */
 class CheckedAudioFile
@@ -47,6 +54,22 @@ public:
     /** The text for a named pipe, a device or a socket in place of an audio file (a link to one included). */
     static constexpr const char* notRegularFileMessage =
         "The audio file is not a regular file (a named pipe or a device is never read).";
+
+    /** Most bytes the decoded audio of a file may take, as 32-bit samples of its channels, two at least (a
+        reader may keep a mono file as two channels): 2 GiB. A longer file is refused before any of it is
+        decoded, the same in every reader. */
+    static constexpr std::int64_t maxDecodedBytes = std::int64_t (2) * 1024 * 1024 * 1024;
+
+    /** The text for a file whose decoded audio would take more than maxDecodedBytes. */
+    static constexpr const char* tooLongMessage =
+        "Audio file is too long: its decoded audio would need more than 2 GiB of memory.";
+
+    /** True when frames of the given channels fit in maxDecodedBytes. */
+    static bool fitsDecodeLimit (std::int64_t frames, int channels) noexcept
+    {
+        const auto bytesPerFrame = (std::int64_t) std::max (2, channels) * (std::int64_t) sizeof (float);
+        return frames >= 0 && frames <= maxDecodedBytes / bytesPerFrame;
+    }
 
     /** A reader of the file, or null with the reason in error. */
     static std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, juce::String& error);

@@ -229,4 +229,29 @@ std::optional<Mp3EncodedAudio> findMp3EncodedAudio (juce::InputStream& stream, s
     return audio;
 }
 
+bool holdsMpegFrameHeader (juce::InputStream& source)
+{
+    const auto start = firstFrameStart (source);
+    if (! start.has_value())
+        return true; // a tag of a size that is no tag's: the reader decides
+    if (! source.setPosition (*start))
+        return false;
+
+    // A frame sync (11 bits set) with a layer, a bit rate index other than "bad" and a sample rate index other than
+    // "reserved".
+    juce::BufferedInputStream stream (&source, 1 << 16, false);
+    int previous = -1;
+    for (std::uint8_t byte = 0; stream.read (&byte, 1) == 1; previous = byte)
+        if (previous == 0xff && (byte & 0xe0) == 0xe0 && (byte & 0x06) != 0)
+        {
+            std::uint8_t next = 0;
+            if (stream.read (&next, 1) != 1)
+                return false;
+            if ((next & 0xf0) != 0xf0 && (next & 0x0c) != 0x0c)
+                return true;
+            byte = next;
+        }
+    return false;
+}
+
 } // namespace veldranix::platform

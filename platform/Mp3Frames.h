@@ -86,4 +86,9 @@ struct Mp3EncodedAudio
     gives, or no audio left between delay and padding). */
 std::optional<Mp3EncodedAudio> findMp3EncodedAudio (juce::InputStream& stream, std::int64_t decodedSamples);
 
+/** Whether an MPEG audio frame header (a frame sync with a layer, a usable bit rate index and sample rate
+    index) follows the stream's ID3v2 tag, if any. A file of only a tag holds none: the framework's reader would
+    decode bytes it never read. Reads on until it finds one. */
+bool holdsMpegFrameHeader (juce::InputStream& stream);
+
 } // namespace veldranix::platform

@@ -222,15 +222,10 @@ bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& err
         error = unreadableFileMessage;
         return false;
     }
-    if (length > std::numeric_limits<int>::max())
+    // The reader's limit holds for the two channels kept here.
+    if (! platform::CheckedAudioFile::fitsDecodeLimit (length, 2))
     {
-        error = "Audio file is too long for this first Audio Doctor pass.";
-        return false;
-    }
-    if (length * 2 * static_cast<juce::int64> (sizeof (float)) > maxDecodedAudioBytes)
-    {
-        error = "Audio file is too long for this first Audio Doctor pass: its decoded audio would need more than 2 GiB "
-                "of memory.";
+        error = platform::CheckedAudioFile::tooLongMessage;
         return false;
     }
 

@@ -11,9 +11,6 @@
 namespace veldranix::audio_doctor
 {
 
-/** Largest decoded stereo float data a loaded file may occupy (2 GiB). */
-constexpr std::int64_t maxDecodedAudioBytes = std::int64_t (2) * 1024 * 1024 * 1024;
-
 /** Reads the whole file (WAV, AIFF, FLAC, Ogg Vorbis, MP3) into the asset as two channels and
     analyses it. On failure sets error and leaves the asset untouched. Where a job has made its
     work pool active on the calling thread, a WAV or AIFF file is read in ranges on the pool's

@@ -182,4 +182,33 @@ void forEachMadeFile (const juce::String& folderName, const std::vector<Case>& c
     endIfAReaderHangs();
 }
 
+/** Every reader read the file, all of them the same length (of an MP3, its encoded audio alone where its encoder
+    recorded its delay and padding), which lies within two MP3 frames above the tone's. Where the file's audio runs
+    to its end, the Audio Lab's last frames are audio, not silence put in their place. */
+inline void expectReadEverywhere (const juce::String& name, const juce::File& file, juce::int64 toneFrames,
+                                  juce::int64 jobFrames, bool audioAtTheEnd)
+{
+    const auto v = readEverywhere (name, file);
+    ASSERT_TRUE (v.job.read) << v.job.message;
+    ASSERT_TRUE (v.lab.read) << v.lab.message;
+    ASSERT_TRUE (v.mascot.read) << v.mascot.message;
+    EXPECT_GT (v.job.frames, 0);
+    EXPECT_EQ (v.job.frames, v.lab.frames);
+    EXPECT_EQ (v.job.rate, v.lab.rate);
+    EXPECT_EQ (v.mascot.frames, v.lab.frames);
+    if (toneFrames > 0)
+    {
+        EXPECT_GE (v.lab.frames, toneFrames);
+        EXPECT_LE (v.lab.frames, toneFrames + 2 * 1152);
+    }
+    if (jobFrames > 0)
+    {
+        EXPECT_EQ (v.job.frames, jobFrames);
+    }
+    if (audioAtTheEnd)
+    {
+        EXPECT_GT (v.lab.lastMagnitude, 0.01f) << "the last frames read are silence";
+    }
+}
+
 } // namespace veldranix::test::readers

@@ -497,9 +497,8 @@ TEST (AudioFileLoading, UnreadableFilesLeaveTheAssetUntouched)
         { scratch.file ("missing.flac"), "The audio file does not exist." },
         { scratch.folder, "The audio file is a folder, not a file." },
         { empty, "Unsupported or unreadable audio file." },
-        { tooLong, "Audio file is too long for this first Audio Doctor pass." },
-        { hugeStereo, "Audio file is too long for this first Audio Doctor pass: its decoded audio would need more than "
-                      "2 GiB of memory." },
+        { tooLong, "Audio file is too long: its decoded audio would need more than 2 GiB of memory." },
+        { hugeStereo, "Audio file is too long: its decoded audio would need more than 2 GiB of memory." },
     };
     for (const auto& c : cases)
     {

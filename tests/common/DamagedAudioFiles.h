@@ -1,0 +1,278 @@
+#pragma once
+
+// Audio files damaged as disks, downloads and hostile senders damage them, made from a good file in a test's own
+// folder: Ogg Vorbis files with a byte changed (their page checksums made right again, so that the change reaches
+// the decoder), FLAC files cut in their metadata or with a byte changed in their frames, FLAC files of constant
+// frames that decode to far more audio than their bytes, and AIFF files whose marker or comment counts lie.
+
+#include "tests/common/HostileAudioFiles.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace veldranix::test
+{
+
+inline juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+inline juce::File writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file;
+}
+
+/** One Ogg page: where it starts, and the bytes of its header and of its body. */
+struct OggPageSpan
+{
+    size_t start = 0, headerBytes = 0, bodyBytes = 0;
+};
+
+inline std::vector<OggPageSpan> oggPages (const juce::MemoryBlock& bytes)
+{
+    std::vector<OggPageSpan> pages;
+    const auto* d = static_cast<const std::uint8_t*> (bytes.getData());
+    for (size_t at = 0; at + 27 <= bytes.getSize() && std::memcmp (d + at, "OggS", 4) == 0;)
+    {
+        const size_t segments = d[at + 26];
+        if (at + 27 + segments > bytes.getSize())
+            break;
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i)
+            body += d[at + 27 + i];
+        pages.push_back ({ at, 27 + segments, body });
+        at += 27 + segments + body;
+    }
+    return pages;
+}
+
+/** Every page's checksum (CRC-32 of polynomial 0x04C11DB7 over the page with its checksum field 0) made right. */
+inline void refreshOggChecksums (juce::MemoryBlock& bytes)
+{
+    auto* d = static_cast<std::uint8_t*> (bytes.getData());
+    for (const auto& page : oggPages (bytes))
+    {
+        std::memset (d + page.start + 22, 0, 4);
+        std::uint32_t crc = 0;
+        for (size_t i = 0; i < page.headerBytes + page.bodyBytes; ++i)
+        {
+            crc ^= (std::uint32_t) d[page.start + i] << 24;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+        }
+        for (int i = 0; i < 4; ++i)
+            d[page.start + 22 + (size_t) i] = (std::uint8_t) (crc >> (8 * i));
+    }
+}
+
+/** The bytes of an Ogg file with every page's stream serial number set to serial (as the next link of a chained
+    file has a serial number of its own), the page checksums made right. */
+inline juce::MemoryBlock oggWithSerial (juce::MemoryBlock bytes, std::uint32_t serial)
+{
+    auto* d = static_cast<std::uint8_t*> (bytes.getData());
+    for (const auto& page : oggPages (bytes))
+        for (int i = 0; i < 4; ++i)
+            d[page.start + 14 + (size_t) i] = (std::uint8_t) (serial >> (8 * i));
+    refreshOggChecksums (bytes);
+    return bytes;
+}
+
+/** A copy of an Ogg file with the byte at position set to value, its page checksums made right. */
+inline juce::File oggWithByte (const juce::File& source, size_t position, int value, const juce::File& file)
+{
+    auto bytes = bytesOf (source);
+    if (position >= bytes.getSize())
+        return {};
+    static_cast<std::uint8_t*> (bytes.getData())[position] = (std::uint8_t) value;
+    refreshOggChecksums (bytes);
+    return writeBytes (file, bytes);
+}
+
+/** A copy of a FLAC file with a PICTURE block of pictureBytes bytes of image data after its STREAMINFO block. */
+inline juce::File flacWithPicture (const juce::File& source, size_t pictureBytes, const juce::File& file)
+{
+    const auto bytes = bytesOf (source);
+    const auto* d = static_cast<const std::uint8_t*> (bytes.getData());
+    if (bytes.getSize() < 42 || std::memcmp (d, "fLaC", 4) != 0)
+        return {};
+
+    HeaderBytes picture;
+    picture.be32 (3)
+        .be32 (9)
+        .text ("image/png")
+        .be32 (0)
+        .be32 (64)
+        .be32 (64)
+        .be32 (24)
+        .be32 (0)
+        .be32 ((std::uint32_t) pictureBytes);
+    for (size_t i = 0; i < pictureBytes; ++i)
+        picture.byte ((int) ((i * 37 + 11) & 0xff));
+    const auto block = picture.out.getMemoryBlock();
+
+    const bool streamInfoLast = (d[4] & 0x80) != 0;
+    HeaderBytes out;
+    out.out.write (d, 4);
+    out.byte (d[4] & 0x7f);
+    out.out.write (d + 5, 37);
+    out.byte ((streamInfoLast ? 0x80 : 0) | 6);
+    out.byte ((int) (block.getSize() >> 16) & 0xff)
+        .byte ((int) (block.getSize() >> 8) & 0xff)
+        .byte ((int) block.getSize() & 0xff);
+    out.out.write (block.getData(), block.getSize());
+    out.out.write (d + 42, bytes.getSize() - 42);
+    return out.writeTo (file);
+}
+
+/** A copy of a file of only its first bytes. */
+inline juce::File firstBytes (const juce::File& source, size_t count, const juce::File& file)
+{
+    auto bytes = bytesOf (source);
+    bytes.setSize (std::min (count, bytes.getSize()));
+    return writeBytes (file, bytes);
+}
+
+/** A copy of a file with the byte at the given share of its length inverted. */
+inline juce::File withByteInverted (const juce::File& source, double share, const juce::File& file)
+{
+    auto bytes = bytesOf (source);
+    const auto position = (size_t) ((double) bytes.getSize() * share);
+    if (position >= bytes.getSize())
+        return {};
+    static_cast<std::uint8_t*> (bytes.getData())[position] ^= 0xff;
+    return writeBytes (file, bytes);
+}
+
+/** A 16-bit 44.1 kHz FLAC of totalFrames frames of the given channels, all in constant frames of 65535 frames
+    (about 14 bytes each): a legal file that decodes to thousands of frames per byte. */
+inline juce::File writeConstantFlac (const juce::File& file, int channels, std::uint64_t totalFrames)
+{
+    const auto crc8 = [] (const std::vector<std::uint8_t>& b)
+    {
+        std::uint8_t crc = 0;
+        for (const auto x : b)
+        {
+            crc ^= x;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (std::uint8_t) ((crc & 0x80) != 0 ? (crc << 1) ^ 0x07 : crc << 1);
+        }
+        return crc;
+    };
+    const auto crc16 = [] (const std::vector<std::uint8_t>& b)
+    {
+        std::uint16_t crc = 0;
+        for (const auto x : b)
+        {
+            crc ^= (std::uint16_t) (x << 8);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (std::uint16_t) ((crc & 0x8000) != 0 ? (crc << 1) ^ 0x8005 : crc << 1);
+        }
+        return crc;
+    };
+
+    constexpr std::uint64_t blockFrames = 65535;
+    HeaderBytes h;
+    h.text ("fLaC").byte (0x80).byte (0).byte (0).byte (34);
+    h.be16 ((std::uint32_t) blockFrames).be16 ((std::uint32_t) blockFrames).zeros (6);
+    const std::uint64_t packed = ((std::uint64_t) 44100 << 44) | ((std::uint64_t) (channels - 1) << 41)
+                                 | ((std::uint64_t) 15 << 36) | (totalFrames & 0xfffffffffull);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        h.byte ((int) ((packed >> shift) & 0xff));
+    h.zeros (16);
+
+    std::uint32_t index = 0;
+    for (std::uint64_t done = 0; done < totalFrames; done += blockFrames, ++index)
+    {
+        const auto frames = (std::uint32_t) std::min (blockFrames, totalFrames - done);
+        std::vector<std::uint8_t> frame { 0xff, 0xf8, 0x79, (std::uint8_t) (((channels - 1) << 4) | 0x08) };
+        // The frame number, UTF-8 coded.
+        if (index < 0x80)
+            frame.push_back ((std::uint8_t) index);
+        else if (index < 0x800)
+            frame.insert (frame.end(),
+                          { (std::uint8_t) (0xc0 | (index >> 6)), (std::uint8_t) (0x80 | (index & 0x3f)) });
+        else
+            frame.insert (frame.end(),
+                          { (std::uint8_t) (0xe0 | (index >> 12)), (std::uint8_t) (0x80 | ((index >> 6) & 0x3f)),
+                            (std::uint8_t) (0x80 | (index & 0x3f)) });
+        frame.push_back ((std::uint8_t) ((frames - 1) >> 8));
+        frame.push_back ((std::uint8_t) ((frames - 1) & 0xff));
+        frame.push_back (crc8 (frame));
+        for (int c = 0; c < channels; ++c)
+            frame.insert (frame.end(), { 0x00, 0x03, 0xe8 }); // a constant subframe of the value 1000
+        const auto crc = crc16 (frame);
+        frame.push_back ((std::uint8_t) (crc >> 8));
+        frame.push_back ((std::uint8_t) (crc & 0xff));
+        h.out.write (frame.data(), frame.size());
+    }
+    return h.writeTo (file);
+}
+
+/** A 16-bit stereo AIFF of 100 frames with the given chunks before its sound chunk; its common chunk comes
+    first, after the sound chunk, or not at all. */
+enum class CommonChunk
+{
+    first,
+    afterSound,
+    none
+};
+
+inline juce::File writeAiffWithChunks (const juce::File& file, const juce::MemoryBlock& chunks,
+                                       CommonChunk common = CommonChunk::first)
+{
+    HeaderBytes comm;
+    comm.text ("COMM").be32 (18).be16 (2).be32 (100).be16 (16).byte (0x40).byte (0x0e).byte (0xac).byte (0x44).zeros (
+        6);
+    HeaderBytes sound;
+    sound.text ("SSND").be32 (8 + 400).be32 (0).be32 (0);
+    for (int i = 0; i < 200; ++i)
+        sound.be16 ((std::uint32_t) (i * 97) & 0xffff);
+
+    HeaderBytes body;
+    body.text ("AIFF");
+    if (common == CommonChunk::first)
+        body.out.write (comm.out.getData(), comm.out.getDataSize());
+    body.out.write (chunks.getData(), chunks.getSize());
+    body.out.write (sound.out.getData(), sound.out.getDataSize());
+    if (common == CommonChunk::afterSound)
+        body.out.write (comm.out.getData(), comm.out.getDataSize());
+
+    HeaderBytes h;
+    h.text ("FORM").be32 ((std::uint32_t) body.out.getDataSize());
+    h.out.write (body.out.getData(), body.out.getDataSize());
+    return h.writeTo (file);
+}
+
+/** A "MARK" chunk that declares count markers and holds held of them (each named "Take"). */
+inline juce::MemoryBlock aiffMarkers (int count, int held)
+{
+    HeaderBytes entries;
+    entries.be16 ((std::uint32_t) count);
+    for (int i = 0; i < held; ++i)
+        entries.be16 ((std::uint32_t) i + 1).be32 ((std::uint32_t) i * 10).byte (4).text ("Take").byte (0);
+    HeaderBytes h;
+    h.text ("MARK").be32 ((std::uint32_t) entries.out.getDataSize());
+    h.out.write (entries.out.getData(), entries.out.getDataSize());
+    return h.out.getMemoryBlock();
+}
+
+/** A "COMT" chunk that declares count comments and holds held of them (each "Room A"). */
+inline juce::MemoryBlock aiffComments (int count, int held)
+{
+    HeaderBytes entries;
+    entries.be16 ((std::uint32_t) count);
+    for (int i = 0; i < held; ++i)
+        entries.be32 (0).be16 (0).be16 (6).text ("Room A");
+    HeaderBytes h;
+    h.text ("COMT").be32 ((std::uint32_t) entries.out.getDataSize());
+    h.out.write (entries.out.getData(), entries.out.getDataSize());
+    return h.out.getMemoryBlock();
+}
+
+} // namespace veldranix::test
