@@ -3,6 +3,7 @@
 #include "app/AudioDoctorWindowBounds.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_doctor/workspace/PostedCloseWindow.h"
+#include "platform/WindowSizeLimits.h"
 
 StandalonePiboEditor::AudioDoctorWindow::AudioDoctorWindow (const juce::File& baseFolder, juce::LookAndFeel& laf,
                                                           const juce::Component& editor)
@@ -24,9 +25,11 @@ StandalonePiboEditor::AudioDoctorWindow::AudioDoctorWindow (const juce::File& ba
     content->setLookAndFeel (&laf);
     setContentOwned (content.release(), true);
 
-    setResizeLimits (980, 650, 1800, 1300);
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     setBounds (audioDoctorWindowBounds (editor));
     veldranix::audio_doctor::showOnDesktop (*this);   // its native window made once, at this size and place
+    // The window draws its own title bar, so the framework tells the window manager no limits: they are told here.
+    veldranix::platform::WindowSizeLimits::set (*this, minimumWidth, minimumHeight, maximumWidth, maximumHeight);
 }
 
 StandalonePiboEditor::AudioDoctorWindow::~AudioDoctorWindow()
@@ -45,4 +48,29 @@ int StandalonePiboEditor::AudioDoctorWindow::getDesktopWindowStyleFlags() const
 void StandalonePiboEditor::AudioDoctorWindow::closeButtonPressed()
 {
     setVisible (false);
+}
+
+juce::Rectangle<int> StandalonePiboEditor::AudioDoctorWindow::boundsWithinLimits() const
+{
+    auto area = juce::Rectangle<int> (0, 0, maximumWidth, maximumHeight);
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
+        area = display->userArea;
+    const auto width = juce::jlimit (std::min (minimumWidth, area.getWidth()), maximumWidth, getWidth());
+    const auto height = juce::jlimit (std::min (minimumHeight, area.getHeight()), maximumHeight, getHeight());
+    return getBounds().withSize (width, height);
+}
+
+void StandalonePiboEditor::AudioDoctorWindow::resized()
+{
+    juce::DocumentWindow::resized();
+
+    if (isFullScreen() || isMinimised() || getBounds() == boundsWithinLimits())
+        return;
+
+    // Put back after the framework has taken in the size it was given (this runs inside its handling of it).
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<AudioDoctorWindow> (this)]
+    {
+        if (safe != nullptr && safe->getBounds() != safe->boundsWithinLimits())
+            safe->setBounds (safe->boundsWithinLimits());
+    });
 }

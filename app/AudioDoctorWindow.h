@@ -19,5 +19,14 @@ public:
     /** Hides the window; nothing is deleted or reset. */
     void closeButtonPressed() override;
 
+    /** Lays the window out; a size from outside (the window manager, another program) below the minimum or above
+        the maximum is put back within them, no larger than the screen's work area. */
+    void resized() override;
+
+    static constexpr int minimumWidth = 980, minimumHeight = 650, maximumWidth = 1800, maximumHeight = 1300;
+
+private:
+    juce::Rectangle<int> boundsWithinLimits() const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioDoctorWindow)
 };

@@ -4,6 +4,7 @@
 #include "audio_lab/WaveformPeaks.h"
 #include "platform/AudioFileFormats.h"
 #include "platform/FileRevealer.h"
+#include "platform/SpecialFolders.h"
 #include "style/AudioLabFlags.h"
 #include "style/ColourContrast.h"
 #include "style/ThemeColours.h"
@@ -121,12 +122,14 @@ void AudioLabContent::setExportModeSource (std::function<int()> source) { export
 //==============================================================================
 void AudioLabContent::launchImportChooser()
 {
-    chooser = std::make_unique<juce::FileChooser> ("Import Audio", juce::File(),
-                                                   platform::AudioFileFormats::readableWildcards());
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [safe = juce::Component::SafePointer<AudioLabContent> (this)] (const juce::FileChooser& fc)
-                          {
-        const auto file = fc.getResult();
+    ProgramFileChooser::Request request;
+    request.title = "Import Audio";
+    request.startAt = platform::SpecialFolders::music();   // the home folder when there is no music folder
+    request.wildcards = platform::AudioFileFormats::readableWildcards();
+    request.owner = this;
+    chooser = ProgramFileChooser::launch (request,
+                                          [safe = juce::Component::SafePointer<AudioLabContent> (this)] (const juce::File& file)
+                                          {
         if (safe != nullptr && file != juce::File())
             safe->importFileInBackground (file);
     });
@@ -320,6 +323,15 @@ void AudioLabContent::togglePlay()
     if (session.isPlaying())
     {
         stopPlayback();
+        return;
+    }
+
+    if (const auto why = session.missingOutputReason(); why.isNotEmpty())
+    {
+        // Said as Record says it: nothing would be heard and the playhead would not move.
+        statusMessage = "The preview could not start: there is no audio output. " + why;
+        statusIsError = true;
+        repaint();
         return;
     }
 

@@ -219,6 +219,12 @@ void AudioDoctorContent::showPluginEditor (int slot)
         if (safe != nullptr)
             safe->closePluginEditorWindow (slot);
     };
+    // The metrics panel lists each plug-in's changed parameters: it follows a change made in the editor at once.
+    window->onParametersChanged = [safe]
+    {
+        if (safe != nullptr)
+            safe->repaint (safe->layout.analysisArea);
+    };
     pluginEditorWindows[(size_t) slot] = std::move (window);
 
     setStatusText ("Editing Plugin " + letter + ": " + plugin.getDisplayName());
