@@ -91,6 +91,8 @@ void ProgramFileChooser::showDialog()
 void ProgramFileChooser::dialogFinished (int result)
 {
     const auto file = result != 0 && dialog != nullptr ? dialog->browser.getSelectedFile (0) : juce::File();
+    if (dialog != nullptr)
+        dialog->box.setVisible (false);   // it stays made: a question's Cancel shows it again as it was
     if (file != juce::File() && request.save && file.exists())
     {
         askBeforeReplacing (file);
