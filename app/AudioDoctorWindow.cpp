@@ -28,8 +28,7 @@ StandalonePiboEditor::AudioDoctorWindow::AudioDoctorWindow (const juce::File& ba
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     setBounds (audioDoctorWindowBounds (editor));
     veldranix::audio_doctor::showOnDesktop (*this);   // its native window made once, at this size and place
-    // The window draws its own title bar, so the framework tells the window manager no limits: they are told here.
-    veldranix::platform::WindowSizeLimits::set (*this, minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    tellLimits();
 }
 
 StandalonePiboEditor::AudioDoctorWindow::~AudioDoctorWindow()
@@ -63,6 +62,7 @@ juce::Rectangle<int> StandalonePiboEditor::AudioDoctorWindow::boundsWithinLimits
 void StandalonePiboEditor::AudioDoctorWindow::resized()
 {
     juce::DocumentWindow::resized();
+    tellLimits();
 
     if (isFullScreen() || isMinimised() || getBounds() == boundsWithinLimits())
         return;
@@ -70,7 +70,32 @@ void StandalonePiboEditor::AudioDoctorWindow::resized()
     // Put back after the framework has taken in the size it was given (this runs inside its handling of it).
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<AudioDoctorWindow> (this)]
     {
-        if (safe != nullptr && safe->getBounds() != safe->boundsWithinLimits())
-            safe->setBounds (safe->boundsWithinLimits());
+        if (safe == nullptr)
+            return;
+        const auto wanted = safe->boundsWithinLimits();
+        if (safe->getBounds() != wanted)
+            safe->setBounds (wanted);
+        else if (auto* peer = safe->getPeer(); peer != nullptr && peer->getBounds() != wanted)
+            peer->setBounds (wanted, false);   // the window on the screen is behind what the framework knows
+    });
+}
+
+void StandalonePiboEditor::AudioDoctorWindow::moved()
+{
+    juce::DocumentWindow::moved();
+    tellLimits();
+}
+
+void StandalonePiboEditor::AudioDoctorWindow::tellLimits()
+{
+    // The window draws its own title bar, so the framework tells the window manager no limits; and each move or
+    // resize it makes replaces the window's size hints with its place alone: they are told again after it, once
+    // the framework's own request has left on its display connection (a moment later: it leaves when that
+    // connection is next flushed, after this message).
+    juce::Timer::callAfterDelay (100, [safe = juce::Component::SafePointer<AudioDoctorWindow> (this)]
+    {
+        if (safe != nullptr && safe->isOnDesktop())
+            veldranix::platform::WindowSizeLimits::set (*safe, minimumWidth, minimumHeight, maximumWidth,
+                                                        maximumHeight);
     });
 }

@@ -22,11 +22,14 @@ public:
     /** Lays the window out; a size from outside (the window manager, another program) below the minimum or above
         the maximum is put back within them, no larger than the screen's work area. */
     void resized() override;
+    void moved() override;
 
     static constexpr int minimumWidth = 980, minimumHeight = 650, maximumWidth = 1800, maximumHeight = 1300;
 
 private:
     juce::Rectangle<int> boundsWithinLimits() const;
+    /** Tells the window manager the size limits. */
+    void tellLimits();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioDoctorWindow)
 };
