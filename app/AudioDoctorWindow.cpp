@@ -6,7 +6,7 @@
 #include "platform/WindowSizeLimits.h"
 
 StandalonePiboEditor::AudioDoctorWindow::AudioDoctorWindow (const juce::File& baseFolder, juce::LookAndFeel& laf,
-                                                          const juce::Component& editor)
+                                                            const juce::Component& editor)
     : juce::DocumentWindow ("AUDIO DOCTOR", juce::Colour (0xFF07080B), juce::DocumentWindow::closeButton, false)
 {
     setOpaque (false);
@@ -27,7 +27,7 @@ StandalonePiboEditor::AudioDoctorWindow::AudioDoctorWindow (const juce::File& ba
 
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     setBounds (audioDoctorWindowBounds (editor));
-    veldranix::audio_doctor::showOnDesktop (*this);   // its native window made once, at this size and place
+    veldranix::audio_doctor::showOnDesktop (*this); // its native window made once, at this size and place
     tellLimits();
 }
 
@@ -44,10 +44,7 @@ int StandalonePiboEditor::AudioDoctorWindow::getDesktopWindowStyleFlags() const
     return juce::DocumentWindow::getDesktopWindowStyleFlags() | juce::ComponentPeer::windowIsSemiTransparent;
 }
 
-void StandalonePiboEditor::AudioDoctorWindow::closeButtonPressed()
-{
-    setVisible (false);
-}
+void StandalonePiboEditor::AudioDoctorWindow::closeButtonPressed() { setVisible (false); }
 
 juce::Rectangle<int> StandalonePiboEditor::AudioDoctorWindow::boundsWithinLimits() const
 {
@@ -68,15 +65,16 @@ void StandalonePiboEditor::AudioDoctorWindow::resized()
         return;
 
     // Put back after the framework has taken in the size it was given (this runs inside its handling of it).
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<AudioDoctorWindow> (this)]
-    {
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<AudioDoctorWindow> (this)]
+        {
         if (safe == nullptr)
             return;
         const auto wanted = safe->boundsWithinLimits();
         if (safe->getBounds() != wanted)
             safe->setBounds (wanted);
         else if (auto* peer = safe->getPeer(); peer != nullptr && peer->getBounds() != wanted)
-            peer->setBounds (wanted, false);   // the window on the screen is behind what the framework knows
+            peer->setBounds (wanted, false); // the window on the screen is behind what the framework knows
     });
 }
 
@@ -92,8 +90,9 @@ void StandalonePiboEditor::AudioDoctorWindow::tellLimits()
     // resize it makes replaces the window's size hints with its place alone: they are told again after it, once
     // the framework's own request has left on its display connection (a moment later: it leaves when that
     // connection is next flushed, after this message).
-    juce::Timer::callAfterDelay (100, [safe = juce::Component::SafePointer<AudioDoctorWindow> (this)]
-    {
+    juce::Timer::callAfterDelay (100,
+                                 [safe = juce::Component::SafePointer<AudioDoctorWindow> (this)]
+                                 {
         if (safe != nullptr && safe->isOnDesktop())
             veldranix::platform::WindowSizeLimits::set (*safe, minimumWidth, minimumHeight, maximumWidth,
                                                         maximumHeight);

@@ -124,15 +124,16 @@ void AudioLabContent::launchImportChooser()
 {
     ProgramFileChooser::Request request;
     request.title = "Import Audio";
-    request.startAt = platform::SpecialFolders::music();   // the home folder when there is no music folder
+    request.startAt = platform::SpecialFolders::music(); // the home folder when there is no music folder
     request.wildcards = platform::AudioFileFormats::readableWildcards();
     request.owner = this;
-    chooser = ProgramFileChooser::launch (request,
-                                          [safe = juce::Component::SafePointer<AudioLabContent> (this)] (const juce::File& file)
-                                          {
+    chooser = ProgramFileChooser::launch (
+        request,
+        [safe = juce::Component::SafePointer<AudioLabContent> (this)] (const juce::File& file)
+        {
         if (safe != nullptr && file != juce::File())
             safe->importFileInBackground (file);
-    });
+        });
 }
 
 bool AudioLabContent::importFile (const juce::File& file)

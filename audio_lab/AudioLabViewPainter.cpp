@@ -395,7 +395,8 @@ void AudioLabViewPainter::drawStatusBar (juce::Graphics& g, juce::Rectangle<int>
         g.drawText (label, right.withWidth ((int) labelWidth).withTrimmedLeft (2), juce::Justification::centredLeft,
                     true);
 
-        const auto bar = right.toFloat().withTrimmedLeft (labelWidth + 4.0f).withTrimmedRight (2.0f).reduced (0.0f, 9.0f);
+        const auto bar =
+            right.toFloat().withTrimmedLeft (labelWidth + 4.0f).withTrimmedRight (2.0f).reduced (0.0f, 9.0f);
         g.setColour (text.withAlpha ((juce::uint8) 0x1A));
         g.fillRect (bar);
         // a block a quarter of the bar wide that runs to and fro, once in 1.6 s

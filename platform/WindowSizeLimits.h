@@ -13,8 +13,7 @@ class WindowSizeLimits
 public:
     /** Asks for the limits, in the component's coordinates (scaled to the window's physical pixels). False when
         the component has no native window or there is no display. */
-    static bool set (juce::Component& window, int minimumWidth, int minimumHeight, int maximumWidth,
-                     int maximumHeight);
+    static bool set (juce::Component& window, int minimumWidth, int minimumHeight, int maximumWidth, int maximumHeight);
 };
 
 } // namespace veldranix::platform

@@ -81,8 +81,9 @@ void ProgramFileChooser::showDialog()
 
     auto* over = request.owner != nullptr ? request.owner->getTopLevelComponent() : nullptr;
     dialog->box.centreWithDefaultSize (over);
-    dialog->box.enterModalState (true, juce::ModalCallbackFunction::create ([this, flag = alive] (int result)
-    {
+    dialog->box.enterModalState (true, juce::ModalCallbackFunction::create (
+                                           [this, flag = alive] (int result)
+                                           {
         if (*flag)
             dialogFinished (result);
     }));
@@ -92,7 +93,7 @@ void ProgramFileChooser::dialogFinished (int result)
 {
     const auto file = result != 0 && dialog != nullptr ? dialog->browser.getSelectedFile (0) : juce::File();
     if (dialog != nullptr)
-        dialog->box.setVisible (false);   // it stays made: a question's Cancel shows it again as it was
+        dialog->box.setVisible (false); // it stays made: a question's Cancel shows it again as it was
     if (file != juce::File() && request.save && file.exists())
     {
         askBeforeReplacing (file);
@@ -114,23 +115,24 @@ void ProgramFileChooser::askBeforeReplacing (const juce::File& file)
     const auto kind = file.isDirectory() && request.itemWord == "file" ? juce::String ("folder") : request.itemWord;
     auto& lookAndFeel =
         request.owner != nullptr ? request.owner->getLookAndFeel() : juce::LookAndFeel::getDefaultLookAndFeel();
-    auto* window = lookAndFeel.createAlertWindow ("Replace the " + kind + "?", replaceQuestionText (request.itemWord, file),
-                                                  "Replace", "Cancel", {}, juce::MessageBoxIconType::WarningIcon, 2,
-                                                  request.owner);
+    auto* window = lookAndFeel.createAlertWindow ("Replace the " + kind + "?",
+                                                  replaceQuestionText (request.itemWord, file), "Replace", "Cancel", {},
+                                                  juce::MessageBoxIconType::WarningIcon, 2, request.owner);
     window->setLookAndFeel (&lookAndFeel);
     replaceQuestion = window;
 
     // Cancel goes back to the dialog as it was, for another name.
     window->enterModalState (true,
-                             juce::ModalCallbackFunction::create ([this, file, flag = alive] (int replace)
-                             {
+                             juce::ModalCallbackFunction::create (
+                                 [this, file, flag = alive] (int replace)
+                                 {
         if (! *flag)
             return;
         if (replace != 0)
             finish (file);
         else
             showDialog();
-    }),
+                             }),
                              true);
 }
 

@@ -15,16 +15,17 @@ public:
     struct Request
     {
         juce::String title;
-        juce::File startAt;            ///< a folder, or a file whose folder opens with its name proposed
-        juce::String wildcards;        ///< e.g. "*.wav;*.flac"
-        bool save = false;             ///< a save dialog (else an open one)
-        bool files = true, folders = false;   ///< what can be chosen
-        juce::String itemWord = "file";       ///< what the replace question calls an existing item ("project")
-        juce::Component* owner = nullptr;     ///< gives the look and feel; the dialog opens centred over its window
+        juce::File startAt;                 ///< a folder, or a file whose folder opens with its name proposed
+        juce::String wildcards;             ///< e.g. "*.wav;*.flac"
+        bool save = false;                  ///< a save dialog (else an open one)
+        bool files = true, folders = false; ///< what can be chosen
+        juce::String itemWord = "file";     ///< what the replace question calls an existing item ("project")
+        juce::Component* owner = nullptr;   ///< gives the look and feel; the dialog opens centred over its window
     };
 
     /** Opens the dialog; done is called once with the file chosen, or with juce::File() when it is cancelled. */
-    static std::unique_ptr<ProgramFileChooser> launch (const Request& request, std::function<void (const juce::File&)> done);
+    static std::unique_ptr<ProgramFileChooser> launch (const Request& request,
+                                                       std::function<void (const juce::File&)> done);
 
     ~ProgramFileChooser();
 

@@ -154,7 +154,8 @@ juce::String AudioDoctorContent::loadPluginIntoSlot (int slot, const juce::File&
     {
         auto text = error;
         if (isPluginSlotIndex (slot) && state.hostedPlugins[(size_t) slot].loaded)
-            text << " | Plugin " << letterOf (slot) << " keeps " << state.hostedPlugins[(size_t) slot].getDisplayName() << ".";
+            text << " | Plugin " << letterOf (slot) << " keeps " << state.hostedPlugins[(size_t) slot].getDisplayName()
+                 << ".";
         setStatusText (text);
         repaint();
         return error;
@@ -200,18 +201,18 @@ void AudioDoctorContent::showPluginEditor (int slot)
         themePalette(), state.outputGainDb[(size_t) slot],
         [safe, slot] (double gainDb)
         {
-            if (safe != nullptr)
-                safe->setOutputGain (slot, gainDb);
+        if (safe != nullptr)
+            safe->setOutputGain (slot, gainDb);
         },
         [safe, slot]
         {
-            if (safe == nullptr)
-                return;
-            if (safe->renderSlotHandler)
-                safe->renderSlotHandler (slot);
-            else
-                safe->setStatusText ("Render is not available in this build.");
-        });
+        if (safe == nullptr)
+            return;
+        if (safe->renderSlotHandler)
+            safe->renderSlotHandler (slot);
+        else
+            safe->setStatusText ("Render is not available in this build.");
+    });
     if (auto* chrome = window->getChrome())
         chrome->getRenderButton().setLookAndFeel (&popupLookAndFeel);
     window->onClose = [safe, slot]

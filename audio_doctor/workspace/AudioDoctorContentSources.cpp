@@ -183,9 +183,9 @@ void AudioDoctorContent::openEditWindow (SourceSlot slot)
         return;
 
     editWindow.reset();
-    editWindow = std::make_unique<AudioEditWindow> (SourceSlotActions::slotLabel (slot) + " Editor",
-                                                    std::make_unique<AudioEditComponent> (slot, *source, nullptr,
-                                                                                           themePalette()));
+    editWindow = std::make_unique<AudioEditWindow> (
+        SourceSlotActions::slotLabel (slot) + " Editor",
+        std::make_unique<AudioEditComponent> (slot, *source, nullptr, themePalette()));
 
     // Every callback names the window it was made for and does nothing once that window (or the
     // workspace) is gone, so a late close never takes a newer window with it. The window is never

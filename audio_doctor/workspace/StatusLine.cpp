@@ -11,10 +11,7 @@ namespace
 {
     const juce::String ellipsis ("...");
 
-    bool isPath (const juce::String& word)
-    {
-        return word.containsChar ('/') || word.containsChar ('\\');
-    }
+    bool isPath (const juce::String& word) { return word.containsChar ('/') || word.containsChar ('\\'); }
 
     /** The words split at spaces, each keeping the spaces that follow it, so joining them gives the text back. */
     juce::StringArray wordsOf (const juce::String& text)
@@ -174,7 +171,8 @@ void StatusLine::paint (juce::Graphics& g)
     const auto width = (float) area.getWidth();
     bool whole = true;
     const auto lines = layOut (
-        text, 2, [&] (const juce::String& line, int count) { return fontFor (count).getStringWidthFloat (line) <= width; },
+        text, 2,
+        [&] (const juce::String& line, int count) { return fontFor (count).getStringWidthFloat (line) <= width; },
         &whole);
     if (whole == shownWhole)
         shownWhole = whole;
@@ -191,7 +189,8 @@ void StatusLine::paint (juce::Graphics& g)
     const auto font = fontFor (lines.size());
     g.setFont (font);
     const auto lineHeight = (int) std::ceil (font.getHeight());
-    auto block = area.withSizeKeepingCentre (area.getWidth(), juce::jmin (area.getHeight() + 2, lineHeight * lines.size()));
+    auto block =
+        area.withSizeKeepingCentre (area.getWidth(), juce::jmin (area.getHeight() + 2, lineHeight * lines.size()));
     const juce::Justification justification (getJustificationType().getOnlyHorizontalFlags()
                                              | juce::Justification::verticallyCentred);
     for (const auto& line : lines)

@@ -16,10 +16,10 @@ struct XRect
 
 struct XTopWindow
 {
-    unsigned long id = 0;        ///< the program's own window (inside the window manager's frame, when it has one)
+    unsigned long id = 0; ///< the program's own window (inside the window manager's frame, when it has one)
     std::string name;
-    XRect bounds;                ///< the program's window on the screen
-    XRect frame;                 ///< the window manager's frame on the screen; bounds when it has none
+    XRect bounds; ///< the program's window on the screen
+    XRect frame;  ///< the window manager's frame on the screen; bounds when it has none
     bool mapped = false, overrideRedirect = false;
 };
 

@@ -19,7 +19,8 @@ TEST (AudioDoctorWindowSize, ASizeFromOutsideStaysWithinTheWindowsLimits)
     shell.editor->openAudioDoctorWindow();
     auto* doctor = shell.editor->getAudioDoctorWindow();
     ASSERT_NE (doctor, nullptr);
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return doctor->isShowing() && doctor->getPeer() != nullptr; }, 5000));
+    ASSERT_TRUE (
+        veldranix::test::pumpUntil ([&] { return doctor->isShowing() && doctor->getPeer() != nullptr; }, 5000));
     apptest::pump (400);
 
     const auto native = veldranix::test::nativeWindowOf (*doctor);
@@ -34,10 +35,10 @@ TEST (AudioDoctorWindowSize, ASizeFromOutsideStaysWithinTheWindowsLimits)
         int width, height, expectedWidth, expectedHeight;
     };
     const Case cases[] = {
-        { 287, 995, 980, 995 },    // squeezed narrow
-        { 1200, 300, 1200, 650 },  // squeezed flat
+        { 287, 995, 980, 995 },   // squeezed narrow
+        { 1200, 300, 1200, 650 }, // squeezed flat
         { 100, 100, 980, 650 },
-        { 1040, 760, 1040, 760 },  // within the limits: kept
+        { 1040, 760, 1040, 760 }, // within the limits: kept
     };
     for (const auto& c : cases)
     {
@@ -53,7 +54,9 @@ TEST (AudioDoctorWindowSize, ASizeFromOutsideStaysWithinTheWindowsLimits)
     }
 
     const auto shot = doctor->createComponentSnapshot (doctor->getLocalBounds(), true, 1.0f);
-    const auto file = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("workspace").getChildFile ("window_after_outside_resize.png");
+    const auto file = juce::File (VELDRANIX_TEST_OUTPUT_DIR)
+                          .getChildFile ("workspace")
+                          .getChildFile ("window_after_outside_resize.png");
     file.deleteFile();
     juce::FileOutputStream stream (file);
     ASSERT_TRUE (stream.openedOk());

@@ -9,16 +9,17 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    /** A line fits when it has at most `oneLine` characters on one line, `twoLines` on each of two. */
-    auto fitsCharacters (int oneLine, int twoLines)
-    {
-        return [=] (const juce::String& line, int lines) { return line.length() <= (lines <= 1 ? oneLine : twoLines); };
-    }
+/** A line fits when it has at most `oneLine` characters on one line, `twoLines` on each of two. */
+auto fitsCharacters (int oneLine, int twoLines)
+{
+    return [=] (const juce::String& line, int lines) { return line.length() <= (lines <= 1 ? oneLine : twoLines); };
+}
 } // namespace
 
 TEST (StatusLine, ShortTextStaysOnOneLine)
 {
-    EXPECT_EQ (StatusLine::layOut ("Display 2 -> WET A", 2, fitsCharacters (40, 50)), juce::StringArray ("Display 2 -> WET A"));
+    EXPECT_EQ (StatusLine::layOut ("Display 2 -> WET A", 2, fitsCharacters (40, 50)),
+               juce::StringArray ("Display 2 -> WET A"));
     EXPECT_EQ (StatusLine::layOut ({}, 2, fitsCharacters (40, 50)), juce::StringArray (juce::String()));
 }
 
@@ -36,8 +37,8 @@ TEST (StatusLine, PathsAreShortenedByTheirMiddleAndTheSentenceEndStays)
 {
     // The project warning that the window used to cut as "...(savi...".
     const juce::String path ("/home/researcher/Documents/thesis/chapter4/recordings/session_2024_11_03/DRY_A_kick.wav");
-    const juce::String text ("Opened Audio Doctor project: Mix.clz | DRY A was read from outside the project folder: " + path
-                             + " (saving the project copies it in)");
+    const juce::String text ("Opened Audio Doctor project: Mix.clz | DRY A was read from outside the project folder: "
+                             + path + " (saving the project copies it in)");
 
     struct Case
     {

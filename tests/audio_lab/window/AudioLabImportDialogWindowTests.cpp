@@ -17,7 +17,8 @@ namespace
 /** HOME points at a folder of the test's own while it lives. */
 struct ScopedHome
 {
-    explicit ScopedHome (const juce::File& home) : previous (std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "")
+    explicit ScopedHome (const juce::File& home)
+        : previous (std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "")
     {
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     }
@@ -78,7 +79,8 @@ TEST (AudioLabImportDialog, OpensInTheMusicFolderInTheProgramsLook)
     EXPECT_EQ (box->getBackgroundColour(), ThemeColours::cream.colour());
 
     const auto image = box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f);
-    const auto file = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("audio_lab").getChildFile ("30_import_dialog.png");
+    const auto file =
+        juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("audio_lab").getChildFile ("30_import_dialog.png");
     file.deleteFile();
     {
         juce::FileOutputStream stream (file);

@@ -141,9 +141,9 @@ TEST (AudioLabWorkSigns, ProcessShowsItsStepAndARunningBarBeforeTheJobHasMeasure
     const auto take = folder.getChildFile ("long_take.wav");
     {
         juce::ChildProcess sox;
-        ASSERT_TRUE (sox.start (juce::StringArray { "sox", "-n", "-r", "48000", "-c", "2", "-b", "16",
-                                                    take.getFullPathName(), "synth", "600", "pinknoise", "gain",
-                                                    "-12" }));
+        ASSERT_TRUE (
+            sox.start (juce::StringArray { "sox", "-n", "-r", "48000", "-c", "2", "-b", "16", take.getFullPathName(),
+                                           "synth", "600", "pinknoise", "gain", "-12" }));
         sox.waitForProcessToFinish (300000);
         ASSERT_TRUE (take.existsAsFile());
     }
@@ -163,8 +163,8 @@ TEST (AudioLabWorkSigns, ProcessShowsItsStepAndARunningBarBeforeTheJobHasMeasure
         ASSERT_TRUE (content.getSession().isProcessing());
         EXPECT_EQ (content.getSession().getProcessStep(), "Finding the quiet parts");
         const auto shot = content.createComponentSnapshot (content.getLocalBounds(), true, 1.0f);
-        const auto name = juce::String (view == AudioLabView::waveform ? "20_process_started_waveform"
-                                                                       : "21_process_started_holo");
+        const auto name =
+            juce::String (view == AudioLabView::waveform ? "20_process_started_waveform" : "21_process_started_holo");
         writePng (shot, name);
 
         // The status bar's right part (the file's details take the left three fifths) shows the step and the bar.
@@ -192,11 +192,11 @@ TEST (AudioLabWorkSigns, PlayWithoutAnOutputStaysStoppedAndSaysWhy)
 {
     const auto folder = veldranix::test::createUniqueTempFolder ("audio_lab_play_no_output_");
     const auto take = folder.getChildFile ("take.wav");
-    ASSERT_TRUE (veldranix::audio_lab::test::writeTestWav (take, veldranix::audio_lab::test::testTake (2, 48000 * 4),
-                                                           48000.0));
+    ASSERT_TRUE (
+        veldranix::audio_lab::test::writeTestWav (take, veldranix::audio_lab::test::testTake (2, 48000 * 4), 48000.0));
 
     VeldranixLookAndFeel lookAndFeel;
-    juce::AudioDeviceManager devices;  // no device open
+    juce::AudioDeviceManager devices; // no device open
     AudioLabContent content (folder.getChildFile ("recordings"), &devices);
     LabWindow window (content, lookAndFeel);
     content.setViewMode (AudioLabView::waveform);

@@ -65,7 +65,8 @@ TEST (FileDialogs, TheProjectSaveDialogSaysSaveAndAsksAboutTheProjectItWouldRepl
 
     content.chooseProjectSaveFile();
     juce::FileChooserDialogBox* box = nullptr;
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return (box = shownOnDesktop<juce::FileChooserDialogBox>()) != nullptr; }, 3000));
+    ASSERT_TRUE (veldranix::test::pumpUntil (
+        [&] { return (box = shownOnDesktop<juce::FileChooserDialogBox>()) != nullptr; }, 3000));
     settle (300);
     EXPECT_EQ (box->getBackgroundColour(), ThemeColours::cream.colour()) << "the framework's white dialog";
     auto* saveButton = buttonNamed (*box, "Save");
@@ -79,16 +80,20 @@ TEST (FileDialogs, TheProjectSaveDialogSaysSaveAndAsksAboutTheProjectItWouldRepl
     browser->setFileName ("Session.clz");
     saveButton->triggerClick();
     juce::AlertWindow* question = nullptr;
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return (question = shownOnDesktop<juce::AlertWindow>()) != nullptr; }, 3000));
+    ASSERT_TRUE (
+        veldranix::test::pumpUntil ([&] { return (question = shownOnDesktop<juce::AlertWindow>()) != nullptr; }, 3000));
     settle (200);
     EXPECT_EQ (question->getName(), "Replace the project?");
-    EXPECT_EQ (ProgramFileChooser::replaceQuestionText ("project", existing), "A project called \"Session.clz\" already exists in " + projects.getFullPathName()
-                                           + ". Replacing it writes over it.");
-    save (question->createComponentSnapshot (question->getLocalBounds(), true, 1.0f), "file_dialog_replace_project.png");
+    EXPECT_EQ (ProgramFileChooser::replaceQuestionText ("project", existing),
+               "A project called \"Session.clz\" already exists in " + projects.getFullPathName()
+                   + ". Replacing it writes over it.");
+    save (question->createComponentSnapshot (question->getLocalBounds(), true, 1.0f),
+          "file_dialog_replace_project.png");
 
     // Cancel goes back to the dialog for another name; nothing was saved.
     question->exitModalState (0);
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return shownOnDesktop<juce::FileChooserDialogBox>() != nullptr; }, 3000));
+    ASSERT_TRUE (
+        veldranix::test::pumpUntil ([&] { return shownOnDesktop<juce::FileChooserDialogBox>() != nullptr; }, 3000));
     EXPECT_EQ (existing.getChildFile ("project.json").loadFileAsString(), "{}");
     shownOnDesktop<juce::FileChooserDialogBox>()->exitModalState (0);
     settle (200);
@@ -101,7 +106,8 @@ TEST (FileDialogs, TheProjectOpenAndImportDialogsSayOpen)
     auto& content = *rig.content;
     content.chooseProjectOpenFile();
     juce::FileChooserDialogBox* box = nullptr;
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return (box = shownOnDesktop<juce::FileChooserDialogBox>()) != nullptr; }, 3000));
+    ASSERT_TRUE (veldranix::test::pumpUntil (
+        [&] { return (box = shownOnDesktop<juce::FileChooserDialogBox>()) != nullptr; }, 3000));
     settle (200);
     EXPECT_NE (buttonNamed (*box, "Open"), nullptr);
     EXPECT_EQ (box->getBackgroundColour(), ThemeColours::cream.colour());
@@ -110,7 +116,8 @@ TEST (FileDialogs, TheProjectOpenAndImportDialogsSayOpen)
     settle (200);
 
     content.importIntoSlot (dryA);
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return (box = shownOnDesktop<juce::FileChooserDialogBox>()) != nullptr; }, 3000));
+    ASSERT_TRUE (veldranix::test::pumpUntil (
+        [&] { return (box = shownOnDesktop<juce::FileChooserDialogBox>()) != nullptr; }, 3000));
     settle (200);
     EXPECT_NE (buttonNamed (*box, "Open"), nullptr);
     EXPECT_EQ (box->getBackgroundColour(), ThemeColours::cream.colour());

@@ -83,9 +83,10 @@ TEST (WorkspaceSigns, AStatusThatDoesNotFitOpensWholeOnAClick)
     Rig rig;
     auto& content = *rig.content;
     auto& status = rig.find<StatusLine> ("statusLabel");
-    const juce::String text ("Render A was not started: Plugin A reported latency 1e+12 samples, which is outside 0 .. 144000, "
-                             "and tail 1e+308 s, which is outside 0 .. 8 s; the plug-in's report cannot be used to align "
-                             "its output with DRY A, so nothing was rendered. Choose another plug-in or check its settings.");
+    const juce::String text (
+        "Render A was not started: Plugin A reported latency 1e+12 samples, which is outside 0 .. 144000, "
+        "and tail 1e+308 s, which is outside 0 .. 8 s; the plug-in's report cannot be used to align "
+        "its output with DRY A, so nothing was rendered. Choose another plug-in or check its settings.");
     content.setStatusText (text);
     settle (300);
     EXPECT_FALSE (status.isShownWhole());
@@ -101,11 +102,11 @@ TEST (WorkspaceSigns, AStatusThatDoesNotFitOpensWholeOnAClick)
     ASSERT_TRUE (veldranix::test::pumpUntil (
         [&]
         {
-            for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-                if (auto* w = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
-                    if (w->isShowing())
-                        shown = w;
-            return shown != nullptr;
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* w = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                if (w->isShowing())
+                    shown = w;
+        return shown != nullptr;
         },
         3000));
     EXPECT_EQ (shown->getName(), "Status");
@@ -150,9 +151,10 @@ TEST (WorkspaceSigns, AfterRenderInThePluginWindowTheWorkspaceHoversWithoutAClic
         const auto onRender = render.getScreenBounds().getCentre();
         xprobe::movePointer (onRender.x, onRender.y);
         settle (200);
-        state.rendered[0] = false;   // set again when this render has finished
+        state.rendered[0] = false; // set again when this render has finished
         xprobe::clickButton (1);
-        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return ! content.getRenderer().isBusy() && state.rendered[0]; }, 20000));
+        ASSERT_TRUE (
+            veldranix::test::pumpUntil ([&] { return ! content.getRenderer().isBusy() && state.rendered[0]; }, 20000));
         settle (300);
 
         // The pointer moves over the workspace: the component under it is the workspace's, no button is held.
@@ -163,7 +165,8 @@ TEST (WorkspaceSigns, AfterRenderInThePluginWindowTheWorkspaceHoversWithoutAClic
         EXPECT_FALSE (mouse.isDragging());
         EXPECT_FALSE (mouse.getCurrentModifiers().isAnyMouseButtonDown());
         EXPECT_EQ (mouse.getComponentUnderMouse(), &target)
-            << (mouse.getComponentUnderMouse() != nullptr ? mouse.getComponentUnderMouse()->getName() : juce::String ("nothing"));
+            << (mouse.getComponentUnderMouse() != nullptr ? mouse.getComponentUnderMouse()->getName()
+                                                          : juce::String ("nothing"));
         EXPECT_TRUE (target.isMouseOver (true));
     }
 }
