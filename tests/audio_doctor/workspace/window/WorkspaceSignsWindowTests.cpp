@@ -8,6 +8,7 @@
 
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_doctor/workspace/MetricsPanel.h"
+#include "platform/WindowOpeningPlace.h"
 #include "tests/audio_doctor/workspace/WorkspaceTestSources.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/XProbe.h"
@@ -49,19 +50,34 @@ TEST (WorkspaceSigns, AParameterChangedInThePluginEditorReachesTheMetricsPanelAt
     ASSERT_EQ (content.loadPluginIntoSlot (1, gainBundle), "");
     auto* editorWindow = content.getPluginEditorWindow (1);
     ASSERT_NE (editorWindow, nullptr);
-    // The editor away from the workspace, so that the screen shows the workspace's metrics whole.
-    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
-    editorWindow->setTopLeftPosition (screen.getRight() - editorWindow->getWidth(),
-                                      screen.getBottom() - editorWindow->getHeight());
+    // The editor beside the workspace, so that the screen shows the workspace alone (the editor's own slider
+    // moves with the parameter).
+    veldranix::platform::releaseOpeningPlace (*editorWindow); // moved as the user would move it
+    settle (200);
+    const auto beside = juce::Point<int> (rig.window->getScreenBounds().getRight() + 20, 20);
+    editorWindow->setTopLeftPosition (beside);
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return editorWindow->getScreenPosition() == beside; }, 3000));
     settle (400);
     ASSERT_EQ (MetricsPanel::parameterSummary (state.getPluginFigureInfo (1)), "default/no changed parameter");
 
     const auto metricsArea = content.getLayout().analysisArea;
+    ASSERT_FALSE (editorWindow->getScreenBounds().intersects (content.getScreenBounds()))
+        << editorWindow->getScreenBounds().toString() << " over " << content.getScreenBounds().toString();
     juce::Component metricsOnScreen;
     content.addChildComponent (metricsOnScreen);
     metricsOnScreen.setBounds (metricsArea);
-    const auto before = veldranix::test::grabScreenOf (metricsOnScreen);
+    // The screen at rest: two grabs a moment apart show the same.
+    auto before = veldranix::test::grabScreenOf (metricsOnScreen);
     ASSERT_TRUE (before.isValid());
+    for (int tries = 0; tries < 20; ++tries)
+    {
+        settle (250);
+        const auto again = veldranix::test::grabScreenOf (metricsOnScreen);
+        const bool same = differingPixels (before, again) == 0;
+        before = again;
+        if (same)
+            break;
+    }
 
     // The editor moves the parameter as a slider drag does: a gesture around a change told to the host.
     auto* gain = state.hostedPlugins[1].instance->getParameters()[0];
