@@ -26,7 +26,7 @@ TEST (AudioDoctorHover, AfterRenderInAPluginWindowTheWorkspaceHoversWithoutAClic
 
     auto& state = content->getState();
     juce::String error;
-    ASSERT_TRUE (veldranix::audio_doctor::test::loadReviewSources (state, false, error)) << error;
+    ASSERT_TRUE (veldranix::audio_doctor::test::loadReviewSources (state, false, error, 30.0)) << error;
     ASSERT_EQ (content->loadPluginIntoSlot (0, juce::File ("/usr/lib/vst3/ZamComp.vst3")), "");
     auto* editorWindow = content->getPluginEditorWindow (0);
     ASSERT_NE (editorWindow, nullptr);
@@ -50,6 +50,12 @@ TEST (AudioDoctorHover, AfterRenderInAPluginWindowTheWorkspaceHoversWithoutAClic
         apptest::pump (200);
         state.rendered[0] = false;
         xprobe::clickButton (1);
+        // The pointer goes over the workspace while the render runs, and rests there.
+        {
+            const auto onTarget = target->getScreenBounds().getCentre();
+            apptest::pump (30);
+            xprobe::movePointer (onTarget.x - 6, onTarget.y);
+        }
         ASSERT_TRUE (
             veldranix::test::pumpUntil ([&] { return ! content->getRenderer().isBusy() && state.rendered[0]; }, 30000));
         apptest::pump (300);
