@@ -9,6 +9,7 @@
 #include "style/ColourContrast.h"
 #include "style/ThemeColours.h"
 #include "style/VeldranixLookAndFeel.h"
+#include "style/WholeTextWindow.h"
 
 #include <cmath>
 
@@ -508,6 +509,15 @@ void AudioLabContent::resized()
 //==============================================================================
 void AudioLabContent::mouseDown (const juce::MouseEvent& e)
 {
+    // A message cut at its end opens whole on a click on the status bar.
+    const auto statusBar = statusBarFor (getWidth(), getHeight());
+    if (statusBar.contains (e.getPosition()))
+    {
+        if (statusMessage.isNotEmpty() && ! AudioLabViewPainter::statusShownWhole (statusMessage, statusBar))
+            showWholeStatus();
+        return;
+    }
+
     const auto area = viewAreaFor (getWidth(), getHeight());
     if (! session.hasFile() || ! area.contains (e.getPosition()))
         return;
@@ -543,6 +553,8 @@ void AudioLabContent::movePlayheadTo (float x)
     const auto fraction = juce::jlimit (0.0, 1.0, (double) (x - 4.0f) / (double) area.getWidth());
     session.setPosition ((juce::int64) ((double) session.getLengthInSamples() * fraction));
 }
+
+void AudioLabContent::showWholeStatus() { showWholeText (*this, "Status", statusMessage); }
 
 bool AudioLabContent::keyPressed (const juce::KeyPress& key)
 {

@@ -61,6 +61,8 @@ public:
     /** The status bar's message (an import or export failure, or what was exported); empty when none. */
     const juce::String& getStatusMessage() const noexcept { return statusMessage; }
     bool getStatusIsError() const noexcept { return statusIsError; }
+    /** Opens the status message whole in a window of the program's look (what a click on a cut one does). */
+    void showWholeStatus();
 
     /** The rectangle the views draw in, and the status bar, for a component of this size. */
     static juce::Rectangle<int> viewAreaFor (int width, int height) noexcept;

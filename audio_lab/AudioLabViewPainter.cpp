@@ -340,6 +340,26 @@ void AudioLabViewPainter::drawPlayhead (juce::Graphics& g, juce::Rectangle<int> 
     }
 }
 
+bool AudioLabViewPainter::statusShownWhole (const juce::String& message, juce::Rectangle<int> statusBar)
+{
+    const auto box = statusBar.reduced (8, 2);
+    if (juce::Font (12.0f).getStringWidthFloat (message) <= (float) box.getWidth())
+        return true;
+
+    // The two smaller lines drawStatusBar wraps it onto.
+    juce::GlyphArrangement lines;
+    lines.addJustifiedText (juce::Font (11.0f), message, 0.0f, 0.0f, (float) box.getWidth(), juce::Justification::left);
+    int count = 0;
+    float lastBaseline = -1.0f;
+    for (int i = 0; i < lines.getNumGlyphs(); ++i)
+        if (const auto baseline = lines.getGlyph (i).getBaselineY(); baseline != lastBaseline)
+        {
+            lastBaseline = baseline;
+            ++count;
+        }
+    return count <= 2;
+}
+
 void AudioLabViewPainter::drawStatusBar (juce::Graphics& g, juce::Rectangle<int> area) const
 {
     const auto text = viewMode == AudioLabView::waveform ? ThemeColours::ink.colour() : holoInk;
@@ -364,6 +384,7 @@ void AudioLabViewPainter::drawStatusBar (juce::Graphics& g, juce::Rectangle<int>
         }
         else
         {
+            // Beyond two lines the end is cut; a click on the bar then shows the message whole (statusShownWhole).
             g.setFont (juce::Font (11.0f));
             g.drawFittedText (statusMessage, box, juce::Justification::centredRight, 2, 1.0f);
         }

@@ -1,6 +1,7 @@
 #include "audio_doctor/workspace/StatusLine.h"
 
 #include "style/FontFallback.h"
+#include "style/WholeTextWindow.h"
 
 #include <vector>
 
@@ -204,17 +205,6 @@ void StatusLine::mouseUp (const juce::MouseEvent& e)
     showWholeText();
 }
 
-void StatusLine::showWholeText()
-{
-    // Without a button or an icon of its own: a window of the program's look that shows the text whole, each path
-    // in full, until it is closed.
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::NoIcon)
-                                      .withTitle ("Status")
-                                      .withMessage (getText())
-                                      .withButton ("Close")
-                                      .withAssociatedComponent (this),
-                                  nullptr);
-}
+void StatusLine::showWholeText() { veldranix::showWholeText (*this, "Status", getText()); }
 
 } // namespace veldranix::audio_doctor

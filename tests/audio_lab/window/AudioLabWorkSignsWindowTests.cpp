@@ -1,7 +1,9 @@
 // What the Audio Lab window shows the moment work starts or cannot start: Process on a long take shows its step
 // and a running bar in the status bar before the job has measured anything, and Play without an audio output
-// stays "Play" and says why, as Record does. Screenshots go to build/test-output/audio_lab/ for review.
+// stays "Play" and says why, as Record does; a status too long for its two lines opens whole on a click.
+// Screenshots go to build/test-output/audio_lab/ for review.
 #include "audio_lab/AudioLabContent.h"
+#include "audio_lab/AudioLabViewPainter.h"
 #include "style/ThemeColours.h"
 #include "style/VeldranixLookAndFeel.h"
 #include "tests/audio_lab/LabSessionTestSupport.h"
@@ -229,5 +231,61 @@ TEST (AudioLabWorkSigns, PlayWithoutAnOutputStaysStoppedAndSaysWhy)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_EQ (content.playButton.getButtonText(), "Play");
     devices.closeAudioDevice();
+    folder.deleteRecursively();
+}
+
+TEST (AudioLabWorkSigns, AStatusTooLongForItsTwoLinesOpensWholeOnAClick)
+{
+    const auto folder = veldranix::test::createUniqueTempFolder ("audio_lab_long_status_");
+    const auto take = folder.getChildFile ("take.wav");
+    ASSERT_TRUE (
+        veldranix::audio_lab::test::writeTestWav (take, veldranix::audio_lab::test::testTake (2, 48000 * 4), 48000.0));
+    // An export folder whose path is longer than the status bar's two lines.
+    auto exports = folder;
+    for (int i = 0; i < 8; ++i)
+        exports = exports.getChildFile ("a_rather_long_folder_name_for_exports_" + juce::String (i));
+    ASSERT_TRUE (exports.createDirectory());
+
+    VeldranixLookAndFeel lookAndFeel;
+    juce::AudioDeviceManager devices;
+    AudioLabContent content (exports, &devices);
+    LabWindow window (content, lookAndFeel);
+    content.setViewMode (AudioLabView::waveform);
+    ASSERT_TRUE (content.importFile (take));
+    content.lengthBox.setSelectedId (1);
+    content.process();
+    for (int waited = 0; ! content.getSession().isResultReady() && waited < 60000; waited += 20)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    content.setExportModeSource ([] { return 1; });
+    content.startExport();
+    for (int waited = 0; content.getSession().isExporting() && waited < 60000; waited += 20)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_EQ (content.getStatusMessage(), "Exported 2 files to " + exports.getFullPathName());
+
+    const auto bar = AudioLabContent::statusBarFor (content.getWidth(), content.getHeight());
+    EXPECT_FALSE (AudioLabViewPainter::statusShownWhole (content.getStatusMessage(), bar));
+    EXPECT_TRUE (AudioLabViewPainter::statusShownWhole ("Exported 2 files to /home/ann/Music", bar));
+    writePng (content.createComponentSnapshot (content.getLocalBounds(), true, 1.0f), "23_long_status_cut");
+
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto at = bar.getCentre().toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    content.mouseDown (
+        juce::MouseEvent (source, at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &content, &content, now, at, now, 1, false));
+    juce::AlertWindow* shown = nullptr;
+    for (int waited = 0; shown == nullptr && waited < 3000; waited += 20)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* w = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                if (w->isShowing())
+                    shown = w;
+    }
+    ASSERT_NE (shown, nullptr);
+    EXPECT_EQ (shown->getName(), "Status");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    writePng (shown->createComponentSnapshot (shown->getLocalBounds(), true, 1.0f), "24_long_status_whole");
+    shown->exitModalState (0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     folder.deleteRecursively();
 }
