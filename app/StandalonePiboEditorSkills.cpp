@@ -235,13 +235,13 @@ void StandalonePiboEditor::launchVideoChooser()
     request.startAt = veldranix::platform::SpecialFolders::userHome();
     request.wildcards = "*.mp4;*.mov;*.m4v";
     request.owner = this;
-    videoChooser = ProgramFileChooser::launch (request,
-                                               [safe = juce::Component::SafePointer<StandalonePiboEditor> (this)] (
-                                                   const juce::File& video)
-                                               {
-                                                   if (safe != nullptr)
-                                                       safe->extractVideoFile (video);
-                                               });
+    videoChooser = ProgramFileChooser::launch (
+        request,
+        [safe = juce::Component::SafePointer<StandalonePiboEditor> (this)] (const juce::File& video)
+        {
+        if (safe != nullptr)
+            safe->extractVideoFile (video);
+        });
 }
 
 void StandalonePiboEditor::extractVideoFile (const juce::File& video)
