@@ -93,8 +93,30 @@ void StandalonePiboEditor::AudioDoctorWindow::tellLimits()
     juce::Timer::callAfterDelay (100,
                                  [safe = juce::Component::SafePointer<AudioDoctorWindow> (this)]
                                  {
-        if (safe != nullptr && safe->isOnDesktop())
-            veldranix::platform::WindowSizeLimits::set (*safe, minimumWidth, minimumHeight, maximumWidth,
-                                                        maximumHeight);
+        if (safe == nullptr || ! safe->isOnDesktop())
+            return;
+        veldranix::platform::WindowSizeLimits::set (*safe, minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+        safe->agreeWithTheShownSize();
     });
+}
+
+void StandalonePiboEditor::AudioDoctorWindow::agreeWithTheShownSize()
+{
+    // A resize from outside and the framework's own can cross on their way: what the display shows is what counts.
+    const auto shown = veldranix::platform::WindowSizeLimits::shownSize (*this);
+    if (shown.isEmpty() || isFullScreen() || isMinimised())
+        return;
+
+    const auto wanted = getBounds().withSize (shown.getWidth(), shown.getHeight());
+    auto area = juce::Rectangle<int> (0, 0, maximumWidth, maximumHeight);
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
+        area = display->userArea;
+    const auto limited =
+        wanted.withSize (juce::jlimit (std::min (minimumWidth, area.getWidth()), maximumWidth, wanted.getWidth()),
+                         juce::jlimit (std::min (minimumHeight, area.getHeight()), maximumHeight, wanted.getHeight()));
+
+    if (limited != wanted)
+        veldranix::platform::WindowSizeLimits::resizeShown (*this, limited.getWidth(), limited.getHeight());
+    else if (getBounds() != wanted)
+        setBounds (wanted); // the framework had kept a size the display no longer shows
 }

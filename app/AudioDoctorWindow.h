@@ -28,8 +28,11 @@ public:
 
 private:
     juce::Rectangle<int> boundsWithinLimits() const;
-    /** Tells the window manager the size limits. */
+    /** Tells the window manager the size limits, then checks the size the display shows (agreeWithTheShownSize). */
     void tellLimits();
+    /** Puts a shown size outside the limits back within them, and takes a shown size within them that the framework
+        has not heard of. */
+    void agreeWithTheShownSize();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioDoctorWindow)
 };

@@ -53,4 +53,36 @@ bool WindowSizeLimits::set (juce::Component& window, int minimumWidth, int minim
     return true;
 }
 
+juce::Rectangle<int> WindowSizeLimits::shownSize (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    auto* display = hintsDisplay();
+    if (peer == nullptr || display == nullptr)
+        return {};
+
+    const auto handle = (::Window) reinterpret_cast<std::uintptr_t> (peer->getNativeHandle());
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    if (XGetGeometry (display, handle, &root, &x, &y, &width, &height, &border, &depth) == 0)
+        return {};
+    const auto scale = peer->getPlatformScaleFactor();
+    return { (int) std::lround ((double) width / scale), (int) std::lround ((double) height / scale) };
+}
+
+bool WindowSizeLimits::resizeShown (juce::Component& window, int width, int height)
+{
+    auto* peer = window.getPeer();
+    auto* display = hintsDisplay();
+    if (peer == nullptr || display == nullptr)
+        return false;
+
+    const auto handle = (::Window) reinterpret_cast<std::uintptr_t> (peer->getNativeHandle());
+    const auto scale = peer->getPlatformScaleFactor();
+    XResizeWindow (display, handle, (unsigned int) std::max (1L, std::lround (scale * width)),
+                   (unsigned int) std::max (1L, std::lround (scale * height)));
+    XFlush (display);
+    return true;
+}
+
 } // namespace veldranix::platform
