@@ -4,6 +4,7 @@
 #include "app/state/RecordingFiles.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_doctor/workspace/PostedCloseWindow.h"
+#include "platform/WindowSizeLimits.h"
 
 StandalonePiboEditor::AudioDoctorWindow::AudioDoctorWindow (const juce::File& baseFolder, juce::LookAndFeel& laf,
                                                             const juce::Component& editor)
@@ -26,9 +27,10 @@ StandalonePiboEditor::AudioDoctorWindow::AudioDoctorWindow (const juce::File& ba
     content->setLookAndFeel (&laf);
     setContentOwned (content.release(), true);
 
-    setResizeLimits (980, 650, 1800, 1300);
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     setBounds (audioDoctorWindowBounds (editor));
     veldranix::audio_doctor::showOnDesktop (*this); // its native window made once, at this size and place
+    tellLimits();
 }
 
 StandalonePiboEditor::AudioDoctorWindow::~AudioDoctorWindow()
@@ -45,3 +47,78 @@ int StandalonePiboEditor::AudioDoctorWindow::getDesktopWindowStyleFlags() const
 }
 
 void StandalonePiboEditor::AudioDoctorWindow::closeButtonPressed() { setVisible (false); }
+
+juce::Rectangle<int> StandalonePiboEditor::AudioDoctorWindow::boundsWithinLimits() const
+{
+    auto area = juce::Rectangle<int> (0, 0, maximumWidth, maximumHeight);
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
+        area = display->userArea;
+    const auto width = juce::jlimit (std::min (minimumWidth, area.getWidth()), maximumWidth, getWidth());
+    const auto height = juce::jlimit (std::min (minimumHeight, area.getHeight()), maximumHeight, getHeight());
+    return getBounds().withSize (width, height);
+}
+
+void StandalonePiboEditor::AudioDoctorWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    tellLimits();
+
+    if (isFullScreen() || isMinimised() || getBounds() == boundsWithinLimits())
+        return;
+
+    // Put back after the framework has taken in the size it was given (this runs inside its handling of it).
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<AudioDoctorWindow> (this)]
+        {
+        if (safe == nullptr)
+            return;
+        const auto wanted = safe->boundsWithinLimits();
+        if (safe->getBounds() != wanted)
+            safe->setBounds (wanted);
+        else if (auto* peer = safe->getPeer(); peer != nullptr && peer->getBounds() != wanted)
+            peer->setBounds (wanted, false); // the window on the screen is behind what the framework knows
+    });
+}
+
+void StandalonePiboEditor::AudioDoctorWindow::moved()
+{
+    juce::DocumentWindow::moved();
+    tellLimits();
+}
+
+void StandalonePiboEditor::AudioDoctorWindow::tellLimits()
+{
+    // The window draws its own title bar, so the framework tells the window manager no limits; and each move or
+    // resize it makes replaces the window's size hints with its place alone: they are told again after it, once
+    // the framework's own request has left on its display connection (a moment later: it leaves when that
+    // connection is next flushed, after this message).
+    juce::Timer::callAfterDelay (100,
+                                 [safe = juce::Component::SafePointer<AudioDoctorWindow> (this)]
+                                 {
+        if (safe == nullptr || ! safe->isOnDesktop())
+            return;
+        veldranix::platform::WindowSizeLimits::set (*safe, minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+        safe->agreeWithTheShownSize();
+    });
+}
+
+void StandalonePiboEditor::AudioDoctorWindow::agreeWithTheShownSize()
+{
+    // A resize from outside and the framework's own can cross on their way: what the display shows is what counts.
+    const auto shown = veldranix::platform::WindowSizeLimits::shownSize (*this);
+    if (shown.isEmpty() || isFullScreen() || isMinimised())
+        return;
+
+    const auto wanted = getBounds().withSize (shown.getWidth(), shown.getHeight());
+    auto area = juce::Rectangle<int> (0, 0, maximumWidth, maximumHeight);
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
+        area = display->userArea;
+    const auto limited =
+        wanted.withSize (juce::jlimit (std::min (minimumWidth, area.getWidth()), maximumWidth, wanted.getWidth()),
+                         juce::jlimit (std::min (minimumHeight, area.getHeight()), maximumHeight, wanted.getHeight()));
+
+    if (limited != wanted)
+        veldranix::platform::WindowSizeLimits::resizeShown (*this, limited.getWidth(), limited.getHeight());
+    else if (getBounds() != wanted)
+        setBounds (wanted); // the framework had kept a size the display no longer shows
+}

@@ -19,5 +19,20 @@ public:
     /** Hides the window; nothing is deleted or reset. */
     void closeButtonPressed() override;
 
+    /** Lays the window out; a size from outside (the window manager, another program) below the minimum or above
+        the maximum is put back within them, no larger than the screen's work area. */
+    void resized() override;
+    void moved() override;
+
+    static constexpr int minimumWidth = 980, minimumHeight = 650, maximumWidth = 1800, maximumHeight = 1300;
+
+private:
+    juce::Rectangle<int> boundsWithinLimits() const;
+    /** Tells the window manager the size limits, then checks the size the display shows (agreeWithTheShownSize). */
+    void tellLimits();
+    /** Puts a shown size outside the limits back within them, and takes a shown size within them that the framework
+        has not heard of. */
+    void agreeWithTheShownSize();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioDoctorWindow)
 };

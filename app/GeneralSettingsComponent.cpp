@@ -13,9 +13,17 @@ juce::Font monoFont (float height, int style)
 }
 } // namespace
 
-std::unique_ptr<juce::FileChooser> makeRecordingFolderChooser (const juce::File& startFolder)
+std::unique_ptr<ProgramFileChooser> launchRecordingFolderChooser (juce::Component& owner, const juce::File& startFolder,
+                                                                  std::function<void (const juce::File&)> onChosen)
 {
-    return std::make_unique<juce::FileChooser> ("Choose Recording Location", startFolder, juce::String(), true, false);
+    ProgramFileChooser::Request request;
+    request.title = "Choose Recording Location";
+    request.startAt = startFolder;
+    request.files = false;
+    request.folders = true;
+    request.itemWord = "folder";
+    request.owner = &owner;
+    return ProgramFileChooser::launch (request, std::move (onChosen));
 }
 
 GeneralSettingsComponent::GeneralSettingsComponent (int characterId, const juce::File& folder, int rewindSeconds,
@@ -47,8 +55,9 @@ GeneralSettingsComponent::GeneralSettingsComponent (int characterId, const juce:
     exportBox.addItem ("Export Clean Only", 2);
     exportBox.addItem ("Export RoomTone Only", 3);
 
-    for (juce::Component* c : { (juce::Component*) &characterBox, (juce::Component*) &rewindBox, (juce::Component*) &exportBox,
-                                (juce::Component*) &chooseButton, (juce::Component*) &revealButton })
+    for (juce::Component* c :
+         { (juce::Component*) &characterBox, (juce::Component*) &rewindBox, (juce::Component*) &exportBox,
+           (juce::Component*) &chooseButton, (juce::Component*) &revealButton })
     {
         if (laf != nullptr)
             c->setLookAndFeel (laf);
@@ -91,8 +100,9 @@ GeneralSettingsComponent::GeneralSettingsComponent (int characterId, const juce:
 GeneralSettingsComponent::~GeneralSettingsComponent()
 {
     folderChooser.reset();
-    for (juce::Component* c : { (juce::Component*) &characterBox, (juce::Component*) &rewindBox, (juce::Component*) &exportBox,
-                                (juce::Component*) &chooseButton, (juce::Component*) &revealButton })
+    for (juce::Component* c :
+         { (juce::Component*) &characterBox, (juce::Component*) &rewindBox, (juce::Component*) &exportBox,
+           (juce::Component*) &chooseButton, (juce::Component*) &revealButton })
         c->setLookAndFeel (nullptr);
 }
 
@@ -175,14 +185,13 @@ void GeneralSettingsComponent::chooseRecordingFolder()
     if (start.getFullPathName().isEmpty() || ! start.exists())
         start = veldranix::platform::SpecialFolders::desktop();
 
-    folderChooser = makeRecordingFolderChooser (start);
     juce::Component::SafePointer<GeneralSettingsComponent> safe (this);
-    folderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                                [safe] (const juce::FileChooser& chooser)
-                                {
-                                    if (safe != nullptr)
-                                        safe->onFolderChosen (chooser.getResult());
-                                });
+    folderChooser = launchRecordingFolderChooser (*this, start,
+                                                  [safe] (const juce::File& chosen)
+                                                  {
+        if (safe != nullptr)
+            safe->onFolderChosen (chosen);
+    });
 }
 
 void GeneralSettingsComponent::onFolderChosen (const juce::File& result)

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "style/ProgramFileChooser.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -18,10 +20,10 @@ public:
                               juce::LookAndFeel* lookAndFeel);
     ~GeneralSettingsComponent() override;
 
-    std::function<void (int)> onCharacterChanged;                ///< 1 Pibo, 2 Tobik
+    std::function<void (int)> onCharacterChanged; ///< 1 Pibo, 2 Tobik
     std::function<void (const juce::File&)> onRecordingFolderChanged;
-    std::function<void (int)> onRewindChanged;                   ///< 30, 60, 120 or 300 seconds
-    std::function<void (int)> onExportModeChanged;               ///< 1, 2 or 3
+    std::function<void (int)> onRewindChanged;     ///< 30, 60, 120 or 300 seconds
+    std::function<void (int)> onExportModeChanged; ///< 1, 2 or 3
 
     juce::Label titleLabel, subtitleLabel;
     juce::ComboBox characterBox;
@@ -37,7 +39,7 @@ public:
     };
     std::vector<RowLabel> rowLabels;
 
-    std::unique_ptr<juce::FileChooser> folderChooser;
+    std::unique_ptr<ProgramFileChooser> folderChooser;
 
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
@@ -59,5 +61,7 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GeneralSettingsComponent)
 };
 
-/** The recording-folder chooser: "Choose Recording Location", every file shown, the system's dialog. */
-std::unique_ptr<juce::FileChooser> makeRecordingFolderChooser (const juce::File& startFolder);
+/** The recording-folder chooser: "Choose Recording Location", folders only, the program's file dialog over the
+    owner; onChosen gets the folder, or juce::File() when it is cancelled. */
+std::unique_ptr<ProgramFileChooser> launchRecordingFolderChooser (juce::Component& owner, const juce::File& startFolder,
+                                                                  std::function<void (const juce::File&)> onChosen);

@@ -13,6 +13,7 @@
 #include "app/state/StowBursts.h"
 #include "metering/AudioHistoryBuffer.h"
 #include "style/PaintedValues.h"
+#include "style/ProgramFileChooser.h"
 #include "style/VeldranixLookAndFeel.h"
 
 #include <array>
@@ -119,7 +120,6 @@ public:
     void toggleRecording();
     void saveRewindNow();
     void launchVideoChooser();
-    void extractVideoAudio (const juce::FileChooser& chooser);
     void extractVideoFile (const juce::File& video);
     void toggleStow();
     void restoreStowedCards();
@@ -192,7 +192,7 @@ private:
     juce::Point<int> freeMascotPos;          ///< the mascot's top-left in the free layout's window
 
     bool recordingActive = false;
-    std::unique_ptr<juce::FileChooser> videoChooser;
+    std::unique_ptr<ProgramFileChooser> videoChooser;
     /** The input that last failed to open (the saved one at start-up, or the one the user chose), with its error;
         the menu's "Audio Input" section and the settings page tell it until another input opens. */
     AudioInputStatus::OpenFailure audioDeviceFailure;

@@ -12,6 +12,7 @@
 #include "metering/VELDRANIXAudioProcessor.h"
 #include "metering/views/MeterCardComponent.h"
 #include "platform/FileRevealer.h"
+#include "platform/SpecialFolders.h"
 #include "platform/WindowOpeningPlace.h"
 #include "style/ThemeColours.h"
 
@@ -230,19 +231,18 @@ void StandalonePiboEditor::recordingFinalisedByRateChange (const juce::File& fil
 
 void StandalonePiboEditor::launchVideoChooser()
 {
-    videoChooser = std::make_unique<juce::FileChooser> ("Select Video File", juce::File(), "*.mp4;*.mov;*.m4v", true);
-    juce::Component::SafePointer<StandalonePiboEditor> safe (this);
-    videoChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                               [safe] (const juce::FileChooser& chooser)
-                               {
+    ProgramFileChooser::Request request;
+    request.title = "Select Video File";
+    request.startAt = veldranix::platform::SpecialFolders::userHome();
+    request.wildcards = "*.mp4;*.mov;*.m4v";
+    request.owner = this;
+    videoChooser = ProgramFileChooser::launch (
+        request,
+        [safe = juce::Component::SafePointer<StandalonePiboEditor> (this)] (const juce::File& video)
+        {
         if (safe != nullptr)
-            safe->extractVideoAudio (chooser);
-    });
-}
-
-void StandalonePiboEditor::extractVideoAudio (const juce::FileChooser& chooser)
-{
-    extractVideoFile (chooser.getResult());
+            safe->extractVideoFile (video);
+        });
 }
 
 void StandalonePiboEditor::extractVideoFile (const juce::File& video)

@@ -4,10 +4,12 @@
 #include "audio_lab/WaveformPeaks.h"
 #include "platform/AudioFileFormats.h"
 #include "platform/FileRevealer.h"
+#include "platform/SpecialFolders.h"
 #include "style/AudioLabFlags.h"
 #include "style/ColourContrast.h"
 #include "style/ThemeColours.h"
 #include "style/VeldranixLookAndFeel.h"
+#include "style/WholeTextWindow.h"
 
 #include <cmath>
 
@@ -121,15 +123,18 @@ void AudioLabContent::setExportModeSource (std::function<int()> source) { export
 //==============================================================================
 void AudioLabContent::launchImportChooser()
 {
-    chooser = std::make_unique<juce::FileChooser> ("Import Audio", juce::File(),
-                                                   platform::AudioFileFormats::readableWildcards());
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [safe = juce::Component::SafePointer<AudioLabContent> (this)] (const juce::FileChooser& fc)
-                          {
-        const auto file = fc.getResult();
+    ProgramFileChooser::Request request;
+    request.title = "Import Audio";
+    request.startAt = platform::SpecialFolders::music(); // the home folder when there is no music folder
+    request.wildcards = platform::AudioFileFormats::readableWildcards();
+    request.owner = this;
+    chooser = ProgramFileChooser::launch (
+        request,
+        [safe = juce::Component::SafePointer<AudioLabContent> (this)] (const juce::File& file)
+        {
         if (safe != nullptr && file != juce::File())
             safe->importFileInBackground (file);
-    });
+        });
 }
 
 bool AudioLabContent::importFile (const juce::File& file)
@@ -323,6 +328,15 @@ void AudioLabContent::togglePlay()
         return;
     }
 
+    if (const auto why = session.missingOutputReason(); why.isNotEmpty())
+    {
+        // Said as Record says it: nothing would be heard and the playhead would not move.
+        statusMessage = "The preview could not start: there is no audio output. " + why;
+        statusIsError = true;
+        repaint();
+        return;
+    }
+
     if (! session.togglePlay())
         return;
 
@@ -495,6 +509,15 @@ void AudioLabContent::resized()
 //==============================================================================
 void AudioLabContent::mouseDown (const juce::MouseEvent& e)
 {
+    // A message cut at its end opens whole on a click on the status bar.
+    const auto statusBar = statusBarFor (getWidth(), getHeight());
+    if (statusBar.contains (e.getPosition()))
+    {
+        if (statusMessage.isNotEmpty() && ! AudioLabViewPainter::statusShownWhole (statusMessage, statusBar))
+            showWholeStatus();
+        return;
+    }
+
     const auto area = viewAreaFor (getWidth(), getHeight());
     if (! session.hasFile() || ! area.contains (e.getPosition()))
         return;
@@ -530,6 +553,8 @@ void AudioLabContent::movePlayheadTo (float x)
     const auto fraction = juce::jlimit (0.0, 1.0, (double) (x - 4.0f) / (double) area.getWidth());
     session.setPosition ((juce::int64) ((double) session.getLengthInSamples() * fraction));
 }
+
+void AudioLabContent::showWholeStatus() { showWholeText (*this, "Status", statusMessage); }
 
 bool AudioLabContent::keyPressed (const juce::KeyPress& key)
 {

@@ -4,6 +4,7 @@
 #include "audio_lab/AudioLabView.h"
 #include "audio_lab/LabSpectrogram.h"
 #include "audio_lab/PreviewAudioSource.h"
+#include "style/ProgramFileChooser.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -59,6 +60,9 @@ public:
     AudioLabSession& getSession() noexcept { return session; }
     /** The status bar's message (an import or export failure, or what was exported); empty when none. */
     const juce::String& getStatusMessage() const noexcept { return statusMessage; }
+    bool getStatusIsError() const noexcept { return statusIsError; }
+    /** Opens the status message whole in a window of the program's look (what a click on a cut one does). */
+    void showWholeStatus();
 
     /** The rectangle the views draw in, and the status bar, for a component of this size. */
     static juce::Rectangle<int> viewAreaFor (int width, int height) noexcept;
@@ -108,7 +112,7 @@ private:
     /** Puts a recording's views in place after an import. */
     void installImported();
 
-    std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<ProgramFileChooser> chooser;
     AudioLabView viewMode = AudioLabView::holoPsr;
 
     std::unique_ptr<juce::AudioDeviceManager> ownDeviceManager; // only without a given manager; outlives session

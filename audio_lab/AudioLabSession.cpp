@@ -277,6 +277,20 @@ bool AudioLabSession::process (float seconds)
     return true;
 }
 
+juce::String AudioLabSession::getProcessStep() const
+{
+    if (! processing)
+        return {};
+    const auto p = progress.load();
+    if (p < 0.1f)
+        return "Finding the quiet parts";
+    if (p < 0.15f)
+        return "Averaging their noise spectrum";
+    if (p < 0.2f)
+        return "Synthesising room tone";
+    return "Finishing the room tone";
+}
+
 void AudioLabSession::installRoomTone (SharedBuffer roomTone, juce::uint32 jobGeneration)
 {
     if (jobGeneration != generation)
@@ -354,7 +368,7 @@ bool AudioLabSession::togglePlay()
         return true;
     }
 
-    if (loadedAudio->getNumSamples() == 0)
+    if (loadedAudio->getNumSamples() == 0 || missingOutputReason().isNotEmpty())
         return false;
 
     previewSource.setMix (blendAmount);
@@ -368,6 +382,18 @@ bool AudioLabSession::togglePlay()
 
     playing = true;
     return true;
+}
+
+juce::String AudioLabSession::missingOutputReason() const
+{
+    if (deviceManager == nullptr)
+        return {};
+    auto* device = deviceManager->getCurrentAudioDevice();
+    if (device == nullptr)
+        return "No audio device is open.";
+    if (device->getActiveOutputChannels().isZero())
+        return "The audio device " + device->getName().quoted() + " has no output open.";
+    return {};
 }
 
 void AudioLabSession::stopPlayback()

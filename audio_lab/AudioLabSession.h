@@ -92,6 +92,9 @@ public:
     bool isResultReady() const noexcept { return resultReady; }
     /** 0 before a job, 0.1, 0.15 and 0.2 while it runs, 1 after it. Any thread. */
     float getProgress() const noexcept { return progress.load(); }
+    /** What the running room-tone job does now ("Finding the quiet parts", ...), read from its progress; empty
+        when no job runs. The steps take unknown shares of the time, so the window shows no percentage. */
+    juce::String getProcessStep() const;
 
     // Export ---------------------------------------------------------------------------------------------
     /** Starts the export into exportFolder when its path is not empty and it exists, else into the imported
@@ -106,8 +109,12 @@ public:
     /** Selects the channel, or clears the selection when it is already selected. */
     void toggleSelectedChannel (int channel);
 
-    /** Starts the preview from the playhead, or stops it. False when nothing could start. */
+    /** Starts the preview from the playhead, or stops it. False when nothing could start: no audio, or no output
+        to play on (see missingOutputReason). */
     bool togglePlay();
+    /** Why the preview cannot be heard: the device manager has no device open, or its device has no output open.
+        Empty when it can play, and without a device manager (the preview is then pulled by its caller). */
+    juce::String missingOutputReason() const;
     void stopPlayback();
     bool isPlaying() const noexcept { return playing; }
 

@@ -340,14 +340,36 @@ void AudioLabViewPainter::drawPlayhead (juce::Graphics& g, juce::Rectangle<int> 
     }
 }
 
+bool AudioLabViewPainter::statusShownWhole (const juce::String& message, juce::Rectangle<int> statusBar)
+{
+    const auto box = statusBar.reduced (8, 2);
+    if (juce::Font (12.0f).getStringWidthFloat (message) <= (float) box.getWidth())
+        return true;
+
+    // The two smaller lines drawStatusBar wraps it onto.
+    juce::GlyphArrangement lines;
+    lines.addJustifiedText (juce::Font (11.0f), message, 0.0f, 0.0f, (float) box.getWidth(), juce::Justification::left);
+    int count = 0;
+    float lastBaseline = -1.0f;
+    for (int i = 0; i < lines.getNumGlyphs(); ++i)
+        if (const auto baseline = lines.getGlyph (i).getBaselineY(); baseline != lastBaseline)
+        {
+            lastBaseline = baseline;
+            ++count;
+        }
+    return count <= 2;
+}
+
 void AudioLabViewPainter::drawStatusBar (juce::Graphics& g, juce::Rectangle<int> area) const
 {
     const auto text = viewMode == AudioLabView::waveform ? ThemeColours::ink.colour() : holoInk;
     const auto box = area.reduced (8, 2);
     const auto leftWidth = box.getWidth() * 3 / 5;
     const auto right = box.withTrimmedLeft (leftWidth);
-    const auto progress = session.getProgress();
-    const auto showsProgress = session.hasFile() && progress > 0.0f && progress < 1.0f;
+    // A room-tone job shows its step and a bar from its first moment on: its steps take unknown shares of the
+    // time (finding the quiet parts of an hour takes most of it), so the bar runs without a percentage.
+    const auto step = session.hasFile() ? session.getProcessStep() : juce::String();
+    const auto showsProgress = step.isNotEmpty();
     g.setFont (juce::Font (12.0f));
 
     // A message longer than its place (an export's folder) takes the whole bar over the file's details, on two
@@ -362,6 +384,7 @@ void AudioLabViewPainter::drawStatusBar (juce::Graphics& g, juce::Rectangle<int>
         }
         else
         {
+            // Beyond two lines the end is cut; a click on the bar then shows the message whole (statusShownWhole).
             g.setFont (juce::Font (11.0f));
             g.drawFittedText (statusMessage, box, juce::Justification::centredRight, 2, 1.0f);
         }
@@ -386,12 +409,23 @@ void AudioLabViewPainter::drawStatusBar (juce::Graphics& g, juce::Rectangle<int>
 
     if (showsProgress)
     {
+        const auto label = step + " ...";
+        const auto labelWidth = std::min ((float) right.getWidth() * 0.6f,
+                                          std::ceil (g.getCurrentFont().getStringWidthFloat (label)) + 8.0f);
+        g.setColour (blueAccent);
+        g.drawText (label, right.withWidth ((int) labelWidth).withTrimmedLeft (2), juce::Justification::centredLeft,
+                    true);
+
         const auto bar =
-            right.toFloat().withTrimmedLeft (2.0f).withWidth ((float) right.getWidth() - 4.0f).reduced (0.0f, 6.0f);
+            right.toFloat().withTrimmedLeft (labelWidth + 4.0f).withTrimmedRight (2.0f).reduced (0.0f, 9.0f);
         g.setColour (text.withAlpha ((juce::uint8) 0x1A));
         g.fillRect (bar);
+        // a block a quarter of the bar wide that runs to and fro, once in 1.6 s
+        const auto phase = (double) (juce::Time::getMillisecondCounter() % 1600u) / 1600.0;
+        const auto travel = (float) (phase < 0.5 ? phase * 2.0 : 2.0 - phase * 2.0);
+        const auto blockWidth = bar.getWidth() * 0.25f;
         g.setColour (blueAccent);
-        g.fillRect (bar.withWidth (bar.getWidth() * progress));
+        g.fillRect (bar.withWidth (blockWidth).withX (bar.getX() + (bar.getWidth() - blockWidth) * travel));
         g.setColour (text.withAlpha ((juce::uint8) 0x4C));
         g.drawRect (bar, 1.0f);
     }

@@ -37,6 +37,9 @@ public:
     void drawPlayhead (juce::Graphics&, juce::Rectangle<int> area) const;
     void drawStatusBar (juce::Graphics&, juce::Rectangle<int> area) const;
 
+    /** False when the message is too long for the status bar's two lines and shown cut at its end. */
+    static bool statusShownWhole (const juce::String& message, juce::Rectangle<int> statusBar);
+
 private:
     void drawWaveformView (juce::Graphics&, juce::Rectangle<int> area) const;
     void drawHoloView (juce::Graphics&, juce::Rectangle<int> area) const;

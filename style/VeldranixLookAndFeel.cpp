@@ -113,6 +113,7 @@ VeldranixLookAndFeel::VeldranixLookAndFeel()
         { juce::FileBrowserComponent::currentPathBoxArrowColourId, ink },
         { juce::FileBrowserComponent::filenameBoxBackgroundColourId, white },
         { juce::FileBrowserComponent::filenameBoxTextColourId, ink },
+        { juce::FileChooserDialogBox::titleTextColourId, ink },   // on the dialogs' cream
         { juce::GroupComponent::outlineColourId, ink },
         { juce::GroupComponent::textColourId, ink },
         { juce::AlertWindow::backgroundColourId, white },

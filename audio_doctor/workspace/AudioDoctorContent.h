@@ -17,6 +17,7 @@
 #include "audio_doctor/workspace/PluginLoadConfirmWindow.h"
 #include "audio_doctor/workspace/state/SourceSlotActions.h"
 #include "audio_doctor/workspace/StatusLine.h"
+#include "style/ProgramFileChooser.h"
 #include "audio_doctor/workspace/TimePyramidPlayButton.h"
 #include "audio_doctor/workspace/WindowDragHandle.h"
 #include "audio_doctor/workspace/state/WorkspaceRenderer.h"
@@ -495,8 +496,8 @@ private:
     std::unique_ptr<BusRoutingWindow> busRoutingWindow;
 
     juce::File lastImportFolder, lastPluginFolder;
-    std::unique_ptr<juce::FileChooser> projectSaveChooser, projectOpenChooser;
-    std::unique_ptr<juce::FileChooser> importChooser;
+    std::unique_ptr<ProgramFileChooser> projectSaveChooser, projectOpenChooser;
+    std::unique_ptr<ProgramFileChooser> importChooser;
     ImportChooser importChooserLauncher;
     std::unique_ptr<GenerateSignalWindow> generateWindow;
     std::unique_ptr<AudioEditWindow> editWindow;

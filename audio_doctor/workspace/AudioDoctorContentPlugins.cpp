@@ -154,7 +154,8 @@ juce::String AudioDoctorContent::loadPluginIntoSlot (int slot, const juce::File&
     {
         auto text = error;
         if (isPluginSlotIndex (slot) && state.hostedPlugins[(size_t) slot].loaded)
-            text << " | Plugin " << letterOf (slot) << " keeps " << state.hostedPlugins[(size_t) slot].getDisplayName() << ".";
+            text << " | Plugin " << letterOf (slot) << " keeps " << state.hostedPlugins[(size_t) slot].getDisplayName()
+                 << ".";
         setStatusText (text);
         repaint();
         return error;
@@ -200,24 +201,30 @@ void AudioDoctorContent::showPluginEditor (int slot)
         themePalette(), state.outputGainDb[(size_t) slot],
         [safe, slot] (double gainDb)
         {
-            if (safe != nullptr)
-                safe->setOutputGain (slot, gainDb);
+        if (safe != nullptr)
+            safe->setOutputGain (slot, gainDb);
         },
         [safe, slot]
         {
-            if (safe == nullptr)
-                return;
-            if (safe->renderSlotHandler)
-                safe->renderSlotHandler (slot);
-            else
-                safe->setStatusText ("Render is not available in this build.");
-        });
+        if (safe == nullptr)
+            return;
+        if (safe->renderSlotHandler)
+            safe->renderSlotHandler (slot);
+        else
+            safe->setStatusText ("Render is not available in this build.");
+    });
     if (auto* chrome = window->getChrome())
         chrome->getRenderButton().setLookAndFeel (&popupLookAndFeel);
     window->onClose = [safe, slot]
     {
         if (safe != nullptr)
             safe->closePluginEditorWindow (slot);
+    };
+    // The metrics panel lists each plug-in's changed parameters: it follows a change made in the editor at once.
+    window->onParametersChanged = [safe]
+    {
+        if (safe != nullptr)
+            safe->repaint (safe->layout.analysisArea);
     };
     pluginEditorWindows[(size_t) slot] = std::move (window);
 

@@ -243,37 +243,43 @@ void AudioDoctorContent::chooseProjectSaveFile()
     const auto name = state.getExportBaseName (juce::Time::getCurrentTime().formatted ("%Y%m%d_%H%M%S"));
     const auto initial = withProjectExtension (projects.getChildFile (name));
 
-    projectSaveChooser = std::make_unique<juce::FileChooser> ("Save Audio Doctor Project", initial, "*.clz", true);
-    const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectDirectories
-                     | juce::FileBrowserComponent::warnAboutOverwriting;
-    projectSaveChooser->launchAsync (flags, [safe = juce::Component::SafePointer<AudioDoctorContent> (this)]
-                                            (const juce::FileChooser& chooser)
-    {
-        const auto chosen = chooser.getResult();
-        if (safe != nullptr && chosen != juce::File())
-            safe->saveProjectInBackground (chosen);
-    });
+    ProgramFileChooser::Request request;
+    request.title = "Save Audio Doctor Project";
+    request.startAt = initial;
+    request.wildcards = "*.clz";
+    request.save = true;
+    request.files = false;
+    request.folders = true;   // a project is a folder
+    request.itemWord = "project";
+    request.owner = this;
+    projectSaveChooser = ProgramFileChooser::launch (
+        request,
+        [safe = juce::Component::SafePointer<AudioDoctorContent> (this)] (const juce::File& chosen)
+        {
+            if (safe != nullptr && chosen != juce::File())
+                safe->saveProjectInBackground (chosen);
+        });
 }
 
 void AudioDoctorContent::chooseProjectOpenFile()
 {
     const auto base = getBaseFolder();
     const auto projects = base.getChildFile ("AudioDoctor_Projects");
-    projectOpenChooser = std::make_unique<juce::FileChooser> ("Open Audio Doctor Project",
-                                                              projects.isDirectory() ? projects : base,
-                                                              "*.clz;*.veldranixdoctor;project.json", true);
-    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                     | juce::FileBrowserComponent::canSelectDirectories;
-    projectOpenChooser->launchAsync (flags, [safe = juce::Component::SafePointer<AudioDoctorContent> (this)]
-                                            (const juce::FileChooser& chooser)
-    {
-        const auto chosen = chooser.getResult();
-        if (safe == nullptr || chosen == juce::File())
-            return;
-
-        // A failure's reason goes to the status line.
-        safe->openProjectInBackground (chosen);
-    });
+    ProgramFileChooser::Request request;
+    request.title = "Open Audio Doctor Project";
+    request.startAt = projects.isDirectory() ? projects : base;
+    request.wildcards = "*.clz;*.veldranixdoctor;project.json";
+    request.folders = true;
+    request.itemWord = "project";
+    request.owner = this;
+    projectOpenChooser = ProgramFileChooser::launch (
+        request,
+        [safe = juce::Component::SafePointer<AudioDoctorContent> (this)] (const juce::File& chosen)
+        {
+            // A failure's reason goes to the status line.
+            if (safe != nullptr && chosen != juce::File())
+                safe->openProjectInBackground (chosen);
+        });
 }
 
 } // namespace veldranix::audio_doctor

@@ -59,9 +59,12 @@ void AudioDoctorContent::importIntoSlot (SourceSlot slot)
     }
 
     // The previous dialog goes with its pending callback: only the newest one answers.
-    importChooser = std::make_unique<juce::FileChooser> (title, lastImportFolder, wildcards, true);
-    importChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                [onChosen] (const juce::FileChooser& chooser) { onChosen (chooser.getResult()); });
+    ProgramFileChooser::Request request;
+    request.title = title;
+    request.startAt = lastImportFolder;
+    request.wildcards = wildcards;
+    request.owner = this;
+    importChooser = ProgramFileChooser::launch (request, std::move (onChosen));
 }
 
 bool AudioDoctorContent::loadFileIntoSlot (const juce::File& file, SourceSlot slot, std::function<void (bool)> onDone)

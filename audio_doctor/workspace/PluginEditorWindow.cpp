@@ -6,15 +6,19 @@ namespace veldranix::audio_doctor
 {
 
 PluginEditorWindow::PluginEditorWindow (const juce::String& title, std::unique_ptr<juce::AudioProcessorEditor> editor,
-                                        const WorkspacePalette& palette, double gainDb, std::function<void (double)> onGainChanged,
-                                        std::function<void()> onRender)
+                                        const WorkspacePalette& palette, double gainDb,
+                                        std::function<void (double)> onGainChanged, std::function<void()> onRender)
     : PostedCloseWindow (title, palette.editorWindowBackground, juce::DocumentWindow::closeButton, false)
 {
     if (editor != nullptr && (editor->getWidth() <= 0 || editor->getHeight() <= 0))
         editor->setSize (fallbackEditorWidth, fallbackEditorHeight);
 
     const auto width = editor != nullptr ? editor->getWidth() : fallbackEditorWidth;
-    const auto height = (editor != nullptr ? editor->getHeight() : fallbackEditorHeight) + PluginEditorChromeComponent::barHeight;
+    const auto height =
+        (editor != nullptr ? editor->getHeight() : fallbackEditorHeight) + PluginEditorChromeComponent::barHeight;
+    watchedProcessor = editor != nullptr ? editor->getAudioProcessor() : nullptr;
+    if (watchedProcessor != nullptr)
+        watchedProcessor->addListener (this);
 
     setUsingNativeTitleBar (true);
     setResizable (true, true);
@@ -33,6 +37,27 @@ std::unique_ptr<juce::AudioProcessorEditor> PluginEditorWindow::createEditorFor 
     if (editor == nullptr)
         editor = std::make_unique<juce::GenericAudioProcessorEditor> (processor);
     return editor;
+}
+
+PluginEditorWindow::~PluginEditorWindow()
+{
+    if (watchedProcessor != nullptr)
+        watchedProcessor->removeListener (this);
+    cancelPendingUpdate();
+}
+
+void PluginEditorWindow::audioProcessorParameterChanged (juce::AudioProcessor*, int, float) { triggerAsyncUpdate(); }
+
+void PluginEditorWindow::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
+{
+    if (details.parameterInfoChanged || details.programChanged)
+        triggerAsyncUpdate();
+}
+
+void PluginEditorWindow::handleAsyncUpdate()
+{
+    if (onParametersChanged != nullptr)
+        onParametersChanged();
 }
 
 PluginEditorChromeComponent* PluginEditorWindow::getChrome() const

@@ -1,6 +1,7 @@
 #include "audio_doctor/workspace/StatusLine.h"
 
 #include "style/FontFallback.h"
+#include "style/WholeTextWindow.h"
 
 #include <vector>
 
@@ -11,10 +12,7 @@ namespace
 {
     const juce::String ellipsis ("...");
 
-    bool isPath (const juce::String& word)
-    {
-        return word.containsChar ('/') || word.containsChar ('\\');
-    }
+    bool isPath (const juce::String& word) { return word.containsChar ('/') || word.containsChar ('\\'); }
 
     /** The words split at spaces, each keeping the spaces that follow it, so joining them gives the text back. */
     juce::StringArray wordsOf (const juce::String& text)
@@ -80,21 +78,26 @@ juce::String StatusLine::shortenInMiddle (const juce::String& word, int keep)
 }
 
 juce::StringArray StatusLine::layOut (const juce::String& text, int maxLines,
-                                      const std::function<bool (const juce::String& line, int lines)>& fits)
+                                      const std::function<bool (const juce::String& line, int lines)>& fits,
+                                      bool* shownWhole)
 {
-    if (text.isEmpty() || fits (text, 1) || maxLines <= 1)
+    if (shownWhole != nullptr)
+        *shownWhole = true;
+    if (text.isEmpty() || fits (text, 1))
         return juce::StringArray (text);
 
+    const auto lineCount = juce::jmax (1, maxLines);
     const auto wrapped = [&] (const juce::String& t)
-    {
-        return wrap (t, [&] (const juce::String& line) { return fits (line, maxLines); });
-    };
+    { return wrap (t, [&] (const juce::String& line) { return fits (line, lineCount); }); };
 
     auto lines = wrapped (text);
-    if (lines.size() <= maxLines)
+    if (lines.size() <= lineCount)
         return lines;
 
-    // Words shorten by their middle, the one shown longest first, until the text fits.
+    if (shownWhole != nullptr)
+        *shownWhole = false;
+
+    // Paths shorten by their middle, the one shown longest first, until the text fits.
     const auto words = wordsOf (text);
     std::vector<int> keep ((size_t) words.size());
     for (int i = 0; i < words.size(); ++i)
@@ -111,51 +114,44 @@ juce::StringArray StatusLine::layOut (const juce::String& text, int maxLines,
         return shown;
     };
 
-    // Paths first, never shorter than 24 characters or than what keeps their file name whole; then other long
-    // words (export names), down to 16 characters; the one shown longest first.
-    const auto shortestOf = [&] (int i, int shortest)
+    // Never shorter than 24 characters or than what keeps the file name whole.
+    const auto shortestOf = [&] (int i)
     {
-        if (! isPath (words[i]))
-            return shortest;
         const auto bare = words[i].trimEnd();
         const auto name = bare.length() - juce::jmax (bare.lastIndexOfChar ('/'), bare.lastIndexOfChar ('\\'));
-        return juce::jmax (shortest, (3 * name + 1) / 2 + 1);
+        return juce::jmax (24, (3 * name + 1) / 2 + 1);
     };
 
-    const auto shortenWhile = [&] (const std::function<bool (const juce::String&)>& candidate, int shortest)
+    for (;;)
     {
-        for (;;)
-        {
-            int longest = -1;
-            for (int i = 0; i < words.size(); ++i)
-                if (candidate (words[i]) && keep[(size_t) i] > shortestOf (i, shortest)
-                    && (longest < 0 || keep[(size_t) i] > keep[(size_t) longest]))
-                    longest = i;
+        int longest = -1;
+        for (int i = 0; i < words.size(); ++i)
+            if (isPath (words[i]) && keep[(size_t) i] > shortestOf (i)
+                && (longest < 0 || keep[(size_t) i] > keep[(size_t) longest]))
+                longest = i;
 
-            if (longest < 0)
-                return false;
+        if (longest < 0)
+            break;
 
-            auto& k = keep[(size_t) longest];
-            k = juce::jmax (shortestOf (longest, shortest), (int) ((float) k * 0.85f));
+        auto& k = keep[(size_t) longest];
+        k = juce::jmax (shortestOf (longest), (int) ((float) k * 0.85f));
 
-            lines = wrapped (shownText());
-            if (lines.size() <= maxLines)
-                return true;
-        }
-    };
-
-    if (shortenWhile (isPath, 24) || shortenWhile ([] (const juce::String& w) { return ! isPath (w); }, 16))
-        return lines;
-
-    // Last resort: the middle of the text goes, its start and its end stay.
-    const auto shortened = shownText();
-    for (auto length = (int) ((float) shortened.length() * 0.9f); length > 8; length = (int) ((float) length * 0.9f))
-    {
-        lines = wrapped (shortenInMiddle (shortened, length));
-        if (lines.size() <= maxLines)
+        lines = wrapped (shownText());
+        if (lines.size() <= lineCount)
             return lines;
     }
-    return wrapped (shortenInMiddle (shortened, 8));
+
+    // What is said is never cut inside: the lines that fit show the text's start word by word, the last one ends
+    // with "..." and the whole text opens on a click (see mouseUp).
+    lines.removeRange (lineCount, lines.size());
+    auto last = lines[lineCount - 1];
+    while (last.isNotEmpty() && ! fits (last + " " + ellipsis, lineCount))
+    {
+        const auto space = last.trimEnd().lastIndexOfChar (' ');
+        last = space > 0 ? last.substring (0, space).trimEnd() : juce::String();
+    }
+    lines.set (lineCount - 1, last.isEmpty() ? ellipsis : last + " " + ellipsis);
+    return lines;
 }
 
 void StatusLine::paint (juce::Graphics& g)
@@ -174,20 +170,41 @@ void StatusLine::paint (juce::Graphics& g)
     const auto fontFor = [&] (int lines) { return lines <= 1 ? fullFont : twoLineFont; };
 
     const auto width = (float) area.getWidth();
-    const auto lines = layOut (text, 2, [&] (const juce::String& line, int count)
+    bool whole = true;
+    const auto lines = layOut (
+        text, 2,
+        [&] (const juce::String& line, int count) { return fontFor (count).getStringWidthFloat (line) <= width; },
+        &whole);
+    if (whole == shownWhole)
+        shownWhole = whole;
+    else
     {
-        return fontFor (count).getStringWidthFloat (line) <= width;
-    });
+        // A text not shown whole takes the clicks (a whole one leaves them to what lies below), opens in full on
+        // one, and says so to the pointer.
+        shownWhole = whole;
+        setInterceptsMouseClicks (! whole, false);
+        setMouseCursor (whole ? juce::MouseCursor::NormalCursor : juce::MouseCursor::PointingHandCursor);
+    }
 
     g.setColour (findColour (juce::Label::textColourId));
     const auto font = fontFor (lines.size());
     g.setFont (font);
     const auto lineHeight = (int) std::ceil (font.getHeight());
-    auto block = area.withSizeKeepingCentre (area.getWidth(), juce::jmin (area.getHeight() + 2, lineHeight * lines.size()));
+    auto block =
+        area.withSizeKeepingCentre (area.getWidth(), juce::jmin (area.getHeight() + 2, lineHeight * lines.size()));
     const juce::Justification justification (getJustificationType().getOnlyHorizontalFlags()
                                              | juce::Justification::verticallyCentred);
     for (const auto& line : lines)
         g.drawText (line, block.removeFromTop (lineHeight), justification, false);
 }
+
+void StatusLine::mouseUp (const juce::MouseEvent& e)
+{
+    if (shownWhole || ! e.mouseWasClicked() || ! getLocalBounds().contains (e.getPosition()))
+        return;
+    showWholeText();
+}
+
+void StatusLine::showWholeText() { veldranix::showWholeText (*this, "Status", getText()); }
 
 } // namespace veldranix::audio_doctor

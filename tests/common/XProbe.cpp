@@ -394,3 +394,15 @@ std::vector<unsigned char> grabScreen (XRect area)
     return pixels;
 }
 } // namespace xprobe
+
+namespace xprobe
+{
+void resizeFromOutside (unsigned long window, int width, int height)
+{
+    auto* d = display();
+    if (d == nullptr)
+        return;
+    XResizeWindow (d, (Window) window, (unsigned int) width, (unsigned int) height);
+    XFlush (d);
+}
+} // namespace xprobe

@@ -16,10 +16,10 @@ struct XRect
 
 struct XTopWindow
 {
-    unsigned long id = 0;        ///< the program's own window (inside the window manager's frame, when it has one)
+    unsigned long id = 0; ///< the program's own window (inside the window manager's frame, when it has one)
     std::string name;
-    XRect bounds;                ///< the program's window on the screen
-    XRect frame;                 ///< the window manager's frame on the screen; bounds when it has none
+    XRect bounds; ///< the program's window on the screen
+    XRect frame;  ///< the window manager's frame on the screen; bounds when it has none
     bool mapped = false, overrideRedirect = false;
 };
 
@@ -71,6 +71,10 @@ void setRootColour (unsigned int rgb);
 
 /** True while a compositing manager owns the screen's _NET_WM_CM_S<n> selection. */
 bool compositorRunning();
+
+/** Resizes a program window as another program does (xdotool windowsize): a request the window manager
+    passes on or turns into its own, and that the window learns of from the server. */
+void resizeFromOutside (unsigned long window, int width, int height);
 
 /** 24-bit RGB pixels of a root-window area, row by row (empty when it cannot be read). */
 std::vector<unsigned char> grabScreen (XRect area);

@@ -1,5 +1,5 @@
-// The workspace's status line: a long text wraps, then its paths are shortened by their middle, and the end of
-// the sentence always shows.
+// The workspace's status line: a long text wraps, then its paths are shortened by their middle; what is said is
+// never cut inside, and a text that still does not fit ends with "..." after a whole word.
 
 #include "audio_doctor/workspace/StatusLine.h"
 
@@ -9,16 +9,17 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    /** A line fits when it has at most `oneLine` characters on one line, `twoLines` on each of two. */
-    auto fitsCharacters (int oneLine, int twoLines)
-    {
-        return [=] (const juce::String& line, int lines) { return line.length() <= (lines <= 1 ? oneLine : twoLines); };
-    }
+/** A line fits when it has at most `oneLine` characters on one line, `twoLines` on each of two. */
+auto fitsCharacters (int oneLine, int twoLines)
+{
+    return [=] (const juce::String& line, int lines) { return line.length() <= (lines <= 1 ? oneLine : twoLines); };
+}
 } // namespace
 
 TEST (StatusLine, ShortTextStaysOnOneLine)
 {
-    EXPECT_EQ (StatusLine::layOut ("Display 2 -> WET A", 2, fitsCharacters (40, 50)), juce::StringArray ("Display 2 -> WET A"));
+    EXPECT_EQ (StatusLine::layOut ("Display 2 -> WET A", 2, fitsCharacters (40, 50)),
+               juce::StringArray ("Display 2 -> WET A"));
     EXPECT_EQ (StatusLine::layOut ({}, 2, fitsCharacters (40, 50)), juce::StringArray (juce::String()));
 }
 
@@ -36,17 +37,19 @@ TEST (StatusLine, PathsAreShortenedByTheirMiddleAndTheSentenceEndStays)
 {
     // The project warning that the window used to cut as "...(savi...".
     const juce::String path ("/home/researcher/Documents/thesis/chapter4/recordings/session_2024_11_03/DRY_A_kick.wav");
-    const juce::String text ("Opened Audio Doctor project: Mix.clz | DRY A was read from outside the project folder: " + path
-                             + " (saving the project copies it in)");
+    const juce::String text ("Opened Audio Doctor project: Mix.clz | DRY A was read from outside the project folder: "
+                             + path + " (saving the project copies it in)");
 
     struct Case
     {
         int oneLine, twoLines;
     };
-    for (const auto& c : { Case { 60, 90 }, Case { 60, 75 }, Case { 40, 70 } })
+    for (const auto& c : { Case { 60, 90 }, Case { 60, 80 } })
     {
         SCOPED_TRACE (c.twoLines);
-        const auto lines = StatusLine::layOut (text, 2, fitsCharacters (c.oneLine, c.twoLines));
+        bool whole = true;
+        const auto lines = StatusLine::layOut (text, 2, fitsCharacters (c.oneLine, c.twoLines), &whole);
+        EXPECT_FALSE (whole) << "a shortened path is not the whole text";
         ASSERT_LE (lines.size(), 2);
         for (const auto& line : lines)
             EXPECT_LE (line.length(), c.twoLines) << line;
@@ -60,15 +63,40 @@ TEST (StatusLine, PathsAreShortenedByTheirMiddleAndTheSentenceEndStays)
     }
 }
 
-TEST (StatusLine, WithoutPathsTheMiddleOfTheTextGoes)
+TEST (StatusLine, WhatIsSaidIsNeverCutInsideAndTheLineTellsItIsNotWhole)
 {
-    const juce::String text ("This sentence has no path in it and is much too long for two short lines, but it ends here.");
-    const auto lines = StatusLine::layOut (text, 2, fitsCharacters (20, 30));
-    ASSERT_LE (lines.size(), 2);
-    const auto shown = lines.joinIntoString (" ");
-    EXPECT_TRUE (shown.startsWith ("This")) << shown;
-    EXPECT_TRUE (shown.endsWith ("ends here.")) << shown;
-    EXPECT_TRUE (shown.contains ("...")) << shown;
+    // Messages the window used to cut in their middle ("P...mples is outside", "DRY...tside the project folder").
+    const juce::String texts[] = {
+        "Plugin A was not rendered: latency 1e+12 samples is outside 0 .. 144000, tail 1e+308 s is outside 0 .. 8 s",
+        "This sentence has no path in it and is much too long for two short lines, but it ends here.",
+        "Opened Audio Doctor project: Mix.clz | DRY A was read from outside the project folder: "
+        "/home/researcher/Documents/thesis/chapter4/recordings/session_2024_11_03/DRY_A_kick.wav "
+        "(saving the project copies it in)",
+    };
+    for (const auto& text : texts)
+    {
+        SCOPED_TRACE (text);
+        bool whole = true;
+        const auto lines = StatusLine::layOut (text, 2, fitsCharacters (20, 34), &whole);
+        EXPECT_FALSE (whole);
+        ASSERT_EQ (lines.size(), 2);
+        for (const auto& line : lines)
+            EXPECT_LE (line.length(), 34) << line;
+        EXPECT_TRUE (lines[1].endsWith (" ...")) << lines[1];
+
+        // Every word shown is a word of the text, whole, in order; a path may be shortened by its middle.
+        auto words = juce::StringArray::fromTokens (lines.joinIntoString (" ").dropLastCharacters (4), " ", {});
+        words.removeEmptyStrings();
+        const auto textWords = juce::StringArray::fromTokens (text, " ", {});
+        for (int i = 0; i < words.size(); ++i)
+            EXPECT_TRUE (words[i] == textWords[i] || (textWords[i].containsChar ('/') && words[i].contains ("...")))
+                << words[i] << " for " << textWords[i];
+    }
+
+    bool whole = false;
+    EXPECT_EQ (StatusLine::layOut ("Display 2 -> WET A", 2, fitsCharacters (40, 50), &whole),
+               juce::StringArray ("Display 2 -> WET A"));
+    EXPECT_TRUE (whole);
 }
 
 TEST (StatusLine, ShortenInMiddleKeepsAThirdOfTheStartAndTwoThirdsOfTheEnd)

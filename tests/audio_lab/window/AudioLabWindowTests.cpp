@@ -172,12 +172,12 @@ TEST (AudioLabWindow, ImportProcessAndEveryViewOnScreen)
         EXPECT_EQ (content.getSession().getSelectedChannel(), 1);
         saveShot (window, "10_processed_waveform_solo_playhead");
 
-        // Space plays and stops; the button follows.
-        EXPECT_TRUE (content.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
-        EXPECT_EQ (content.playButton.getButtonText(), "Stop");
-        EXPECT_FALSE (content.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, 0)));
+        // Space is Play; with no output open it does not start and says why (AudioLabWorkSignsWindowTests plays
+        // on an output).
         EXPECT_TRUE (content.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
         EXPECT_EQ (content.playButton.getButtonText(), "Play");
+        EXPECT_TRUE (content.getStatusMessage().startsWith ("The preview could not start")) << content.getStatusMessage();
+        EXPECT_FALSE (content.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, 0)));
 
         // Export with the program's mode: room tone only, channel 2 soloed.
         content.setExportModeSource ([] { return 3; });

@@ -1,0 +1,143 @@
+#include "style/ProgramFileChooser.h"
+
+#include "style/ThemeColours.h"
+
+namespace
+{
+/** The browser with its action named "Save" or "Open" (the framework says "Choose" when a save may pick a
+    folder, which a project is). */
+class NamedActionBrowser : public juce::FileBrowserComponent
+{
+public:
+    NamedActionBrowser (int flags, const juce::File& start, const juce::FileFilter* filter)
+        : juce::FileBrowserComponent (flags, start, filter, nullptr)
+    {
+    }
+
+    juce::String getActionVerb() const override { return isSaveMode() ? "Save" : "Open"; }
+};
+
+int browserFlags (const ProgramFileChooser::Request& r)
+{
+    return (r.save ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode)
+           | (r.files ? juce::FileBrowserComponent::canSelectFiles : 0)
+           | (r.folders ? juce::FileBrowserComponent::canSelectDirectories : 0);
+}
+} // namespace
+
+struct ProgramFileChooser::Dialog
+{
+    explicit Dialog (const Request& r)
+        : filter (r.files ? r.wildcards : juce::String(), r.folders ? "*" : juce::String(), {}),
+          browser (browserFlags (r), r.startAt, &filter),
+          // the replace question is the chooser's own, in the program's words; the program's dialogs are cream
+          box (r.title, {}, browser, false, ThemeColours::cream.colour(), nullptr)
+    {
+        if (r.owner != nullptr)
+            box.setLookAndFeel (&r.owner->getLookAndFeel());
+    }
+
+    ~Dialog()
+    {
+        box.exitModalState (0);
+        box.setLookAndFeel (nullptr);
+    }
+
+    juce::WildcardFileFilter filter;
+    NamedActionBrowser browser;
+    juce::FileChooserDialogBox box;
+};
+
+ProgramFileChooser::ProgramFileChooser (const Request& r, std::function<void (const juce::File&)> callback)
+    : request (r), done (std::move (callback))
+{
+}
+
+ProgramFileChooser::~ProgramFileChooser()
+{
+    *alive = false;
+    if (replaceQuestion != nullptr)
+        replaceQuestion->exitModalState (0);
+    dialog.reset();
+}
+
+std::unique_ptr<ProgramFileChooser> ProgramFileChooser::launch (const Request& request,
+                                                                std::function<void (const juce::File&)> done)
+{
+    std::unique_ptr<ProgramFileChooser> chooser (new ProgramFileChooser (request, std::move (done)));
+    chooser->showDialog();
+    return chooser;
+}
+
+juce::FileChooserDialogBox* ProgramFileChooser::getDialog() const noexcept
+{
+    return dialog != nullptr && dialog->box.isCurrentlyModal (false) ? &dialog->box : nullptr;
+}
+
+void ProgramFileChooser::showDialog()
+{
+    if (dialog == nullptr)
+        dialog = std::make_unique<Dialog> (request);
+
+    auto* over = request.owner != nullptr ? request.owner->getTopLevelComponent() : nullptr;
+    dialog->box.centreWithDefaultSize (over);
+    dialog->box.enterModalState (true, juce::ModalCallbackFunction::create (
+                                           [this, flag = alive] (int result)
+                                           {
+        if (*flag)
+            dialogFinished (result);
+    }));
+}
+
+void ProgramFileChooser::dialogFinished (int result)
+{
+    const auto file = result != 0 && dialog != nullptr ? dialog->browser.getSelectedFile (0) : juce::File();
+    if (dialog != nullptr)
+        dialog->box.setVisible (false); // it stays made: a question's Cancel shows it again as it was
+    if (file != juce::File() && request.save && file.exists())
+    {
+        askBeforeReplacing (file);
+        return;
+    }
+    finish (file);
+}
+
+juce::String ProgramFileChooser::replaceQuestionText (const juce::String& itemWord, const juce::File& existing)
+{
+    const auto kind = existing.isDirectory() && itemWord == "file" ? juce::String ("folder") : itemWord;
+    const auto article = juce::String ("aeiou").containsChar (kind[0]) ? "An " : "A ";
+    return article + kind + " called " + existing.getFileName().quoted() + " already exists in "
+           + existing.getParentDirectory().getFullPathName() + ". Replacing it writes over it.";
+}
+
+void ProgramFileChooser::askBeforeReplacing (const juce::File& file)
+{
+    const auto kind = file.isDirectory() && request.itemWord == "file" ? juce::String ("folder") : request.itemWord;
+    auto& lookAndFeel =
+        request.owner != nullptr ? request.owner->getLookAndFeel() : juce::LookAndFeel::getDefaultLookAndFeel();
+    auto* window = lookAndFeel.createAlertWindow ("Replace the " + kind + "?",
+                                                  replaceQuestionText (request.itemWord, file), "Replace", "Cancel", {},
+                                                  juce::MessageBoxIconType::WarningIcon, 2, request.owner);
+    window->setLookAndFeel (&lookAndFeel);
+    replaceQuestion = window;
+
+    // Cancel goes back to the dialog as it was, for another name.
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [this, file, flag = alive] (int replace)
+                                 {
+        if (! *flag)
+            return;
+        if (replace != 0)
+            finish (file);
+        else
+            showDialog();
+                             }),
+                             true);
+}
+
+void ProgramFileChooser::finish (const juce::File& file)
+{
+    if (auto callback = std::exchange (done, nullptr))
+        callback (file);
+}

@@ -1,0 +1,188 @@
+// The workspace shows what changed without waiting for something else to repaint it: a parameter changed in a
+// plug-in's editor reaches the metrics panel's list of changed parameters on the screen at once. Screenshots (of
+// the screen, which shows only what was painted) in test-output/workspace. A status too long for its line opens
+// whole on a click. After Render in a plug-in window the workspace follows the pointer again at once.
+
+#include "ScreenGrab.h"
+#include "WorkspaceWindowRig.h"
+
+#include "audio_doctor/workspace/AudioDoctorContent.h"
+#include "audio_doctor/workspace/MetricsPanel.h"
+#include "platform/WindowOpeningPlace.h"
+#include "tests/audio_doctor/workspace/WorkspaceTestSources.h"
+#include "tests/common/PumpUntil.h"
+#include "tests/common/XProbe.h"
+
+#include <gtest/gtest.h>
+
+using namespace veldranix::audio_doctor;
+
+namespace
+{
+const juce::File gainBundle (VELDRANIX_TEST_GAIN_VST3);
+
+using veldranix::audio_doctor::test::save;
+using veldranix::audio_doctor::test::settle;
+using Rig = veldranix::audio_doctor::test::WorkspaceWindowRig;
+
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+        return -1;
+    int n = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return n;
+}
+} // namespace
+
+TEST (WorkspaceSigns, AParameterChangedInThePluginEditorReachesTheMetricsPanelAtOnce)
+{
+    Rig rig;
+    auto& content = *rig.content;
+    auto& state = rig.state();
+    juce::String error;
+    ASSERT_TRUE (veldranix::audio_doctor::test::loadReviewSources (state, false, error)) << error;
+    content.repaint();
+    settle (300);
+
+    ASSERT_EQ (content.loadPluginIntoSlot (1, gainBundle), "");
+    auto* editorWindow = content.getPluginEditorWindow (1);
+    ASSERT_NE (editorWindow, nullptr);
+    // The editor beside the workspace, so that the screen shows the workspace alone (the editor's own slider
+    // moves with the parameter).
+    veldranix::platform::releaseOpeningPlace (*editorWindow); // moved as the user would move it
+    settle (200);
+    const auto beside = juce::Point<int> (rig.window->getScreenBounds().getRight() + 20, 20);
+    editorWindow->setTopLeftPosition (beside);
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return editorWindow->getScreenPosition() == beside; }, 3000));
+    settle (400);
+    ASSERT_EQ (MetricsPanel::parameterSummary (state.getPluginFigureInfo (1)), "default/no changed parameter");
+
+    const auto metricsArea = content.getLayout().analysisArea;
+    ASSERT_FALSE (editorWindow->getScreenBounds().intersects (content.getScreenBounds()))
+        << editorWindow->getScreenBounds().toString() << " over " << content.getScreenBounds().toString();
+    juce::Component metricsOnScreen;
+    content.addChildComponent (metricsOnScreen);
+    metricsOnScreen.setBounds (metricsArea);
+    // The screen at rest: two grabs a moment apart show the same.
+    auto before = veldranix::test::grabScreenOf (metricsOnScreen);
+    ASSERT_TRUE (before.isValid());
+    for (int tries = 0; tries < 20; ++tries)
+    {
+        settle (250);
+        const auto again = veldranix::test::grabScreenOf (metricsOnScreen);
+        const bool same = differingPixels (before, again) == 0;
+        before = again;
+        if (same)
+            break;
+    }
+
+    // The editor moves the parameter as a slider drag does: a gesture around a change told to the host.
+    auto* gain = state.hostedPlugins[1].instance->getParameters()[0];
+    gain->beginChangeGesture();
+    gain->setValueNotifyingHost (0.75f);
+    gain->endChangeGesture();
+    settle (400);
+
+    EXPECT_NE (MetricsPanel::parameterSummary (state.getPluginFigureInfo (1)), "default/no changed parameter");
+    const auto after = veldranix::test::grabScreenOf (metricsOnScreen);
+    save (before, "signs_metrics_before_parameter_change.png");
+    save (after, "signs_metrics_after_parameter_change.png");
+    EXPECT_GT (differingPixels (before, after), 50) << "the metrics on the screen still show the old parameters";
+    content.removeChildComponent (&metricsOnScreen);
+}
+
+TEST (WorkspaceSigns, AStatusThatDoesNotFitOpensWholeOnAClick)
+{
+    Rig rig;
+    auto& content = *rig.content;
+    auto& status = rig.find<StatusLine> ("statusLabel");
+    const juce::String text (
+        "Render A was not started: Plugin A reported latency 1e+12 samples, which is outside 0 .. 144000, "
+        "and tail 1e+308 s, which is outside 0 .. 8 s; the plug-in's report cannot be used to align "
+        "its output with DRY A, so nothing was rendered. Choose another plug-in or check its settings.");
+    content.setStatusText (text);
+    settle (300);
+    EXPECT_FALSE (status.isShownWhole());
+    EXPECT_EQ (status.getText(), text);
+    save (status.createComponentSnapshot (status.getLocalBounds(), true, 1.0f), "signs_status_cut.png");
+
+    // A click on the line, with the real pointer.
+    const auto centre = status.getScreenBounds().getCentre();
+    xprobe::movePointer (centre.x, centre.y);
+    settle (150);
+    xprobe::clickButton (1);
+    juce::AlertWindow* shown = nullptr;
+    ASSERT_TRUE (veldranix::test::pumpUntil (
+        [&]
+        {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* w = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                if (w->isShowing())
+                    shown = w;
+        return shown != nullptr;
+        },
+        3000));
+    EXPECT_EQ (shown->getName(), "Status");
+    settle (200);
+    save (shown->createComponentSnapshot (shown->getLocalBounds(), true, 1.0f), "signs_status_whole.png");
+    shown->exitModalState (0);
+    settle (200);
+
+    // A text that fits takes no click: a press there still reaches the workspace below.
+    content.setStatusText ("Display 2 -> WET A");
+    settle (200);
+    EXPECT_TRUE (status.isShownWhole());
+    bool takesClicks = true, childrenTakeClicks = true;
+    status.getInterceptsMouseClicks (takesClicks, childrenTakeClicks);
+    EXPECT_FALSE (takesClicks);
+}
+
+TEST (WorkspaceSigns, AfterRenderInThePluginWindowTheWorkspaceHoversWithoutAClick)
+{
+    Rig rig;
+    auto& content = *rig.content;
+    auto& state = rig.state();
+    juce::String error;
+    ASSERT_TRUE (veldranix::audio_doctor::test::loadReviewSources (state, false, error)) << error;
+    ASSERT_EQ (content.loadPluginIntoSlot (0, gainBundle), "");
+    auto* editorWindow = content.getPluginEditorWindow (0);
+    ASSERT_NE (editorWindow, nullptr);
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+    editorWindow->setTopLeftPosition (screen.getRight() - editorWindow->getWidth() - 10,
+                                      screen.getBottom() - editorWindow->getHeight() - 10);
+    settle (500);
+
+    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    // A button of the workspace that the pointer can rest on: the theme box's neighbour, the export button.
+    auto& target = rig.find<juce::Component> ("themeBox");
+    const auto onTarget = target.getScreenBounds().getCentre();
+
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        SCOPED_TRACE (attempt);
+        auto& render = editorWindow->getChrome()->getRenderButton();
+        const auto onRender = render.getScreenBounds().getCentre();
+        xprobe::movePointer (onRender.x, onRender.y);
+        settle (200);
+        state.rendered[0] = false; // set again when this render has finished
+        xprobe::clickButton (1);
+        ASSERT_TRUE (
+            veldranix::test::pumpUntil ([&] { return ! content.getRenderer().isBusy() && state.rendered[0]; }, 20000));
+        settle (300);
+
+        // The pointer moves over the workspace: the component under it is the workspace's, no button is held.
+        xprobe::movePointer (onTarget.x - 3, onTarget.y);
+        settle (100);
+        xprobe::movePointer (onTarget.x, onTarget.y);
+        settle (300);
+        EXPECT_FALSE (mouse.isDragging());
+        EXPECT_FALSE (mouse.getCurrentModifiers().isAnyMouseButtonDown());
+        EXPECT_EQ (mouse.getComponentUnderMouse(), &target)
+            << (mouse.getComponentUnderMouse() != nullptr ? mouse.getComponentUnderMouse()->getName()
+                                                          : juce::String ("nothing"));
+        EXPECT_TRUE (target.isMouseOver (true));
+    }
+}
