@@ -245,6 +245,9 @@ TEST (FigureLegibilityPrint, DISABLED_NoTextIsCutInPrint)
                 for (const auto& t : printed.texts)
                     EXPECT_FALSE (t.elided) << name << (thesis ? " thesis" : " academic") << " at " << size.toString()
                                             << ": \"" << t.shown << "\" of \"" << t.text << "\"";
+
+                if (! thesis && size == juce::Point<int> { 1800, 900 })
+                    saveSample (printed.image, name + "_academic_1800x900");
             }
         }
     }
