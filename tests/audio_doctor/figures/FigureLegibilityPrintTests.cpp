@@ -299,3 +299,59 @@ TEST (FigureLegibilityPrint, TheImpressionKeepsItsLcrKeyBesideTheBandLegend)
 }
 
 } // namespace veldranix::audio_doctor
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    float colourDistance (juce::Colour a, juce::Colour b)
+    {
+        const auto dr = (float) a.getRed() - (float) b.getRed();
+        const auto dg = (float) a.getGreen() - (float) b.getGreen();
+        const auto db = (float) a.getBlue() - (float) b.getBlue();
+        return std::sqrt (dr * dr + dg * dg + db * db);
+    }
+} // namespace
+
+// In print the spatial impression's band legend and its L-C-R key stand together: no band's swatch is drawn in the
+// key's centre colour, read from the pixels of the key's middle and of each chip's swatch (left of its text).
+TEST (FigureLegibilityPrint, TheImpressionsBandColoursDifferFromTheLcrCentre)
+{
+    auto snapshot = test::legibilitySnapshots().at ("spatial_impression");
+    snapshot.bandHighlight = defaultBandHighlight();
+    snapshot.bandHighlight.enabled = true;
+
+    for (const auto& [name, style, thesis] : { std::tuple { "academic", FigureStyle::academic, false },
+                                               std::tuple { "thesis_ui_dark", FigureStyle::uiDark, true } })
+    {
+        snapshot.forPrint = thesis;
+
+        for (const auto& size : { juce::Point<int> { 1800, 1050 }, juce::Point<int> { 3840, 2160 } })
+        {
+            const auto printed = test::printFigure (snapshot, style, size.x, size.y);
+            const auto where = juce::String (name) + " at " + size.toString();
+            const auto* centre = test::findText (printed, [] (const juce::String& s) { return s == "center / C"; });
+            ASSERT_NE (centre, nullptr) << where;
+
+            // the key's bar lies a few units above its labels; its middle is the centre
+            const auto keyMiddle =
+                printed.image.getPixelAt (juce::roundToInt (centre->box.getCentreX()),
+                                          juce::roundToInt (centre->box.getY() - 9.0f * printed.scale));
+
+            for (const auto* label : { "Low 20-200", "Mid 200-2k", "High 2k-20k" })
+            {
+                const auto* chip = test::findText (printed, [label] (const juce::String& s) { return s == label; });
+                ASSERT_NE (chip, nullptr) << where << ": no \"" << label << "\"";
+                const auto swatch =
+                    printed.image.getPixelAt (juce::roundToInt (chip->box.getX() - 21.0f * printed.scale),
+                                              juce::roundToInt (chip->box.getCentreY()));
+                EXPECT_GE (colourDistance (swatch, keyMiddle), 96.0f)
+                    << where << ": the swatch of \"" << label << "\" is " << swatch.toDisplayString (false)
+                    << ", the key's centre " << keyMiddle.toDisplayString (false);
+            }
+        }
+    }
+}
+
+} // namespace veldranix::audio_doctor
