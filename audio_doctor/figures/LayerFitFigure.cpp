@@ -529,7 +529,8 @@ namespace
         l.y0 = area.getY() + my;
         l.width = std::max (0.0f, area.getWidth() - 2.0f * mx);
         const auto r = std::max (0.0f, area.getHeight() - 2.0f * my);
-        l.header = std::min (r, 56.0f + captionRow);
+        // with a caption row the note above it is set as closely
+        l.header = std::min (r, captionRow > 0.0f ? (print ? 30.0f : 36.0f) + 2.0f * captionRow : 56.0f);
         l.titleHeight = std::min (l.header, print ? 30.0f : 36.0f);
         l.captionRow = std::min (captionRow, l.header - l.titleHeight);
 
@@ -619,11 +620,30 @@ void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, c
     const auto& result = *analysis;
     const auto view = layerFitSubView (settings.figureType);
     const auto captioned = look.print && result.summary.valid && (view == 1 || view == 2);
-    const auto caption = captioned ? printCrystalCaption (result, snapshot, view == 1) : juce::String();
+    auto caption = captioned ? printCrystalCaption (result, snapshot, view == 1) : juce::String();
+    juce::String besideRisk;
     auto l = layoutFusionFigure (area, look.print, settings.figureType);
+    const auto besideTitle = [&] (const juce::String& s)
+    { return FigureText::width (s, 19.0f, true) <= l.width - printTitleWidth(); };
 
-    if (captioned && FigureText::width (caption, 19.0f, true) > l.width - printTitleWidth())
-        l = layoutFusionFigure (area, look.print, settings.figureType, printDetailRow);
+    // a caption too long for the title row keeps its time and window there and sets the view's description at the
+    // end of the risk line where both fit; else it takes a row of its own (which costs the crystals height)
+    if (captioned && ! besideTitle (caption))
+    {
+        const auto head = caption.upToLastOccurrenceOf (" | ", false, false);
+        const auto tail = caption.fromLastOccurrenceOf (" | ", false, false);
+        const auto riskRoom = l.width - FigureText::width (riskLineText (result, snapshot), 22.0f, true) - 24.0f;
+
+        if (besideTitle (head) && FigureText::width (tail, 19.0f, true) <= riskRoom)
+        {
+            caption = head;
+            besideRisk = tail;
+        }
+        else
+        {
+            l = layoutFusionFigure (area, look.print, settings.figureType, FigureText::minimumHeight() + 1.0f);
+        }
+    }
 
     drawFusionCardAndTitle (g, area, l, look);
 
@@ -671,6 +691,13 @@ void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, c
     }
 
     drawLayerFitDetailPanel (g, l.detail, result, snapshot, series, look);
+
+    if (besideRisk.isNotEmpty())
+    {
+        g.setColour (look.palette().secondaryText);
+        text (g, besideRisk, l.detail.withHeight (std::min (l.detail.getHeight(), printDetailRow)), 19.0f, true,
+              juce::Justification::centredRight);
+    }
 }
 
 } // namespace veldranix::audio_doctor
