@@ -208,7 +208,7 @@ namespace veldranix::audio_doctor
 
 // The workspace draws its figure at no less than 900 x 520 in the screen styles: there every kind is legible, with
 // each text inside its own panel (a terrain's labels inside the terrain's column). Not yet met: the combined charts'
-// plots are too short there and labels of the Layer Fit views and the ducking chart's note overprint.
+// plots are too short there (and the reverb combination's decay axis name is cut along its short plot).
 TEST (FigureLegibilityWorkspace, DISABLED_EveryKindAtTheWorkspacesSmallestFigure)
 {
     for (const auto& [name, snapshot] : test::legibilitySnapshots())
@@ -223,9 +223,57 @@ TEST (FigureLegibilityWorkspace, DISABLED_EveryKindAtTheWorkspacesSmallestFigure
     }
 }
 
+// What the workspace's smallest figure already holds: every Layer Fit view is legible there, in the light and UI dark
+// styles (the L-C-R view's L, C and R clear of the stems' legend, the critical-band terrain's time labels clear of its
+// band labels).
+TEST (FigureLegibilityWorkspace, TheLayerFitViewsAtTheWorkspacesSmallestFigure)
+{
+    for (const auto& [name, snapshot] : test::legibilitySnapshots())
+    {
+        if (! name.startsWith ("layer_fit"))
+            continue;
+
+        for (const auto& style : { Style { "light", FigureStyle::light }, Style { "ui_dark", FigureStyle::uiDark } })
+        {
+            const auto printed = test::printFigure (snapshot, style.style, 900, 520);
+            const auto faults = test::pictureFaults (printed, true);
+            EXPECT_TRUE (faults.empty()) << name << " " << style.name << " at 900x520" << test::joined (faults);
+        }
+    }
+}
+
+// What print already holds: every text of the Layer Fit views is printed whole at every size, the crystals' caption
+// ("Time ... | window ... | 12 pentagonal faces / 24 bands") and the derived colours' band lists among them.
+TEST (FigureLegibilityPrint, NoLayerFitTextIsCutInPrint)
+{
+    for (const auto& [name, original] : test::legibilitySnapshots())
+    {
+        if (! name.startsWith ("layer_fit"))
+            continue;
+
+        auto snapshot = original;
+
+        for (const auto thesis : { false, true })
+        {
+            snapshot.forPrint = thesis;
+            const auto style = thesis ? FigureStyle::uiDark : FigureStyle::academic;
+
+            for (const auto& size : { juce::Point<int> { 1280, 720 }, juce::Point<int> { 1800, 900 },
+                                      juce::Point<int> { 1800, 1050 }, juce::Point<int> { 3840, 2160 } })
+            {
+                const auto printed = test::printFigure (snapshot, style, size.x, size.y);
+
+                for (const auto& t : printed.texts)
+                    EXPECT_FALSE (t.elided) << name << (thesis ? " thesis" : " academic") << " at " << size.toString()
+                                            << ": \"" << t.shown << "\" of \"" << t.text << "\"";
+            }
+        }
+    }
+}
+
 // Figures for print show every text whole, at every size: no legend chip, header or row of measurements is cut or
-// leaves out items. Not yet met: rows of measurements that need more lines than the strip's room, the Layer Fit header
-// and the crystals' band lists.
+// leaves out items. Not yet met: at 1800 x 900 (a layout of 1000 x 500) the rows of measurements of the reverb, group
+// delay and dynamics charts need two or three lines more than the strip holds under a chart at its least height.
 TEST (FigureLegibilityPrint, DISABLED_NoTextIsCutInPrint)
 {
     for (const auto& [name, original] : test::legibilitySnapshots())
