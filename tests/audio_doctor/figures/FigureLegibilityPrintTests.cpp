@@ -242,64 +242,50 @@ TEST (FigureLegibilityWorkspace, TheLayerFitViewsAtTheWorkspacesSmallestFigure)
     }
 }
 
-// What print already holds: every text of the Layer Fit views is printed whole at every size, the crystals' caption
-// ("Time ... | window ... | 12 pentagonal faces / 24 bands") and the derived colours' band lists among them.
-TEST (FigureLegibilityPrint, NoLayerFitTextIsCutInPrint)
+namespace
 {
-    for (const auto& [name, original] : test::legibilitySnapshots())
+    /** Expects every text of the sample figures whose names start with `prefix` printed whole, in the academic style
+        and as a thesis figure in UI dark, at 1280 x 720, 1800 x 900, 1800 x 1050 and 3840 x 2160; keeps the academic
+        figures at 1800 x 900 for review. */
+    void expectNoTextCutInPrint (const juce::String& prefix)
     {
-        if (! name.startsWith ("layer_fit"))
-            continue;
-
-        auto snapshot = original;
-
-        for (const auto thesis : { false, true })
+        for (const auto& [name, original] : test::legibilitySnapshots())
         {
-            snapshot.forPrint = thesis;
-            const auto style = thesis ? FigureStyle::uiDark : FigureStyle::academic;
+            if (! name.startsWith (prefix))
+                continue;
 
-            for (const auto& size : { juce::Point<int> { 1280, 720 }, juce::Point<int> { 1800, 900 },
-                                      juce::Point<int> { 1800, 1050 }, juce::Point<int> { 3840, 2160 } })
+            auto snapshot = original;
+
+            for (const auto thesis : { false, true })
             {
-                const auto printed = test::printFigure (snapshot, style, size.x, size.y);
+                snapshot.forPrint = thesis;
+                const auto style = thesis ? FigureStyle::uiDark : FigureStyle::academic;
 
-                for (const auto& t : printed.texts)
-                    EXPECT_FALSE (t.elided) << name << (thesis ? " thesis" : " academic") << " at " << size.toString()
-                                            << ": \"" << t.shown << "\" of \"" << t.text << "\"";
+                for (const auto& size : { juce::Point<int> { 1280, 720 }, juce::Point<int> { 1800, 900 },
+                                          juce::Point<int> { 1800, 1050 }, juce::Point<int> { 3840, 2160 } })
+                {
+                    const auto printed = test::printFigure (snapshot, style, size.x, size.y);
+
+                    for (const auto& t : printed.texts)
+                        EXPECT_FALSE (t.elided) << name << (thesis ? " thesis" : " academic") << " at "
+                                                << size.toString() << ": \"" << t.shown << "\" of \"" << t.text << "\"";
+
+                    if (! thesis && size == juce::Point<int> { 1800, 900 })
+                        saveSample (printed.image, name + "_academic_1800x900");
+                }
             }
         }
     }
-}
+} // namespace
+
+// What print already holds: every text of the Layer Fit views is printed whole at every size, the crystals' caption
+// ("Time ... | window ... | 12 pentagonal faces / 24 bands") and the derived colours' band lists among them.
+TEST (FigureLegibilityPrint, NoLayerFitTextIsCutInPrint) { expectNoTextCutInPrint ("layer_fit"); }
 
 // Figures for print show every text whole, at every size: no legend chip, header or row of measurements is cut or
 // leaves out items. Not yet met: at 1800 x 900 (a layout of 1000 x 500) the rows of measurements of the reverb, group
 // delay and dynamics charts need two or three lines more than the strip holds under a chart at its least height.
-TEST (FigureLegibilityPrint, DISABLED_NoTextIsCutInPrint)
-{
-    for (const auto& [name, original] : test::legibilitySnapshots())
-    {
-        auto snapshot = original;
-
-        for (const auto thesis : { false, true })
-        {
-            snapshot.forPrint = thesis;
-            const auto style = thesis ? FigureStyle::uiDark : FigureStyle::academic;
-
-            for (const auto& size : { juce::Point<int> { 1280, 720 }, juce::Point<int> { 1800, 900 },
-                                      juce::Point<int> { 1800, 1050 }, juce::Point<int> { 3840, 2160 } })
-            {
-                const auto printed = test::printFigure (snapshot, style, size.x, size.y);
-
-                for (const auto& t : printed.texts)
-                    EXPECT_FALSE (t.elided) << name << (thesis ? " thesis" : " academic") << " at " << size.toString()
-                                            << ": \"" << t.shown << "\" of \"" << t.text << "\"";
-
-                if (! thesis && size == juce::Point<int> { 1800, 900 })
-                    saveSample (printed.image, name + "_academic_1800x900");
-            }
-        }
-    }
-}
+TEST (FigureLegibilityPrint, DISABLED_NoTextIsCutInPrint) { expectNoTextCutInPrint ({}); }
 
 } // namespace veldranix::audio_doctor
 
