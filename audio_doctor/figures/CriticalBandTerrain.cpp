@@ -31,10 +31,7 @@ namespace
             return timeReversed ? 1.0f - t : t;
         }
 
-        float bandPosition (int edge) const noexcept
-        {
-            return (float) edge / (float) std::max (bands, 1);
-        }
+        float bandPosition (int edge) const noexcept { return (float) edge / (float) std::max (bands, 1); }
 
         juce::Point<float> point (float t, float v, float z) const noexcept
         {
@@ -75,9 +72,10 @@ namespace
         juce::Path path;
         path.startNewSubPath (a);
         path.lineTo (b);
-        strokeSmallPath (g, path, juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        strokeSmallPath (g, path,
+                         juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
-}
+} // namespace
 
 float layerFitDuration (const LayerFitResult& result) noexcept
 {
@@ -103,9 +101,12 @@ float stemDensityDb (const LayerFitCell& cell, int stemIndex) noexcept
 {
     switch (stemIndex)
     {
-        case 1: return cell.energyDensityStem2Db;
-        case 2: return cell.energyDensityStem3Db;
-        default: return cell.energyDensityStem1Db;
+        case 1:
+            return cell.energyDensityStem2Db;
+        case 2:
+            return cell.energyDensityStem3Db;
+        default:
+            return cell.energyDensityStem1Db;
     }
 }
 
@@ -175,10 +176,10 @@ namespace
             bandTick (p (0, v), p (1, v), std::min (s, n - 1) + 1, s == 0 || s >= n);
         }
     }
-}
+} // namespace
 
-void drawBandTerrainFrame (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result, const FigureLook& look,
-                           int camera, bool timeReversed)
+void drawBandTerrainFrame (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result,
+                           const FigureLook& look, int camera, bool timeReversed)
 {
     const auto ui = look.isUiDark();
     const auto white = argb (0xFFFFFFFF);
@@ -194,11 +195,14 @@ void drawBandTerrainFrame (juce::Graphics& g, juce::Rectangle<float> plot, const
     g.drawLine ({ p (1, 0), p (1, 1) }, 1.0f);
 
     g.setColour (grid);
-    forEachTerrainTick (result, plot, camera, timeReversed,
-                        [&] (juce::Point<float> a, juce::Point<float> b, float, float, bool outer, bool)
-                        { g.drawLine ({ a, b }, outer ? 1.0f : 0.68f); },
-                        [&] (juce::Point<float> a, juce::Point<float> b, int, bool outer)
-                        { g.drawLine ({ a, b }, outer ? 1.0f : 0.68f); });
+    forEachTerrainTick (
+        result, plot, camera, timeReversed,
+        [&] (juce::Point<float> a, juce::Point<float> b, float, float, bool outer, bool) {
+        g.drawLine ({ a, b }, outer ? 1.0f : 0.68f);
+        },
+        [&] (juce::Point<float> a, juce::Point<float> b, int, bool outer) {
+        g.drawLine ({ a, b }, outer ? 1.0f : 0.68f);
+    });
 }
 
 void drawBandTerrainLabels (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result,
@@ -208,7 +212,8 @@ void drawBandTerrainLabels (juce::Graphics& g, juce::Rectangle<float> plot, cons
     const auto plate = look.palette().panelFill.withAlpha (0.82f);
 
     // drawn after the bars, each on a plate of the panel's colour, so a bar standing in front of a tick leaves it
-    // readable; in print, where the labels are larger, one that would print over an earlier one is left out
+    // readable; one that would print over an earlier one (in print, where the labels are larger, or on a small
+    // screen figure, where the time and band labels meet at the front corner) is left out
     std::vector<juce::Rectangle<float>> placed;
 
     const auto tick = [&] (const juce::String& s, juce::Rectangle<int> area, juce::Justification justification)
@@ -219,9 +224,9 @@ void drawBandTerrainLabels (juce::Graphics& g, juce::Rectangle<float> plot, cons
         if (justification == juce::Justification::centredRight)
             box.setX ((float) area.getRight() - width);
 
-        if (look.print)
         {
-            const auto ink = box.withSizeKeepingCentre (box.getWidth(), std::max (22.0f, 1.1f * FigureText::minimumHeight()));
+            const auto ink =
+                box.withSizeKeepingCentre (box.getWidth(), std::max (22.0f, 1.1f * FigureText::minimumHeight()));
 
             if (std::any_of (placed.begin(), placed.end(), [&] (const auto& other) { return other.intersects (ink); }))
                 return;
@@ -235,22 +240,24 @@ void drawBandTerrainLabels (juce::Graphics& g, juce::Rectangle<float> plot, cons
         text (g, s, area, 18.0f, true, justification);
     };
 
-    forEachTerrainTick (result, plot, camera, timeReversed,
-                        [&] (juce::Point<float> at, juce::Point<float>, float seconds, float step, bool, bool labelled)
-                        {
-                            if (labelled)
-                                tick (formatTimeTick (seconds, step),
-                                      juce::Rectangle<int> ((int) at.x - 44, (int) at.y + 10, 88, 26),
-                                      juce::Justification::centred);
-                        },
-                        [&] (juce::Point<float> at, juce::Point<float>, int band, bool)
-                        { tick ("B" + juce::String (band), juce::Rectangle<int> ((int) at.x - 62, (int) at.y - 12, 54, 24),
-                                juce::Justification::centredRight); });
+    forEachTerrainTick (
+        result, plot, camera, timeReversed,
+        [&] (juce::Point<float> at, juce::Point<float>, float seconds, float step, bool, bool labelled)
+        {
+        if (labelled)
+            tick (formatTimeTick (seconds, step), juce::Rectangle<int> ((int) at.x - 44, (int) at.y + 10, 88, 26),
+                  juce::Justification::centred);
+        },
+        [&] (juce::Point<float> at, juce::Point<float>, int band, bool)
+        {
+        tick ("B" + juce::String (band), juce::Rectangle<int> ((int) at.x - 62, (int) at.y - 12, 54, 24),
+              juce::Justification::centredRight);
+    });
 }
 
 void drawBandTerrainSeries (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result,
-                            const FigureSeries& series, bool isBounce, const FigureLook& look, int camera, bool timeReversed,
-                            std::pair<float, float> range, const BandHighlightSettings& bands)
+                            const FigureSeries& series, bool isBounce, const FigureLook& look, int camera,
+                            bool timeReversed, std::pair<float, float> range, const BandHighlightSettings& bands)
 {
     const auto ui = look.isUiDark();
     const auto edge = look.isDark() ? alpha (argb (0xFFFFFFFF), ui ? 0.44f : 0.30f) : argb (0x42111827);
@@ -297,7 +304,8 @@ void drawBandTerrainSeries (juce::Graphics& g, juce::Rectangle<float> plot, cons
                 // outside the active bands
 
                 if (isBounce)
-                    colour = towards (colour, argb (0xFF7DDC8A), std::clamp (std::max (cell->mixGainDb, 0.0f) / 18.0f, 0.0f, 0.32f));
+                    colour = towards (colour, argb (0xFF7DDC8A),
+                                      std::clamp (std::max (cell->mixGainDb, 0.0f) / 18.0f, 0.0f, 0.32f));
 
                 fillAlpha = look.isDark() ? 0.28f * level + 0.54f : 0.24f * level + 0.5f;
             }
@@ -320,8 +328,8 @@ void drawBandTerrainSeries (juce::Graphics& g, juce::Rectangle<float> plot, cons
     }
 }
 
-void drawBandTerrainRiskMarks (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result, const FigureLook& look,
-                               int camera, bool timeReversed, std::pair<float, float> range,
+void drawBandTerrainRiskMarks (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result,
+                               const FigureLook& look, int camera, bool timeReversed, std::pair<float, float> range,
                                const BandHighlightSettings& bands)
 {
     if (result.summary.sourceCount <= 1)
@@ -339,14 +347,15 @@ void drawBandTerrainRiskMarks (juce::Graphics& g, juce::Rectangle<float> plot, c
         if (! isFrequencyInFocus (bands, centreHz))
             continue;
 
-        const auto loudest = std::max ({ cell.energyDensityStem1Db, cell.energyDensityStem2Db, cell.energyDensityStem3Db });
+        const auto loudest =
+            std::max ({ cell.energyDensityStem1Db, cell.energyDensityStem2Db, cell.energyDensityStem3Db });
         const auto height = std::clamp (normalisedLevel (loudest, range) + 0.04f, 0.06f, 1.0f);
         const auto [k, s] = map.span (cell);
         const auto c = (map.bandPosition (cell.bandIndex) + map.bandPosition (cell.bandIndex + 1)) / 2.0f;
         const auto r = clamp01 (cell.maskingRiskIndex), f = clamp01 (cell.fusionTendency);
         const auto strength = std::max (r, f);
-        const auto colour = tintForBand (towards (argb (0xFFFF365F), argb (0xFFC77DFF), 0.55f * f), bands, centreHz, look,
-                                         strength);
+        const auto colour =
+            tintForBand (towards (argb (0xFFFF365F), argb (0xFFC77DFF), 0.55f * f), bands, centreHz, look, strength);
 
         const auto top0 = map.point (k, c, height), top1 = map.point (s, c, height);
         g.setColour (alpha (colour, 0.22f * strength + 0.1f));
@@ -358,7 +367,8 @@ void drawBandTerrainRiskMarks (juce::Graphics& g, juce::Rectangle<float> plot, c
 
 void drawCriticalBandTerrainPanel (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
                                    const std::vector<FigureSeries>& series, bool bounceSide, const juce::String& title,
-                                   const FigureLook& look, int camera, bool timeReversed, const BandHighlightSettings& bands)
+                                   const FigureLook& look, int camera, bool timeReversed,
+                                   const BandHighlightSettings& bands)
 {
     const auto& palette = look.palette();
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();

@@ -12,6 +12,7 @@
 #include "style/ColourContrast.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 namespace veldranix::audio_doctor
@@ -50,7 +51,7 @@ namespace
                + formatFixed (st.durationSeconds, 2) + " s | peak " + formatFixed (st.peakDb, 1) + " dB | rms "
                + formatFixed (st.rmsDb, 1) + " dB | crest " + formatFixed (st.crestDb, 1) + " dB";
     }
-}
+} // namespace
 
 juce::String moreBandsText (int count)
 {
@@ -60,9 +61,12 @@ juce::String moreBandsText (int count)
 
 juce::String bandScaleText (const juce::String& scale)
 {
-    if (scale == "bark_24")  return "24 Bark bands";
-    if (scale == "erb_like") return "ERB-spaced bands";
-    if (scale == "log_like") return "log-spaced bands";
+    if (scale == "bark_24")
+        return "24 Bark bands";
+    if (scale == "erb_like")
+        return "ERB-spaced bands";
+    if (scale == "log_like")
+        return "log-spaced bands";
     return scale.replaceCharacter ('_', ' ') + " bands";
 }
 
@@ -78,10 +82,14 @@ int layerFitSubView (const juce::String& figureType)
 {
     const auto key = figureType.trim().toLowerCase();
 
-    if (key.contains ("dodecahedron")) return 1;
-    if (key.contains ("crystal"))      return 2;
-    if (key.contains ("spatial"))      return 3;
-    if (key.contains ("critical") || key.contains ("band")) return 4;
+    if (key.contains ("dodecahedron"))
+        return 1;
+    if (key.contains ("crystal"))
+        return 2;
+    if (key.contains ("spatial"))
+        return 3;
+    if (key.contains ("critical") || key.contains ("band"))
+        return 4;
     return 5;
 }
 
@@ -176,7 +184,8 @@ juce::String topBandsText (const LayerFitResult& result, const FigureSnapshot& s
         return "B--";
 
     std::vector<std::pair<int, float>> ranked (largest.begin(), largest.end());
-    std::stable_sort (ranked.begin(), ranked.end(), [] (const auto& a, const auto& b)
+    std::stable_sort (ranked.begin(), ranked.end(),
+                      [] (const auto& a, const auto& b)
                       { return a.second > b.second || (a.second == b.second && a.first < b.first); });
 
     juce::StringArray labels;
@@ -195,10 +204,7 @@ juce::String topBandsText (const LayerFitResult& result, const FigureSnapshot& s
 namespace
 {
     // The strongest bands as a legend shows them: "none" where no band reaches the threshold (the data's "B--")
-    juce::String shownBands (const juce::String& bands)
-    {
-        return bands == "B--" ? juce::String ("none") : bands;
-    }
+    juce::String shownBands (const juce::String& bands) { return bands == "B--" ? juce::String ("none") : bands; }
 
     juce::Colour colourKeyFill (const FigureLook& look) noexcept
     {
@@ -207,9 +213,9 @@ namespace
 
     // "B01 / B02 / B03 and 10 more" in a box too narrow for it names fewer bands and counts the rest ("B01 / B02
     // and 11 more"), rather than cutting a band's name
-    juce::String fittedBandList (const juce::String& bands, float width, float height)
+    juce::String fittedBandList (const juce::String& bands, float width, float height, bool bold = true)
     {
-        if (FigureText::width (bands, height, true) <= width)
+        if (FigureText::width (bands, height, bold) <= width)
             return bands;
 
         const juce::String more (" and ");
@@ -227,19 +233,22 @@ namespace
         items.trim();
         items.removeEmptyStrings();
 
+        // a box too narrow even for the first band and the count gets that, the shortest list
+        auto shortest = bands;
+
         while (items.size() > 1)
         {
             items.remove (items.size() - 1);
             ++rest;
-            const auto shorter = items.joinIntoString (" / ") + moreBandsText (rest);
+            shortest = items.joinIntoString (" / ") + moreBandsText (rest);
 
-            if (FigureText::width (shorter, height, true) <= width)
-                return shorter;
+            if (FigureText::width (shortest, height, bold) <= width)
+                return shortest;
         }
 
-        return bands;
+        return shortest;
     }
-}
+} // namespace
 
 void drawColourKeyItem (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour,
                         const juce::String& chineseName, const juce::String& englishName, const juce::String& bands,
@@ -259,7 +268,8 @@ void drawColourKeyItem (juce::Graphics& g, juce::Rectangle<float> area, juce::Co
     const auto namesHeight = std::max (0.0f, h - bh - 3.0f);
 
     g.setColour (palette.ink);
-    text (g, chineseName, rect (tx, y, tw, namesHeight / 2.0f), narrow ? 22.0f : 26.0f, true, juce::Justification::centredLeft);
+    text (g, chineseName, rect (tx, y, tw, namesHeight / 2.0f), narrow ? 22.0f : 26.0f, true,
+          juce::Justification::centredLeft);
     g.setColour (palette.secondaryText.withMultipliedAlpha (look.isDark() ? 0.98f : 0.92f));
     text (g, englishName, rect (tx, y + namesHeight / 2.0f, tw, namesHeight / 2.0f), narrow ? 20.0f : 23.0f, true,
           juce::Justification::centredLeft);
@@ -293,8 +303,9 @@ void drawDerivedColourKey (juce::Graphics& g, juce::Rectangle<float> area, const
     const auto inner = rect (x + 12, y + 7, w - 24, h - 14);
     const auto titleHeight = std::min (inner.getHeight(), 28.0f);
     g.setColour (look.palette().ink);
-    text (g, juce::String::fromUTF8 ("析出关系颜色 / Derived colour key"), rect (inner.getX(), inner.getY(), inner.getWidth(), titleHeight),
-          25.0f, true, juce::Justification::centredLeft);
+    text (g, juce::String::fromUTF8 ("析出关系颜色 / Derived colour key"),
+          rect (inner.getX(), inner.getY(), inner.getWidth(), titleHeight), 25.0f, true,
+          juce::Justification::centredLeft);
 
     auto rest = inner.getHeight() - titleHeight;
     const auto gap = std::min (rest, 2.0f);
@@ -313,12 +324,12 @@ void drawDerivedColourKey (juce::Graphics& g, juce::Rectangle<float> area, const
     const auto third = std::max (0.0f, remaining - gap2);
 
     const auto x1 = inner.getX(), x2 = x1 + first + gap1, x3 = x2 + second + gap2;
-    drawColourKeyItem (g, rect (x1, rowY, first, rest), argb (0xFFFF2D78), juce::String::fromUTF8 ("遮蔽风险"), "Masking risk",
-                       topBandsText (result, snapshot, 0), look);
-    drawColourKeyItem (g, rect (x2, rowY, second, rest), argb (0xFF7C5CFF), juce::String::fromUTF8 ("融合倾向"), "Fusion",
-                       topBandsText (result, snapshot, 2), look);
-    drawColourKeyItem (g, rect (x3, rowY, third, rest), argb (0xFFFFD166), juce::String::fromUTF8 ("合成增益"), "Mix gain",
-                       topBandsText (result, snapshot, 1), look);
+    drawColourKeyItem (g, rect (x1, rowY, first, rest), argb (0xFFFF2D78), juce::String::fromUTF8 ("遮蔽风险"),
+                       "Masking risk", topBandsText (result, snapshot, 0), look);
+    drawColourKeyItem (g, rect (x2, rowY, second, rest), argb (0xFF7C5CFF), juce::String::fromUTF8 ("融合倾向"),
+                       "Fusion", topBandsText (result, snapshot, 2), look);
+    drawColourKeyItem (g, rect (x3, rowY, third, rest), argb (0xFFFFD166), juce::String::fromUTF8 ("合成增益"),
+                       "Mix gain", topBandsText (result, snapshot, 1), look);
 }
 
 namespace
@@ -327,8 +338,8 @@ namespace
     juce::String riskLineText (const LayerFitResult& result, const FigureSnapshot& snapshot)
     {
         const auto s = summariseLayerFitFocus (result, snapshot);
-        const auto strongest = s.found ? formatFrequency (s.frequencyHz) + " - " + formatFixed (s.timeSeconds, 2) + "s | "
-                                             + bandLabel (s.bandIndex)
+        const auto strongest = s.found ? formatFrequency (s.frequencyHz) + " - " + formatFixed (s.timeSeconds, 2)
+                                             + "s | " + bandLabel (s.bandIndex)
                                        : juce::String ("-- | band --");
         return "Risk area " + formatFixed (s.riskAreaPercent, 1) + "% | strongest " + strongest;
     }
@@ -343,9 +354,10 @@ namespace
         if (summary.sourceCount < 2)
             line << " | masking/fusion needs at least two selected stems";
 
-        line << " | mean overlap " << formatBoundedDb (summary.meanOverlapDb, -120.0, 120.0)
-             << " | mix gain " << formatBoundedDb (summary.meanMixGainDb, -120.0, 120.0) << " | mix loss "
-             << formatBoundedDb (summary.meanMixLossDb, -120.0, 120.0) << " | " << bandScaleText (result.settings.criticalBandScale);
+        line << " | mean overlap " << formatBoundedDb (summary.meanOverlapDb, -120.0, 120.0) << " | mix gain "
+             << formatBoundedDb (summary.meanMixGainDb, -120.0, 120.0) << " | mix loss "
+             << formatBoundedDb (summary.meanMixLossDb, -120.0, 120.0) << " | "
+             << bandScaleText (result.settings.criticalBandScale);
         return line;
     }
 
@@ -356,15 +368,13 @@ namespace
 
     /** The rows of the details in print: the strongest risk, the sources' summary, a legend row of the stems and, for
         the crystals, a row of the derived colours; each one line that loses whole items where it is too long. */
-    int layerFitPrintDetailRows (const juce::String& figureType) noexcept
-    {
-        return isCrystalView (figureType) ? 4 : 3;
-    }
+    int layerFitPrintDetailRows (const juce::String& figureType) noexcept { return isCrystalView (figureType) ? 4 : 3; }
 
     constexpr float printDetailRow = 26.0f;
 
     void drawLayerFitPrintDetails (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
-                                   const FigureSnapshot& snapshot, const std::vector<FigureSeries>& series, const FigureLook& look)
+                                   const FigureSnapshot& snapshot, const std::vector<FigureSeries>& series,
+                                   const FigureLook& look)
     {
         const auto& palette = look.palette();
         auto row = [&] { return area.removeFromTop (std::min (area.getHeight(), printDetailRow)); };
@@ -393,31 +403,57 @@ namespace
         if (! isCrystalView (result.settings.figureType))
             return;
 
-        // the derived colours: name and strongest bands of each
+        // the derived colours: name and strongest bands of each, each entry as wide as its text needs where the row
+        // holds them all, else as wide as its shortest band list ("B01 and 12 more") needs and a share of the rest
         auto key = row();
-        const auto third = key.getWidth() / 3.0f;
-        const struct { juce::uint32 colour; const char* name; int metric; } items[] = {
-            { 0xFFFF2D78, "Masking risk", 0 }, { 0xFF7C5CFF, "Fusion", 2 }, { 0xFFFFD166, "Mix gain", 1 } };
-
-        for (const auto& item : items)
+        const struct
         {
-            auto entry = key.removeFromLeft (third);
-            g.setColour (argb (item.colour));
-            g.fillRoundedRectangle (entry.removeFromLeft (22.0f).reduced (2.0f, 5.0f), 1.5f);
+            juce::uint32 colour;
+            const char* name;
+            int metric;
+        } items[] = { { 0xFFFF2D78, "Masking risk", 0 }, { 0xFF7C5CFF, "Fusion", 2 }, { 0xFFFFD166, "Mix gain", 1 } };
+        constexpr auto chrome = 22.0f + 8.0f + 12.0f;
+        std::array<juce::String, 3> bands;
+        std::array<float, 3> least {}, wanted {};
+
+        for (size_t i = 0; i < 3; ++i)
+        {
+            bands[i] = shownBands (topBandsText (result, snapshot, items[i].metric));
+            const auto name = chrome + FigureText::width (juce::String (items[i].name) + " ", 21.0f, true);
+            wanted[i] = name + FigureText::width (bands[i], 21.0f, false);
+            least[i] = name + FigureText::width (fittedBandList (bands[i], 0.0f, 21.0f, false), 21.0f, false);
+            least[i] = std::min (least[i], wanted[i]);
+        }
+
+        const auto sumOf = [] (const std::array<float, 3>& a) { return a[0] + a[1] + a[2]; };
+        const auto spare = key.getWidth() - sumOf (wanted);
+        const auto excess = std::max (0.001f, sumOf (wanted) - sumOf (least));
+        const auto shared = std::clamp ((key.getWidth() - sumOf (least)) / excess, 0.0f, 1.0f);
+
+        for (size_t i = 0; i < 3; ++i)
+        {
+            const auto width = spare >= 0.0f ? wanted[i] + spare / 3.0f : least[i] + shared * (wanted[i] - least[i]);
+            auto entry = key.removeFromLeft (std::min (key.getWidth(), width));
+            g.setColour (argb (items[i].colour));
+            g.fillRoundedRectangle (entry.removeFromLeft (std::min (entry.getWidth(), 22.0f)).reduced (2.0f, 5.0f),
+                                    1.5f);
             g.setColour (palette.ink);
-            const auto box = entry.withTrimmedLeft (8.0f).withTrimmedRight (12.0f);
-            const juce::String name (item.name);
-            const auto nameWidth = FigureText::width (name + " ", 21.0f, true);
+            const auto box =
+                entry.withTrimmedLeft (std::min (entry.getWidth(), 8.0f))
+                    .withTrimmedRight (std::min (entry.getWidth() - std::min (entry.getWidth(), 8.0f), 12.0f));
+            const juce::String name (items[i].name);
+            const auto nameWidth = std::min (box.getWidth(), FigureText::width (name + " ", 21.0f, true));
             text (g, name, box, 21.0f, true, juce::Justification::centredLeft);
             g.setColour (palette.secondaryText);
-            text (g, fittedBandList (shownBands (topBandsText (result, snapshot, item.metric)), box.getWidth() - nameWidth, 21.0f),
+            text (g, fittedBandList (bands[i], box.getWidth() - nameWidth, 21.0f, false),
                   box.withTrimmedLeft (nameWidth), 21.0f, false, juce::Justification::centredLeft);
         }
     }
-}
+} // namespace
 
 void drawLayerFitDetailPanel (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
-                              const FigureSnapshot& snapshot, const std::vector<FigureSeries>& series, const FigureLook& look)
+                              const FigureSnapshot& snapshot, const std::vector<FigureSeries>& series,
+                              const FigureLook& look)
 {
     const auto& palette = look.palette();
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
@@ -446,7 +482,8 @@ void drawLayerFitDetailPanel (juce::Graphics& g, juce::Rectangle<float> area, co
     rest -= h2;
     const auto fewSources = result.summary.sourceCount < 2;
     g.setColour (fewSources ? warningColour (look) : palette.secondaryText);
-    text (g, summaryLineText (result), rect (x, y + h1, width, h2), 21.0f, fewSources, juce::Justification::centredLeft);
+    text (g, summaryLineText (result), rect (x, y + h1, width, h2), 21.0f, fewSources,
+          juce::Justification::centredLeft);
 
     const auto gap = std::min (rest, 4.0f);
     rest -= gap;
@@ -462,7 +499,8 @@ void drawLayerFitDetailPanel (juce::Graphics& g, juce::Rectangle<float> area, co
 
         const auto tx = x + sw + std::min (width - sw, 10.0f);
         g.setColour (palette.ink);
-        text (g, stemRowText (stem), rect (tx, rowY, x + width - tx, rh), 21.0f, true, juce::Justification::centredLeft);
+        text (g, stemRowText (stem), rect (tx, rowY, x + width - tx, rh), 21.0f, true,
+              juce::Justification::centredLeft);
 
         rowY += rh;
         rest -= rh;
@@ -475,13 +513,15 @@ namespace
         (or its left and right halves) and the details along the foot. */
     struct FusionFigureLayout
     {
-        float x0 = 0.0f, y0 = 0.0f, width = 0.0f, header = 0.0f, titleHeight = 0.0f;
+        float x0 = 0.0f, y0 = 0.0f, width = 0.0f, header = 0.0f, titleHeight = 0.0f, captionRow = 0.0f;
         juce::Rectangle<float> main, detail, left, right;
     };
 
     // a print layout gives the card's margins and the detail panel's height to the pictures: the details shrink to
-    // one line each, and the note under the title to its caveat
-    FusionFigureLayout layoutFusionFigure (juce::Rectangle<float> area, bool print, const juce::String& figureType)
+    // one line each, and the note under the title to its caveat; a caption too long to stand beside the title gets
+    // a row of its own under the note (captionRow)
+    FusionFigureLayout layoutFusionFigure (juce::Rectangle<float> area, bool print, const juce::String& figureType,
+                                           float captionRow = 0.0f)
     {
         FusionFigureLayout l;
         const auto mx = print ? 16.0f : 44.0f, my = print ? 12.0f : 34.0f;
@@ -489,8 +529,10 @@ namespace
         l.y0 = area.getY() + my;
         l.width = std::max (0.0f, area.getWidth() - 2.0f * mx);
         const auto r = std::max (0.0f, area.getHeight() - 2.0f * my);
-        l.header = std::min (r, 56.0f);
+        // with a caption row the note above it is set as closely
+        l.header = std::min (r, captionRow > 0.0f ? (print ? 30.0f : 36.0f) + 2.0f * captionRow : 56.0f);
         l.titleHeight = std::min (l.header, print ? 30.0f : 36.0f);
+        l.captionRow = std::min (captionRow, l.header - l.titleHeight);
 
         const auto bodyHeight = r - l.header;
         const auto detailHeight = std::min (
@@ -527,19 +569,34 @@ namespace
               print ? "Critical-band overlap and fusion proxies, not measured hearing thresholds."
                     : "Selected stems are compared against an auto/manual bounce. Values are critical-band overlap "
                       "and fusion proxies, not measured hearing thresholds.",
-              rect (l.x0, l.y0 + l.titleHeight, l.width, l.header - l.titleHeight), 19.0f, false,
+              rect (l.x0, l.y0 + l.titleHeight, l.width, l.header - l.titleHeight - l.captionRow), 19.0f, false,
               juce::Justification::centredLeft);
     }
 
-    // in print the crystals' caption shares the title row, right of the title
-    void drawCrystalCaptionBesideTitle (juce::Graphics& g, const FusionFigureLayout& l, const LayerFitResult& result,
-                                        const FigureSnapshot& snapshot, const FigureLook& look, bool dodecahedron)
+    juce::String printCrystalCaption (const LayerFitResult& result, const FigureSnapshot& snapshot, bool dodecahedron)
     {
-        const auto titleWidth = FigureText::width (fusionFigureTitle(), 28.0f, true) + 24.0f;
-        g.setColour (look.palette().secondaryText);
         const auto frame = buildCrystalFrame (result, snapshot);
-        text (g, crystalCaptionText (frame, crystalCaptionDetails (frame, dodecahedron)),
-              rect (l.x0 + titleWidth, l.y0, l.width - titleWidth, l.titleHeight), 19.0f, true,
+        return crystalCaptionText (frame, crystalCaptionDetails (frame, dodecahedron));
+    }
+
+    float printTitleWidth() { return FigureText::width (fusionFigureTitle(), 28.0f, true) + 24.0f; }
+
+    // in print the crystals' caption shares the title row, right of the title, where it fits there; else it has the
+    // row under the note to itself
+    void drawCrystalCaptionBesideTitle (juce::Graphics& g, const FusionFigureLayout& l, const juce::String& caption,
+                                        const FigureLook& look)
+    {
+        g.setColour (look.palette().secondaryText);
+
+        if (l.captionRow > 0.0f)
+        {
+            text (g, caption, rect (l.x0, l.y0 + l.header - l.captionRow, l.width, l.captionRow), 19.0f, true,
+                  juce::Justification::centredLeft);
+            return;
+        }
+
+        const auto titleWidth = printTitleWidth();
+        text (g, caption, rect (l.x0 + titleWidth, l.y0, l.width - titleWidth, l.titleHeight), 19.0f, true,
               juce::Justification::centredRight);
     }
 } // namespace
@@ -552,9 +609,6 @@ void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, c
     if (snapshot.layerFitFigure.isNotEmpty())
         settings.figureType = snapshot.layerFitFigure;
 
-    const auto l = layoutFusionFigure (area, look.print, settings.figureType);
-    drawFusionCardAndTitle (g, area, l, look);
-
     const auto useDisplay = std::all_of (snapshot.stemAssets.begin(), snapshot.stemAssets.end(),
                                          [] (const Asset* a) { return a == nullptr; });
     const auto& stems = useDisplay ? snapshot.displayAssets : snapshot.stemAssets;
@@ -564,6 +618,34 @@ void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, c
     const auto analysis =
         layerFitFor (snapshot.layerFitCache, stems, snapshot.autoBounce ? nullptr : snapshot.bounceAsset, settings);
     const auto& result = *analysis;
+    const auto view = layerFitSubView (settings.figureType);
+    const auto captioned = look.print && result.summary.valid && (view == 1 || view == 2);
+    auto caption = captioned ? printCrystalCaption (result, snapshot, view == 1) : juce::String();
+    juce::String besideRisk;
+    auto l = layoutFusionFigure (area, look.print, settings.figureType);
+    const auto besideTitle = [&] (const juce::String& s)
+    { return FigureText::width (s, 19.0f, true) <= l.width - printTitleWidth(); };
+
+    // a caption too long for the title row keeps its time and window there and sets the view's description at the
+    // end of the risk line where both fit; else it takes a row of its own (which costs the crystals height)
+    if (captioned && ! besideTitle (caption))
+    {
+        const auto head = caption.upToLastOccurrenceOf (" | ", false, false);
+        const auto tail = caption.fromLastOccurrenceOf (" | ", false, false);
+        const auto riskRoom = l.width - FigureText::width (riskLineText (result, snapshot), 22.0f, true) - 24.0f;
+
+        if (besideTitle (head) && FigureText::width (tail, 19.0f, true) <= riskRoom)
+        {
+            caption = head;
+            besideRisk = tail;
+        }
+        else
+        {
+            l = layoutFusionFigure (area, look.print, settings.figureType, FigureText::minimumHeight() + 1.0f);
+        }
+    }
+
+    drawFusionCardAndTitle (g, area, l, look);
 
     if (! result.summary.valid)
     {
@@ -576,10 +658,8 @@ void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, c
     const auto bounceTitle = [&] (const juce::String& autoTitle)
     { return snapshot.autoBounce ? autoTitle : "Bounce / " + snapshot.bounceLabel; };
 
-    const auto view = layerFitSubView (settings.figureType);
-
-    if (look.print && (view == 1 || view == 2))
-        drawCrystalCaptionBesideTitle (g, l, result, snapshot, look, view == 1);
+    if (captioned)
+        drawCrystalCaptionBesideTitle (g, l, caption, look);
 
     switch (view)
     {
@@ -611,6 +691,13 @@ void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, c
     }
 
     drawLayerFitDetailPanel (g, l.detail, result, snapshot, series, look);
+
+    if (besideRisk.isNotEmpty())
+    {
+        g.setColour (look.palette().secondaryText);
+        text (g, besideRisk, l.detail.withHeight (std::min (l.detail.getHeight(), printDetailRow)), 19.0f, true,
+              juce::Justification::centredRight);
+    }
 }
 
 } // namespace veldranix::audio_doctor

@@ -47,7 +47,7 @@ namespace
             remaining -= entry;
         }
     }
-}
+} // namespace
 
 bool hasSpatialImage (const Asset* asset) noexcept
 {
@@ -129,7 +129,8 @@ std::unique_ptr<Asset> buildAutoBounceAsset (const std::vector<FigureSeries>& se
                 if (ch == 0)
                     resampled[k].setSize (buffer.getNumChannels(), converted.getNumSamples());
 
-                resampled[k].copyFrom (ch, 0, converted, 0, 0, std::min (converted.getNumSamples(), resampled[k].getNumSamples()));
+                resampled[k].copyFrom (ch, 0, converted, 0, 0,
+                                       std::min (converted.getNumSamples(), resampled[k].getNumSamples()));
             }
 
             sources[k] = &resampled[k];
@@ -148,7 +149,8 @@ std::unique_ptr<Asset> buildAutoBounceAsset (const std::vector<FigureSeries>& se
 
     for (const auto* source : sources)
         for (int ch = 0; ch < bounce->buffer.getNumChannels(); ++ch)
-            bounce->buffer.addFrom (ch, 0, *source, std::min (ch, source->getNumChannels() - 1), 0, source->getNumSamples());
+            bounce->buffer.addFrom (ch, 0, *source, std::min (ch, source->getNumChannels() - 1), 0,
+                                    source->getNumSamples());
 
     bounce->stats = computeAudioStats (bounce->buffer, rate);
     bounce->spatialHeatmap = computeSpatialHeatmap (bounce->buffer, rate, 1536, 10);
@@ -292,19 +294,48 @@ namespace
         drawImpressionFrequencyLabels (g, plane, topHz, labels, print, windowCaption, captionBox, 24.0f);
     }
 
+    /** The height of the stems' legend row and the top of it in the body. */
+    std::pair<float, float> stemsLegendRow (juce::Rectangle<float> body)
+    {
+        const auto usable = std::max (0.0f, body.getHeight() - 24.0f);
+        const auto rh = std::min (usable, 32.0f);
+        return { rh, body.getY() + 12 + usable - rh };
+    }
+
+    /** The plane in the body; on screen, where the stems' legend runs along the body's foot, a plane whose L, C and R
+        would stand on the legend's row is placed above that row. */
+    ImpressionPlane placeStemsPlaneAboveLegend (juce::Rectangle<float> body, int camera, bool print)
+    {
+        auto plane = placeStemsPlane (body, camera);
+
+        if (print)
+            return plane;
+
+        const auto [rh, legendTop] = stemsLegendRow (body);
+        const auto o = plane.side ? -34.0f : 8.0f;
+        auto labelsBottom = 0.0f;
+
+        for (const auto position : { 0.0f, 0.5f, 1.0f })
+            labelsBottom = std::max (labelsBottom, plane.project (position, 0, 0).y + o + 30.0f);
+
+        if (labelsBottom <= legendTop)
+            return plane;
+
+        return placeStemsPlane (body.withTrimmedBottom (std::min (body.getHeight(), labelsBottom - legendTop)), camera);
+    }
+
     /** The row of the stems' swatches and names along the body's foot. */
     void drawStemsLegend (juce::Graphics& g, juce::Rectangle<float> body, const std::vector<SeriesGrid>& grids,
                           const FigureLook& look)
     {
-        const auto bx = body.getX(), by = body.getY(), bw = body.getWidth(), bh = body.getHeight();
-        const auto usable = std::max (0.0f, bh - 24.0f);
-        const auto rh = std::min (usable, 32.0f);
+        const auto bx = body.getX(), bw = body.getWidth();
+        const auto [rh, top] = stemsLegendRow (body);
         std::vector<const FigureSeries*> entries;
 
         for (const auto& entry : grids)
             entries.push_back (entry.series);
 
-        drawLegend (g, bx + 18, by + 12 + usable - rh, bw - 36, rh, 220.0f, entries, look);
+        drawLegend (g, bx + 18, top, bw - 36, rh, 220.0f, entries, look);
     }
 } // namespace
 
@@ -331,7 +362,7 @@ void drawStemsImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, c
         return;
     }
 
-    const auto plane = placeStemsPlane (body, snapshot.terrainCamera);
+    const auto plane = placeStemsPlaneAboveLegend (body, snapshot.terrainCamera, look.print);
     const auto ui = look.isUiDark();
     const auto white = argb (0xFFFFFFFF);
     const auto faint = look.isDark() ? alpha (white, ui ? 0.23f : 0.15f) : alpha (argb (0xFF64748B), 0.22f);
@@ -375,7 +406,8 @@ void drawTerrainOverlayPanel (juce::Graphics& g, juce::Rectangle<float> area, co
 
     if (twoLines)
     {
-        text (g, parts[0] + " /", rect (x + 16, y + 3, w - 32, lineHeight), 24.0f, true, juce::Justification::centredLeft);
+        text (g, parts[0] + " /", rect (x + 16, y + 3, w - 32, lineHeight), 24.0f, true,
+              juce::Justification::centredLeft);
         text (g, parts[1], rect (x + 16, y + 3 + lineHeight, w - 32, lineHeight), 24.0f, true,
               juce::Justification::centredLeft);
     }
@@ -402,7 +434,8 @@ void drawTerrainOverlayPanel (juce::Graphics& g, juce::Rectangle<float> area, co
     const auto rh = std::min (std::max (0.0f, bh - 28.0f), 34.0f);
     // the time labels stand left of the terrain's front corner: room for them inside the body
     const auto labelRoom = 28.0f + FigureText::width ("0.0s", std::max (24.0f, FigureText::minimumHeight()), true);
-    const auto terrain = rect (bx + 12 + labelRoom, by + 10 + rh + 6, bw - 24 - labelRoom, std::max (0.0f, bh - 26 - rh));
+    const auto terrain =
+        rect (bx + 12 + labelRoom, by + 10 + rh + 6, bw - 24 - labelRoom, std::max (0.0f, bh - 26 - rh));
     const SpatialHeatmap none;
     const auto& first = series.front().asset != nullptr ? series.front().asset->spatialHeatmap : none;
     const auto single = series.size() == 1;
@@ -416,8 +449,8 @@ void drawTerrainOverlayPanel (juce::Graphics& g, juce::Rectangle<float> area, co
             continue;
 
         drawTerrainSurface (g, terrain, s.asset->spatialHeatmap, s.asset->sampleRate, maxDurationSeconds, look,
-                            snapshot.terrainCamera, snapshot.terrainTimeReversed, scale, snapshot.bandHighlight, s.colour,
-                            single ? 0.26f : 0.42f, single ? 0.92f : 0.58f, false, true);
+                            snapshot.terrainCamera, snapshot.terrainTimeReversed, scale, snapshot.bandHighlight,
+                            s.colour, single ? 0.26f : 0.42f, single ? 0.92f : 0.58f, false, true);
     }
 
     drawTerrainFrame (g, terrain, first, maxDurationSeconds, look, snapshot.terrainCamera, snapshot.terrainTimeReversed,

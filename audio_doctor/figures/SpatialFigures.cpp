@@ -7,6 +7,7 @@
 #include "audio_doctor/figures/TerrainRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace veldranix::audio_doctor
 {
@@ -15,6 +16,9 @@ using namespace figure3d;
 
 namespace
 {
+    // the colour of the centre in the L-C-R key
+    constexpr juce::uint32 impressionCentreColour = 0xFFFFD166;
+
     bool hasTerrainData (const Asset* asset) noexcept
     {
         return asset != nullptr && asset->spatialHeatmap.valid && asset->spatialHeatmap.image.isValid();
@@ -36,7 +40,7 @@ namespace
     juce::String binCorrelationText (const SpatialHeatmap& hm)
     {
         return "bin corr mean " + formatFixed (hm.stereoCorrelationMean, 2) + " / p5 "
-             + formatFixed (hm.stereoCorrelationMin, 2);
+               + formatFixed (hm.stereoCorrelationMin, 2);
     }
 
     /** One column per series (one to three) side by side, 28 units apart. */
@@ -74,8 +78,9 @@ namespace
 
     /** Note, panels and metrics below a header of height headerHeight; returns nothing. */
     template <typename DrawPanel>
-    void drawBody (juce::Graphics& g, const FigureSnapshot& snapshot, const FigureLook& look, FigureFrame frame, float headerHeight,
-                   const std::vector<FigureSeries>& series, const juce::String& emptyText, DrawPanel&& drawPanel)
+    void drawBody (juce::Graphics& g, const FigureSnapshot& snapshot, const FigureLook& look, FigureFrame frame,
+                   float headerHeight, const std::vector<FigureSeries>& series, const juce::String& emptyText,
+                   DrawPanel&& drawPanel)
     {
         const auto& palette = look.palette();
         auto rem = frame.rem;
@@ -113,7 +118,7 @@ namespace
 
         drawSpatialMetrics (g, rect (frame.x0, py + rem - mh, frame.width, mh), series, look);
     }
-}
+} // namespace
 
 std::vector<FigureSeries> spatialFigureSeries (const FigureSnapshot& snapshot, const FigureLook& look)
 {
@@ -171,11 +176,13 @@ juce::String bandLegendText (const BandHighlightBand& band)
 {
     // both edges from 1 kHz on in whole kilohertz, so that the default bands read
     // Low 20-200, Mid 200-2k and High 2k-20k and fit their chips
-    const auto edge = [] (float hz) { return hz >= 1000.0f ? formatFixed (hz / 1000.0f, 0) + "k" : juce::String ((int) hz); };
+    const auto edge = [] (float hz)
+    { return hz >= 1000.0f ? formatFixed (hz / 1000.0f, 0) + "k" : juce::String ((int) hz); };
     return band.label + " " + edge (band.minHz) + "-" + edge (band.maxHz);
 }
 
-void drawBandHighlightLegend (juce::Graphics& g, juce::Rectangle<float> area, const BandHighlightSettings& bands, const FigureLook& look)
+void drawBandHighlightLegend (juce::Graphics& g, juce::Rectangle<float> area, const BandHighlightSettings& bands,
+                              const FigureLook& look)
 {
     if (! bands.enabled || bands.bands.empty() || area.getWidth() < 220.0f || area.getHeight() < 24.0f)
         return;
@@ -183,7 +190,8 @@ void drawBandHighlightLegend (juce::Graphics& g, juce::Rectangle<float> area, co
     const auto& palette = look.palette();
     const auto inner = rect (area.getX() + 4, area.getY() + 2, area.getWidth() - 8, area.getHeight() - 4);
     const auto n = (int) bands.bands.size();
-    const auto anyActive = std::any_of (bands.bands.begin(), bands.bands.end(), [] (const auto& b) { return b.active; });
+    const auto anyActive =
+        std::any_of (bands.bands.begin(), bands.bands.end(), [] (const auto& b) { return b.active; });
 
     // each chip as wide as its swatch and text, the room left shared out evenly; where the texts do not fit at their
     // size they are set smaller together, never cut
@@ -201,14 +209,16 @@ void drawBandHighlightLegend (juce::Graphics& g, juce::Rectangle<float> area, co
     const auto set = FigureText::setHeight (textHeight);
     if (textsWidth (set) > roomForTexts)
         textHeight = std::max (FigureText::minimumHeight(), set * roomForTexts / textsWidth (set));
-    const auto spare = std::max (0.0f, roomForTexts - textsWidth (FigureText::setHeight (textHeight))) / (float) std::max (n, 1);
+    const auto spare =
+        std::max (0.0f, roomForTexts - textsWidth (FigureText::setHeight (textHeight))) / (float) std::max (n, 1);
 
     auto x = inner.getX();
     auto remaining = inner.getWidth();
 
     for (const auto& band : bands.bands)
     {
-        const auto chipWidth = chipChrome + FigureText::width (bandLegendText (band), FigureText::setHeight (textHeight), true) + spare;
+        const auto chipWidth =
+            chipChrome + FigureText::width (bandLegendText (band), FigureText::setHeight (textHeight), true) + spare;
         const auto chip = std::max (0.0f, std::min (remaining, chipWidth));
         const auto shownActive = band.active || ! anyActive;
         const auto swatch = std::min (chip, 30.0f);
@@ -241,8 +251,8 @@ void drawImpressionColourKey (juce::Graphics& g, juce::Rectangle<float> area, co
     for (int i = 0; i < 96; ++i)
     {
         const auto t = (float) i / 96.0f;
-        const auto c = t < 0.5f ? towards (argb (0xFF22D3EE), argb (0xFFFFD166), 2.0f * t)
-                                : towards (argb (0xFFFFD166), argb (0xFFE6335F), 2.0f * (t - 0.5f));
+        const auto c = t < 0.5f ? towards (argb (0xFF22D3EE), argb (impressionCentreColour), 2.0f * t)
+                                : towards (argb (impressionCentreColour), argb (0xFFE6335F), 2.0f * (t - 0.5f));
         g.setColour (c.withAlpha ((juce::uint8) 242));
         g.fillRect (rect (x + w * t, y + 8, w / 96.0f + 1.0f, bh));
     }
@@ -258,7 +268,8 @@ void drawImpressionColourKey (juce::Graphics& g, juce::Rectangle<float> area, co
           juce::Justification::centredRight);
 }
 
-void drawSpatialMetrics (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<FigureSeries>& series, const FigureLook& look)
+void drawSpatialMetrics (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<FigureSeries>& series,
+                         const FigureLook& look)
 {
     if (series.empty())
         return;
@@ -281,10 +292,11 @@ void drawSpatialMetrics (juce::Graphics& g, juce::Rectangle<float> area, const s
             g.setColour (s.colour);
             g.fillRect (rect (area.getX(), ry + 5.0f, 24.0f, rowHeight - 10.0f));
             g.setColour (palette.ink);
-            text (g, s.label + " | " + binCorrelationText (hm) + " | S/M mean "
-                         + formatBoundedDb (hm.sideToMidDbMean, -60.0, 60.0) + " | tail "
-                         + formatBoundedDb (hm.sideToMidDbTail, -60.0, 60.0) + " | L/R diff "
-                         + formatBoundedDb (hm.lrRmsDiffDb, -60.0, 60.0),
+            text (g,
+                  s.label + " | " + binCorrelationText (hm) + " | S/M mean "
+                      + formatBoundedDb (hm.sideToMidDbMean, -60.0, 60.0) + " | tail "
+                      + formatBoundedDb (hm.sideToMidDbTail, -60.0, 60.0) + " | L/R diff "
+                      + formatBoundedDb (hm.lrRmsDiffDb, -60.0, 60.0),
                   rect (area.getX() + 36.0f, ry, area.getWidth() - 36.0f, rowHeight), 21.0f, false,
                   juce::Justification::centredLeft);
             ry += rowHeight;
@@ -320,25 +332,27 @@ void drawSpatialMetrics (juce::Graphics& g, juce::Rectangle<float> area, const s
             const auto h3 = std::min (height - h1 - h2, 50.0f);
 
             g.setColour (palette.ink);
-            text (g, s.label + " | " + binCorrelationText (hm),
-                  rect (tx, y, tw, h1), firstText, true, juce::Justification::centredLeft);
+            text (g, s.label + " | " + binCorrelationText (hm), rect (tx, y, tw, h1), firstText, true,
+                  juce::Justification::centredLeft);
 
             g.setColour (palette.secondaryText);
-            text (g, "S/M mean " + formatBoundedDb (hm.sideToMidDbMean, -60.0, 60.0) + " | tail "
-                         + formatBoundedDb (hm.sideToMidDbTail, -60.0, 60.0) + " | L/R diff "
-                         + formatBoundedDb (hm.lrRmsDiffDb, -60.0, 60.0),
+            text (g,
+                  "S/M mean " + formatBoundedDb (hm.sideToMidDbMean, -60.0, 60.0) + " | tail "
+                      + formatBoundedDb (hm.sideToMidDbTail, -60.0, 60.0) + " | L/R diff "
+                      + formatBoundedDb (hm.lrRmsDiffDb, -60.0, 60.0),
                   rect (tx, y + h1, tw, h2), otherText, false, juce::Justification::centredLeft);
-            text (g, "Tail " + formatFixed (hm.tailStartSeconds, 2) + "-" + formatFixed (hm.tailEndSeconds, 2) + " s | bins "
-                         + juce::String (hm.timeBins) + " x " + juce::String (hm.frequencyBins) + " | scale "
-                         + formatFixed (hm.floorDb, 1) + " to " + formatFixed (hm.ceilingDb, 1) + " dB",
+            text (g,
+                  "Tail " + formatFixed (hm.tailStartSeconds, 2) + "-" + formatFixed (hm.tailEndSeconds, 2)
+                      + " s | bins " + juce::String (hm.timeBins) + " x " + juce::String (hm.frequencyBins)
+                      + " | scale " + formatFixed (hm.floorDb, 1) + " to " + formatFixed (hm.ceilingDb, 1) + " dB",
                   rect (tx, y + h1 + h2, tw, h3), otherText, false, juce::Justification::centredLeft);
         }
     }
 }
 
 void drawTerrainPanel (juce::Graphics& g, juce::Rectangle<float> area, const FigureSeries& series,
-                       float maxDurationSeconds, const FigureLook& look, int camera, bool timeReversed, const TerrainScale& scale,
-                       const BandHighlightSettings& bands)
+                       float maxDurationSeconds, const FigureLook& look, int camera, bool timeReversed,
+                       const TerrainScale& scale, const BandHighlightSettings& bands)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
@@ -390,14 +404,39 @@ void drawSpatialEnergyTerrainFigure (juce::Graphics& g, juce::Rectangle<float> a
     drawBody (g, snapshot, look, frame, th, series, "No spatial terrain data.",
               [&] (juce::Rectangle<float> panel, const FigureSeries& s)
               {
-                  drawTerrainPanel (g, panel, s, longest, look, snapshot.terrainCamera, snapshot.terrainTimeReversed,
-                                    scale, snapshot.bandHighlight);
-              });
+        drawTerrainPanel (g, panel, s, longest, look, snapshot.terrainCamera, snapshot.terrainTimeReversed, scale,
+                          snapshot.bandHighlight);
+    });
 }
+
+namespace
+{
+    // The L-C-R key runs from cyan through yellow (the centre) to red: in print, where the key and the band legend
+    // stand together, a band drawn in a colour near the centre's yellow would mean "centre" too, so the impression
+    // draws such a band (the default mid band) in violet, which the key does not use.
+    BandHighlightSettings bandsBesideTheLcrKey (BandHighlightSettings bands)
+    {
+        const auto centre = juce::Colour (impressionCentreColour);
+
+        for (auto& band : bands.bands)
+        {
+            const auto c = juce::Colour (band.colour);
+            const auto dr = (float) c.getRed() - (float) centre.getRed();
+            const auto dg = (float) c.getGreen() - (float) centre.getGreen();
+            const auto db = (float) c.getBlue() - (float) centre.getBlue();
+
+            if (std::sqrt (dr * dr + dg * dg + db * db) < 96.0f)
+                band.colour = 0xFF8E6CEF;
+        }
+
+        return bands;
+    }
+} // namespace
 
 void drawSpatialImpressionFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                                   const FigureLook& look)
 {
+    const auto bands = look.print ? bandsBesideTheLcrKey (snapshot.bandHighlight) : snapshot.bandHighlight;
     const auto& palette = look.palette();
     drawCard (g, area, look);
     auto frame = cardFrame (area, look);
@@ -416,7 +455,7 @@ void drawSpatialImpressionFigure (juce::Graphics& g, juce::Rectangle<float> area
         // the legend, above the key, may also take the width the title leaves beside the key
         const auto titleWidth = FigureText::width ("Spatial Impression L-C-R", look.print ? 30.0f : 32.0f, true);
         const auto lx = std::max (frame.x0, std::min (kx, frame.x0 + titleWidth + 24.0f));
-        drawBandHighlightLegend (g, rect (lx, frame.y0, frame.x0 + frame.width - lx, lh), snapshot.bandHighlight, look);
+        drawBandHighlightLegend (g, rect (lx, frame.y0, frame.x0 + frame.width - lx, lh), bands, look);
         drawImpressionColourKey (g, rect (kx, frame.y0 + lh + gap, kw, hh - lh - gap), look);
     }
     else
@@ -425,8 +464,8 @@ void drawSpatialImpressionFigure (juce::Graphics& g, juce::Rectangle<float> area
     }
 
     g.setColour (palette.ink);
-    text (g, "Spatial Impression L-C-R", rect (frame.x0, frame.y0, frame.width - kw, hh), look.print ? 30.0f : 32.0f, true,
-          juce::Justification::centredLeft);
+    text (g, "Spatial Impression L-C-R", rect (frame.x0, frame.y0, frame.width - kw, hh), look.print ? 30.0f : 32.0f,
+          true, juce::Justification::centredLeft);
 
     const auto series = spatialFigureSeries (snapshot, look);
     const auto scale = sharedTerrainScale (series, snapshot.sharedScale);
@@ -434,10 +473,10 @@ void drawSpatialImpressionFigure (juce::Graphics& g, juce::Rectangle<float> area
     drawBody (g, snapshot, look, frame, hh, series, "No spatial impression data.",
               [&] (juce::Rectangle<float> panel, const FigureSeries& s)
               {
-                  drawImpressionPanel (g, panel, s, look, snapshot.timeWindow, snapshot.timePositionSeconds,
-                                       snapshot.windowStartSeconds, snapshot.windowEndSeconds, snapshot.terrainCamera,
-                                       scale, snapshot.bandHighlight);
-              });
+        drawImpressionPanel (g, panel, s, look, snapshot.timeWindow, snapshot.timePositionSeconds,
+                             snapshot.windowStartSeconds, snapshot.windowEndSeconds, snapshot.terrainCamera, scale,
+                             bands);
+    });
 }
 
 } // namespace veldranix::audio_doctor

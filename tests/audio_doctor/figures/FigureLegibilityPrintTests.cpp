@@ -208,7 +208,7 @@ namespace veldranix::audio_doctor
 
 // The workspace draws its figure at no less than 900 x 520 in the screen styles: there every kind is legible, with
 // each text inside its own panel (a terrain's labels inside the terrain's column). Not yet met: the combined charts'
-// plots are too short there and labels of the Layer Fit views and the ducking chart's note overprint.
+// plots are too short there (and the reverb combination's decay axis name is cut along its short plot).
 TEST (FigureLegibilityWorkspace, DISABLED_EveryKindAtTheWorkspacesSmallestFigure)
 {
     for (const auto& [name, snapshot] : test::legibilitySnapshots())
@@ -223,32 +223,69 @@ TEST (FigureLegibilityWorkspace, DISABLED_EveryKindAtTheWorkspacesSmallestFigure
     }
 }
 
-// Figures for print show every text whole, at every size: no legend chip, header or row of measurements is cut or
-// leaves out items. Not yet met: rows of measurements that need more lines than the strip's room, the Layer Fit header
-// and the crystals' band lists.
-TEST (FigureLegibilityPrint, DISABLED_NoTextIsCutInPrint)
+// What the workspace's smallest figure already holds: every Layer Fit view is legible there, in the light and UI dark
+// styles (the L-C-R view's L, C and R clear of the stems' legend, the critical-band terrain's time labels clear of its
+// band labels).
+TEST (FigureLegibilityWorkspace, TheLayerFitViewsAtTheWorkspacesSmallestFigure)
 {
-    for (const auto& [name, original] : test::legibilitySnapshots())
+    for (const auto& [name, snapshot] : test::legibilitySnapshots())
     {
-        auto snapshot = original;
+        if (! name.startsWith ("layer_fit"))
+            continue;
 
-        for (const auto thesis : { false, true })
+        for (const auto& style : { Style { "light", FigureStyle::light }, Style { "ui_dark", FigureStyle::uiDark } })
         {
-            snapshot.forPrint = thesis;
-            const auto style = thesis ? FigureStyle::uiDark : FigureStyle::academic;
-
-            for (const auto& size : { juce::Point<int> { 1280, 720 }, juce::Point<int> { 1800, 900 },
-                                      juce::Point<int> { 1800, 1050 }, juce::Point<int> { 3840, 2160 } })
-            {
-                const auto printed = test::printFigure (snapshot, style, size.x, size.y);
-
-                for (const auto& t : printed.texts)
-                    EXPECT_FALSE (t.elided) << name << (thesis ? " thesis" : " academic") << " at " << size.toString()
-                                            << ": \"" << t.shown << "\" of \"" << t.text << "\"";
-            }
+            const auto printed = test::printFigure (snapshot, style.style, 900, 520);
+            const auto faults = test::pictureFaults (printed, true);
+            EXPECT_TRUE (faults.empty()) << name << " " << style.name << " at 900x520" << test::joined (faults);
         }
     }
 }
+
+namespace
+{
+    /** Expects every text of the sample figures whose names start with `prefix` printed whole, in the academic style
+        and as a thesis figure in UI dark, at 1280 x 720, 1800 x 900, 1800 x 1050 and 3840 x 2160; keeps the academic
+        figures at 1800 x 900 for review. */
+    void expectNoTextCutInPrint (const juce::String& prefix)
+    {
+        for (const auto& [name, original] : test::legibilitySnapshots())
+        {
+            if (! name.startsWith (prefix))
+                continue;
+
+            auto snapshot = original;
+
+            for (const auto thesis : { false, true })
+            {
+                snapshot.forPrint = thesis;
+                const auto style = thesis ? FigureStyle::uiDark : FigureStyle::academic;
+
+                for (const auto& size : { juce::Point<int> { 1280, 720 }, juce::Point<int> { 1800, 900 },
+                                          juce::Point<int> { 1800, 1050 }, juce::Point<int> { 3840, 2160 } })
+                {
+                    const auto printed = test::printFigure (snapshot, style, size.x, size.y);
+
+                    for (const auto& t : printed.texts)
+                        EXPECT_FALSE (t.elided) << name << (thesis ? " thesis" : " academic") << " at "
+                                                << size.toString() << ": \"" << t.shown << "\" of \"" << t.text << "\"";
+
+                    if (! thesis && size == juce::Point<int> { 1800, 900 })
+                        saveSample (printed.image, name + "_academic_1800x900");
+                }
+            }
+        }
+    }
+} // namespace
+
+// What print already holds: every text of the Layer Fit views is printed whole at every size, the crystals' caption
+// ("Time ... | window ... | 12 pentagonal faces / 24 bands") and the derived colours' band lists among them.
+TEST (FigureLegibilityPrint, NoLayerFitTextIsCutInPrint) { expectNoTextCutInPrint ("layer_fit"); }
+
+// Figures for print show every text whole, at every size: no legend chip, header or row of measurements is cut or
+// leaves out items. Not yet met: at 1800 x 900 (a layout of 1000 x 500) the rows of measurements of the reverb, group
+// delay and dynamics charts need two or three lines more than the strip holds under a chart at its least height.
+TEST (FigureLegibilityPrint, DISABLED_NoTextIsCutInPrint) { expectNoTextCutInPrint ({}); }
 
 } // namespace veldranix::audio_doctor
 
@@ -290,6 +327,62 @@ TEST (FigureLegibilityPrint, TheImpressionKeepsItsLcrKeyBesideTheBandLegend)
 
                 if (size == juce::Point<int> { 1800, 1050 })
                     saveSample (printed.image, juce::String (key) + "_bands_" + name + "_1800x1050");
+            }
+        }
+    }
+}
+
+} // namespace veldranix::audio_doctor
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    float colourDistance (juce::Colour a, juce::Colour b)
+    {
+        const auto dr = (float) a.getRed() - (float) b.getRed();
+        const auto dg = (float) a.getGreen() - (float) b.getGreen();
+        const auto db = (float) a.getBlue() - (float) b.getBlue();
+        return std::sqrt (dr * dr + dg * dg + db * db);
+    }
+} // namespace
+
+// In print the spatial impression's band legend and its L-C-R key stand together: no band's swatch is drawn in the
+// key's centre colour, read from the pixels of the key's middle and of each chip's swatch (left of its text).
+TEST (FigureLegibilityPrint, TheImpressionsBandColoursDifferFromTheLcrCentre)
+{
+    auto snapshot = test::legibilitySnapshots().at ("spatial_impression");
+    snapshot.bandHighlight = defaultBandHighlight();
+    snapshot.bandHighlight.enabled = true;
+
+    for (const auto& [name, style, thesis] : { std::tuple { "academic", FigureStyle::academic, false },
+                                               std::tuple { "thesis_ui_dark", FigureStyle::uiDark, true } })
+    {
+        snapshot.forPrint = thesis;
+
+        for (const auto& size : { juce::Point<int> { 1800, 1050 }, juce::Point<int> { 3840, 2160 } })
+        {
+            const auto printed = test::printFigure (snapshot, style, size.x, size.y);
+            const auto where = juce::String (name) + " at " + size.toString();
+            const auto* centre = test::findText (printed, [] (const juce::String& s) { return s == "center / C"; });
+            ASSERT_NE (centre, nullptr) << where;
+
+            // the key's bar lies a few units above its labels; its middle is the centre
+            const auto keyMiddle =
+                printed.image.getPixelAt (juce::roundToInt (centre->box.getCentreX()),
+                                          juce::roundToInt (centre->box.getY() - 9.0f * printed.scale));
+
+            for (const auto* label : { "Low 20-200", "Mid 200-2k", "High 2k-20k" })
+            {
+                const auto* chip = test::findText (printed, [label] (const juce::String& s) { return s == label; });
+                ASSERT_NE (chip, nullptr) << where << ": no \"" << label << "\"";
+                const auto swatch =
+                    printed.image.getPixelAt (juce::roundToInt (chip->box.getX() - 21.0f * printed.scale),
+                                              juce::roundToInt (chip->box.getCentreY()));
+                EXPECT_GE (colourDistance (swatch, keyMiddle), 96.0f)
+                    << where << ": the swatch of \"" << label << "\" is " << swatch.toDisplayString (false)
+                    << ", the key's centre " << keyMiddle.toDisplayString (false);
             }
         }
     }
