@@ -64,7 +64,7 @@ OfflineRenderResult render (const char* bundle, const std::vector<std::pair<cons
         [&] { return renderPluginOffline (slot.getDescription(), dry, &state, 1.0); });
 }
 
-/** numpy's gain of the WET over the DRY at each frequency (whole-file transforms, zero-padded alike). */
+/** numpy's gain of the WET over the DRY at the bin nearest each frequency (whole-file transforms, zero-padded alike). */
 std::vector<double> numpyGains (const engine_test::ScratchFolder& scratch, const Asset& dry, const Asset& wet,
                                 const std::vector<double>& hz, juce::String& text)
 {
@@ -80,10 +80,9 @@ d = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)
 w = np.fromfile(sys.argv[2], dtype=np.float32).astype(np.float64)
 n = max(len(d), len(w))
 D = np.abs(np.fft.rfft(d, n)); W = np.abs(np.fft.rfft(w, n)); f = np.fft.rfftfreq(n, 1 / 48000.0)
-# the gain of a filter is the ratio of the transforms; over +-0.5 % of the frequency the energies are compared,
-# which is the same for a filter and steadier for noise
-print(' '.join('%.4f' % (10 * np.log10(np.sum(W[(f > 0.995 * float(h)) & (f < 1.005 * float(h))] ** 2)
-                                       / np.sum(D[(f > 0.995 * float(h)) & (f < 1.005 * float(h))] ** 2))) for h in sys.argv[3:]))
+# the output of a filter is its input times the filter's response, bin by bin (the render keeps the whole tail)
+k = lambda h: int(np.argmin(np.abs(f - float(h))))
+print(' '.join('%.4f' % (20 * np.log10(W[k(h)] / D[k(h)])) for h in sys.argv[3:]))
 )PY",
                                    arguments, ok);
     std::vector<double> gains;
@@ -95,7 +94,7 @@ print(' '.join('%.4f' % (10 * np.log10(np.sum(W[(f > 0.995 * float(h)) & (f < 1.
 } // namespace
 
 // Pink noise (2 s, sox) through ZamEQ2 bells and shelves, ZamDelay, ZamComp and ZamVerb: the WET curve minus the DRY
-// one reads numpy's gain within 0.5 dB at the filters' frequencies (a -20 dB notch reads -20 +- 1), and numpy's
+// one reads numpy's gain within 0.5 dB at the filters' frequencies (a -20 dB notch of 1 or 0.7 octaves reads -20 +- 1), and numpy's
 // energy ratio per octave band within 0.5 dB for the others; a 20 ms comb (ZamDelay at half dry, half wet) within
 // 1 dB from 2 kHz to 16 kHz.
 TEST (RenderSpectrumScale, WetMinusDryOfRealRendersReadsNumpy)
@@ -143,6 +142,24 @@ TEST (RenderSpectrumScale, WetMinusDryOfRealRendersReadsNumpy)
         { "notch -20 dB at 10 kHz",
           "ZamEQ2",
           { { "Boost/Cut 1", boost (-20.0f) }, { "Frequency 1", frequency (10000.0f) } },
+          { 10000.0, 1000.0 },
+          -20.0,
+          0.5 },
+        { "0.7-octave notch -20 dB at 1 kHz",
+          "ZamEQ2",
+          { { "Boost/Cut 1", boost (-20.0f) }, { "Frequency 1", frequency (1000.0f) }, { "Bandwidth 1", 0.1f } },
+          { 1000.0, 100.0 },
+          -20.0,
+          0.5 },
+        { "0.7-octave notch -20 dB at 5 kHz",
+          "ZamEQ2",
+          { { "Boost/Cut 1", boost (-20.0f) }, { "Frequency 1", frequency (5000.0f) }, { "Bandwidth 1", 0.1f } },
+          { 5000.0, 1000.0 },
+          -20.0,
+          0.5 },
+        { "0.7-octave notch -20 dB at 10 kHz",
+          "ZamEQ2",
+          { { "Boost/Cut 1", boost (-20.0f) }, { "Frequency 1", frequency (10000.0f) }, { "Bandwidth 1", 0.1f } },
           { 10000.0, 1000.0 },
           -20.0,
           0.5 },
@@ -198,8 +215,10 @@ TEST (RenderSpectrumScale, WetMinusDryOfRealRendersReadsNumpy)
         juce::String text;
         const auto truth = numpyGains (scratch, dry, wet, c.gainsAt, text);
         ASSERT_EQ (truth.size(), c.gainsAt.size()) << text;
+        // a notch's floor is narrower than a bell's top: there it is read within 1 dB
         for (size_t i = 0; i < truth.size(); ++i)
-            EXPECT_NEAR (engine_test::curveGainDb (dry, wet, c.gainsAt[i]), truth[i], 0.5)
+            EXPECT_NEAR (engine_test::curveGainDb (dry, wet, c.gainsAt[i]), truth[i],
+                         i == 0 && c.notchDb != 0.0 ? 1.0 : 0.5)
                 << c.gainsAt[i] << " Hz; numpy: " << text;
         if (c.notchDb != 0.0)
         {
