@@ -215,8 +215,9 @@ void Asset::analyse (ProgressSpan progress)
                 break;
             case 2:
             {
-                const auto spectrumBins = mono::averageSpectrumBins (x, sampleRate, 14, spectrumReference, onset);
+                const auto spectrumBins = mono::averageSpectrumBins (x, sampleRate, 14);
                 spectrum = spectrumCurve (spectrumBins);
+                spectrumBandsDb = spectrumBandEnergies (spectrumBins);
                 spectrumPeaks = findSpectrumPeaks (spectrum, spectrumBins);
                 harmonicPeaks = selectHarmonicPeaks (spectrumPeaks);
                 break;
@@ -294,7 +295,6 @@ bool Asset::applyEdit (const juce::var& edit, const juce::File& derivedFolder, c
 
     buffer = std::move (edited);
     name += " edit";
-    spectrumReference = {}; // the edited audio is no longer the render of its input
     analyse();
     editMetadata = record;
     origin = {}; // edited audio is no longer what the recorded source was

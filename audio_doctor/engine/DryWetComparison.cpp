@@ -162,26 +162,6 @@ namespace
     }
 } // namespace
 
-SpectrumReference spectrumReferenceFor (const Asset& reference)
-{
-    return mono::spectrumReference (MonoSignal (reference.buffer), reference.sampleRate, 14);
-}
-
-bool measureSpectrumAgainst (Asset& rendered, const Asset& reference)
-{
-    const auto record = spectrumReferenceFor (reference);
-    if (record == rendered.spectrumReference)
-        return false;
-
-    rendered.spectrumReference = record;
-    const MonoSignal x (rendered.buffer);
-    const auto bins = mono::averageSpectrumBins (x, rendered.sampleRate, 14, record, mono::onsetSample (x, 36.0f));
-    rendered.spectrum = spectrumCurve (bins);
-    rendered.spectrumPeaks = findSpectrumPeaks (rendered.spectrum, bins);
-    rendered.harmonicPeaks = selectHarmonicPeaks (rendered.spectrumPeaks);
-    return true;
-}
-
 std::vector<CurvePoint> computeGroupDelay (const juce::AudioBuffer<float>& reference,
                                            const juce::AudioBuffer<float>& target, double sampleRate)
 {

@@ -25,6 +25,9 @@ namespace
     constexpr double harmonicSeriesShare = 2.0 / 3.0;
     constexpr float harmonicSeriesStrongPeakDb = 30.0f;
 
+    /** A tone's loudest bin stands this much (10 dB in power) above the bins beside its main lobe. */
+    constexpr double tonePeakProminence = 10.0;
+
     SpectrumPeak unlabelled (const SpectrumPeak& peak)
     {
         SpectrumPeak plain;
@@ -89,8 +92,9 @@ namespace
     }
 
     /** Whether bin k is the loudest bin of a steady tone: the Hann window's main lobe, three bins wide, with its
-        weaker neighbour at most half the peak (0.17 .. 0.5 for a tone, about equal to it for noise) and the bins two
-        away from it far below it. */
+        weaker neighbour at most about half the peak (0.17 .. 0.5 for a tone, about equal to it for noise), the bins
+        two away from it far below it, and the lobe standing at least 10 dB above the mean power of the bins beside
+        it (the fine structure of a reverberation or of noise seldom does). */
     bool isTonePeak (const SpectrumBins& bins, int k)
     {
         const int lastBin = bins.fftSize / 2 - 1;
@@ -99,9 +103,23 @@ namespace
         const auto& m = shapeMagnitudes (bins);
         const auto at = [&m] (int b) { return m[static_cast<size_t> (b)]; };
         const double centre = at (k);
-        return centre > 0.0 && centre >= at (k - 1) && centre > at (k + 1)
+        if (! (centre > 0.0 && centre >= at (k - 1) && centre > at (k + 1)
                && std::min (at (k - 1), at (k + 1)) <= 0.55 * centre
-               && std::max (at (k - 2), at (k + 2)) <= 0.4 * centre;
+               && std::max (at (k - 2), at (k + 2)) <= 0.4 * centre))
+            return false;
+
+        const int reach = smoothingHalfWidth (static_cast<double> (k)) + 8;
+        double sum = 0.0;
+        int count = 0;
+        for (int b = std::max (1, k - reach); b <= std::min (lastBin, k + reach); ++b)
+            if (std::abs (b - k) >= 3)
+            {
+                const double v = bins.magnitude[static_cast<size_t> (b)];
+                sum += v * v;
+                ++count;
+            }
+        const double level = bins.magnitude[static_cast<size_t> (k)];
+        return count > 0 && level * level >= tonePeakProminence * sum / static_cast<double> (count);
     }
 
     /** Moves a peak found on the display curve onto the unsmoothed bins: the loudest bin within
@@ -259,6 +277,82 @@ namespace mono
         return { first, end };
     }
 
+    SoundingSpan audibleSpan (const MonoSignal& x)
+    {
+        const std::int64_t length = x.size();
+        float peak = 0.0f;
+        x.forEachBlock (0, length,
+                        [&peak] (const float* samples, std::int64_t, std::int64_t count)
+                        {
+            for (std::int64_t i = 0; i < count; ++i)
+                peak = std::max (peak, std::abs (samples[i]));
+            return true;
+        });
+        if (! (peak > silenceAmplitude))
+            return { 0, length };
+        const float floor = std::max (silenceAmplitude, peak * audibleRangeBelowPeak);
+        const auto audible = [floor] (float v) { return std::abs (v) > floor; };
+
+        std::int64_t first = 0;
+        x.forEachBlock (0, length,
+                        [&] (const float* samples, std::int64_t start, std::int64_t count)
+                        {
+            for (std::int64_t i = 0; i < count; ++i)
+                if (audible (samples[i]))
+                {
+                    first = start + i;
+                    return false;
+                }
+            return true;
+        });
+
+        std::array<float, MonoSignal::blockSize> block;
+        std::int64_t last = length;
+        for (bool found = false; ! found && last > first;)
+        {
+            const auto count = static_cast<int> (std::min<std::int64_t> (MonoSignal::blockSize, last - first));
+            x.read (last - count, count, block.data());
+            int i = count;
+            while (i > 0 && ! audible (block[static_cast<size_t> (i - 1)]))
+                --i;
+            found = i > 0;
+            last -= count - i;
+        }
+
+        // The level of the audible part in short blocks from its first sample on; it ends with the last block within
+        // audibleSpanTailRange of the loudest one.
+        std::vector<double> blockPower;
+        blockPower.reserve (static_cast<size_t> ((last - first) / audibleSpanBlock + 1));
+        double sum = 0.0;
+        std::int64_t inBlock = 0;
+        x.forEachBlock (first, last,
+                        [&] (const float* samples, std::int64_t, std::int64_t count)
+                        {
+            for (std::int64_t i = 0; i < count; ++i)
+            {
+                sum += static_cast<double> (samples[i]) * static_cast<double> (samples[i]);
+                if (++inBlock == audibleSpanBlock)
+                {
+                    blockPower.push_back (sum / static_cast<double> (inBlock));
+                    sum = 0.0;
+                    inBlock = 0;
+                }
+            }
+            return true;
+        });
+        if (inBlock > 0)
+            blockPower.push_back (sum / static_cast<double> (inBlock));
+        if (blockPower.empty())
+            return { first, std::max (last, first + 1) };
+
+        const double loudest = *std::max_element (blockPower.begin(), blockPower.end());
+        auto lastLoud = blockPower.size() - 1;
+        while (lastLoud > 0 && blockPower[lastLoud] < loudest * audibleSpanTailRange)
+            --lastLoud;
+        const auto end = std::min (last, first + static_cast<std::int64_t> (lastLoud + 1) * audibleSpanBlock);
+        return { first, std::max (end, first + 1) };
+    }
+
     namespace
     {
         /** The frames a sum reads: count frames step samples apart from first on (first may lie before the signal),
@@ -276,7 +370,7 @@ namespace mono
         /** Per-bin sums of the frames' magnitudes: over every frame read, and over those wholly inside the sound. */
         struct MagnitudeSums
         {
-            std::vector<double> all, whole;
+            std::vector<double> all, whole, squares;
             bool anyWhole = false;
         };
 
@@ -290,6 +384,10 @@ namespace mono
         peak 2) add up to 6, while the half-frame-apart frames of the average add up every sample's amplitude to 2.
         This factor makes a frame sum of energies read as the square of such a sum of magnitudes. */
         constexpr double quarterFrameEnergyWeight = 4.0 / 6.0;
+
+        /** The half-frame-apart frames' squared windows add up to 3 per sample on average: the power of such an energy
+            is this share of its square of a magnitude sum. */
+        constexpr double outsidePowerWeight = 3.0 / 4.0;
 
         std::int64_t ceilDiv (std::int64_t a, std::int64_t b) noexcept
         {
@@ -355,7 +453,8 @@ namespace mono
         {
             const int n = 1 << order;
             const int half = n / 2;
-            std::vector<double> acc (static_cast<size_t> (half), 0.0), whole (static_cast<size_t> (half), 0.0);
+            std::vector<double> acc (static_cast<size_t> (half), 0.0), whole (static_cast<size_t> (half), 0.0),
+                squares (static_cast<size_t> (half), 0.0);
             bool anyWhole = false;
             const auto insideSound = [&span, n] (std::int64_t start)
             { return start >= span.start && start + n <= span.end; };
@@ -371,6 +470,8 @@ namespace mono
                     anyWhole = anyWhole || wholeA || wholeB;
                 }
                 acc[static_cast<size_t> (bin)] += magnitudeA;
+                squares[static_cast<size_t> (bin)] +=
+                    static_cast<double> (magnitudeA) * magnitudeA + static_cast<double> (magnitudeB) * magnitudeB;
                 if (wholeA)
                     whole[static_cast<size_t> (bin)] += magnitudeA;
                 if (pair)
@@ -380,7 +481,7 @@ namespace mono
                         whole[static_cast<size_t> (bin)] += magnitudeB;
                 }
             });
-            return { std::move (acc), std::move (whole), anyWhole };
+            return { std::move (acc), std::move (whole), std::move (squares), anyWhole };
         }
 
         /** Per-bin energy of count frames a quarter frame apart from first on, as the square of a magnitude sum of the
@@ -420,9 +521,9 @@ namespace mono
             return order;
         }
 
-        /** The energy of an output over all its sound, in frames a quarter frame apart placed on its onset as the
-        input's are on its own (span start: the onset less the input's onset offset). Empty when the audio is
-        shorter than the transform. */
+        /** The energy of a signal over all its sound, in frames a quarter frame apart of the largest transform that
+        fits the signal (fine enough for a narrow filter), placed so that a sound at spanStart lies at the centre of
+        one. Empty when the audio is shorter than the transform. */
         SpectrumBins framedEnergy (const MonoSignal& x, double sampleRate, int fftOrder, std::int64_t spanStart)
         {
             SpectrumBins bins;
@@ -444,32 +545,35 @@ namespace mono
             return bins;
         }
 
-        double meanOfBins (const std::vector<double>& values, bool squared) noexcept
+        /** A sound no longer than half of the smallest frame (an impulse, a click, and what a filter or a
+        reverberation makes of one): its whole energy (framedEnergy) per half of that frame, on the scale of the
+        average, so that a filter's output reads its gain and a reverberation its energy against such a sound. */
+        SpectrumBins impulsiveBins (const MonoSignal& x, double sampleRate, int fftOrder,
+                                    const mono::SoundingSpan& span)
         {
-            double sum = 0.0;
-            for (size_t k = 1; k < values.size(); ++k)
-                sum += squared ? values[k] * values[k] : values[k];
-            return values.size() > 1 ? sum / static_cast<double> (values.size() - 1) : 0.0;
-        }
-
-        /** The output of an impulsive input: its framed energy on the input's scale. */
-        SpectrumBins impulsiveOutputBins (const MonoSignal& x, double sampleRate, int fftOrder,
-                                          const SpectrumReference& reference, std::int64_t onset)
-        {
-            auto bins = framedEnergy (x, sampleRate, fftOrder, onset - reference.onsetOffset);
-            for (auto& m : bins.magnitude)
-                m = std::sqrt (reference.energyScale * m);
+            auto bins = framedEnergy (x, sampleRate, fftOrder, span.start);
+            if (bins.empty())
+                return bins;
+            const double n = static_cast<double> (std::int64_t (1) << orderForSound (fftOrder, span.end - span.start));
+            bins.power.resize (bins.magnitude.size());
+            for (size_t k = 0; k < bins.magnitude.size(); ++k)
+            {
+                const double energy = k == 0 ? 0.0 : bins.magnitude[k];
+                bins.magnitude[k] = std::sqrt (energy) / n;
+                bins.power[k] = energy * outsidePowerWeight / (n * n);
+            }
             return bins;
         }
 
         /** The average over a span: frames every half frame from half a frame before its start on, while they start
         before its end (zeros outside the signal), so that the 50 % overlapping Hann windows weigh every sample of the
         span alike, the first and the last included; their summed magnitudes (the used frames stand for all) per half
-        frame of the span. With withOutside, the energy of the signal before and after those frames (as far as it
-        sounds) is added per half frame of the span: frames a quarter frame apart that end at the centre of the first
-        frame or begin at the centre of the last one. Empty when the audio is shorter than the transform. */
+        frame of the span, and the sums of their squares likewise. The energy of the signal before and after those
+        frames (as far as it sounds) is added per half frame of the span: frames a quarter frame apart that end at the
+        centre of the first frame or begin at the centre of the last one. Empty when the audio is shorter than the
+        transform. */
         SpectrumBins averageOverSpan (const MonoSignal& x, double sampleRate, int fftOrder,
-                                      const mono::SoundingSpan& span, bool withOutside)
+                                      const mono::SoundingSpan& span)
         {
             SpectrumBins bins;
             const std::int64_t length = x.size();
@@ -490,19 +594,15 @@ namespace mono
             frames.used = std::min<std::int64_t> (frames.count, 512);
             auto sums = sumFrameMagnitudes (x, span, frames, order);
 
-            std::vector<double> outside;
-            if (withOutside)
-            {
-                const auto sound = mono::soundingSpan (x);
-                const int quarter = n / 4;
-                const auto before = std::max<std::int64_t> (0, ceilDiv (span.start - sound.start, quarter));
-                outside = sumFrameEnergies (x, span.start - n - (before - 1) * quarter, before, order);
-                const std::int64_t lastCentre = frames.first + frames.count * frames.hop;
-                const auto after = sumFrameEnergies (
-                    x, lastCentre, std::max<std::int64_t> (0, ceilDiv (sound.end - lastCentre, quarter)), order);
-                for (size_t k = 0; k < outside.size(); ++k)
-                    outside[k] += after[k];
-            }
+            const auto sound = mono::soundingSpan (x);
+            const int quarter = n / 4;
+            const auto before = std::max<std::int64_t> (0, ceilDiv (span.start - sound.start, quarter));
+            auto outside = sumFrameEnergies (x, span.start - n - (before - 1) * quarter, before, order);
+            const std::int64_t lastCentre = frames.first + frames.count * frames.hop;
+            const auto after = sumFrameEnergies (
+                x, lastCentre, std::max<std::int64_t> (0, ceilDiv (sound.end - lastCentre, quarter)), order);
+            for (size_t k = 0; k < outside.size(); ++k)
+                outside[k] += after[k];
 
             // A steady tone of amplitude A reads A / 2 however long it sounds, as in one whole frame; a sound shorter
             // than half a frame counts as half a frame of sound.
@@ -511,16 +611,25 @@ namespace mono
             const double scale = static_cast<double> (frames.count) / static_cast<double> (frames.used) / hopsOfSound
                                  / static_cast<double> (n);
             const double energyScale = 1.0 / (hopsOfSound * static_cast<double> (n) * static_cast<double> (n));
+            const double powerScale =
+                energyScale * static_cast<double> (frames.count) / static_cast<double> (frames.used);
             auto& acc = sums.all;
+            auto& power = sums.squares;
             for (size_t k = 0; k < acc.size(); ++k)
             {
                 acc[k] *= scale;
-                if (! outside.empty() && outside[k] > 0.0)
+                power[k] *= powerScale;
+                if (outside[k] > 0.0)
+                {
                     acc[k] = std::sqrt (acc[k] * acc[k] + outside[k] * energyScale);
+                    power[k] += outside[k] * energyScale * outsidePowerWeight;
+                }
             }
             acc[0] = 0.0;
+            power[0] = 0.0;
 
             bins.magnitude = std::move (acc);
+            bins.power = std::move (power);
             if (sums.anyWhole)
                 bins.wholeFrameMagnitude = std::move (sums.whole);
             bins.sampleRate = sampleRate;
@@ -531,46 +640,10 @@ namespace mono
 
     SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder)
     {
-        return averageOverSpan (x, sampleRate, fftOrder, soundingSpan (x), false);
-    }
-
-    SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder,
-                                      const SpectrumReference& reference, std::int64_t onset)
-    {
-        if (! reference.valid)
-            return averageSpectrumBins (x, sampleRate, fftOrder);
-        if (reference.impulsive)
-            return impulsiveOutputBins (x, sampleRate, fftOrder, reference, onset);
-
-        // A longer input: the output's frames over the input's span averaged as the input's are, the energy before and
-        // after them added.
-        const auto spanStart = onset - reference.onsetOffset;
-        return averageOverSpan (x, sampleRate, fftOrder, { spanStart, spanStart + reference.spanSamples }, true);
-    }
-
-    SpectrumReference spectrumReference (const MonoSignal& input, double sampleRate, int fftOrder)
-    {
-        SpectrumReference reference;
-        const auto span = soundingSpan (input);
-        const int order = orderForSound (fftOrder, span.end - span.start);
-        if (sampleRate <= 0.0 || order < 2 || order > 24 || input.size() < (std::int64_t (1) << order))
-            return reference; // the input has no spectrum
-
-        reference.spanSamples = span.end - span.start;
-        reference.onsetOffset = onsetSample (input, 36.0f) - span.start;
-        reference.impulsive = reference.spanSamples <= (std::int64_t (1) << smallestOrder) / 2;
-        if (reference.impulsive)
-        {
-            // The input's own framed energy, on the scale of its spectrum: a pure delay of it then reads as it does.
-            const auto own = averageSpectrumBins (input, sampleRate, fftOrder);
-            const auto energy = framedEnergy (input, sampleRate, fftOrder, span.start);
-            const double framed = energy.empty() ? 0.0 : meanOfBins (energy.magnitude, false);
-            if (own.empty() || ! (framed > 0.0))
-                return reference;
-            reference.energyScale = meanOfBins (own.magnitude, true) / framed;
-        }
-        reference.valid = true;
-        return reference;
+        const auto span = audibleSpan (x);
+        if (span.end - span.start <= (std::int64_t (1) << orderForSound (fftOrder, span.end - span.start)) / 2)
+            return impulsiveBins (x, sampleRate, fftOrder, span);
+        return averageOverSpan (x, sampleRate, fftOrder, span);
     }
 
     std::vector<CurvePoint> averageSpectrum (const MonoSignal& x, double sampleRate, int fftOrder)
@@ -583,6 +656,32 @@ namespace mono
 std::vector<CurvePoint> computeAverageSpectrum (const juce::AudioBuffer<float>& buffer, double sampleRate, int fftOrder)
 {
     return mono::averageSpectrum (MonoSignal (buffer), sampleRate, fftOrder);
+}
+
+float spectrumBandEnergyDb (const SpectrumBins& bins, double lowHz, double highHz)
+{
+    if (bins.empty() || bins.power.size() != bins.magnitude.size())
+        return amplitudeToDb (0.0f) + 54.0f;
+
+    // A Hann window spreads a tone's power over 1.5 bins (its noise bandwidth) and sums noise's power over as many.
+    constexpr double hannNoiseBandwidthBins = 1.5;
+    const double binHz = bins.sampleRate / static_cast<double> (bins.fftSize);
+    double sum = 0.0;
+    for (size_t k = 1; k < bins.power.size(); ++k)
+    {
+        const double hz = static_cast<double> (k) * binHz;
+        if (hz >= lowHz && hz < highHz)
+            sum += bins.power[k];
+    }
+    return amplitudeToDb (static_cast<float> (std::sqrt (sum / hannNoiseBandwidthBins))) + 54.0f;
+}
+
+std::array<float, spectrumBandCount> spectrumBandEnergies (const SpectrumBins& bins)
+{
+    std::array<float, spectrumBandCount> energies {};
+    for (size_t b = 0; b < energies.size(); ++b)
+        energies[b] = spectrumBandEnergyDb (bins, spectrumBandEdgesHz[b], spectrumBandEdgesHz[b + 1]);
+    return energies;
 }
 
 namespace

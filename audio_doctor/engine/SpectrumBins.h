@@ -13,6 +13,7 @@ struct SpectrumBins
     // The summed |X[k]| of the frames that lie wholly inside the sound (empty when none does): the Hann window's
     // own shape around a peak, which the frames cut by the start or end of the sound would blur.
     std::vector<double> wholeFrameMagnitude;
+    std::vector<double> power;      // bin k: the frames' summed |X[k]|^2 per half frame of sound, over the FFT size squared
     double sampleRate = 0.0;
     int fftSize = 0;                // 0 when there is no spectrum
 

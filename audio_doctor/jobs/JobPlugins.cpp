@@ -208,8 +208,6 @@ void AudioDoctorJobRunner::computeWetComparisons()
             continue;
 
         wet->groupDelay = computeGroupDelay (reference->buffer, wet->buffer, reference->sampleRate);
-        if (! wet->spectrumReference.valid) // a render is measured against its input as it is analysed
-            measureSpectrumAgainst (*wet, *reference);
     }
 }
 

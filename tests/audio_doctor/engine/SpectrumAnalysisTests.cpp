@@ -375,7 +375,7 @@ namespace
         return fileAsset (scratch, "impulse.wav", samples, { "-b", "24" });
     }
 
-    /** A sox render of the dry file, loaded and measured against the dry as a render is. */
+    /** A sox render of the dry file, loaded as any file is. */
     Asset soxRender (const engine_test::ScratchFolder& scratch, const Asset& dry, const juce::String& name,
                      const juce::StringArray& format, const juce::StringArray& effects)
     {
@@ -389,8 +389,6 @@ namespace
         Asset wet;
         juce::String error;
         EXPECT_TRUE (loadAudioFileAsset (scratch.file (name), wet, error)) << error;
-        EXPECT_TRUE (measureSpectrumAgainst (wet, dry));
-        EXPECT_FALSE (measureSpectrumAgainst (wet, dry)); // measured once
         return wet;
     }
 
@@ -477,7 +475,6 @@ TEST (Spectrum, ARenderAgainstItsDryIgnoresDelayAndFloatTails)
         {
             auto wet = withFloatTail (*dry, seconds);
             wet.analyse();
-            measureSpectrumAgainst (wet, *dry);
             ASSERT_EQ (wet.spectrum.size(), 2200u);
             EXPECT_LT (largestDifferenceDb (*dry, wet), 0.1) << seconds << " s of float tail";
         }
@@ -519,7 +516,7 @@ namespace
 }
 
 // Harmonics are labelled only where the peaks form a harmonic series: noise-like sources (white and pink noise, a
-// reverberation impulse response rendered by sox) and a tone with inharmonic partials get no harmonic labels at all;
+// reverberation impulse response rendered by sox, its reverberation alone) and a tone with inharmonic partials get no harmonic labels at all;
 // a sine, a sawtooth and a harmonic series under pink noise 30 dB down keep theirs, within 38 cents of n x f0.
 TEST (Spectrum, OnlyAHarmonicSeriesGetsHarmonicLabels)
 {
@@ -537,7 +534,7 @@ TEST (Spectrum, OnlyAHarmonicSeriesGetsHarmonicLabels)
         { "white", soxAsset (scratch, "white.wav", mono, { "synth", "2", "whitenoise", "vol", "0.5" }), 0.0 },
         { "pink", soxAsset (scratch, "pink.wav", mono, { "synth", "2", "pinknoise", "vol", "0.5" }), 0.0 },
         { "sox reverb", soxRender (scratch, dry, "reverb.wav", { "-e", "floating-point", "-b", "32" },
-                                   { "pad", "0", "1", "reverb", "50", "50", "100" }), 0.0 },
+                                   { "pad", "0", "1", "reverb", "-w", "50", "50", "100" }), 0.0 },
         { "sine", soxAsset (scratch, "sine.wav", mono, { "synth", "2", "sine", "440", "vol", "0.5" }), 440.0 },
         { "sawtooth", soxAsset (scratch, "saw.wav", mono, { "synth", "2", "sawtooth", "220", "vol", "0.5" }), 220.0 },
         { "inharmonic partials", inharmonicPartials(), 0.0 },

@@ -183,3 +183,58 @@ TEST (SpectrumCurveScale, ACombReadsItsEnergyRatio)
             << band << " Hz band; numpy: " << truth.text;
     }
 }
+
+// One rule for every source: a sound followed by an inaudible tail (10 s of white noise at -110 dBFS, sox) reads
+// as the same sound without it, within 0.5 dB in every octave band: a sox reverberation's impulse response with its
+// direct sound, its reverberation alone, and two seconds of pink noise.
+TEST (SpectrumCurveScale, AnInaudibleTailChangesNoBand)
+{
+    engine_test::ScratchFolder scratch;
+    juce::AudioBuffer<float> impulse (1, 96000);
+    impulse.clear();
+    impulse.setSample (0, 4800, 0.5f);
+    ASSERT_TRUE (engine_test::writeRawFloats (scratch.file ("impulse.f32"), impulse));
+    const juce::StringArray floats { "-e", "floating-point", "-b", "32" };
+    const juce::StringArray impulseInput {
+        "-t", "f32", "-r", "48000", "-c", "1", scratch.file ("impulse.f32").getFullPathName()
+    };
+    const auto made = [&] (const juce::String& name, const juce::StringArray& input, const juce::StringArray& effects)
+    {
+        juce::StringArray arguments { "sox", "-R" };
+        arguments.addArray (input);
+        arguments.addArray (floats);
+        arguments.add (scratch.file (name).getFullPathName());
+        arguments.addArray (effects);
+        bool ok = false;
+        const auto output = engine_test::run (arguments, ok);
+        EXPECT_TRUE (ok) << output;
+        return scratch.file (name).getFullPathName();
+    };
+    const auto noise =
+        made ("noise.wav", { "-n", "-r", "48000", "-c", "1" }, { "synth", "10", "whitenoise", "vol", "-110dB" });
+
+    const struct
+    {
+        const char* name;
+        juce::String file;
+    } cases[] = {
+        { "impulse response", made ("ir.wav", impulseInput, { "reverb", "50", "50", "100" }) },
+        { "reverberation alone", made ("wet.wav", impulseInput, { "reverb", "-w", "50", "50", "100" }) },
+        { "pink noise",
+          made ("pink.wav", { "-n", "-r", "48000", "-c", "1" }, { "synth", "2", "pinknoise", "vol", "0.5" }) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto tailed = made (juce::String ("tailed_") + juce::File (c.file).getFileName(), { c.file, noise }, {});
+        Asset trimmed, withTail;
+        juce::String error;
+        ASSERT_TRUE (loadAudioFileAsset (juce::File (c.file), trimmed, error)) << error;
+        ASSERT_TRUE (loadAudioFileAsset (juce::File (tailed), withTail, error)) << error;
+        ASSERT_EQ (withTail.buffer.getNumSamples(), trimmed.buffer.getNumSamples() + 480000);
+        for (double band : engine_test::truthBands())
+            EXPECT_NEAR (engine_test::curveBandEnergyDb (trimmed, withTail, band), 0.0, 0.5) << band << " Hz band";
+        for (size_t b = 0; b < trimmed.spectrumBandsDb.size(); ++b)
+            EXPECT_NEAR (withTail.spectrumBandsDb[b], trimmed.spectrumBandsDb[b], 0.5) << "band " << b;
+    }
+}
