@@ -31,9 +31,9 @@ namespace veldranix::audio_doctor
 */
 struct Asset
 {
-    juce::String name;                       // display name
-    juce::String sourcePath;                 // file path, "generated:type:preset" or "mixed:..."
-    juce::AudioBuffer<float> buffer;         // the audio, 1.0 = full scale
+    juce::String name;               // display name
+    juce::String sourcePath;         // file path, "generated:type:preset" or "mixed:..."
+    juce::AudioBuffer<float> buffer; // the audio, 1.0 = full scale
     double sampleRate = 48000.0;
     AudioStats stats;
     ReverbSpaceMetrics reverbSpace;
@@ -41,10 +41,10 @@ struct Asset
     EditMetadata editMetadata;
     bool generated = false;
     GeneratedSignalSpec generatedSignalSpec;
-    SourceOrigin origin;                     // what a project recorded about the source; dropped by an edit
+    SourceOrigin origin; // what a project recorded about the source; dropped by an edit
     std::vector<StageMarker> stageMarkers;
-    std::vector<CurvePoint> spectrum;        // (Hz, dB), 2200 log-spaced points
-    std::array<float, 3> spectrumBandsDb { -66.0f, -66.0f, -66.0f }; // spectrumBandEnergies, low to high
+    std::vector<CurvePoint> spectrum;                                   // (Hz, dB), 2200 log-spaced points
+    std::array<float, 3> spectrumBandsDb { -120.0f, -120.0f, -120.0f }; // spectrumBandEnergies, low to high
     std::vector<SpectrumPeak> spectrumPeaks;
     std::vector<SpectrumPeak> harmonicPeaks;
     std::vector<CurvePoint> peakEnvelope;    // (s, dBFS)
@@ -91,8 +91,8 @@ struct Asset
         24-bit WAV that becomes the asset's source. Returns false with a message in error
         when the edit leaves nothing or the derived WAV could not be written; the asset is
         then exactly as it was. */
-    bool applyEdit (const juce::var& edit, const juce::File& derivedFolder,
-                    const juce::String& label, juce::String& error);
+    bool applyEdit (const juce::var& edit, const juce::File& derivedFolder, const juce::String& label,
+                    juce::String& error);
 };
 
 } // namespace veldranix::audio_doctor

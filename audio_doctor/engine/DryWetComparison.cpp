@@ -17,7 +17,7 @@ namespace veldranix::audio_doctor
 namespace
 {
     constexpr int groupDelayOrder = 14;
-    constexpr int groupDelaySize = 1 << groupDelayOrder;  // 16384
+    constexpr int groupDelaySize = 1 << groupDelayOrder; // 16384
     constexpr int groupDelayHop = groupDelaySize / 2;
     constexpr int groupDelayHalf = groupDelaySize / 2;
 
@@ -25,13 +25,12 @@ namespace
         the target frame at the same start plus a lag (samples outside the target read 0). */
     struct CrossSpectrum
     {
-        std::vector<std::complex<double>> cross;  // sum of T[k] conj R[k]
-        std::vector<double> magR, magT;           // sums of |R[k]|, |T[k]|
+        std::vector<std::complex<double>> cross; // sum of T[k] conj R[k]
+        std::vector<double> magR, magT;          // sums of |R[k]|, |T[k]|
     };
 
-    CrossSpectrum accumulateCrossSpectrum (const MonoSignal& ref, const MonoSignal& tgt,
-                                           std::int64_t length, const std::vector<float>& window,
-                                           const ComplexFft& fft, std::int64_t lag)
+    CrossSpectrum accumulateCrossSpectrum (const MonoSignal& ref, const MonoSignal& tgt, std::int64_t length,
+                                           const std::vector<float>& window, const ComplexFft& fft, std::int64_t lag)
     {
         constexpr int n = groupDelaySize;
         const std::int64_t frames = std::max<std::int64_t> ((length - n) / groupDelayHop + 1, 1);
@@ -61,7 +60,8 @@ namespace
 
             for (int i = 0; i < n; ++i)
                 in[static_cast<size_t> (i)] = { r[i] * window[static_cast<size_t> (i)],
-                                                targetFrame[static_cast<size_t> (i)] * window[static_cast<size_t> (i)] };
+                                                targetFrame[static_cast<size_t> (i)]
+                                                    * window[static_cast<size_t> (i)] };
             fft.perform (in.data(), out.data());
             for (int b = 1; b < groupDelayHalf; ++b)
             {

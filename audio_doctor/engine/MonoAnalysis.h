@@ -36,8 +36,7 @@ std::int64_t onsetSample (const MonoSignal& x, float dbBelowPeak);
 
 std::vector<CurvePoint> peakEnvelope (const MonoSignal& x, double sampleRate);
 
-std::vector<CurvePoint> energyDecayCurve (const MonoSignal& x, double sampleRate,
-                                          std::int64_t onset);
+std::vector<CurvePoint> energyDecayCurve (const MonoSignal& x, double sampleRate, std::int64_t onset);
 
 std::vector<CurvePoint> rmsEnvelope (const MonoSignal& x, double sampleRate, double windowMs);
 

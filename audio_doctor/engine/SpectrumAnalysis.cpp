@@ -661,7 +661,7 @@ std::vector<CurvePoint> computeAverageSpectrum (const juce::AudioBuffer<float>& 
 float spectrumBandEnergyDb (const SpectrumBins& bins, double lowHz, double highHz)
 {
     if (bins.empty() || bins.power.size() != bins.magnitude.size())
-        return amplitudeToDb (0.0f) + 54.0f;
+        return spectrumBandNothingDb;
 
     // A Hann window spreads a tone's power over 1.5 bins (its noise bandwidth) and sums noise's power over as many.
     constexpr double hannNoiseBandwidthBins = 1.5;
@@ -673,6 +673,8 @@ float spectrumBandEnergyDb (const SpectrumBins& bins, double lowHz, double highH
         if (hz >= lowHz && hz < highHz)
             sum += bins.power[k];
     }
+    if (! (sum > 0.0))
+        return spectrumBandNothingDb;
     return amplitudeToDb (static_cast<float> (std::sqrt (sum / hannNoiseBandwidthBins))) + 54.0f;
 }
 

@@ -22,7 +22,8 @@ inline constexpr const char* spectrumScaleText = "0 dBFS sine = +48 dB";
     or empty when the rate is not positive or the audio is shorter than the FFT. The average is
     taken over the part that is audible (mono::averageSpectrumBins), alike for every source however it
     arrived. While the order is above 11 and that part is shorter than the FFT, the order is lowered. */
-std::vector<CurvePoint> computeAverageSpectrum (const juce::AudioBuffer<float>& buffer, double sampleRate, int fftOrder);
+std::vector<CurvePoint> computeAverageSpectrum (const juce::AudioBuffer<float>& buffer, double sampleRate,
+                                                int fftOrder);
 
 /** The display curve of averaged bins: 2200 log-spaced points from 20 Hz to 20 kHz, smoothed in
     power over more bins as the frequency rises (a readable curve for noise), the point nearest a
@@ -34,11 +35,12 @@ std::vector<CurvePoint> spectrumCurve (const SpectrumBins& bins);
     mid 250 Hz-2 kHz, high 2-20 kHz. */
 inline constexpr int spectrumBandCount = 3;
 inline constexpr std::array<double, spectrumBandCount + 1> spectrumBandEdgesHz { 20.0, 250.0, 2000.0, 20000.0 };
+inline constexpr float spectrumBandNothingDb = -120.0f;
 
 /** The energy of the bins in [lowHz, highHz) on the spectrum's scale: their power sum over the Hann
     window's noise bandwidth, so that a steady tone in the band reads its level (a -12 dBFS sine
-    +36 dB) and any sound the level of a sine of the band's power. -66 (nothing) when the bins
-    are empty. */
+    +36 dB) and any sound the level of a sine of the band's power. spectrumBandNothingDb when the
+    bins are empty (no spectrum) or the band holds no energy. */
 float spectrumBandEnergyDb (const SpectrumBins& bins, double lowHz, double highHz);
 
 /** spectrumBandEnergyDb of each of the spectrum bands, low to high. */

@@ -238,3 +238,44 @@ TEST (SpectrumCurveScale, AnInaudibleTailChangesNoBand)
             EXPECT_NEAR (withTail.spectrumBandsDb[b], trimmed.spectrumBandsDb[b], 0.5) << "band " << b;
     }
 }
+
+// Band energies are on the spectrum's scale: the power of the band as a sine of that power reads, numpy's transform
+// of the whole file within 0.5 dB (10 log10 of the band's summed |X|^2 over the length squared, + 54): a -12 dBFS
+// 1 kHz sine reads +36 dB in its band, pink noise and a logarithmic sweep their power per band.
+TEST (SpectrumCurveScale, BandEnergiesAreThePowerOfTheBand)
+{
+    engine_test::ScratchFolder scratch;
+    const struct
+    {
+        const char* name;
+        juce::StringArray effects;
+    } cases[] = {
+        { "sine.wav", { "synth", "4", "sine", "1000", "vol", "-12dB" } },
+        { "pink.wav", { "synth", "10", "pinknoise", "vol", "0.5" } },
+        { "sweep.wav", { "synth", "10", "sine", "20/20000", "vol", "0.5" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto asset = synthesised (scratch, c.name, c.effects);
+        ASSERT_TRUE (engine_test::writeRawFloats (scratch.file ("bands.f32"), asset.buffer));
+        bool ok = false;
+        const auto text = engine_test::runPython (R"PY(
+import sys, numpy as np
+x = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)
+P = np.abs(np.fft.rfft(x)) ** 2; f = np.fft.rfftfreq(len(x), 1 / 48000.0)
+print(' '.join('%.4f' % (10 * np.log10(np.sum(P[(f >= lo) & (f < hi)]) / len(x) ** 2) + 54) for lo, hi in ((20, 250), (250, 2000), (2000, 20000))))
+)PY",
+                                                  { scratch.file ("bands.f32").getFullPathName() }, ok);
+        ASSERT_TRUE (ok) << text;
+        const auto truth = juce::StringArray::fromTokens (text.trim(), " ", "");
+        ASSERT_EQ (truth.size(), 3) << text;
+        for (int b = 0; b < 3; ++b)
+        {
+            if (truth[b].getDoubleValue() < 0.0)
+                continue; // a band the source leaves (all but) empty: Hann sidelobes, not its energy
+            EXPECT_NEAR (asset.spectrumBandsDb[(size_t) b], truth[b].getDoubleValue(), 0.5)
+                << "band " << b << "; numpy: " << text;
+        }
+    }
+}
