@@ -240,41 +240,50 @@ std::vector<CurvePoint> spectrumCurve (const SpectrumBins& bins)
 namespace mono
 {
 
+    namespace
+    {
+        /** From the first to just after the last sample whose magnitude is above the threshold; empty (start -1)
+            when none is. */
+        SoundingSpan spanAbove (const MonoSignal& x, float threshold)
+        {
+            const std::int64_t length = x.size();
+            const auto above = [threshold] (float v) { return std::abs (v) > threshold; };
+
+            std::int64_t first = -1;
+            x.forEachBlock (0, length,
+                            [&] (const float* samples, std::int64_t start, std::int64_t count)
+                            {
+                for (std::int64_t i = 0; i < count; ++i)
+                    if (above (samples[i]))
+                    {
+                        first = start + i;
+                        return false;
+                    }
+                return true;
+            });
+            if (first < 0)
+                return { -1, -1 };
+
+            std::array<float, MonoSignal::blockSize> block;
+            std::int64_t end = length;
+            for (bool found = false; ! found && end > first;)
+            {
+                const auto count = static_cast<int> (std::min<std::int64_t> (MonoSignal::blockSize, end - first));
+                x.read (end - count, count, block.data());
+                int i = count;
+                while (i > 0 && ! above (block[static_cast<size_t> (i - 1)]))
+                    --i;
+                found = i > 0;
+                end -= count - i;
+            }
+            return { first, end };
+        }
+    } // namespace
+
     SoundingSpan soundingSpan (const MonoSignal& x)
     {
-        const std::int64_t length = x.size();
-        SoundingSpan span { 0, length };
-        const auto sounds = [] (float v) { return std::abs (v) > silenceAmplitude; };
-
-        std::int64_t first = -1;
-        x.forEachBlock (0, length,
-                        [&] (const float* samples, std::int64_t start, std::int64_t count)
-                        {
-            for (std::int64_t i = 0; i < count; ++i)
-                if (sounds (samples[i]))
-                {
-                    first = start + i;
-                    return false;
-                }
-            return true;
-        });
-        if (first < 0)
-            return span;
-
-        std::array<float, MonoSignal::blockSize> block;
-        std::int64_t end = length;
-        for (bool found = false; ! found && end > first;)
-        {
-            const auto count = static_cast<int> (std::min<std::int64_t> (MonoSignal::blockSize, end - first));
-            x.read (end - count, count, block.data());
-            int i = count;
-            while (i > 0 && ! sounds (block[static_cast<size_t> (i - 1)]))
-                --i;
-            found = i > 0;
-            end -= count - i;
-        }
-
-        return { first, end };
+        const auto span = spanAbove (x, silenceAmplitude);
+        return span.start < 0 ? SoundingSpan { 0, x.size() } : span;
     }
 
     SoundingSpan audibleSpan (const MonoSignal& x)
@@ -290,34 +299,8 @@ namespace mono
         });
         if (! (peak > silenceAmplitude))
             return { 0, length };
-        const float floor = std::max (silenceAmplitude, peak * audibleRangeBelowPeak);
-        const auto audible = [floor] (float v) { return std::abs (v) > floor; };
-
-        std::int64_t first = 0;
-        x.forEachBlock (0, length,
-                        [&] (const float* samples, std::int64_t start, std::int64_t count)
-                        {
-            for (std::int64_t i = 0; i < count; ++i)
-                if (audible (samples[i]))
-                {
-                    first = start + i;
-                    return false;
-                }
-            return true;
-        });
-
-        std::array<float, MonoSignal::blockSize> block;
-        std::int64_t last = length;
-        for (bool found = false; ! found && last > first;)
-        {
-            const auto count = static_cast<int> (std::min<std::int64_t> (MonoSignal::blockSize, last - first));
-            x.read (last - count, count, block.data());
-            int i = count;
-            while (i > 0 && ! audible (block[static_cast<size_t> (i - 1)]))
-                --i;
-            found = i > 0;
-            last -= count - i;
-        }
+        const auto audible = spanAbove (x, std::max (silenceAmplitude, peak * audibleRangeBelowPeak));
+        const auto first = audible.start, last = audible.end;
 
         // The level of the audible part in short blocks from its first sample on; it ends with the last block within
         // audibleSpanTailRange of the loudest one.
