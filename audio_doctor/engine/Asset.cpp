@@ -153,8 +153,9 @@ namespace
     OnsetAndProducts onsetAndChannelProducts (const MonoSignal& x, const juce::AudioBuffer<float>& buffer)
     {
         OnsetAndProducts result;
-        WorkPool::forEachOnActive (2, [&] (int part)
-        {
+        WorkPool::forEachOnActive (2,
+                                   [&] (int part)
+                                   {
             if (part == 0)
                 result.onset = mono::onsetSample (x, 36.0f);
             else
@@ -169,10 +170,7 @@ Asset::ImagelessScope::ImagelessScope (bool imagesWanted) noexcept : previous (i
     imagesWantedOnThread = imagesWanted;
 }
 
-Asset::ImagelessScope::~ImagelessScope()
-{
-    imagesWantedOnThread = previous;
-}
+Asset::ImagelessScope::~ImagelessScope() { imagesWantedOnThread = previous; }
 
 void Asset::analyse (ProgressSpan progress)
 {
@@ -190,14 +188,15 @@ void Asset::analyse (ProgressSpan progress)
     const auto firstPass = onsetAndChannelProducts (x, buffer);
     const auto onset = firstPass.onset;
     const auto& products = firstPass.products;
-    const bool withImages = imagesWantedOnThread;   // the steps below may run on other threads
+    const bool withImages = imagesWantedOnThread; // the steps below may run on other threads
     partDone();
 
     // The steps below are independent of each other (each pair in one task shares its first
     // step's result); a job runs them side by side on its worker threads, and the steps that
     // read the whole file more than once split those passes among the threads too.
-    WorkPool::forEachOnActive (7, [&] (int step)
-    {
+    WorkPool::forEachOnActive (7,
+                               [&] (int step)
+                               {
         if (progress.isCancelled())
             return;
 
@@ -215,8 +214,9 @@ void Asset::analyse (ProgressSpan progress)
                 break;
             case 2:
             {
-                const auto spectrumBins = mono::averageSpectrumBins (x, sampleRate, 14, spectrumReference, onset);
+                const auto spectrumBins = mono::averageSpectrumBins (x, sampleRate, 14);
                 spectrum = spectrumCurve (spectrumBins);
+                spectrumBandsDb = spectrumBandEnergies (spectrumBins);
                 spectrumPeaks = findSpectrumPeaks (spectrum, spectrumBins);
                 harmonicPeaks = selectHarmonicPeaks (spectrumPeaks);
                 break;
@@ -225,8 +225,9 @@ void Asset::analyse (ProgressSpan progress)
             {
                 // The decay curve and the reverb's energies each read the whole file.
                 ReverbEnergies energies;
-                WorkPool::forEachOnActive (2, [&] (int part)
-                {
+                WorkPool::forEachOnActive (2,
+                                           [&] (int part)
+                                           {
                     if (part == 0)
                         energyDecay = mono::energyDecayCurve (x, sampleRate, onset);
                     else
@@ -294,7 +295,6 @@ bool Asset::applyEdit (const juce::var& edit, const juce::File& derivedFolder, c
 
     buffer = std::move (edited);
     name += " edit";
-    spectrumReference = {}; // the edited audio is no longer the render of its input
     analyse();
     editMetadata = record;
     origin = {}; // edited audio is no longer what the recorded source was

@@ -9,7 +9,6 @@
 #include "audio_doctor/engine/SourceOrigin.h"
 #include "audio_doctor/engine/SpatialHeatmap.h"
 #include "audio_doctor/engine/SpectrumPeak.h"
-#include "audio_doctor/engine/SpectrumReference.h"
 #include "audio_doctor/engine/StageMarker.h"
 #include "audio_doctor/engine/TaskProgress.h"
 
@@ -32,9 +31,9 @@ namespace veldranix::audio_doctor
 */
 struct Asset
 {
-    juce::String name;                       // display name
-    juce::String sourcePath;                 // file path, "generated:type:preset" or "mixed:..."
-    juce::AudioBuffer<float> buffer;         // the audio, 1.0 = full scale
+    juce::String name;               // display name
+    juce::String sourcePath;         // file path, "generated:type:preset" or "mixed:..."
+    juce::AudioBuffer<float> buffer; // the audio, 1.0 = full scale
     double sampleRate = 48000.0;
     AudioStats stats;
     ReverbSpaceMetrics reverbSpace;
@@ -42,10 +41,10 @@ struct Asset
     EditMetadata editMetadata;
     bool generated = false;
     GeneratedSignalSpec generatedSignalSpec;
-    SourceOrigin origin;                     // what a project recorded about the source; dropped by an edit
+    SourceOrigin origin; // what a project recorded about the source; dropped by an edit
     std::vector<StageMarker> stageMarkers;
-    std::vector<CurvePoint> spectrum;        // (Hz, dB), 2200 log-spaced points
-    SpectrumReference spectrumReference;     // a render's input, which its spectrum is measured against
+    std::vector<CurvePoint> spectrum;                                   // (Hz, dB), 2200 log-spaced points
+    std::array<float, 3> spectrumBandsDb { -120.0f, -120.0f, -120.0f }; // spectrumBandEnergies, low to high
     std::vector<SpectrumPeak> spectrumPeaks;
     std::vector<SpectrumPeak> harmonicPeaks;
     std::vector<CurvePoint> peakEnvelope;    // (s, dBFS)
@@ -63,9 +62,8 @@ struct Asset
     Asset& operator= (Asset&&) noexcept = default;
     ~Asset() = default;
 
-    /** Recomputes every per-asset analysis from buffer and sampleRate (groupDelay,
-        spectrumReference, the generator members and editMetadata are left as they are; the
-        spectrum is measured against spectrumReference when it is valid). Never fails. The span
+    /** Recomputes every per-asset analysis from buffer and sampleRate (groupDelay, the generator
+        members and editMetadata are left as they are). Never fails. The span
         follows the steps as they finish; once it is cancelled the steps not yet begun are
         skipped, and the asset is then only fit to be thrown away. Within an ImagelessScope on
         the calling thread the spectrogram and heatmap images are left null; everything else,
@@ -93,8 +91,8 @@ struct Asset
         24-bit WAV that becomes the asset's source. Returns false with a message in error
         when the edit leaves nothing or the derived WAV could not be written; the asset is
         then exactly as it was. */
-    bool applyEdit (const juce::var& edit, const juce::File& derivedFolder,
-                    const juce::String& label, juce::String& error);
+    bool applyEdit (const juce::var& edit, const juce::File& derivedFolder, const juce::String& label,
+                    juce::String& error);
 };
 
 } // namespace veldranix::audio_doctor

@@ -17,7 +17,7 @@ namespace veldranix::audio_doctor
 namespace
 {
     constexpr int groupDelayOrder = 14;
-    constexpr int groupDelaySize = 1 << groupDelayOrder;  // 16384
+    constexpr int groupDelaySize = 1 << groupDelayOrder; // 16384
     constexpr int groupDelayHop = groupDelaySize / 2;
     constexpr int groupDelayHalf = groupDelaySize / 2;
 
@@ -25,13 +25,12 @@ namespace
         the target frame at the same start plus a lag (samples outside the target read 0). */
     struct CrossSpectrum
     {
-        std::vector<std::complex<double>> cross;  // sum of T[k] conj R[k]
-        std::vector<double> magR, magT;           // sums of |R[k]|, |T[k]|
+        std::vector<std::complex<double>> cross; // sum of T[k] conj R[k]
+        std::vector<double> magR, magT;          // sums of |R[k]|, |T[k]|
     };
 
-    CrossSpectrum accumulateCrossSpectrum (const MonoSignal& ref, const MonoSignal& tgt,
-                                           std::int64_t length, const std::vector<float>& window,
-                                           const ComplexFft& fft, std::int64_t lag)
+    CrossSpectrum accumulateCrossSpectrum (const MonoSignal& ref, const MonoSignal& tgt, std::int64_t length,
+                                           const std::vector<float>& window, const ComplexFft& fft, std::int64_t lag)
     {
         constexpr int n = groupDelaySize;
         const std::int64_t frames = std::max<std::int64_t> ((length - n) / groupDelayHop + 1, 1);
@@ -61,7 +60,8 @@ namespace
 
             for (int i = 0; i < n; ++i)
                 in[static_cast<size_t> (i)] = { r[i] * window[static_cast<size_t> (i)],
-                                                targetFrame[static_cast<size_t> (i)] * window[static_cast<size_t> (i)] };
+                                                targetFrame[static_cast<size_t> (i)]
+                                                    * window[static_cast<size_t> (i)] };
             fft.perform (in.data(), out.data());
             for (int b = 1; b < groupDelayHalf; ++b)
             {
@@ -161,26 +161,6 @@ namespace
         return phase;
     }
 } // namespace
-
-SpectrumReference spectrumReferenceFor (const Asset& reference)
-{
-    return mono::spectrumReference (MonoSignal (reference.buffer), reference.sampleRate, 14);
-}
-
-bool measureSpectrumAgainst (Asset& rendered, const Asset& reference)
-{
-    const auto record = spectrumReferenceFor (reference);
-    if (record == rendered.spectrumReference)
-        return false;
-
-    rendered.spectrumReference = record;
-    const MonoSignal x (rendered.buffer);
-    const auto bins = mono::averageSpectrumBins (x, rendered.sampleRate, 14, record, mono::onsetSample (x, 36.0f));
-    rendered.spectrum = spectrumCurve (bins);
-    rendered.spectrumPeaks = findSpectrumPeaks (rendered.spectrum, bins);
-    rendered.harmonicPeaks = selectHarmonicPeaks (rendered.spectrumPeaks);
-    return true;
-}
 
 std::vector<CurvePoint> computeGroupDelay (const juce::AudioBuffer<float>& reference,
                                            const juce::AudioBuffer<float>& target, double sampleRate)

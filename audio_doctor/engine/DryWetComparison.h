@@ -18,13 +18,6 @@ namespace veldranix::audio_doctor
 std::vector<CurvePoint> computeGroupDelay (const juce::AudioBuffer<float>& reference,
                                            const juce::AudioBuffer<float>& target, double sampleRate);
 
-/** The record of reference that a render of it is measured against (see SpectrumReference). */
-SpectrumReference spectrumReferenceFor (const Asset& reference);
-
-/** Measures the rendered asset's spectrum (and its peaks) against the source it was rendered from:
-    nothing is computed again when it already is. Returns whether the spectrum changed. */
-bool measureSpectrumAgainst (Asset& rendered, const Asset& reference);
-
 /** (seconds, target - reference dB) for the target points inside the reference's time range,
     skipping points where both levels are at or below floorDb. */
 std::vector<CurvePoint> apparentAttenuationSeries (const std::vector<CurvePoint>& reference,

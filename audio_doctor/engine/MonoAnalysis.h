@@ -14,7 +14,6 @@
 #include "audio_doctor/engine/ReverbSpaceMetrics.h"
 #include "audio_doctor/engine/SpatialHeatmap.h"
 #include "audio_doctor/engine/SpectrumBins.h"
-#include "audio_doctor/engine/SpectrumReference.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
@@ -37,8 +36,7 @@ std::int64_t onsetSample (const MonoSignal& x, float dbBelowPeak);
 
 std::vector<CurvePoint> peakEnvelope (const MonoSignal& x, double sampleRate);
 
-std::vector<CurvePoint> energyDecayCurve (const MonoSignal& x, double sampleRate,
-                                          std::int64_t onset);
+std::vector<CurvePoint> energyDecayCurve (const MonoSignal& x, double sampleRate, std::int64_t onset);
 
 std::vector<CurvePoint> rmsEnvelope (const MonoSignal& x, double sampleRate, double windowMs);
 
@@ -65,6 +63,15 @@ DynamicsMetrics dynamicsMetrics (const MonoSignal& x, double sampleRate, std::in
 /** Samples at or below this magnitude (-120 dBFS) are silence to the spectrum's average. */
 constexpr float silenceAmplitude = 1.0e-6f;
 
+/** A signal is audible from its first sample within 60 dB of its peak on. */
+constexpr float audibleRangeBelowPeak = 1.0e-3f;
+
+/** The audible part of a signal ends with its last block of this many samples whose mean power is within
+    audibleSpanTailRange (15 dB) of its loudest block's: a decay below that adds its energy to the spectrum, not its
+    duration. */
+constexpr std::int64_t audibleSpanBlock = 1024;
+constexpr double audibleSpanTailRange = 0.0316227766; // -15 dB
+
 /** The part of a signal that sounds: from its first to just after its last sample above silenceAmplitude;
     the whole signal when no sample is. */
 struct SoundingSpan
@@ -73,20 +80,19 @@ struct SoundingSpan
 };
 SoundingSpan soundingSpan (const MonoSignal& x);
 
-/** The averaged bins behind the spectrum (empty when the audio is shorter than the FFT): the mean magnitude
-    per half frame of the sounding span, so leading and trailing silence neither lowers the levels nor changes
-    the transform size; every sounding sample counts alike, the last ones included. */
+/** The audible part of a signal, which its spectrum averages: from its first sample within audibleRangeBelowPeak
+    of its peak (and above silenceAmplitude) to the end of its last block within audibleSpanTailRange of its loudest,
+    at most to its last sample within audibleRangeBelowPeak of its peak. Silence, a tail far below the sound (a float
+    tail, a noise floor) and the late part of a decay are not part of it; the whole signal when no sample is above
+    silenceAmplitude. */
+SoundingSpan audibleSpan (const MonoSignal& x);
+
+/** The averaged bins behind the spectrum (empty when the audio is shorter than the FFT), one rule for every
+    source whether loaded, generated or rendered: the mean magnitude and power per half frame of the audible span
+    (audibleSpan), so silence and inaudible tails neither lower the levels nor change the transform size; every
+    sample of the span counts alike, the last ones included; what the signal holds outside the span adds its
+    energy, not its duration. A sound shorter than half a frame counts as half a frame. */
 SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder);
-
-/** The averaged bins of a rendered source measured against the source it was rendered from (see
-    SpectrumReference), onset being its own (onsetSample at 36 dB); those of its own sound when the
-    record is not valid. */
-SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder,
-                                  const SpectrumReference& reference, std::int64_t onset);
-
-/** The record that the renders of this input are measured against; not valid when the input has no
-    spectrum (shorter than the transform) or no energy. */
-SpectrumReference spectrumReference (const MonoSignal& input, double sampleRate, int fftOrder);
 
 std::vector<CurvePoint> averageSpectrum (const MonoSignal& x, double sampleRate, int fftOrder);
 

@@ -25,6 +25,9 @@ namespace
     constexpr double harmonicSeriesShare = 2.0 / 3.0;
     constexpr float harmonicSeriesStrongPeakDb = 30.0f;
 
+    /** A tone's loudest bin stands this much (10 dB in power) above the bins beside its main lobe. */
+    constexpr double tonePeakProminence = 10.0;
+
     SpectrumPeak unlabelled (const SpectrumPeak& peak)
     {
         SpectrumPeak plain;
@@ -54,9 +57,73 @@ namespace
         return std::sin (x) / x / (1.0 - d * d);
     }
 
+    /** The true peak of a tone whose loudest bin is k: the Hann window's exact two-bin interpolation gives the
+        position between bins from the frames wholly inside the sound where there are any (theirs is the window's
+        exact shape) and the level at the true peak from every frame. Level 0 when the bin holds nothing. */
+    struct BinPeak
+    {
+        double position = 0.0; // fractional bin
+        double level = 0.0;    // magnitude on the bins' scale
+    };
+
+    const std::vector<double>& shapeMagnitudes (const SpectrumBins& bins)
+    {
+        return bins.wholeFrameMagnitude.empty() ? bins.magnitude : bins.wholeFrameMagnitude;
+    }
+
+    BinPeak binPeak (const SpectrumBins& bins, int k)
+    {
+        const int lastBin = bins.fftSize / 2 - 1;
+        const auto& m = shapeMagnitudes (bins);
+        const double centre = m[static_cast<size_t> (k)];
+        const double level = bins.magnitude[static_cast<size_t> (k)];
+        if (! (centre > 0.0) || ! (level > 0.0))
+            return { static_cast<double> (k), 0.0 };
+
+        // Offset d from the loudest bin towards its louder neighbour: for a Hann window the
+        // neighbour ratio a gives d = (2a - 1) / (a + 1), 0 (a = 1/2) .. 1/2 (a = 1).
+        const double left = k > 1 ? m[static_cast<size_t> (k - 1)] : 0.0;
+        const double right = k < lastBin ? m[static_cast<size_t> (k + 1)] : 0.0;
+        const double ratio = std::max (left, right) / centre;
+        double d = juce::jlimit (0.0, 0.5, (2.0 * ratio - 1.0) / (ratio + 1.0));
+        if (left > right)
+            d = -d;
+        return { static_cast<double> (k) + d, level / hannResponse (d) };
+    }
+
+    /** Whether bin k is the loudest bin of a steady tone: the Hann window's main lobe, three bins wide, with its
+        weaker neighbour at most about half the peak (0.17 .. 0.5 for a tone, about equal to it for noise), the bins
+        two away from it far below it, and the lobe standing at least 10 dB above the mean power of the bins beside
+        it (the fine structure of a reverberation or of noise seldom does). */
+    bool isTonePeak (const SpectrumBins& bins, int k)
+    {
+        const int lastBin = bins.fftSize / 2 - 1;
+        if (k < 3 || k > lastBin - 2)
+            return false;
+        const auto& m = shapeMagnitudes (bins);
+        const auto at = [&m] (int b) { return m[static_cast<size_t> (b)]; };
+        const double centre = at (k);
+        if (! (centre > 0.0 && centre >= at (k - 1) && centre > at (k + 1)
+               && std::min (at (k - 1), at (k + 1)) <= 0.55 * centre
+               && std::max (at (k - 2), at (k + 2)) <= 0.4 * centre))
+            return false;
+
+        const int reach = smoothingHalfWidth (static_cast<double> (k)) + 8;
+        double sum = 0.0;
+        int count = 0;
+        for (int b = std::max (1, k - reach); b <= std::min (lastBin, k + reach); ++b)
+            if (std::abs (b - k) >= 3)
+            {
+                const double v = bins.magnitude[static_cast<size_t> (b)];
+                sum += v * v;
+                ++count;
+            }
+        const double level = bins.magnitude[static_cast<size_t> (k)];
+        return count > 0 && level * level >= tonePeakProminence * sum / static_cast<double> (count);
+    }
+
     /** Moves a peak found on the display curve onto the unsmoothed bins: the loudest bin within
-        the reach of the curve's grid spacing and smoothing, then the Hann window's exact
-        two-bin interpolation for the frequency between bins and the level at the true peak. */
+        the reach of the curve's grid spacing and smoothing, then its true peak. */
     void measurePeakOnBins (SpectrumPeak& peak, const SpectrumBins& bins)
     {
         const int lastBin = bins.fftSize / 2 - 1;
@@ -67,31 +134,26 @@ namespace
         const int lo = juce::jlimit (1, lastBin, static_cast<int> (std::floor (t)) - reach);
         const int hi = juce::jlimit (1, lastBin, static_cast<int> (std::ceil (t)) + reach);
 
-        // The position comes from the frames wholly inside the sound where there are any: theirs is the
-        // Hann window's exact shape. The level is that of every frame.
-        const auto& m = bins.wholeFrameMagnitude.empty() ? bins.magnitude : bins.wholeFrameMagnitude;
+        const auto& m = shapeMagnitudes (bins);
         int k = lo;
         for (int b = lo + 1; b <= hi; ++b)
             if (m[static_cast<size_t> (b)] > m[static_cast<size_t> (k)])
                 k = b;
-        const double centre = m[static_cast<size_t> (k)];
-        const double level = bins.magnitude[static_cast<size_t> (k)];
-        if (! (centre > 0.0) || ! (level > 0.0))
+        const auto found = binPeak (bins, k);
+        if (! (found.level > 0.0))
             return;
-
-        // Offset d from the loudest bin towards its louder neighbour: for a Hann window the
-        // neighbour ratio a gives d = (2a - 1) / (a + 1), 0 (a = 1/2) .. 1/2 (a = 1).
-        const double left = k > 1 ? m[static_cast<size_t> (k - 1)] : 0.0;
-        const double right = k < lastBin ? m[static_cast<size_t> (k + 1)] : 0.0;
-        const double ratio = std::max (left, right) / centre;
-        double d = juce::jlimit (0.0, 0.5, (2.0 * ratio - 1.0) / (ratio + 1.0));
-        if (left > right)
-            d = -d;
-
-        peak.frequencyHz = static_cast<float> ((static_cast<double> (k) + d) * binHz);
-        peak.dB = amplitudeToDb (static_cast<float> (level / hannResponse (d))) + 54.0f;
+        peak.frequencyHz = static_cast<float> (found.position * binHz);
+        peak.dB = amplitudeToDb (static_cast<float> (found.level)) + 54.0f;
     }
-}
+
+    float frequencyOfPoint (int i)
+    {
+        const float logLow = std::log10 (20.0f);
+        const float logHigh = std::log10 (20000.0f);
+        return std::pow (
+            10.0f, logLow + static_cast<float> (i) * (logHigh - logLow) / static_cast<float> (spectrumPoints - 1));
+    }
+} // namespace
 
 std::vector<CurvePoint> spectrumCurve (const SpectrumBins& bins)
 {
@@ -102,45 +164,74 @@ std::vector<CurvePoint> spectrumCurve (const SpectrumBins& bins)
     const int n = bins.fftSize;
     const int half = n / 2;
     std::vector<float> level (static_cast<size_t> (half), -66.0f);
+    std::vector<double> power (static_cast<size_t> (half), 0.0);
     for (int b = 1; b < half; ++b)
-        level[static_cast<size_t> (b)] = amplitudeToDb (static_cast<float> (bins.magnitude[static_cast<size_t> (b)])) + 54.0f;
+    {
+        const double m = bins.magnitude[static_cast<size_t> (b)];
+        level[static_cast<size_t> (b)] = amplitudeToDb (static_cast<float> (m)) + 54.0f;
+        power[static_cast<size_t> (b)] = m * m;
+    }
 
     const int lastBin = half - 1;
-    auto levelAt = [&level, lastBin] (double position)
+    const auto interpolated = [lastBin] (const auto& values, double position)
     {
         const double w = juce::jlimit (1.0, static_cast<double> (lastBin), position);
         const int i0 = static_cast<int> (std::floor (w));
         const int i1 = std::min (i0 + 1, lastBin);
         const double frac = w - static_cast<double> (i0);
-        const double a = level[static_cast<size_t> (i0)], b = level[static_cast<size_t> (i1)];
+        const double a = values[static_cast<size_t> (i0)], b = values[static_cast<size_t> (i1)];
         return a + (b - a) * frac;
     };
 
-    const float logLow = std::log10 (20.0f);
-    const float logHigh = std::log10 (20000.0f);
+    // Where the bins are finer than the grid the curve is smoothed, in power (a tone keeps its energy there, and
+    // noise its mean level); where it is also wider than a bin each point covers several bins. A steady tone would
+    // read low on such a curve, so the point whose span holds a tone's true peak reads that peak's level.
+    std::vector<double> frequencyOfBinPoint (static_cast<size_t> (spectrumPoints));
+    for (int i = 0; i < spectrumPoints; ++i)
+        frequencyOfBinPoint[static_cast<size_t> (i)] =
+            static_cast<double> (frequencyOfPoint (i)) * static_cast<double> (n) / bins.sampleRate;
+    std::vector<double> tonePeakDb (static_cast<size_t> (spectrumPoints), -1000.0);
+    const auto& t = frequencyOfBinPoint;
+    for (int k = 3; k < lastBin - 1; ++k)
+    {
+        if (! isTonePeak (bins, k))
+            continue;
+        const auto peak = binPeak (bins, k);
+        if (! (peak.level > 0.0) || peak.position < t.front() || peak.position > t.back())
+            continue;
+        // the grid point nearest to the peak on the log axis
+        const auto above = std::lower_bound (t.begin(), t.end(), peak.position);
+        auto nearest = above;
+        if (above == t.end() || (above != t.begin() && peak.position * peak.position < *(above - 1) * *above))
+            nearest = above - 1;
+        auto& slot = tonePeakDb[static_cast<size_t> (nearest - t.begin())];
+        slot = std::max (slot, static_cast<double> (amplitudeToDb (static_cast<float> (peak.level)) + 54.0f));
+    }
+
     curve.reserve (spectrumPoints);
     for (int i = 0; i < spectrumPoints; ++i)
     {
-        const float f = std::pow (10.0f, logLow + static_cast<float> (i) * (logHigh - logLow) / static_cast<float> (spectrumPoints - 1));
-        const double t = static_cast<double> (f) * static_cast<double> (n) / bins.sampleRate;
-        const int h = smoothingHalfWidth (t);
+        const float f = frequencyOfPoint (i);
+        const double ti = t[static_cast<size_t> (i)];
+        const int h = smoothingHalfWidth (ti);
         double value;
         if (h == 0)
         {
-            value = levelAt (t);
+            value = interpolated (level, ti);
         }
         else
         {
-            const double uLimited = std::min (0.006 * t, 18.0);
+            const double uLimited = std::min (0.006 * ti, 18.0);
             double weightSum = 0.0, sum = 0.0;
             for (int j = -h; j <= h; ++j)
             {
                 const double weight = std::max (0.0, 1.0 - std::abs (static_cast<double> (j)) / (uLimited + 0.0001));
-                sum += weight * levelAt (t + j);
+                sum += weight * interpolated (power, ti + j);
                 weightSum += weight;
             }
-            value = sum / std::max (weightSum, 0.0001);
+            value = amplitudeToDb (static_cast<float> (std::sqrt (sum / std::max (weightSum, 0.0001)))) + 54.0f;
         }
+        value = std::max (value, tonePeakDb[static_cast<size_t> (i)]);
         curve.push_back ({ f, static_cast<float> (value) });
     }
     return curve;
@@ -149,360 +240,433 @@ std::vector<CurvePoint> spectrumCurve (const SpectrumBins& bins)
 namespace mono
 {
 
-SoundingSpan soundingSpan (const MonoSignal& x)
-{
-    const std::int64_t length = x.size();
-    SoundingSpan span { 0, length };
-    const auto sounds = [] (float v) { return std::abs (v) > silenceAmplitude; };
-
-    std::int64_t first = -1;
-    x.forEachBlock (0, length, [&] (const float* samples, std::int64_t start, std::int64_t count)
+    namespace
     {
-        for (std::int64_t i = 0; i < count; ++i)
-            if (sounds (samples[i]))
+        /** From the first to just after the last sample whose magnitude is above the threshold; empty (start -1)
+            when none is. */
+        SoundingSpan spanAbove (const MonoSignal& x, float threshold)
+        {
+            const std::int64_t length = x.size();
+            const auto above = [threshold] (float v) { return std::abs (v) > threshold; };
+
+            std::int64_t first = -1;
+            x.forEachBlock (0, length,
+                            [&] (const float* samples, std::int64_t start, std::int64_t count)
+                            {
+                for (std::int64_t i = 0; i < count; ++i)
+                    if (above (samples[i]))
+                    {
+                        first = start + i;
+                        return false;
+                    }
+                return true;
+            });
+            if (first < 0)
+                return { -1, -1 };
+
+            std::array<float, MonoSignal::blockSize> block;
+            std::int64_t end = length;
+            for (bool found = false; ! found && end > first;)
             {
-                first = start + i;
-                return false;
+                const auto count = static_cast<int> (std::min<std::int64_t> (MonoSignal::blockSize, end - first));
+                x.read (end - count, count, block.data());
+                int i = count;
+                while (i > 0 && ! above (block[static_cast<size_t> (i - 1)]))
+                    --i;
+                found = i > 0;
+                end -= count - i;
             }
-        return true;
-    });
-    if (first < 0)
-        return span;
+            return { first, end };
+        }
+    } // namespace
 
-    std::array<float, MonoSignal::blockSize> block;
-    std::int64_t end = length;
-    for (bool found = false; ! found && end > first;)
+    SoundingSpan soundingSpan (const MonoSignal& x)
     {
-        const auto count = static_cast<int> (std::min<std::int64_t> (MonoSignal::blockSize, end - first));
-        x.read (end - count, count, block.data());
-        int i = count;
-        while (i > 0 && ! sounds (block[static_cast<size_t> (i - 1)]))
-            --i;
-        found = i > 0;
-        end -= count - i;
+        const auto span = spanAbove (x, silenceAmplitude);
+        return span.start < 0 ? SoundingSpan { 0, x.size() } : span;
     }
 
-    return { first, end };
-}
+    SoundingSpan audibleSpan (const MonoSignal& x)
+    {
+        const std::int64_t length = x.size();
+        float peak = 0.0f;
+        x.forEachBlock (0, length,
+                        [&peak] (const float* samples, std::int64_t, std::int64_t count)
+                        {
+            for (std::int64_t i = 0; i < count; ++i)
+                peak = std::max (peak, std::abs (samples[i]));
+            return true;
+        });
+        if (! (peak > silenceAmplitude))
+            return { 0, length };
+        const auto audible = spanAbove (x, std::max (silenceAmplitude, peak * audibleRangeBelowPeak));
+        const auto first = audible.start, last = audible.end;
 
-namespace
-{
-    /** The frames a sum reads: count frames step samples apart from first on (first may lie before the signal),
+        // The level of the audible part in short blocks from its first sample on; it ends with the last block within
+        // audibleSpanTailRange of the loudest one.
+        std::vector<double> blockPower;
+        blockPower.reserve (static_cast<size_t> ((last - first) / audibleSpanBlock + 1));
+        double sum = 0.0;
+        std::int64_t inBlock = 0;
+        x.forEachBlock (first, last,
+                        [&] (const float* samples, std::int64_t, std::int64_t count)
+                        {
+            for (std::int64_t i = 0; i < count; ++i)
+            {
+                sum += static_cast<double> (samples[i]) * static_cast<double> (samples[i]);
+                if (++inBlock == audibleSpanBlock)
+                {
+                    blockPower.push_back (sum / static_cast<double> (inBlock));
+                    sum = 0.0;
+                    inBlock = 0;
+                }
+            }
+            return true;
+        });
+        if (inBlock > 0)
+            blockPower.push_back (sum / static_cast<double> (inBlock));
+        if (blockPower.empty())
+            return { first, std::max (last, first + 1) };
+
+        const double loudest = *std::max_element (blockPower.begin(), blockPower.end());
+        auto lastLoud = blockPower.size() - 1;
+        while (lastLoud > 0 && blockPower[lastLoud] < loudest * audibleSpanTailRange)
+            --lastLoud;
+        const auto end = std::min (last, first + static_cast<std::int64_t> (lastLoud + 1) * audibleSpanBlock);
+        return { first, std::max (end, first + 1) };
+    }
+
+    namespace
+    {
+        /** The frames a sum reads: count frames step samples apart from first on (first may lie before the signal),
         at most a bounded number of them read, spread evenly over all and standing for them. */
-    struct SpectrumFrames
-    {
-        std::int64_t first = 0; // start of the first frame (may lie before the signal)
-        std::int64_t count = 0; // frames over the sound
-        std::int64_t used = 0;  // frames read, standing for all of them
-        int hop = 0;            // samples from one frame to the next
+        struct SpectrumFrames
+        {
+            std::int64_t first = 0; // start of the first frame (may lie before the signal)
+            std::int64_t count = 0; // frames over the sound
+            std::int64_t used = 0;  // frames read, standing for all of them
+            int hop = 0;            // samples from one frame to the next
 
-        std::int64_t startOf (std::int64_t k) const noexcept { return first + (k * count / used) * hop; }
-    };
+            std::int64_t startOf (std::int64_t k) const noexcept { return first + (k * count / used) * hop; }
+        };
 
-    /** Per-bin sums of the frames' magnitudes: over every frame read, and over those wholly inside the sound. */
-    struct MagnitudeSums
-    {
-        std::vector<double> all, whole;
-        bool anyWhole = false;
-    };
+        /** Per-bin sums of the frames' magnitudes: over every frame read, and over those wholly inside the sound. */
+        struct MagnitudeSums
+        {
+            std::vector<double> all, whole, squares;
+            bool anyWhole = false;
+        };
 
-    /** Frames of this kind stand for the rest of theirs when there are more (the energy outside an input's span). */
-    constexpr std::int64_t maxEnergyFrames = 2048;
+        /** Frames of this kind stand for the rest of theirs when there are more (the energy outside an input's span). */
+        constexpr std::int64_t maxEnergyFrames = 2048;
 
-    /** The smallest transform the average uses, and the order it starts from for the longest sounds. */
-    constexpr int smallestOrder = 11;
+        /** The smallest transform the average uses, and the order it starts from for the longest sounds. */
+        constexpr int smallestOrder = 11;
 
-    /** Hann frames a quarter frame apart weigh every sample's energy alike: their squared windows (sum-normalised,
+        /** Hann frames a quarter frame apart weigh every sample's energy alike: their squared windows (sum-normalised,
         peak 2) add up to 6, while the half-frame-apart frames of the average add up every sample's amplitude to 2.
         This factor makes a frame sum of energies read as the square of such a sum of magnitudes. */
-    constexpr double quarterFrameEnergyWeight = 4.0 / 6.0;
+        constexpr double quarterFrameEnergyWeight = 4.0 / 6.0;
 
-    std::int64_t ceilDiv (std::int64_t a, std::int64_t b) noexcept { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
+        /** The half-frame-apart frames' squared windows add up to 3 per sample on average: the power of such an energy
+            is this share of its square of a magnitude sum. */
+        constexpr double outsidePowerWeight = 3.0 / 4.0;
 
-    /** The n samples from start, with zeros outside the signal (scratch holds them when they are not read in place). */
-    const float* frameSamples (const MonoSignal& x, std::int64_t length, int n, std::int64_t start, float* scratch)
-    {
-        if (start >= 0 && start + n <= length)
-            return x.samplesAt (start, n, scratch);
+        std::int64_t ceilDiv (std::int64_t a, std::int64_t b) noexcept
+        {
+            return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+        }
 
-        std::fill (scratch, scratch + n, 0.0f);
-        const auto from = std::max<std::int64_t> (start, 0);
-        const auto to = std::min<std::int64_t> (start + n, length);
-        if (to > from)
-            x.read (from, static_cast<int> (to - from), scratch + (from - start));
-        return scratch;
-    }
+        /** The n samples from start, with zeros outside the signal (scratch holds them when they are not read in place). */
+        const float* frameSamples (const MonoSignal& x, std::int64_t length, int n, std::int64_t start, float* scratch)
+        {
+            if (start >= 0 && start + n <= length)
+                return x.samplesAt (start, n, scratch);
 
-    std::vector<float> hannWindow (int n)
-    {
-        std::vector<float> window (static_cast<size_t> (n));
-        juce::dsp::WindowingFunction<float>::fillWindowingTables (window.data(), static_cast<size_t> (n),
-                                                                  juce::dsp::WindowingFunction<float>::hann, true);
-        return window;
-    }
+            std::fill (scratch, scratch + n, 0.0f);
+            const auto from = std::max<std::int64_t> (start, 0);
+            const auto to = std::min<std::int64_t> (start + n, length);
+            if (to > from)
+                x.read (from, static_cast<int> (to - from), scratch + (from - start));
+            return scratch;
+        }
 
-    /** Runs visit (bin, |A[bin]|, |B[bin]|, frame index of A, whether B exists) for every used frame pair: two frames
+        std::vector<float> hannWindow (int n)
+        {
+            std::vector<float> window (static_cast<size_t> (n));
+            juce::dsp::WindowingFunction<float>::fillWindowingTables (window.data(), static_cast<size_t> (n),
+                                                                      juce::dsp::WindowingFunction<float>::hann, true);
+            return window;
+        }
+
+        /** Runs visit (bin, |A[bin]|, |B[bin]|, frame index of A, whether B exists) for every used frame pair: two frames
         per complex transform (frame a as the real part, frame b as the imaginary part), separated by conjugate
         symmetry: |A[k]| = |Z[k] + conj Z[N-k]| / 2, |B[k]| = |Z[k] - conj Z[N-k]| / 2. */
-    template <typename Visit>
-    void forEachFramePair (const MonoSignal& x, const SpectrumFrames& frames, int order, Visit&& visit)
-    {
-        const std::int64_t length = x.size();
-        const int n = 1 << order;
-        const int half = n / 2;
-        const auto window = hannWindow (n);
-        const ComplexFft fft (order);
-        std::vector<std::complex<float>> in (static_cast<size_t> (n)), out (static_cast<size_t> (n));
-        std::vector<float> scratchA (static_cast<size_t> (n)), scratchB (static_cast<size_t> (n));
-
-        for (std::int64_t k = 0; k < frames.used; k += 2)
+        template <typename Visit>
+        void forEachFramePair (const MonoSignal& x, const SpectrumFrames& frames, int order, Visit&& visit)
         {
-            const bool pair = k + 1 < frames.used;
-            const float* a = frameSamples (x, length, n, frames.startOf (k), scratchA.data());
-            const float* b = pair ? frameSamples (x, length, n, frames.startOf (k + 1), scratchB.data()) : nullptr;
-            for (int i = 0; i < n; ++i)
-                in[static_cast<size_t> (i)] = { a[i] * window[static_cast<size_t> (i)],
-                                                pair ? b[i] * window[static_cast<size_t> (i)] : 0.0f };
-            fft.perform (in.data(), out.data());
-            for (int bin = 1; bin < half; ++bin)
+            const std::int64_t length = x.size();
+            const int n = 1 << order;
+            const int half = n / 2;
+            const auto window = hannWindow (n);
+            const ComplexFft fft (order);
+            std::vector<std::complex<float>> in (static_cast<size_t> (n)), out (static_cast<size_t> (n));
+            std::vector<float> scratchA (static_cast<size_t> (n)), scratchB (static_cast<size_t> (n));
+
+            for (std::int64_t k = 0; k < frames.used; k += 2)
             {
-                const auto z = out[static_cast<size_t> (bin)];
-                const auto zc = std::conj (out[static_cast<size_t> (n - bin)]);
-                visit (bin, magnitudeOf ((z + zc) * 0.5f), pair ? magnitudeOf ((z - zc) * 0.5f) : 0.0f, k, pair);
+                const bool pair = k + 1 < frames.used;
+                const float* a = frameSamples (x, length, n, frames.startOf (k), scratchA.data());
+                const float* b = pair ? frameSamples (x, length, n, frames.startOf (k + 1), scratchB.data()) : nullptr;
+                for (int i = 0; i < n; ++i)
+                    in[static_cast<size_t> (i)] = { a[i] * window[static_cast<size_t> (i)],
+                                                    pair ? b[i] * window[static_cast<size_t> (i)] : 0.0f };
+                fft.perform (in.data(), out.data());
+                for (int bin = 1; bin < half; ++bin)
+                {
+                    const auto z = out[static_cast<size_t> (bin)];
+                    const auto zc = std::conj (out[static_cast<size_t> (n - bin)]);
+                    visit (bin, magnitudeOf ((z + zc) * 0.5f), pair ? magnitudeOf ((z - zc) * 0.5f) : 0.0f, k, pair);
+                }
             }
         }
-    }
 
-    MagnitudeSums sumFrameMagnitudes (const MonoSignal& x, const mono::SoundingSpan& span, const SpectrumFrames& frames,
-                                      int order)
-    {
-        const int n = 1 << order;
-        const int half = n / 2;
-        std::vector<double> acc (static_cast<size_t> (half), 0.0), whole (static_cast<size_t> (half), 0.0);
-        bool anyWhole = false;
-        const auto insideSound = [&span, n] (std::int64_t start)
-        { return start >= span.start && start + n <= span.end; };
-
-        bool wholeA = false, wholeB = false;
-        forEachFramePair (x, frames, order, [&] (int bin, float magnitudeA, float magnitudeB, std::int64_t k, bool pair)
+        MagnitudeSums sumFrameMagnitudes (const MonoSignal& x, const mono::SoundingSpan& span,
+                                          const SpectrumFrames& frames, int order)
         {
-            if (bin == 1)
-            {
-                wholeA = insideSound (frames.startOf (k));
-                wholeB = pair && insideSound (frames.startOf (k + 1));
-                anyWhole = anyWhole || wholeA || wholeB;
-            }
-            acc[static_cast<size_t> (bin)] += magnitudeA;
-            if (wholeA)
-                whole[static_cast<size_t> (bin)] += magnitudeA;
-            if (pair)
-            {
-                acc[static_cast<size_t> (bin)] += magnitudeB;
-                if (wholeB)
-                    whole[static_cast<size_t> (bin)] += magnitudeB;
-            }
-        });
-        return { std::move (acc), std::move (whole), anyWhole };
-    }
+            const int n = 1 << order;
+            const int half = n / 2;
+            std::vector<double> acc (static_cast<size_t> (half), 0.0), whole (static_cast<size_t> (half), 0.0),
+                squares (static_cast<size_t> (half), 0.0);
+            bool anyWhole = false;
+            const auto insideSound = [&span, n] (std::int64_t start)
+            { return start >= span.start && start + n <= span.end; };
 
-    /** Per-bin energy of count frames a quarter frame apart from first on, as the square of a magnitude sum of the
+            bool wholeA = false, wholeB = false;
+            forEachFramePair (x, frames, order,
+                              [&] (int bin, float magnitudeA, float magnitudeB, std::int64_t k, bool pair)
+                              {
+                if (bin == 1)
+                {
+                    wholeA = insideSound (frames.startOf (k));
+                    wholeB = pair && insideSound (frames.startOf (k + 1));
+                    anyWhole = anyWhole || wholeA || wholeB;
+                }
+                acc[static_cast<size_t> (bin)] += magnitudeA;
+                squares[static_cast<size_t> (bin)] +=
+                    static_cast<double> (magnitudeA) * magnitudeA + static_cast<double> (magnitudeB) * magnitudeB;
+                if (wholeA)
+                    whole[static_cast<size_t> (bin)] += magnitudeA;
+                if (pair)
+                {
+                    acc[static_cast<size_t> (bin)] += magnitudeB;
+                    if (wholeB)
+                        whole[static_cast<size_t> (bin)] += magnitudeB;
+                }
+            });
+            return { std::move (acc), std::move (whole), std::move (squares), anyWhole };
+        }
+
+        /** Per-bin energy of count frames a quarter frame apart from first on, as the square of a magnitude sum of the
         average's frames would read it (the used frames stand for all); zeros when there are none. */
-    std::vector<double> sumFrameEnergies (const MonoSignal& x, std::int64_t first, std::int64_t count, int order)
-    {
-        const int n = 1 << order;
-        std::vector<double> acc (static_cast<size_t> (n / 2), 0.0);
-        if (count <= 0)
-            return acc;
-
-        SpectrumFrames frames;
-        frames.first = first;
-        frames.count = count;
-        frames.used = std::min (count, maxEnergyFrames);
-        frames.hop = n / 4;
-        forEachFramePair (x, frames, order, [&acc] (int bin, float magnitudeA, float magnitudeB, std::int64_t, bool)
+        std::vector<double> sumFrameEnergies (const MonoSignal& x, std::int64_t first, std::int64_t count, int order)
         {
-            acc[static_cast<size_t> (bin)] +=
-                static_cast<double> (magnitudeA) * magnitudeA + static_cast<double> (magnitudeB) * magnitudeB;
-        });
-        const double scale =
-            quarterFrameEnergyWeight * static_cast<double> (frames.count) / static_cast<double> (frames.used);
-        for (auto& a : acc)
-            a *= scale;
-        return acc;
-    }
+            const int n = 1 << order;
+            std::vector<double> acc (static_cast<size_t> (n / 2), 0.0);
+            if (count <= 0)
+                return acc;
 
-    /** The order of the transform for a sound of this many samples: lowered from fftOrder while it is above the
+            SpectrumFrames frames;
+            frames.first = first;
+            frames.count = count;
+            frames.used = std::min (count, maxEnergyFrames);
+            frames.hop = n / 4;
+            forEachFramePair (x, frames, order,
+                              [&acc] (int bin, float magnitudeA, float magnitudeB, std::int64_t, bool)
+                              {
+                acc[static_cast<size_t> (bin)] +=
+                    static_cast<double> (magnitudeA) * magnitudeA + static_cast<double> (magnitudeB) * magnitudeB;
+            });
+            const double scale =
+                quarterFrameEnergyWeight * static_cast<double> (frames.count) / static_cast<double> (frames.used);
+            for (auto& a : acc)
+                a *= scale;
+            return acc;
+        }
+
+        /** The order of the transform for a sound of this many samples: lowered from fftOrder while it is above the
         smallest and longer than the sound. */
-    int orderForSound (int fftOrder, std::int64_t samples) noexcept
-    {
-        int order = fftOrder;
-        while (order > smallestOrder && samples < (std::int64_t (1) << order))
-            --order;
-        return order;
-    }
+        int orderForSound (int fftOrder, std::int64_t samples) noexcept
+        {
+            int order = fftOrder;
+            while (order > smallestOrder && samples < (std::int64_t (1) << order))
+                --order;
+            return order;
+        }
 
-    /** The energy of an output over all its sound, in frames a quarter frame apart placed on its onset as the
-        input's are on its own (span start: the onset less the input's onset offset). Empty when the audio is
-        shorter than the transform. */
-    SpectrumBins framedEnergy (const MonoSignal& x, double sampleRate, int fftOrder, std::int64_t spanStart)
-    {
-        SpectrumBins bins;
-        const std::int64_t length = x.size();
-        const int order = orderForSound (fftOrder, length);
-        const int n = 1 << order;
-        if (sampleRate <= 0.0 || order < 2 || order > 24 || length < n)
+        /** The energy of a signal over all its sound, in frames a quarter frame apart of the largest transform that
+        fits the signal (fine enough for a narrow filter), placed so that a sound at spanStart lies at the centre of
+        one. Empty when the audio is shorter than the transform. */
+        SpectrumBins framedEnergy (const MonoSignal& x, double sampleRate, int fftOrder, std::int64_t spanStart)
+        {
+            SpectrumBins bins;
+            const std::int64_t length = x.size();
+            const int order = orderForSound (fftOrder, length);
+            const int n = 1 << order;
+            if (sampleRate <= 0.0 || order < 2 || order > 24 || length < n)
+                return bins;
+
+            const auto sound = mono::soundingSpan (x);
+            const int quarter = n / 4;
+            const std::int64_t grid = spanStart - n / 2; // a one-sample input lies at the centre of a frame
+            const std::int64_t firstK = ceilDiv (sound.start - n - grid + 1, quarter);
+            const std::int64_t lastK = ceilDiv (sound.end - grid, quarter) - 1;
+
+            bins.magnitude = sumFrameEnergies (x, grid + firstK * quarter, lastK - firstK + 1, order);
+            bins.sampleRate = sampleRate;
+            bins.fftSize = n;
             return bins;
+        }
 
-        const auto sound = mono::soundingSpan (x);
-        const int quarter = n / 4;
-        const std::int64_t grid = spanStart - n / 2; // a one-sample input lies at the centre of a frame
-        const std::int64_t firstK = ceilDiv (sound.start - n - grid + 1, quarter);
-        const std::int64_t lastK = ceilDiv (sound.end - grid, quarter) - 1;
+        /** A sound no longer than half of the smallest frame (an impulse, a click, and what a filter or a
+        reverberation makes of one): its whole energy (framedEnergy) per half of that frame, on the scale of the
+        average, so that a filter's output reads its gain and a reverberation its energy against such a sound. */
+        SpectrumBins impulsiveBins (const MonoSignal& x, double sampleRate, int fftOrder,
+                                    const mono::SoundingSpan& span)
+        {
+            auto bins = framedEnergy (x, sampleRate, fftOrder, span.start);
+            if (bins.empty())
+                return bins;
+            const double n = static_cast<double> (std::int64_t (1) << orderForSound (fftOrder, span.end - span.start));
+            bins.power.resize (bins.magnitude.size());
+            for (size_t k = 0; k < bins.magnitude.size(); ++k)
+            {
+                const double energy = k == 0 ? 0.0 : bins.magnitude[k];
+                bins.magnitude[k] = std::sqrt (energy) / n;
+                bins.power[k] = energy * outsidePowerWeight / (n * n);
+            }
+            return bins;
+        }
 
-        bins.magnitude = sumFrameEnergies (x, grid + firstK * quarter, lastK - firstK + 1, order);
-        bins.sampleRate = sampleRate;
-        bins.fftSize = n;
-        return bins;
-    }
-
-    double meanOfBins (const std::vector<double>& values, bool squared) noexcept
-    {
-        double sum = 0.0;
-        for (size_t k = 1; k < values.size(); ++k)
-            sum += squared ? values[k] * values[k] : values[k];
-        return values.size() > 1 ? sum / static_cast<double> (values.size() - 1) : 0.0;
-    }
-
-    /** The output of an impulsive input: its framed energy on the input's scale. */
-    SpectrumBins impulsiveOutputBins (const MonoSignal& x, double sampleRate, int fftOrder,
-                                      const SpectrumReference& reference, std::int64_t onset)
-    {
-        auto bins = framedEnergy (x, sampleRate, fftOrder, onset - reference.onsetOffset);
-        for (auto& m : bins.magnitude)
-            m = std::sqrt (reference.energyScale * m);
-        return bins;
-    }
-
-    /** The average over a span: frames every half frame from half a frame before its start on, while they start
+        /** The average over a span: frames every half frame from half a frame before its start on, while they start
         before its end (zeros outside the signal), so that the 50 % overlapping Hann windows weigh every sample of the
         span alike, the first and the last included; their summed magnitudes (the used frames stand for all) per half
-        frame of the span. With withOutside, the energy of the signal before and after those frames (as far as it
-        sounds) is added per half frame of the span: frames a quarter frame apart that end at the centre of the first
-        frame or begin at the centre of the last one. Empty when the audio is shorter than the transform. */
-    SpectrumBins averageOverSpan (const MonoSignal& x, double sampleRate, int fftOrder, const mono::SoundingSpan& span,
-                                  bool withOutside)
-    {
-        SpectrumBins bins;
-        const std::int64_t length = x.size();
-        const std::int64_t spanLength = span.end - span.start;
-
-        // The transform fits the span, so silence before or after it changes nothing.
-        const int order = orderForSound (fftOrder, spanLength);
-        if (order < 2 || order > 24)
-            return bins;
-        const int n = 1 << order;
-        if (sampleRate <= 0.0 || length < n || spanLength <= 0)
-            return bins;
-
-        SpectrumFrames frames;
-        frames.hop = n / 2;
-        frames.first = span.start - frames.hop;
-        frames.count = (spanLength + frames.hop - 1) / frames.hop + 1;
-        frames.used = std::min<std::int64_t> (frames.count, 512);
-        auto sums = sumFrameMagnitudes (x, span, frames, order);
-
-        std::vector<double> outside;
-        if (withOutside)
+        frame of the span, and the sums of their squares likewise. The energy of the signal before and after those
+        frames (as far as it sounds) is added per half frame of the span: frames a quarter frame apart that end at the
+        centre of the first frame or begin at the centre of the last one. Empty when the audio is shorter than the
+        transform. */
+        SpectrumBins averageOverSpan (const MonoSignal& x, double sampleRate, int fftOrder,
+                                      const mono::SoundingSpan& span)
         {
+            SpectrumBins bins;
+            const std::int64_t length = x.size();
+            const std::int64_t spanLength = span.end - span.start;
+
+            // The transform fits the span, so silence before or after it changes nothing.
+            const int order = orderForSound (fftOrder, spanLength);
+            if (order < 2 || order > 24)
+                return bins;
+            const int n = 1 << order;
+            if (sampleRate <= 0.0 || length < n || spanLength <= 0)
+                return bins;
+
+            SpectrumFrames frames;
+            frames.hop = n / 2;
+            frames.first = span.start - frames.hop;
+            frames.count = (spanLength + frames.hop - 1) / frames.hop + 1;
+            frames.used = std::min<std::int64_t> (frames.count, 512);
+            auto sums = sumFrameMagnitudes (x, span, frames, order);
+
             const auto sound = mono::soundingSpan (x);
             const int quarter = n / 4;
             const auto before = std::max<std::int64_t> (0, ceilDiv (span.start - sound.start, quarter));
-            outside = sumFrameEnergies (x, span.start - n - (before - 1) * quarter, before, order);
+            auto outside = sumFrameEnergies (x, span.start - n - (before - 1) * quarter, before, order);
             const std::int64_t lastCentre = frames.first + frames.count * frames.hop;
             const auto after = sumFrameEnergies (
                 x, lastCentre, std::max<std::int64_t> (0, ceilDiv (sound.end - lastCentre, quarter)), order);
             for (size_t k = 0; k < outside.size(); ++k)
                 outside[k] += after[k];
+
+            // A steady tone of amplitude A reads A / 2 however long it sounds, as in one whole frame; a sound shorter
+            // than half a frame counts as half a frame of sound.
+            const double hopsOfSound =
+                std::max (static_cast<double> (spanLength) / static_cast<double> (frames.hop), 1.0);
+            const double scale = static_cast<double> (frames.count) / static_cast<double> (frames.used) / hopsOfSound
+                                 / static_cast<double> (n);
+            const double energyScale = 1.0 / (hopsOfSound * static_cast<double> (n) * static_cast<double> (n));
+            const double powerScale =
+                energyScale * static_cast<double> (frames.count) / static_cast<double> (frames.used);
+            auto& acc = sums.all;
+            auto& power = sums.squares;
+            for (size_t k = 0; k < acc.size(); ++k)
+            {
+                acc[k] *= scale;
+                power[k] *= powerScale;
+                if (outside[k] > 0.0)
+                {
+                    acc[k] = std::sqrt (acc[k] * acc[k] + outside[k] * energyScale);
+                    power[k] += outside[k] * energyScale * outsidePowerWeight;
+                }
+            }
+            acc[0] = 0.0;
+            power[0] = 0.0;
+
+            bins.magnitude = std::move (acc);
+            bins.power = std::move (power);
+            if (sums.anyWhole)
+                bins.wholeFrameMagnitude = std::move (sums.whole);
+            bins.sampleRate = sampleRate;
+            bins.fftSize = n;
+            return bins;
         }
+    } // namespace
 
-        // A steady tone of amplitude A reads A / 2 however long it sounds, as in one whole frame; a sound shorter
-        // than half a frame counts as half a frame of sound.
-        const double hopsOfSound = std::max (static_cast<double> (spanLength) / static_cast<double> (frames.hop), 1.0);
-        const double scale =
-            static_cast<double> (frames.count) / static_cast<double> (frames.used) / hopsOfSound / static_cast<double> (n);
-        const double energyScale = 1.0 / (hopsOfSound * static_cast<double> (n) * static_cast<double> (n));
-        auto& acc = sums.all;
-        for (size_t k = 0; k < acc.size(); ++k)
-        {
-            acc[k] *= scale;
-            if (! outside.empty() && outside[k] > 0.0)
-                acc[k] = std::sqrt (acc[k] * acc[k] + outside[k] * energyScale);
-        }
-        acc[0] = 0.0;
-
-        bins.magnitude = std::move (acc);
-        if (sums.anyWhole)
-            bins.wholeFrameMagnitude = std::move (sums.whole);
-        bins.sampleRate = sampleRate;
-        bins.fftSize = n;
-        return bins;
-    }
-} // namespace
-
-SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder)
-{
-    return averageOverSpan (x, sampleRate, fftOrder, soundingSpan (x), false);
-}
-
-SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder,
-                                  const SpectrumReference& reference, std::int64_t onset)
-{
-    if (! reference.valid)
-        return averageSpectrumBins (x, sampleRate, fftOrder);
-    if (reference.impulsive)
-        return impulsiveOutputBins (x, sampleRate, fftOrder, reference, onset);
-
-    // A longer input: the output's frames over the input's span averaged as the input's are, the energy before and
-    // after them added.
-    const auto spanStart = onset - reference.onsetOffset;
-    return averageOverSpan (x, sampleRate, fftOrder, { spanStart, spanStart + reference.spanSamples }, true);
-}
-
-SpectrumReference spectrumReference (const MonoSignal& input, double sampleRate, int fftOrder)
-{
-    SpectrumReference reference;
-    const auto span = soundingSpan (input);
-    const int order = orderForSound (fftOrder, span.end - span.start);
-    if (sampleRate <= 0.0 || order < 2 || order > 24 || input.size() < (std::int64_t (1) << order))
-        return reference; // the input has no spectrum
-
-    reference.spanSamples = span.end - span.start;
-    reference.onsetOffset = onsetSample (input, 36.0f) - span.start;
-    reference.impulsive = reference.spanSamples <= (std::int64_t (1) << smallestOrder) / 2;
-    if (reference.impulsive)
+    SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder)
     {
-        // The input's own framed energy, on the scale of its spectrum: a pure delay of it then reads as it does.
-        const auto own = averageSpectrumBins (input, sampleRate, fftOrder);
-        const auto energy = framedEnergy (input, sampleRate, fftOrder, span.start);
-        const double framed = energy.empty() ? 0.0 : meanOfBins (energy.magnitude, false);
-        if (own.empty() || ! (framed > 0.0))
-            return reference;
-        reference.energyScale = meanOfBins (own.magnitude, true) / framed;
+        const auto span = audibleSpan (x);
+        if (span.end - span.start <= (std::int64_t (1) << orderForSound (fftOrder, span.end - span.start)) / 2)
+            return impulsiveBins (x, sampleRate, fftOrder, span);
+        return averageOverSpan (x, sampleRate, fftOrder, span);
     }
-    reference.valid = true;
-    return reference;
-}
 
-std::vector<CurvePoint> averageSpectrum (const MonoSignal& x, double sampleRate, int fftOrder)
-{
-    return spectrumCurve (averageSpectrumBins (x, sampleRate, fftOrder));
-}
+    std::vector<CurvePoint> averageSpectrum (const MonoSignal& x, double sampleRate, int fftOrder)
+    {
+        return spectrumCurve (averageSpectrumBins (x, sampleRate, fftOrder));
+    }
 
 } // namespace mono
 
 std::vector<CurvePoint> computeAverageSpectrum (const juce::AudioBuffer<float>& buffer, double sampleRate, int fftOrder)
 {
     return mono::averageSpectrum (MonoSignal (buffer), sampleRate, fftOrder);
+}
+
+float spectrumBandEnergyDb (const SpectrumBins& bins, double lowHz, double highHz)
+{
+    if (bins.empty() || bins.power.size() != bins.magnitude.size())
+        return spectrumBandNothingDb;
+
+    // A Hann window spreads a tone's power over 1.5 bins (its noise bandwidth) and sums noise's power over as many.
+    constexpr double hannNoiseBandwidthBins = 1.5;
+    const double binHz = bins.sampleRate / static_cast<double> (bins.fftSize);
+    double sum = 0.0;
+    for (size_t k = 1; k < bins.power.size(); ++k)
+    {
+        const double hz = static_cast<double> (k) * binHz;
+        if (hz >= lowHz && hz < highHz)
+            sum += bins.power[k];
+    }
+    if (! (sum > 0.0))
+        return spectrumBandNothingDb;
+    return amplitudeToDb (static_cast<float> (std::sqrt (sum / hannNoiseBandwidthBins))) + 54.0f;
+}
+
+std::array<float, spectrumBandCount> spectrumBandEnergies (const SpectrumBins& bins)
+{
+    std::array<float, spectrumBandCount> energies {};
+    for (size_t b = 0; b < energies.size(); ++b)
+        energies[b] = spectrumBandEnergyDb (bins, spectrumBandEdgesHz[b], spectrumBandEdgesHz[b + 1]);
+    return energies;
 }
 
 namespace
@@ -545,7 +709,8 @@ namespace
         }
 
         candidates.erase (std::remove_if (candidates.begin(), candidates.end(),
-                                          [top] (const SpectrumPeak& p) { return p.dB < top - 54.0f || p.dB < -96.0f; }),
+                                          [top] (const SpectrumPeak& p)
+                                          { return p.dB < top - 54.0f || p.dB < -96.0f; }),
                           candidates.end());
         return candidates;
     }
@@ -586,7 +751,8 @@ namespace
     {
         const double lowest = f0 * std::pow (2.0, -harmonicToleranceCents / 1200.0);
         const double highest = (harmonicSeriesCheckedUpTo + 0.5) * f0;
-        const auto inRange = [&] (const SpectrumPeak& p) { return p.frequencyHz >= lowest && p.frequencyHz <= highest; };
+        const auto inRange = [&] (const SpectrumPeak& p)
+        { return p.frequencyHz >= lowest && p.frequencyHz <= highest; };
         const auto onHarmonic = [] (const SpectrumPeak& p)
         { return p.nearHarmonic && p.harmonicNumber <= harmonicSeriesCheckedUpTo; };
 
@@ -612,7 +778,7 @@ namespace
             }
         }
         return power > 0.0 && powerOn >= harmonicSeriesShare * power
-            && static_cast<double> (strongOn) >= harmonicSeriesShare * static_cast<double> (strong);
+               && static_cast<double> (strongOn) >= harmonicSeriesShare * static_cast<double> (strong);
     }
 
     /** Keeps the loudest candidates, at most 48 and none within 32 cents of a louder one,
@@ -663,7 +829,7 @@ namespace
         }
         return peaks;
     }
-}
+} // namespace
 
 std::vector<SpectrumPeak> findSpectrumPeaks (const std::vector<CurvePoint>& spectrum)
 {
@@ -714,7 +880,8 @@ float estimateFundamental (const std::vector<SpectrumPeak>& peaks)
             if (nearest != nullptr && nearestCents <= harmonicToleranceCents)
             {
                 ++matched;
-                const double weight = juce::jlimit (0.0, 1.0, (static_cast<double> (nearest->dB) - (top - 54.0)) / 54.0);
+                const double weight =
+                    juce::jlimit (0.0, 1.0, (static_cast<double> (nearest->dB) - (top - 54.0)) / 54.0);
                 score += (1.0 + weight) / std::sqrt (static_cast<double> (h));
             }
         }
@@ -754,7 +921,8 @@ std::vector<SpectrumPeak> selectHarmonicPeaks (const std::vector<SpectrumPeak>& 
             *existing = p;
     }
     std::stable_sort (selected.begin(), selected.end(),
-                      [] (const SpectrumPeak& a, const SpectrumPeak& b) { return a.harmonicNumber < b.harmonicNumber; });
+                      [] (const SpectrumPeak& a, const SpectrumPeak& b)
+                      { return a.harmonicNumber < b.harmonicNumber; });
     if (selected.size() > 18)
         selected.resize (18);
     return selected;

@@ -9,12 +9,14 @@ namespace veldranix::audio_doctor
     smoothing and log-frequency grid. Peaks are measured here. */
 struct SpectrumBins
 {
-    std::vector<double> magnitude;  // bin k: the frames' summed |X[k]| per half frame of sound, divided by the FFT size (bin 0 unused)
+    std::vector<double>
+        magnitude; // bin k: the frames' summed |X[k]| per half frame of sound, divided by the FFT size (bin 0 unused)
     // The summed |X[k]| of the frames that lie wholly inside the sound (empty when none does): the Hann window's
     // own shape around a peak, which the frames cut by the start or end of the sound would blur.
     std::vector<double> wholeFrameMagnitude;
+    std::vector<double> power; // bin k: the frames' summed |X[k]|^2 per half frame of sound, over the FFT size squared
     double sampleRate = 0.0;
-    int fftSize = 0;                // 0 when there is no spectrum
+    int fftSize = 0; // 0 when there is no spectrum
 
     bool empty() const noexcept { return fftSize <= 0 || magnitude.empty(); }
 };

@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/DryWetComparison.h"
 #include "audio_doctor/engine/LevelAnalysis.h"
+#include "audio_doctor/engine/MonoAnalysis.h"
 #include "audio_doctor/engine/SpectrumAnalysis.h"
 #include "audio_doctor/export/CrLfFileWriter.h"
 #include "audio_doctor/export/CsvFormat.h"
@@ -17,10 +18,7 @@ namespace
 
     /** A file name never leaves the data folder: path separators in the caller's prefix or
         name become underscores. */
-    juce::String safeFileName (const juce::String& fileName)
-    {
-        return fileName.replaceCharacters ("/\\", "__");
-    }
+    juce::String safeFileName (const juce::String& fileName) { return fileName.replaceCharacters ("/\\", "__"); }
 
     /** Rounds seconds x rate to a sample index (halves away from zero) and clamps it to
         [lower, upper]; a value that is not a number counts as lower. */
@@ -32,37 +30,6 @@ namespace
         if (position >= (double) upper)
             return upper;
         return (int) position;
-    }
-
-    /** Level of the band [lowHz, highHz) of a spectrum: RMS of the amplitudes of its points
-        (points at or below -100 dB count as 0), at least -120 dB. */
-    double bandLevelDb (const std::vector<CurvePoint>& spectrum, double lowHz, double highHz)
-    {
-        double sumSquares = 0.0;
-        int count = 0;
-
-        for (const auto& point : spectrum)
-        {
-            const double hz = point.x;
-            if (hz < lowHz || hz >= highHz)
-                continue;
-
-            ++count;
-            if ((double) point.y > -100.0)
-            {
-                const double amplitude = std::pow (10.0, (double) point.y / 20.0);
-                sumSquares += amplitude * amplitude;
-            }
-        }
-
-        if (count == 0)
-            return -120.0;
-
-        const double root = std::sqrt (sumSquares / count);
-        if (! (root > 0.0))
-            return -120.0;
-
-        return std::max (-120.0, 20.0 * std::log10 (root));
     }
 
     void addStageMarkerRow (CsvTextBuilder& table, const juce::String& prefix, const Asset& asset,
@@ -84,25 +51,37 @@ namespace
                 segment.copyFrom (channel, 0, source, channel, start, length);
 
         const auto stats = computeAudioStats (segment, asset.sampleRate);
-        const auto spectrum = computeAverageSpectrum (segment, asset.sampleRate, 10);
+        const auto bands =
+            spectrumBandEnergies (mono::averageSpectrumBins (MonoSignal (segment), asset.sampleRate, 10));
 
-        table.text (prefix).text (csvQuoted (marker.label))
-             .real (marker.startSec).real (marker.endSec)
-             .real (stats.peakDb).real (stats.rmsDb).real (stats.crestDb)
-             .real (bandLevelDb (spectrum, 20.0, 250.0))
-             .real (bandLevelDb (spectrum, 250.0, 2000.0))
-             .real (bandLevelDb (spectrum, 2000.0, 20000.0))
-             .endRow();
+        table.text (prefix)
+            .text (csvQuoted (marker.label))
+            .real (marker.startSec)
+            .real (marker.endSec)
+            .real (stats.peakDb)
+            .real (stats.rmsDb)
+            .real (stats.crestDb)
+            .real (bands[0])
+            .real (bands[1])
+            .real (bands[2])
+            .endRow();
     }
 
     void addHeatmapCellRow (CsvTextBuilder& table, const SpatialHeatmapCell& c)
     {
-        table.real (c.timeStartSeconds).real (c.timeEndSeconds)
-             .real (c.displayTimeStartSeconds).real (c.displayTimeEndSeconds)
-             .real (c.analysisWindowStartSeconds).real (c.analysisWindowEndSeconds)
-             .real (c.frequencyLowHz).real (c.frequencyHighHz)
-             .real (c.energyDb).real (c.widthIndex).real (c.sideToMidDb)
-             .real (c.lrBalanceDb).real (c.correlation);
+        table.real (c.timeStartSeconds)
+            .real (c.timeEndSeconds)
+            .real (c.displayTimeStartSeconds)
+            .real (c.displayTimeEndSeconds)
+            .real (c.analysisWindowStartSeconds)
+            .real (c.analysisWindowEndSeconds)
+            .real (c.frequencyLowHz)
+            .real (c.frequencyHighHz)
+            .real (c.energyDb)
+            .real (c.widthIndex)
+            .real (c.sideToMidDb)
+            .real (c.lrBalanceDb)
+            .real (c.correlation);
         table.endRow();
     }
 
@@ -161,8 +140,8 @@ bool writeDataCsvFile (const juce::File& dataFolder, const juce::String& fileNam
 }
 
 bool writeStreamedCsvFile (const juce::File& dataFolder, const juce::String& fileName, const char* header,
-                           size_t numItems, const CsvRowBlocks::AddRows& addRows,
-                           juce::Array<juce::var>& dataFiles, juce::String* error)
+                           size_t numItems, const CsvRowBlocks::AddRows& addRows, juce::Array<juce::var>& dataFiles,
+                           juce::String* error)
 {
     CrLfFileWriter writer (dataFolder.getChildFile (safeFileName (fileName)));
     const bool written = writer.isOk() && CsvRowBlocks().write (writer, header, numItems, addRows) && writer.commit();
@@ -187,18 +166,23 @@ bool writeCurveCsv (const juce::File& dataFolder, const juce::String& prefix, co
 }
 
 bool writeSpectrumPeaksCsv (const juce::File& dataFolder, const juce::String& prefix,
-                            const std::vector<SpectrumPeak>& peaks,
-                            juce::Array<juce::var>& dataFiles, juce::String* error)
+                            const std::vector<SpectrumPeak>& peaks, juce::Array<juce::var>& dataFiles,
+                            juce::String* error)
 {
     if (peaks.empty())
         return true;
 
-    const auto header = juce::String ("frequencyHz,dB (") + spectrumScaleText + "),harmonicNumber,expectedHz,deltaCents,nearHarmonic";
+    const auto header =
+        juce::String ("frequencyHz,dB (") + spectrumScaleText + "),harmonicNumber,expectedHz,deltaCents,nearHarmonic";
     CsvTextBuilder table (header.toRawUTF8());
     for (const auto& peak : peaks)
     {
-        table.real (peak.frequencyHz).real (peak.dB).integer (peak.harmonicNumber)
-             .real (peak.expectedHz).real (peak.deltaCents).flag (peak.nearHarmonic);
+        table.real (peak.frequencyHz)
+            .real (peak.dB)
+            .integer (peak.harmonicNumber)
+            .real (peak.expectedHz)
+            .real (peak.deltaCents)
+            .flag (peak.nearHarmonic);
         table.endRow();
     }
 
@@ -211,7 +195,8 @@ bool writeSpectrogramSummaryCsv (const juce::File& dataFolder, const juce::Strin
     if (asset == nullptr || spectrogramSizeOf (*asset, 0).isOrigin())
         return true;
 
-    CsvTextBuilder table ("role,sampleRate,durationSeconds,blueWidth,blueHeight,yellowWidth,yellowHeight,pinkWidth,pinkHeight");
+    CsvTextBuilder table (
+        "role,sampleRate,durationSeconds,blueWidth,blueHeight,yellowWidth,yellowHeight,pinkWidth,pinkHeight");
     table.text (prefix).real (asset->sampleRate).real (asset->stats.durationSeconds);
     for (size_t palette = 0; palette < asset->spectrograms.size(); ++palette)
     {
@@ -233,19 +218,33 @@ bool writeSpatialHeatmapCsvs (const juce::File& dataFolder, const juce::String& 
     FirstFailure failure;
     juce::String message;
 
-    CsvTextBuilder summary ("role,durationSeconds,tailStartSeconds,tailEndSeconds,timeBins,frequencyBins,fftSize,hopSize,"
-                            "minFrequencyHz,maxFrequencyHz,floorDb,ceilingDb,stereoCorrelationMean,stereoCorrelationMin,"
-                            "sideToMidDbMean,sideToMidDbTail,leftRmsDb,rightRmsDb,lrRmsDiffDb");
+    CsvTextBuilder summary (
+        "role,durationSeconds,tailStartSeconds,tailEndSeconds,timeBins,frequencyBins,fftSize,hopSize,"
+        "minFrequencyHz,maxFrequencyHz,floorDb,ceilingDb,stereoCorrelationMean,stereoCorrelationMin,"
+        "sideToMidDbMean,sideToMidDbTail,leftRmsDb,rightRmsDb,lrRmsDiffDb");
     summary.text (prefix)
-           .real (h.durationSeconds).real (h.tailStartSeconds).real (h.tailEndSeconds)
-           .integer (h.timeBins).integer (h.frequencyBins).integer (h.fftSize).integer (h.hopSize)
-           .real (h.minFrequencyHz).real (h.maxFrequencyHz).real (h.floorDb).real (h.ceilingDb)
-           .real (h.stereoCorrelationMean).real (h.stereoCorrelationMin)
-           .real (h.sideToMidDbMean).real (h.sideToMidDbTail)
-           .real (h.leftRmsDb).real (h.rightRmsDb).real (h.lrRmsDiffDb)
-           .endRow();
+        .real (h.durationSeconds)
+        .real (h.tailStartSeconds)
+        .real (h.tailEndSeconds)
+        .integer (h.timeBins)
+        .integer (h.frequencyBins)
+        .integer (h.fftSize)
+        .integer (h.hopSize)
+        .real (h.minFrequencyHz)
+        .real (h.maxFrequencyHz)
+        .real (h.floorDb)
+        .real (h.ceilingDb)
+        .real (h.stereoCorrelationMean)
+        .real (h.stereoCorrelationMin)
+        .real (h.sideToMidDbMean)
+        .real (h.sideToMidDbTail)
+        .real (h.leftRmsDb)
+        .real (h.rightRmsDb)
+        .real (h.lrRmsDiffDb)
+        .endRow();
 
-    failure.note (writeDataCsvFile (dataFolder, prefix + "_spatial_heatmap_summary.csv", summary, dataFiles, &message), message);
+    failure.note (writeDataCsvFile (dataFolder, prefix + "_spatial_heatmap_summary.csv", summary, dataFiles, &message),
+                  message);
 
     if (! h.cells.empty())
     {
@@ -255,12 +254,13 @@ bool writeSpatialHeatmapCsvs (const juce::File& dataFolder, const juce::String& 
                 addHeatmapCellRow (table, h.cells[i]);
         };
 
-        failure.note (writeStreamedCsvFile (dataFolder, prefix + "_spatial_heatmap_cells.csv",
-                                            "timeStartSeconds,timeEndSeconds,displayTimeStartSeconds,displayTimeEndSeconds,"
-                                            "analysisWindowStartSeconds,analysisWindowEndSeconds,frequencyLowHz,frequencyHighHz,"
-                                            "energyDb,widthIndex,sideToMidDb,lrBalanceDb,correlation",
-                                            h.cells.size(), addRows, dataFiles, &message),
-                      message);
+        failure.note (
+            writeStreamedCsvFile (dataFolder, prefix + "_spatial_heatmap_cells.csv",
+                                  "timeStartSeconds,timeEndSeconds,displayTimeStartSeconds,displayTimeEndSeconds,"
+                                  "analysisWindowStartSeconds,analysisWindowEndSeconds,frequencyLowHz,frequencyHighHz,"
+                                  "energyDb,widthIndex,sideToMidDb,lrBalanceDb,correlation",
+                                  h.cells.size(), addRows, dataFiles, &message),
+            message);
     }
 
     return failure.report (error);
@@ -287,30 +287,38 @@ bool writeAssetCurveCsvs (const juce::File& dataFolder, const juce::String& pref
 
     FirstFailure failure;
     juce::String e;
-    failure.note (writeCurveCsv (dataFolder, prefix, "spectrum_hz_db", juce::String ("hz,dB (") + spectrumScaleText + ")", asset->spectrum, dataFiles, &e), e);
+    failure.note (writeCurveCsv (dataFolder, prefix, "spectrum_hz_db",
+                                 juce::String ("hz,dB (") + spectrumScaleText + ")", asset->spectrum, dataFiles, &e),
+                  e);
     failure.note (writeSpectrumPeaksCsv (dataFolder, prefix, asset->spectrumPeaks, dataFiles, &e), e);
-    failure.note (writeCurveCsv (dataFolder, prefix, "envelope_seconds_dbfs", "seconds,dBFS", asset->peakEnvelope, dataFiles, &e), e);
-    failure.note (writeCurveCsv (dataFolder, prefix, "group_delay_hz_ms", "hz,ms", asset->groupDelay, dataFiles, &e), e);
-    failure.note (writeCurveCsv (dataFolder, prefix, "energy_decay_seconds_db", "seconds,dB", asset->energyDecay, dataFiles, &e), e);
-    failure.note (writeCurveCsv (dataFolder, prefix, "dynamics_rms_seconds_dbfs", "seconds,dBFS", asset->rmsEnvelope, dataFiles, &e), e);
+    failure.note (
+        writeCurveCsv (dataFolder, prefix, "envelope_seconds_dbfs", "seconds,dBFS", asset->peakEnvelope, dataFiles, &e),
+        e);
+    failure.note (writeCurveCsv (dataFolder, prefix, "group_delay_hz_ms", "hz,ms", asset->groupDelay, dataFiles, &e),
+                  e);
+    failure.note (
+        writeCurveCsv (dataFolder, prefix, "energy_decay_seconds_db", "seconds,dB", asset->energyDecay, dataFiles, &e),
+        e);
+    failure.note (writeCurveCsv (dataFolder, prefix, "dynamics_rms_seconds_dbfs", "seconds,dBFS", asset->rmsEnvelope,
+                                 dataFiles, &e),
+                  e);
     failure.note (writeSpectrogramSummaryCsv (dataFolder, prefix, asset, dataFiles, &e), e);
     failure.note (writeSpatialHeatmapCsvs (dataFolder, prefix, asset, dataFiles, &e), e);
     failure.note (writeStageMarkersCsv (dataFolder, prefix, asset, dataFiles, &e), e);
     return failure.report (error);
 }
 
-bool writeApparentAttenuationCsv (const juce::File& dataFolder, const juce::String& name,
-                                  const Asset* reference, const Asset* target,
-                                  juce::Array<juce::var>& dataFiles, juce::String* error)
+bool writeApparentAttenuationCsv (const juce::File& dataFolder, const juce::String& name, const Asset* reference,
+                                  const Asset* target, juce::Array<juce::var>& dataFiles, juce::String* error)
 {
     if (reference == nullptr || target == nullptr)
         return true;
 
-    const auto series = apparentAttenuationSeries (reference->rmsEnvelope, target->rmsEnvelope,
-                                                   apparentAttenuationFloorDb);
+    const auto series =
+        apparentAttenuationSeries (reference->rmsEnvelope, target->rmsEnvelope, apparentAttenuationFloorDb);
 
-    return writeCurveCsv (dataFolder, name, "apparent_attenuation_seconds_delta_db", "seconds,delta_dB",
-                          series, dataFiles, error);
+    return writeCurveCsv (dataFolder, name, "apparent_attenuation_seconds_delta_db", "seconds,delta_dB", series,
+                          dataFiles, error);
 }
 
 } // namespace veldranix::audio_doctor

@@ -43,7 +43,7 @@ namespace
         thread_local PlacedLabels labels;
         return labels;
     }
-}
+} // namespace
 
 juce::Rectangle<float> chartPlotArea (juce::Rectangle<float> chartArea) noexcept
 {
@@ -101,12 +101,26 @@ float valueTickStep (float yMin, float yMax, float plotHeight) noexcept
     const auto intervals = juce::jlimit (1.0f, 6.0f, std::floor (plotHeight / 30.0f));
     const auto raw = span / intervals;
     const auto magnitude = std::pow (10.0f, std::floor (std::log10 (raw)));
+    const float steps[] = { 0.5f * magnitude, magnitude,        2.0f * magnitude,
+                            2.5f * magnitude, 5.0f * magnitude, 10.0f * magnitude };
 
-    for (auto m : { 1.0f, 2.0f, 2.5f, 5.0f, 10.0f })
-        if (m * magnitude >= raw * 0.999f)
-            return m * magnitude;
+    size_t chosen = std::size (steps) - 1;
+    for (size_t i = 1; i < std::size (steps); ++i)
+        if (steps[i] >= raw * 0.999f)
+        {
+            chosen = i;
+            break;
+        }
 
-    return 10.0f * magnitude;
+    // rounding the step up can leave a tall enough plot with one or two labels: a smaller step then gives three,
+    // while they stay 20 units apart
+    const auto lo = juce::jmin (yMin, yMax), hi = juce::jmax (yMin, yMax);
+    const auto labels = [lo, hi] (float step)
+    { return (int) (std::floor (hi / step + 0.001f) - std::ceil (lo / step - 0.001f)) + 1; };
+    while (chosen > 0 && labels (steps[chosen]) < 3 && plotHeight * steps[chosen - 1] / span >= 20.0f)
+        --chosen;
+
+    return steps[chosen];
 }
 
 juce::Range<float> chartValueRange (const FigureSnapshot& snapshot, FigureCurve curve, float yMin, float yMax) noexcept
@@ -191,7 +205,8 @@ void drawChartTitle (juce::Graphics& g, juce::Rectangle<float> area, const juce:
     auto titleHeight = 34.0f;
 
     if (look.print)
-        titleHeight = FigureText::heightToFit (title, titleHeight, titleBox.getWidth(), true, FigureText::minimumHeight());
+        titleHeight =
+            FigureText::heightToFit (title, titleHeight, titleBox.getWidth(), true, FigureText::minimumHeight());
 
     g.setColour (look.palette().ink);
     FigureText::draw (g, title, titleBox, titleHeight, true, juce::Justification::centredLeft);
@@ -204,8 +219,8 @@ juce::Rectangle<float> valuePlotArea (juce::Rectangle<float> chartArea, float la
 }
 
 void drawChartFrame (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title,
-                     const juce::String& xName, const juce::String& yName, const FigureLook& look,
-                     bool logFrequency, float maxTimeSeconds, float yMin, float yMax, float labelBand)
+                     const juce::String& xName, const juce::String& yName, const FigureLook& look, bool logFrequency,
+                     float maxTimeSeconds, float yMin, float yMax, float labelBand)
 {
     const auto& palette = look.palette();
     const auto kit = ChartKitColours::current (look);
@@ -238,7 +253,8 @@ void drawChartFrame (juce::Graphics& g, juce::Rectangle<float> area, const juce:
                       23.0f, true, juce::Justification::centred);
 
     // The value axis name reads upwards in the margin left of the tick labels.
-    FigureText::drawUpwards (g, yName, { area.getX() + 24.0f, valuePlot.getCentreY() }, valuePlot.getHeight(), 20.0f, true);
+    FigureText::drawUpwards (g, yName, { area.getX() + 24.0f, valuePlot.getCentreY() }, valuePlot.getHeight(), 20.0f,
+                             true);
 }
 
 void drawChartAxes (juce::Graphics& g, juce::Rectangle<float> plot, const FigureLook& look, bool logFrequency,
@@ -267,8 +283,8 @@ void drawChartAxes (juce::Graphics& g, juce::Rectangle<float> plot, const Figure
 
             g.setColour (kit.tickLabel);
             FigureText::draw (g, formatValueTick (v),
-                              juce::Rectangle<int> ((int) (plot.getX() - 64.0f), (int) (t - 11.0f), 54, 22),
-                              tickHeight, false, juce::Justification::centredRight);
+                              juce::Rectangle<int> ((int) (plot.getX() - 64.0f), (int) (t - 11.0f), 54, 22), tickHeight,
+                              false, juce::Justification::centredRight);
         }
     }
 
@@ -290,8 +306,7 @@ void drawChartAxes (juce::Graphics& g, juce::Rectangle<float> plot, const Figure
 
         lastLabelRight = x + labelWidth / 2.0f;
         g.setColour (kit.tickLabel);
-        FigureText::draw (g, label,
-                          juce::Rectangle<int> ((int) (x - 31.0f), (int) (plot.getBottom() + 6.0f), 62, 22),
+        FigureText::draw (g, label, juce::Rectangle<int> ((int) (x - 31.0f), (int) (plot.getBottom() + 6.0f), 62, 22),
                           tickHeight, false, juce::Justification::centred);
     };
 
@@ -310,8 +325,7 @@ void drawChartAxes (juce::Graphics& g, juce::Rectangle<float> plot, const Figure
 }
 
 void drawCurve (juce::Graphics& g, juce::Rectangle<float> plot, const std::vector<CurvePoint>& curve,
-                juce::Colour colour, bool logFrequency, float maxTimeSeconds, float yMin, float yMax,
-                float thickness)
+                juce::Colour colour, bool logFrequency, float maxTimeSeconds, float yMin, float yMax, float thickness)
 {
     if (curve.empty())
         return;
@@ -361,8 +375,7 @@ void strokePolyline (juce::Graphics& g, const std::vector<juce::Point<float>>& v
 
         if (end + 1 >= vertices.size())
             break;
-    }
-    while (true);
+    } while (true);
 }
 
 float maxCurveTime (const FigureSnapshot& snapshot, FigureCurve curve) noexcept
@@ -390,8 +403,8 @@ namespace
     /** The curve's level at a frequency, interpolated on the log-frequency grid; NaN outside the curve. */
     float curveLevelAt (const std::vector<CurvePoint>& curve, float hz) noexcept
     {
-        const auto above = std::lower_bound (curve.begin(), curve.end(), hz,
-                                             [] (const CurvePoint& p, float f) { return p.x < f; });
+        const auto above =
+            std::lower_bound (curve.begin(), curve.end(), hz, [] (const CurvePoint& p, float f) { return p.x < f; });
 
         if (above == curve.end() || (above == curve.begin() && above->x > hz))
             return std::numeric_limits<float>::quiet_NaN();
@@ -405,7 +418,8 @@ namespace
         return below->y + (above->y - below->y) * t;
     }
 
-    juce::Point<float> markerCentre (const SpectrumPeak& peak, juce::Rectangle<float> plot, float yMin, float yMax) noexcept
+    juce::Point<float> markerCentre (const SpectrumPeak& peak, juce::Rectangle<float> plot, float yMin,
+                                     float yMax) noexcept
     {
         return { frequencyToPlotX (peak.frequencyHz, plot), valueToPlotY (peak.dB, plot, yMin, yMax) };
     }
@@ -458,8 +472,8 @@ namespace
         }
     }
 
-    void drawMarkerLabels (juce::Graphics& g, juce::Rectangle<float> plot, float yMin, float yMax, const FigureLook& look,
-                           const Asset& source, int sourceIndex)
+    void drawMarkerLabels (juce::Graphics& g, juce::Rectangle<float> plot, float yMin, float yMax,
+                           const FigureLook& look, const Asset& source, int sourceIndex)
     {
         const auto light = isLightStyle (look.style);
         const auto& palette = look.palette();
@@ -479,13 +493,15 @@ namespace
             // right of its marker, left of it, then above or below it on either side, always touching it; a label
             // that finds no free place there is left out rather than drawn where it would name another marker
             const auto centre = markerCentre (peak, plot, yMin, yMax);
-            const auto labelText = "H" + juce::String (peak.harmonicNumber) + " " + formatFrequencyTick (peak.frequencyHz);
+            const auto labelText =
+                "H" + juce::String (peak.harmonicNumber) + " " + formatFrequencyTick (peak.frequencyHz);
             const auto boxWidth = FigureText::width (labelText, 15.0f, true) + 10.0f;
             const auto right = centre.x + 10.0f, left = centre.x - 10.0f - boxWidth;
             const auto aboveRight = centre.x - 4.0f, aboveLeft = centre.x + 4.0f - boxWidth;
-            const juce::Point<float> candidates[] = { { right, centre.y - 10.0f }, { left, centre.y - 10.0f },
-                                                      { aboveRight, centre.y - 30.0f }, { aboveLeft, centre.y - 30.0f },
-                                                      { aboveRight, centre.y + 10.0f }, { aboveLeft, centre.y + 10.0f } };
+            const juce::Point<float> candidates[] = {
+                { right, centre.y - 10.0f },     { left, centre.y - 10.0f },       { aboveRight, centre.y - 30.0f },
+                { aboveLeft, centre.y - 30.0f }, { aboveRight, centre.y + 10.0f }, { aboveLeft, centre.y + 10.0f }
+            };
             juce::Rectangle<float> box;
             auto found = false;
 
@@ -513,7 +529,7 @@ namespace
             FigureText::draw (g, labelText, box.withTrimmedLeft (4.0f), 15.0f, true, juce::Justification::centredLeft);
         }
     }
-}
+} // namespace
 
 void drawHarmonicMarkers (juce::Graphics& g, juce::Rectangle<float> plot, float yMin, float yMax,
                           const FigureLook& look, const Asset& source, int sourceIndex)
@@ -552,7 +568,8 @@ juce::Range<float> withHarmonicMarkerHeadroom (const FigureSnapshot& snapshot, j
     return withTopHeadroom (range, highest, harmonicTagRowHeight, plotHeight);
 }
 
-juce::Range<float> withTopHeadroom (juce::Range<float> range, float highest, float reservedHeight, float plotHeight) noexcept
+juce::Range<float> withTopHeadroom (juce::Range<float> range, float highest, float reservedHeight,
+                                    float plotHeight) noexcept
 {
     const auto k = plotHeight > 0.0f ? juce::jmin (0.5f, reservedHeight / plotHeight) : 0.0f;
     const auto bottom = range.getStart();

@@ -21,7 +21,8 @@ namespace veldranix::audio_doctor
 juce::Rectangle<float> chartPlotArea (juce::Rectangle<float> chartArea) noexcept;
 
 /** The frequencies of the log-frequency axis ticks, 20 Hz to 20 kHz. */
-constexpr float chartFrequencyTicks[] = { 20.0f, 50.0f, 100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f, 20000.0f };
+constexpr float chartFrequencyTicks[] = { 20.0f,   50.0f,   100.0f,  200.0f,   500.0f,
+                                          1000.0f, 2000.0f, 5000.0f, 10000.0f, 20000.0f };
 
 /** Log frequency axis 20 Hz..20 kHz (frequencies clamped to it). */
 float frequencyToPlotX (float hz, juce::Rectangle<float> plot) noexcept;
@@ -42,8 +43,8 @@ float valueToPlotY (float value, juce::Rectangle<float> plot, float yMin, float 
     is chartPlotArea (area); a `labelBand` keeps that height at the plot's top for labels, and the value axis
     (yMax at its top) takes the rest of the plot (valuePlotArea). */
 void drawChartFrame (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title,
-                     const juce::String& xName, const juce::String& yName, const FigureLook& look,
-                     bool logFrequency, float maxTimeSeconds, float yMin, float yMax, float labelBand = 0.0f);
+                     const juce::String& xName, const juce::String& yName, const FigureLook& look, bool logFrequency,
+                     float maxTimeSeconds, float yMin, float yMax, float labelBand = 0.0f);
 
 /** The part of a chart's plot area the value axis spans below a band of labels `labelBand` high. */
 juce::Rectangle<float> valuePlotArea (juce::Rectangle<float> chartArea, float labelBand) noexcept;
@@ -58,8 +59,7 @@ void drawChartAxes (juce::Graphics& g, juce::Rectangle<float> plot, const Figure
 
 /** One curve as a stroked path (mitred joints, butt ends); nothing for an empty curve. */
 void drawCurve (juce::Graphics& g, juce::Rectangle<float> plot, const std::vector<CurvePoint>& curve,
-                juce::Colour colour, bool logFrequency, float maxTimeSeconds, float yMin, float yMax,
-                float thickness);
+                juce::Colour colour, bool logFrequency, float maxTimeSeconds, float yMin, float yMax, float thickness);
 
 /** Strokes a polyline of plot points (mitred joints, butt ends) in the colour; nothing for no points. Long lines
     are stroked in overlapping pieces, which keeps the rasteriser fast and every joint mitred. */
@@ -84,7 +84,8 @@ juce::Range<float> withHarmonicMarkerHeadroom (const FigureSnapshot& snapshot, j
 
 /** The value range with its top raised (to the next ten, or five) so that a value `highest` lies at least
     reservedHeight below the plot's top (at most half the plot). */
-juce::Range<float> withTopHeadroom (juce::Range<float> range, float highest, float reservedHeight, float plotHeight) noexcept;
+juce::Range<float> withTopHeadroom (juce::Range<float> range, float highest, float reservedHeight,
+                                    float plotHeight) noexcept;
 
 /** Harmonic guide lines (at most 14) of one guide source, then the markers of all three sources, then the guide
     tags and the marker labels, placed clear of every marker and of each other. */
@@ -96,7 +97,8 @@ void drawHarmonicMarkers (juce::Graphics& g, juce::Rectangle<float> plot, float 
                           const FigureLook& look, const Asset& source, int sourceIndex);
 
 /** The distance of labelled value ticks: a 1, 2, 2.5 or 5 step of ten that leaves at most six intervals and
-    at least 30 units between labels; 0 for an empty range or plot. */
+    at least 30 units between labels, or a smaller one that gives at least three labels 20 units apart where the
+    first gives fewer; 0 for an empty range or plot. */
 float valueTickStep (float yMin, float yMax, float plotHeight) noexcept;
 
 /** The value range of a chart of the curve: the default range widened to hold every display source's curve

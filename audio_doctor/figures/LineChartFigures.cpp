@@ -17,19 +17,21 @@ namespace
     constexpr float curveThickness = 4.0f;
 
     void drawSourceCurves (juce::Graphics& g, juce::Rectangle<float> plot, const FigureSnapshot& snapshot,
-                           FigureCurve curve, bool logFrequency, float maxTime, float yMin, float yMax, const FigureLook& look)
+                           FigureCurve curve, bool logFrequency, float maxTime, float yMin, float yMax,
+                           const FigureLook& look)
     {
         const auto& palette = look.palette();
 
         for (int i = 0; i < 3; ++i)
             if (auto* asset = snapshot.displayAssets[(size_t) i])
-                drawCurve (g, plot, figureCurveOf (*asset, curve), palette.series[(size_t) i], logFrequency,
-                           maxTime, yMin, yMax, curveThickness);
+                drawCurve (g, plot, figureCurveOf (*asset, curve), palette.series[(size_t) i], logFrequency, maxTime,
+                           yMin, yMax, curveThickness);
     }
 
     // The strip below a single chart: for print the height that shows every item where the chart keeps its least
     // height above it.
-    float stripHeightOf (juce::Rectangle<float> area, const FigureSnapshot& snapshot, int detailMode, const FigureLook& look)
+    float stripHeightOf (juce::Rectangle<float> area, const FigureSnapshot& snapshot, int detailMode,
+                         const FigureLook& look)
     {
         const auto height = metricStripHeight (snapshot, detailMode != metricDetailNone, look.print);
         return look.print ? printMetricStripHeight (snapshot, area.getWidth(), area.getHeight() - printChartLeastHeight,
@@ -39,13 +41,13 @@ namespace
 
     // Splits the figure area into the chart on top and the strip of height min(h, stripHeight) below.
     std::pair<juce::Rectangle<float>, juce::Rectangle<float>> splitChartAndStrip (juce::Rectangle<float> area,
-                                                                                   float stripHeight)
+                                                                                  float stripHeight)
     {
         const auto s = juce::jmin (area.getHeight(), stripHeight);
         return { area.withHeight (area.getHeight() - s),
                  juce::Rectangle<float> (area.getX(), area.getBottom() - s, area.getWidth(), s) };
     }
-}
+} // namespace
 
 void drawFrequencyChart (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                          const juce::String& title, const juce::String& xName, const juce::String& yName,
@@ -74,8 +76,8 @@ void drawFrequencyChart (juce::Graphics& g, juce::Rectangle<float> area, const F
 }
 
 void drawTimeChart (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
-                    const juce::String& title, const juce::String& xName, const juce::String& yName,
-                    FigureCurve curve, float yMin, float yMax, const FigureLook& look, int detailMode)
+                    const juce::String& title, const juce::String& xName, const juce::String& yName, FigureCurve curve,
+                    float yMin, float yMax, const FigureLook& look, int detailMode)
 {
     const auto [chart, strip] = splitChartAndStrip (area, stripHeightOf (area, snapshot, detailMode, look));
     const auto range = chartValueRange (snapshot, curve, yMin, yMax);
@@ -94,7 +96,8 @@ juce::String decayAxisName (float plotHeight, const FigureLook& look)
     return look.print && FigureText::width (name, 20.0f, true) > plotHeight ? juce::String ("EDC (dB)") : name;
 }
 
-void drawReverbSpaceFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
+void drawReverbSpaceFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                            const FigureLook& look)
 {
     const auto maxTime = maxCurveTime (snapshot, FigureCurve::energyDecay);
     auto stripHeight = juce::jlimit (138.0f, 238.0f, metricStripRowsHeight (snapshot, detailedRowHeight (look.print)));
@@ -107,44 +110,18 @@ void drawReverbSpaceFigure (juce::Graphics& g, juce::Rectangle<float> area, cons
 
     const auto range = chartValueRange (snapshot, FigureCurve::energyDecay, -80.0f, 0.0f);
 
-    drawChartFrame (g, chart, "Reverb / Space", "seconds", decayAxisName (chartPlotArea (chart).getHeight(), look), look,
-                    false, maxTime, range.getStart(), range.getEnd());
+    drawChartFrame (g, chart, "Reverb / Space", "seconds", decayAxisName (chartPlotArea (chart).getHeight(), look),
+                    look, false, maxTime, range.getStart(), range.getEnd());
     drawSourceCurves (g, chartPlotArea (chart), snapshot, FigureCurve::energyDecay, false, maxTime, range.getStart(),
                       range.getEnd(), look);
     drawReverbMetricStrip (g, strip, snapshot, look);
 }
 
-float curveBandLevelDb (const std::vector<CurvePoint>& curve, float lowHz, float highHz)
-{
-    double sumSquares = 0.0;
-    int count = 0;
-
-    for (const auto& p : curve)
-    {
-        if (! (p.x >= lowHz && p.x < highHz))
-            continue;
-
-        const auto amplitude = p.y > -100.0f ? std::pow (10.0, (double) p.y / 20.0) : 0.0;
-        sumSquares += amplitude * amplitude;
-        ++count;
-    }
-
-    if (count == 0)
-        return -120.0f;
-
-    const auto meanSquare = sumSquares / count;
-
-    if (! (meanSquare > 0.0))
-        return -120.0f;
-
-    return juce::jmax (-120.0f, (float) (20.0 * std::log10 (std::sqrt (meanSquare))));
-}
-
 juce::String layeringBandText (const Asset& asset, const juce::String& label)
 {
-    return label + " | low 20-250 " + formatFixed (curveBandLevelDb (asset.spectrum, 20.0f, 250.0f), 1) + " dB"
-         + " | mid 250-2k " + formatFixed (curveBandLevelDb (asset.spectrum, 250.0f, 2000.0f), 1) + " dB"
-         + " | high 2k-20k " + formatFixed (curveBandLevelDb (asset.spectrum, 2000.0f, 20000.0f), 1) + " dB";
+    const auto& bands = asset.spectrumBandsDb;
+    return label + " | low 20-250 " + formatFixed (bands[0], 1) + " dB" + " | mid 250-2k " + formatFixed (bands[1], 1)
+           + " dB" + " | high 2k-20k " + formatFixed (bands[2], 1) + " dB";
 }
 
 void drawLayeringSpectrumFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
@@ -153,13 +130,14 @@ void drawLayeringSpectrumFigure (juce::Graphics& g, juce::Rectangle<float> area,
     const auto& palette = look.palette();
     // for print the rows take the strip's width, each on a line of its own, and the legend a line below them
     const auto printRowsHeight = 30.0f + 36.0f * (float) countDisplaySources (snapshot)
-                               + (countLoadedPlugins (snapshot) > 0 ? printLinePitch() : 0.0f);
-    const auto stripHeight = look.print ? printRowsHeight
-                                        : juce::jlimit (98.0f, 190.0f, metricStripRowsHeight (snapshot, sourceRowHeight) + 30.0f);
+                                 + (countLoadedPlugins (snapshot) > 0 ? printLinePitch() : 0.0f);
+    const auto stripHeight =
+        look.print ? printRowsHeight
+                   : juce::jlimit (98.0f, 190.0f, metricStripRowsHeight (snapshot, sourceRowHeight) + 30.0f);
     const auto [chart, strip] = splitChartAndStrip (area, stripHeight);
 
-    const auto range = withHarmonicMarkerHeadroom (snapshot, chartValueRange (snapshot, FigureCurve::spectrum, -90.0f, 0.0f),
-                                                   chartPlotArea (chart).getHeight());
+    const auto range = withHarmonicMarkerHeadroom (
+        snapshot, chartValueRange (snapshot, FigureCurve::spectrum, -90.0f, 0.0f), chartPlotArea (chart).getHeight());
 
     drawChartFrame (g, chart, "Layering Spectrum", "Hz", "dB", look, true, 0.0f, range.getStart(), range.getEnd());
     const auto plot = chartPlotArea (chart);
@@ -169,12 +147,14 @@ void drawLayeringSpectrumFigure (juce::Graphics& g, juce::Rectangle<float> area,
     auto rest = strip;
     auto rows = look.print ? rest : rest.removeFromLeft (juce::jmin (strip.getWidth(), 0.58f * strip.getWidth()));
     rest.removeFromLeft (juce::jmin (rest.getWidth(), 40.0f));
-    const auto legend = look.print ? strip.withTop (strip.getBottom() - juce::jmin (strip.getHeight(), printLinePitch())) : rest;
+    const auto legend =
+        look.print ? strip.withTop (strip.getBottom() - juce::jmin (strip.getHeight(), printLinePitch())) : rest;
 
     g.setColour (palette.ink);
     // the chart's plot can be too short for the scale beside its value axis: this line names it for both
-    FigureText::draw (g, juce::String ("Band energy (average spectrum; dB here and in the chart: ") + spectrumScaleText + ")", rows.removeFromTop (juce::jmin (rows.getHeight(), 30.0f)),
-                      22.0f, true, juce::Justification::centredLeft);
+    FigureText::draw (
+        g, juce::String ("Band energy (average spectrum; dB here and in the chart: ") + spectrumScaleText + ")",
+        rows.removeFromTop (juce::jmin (rows.getHeight(), 30.0f)), 22.0f, true, juce::Justification::centredLeft);
 
     for (int i = 0; i < 3; ++i)
     {

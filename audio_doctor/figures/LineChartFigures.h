@@ -16,11 +16,12 @@ void drawFrequencyChart (juce::Graphics& g, juce::Rectangle<float> area, const F
 
 /** One chart of a curve of the display sources on a time axis, above a metric strip. */
 void drawTimeChart (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
-                    const juce::String& title, const juce::String& xName, const juce::String& yName,
-                    FigureCurve curve, float yMin, float yMax, const FigureLook& look, int detailMode);
+                    const juce::String& title, const juce::String& xName, const juce::String& yName, FigureCurve curve,
+                    float yMin, float yMax, const FigureLook& look, int detailMode);
 
 /** The energy decay curves above the reverb metric strip. */
-void drawReverbSpaceFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look);
+void drawReverbSpaceFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                            const FigureLook& look);
 
 /** The value axis name of the energy decay charts: "EDC / decay (dB)", or "EDC (dB)" for print when the plot is too
     short to hold the whole name upwards at the printable size. */
@@ -30,11 +31,8 @@ juce::String decayAxisName (float plotHeight, const FigureLook& look);
 void drawLayeringSpectrumFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                                  const FigureLook& look);
 
-/** 20 log10 of the RMS amplitude of the curve points with lowHz <= Hz < highHz (points at or
-    below -100 dB count as silence), floored at -120; -120 without points. */
-float curveBandLevelDb (const std::vector<CurvePoint>& curve, float lowHz, float highHz);
-
-/** The Layering Spectrum's band row text of one source. */
+/** The Layering Spectrum's band row text of one source: its band energies (Asset::spectrumBandsDb) on the
+    spectrum's scale. */
 juce::String layeringBandText (const Asset& asset, const juce::String& label);
 
 } // namespace veldranix::audio_doctor

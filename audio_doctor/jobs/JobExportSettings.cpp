@@ -23,9 +23,14 @@ juce::var analysisSettingsToVar()
                                   "dB = 20 log10(|X| / fftSize) + 54 with the window normalised to a sum of "
                                   "fftSize: ")
                         + spectrumScaleText
-                        + " (subtract 48 for a sine's peak in dBFS); averaged over the part of a source "
-                          "that sounds (above -120 dBFS), a plug-in render over the span of the source it "
-                          "was rendered from, its energy outside that span added");
+                        + " (subtract 48 for a sine's peak in dBFS); one rule for every source, loaded, "
+                          "generated or rendered alike: averaged over its audible span, from its first sample "
+                          "within 60 dB of its peak to its last 1024-sample block within 15 dB of its loudest, "
+                          "the energy outside that span (silence, inaudible tails, a decay's late part) added, not "
+                          "its duration; a sound no longer than half of the smallest frame (2048) reads its whole "
+                          "energy per half of that frame; the curve is smoothed in power and keeps each steady "
+                          "tone's peak level; band energies (low 20-250 Hz, mid 250-2k, high 2k-20k) are the "
+                          "power of the band on the same scale (a sine in the band reads its peak level)");
     o->setProperty ("spectrumPeaks", "local maxima over average spectrum, annotated against estimated harmonic series "
                                      "only where the peaks form one (within 38 cents of n x f0; up to 10.5 x f0 the "
                                      "harmonics hold two thirds of the peaks' power and two thirds of the peaks within "

@@ -75,9 +75,9 @@ namespace
         }
 
         state.loaded = true;
-        state.source = slotState.statePath.value_or (juce::String()).isNotEmpty()  ? "statePath"
-                     : slotState.presetPath.value_or (juce::String()).isNotEmpty() ? "presetPath"
-                                                                                   : "preset";
+        state.source = slotState.statePath.value_or (juce::String()).isNotEmpty()    ? "statePath"
+                       : slotState.presetPath.value_or (juce::String()).isNotEmpty() ? "presetPath"
+                                                                                     : "preset";
         state.path = file.getFullPathName();
         state.bytes = (std::int64_t) state.data.getSize();
         state.hash = hashMemoryBlock (state.data);
@@ -102,23 +102,23 @@ namespace
         state.source = "pluginStateBase64";
         state.bytes = (std::int64_t) state.data.getSize();
         state.hash = hashMemoryBlock (state.data);
-        state.label = slotState.preset.has_value()    ? *slotState.preset
-                    : slotState.stateName.has_value() ? *slotState.stateName
-                                                      : juce::String ("base64_state");
+        state.label = slotState.preset.has_value()      ? *slotState.preset
+                      : slotState.stateName.has_value() ? *slotState.stateName
+                                                        : juce::String ("base64_state");
         cause = {};
         return true;
     }
 } // namespace
 
-bool readPluginStateSource (const JobPluginState& slotState, const JobPathResolver& resolve,
-                            PluginStateSource& state, juce::String& cause)
+bool readPluginStateSource (const JobPluginState& slotState, const JobPathResolver& resolve, PluginStateSource& state,
+                            juce::String& cause)
 {
     state = {};
 
     // The state or preset path the slot names.
-    auto stateText = slotState.statePath.has_value()  ? *slotState.statePath
-                   : slotState.presetPath.has_value() ? *slotState.presetPath
-                                                      : juce::String();
+    auto stateText = slotState.statePath.has_value()    ? *slotState.statePath
+                     : slotState.presetPath.has_value() ? *slotState.presetPath
+                                                        : juce::String();
     const auto presetText = slotState.preset.value_or (juce::String());
 
     // A preset name that is not a file is only a label.
@@ -208,8 +208,6 @@ void AudioDoctorJobRunner::computeWetComparisons()
             continue;
 
         wet->groupDelay = computeGroupDelay (reference->buffer, wet->buffer, reference->sampleRate);
-        if (! wet->spectrumReference.valid) // a render is measured against its input as it is analysed
-            measureSpectrumAgainst (*wet, *reference);
     }
 }
 

@@ -558,8 +558,6 @@ OfflineRenderResult HostedPlugin::renderOffline (const Asset& dry, const juce::M
     releasePluginInstance (renderInstance);
     releasePluginInstance (rightInstance);
 
-    // The output is measured against the audio it was rendered from (its spectrum over that audio's span).
-    result.asset.spectrumReference = spectrumReferenceFor (dry);
     result.asset.analyse();
     return result;
 }

@@ -583,8 +583,6 @@ OfflineRenderResult renderPluginOffline (const juce::PluginDescription& descript
     if (result.error.isNotEmpty())
         return result;
 
-    // The output is measured against the audio it was rendered from (its spectrum over that audio's span).
-    result.asset.spectrumReference = spectrumReferenceFor (dry);
     result.asset.analyse (progress.part (renderShareOfRenderAndAnalysis, 1.0f));
     if (progress.isCancelled())
     {

@@ -423,9 +423,6 @@ void AudioDoctorWorkspaceState::refreshWetComparisons()
             continue;
 
         wet->groupDelay = wetGroupDelay (*reference, *wet);
-        // A WET restored from a project is measured against its input here (a fresh render already is).
-        if (! wet->spectrumReference.valid)
-            measureSpectrumAgainst (*wet, *reference);
     }
 }
 

@@ -14,18 +14,18 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    const SpectrumPeak& loudest (const std::vector<SpectrumPeak>& peaks)
-    {
-        return *std::max_element (peaks.begin(), peaks.end(), [] (const auto& a, const auto& b) { return a.dB < b.dB; });
-    }
+const SpectrumPeak& loudest (const std::vector<SpectrumPeak>& peaks)
+{
+    return *std::max_element (peaks.begin(), peaks.end(), [] (const auto& a, const auto& b) { return a.dB < b.dB; });
 }
+} // namespace
 
 TEST (Spectrum, GridAndLevelScale)
 {
     // A sine exactly on bin 64 of the 16384-point transform: its magnitude after the
     // sum-normalised Hann window is A * N / 2, so the curve peaks at 20 log10 (A / 2) + 54 dB.
     const double rate = 48000.0;
-    const double hz = 64.0 * rate / 16384.0;  // 187.5 Hz
+    const double hz = 64.0 * rate / 16384.0; // 187.5 Hz
     const auto buffer = engine_test::sine (2, 48000 * 2, rate, hz, 0.5f);
     const auto spectrum = computeAverageSpectrum (buffer, rate, 14);
     ASSERT_EQ (spectrum.size(), 2200u);
@@ -41,9 +41,9 @@ TEST (Spectrum, GridAndLevelScale)
             top = p.y;
             topHz = p.x;
         }
-    const float expected = 20.0f * std::log10 (0.25f) + 54.0f;  // 41.94 dB
+    const float expected = 20.0f * std::log10 (0.25f) + 54.0f; // 41.94 dB
     EXPECT_LE (top, expected + 0.01f);
-    EXPECT_GE (top, expected - 1.5f);  // the nearest grid point lies within 0.2 bin of the peak
+    EXPECT_GE (top, expected - 1.5f); // the nearest grid point lies within 0.2 bin of the peak
     EXPECT_NEAR (topHz, hz, hz * 0.004);
 
     // Far from the tone the Hann sidelobes are far down.
@@ -140,7 +140,8 @@ TEST (Spectrum, PeaksCloserThanThirtyTwoCentsMerge)
     std::vector<CurvePoint> curve;
     for (int i = 0; i < 2200; ++i)
     {
-        const float f = std::pow (10.0f, std::log10 (20.0f) + i * (std::log10 (20000.0f) - std::log10 (20.0f)) / 2199.0f);
+        const float f =
+            std::pow (10.0f, std::log10 (20.0f) + i * (std::log10 (20000.0f) - std::log10 (20.0f)) / 2199.0f);
         curve.push_back ({ f, -60.0f });
     }
     // Grid steps are about 5.45 cents: points 1000 and 1004 lie about 22 cents apart.
@@ -152,14 +153,21 @@ TEST (Spectrum, PeaksCloserThanThirtyTwoCentsMerge)
     EXPECT_EQ (peaks[0].frequencyHz, curve[1000].x);
     EXPECT_EQ (peaks[1].frequencyHz, curve[1500].x);
 
-    EXPECT_TRUE (findSpectrumPeaks ({ { 100.0f, 0.0f }, { 200.0f, 0.0f }, { 300.0f, 0.0f }, { 400.0f, 0.0f } }).empty());
+    EXPECT_TRUE (
+        findSpectrumPeaks ({ { 100.0f, 0.0f }, { 200.0f, 0.0f }, { 300.0f, 0.0f }, { 400.0f, 0.0f } }).empty());
 }
 
 TEST (Spectrum, FundamentalFallbacks)
 {
     EXPECT_EQ (estimateFundamental ({}), 0.0f);
 
-    auto peak = [] (float hz, float db) { SpectrumPeak p; p.frequencyHz = hz; p.dB = db; return p; };
+    auto peak = [] (float hz, float db)
+    {
+        SpectrumPeak p;
+        p.frequencyHz = hz;
+        p.dB = db;
+        return p;
+    };
     // Nothing between 40 and 1200 Hz within 42 dB of the loudest: the first (lowest) peak.
     EXPECT_EQ (estimateFundamental ({ peak (100.0f, -50.0f), peak (2000.0f, 0.0f), peak (4000.0f, -3.0f) }), 100.0f);
     EXPECT_EQ (estimateFundamental ({ peak (1500.0f, 0.0f), peak (3000.0f, -3.0f) }), 1500.0f);
@@ -193,7 +201,12 @@ TEST (Spectrum, PeaksOfSteadyTonesReadTheirTrueLevelAndFrequency)
 {
     // 10 s of partials at known levels. Closed form: a sine of amplitude A reads
     // 20 log10 (A / 2) + 54 on the spectrum's scale (Hann window summing to N, magnitude / N).
-    struct Case { double f0; double rate; std::vector<double> levelsDb; };
+    struct Case
+    {
+        double f0;
+        double rate;
+        std::vector<double> levelsDb;
+    };
     const Case cases[] = {
         { 997.0, 48000.0, { -6.0, -12.0, -18.0, -24.0, -30.0 } },   // harmonics up to 4985 Hz
         { 2731.3, 44100.0, { -10.0, -16.0, -22.0, -28.0, -34.0 } }, // up to 13.7 kHz
@@ -212,7 +225,8 @@ TEST (Spectrum, PeaksOfSteadyTonesReadTheirTrueLevelAndFrequency)
             double v = 0.0;
             for (size_t k = 0; k < c.levelsDb.size(); ++k)
                 v += std::pow (10.0, c.levelsDb[k] / 20.0)
-                     * std::sin (2.0 * juce::MathConstants<double>::pi * c.f0 * (double) (k + 1) * i / c.rate + 0.7 * (double) k);
+                     * std::sin (2.0 * juce::MathConstants<double>::pi * c.f0 * (double) (k + 1) * i / c.rate
+                                 + 0.7 * (double) k);
             asset.buffer.setSample (0, i, static_cast<float> (v));
             asset.buffer.setSample (1, i, static_cast<float> (v));
         }
@@ -242,53 +256,53 @@ TEST (Spectrum, PeaksOfSteadyTonesReadTheirTrueLevelAndFrequency)
 
 namespace
 {
-    /** A sox-made file loaded and analysed as the workspace loads a file. */
-    Asset soxAsset (const engine_test::ScratchFolder& scratch, const juce::String& name, const juce::StringArray& input,
-                    const juce::StringArray& effects)
-    {
-        const auto file = scratch.file (name);
-        juce::StringArray arguments { "sox", "-R" };
-        arguments.addArray (input);
-        arguments.addArray ({ "-e", "floating-point", "-b", "32", file.getFullPathName() });
-        arguments.addArray (effects);
-        bool ok = false;
-        const auto output = engine_test::run (arguments, ok);
-        EXPECT_TRUE (ok) << output;
+/** A sox-made file loaded and analysed as the workspace loads a file. */
+Asset soxAsset (const engine_test::ScratchFolder& scratch, const juce::String& name, const juce::StringArray& input,
+                const juce::StringArray& effects)
+{
+    const auto file = scratch.file (name);
+    juce::StringArray arguments { "sox", "-R" };
+    arguments.addArray (input);
+    arguments.addArray ({ "-e", "floating-point", "-b", "32", file.getFullPathName() });
+    arguments.addArray (effects);
+    bool ok = false;
+    const auto output = engine_test::run (arguments, ok);
+    EXPECT_TRUE (ok) << output;
 
-        Asset asset;
-        juce::String error;
-        EXPECT_TRUE (loadAudioFileAsset (file, asset, error)) << error;   // analysed as it loads
-        return asset;
-    }
-
-    /** Mean of the curve's dB over [lowHz, highHz]. */
-    double meanDb (const std::vector<CurvePoint>& curve, float lowHz, float highHz)
-    {
-        double sum = 0.0;
-        int count = 0;
-        for (const auto& p : curve)
-            if (p.x >= lowHz && p.x <= highHz)
-            {
-                sum += p.y;
-                ++count;
-            }
-        return count > 0 ? sum / count : std::nan ("");
-    }
-
-    /** Mean over 100 Hz - 10 kHz of b's curve minus a's, in dB. */
-    double meanDifferenceDb (const Asset& a, const Asset& b)
-    {
-        double sum = 0.0;
-        int count = 0;
-        for (size_t i = 0; i < a.spectrum.size() && i < b.spectrum.size(); ++i)
-            if (a.spectrum[i].x >= 100.0f && a.spectrum[i].x <= 10000.0f)
-            {
-                sum += b.spectrum[i].y - a.spectrum[i].y;
-                ++count;
-            }
-        return count > 0 ? sum / count : std::nan ("");
-    }
+    Asset asset;
+    juce::String error;
+    EXPECT_TRUE (loadAudioFileAsset (file, asset, error)) << error; // analysed as it loads
+    return asset;
 }
+
+/** Mean of the curve's dB over [lowHz, highHz]. */
+double meanDb (const std::vector<CurvePoint>& curve, float lowHz, float highHz)
+{
+    double sum = 0.0;
+    int count = 0;
+    for (const auto& p : curve)
+        if (p.x >= lowHz && p.x <= highHz)
+        {
+            sum += p.y;
+            ++count;
+        }
+    return count > 0 ? sum / count : std::nan ("");
+}
+
+/** Mean over 100 Hz - 10 kHz of b's curve minus a's, in dB. */
+double meanDifferenceDb (const Asset& a, const Asset& b)
+{
+    double sum = 0.0;
+    int count = 0;
+    for (size_t i = 0; i < a.spectrum.size() && i < b.spectrum.size(); ++i)
+        if (a.spectrum[i].x >= 100.0f && a.spectrum[i].x <= 10000.0f)
+        {
+            sum += b.spectrum[i].y - a.spectrum[i].y;
+            ++count;
+        }
+    return count > 0 ? sum / count : std::nan ("");
+}
+} // namespace
 
 // A comparison must not invent a level change: a pure delay (sox's delay) with a silent tail of any length overlays
 // its dry, and silence before and after a sound leaves every point of its spectrum where it was.
@@ -302,20 +316,23 @@ TEST (Spectrum, SilenceAroundTheSoundChangesNoLevel)
     for (const auto* tail : { "0.3", "1", "5" })
     {
         SCOPED_TRACE (tail);
-        const auto wet = soxAsset (scratch, juce::String ("wet_") + tail + ".wav", { scratch.file ("dry.wav").getFullPathName() },
-                                   { "delay", "0.02", "pad", "0", tail });
+        const auto wet =
+            soxAsset (scratch, juce::String ("wet_") + tail + ".wav", { scratch.file ("dry.wav").getFullPathName() },
+                      { "delay", "0.02", "pad", "0", tail });
         ASSERT_EQ (wet.spectrum.size(), 2200u);
         EXPECT_NEAR (meanDifferenceDb (dry, wet), 0.0, 0.5);
     }
 
-    const auto padded = soxAsset (scratch, "padded.wav", { scratch.file ("dry.wav").getFullPathName() }, { "pad", "1.5", "3" });
+    const auto padded =
+        soxAsset (scratch, "padded.wav", { scratch.file ("dry.wav").getFullPathName() }, { "pad", "1.5", "3" });
     ASSERT_EQ (padded.spectrum.size(), dry.spectrum.size());
     for (size_t i = 0; i < dry.spectrum.size(); ++i)
         ASSERT_NEAR (padded.spectrum[i].y, dry.spectrum[i].y, 1.0e-3f) << dry.spectrum[i].x << " Hz";
     ASSERT_EQ (padded.spectrumPeaks.size(), dry.spectrumPeaks.size());
 
     // a short sound in a long file: a 0.2 s 1 kHz tone at -6 dBFS reads its level, not one diluted by the silence
-    const auto burst = soxAsset (scratch, "burst.wav", pink, { "synth", "0.2", "sine", "1000", "vol", "0.5", "pad", "0.5", "4" });
+    const auto burst =
+        soxAsset (scratch, "burst.wav", pink, { "synth", "0.2", "sine", "1000", "vol", "0.5", "pad", "0.5", "4" });
     ASSERT_FALSE (burst.harmonicPeaks.empty());
     EXPECT_NEAR (burst.harmonicPeaks.front().dB, 20.0f * std::log10 (0.25f) + 54.0f, 0.5f);
 }
@@ -341,88 +358,87 @@ m = np.abs(np.fft.rfft(x))
 f = np.fft.rfftfreq(len(x), 1 / 48000.0)
 band = lambda lo, hi: np.mean(20 * np.log10(m[(f >= lo) & (f <= hi)]))
 print('%.3f' % (band(16000, 19000) - band(8000, 10000)))
-)PY", { scratch.file ("sweep.f32").getFullPathName() }, ok);
+)PY",
+                                                   { scratch.file ("sweep.f32").getFullPathName() }, ok);
     ASSERT_TRUE (ok) << reference;
     EXPECT_NEAR (top - mid, reference.trim().getDoubleValue(), 2.0) << "numpy: " << reference;
 }
 
 namespace
 {
-    /** A file made from samples (mono, 48 kHz) in the given sox output format, loaded and analysed. */
-    Asset fileAsset (const engine_test::ScratchFolder& scratch, const juce::String& name, const juce::AudioBuffer<float>& samples,
-                     const juce::StringArray& format)
-    {
-        const auto raw = scratch.file (name + ".f32");
-        EXPECT_TRUE (engine_test::writeRawFloats (raw, samples));
-        juce::StringArray arguments { "sox", "-R", "-t", "f32", "-r", "48000", "-c", "1", raw.getFullPathName() };
-        arguments.addArray (format);
-        arguments.add (scratch.file (name).getFullPathName());
-        bool ok = false;
-        const auto output = engine_test::run (arguments, ok);
-        EXPECT_TRUE (ok) << output;
-        Asset asset;
-        juce::String error;
-        EXPECT_TRUE (loadAudioFileAsset (scratch.file (name), asset, error)) << error;
-        return asset;
-    }
-
-    /** A click as a user measures a reverb with: 0.5 at 0.1 s in 2 s of 24-bit WAV. */
-    Asset impulseDry (const engine_test::ScratchFolder& scratch)
-    {
-        juce::AudioBuffer<float> samples (1, 96000);
-        samples.clear();
-        samples.setSample (0, 4800, 0.5f);
-        return fileAsset (scratch, "impulse.wav", samples, { "-b", "24" });
-    }
-
-    /** A sox render of the dry file, loaded and measured against the dry as a render is. */
-    Asset soxRender (const engine_test::ScratchFolder& scratch, const Asset& dry, const juce::String& name,
-                     const juce::StringArray& format, const juce::StringArray& effects)
-    {
-        juce::StringArray arguments { "sox", "-R", dry.sourcePath };
-        arguments.addArray (format);
-        arguments.add (scratch.file (name).getFullPathName());
-        arguments.addArray (effects);
-        bool ok = false;
-        const auto output = engine_test::run (arguments, ok);
-        EXPECT_TRUE (ok) << output;
-        Asset wet;
-        juce::String error;
-        EXPECT_TRUE (loadAudioFileAsset (scratch.file (name), wet, error)) << error;
-        EXPECT_TRUE (measureSpectrumAgainst (wet, dry));
-        EXPECT_FALSE (measureSpectrumAgainst (wet, dry)); // measured once
-        return wet;
-    }
-
-    /** The largest difference between two curves at any point, in dB. */
-    double largestDifferenceDb (const Asset& a, const Asset& b)
-    {
-        double largest = 0.0;
-        EXPECT_EQ (a.spectrum.size(), b.spectrum.size());
-        for (size_t i = 0; i < a.spectrum.size() && i < b.spectrum.size(); ++i)
-            largest = std::max (largest, (double) std::abs (a.spectrum[i].y - b.spectrum[i].y));
-        return largest;
-    }
-
-    /** A copy of the asset's audio followed by seconds of white noise at -100 dBFS RMS (a float tail). */
-    Asset withFloatTail (const Asset& source, double seconds)
-    {
-        Asset wet;
-        wet.sampleRate = source.sampleRate;
-        const int length = source.buffer.getNumSamples();
-        const int tail = (int) (seconds * source.sampleRate);
-        wet.buffer.setSize (source.buffer.getNumChannels(), length + tail);
-        juce::Random random (7);
-        const float amplitude = 1.0e-5f * std::sqrt (3.0f); // uniform noise of RMS 1e-5
-        for (int ch = 0; ch < wet.buffer.getNumChannels(); ++ch)
-        {
-            wet.buffer.copyFrom (ch, 0, source.buffer, ch, 0, length);
-            for (int i = length; i < length + tail; ++i)
-                wet.buffer.setSample (ch, i, amplitude * (random.nextFloat() * 2.0f - 1.0f));
-        }
-        return wet;
-    }
+/** A file made from samples (mono, 48 kHz) in the given sox output format, loaded and analysed. */
+Asset fileAsset (const engine_test::ScratchFolder& scratch, const juce::String& name,
+                 const juce::AudioBuffer<float>& samples, const juce::StringArray& format)
+{
+    const auto raw = scratch.file (name + ".f32");
+    EXPECT_TRUE (engine_test::writeRawFloats (raw, samples));
+    juce::StringArray arguments { "sox", "-R", "-t", "f32", "-r", "48000", "-c", "1", raw.getFullPathName() };
+    arguments.addArray (format);
+    arguments.add (scratch.file (name).getFullPathName());
+    bool ok = false;
+    const auto output = engine_test::run (arguments, ok);
+    EXPECT_TRUE (ok) << output;
+    Asset asset;
+    juce::String error;
+    EXPECT_TRUE (loadAudioFileAsset (scratch.file (name), asset, error)) << error;
+    return asset;
 }
+
+/** A click as a user measures a reverb with: 0.5 at 0.1 s in 2 s of 24-bit WAV. */
+Asset impulseDry (const engine_test::ScratchFolder& scratch)
+{
+    juce::AudioBuffer<float> samples (1, 96000);
+    samples.clear();
+    samples.setSample (0, 4800, 0.5f);
+    return fileAsset (scratch, "impulse.wav", samples, { "-b", "24" });
+}
+
+/** A sox render of the dry file, loaded as any file is. */
+Asset soxRender (const engine_test::ScratchFolder& scratch, const Asset& dry, const juce::String& name,
+                 const juce::StringArray& format, const juce::StringArray& effects)
+{
+    juce::StringArray arguments { "sox", "-R", dry.sourcePath };
+    arguments.addArray (format);
+    arguments.add (scratch.file (name).getFullPathName());
+    arguments.addArray (effects);
+    bool ok = false;
+    const auto output = engine_test::run (arguments, ok);
+    EXPECT_TRUE (ok) << output;
+    Asset wet;
+    juce::String error;
+    EXPECT_TRUE (loadAudioFileAsset (scratch.file (name), wet, error)) << error;
+    return wet;
+}
+
+/** The largest difference between two curves at any point, in dB. */
+double largestDifferenceDb (const Asset& a, const Asset& b)
+{
+    double largest = 0.0;
+    EXPECT_EQ (a.spectrum.size(), b.spectrum.size());
+    for (size_t i = 0; i < a.spectrum.size() && i < b.spectrum.size(); ++i)
+        largest = std::max (largest, (double) std::abs (a.spectrum[i].y - b.spectrum[i].y));
+    return largest;
+}
+
+/** A copy of the asset's audio followed by seconds of white noise at -100 dBFS RMS (a float tail). */
+Asset withFloatTail (const Asset& source, double seconds)
+{
+    Asset wet;
+    wet.sampleRate = source.sampleRate;
+    const int length = source.buffer.getNumSamples();
+    const int tail = (int) (seconds * source.sampleRate);
+    wet.buffer.setSize (source.buffer.getNumChannels(), length + tail);
+    juce::Random random (7);
+    const float amplitude = 1.0e-5f * std::sqrt (3.0f); // uniform noise of RMS 1e-5
+    for (int ch = 0; ch < wet.buffer.getNumChannels(); ++ch)
+    {
+        wet.buffer.copyFrom (ch, 0, source.buffer, ch, 0, length);
+        for (int i = length; i < length + tail; ++i)
+            wet.buffer.setSample (ch, i, amplitude * (random.nextFloat() * 2.0f - 1.0f));
+    }
+    return wet;
+}
+} // namespace
 
 // A WET is measured over the span in which the DRY it was rendered from sounds: an impulse through a reverb or an
 // equaliser reads what numpy's transforms of the whole files say (the energy ratio per octave band, the gain at
@@ -459,7 +475,8 @@ TEST (Spectrum, ARenderAgainstItsDryIgnoresDelayAndFloatTails)
 {
     engine_test::ScratchFolder scratch;
     const auto impulse = impulseDry (scratch);
-    const auto pink = soxAsset (scratch, "pink.wav", { "-n", "-r", "48000", "-c", "1" }, { "synth", "2", "pinknoise", "vol", "0.5" });
+    const auto pink =
+        soxAsset (scratch, "pink.wav", { "-n", "-r", "48000", "-c", "1" }, { "synth", "2", "pinknoise", "vol", "0.5" });
 
     for (const auto* dry : { &impulse, &pink })
     {
@@ -468,8 +485,9 @@ TEST (Spectrum, ARenderAgainstItsDryIgnoresDelayAndFloatTails)
 
         for (const auto* delay : { "0.02", "0.5" })
         {
-            const auto delayed = soxRender (scratch, *dry, juce::String ("delayed_") + delay + ".wav",
-                                            { "-e", "floating-point", "-b", "32" }, { "delay", delay, "pad", "0", "1" });
+            const auto delayed =
+                soxRender (scratch, *dry, juce::String ("delayed_") + delay + ".wav",
+                           { "-e", "floating-point", "-b", "32" }, { "delay", delay, "pad", "0", "1" });
             EXPECT_LT (largestDifferenceDb (*dry, delayed), 0.1) << "delay " << delay;
         }
 
@@ -477,7 +495,6 @@ TEST (Spectrum, ARenderAgainstItsDryIgnoresDelayAndFloatTails)
         {
             auto wet = withFloatTail (*dry, seconds);
             wet.analyse();
-            measureSpectrumAgainst (wet, *dry);
             ASSERT_EQ (wet.spectrum.size(), 2200u);
             EXPECT_LT (largestDifferenceDb (*dry, wet), 0.1) << seconds << " s of float tail";
         }
@@ -500,27 +517,27 @@ TEST (Spectrum, SteadySourcesOfDifferentLengthsOverlay)
 
 namespace
 {
-    /** A strong 176 Hz tone with four weaker partials at 1.41, 1.82, 2.23 and 2.64 times it (5.5 dB apart): no series. */
-    Asset inharmonicPartials()
+/** A strong 176 Hz tone with four weaker partials at 1.41, 1.82, 2.23 and 2.64 times it (5.5 dB apart): no series. */
+Asset inharmonicPartials()
+{
+    Asset asset;
+    asset.buffer.setSize (2, 2 * 48000);
+    asset.buffer.clear();
+    for (int p = 0; p < 5; ++p)
     {
-        Asset asset;
-        asset.buffer.setSize (2, 2 * 48000);
-        asset.buffer.clear();
-        for (int p = 0; p < 5; ++p)
-        {
-            const auto partial = engine_test::sine (2, 2 * 48000, 48000.0, 176.0 * (1.0 + 0.41 * p),
-                                                    0.3f * std::pow (10.0f, -5.5f * (float) p / 20.0f));
-            for (int ch = 0; ch < 2; ++ch)
-                asset.buffer.addFrom (ch, 0, partial, ch, 0, partial.getNumSamples());
-        }
-        asset.analyse();
-        return asset;
+        const auto partial = engine_test::sine (2, 2 * 48000, 48000.0, 176.0 * (1.0 + 0.41 * p),
+                                                0.3f * std::pow (10.0f, -5.5f * (float) p / 20.0f));
+        for (int ch = 0; ch < 2; ++ch)
+            asset.buffer.addFrom (ch, 0, partial, ch, 0, partial.getNumSamples());
     }
+    asset.analyse();
+    return asset;
 }
+} // namespace
 
 // Harmonics are labelled only where the peaks form a harmonic series: noise-like sources (white and pink noise, a
-// reverberation impulse response rendered by sox, an impulse through an EQ bell) and a tone with inharmonic partials get
-// no harmonic labels at all;
+// reverberation impulse response rendered by sox, its reverberation alone, an impulse through an EQ bell) and a tone
+// with inharmonic partials get no harmonic labels at all;
 // a sine, a sawtooth and a harmonic series under pink noise 30 dB down keep theirs, within 38 cents of n x f0.
 TEST (Spectrum, OnlyAHarmonicSeriesGetsHarmonicLabels)
 {
@@ -537,20 +554,31 @@ TEST (Spectrum, OnlyAHarmonicSeriesGetsHarmonicLabels)
     const Case cases[] = {
         { "white", soxAsset (scratch, "white.wav", mono, { "synth", "2", "whitenoise", "vol", "0.5" }), 0.0 },
         { "pink", soxAsset (scratch, "pink.wav", mono, { "synth", "2", "pinknoise", "vol", "0.5" }), 0.0 },
-        { "sox reverb", soxRender (scratch, dry, "reverb.wav", { "-e", "floating-point", "-b", "32" },
-                                   { "pad", "0", "1", "reverb", "50", "50", "100" }), 0.0 },
+        { "sox reverb",
+          soxRender (scratch, dry, "reverb.wav", { "-e", "floating-point", "-b", "32" },
+                     { "pad", "0", "1", "reverb", "-w", "50", "50", "100" }),
+          0.0 },
         { "sine", soxAsset (scratch, "sine.wav", mono, { "synth", "2", "sine", "440", "vol", "0.5" }), 440.0 },
         { "sawtooth", soxAsset (scratch, "saw.wav", mono, { "synth", "2", "sawtooth", "220", "vol", "0.5" }), 220.0 },
         { "inharmonic partials", inharmonicPartials(), 0.0 },
         // one broad peak of a non-periodic sound: a filter's bell on an impulse is no harmonic
-        { "impulse through a 1 kHz bell", soxRender (scratch, dry, "bell1k.wav", { "-e", "floating-point", "-b", "32" },
-                                                     { "equalizer", "1000", "20q", "+12" }), 0.0 },
-        { "impulse through a 500 Hz bell", soxRender (scratch, dry, "bell500.wav", { "-e", "floating-point", "-b", "32" },
-                                                      { "equalizer", "500", "10q", "+12" }), 0.0 },
-        { "sine through a 1 kHz bell", soxAsset (scratch, "sinebell.wav", mono, { "synth", "2", "sine", "1000", "vol", "0.25",
-                                                                                  "equalizer", "1000", "1q", "+12" }), 1000.0 },
-        { "series in noise", soxAsset (scratch, "noisy.wav", { "-m", "-v", "1", scratch.file ("saw.wav").getFullPathName(),
-                                                               "-v", "0.03", scratch.file ("pink.wav").getFullPathName() }, {}),
+        { "impulse through a 1 kHz bell",
+          soxRender (scratch, dry, "bell1k.wav", { "-e", "floating-point", "-b", "32" },
+                     { "equalizer", "1000", "20q", "+12" }),
+          0.0 },
+        { "impulse through a 500 Hz bell",
+          soxRender (scratch, dry, "bell500.wav", { "-e", "floating-point", "-b", "32" },
+                     { "equalizer", "500", "10q", "+12" }),
+          0.0 },
+        { "sine through a 1 kHz bell",
+          soxAsset (scratch, "sinebell.wav", mono,
+                    { "synth", "2", "sine", "1000", "vol", "0.25", "equalizer", "1000", "1q", "+12" }),
+          1000.0 },
+        { "series in noise",
+          soxAsset (scratch, "noisy.wav",
+                    { "-m", "-v", "1", scratch.file ("saw.wav").getFullPathName(), "-v", "0.03",
+                      scratch.file ("pink.wav").getFullPathName() },
+                    {}),
           220.0 },
     };
     for (const auto& c : cases)
@@ -559,15 +587,18 @@ TEST (Spectrum, OnlyAHarmonicSeriesGetsHarmonicLabels)
         ASSERT_FALSE (c.asset.spectrumPeaks.empty());
         if (c.f0 <= 0.0)
         {
-            EXPECT_TRUE (c.asset.harmonicPeaks.empty()) << "H1 at " << c.asset.harmonicPeaks.front().frequencyHz << " Hz";
+            EXPECT_TRUE (c.asset.harmonicPeaks.empty())
+                << "H1 at " << c.asset.harmonicPeaks.front().frequencyHz << " Hz";
             for (const auto& p : c.asset.spectrumPeaks)
-                EXPECT_TRUE (p.harmonicNumber == 0 && ! p.nearHarmonic && p.expectedHz == 0.0f) << p.frequencyHz << " Hz";
+                EXPECT_TRUE (p.harmonicNumber == 0 && ! p.nearHarmonic && p.expectedHz == 0.0f)
+                    << p.frequencyHz << " Hz";
             continue;
         }
         ASSERT_FALSE (c.asset.harmonicPeaks.empty());
         EXPECT_EQ (c.asset.harmonicPeaks.front().harmonicNumber, 1);
         EXPECT_NEAR (c.asset.harmonicPeaks.front().frequencyHz, c.f0, c.f0 * 0.01);
         for (const auto& p : c.asset.harmonicPeaks)
-            EXPECT_LE (std::abs (1200.0 * std::log2 (p.frequencyHz / (c.f0 * p.harmonicNumber))), 38.0) << p.frequencyHz;
+            EXPECT_LE (std::abs (1200.0 * std::log2 (p.frequencyHz / (c.f0 * p.harmonicNumber))), 38.0)
+                << p.frequencyHz;
     }
 }

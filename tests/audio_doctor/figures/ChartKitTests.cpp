@@ -191,3 +191,30 @@ TEST (ChartKit, HarmonicMarkersLabelOnlyTheFirstSixAndGuidesStopAtFourteen)
     EXPECT_TRUE (guideAt (14));
     EXPECT_FALSE (guideAt (15));
 }
+
+// The value axis of a spectrum with a tone (-90 .. +40 dB) keeps at least three labels where its plot is tall enough
+// for them 20 px apart; the usual steps stay as they were.
+TEST (ChartKit, ValueTicksGiveThreeLabelsWhereThePlotAllows)
+{
+    const auto labels = [] (float lo, float hi, float step)
+    { return (int) (std::floor (hi / step + 0.001f) - std::ceil (lo / step - 0.001f)) + 1; };
+    const struct
+    {
+        float lo, hi, plotHeight, step;
+    } cases[] = {
+        { -90.0f, 40.0f, 120.0f, 25.0f }, // rounded up to 50 it would label only -50 and 0
+        { -90.0f, 40.0f, 100.0f, 50.0f }, // 25 would set labels 19 px apart
+        { -90.0f, 0.0f, 300.0f, 20.0f },  // six intervals: as before
+        { -80.0f, 0.0f, 200.0f, 20.0f },  { -90.0f, 40.0f, 40.0f, 100.0f }, // too short for three labels 20 px apart
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.plotHeight);
+        const auto step = valueTickStep (c.lo, c.hi, c.plotHeight);
+        EXPECT_FLOAT_EQ (step, c.step);
+        if (c.plotHeight >= 120.0f)
+        {
+            EXPECT_GE (labels (c.lo, c.hi, step), 3);
+        }
+    }
+}

@@ -39,7 +39,7 @@ Asset toneWithThirdHarmonic()
 float displayLevelOfSine (float dBFS) { return dBFS - 20.0f * std::log10 (2.0f) + 54.0f; }
 } // namespace
 
-TEST (HarmonicMarkerLevel, MarkerSitsAtTheHarmonicsLevelAndIsTiedToTheCurveBelowIt)
+TEST (HarmonicMarkerLevel, MarkerSitsAtTheHarmonicsLevelOnTheCurve)
 {
     const auto tone = toneWithThirdHarmonic();
     const SpectrumPeak* third = nullptr;
@@ -81,28 +81,14 @@ TEST (HarmonicMarkerLevel, MarkerSitsAtTheHarmonicsLevelAndIsTiedToTheCurveBelow
     // the marker's coloured ring is centred on the known level
     EXPECT_GT (test::countPixelsNear (image, { x - 5, markerY - 5, 11, 11 }, marker, 12), 10);
 
-    // the display curve, smoothed over neighbouring bins, lies well below the tone's level at 3 kHz; a stem
-    // in the marker's colour runs from the marker down to it, and nothing of that colour beside it
-    float curveLevel = std::numeric_limits<float>::quiet_NaN();
+    // the display curve reaches the tone's level at 3 kHz (its smoothing keeps a steady tone's peak): the marker
+    // sits on the curve, not above it
+    float curveLevel = -1000.0f;
 
-    for (size_t i = 1; i < tone.spectrum.size(); ++i)
-        if (tone.spectrum[i].x >= 3000.0f)
-        {
-            // the higher of the two grid points around 3 kHz: the stem reaches at least that far down
-            curveLevel = std::max (tone.spectrum[i - 1].y, tone.spectrum[i].y);
-            break;
-        }
+    for (const auto& p : tone.spectrum)
+        if (std::abs (p.x - 3000.0f) < 15.0f)
+            curveLevel = std::max (curveLevel, p.y);
 
-    ASSERT_TRUE (std::isfinite (curveLevel));
-    ASSERT_LT (curveLevel, known - 6.0f);
-    const auto curveY = (int) std::lround (valueToPlotY (curveLevel, plot, yMin, yMax));
-    const auto stemTop = markerY + 14, stemBottom = curveY - 2;
-    ASSERT_GT (stemBottom, stemTop);
-
-    for (int y = stemTop; y < stemBottom; y += 3)
-    {
-        EXPECT_GT (test::countPixelsNear (image, { x - 2, y, 5, 1 }, marker, 70), 0) << "stem missing at y " << y;
-        EXPECT_EQ (test::countPixelsNear (image, { x + 20, y, 5, 1 }, marker, 70), 0)
-            << "ink beside the stem at y " << y;
-    }
+    EXPECT_NEAR (curveLevel, third->dB, 0.1f);
+    EXPECT_NEAR (curveLevel, known, 0.3f);
 }

@@ -247,27 +247,12 @@ TEST (GroupDelayMetricsTest, AllPointsGatedOut)
                "GD n/a: no group-delay curve for this source");
 }
 
-TEST (CurveBandLevel, Cases)
+TEST (LayeringBandText, NamesTheBandEnergiesOfTheSource)
 {
-    std::vector<CurvePoint> flat;
-
-    for (int i = 0; i < 50; ++i)
-        flat.push_back ({ 20.0f + (float) i * 4.0f, -6.0f });
-
-    EXPECT_NEAR (curveBandLevelDb (flat, 20.0f, 250.0f), -6.0f, 1.0e-4f);
-    EXPECT_FLOAT_EQ (curveBandLevelDb ({ { 100.0f, -100.0f }, { 120.0f, -130.0f } }, 20.0f, 250.0f), -120.0f);
-    EXPECT_FLOAT_EQ (curveBandLevelDb (flat, 2000.0f, 20000.0f), -120.0f);
-    EXPECT_FLOAT_EQ (curveBandLevelDb ({}, 20.0f, 250.0f), -120.0f);
-
-    // half the points silent: the mean square halves (-3 dB)
-    EXPECT_NEAR (curveBandLevelDb ({ { 100.0f, 0.0f }, { 200.0f, -110.0f } }, 20.0f, 250.0f), -3.0103f, 1.0e-3f);
-    // the upper edge is exclusive
-    EXPECT_FLOAT_EQ (curveBandLevelDb ({ { 250.0f, 0.0f } }, 20.0f, 250.0f), -120.0f);
-
     Asset a;
-    a.spectrum = flat;
+    a.spectrumBandsDb = { 35.96f, -120.0f, 26.44f };
     EXPECT_EQ (layeringBandText (a, "Dry").toStdString(),
-               "Dry | low 20-250 -6.0 dB | mid 250-2k -120.0 dB | high 2k-20k -120.0 dB");
+               "Dry | low 20-250 36.0 dB | mid 250-2k -120.0 dB | high 2k-20k 26.4 dB");
 }
 
 TEST (MetricStrips, LegendRowsInSlotOrderWithoutGaps)

@@ -1,0 +1,281 @@
+// The spectrum curve on its stated scale (0 dBFS sine = +48 dB), against numpy's transforms of sox-made signals:
+// steady tones at every frequency peak at their level, noise keeps a smooth curve of the right slope, and a comb
+// filter reads its energy ratio.
+#include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/engine/AudioFileIO.h"
+#include "audio_doctor/engine/SpectrumAnalysis.h"
+
+#include "EngineTestSupport.h"
+#include "RenderSpectrumTruth.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace veldranix::audio_doctor;
+
+namespace
+{
+/** A sox-made mono 48 kHz float file (synth effects), loaded and analysed as the workspace loads a file. */
+Asset synthesised (const engine_test::ScratchFolder& scratch, const juce::String& name,
+                   const juce::StringArray& effects)
+{
+    const auto file = scratch.file (name);
+    juce::StringArray arguments {
+        "sox", "-R", "-n", "-r", "48000", "-c", "1", "-e", "floating-point", "-b", "32", file.getFullPathName()
+    };
+    arguments.addArray (effects);
+    bool ok = false;
+    const auto output = engine_test::run (arguments, ok);
+    EXPECT_TRUE (ok) << output;
+    Asset asset;
+    juce::String error;
+    EXPECT_TRUE (loadAudioFileAsset (file, asset, error)) << error;
+    return asset;
+}
+
+float curveTop (const std::vector<CurvePoint>& curve, float lowHz, float highHz)
+{
+    float top = -1000.0f;
+    for (const auto& p : curve)
+        if (p.x >= lowHz && p.x <= highHz)
+            top = std::max (top, p.y);
+    return top;
+}
+
+/** Least-squares slope of the curve in dB per octave over [lowHz, highHz], and the RMS of the curve about that
+    line (its roughness, in dB). */
+std::pair<double, double> slopeAndRoughness (const std::vector<CurvePoint>& curve, double lowHz, double highHz)
+{
+    double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    for (const auto& p : curve)
+        if (p.x >= lowHz && p.x <= highHz)
+        {
+            const double x = std::log2 ((double) p.x);
+            n += 1.0;
+            sx += x;
+            sy += p.y;
+            sxx += x * x;
+            sxy += x * p.y;
+        }
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    const double offset = (sy - slope * sx) / n;
+    double residual = 0.0;
+    for (const auto& p : curve)
+        if (p.x >= lowHz && p.x <= highHz)
+        {
+            const double e = p.y - (offset + slope * std::log2 ((double) p.x));
+            residual += e * e;
+        }
+    return { slope, std::sqrt (residual / n) };
+}
+
+/** numpy's slope of the signal's power density in dB per octave: the mean power per Hz of each octave band from
+    lowHz (whole-file transform), fitted by least squares against the bands' log2 centre frequencies. */
+double numpySlope (const engine_test::ScratchFolder& scratch, const Asset& asset, double lowHz, double highHz, bool& ok)
+{
+    const auto raw = scratch.file ("slope.f32");
+    ok = engine_test::writeRawFloats (raw, asset.buffer);
+    const auto text =
+        engine_test::runPython (R"PY(
+import sys, numpy as np
+x = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)
+lo, hi = float(sys.argv[2]), float(sys.argv[3])
+P = np.abs(np.fft.rfft(x)) ** 2; f = np.fft.rfftfreq(len(x), 1 / 48000.0)
+edges = lo * 2.0 ** np.arange(0, np.log2(hi / lo) + 1e-9, 1.0 / 3)
+c = []; d = []
+for a, b in zip(edges[:-1], edges[1:]):
+    m = (f >= a) & (f < b)
+    c.append(np.log2(np.sqrt(a * b))); d.append(10 * np.log10(np.mean(P[m])))
+print('%.4f' % np.polyfit(c, d, 1)[0])
+)PY",
+                                { raw.getFullPathName(), juce::String (lowHz), juce::String (highHz) }, ok);
+    ok = ok && text.trim().containsOnly ("-0123456789.");
+    return text.trim().getDoubleValue();
+}
+} // namespace
+
+// A -12 dBFS sine reads +36 dB at the top of the curve, at any frequency: the curve's smoothing does not spread a
+// tone over the bins around it, and the peak markers sit on the curve.
+TEST (SpectrumCurveScale, TonesPeakAtTheirLevelAtEveryFrequency)
+{
+    engine_test::ScratchFolder scratch;
+    const double expected = spectrumFullScaleSineDb - 12.0; // 35.98
+    for (double hz : { 50.0, 100.0, 440.0, 1000.0, 2000.0, 3333.0, 5000.0, 7777.0, 10000.0, 15000.0, 18000.0 })
+    {
+        SCOPED_TRACE (hz);
+        const auto tone =
+            synthesised (scratch, "sine.wav", { "synth", "2", "sine", juce::String (hz), "vol", "-12dB" });
+        ASSERT_EQ (tone.spectrum.size(), 2200u);
+        const auto top = curveTop (tone.spectrum, (float) hz * 0.97f, (float) hz * 1.03f);
+        EXPECT_NEAR (top, expected, 0.5);
+        ASSERT_FALSE (tone.spectrumPeaks.empty());
+        const auto& peak = *std::max_element (tone.spectrumPeaks.begin(), tone.spectrumPeaks.end(),
+                                              [] (const auto& a, const auto& b) { return a.dB < b.dB; });
+        EXPECT_NEAR (peak.dB, expected, 0.1);
+        EXPECT_NEAR (top, peak.dB, 0.1) << "the peak marker floats off the curve";
+    }
+}
+
+// Harmonics of a sawtooth up to 6 kHz are drawn at the levels of their own labels.
+TEST (SpectrumCurveScale, HarmonicsAreDrawnAtTheirLabelledLevels)
+{
+    engine_test::ScratchFolder scratch;
+    const auto saw = synthesised (scratch, "saw.wav", { "synth", "2", "sawtooth", "997", "vol", "0.5" });
+    ASSERT_GE (saw.harmonicPeaks.size(), 6u);
+    for (const auto& h : saw.harmonicPeaks)
+    {
+        if (h.frequencyHz > 20000.0f)
+            continue;
+        EXPECT_NEAR (curveTop (saw.spectrum, h.frequencyHz * 0.995f, h.frequencyHz * 1.005f), h.dB, 0.1)
+            << "H" << h.harmonicNumber;
+    }
+}
+
+// Noise keeps a readable curve: white and pink noise from sox (10 s) fall at numpy's slope within 0.3 dB per octave
+// over 100 Hz - 16 kHz and over 4 - 16 kHz, and their curves scatter about that line no more than the curve smoothed in
+// dB did (0.418 dB RMS over the whole range, 0.204 dB over the top two octaves, for both).
+TEST (SpectrumCurveScale, NoiseKeepsASmoothCurveOfItsSlope)
+{
+    engine_test::ScratchFolder scratch;
+    for (const auto* kind : { "whitenoise", "pinknoise" })
+    {
+        SCOPED_TRACE (kind);
+        const auto noise = synthesised (scratch, juce::String (kind) + ".wav", { "synth", "10", kind, "vol", "0.5" });
+        ASSERT_EQ (noise.spectrum.size(), 2200u);
+        bool ok = false;
+        const auto truth = numpySlope (scratch, noise, 100.0, 16000.0, ok);
+        ASSERT_TRUE (ok);
+        const auto [slope, roughness] = slopeAndRoughness (noise.spectrum, 100.0, 16000.0);
+        EXPECT_NEAR (slope, truth, 0.3);
+        EXPECT_LT (roughness, 0.425);
+        // the high octaves, where the curve is smoothed most and each point covers several bins
+        const auto [highSlope, highRoughness] = slopeAndRoughness (noise.spectrum, 4000.0, 16000.0);
+        const auto highTruth = numpySlope (scratch, noise, 4000.0, 16000.0, ok);
+        EXPECT_NEAR (highSlope, highTruth, 0.3);
+        EXPECT_LT (highRoughness, 0.21);
+    }
+}
+
+// A 20 ms comb (pink noise mixed half and half with itself 20 ms later) reads numpy's energy ratio in the octaves
+// from 2 kHz to 16 kHz within 1 dB, though its teeth are narrower than the curve's smoothing there.
+TEST (SpectrumCurveScale, ACombReadsItsEnergyRatio)
+{
+    engine_test::ScratchFolder scratch;
+    const auto dry = synthesised (scratch, "pink.wav", { "synth", "4", "pinknoise", "vol", "0.5" });
+    Asset comb;
+    comb.sampleRate = 48000.0;
+    comb.buffer.setSize (1, dry.buffer.getNumSamples() + 960);
+    comb.buffer.clear();
+    comb.buffer.addFrom (0, 0, dry.buffer, 0, 0, dry.buffer.getNumSamples(), 0.5f);
+    comb.buffer.addFrom (0, 960, dry.buffer, 0, 0, dry.buffer.getNumSamples(), 0.5f);
+    comb.analyse();
+
+    bool ok = false;
+    const auto truth = engine_test::renderTruth (dry.buffer, comb.buffer, 48000.0, ok);
+    ASSERT_TRUE (ok) << truth.text;
+    for (size_t i = 0; i < engine_test::truthBands().size(); ++i)
+    {
+        const auto band = engine_test::truthBands()[i];
+        if (band < 2000.0)
+            continue;
+        EXPECT_NEAR (engine_test::curveBandEnergyDb (dry, comb, band), truth.bandEnergyDb[i], 1.0)
+            << band << " Hz band; numpy: " << truth.text;
+    }
+}
+
+// One rule for every source: a sound followed by an inaudible tail (10 s of white noise at -110 dBFS, sox) reads
+// as the same sound without it, within 0.5 dB in every octave band: a sox reverberation's impulse response with its
+// direct sound, its reverberation alone, and two seconds of pink noise.
+TEST (SpectrumCurveScale, AnInaudibleTailChangesNoBand)
+{
+    engine_test::ScratchFolder scratch;
+    juce::AudioBuffer<float> impulse (1, 96000);
+    impulse.clear();
+    impulse.setSample (0, 4800, 0.5f);
+    ASSERT_TRUE (engine_test::writeRawFloats (scratch.file ("impulse.f32"), impulse));
+    const juce::StringArray floats { "-e", "floating-point", "-b", "32" };
+    const juce::StringArray impulseInput {
+        "-t", "f32", "-r", "48000", "-c", "1", scratch.file ("impulse.f32").getFullPathName()
+    };
+    const auto made = [&] (const juce::String& name, const juce::StringArray& input, const juce::StringArray& effects)
+    {
+        juce::StringArray arguments { "sox", "-R" };
+        arguments.addArray (input);
+        arguments.addArray (floats);
+        arguments.add (scratch.file (name).getFullPathName());
+        arguments.addArray (effects);
+        bool ok = false;
+        const auto output = engine_test::run (arguments, ok);
+        EXPECT_TRUE (ok) << output;
+        return scratch.file (name).getFullPathName();
+    };
+    const auto noise =
+        made ("noise.wav", { "-n", "-r", "48000", "-c", "1" }, { "synth", "10", "whitenoise", "vol", "-110dB" });
+
+    const struct
+    {
+        const char* name;
+        juce::String file;
+    } cases[] = {
+        { "impulse response", made ("ir.wav", impulseInput, { "reverb", "50", "50", "100" }) },
+        { "reverberation alone", made ("wet.wav", impulseInput, { "reverb", "-w", "50", "50", "100" }) },
+        { "pink noise",
+          made ("pink.wav", { "-n", "-r", "48000", "-c", "1" }, { "synth", "2", "pinknoise", "vol", "0.5" }) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto tailed = made (juce::String ("tailed_") + juce::File (c.file).getFileName(), { c.file, noise }, {});
+        Asset trimmed, withTail;
+        juce::String error;
+        ASSERT_TRUE (loadAudioFileAsset (juce::File (c.file), trimmed, error)) << error;
+        ASSERT_TRUE (loadAudioFileAsset (juce::File (tailed), withTail, error)) << error;
+        ASSERT_EQ (withTail.buffer.getNumSamples(), trimmed.buffer.getNumSamples() + 480000);
+        for (double band : engine_test::truthBands())
+            EXPECT_NEAR (engine_test::curveBandEnergyDb (trimmed, withTail, band), 0.0, 0.5) << band << " Hz band";
+        for (size_t b = 0; b < trimmed.spectrumBandsDb.size(); ++b)
+            EXPECT_NEAR (withTail.spectrumBandsDb[b], trimmed.spectrumBandsDb[b], 0.5) << "band " << b;
+    }
+}
+
+// Band energies are on the spectrum's scale: the power of the band as a sine of that power reads, numpy's transform
+// of the whole file within 0.5 dB (10 log10 of the band's summed |X|^2 over the length squared, + 54): a -12 dBFS
+// 1 kHz sine reads +36 dB in its band, pink noise and a logarithmic sweep their power per band.
+TEST (SpectrumCurveScale, BandEnergiesAreThePowerOfTheBand)
+{
+    engine_test::ScratchFolder scratch;
+    const struct
+    {
+        const char* name;
+        juce::StringArray effects;
+    } cases[] = {
+        { "sine.wav", { "synth", "4", "sine", "1000", "vol", "-12dB" } },
+        { "pink.wav", { "synth", "10", "pinknoise", "vol", "0.5" } },
+        { "sweep.wav", { "synth", "10", "sine", "20/20000", "vol", "0.5" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto asset = synthesised (scratch, c.name, c.effects);
+        ASSERT_TRUE (engine_test::writeRawFloats (scratch.file ("bands.f32"), asset.buffer));
+        bool ok = false;
+        const auto text = engine_test::runPython (R"PY(
+import sys, numpy as np
+x = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)
+P = np.abs(np.fft.rfft(x)) ** 2; f = np.fft.rfftfreq(len(x), 1 / 48000.0)
+print(' '.join('%.4f' % (10 * np.log10(np.sum(P[(f >= lo) & (f < hi)]) / len(x) ** 2) + 54) for lo, hi in ((20, 250), (250, 2000), (2000, 20000))))
+)PY",
+                                                  { scratch.file ("bands.f32").getFullPathName() }, ok);
+        ASSERT_TRUE (ok) << text;
+        const auto truth = juce::StringArray::fromTokens (text.trim(), " ", "");
+        ASSERT_EQ (truth.size(), 3) << text;
+        for (int b = 0; b < 3; ++b)
+        {
+            if (truth[b].getDoubleValue() < 0.0)
+                continue; // a band the source leaves (all but) empty: Hann sidelobes, not its energy
+            EXPECT_NEAR (asset.spectrumBandsDb[(size_t) b], truth[b].getDoubleValue(), 0.5)
+                << "band " << b << "; numpy: " << text;
+        }
+    }
+}
