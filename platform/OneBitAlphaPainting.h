@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+namespace veldranix::platform
+{
+
+/** Paints a component (and its children) with one-bit alpha, for a window on a display that cannot show partial
+    transparency (no compositing manager runs): every pixel the component covers by at least half becomes opaque in
+    the colour it was drawn in, every other pixel stays fully transparent. Soft edges and shadows turn hard-edged,
+    and a pixel is never darker than it was drawn. The opaque pixels are the window's shape: each time they change,
+    onShapeChanged is told them (rows of runs in the component's physical pixels), so that the window exists exactly
+    there and nothing transparent is left inside it to show black.
+
+    Set on the component with Component::setCachedComponentImage; it paints only what each frame repaints. */
+class OneBitAlphaPainting : public juce::CachedComponentImage
+{
+public:
+    /** A pixel is drawn when its alpha reaches this (of 255). */
+    static constexpr int alphaThreshold = 128;
+
+    using ShapeCallback = std::function<void (const juce::RectangleList<int>& physicalPixels)>;
+
+    OneBitAlphaPainting (juce::Component& content, ShapeCallback onShapeChanged);
+
+    void paint (juce::Graphics&) override;
+    bool invalidateAll() override { return true; }
+    bool invalidate (const juce::Rectangle<int>&) override { return true; }
+    void releaseResources() override;
+
+    /** The opaque pixels of the last frame (physical pixels of the component). */
+    juce::RectangleList<int> getShape() const;
+
+    /** Turns the pixels of an ARGB image inside area into one-bit alpha, as the painting does. */
+    static void makeOneBit (juce::Image& image, juce::Rectangle<int> area);
+
+private:
+    struct Run
+    {
+        int start = 0, end = 0;
+        bool operator== (const Run& other) const noexcept { return start == other.start && end == other.end; }
+    };
+
+    void rescanRows (int top, int bottom);
+
+    juce::Component& content;
+    ShapeCallback onShapeChanged;
+    juce::Image frame;
+    std::vector<std::vector<Run>> rows;
+};
+
+} // namespace veldranix::platform
