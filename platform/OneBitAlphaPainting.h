@@ -9,9 +9,10 @@ namespace veldranix::platform
 {
 
 /** Paints a component (and its children) with one-bit alpha, for a window on a display that cannot show partial
-    transparency (no compositing manager runs): every pixel the component covers by at least half becomes opaque in
-    the colour it was drawn in, every other pixel stays fully transparent. Soft edges and shadows turn hard-edged,
-    and a pixel is never darker than it was drawn. The opaque pixels are the window's shape: each time they change,
+    transparency (no compositing manager runs): every pixel the component covers (nearly) fully becomes opaque in
+    the colour it was drawn in, every other pixel stays fully transparent. Edges turn hard, and shadows, glows and
+    halos, which only darken or tint what lies behind them, are left out: a pixel is never darker than it was
+    drawn, and nothing is black that was not drawn black. The opaque pixels are the window's shape: each time they change,
     onShapeChanged is told them (rows of runs in the component's physical pixels), so that the window exists exactly
     there and nothing transparent is left inside it to show black.
 
@@ -19,8 +20,9 @@ namespace veldranix::platform
 class OneBitAlphaPainting : public juce::CachedComponentImage
 {
 public:
-    /** A pixel is drawn when its alpha reaches this (of 255). */
-    static constexpr int alphaThreshold = 128;
+    /** A pixel is drawn when its alpha reaches this (of 255): solid paint and the inner half of its anti-aliased
+        edge, not the translucent shadows and glows. */
+    static constexpr int alphaThreshold = 230;
 
     using ShapeCallback = std::function<void (const juce::RectangleList<int>& physicalPixels)>;
 

@@ -14,6 +14,7 @@
 
 #include "mascot/HoloPiboComponent.h"
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <vector>
@@ -281,21 +282,20 @@ TEST (DesktopWindow, WithACompositorTheWindowKeepsItsWholeRectangle)
 
 namespace
 {
-/** The pixels of a screen area that show black (every channel below 24), by their place in the area. */
-std::vector<bool> blackPixels (juce::Rectangle<int> area, int& count)
+/** The brightest channel of every pixel of a screen area, by its place in the area. */
+std::vector<int> brightness (juce::Rectangle<int> area)
 {
     const auto rgb = xprobe::grabScreen ({ area.getX(), area.getY(), area.getWidth(), area.getHeight() });
-    std::vector<bool> black ((size_t) area.getWidth() * (size_t) area.getHeight(), false);
-    count = 0;
-    if (rgb.size() != black.size() * 3)
-        return black;
-    for (size_t i = 0; i < black.size(); ++i)
-    {
-        black[i] = rgb[i * 3] < 24 && rgb[i * 3 + 1] < 24 && rgb[i * 3 + 2] < 24;
-        count += black[i] ? 1 : 0;
-    }
-    return black;
+    std::vector<int> bright ((size_t) area.getWidth() * (size_t) area.getHeight(), 255);
+    EXPECT_EQ (rgb.size(), bright.size() * 3);
+    if (rgb.size() == bright.size() * 3)
+        for (size_t i = 0; i < bright.size(); ++i)
+            bright[i] = std::max ({ (int) rgb[i * 3], (int) rgb[i * 3 + 1], (int) rgb[i * 3 + 2] });
+    return bright;
 }
+
+/** A pixel that shows black or nearly: every channel below 64. */
+constexpr int blackBelow = 64;
 
 /** The editor driven by the test alone: its ticks and the mascot's, its clock and the pointer. */
 struct StillEditor
@@ -334,6 +334,7 @@ struct BlackCount
 {
     juce::String state;
     int withoutCompositor = 0, withCompositor = 0, onlyWithout = 0;
+    juce::StringArray firstPlaces; ///< where the first pixels black only without a compositor are (window coordinates)
 };
 
 /** The window's screen area without a compositor and then with xcompmgr, the editor standing still: the black
@@ -344,8 +345,9 @@ BlackCount compareBlack (ShellWindow& shell, const juce::String& state)
     EXPECT_FALSE (xprobe::compositorRunning());
     shell.editor->repaint();
     apptest::pump (300);
-    const auto area = shell.window->getScreenBounds();
-    const auto without = blackPixels (area, result.withoutCompositor);
+    const auto area = shell.window->getScreenBounds().getIntersection (
+        juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea);
+    const auto without = brightness (area);
     shootScreen (state + "_without_compositor", area);
 
     {
@@ -354,10 +356,17 @@ BlackCount compareBlack (ShellWindow& shell, const juce::String& state)
         EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return ! shell.window->isShapedToPaintedAreas(); }, 10000));
         shell.editor->repaint();
         apptest::pump (500);
-        const auto with = blackPixels (area, result.withCompositor);
+        const auto with = brightness (area);
         shootScreen (state + "_with_compositor", area);
+        // Black without a compositor where the compositor shows something clearly brighter (not just the other
+        // side of the line between black and dark on an edge pixel).
         for (size_t i = 0; i < without.size(); ++i)
-            result.onlyWithout += without[i] && ! with[i] ? 1 : 0;
+        {
+            result.withoutCompositor += without[i] < blackBelow ? 1 : 0;
+            result.withCompositor += with[i] < blackBelow ? 1 : 0;
+            if (without[i] < blackBelow && with[i] >= without[i] + 40 && ++result.onlyWithout <= 5)
+                result.firstPlaces.add (juce::String ((int) i % area.getWidth()) + "," + juce::String ((int) i / area.getWidth()));
+        }
         compositor.stop();
     }
     EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return shell.window->isShapedToPaintedAreas(); }, 10000));
@@ -414,6 +423,6 @@ TEST (DesktopWindow, WithoutACompositorWhatMovesShowsNoBlackACompositorWouldNot)
     {
         std::cout << c.state << ": black without a compositor " << c.withoutCompositor << ", with xcompmgr "
                   << c.withCompositor << ", black only without " << c.onlyWithout << std::endl;
-        EXPECT_EQ (c.onlyWithout, 0) << c.state;
+        EXPECT_EQ (c.onlyWithout, 0) << c.state << " at " << c.firstPlaces.joinIntoString ("; ");
     }
 }
