@@ -5,7 +5,7 @@
 #include "audio_doctor/workspace/PostedCloseWindow.h"
 
 StandalonePiboEditor::AudioDoctorWindow::AudioDoctorWindow (const juce::File& baseFolder, juce::LookAndFeel& laf,
-                                                          const juce::Component& editor)
+                                                            const juce::Component& editor)
     : juce::DocumentWindow ("AUDIO DOCTOR", juce::Colour (0xFF07080B), juce::DocumentWindow::closeButton, false)
 {
     setOpaque (false);
@@ -13,6 +13,10 @@ StandalonePiboEditor::AudioDoctorWindow::AudioDoctorWindow (const juce::File& ba
     setTitleBarHeight (36);
     setDraggable (true);
     setBackgroundColour (juce::Colours::transparentBlack);
+    // Transparent whether or not a compositing manager runs now (the framework makes the colour opaque when none
+    // runs, and the corners outside the rounded frame would stay black after one starts).
+    setColour (juce::ResizableWindow::backgroundColourId, juce::Colours::transparentBlack);
+    setOpaque (false);
     setResizable (true, false);
     setAlwaysOnTop (false);
     setDropShadowEnabled (true);
@@ -26,7 +30,8 @@ StandalonePiboEditor::AudioDoctorWindow::AudioDoctorWindow (const juce::File& ba
 
     setResizeLimits (980, 650, 1800, 1300);
     setBounds (audioDoctorWindowBounds (editor));
-    veldranix::audio_doctor::showOnDesktop (*this);   // its native window made once, at this size and place
+    veldranix::audio_doctor::showOnDesktop (*this); // its native window made once, at this size and place
+    shapeKeeper = std::make_unique<veldranix::platform::DrawnShapeKeeper> (*this);
 }
 
 StandalonePiboEditor::AudioDoctorWindow::~AudioDoctorWindow()
@@ -42,7 +47,4 @@ int StandalonePiboEditor::AudioDoctorWindow::getDesktopWindowStyleFlags() const
     return juce::DocumentWindow::getDesktopWindowStyleFlags() | juce::ComponentPeer::windowIsSemiTransparent;
 }
 
-void StandalonePiboEditor::AudioDoctorWindow::closeButtonPressed()
-{
-    setVisible (false);
-}
+void StandalonePiboEditor::AudioDoctorWindow::closeButtonPressed() { setVisible (false); }

@@ -3,6 +3,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/StandalonePiboEditor.h"
+#include "platform/DrawnShapeKeeper.h"
+
+#include <memory>
 
 /** The Audio Doctor's own top-level window: a borderless-looking document window (the look and feel draws its
     "AUDIO DOCTOR" title bar) that owns one AudioDoctorContent. The editor creates it on first use and only hides
@@ -19,5 +22,10 @@ public:
     /** Hides the window; nothing is deleted or reset. */
     void closeButtonPressed() override;
 
+private:
+    /** The rounded frame's corners: cut off the window while no compositing manager runs. */
+    std::unique_ptr<veldranix::platform::DrawnShapeKeeper> shapeKeeper;
+
+public:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioDoctorWindow)
 };

@@ -82,34 +82,51 @@ void OneBitAlphaPainting::paint (juce::Graphics& g)
         onShapeChanged (getShape());
 }
 
-void OneBitAlphaPainting::rescanRows (int top, int bottom)
+void OneBitAlphaPainting::scanRow (const juce::Image::BitmapData& pixels, int y, int threshold, std::vector<Run>& runs)
 {
-    const juce::Image::BitmapData pixels (frame, juce::Image::BitmapData::readOnly);
-    for (int y = juce::jmax (0, top); y < juce::jmin (bottom, pixels.height); ++y)
+    runs.clear();
+    const auto* line = pixels.getLinePointer (y);
+    const auto solid = [&] (int x)
     {
-        auto& runs = rows[(size_t) y];
-        runs.clear();
-        const auto* line = pixels.getLinePointer (y);
-        for (int x = 0; x < pixels.width;)
+        return reinterpret_cast<const juce::PixelARGB*> (line + (size_t) x * (size_t) pixels.pixelStride)->getAlpha()
+               >= threshold;
+    };
+    for (int x = 0; x < pixels.width;)
+    {
+        if (! solid (x))
         {
-            if (reinterpret_cast<const juce::PixelARGB*> (line + (size_t) x * (size_t) pixels.pixelStride)->getAlpha()
-                == 0)
-            {
-                ++x;
-                continue;
-            }
-            const auto start = x;
-            while (x < pixels.width
-                   && reinterpret_cast<const juce::PixelARGB*> (line + (size_t) x * (size_t) pixels.pixelStride)
-                              ->getAlpha()
-                          != 0)
-                ++x;
-            runs.push_back ({ start, x });
+            ++x;
+            continue;
         }
+        const auto start = x;
+        while (x < pixels.width && solid (x))
+            ++x;
+        runs.push_back ({ start, x });
     }
 }
 
-juce::RectangleList<int> OneBitAlphaPainting::getShape() const
+void OneBitAlphaPainting::rescanRows (int top, int bottom)
+{
+    // The frame holds one-bit alpha already: every pixel that is not transparent is drawn.
+    const juce::Image::BitmapData pixels (frame, juce::Image::BitmapData::readOnly);
+    for (int y = juce::jmax (0, top); y < juce::jmin (bottom, pixels.height); ++y)
+        scanRow (pixels, y, 1, rows[(size_t) y]);
+}
+
+juce::RectangleList<int> OneBitAlphaPainting::solidPixels (const juce::Image& image)
+{
+    std::vector<std::vector<Run>> imageRows ((size_t) image.getHeight());
+    if (image.getFormat() != juce::Image::ARGB)
+        return juce::RectangleList<int> (image.getBounds());
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < pixels.height; ++y)
+        scanRow (pixels, y, alphaThreshold, imageRows[(size_t) y]);
+    return bandsOf (imageRows);
+}
+
+juce::RectangleList<int> OneBitAlphaPainting::getShape() const { return bandsOf (rows); }
+
+juce::RectangleList<int> OneBitAlphaPainting::bandsOf (const std::vector<std::vector<Run>>& rows)
 {
     // Rows with the same runs in a row of rows become one band of rectangles.
     juce::RectangleList<int> shape;

@@ -39,6 +39,9 @@ public:
     /** Turns the pixels of an ARGB image inside area into one-bit alpha, as the painting does. */
     static void makeOneBit (juce::Image& image, juce::Rectangle<int> area);
 
+    /** The pixels of an ARGB image that one-bit alpha keeps, as bands of rectangles. */
+    static juce::RectangleList<int> solidPixels (const juce::Image& image);
+
 private:
     struct Run
     {
@@ -46,6 +49,9 @@ private:
         bool operator== (const Run& other) const noexcept { return start == other.start && end == other.end; }
     };
 
+    /** The runs of pixels of a row that are not fully transparent. */
+    static void scanRow (const juce::Image::BitmapData& pixels, int y, int threshold, std::vector<Run>& runs);
+    static juce::RectangleList<int> bandsOf (const std::vector<std::vector<Run>>& rows);
     void rescanRows (int top, int bottom);
 
     juce::Component& content;

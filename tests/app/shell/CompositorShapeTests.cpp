@@ -12,6 +12,7 @@
 #include "tests/common/PumpUntil.h"
 #include "tests/common/WindowPlacement.h"
 
+#include "app/AudioDoctorWindow.h"
 #include "mascot/HoloPiboComponent.h"
 
 #include <algorithm>
@@ -365,7 +366,8 @@ BlackCount compareBlack (ShellWindow& shell, const juce::String& state)
             result.withoutCompositor += without[i] < blackBelow ? 1 : 0;
             result.withCompositor += with[i] < blackBelow ? 1 : 0;
             if (without[i] < blackBelow && with[i] >= without[i] + 40 && ++result.onlyWithout <= 5)
-                result.firstPlaces.add (juce::String ((int) i % area.getWidth()) + "," + juce::String ((int) i / area.getWidth()));
+                result.firstPlaces.add (juce::String ((int) i % area.getWidth()) + ","
+                                        + juce::String ((int) i / area.getWidth()));
         }
         compositor.stop();
     }
@@ -425,4 +427,54 @@ TEST (DesktopWindow, WithoutACompositorWhatMovesShowsNoBlackACompositorWouldNot)
                   << c.withCompositor << ", black only without " << c.onlyWithout << std::endl;
         EXPECT_EQ (c.onlyWithout, 0) << c.state << " at " << c.firstPlaces.joinIntoString ("; ");
     }
+}
+
+TEST (DesktopWindow, TheAudioDoctorWindowShowsNoBlackCornersWithOrWithoutACompositor)
+{
+    ASSERT_FALSE (xprobe::compositorRunning()) << "this test runs under openbox alone";
+    xprobe::setRootColour (rootRgb);
+
+    ShellWindow shell;
+    ASSERT_NE (shell.editor, nullptr);
+    shell.editor->openAudioDoctorWindow();
+    juce::Component* doctor = shell.editor->getAudioDoctorWindow();
+    ASSERT_NE (doctor, nullptr);
+    apptest::pump (1000);
+
+    // The 4 px squares at the window's four corners, outside its rounded frame: the desktop shows there.
+    const auto corners = [doctor]
+    {
+        const auto b = doctor->getScreenBounds();
+        return std::vector<juce::Rectangle<int>> { { b.getX(), b.getY(), 4, 4 },
+                                                   { b.getRight() - 4, b.getY(), 4, 4 },
+                                                   { b.getX(), b.getBottom() - 4, 4, 4 },
+                                                   { b.getRight() - 4, b.getBottom() - 4, 4, 4 } };
+    };
+    const auto blackInCorners = [&]
+    {
+        int black = 0;
+        for (const auto& corner : corners())
+            for (auto bright : brightness (corner))
+                black += bright < blackBelow ? 1 : 0;
+        return black;
+    };
+
+    const auto withoutCompositor = blackInCorners();
+    shootScreen ("audio_doctor_without_compositor", doctor->getScreenBounds().expanded (20));
+    int withCompositor = 0;
+    {
+        Compositor compositor;
+        ASSERT_TRUE (compositor.started);
+        ASSERT_TRUE (veldranix::test::pumpUntil ([] { return xprobe::compositorRunning(); }, 5000));
+        doctor->repaint();
+        apptest::pump (1000);
+        withCompositor = blackInCorners();
+        shootScreen ("audio_doctor_with_compositor", doctor->getScreenBounds().expanded (20));
+        compositor.stop();
+    }
+    apptest::pump (300);
+    std::cout << "Audio Doctor corners: black pixels without a compositor " << withoutCompositor << ", with xcompmgr "
+              << withCompositor << std::endl;
+    EXPECT_EQ (withoutCompositor, 0);
+    EXPECT_EQ (withCompositor, 0);
 }
