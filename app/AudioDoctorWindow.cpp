@@ -3,6 +3,7 @@
 #include "app/AudioDoctorWindowBounds.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_doctor/workspace/PostedCloseWindow.h"
+#include "metering/DisplayPace.h"
 
 StandalonePiboEditor::AudioDoctorWindow::AudioDoctorWindow (const juce::File& baseFolder, juce::LookAndFeel& laf,
                                                             const juce::Component& editor)
@@ -32,6 +33,7 @@ StandalonePiboEditor::AudioDoctorWindow::AudioDoctorWindow (const juce::File& ba
     setBounds (audioDoctorWindowBounds (editor));
     veldranix::audio_doctor::showOnDesktop (*this); // its native window made once, at this size and place
     shapeKeeper = std::make_unique<veldranix::platform::DrawnShapeKeeper> (*this);
+    userActivity = std::make_unique<UserActivity> (*this);
 }
 
 StandalonePiboEditor::AudioDoctorWindow::~AudioDoctorWindow()
@@ -45,6 +47,11 @@ StandalonePiboEditor::AudioDoctorWindow::~AudioDoctorWindow()
 int StandalonePiboEditor::AudioDoctorWindow::getDesktopWindowStyleFlags() const
 {
     return juce::DocumentWindow::getDesktopWindowStyleFlags() | juce::ComponentPeer::windowIsSemiTransparent;
+}
+
+void StandalonePiboEditor::AudioDoctorWindow::paintOverChildren (juce::Graphics&)
+{
+    DisplayPace::getInstance().noteFramePainted();
 }
 
 void StandalonePiboEditor::AudioDoctorWindow::closeButtonPressed() { setVisible (false); }

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/StandalonePiboEditor.h"
+#include "app/UserActivity.h"
 #include "platform/DrawnShapeKeeper.h"
 
 #include <memory>
@@ -22,9 +23,14 @@ public:
     /** Hides the window; nothing is deleted or reset. */
     void closeButtonPressed() override;
 
+    /** Frames painted here one after the other mean something moves: the program's timers keep the full rate. */
+    void paintOverChildren (juce::Graphics&) override;
+
 private:
     /** The rounded frame's corners: cut off the window while no compositing manager runs. */
     std::unique_ptr<veldranix::platform::DrawnShapeKeeper> shapeKeeper;
+    /** What the user does here keeps the program's timers at the full rate. */
+    std::unique_ptr<UserActivity> userActivity;
 
 public:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioDoctorWindow)

@@ -81,6 +81,7 @@ DesktopPetWindow::DesktopPetWindow (std::unique_ptr<juce::StandalonePluginHolder
         auto& pace = DisplayPace::getInstance();
         pace.onRestChanged = [] (bool resting) { platform::WindowFrameClock::setResting (resting); };
         pace.allowRest (true);
+        userActivity = std::make_unique<UserActivity> (*this);
     }
     else
     {
@@ -91,6 +92,7 @@ DesktopPetWindow::DesktopPetWindow (std::unique_ptr<juce::StandalonePluginHolder
 DesktopPetWindow::~DesktopPetWindow()
 {
     compositorWatch.reset();
+    userActivity.reset();
     auto& pace = DisplayPace::getInstance();
     pace.allowRest (false);
     pace.onRestChanged = nullptr;
@@ -155,15 +157,8 @@ void DesktopPetWindow::resized()
         editor->setBounds (getLocalBounds());
 }
 
-void DesktopPetWindow::mouseMove (const juce::MouseEvent&) { DisplayPace::getInstance().noteActivity(); }
-
-void DesktopPetWindow::mouseDrag (const juce::MouseEvent&) { DisplayPace::getInstance().noteActivity(); }
-
-void DesktopPetWindow::mouseEnter (const juce::MouseEvent&) { DisplayPace::getInstance().noteActivity(); }
-
 void DesktopPetWindow::mouseDown (const juce::MouseEvent&)
 {
-    DisplayPace::getInstance().noteActivity();
     // From the first press on, every move is the user's (or the editor's, which follows the user).
     platform::releaseOpeningPlace (*this);
 }

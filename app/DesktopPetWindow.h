@@ -7,6 +7,7 @@
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "app/UserActivity.h"
 #include "platform/CompositorWatch.h"
 
 #include <functional>
@@ -35,9 +36,6 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
-    void mouseMove (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseEnter (const juce::MouseEvent&) override;
 
     juce::StandalonePluginHolder* getPluginHolder() const noexcept { return pluginHolder.get(); }
     juce::AudioProcessorEditor* getEditor() const noexcept { return editor.get(); }
@@ -74,6 +72,7 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::RectangleList<int> inputAreas;
     std::unique_ptr<veldranix::platform::CompositorWatch> compositorWatch;
+    std::unique_ptr<UserActivity> userActivity;
     std::function<void()> afterFirstPaint;
     static constexpr int firstPaintSettleMs = 100;
     int framesPainted = 0;

@@ -492,9 +492,12 @@ void StandalonePiboEditor::timerCallback()
     }
     historyMs = juce::jmin (historyMs, historyEntryMs);
 
-    // A signal keeps every meter at the full pace.
-    if (juce::jmax (peakL, peakR) > signalFloorDb)
+    // A signal keeps every meter at the full pace: levels above the floor that still change (the last levels of
+    // an input that stopped stay where they were).
+    const std::array<float, 5> levels { peakL, peakR, rmsL, rmsR, momentary };
+    if (juce::jmax (peakL, peakR) > signalFloorDb && levels != lastInputLevels)
         DisplayPace::getInstance().noteActivity();
+    lastInputLevels = levels;
 
     const auto range = audioProcessor.loudnessRangeLu.load();
 

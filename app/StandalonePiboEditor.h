@@ -169,6 +169,7 @@ private:
     /** Input peaks above this are a signal. */
     static constexpr float signalFloorDb = -90.0f;
     double lastTickTime = -1.0, historyMs = 0.0;
+    std::array<float, 5> lastInputLevels {};
 
     LevelsMeterComponent* levelsMeter = nullptr;
     VUMeterComponent* vuMeter = nullptr;

@@ -36,6 +36,16 @@ void DisplayPace::allowRest (bool allowed)
         setResting (false);
 }
 
+void DisplayPace::noteFramePainted()
+{
+    // At rest the frame clock ticks every restIntervalMs: three frames on three ticks in a row are a movement.
+    const auto now = milliseconds();
+    framesInARow = now - lastFrame <= 1.5 * restIntervalMs ? framesInARow + 1 : 1;
+    lastFrame = now;
+    if (framesInARow >= 3)
+        noteActivity();
+}
+
 void DisplayPace::noteActivity()
 {
     lastActivity = milliseconds();

@@ -26,6 +26,10 @@ public:
         (at once when at rest), for at least restAfterMs. */
     void noteActivity();
 
+    /** A window painted a frame. Frames that follow each other on the frame clock are something that moves and
+        keep the full pace; a lone frame now and then (a caret's blink) is not. */
+    void noteFramePainted();
+
     /** Rest is allowed only while the program's desktop window shows (components on their own keep the full pace).
         Disallowing it ends a rest at once. */
     void allowRest (bool allowed);
@@ -46,6 +50,7 @@ private:
     void restartAll();
 
     std::vector<juce::Timer*> timers;
-    double lastActivity = 0.0;
+    double lastActivity = 0.0, lastFrame = -1.0e9;
+    int framesInARow = 0;
     bool resting = false, restAllowed = false;
 };

@@ -3,6 +3,7 @@
 // window and a tone at the input bring the full 16 ms pace back at once, and with a tone every meter keeps moving.
 #include <gtest/gtest.h>
 
+#include "app/AudioDoctorWindow.h"
 #include "metering/DisplayPace.h"
 #include "tests/app/shell/ShellWindow.h"
 #include "tests/common/PumpUntil.h"
@@ -29,7 +30,7 @@ struct Tone : juce::Timer
         juce::AudioBuffer<float> block (2, 768);
         for (int i = 0; i < 768; ++i)
         {
-            const auto v = (float) (0.1 * std::sin (phase));
+            const auto v = (float) (amplitude * std::sin (phase));
             phase += 2.0 * juce::MathConstants<double>::pi * 997.0 / 48000.0;
             block.setSample (0, i, v);
             block.setSample (1, i, 0.6f * v);
@@ -39,7 +40,7 @@ struct Tone : juce::Timer
     }
 
     VELDRANIXAudioProcessor& processor;
-    double phase = 0.0;
+    double phase = 0.0, amplitude = 0.1;
 };
 
 /** Every timer of the window's components that runs, with its interval, as "name interval" lines. */
@@ -118,5 +119,23 @@ TEST (DesktopWindow, AtRestItsTimersSlowDownAndWakeForThePointerAndASignal)
                 << line;
         EXPECT_GE (framesPaintedOver (shell, 2000), 60);
         shell.shoot ("pace_cards_with_tone");
+
+        // Then the input falls silent, as a device's does.
+        tone.amplitude = 0.0;
+        apptest::pump (3000);
     }
+
+    // The Audio Doctor open and left alone: at rest again; the pointer over it wakes everything at once.
+    editor.openAudioDoctorWindow();
+    juce::Component* doctor = editor.getAudioDoctorWindow();
+    ASSERT_NE (doctor, nullptr);
+    xprobe::movePointer (5, 5);
+    ASSERT_TRUE (veldranix::test::pumpUntil ([] { return DisplayPace::getInstance().isAtRest(); }, 15000));
+    EXPECT_EQ (fasterThan (*shell.window, DisplayPace::restIntervalMs).joinIntoString ("; "), "");
+    const auto inside = doctor->getScreenBounds().getCentre();
+    xprobe::movePointer (inside.x - 1, inside.y);
+    apptest::pump (100);
+    xprobe::movePointer (inside.x, inside.y);
+    apptest::pump (50);
+    EXPECT_FALSE (DisplayPace::getInstance().isAtRest());
 }
