@@ -5,44 +5,17 @@
 
 #include "app/AudioDoctorWindow.h"
 #include "metering/DisplayPace.h"
-#include "tests/app/shell/ShellWindow.h"
+#include "tests/app/shell/ToneFeed.h"
 #include "tests/common/PumpUntil.h"
 
-#include <cmath>
+#include <functional>
 
+using shelltest::framesPaintedOver;
 using shelltest::ShellWindow;
+using shelltest::ToneFeed;
 
 namespace
 {
-/** Feeds the processor a 997 Hz tone at -20 dBFS on a 16 ms timer of its own, as a device would. */
-struct Tone : juce::Timer
-{
-    explicit Tone (VELDRANIXAudioProcessor& p) : processor (p)
-    {
-        processor.setPlayConfigDetails (2, 2, 48000.0, 768);
-        processor.prepareToPlay (48000.0, 768);
-        startTimer (16);
-    }
-    ~Tone() override { stopTimer(); }
-
-    void timerCallback() override
-    {
-        juce::AudioBuffer<float> block (2, 768);
-        for (int i = 0; i < 768; ++i)
-        {
-            const auto v = (float) (amplitude * std::sin (phase));
-            phase += 2.0 * juce::MathConstants<double>::pi * 997.0 / 48000.0;
-            block.setSample (0, i, v);
-            block.setSample (1, i, 0.6f * v);
-        }
-        juce::MidiBuffer midi;
-        processor.processBlock (block, midi);
-    }
-
-    VELDRANIXAudioProcessor& processor;
-    double phase = 0.0, amplitude = 0.1;
-};
-
 /** Every timer of the window's components that runs, with its interval, as "name interval" lines. */
 juce::StringArray runningTimers (juce::Component& root)
 {
@@ -68,12 +41,6 @@ juce::StringArray fasterThan (juce::Component& root, int ms)
     return fast;
 }
 
-int framesPaintedOver (const ShellWindow& shell, int ms)
-{
-    const auto before = shell.window->getFramesPainted();
-    apptest::pump (ms);
-    return shell.window->getFramesPainted() - before;
-}
 } // namespace
 
 TEST (DesktopWindow, AtRestItsTimersSlowDownAndWakeForThePointerAndASignal)
@@ -111,7 +78,7 @@ TEST (DesktopWindow, AtRestItsTimersSlowDownAndWakeForThePointerAndASignal)
 
     // A tone: within one slow tick every paced timer runs at 16 ms again, and the meters move on every frame.
     {
-        Tone tone (*shell.processor);
+        ToneFeed tone (*shell.processor);
         apptest::pump (400);
         EXPECT_FALSE (DisplayPace::getInstance().isAtRest());
         for (const auto& line : runningTimers (*shell.window))
