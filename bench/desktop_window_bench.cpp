@@ -24,6 +24,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -275,6 +276,19 @@ bool showAndSettle (bool withCards, std::optional<xprobe::XTopWindow>& window)
     return true;
 }
 
+/** Starts the program in a fresh home, lets it settle as showAndSettle does and calls sample with it; false when
+    the window or the cards did not show. */
+bool whileIdle (bool withCards, const std::function<void (const Program&)>& sample)
+{
+    FreshHome folders (false);
+    Program program (folders);
+    std::optional<xprobe::XTopWindow> window;
+    if (! showAndSettle (withCards, window))
+        return false;
+    sample (program);
+    return true;
+}
+
 void BM_DesktopIdleCpu (benchmark::State& state)
 {
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
@@ -287,23 +301,23 @@ void BM_DesktopIdleCpu (benchmark::State& state)
     double share = 0.0;
     for (auto _ : state)
     {
-        FreshHome folders (false);
-        Program program (folders);
-        std::optional<xprobe::XTopWindow> window;
-        if (! showAndSettle (withCards, window))
+        // Settled, then 30 s sampled.
+        const auto sampled = whileIdle (withCards,
+                                        [&] (const Program& program)
+                                        {
+            const auto cpu0 = program.cpuSeconds();
+            const auto t0 = now();
+            juce::Thread::sleep (30000);
+            const auto cpu1 = program.cpuSeconds();
+            const auto t1 = now();
+            share = 100.0 * (cpu1 - cpu0) / (t1 - t0);
+            state.SetIterationTime (t1 - t0);
+        });
+        if (! sampled)
         {
             state.SkipWithError ("the program's window or its cards did not show");
             return;
         }
-
-        // Settled, then 30 s sampled.
-        const auto cpu0 = program.cpuSeconds();
-        const auto t0 = now();
-        juce::Thread::sleep (30000);
-        const auto cpu1 = program.cpuSeconds();
-        const auto t1 = now();
-        share = 100.0 * (cpu1 - cpu0) / (t1 - t0);
-        state.SetIterationTime (t1 - t0);
     }
 
     state.counters["core_percent"] = share;
@@ -329,35 +343,35 @@ void BM_DesktopIdleWakeups (benchmark::State& state)
     juce::String busiestName;
     for (auto _ : state)
     {
-        FreshHome folders (false);
-        Program program (folders);
-        std::optional<xprobe::XTopWindow> window;
-        if (! showAndSettle (withCards, window))
+        const auto sampled = whileIdle (withCards,
+                                        [&] (const Program& program)
+                                        {
+            const auto before = program.voluntarySwitches();
+            const auto t0 = now();
+            juce::Thread::sleep (20000);
+            const auto after = program.voluntarySwitches();
+            const auto seconds = now() - t0;
+
+            long long total = 0;
+            for (const auto& [thread, count] : after)
+            {
+                const auto it = before.find (thread);
+                const auto woke = count - (it != before.end() ? it->second : 0);
+                total += woke;
+                if ((double) woke / seconds > busiest)
+                {
+                    busiest = (double) woke / seconds;
+                    busiestName = thread;
+                }
+            }
+            perSecond = (double) total / seconds;
+            state.SetIterationTime (seconds);
+        });
+        if (! sampled)
         {
             state.SkipWithError ("the program's window or its cards did not show");
             return;
         }
-
-        const auto before = program.voluntarySwitches();
-        const auto t0 = now();
-        juce::Thread::sleep (20000);
-        const auto after = program.voluntarySwitches();
-        const auto seconds = now() - t0;
-
-        long long total = 0;
-        for (const auto& [thread, count] : after)
-        {
-            const auto it = before.find (thread);
-            const auto woke = count - (it != before.end() ? it->second : 0);
-            total += woke;
-            if ((double) woke / seconds > busiest)
-            {
-                busiest = (double) woke / seconds;
-                busiestName = thread;
-            }
-        }
-        perSecond = (double) total / seconds;
-        state.SetIterationTime (seconds);
     }
 
     state.counters["wakeups_per_s"] = perSecond;
