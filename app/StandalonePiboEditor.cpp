@@ -505,7 +505,11 @@ void StandalonePiboEditor::timerCallback()
         feedMeters (peakL, peakR, rmsL, rmsR, momentary, shortTerm, integrated, range, truePeakL, truePeakR,
                     correlation);
 
+    // Whatever moves in this tick keeps every timer at the full pace.
+    const auto placesBefore = currentHitAreaInputs();
+    layoutRepainted = false;
     applyLayoutTick();
+    auto moved = layoutRepainted || layout.layoutState == EditorLayoutState::gathering;
     if (layout.layoutState == EditorLayoutState::gathering)
         stepGathering();
 
@@ -513,7 +517,10 @@ void StandalonePiboEditor::timerCallback()
     {
         const auto held = juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
         if (ring.tick (mascot->getBounds().toFloat(), pointerPosition(), held))
+        {
             repaint();
+            moved = true;
+        }
     }
 
     if (bursts.burstsActive)
@@ -521,10 +528,17 @@ void StandalonePiboEditor::timerCallback()
         if (! bursts.tick())
             shrinkWindowAfterBursts();
         repaint();
+        moved = true;
     }
 
     if (cardLayout.fadeDropFlash())
+    {
         repaint();
+        moved = true;
+    }
+
+    if (moved || ! (currentHitAreaInputs() == placesBefore))
+        DisplayPace::getInstance().noteActivity();
 
     publishWindowAreasIfChanged();
 }
@@ -585,7 +599,10 @@ void StandalonePiboEditor::applyLayoutTick()
         finishIntro();
 
     if (result.repaint)
+    {
         repaint();
+        layoutRepainted = true;
+    }
 }
 
 //==============================================================================

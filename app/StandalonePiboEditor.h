@@ -170,6 +170,7 @@ private:
     static constexpr float signalFloorDb = -90.0f;
     double lastTickTime = -1.0, historyMs = 0.0;
     std::array<float, 5> lastInputLevels {};
+    bool layoutRepainted = false; ///< the layout's last tick asked for a frame
 
     LevelsMeterComponent* levelsMeter = nullptr;
     VUMeterComponent* vuMeter = nullptr;

@@ -179,7 +179,10 @@ void HoloPiboComponent::timerCallback()
 
     tick (makeTickInput());
     if (frameMayHaveChanged())
+    {
         repaint();
+        DisplayPace::getInstance().noteActivity();
+    }
 }
 
 bool HoloPiboComponent::frameMayHaveChanged()

@@ -276,6 +276,8 @@ TEST (DesktopWindow, WithACompositorTheWindowKeepsItsWholeRectangle)
     const auto stopped = juce::Time::getMillisecondCounterHiRes();
     ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return shell.window->isShapedToPaintedAreas(); }, 10000));
     const auto blackMs = juce::Time::getMillisecondCounterHiRes() - stopped;
+    std::cout << "after the compositor ended, the window took its drawn shape back in " << blackMs << " ms"
+              << std::endl;
     EXPECT_LT (blackMs, 300.0) << "the whole work area showed black for " << blackMs << " ms";
     ASSERT_FALSE (xprobe::compositorRunning());
     EXPECT_EQ (boundingShape (shell), paintedRegion (shell));
