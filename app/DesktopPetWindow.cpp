@@ -2,8 +2,8 @@
 
 #include "app/StandalonePiboEditor.h"
 #include "metering/DisplayPace.h"
-#include "platform/WindowFrameClock.h"
 #include "platform/OneBitAlphaPainting.h"
+#include "platform/WindowFrameClock.h"
 #include "platform/WindowInputShape.h"
 #include "platform/WindowOpeningPlace.h"
 
