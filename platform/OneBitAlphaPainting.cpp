@@ -1,5 +1,6 @@
 #include "platform/OneBitAlphaPainting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -76,9 +77,11 @@ void OneBitAlphaPainting::paint (juce::Graphics& g)
         g.drawImageAt (frame, 0, 0);
     }
 
-    const auto before = rows;
+    // Only the rows painted now can have changed.
+    const auto first = rows.begin() + area.getY(), last = rows.begin() + area.getBottom();
+    const std::vector<std::vector<Run>> before (first, last);
     rescanRows (area.getY(), area.getBottom());
-    if (rows != before && onShapeChanged != nullptr)
+    if (! std::equal (before.begin(), before.end(), first) && onShapeChanged != nullptr)
         onShapeChanged (getShape());
 }
 
