@@ -5,6 +5,7 @@
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_doctor/workspace/PostedCloseWindow.h"
 #include "platform/WindowSizeLimits.h"
+#include "metering/DisplayPace.h"
 
 StandalonePiboEditor::AudioDoctorWindow::AudioDoctorWindow (const juce::File& baseFolder, juce::LookAndFeel& laf,
                                                             const juce::Component& editor)
@@ -15,6 +16,10 @@ StandalonePiboEditor::AudioDoctorWindow::AudioDoctorWindow (const juce::File& ba
     setTitleBarHeight (36);
     setDraggable (true);
     setBackgroundColour (juce::Colours::transparentBlack);
+    // Transparent whether or not a compositing manager runs now (the framework makes the colour opaque when none
+    // runs, and the corners outside the rounded frame would stay black after one starts).
+    setColour (juce::ResizableWindow::backgroundColourId, juce::Colours::transparentBlack);
+    setOpaque (false);
     setResizable (true, false);
     setAlwaysOnTop (false);
     setDropShadowEnabled (true);
@@ -31,6 +36,8 @@ StandalonePiboEditor::AudioDoctorWindow::AudioDoctorWindow (const juce::File& ba
     setBounds (audioDoctorWindowBounds (editor));
     veldranix::audio_doctor::showOnDesktop (*this); // its native window made once, at this size and place
     tellLimits();
+    shapeKeeper = std::make_unique<veldranix::platform::DrawnShapeKeeper> (*this);
+    userActivity = std::make_unique<UserActivity> (*this);
 }
 
 StandalonePiboEditor::AudioDoctorWindow::~AudioDoctorWindow()
@@ -121,4 +128,9 @@ void StandalonePiboEditor::AudioDoctorWindow::agreeWithTheShownSize()
         veldranix::platform::WindowSizeLimits::resizeShown (*this, limited.getWidth(), limited.getHeight());
     else if (getBounds() != wanted)
         setBounds (wanted); // the framework had kept a size the display no longer shows
+}
+
+void StandalonePiboEditor::AudioDoctorWindow::paintOverChildren (juce::Graphics&)
+{
+    DisplayPace::getInstance().noteFramePainted();
 }

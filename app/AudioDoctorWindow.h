@@ -3,6 +3,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/StandalonePiboEditor.h"
+#include "app/UserActivity.h"
+#include "platform/DrawnShapeKeeper.h"
+
+#include <memory>
 
 /** The Audio Doctor's own top-level window: a borderless-looking document window (the look and feel draws its
     "AUDIO DOCTOR" title bar) that owns one AudioDoctorContent. The editor creates it on first use and only hides
@@ -26,6 +30,9 @@ public:
 
     static constexpr int minimumWidth = 980, minimumHeight = 650, maximumWidth = 1800, maximumHeight = 1300;
 
+    /** Frames painted here one after the other mean something moves: the program's timers keep the full rate. */
+    void paintOverChildren (juce::Graphics&) override;
+
 private:
     juce::Rectangle<int> boundsWithinLimits() const;
     /** Tells the window manager the size limits, then checks the size the display shows (agreeWithTheShownSize). */
@@ -33,6 +40,11 @@ private:
     /** Puts a shown size outside the limits back within them, and takes a shown size within them that the framework
         has not heard of. */
     void agreeWithTheShownSize();
+    /** The rounded frame's corners: cut off the window while no compositing manager runs. */
+    std::unique_ptr<veldranix::platform::DrawnShapeKeeper> shapeKeeper;
+    /** What the user does here keeps the program's timers at the full rate. */
+    std::unique_ptr<UserActivity> userActivity;
 
+public:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioDoctorWindow)
 };

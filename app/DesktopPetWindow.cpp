@@ -1,6 +1,9 @@
 #include "app/DesktopPetWindow.h"
 
 #include "app/StandalonePiboEditor.h"
+#include "metering/DisplayPace.h"
+#include "platform/OneBitAlphaPainting.h"
+#include "platform/WindowFrameClock.h"
 #include "platform/WindowInputShape.h"
 #include "platform/WindowOpeningPlace.h"
 
@@ -64,7 +67,21 @@ DesktopPetWindow::DesktopPetWindow (std::unique_ptr<juce::StandalonePluginHolder
         // Where the editor draws: all the window shows when no compositing manager runs.
         compositorRunning = platform::WindowBoundingShape::compositorRunning();
         followPaintedAreas();
-        startTimer (1000);
+        juce::Component::SafePointer<DesktopPetWindow> safeWindow (this);
+        compositorWatch = std::make_unique<platform::CompositorWatch> (
+            [safeWindow] (bool running)
+            {
+            if (safeWindow == nullptr || running == safeWindow->compositorRunning)
+                return;
+            safeWindow->compositorRunning = running;
+            safeWindow->followPaintedAreas();
+        });
+
+        // At rest the timers slow down and the windows' frame clock with them; what is drawn or done wakes them.
+        auto& pace = DisplayPace::getInstance();
+        pace.onRestChanged = [] (bool resting) { platform::WindowFrameClock::setResting (resting); };
+        pace.allowRest (true);
+        userActivity = std::make_unique<UserActivity> (*this);
     }
     else
     {
@@ -74,15 +91,17 @@ DesktopPetWindow::DesktopPetWindow (std::unique_ptr<juce::StandalonePluginHolder
 
 DesktopPetWindow::~DesktopPetWindow()
 {
-    stopTimer();
+    compositorWatch.reset();
+    userActivity.reset();
+    auto& pace = DisplayPace::getInstance();
+    pace.allowRest (false);
+    pace.onRestChanged = nullptr;
     removeMouseListener (this);
     if (editor != nullptr)
     {
+        editor->setCachedComponentImage (nullptr);
         if (auto* pibo = dynamic_cast<StandalonePiboEditor*> (editor.get()))
-        {
             pibo->onHitAreasChanged = nullptr;
-            pibo->onPaintedAreasChanged = nullptr;
-        }
         if (pluginHolder != nullptr && pluginHolder->processor != nullptr)
             pluginHolder->processor->editorBeingDeleted (editor.get());
         editor.reset();
@@ -119,6 +138,7 @@ void DesktopPetWindow::paint (juce::Graphics& g)
     // The frame goes to the screen after this paint returns, and reaches the display when the message loop next
     // talks to it: what waited for it runs a moment later.
     ++framesPainted;
+    DisplayPace::getInstance().noteActivity();
     if (afterFirstPaint != nullptr)
         juce::Timer::callAfterDelay (firstPaintSettleMs, std::exchange (afterFirstPaint, nullptr));
 }
@@ -154,40 +174,52 @@ void DesktopPetWindow::applyInputShape (const juce::RectangleList<int>& areas)
 
 void DesktopPetWindow::followPaintedAreas()
 {
-    auto* pibo = dynamic_cast<StandalonePiboEditor*> (editor.get());
-    if (pibo == nullptr)
+    if (editor == nullptr)
         return;
 
     if (compositorRunning)
     {
         // The compositor shows the desktop through the transparent pixels: the whole window may exist, and the
-        // editor need not trace what it draws.
-        pibo->onPaintedAreasChanged = nullptr;
+        // editor's soft edges and shadows show as drawn.
+        editor->setCachedComponentImage (nullptr);
         if (shapedToPaintedAreas && platform::WindowBoundingShape::clear (*this))
             shapedToPaintedAreas = false;
+        editor->repaint();
         return;
     }
 
+    if (dynamic_cast<platform::OneBitAlphaPainting*> (editor->getCachedComponentImage()) != nullptr)
+        return;
+
     juce::Component::SafePointer<DesktopPetWindow> safe (this);
-    pibo->onPaintedAreasChanged = [safe] (const juce::RectangleList<int>& areas)
-    {
-        if (safe == nullptr)
+    editor->setCachedComponentImage (new platform::OneBitAlphaPainting (*editor,
+                                                                        [safe] (const juce::RectangleList<int>& pixels)
+                                                                        {
+        if (safe == nullptr || safe->compositorRunning)
             return;
-        safe->paintedAreas = areas;
-        safe->paintedAreas.offsetAll (safe->editor->getPosition());
-        safe->shapedToPaintedAreas = platform::WindowBoundingShape::set (*safe, safe->paintedAreas);
-    };
-    pibo->publishWindowAreasIfChanged (true);
+        auto shape = pixels;
+        if (auto* peer = safe->getPeer())
+        {
+            const auto scale = peer->getPlatformScaleFactor();
+            shape.offsetAll ((safe->editor->getPosition().toDouble() * scale).roundToInt());
+        }
+        safe->shapedToPaintedAreas = platform::WindowBoundingShape::setInPhysicalPixels (*safe, shape);
+    }));
+    editor->repaint();
 }
 
-void DesktopPetWindow::timerCallback()
+juce::RectangleList<int> DesktopPetWindow::getDrawnPixels() const
 {
-    // A compositing manager may start or end while the program runs.
-    const auto running = platform::WindowBoundingShape::compositorRunning();
-    if (running == compositorRunning)
-        return;
-    compositorRunning = running;
-    followPaintedAreas();
+    juce::RectangleList<int> pixels;
+    if (editor == nullptr)
+        return pixels;
+    if (auto* painting = dynamic_cast<platform::OneBitAlphaPainting*> (editor->getCachedComponentImage()))
+    {
+        const auto scale = getPeer() != nullptr ? getPeer()->getPlatformScaleFactor() : 1.0;
+        for (const auto& r : painting->getShape())
+            pixels.add ((r.toDouble() / scale).getSmallestIntegerContainer() + editor->getPosition());
+    }
+    return pixels;
 }
 
 } // namespace veldranix

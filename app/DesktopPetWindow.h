@@ -7,6 +7,9 @@
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "app/UserActivity.h"
+#include "platform/CompositorWatch.h"
+
 #include <functional>
 #include <memory>
 
@@ -19,10 +22,10 @@ namespace veldranix
 
     The window takes pointer input only on the editor's hit areas: every time they change the window's input
     shape is set to them, so clicks on its transparent parts reach the programs behind it. Without a compositing
-    manager the display would paint its transparent parts black over the desktop, so then the window exists only
-    where the editor draws (its bounding shape follows the editor's painted areas); whether one runs is checked
-    again every second, and the shape is set or cleared when that changes. */
-class DesktopPetWindow : public juce::Component, private juce::Timer
+    manager the display would paint its transparent parts black over the desktop, so then the editor is painted
+    with one-bit alpha and the window exists exactly where its pixels are drawn (its bounding shape follows them);
+    the window follows a compositing manager that starts or ends as it happens. */
+class DesktopPetWindow : public juce::Component
 {
 public:
     explicit DesktopPetWindow (std::unique_ptr<juce::StandalonePluginHolder> holder);
@@ -43,8 +46,12 @@ public:
     /** How many times the window has painted (any part of) itself; for checks. */
     int getFramesPainted() const noexcept { return framesPainted; }
 
-    /** True while the window's bounding shape is the editor's painted areas (no compositing manager runs). */
+    /** True while the window's bounding shape is the editor's drawn pixels (no compositing manager runs). */
     bool isShapedToPaintedAreas() const noexcept { return shapedToPaintedAreas; }
+
+    /** The window's drawn pixels as last painted with one-bit alpha (window coordinates; empty while a
+        compositing manager runs). */
+    juce::RectangleList<int> getDrawnPixels() const;
 
     /** Calls afterPaint once, on the message thread, as soon as the window has painted its first frame (at once,
         asynchronously, when it has painted one already). Slow work of the start (opening the audio device) waits
@@ -57,15 +64,15 @@ public:
 
 private:
     void applyInputShape (const juce::RectangleList<int>& areas);
-    /** Without a compositing manager, shapes the window to the editor's painted areas from now on; with one,
-        clears its shape and stops following them. */
+    /** Without a compositing manager, paints the editor with one-bit alpha and shapes the window to its drawn
+        pixels from now on; with one, clears the shape and paints the editor as it draws. */
     void followPaintedAreas();
-    void timerCallback() override;
 
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::RectangleList<int> inputAreas;
-    juce::RectangleList<int> paintedAreas;
+    std::unique_ptr<veldranix::platform::CompositorWatch> compositorWatch;
+    std::unique_ptr<UserActivity> userActivity;
     std::function<void()> afterFirstPaint;
     static constexpr int firstPaintSettleMs = 100;
     int framesPainted = 0;

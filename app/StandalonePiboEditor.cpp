@@ -1,5 +1,7 @@
 #include "app/StandalonePiboEditor.h"
 
+#include "metering/DisplayPace.h"
+
 #include "app/AudioDoctorWindow.h"
 #include "app/AudioLabExportMode.h"
 #include "app/EditorMainMenu.h"
@@ -34,20 +36,13 @@ struct CardSpec
 };
 
 const std::array<CardSpec, veldranix::app::numMeterCards> cardSpecs {
-    CardSpec { "LEVELS", ThemeColours::red, 200 },
-    CardSpec { "VU METER", ThemeColours::yellow, 120 },
-    CardSpec { "3-BAND", ThemeColours::violet, 160 },
-    CardSpec { "SPECTRUM", ThemeColours::green, 220 },
-    CardSpec { "PHASE", ThemeColours::cyan, 200 },
-    CardSpec { "STEREO", ThemeColours::pink, 200 },
-    CardSpec { "SPECTROGRAM", ThemeColours::yellow, 220 },
-    CardSpec { "PSR", ThemeColours::teal, 160 },
+    CardSpec { "LEVELS", ThemeColours::red, 200 },         CardSpec { "VU METER", ThemeColours::yellow, 120 },
+    CardSpec { "3-BAND", ThemeColours::violet, 160 },      CardSpec { "SPECTRUM", ThemeColours::green, 220 },
+    CardSpec { "PHASE", ThemeColours::cyan, 200 },         CardSpec { "STEREO", ThemeColours::pink, 200 },
+    CardSpec { "SPECTROGRAM", ThemeColours::yellow, 220 }, CardSpec { "PSR", ThemeColours::teal, 160 },
 };
 
-juce::uint8 alphaByte (float a) noexcept
-{
-    return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt (a * 255.0f));
-}
+juce::uint8 alphaByte (float a) noexcept { return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt (a * 255.0f)); }
 
 /** A filled rectangle whose width and height are not below 0. */
 void fillNotNegative (juce::Graphics& g, juce::Colour colour, float x, float y, float w, float h)
@@ -63,15 +58,12 @@ StandalonePiboEditor::StandalonePiboEditor (VELDRANIXAudioProcessor& p)
 {
     workArea = [this] { return totalUserArea(); };
     hiResMilliseconds = [] { return juce::Time::getMillisecondCounterHiRes(); };
-    pointerPosition = [this] { return getLocalPoint (nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition()); };
+    pointerPosition = [this]
+    { return getLocalPoint (nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition()); };
     showNotice = [] (const juce::String& title, const juce::String& message)
-    {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
-    };
+    { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message); };
     showInfo = [] (const juce::String& title, const juce::String& message)
-    {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, message);
-    };
+    { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, message); };
     revealFile = [] (const juce::File& target) { veldranix::platform::FileRevealer::reveal (target); };
 
     setLookAndFeel (&lookAndFeel);
@@ -89,18 +81,19 @@ StandalonePiboEditor::StandalonePiboEditor (VELDRANIXAudioProcessor& p)
 
     // A recording that the device's rate change finished is announced; the callback dies with the editor.
     juce::Component::SafePointer<StandalonePiboEditor> safe (this);
-    audioProcessor.recorder.setOnRecordingFinalised ([safe] (const juce::File& file)
-    {
+    audioProcessor.recorder.setOnRecordingFinalised (
+        [safe] (const juce::File& file)
+        {
         if (safe != nullptr)
             safe->recordingFinalisedByRateChange (file);
     });
 
-    startTimer (16);
+    DisplayPace::getInstance().add (*this);
 }
 
 StandalonePiboEditor::~StandalonePiboEditor()
 {
-    stopTimer();
+    DisplayPace::getInstance().remove (*this);
     audioProcessor.recorder.setOnRecordingFinalised (nullptr);
     setLookAndFeel (nullptr);
 
@@ -114,9 +107,7 @@ StandalonePiboEditor::~StandalonePiboEditor()
 void StandalonePiboEditor::installAsProcessorEditor()
 {
     VELDRANIXAudioProcessor::editorFactory = [] (VELDRANIXAudioProcessor& processor) -> juce::AudioProcessorEditor*
-    {
-        return new StandalonePiboEditor (processor);
-    };
+    { return new StandalonePiboEditor (processor); };
 }
 
 void StandalonePiboEditor::buildCards()
@@ -138,13 +129,55 @@ void StandalonePiboEditor::buildCards()
                 meter = std::move (levels);
                 break;
             }
-            case 1: { auto m = std::make_unique<VUMeterComponent>(); vuMeter = m.get(); meter = std::move (m); break; }
-            case 2: { auto m = std::make_unique<Band3Component> (audioProcessor); band3Meter = m.get(); meter = std::move (m); break; }
-            case 3: { auto m = std::make_unique<SpectrumAnalyzerComponent> (audioProcessor); spectrumMeter = m.get(); meter = std::move (m); break; }
-            case 4: { auto m = std::make_unique<PhaseCorrelationComponent>(); phaseMeter = m.get(); meter = std::move (m); break; }
-            case 5: { auto m = std::make_unique<StereoImageComponent> (audioProcessor); stereoMeter = m.get(); meter = std::move (m); break; }
-            case 6: { auto m = std::make_unique<SpectrogramComponent> (audioProcessor); spectrogramMeter = m.get(); meter = std::move (m); break; }
-            default: { auto m = std::make_unique<PsrMeterComponent> (audioProcessor); psrMeter = m.get(); meter = std::move (m); break; }
+            case 1:
+            {
+                auto m = std::make_unique<VUMeterComponent>();
+                vuMeter = m.get();
+                meter = std::move (m);
+                break;
+            }
+            case 2:
+            {
+                auto m = std::make_unique<Band3Component> (audioProcessor);
+                band3Meter = m.get();
+                meter = std::move (m);
+                break;
+            }
+            case 3:
+            {
+                auto m = std::make_unique<SpectrumAnalyzerComponent> (audioProcessor);
+                spectrumMeter = m.get();
+                meter = std::move (m);
+                break;
+            }
+            case 4:
+            {
+                auto m = std::make_unique<PhaseCorrelationComponent>();
+                phaseMeter = m.get();
+                meter = std::move (m);
+                break;
+            }
+            case 5:
+            {
+                auto m = std::make_unique<StereoImageComponent> (audioProcessor);
+                stereoMeter = m.get();
+                meter = std::move (m);
+                break;
+            }
+            case 6:
+            {
+                auto m = std::make_unique<SpectrogramComponent> (audioProcessor);
+                spectrogramMeter = m.get();
+                meter = std::move (m);
+                break;
+            }
+            default:
+            {
+                auto m = std::make_unique<PsrMeterComponent> (audioProcessor);
+                psrMeter = m.get();
+                meter = std::move (m);
+                break;
+            }
         }
 
         card->setContent (std::move (meter));
@@ -251,14 +284,23 @@ void StandalonePiboEditor::buildMascot()
         safe->freeMascotPos = safe->mascot->getPosition();
         safe->layoutStackedColumn();
     };
-    mascot->onPanelClosed = [safe] { if (safe != nullptr) safe->repaint(); };
-    mascot->onHeadHover = [safe] { if (safe != nullptr) safe->ring.open(); };
+    mascot->onPanelClosed = [safe]
+    {
+        if (safe != nullptr)
+            safe->repaint();
+    };
+    mascot->onHeadHover = [safe]
+    {
+        if (safe != nullptr)
+            safe->ring.open();
+    };
 }
 
 void StandalonePiboEditor::readSettings()
 {
     skillLoadout = loadSkillLoadout();
-    audioProcessor.rewindSeconds = rewindSecondsFromSetting (getSetting ("rewindSeconds", "0"), audioProcessor.rewindSeconds);
+    audioProcessor.rewindSeconds =
+        rewindSecondsFromSetting (getSetting ("rewindSeconds", "0"), audioProcessor.rewindSeconds);
     audioLabExportMode = exportModeFromSetting (getSetting ("audioLabExportMode", "0"), audioLabExportMode);
 }
 
@@ -283,10 +325,7 @@ juce::Colour StandalonePiboEditor::cardAccent (int index) noexcept
     return cardSpecs[(size_t) index].accent.colour();
 }
 
-std::array<bool, StandalonePiboEditor::numCards> StandalonePiboEditor::stowedFlags() const
-{
-    return stow.stowed;
-}
+std::array<bool, StandalonePiboEditor::numCards> StandalonePiboEditor::stowedFlags() const { return stow.stowed; }
 
 juce::Rectangle<int> StandalonePiboEditor::totalUserArea() const
 {
@@ -437,19 +476,40 @@ void StandalonePiboEditor::timerCallback()
     const auto truePeakL = audioProcessor.maxTruePeakLeftDb.load();
     const auto truePeakR = audioProcessor.maxTruePeakRightDb.load();
 
-    if (++historyTick >= 6)
+    // One entry of the loudness history every six ticks of 16 ms, however far apart the ticks come (they slow down
+    // at rest).
+    const auto tickTime = hiResMilliseconds();
+    if (lastTickTime < 0.0)
+        lastTickTime = tickTime - tickMs;
+    historyMs += juce::jlimit (0.0, 60000.0, tickTime - lastTickTime);
+    lastTickTime = tickTime;
+    for (int entries = 0; historyMs >= historyEntryMs - 0.5 && entries < 64; ++entries)
     {
         audioProcessor.appendLoudnessHistory (shortTerm);
-        audioProcessor.updateLoudnessRange();
-        historyTick = 0;
+        historyMs -= historyEntryMs;
+        if (historyMs < historyEntryMs - 0.5)
+            audioProcessor.updateLoudnessRange();
     }
+    historyMs = juce::jmin (historyMs, historyEntryMs);
+
+    // A signal keeps every meter at the full pace: levels above the floor that still change (the last levels of
+    // an input that stopped stay where they were).
+    const std::array<float, 5> levels { peakL, peakR, rmsL, rmsR, momentary };
+    if (juce::jmax (peakL, peakR) > signalFloorDb && levels != lastInputLevels)
+        DisplayPace::getInstance().noteActivity();
+    lastInputLevels = levels;
 
     const auto range = audioProcessor.loudnessRangeLu.load();
 
     if (layout.layoutState != EditorLayoutState::mascotOnly)
-        feedMeters (peakL, peakR, rmsL, rmsR, momentary, shortTerm, integrated, range, truePeakL, truePeakR, correlation);
+        feedMeters (peakL, peakR, rmsL, rmsR, momentary, shortTerm, integrated, range, truePeakL, truePeakR,
+                    correlation);
 
+    // Whatever moves in this tick keeps every timer at the full pace.
+    const auto placesBefore = currentHitAreaInputs();
+    layoutRepainted = false;
     applyLayoutTick();
+    auto moved = layoutRepainted || layout.layoutState == EditorLayoutState::gathering;
     if (layout.layoutState == EditorLayoutState::gathering)
         stepGathering();
 
@@ -457,7 +517,10 @@ void StandalonePiboEditor::timerCallback()
     {
         const auto held = juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
         if (ring.tick (mascot->getBounds().toFloat(), pointerPosition(), held))
+        {
             repaint();
+            moved = true;
+        }
     }
 
     if (bursts.burstsActive)
@@ -465,16 +528,24 @@ void StandalonePiboEditor::timerCallback()
         if (! bursts.tick())
             shrinkWindowAfterBursts();
         repaint();
+        moved = true;
     }
 
     if (cardLayout.fadeDropFlash())
+    {
         repaint();
+        moved = true;
+    }
+
+    if (moved || ! (currentHitAreaInputs() == placesBefore))
+        DisplayPace::getInstance().noteActivity();
 
     publishWindowAreasIfChanged();
 }
 
-void StandalonePiboEditor::feedMeters (float peakL, float peakR, float rmsL, float rmsR, float momentary, float shortTerm,
-                                       float integrated, float range, float truePeakL, float truePeakR, float correlation)
+void StandalonePiboEditor::feedMeters (float peakL, float peakR, float rmsL, float rmsR, float momentary,
+                                       float shortTerm, float integrated, float range, float truePeakL, float truePeakR,
+                                       float correlation)
 {
     if (levelsMeter != nullptr)
         levelsMeter->updateLevels (peakL, peakR, momentary, shortTerm, integrated, range, truePeakL, truePeakR);
@@ -528,7 +599,10 @@ void StandalonePiboEditor::applyLayoutTick()
         finishIntro();
 
     if (result.repaint)
+    {
         repaint();
+        layoutRepainted = true;
+    }
 }
 
 //==============================================================================
@@ -622,8 +696,9 @@ void StandalonePiboEditor::drawIntro (juce::Graphics& g)
         }
         g.setColour (colour.withAlpha (alphaByte (k)));
         g.fillEllipse (orb.x - 8.0f, orb.y - 8.0f, 16.0f, 16.0f);
-        const auto darker = juce::Colour ((juce::uint8) (colour.getRed() * 0.7692308f), (juce::uint8) (colour.getGreen() * 0.7692308f),
-                                          (juce::uint8) (colour.getBlue() * 0.7692308f), alphaByte (k));
+        const auto darker =
+            juce::Colour ((juce::uint8) (colour.getRed() * 0.7692308f), (juce::uint8) (colour.getGreen() * 0.7692308f),
+                          (juce::uint8) (colour.getBlue() * 0.7692308f), alphaByte (k));
         g.setColour (darker);
         g.drawEllipse (orb.x - 8.0f, orb.y - 8.0f, 16.0f, 16.0f, 1.0f);
     }
@@ -639,8 +714,10 @@ void StandalonePiboEditor::paintSnapPreview (juce::Graphics& g)
     const auto green = ThemeColours::green.colour();
     for (const auto& r : cardLayout.snapPreview.previewRects)
     {
-        fillNotNegative (g, green.withAlpha ((juce::uint8) 0x26), r.getX() - 4.0f, r.getY() - 4.0f, r.getWidth() + 8.0f, r.getHeight() + 8.0f);
-        fillNotNegative (g, green.withAlpha ((juce::uint8) 0x59), r.getX() - 2.0f, r.getY() - 2.0f, r.getWidth() + 4.0f, r.getHeight() + 4.0f);
+        fillNotNegative (g, green.withAlpha ((juce::uint8) 0x26), r.getX() - 4.0f, r.getY() - 4.0f, r.getWidth() + 8.0f,
+                         r.getHeight() + 8.0f);
+        fillNotNegative (g, green.withAlpha ((juce::uint8) 0x59), r.getX() - 2.0f, r.getY() - 2.0f, r.getWidth() + 4.0f,
+                         r.getHeight() + 4.0f);
         fillNotNegative (g, green.withAlpha ((juce::uint8) 0xD9), r.getX(), r.getY(), r.getWidth(), r.getHeight());
     }
 }
@@ -657,10 +734,13 @@ void StandalonePiboEditor::paintResizeGuides (juce::Graphics& g)
             continue;
         const auto& r = cardLayout.guideRects[(size_t) axis];
         const auto across = axis == 0;
-        const std::pair<juce::uint32, float> layers[] = { { 0x1FFF8C00, 5.0f }, { 0x4CFF8C00, 2.5f }, { 0xCCFF8C00, 0.0f } };
+        const std::pair<juce::uint32, float> layers[] = { { 0x1FFF8C00, 5.0f },
+                                                          { 0x4CFF8C00, 2.5f },
+                                                          { 0xCCFF8C00, 0.0f } };
         for (const auto& [argb, grow] : layers)
-            fillNotNegative (g, juce::Colour (argb), r.getX() - (across ? grow : 0.0f), r.getY() - (across ? 0.0f : grow),
-                             r.getWidth() + (across ? 2.0f * grow : 0.0f), r.getHeight() + (across ? 0.0f : 2.0f * grow));
+            fillNotNegative (g, juce::Colour (argb), r.getX() - (across ? grow : 0.0f),
+                             r.getY() - (across ? 0.0f : grow), r.getWidth() + (across ? 2.0f * grow : 0.0f),
+                             r.getHeight() + (across ? 0.0f : 2.0f * grow));
     }
 }
 
@@ -739,7 +819,8 @@ void StandalonePiboEditor::drawSkillRing (juce::Graphics& g)
         if (hasGlow)
         {
             const auto radius = 0.75f * side;
-            g.setGradientFill (juce::ColourGradient (glow, centre.x, centre.y, glow.withAlpha (0.0f), centre.x + radius, centre.y, true));
+            g.setGradientFill (juce::ColourGradient (glow, centre.x, centre.y, glow.withAlpha (0.0f), centre.x + radius,
+                                                     centre.y, true));
             g.fillEllipse (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius);
         }
 
@@ -773,7 +854,8 @@ void StandalonePiboEditor::drawSkillRing (juce::Graphics& g)
 void StandalonePiboEditor::showMainMenu()
 {
     // A failure once another input opened is history (see AudioInputStatus::stands).
-    if (audioProcessor.deviceManager != nullptr && ! AudioInputStatus::stands (*audioProcessor.deviceManager, audioDeviceFailure))
+    if (audioProcessor.deviceManager != nullptr
+        && ! AudioInputStatus::stands (*audioProcessor.deviceManager, audioDeviceFailure))
         audioDeviceFailure = {};
     auto menu = EditorMainMenu::build (audioProcessor.deviceManager, audioDeviceFailure);
 
@@ -781,16 +863,16 @@ void StandalonePiboEditor::showMainMenu()
     if (mascot != nullptr && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr && isShowing())
     {
         const auto head = SkillRingState::headCircle (mascot->getBounds().toFloat());
-        const auto anchor = localPointToGlobal (juce::Point<int> ((int) (head.cx - 88.0f + 26.0f),
-                                                                  (int) (head.cy + 1.5f * head.r + 8.0f + 52.0f)));
+        const auto anchor = localPointToGlobal (
+            juce::Point<int> ((int) (head.cx - 88.0f + 26.0f), (int) (head.cy + 1.5f * head.r + 8.0f + 52.0f)));
         juce::Component::SafePointer<StandalonePiboEditor> safe (this);
         menu.setLookAndFeel (&lookAndFeel);
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ anchor.x - 1, anchor.y, 2, 2 }),
                             [safe] (int result)
                             {
-                                if (safe != nullptr)
-                                    safe->handleMainMenuResult (result);
-                            });
+            if (safe != nullptr)
+                safe->handleMainMenuResult (result);
+        });
     }
 
     ring.ringState = SkillRingState::ringClosing;
@@ -824,22 +906,22 @@ void StandalonePiboEditor::handleMainMenuResult (int result)
     if (error.isNotEmpty())
     {
         const auto devices = EditorMainMenu::inputDevices (manager);
-        audioDeviceFailure = { result >= 1 && result <= (int) devices.size() ? devices[(size_t) result - 1].deviceName : juce::String(),
+        audioDeviceFailure = { result >= 1 && result <= (int) devices.size() ? devices[(size_t) result - 1].deviceName
+                                                                             : juce::String(),
                                error, AudioInputStatus::inputInUse (manager) };
         showNotice ("Audio Input", "The input could not be switched; the previous device stays open. " + error);
     }
     else
     {
-        audioDeviceFailure = {};   // the input chosen is the one in use
+        audioDeviceFailure = {}; // the input chosen is the one in use
     }
 }
 
 std::unique_ptr<MoreSettingsContent> StandalonePiboEditor::makeSettingsContent()
 {
-    auto content = std::make_unique<MoreSettingsContent> (audioProcessor.deviceManager, skillLoadout,
-                                                          mascot != nullptr && mascot->characterSkin == 1 ? 1 : 2,
-                                                          recordingFolder(), audioProcessor.rewindSeconds,
-                                                          audioLabExportMode, &lookAndFeel);
+    auto content = std::make_unique<MoreSettingsContent> (
+        audioProcessor.deviceManager, skillLoadout, mascot != nullptr && mascot->characterSkin == 1 ? 1 : 2,
+        recordingFolder(), audioProcessor.rewindSeconds, audioLabExportMode, &lookAndFeel);
     content->setSize (620, 580);
     content->setLookAndFeel (&lookAndFeel);
     if (content->audioPage != nullptr)
@@ -884,7 +966,4 @@ std::unique_ptr<MoreSettingsContent> StandalonePiboEditor::makeSettingsContent()
     return content;
 }
 
-void StandalonePiboEditor::openSettingsDialog()
-{
-    launchToolDialog ("VELDRANIX SETTINGS", makeSettingsContent());
-}
+void StandalonePiboEditor::openSettingsDialog() { launchToolDialog ("VELDRANIX SETTINGS", makeSettingsContent()); }

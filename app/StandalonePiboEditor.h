@@ -41,8 +41,7 @@ class MoreSettingsContent;
     SkillRingState, CardStowState, StowBursts, and CardLayout for the free layout's dragging, docking, resizing and
     gathering); this class composes the components, applies what those report to the window and the cards, runs
     the skills and paints. Message thread only. */
-class StandalonePiboEditor : public juce::AudioProcessorEditor,
-                             public juce::Timer
+class StandalonePiboEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
     class AudioDoctorWindow;
@@ -171,7 +170,12 @@ private:
     VeldranixLookAndFeel lookAndFeel;
     std::unique_ptr<AudioDoctorWindow> audioDoctorWindow;
     std::unique_ptr<HoloPiboComponent> mascot;
-    int historyTick = 0;
+    static constexpr double tickMs = 16.0, historyEntryMs = 6 * tickMs;
+    /** Input peaks above this are a signal. */
+    static constexpr float signalFloorDb = -90.0f;
+    double lastTickTime = -1.0, historyMs = 0.0;
+    std::array<float, 5> lastInputLevels {};
+    bool layoutRepainted = false; ///< the layout's last tick asked for a frame
 
     LevelsMeterComponent* levelsMeter = nullptr;
     VUMeterComponent* vuMeter = nullptr;
@@ -182,14 +186,14 @@ private:
     SpectrogramComponent* spectrogramMeter = nullptr;
     PsrMeterComponent* psrMeter = nullptr;
     std::array<std::unique_ptr<MeterCardComponent>, numCards> cards;
-    PaintedValues paintedNeedle;   ///< the VU needle of the last frame asked for
+    PaintedValues paintedNeedle; ///< the VU needle of the last frame asked for
 
     EditorLayoutState layout;
     SkillRingState ring;
     CardStowState stow;
     StowBursts bursts;
-    veldranix::app::CardLayout cardLayout;   ///< free placement, dock groups, drag, guides and gathering of the cards
-    juce::Point<int> freeMascotPos;          ///< the mascot's top-left in the free layout's window
+    veldranix::app::CardLayout cardLayout; ///< free placement, dock groups, drag, guides and gathering of the cards
+    juce::Point<int> freeMascotPos;        ///< the mascot's top-left in the free layout's window
 
     bool recordingActive = false;
     std::unique_ptr<ProgramFileChooser> videoChooser;
@@ -215,7 +219,7 @@ private:
         bool operator== (const HitAreaInputs& other) const noexcept
         {
             return bounds == other.bounds && mascot == other.mascot && mascotVisible == other.mascotVisible
-                && ringOpen == other.ringOpen && cardBounds == other.cardBounds && cardVisible == other.cardVisible;
+                   && ringOpen == other.ringOpen && cardBounds == other.cardBounds && cardVisible == other.cardVisible;
         }
     };
     HitAreaInputs currentHitAreaInputs() const noexcept;
@@ -277,7 +281,7 @@ private:
     void drawIntro (juce::Graphics&);
     void drawSkillRing (juce::Graphics&);
     std::array<juce::Image, 7> skillIcons;
-    std::array<juce::Colour, 7> skillColours;   ///< looked up with the icons, so painting the ring makes no strings
+    std::array<juce::Colour, 7> skillColours; ///< looked up with the icons, so painting the ring makes no strings
     bool skillIconsLoaded = false;
     void loadSkillIcons();
     /** A tool dialog as the editor's tools open: it owns its content, centred around the editor, cream, escape

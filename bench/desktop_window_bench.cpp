@@ -7,7 +7,11 @@
 //   with the mascot alone (/0) and with the eight cards shown after the intro (/1, started by a click on the
 //   mascot's head through the X server). Goals: 5 % and 8 % of one core.
 //
-// Both report the load average. Run under a display with a window manager, without a compositor:
+// - DesktopIdleWakeups: how often the idle program's threads wake, counted from the voluntary context switches of all
+//   its threads (/proc/<pid>/task/*/status) over 20 s, with the mascot alone (/0) and with the eight cards shown
+//   (/1). Goal: at most 150 a second in all threads together. Reports the busiest thread's share too.
+//
+// All report the load average. Run under a display with a window manager, without a compositor:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" tests/common/run-under-openbox build/bench/veldranix_bench
 //       --benchmark_filter=Desktop
 
@@ -20,6 +24,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -49,8 +55,9 @@ struct FreshHome
         runtime.createDirectory();
         ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
         if (nullDevice)
-            home.getChildFile (".asoundrc").replaceWithText ("pcm.veldranix_bench_input {\n    type null\n"
-                                                             "    hint { show on description \"Generated test input\" }\n}\n");
+            home.getChildFile (".asoundrc")
+                .replaceWithText ("pcm.veldranix_bench_input {\n    type null\n"
+                                  "    hint { show on description \"Generated test input\" }\n}\n");
     }
 
     ~FreshHome() { root.deleteRecursively(); }
@@ -106,6 +113,29 @@ struct Program
         ::waitpid (pid, &status, 0);
     }
 
+    /** The voluntary context switches of every thread of the process so far, by thread name and id. */
+    std::map<juce::String, long long> voluntarySwitches() const
+    {
+        std::map<juce::String, long long> switches;
+        for (const auto& task :
+             juce::File ("/proc/" + juce::String (pid) + "/task").findChildFiles (juce::File::findDirectories, false))
+        {
+            const auto lines = juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString());
+            juce::String name;
+            long long count = -1;
+            for (const auto& line : lines)
+            {
+                if (line.startsWith ("Name:"))
+                    name = line.fromFirstOccurrenceOf (":", false, false).trim();
+                else if (line.startsWith ("voluntary_ctxt_switches:"))
+                    count = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+            }
+            if (count >= 0)
+                switches[name + " " + task.getFileName()] = count;
+        }
+        return switches;
+    }
+
     /** User and system time of the process so far, in seconds. */
     double cpuSeconds() const
     {
@@ -122,10 +152,7 @@ struct Program
     bool started = false;
 };
 
-double now()
-{
-    return juce::Time::getMillisecondCounterHiRes() / 1000.0;
-}
+double now() { return juce::Time::getMillisecondCounterHiRes() / 1000.0; }
 
 /** The program's mapped desktop window, once there is one. */
 std::optional<xprobe::XTopWindow> programWindow()
@@ -206,11 +233,61 @@ void BM_DesktopStartToFirstPaint (benchmark::State& state)
     state.counters["load"] = loadAverage();
     if (ratio > 1.3)
         state.SkipWithError (("with the null device the first paint takes " + juce::String (ratio, 2)
-                              + " times as long as without (goal: 1.3): " + juce::String (median (with), 2) + " s against "
-                              + juce::String (median (without), 2) + " s, load " + juce::String (loadAverage(), 1))
+                              + " times as long as without (goal: 1.3): " + juce::String (median (with), 2)
+                              + " s against " + juce::String (median (without), 2) + " s, load "
+                              + juce::String (loadAverage(), 1))
                                  .toRawUTF8());
 }
 BENCHMARK (BM_DesktopStartToFirstPaint)->UseManualTime()->Iterations (5)->Unit (benchmark::kSecond);
+
+/** Waits for the program's window (and, with cards, clicks the mascot's head and waits for the eight cards), then
+    lets it settle for 3 s. False when the window or the cards did not show. */
+bool showAndSettle (bool withCards, std::optional<xprobe::XTopWindow>& window)
+{
+    const auto start = now();
+    while (now() - start < 30.0 && ! ((window = programWindow()).has_value() && mascotDrawn (window->bounds)))
+        ::usleep (20000);
+    if (! window.has_value())
+        return false;
+
+    if (withCards)
+    {
+        // One click on the mascot's head starts the intro, which unfolds the eight cards around it.
+        juce::Thread::sleep (1500);
+        const auto head =
+            SkillRingState::headCircle ({ 0.0f, 0.0f, (float) window->bounds.w, (float) window->bounds.h });
+        const auto x = window->bounds.x + (int) head.cx, y = window->bounds.y + (int) head.cy;
+        xprobe::movePointer (x - 1, y);
+        juce::Thread::sleep (100);
+        xprobe::movePointer (x, y);
+        juce::Thread::sleep (100);
+        xprobe::clickButton (1);
+        juce::Thread::sleep (1000);
+        // The pointer leaves the head, so that the skill ring closes again.
+        xprobe::movePointer (5, 5);
+        const auto grown = now();
+        while (now() - grown < 15.0 && (! (window = programWindow()).has_value() || window->bounds.w < 500))
+            ::usleep (50000);
+        if (! window.has_value() || window->bounds.w < 500)
+            return false;
+    }
+
+    juce::Thread::sleep (3000);
+    return true;
+}
+
+/** Starts the program in a fresh home, lets it settle as showAndSettle does and calls sample with it; false when
+    the window or the cards did not show. */
+bool whileIdle (bool withCards, const std::function<void (const Program&)>& sample)
+{
+    FreshHome folders (false);
+    Program program (folders);
+    std::optional<xprobe::XTopWindow> window;
+    if (! showAndSettle (withCards, window))
+        return false;
+    sample (program);
+    return true;
+}
 
 void BM_DesktopIdleCpu (benchmark::State& state)
 {
@@ -224,51 +301,23 @@ void BM_DesktopIdleCpu (benchmark::State& state)
     double share = 0.0;
     for (auto _ : state)
     {
-        FreshHome folders (false);
-        Program program (folders);
-        std::optional<xprobe::XTopWindow> window;
-        const auto start = now();
-        while (now() - start < 30.0 && ! ((window = programWindow()).has_value() && mascotDrawn (window->bounds)))
-            ::usleep (20000);
-        if (! window.has_value())
+        // Settled, then 30 s sampled.
+        const auto sampled = whileIdle (withCards,
+                                        [&] (const Program& program)
+                                        {
+            const auto cpu0 = program.cpuSeconds();
+            const auto t0 = now();
+            juce::Thread::sleep (30000);
+            const auto cpu1 = program.cpuSeconds();
+            const auto t1 = now();
+            share = 100.0 * (cpu1 - cpu0) / (t1 - t0);
+            state.SetIterationTime (t1 - t0);
+        });
+        if (! sampled)
         {
-            state.SkipWithError ("the program's window did not show within 30 s");
+            state.SkipWithError ("the program's window or its cards did not show");
             return;
         }
-
-        if (withCards)
-        {
-            // One click on the mascot's head starts the intro, which unfolds the eight cards around it.
-            juce::Thread::sleep (1500);
-            const auto head = SkillRingState::headCircle ({ 0.0f, 0.0f, (float) window->bounds.w, (float) window->bounds.h });
-            const auto x = window->bounds.x + (int) head.cx, y = window->bounds.y + (int) head.cy;
-            xprobe::movePointer (x - 1, y);
-            juce::Thread::sleep (100);
-            xprobe::movePointer (x, y);
-            juce::Thread::sleep (100);
-            xprobe::clickButton (1);
-            juce::Thread::sleep (1000);
-            // The pointer leaves the head, so that the skill ring closes again.
-            xprobe::movePointer (5, 5);
-            const auto grown = now();
-            while (now() - grown < 15.0 && (! (window = programWindow()).has_value() || window->bounds.w < 500))
-                ::usleep (50000);
-            if (! window.has_value() || window->bounds.w < 500)
-            {
-                state.SkipWithError ("the cards did not unfold");
-                return;
-            }
-        }
-
-        // Settled, then 30 s sampled.
-        juce::Thread::sleep (3000);
-        const auto cpu0 = program.cpuSeconds();
-        const auto t0 = now();
-        juce::Thread::sleep (30000);
-        const auto cpu1 = program.cpuSeconds();
-        const auto t1 = now();
-        share = 100.0 * (cpu1 - cpu0) / (t1 - t0);
-        state.SetIterationTime (t1 - t0);
     }
 
     state.counters["core_percent"] = share;
@@ -276,9 +325,66 @@ void BM_DesktopIdleCpu (benchmark::State& state)
     const auto goal = withCards ? 8.0 : 5.0;
     if (share > goal)
         state.SkipWithError (("idle, the program takes " + juce::String (share, 1) + " % of one core (goal: "
-                              + juce::String (goal, 0) + " %), load " + juce::String (loadAverage(), 1)).toRawUTF8());
+                              + juce::String (goal, 0) + " %), load " + juce::String (loadAverage(), 1))
+                                 .toRawUTF8());
 }
 BENCHMARK (BM_DesktopIdleCpu)->Arg (0)->Arg (1)->UseManualTime()->Iterations (1)->Unit (benchmark::kSecond);
+
+void BM_DesktopIdleWakeups (benchmark::State& state)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        state.SkipWithError ("needs a display with a window manager");
+        return;
+    }
+
+    const auto withCards = state.range (0) == 1;
+    double perSecond = 0.0, busiest = 0.0;
+    juce::String busiestName;
+    for (auto _ : state)
+    {
+        const auto sampled = whileIdle (withCards,
+                                        [&] (const Program& program)
+                                        {
+            const auto before = program.voluntarySwitches();
+            const auto t0 = now();
+            juce::Thread::sleep (20000);
+            const auto after = program.voluntarySwitches();
+            const auto seconds = now() - t0;
+
+            long long total = 0;
+            for (const auto& [thread, count] : after)
+            {
+                const auto it = before.find (thread);
+                const auto woke = count - (it != before.end() ? it->second : 0);
+                total += woke;
+                if ((double) woke / seconds > busiest)
+                {
+                    busiest = (double) woke / seconds;
+                    busiestName = thread;
+                }
+            }
+            perSecond = (double) total / seconds;
+            state.SetIterationTime (seconds);
+        });
+        if (! sampled)
+        {
+            state.SkipWithError ("the program's window or its cards did not show");
+            return;
+        }
+    }
+
+    state.counters["wakeups_per_s"] = perSecond;
+    state.counters["busiest_thread_per_s"] = busiest;
+    state.counters["load"] = loadAverage();
+    state.SetLabel (("busiest: " + busiestName).toStdString());
+    if (perSecond > 150.0)
+        state.SkipWithError (("idle, the program's threads wake " + juce::String (perSecond, 0)
+                              + " times a second (goal: 150), busiest " + busiestName + " " + juce::String (busiest, 0)
+                              + ", load " + juce::String (loadAverage(), 1))
+                                 .toRawUTF8());
+}
+BENCHMARK (BM_DesktopIdleWakeups)->Arg (0)->Arg (1)->UseManualTime()->Iterations (1)->Unit (benchmark::kSecond);
 } // namespace
 
 #endif

@@ -1,5 +1,6 @@
 #include "mascot/HoloPiboComponent.h"
 
+#include "metering/DisplayPace.h"
 
 #include "mascot/AnalysisThread.h"
 #include "mascot/FileLoudnessMeter.h"
@@ -20,19 +21,19 @@ HoloPiboComponent::HoloPiboComponent (VELDRANIXAudioProcessor& p) : processor (p
 
     lastScreenPos = getScreenPosition();
     lastSize = { getWidth(), getHeight() };
-    startTimer (16);
+    DisplayPace::getInstance().add (*this);
 }
 
 HoloPiboComponent::~HoloPiboComponent()
 {
-    stopTimer();
+    DisplayPace::getInstance().remove (*this);
     stopRunningAnalysis (5000);
 }
 
 //==============================================================================
 void HoloPiboComponent::stopRunningAnalysis (int timeoutMs)
 {
-    ++analysisGeneration;   // whatever the old thread posted before it stopped is dropped on arrival
+    ++analysisGeneration; // whatever the old thread posted before it stopped is dropped on arrival
     if (analysisThread == nullptr)
         return;
 
@@ -63,9 +64,9 @@ void HoloPiboComponent::launchFileChooser()
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [self] (const juce::FileChooser& chooser)
                               {
-                                  if (auto* mascot = self.getComponent())
-                                      mascot->onAnalysisFileChosen (chooser);
-                              });
+        if (auto* mascot = self.getComponent())
+            mascot->onAnalysisFileChosen (chooser);
+    });
 }
 
 void HoloPiboComponent::onAnalysisFileChosen (const juce::FileChooser& chooser)
@@ -96,10 +97,7 @@ juce::Point<int> HoloPiboComponent::currentWindowPosition() const
     return getTopLevelComponent()->getScreenPosition();
 }
 
-void HoloPiboComponent::placeComponent (juce::Point<int> position)
-{
-    setTopLeftPosition (position);
-}
+void HoloPiboComponent::placeComponent (juce::Point<int> position) { setTopLeftPosition (position); }
 
 void HoloPiboComponent::placeWindow (juce::Point<int> position)
 {
@@ -118,10 +116,10 @@ HoloPiboState::Pointer HoloPiboComponent::toPointer (const juce::MouseEvent& e)
 }
 
 void HoloPiboComponent::mouseMove (const juce::MouseEvent& e) { pointerMoved (e.position); }
-void HoloPiboComponent::mouseExit (const juce::MouseEvent&)   { pointerExited(); }
+void HoloPiboComponent::mouseExit (const juce::MouseEvent&) { pointerExited(); }
 void HoloPiboComponent::mouseDown (const juce::MouseEvent& e) { pointerDown (toPointer (e)); }
 void HoloPiboComponent::mouseDrag (const juce::MouseEvent& e) { pointerDragged (toPointer (e)); }
-void HoloPiboComponent::mouseUp (const juce::MouseEvent&)     { pointerUp(); }
+void HoloPiboComponent::mouseUp (const juce::MouseEvent&) { pointerUp(); }
 void HoloPiboComponent::mouseDoubleClick (const juce::MouseEvent& e) { pointerDoubleClicked (toPointer (e)); }
 
 bool HoloPiboComponent::hitTest (int x, int y)
@@ -181,7 +179,10 @@ void HoloPiboComponent::timerCallback()
 
     tick (makeTickInput());
     if (frameMayHaveChanged())
+    {
         repaint();
+        DisplayPace::getInstance().noteActivity();
+    }
 }
 
 bool HoloPiboComponent::frameMayHaveChanged()
@@ -190,7 +191,7 @@ bool HoloPiboComponent::frameMayHaveChanged()
     // (the prompt's pulse, the spinner, the closing card), the dizzy eyes, the recording figure, the rewind and
     // video screens, the jump, the nose burst and the shattered vial.
     const bool moving = characterSkin == pibo || (panelState != 0 && panelState != 4) || dizzy || isRecordingNow()
-                     || rewindReaction || videoBusy || clickJump || noseBurst || burstActive;
+                        || rewindReaction || videoBusy || clickJump || noseBurst || burstActive;
     if (moving)
     {
         paintedValues.forget();
@@ -199,16 +200,39 @@ bool HoloPiboComponent::frameMayHaveChanged()
 
     // Everything else the painter reads of the state in the idle figure and the result card.
     const float w = (float) getWidth(), h = (float) getHeight();
-    return paintedValues.changed ({ w, h, (float) characterSkin, (float) panelState, (float) nextPanelState,
-                                    transitionProgress, hoverOffset.x, hoverOffset.y, brightness,
-                                    pupilOffsets[0].x, pupilOffsets[0].y, pupilOffsets[1].x, pupilOffsets[1].y,
-                                    swayAngle, swayBounce, tiltAngle, overlayLevel, cardOpacity, noseToggleAmount,
-                                    noseToggled ? 1.0f : 0.0f, clickReaction ? 1.0f : 0.0f,
-                                    panelClosedReaction ? 1.0f : 0.0f, hasResult ? 1.0f : 0.0f,
-                                    fileDragHover ? 1.0f : 0.0f, cardLabelsInChinese ? 1.0f : 0.0f,
-                                    result.peakDbfs, result.maxMomentaryLufs, result.maxShortTermLufs,
-                                    result.integratedLufs, result.centreChannelLufs, (float) result.channelCount,
-                                    result.readable ? 1.0f : 0.0f, result.truncated ? 1.0f : 0.0f });
+    return paintedValues.changed ({ w,
+                                    h,
+                                    (float) characterSkin,
+                                    (float) panelState,
+                                    (float) nextPanelState,
+                                    transitionProgress,
+                                    hoverOffset.x,
+                                    hoverOffset.y,
+                                    brightness,
+                                    pupilOffsets[0].x,
+                                    pupilOffsets[0].y,
+                                    pupilOffsets[1].x,
+                                    pupilOffsets[1].y,
+                                    swayAngle,
+                                    swayBounce,
+                                    tiltAngle,
+                                    overlayLevel,
+                                    cardOpacity,
+                                    noseToggleAmount,
+                                    noseToggled ? 1.0f : 0.0f,
+                                    clickReaction ? 1.0f : 0.0f,
+                                    panelClosedReaction ? 1.0f : 0.0f,
+                                    hasResult ? 1.0f : 0.0f,
+                                    fileDragHover ? 1.0f : 0.0f,
+                                    cardLabelsInChinese ? 1.0f : 0.0f,
+                                    result.peakDbfs,
+                                    result.maxMomentaryLufs,
+                                    result.maxShortTermLufs,
+                                    result.integratedLufs,
+                                    result.centreChannelLufs,
+                                    (float) result.channelCount,
+                                    result.readable ? 1.0f : 0.0f,
+                                    result.truncated ? 1.0f : 0.0f });
 }
 
 //==============================================================================

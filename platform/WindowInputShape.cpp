@@ -22,8 +22,9 @@ namespace
         static Display* display = nullptr;
         static bool shapeSupported = false;
 
-        std::call_once (once, []
-        {
+        std::call_once (once,
+                        []
+                        {
             display = XOpenDisplay (nullptr);
             int eventBase = 0, errorBase = 0;
             shapeSupported = display != nullptr && XShapeQueryExtension (display, &eventBase, &errorBase);
@@ -51,10 +52,12 @@ namespace
         return (::Window) reinterpret_cast<std::uintptr_t> (peer->getNativeHandle());
     }
 
-    bool setShape (juce::Component& window, int kind, const juce::RectangleList<int>& areas)
+    bool setShape (juce::Component& window, int kind, const juce::RectangleList<int>& areas, bool physical = false)
     {
         double scale = 1.0;
         const auto handle = nativeWindowOf (window, scale);
+        if (physical)
+            scale = 1.0;
         auto* display = shapeDisplay();
 
         if (handle == 0 || display == nullptr)
@@ -71,7 +74,8 @@ namespace
             const auto bottom = (int) std::ceil (area.getBottom() * scale);
 
             if (right > left && bottom > top)
-                rectangles.push_back ({ (short) left, (short) top, (unsigned short) (right - left), (unsigned short) (bottom - top) });
+                rectangles.push_back (
+                    { (short) left, (short) top, (unsigned short) (right - left), (unsigned short) (bottom - top) });
         }
 
         XShapeCombineRectangles (display, handle, kind, 0, 0, rectangles.data(), (int) rectangles.size(), ShapeSet,
@@ -122,10 +126,7 @@ bool WindowInputShape::set (juce::Component& window, const juce::RectangleList<i
     return setShape (window, ShapeInput, areas);
 }
 
-bool WindowInputShape::clear (juce::Component& window)
-{
-    return clearShape (window, ShapeInput);
-}
+bool WindowInputShape::clear (juce::Component& window) { return clearShape (window, ShapeInput); }
 
 bool WindowInputShape::read (juce::Component& window, juce::RectangleList<int>& areas)
 {
@@ -137,10 +138,12 @@ bool WindowBoundingShape::set (juce::Component& window, const juce::RectangleLis
     return setShape (window, ShapeBounding, areas);
 }
 
-bool WindowBoundingShape::clear (juce::Component& window)
+bool WindowBoundingShape::setInPhysicalPixels (juce::Component& window, const juce::RectangleList<int>& areas)
 {
-    return clearShape (window, ShapeBounding);
+    return setShape (window, ShapeBounding, areas, true);
 }
+
+bool WindowBoundingShape::clear (juce::Component& window) { return clearShape (window, ShapeBounding); }
 
 bool WindowBoundingShape::read (juce::Component& window, juce::RectangleList<int>& areas)
 {

@@ -37,6 +37,9 @@ public:
         False when the component has no native window or the display has no shape support. */
     static bool set (juce::Component& window, const juce::RectangleList<int>& areas);
 
+    /** As set, with the areas in the native window's physical pixels already. */
+    static bool setInPhysicalPixels (juce::Component& window, const juce::RectangleList<int>& areas);
+
     /** The whole window exists again. */
     static bool clear (juce::Component& window);
 

@@ -1,5 +1,7 @@
 #include "metering/views/Band3Component.h"
 
+#include "metering/DisplayPace.h"
+
 #include "style/ThemeColours.h"
 #include "metering/VELDRANIXAudioProcessor.h"
 #include "metering/views/MouseHeldTickSkip.h"
@@ -9,16 +11,15 @@
 
 unsigned int Band3Component::mouseHeldTicks = 0;
 
-Band3Component::Band3Component (VELDRANIXAudioProcessor& processorToShow)
-    : processor (processorToShow)
+Band3Component::Band3Component (VELDRANIXAudioProcessor& processorToShow) : processor (processorToShow)
 {
     setSize (100, 280);
-    startTimer (16);
+    DisplayPace::getInstance().add (*this);
 }
 
 Band3Component::~Band3Component()
 {
-    stopTimer();
+    DisplayPace::getInstance().remove (*this);
     labelCache.reset();
 }
 
@@ -32,8 +33,7 @@ void Band3Component::timerCallback()
     if (skipTickWhileMouseHeld (mouseHeldTicks))
         return;
 
-    const float levels[3] = { readPublished (processor.lowBandDb),
-                              readPublished (processor.midBandDb),
+    const float levels[3] = { readPublished (processor.lowBandDb), readPublished (processor.midBandDb),
                               readPublished (processor.highBandDb) };
 
     for (int b = 0; b < 3; ++b)
@@ -71,7 +71,8 @@ void Band3Component::drawBands (juce::Graphics& g, juce::Rectangle<float> bounds
     const float gap = juce::jlimit (8.0f, 20.0f, innerW * 0.04f);
     const float columnW = (innerW - 2.0f * gap) / 3.0f;
 
-    auto column = [&] (int k) { return juce::Rectangle<float> (left + (float) k * (columnW + gap), top, columnW, vesselH); };
+    auto column = [&] (int k)
+    { return juce::Rectangle<float> (left + (float) k * (columnW + gap), top, columnW, vesselH); };
 
     drawLowVessel (g, column (0), fillLevels[0]);
     drawMidVessel (g, column (1), fillLevels[1]);
@@ -90,7 +91,7 @@ void Band3Component::drawBands (juce::Graphics& g, juce::Rectangle<float> bounds
 
     const auto& labels = labelCache.get (cacheW, cacheH, getApproximateScaleFactorForComponent (this),
                                          [&] (juce::Graphics& lg)
-    {
+                                         {
         const float fontH = juce::jlimit (10.0f, 15.0f, vesselH * 0.07f);
         lg.setFont (juce::Font (fontH, juce::Font::bold));
         lg.setColour (ThemeColours::ink);
@@ -102,8 +103,8 @@ void Band3Component::drawBands (juce::Graphics& g, juce::Rectangle<float> bounds
     });
 
     g.setOpacity (1.0f); // an image is composited at the alpha of the current colour
-    g.drawImage (labels, (int) left, (int) (top + vesselH), cacheW, cacheH,
-                 0, 0, labels.getWidth(), labels.getHeight());
+    g.drawImage (labels, (int) left, (int) (top + vesselH), cacheW, cacheH, 0, 0, labels.getWidth(),
+                 labels.getHeight());
 }
 
 void Band3Component::drawLowVessel (juce::Graphics& g, juce::Rectangle<float> col, float level)
@@ -118,10 +119,12 @@ void Band3Component::drawLowVessel (juce::Graphics& g, juce::Rectangle<float> co
     p.lineTo (cx + 0.196f * C, bottom - D);
     p.lineTo (cx + 0.14f * C, bottom - 0.94f * D);
     p.lineTo (cx + 0.14f * C, bottom - 0.66f * D);
-    p.cubicTo (cx + 0.19f * C, bottom - 0.636f * D, cx + 0.5f * C, bottom - 0.5365f * D, cx + 0.5f * C, bottom - 0.29f * D);
+    p.cubicTo (cx + 0.19f * C, bottom - 0.636f * D, cx + 0.5f * C, bottom - 0.5365f * D, cx + 0.5f * C,
+               bottom - 0.29f * D);
     p.cubicTo (cx + 0.5f * C, bottom - 0.1305f * D, cx + 0.275f * C, bottom, cx, bottom);
     p.cubicTo (cx - 0.275f * C, bottom, cx - 0.5f * C, bottom - 0.1305f * D, cx - 0.5f * C, bottom - 0.29f * D);
-    p.cubicTo (cx - 0.5f * C, bottom - 0.5365f * D, cx - 0.19f * C, bottom - 0.636f * D, cx - 0.14f * C, bottom - 0.66f * D);
+    p.cubicTo (cx - 0.5f * C, bottom - 0.5365f * D, cx - 0.19f * C, bottom - 0.636f * D, cx - 0.14f * C,
+               bottom - 0.66f * D);
     p.lineTo (cx - 0.14f * C, bottom - 0.94f * D);
     p.lineTo (cx - 0.196f * C, bottom - D);
     p.closeSubPath();

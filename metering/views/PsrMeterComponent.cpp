@@ -1,5 +1,7 @@
 #include "metering/views/PsrMeterComponent.h"
 
+#include "metering/DisplayPace.h"
+
 #include "style/ColourContrast.h"
 #include "style/ThemeColours.h"
 #include "metering/VELDRANIXAudioProcessor.h"
@@ -12,23 +14,22 @@ unsigned int PsrMeterComponent::mouseHeldTicks = 0;
 
 namespace
 {
-    const juce::Colour shadowInk (0xFF1A1A24);
+const juce::Colour shadowInk (0xFF1A1A24);
 
-    float headerHeightFor (float height) noexcept { return juce::jlimit (18.0f, 32.0f, height * 0.12f); }
-}
+float headerHeightFor (float height) noexcept { return juce::jlimit (18.0f, 32.0f, height * 0.12f); }
+} // namespace
 
 PsrMeterComponent::PsrMeterComponent (VELDRANIXAudioProcessor& processorToShow)
-    : processor (processorToShow),
-      psrHistory ((size_t) historyLength, 0.0f),
+    : processor (processorToShow), psrHistory ((size_t) historyLength, 0.0f),
       recordingMarks ((size_t) historyLength, false)
 {
     setSize (100, 200);
-    startTimer (16);
+    DisplayPace::getInstance().add (*this);
 }
 
 PsrMeterComponent::~PsrMeterComponent()
 {
-    stopTimer();
+    DisplayPace::getInstance().remove (*this);
     gridCache.reset();
     headerCache.reset();
     psrHistory.clear();
@@ -56,10 +57,7 @@ juce::Colour PsrMeterComponent::valueColour (float shownPsr) noexcept
     return (shownPsr > 0.1f && shownPsr < dangerThresholdDb) ? ThemeColours::red : ThemeColours::teal;
 }
 
-bool PsrMeterComponent::isRecorderRunning() const noexcept
-{
-    return readPublished (processor.recorder.isRecording);
-}
+bool PsrMeterComponent::isRecorderRunning() const noexcept { return readPublished (processor.recorder.isRecording); }
 
 float PsrMeterComponent::getHistoryValue (int position) const noexcept
 {
@@ -108,7 +106,8 @@ void PsrMeterComponent::timerCallback()
     // The header shows the held value: drawn again when it or the size changes.
     const auto hh = (int) headerHeightFor ((float) getHeight());
     if (getWidth() > 0 && getHeight() > 0
-        && paintedHeader.changed ({ displayPsr, (float) getWidth(), (float) hh, getApproximateScaleFactorForComponent (this) }))
+        && paintedHeader.changed (
+            { displayPsr, (float) getWidth(), (float) hh, getApproximateScaleFactorForComponent (this) }))
     {
         updateHeader (getWidth(), hh);
         repaint();

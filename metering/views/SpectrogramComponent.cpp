@@ -8,17 +8,16 @@
 
 namespace
 {
-    const juce::Colour coldColour (0xFFFFFFFF);
-    const juce::Colour middleColour (0xFFE6335F);
-    const juce::Colour hotColour (0xFF6E0F28);
+const juce::Colour coldColour (0xFFFFFFFF);
+const juce::Colour middleColour (0xFFE6335F);
+const juce::Colour hotColour (0xFF6E0F28);
 
-    const float log30 = std::log10 (30.0f);
-    const float labelLogSpan = std::log10 (20000.0f) - std::log10 (30.0f);
-}
+const float log30 = std::log10 (30.0f);
+const float labelLogSpan = std::log10 (20000.0f) - std::log10 (30.0f);
+} // namespace
 
 SpectrogramComponent::SpectrogramComponent (VELDRANIXAudioProcessor& processorToShow, bool startDataThread)
-    : juce::Thread ("SpectroDataThread"),
-      processor (processorToShow)
+    : juce::Thread ("SpectroDataThread"), processor (processorToShow)
 {
     std::memset (latestFrame, 0, sizeof (latestFrame));
     std::memset (smoothedFrame, 0, sizeof (smoothedFrame));
@@ -87,10 +86,12 @@ float SpectrogramComponent::levelOfRow (const float* frame, int row, float fs) n
 
 void SpectrogramComponent::run()
 {
+    // With no frames for a while (no audio runs) the passes slow down; the first frame brings the full rate back.
+    int emptyPasses = 0;
     while (! threadShouldExit())
     {
-        drainPendingFrames();
-        wait (passIntervalMs);
+        emptyPasses = drainPendingFrames() > 0 ? 0 : juce::jmin (emptyPasses + 1, passesBeforeRest);
+        wait (emptyPasses >= passesBeforeRest ? restPassIntervalMs : passIntervalMs);
     }
 }
 
@@ -194,8 +195,8 @@ void SpectrogramComponent::paint (juce::Graphics& g)
             g.setOpacity (1.0f);
             g.drawImage (historyImage, destX, 5, firstWidth, plot.getHeight(), start, 0, firstWidth, historyRows);
             g.setOpacity (1.0f);
-            g.drawImage (historyImage, destX + firstWidth, 5, n - firstWidth, plot.getHeight(),
-                         0, 0, n - firstWidth, historyRows);
+            g.drawImage (historyImage, destX + firstWidth, 5, n - firstWidth, plot.getHeight(), 0, 0, n - firstWidth,
+                         historyRows);
         }
     }
 

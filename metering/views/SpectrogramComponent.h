@@ -16,9 +16,7 @@ class VELDRANIXAudioProcessor;
     The destructor cancels a pending repaint and stops the thread (1000 ms time-out; a stop request is honoured
     after every frame), so nothing of the component runs after it is gone.
 */
-class SpectrogramComponent : public juce::Component,
-                             private juce::Thread,
-                             private juce::AsyncUpdater
+class SpectrogramComponent : public juce::Component, private juce::Thread, private juce::AsyncUpdater
 {
 public:
     static constexpr int historyColumns = 2048;
@@ -26,6 +24,8 @@ public:
     static constexpr int frameSize = 2048;
     static constexpr int maxFramesPerPass = 2048;
     static constexpr int passIntervalMs = 16;
+    /** Without frames for passesBeforeRest passes, one pass every restPassIntervalMs. */
+    static constexpr int passesBeforeRest = 60, restPassIntervalMs = 200;
     static constexpr int stopTimeoutMs = 1000;
 
     /** startDataThread false leaves the thread stopped, so that a test can run the passes itself with

@@ -1,5 +1,7 @@
 #include "metering/views/SpectrumAnalyzerComponent.h"
 
+#include "metering/DisplayPace.h"
+
 #include "style/ColourContrast.h"
 #include "style/ThemeColours.h"
 #include "metering/VELDRANIXAudioProcessor.h"
@@ -12,23 +14,27 @@ unsigned int SpectrumAnalyzerComponent::mouseHeldTicks = 0;
 
 namespace
 {
-    struct Highlight { float frequency; juce::uint32 argb; };
-    /** The frequencies whose lines and labels are highlighted, in their colours. */
-    const Highlight highlights[] = { { 100.0f, 0xFF00D084 }, { 1000.0f, 0xFFF5A623 }, { 10000.0f, 0xFFFF6600 } };
+struct Highlight
+{
+    float frequency;
+    juce::uint32 argb;
+};
+/** The frequencies whose lines and labels are highlighted, in their colours. */
+const Highlight highlights[] = { { 100.0f, 0xFF00D084 }, { 1000.0f, 0xFFF5A623 }, { 10000.0f, 0xFFFF6600 } };
 
-    /** The highlighted band at frequency f, or null. */
-    const Highlight* highlightOf (float f)
-    {
-        for (const auto& candidate : highlights)
-            if (std::abs (f - candidate.frequency) < 1.0f)
-                return &candidate;
+/** The highlighted band at frequency f, or null. */
+const Highlight* highlightOf (float f)
+{
+    for (const auto& candidate : highlights)
+        if (std::abs (f - candidate.frequency) < 1.0f)
+            return &candidate;
 
-        return nullptr;
-    }
-
-    const float log20 = std::log10 (20.0f);
-    const float logSpan = std::log10 (20000.0f) - std::log10 (20.0f);
+    return nullptr;
 }
+
+const float log20 = std::log10 (20.0f);
+const float logSpan = std::log10 (20000.0f) - std::log10 (20.0f);
+} // namespace
 
 SpectrumAnalyzerComponent::SpectrumAnalyzerComponent (VELDRANIXAudioProcessor& processorToShow)
     : processor (processorToShow)
@@ -37,12 +43,12 @@ SpectrumAnalyzerComponent::SpectrumAnalyzerComponent (VELDRANIXAudioProcessor& p
     std::memset (newestFrame, 0, sizeof (newestFrame));
     std::memset (displayFrame, 0, sizeof (displayFrame));
     setSize (100, 200);
-    startTimer (16);
+    DisplayPace::getInstance().add (*this);
 }
 
 SpectrumAnalyzerComponent::~SpectrumAnalyzerComponent()
 {
-    stopTimer();
+    DisplayPace::getInstance().remove (*this);
     gridImage.reset();
     binX.clear();
     binX.shrink_to_fit();
@@ -71,7 +77,7 @@ float SpectrumAnalyzerComponent::levelOfMagnitude (float magnitude) noexcept
 }
 
 SpectrumAnalyzerComponent::BinPeak SpectrumAnalyzerComponent::peakOfBin (const float* magnitudes, int numBins,
-                                                                      int bin) noexcept
+                                                                         int bin) noexcept
 {
     const float centre = magnitudes[bin];
 
@@ -100,10 +106,7 @@ SpectrumAnalyzerComponent::BinPeak SpectrumAnalyzerComponent::peakOfBin (const f
     return { centre / response, left > right ? -d : d };
 }
 
-float SpectrumAnalyzerComponent::currentSampleRate() const noexcept
-{
-    return (float) processor.getSampleRate();
-}
+float SpectrumAnalyzerComponent::currentSampleRate() const noexcept { return (float) processor.getSampleRate(); }
 
 void SpectrumAnalyzerComponent::timerCallback()
 {
@@ -200,8 +203,9 @@ void SpectrumAnalyzerComponent::drawCurve (juce::Graphics& g, juce::Rectangle<fl
         if (strongest >= 0)
         {
             const auto peak = peakOfBin (displayFrame, numBins, strongest);
-            const auto px = peak.offsetBins == 0.0f ? binX[(size_t) strongest]
-                                                    : x + xOf (((float) strongest + peak.offsetBins) * fs / fftSize, 0.0f, w);
+            const auto px = peak.offsetBins == 0.0f
+                                ? binX[(size_t) strongest]
+                                : x + xOf (((float) strongest + peak.offsetBins) * fs / fftSize, 0.0f, w);
             curve.lineTo (px, yOf (levelOfMagnitude (peak.magnitude), y, h));
         }
     }
@@ -310,9 +314,9 @@ void SpectrumAnalyzerComponent::renderGridLabels (juce::Graphics& g, int iw, int
     for (const float f : { 100.0f, 1000.0f, 10000.0f, 20.0f, 500.0f, 5000.0f, 50.0f, 200.0f, 2000.0f, 20000.0f })
     {
         const auto* highlight = highlightOf (f);
-        const auto colour = highlight != nullptr
-                                ? veldranix::withContrastAgainst (juce::Colour (highlight->argb), juce::Colours::white, 3.2f)
-                                : juce::Colour (ThemeColours::mutedText);
+        const auto colour = highlight != nullptr ? veldranix::withContrastAgainst (juce::Colour (highlight->argb),
+                                                                                   juce::Colours::white, 3.2f)
+                                                 : juce::Colour (ThemeColours::mutedText);
         const juce::String label = f >= 1000.0f ? juce::String ((int) (f / 1000.0f)) + "k" : juce::String ((int) f);
         const auto width = font.getStringWidthFloat (label) + 4.0f;
         const float xx = xOf (f, 0.0f, (float) iw);
@@ -326,7 +330,8 @@ void SpectrumAnalyzerComponent::renderGridLabels (juce::Graphics& g, int iw, int
         const float yy = yOf ((float) db, 0.0f, (float) ih);
         const auto placedBefore = placed.size();
 
-        for (const auto& label : db == 0 ? juce::StringArray { "0 dBFS", "0" } : juce::StringArray { juce::String (db) })
+        for (const auto& label :
+             db == 0 ? juce::StringArray { "0 dBFS", "0" } : juce::StringArray { juce::String (db) })
         {
             place (label, { 2.0f, yy - 6.5f, font.getStringWidthFloat (label) + 4.0f, 13.0f }, ThemeColours::mutedText);
 

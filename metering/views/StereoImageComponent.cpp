@@ -1,5 +1,7 @@
 #include "metering/views/StereoImageComponent.h"
 
+#include "metering/DisplayPace.h"
+
 #include "style/ThemeColours.h"
 #include "metering/VELDRANIXAudioProcessor.h"
 #include "metering/views/MouseHeldTickSkip.h"
@@ -13,176 +15,173 @@ unsigned int StereoImageComponent::mouseHeldTicks = 0;
 
 namespace
 {
-    /** The square standing on its corner around (cx, cy): top, right, bottom and left corners r away. */
-    juce::Path diamondPath (float cx, float cy, float r)
-    {
-        juce::Path diamond;
-        diamond.startNewSubPath (cx, cy - r);
-        diamond.lineTo (cx + r, cy);
-        diamond.lineTo (cx, cy + r);
-        diamond.lineTo (cx - r, cy);
-        diamond.closeSubPath();
-        return diamond;
-    }
+/** The square standing on its corner around (cx, cy): top, right, bottom and left corners r away. */
+juce::Path diamondPath (float cx, float cy, float r)
+{
+    juce::Path diamond;
+    diamond.startNewSubPath (cx, cy - r);
+    diamond.lineTo (cx + r, cy);
+    diamond.lineTo (cx, cy + r);
+    diamond.lineTo (cx - r, cy);
+    diamond.closeSubPath();
+    return diamond;
+}
 
-    struct TubeGeometry
-    {
-        float x0 = 0, y0 = 0, innerW = 0, innerH = 0, labelH = 0, tubeAreaH = 0, bottom = 0;
-        bool drawable = false;
-    };
+struct TubeGeometry
+{
+    float x0 = 0, y0 = 0, innerW = 0, innerH = 0, labelH = 0, tubeAreaH = 0, bottom = 0;
+    bool drawable = false;
+};
 
-    TubeGeometry tubeGeometryFor (juce::Rectangle<int> area)
-    {
-        TubeGeometry t;
-        const float x = (float) area.getX(), y = (float) area.getY();
-        const float w = (float) area.getWidth(), h = (float) area.getHeight();
-        const float mx = juce::jmin (w * 0.05f, 10.0f);
-        const float my = juce::jmin (h * 0.05f, 15.0f);
-        t.innerW = juce::jmax (w - 2.0f * mx, 0.0f);
-        t.innerH = juce::jmax (h - 2.0f * my, 0.0f);
-        t.x0 = x + mx;
-        t.y0 = y + my;
-        t.drawable = t.innerH >= 30.0f;
-        t.labelH = juce::jlimit (12.0f, 22.0f, t.innerH * 0.09f);
-        t.tubeAreaH = t.innerH - t.labelH;
-        t.bottom = t.y0 + t.tubeAreaH;
-        return t;
-    }
+TubeGeometry tubeGeometryFor (juce::Rectangle<int> area)
+{
+    TubeGeometry t;
+    const float x = (float) area.getX(), y = (float) area.getY();
+    const float w = (float) area.getWidth(), h = (float) area.getHeight();
+    const float mx = juce::jmin (w * 0.05f, 10.0f);
+    const float my = juce::jmin (h * 0.05f, 15.0f);
+    t.innerW = juce::jmax (w - 2.0f * mx, 0.0f);
+    t.innerH = juce::jmax (h - 2.0f * my, 0.0f);
+    t.x0 = x + mx;
+    t.y0 = y + my;
+    t.drawable = t.innerH >= 30.0f;
+    t.labelH = juce::jlimit (12.0f, 22.0f, t.innerH * 0.09f);
+    t.tubeAreaH = t.innerH - t.labelH;
+    t.bottom = t.y0 + t.tubeAreaH;
+    return t;
+}
 
-    /** The radius of the trace in a scope image of pw x ph pixels at scale s: the image less its inset and margin. */
-    float traceRadius (int pw, int ph, float s)
-    {
-        const float inset = juce::jmin ((float) ph * 0.03f, 8.0f * s);
-        return juce::jmax (juce::jmin ((float) ph - 2.0f * inset, (float) pw - 2.0f * inset) / 2.0f
-                               - juce::jmin (((float) ph - 2.0f * inset) * 0.1f, 20.0f * s),
-                           5.0f * s);
-    }
+/** The radius of the trace in a scope image of pw x ph pixels at scale s: the image less its inset and margin. */
+float traceRadius (int pw, int ph, float s)
+{
+    const float inset = juce::jmin ((float) ph * 0.03f, 8.0f * s);
+    return juce::jmax (juce::jmin ((float) ph - 2.0f * inset, (float) pw - 2.0f * inset) / 2.0f
+                           - juce::jmin (((float) ph - 2.0f * inset) * 0.1f, 20.0f * s),
+                       5.0f * s);
+}
 
-    /** Moves the pixel at (x, y) toward ink by amount; pixels outside the image are left alone. */
-    void tintTrailPixel (const juce::Image::BitmapData& pixels, int x, int y, juce::Colour ink, float amount)
-    {
-        if (x >= 0 && y >= 0 && x < pixels.width && y < pixels.height)
-            pixels.setPixelColour (x, y, pixels.getPixelColour (x, y).interpolatedWith (ink, amount));
-    }
+/** Moves the pixel at (x, y) toward ink by amount; pixels outside the image are left alone. */
+void tintTrailPixel (const juce::Image::BitmapData& pixels, int x, int y, juce::Colour ink, float amount)
+{
+    if (x >= 0 && y >= 0 && x < pixels.width && y < pixels.height)
+        pixels.setPixelColour (x, y, pixels.getPixelColour (x, y).interpolatedWith (ink, amount));
+}
 
-    /** Tints the pixels of the straight line from one trace point to the next (Bresenham, both ends included). */
-    void tintTrailLine (const juce::Image::BitmapData& pixels, juce::Point<int> from, juce::Point<int> to,
-                        juce::Colour ink)
-    {
-        int x = from.x, y = from.y;
-        const int x1 = to.x, y1 = to.y;
-        const int dx = std::abs (x1 - x), sx = x < x1 ? 1 : -1;
-        const int dy = -std::abs (y1 - y), sy = y < y1 ? 1 : -1;
-        int err = dx + dy;
+/** Tints the pixels of the straight line from one trace point to the next (Bresenham, both ends included). */
+void tintTrailLine (const juce::Image::BitmapData& pixels, juce::Point<int> from, juce::Point<int> to, juce::Colour ink)
+{
+    int x = from.x, y = from.y;
+    const int x1 = to.x, y1 = to.y;
+    const int dx = std::abs (x1 - x), sx = x < x1 ? 1 : -1;
+    const int dy = -std::abs (y1 - y), sy = y < y1 ? 1 : -1;
+    int err = dx + dy;
 
-        for (int step = 0; step < 2000; ++step)
+    for (int step = 0; step < 2000; ++step)
+    {
+        tintTrailPixel (pixels, x, y, ink, 0.55f);
+
+        if (x == x1 && y == y1)
+            break;
+
+        const int e2 = 2 * err;
+
+        if (e2 >= dy)
         {
-            tintTrailPixel (pixels, x, y, ink, 0.55f);
-
-            if (x == x1 && y == y1)
-                break;
-
-            const int e2 = 2 * err;
-
-            if (e2 >= dy)
-            {
-                err += dy;
-                x += sx;
-            }
-            if (e2 <= dx)
-            {
-                err += dx;
-                y += sy;
-            }
+            err += dy;
+            x += sx;
         }
-    }
-
-    /** Tints the four neighbours of a trace point lightly, so that the trace reads softer than its line. */
-    void tintTrailGlow (const juce::Image::BitmapData& pixels, juce::Point<int> point, juce::Colour ink)
-    {
-        tintTrailPixel (pixels, point.x - 1, point.y, ink, 0.18f);
-        tintTrailPixel (pixels, point.x + 1, point.y, ink, 0.18f);
-        tintTrailPixel (pixels, point.x, point.y - 1, ink, 0.18f);
-        tintTrailPixel (pixels, point.x, point.y + 1, ink, 0.18f);
-    }
-
-    /** The outline of one level tube: straight sides from top down to a rounded bottom of corner k. */
-    juce::Path levelTubePath (float tx, float top, float bottom, float tubeW, float k)
-    {
-        const float tubeR = tubeW / 2.0f;
-        juce::Path tube;
-        tube.startNewSubPath (tx, top);
-        tube.lineTo (tx + tubeW, top);
-        tube.lineTo (tx + tubeW, bottom - k);
-        tube.cubicTo (tx + tubeW, bottom - 0.45f * k, tx + tubeW - 0.45f * tubeR, bottom, tx + tubeW - tubeR, bottom);
-        tube.lineTo (tx + tubeR, bottom);
-        tube.cubicTo (tx + 0.45f * tubeR, bottom, tx, bottom - 0.45f * k, tx, bottom - k);
-        tube.closeSubPath();
-        return tube;
-    }
-
-    /** The liquid of a tube filled to v (0..1) of its height th above bottom, with its bright surface line, and a
-        glow around the tube when it is more than a little full. */
-    void fillLevelTube (juce::Graphics& g, const juce::Path& tube, float tx, float tubeW, float bottom, float th,
-                        float v, juce::Colour colour)
-    {
-        if (v > 0.0f)
+        if (e2 <= dx)
         {
-            juce::Graphics::ScopedSaveState saved (g);
-            g.reduceClipRegion (tube);
-            const float X = th * v;
-            g.setColour (colour.withAlpha ((juce::uint8) 0xB8));
-            g.fillRect (tx - 1.0f, bottom - X, tubeW + 2.0f, X + 1.0f);
-
-            if (X > 2.0f)
-            {
-                g.setColour (colour.brighter (0.45f).withAlpha ((juce::uint8) 0x8F));
-                g.fillRect (tx - 1.0f, bottom - X, tubeW + 2.0f, 1.5f);
-            }
-        }
-
-        if (v > 0.05f)
-        {
-            g.setColour (colour.withAlpha (juce::jmin (v * 0.12f, 0.12f)));
-            g.strokePath (tube, juce::PathStrokeType (5.0f));
-        }
-    }
-
-    /** The tube's glass (a dark outline under a thin white one) and its ticks at -45, -30 (longer) and -15 dB. */
-    void drawTubeGlassAndTicks (juce::Graphics& g, const juce::Path& tube, float tx, float tubeW, float bottom,
-                                float th)
-    {
-        const float tubeR = tubeW / 2.0f;
-        g.setColour (ThemeColours::ink.withAlpha ((juce::uint8) 0x8C));
-        g.strokePath (tube, juce::PathStrokeType (1.5f));
-        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x59));
-        g.strokePath (tube, juce::PathStrokeType (0.8f));
-
-        for (const float db : { -45.0f, -30.0f, -15.0f })
-        {
-            const float y = bottom - StereoImageComponent::positionOfLevel (db) * th;
-            const bool major = (db == -30.0f);
-            const float length = major ? tubeR : 0.3f * tubeW;
-            g.setColour (ThemeColours::ink.withAlpha ((juce::uint8) (major ? 0x8A : 0x5C)));
-            g.drawLine (tx + tubeW - length, y, tx + tubeW, y, major ? 1.5f : 1.0f);
+            err += dx;
+            y += sy;
         }
     }
 }
 
-StereoImageComponent::StereoImageComponent (VELDRANIXAudioProcessor& processorToShow)
-    : processor (processorToShow)
+/** Tints the four neighbours of a trace point lightly, so that the trace reads softer than its line. */
+void tintTrailGlow (const juce::Image::BitmapData& pixels, juce::Point<int> point, juce::Colour ink)
+{
+    tintTrailPixel (pixels, point.x - 1, point.y, ink, 0.18f);
+    tintTrailPixel (pixels, point.x + 1, point.y, ink, 0.18f);
+    tintTrailPixel (pixels, point.x, point.y - 1, ink, 0.18f);
+    tintTrailPixel (pixels, point.x, point.y + 1, ink, 0.18f);
+}
+
+/** The outline of one level tube: straight sides from top down to a rounded bottom of corner k. */
+juce::Path levelTubePath (float tx, float top, float bottom, float tubeW, float k)
+{
+    const float tubeR = tubeW / 2.0f;
+    juce::Path tube;
+    tube.startNewSubPath (tx, top);
+    tube.lineTo (tx + tubeW, top);
+    tube.lineTo (tx + tubeW, bottom - k);
+    tube.cubicTo (tx + tubeW, bottom - 0.45f * k, tx + tubeW - 0.45f * tubeR, bottom, tx + tubeW - tubeR, bottom);
+    tube.lineTo (tx + tubeR, bottom);
+    tube.cubicTo (tx + 0.45f * tubeR, bottom, tx, bottom - 0.45f * k, tx, bottom - k);
+    tube.closeSubPath();
+    return tube;
+}
+
+/** The liquid of a tube filled to v (0..1) of its height th above bottom, with its bright surface line, and a
+        glow around the tube when it is more than a little full. */
+void fillLevelTube (juce::Graphics& g, const juce::Path& tube, float tx, float tubeW, float bottom, float th, float v,
+                    juce::Colour colour)
+{
+    if (v > 0.0f)
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (tube);
+        const float X = th * v;
+        g.setColour (colour.withAlpha ((juce::uint8) 0xB8));
+        g.fillRect (tx - 1.0f, bottom - X, tubeW + 2.0f, X + 1.0f);
+
+        if (X > 2.0f)
+        {
+            g.setColour (colour.brighter (0.45f).withAlpha ((juce::uint8) 0x8F));
+            g.fillRect (tx - 1.0f, bottom - X, tubeW + 2.0f, 1.5f);
+        }
+    }
+
+    if (v > 0.05f)
+    {
+        g.setColour (colour.withAlpha (juce::jmin (v * 0.12f, 0.12f)));
+        g.strokePath (tube, juce::PathStrokeType (5.0f));
+    }
+}
+
+/** The tube's glass (a dark outline under a thin white one) and its ticks at -45, -30 (longer) and -15 dB. */
+void drawTubeGlassAndTicks (juce::Graphics& g, const juce::Path& tube, float tx, float tubeW, float bottom, float th)
+{
+    const float tubeR = tubeW / 2.0f;
+    g.setColour (ThemeColours::ink.withAlpha ((juce::uint8) 0x8C));
+    g.strokePath (tube, juce::PathStrokeType (1.5f));
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x59));
+    g.strokePath (tube, juce::PathStrokeType (0.8f));
+
+    for (const float db : { -45.0f, -30.0f, -15.0f })
+    {
+        const float y = bottom - StereoImageComponent::positionOfLevel (db) * th;
+        const bool major = (db == -30.0f);
+        const float length = major ? tubeR : 0.3f * tubeW;
+        g.setColour (ThemeColours::ink.withAlpha ((juce::uint8) (major ? 0x8A : 0x5C)));
+        g.drawLine (tx + tubeW - length, y, tx + tubeW, y, major ? 1.5f : 1.0f);
+    }
+}
+} // namespace
+
+StereoImageComponent::StereoImageComponent (VELDRANIXAudioProcessor& processorToShow) : processor (processorToShow)
 {
     std::memset (leftPoints, 0, sizeof (leftPoints));
     std::memset (rightPoints, 0, sizeof (rightPoints));
     std::memset (poppedLeft, 0, sizeof (poppedLeft));
     std::memset (poppedRight, 0, sizeof (poppedRight));
     setSize (100, 350);
-    startTimer (16);
+    DisplayPace::getInstance().add (*this);
 }
 
 StereoImageComponent::~StereoImageComponent()
 {
-    stopTimer();
+    DisplayPace::getInstance().remove (*this);
     trailImage = {};
     barLabelCache.reset();
     scopeLabelCache.reset();
@@ -367,8 +366,8 @@ void StereoImageComponent::paint (juce::Graphics& g)
             juce::Graphics::ScopedSaveState saved (g);
             g.reduceClipRegion (diamond);
             g.setOpacity (1.0f); // an image is composited at the alpha of the current colour
-            g.drawImage (trailImage, scopeArea.getX(), scopeArea.getY(), scopeArea.getWidth(), scopeArea.getHeight(),
-                         0, 0, trailImage.getWidth(), trailImage.getHeight());
+            g.drawImage (trailImage, scopeArea.getX(), scopeArea.getY(), scopeArea.getWidth(), scopeArea.getHeight(), 0,
+                         0, trailImage.getWidth(), trailImage.getHeight());
         }
 
         drawScopeOverlay (g, cx, cy, r);
@@ -396,16 +395,14 @@ void StereoImageComponent::drawScopeOverlay (juce::Graphics& g, float cx, float 
 
     const auto& labels = scopeLabelCache.get (a, a, getApproximateScaleFactorForComponent (this),
                                               [&] (juce::Graphics& lg)
-    {
+                                              {
         // the labels stand outside the dark diamond, on the card, so they are drawn in ink
         const float q = (float) a / 2.0f;
         lg.setColour (ThemeColours::mutedText);
         lg.setFont (juce::Font (juce::jlimit (10.0f, 12.0f, r * 0.1f), juce::Font::bold));
 
         auto label = [&] (const char* text, float x, float y, juce::Justification justification)
-        {
-            lg.drawFittedText (text, (int) x, (int) y, 30, 16, justification, 1);
-        };
+        { lg.drawFittedText (text, (int) x, (int) y, 30, 16, justification, 1); };
 
         label ("M", q - 15.0f, q - r - 18.0f, juce::Justification::centredBottom);
         label ("-M", q - 15.0f, q + r + 2.0f, juce::Justification::centredTop);
@@ -414,8 +411,8 @@ void StereoImageComponent::drawScopeOverlay (juce::Graphics& g, float cx, float 
     });
 
     g.setOpacity (1.0f);
-    g.drawImage (labels, (int) (cx - (float) a / 2.0f), (int) (cy - (float) a / 2.0f), a, a,
-                 0, 0, labels.getWidth(), labels.getHeight());
+    g.drawImage (labels, (int) (cx - (float) a / 2.0f), (int) (cy - (float) a / 2.0f), a, a, 0, 0, labels.getWidth(),
+                 labels.getHeight());
 }
 
 void StereoImageComponent::drawLevelTubes (juce::Graphics& g, juce::Rectangle<int> area)
@@ -441,7 +438,7 @@ void StereoImageComponent::drawLevelTubes (juce::Graphics& g, juce::Rectangle<in
 
     const auto& labels = barLabelCache.get (labelW, labelCacheH, getApproximateScaleFactorForComponent (this),
                                             [&] (juce::Graphics& lg)
-    {
+                                            {
         lg.setColour (ThemeColours::ink);
         lg.setFont (juce::Font (juce::jlimit (10.0f, 12.0f, t.labelH * 0.55f), juce::Font::bold));
         const char* names[4] = { "L", "R", "M", "S" };
@@ -452,10 +449,11 @@ void StereoImageComponent::drawLevelTubes (juce::Graphics& g, juce::Rectangle<in
     });
 
     g.setOpacity (1.0f);
-    g.drawImage (labels, (int) t.x0, (int) (t.y0 + t.tubeAreaH + 1.0f), labelW, labelCacheH,
-                 0, 0, labels.getWidth(), labels.getHeight());
+    g.drawImage (labels, (int) t.x0, (int) (t.y0 + t.tubeAreaH + 1.0f), labelW, labelCacheH, 0, 0, labels.getWidth(),
+                 labels.getHeight());
 
-    const juce::Colour colours[4] = { ThemeColours::red, ThemeColours::red, ThemeColours::yellow, ThemeColours::emerald };
+    const juce::Colour colours[4] = { ThemeColours::red, ThemeColours::red, ThemeColours::yellow,
+                                      ThemeColours::emerald };
     const float bottom = t.bottom;
     const float th = t.tubeAreaH;
 
@@ -485,7 +483,7 @@ void StereoImageComponent::drawDbScale (juce::Graphics& g, juce::Rectangle<int> 
 
     const auto& image = scaleCache.get (cw0, ch0, getApproximateScaleFactorForComponent (this),
                                         [&] (juce::Graphics& sg)
-    {
+                                        {
         const auto t = tubeGeometryFor (bars);
 
         if (! t.drawable)

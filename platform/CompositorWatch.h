@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace veldranix::platform
+{
+
+/** Tells when a compositing manager starts or ends on the default screen, as it happens: a thread of its own waits
+    for the X server's notices about the owner of the screen's _NET_WM_CM_S<n> selection (XFixes) and sleeps in
+    between. The callback runs on the message thread with whether one runs now. */
+class CompositorWatch
+{
+public:
+    explicit CompositorWatch (std::function<void (bool running)> onChange);
+    ~CompositorWatch();
+
+    /** False when the display has no XFixes extension (no notices will come). */
+    bool isWatching() const noexcept;
+
+private:
+    struct Watcher;
+    std::shared_ptr<Watcher> watcher;
+};
+
+} // namespace veldranix::platform
