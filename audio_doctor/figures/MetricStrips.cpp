@@ -129,6 +129,9 @@ juce::String sourceMetricDetailText (const Asset* asset, const juce::String& lab
         if (asset->groupDelay.empty())
             return "GD n/a: no group-delay curve for this source";
 
+        if (! groupDelayWasMeasured (asset->groupDelay))
+            return groupDelayNotMeasuredText;
+
         return groupDelayMetricsText (computeGroupDelayMetrics (asset->groupDelay, 20.0f, 20000.0f, asset->spectrum));
     }
 

@@ -1,5 +1,6 @@
 #include "audio_doctor/workspace/MetricsPanel.h"
 
+#include "audio_doctor/engine/DryWetComparison.h"
 #include "audio_doctor/figures/FigureFormatting.h"
 #include "audio_doctor/figures/MetricStrips.h"
 #include "audio_doctor/workspace/state/AudioDoctorWorkspaceState.h"
@@ -59,6 +60,8 @@ juce::String MetricsPanel::detailLine (AnalysisView view, const Asset& asset, co
                 return "GD reference 0.00 ms";
             if (asset.groupDelay.empty())
                 return {};
+            if (! groupDelayWasMeasured (asset.groupDelay))
+                return groupDelayNotMeasuredText;
             return groupDelayMetricsText (groupDelayMetricsInView (asset.groupDelay, frequencyView, asset.spectrum));
 
         case AnalysisView::reverbSpace:
