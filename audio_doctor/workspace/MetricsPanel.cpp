@@ -41,8 +41,7 @@ juce::String MetricsPanel::reverbLine (const Asset& asset)
         return {};
 
     return "EDC tail " + formatFixed (r.tailEndSeconds, 2) + " s"
-         + " | T20 " + formatDecaySeconds (isoT20Seconds (r))
-         + " | T30 " + formatDecaySeconds (isoT30Seconds (r))
+         + " | " + isoDecayTimesText (r)
          + " | RT60 est. " + formatDecaySeconds (r.rt60Seconds)
          + " | DRR " + formatBoundedDb (r.drrDb, -60.0, 60.0)
          + " | early/late " + formatBoundedDb (r.earlyLateDb, -60.0, 60.0)
