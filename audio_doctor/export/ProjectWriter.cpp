@@ -133,6 +133,14 @@ juce::var projectPluginToVar (int pluginSlot, const ProjectSaveInput::PluginSlot
     object->setProperty ("rendered", slot.rendered);
     object->setProperty ("latencySamples", slot.rendered ? slot.latencySamples : 0);
     object->setProperty ("tailSeconds", slot.rendered ? slot.tailSeconds : 0.0);
+    if (slot.rendered && ! slot.renderInputs.empty())
+    {
+        // what the WET was rendered from, so that an open measures it against the same input
+        juce::Array<juce::var> inputs;
+        for (const auto dry : slot.renderInputs)
+            inputs.add (sourceSlotKey (dry));
+        object->setProperty ("renderInputs", inputs);
+    }
 
     juce::MemoryBlock state;
     juce::String captureError;
