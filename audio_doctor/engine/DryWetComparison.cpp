@@ -83,9 +83,13 @@ namespace
     constexpr double bulkDelayMaxLeadSeconds = 0.5;
     constexpr double bulkDelayMaxLagSeconds = 10.0;
 
-    /** The largest magnitude of the cross-correlation must stand this far above its RMS over the searched lags for
-        the lag to be a delay: the largest of unrelated signals' correlations stays near 4 to 5 times it. */
+    /** The largest magnitude of the cross-correlation is a delay when it stands this far above its RMS over the
+        searched lags (the largest of unrelated signals' correlations stays near 4 to 5 times it), or when it holds
+        at least this share of the most the two signals could correlate (the root of the product of their energies):
+        a periodic signal's correlation repeats at every period, so its peak does not stand out, but it holds nearly
+        all of that, where unrelated signals hold a few hundredths at most. */
     constexpr double bulkDelayLeastPeakToRms = 8.0;
+    constexpr double bulkDelayLeastCorrelation = 0.3;
 
     /** The bulk delay of the target in whole samples: the lag of the largest magnitude of the linear
         cross-correlation of the two mono mixes, between the leads and lags of the search (at most the
@@ -97,6 +101,17 @@ namespace
         std::int64_t lag = 0;
         bool found = false; // the correlation has a peak that stands out
     };
+
+    double energy (const MonoSignal& x)
+    {
+        double sum = 0.0;
+        x.forEachBlock (0, x.size(), [&sum] (const float* s, std::int64_t, std::int64_t count)
+        {
+            for (std::int64_t i = 0; i < count; ++i)
+                sum += (double) s[i] * (double) s[i];
+        });
+        return sum;
+    }
 
     BulkDelay bulkDelaySamples (const MonoSignal& ref, const MonoSignal& tgt, double sampleRate)
     {
@@ -171,7 +186,10 @@ namespace
             }
         }
         const double rms = std::sqrt (sumSquares / (double) lags);
-        result.found = bestMagnitude > 0.0 && bestMagnitude >= bulkDelayLeastPeakToRms * rms;
+        // the inverse transform is not normalised: the correlation is its output over n
+        const double most = std::sqrt (energy (ref) * energy (tgt)) * (double) n;
+        result.found = bestMagnitude > 0.0
+                       && (bestMagnitude >= bulkDelayLeastPeakToRms * rms || bestMagnitude >= bulkDelayLeastCorrelation * most);
         return result;
     }
 

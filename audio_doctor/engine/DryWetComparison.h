@@ -20,7 +20,8 @@ inline constexpr float groupDelayNotMeasured = std::numeric_limits<float>::quiet
     empty when sampleRate <= 0 or either buffer is shorter than 16384 samples. A positive delay
     means the target lags. The delay is measured from a lead of 0.5 s to a lag of 10 s, at most the
     target's length: when the two signals show no delay in that range (their cross-correlation
-    has no peak that stands out) every point reads groupDelayNotMeasured. */
+    has no peak that stands out or holds much of their energy) every point reads
+    groupDelayNotMeasured. */
 std::vector<CurvePoint> computeGroupDelay (const juce::AudioBuffer<float>& reference,
                                            const juce::AudioBuffer<float>& target, double sampleRate);
 
@@ -28,8 +29,7 @@ std::vector<CurvePoint> computeGroupDelay (const juce::AudioBuffer<float>& refer
 bool groupDelayWasMeasured (const std::vector<CurvePoint>& groupDelay) noexcept;
 
 /** What a chart or a metric line says of a group-delay curve without a measured delay. */
-inline constexpr const char* groupDelayNotMeasuredText =
-    "Group delay not measurable: the WET shows no delay of its DRY between -0.5 s and +10 s";
+inline constexpr const char* groupDelayNotMeasuredText = "Delay not measurable: no delay of the DRY within -0.5..10 s";
 
 /** The record of reference that a render of it is measured against (see SpectrumReference). */
 SpectrumReference spectrumReferenceFor (const Asset& reference);

@@ -356,7 +356,10 @@ namespace mono
             return DecayFitProblem::none;
 
         const auto blockAt = [blocks] (double seconds)
-        { return juce::jlimit<std::int64_t> (0, blocks - 1, (std::int64_t) std::floor (seconds / ReverbEnergies::blockSeconds)); };
+        {
+            return juce::jlimit<std::int64_t> (0, blocks - 1,
+                                               (std::int64_t) std::floor (seconds / ReverbEnergies::blockSeconds));
+        };
         const auto meanDb = [&blockPower] (std::int64_t first, std::int64_t last)
         {
             double sum = 0.0;

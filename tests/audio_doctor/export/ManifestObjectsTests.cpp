@@ -54,9 +54,10 @@ TEST (ManifestObjects, ReverbInBothManifests)
     EXPECT_EQ (keyList (exported), "valid,onsetSeconds,tailEndSeconds,directEnergyDb,earlyEnergyDb,lateEnergyDb,drrDb,"
                                    "earlyLateDb,rt20Seconds,rt30Seconds,rt60Seconds,rt60Estimated,rt60DerivedFrom,"
                                    "rt20Fit,rt30Fit,directWindowMs,earlyWindowMs,stereoCorrelation,sideToMidDb");
-    EXPECT_EQ (keyList (job),
-               "valid,tailEndSeconds,rt20Seconds,rt30Seconds,rt60Seconds,rt60Estimated,rt60DerivedFrom,"
-               "rt20Fit,rt30Fit,onsetSeconds,directWindowMs,earlyWindowMs,drrDb,earlyLateDb,stereoCorrelation,sideToMidDb");
+    EXPECT_EQ (
+        keyList (job),
+        "valid,tailEndSeconds,rt20Seconds,rt30Seconds,rt60Seconds,rt60Estimated,rt60DerivedFrom,"
+        "rt20Fit,rt30Fit,onsetSeconds,directWindowMs,earlyWindowMs,drrDb,earlyLateDb,stereoCorrelation,sideToMidDb");
     expectSharedValuesEqual (exported, job);
 
     // The windows the analysis uses, stated as whole milliseconds.
