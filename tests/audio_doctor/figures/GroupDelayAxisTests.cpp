@@ -14,6 +14,20 @@
 
 using namespace veldranix::audio_doctor;
 
+namespace
+{
+/** Writes a figure under test-output/measures/ for review. */
+void writeReviewPng (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("measures");
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    if (juce::FileOutputStream out (file); out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, out);
+}
+} // namespace
+
 // The value axis takes the delays where they are: -20 to 80 ms while they lie inside, else a range around them of
 // at least 100 ms with room above and below, so that no curve lies along the plot's edge.
 TEST (GroupDelayAxis, TheRangeHoldsEveryDelay)
@@ -55,6 +69,7 @@ TEST (GroupDelayAxis, ALongDelayIsDrawnWhereItIsAndAnUnmeasuredOneSaysSo)
 
     juce::Image image;
     renderFigureImage (image, s, FigureStyle::dark, 1800, 1100);
+    writeReviewPng (image, "group_delay_500ms");
     const auto area = figureContentArea (1800, 1100);
     const auto chart = area.withHeight (area.getHeight() - metricStripHeight (s, true));
     const auto plot = chartPlotArea (chart);
@@ -79,4 +94,16 @@ TEST (GroupDelayAxis, ALongDelayIsDrawnWhereItIsAndAnUnmeasuredOneSaysSo)
     ASSERT_FALSE (other.groupDelay.empty());
     EXPECT_FALSE (groupDelayWasMeasured (other.groupDelay));
     EXPECT_EQ (sourceMetricDetailText (&other, "WET A", 1, &noise), groupDelayNotMeasuredText);
+
+    FigureSnapshot unmeasured = s;
+    unmeasured.displayAssets = { &noise, &other, nullptr };
+    renderFigureImage (image, unmeasured, FigureStyle::academic, 1800, 1100);
+    writeReviewPng (image, "group_delay_not_measurable");
+
+    // the reverb figure of sources that do not decay says why their rows have no decay time
+    FigureSnapshot reverb = s;
+    reverb.kind = reverbSpace;
+    reverb.displayAssets = { &noise, &late, nullptr };
+    renderFigureImage (image, reverb, FigureStyle::academic, 1800, 1100);
+    writeReviewPng (image, "reverb_space_noise");
 }
