@@ -102,17 +102,6 @@ namespace
         bool found = false; // the correlation has a peak that stands out
     };
 
-    double energy (const MonoSignal& x)
-    {
-        double sum = 0.0;
-        x.forEachBlock (0, x.size(), [&sum] (const float* s, std::int64_t, std::int64_t count)
-        {
-            for (std::int64_t i = 0; i < count; ++i)
-                sum += (double) s[i] * (double) s[i];
-        });
-        return sum;
-    }
-
     BulkDelay bulkDelaySamples (const MonoSignal& ref, const MonoSignal& tgt, double sampleRate)
     {
         const std::int64_t maxLead =
@@ -187,7 +176,7 @@ namespace
         }
         const double rms = std::sqrt (sumSquares / (double) lags);
         // the inverse transform is not normalised: the correlation is its output over n
-        const double most = std::sqrt (energy (ref) * energy (tgt)) * (double) n;
+        const double most = std::sqrt (mono::sumOfSquares (ref, 0, ref.size()) * mono::sumOfSquares (tgt, 0, tgt.size())) * (double) n;
         result.found = bestMagnitude > 0.0
                        && (bestMagnitude >= bulkDelayLeastPeakToRms * rms || bestMagnitude >= bulkDelayLeastCorrelation * most);
         return result;
