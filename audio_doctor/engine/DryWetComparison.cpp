@@ -18,7 +18,7 @@ namespace veldranix::audio_doctor
 namespace
 {
     constexpr int groupDelayOrder = 14;
-    constexpr int groupDelaySize = 1 << groupDelayOrder;  // 16384
+    constexpr int groupDelaySize = 1 << groupDelayOrder; // 16384
     constexpr int groupDelayHop = groupDelaySize / 2;
     constexpr int groupDelayHalf = groupDelaySize / 2;
 
@@ -26,13 +26,12 @@ namespace
         the target frame at the same start plus a lag (samples outside the target read 0). */
     struct CrossSpectrum
     {
-        std::vector<std::complex<double>> cross;  // sum of T[k] conj R[k]
-        std::vector<double> magR, magT;           // sums of |R[k]|, |T[k]|
+        std::vector<std::complex<double>> cross; // sum of T[k] conj R[k]
+        std::vector<double> magR, magT;          // sums of |R[k]|, |T[k]|
     };
 
-    CrossSpectrum accumulateCrossSpectrum (const MonoSignal& ref, const MonoSignal& tgt,
-                                           std::int64_t length, const std::vector<float>& window,
-                                           const ComplexFft& fft, std::int64_t lag)
+    CrossSpectrum accumulateCrossSpectrum (const MonoSignal& ref, const MonoSignal& tgt, std::int64_t length,
+                                           const std::vector<float>& window, const ComplexFft& fft, std::int64_t lag)
     {
         constexpr int n = groupDelaySize;
         const std::int64_t frames = std::max<std::int64_t> ((length - n) / groupDelayHop + 1, 1);
@@ -62,7 +61,8 @@ namespace
 
             for (int i = 0; i < n; ++i)
                 in[static_cast<size_t> (i)] = { r[i] * window[static_cast<size_t> (i)],
-                                                targetFrame[static_cast<size_t> (i)] * window[static_cast<size_t> (i)] };
+                                                targetFrame[static_cast<size_t> (i)]
+                                                    * window[static_cast<size_t> (i)] };
             fft.perform (in.data(), out.data());
             for (int b = 1; b < groupDelayHalf; ++b)
             {
@@ -90,6 +90,8 @@ namespace
         all of that, where unrelated signals hold a few hundredths at most. */
     constexpr double bulkDelayLeastPeakToRms = 8.0;
     constexpr double bulkDelayLeastCorrelation = 0.3;
+    /** Below this share of the most they could correlate (-60 dB) the correlation is the rounding of silence. */
+    constexpr double bulkDelayLeastCorrelationAtAll = 1.0e-3;
 
     /** The bulk delay of the target in whole samples: the lag of the largest magnitude of the linear
         cross-correlation of the two mono mixes, between the leads and lags of the search (at most the
@@ -102,12 +104,11 @@ namespace
         bool found = false; // the correlation has a peak that stands out
     };
 
-    BulkDelay bulkDelaySamples (const MonoSignal& ref, const MonoSignal& tgt, double sampleRate)
+    BulkDelay bulkDelaySamples (const MonoSignal& ref, const MonoSignal& tgt, std::int64_t leadLimit,
+                                std::int64_t lagLimit)
     {
-        const std::int64_t maxLead =
-            std::min<std::int64_t> (ref.size() - 1, (std::int64_t) std::llround (bulkDelayMaxLeadSeconds * sampleRate));
-        const std::int64_t maxLag =
-            std::min<std::int64_t> (tgt.size() - 1, (std::int64_t) std::llround (bulkDelayMaxLagSeconds * sampleRate));
+        const std::int64_t maxLead = std::min<std::int64_t> (ref.size() - 1, leadLimit);
+        const std::int64_t maxLag = std::min<std::int64_t> (tgt.size() - 1, lagLimit);
         const std::int64_t lags = maxLead + maxLag + 1;
 
         int order = groupDelayOrder;
@@ -174,11 +175,17 @@ namespace
                 result.lag = m - maxLead;
             }
         }
+        // a peak at the end of a shorter search may lie beyond it
+        if (std::abs (result.lag) == (result.lag < 0 ? leadLimit : lagLimit))
+            return {};
+
         const double rms = std::sqrt (sumSquares / (double) lags);
         // the inverse transform is not normalised: the correlation is its output over n
-        const double most = std::sqrt (mono::sumOfSquares (ref, 0, ref.size()) * mono::sumOfSquares (tgt, 0, tgt.size())) * (double) n;
-        result.found = bestMagnitude > 0.0
-                       && (bestMagnitude >= bulkDelayLeastPeakToRms * rms || bestMagnitude >= bulkDelayLeastCorrelation * most);
+        const double most =
+            std::sqrt (mono::sumOfSquares (ref, 0, ref.size()) * mono::sumOfSquares (tgt, 0, tgt.size())) * (double) n;
+        result.found =
+            bestMagnitude >= bulkDelayLeastCorrelationAtAll * most
+            && (bestMagnitude >= bulkDelayLeastPeakToRms * rms || bestMagnitude >= bulkDelayLeastCorrelation * most);
         return result;
     }
 
@@ -279,7 +286,12 @@ std::vector<CurvePoint> computeGroupDelay (const juce::AudioBuffer<float>& refer
     // delay is therefore estimated first (cross-correlation), the target frames are taken that
     // much later, the residual delay is measured on the aligned frames and the bulk is added
     // back.
-    const auto bulk = bulkDelaySamples (ref, tgt, sampleRate);
+    // The delays of most renders (a plug-in's latency, a short delay) lie within half a frame: they are searched
+    // first, and the whole range only when no delay stands out there.
+    auto bulk = bulkDelaySamples (ref, tgt, n / 2, n / 2);
+    if (! bulk.found)
+        bulk = bulkDelaySamples (ref, tgt, (std::int64_t) std::llround (bulkDelayMaxLeadSeconds * sampleRate),
+                                 (std::int64_t) std::llround (bulkDelayMaxLagSeconds * sampleRate));
     const auto spectrum = accumulateCrossSpectrum (ref, tgt, length, window, fft, bulk.lag);
     const double bulkMs = static_cast<double> (bulk.lag) * 1000.0 / sampleRate;
 
