@@ -7,6 +7,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -77,34 +78,115 @@ namespace
         return result;
     }
 
-    /** The bulk delay of the target in whole samples: the lag of the largest magnitude of the
-        cross-correlation (the inverse transform of the cross spectrum), within +-N/2. */
-    std::int64_t bulkDelaySamples (const CrossSpectrum& spectrum, const ComplexFft& fft)
+    /** The longest lead and lag (seconds) searched for the bulk delay. A delay is measured up to the render's own
+        length within these limits; the lead covers a target that starts before its reference. */
+    constexpr double bulkDelayMaxLeadSeconds = 0.5;
+    constexpr double bulkDelayMaxLagSeconds = 10.0;
+
+    /** The largest magnitude of the cross-correlation is a delay when it stands this far above its RMS over the
+        searched lags (the largest of unrelated signals' correlations stays near 4 to 5 times it), or when it holds
+        at least this share of the most the two signals could correlate (the root of the product of their energies):
+        a periodic signal's correlation repeats at every period, so its peak does not stand out, but it holds nearly
+        all of that, where unrelated signals hold a few hundredths at most. */
+    constexpr double bulkDelayLeastPeakToRms = 8.0;
+    constexpr double bulkDelayLeastCorrelation = 0.3;
+    /** Below this share of the most they could correlate (-60 dB) the correlation is the rounding of silence. */
+    constexpr double bulkDelayLeastCorrelationAtAll = 1.0e-3;
+
+    /** The bulk delay of the target in whole samples: the lag of the largest magnitude of the linear
+        cross-correlation of the two mono mixes, between the leads and lags of the search (at most the
+        reference's and the target's lengths). The correlation is summed block by block (each block of the
+        reference against the stretch of the target it can meet), so that memory does not grow with the
+        signals' lengths. */
+    struct BulkDelay
     {
-        constexpr int n = groupDelaySize;
-        // Inverse transform as the conjugate of the forward transform of the conjugate; the
-        // spectrum is made Hermitian so that the correlation is real.
-        std::vector<std::complex<float>> in (n, std::complex<float> (0.0f, 0.0f)), out (n);
-        for (int b = 1; b < groupDelayHalf; ++b)
+        std::int64_t lag = 0;
+        bool found = false; // the correlation has a peak that stands out
+    };
+
+    BulkDelay bulkDelaySamples (const MonoSignal& ref, const MonoSignal& tgt, std::int64_t leadLimit,
+                                std::int64_t lagLimit)
+    {
+        const std::int64_t maxLead = std::min<std::int64_t> (ref.size() - 1, leadLimit);
+        const std::int64_t maxLag = std::min<std::int64_t> (tgt.size() - 1, lagLimit);
+        const std::int64_t lags = maxLead + maxLag + 1;
+
+        int order = groupDelayOrder;
+        while ((std::int64_t (1) << order) < 2 * lags)
+            ++order;
+        const int n = 1 << order;
+        const std::int64_t block = n - lags + 1;
+        const ComplexFft fft (order);
+
+        // Both blocks go through one complex transform (reference + i*target) and are separated by conjugate
+        // symmetry; the cross spectrum T conj(R) is summed in double precision.
+        std::vector<std::complex<float>> in (static_cast<size_t> (n)), out (static_cast<size_t> (n));
+        std::vector<float> referenceBlock (static_cast<size_t> (block)), targetBlock (static_cast<size_t> (n));
+        std::vector<std::complex<double>> cross (static_cast<size_t> (n / 2 + 1), 0.0);
+        for (std::int64_t start = 0; start < ref.size(); start += block)
         {
-            const auto c = std::complex<float> (spectrum.cross[static_cast<size_t> (b)]);
+            const auto count = static_cast<int> (std::min (block, ref.size() - start));
+            ref.read (start, count, referenceBlock.data());
+
+            // The target from start - maxLead; samples before its start read 0.
+            const std::int64_t targetStart = start - maxLead;
+            const int before = static_cast<int> (juce::jlimit<std::int64_t> (0, n, -targetStart));
+            std::fill (targetBlock.begin(), targetBlock.begin() + before, 0.0f);
+            const auto span = static_cast<int> (std::min<std::int64_t> (n, count + lags - 1));
+            if (before < span)
+                tgt.read (targetStart + before, span - before, targetBlock.data() + before);
+            std::fill (targetBlock.begin() + std::max (before, span), targetBlock.end(), 0.0f);
+
+            for (int i = 0; i < n; ++i)
+                in[static_cast<size_t> (i)] = { i < count ? referenceBlock[static_cast<size_t> (i)] : 0.0f,
+                                                targetBlock[static_cast<size_t> (i)] };
+            fft.perform (in.data(), out.data());
+            for (int b = 0; b <= n / 2; ++b)
+            {
+                const std::complex<double> xk (out[static_cast<size_t> (b)]);
+                const std::complex<double> xnk =
+                    std::conj (std::complex<double> (out[static_cast<size_t> ((n - b) % n)]));
+                const auto r = (xk + xnk) * 0.5;
+                const auto t = (xk - xnk) * std::complex<double> (0.0, -0.5);
+                cross[static_cast<size_t> (b)] += t * std::conj (r);
+            }
+        }
+
+        // The correlation at index m is the lag m - maxLead: the inverse transform as the conjugate of the forward
+        // transform of the conjugate of the Hermitian spectrum.
+        for (int b = 0; b <= n / 2; ++b)
+        {
+            const auto c = std::complex<float> (cross[static_cast<size_t> (b)]);
             in[static_cast<size_t> (b)] = std::conj (c);
-            in[static_cast<size_t> (n - b)] = c;
+            if (b > 0 && b < n / 2)
+                in[static_cast<size_t> (n - b)] = c;
         }
         fft.perform (in.data(), out.data());
 
-        int best = 0;
-        float bestMagnitude = -1.0f;
-        for (int m = 0; m < n; ++m)
+        BulkDelay result;
+        double bestMagnitude = -1.0, sumSquares = 0.0;
+        for (std::int64_t m = 0; m < lags; ++m)
         {
-            const float v = std::abs (out[static_cast<size_t> (m)].real());
+            const double v = std::abs ((double) out[static_cast<size_t> (m)].real());
+            sumSquares += v * v;
             if (v > bestMagnitude)
             {
                 bestMagnitude = v;
-                best = m;
+                result.lag = m - maxLead;
             }
         }
-        return best < n / 2 ? best : best - n;
+        // a peak at the end of a shorter search may lie beyond it
+        if (std::abs (result.lag) == (result.lag < 0 ? leadLimit : lagLimit))
+            return {};
+
+        const double rms = std::sqrt (sumSquares / (double) lags);
+        // the inverse transform is not normalised: the correlation is its output over n
+        const double most =
+            std::sqrt (mono::sumOfSquares (ref, 0, ref.size()) * mono::sumOfSquares (tgt, 0, tgt.size())) * (double) n;
+        result.found =
+            bestMagnitude >= bulkDelayLeastCorrelationAtAll * most
+            && (bestMagnitude >= bulkDelayLeastPeakToRms * rms || bestMagnitude >= bulkDelayLeastCorrelation * most);
+        return result;
     }
 
     /** The Hann window of the group delay's frames. */
@@ -184,11 +266,14 @@ std::vector<CurvePoint> computeGroupDelay (const juce::AudioBuffer<float>& refer
     // delay is therefore estimated first (cross-correlation), the target frames are taken that
     // much later, the residual delay is measured on the aligned frames and the bulk is added
     // back.
-    auto spectrum = accumulateCrossSpectrum (ref, tgt, length, window, fft, 0);
-    const auto bulk = bulkDelaySamples (spectrum, fft);
-    if (bulk != 0)
-        spectrum = accumulateCrossSpectrum (ref, tgt, length, window, fft, bulk);
-    const double bulkMs = static_cast<double> (bulk) * 1000.0 / sampleRate;
+    // The delays of most renders (a plug-in's latency, a short delay) lie within half a frame: they are searched
+    // first, and the whole range only when no delay stands out there.
+    auto bulk = bulkDelaySamples (ref, tgt, n / 2, n / 2);
+    if (! bulk.found)
+        bulk = bulkDelaySamples (ref, tgt, (std::int64_t) std::llround (bulkDelayMaxLeadSeconds * sampleRate),
+                                 (std::int64_t) std::llround (bulkDelayMaxLagSeconds * sampleRate));
+    const auto spectrum = accumulateCrossSpectrum (ref, tgt, length, window, fft, bulk.lag);
+    const double bulkMs = static_cast<double> (bulk.lag) * 1000.0 / sampleRate;
 
     const auto& cross = spectrum.cross;
     const auto& magR = spectrum.magR;
@@ -221,9 +306,16 @@ std::vector<CurvePoint> computeGroupDelay (const juce::AudioBuffer<float>& refer
                                    / (juce::MathConstants<double>::twoPi * (hi - lo) * sampleRate / n) * 1000.0;
         if (! std::isfinite (delay))
             continue;
-        curve.push_back ({ static_cast<float> (f), static_cast<float> (juce::jlimit (-20.0, 80.0, delay)) });
+        // Without a delay between the two the phase slope of the frames is no delay either: the point keeps its
+        // frequency and reads not-a-number, so that no number stands for what could not be measured.
+        curve.push_back ({ static_cast<float> (f), bulk.found ? static_cast<float> (delay) : groupDelayNotMeasured });
     }
     return curve;
+}
+
+bool groupDelayWasMeasured (const std::vector<CurvePoint>& groupDelay) noexcept
+{
+    return std::any_of (groupDelay.begin(), groupDelay.end(), [] (const CurvePoint& p) { return std::isfinite (p.y); });
 }
 
 std::vector<CurvePoint> apparentAttenuationSeries (const std::vector<CurvePoint>& reference,

@@ -320,11 +320,65 @@ namespace mono
                 e.direct = sumOfSquares (x, o, o + directEnd);
                 e.early = sumOfSquares (x, o + directEnd, o + earlyEnd);
                 e.late = sumOfSquares (x, o + earlyEnd, length);
+
+                const auto block = std::max<std::int64_t> (1, std::llround (ReverbEnergies::blockSeconds * sampleRate));
+                e.blockPower.reserve (static_cast<size_t> ((length - o + block - 1) / block));
+                for (std::int64_t s = o; s < length; s += block)
+                {
+                    const auto end = std::min (length, s + block);
+                    e.blockPower.push_back (sumOfSquares (x, s, end) / static_cast<double> (end - s));
+                }
                 return;
             }
             e.products = channelProducts (buffer);
         });
         return e;
+    }
+
+    /** Whether the decay curve's fit from -5 dB down to lowerDb reads a free decay above the noise floor: the
+        level (blockPower, from the onset) must fall over the fit range by at least half as much as the decay curve
+        does (the mean level of its last quarter against that of its first), and the floor (the mean level of the
+        last tenth of the signal) must lie at least |lowerDb| + 5 dB under the first quarter's level (the fit's lower
+        end at least 10 dB above it). */
+    DecayFitProblem decayFitProblem (const std::vector<double>& blockPower, double sampleRate,
+                                     const std::vector<CurvePoint>& energyDecay, float lowerDb)
+    {
+        const auto crossing = [&energyDecay] (float db) -> double
+        {
+            for (const auto& p : energyDecay)
+                if (p.y <= db)
+                    return p.x - energyDecay.front().x;
+            return -1.0;
+        };
+        const double upper = crossing (-5.0f), lower = crossing (lowerDb);
+        const auto blocks = static_cast<std::int64_t> (blockPower.size());
+        if (upper < 0.0 || lower <= upper || blocks == 0 || sampleRate <= 0.0)
+            return DecayFitProblem::none;
+
+        const auto blockAt = [blocks] (double seconds)
+        {
+            return juce::jlimit<std::int64_t> (0, blocks - 1,
+                                               (std::int64_t) std::floor (seconds / ReverbEnergies::blockSeconds));
+        };
+        const auto meanDb = [&blockPower] (std::int64_t first, std::int64_t last)
+        {
+            double sum = 0.0;
+            for (auto i = first; i <= last; ++i)
+                sum += blockPower[static_cast<size_t> (i)];
+            return 10.0 * std::log10 (sum / static_cast<double> (last - first + 1) + 1.0e-30);
+        };
+
+        const double quarter = 0.25 * (lower - upper);
+        const auto firstLevel = meanDb (blockAt (upper), blockAt (upper + quarter));
+        const auto lastLevel = meanDb (blockAt (lower - quarter), blockAt (lower));
+        const double fall = -5.0 - lowerDb;
+        if (firstLevel - lastLevel < 0.5 * fall)
+            return DecayFitProblem::sourceSounds;
+
+        const auto floorLevel = meanDb (blocks - std::max<std::int64_t> (1, blocks / 10), blocks - 1);
+        if (firstLevel - floorLevel < -lowerDb + 5.0)
+            return DecayFitProblem::noiseFloor;
+        return DecayFitProblem::none;
     }
 
     ReverbSpaceMetrics reverbMetrics (const ReverbEnergies& energies, std::int64_t length, double sampleRate,
@@ -365,6 +419,14 @@ namespace mono
 
         m.rt20Seconds = estimateDecayTime (energyDecay, -5.0f, -25.0f, 20.0f);
         m.rt30Seconds = estimateDecayTime (energyDecay, -5.0f, -35.0f, 30.0f);
+        if (m.rt20Seconds > 0.0f)
+            m.rt20Problem = decayFitProblem (energies.blockPower, sampleRate, energyDecay, -25.0f);
+        if (m.rt30Seconds > 0.0f)
+            m.rt30Problem = decayFitProblem (energies.blockPower, sampleRate, energyDecay, -35.0f);
+        if (m.rt20Problem != DecayFitProblem::none)
+            m.rt20Seconds = 0.0f;
+        if (m.rt30Problem != DecayFitProblem::none)
+            m.rt30Seconds = 0.0f;
         m.rt60Seconds = estimatedRt60Seconds (m);
 
         if (const auto& p = energies.products; p.stereo)

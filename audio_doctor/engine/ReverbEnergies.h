@@ -2,6 +2,8 @@
 
 #include "audio_doctor/engine/ChannelProducts.h"
 
+#include <vector>
+
 namespace veldranix::audio_doctor
 {
 
@@ -11,6 +13,11 @@ namespace veldranix::audio_doctor
 struct ReverbEnergies
 {
     double direct = 0.0, early = 0.0, late = 0.0;
+
+    /** The mono mix's energy per sample in consecutive blocks of blockSeconds from the onset to the end: the
+        level over time that tells a free decay from a source that still sounds. */
+    static constexpr double blockSeconds = 0.005;
+    std::vector<double> blockPower;
 
     ChannelProducts products;
 };

@@ -12,6 +12,30 @@ constexpr int reverbEarlyWindowEndMs = 80;
 constexpr double reverbDirectWindowSeconds = reverbDirectWindowMs / 1000.0;
 constexpr double reverbEarlyWindowEndSeconds = reverbEarlyWindowEndMs / 1000.0;
 
+/** Why a decay time was not measured although the decay curve has points in its fit range (ISO 3382 asks for a
+    free decay that covers the fit range with at least 10 dB to spare above the noise floor). */
+enum class DecayFitProblem
+{
+    none,         // measured (or nothing to fit)
+    sourceSounds, // the level does not fall over the fit range: the source still sounds there
+    noiseFloor,   // the noise floor (or the end of the file) lies less than 10 dB below the fit range
+};
+
+/** The reason a decay time is missing, as the metric rows and the manifests say it; empty for none. */
+inline const char* decayFitProblemText (DecayFitProblem p) noexcept
+{
+    switch (p)
+    {
+        case DecayFitProblem::sourceSounds:
+            return "no free decay: the source sounds through the fit range";
+        case DecayFitProblem::noiseFloor:
+            return "the decay meets the noise floor less than 10 dB below the fit range";
+        case DecayFitProblem::none:
+            break;
+    }
+    return "";
+}
+
 /** Decay and space metrics of an asset. A time of 0 means "not measured". The energies are those
     of the direct, early and late windows above. */
 struct ReverbSpaceMetrics
@@ -27,6 +51,8 @@ struct ReverbSpaceMetrics
     float rt20Seconds = 0.0f;
     float rt30Seconds = 0.0f;
     float rt60Seconds = 0.0f;
+    DecayFitProblem rt20Problem = DecayFitProblem::none; // why rt20Seconds is 0 where the curve had a fit
+    DecayFitProblem rt30Problem = DecayFitProblem::none;
     float stereoCorrelation = 0.0f;
     float sideToMidDb = 0.0f;
 };

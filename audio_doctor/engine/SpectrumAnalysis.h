@@ -13,8 +13,8 @@ namespace veldranix::audio_doctor
 {
 
 /** The spectrum's dB scale: 20 log10 (|X| / fftSize) + 54 with a Hann window normalised to a sum of fftSize, so a
-    sine of peak amplitude A reads 20 log10 (A / 2) + 54 and a full-scale one +47.98 dB. Charts, data files and the
-    manifest name it with spectrumScaleText, so that a reader can convert (subtract 48 for a sine's dBFS). */
+    sine of peak amplitude A reads 20 log10 (A / 2) + 54 and a full-scale one +47.98 dB. Charts and the manifest
+    name it with spectrumScaleText, so that a reader can convert (subtract 48 for a sine's dBFS). */
 inline constexpr float spectrumFullScaleSineDb = 47.98f;
 inline constexpr const char* spectrumScaleText = "0 dBFS sine = +48 dB";
 

@@ -209,6 +209,7 @@ juce::var pluginObjectToVar (PluginObjectForm form, const PluginObjectValues& va
         { "rendered", values.rendered },
         { "latencySamples", values.rendered ? values.latencySamples : 0 },
         { "tailSeconds", values.rendered ? values.tailSeconds : 0.0 },
+        { "renderInputs", values.renderInputs.isEmpty() ? none : juce::var (values.renderInputs) },
         { "stateLoaded", values.stateLoaded },
         // The job's state members tell of the state it was given; the others' of the state captured now.
         { "stateSource", job        ? juce::var (values.stateSource)
@@ -264,6 +265,7 @@ juce::var pluginObjectToVar (PluginObjectForm form, const PluginObjectValues& va
                                                         "rendered",
                                                         "latencySamples",
                                                         "tailSeconds",
+                                                        "renderInputs",
                                                         "stateCaptured",
                                                         "stateHash",
                                                         "stateBytes",

@@ -64,7 +64,7 @@ juce::String routeLabelFor (const juce::StringArray& inputLabels);
       state (stateCaptured, currentStateHash, currentStateBytes, pluginStateBase64), parameters,
       changedParameters, renderChannelMode;
     - project: slot, name, manufacturer, format, identifier, fileOrIdentifier, outputGainDb,
-      outputGainDisplay, rendered, latencySamples, tailSeconds, the captured state (stateCaptured,
+      outputGainDisplay, rendered, latencySamples, tailSeconds, renderInputs (where known), the captured state (stateCaptured,
       stateHash, stateBytes, pluginStateBase64), parameters and changedParameters as the project
       reader takes them back.
     A state that could not be captured gives stateCaptured false and stateCaptureError (the
@@ -92,6 +92,8 @@ struct PluginObjectValues
     juce::String stateSource, statePath, stateHash, stateLabel;
     std::int64_t stateBytes = 0;
     juce::String renderChannelMode;
+    // The DRY slots ("dryA" ...) whose mix the WET was rendered from, as far as the routing still rebuilds it.
+    juce::StringArray renderInputs;
 };
 
 /** The plug-in object in the given form. Captures the plug-in's state, which refreshes its saved

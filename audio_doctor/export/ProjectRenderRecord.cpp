@@ -1,8 +1,11 @@
 #include "audio_doctor/export/ProjectRenderRecord.h"
 
+#include "audio_doctor/engine/SourceSlot.h"
+
 #include "audio_doctor/export/JsonValues.h"
 #include "audio_doctor/export/PluginRouteObjects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -62,6 +65,28 @@ ProjectRenderRecord readProjectRenderRecord (const juce::var& pluginObject, cons
         record.rendered = true;
         record.latencySamples = (int) latency;
         record.tailSeconds = tail;
+
+        // The DRY slots the WET was rendered from: each a DRY key at most once; any other entry makes the list
+        // unusable (the WET is then measured as a project without the list is).
+        const auto inputs = jsonValue (pluginObject, "renderInputs");
+        if (inputs.isArray() && inputs.size() > 0 && inputs.size() <= 3)
+        {
+            std::vector<int> slots;
+            for (const auto& entry : *inputs.getArray())
+            {
+                const auto slot = entry.isString() ? sourceSlotForKey (entry.toString()) : -1;
+                if (! isDrySlot (slot) || std::find (slots.begin(), slots.end(), slot) != slots.end())
+                {
+                    slots.clear();
+                    break;
+                }
+                slots.push_back (slot);
+            }
+            record.renderInputsSaved = ! slots.empty();
+            record.renderInputs = slots;
+            if (slots.empty())
+                problems.add ("its render inputs are not DRY slots");
+        }
     }
     return record;
 }

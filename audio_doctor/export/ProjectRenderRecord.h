@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 namespace veldranix::audio_doctor
 {
 
@@ -14,6 +16,10 @@ struct ProjectRenderRecord
     bool rendered = false;
     int latencySamples = 0;
     double tailSeconds = 0.0;
+    /** The DRY slots the WET was rendered from ("renderInputs"), when the project names them; a project written
+        before they were saved names none (renderInputsSaved false). */
+    bool renderInputsSaved = false;
+    std::vector<int> renderInputs;
 };
 
 /** Longest tail a workspace render adds after the dry audio, in seconds. */

@@ -9,6 +9,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <vector>
 
 namespace veldranix::audio_doctor
 {
@@ -25,6 +26,9 @@ struct ProjectSaveInput
         bool rendered = false;
         int latencySamples = 0;
         double tailSeconds = 0.0;
+        /** The DRY slots (routing order) whose audio made the input the WET was rendered from; empty when that
+            input cannot be made again from the sources as they are saved. */
+        std::vector<int> renderInputs;
     };
 
     std::array<const Asset*, numSourceSlots> sources {};

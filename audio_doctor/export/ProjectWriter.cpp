@@ -98,6 +98,10 @@ juce::var projectPluginToVar (int pluginSlot, const ProjectSaveInput::PluginSlot
     values.latencySamples = slot.latencySamples;
     values.tailSeconds = slot.tailSeconds;
     values.outputGainDb = slot.outputGainDb;
+    // what the WET was rendered from, so that an open compares it with the same input
+    if (slot.rendered)
+        for (const auto dry : slot.renderInputs)
+            values.renderInputs.add (sourceSlotKey (dry));
     return pluginObjectToVar (PluginObjectForm::project, values);
 }
 

@@ -48,6 +48,19 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    /** Whether a decay time's fit was trusted, and if not why: {"valid", "reason"} ("" when valid). A time that is 0
+        with a valid fit had no decay curve to fit. */
+    juce::var decayFitToVar (DecayFitProblem problem)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("valid", problem == DecayFitProblem::none);
+        object->setProperty ("reason", juce::String (decayFitProblemText (problem)));
+        return juce::var (object);
+    }
+} // namespace
+
 juce::var reverbMetricsToVar (const ReverbSpaceMetrics& r, ManifestForm form)
 {
     const std::vector<JsonMember> members {
@@ -64,6 +77,8 @@ juce::var reverbMetricsToVar (const ReverbSpaceMetrics& r, ManifestForm form)
         { "rt60Seconds", number (r.rt60Seconds) },
         { "rt60Estimated", r.rt60Seconds > 0.0f },
         { "rt60DerivedFrom", rt60DerivedFrom (r) },
+        { "rt20Fit", decayFitToVar (r.rt20Problem) },
+        { "rt30Fit", decayFitToVar (r.rt30Problem) },
         { "directWindowMs", reverbDirectWindowMs },
         { "earlyWindowMs", reverbEarlyWindowEndMs },
         { "stereoCorrelation", number (r.stereoCorrelation) },
@@ -73,14 +88,15 @@ juce::var reverbMetricsToVar (const ReverbSpaceMetrics& r, ManifestForm form)
     // The export gives every member, onset and window energies first; the job's form has no window
     // energies and gives the decay times first.
     static const std::vector<const char*> exportKeys {
-        "valid",           "onsetSeconds",   "tailEndSeconds", "directEnergyDb",    "earlyEnergyDb", "lateEnergyDb",
-        "drrDb",           "earlyLateDb",    "rt20Seconds",    "rt30Seconds",       "rt60Seconds",   "rt60Estimated",
-        "rt60DerivedFrom", "directWindowMs", "earlyWindowMs",  "stereoCorrelation", "sideToMidDb"
+        "valid",          "onsetSeconds",  "tailEndSeconds",    "directEnergyDb", "earlyEnergyDb",
+        "lateEnergyDb",   "drrDb",         "earlyLateDb",       "rt20Seconds",    "rt30Seconds",
+        "rt60Seconds",    "rt60Estimated", "rt60DerivedFrom",   "rt20Fit",        "rt30Fit",
+        "directWindowMs", "earlyWindowMs", "stereoCorrelation", "sideToMidDb"
     };
     static const std::vector<const char*> jobKeys {
-        "valid",         "tailEndSeconds",  "rt20Seconds",       "rt30Seconds",    "rt60Seconds",
-        "rt60Estimated", "rt60DerivedFrom", "onsetSeconds",      "directWindowMs", "earlyWindowMs",
-        "drrDb",         "earlyLateDb",     "stereoCorrelation", "sideToMidDb"
+        "valid",           "tailEndSeconds", "rt20Seconds",       "rt30Seconds",  "rt60Seconds",    "rt60Estimated",
+        "rt60DerivedFrom", "rt20Fit",        "rt30Fit",           "onsetSeconds", "directWindowMs", "earlyWindowMs",
+        "drrDb",           "earlyLateDb",    "stereoCorrelation", "sideToMidDb"
     };
     return jsonObjectInOrder (members, form == ManifestForm::job ? jobKeys : exportKeys);
 }

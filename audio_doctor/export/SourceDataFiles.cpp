@@ -172,9 +172,7 @@ bool writeSpectrumPeaksCsv (const juce::File& dataFolder, const juce::String& pr
     if (peaks.empty())
         return true;
 
-    const auto header =
-        juce::String ("frequencyHz,dB (") + spectrumScaleText + "),harmonicNumber,expectedHz,deltaCents,nearHarmonic";
-    CsvTextBuilder table (header.toRawUTF8());
+    CsvTextBuilder table ("frequencyHz,dB,harmonicNumber,expectedHz,deltaCents,nearHarmonic");
     for (const auto& peak : peaks)
     {
         table.real (peak.frequencyHz)
@@ -287,9 +285,7 @@ bool writeAssetCurveCsvs (const juce::File& dataFolder, const juce::String& pref
 
     FirstFailure failure;
     juce::String e;
-    failure.note (writeCurveCsv (dataFolder, prefix, "spectrum_hz_db",
-                                 juce::String ("hz,dB (") + spectrumScaleText + ")", asset->spectrum, dataFiles, &e),
-                  e);
+    failure.note (writeCurveCsv (dataFolder, prefix, "spectrum_hz_db", "hz,dB", asset->spectrum, dataFiles, &e), e);
     failure.note (writeSpectrumPeaksCsv (dataFolder, prefix, asset->spectrumPeaks, dataFiles, &e), e);
     failure.note (
         writeCurveCsv (dataFolder, prefix, "envelope_seconds_dbfs", "seconds,dBFS", asset->peakEnvelope, dataFiles, &e),

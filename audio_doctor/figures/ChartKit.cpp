@@ -1,5 +1,6 @@
 #include "audio_doctor/figures/ChartKit.h"
 
+#include "audio_doctor/engine/DryWetComparison.h"
 #include "audio_doctor/engine/SpectrumAnalysis.h"
 #include "audio_doctor/figures/FigureFormatting.h"
 #include "audio_doctor/figures/FigurePalette.h"
@@ -123,6 +124,28 @@ float valueTickStep (float yMin, float yMax, float plotHeight) noexcept
     return steps[chosen];
 }
 
+juce::Range<float> groupDelayValueRange (float low, float high, float yMin, float yMax) noexcept
+{
+    // A delay is drawn where it is, however long: the default range when every point lies inside it, else a range
+    // of at least the default's span around all the points, with a margin, rounded out to a tick.
+    if (low >= yMin && high <= yMax)
+        return { yMin, yMax };
+
+    const auto span = yMax - yMin;
+    const auto margin = 0.05f * juce::jmax (span, high - low);
+    auto bottom = low - margin, top = high + margin;
+
+    if (top - bottom < span)
+    {
+        const auto centre = 0.5f * (bottom + top);
+        bottom = centre - 0.5f * span;
+        top = centre + 0.5f * span;
+    }
+
+    const auto step = valueTickStep (bottom, top, 150.0f);
+    return { step * std::floor (bottom / step), step * std::ceil (top / step) };
+}
+
 juce::Range<float> chartValueRange (const FigureSnapshot& snapshot, FigureCurve curve, float yMin, float yMax) noexcept
 {
     auto low = std::numeric_limits<float>::max(), high = std::numeric_limits<float>::lowest();
@@ -138,6 +161,9 @@ juce::Range<float> chartValueRange (const FigureSnapshot& snapshot, FigureCurve 
 
     if (low > high)
         return { yMin, yMax };
+
+    if (curve == FigureCurve::groupDelay)
+        return groupDelayValueRange (low, high, yMin, yMax);
 
     const auto span = yMax - yMin;
     const auto grid = span >= 50.0f ? 10.0f : 5.0f;
@@ -541,13 +567,24 @@ void drawHarmonicMarkers (juce::Graphics& g, juce::Rectangle<float> plot, float 
 void drawMissingGroupDelayMessage (juce::Graphics& g, juce::Rectangle<float> plot, const FigureSnapshot& snapshot,
                                    const FigureLook& look)
 {
+    auto anyCurve = false;
+
     for (auto* asset : snapshot.displayAssets)
         if (asset != nullptr && ! figureCurveOf (*asset, FigureCurve::groupDelay).empty())
-            return;
+        {
+            if (groupDelayWasMeasured (asset->groupDelay))
+                return;
+
+            anyCurve = true;
+        }
 
     g.setColour (look.palette().secondaryText);
-    FigureText::draw (g, "No group-delay curve: group delay is measured from a render against its dry reference",
-                      plot.reduced (12.0f), 20.0f, false, juce::Justification::centred);
+    FigureText::draw (
+        g,
+        anyCurve
+            ? juce::String (groupDelayNotMeasuredText)
+            : juce::String ("No group-delay curve: group delay is measured from a render against its dry reference"),
+        plot.reduced (12.0f), 20.0f, false, juce::Justification::centred);
 }
 
 juce::Range<float> withHarmonicMarkerHeadroom (const FigureSnapshot& snapshot, juce::Range<float> range,

@@ -105,6 +105,10 @@ float valueTickStep (float yMin, float yMax, float plotHeight) noexcept;
     (rounded to tens, or fives for ranges under 50), the top first and the bottom at most half a range further. */
 juce::Range<float> chartValueRange (const FigureSnapshot& snapshot, FigureCurve curve, float yMin, float yMax) noexcept;
 
+/** The value range of a group-delay chart whose measured delays run from low to high: yMin..yMax when they lie
+    inside it, else a range of at least that span around them with a margin, rounded out to a tick. */
+juce::Range<float> groupDelayValueRange (float low, float high, float yMin, float yMax) noexcept;
+
 /** Tick label of a value-axis tick: whole values without decimals ("0", "-18"), others with the decimals they
     need, at most two ("2.5"); never "-0". */
 juce::String formatValueTick (float value);

@@ -136,6 +136,9 @@ juce::String sourceMetricDetailText (const Asset* asset, const juce::String& lab
         if (asset->groupDelay.empty())
             return "GD n/a: no group-delay curve for this source";
 
+        if (! groupDelayWasMeasured (asset->groupDelay))
+            return groupDelayNotMeasuredText;
+
         return groupDelayMetricsText (computeGroupDelayMetrics (asset->groupDelay, 20.0f, 20000.0f, asset->spectrum));
     }
 
@@ -181,6 +184,21 @@ juce::String reverbMetricText (const Asset& asset, const juce::String& label)
          + " dB | crest " + formatFixed (s.crestDb, 1) + " dB";
 }
 
+juce::String isoDecayTimesText (const ReverbSpaceMetrics& r)
+{
+    const auto one = [] (const char* name, float seconds, DecayFitProblem problem)
+    {
+        return juce::String (name) + " "
+             + (problem == DecayFitProblem::none ? formatDecaySeconds (seconds)
+                                                 : "n/a (" + juce::String (decayFitProblemText (problem)) + ")");
+    };
+
+    if (r.rt20Problem != DecayFitProblem::none && r.rt20Problem == r.rt30Problem)
+        return "T20/T30 n/a (" + juce::String (decayFitProblemText (r.rt20Problem)) + ")";
+
+    return one ("T20", isoT20Seconds (r), r.rt20Problem) + " | " + one ("T30", isoT30Seconds (r), r.rt30Problem);
+}
+
 juce::String reverbMetricDetailText (const Asset& asset)
 {
     const auto& r = asset.reverbSpace;
@@ -193,8 +211,7 @@ juce::String reverbMetricDetailText (const Asset& asset)
 
     // T20 and T30 as ISO 3382 reads them (extrapolated to 60 dB), not the stored times of the 20 and 30 dB falls
     return "EDC tail " + formatFixed (r.tailEndSeconds, 2) + " s"
-         + " | T20 " + formatDecaySeconds (isoT20Seconds (r))
-         + " | T30 " + formatDecaySeconds (isoT30Seconds (r))
+         + " | " + isoDecayTimesText (r)
          + " | est. RT60 " + formatDecaySeconds (r.rt60Seconds) + " from " + source
          + " | DRR " + formatBoundedDb (r.drrDb, -60.0, 60.0)
          + " | Early/Late " + formatBoundedDb (r.earlyLateDb, -60.0, 60.0)

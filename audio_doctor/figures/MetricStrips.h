@@ -91,6 +91,10 @@ juce::String groupDelayMetricsText (const GroupDelayMetrics& metrics);
 /** First line of a reverb row. */
 juce::String reverbMetricText (const Asset& asset, const juce::String& label);
 
+/** "T20 <time> | T30 <time>" as ISO 3382 reads them, each "n/a (<why>)" where its fit was not trusted, or
+    "T20/T30 n/a (<why>)" when both were not for the same reason. */
+juce::String isoDecayTimesText (const ReverbSpaceMetrics& r);
+
 /** Second line of a reverb row; empty when the reverb metrics are not valid. */
 juce::String reverbMetricDetailText (const Asset& asset);
 

@@ -1,5 +1,6 @@
 #include "audio_doctor/workspace/AnalysisCharts.h"
 
+#include "audio_doctor/engine/DryWetComparison.h"
 #include "audio_doctor/figures/ChartKit.h"
 #include "audio_doctor/figures/FigureCurve.h"
 #include "audio_doctor/figures/FigureFormatting.h"
@@ -291,9 +292,17 @@ void AnalysisCharts::drawTimeGrid (juce::Graphics& g, juce::Rectangle<float> plo
 
 void AnalysisCharts::drawGroupDelayGrid (juce::Graphics& g, juce::Rectangle<float> plot) const
 {
-    for (auto v : { -20.0f, 0.0f, 20.0f, 40.0f, 60.0f, 80.0f })
+    // -20 to 80 ms every 20 ms, or the range that the display sources' delays need with its own step
+    const auto range = levelRange (in.assets, FigureCurve::groupDelay, -20.0f, 80.0f);
+    const auto step = range == juce::Range<float> (-20.0f, 80.0f)
+                          ? 20.0f
+                          : valueTickStep (range.getStart(), range.getEnd(), plot.getHeight());
+    if (! (step > 0.0f))
+        return;
+
+    for (auto v = step * std::ceil (range.getStart() / step - 0.001f); v <= range.getEnd() + 0.001f; v += step)
     {
-        const auto y = scaleY (v, plot, -20.0f, 80.0f);
+        const auto y = scaleY (v, plot, range.getStart(), range.getEnd());
         const bool zero = v == 0.0f;
         g.setColour (zero ? ThemeColours::green.withAlpha ((juce::uint8) 115) : inks.levelGrid);
         g.fillRect (juce::Rectangle<float> (plot.getX(), (float) (int) y, plot.getWidth(), 1.0f));
@@ -344,11 +353,13 @@ AnalysisCharts::Polyline AnalysisCharts::drawGroupDelayCurve (juce::Graphics& g,
                                                               const std::vector<CurvePoint>& points,
                                                               juce::Colour colour) const
 {
+    const auto range = levelRange (in.assets, FigureCurve::groupDelay, -20.0f, 80.0f);
     std::vector<juce::Point<float>> vertices;
     vertices.reserve (points.size());
     for (const auto& p : points)
         if (insideView (p.x, view) && std::isfinite (p.y))
-            vertices.emplace_back (frequencyToScreenX (p.x, plot), scaleY (p.y, plot, -20.0f, 80.0f));
+            vertices.emplace_back (frequencyToScreenX (p.x, plot),
+                                   scaleY (p.y, plot, range.getStart(), range.getEnd()));
 
     strokePolyline (g, vertices, colour.withAlpha ((juce::uint8) 46), 5.0f);
     strokePolyline (g, vertices, colour, 2.2f);
@@ -802,6 +813,13 @@ void AnalysisCharts::paintGroupDelayChart (juce::Graphics& g, juce::Rectangle<fl
     if (! hasCurve (in.assets[1]) && ! hasCurve (in.assets[2]))
     {
         drawChartMessage (g, plot, groupDelayMessage (in.undisplayedGroupDelayWets));
+        return;
+    }
+
+    const auto measured = [] (const Asset* a) { return a != nullptr && groupDelayWasMeasured (a->groupDelay); };
+    if (! measured (in.assets[1]) && ! measured (in.assets[2]))
+    {
+        drawChartMessage (g, plot, groupDelayNotMeasuredText);
         return;
     }
 

@@ -1,5 +1,6 @@
 #include "audio_doctor/workspace/MetricsPanel.h"
 
+#include "audio_doctor/engine/DryWetComparison.h"
 #include "audio_doctor/figures/FigureFormatting.h"
 #include "audio_doctor/figures/MetricStrips.h"
 #include "audio_doctor/workspace/state/AudioDoctorWorkspaceState.h"
@@ -40,8 +41,7 @@ juce::String MetricsPanel::reverbLine (const Asset& asset)
         return {};
 
     return "EDC tail " + formatFixed (r.tailEndSeconds, 2) + " s"
-         + " | T20 " + formatDecaySeconds (isoT20Seconds (r))
-         + " | T30 " + formatDecaySeconds (isoT30Seconds (r))
+         + " | " + isoDecayTimesText (r)
          + " | RT60 est. " + formatDecaySeconds (r.rt60Seconds)
          + " | DRR " + formatBoundedDb (r.drrDb, -60.0, 60.0)
          + " | early/late " + formatBoundedDb (r.earlyLateDb, -60.0, 60.0)
@@ -59,6 +59,8 @@ juce::String MetricsPanel::detailLine (AnalysisView view, const Asset& asset, co
                 return "GD reference 0.00 ms";
             if (asset.groupDelay.empty())
                 return {};
+            if (! groupDelayWasMeasured (asset.groupDelay))
+                return groupDelayNotMeasuredText;
             return groupDelayMetricsText (groupDelayMetricsInView (asset.groupDelay, frequencyView, asset.spectrum));
 
         case AnalysisView::reverbSpace:

@@ -1,6 +1,7 @@
 #include "audio_doctor/workspace/state/WorkspaceProject.h"
 
 #include "audio_doctor/engine/AnalysisViewChoice.h"
+#include "audio_doctor/engine/RenderInput.h"
 #include "audio_doctor/export/ProjectPluginRestore.h"
 #include "audio_doctor/workspace/state/AnalysisViewInteraction.h"
 #include "audio_doctor/workspace/state/SourceSlotActions.h"
@@ -8,6 +9,74 @@
 
 namespace veldranix::audio_doctor
 {
+
+namespace
+{
+    /** The loaded DRY sources among slots, in their order, and their labels joined by "+". */
+    std::vector<const Asset*> drySources (const AudioDoctorWorkspaceState& state, const std::vector<int>& slots,
+                                          juce::String& labels)
+    {
+        std::vector<const Asset*> assets;
+        juce::StringArray names;
+        for (const auto dry : slots)
+            if (const auto* asset = state.getSource (dry))
+            {
+                assets.push_back (asset);
+                names.add (sourceSlotLabel (dry));
+            }
+        labels = names.joinIntoString ("+");
+        return assets;
+    }
+
+    /** The routed DRY slots of a plug-in slot whose sources make, as they are now, exactly the input its WET was
+        rendered from; empty when they do not (a source or the routing changed since). */
+    std::vector<int> savedRenderInputs (const AudioDoctorWorkspaceState& state, int pluginSlot)
+    {
+        const auto* reference = state.renderReferences[(size_t) pluginSlot].get();
+        if (reference == nullptr || ! state.rendered[(size_t) pluginSlot])
+            return {};
+
+        std::vector<int> slots;
+        for (const auto dry : state.routing.getRoutedInputs (pluginSlot))
+            if (state.getSource (dry) != nullptr)
+                slots.push_back ((int) dry);
+
+        juce::String labels;
+        const auto assets = drySources (state, slots, labels);
+        return ! assets.empty() && isSameRenderInputAudio (assets, *reference) ? slots : std::vector<int>();
+    }
+
+    /** Makes each restored WET's render reference again from the DRY slots the project says it was rendered from,
+        as a render makes it, so that the WET is measured as it was after its render. A project that does not say
+        (written before it could) or whose inputs cannot be made again measures the WET against its plug-in slot's
+        first routed DRY, and the warnings say so. */
+    void restoreRenderReferences (AudioDoctorWorkspaceState& state, const AudioDoctorProject& project,
+                                  juce::StringArray& warnings)
+    {
+        for (int slot = 0; slot < numPluginSlots; ++slot)
+        {
+            const auto wetLabel = sourceSlotLabel (wetA + slot);
+            if (state.getSource (wetA + slot) == nullptr || ! state.rendered[(size_t) slot])
+                continue;
+
+            const auto& record = project.renderRecords[(size_t) slot];
+            juce::String labels, cause;
+            std::unique_ptr<Asset> reference;
+            const auto assets = drySources (state, record.renderInputs, labels);
+            const auto letter = juce::String::charToString ((juce::juce_wchar) ('A' + slot));
+            if (record.renderInputsSaved && assets.size() == record.renderInputs.size()
+                && buildRenderInput (assets, "Plugin " + letter + " input " + labels, "mixed:" + labels, {}, reference, cause))
+            {
+                state.renderReferences[(size_t) slot] = std::move (reference);
+                continue;
+            }
+
+            warnings.add (wetLabel + " is measured against the first DRY routed to Plugin " + letter
+                          + (record.renderInputsSaved ? ": the DRY sources it was rendered from could not be restored"
+                                                      : ": the project does not say what it was rendered from"));
+        }
+    }
+} // namespace
 
 ProjectSaveInput projectSaveInputFor (AudioDoctorWorkspaceState& state)
 {
@@ -24,6 +93,7 @@ ProjectSaveInput projectSaveInputFor (AudioDoctorWorkspaceState& state)
         plugin.rendered = state.rendered[slot];
         plugin.latencySamples = state.renderLatencySamples[slot];
         plugin.tailSeconds = state.renderTailSeconds[slot];
+        plugin.renderInputs = savedRenderInputs (state, (int) slot);
     }
     input.routing = state.routing;
 
@@ -109,6 +179,7 @@ void restoreProjectIntoState (AudioDoctorWorkspaceState& state, AudioDoctorProje
     if (project.hasCrystalPitch)
         state.dodecahedronCrystalPitchRadians = AnalysisViewInteraction::wrapAngle (view.crystalPitchRadians);
 
+    restoreRenderReferences (state, project, warnings);
     state.refreshWetComparisons();
 }
 

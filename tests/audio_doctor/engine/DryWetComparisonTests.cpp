@@ -84,14 +84,14 @@ TEST (GroupDelay, PureDelays)
     EXPECT_NEAR (sum / static_cast<double> (noisy.size()), 1.0, 0.02);
     EXPECT_LT (deviation / static_cast<double> (noisy.size()), 0.16);
 
-    // 100 ms (4800 samples) is beyond the range shown: clamped to 80 ms.
+    // 100 ms (4800 samples) reads 100 ms, not the edge of a chart.
     juce::AudioBuffer<float> early (1, 16384);
     early.clear();
     early.setSample (0, 5000, 1.0f);
     const auto hundredMs = computeGroupDelay (early, delayed (early, 4800), 48000.0);
     ASSERT_FALSE (hundredMs.empty());
     for (const auto& p : hundredMs)
-        ASSERT_EQ (p.y, 80.0f) << p.x;
+        ASSERT_NEAR (p.y, 100.0f, 1.0e-3f) << p.x;
 
     // A target that leads the reference gives a negative delay.
     const auto leading = computeGroupDelay (delayed (click, 96), click, 48000.0);

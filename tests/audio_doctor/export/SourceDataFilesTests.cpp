@@ -119,8 +119,8 @@ TEST (SourceDataFiles, AllTenFilesInTableOrderWithHeadersAndFieldCounts)
 
     struct Expected { const char* name; const char* header; int dataRows; };
     const Expected table[] = {
-        { "dry_spectrum_hz_db.csv", "hz,dB (0 dBFS sine = +48 dB)", 3 },
-        { "dry_spectrum_peaks.csv", "frequencyHz,dB (0 dBFS sine = +48 dB),harmonicNumber,expectedHz,deltaCents,nearHarmonic", 2 },
+        { "dry_spectrum_hz_db.csv", "hz,dB", 3 },
+        { "dry_spectrum_peaks.csv", "frequencyHz,dB,harmonicNumber,expectedHz,deltaCents,nearHarmonic", 2 },
         { "dry_envelope_seconds_dbfs.csv", "seconds,dBFS", 2 },
         { "dry_group_delay_hz_ms.csv", "hz,ms", 2 },
         { "dry_energy_decay_seconds_db.csv", "seconds,dB", 2 },

@@ -360,7 +360,7 @@ TEST_F (JobReportFiles, ManifestParsesWithItsKeysInOrder)
         "stageMarkers", "analysisSummary", "editMetadata" }));
     EXPECT_EQ (keysOf (dryA["reverbSpace"]), (juce::StringArray {
         "valid", "tailEndSeconds", "rt20Seconds", "rt30Seconds", "rt60Seconds", "rt60Estimated", "rt60DerivedFrom",
-        "onsetSeconds", "directWindowMs", "earlyWindowMs", "drrDb", "earlyLateDb", "stereoCorrelation",
+        "rt20Fit", "rt30Fit", "onsetSeconds", "directWindowMs", "earlyWindowMs", "drrDb", "earlyLateDb", "stereoCorrelation",
         "sideToMidDb" }));
     const auto dynamicsKeys = keysOf (dryA["dynamics"]);
     EXPECT_EQ (dynamicsKeys.indexOf ("onsetSeconds"), dynamicsKeys.indexOf ("transientToSustainDb") + 1);

@@ -57,11 +57,22 @@ TEST (WorkspaceJobNumbers, MetricLinesMatchTheJobManifest)
         const auto& reverb = job["reverbSpace"];
         // the stored times of the 20 and 30 dB falls, shown as ISO 3382 T20 and T30 (extrapolated to 60 dB)
         const auto rt = [] (const juce::var& v, float toSixty = 1.0f) { return formatDecaySeconds (toSixty * (float) (double) v); };
+        // a time whose fit was not trusted says why, as the manifest does
+        const auto decay = [&rt] (const char* name, const juce::var& seconds, const juce::var& fit, float toSixty)
+        {
+            return juce::String (name) + " "
+                 + ((bool) fit["valid"] ? rt (seconds, toSixty) : "n/a (" + fit["reason"].toString() + ")");
+        };
+        const auto& fit20 = reverb["rt20Fit"];
+        const auto& fit30 = reverb["rt30Fit"];
+        const auto times = ! (bool) fit20["valid"] && fit20["reason"] == fit30["reason"]
+                             ? "T20/T30 n/a (" + fit20["reason"].toString() + ")"
+                             : decay ("T20", reverb["rt20Seconds"], fit20, 3.0f) + " | "
+                                   + decay ("T30", reverb["rt30Seconds"], fit30, 2.0f);
         if ((bool) reverb["valid"])
         {
             EXPECT_EQ (MetricsPanel::reverbLine (asset),
-                       "EDC tail " + number (reverb["tailEndSeconds"], 2) + " s | T20 " + rt (reverb["rt20Seconds"], 3.0f)
-                           + " | T30 " + rt (reverb["rt30Seconds"], 2.0f) + " | RT60 est. " + rt (reverb["rt60Seconds"])
+                       "EDC tail " + number (reverb["tailEndSeconds"], 2) + " s | " + times + " | RT60 est. " + rt (reverb["rt60Seconds"])
                            + " | DRR " + formatBoundedDb ((double) reverb["drrDb"], -60.0, 60.0)
                            + " | early/late " + formatBoundedDb ((double) reverb["earlyLateDb"], -60.0, 60.0)
                            + " | corr " + number (reverb["stereoCorrelation"], 2)

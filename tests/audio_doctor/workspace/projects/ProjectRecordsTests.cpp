@@ -268,6 +268,7 @@ TEST (ProjectRecords, RenderRecordsAreBoundedAndAWetIsKeptOnlyWithTheRecordItWas
     ASSERT_TRUE (result.error.isEmpty()) << result.error;
     const auto wetSamples = result.asset.buffer.getNumSamples();
     state.sources[wetA] = std::make_unique<Asset> (std::move (result.asset));
+    state.renderReferences[0] = std::make_unique<Asset> (*state.sources[dryA]);  // the input, kept as a render keeps it
     state.rendered[0] = true;
     state.outputGainDb[0] = -3.0;
     source.saveProjectTo (temp.folder.getChildFile ("Render"));

@@ -52,6 +52,7 @@ inline void renderGainIntoWetA (AudioDoctorWorkspaceState& state, const juce::Fi
     auto result = plugin.renderOffline (*state.sources[dryA], &captured, 0.0);
     EXPECT_TRUE (result.error.isEmpty()) << result.error;
     state.sources[wetA] = std::make_unique<Asset> (std::move (result.asset));
+    state.renderReferences[0] = std::make_unique<Asset> (*state.sources[dryA]);  // the input, kept as a render keeps it
     state.rendered[0] = true;
     state.renderedDescriptions[0] = result.description;
     state.renderLatencySamples[0] = result.latencySamples;

@@ -1,0 +1,119 @@
+// Decay times only where a free decay shows: sources that do not decay (noise, noise through a reverb, a generated
+// event) get none and say why; impulse responses (sox, zam-plugins' ZamVerb) keep theirs.
+#include "audio_doctor/engine/AudioFileIO.h"
+#include "audio_doctor/engine/SignalGenerator.h"
+#include "audio_doctor/engine/hosting/HostedPlugin.h"
+#include "audio_doctor/engine/hosting/OfflineRender.h"
+#include "tests/audio_doctor/engine/EngineTestSupport.h"
+#include "tests/audio_doctor/engine/hosting/HostingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace veldranix::audio_doctor;
+using namespace veldranix::audio_doctor::hosting_test;
+
+namespace
+{
+Asset loadSox (const engine_test::ScratchFolder& scratch, const juce::String& name, const juce::StringArray& effects)
+{
+    const auto file = scratch.file (name);
+    EXPECT_TRUE (engine_test::soxCreate (file, { "-R", "-r", "48000", "-c", "2", "-b", "24" }, effects));
+    Asset asset;
+    juce::String error;
+    EXPECT_TRUE (loadAudioFileAsset (file, asset, error)) << error;
+    return asset;
+}
+
+Asset renderZamVerb (const Asset& dry, double tailSeconds)
+{
+    HostedPlugin slot;
+    juce::String error;
+    EXPECT_TRUE (slot.loadFromFile (zamBundle ("ZamVerb"), error)) << error;
+    const auto result = runOnWorkerWhilePumping<OfflineRenderResult> (
+        [&] { return renderPluginOffline (slot.getDescription(), dry, nullptr, tailSeconds); });
+    EXPECT_TRUE (result.error.isEmpty()) << result.error;
+    return result.asset;
+}
+
+void print (const char* what, const ReverbSpaceMetrics& r)
+{
+    std::printf ("%-28s T20 %.2f s (%s) | T30 %.2f s (%s)\n", what, isoT20Seconds (r),
+                 decayFitProblemText (r.rt20Problem), isoT30Seconds (r), decayFitProblemText (r.rt30Problem));
+}
+} // namespace
+
+TEST (DecayValidity, SourcesThatDoNotDecayHaveNoDecayTime)
+{
+    engine_test::ScratchFolder scratch;
+    const auto pink = loadSox (scratch, "pink.wav", { "synth", "10", "pinknoise", "vol", "0.5" });
+    const auto pinkVerb =
+        renderZamVerb (loadSox (scratch, "pink4.wav", { "synth", "4", "pinknoise", "vol", "0.5" }), 2.0);
+
+    GeneratedSignalSpec spec;
+    spec.type = "cst_event";
+    const auto cst = generateSignal (spec);
+
+    struct Case
+    {
+        const char* name;
+        const Asset* asset;
+    };
+    for (const auto& c : { Case { "dry pink noise", &pink }, Case { "pink noise through ZamVerb", &pinkVerb },
+                           Case { "generated CST event", &cst } })
+    {
+        const auto& r = c.asset->reverbSpace;
+        print (c.name, r);
+        ASSERT_TRUE (r.valid) << c.name;
+        EXPECT_EQ (r.rt20Seconds, 0.0f) << c.name;
+        EXPECT_EQ (r.rt30Seconds, 0.0f) << c.name;
+        EXPECT_EQ (r.rt60Seconds, 0.0f) << c.name;
+        EXPECT_NE (r.rt20Problem, DecayFitProblem::none) << c.name;
+        EXPECT_NE (r.rt30Problem, DecayFitProblem::none) << c.name;
+    }
+    EXPECT_EQ (pink.reverbSpace.rt30Problem, DecayFitProblem::sourceSounds);
+}
+
+// An impulse response keeps its decay times: ZamVerb's response to an impulse, and a sox exponential decay of noise
+// (T60 0.8 s) over 12 s of noise 110 dB under its start, and the same over 1.5 s of noise only 45 dB under its
+// start (T20 kept; T30 refused, its fit's lower end less than 10 dB above the floor).
+TEST (DecayValidity, ImpulseResponsesKeepTheirDecayTimes)
+{
+    engine_test::ScratchFolder scratch;
+    const auto verb = renderZamVerb (makeImpulseAsset (48000, 48000.0, 4800), 3.0);
+    print ("ZamVerb impulse response", verb.reverbSpace);
+    EXPECT_GT (isoT30Seconds (verb.reverbSpace), 0.5f);
+    EXPECT_EQ (verb.reverbSpace.rt30Problem, DecayFitProblem::none);
+    EXPECT_EQ (verb.reverbSpace.rt20Problem, DecayFitProblem::none);
+
+    // 60 dB in 0.8 s: fade to -60 dB is an exponential envelope of 7.5 dB per 0.1 s.
+    for (const auto& c : { std::pair<const char*, double> { "floor -110 dB", 0.0 }, { "floor -45 dB", 1.0 } })
+    {
+        juce::AudioBuffer<float> samples (1, c.second > 0.0 ? 72000 : 48000 * 12);
+        juce::Random random (7);
+        for (int i = 0; i < samples.getNumSamples(); ++i)
+        {
+            const double t = i / 48000.0;
+            const double decay = std::pow (10.0, -60.0 * t / 0.8 / 20.0);
+            const double floor = c.second > 0.0 ? std::pow (10.0, -45.0 / 20.0) : std::pow (10.0, -110.0 / 20.0);
+            samples.setSample (0, i, (float) ((random.nextFloat() * 2.0f - 1.0f) * 0.5 * (decay + floor)));
+        }
+        Asset ir;
+        ir.sampleRate = 48000.0;
+        ir.buffer = samples;
+        ir.analyse();
+        print (c.first, ir.reverbSpace);
+        EXPECT_NEAR (isoT20Seconds (ir.reverbSpace), 0.8, c.second > 0.0 ? 0.15 : 0.08)
+            << c.first; // the floor lengthens the fit a little
+        if (c.second > 0.0)
+        {
+            EXPECT_EQ (ir.reverbSpace.rt30Problem, DecayFitProblem::noiseFloor);
+            EXPECT_EQ (ir.reverbSpace.rt30Seconds, 0.0f);
+        }
+        else
+        {
+            EXPECT_NEAR (isoT30Seconds (ir.reverbSpace), 0.8, 0.08) << c.first;
+        }
+    }
+}
