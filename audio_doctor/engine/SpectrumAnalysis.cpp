@@ -726,7 +726,8 @@ namespace
         if (lastBin < 2 || ! (binHz > 0.0) || static_cast<int> (m.size()) <= lastBin)
             return true;
 
-        int k = juce::jlimit (1, lastBin, static_cast<int> (std::round (static_cast<double> (peak.frequencyHz) / binHz)));
+        int k =
+            juce::jlimit (1, lastBin, static_cast<int> (std::round (static_cast<double> (peak.frequencyHz) / binHz)));
         for (const int b : { k - 1, k + 1 })
             if (b >= 1 && b <= lastBin && m[static_cast<size_t> (b)] > m[static_cast<size_t> (k)])
                 k = b;

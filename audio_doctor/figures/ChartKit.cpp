@@ -18,11 +18,6 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    bool isLightStyle (FigureStyle style) noexcept
-    {
-        return style == FigureStyle::light || style == FigureStyle::academic;
-    }
-
     /** Labels placed so far in one plot; a label that would print over one of them is moved or left out. */
     struct PlacedLabels
     {
@@ -453,7 +448,7 @@ namespace
     void drawMarkerDots (juce::Graphics& g, juce::Rectangle<float> plot, float yMin, float yMax, const FigureLook& look,
                          const Asset& source, int sourceIndex)
     {
-        const auto light = isLightStyle (look.style);
+        const auto light = ! look.isDark();
         const auto c = look.palette().series[(size_t) juce::jlimit (0, 2, sourceIndex)];
         auto& placed = placedLabels();
 
@@ -501,7 +496,7 @@ namespace
     void drawMarkerLabels (juce::Graphics& g, juce::Rectangle<float> plot, float yMin, float yMax,
                            const FigureLook& look, const Asset& source, int sourceIndex)
     {
-        const auto light = isLightStyle (look.style);
+        const auto light = ! look.isDark();
         const auto& palette = look.palette();
         const auto s = juce::jlimit (0, 2, sourceIndex);
         const auto c = palette.series[(size_t) s];
@@ -623,7 +618,7 @@ void drawHarmonicGuides (juce::Graphics& g, juce::Rectangle<float> plot, const F
                          const FigureLook& look, float yMin, float yMax)
 {
     const auto kit = ChartKitColours::current (look);
-    const auto light = isLightStyle (look.style);
+    const auto light = ! look.isDark();
     auto& placed = placedLabels();
     placed.boxes.clear();
 

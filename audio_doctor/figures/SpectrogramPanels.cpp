@@ -16,18 +16,12 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    bool isLightStyle (FigureStyle style) noexcept
-    {
-        return style == FigureStyle::light || style == FigureStyle::academic;
-    }
-
     // R, G and B multiplied by the factor and truncated, alpha kept.
     juce::Colour scaledColour (juce::Colour c, float factor) noexcept
     {
         return juce::Colour ((juce::uint8) (int) ((float) c.getRed() * factor),
                              (juce::uint8) (int) ((float) c.getGreen() * factor),
-                             (juce::uint8) (int) ((float) c.getBlue() * factor),
-                             c.getAlpha());
+                             (juce::uint8) (int) ((float) c.getBlue() * factor), c.getAlpha());
     }
 
     struct PanelColours
@@ -79,7 +73,8 @@ namespace
         {
             auto split = words.size() - 1;
 
-            while (split > 1 && FigureText::width (words.joinIntoString (" ", 0, split), 18.0f, true) > name.text.getWidth())
+            while (split > 1
+                   && FigureText::width (words.joinIntoString (" ", 0, split), 18.0f, true) > name.text.getWidth())
                 --split;
 
             name.lines = { words.joinIntoString (" ", 0, split), words.joinIntoString (" ", split) };
@@ -93,7 +88,8 @@ namespace
 
         const auto plateHeight = name.lines.size() > 1 ? name.lineHeight * (float) name.lines.size() + 4.0f
                                                        : juce::jmax (26.0f, name.lineHeight + 4.0f);
-        name.plate = { name.text.getX() - 4.0f, name.text.getY() - 2.0f, juce::jmin (name.text.getWidth(), widest) + 8.0f,
+        name.plate = { name.text.getX() - 4.0f, name.text.getY() - 2.0f,
+                       juce::jmin (name.text.getWidth(), widest) + 8.0f,
                        juce::jmin (name.text.getHeight() + 4.0f, plateHeight) };
         return name;
     }
@@ -179,16 +175,13 @@ namespace
 
         return result;
     }
-}
+} // namespace
 
 namespace
 {
     constexpr float abcMinimumHz = 50.0f;
 
-    float nyquistOf (double sampleRate) noexcept
-    {
-        return sampleRate > 0.0 ? (float) (sampleRate * 0.5) : 24000.0f;
-    }
+    float nyquistOf (double sampleRate) noexcept { return sampleRate > 0.0 ? (float) (sampleRate * 0.5) : 24000.0f; }
 
     float logFrequencyToY (float hz, juce::Rectangle<float> area, float minHz, float maxHz) noexcept
     {
@@ -199,14 +192,14 @@ namespace
     // The style's version of a spectrogram image: the stored colours on dark styles, the paper remaps on light ones.
     juce::Image styledSpectrogram (const juce::Image& image, juce::Colour colour, const FigureLook& look)
     {
-        if (! image.isValid() || ! isLightStyle (look.style))
+        if (! image.isValid() || look.isDark())
             return image;
 
         return look.style == FigureStyle::academic ? makeAcademicSpectrogramImage (image, colour)
                                                    : makeLightSpectrogramImage (image, colour);
     }
 
-}
+} // namespace
 
 namespace
 {
@@ -239,7 +232,7 @@ namespace
         g.setColour (labelColour.withMultipliedAlpha (0.5f));
         g.drawRect (bar, 1.0f);
     }
-}
+} // namespace
 
 std::vector<SpectrogramPanelEntry> collectSpectrogramPanels (const FigureSnapshot& snapshot, const FigureLook& look)
 {
@@ -291,8 +284,8 @@ void drawSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area, cons
         const auto panel = remaining.removeFromTop (juce::jmin (remaining.getHeight(), panelHeight));
         remaining.removeFromTop (juce::jmin (remaining.getHeight(), gap));
 
-        drawSpectrogramPanel (g, panel, e.image, e.sampleRate, e.durationSeconds, maxDuration, e.label, e.colour,
-                              look, withStageMarkers ? e.asset : nullptr);
+        drawSpectrogramPanel (g, panel, e.image, e.sampleRate, e.durationSeconds, maxDuration, e.label, e.colour, look,
+                              withStageMarkers ? e.asset : nullptr);
     }
 }
 
@@ -301,8 +294,7 @@ namespace
     // A panel's name reads in a darker shade of its colour on paper, in white on dark styles.
     juce::Colour panelNameColour (const FigureLook& look, juce::Colour colour) noexcept
     {
-        return isLightStyle (look.style) ? scaledColour (colour, 0.6896551f)
-                                         : withFigureAlpha (juce::Colours::white, 0.88f);
+        return ! look.isDark() ? scaledColour (colour, 0.6896551f) : withFigureAlpha (juce::Colours::white, 0.88f);
     }
 
     // The panel's picture in the style's colours, stretched over the part of the panel its length takes.
@@ -324,7 +316,8 @@ namespace
             // resampled here, at the size it is drawn, so that a line one row high is not averaged away
             const auto width = juce::roundToInt (imageArea.getWidth() * look.scale);
             const auto height = juce::roundToInt (imageArea.getHeight() * look.scale);
-            drawn = styledSpectrogram (linearFrequencySpectrogramImage (image, sampleRate, width, height), colour, look);
+            drawn =
+                styledSpectrogram (linearFrequencySpectrogramImage (image, sampleRate, width, height), colour, look);
         }
 
         if (drawn.isValid() && panel.getHeight() > 0.0f)
@@ -345,7 +338,7 @@ namespace
         PanelColours colours;
         float nyquist = 0.0f;
         bool logarithmic = false;
-        juce::Rectangle<float> keepClear;   // the panel's name: no label is set over it
+        juce::Rectangle<float> keepClear; // the panel's name: no label is set over it
 
         // labels are set at 14, or at the printable size for print, on plates a little taller
         float labelHeight = juce::jmax (14.0f, FigureText::minimumHeight());
@@ -453,9 +446,9 @@ namespace
     };
 } // namespace
 
-void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, const juce::Image& image,
-                           double sampleRate, float durationSeconds, float maxDurationSeconds,
-                           const juce::String& label, juce::Colour colour, const FigureLook& look, const Asset* stageMarkerAsset)
+void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, const juce::Image& image, double sampleRate,
+                           float durationSeconds, float maxDurationSeconds, const juce::String& label,
+                           juce::Colour colour, const FigureLook& look, const Asset* stageMarkerAsset)
 {
     const auto colours = panelColours (look);
 
@@ -506,18 +499,19 @@ namespace
             g.setColour (labelColour);
             g.drawHorizontalLine ((int) y, bar.getRight(), bar.getRight() + 4.0f);
             FigureText::draw (g, formatFixed (-db, 0),
-                              juce::Rectangle<float> (bar.getRight() + 6.0f, y - (labelHeight + 4.0f) / 2.0f, 40.0f, labelHeight + 4.0f),
+                              juce::Rectangle<float> (bar.getRight() + 6.0f, y - (labelHeight + 4.0f) / 2.0f, 40.0f,
+                                                      labelHeight + 4.0f),
                               labelHeight, false, juce::Justification::centredLeft);
         }
     }
-}
+} // namespace
 
 namespace
 {
     // A panel's colour key for print: the palette from the loudest bin (top) to 80 dB below it beside the panel, with
     // 0 at its top, -80 at its foot and -40 between where the bar has room for it.
-    void drawPanelKey (juce::Graphics& g, juce::Rectangle<float> bar, int palette, juce::Colour colour, const FigureLook& look,
-                       juce::Colour labelColour, float labelHeight)
+    void drawPanelKey (juce::Graphics& g, juce::Rectangle<float> bar, int palette, juce::Colour colour,
+                       const FigureLook& look, juce::Colour labelColour, float labelHeight)
     {
         drawPaletteRamp (g, bar, palette, colour, look, labelColour);
 
@@ -538,7 +532,7 @@ namespace
                               labelHeight, false, juce::Justification::centredLeft);
         }
     }
-}
+} // namespace
 
 void drawPrintSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                                  const FigureLook& look)
@@ -556,7 +550,8 @@ void drawPrintSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area,
     const auto captionColumn = area.removeFromRight (juce::jmin (area.getWidth(), labelHeight + 6.0f));
     g.setColour (colours.frequencyLabel);
     const juce::String caption (FigureText::width ("dB re loudest bin", 15.0f, false) <= captionColumn.getHeight()
-                                    ? "dB re loudest bin" : "dB");
+                                    ? "dB re loudest bin"
+                                    : "dB");
     FigureText::drawUpwards (g, caption, captionColumn.getCentre(), captionColumn.getHeight(), 15.0f, false);
     const auto keyWidth = 10.0f + 5.0f + FigureText::width ("-80", labelHeight, false) + 6.0f;
 
@@ -581,9 +576,10 @@ void drawPrintSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area,
             auto cell = rest.removeFromTop (juce::jmin (rest.getHeight(), stackedHeight));
             rest.removeFromTop (juce::jmin (rest.getHeight(), gap));
             const auto keyArea = cell.removeFromRight (juce::jmin (cell.getWidth(), keyWidth));
-            drawSpectrogramPanel (g, cell, e.image, e.sampleRate, e.durationSeconds, maxDuration, e.label, e.colour, look, e.asset);
-            drawPanelKey (g, keyArea.withWidth (juce::jmin (keyArea.getWidth(), 10.0f)).translated (3.0f, 0.0f), e.position,
-                          e.colour, look, colours.frequencyLabel, labelHeight);
+            drawSpectrogramPanel (g, cell, e.image, e.sampleRate, e.durationSeconds, maxDuration, e.label, e.colour,
+                                  look, e.asset);
+            drawPanelKey (g, keyArea.withWidth (juce::jmin (keyArea.getWidth(), 10.0f)).translated (3.0f, 0.0f),
+                          e.position, e.colour, look, colours.frequencyLabel, labelHeight);
             pictures.push_back (cell);
         }
     }
@@ -593,10 +589,12 @@ void drawPrintSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area,
         // its scale when their sample rates agree) and their keys side by side at their right, one bar each
         auto rest = area;
         const auto nyquist = nyquistOf (entries.front().sampleRate);
-        const auto axis = rest.removeFromLeft (juce::jmin (rest.getWidth(), FigureText::width ("20k", labelHeight, false) + 12.0f));
+        const auto axis =
+            rest.removeFromLeft (juce::jmin (rest.getWidth(), FigureText::width ("20k", labelHeight, false) + 12.0f));
         const auto barWidth = 8.0f;
-        const auto keys = rest.removeFromRight (juce::jmin (rest.getWidth(), (float) n * (barWidth + 3.0f) + 5.0f
-                                                                                   + FigureText::width ("-80", labelHeight, false) + 6.0f));
+        const auto keys = rest.removeFromRight (
+            juce::jmin (rest.getWidth(),
+                        (float) n * (barWidth + 3.0f) + 5.0f + FigureText::width ("-80", labelHeight, false) + 6.0f));
         const auto lineHeight = juce::jmax (18.0f, FigureText::minimumHeight()) * 1.15f;
         const auto columnWidth = (rest.getWidth() - (float) (n - 1) * gap) / (float) n;
         const auto names = rest.removeFromTop (juce::jmin (rest.getHeight(), 2.0f * lineHeight + 4.0f));
@@ -606,8 +604,8 @@ void drawPrintSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area,
             const auto column = rest.removeFromLeft (juce::jmin (rest.getWidth(), columnWidth));
             rest.removeFromLeft (juce::jmin (rest.getWidth(), gap));
             const juce::Rectangle<float> nameCell (column.getX(), names.getY(), column.getWidth(), names.getHeight());
-            drawPanelName (g, layOutPanelName (nameCell.expanded (10.0f, 6.0f), e.label), panelNameColour (look, e.colour),
-                           look.palette().panelFill);
+            drawPanelName (g, layOutPanelName (nameCell.expanded (10.0f, 6.0f), e.label),
+                           panelNameColour (look, e.colour), look.palette().panelFill);
 
             g.setColour (colours.fill);
             g.fillRect (column);
@@ -626,8 +624,9 @@ void drawPrintSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area,
         }
 
         // the shared frequency labels, right-aligned beside the first panel, a line apart at least
-        const PanelFrequencyAxis labels { g, pictures.front().withX (axis.getX()).withWidth (axis.getWidth()), colours,
-                                          nyquist, true, {} };
+        const PanelFrequencyAxis labels { g,       pictures.front().withX (axis.getX()).withWidth (axis.getWidth()),
+                                          colours, nyquist,
+                                          true,    {} };
         std::vector<float> placed;
 
         for (auto f : { 1000.0f, 20000.0f, 100.0f, 10000.0f, 200.0f, 5000.0f, 500.0f, 2000.0f })
@@ -637,18 +636,20 @@ void drawPrintSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area,
 
             const auto top = labels.labelTop (labels.yOf (f));
 
-            if (std::any_of (placed.begin(), placed.end(), [&] (float other) { return std::abs (top - other) < plate + 1.0f; }))
+            if (std::any_of (placed.begin(), placed.end(),
+                             [&] (float other) { return std::abs (top - other) < plate + 1.0f; }))
                 continue;
 
             placed.push_back (top);
             g.setColour (colours.frequencyLabel);
             FigureText::draw (g, PanelFrequencyAxis::labelText (f),
-                              juce::Rectangle<float> (axis.getX(), top, axis.getWidth() - 6.0f, plate), labelHeight, false,
-                              juce::Justification::centredRight);
+                              juce::Rectangle<float> (axis.getX(), top, axis.getWidth() - 6.0f, plate), labelHeight,
+                              false, juce::Justification::centredRight);
         }
 
         // one bar per panel, in its palette, with the scale's values beside the last
-        auto bars = keys.withTop (pictures.front().getY()).withBottom (pictures.front().getBottom()).withTrimmedLeft (5.0f);
+        auto bars =
+            keys.withTop (pictures.front().getY()).withBottom (pictures.front().getBottom()).withTrimmedLeft (5.0f);
 
         for (size_t i = 0; i < entries.size(); ++i)
         {
@@ -682,14 +683,15 @@ void drawPrintSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area,
 
             lastRight = x + width;
             g.setColour (kit.tickLabel);
-            FigureText::draw (g, label, juce::Rectangle<float> (x, area.getBottom() + 6.0f, width, 22.0f), tickHeight, false,
-                              juce::Justification::centred);
+            FigureText::draw (g, label, juce::Rectangle<float> (x, area.getBottom() + 6.0f, width, 22.0f), tickHeight,
+                              false, juce::Justification::centred);
         }
     }
 
     g.setColour (look.palette().ink);
-    FigureText::draw (g, "seconds", juce::Rectangle<float> (area.getX(), area.getBottom() + 28.0f, area.getWidth(), 26.0f),
-                      23.0f, true, juce::Justification::centred);
+    FigureText::draw (g, "seconds",
+                      juce::Rectangle<float> (area.getX(), area.getBottom() + 28.0f, area.getWidth(), 26.0f), 23.0f,
+                      true, juce::Justification::centred);
 }
 
 namespace
@@ -697,7 +699,8 @@ namespace
     /** The image resampled to width x height: output row y shows, in each column, the brightest of the linear source
         rows between the frequencies bandOf (y) gives (upper, lower). */
     template <typename BandOf>
-    juce::Image spectrogramRowsResampled (const juce::Image& image, float nyquist, int width, int height, BandOf&& bandOf)
+    juce::Image spectrogramRowsResampled (const juce::Image& image, float nyquist, int width, int height,
+                                          BandOf&& bandOf)
     {
         const auto sourceWidth = image.getWidth(), sourceHeight = image.getHeight();
         juce::Image result (juce::Image::RGB, width, height, true);
@@ -713,14 +716,15 @@ namespace
         // row (h - 1 - k) of the source shows the linear frequency k / h of the Nyquist frequency
         const auto sourceRow = [&] (float hz)
         {
-            return juce::jlimit (0, sourceHeight - 1, sourceHeight - 1 - (int) std::floor (hz / nyquist * (float) sourceHeight));
+            return juce::jlimit (0, sourceHeight - 1,
+                                 sourceHeight - 1 - (int) std::floor (hz / nyquist * (float) sourceHeight));
         };
 
         std::vector<int> columnOffset ((size_t) width);
 
         for (int x = 0; x < width; ++x)
-            columnOffset[(size_t) x] = juce::jmin (sourceWidth - 1, (int) ((float) x * (float) sourceWidth / (float) width))
-                                     * src.pixelStride;
+            columnOffset[(size_t) x] =
+                juce::jmin (sourceWidth - 1, (int) ((float) x * (float) sourceWidth / (float) width)) * src.pixelStride;
 
         std::vector<int> best ((size_t) width);
 
@@ -744,12 +748,16 @@ namespace
                     {
                         auto pixel = *reinterpret_cast<const juce::PixelARGB*> (p);
                         pixel.unpremultiply();
-                        red = pixel.getRed(); green = pixel.getGreen(); blue = pixel.getBlue();
+                        red = pixel.getRed();
+                        green = pixel.getGreen();
+                        blue = pixel.getBlue();
                     }
                     else
                     {
                         const auto* pixel = reinterpret_cast<const juce::PixelRGB*> (p);
-                        red = pixel->getRed(); green = pixel->getGreen(); blue = pixel->getBlue();
+                        red = pixel->getRed();
+                        green = pixel->getGreen();
+                        blue = pixel->getBlue();
                     }
 
                     const int v = juce::jmax (red, green, blue);
@@ -767,7 +775,8 @@ namespace
     }
 } // namespace
 
-juce::Image logFrequencySpectrogramImage (const juce::Image& image, double sampleRate, float minHz, int width, int height)
+juce::Image logFrequencySpectrogramImage (const juce::Image& image, double sampleRate, float minHz, int width,
+                                          int height)
 {
     if (! image.isValid() || width <= 0 || height <= 0)
         return {};
@@ -779,8 +788,9 @@ juce::Image logFrequencySpectrogramImage (const juce::Image& image, double sampl
 
     // each row shows the loudest of its own band and the band of the row above it: a steady tone, one source row
     // high, is drawn two rows high at every size, so no grid line or resampling of the picture can hide it
-    return spectrogramRowsResampled (image, nyquist, width, height, [&] (int y)
-    {
+    return spectrogramRowsResampled (image, nyquist, width, height,
+                                     [&] (int y)
+                                     {
         const auto at = [&] (int row)
         { return minHz * std::pow (nyquist / minHz, juce::jmin (1.0f, 1.0f - (float) row / (float) height)); };
         return std::pair { at (y - 1), at (y + 1) };
@@ -794,9 +804,11 @@ juce::Image linearFrequencySpectrogramImage (const juce::Image& image, double sa
 
     // as on the log scale, each row takes the loudest of its band and the one above it
     const auto nyquist = nyquistOf (sampleRate);
-    return spectrogramRowsResampled (image, nyquist, width, height, [&] (int y)
-    {
-        const auto at = [&] (int row) { return nyquist * juce::jlimit (0.0f, 1.0f, 1.0f - (float) row / (float) height); };
+    return spectrogramRowsResampled (image, nyquist, width, height,
+                                     [&] (int y)
+                                     {
+        const auto at = [&] (int row)
+        { return nyquist * juce::jlimit (0.0f, 1.0f, 1.0f - (float) row / (float) height); };
         return std::pair { at (y - 1), at (y + 1) };
     });
 }
@@ -946,8 +958,9 @@ juce::Image makeLightSpectrogramImage (const juce::Image& image, juce::Colour co
     const juce::Colour paper (0xFFFBFCFE);
     const auto tint = scaledColour (colour, 0.847458f);
 
-    return remapImage (image, [&] (float v)
-    {
+    return remapImage (image,
+                       [&] (float v)
+                       {
         const auto v2 = juce::jlimit (0.0f, 1.0f, (v - 0.095f) / 0.84f);
 
         if (v2 < 0.018f)
@@ -963,8 +976,9 @@ juce::Image makeAcademicSpectrogramImage (const juce::Image& image, juce::Colour
     const auto tint1 = scaledColour (colour, 0.909091f);
     const auto tint2 = scaledColour (colour, 0.78125f);
 
-    return remapImage (image, [&] (float v)
-    {
+    return remapImage (image,
+                       [&] (float v)
+                       {
         auto u = (v - 0.075f) / 0.86f;
 
         if (u < 0.016f)
@@ -989,9 +1003,10 @@ namespace
 
     constexpr float stageLabelTextHeight = 18.0f;
     constexpr float stageLabelRow = 28.0f;
-}
+} // namespace
 
-std::vector<juce::Rectangle<float>> stageLabelBoxes (juce::Rectangle<float> plot, const Asset* asset, float maxTimeSeconds)
+std::vector<juce::Rectangle<float>> stageLabelBoxes (juce::Rectangle<float> plot, const Asset* asset,
+                                                     float maxTimeSeconds)
 {
     std::vector<juce::Rectangle<float>> boxes;
 
@@ -1029,7 +1044,7 @@ void drawStageMarkers (juce::Graphics& g, juce::Rectangle<float> plot, const Ass
     if (asset == nullptr || asset->stageMarkers.empty())
         return;
 
-    const auto light = isLightStyle (look.style);
+    const auto light = ! look.isDark();
     const auto& palette = look.palette();
     const auto t = juce::jmax (maxTimeSeconds, 0.001f);
 
@@ -1061,12 +1076,13 @@ void drawStageMarkers (juce::Graphics& g, juce::Rectangle<float> plot, const Ass
         if (box.isEmpty())
             continue;
 
-        g.setColour (light ? withFigureAlpha (juce::Colours::white, 0.86f) : withFigureAlpha (palette.panelFill, 0.78f));
+        g.setColour (light ? withFigureAlpha (juce::Colours::white, 0.86f)
+                           : withFigureAlpha (palette.panelFill, 0.78f));
         g.fillRoundedRectangle (box, 5.0f);
 
         g.setColour (colour);
-        FigureText::draw (g, stageLabelText (asset->stageMarkers[i]), box.withTrimmedLeft (6.0f), stageLabelTextHeight, true,
-                          juce::Justification::centredLeft);
+        FigureText::draw (g, stageLabelText (asset->stageMarkers[i]), box.withTrimmedLeft (6.0f), stageLabelTextHeight,
+                          true, juce::Justification::centredLeft);
     }
 }
 
