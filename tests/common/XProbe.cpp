@@ -334,7 +334,9 @@ void requestClose (unsigned long window)
     event.xclient.data.l[0] = (long) XInternAtom (d, "WM_DELETE_WINDOW", False);
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent (d, window, False, NoEventMask, &event);
-    XFlush (d);
+    // Once the server has answered, it has handled the request: the event is on its way to the window's
+    // connection, ahead of any answer that connection asks for after this.
+    XSync (d, False);
 }
 
 void movePointer (int x, int y)

@@ -11,6 +11,7 @@
 
 #include "tests/common/PumpUntil.h"
 #include "tests/common/WindowPlacement.h"
+#include "tests/common/XProbe.h"
 
 using veldranix::platform::WindowEventQueue;
 
@@ -40,32 +41,14 @@ struct ClosableWindow : juce::Component
     return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
 }
 
-/** What a window manager sends when the user closes a window, sent from a connection of its own. */
-void sendCloseRequest (::Window window)
-{
-    auto* other = XOpenDisplay (nullptr);
-    ASSERT_NE (other, nullptr);
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom (other, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = (long) XInternAtom (other, "WM_DELETE_WINDOW", False);
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent (other, window, False, NoEventMask, &event);
-    // Once the server has answered, it has handled the request: the event is on its way to the window's
-    // connection, ahead of any answer that connection asks for after this.
-    XSync (other, False);
-    XCloseDisplay (other);
-}
-
-/** The request is sent, and then the message thread asks the server something (as timers do when they
-        read the pointer's place or a window's geometry): the answer's wait reads the request off the socket. */
+/** A close request as a window manager sends it (from a connection of its own, handled by the server when this
+    returns), and then the message thread asks the server something (as timers do when they read the pointer's place
+    or a window's geometry): the answer's wait reads the request off the socket. */
 void closeRequestReadByARoundTrip (ClosableWindow& window)
 {
     auto* display = frameworkDisplay();
     ASSERT_NE (display, nullptr);
-    sendCloseRequest ((::Window) reinterpret_cast<std::uintptr_t> (window.getPeer()->getNativeHandle()));
+    xprobe::requestClose ((unsigned long) reinterpret_cast<std::uintptr_t> (window.getPeer()->getNativeHandle()));
     XLockDisplay (display);
     XSync (display, False);
     XUnlockDisplay (display);
