@@ -137,21 +137,13 @@ public:
     //==============================================================================
     // Projects.
 
-    /** Opens an Audio Doctor project (its folder, a ".clz" or ".veldranixdoctor" path, or its
-        "project.json") into the workspace. The project is read and all its audio decoded before
-        anything changes: on failure the workspace and its status line stay as they were and
-        error says why. On success the workspace is reset and restored, the status line reads
-        "Opened Audio Doctor project: <folder name>" (with " | " and the plug-in warnings joined
-        by " ; " when there are any), and error is empty. Needs no window; blocks the calling
-        thread while the audio is decoded (the window opens projects with openProjectInBackground). */
-    bool openProject (const juce::File& path, juce::String& error);
-
-    /** openProject with the reading and decoding on a worker, with progress and Cancel: the
-        workspace changes only when the whole project has been read, on the message thread, in
-        the same order. onDone (opened, error) follows on the message thread, also after a
-        failure or a cancel (which change nothing; error is empty after a cancel); the reason is
-        in the status line too.
-        False (and no onDone) when other long work is running. */
+    /** Opens a project folder (or its "project.json") into the workspace, the reading and decoding
+        on a worker, with progress and Cancel. The workspace changes only when the whole project has
+        been read, on the message thread: it is reset and restored, and the status line reads "Opened
+        Audio Doctor project: <folder name>" (with " | " and the plug-in warnings joined by " ; " when
+        there are any). A failure or a cancel changes nothing. onDone (opened, error) follows on the
+        message thread, also after a failure or a cancel (error is empty after a cancel); the reason
+        is in the status line too. False (and no onDone) when other long work is running. */
     bool openProjectInBackground (const juce::File& path,
                                   std::function<void (bool opened, const juce::String& error)> onDone = {});
 
@@ -159,19 +151,12 @@ public:
         "Reset. Load Dry audio, generate a signal, or choose Plugin A/B/C.". */
     void reset();
 
-    /** Saves the workspace as a project at (withProjectExtension of) the chosen path; true when
-        the whole project was written, else false with the reason in error. */
-    bool writeProject (const juce::File& chosen, juce::String& error);
-
-    /** Saves to a chosen path and reports it: "Saved Audio Doctor project: <folder name> in <its
-        parent folder>" and the folder shown in the file manager, or the reason in the status line.
-        Blocks the calling thread while the audio is written (the window saves with
-        saveProjectInBackground). */
-    void saveProjectTo (const juce::File& chosen);
-
-    /** saveProjectTo with the writing on a worker, with progress and Cancel: the plug-in states are
-        captured at once; then the status line names the project folder and where it goes while the
-        worker writes, and the workspace holds still as for an export. A cancelled save leaves any
+    /** Saves the workspace as a project at (withProjectExtension of) the chosen path, the writing on a
+        worker, with progress and Cancel: the plug-in states are captured at once; then the status line
+        names the project folder and where it goes while the worker writes, and the workspace holds
+        still as for an export. When the whole project is written the status line reads "Saved Audio
+        Doctor project: <folder name> in <its parent folder>" and the folder is shown in the file
+        manager; a failure's reason goes to the status line. A cancelled save leaves any
         project at the target as it was and no staged folder behind ("Saving the project was
         cancelled. <folder name> is unchanged.", or "... Nothing was written." when there was none).
         onDone (saved, error) follows on the message thread, also after a failure or a cancel (error
@@ -184,7 +169,7 @@ public:
     void chooseProjectSaveFile();
 
     /** The Open item of the Export menu: a chooser for a project folder or its "project.json",
-        which then opens through openProject (a failure's reason goes to the status line). */
+        which then opens through openProjectInBackground (a failure's reason goes to the status line). */
     void chooseProjectOpenFile();
 
     //==============================================================================

@@ -52,24 +52,6 @@ void AudioDoctorContent::reset()
     repaint();
 }
 
-bool AudioDoctorContent::openProject (const juce::File& path, juce::String& error)
-{
-    if (exporting)
-    {
-        error = stillWritingText();
-        return false;
-    }
-
-    // Everything is read and decoded first: a project that cannot open leaves the work as it is.
-    AudioDoctorProject project;
-    if (! readAudioDoctorProject (path, project, error))
-        return false;
-
-    applyOpenedProject (project);
-    error = {};
-    return true;
-}
-
 bool AudioDoctorContent::openProjectInBackground (const juce::File& path,
                                                   std::function<void (bool, const juce::String&)> onDone)
 {
@@ -136,18 +118,6 @@ void AudioDoctorContent::applyOpenedProject (AudioDoctorProject& project)
     if (! warnings.isEmpty())
         status << " | " << warnings.joinIntoString (" ; ");
     statusLabel.setText (status, juce::dontSendNotification);
-}
-
-bool AudioDoctorContent::writeProject (const juce::File& chosen, juce::String& error)
-{
-    return writeAudioDoctorProject (chosen, projectSaveInputFor (state), error);
-}
-
-void AudioDoctorContent::saveProjectTo (const juce::File& chosen)
-{
-    juce::String error;
-    const bool saved = writeProject (chosen, error);
-    reportProjectSave (chosen, saved, error);
 }
 
 void AudioDoctorContent::reportProjectSave (const juce::File& chosen, bool saved, const juce::String& error)

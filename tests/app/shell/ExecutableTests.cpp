@@ -293,7 +293,7 @@ TEST (Executable, ASecondStartHandsItsProjectToTheRunningWindowAndAJobRunsByItse
         }
         veldranix::audio_doctor::AudioDoctorContent workspace (folders.work);
         ASSERT_TRUE (veldranix::audio_doctor::test::loadAndWait (workspace, take, veldranix::audio_doctor::dryA));
-        ASSERT_TRUE (workspace.writeProject (folders.work.getChildFile ("Mix Review.clz"), error)) << error;
+        ASSERT_TRUE (veldranix::audio_doctor::test::saveProjectAndWait (workspace, folders.work.getChildFile ("Mix Review.clz"), error)) << error;
     }
     const auto project = folders.work.getChildFile ("Mix Review.clz");
     ASSERT_TRUE (project.exists());

@@ -44,7 +44,7 @@ namespace
     }
 } // namespace
 
-TEST (ProjectBackgroundSave, WritesOnTheWorkerWhatASaveHereWritesAndNamesTheFolder)
+TEST (ProjectBackgroundSave, WritesOnTheWorkerWhatTheWriterWritesHereAndNamesTheFolder)
 {
     TempFolder temp;
     AudioDoctorContent content (temp.folder);
@@ -55,8 +55,11 @@ TEST (ProjectBackgroundSave, WritesOnTheWorkerWhatASaveHereWritesAndNamesTheFold
     state.sources[dryC] = makeSine ("c.wav", 440.0, 1.0, 44100.0);
     renderGainIntoWetA (state, gainBundle(), 0.6f, -2.5);
 
-    content.saveProjectTo (temp.folder.getChildFile ("Here"));
-    ASSERT_TRUE (content.getStatusText().startsWith ("Saved Audio Doctor project: Here.clz")) << content.getStatusText();
+    // The project as the writer makes it here, on this thread, from the same workspace.
+    {
+        juce::String error;
+        ASSERT_TRUE (writeAudioDoctorProject (temp.folder.getChildFile ("Here"), projectSaveInputFor (state), error)) << error;
+    }
 
     std::optional<SaveOutcome> outcome;
     ASSERT_TRUE (content.saveProjectInBackground (temp.folder.getChildFile ("Worker"), [&outcome] (bool saved, const juce::String& error)
@@ -121,7 +124,7 @@ TEST (ProjectBackgroundSave, ACancelledSaveLeavesTheEarlierProjectOrNothing)
         if (c.earlierProject)
         {
             content.revealFile = nullptr;
-            content.saveProjectTo (temp.folder.getChildFile (c.target));
+            test::saveProjectAndWait (content, temp.folder.getChildFile (c.target));
             ASSERT_TRUE (content.getStatusText().startsWith ("Saved Audio Doctor project: ")) << content.getStatusText();
             content.revealFile = [] (const juce::File& f) { ADD_FAILURE() << "revealed " << f.getFullPathName(); };
         }

@@ -2,6 +2,7 @@
 // opens or fails with a message, the workspace is always in a state its controls can show, and
 // nothing is written anywhere (the project folder, its neighbours, the workspace's base folder).
 
+#include "tests/audio_doctor/workspace/WorkspaceWork.h"
 #include "ProjectTestSupport.h"
 
 #include "audio_doctor/export/JsonTextWriter.h"
@@ -162,7 +163,7 @@ TEST (WorkspaceProjectFuzz, MutatedManifestsOpenOrSayWhyAndWriteNothing)
         state.viewId = 8;
         state.figureId = 5;
         juce::String error;
-        ASSERT_TRUE (writer.writeProject (folder, error)) << error;
+        ASSERT_TRUE (veldranix::audio_doctor::test::saveProjectAndWait (writer, folder, error)) << error;
     }
 
     auto manifest = juce::JSON::parse (folder.getChildFile ("project.json"));
@@ -205,7 +206,7 @@ TEST (WorkspaceProjectFuzz, MutatedManifestsOpenOrSayWhyAndWriteNothing)
 
         const auto context = "run " + juce::String (run) + ": " + text.substring (0, 400);
         juce::String error;
-        if (content.openProject (folder, error))
+        if (veldranix::audio_doctor::test::openProjectAndWait (content, folder, error))
         {
             ++opened;
             EXPECT_TRUE (error.isEmpty()) << context;

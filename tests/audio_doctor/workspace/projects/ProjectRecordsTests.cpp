@@ -4,6 +4,7 @@
 // not hold, and a save into a folder that cannot be written. Sources are made with sox; the
 // plug-ins are the in-tree gain plug-in and a zam-plugin.
 
+#include "tests/audio_doctor/workspace/WorkspaceWork.h"
 #include "ProjectTestSupport.h"
 
 #include "audio_doctor/engine/AudioFileIO.h"
@@ -137,7 +138,7 @@ namespace
 
         juce::File save (const juce::String& name)
         {
-            content.saveProjectTo (temp.folder.getChildFile (name));
+            veldranix::audio_doctor::test::saveProjectAndWait (content, temp.folder.getChildFile (name));
             EXPECT_TRUE (content.getStatusText().startsWith ("Saved Audio Doctor project: ")) << content.getStatusText();
             return temp.folder.getChildFile (name + ".clz");
         }
@@ -171,9 +172,9 @@ TEST (ProjectRecords, SavingAnOpenedProjectKeepsEveryRecordItRead)
     AudioDoctorContent reopened (elsewhere.folder);
     reopened.revealFile = nullptr;
     juce::String error;
-    ASSERT_TRUE (reopened.openProject (first, error)) << error;
+    ASSERT_TRUE (veldranix::audio_doctor::test::openProjectAndWait (reopened, first, error)) << error;
     EXPECT_EQ (reopened.getStatusText(), "Opened Audio Doctor project: First.clz");
-    reopened.saveProjectTo (elsewhere.folder.getChildFile ("Second"));
+    veldranix::audio_doctor::test::saveProjectAndWait (reopened, elsewhere.folder.getChildFile ("Second"));
     ASSERT_TRUE (reopened.getStatusText().startsWith ("Saved Audio Doctor project: ")) << reopened.getStatusText();
     const auto again = manifestOf (elsewhere.folder.getChildFile ("Second.clz"));
 
@@ -206,7 +207,7 @@ TEST (ProjectRecords, SavingAnOpenedProjectKeepsEveryRecordItRead)
     objectOf (edit).setProperty ("end", 0.4);
     auto& dry = *reopened.getState().sources[dryA];
     ASSERT_TRUE (dry.applyEdit (edit, {}, "DRY A", error)) << error;
-    reopened.saveProjectTo (elsewhere.folder.getChildFile ("Edited"));
+    veldranix::audio_doctor::test::saveProjectAndWait (reopened, elsewhere.folder.getChildFile ("Edited"));
     const auto edited = manifestOf (elsewhere.folder.getChildFile ("Edited.clz"))["audioFiles"][0];
     EXPECT_EQ (edited["sourceType"].toString(), "file_or_rendered");
     EXPECT_EQ (edited["sourcePathAtSaveTime"].toString(), dry.sourcePath);
@@ -226,7 +227,7 @@ TEST (ProjectRecords, ASourceFromOutsideTheProjectIsNamedAndTheNextSaveCopiesItI
     source.revealFile = nullptr;
     source.getState().sources[dryA] = makeSine ("a.wav", 220.0);
     source.getState().sources[dryB] = makeSine ("b.wav", 330.0);
-    source.saveProjectTo (temp.folder.getChildFile ("Moved"));
+    veldranix::audio_doctor::test::saveProjectAndWait (source, temp.folder.getChildFile ("Moved"));
     const auto folder = temp.folder.getChildFile ("Moved.clz");
     auto root = manifestOf (folder);
     ASSERT_TRUE (folder.getChildFile ("audio files/DRYB_b.wav").deleteFile());
@@ -237,19 +238,19 @@ TEST (ProjectRecords, ASourceFromOutsideTheProjectIsNamedAndTheNextSaveCopiesItI
     AudioDoctorContent content (temp.folder);
     content.revealFile = nullptr;
     juce::String error;
-    ASSERT_TRUE (content.openProject (folder, error)) << error;
+    ASSERT_TRUE (veldranix::audio_doctor::test::openProjectAndWait (content, folder, error)) << error;
     EXPECT_EQ (content.getStatusText(), "Opened Audio Doctor project: Moved.clz | DRY B was read from outside the project folder: "
                                             + outside.getFullPathName() + " (saving the project copies it in)");
     EXPECT_EQ (content.getState().sources[dryB]->name, "b.wav");
     EXPECT_EQ (treeHashes (temp.folder), before) << "an open writes nothing";
 
     // Saved over itself, the project holds the source, and opens without a word.
-    content.saveProjectTo (folder);
+    veldranix::audio_doctor::test::saveProjectAndWait (content, folder);
     ASSERT_TRUE (content.getStatusText().startsWith ("Saved Audio Doctor project: ")) << content.getStatusText();
     EXPECT_TRUE (folder.getChildFile ("audio files/DRYB_b.wav").existsAsFile());
     EXPECT_TRUE (outside.existsAsFile()) << "the outside file is left where it was";
     AudioDoctorContent reopened (temp.folder);
-    ASSERT_TRUE (reopened.openProject (folder, error)) << error;
+    ASSERT_TRUE (veldranix::audio_doctor::test::openProjectAndWait (reopened, folder, error)) << error;
     EXPECT_EQ (reopened.getStatusText(), "Opened Audio Doctor project: Moved.clz");
     EXPECT_EQ (bufferHash (reopened.getState().sources[dryB]->buffer), bufferHash (content.getState().sources[dryB]->buffer));
 }
@@ -271,7 +272,7 @@ TEST (ProjectRecords, RenderRecordsAreBoundedAndAWetIsKeptOnlyWithTheRecordItWas
     state.renderReferences[0] = std::make_unique<Asset> (*state.sources[dryA]);  // the input, kept as a render keeps it
     state.rendered[0] = true;
     state.outputGainDb[0] = -3.0;
-    source.saveProjectTo (temp.folder.getChildFile ("Render"));
+    veldranix::audio_doctor::test::saveProjectAndWait (source, temp.folder.getChildFile ("Render"));
     const auto folder = temp.folder.getChildFile ("Render.clz");
     const auto original = manifestOf (folder);
     ASSERT_TRUE ((bool) original["pluginA"]["rendered"]);
@@ -306,7 +307,7 @@ TEST (ProjectRecords, RenderRecordsAreBoundedAndAWetIsKeptOnlyWithTheRecordItWas
         const auto before = treeHashes (temp.folder);
 
         AudioDoctorContent content (temp.folder);
-        ASSERT_TRUE (content.openProject (folder, error)) << error;
+        ASSERT_TRUE (veldranix::audio_doctor::test::openProjectAndWait (content, folder, error)) << error;
         const auto& opened = content.getState();
         const auto what = juce::String (c.key) + " " + c.value.toString();
         EXPECT_EQ (opened.getSource (wetA) != nullptr, c.keepsWet) << what;
@@ -334,7 +335,7 @@ TEST (ProjectRecords, RenderRecordsAreBoundedAndAWetIsKeptOnlyWithTheRecordItWas
     root["audioFiles"].getArray()->remove (1);
     writeManifest (folder, root);
     AudioDoctorContent content (temp.folder);
-    ASSERT_TRUE (content.openProject (folder, error)) << error;
+    ASSERT_TRUE (veldranix::audio_doctor::test::openProjectAndWait (content, folder, error)) << error;
     EXPECT_FALSE (content.getState().rendered[0]);
     EXPECT_EQ (content.getStatusText(), "Opened Audio Doctor project: Render.clz");
     EXPECT_EQ (content.getState().renderLatencySamples[0], 0);
@@ -343,7 +344,7 @@ TEST (ProjectRecords, RenderRecordsAreBoundedAndAWetIsKeptOnlyWithTheRecordItWas
     objectOf (root["pluginA"]).setProperty ("rendered", false);
     objectOf (root["pluginA"]).setProperty ("outputGainDb", 99.0);
     writeManifest (folder, root);
-    ASSERT_TRUE (content.openProject (folder, error)) << error;
+    ASSERT_TRUE (veldranix::audio_doctor::test::openProjectAndWait (content, folder, error)) << error;
     EXPECT_DOUBLE_EQ (content.getState().outputGainDb[0], 24.0);
     EXPECT_EQ (content.getStatusText(), "Opened Audio Doctor project: Render.clz | Plugin A output gain 99 dB is outside -24 .. +24 dB");
 }
@@ -394,7 +395,7 @@ TEST (ProjectRecords, ASaveIntoAFolderThatCannotBeWrittenSaysSoAndKeepsTheOldPro
     AudioDoctorContent content (temp.folder);
     content.revealFile = nullptr;
     content.getState().sources[dryA] = makeSine ("a.wav", 220.0);
-    content.saveProjectTo (readOnly.folder.getChildFile ("Old"));
+    veldranix::audio_doctor::test::saveProjectAndWait (content, readOnly.folder.getChildFile ("Old"));
     ASSERT_TRUE (content.getStatusText().startsWith ("Saved Audio Doctor project: ")) << content.getStatusText();
     if (! readOnly.seal())
         GTEST_SKIP() << "no read-only folder can be made here";
@@ -403,7 +404,7 @@ TEST (ProjectRecords, ASaveIntoAFolderThatCannotBeWrittenSaysSoAndKeepsTheOldPro
     content.getState().sources[dryB] = makeSine ("b.wav", 330.0);
     for (const auto* name : { "New", "Old" })
     {
-        content.saveProjectTo (readOnly.folder.getChildFile (name));
+        veldranix::audio_doctor::test::saveProjectAndWait (content, readOnly.folder.getChildFile (name));
         const auto status = content.getStatusText();
         EXPECT_TRUE (status.startsWith ("Could not write into folder " + readOnly.folder.getFullPathName() + ": ")) << status;
         EXPECT_TRUE (status.containsIgnoreCase ("read-only") || status.containsIgnoreCase ("permission")) << status;
@@ -414,7 +415,7 @@ TEST (ProjectRecords, ASaveIntoAFolderThatCannotBeWrittenSaysSoAndKeepsTheOldPro
     // A folder that cannot be made: the place it would go names itself.
     const auto blocked = temp.folder.getChildFile ("file");
     ASSERT_TRUE (blocked.replaceWithText ("x"));
-    content.saveProjectTo (blocked.getChildFile ("sub/Mix"));
+    veldranix::audio_doctor::test::saveProjectAndWait (content, blocked.getChildFile ("sub/Mix"));
     EXPECT_TRUE (content.getStatusText().startsWith ("Could not create folder " + blocked.getChildFile ("sub").getFullPathName() + ": "))
         << content.getStatusText();
 }

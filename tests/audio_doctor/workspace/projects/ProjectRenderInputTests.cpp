@@ -1,6 +1,7 @@
 // A reopened project measures each WET against the input it was rendered from, as the render did: a mix of two
 // DRY sources of different lengths rendered through the test gain plug-in, saved and opened again.
 
+#include "tests/audio_doctor/workspace/WorkspaceWork.h"
 #include "ProjectTestSupport.h"
 
 #include "audio_doctor/engine/DryWetComparison.h"
@@ -65,7 +66,7 @@ TEST (ProjectRenderInputs, AReopenedWetIsMeasuredAsAfterItsRender)
     const auto& wet = *fresh.sources[wetA];
     const auto freshOneK = levelAt (wet, 1000.0f), freshFiveK = levelAt (wet, 5000.0f);
 
-    content.saveProjectTo (temp.folder.getChildFile ("Mix"));
+    veldranix::audio_doctor::test::saveProjectAndWait (content, temp.folder.getChildFile ("Mix"));
     const auto folder = temp.folder.getChildFile ("Mix.clz");
     const auto manifest = juce::JSON::parse (folder.getChildFile ("project.json"));
     const auto inputs = manifest["pluginA"]["renderInputs"];
@@ -77,7 +78,7 @@ TEST (ProjectRenderInputs, AReopenedWetIsMeasuredAsAfterItsRender)
     TempFolder otherBase;
     AudioDoctorContent reopened (otherBase.folder);
     juce::String error;
-    ASSERT_TRUE (reopened.openProject (folder, error)) << error;
+    ASSERT_TRUE (veldranix::audio_doctor::test::openProjectAndWait (reopened, folder, error)) << error;
     EXPECT_EQ (reopened.getStatusText(), "Opened Audio Doctor project: Mix.clz");
     const auto& again = *reopened.getState().sources[wetA];
     ASSERT_NE (reopened.getState().renderReferences[0], nullptr);
@@ -91,7 +92,7 @@ TEST (ProjectRenderInputs, AReopenedWetIsMeasuredAsAfterItsRender)
     pluginA->removeProperty ("renderInputs");
     ASSERT_TRUE (folder.getChildFile ("project.json").replaceWithText (juce::JSON::toString (manifest)));
     AudioDoctorContent old (otherBase.folder);
-    ASSERT_TRUE (old.openProject (folder, error)) << error;
+    ASSERT_TRUE (veldranix::audio_doctor::test::openProjectAndWait (old, folder, error)) << error;
     EXPECT_EQ (old.getStatusText(), "Opened Audio Doctor project: Mix.clz | WET A is measured against the first DRY "
                                     "routed to Plugin A: the project does not say what it was rendered from");
     ASSERT_NE (old.getState().sources[wetA], nullptr);

@@ -1,6 +1,7 @@
 // Saving the workspace as a project and opening it again, through AudioDoctorContent without a
 // window, with the in-tree test gain plug-in (rendered) and a zam-plugin (parameters changed).
 
+#include "tests/audio_doctor/workspace/WorkspaceWork.h"
 #include "ProjectTestSupport.h"
 
 #include "audio_doctor/engine/AudioFileIO.h"
@@ -89,14 +90,14 @@ TEST (WorkspaceProjects, SavedWorkspaceReopensIdentical)
     FilledWorkspace original;
     auto& before = original.state;
     const auto folder = original.temp.folder.getChildFile ("Mix.clz");
-    original.content.saveProjectTo (original.temp.folder.getChildFile ("Mix"));
+    veldranix::audio_doctor::test::saveProjectAndWait (original.content, original.temp.folder.getChildFile ("Mix"));
     ASSERT_EQ (original.content.getStatusText(), "Saved Audio Doctor project: Mix.clz in " + original.temp.folder.getFullPathName());
     const auto saved = manifestOf (folder);
 
     TempFolder otherBase;
     AudioDoctorContent reopened (otherBase.folder);
     juce::String error = "stale";
-    ASSERT_TRUE (reopened.openProject (folder, error)) << error;
+    ASSERT_TRUE (veldranix::audio_doctor::test::openProjectAndWait (reopened, folder, error)) << error;
     EXPECT_TRUE (error.isEmpty());
     EXPECT_EQ (reopened.getStatusText(), "Opened Audio Doctor project: Mix.clz");
     EXPECT_EQ (reopened.getLastImportFolder(), folder.getChildFile ("audio files"));
@@ -171,7 +172,7 @@ TEST (WorkspaceProjects, SavedWorkspaceReopensIdentical)
 
     // Saving the reopened workspace writes the same audio and state.
     reopened.revealFile = nullptr;
-    reopened.saveProjectTo (otherBase.folder.getChildFile ("Again"));
+    veldranix::audio_doctor::test::saveProjectAndWait (reopened, otherBase.folder.getChildFile ("Again"));
     const auto again = manifestOf (otherBase.folder.getChildFile ("Again.clz"));
     ASSERT_EQ (again["audioFiles"].size(), saved["audioFiles"].size());
     for (int i = 0; i < saved["audioFiles"].size(); ++i)
@@ -185,7 +186,7 @@ TEST (WorkspaceProjects, SavedWorkspaceReopensIdentical)
 TEST (WorkspaceProjects, EveryPathFormOpensTheSameProject)
 {
     FilledWorkspace original;
-    original.content.saveProjectTo (original.temp.folder.getChildFile ("Mix.clz"));
+    veldranix::audio_doctor::test::saveProjectAndWait (original.content, original.temp.folder.getChildFile ("Mix.clz"));
     const auto folder = original.temp.folder.getChildFile ("Mix.clz");
 
     for (const auto& path : { folder, folder.getChildFile ("project.json"), folder.getChildFile ("PROJECT.JSON") })
@@ -198,7 +199,7 @@ TEST (WorkspaceProjects, EveryPathFormOpensTheSameProject)
         TempFolder base;
         AudioDoctorContent content (base.folder);
         juce::String error;
-        ASSERT_TRUE (content.openProject (path, error)) << path.getFullPathName() << ": " << error;
+        ASSERT_TRUE (veldranix::audio_doctor::test::openProjectAndWait (content, path, error)) << path.getFullPathName() << ": " << error;
         EXPECT_EQ (content.getStatusText(), "Opened Audio Doctor project: Mix.clz");
         EXPECT_NE (content.getState().getSource (wetA), nullptr);
     }
@@ -214,13 +215,13 @@ TEST (WorkspaceProjects, AMissingBundleIsReportedAndTheRestOpens)
     ASSERT_TRUE (gainBundle().copyDirectoryTo (movable));
 
     FilledWorkspace original (movable);
-    original.content.saveProjectTo (original.temp.folder.getChildFile ("Mix"));
+    veldranix::audio_doctor::test::saveProjectAndWait (original.content, original.temp.folder.getChildFile ("Mix"));
     ASSERT_TRUE (movable.deleteRecursively());
 
     TempFolder base;
     AudioDoctorContent content (base.folder);
     juce::String error;
-    ASSERT_TRUE (content.openProject (original.temp.folder.getChildFile ("Mix.clz"), error)) << error;
+    ASSERT_TRUE (veldranix::audio_doctor::test::openProjectAndWait (content, original.temp.folder.getChildFile ("Mix.clz"), error)) << error;
     EXPECT_EQ (content.getStatusText(), "Opened Audio Doctor project: Mix.clz | Plugin A not found: Veldranix Test Gain.vst3");
 
     const auto& state = content.getState();
@@ -237,7 +238,7 @@ TEST (WorkspaceProjects, OnlyVst3BundlesAreLoadedFromAProject)
 {
     FilledWorkspace original;
     original.state.hostedPlugins[1].unload();
-    original.content.saveProjectTo (original.temp.folder.getChildFile ("Mix"));
+    veldranix::audio_doctor::test::saveProjectAndWait (original.content, original.temp.folder.getChildFile ("Mix"));
     const auto folder = original.temp.folder.getChildFile ("Mix.clz");
 
     // The manifest names the module inside the bundle, a Windows path and a relative one instead.
@@ -255,7 +256,7 @@ TEST (WorkspaceProjects, OnlyVst3BundlesAreLoadedFromAProject)
     TempFolder base;
     AudioDoctorContent content (base.folder);
     juce::String error;
-    ASSERT_TRUE (content.openProject (folder, error)) << error;
+    ASSERT_TRUE (veldranix::audio_doctor::test::openProjectAndWait (content, folder, error)) << error;
     EXPECT_EQ (content.getStatusText(), "Opened Audio Doctor project: Mix.clz | Plugin A could not load: Plug-in path is not a .vst3 bundle: "
                                             + module.getFullPathName()
                                             + " ; Plugin B not found: Echo.vst3 ; Plugin C not found: Echo.vst3");
@@ -267,7 +268,7 @@ TEST (WorkspaceProjects, AFailedOpenKeepsTheCurrentWork)
 {
     FilledWorkspace original;
     original.state.hostedPlugins[1].unload();
-    original.content.saveProjectTo (original.temp.folder.getChildFile ("Mix"));
+    veldranix::audio_doctor::test::saveProjectAndWait (original.content, original.temp.folder.getChildFile ("Mix"));
     const auto folder = original.temp.folder.getChildFile ("Mix.clz");
     ASSERT_TRUE (folder.getChildFile ("audio files").getChildFile ("DRYB_take_1.wav").deleteFile());
 
@@ -288,17 +289,18 @@ TEST (WorkspaceProjects, AFailedOpenKeepsTheCurrentWork)
     state.routing.routes[2] = { false, false, true };
     const auto statusBefore = content.getStatusText();
 
-    EXPECT_FALSE (content.openProject (folder, error));
+    EXPECT_FALSE (veldranix::audio_doctor::test::openProjectAndWait (content, folder, error));
     EXPECT_EQ (error, "Saved project audio file is missing for DRY B.");
     EXPECT_EQ (state.sources[dryC].get(), work);
     EXPECT_EQ (state.getSource (dryA), nullptr);
     EXPECT_TRUE (state.hostedPlugins[2].loaded);
     EXPECT_EQ (state.routing.routes[2], (std::array<bool, 3> { false, false, true }));
     EXPECT_EQ (state.viewId, 3);
-    EXPECT_EQ (content.getStatusText(), statusBefore);
+    EXPECT_NE (content.getStatusText(), statusBefore);
+    EXPECT_EQ (content.getStatusText(), error) << "the window says why in its status line";
 
     // Nor does a manifest that is not one.
-    EXPECT_FALSE (content.openProject (base.folder.getChildFile ("nothing.clz"), error));
+    EXPECT_FALSE (veldranix::audio_doctor::test::openProjectAndWait (content, base.folder.getChildFile ("nothing.clz"), error));
     EXPECT_EQ (error, "Audio Doctor project manifest not found: " + base.folder.getChildFile ("nothing.clz/project.json").getFullPathName());
     EXPECT_EQ (state.sources[dryC].get(), work);
 }

@@ -74,7 +74,7 @@ TEST (ProjectWindow, ExportMenuAndStatusLinesInBothThemes)
         saveScreenshot (w.snapshot(), theme == 1 ? "workspace_exported_dark.png" : "workspace_exported_light.png");
 
         // A save, and the project opened again with a plug-in bundle this machine lacks.
-        w.content->saveProjectTo (base.folder.getChildFile ("Mix"));
+        veldranix::audio_doctor::test::saveProjectAndWait (*w.content, base.folder.getChildFile ("Mix"));
         EXPECT_EQ (w.content->getStatusText(), "Saved Audio Doctor project: Mix.clz in " + base.folder.getFullPathName());
         const auto manifest = base.folder.getChildFile ("Mix.clz/project.json");
         auto root = juce::JSON::parse (manifest);
