@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <X11/Xlib.h>
+#include "platform/OwnDisplay.h"
 
 #include <optional>
 #include <vector>
@@ -12,18 +12,12 @@ namespace veldranix::platform
 
 namespace
 {
-    Display* clockDisplay()
-    {
-        static Display* display = XOpenDisplay (nullptr);
-        return display;
-    }
-
     /** Makes the framework read the window's bounds and the display's refresh rate again, as it does when the
         window manager moves the window: a configure notice with the window's own geometry. */
     void askToReadRefreshRate (juce::ComponentPeer& peer)
     {
-        auto* display = clockDisplay();
-        const auto window = (::Window) reinterpret_cast<std::uintptr_t> (peer.getNativeHandle());
+        auto* display = ownDisplay();
+        const auto window = nativeWindowOf (peer);
         if (display == nullptr || window == 0)
             return;
 
@@ -78,7 +72,7 @@ void WindowFrameClock::setResting (bool resting)
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* peer = desktop.getComponent (i)->getPeer())
             askToReadRefreshRate (*peer);
-    if (auto* display = clockDisplay())
+    if (auto* display = ownDisplay())
         XFlush (display);
 }
 

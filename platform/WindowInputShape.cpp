@@ -1,6 +1,7 @@
 #include "platform/WindowInputShape.h"
 
-#include <X11/Xlib.h>
+#include "platform/OwnDisplay.h"
+
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
@@ -14,31 +15,19 @@ namespace veldranix::platform
 
 namespace
 {
-    /** A display connection of our own, opened once: shapes belong to the window, whichever
-        connection sets them. */
-    Display* openedDisplay (bool& hasShape)
+    /** The platform's own display connection, when the server has the shape extension. */
+    Display* shapeDisplay()
     {
         static std::once_flag once;
-        static Display* display = nullptr;
         static bool shapeSupported = false;
-
+        auto* display = ownDisplay();
         std::call_once (once,
-                        []
+                        [display]
                         {
-            display = XOpenDisplay (nullptr);
             int eventBase = 0, errorBase = 0;
             shapeSupported = display != nullptr && XShapeQueryExtension (display, &eventBase, &errorBase);
         });
-
-        hasShape = shapeSupported;
-        return display;
-    }
-
-    Display* shapeDisplay()
-    {
-        bool hasShape = false;
-        auto* display = openedDisplay (hasShape);
-        return hasShape ? display : nullptr;
+        return shapeSupported ? display : nullptr;
     }
 
     ::Window nativeWindowOf (juce::Component& window, double& scale)
@@ -49,7 +38,7 @@ namespace
             return 0;
 
         scale = peer->getPlatformScaleFactor();
-        return (::Window) reinterpret_cast<std::uintptr_t> (peer->getNativeHandle());
+        return platform::nativeWindowOf (*peer);
     }
 
     bool setShape (juce::Component& window, int kind, const juce::RectangleList<int>& areas, bool physical = false)
@@ -152,9 +141,7 @@ bool WindowBoundingShape::read (juce::Component& window, juce::RectangleList<int
 
 bool WindowBoundingShape::compositorRunning()
 {
-    bool hasShape = false;
-    auto* display = openedDisplay (hasShape);
-
+    auto* display = ownDisplay();
     if (display == nullptr)
         return false;
 

@@ -1,37 +1,23 @@
 #include "platform/WindowSizeLimits.h"
 
-#include <X11/Xlib.h>
+#include "platform/OwnDisplay.h"
+
 #include <X11/Xutil.h>
 
 #include <cmath>
-#include <cstdint>
-#include <mutex>
 
 namespace veldranix::platform
 {
-
-namespace
-{
-    /** A display connection of our own, opened once: the hints belong to the window, whichever connection
-        writes them. */
-    Display* hintsDisplay()
-    {
-        static std::once_flag once;
-        static Display* display = nullptr;
-        std::call_once (once, [] { display = XOpenDisplay (nullptr); });
-        return display;
-    }
-} // namespace
 
 bool WindowSizeLimits::set (juce::Component& window, int minimumWidth, int minimumHeight, int maximumWidth,
                             int maximumHeight)
 {
     auto* peer = window.getPeer();
-    auto* display = hintsDisplay();
+    auto* display = ownDisplay();
     if (peer == nullptr || display == nullptr)
         return false;
 
-    const auto handle = (::Window) reinterpret_cast<std::uintptr_t> (peer->getNativeHandle());
+    const auto handle = nativeWindowOf (*peer);
     const auto scale = peer->getPlatformScaleFactor();
     const auto physical = [scale] (int size) { return std::max (1, (int) std::lround (scale * size)); };
 
@@ -56,11 +42,11 @@ bool WindowSizeLimits::set (juce::Component& window, int minimumWidth, int minim
 juce::Rectangle<int> WindowSizeLimits::shownSize (juce::Component& window)
 {
     auto* peer = window.getPeer();
-    auto* display = hintsDisplay();
+    auto* display = ownDisplay();
     if (peer == nullptr || display == nullptr)
         return {};
 
-    const auto handle = (::Window) reinterpret_cast<std::uintptr_t> (peer->getNativeHandle());
+    const auto handle = nativeWindowOf (*peer);
     ::Window root = 0;
     int x = 0, y = 0;
     unsigned int width = 0, height = 0, border = 0, depth = 0;
@@ -73,11 +59,11 @@ juce::Rectangle<int> WindowSizeLimits::shownSize (juce::Component& window)
 bool WindowSizeLimits::resizeShown (juce::Component& window, int width, int height)
 {
     auto* peer = window.getPeer();
-    auto* display = hintsDisplay();
+    auto* display = ownDisplay();
     if (peer == nullptr || display == nullptr)
         return false;
 
-    const auto handle = (::Window) reinterpret_cast<std::uintptr_t> (peer->getNativeHandle());
+    const auto handle = nativeWindowOf (*peer);
     const auto scale = peer->getPlatformScaleFactor();
     XResizeWindow (display, handle, (unsigned int) std::max (1L, std::lround (scale * width)),
                    (unsigned int) std::max (1L, std::lround (scale * height)));

@@ -6,11 +6,13 @@
 #include "style/ThemeColours.h"
 #include "style/VeldranixLookAndFeel.h"
 #include "tests/audio_lab/LabSessionTestSupport.h"
+#include "tests/audio_lab/window/LabWindow.h"
 #include "tests/common/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
 using namespace veldranix::audio_lab;
+using veldranix::audio_lab::test::LabWindow;
 
 namespace
 {
@@ -38,25 +40,6 @@ bool pumpUntil (Condition condition, int timeoutMs = 30000)
     }
     return true;
 }
-
-/** The window the editor opens: "AUDIO LAB" on cream, the content at 680 by 520. */
-struct LabWindow : public juce::DocumentWindow
-{
-    LabWindow (AudioLabContent& content, juce::LookAndFeel& lookAndFeel)
-        : juce::DocumentWindow ("AUDIO LAB", ThemeColours::cream, juce::DocumentWindow::closeButton)
-    {
-        setLookAndFeel (&lookAndFeel);
-        setUsingNativeTitleBar (false);
-        content.setLookAndFeel (&lookAndFeel);
-        content.setSize (680, 520);
-        setContentNonOwned (&content, true);
-        centreWithSize (getWidth(), getHeight());
-        setVisible (true);
-    }
-
-    ~LabWindow() override { setLookAndFeel (nullptr); }
-    void closeButtonPressed() override {}
-};
 
 void saveShot (juce::Component& window, const juce::String& name)
 {
