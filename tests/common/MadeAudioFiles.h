@@ -42,7 +42,8 @@ inline juce::File makeWithTool (const juce::StringArray& command, const juce::Fi
     (16 bits where the format has a sample size), or the empty path when sox cannot. */
 inline juce::File makeSoxTone (const juce::File& file, double seconds, int rate = 44100, int channels = 2)
 {
-    juce::StringArray command { "sox", "-n", "-r", juce::String (rate), "-c", juce::String (channels) };
+    // Repeatable: the same file at every run (sox dithers with a random seed otherwise).
+    juce::StringArray command { "sox", "-R", "-n", "-r", juce::String (rate), "-c", juce::String (channels) };
     if (! file.hasFileExtension ("ogg;mp3"))
         command.addArray ({ "-b", "16" });
     command.addArray ({ file.getFullPathName(), "synth", juce::String (seconds), "sine", "440" });
