@@ -22,9 +22,9 @@ public:
 std::unique_ptr<juce::StandalonePluginHolder> AudioDeviceStart::makeHolder (juce::PropertySet* userSettings)
 {
     auto startSettings = std::make_unique<SettingsOpeningNoDevice> (userSettings);
-    auto holder = std::make_unique<juce::StandalonePluginHolder> (startSettings.get(), false, juce::String(), nullptr,
-                                                                  juce::Array<juce::StandalonePluginHolder::PluginInOuts>(),
-                                                                  false);
+    auto holder = std::make_unique<juce::StandalonePluginHolder> (
+        startSettings.get(), false, juce::String(), nullptr, juce::Array<juce::StandalonePluginHolder::PluginInOuts>(),
+        false);
     // From now on the holder reads and stores the user's own settings.
     holder->settings.set (userSettings, false);
     return holder;

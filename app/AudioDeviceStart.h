@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DesktopPetWindow.h"   // the framework's standalone holder
+#include "app/DesktopPetWindow.h" // the framework's standalone holder
 #include "app/AudioInputStatus.h"
 
 #include <memory>

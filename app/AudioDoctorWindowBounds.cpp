@@ -22,7 +22,8 @@ juce::Rectangle<int> audioDoctorWindowBounds (const juce::Component& editor)
 {
     const auto topLeft = editor.localPointToGlobal (juce::Point<int>());
     const auto bounds = juce::Rectangle<int> (topLeft.x, topLeft.y, editor.getWidth(), editor.getHeight());
-    const auto centre = juce::Point<int> (bounds.getX() + bounds.getWidth() / 2, bounds.getY() + bounds.getHeight() / 2);
+    const auto centre =
+        juce::Point<int> (bounds.getX() + bounds.getWidth() / 2, bounds.getY() + bounds.getHeight() / 2);
 
     const auto& displays = juce::Desktop::getInstance().getDisplays();
     if (displays.displays.isEmpty())

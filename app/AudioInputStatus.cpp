@@ -7,7 +7,7 @@ juce::String AudioInputStatus::Problem::asText() const
 
 bool AudioInputStatus::anyInputDevice (juce::AudioDeviceManager& manager)
 {
-    for (auto* type : manager.getAvailableDeviceTypes())   // scans the types the first time
+    for (auto* type : manager.getAvailableDeviceTypes()) // scans the types the first time
         if (type != nullptr && ! type->getDeviceNames (true).isEmpty())
             return true;
     return false;
@@ -21,7 +21,8 @@ juce::String AudioInputStatus::inputInUse (juce::AudioDeviceManager& manager)
     return {};
 }
 
-juce::StringArray AudioInputStatus::wrap (const juce::String& text, const std::function<bool (const juce::String&)>& fits)
+juce::StringArray AudioInputStatus::wrap (const juce::String& text,
+                                          const std::function<bool (const juce::String&)>& fits)
 {
     juce::StringArray lines;
     juce::String line;
@@ -55,8 +56,9 @@ AudioInputStatus::Problem AudioInputStatus::describe (juce::AudioDeviceManager& 
     // A failure stands until another input opens. The device's error may come in several lines: one here.
     if (stands (manager, lastFailure))
     {
-        auto headline = lastFailure.deviceName.isNotEmpty() ? "The audio input \"" + lastFailure.deviceName + "\" failed to open"
-                                                            : juce::String ("The audio device failed to open");
+        auto headline = lastFailure.deviceName.isNotEmpty()
+                            ? "The audio input \"" + lastFailure.deviceName + "\" failed to open"
+                            : juce::String ("The audio device failed to open");
         if (input.isNotEmpty())
             headline << "; \"" << input << "\" is in use";
         return { headline, wrap (lastFailure.error, [] (const juce::String&) { return true; }).joinIntoString (" ") };

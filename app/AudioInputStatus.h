@@ -20,8 +20,8 @@ public:
 
     struct Problem
     {
-        juce::String headline;   ///< one short line; empty when nothing is wrong
-        juce::String detail;     ///< the device's error on one line, when it gave one, or what to do
+        juce::String headline; ///< one short line; empty when nothing is wrong
+        juce::String detail;   ///< the device's error on one line, when it gave one, or what to do
 
         bool exists() const noexcept { return headline.isNotEmpty(); }
         /** headline and detail as one text ("headline: detail", or the headline alone). */
@@ -44,5 +44,6 @@ public:
     static bool anyInputDevice (juce::AudioDeviceManager& manager);
 
     /** text on lines that fit, broken between words (a word that does not fit alone has a line of its own). */
-    static juce::StringArray wrap (const juce::String& text, const std::function<bool (const juce::String& line)>& fits);
+    static juce::StringArray wrap (const juce::String& text,
+                                   const std::function<bool (const juce::String& line)>& fits);
 };

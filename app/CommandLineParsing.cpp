@@ -26,7 +26,7 @@ namespace
     {
         return path.isNotEmpty() && fileFromCommandLinePath (path).existsAsFile();
     }
-}
+} // namespace
 
 juce::String unquoteArgument (const juce::String& text)
 {
@@ -48,8 +48,8 @@ juce::File fileFromCommandLinePath (const juce::String& path)
 bool isJobCommandLine (const juce::StringArray& processArguments)
 {
     for (const auto& argument : processArguments)
-        if (argument == exactJobOption || argument == shortJobOption
-            || argument.startsWith (exactJobOption + "=") || argument.startsWith (shortJobOption + "="))
+        if (argument == exactJobOption || argument == shortJobOption || argument.startsWith (exactJobOption + "=")
+            || argument.startsWith (shortJobOption + "="))
             return true;
     return false;
 }

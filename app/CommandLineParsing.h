@@ -35,8 +35,7 @@ bool isProjectPath (const juce::File& f);
     "project.json" (any case), or an existing ".clz" or ".veldranixdoctor"
     file or folder; tokens may be joined with blanks to rebuild paths that
     contain them. An empty File when there is none. */
-juce::File findProjectPathOnCommandLine (const juce::String& commandLine,
-                                         const juce::StringArray& processArguments);
+juce::File findProjectPathOnCommandLine (const juce::String& commandLine, const juce::StringArray& processArguments);
 
 /** A path text as a file: absolute as it stands, relative against the
     working folder; empty text gives an empty File. */

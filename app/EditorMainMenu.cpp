@@ -3,7 +3,7 @@
 std::vector<EditorMainMenu::InputDevice> EditorMainMenu::inputDevices (juce::AudioDeviceManager& manager)
 {
     std::vector<InputDevice> devices;
-    for (auto* type : manager.getAvailableDeviceTypes())   // scans the types the first time
+    for (auto* type : manager.getAvailableDeviceTypes()) // scans the types the first time
     {
         if (type == nullptr)
             continue;
@@ -14,7 +14,8 @@ std::vector<EditorMainMenu::InputDevice> EditorMainMenu::inputDevices (juce::Aud
     return devices;
 }
 
-juce::PopupMenu EditorMainMenu::build (juce::AudioDeviceManager* manager, const AudioInputStatus::OpenFailure& lastFailure)
+juce::PopupMenu EditorMainMenu::build (juce::AudioDeviceManager* manager,
+                                       const AudioInputStatus::OpenFailure& lastFailure)
 {
     juce::PopupMenu menu;
     menu.addSectionHeader ("Audio Input");
@@ -37,7 +38,8 @@ juce::PopupMenu EditorMainMenu::build (juce::AudioDeviceManager* manager, const 
         int id = 1;
         for (const auto& device : inputDevices (*manager))
             menu.addItem (id++, device.deviceName, true,
-                          currentInput.isNotEmpty() && device.typeName == currentType && device.deviceName == currentInput);
+                          currentInput.isNotEmpty() && device.typeName == currentType
+                              && device.deviceName == currentInput);
     }
     else
     {

@@ -32,7 +32,8 @@ public:
     static std::vector<InputDevice> inputDevices (juce::AudioDeviceManager& manager);
 
     /** lastFailure: the device that last failed to open, with its error (told only while none is open). */
-    static juce::PopupMenu build (juce::AudioDeviceManager* manager, const AudioInputStatus::OpenFailure& lastFailure = {});
+    static juce::PopupMenu build (juce::AudioDeviceManager* manager,
+                                  const AudioInputStatus::OpenFailure& lastFailure = {});
 
     /** Opens the input of menu item id (1 ...): under its own device type (switching the type when it is another
         one), with the rest of the current set-up kept. When the device does not open, the previous type and

@@ -17,23 +17,18 @@ AudioSettingsPage::AudioSettingsPage (juce::AudioDeviceManager& m, juce::AudioDe
     update();
 }
 
-int AudioSettingsPage::NoticeLines::lineHeight() const
-{
-    return (int) std::ceil (font.getHeight()) + 2;
-}
+int AudioSettingsPage::NoticeLines::lineHeight() const { return (int) std::ceil (font.getHeight()) + 2; }
 
 void AudioSettingsPage::NoticeLines::paint (juce::Graphics& g)
 {
     g.setColour (colour);
     g.setFont (fontWithCjkFallback (font, lines.joinIntoString (" ")));
     for (int i = 0; i < lines.size(); ++i)
-        g.drawText (lines[i], 0, 4 + i * lineHeight(), getWidth(), lineHeight(), juce::Justification::centredLeft, false);
+        g.drawText (lines[i], 0, 4 + i * lineHeight(), getWidth(), lineHeight(), juce::Justification::centredLeft,
+                    false);
 }
 
-AudioSettingsPage::~AudioSettingsPage()
-{
-    manager.removeChangeListener (this);
-}
+AudioSettingsPage::~AudioSettingsPage() { manager.removeChangeListener (this); }
 
 void AudioSettingsPage::setLastFailure (const AudioInputStatus::OpenFailure& failure)
 {
@@ -41,10 +36,7 @@ void AudioSettingsPage::setLastFailure (const AudioInputStatus::OpenFailure& fai
     update();
 }
 
-void AudioSettingsPage::changeListenerCallback (juce::ChangeBroadcaster*)
-{
-    update();
-}
+void AudioSettingsPage::changeListenerCallback (juce::ChangeBroadcaster*) { update(); }
 
 void AudioSettingsPage::update()
 {
@@ -92,8 +84,8 @@ MoreSettingsContent::MoreSettingsContent (juce::AudioDeviceManager* deviceManage
 
     if (deviceManager != nullptr)
     {
-        audioSelector = std::make_unique<juce::AudioDeviceSelectorComponent> (*deviceManager, 0, 256, 0, 0,
-                                                                              false, false, true, false);
+        audioSelector = std::make_unique<juce::AudioDeviceSelectorComponent> (*deviceManager, 0, 256, 0, 0, false,
+                                                                              false, true, false);
         if (laf != nullptr)
             audioSelector->setLookAndFeel (laf);
         audioSelector->setOpaque (false);
@@ -120,9 +112,9 @@ MoreSettingsContent::~MoreSettingsContent()
     // The tabs show the pages without owning them: take them out before the pages go.
     if (tabs != nullptr)
         tabs->clearTabs();
-    for (juce::Component* c : { (juce::Component*) skillTree.get(), (juce::Component*) audioSelector.get(),
-                                (juce::Component*) audioPage.get(), (juce::Component*) general.get(),
-                                (juce::Component*) tabs.get() })
+    for (juce::Component* c :
+         { (juce::Component*) skillTree.get(), (juce::Component*) audioSelector.get(),
+           (juce::Component*) audioPage.get(), (juce::Component*) general.get(), (juce::Component*) tabs.get() })
         if (c != nullptr)
             c->setLookAndFeel (nullptr);
     skillTree.reset();

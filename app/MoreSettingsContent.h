@@ -12,8 +12,7 @@
 /** The "Audio" page: the framework's device selector, below a notice of why there is no input, or not the one
     chosen (AudioInputStatus: no input device found, or the device failed to open with its error). The notice follows the
     device manager's changes; the selector is not owned. */
-class AudioSettingsPage : public juce::Component,
-                          private juce::ChangeListener
+class AudioSettingsPage : public juce::Component, private juce::ChangeListener
 {
 public:
     AudioSettingsPage (juce::AudioDeviceManager& manager, juce::AudioDeviceSelectorComponent& selector);
@@ -37,7 +36,7 @@ private:
     juce::AudioDeviceManager& manager;
     juce::AudioDeviceSelectorComponent& selector;
     AudioInputStatus::OpenFailure lastFailure;
-    juce::String noticeText;   ///< on one line; drawn on as many as it takes
+    juce::String noticeText; ///< on one line; drawn on as many as it takes
 
     /** The notice's lines, one under the other. */
     struct NoticeLines : public juce::Component
@@ -68,7 +67,7 @@ public:
     std::unique_ptr<juce::TabbedComponent> tabs;
     std::unique_ptr<GeneralSettingsComponent> general;
     std::unique_ptr<juce::AudioDeviceSelectorComponent> audioSelector;
-    std::unique_ptr<AudioSettingsPage> audioPage;   ///< holds audioSelector; present with it
+    std::unique_ptr<AudioSettingsPage> audioPage; ///< holds audioSelector; present with it
     std::unique_ptr<SkillTreeComponent> skillTree;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MoreSettingsContent)

@@ -32,7 +32,8 @@ void strokeGlyph (juce::Graphics& g, const juce::Path& unitPath, const juce::Aff
     auto p = unitPath;
     p.applyTransform (t);
     g.setColour (ThemeColours::ink.withAlpha ((juce::uint8) 200));
-    g.strokePath (p, juce::PathStrokeType ((width + 0.024f) * unit, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (
+        p, juce::PathStrokeType ((width + 0.024f) * unit, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     g.setColour (glyph);
     g.strokePath (p, juce::PathStrokeType (width * unit, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
@@ -111,7 +112,8 @@ void drawRewindGlyph (juce::Graphics& g, const juce::AffineTransform& t, juce::C
 }
 
 /** A film frame with sprocket holes and a waveform leaving it. */
-void drawVideoExtractGlyph (juce::Graphics& g, const juce::AffineTransform& t, juce::Colour glyph, juce::Colour badge, float unit)
+void drawVideoExtractGlyph (juce::Graphics& g, const juce::AffineTransform& t, juce::Colour glyph, juce::Colour badge,
+                            float unit)
 {
     juce::Path frame;
     frame.addRoundedRectangle (0.22f, 0.28f, 0.56f, 0.44f, 0.05f);
@@ -133,15 +135,20 @@ void drawVideoExtractGlyph (juce::Graphics& g, const juce::AffineTransform& t, j
         const auto x = 0.27f + 0.46f * (float) i / 40.0f;
         const auto env = juce::jmax (0.0f, std::sin (pi * (float) i / 40.0f));
         const auto y = 0.5f + 0.09f * env * std::sin ((float) i * 0.95f);
-        if (i == 0) wave.startNewSubPath (x, y); else wave.lineTo (x, y);
+        if (i == 0)
+            wave.startNewSubPath (x, y);
+        else
+            wave.lineTo (x, y);
     }
     wave.applyTransform (t);
     g.setColour (badge.darker (0.5f));
-    g.strokePath (wave, juce::PathStrokeType (0.025f * unit, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (wave,
+                  juce::PathStrokeType (0.025f * unit, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 /** A flask with liquid and rising bubbles. */
-void drawAudioLabGlyph (juce::Graphics& g, const juce::AffineTransform& t, juce::Colour glyph, juce::Colour badge, float unit)
+void drawAudioLabGlyph (juce::Graphics& g, const juce::AffineTransform& t, juce::Colour glyph, juce::Colour badge,
+                        float unit)
 {
     juce::Path flask;
     flask.startNewSubPath (0.43f, 0.20f);
@@ -168,8 +175,9 @@ void drawAudioLabGlyph (juce::Graphics& g, const juce::AffineTransform& t, juce:
     g.fillPath (liquid);
 
     g.setColour (glyph);
-    for (auto b : { juce::Rectangle<float> (0.45f, 0.62f, 0.05f, 0.05f), juce::Rectangle<float> (0.55f, 0.67f, 0.035f, 0.035f),
-                    juce::Rectangle<float> (0.60f, 0.10f, 0.05f, 0.05f), juce::Rectangle<float> (0.66f, 0.18f, 0.03f, 0.03f) })
+    for (auto b :
+         { juce::Rectangle<float> (0.45f, 0.62f, 0.05f, 0.05f), juce::Rectangle<float> (0.55f, 0.67f, 0.035f, 0.035f),
+           juce::Rectangle<float> (0.60f, 0.10f, 0.05f, 0.05f), juce::Rectangle<float> (0.66f, 0.18f, 0.03f, 0.03f) })
     {
         juce::Path bubble;
         bubble.addEllipse (b);
@@ -179,7 +187,8 @@ void drawAudioLabGlyph (juce::Graphics& g, const juce::AffineTransform& t, juce:
 }
 
 /** A medical cross with a pulse line running through it. */
-void drawAudioDoctorGlyph (juce::Graphics& g, const juce::AffineTransform& t, juce::Colour glyph, juce::Colour badge, float unit)
+void drawAudioDoctorGlyph (juce::Graphics& g, const juce::AffineTransform& t, juce::Colour glyph, juce::Colour badge,
+                           float unit)
 {
     juce::Path cross;
     cross.addRoundedRectangle (0.41f, 0.22f, 0.18f, 0.56f, 0.04f);
@@ -202,7 +211,8 @@ void drawAudioDoctorGlyph (juce::Graphics& g, const juce::AffineTransform& t, ju
     pulse.lineTo (0.84f, 0.52f);
     pulse.applyTransform (t);
     g.setColour (badge.darker (0.35f));
-    g.strokePath (pulse, juce::PathStrokeType (0.035f * unit, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded));
+    g.strokePath (pulse,
+                  juce::PathStrokeType (0.035f * unit, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded));
 }
 
 void drawGlyph (juce::Graphics& g, SkillID skill, const juce::AffineTransform& t, juce::Colour glyph,
@@ -273,7 +283,8 @@ void SkillArt::drawEmblem (juce::Graphics& g, juce::Rectangle<float> area)
     const auto unit = juce::jmin (area.getWidth(), area.getHeight());
     const auto sq = area.withSizeKeepingCentre (unit, unit);
     const auto c = sq.getCentre();
-    const auto at = [&] (float r) { return juce::Rectangle<float> (c.x - r * unit, c.y - r * unit, 2 * r * unit, 2 * r * unit); };
+    const auto at = [&] (float r)
+    { return juce::Rectangle<float> (c.x - r * unit, c.y - r * unit, 2 * r * unit, 2 * r * unit); };
 
     // Outer plate with a paper face and a fine ink rim.
     g.setColour (juce::Colours::black.withAlpha (0.12f));
@@ -292,9 +303,11 @@ void SkillArt::drawEmblem (juce::Graphics& g, juce::Rectangle<float> area)
         juce::Path seg;
         seg.addCentredArc (c.x, c.y, 0.40f * unit, 0.40f * unit, 0.0f, start, end, true);
         g.setColour (ThemeColours::ink);
-        g.strokePath (seg, juce::PathStrokeType (0.075f * unit, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+        g.strokePath (seg,
+                      juce::PathStrokeType (0.075f * unit, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
         g.setColour (skillInfo (i).colour);
-        g.strokePath (seg, juce::PathStrokeType (0.055f * unit, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+        g.strokePath (seg,
+                      juce::PathStrokeType (0.055f * unit, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
     }
 
     // Tick marks like a meter scale inside the ring.
@@ -308,8 +321,8 @@ void SkillArt::drawEmblem (juce::Graphics& g, juce::Rectangle<float> area)
     }
 
     // Dark core with a stereo waveform in the accent colours.
-    g.setGradientFill (juce::ColourGradient (ThemeColours::slate, c.x, c.y - 0.27f * unit, ThemeColours::night,
-                                             c.x, c.y + 0.27f * unit, false));
+    g.setGradientFill (juce::ColourGradient (ThemeColours::slate, c.x, c.y - 0.27f * unit, ThemeColours::night, c.x,
+                                             c.y + 0.27f * unit, false));
     g.fillEllipse (at (0.27f));
     g.setColour (ThemeColours::ink);
     g.drawEllipse (at (0.27f), unit * 0.012f);
@@ -323,14 +336,21 @@ void SkillArt::drawEmblem (juce::Graphics& g, juce::Rectangle<float> area)
             const auto x = c.x + (u - 0.5f) * 0.40f * unit;
             const auto env = std::pow (juce::jmax (0.0f, std::sin (pi * u)), 1.5f);
             const auto phase = (float) channel * 0.9f;
-            const auto y = c.y + 0.11f * unit * env
-                                     * (0.8f * std::sin (u * 6.0f * pi + phase) + 0.2f * std::sin (u * 15.0f * pi + 2.0f * phase));
-            if (i == 0) wave.startNewSubPath (x, y); else wave.lineTo (x, y);
+            const auto y =
+                c.y
+                + 0.11f * unit * env
+                      * (0.8f * std::sin (u * 6.0f * pi + phase) + 0.2f * std::sin (u * 15.0f * pi + 2.0f * phase));
+            if (i == 0)
+                wave.startNewSubPath (x, y);
+            else
+                wave.lineTo (x, y);
         }
         g.setColour ((channel == 0 ? ThemeColours::green : ThemeColours::hotPink).withAlpha ((juce::uint8) 60));
-        g.strokePath (wave, juce::PathStrokeType (0.03f * unit, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath (wave,
+                      juce::PathStrokeType (0.03f * unit, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         g.setColour (channel == 0 ? ThemeColours::green : ThemeColours::hotPink);
-        g.strokePath (wave, juce::PathStrokeType (0.009f * unit, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath (
+            wave, juce::PathStrokeType (0.009f * unit, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 
     // A small lemon star at the top of the core.

@@ -4,15 +4,9 @@
 #include "app/state/SkillInfo.h"
 #include "style/ThemeColours.h"
 
-SkillTreeComponent::SkillTreeComponent()
-{
-    loadPictures();
-}
+SkillTreeComponent::SkillTreeComponent() { loadPictures(); }
 
-void SkillTreeComponent::loadPictures()
-{
-    centrePicture = SkillArt::emblem();
-}
+void SkillTreeComponent::loadPictures() { centrePicture = SkillArt::emblem(); }
 
 void SkillTreeComponent::mouseDown (const juce::MouseEvent& e)
 {
@@ -66,7 +60,8 @@ void SkillTreeComponent::paint (juce::Graphics& g)
     drawTreeLines (g);
 
     for (int i = 0; i < 5; ++i)
-        drawSkillTile (g, slotBounds (i, w).toFloat(), (int) loadout[(size_t) i], i, dragging && i == dragSourceSlot, false);
+        drawSkillTile (g, slotBounds (i, w).toFloat(), (int) loadout[(size_t) i], i, dragging && i == dragSourceSlot,
+                       false);
 
     if (w > 32)
     {
@@ -157,7 +152,8 @@ void drawSkillTile (juce::Graphics& g, juce::Rectangle<float> tile, int skill, i
 
     g.setColour (ThemeColours::ink.withAlpha (0.65f * a));
     g.setFont (juce::Font (10.0f));
-    g.drawText (info.name, juce::Rectangle<float> (tile.getX() - 10.0f, tile.getBottom() + 2.0f, tile.getWidth() + 20.0f, 14.0f),
+    g.drawText (info.name,
+                juce::Rectangle<float> (tile.getX() - 10.0f, tile.getBottom() + 2.0f, tile.getWidth() + 20.0f, 14.0f),
                 juce::Justification::centred, true);
 }
 

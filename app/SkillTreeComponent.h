@@ -7,8 +7,7 @@
 /** The "Skills" tab of the settings dialog: the five loadout slots around the emblem, with Settings locked in
     slot 0, and the skills not in the loadout below the separator. Skills are dragged between them; the rules
     are SkillTreeState's, this component forwards the mouse and paints. */
-class SkillTreeComponent : public juce::Component,
-                           public SkillTreeState
+class SkillTreeComponent : public juce::Component, public SkillTreeState
 {
 public:
     SkillTreeComponent();

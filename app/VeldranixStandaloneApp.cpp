@@ -19,7 +19,6 @@
 namespace veldranix
 {
 
-
 juce::PropertiesFile::Options applicationPropertiesOptions()
 {
     juce::PropertiesFile::Options options;
@@ -37,10 +36,7 @@ juce::PropertiesFile::Options applicationPropertiesOptions()
     return options;
 }
 
-bool desktopHasDisplay()
-{
-    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
-}
+bool desktopHasDisplay() { return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty(); }
 
 VeldranixStandaloneApp::VeldranixStandaloneApp()
 {
@@ -57,10 +53,7 @@ VeldranixStandaloneApp::~VeldranixStandaloneApp()
     lookAndFeel.reset();
 }
 
-const juce::String VeldranixStandaloneApp::getApplicationVersion()
-{
-    return "1.0.2";
-}
+const juce::String VeldranixStandaloneApp::getApplicationVersion() { return "1.0.2"; }
 
 bool VeldranixStandaloneApp::moreThanOneInstanceAllowed()
 {
@@ -76,7 +69,8 @@ bool VeldranixStandaloneApp::initialiseApp()
     {
         const auto project = findProjectPathOnCommandLine (getCommandLineParameters(), getCommandLineParameterArray());
         if (project != juce::File()
-            && platform::InstanceChannel::sendPath (platform::InstanceChannel::defaultSocketFile(), project.getFullPathName()))
+            && platform::InstanceChannel::sendPath (platform::InstanceChannel::defaultSocketFile(),
+                                                    project.getFullPathName()))
         {
             std::cout << "VELDRANIX is already running: it opens " << project.getFullPathName() << std::endl;
             setApplicationReturnValue (0);
@@ -190,30 +184,33 @@ void VeldranixStandaloneApp::quitOnSignals()
 {
     // A logout's SIGTERM and Ctrl+C take the same way out as the menu's Quit.
     juce::String error;
-    if (! platform::QuitSignals::install ([]
-                                          {
-                                              if (auto* app = juce::JUCEApplicationBase::getInstance())
-                                                  app->systemRequestedQuit();
-                                          }, error))
+    if (! platform::QuitSignals::install (
+            []
+            {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
+            },
+            error))
         std::cerr << "VELDRANIX: " << error << std::endl;
 }
 
 void VeldranixStandaloneApp::listenForLaterStarts()
 {
     instanceChannel = std::make_unique<platform::InstanceChannel> (platform::InstanceChannel::defaultSocketFile(),
-        [] (const juce::String& path)
-        {
-            // On the channel's thread: the project opens on the message thread, if the program still runs then.
-            juce::MessageManager::callAsync ([path]
+                                                                   [] (const juce::String& path)
+                                                                   {
+        // On the channel's thread: the project opens on the message thread, if the program still runs then.
+        juce::MessageManager::callAsync (
+            [path]
             {
-                if (auto* app = dynamic_cast<VeldranixStandaloneApp*> (juce::JUCEApplicationBase::getInstance()))
-                {
-                    const juce::File project (path);
-                    if (isProjectPath (project))
-                        app->openAudioDoctorProject (project);
-                }
-            });
+            if (auto* app = dynamic_cast<VeldranixStandaloneApp*> (juce::JUCEApplicationBase::getInstance()))
+            {
+                const juce::File project (path);
+                if (isProjectPath (project))
+                    app->openAudioDoctorProject (project);
+            }
         });
+    });
 
     juce::String error;
     if (! instanceChannel->listen (error))
@@ -252,8 +249,9 @@ void VeldranixStandaloneApp::openAudioDoctorProject (const juce::File& project)
         {
             // The audio is decoded on the workspace's worker while the windows keep answering; a
             // failure is shown when it is known (a cancel by the user is not a failure).
-            const auto opening = content->openProjectInBackground (project, [this] (bool opened, const juce::String& error)
-            {
+            const auto opening = content->openProjectInBackground (project,
+                                                                   [this] (bool opened, const juce::String& error)
+                                                                   {
                 if (! opened && error.isNotEmpty() && showProjectAlert != nullptr)
                     showProjectAlert (error);
             });
@@ -292,8 +290,9 @@ void VeldranixStandaloneApp::systemRequestedQuit()
     // holds the program up for more than a second.
     if (hadModal && ++quitRetries <= 10)
     {
-        juce::Timer::callAfterDelay (100, []
-        {
+        juce::Timer::callAfterDelay (100,
+                                     []
+                                     {
             if (auto* app = juce::JUCEApplicationBase::getInstance())
                 app->systemRequestedQuit();
         });
@@ -304,10 +303,11 @@ void VeldranixStandaloneApp::systemRequestedQuit()
     // A project save or an export that is writing is finished first: quitting now would throw it away.
     if (mainWindow != nullptr)
         if (auto* editor = dynamic_cast<StandalonePiboEditor*> (mainWindow->getEditor()))
-            if (editor->finishWritingBeforeQuit ([]
-                {
-                    if (auto* app = juce::JUCEApplicationBase::getInstance())
-                        app->systemRequestedQuit();
+            if (editor->finishWritingBeforeQuit (
+                    []
+                    {
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
                 }))
                 return;
 
@@ -339,7 +339,4 @@ void VeldranixStandaloneApp::anotherInstanceStarted (const juce::String& command
 } // namespace veldranix
 
 juce::JUCEApplicationBase* juce_CreateApplication();
-juce::JUCEApplicationBase* juce_CreateApplication()
-{
-    return new veldranix::VeldranixStandaloneApp();
-}
+juce::JUCEApplicationBase* juce_CreateApplication() { return new veldranix::VeldranixStandaloneApp(); }

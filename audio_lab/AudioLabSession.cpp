@@ -15,16 +15,16 @@ namespace veldranix::audio_lab
 {
 namespace
 {
-std::shared_ptr<const juce::AudioBuffer<float>> emptyBuffer()
-{
-    return std::make_shared<const juce::AudioBuffer<float>>();
-}
+    std::shared_ptr<const juce::AudioBuffer<float>> emptyBuffer()
+    {
+        return std::make_shared<const juce::AudioBuffer<float>>();
+    }
 
-void joinIfRunning (std::thread& thread)
-{
-    if (thread.joinable())
-        thread.join();
-}
+    void joinIfRunning (std::thread& thread)
+    {
+        if (thread.joinable())
+            thread.join();
+    }
 } // namespace
 
 void AudioLabSession::postToMessageThread (std::function<void()> call)
@@ -33,11 +33,8 @@ void AudioLabSession::postToMessageThread (std::function<void()> call)
 }
 
 AudioLabSession::AudioLabSession (juce::AudioDeviceManager* manager, Poster posterToUse)
-    : deviceManager (manager),
-      poster (posterToUse != nullptr ? std::move (posterToUse) : Poster (postToMessageThread)),
-      loadedAudio (emptyBuffer()),
-      processedAudio (emptyBuffer()),
-      roomToneAudio (emptyBuffer())
+    : deviceManager (manager), poster (posterToUse != nullptr ? std::move (posterToUse) : Poster (postToMessageThread)),
+      loadedAudio (emptyBuffer()), processedAudio (emptyBuffer()), roomToneAudio (emptyBuffer())
 {
     formatManager.registerBasicFormats();
     player.setSource (&previewSource);
@@ -70,8 +67,8 @@ bool AudioLabSession::readAudioFile (const juce::File& file, SharedBuffer& resul
 
     if (reader->lengthInSamples > maxLengthInSamples)
     {
-        error = "The file is too long to import: at most " + juce::String (maxLengthInSamples)
-                + " samples per channel.";
+        error =
+            "The file is too long to import: at most " + juce::String (maxLengthInSamples) + " samples per channel.";
         return false;
     }
 
@@ -121,7 +118,8 @@ bool AudioLabSession::importFile (const juce::File& file, juce::String& error)
     return true;
 }
 
-bool AudioLabSession::startImport (const juce::File& file, std::function<void (const juce::AudioBuffer<float>&, double)> prepare)
+bool AudioLabSession::startImport (const juce::File& file,
+                                   std::function<void (const juce::AudioBuffer<float>&, double)> prepare)
 {
     if (importing)
         return false;
@@ -135,9 +133,10 @@ bool AudioLabSession::startImport (const juce::File& file, std::function<void (c
 
     // The thread owns the file name, its flags and the buffer it reads; the session hears of it only
     // through the poster, and only while it is alive.
-    importThread = std::thread ([file, prepare = std::move (prepare), progress = importProgress, cancel = importCancel,
-                                 flag = alive, post = poster, this]
-    {
+    importThread = std::thread (
+        [file, prepare = std::move (prepare), progress = importProgress, cancel = importCancel, flag = alive,
+         post = poster, this]
+        {
         SharedBuffer audio;
         double rate = 0.0;
         juce::String error;
@@ -146,8 +145,10 @@ bool AudioLabSession::startImport (const juce::File& file, std::function<void (c
             prepare (*audio, rate);
         const bool cancelled = cancel->load();
 
-        post ([this, flag, audio = read ? audio : SharedBuffer(), path = file.getFullPathName(), rate, cancelled, error]() mutable
-        {
+        post (
+            [this, flag, audio = read ? audio : SharedBuffer(), path = file.getFullPathName(), rate, cancelled,
+             error]() mutable
+            {
             if (flag->load())
                 finishImport (std::move (audio), path, rate, cancelled, error);
         });
@@ -210,8 +211,9 @@ void AudioLabSession::releaseInBackground (std::vector<SharedBuffer> buffers)
     // Giving back the memory of an hour-long recording takes the system the better part of a second: the last
     // references go on a thread of their own, which empties them slice by slice before they are freed (see
     // releasePagesBeforeFree), so that the window keeps painting. Small buffers go here.
-    const auto large = std::any_of (buffers.begin(), buffers.end(), [] (const SharedBuffer& buffer)
-    {
+    const auto large = std::any_of (buffers.begin(), buffers.end(),
+                                    [] (const SharedBuffer& buffer)
+                                    {
         return buffer != nullptr && buffer.use_count() == 1
                && (juce::int64) buffer->getNumSamples() * buffer->getNumChannels() >= releaseInBackgroundSamples;
     });
@@ -222,8 +224,9 @@ void AudioLabSession::releaseInBackground (std::vector<SharedBuffer> buffers)
     joinIfRunning (releaseThread);
     try
     {
-        releaseThread = std::thread ([buffers = std::move (buffers)]() mutable
-        {
+        releaseThread = std::thread (
+            [buffers = std::move (buffers)]() mutable
+            {
             for (const auto& buffer : buffers)
                 if (buffer != nullptr && buffer.use_count() == 1)
                     for (int channel = 0; channel < buffer->getNumChannels(); ++channel)
@@ -242,10 +245,14 @@ float AudioLabSession::secondsForLengthId (int itemId) noexcept
 {
     switch (itemId)
     {
-        case 1: return 10.0f;
-        case 3: return 60.0f;
-        case 4: return 120.0f;
-        default: return 30.0f;
+        case 1:
+            return 10.0f;
+        case 3:
+            return 60.0f;
+        case 4:
+            return 120.0f;
+        default:
+            return 30.0f;
     }
 }
 
@@ -262,14 +269,16 @@ bool AudioLabSession::process (float seconds)
     const auto jobGeneration = ++generation;
 
     // The worker keeps its own reference to the audio; it hands the room tone back whole through the poster.
-    processThread = std::thread ([audio = loadedAudio, rate = sampleRate, seconds, jobGeneration, flag = alive,
-                                  post = poster, this]
-    {
-        auto roomTone = std::make_shared<const juce::AudioBuffer<float>> (makeRoomTone (*audio, rate, seconds, &progress));
+    processThread = std::thread (
+        [audio = loadedAudio, rate = sampleRate, seconds, jobGeneration, flag = alive, post = poster, this]
+        {
+        auto roomTone =
+            std::make_shared<const juce::AudioBuffer<float>> (makeRoomTone (*audio, rate, seconds, &progress));
         progress.store (1.0f);
 
-        post ([this, flag, roomTone = std::move (roomTone), jobGeneration]() mutable
-        {
+        post (
+            [this, flag, roomTone = std::move (roomTone), jobGeneration]() mutable
+            {
             if (flag->load())
                 installRoomTone (std::move (roomTone), jobGeneration);
         });
@@ -294,7 +303,7 @@ juce::String AudioLabSession::getProcessStep() const
 void AudioLabSession::installRoomTone (SharedBuffer roomTone, juce::uint32 jobGeneration)
 {
     if (jobGeneration != generation)
-        return;  // made for audio that has been replaced since
+        return; // made for audio that has been replaced since
 
     roomToneAudio = std::move (roomTone);
     processing = false;
@@ -334,11 +343,13 @@ bool AudioLabSession::startExport (const juce::File& exportFolder, int exportMod
     job.mode = exportMode;
 
     exporting = true;
-    exportThread = std::thread ([job = std::move (job), flag = alive, post = poster, this]
-    {
-        auto result = job.run();
-        post ([this, flag, result = std::move (result)]
+    exportThread = std::thread (
+        [job = std::move (job), flag = alive, post = poster, this]
         {
+        auto result = job.run();
+        post (
+            [this, flag, result = std::move (result)]
+            {
             if (flag->load())
                 finishExport (result);
         });

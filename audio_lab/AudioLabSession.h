@@ -55,7 +55,8 @@ public:
         audio read and its rate (the window computes its view data), and the audio is installed on the message thread as
         importFile installs it. onImportDone follows there, also when the read failed or was cancelled (which
         change nothing). False when an import is already running. */
-    bool startImport (const juce::File& file, std::function<void (const juce::AudioBuffer<float>&, double sampleRate)> prepare = {});
+    bool startImport (const juce::File& file,
+                      std::function<void (const juce::AudioBuffer<float>&, double sampleRate)> prepare = {});
     void cancelImport();
     bool isImporting() const noexcept { return importing; }
     /** 0 .. 1 of the running import's read. Any thread. */
@@ -128,8 +129,8 @@ public:
     void setPosition (juce::int64 newPosition) { previewSource.setPosition (newPosition); }
 
     // Completions ----------------------------------------------------------------------------------------
-    std::function<void()> onRoomToneDone;                         // the job finished for the loaded audio
-    std::function<void (const LabExportJob::Result&)> onExportDone;  // an export finished, well or not
+    std::function<void()> onRoomToneDone;                           // the job finished for the loaded audio
+    std::function<void (const LabExportJob::Result&)> onExportDone; // an export finished, well or not
 
     /** Waits for the workers (import, room tone, export); the program needs this only when it goes. */
     void joinWorkers();
@@ -138,7 +139,8 @@ private:
     void replaceAudio (SharedBuffer audio, const juce::String& path, double rate);
     void installRoomTone (SharedBuffer roomTone, juce::uint32 generation);
     void finishExport (const LabExportJob::Result& result);
-    void finishImport (SharedBuffer audio, const juce::String& path, double rate, bool cancelled, const juce::String& error);
+    void finishImport (SharedBuffer audio, const juce::String& path, double rate, bool cancelled,
+                       const juce::String& error);
     /** Lets go of buffers that have been replaced: the last references to a long one on releaseThread. */
     void releaseInBackground (std::vector<SharedBuffer> buffers);
     /** From this many samples (all channels) a buffer's memory is given back off the message thread. */
@@ -150,7 +152,7 @@ private:
     juce::AudioFormatManager formatManager;
 
     SharedBuffer loadedAudio;
-    SharedBuffer processedAudio;  // no denoise engine: always empty
+    SharedBuffer processedAudio; // no denoise engine: always empty
     SharedBuffer roomToneAudio;
 
     juce::String loadedPath;
@@ -162,7 +164,7 @@ private:
     bool processing = false;
     bool exporting = false;
     bool resultReady = false;
-    juce::uint32 generation = 0;  // advances whenever the audio a job works on is replaced or dropped
+    juce::uint32 generation = 0; // advances whenever the audio a job works on is replaced or dropped
 
     int selectedChannel = -1;
     bool showProcessed = false;
@@ -171,7 +173,7 @@ private:
     std::thread processThread;
     std::thread exportThread;
     std::thread importThread;
-    std::thread releaseThread;  // lets go of replaced recordings; joined before the next and in the destructor
+    std::thread releaseThread; // lets go of replaced recordings; joined before the next and in the destructor
     bool importing = false;
     std::shared_ptr<std::atomic<float>> importProgress;
     std::shared_ptr<std::atomic<bool>> importCancel;

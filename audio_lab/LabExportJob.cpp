@@ -6,10 +6,10 @@ namespace veldranix::audio_lab
 {
 namespace
 {
-bool hasSamples (const LabExportJob::SharedBuffer& buffer)
-{
-    return buffer != nullptr && buffer->getNumSamples() > 0 && buffer->getNumChannels() > 0;
-}
+    bool hasSamples (const LabExportJob::SharedBuffer& buffer)
+    {
+        return buffer != nullptr && buffer->getNumSamples() > 0 && buffer->getNumChannels() > 0;
+    }
 } // namespace
 
 juce::String LabExportJob::fileName (const juce::String& baseName, int channel, bool roomTone)
@@ -67,7 +67,8 @@ LabExportJob::Result LabExportJob::run() const
         else if (channel < loadedAudio->getNumChannels())
         {
             if (hasSamples (processedAudio) && processedAudio->getNumChannels() > channel)
-                write (blendBuffers (extractChannel (*loadedAudio, channel), extractChannel (*processedAudio, channel), blend),
+                write (blendBuffers (extractChannel (*loadedAudio, channel), extractChannel (*processedAudio, channel),
+                                     blend),
                        false);
             else
                 write (extractChannel (*loadedAudio, channel), false);
@@ -124,7 +125,7 @@ bool LabExportJob::writeLabWav (const juce::File& file, const juce::AudioBuffer<
             error = "Could not create the file: " + path;
             return false;
         }
-        stream.release();  // the writer owns it now
+        stream.release(); // the writer owns it now
 
         if (! writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()))
         {
@@ -161,8 +162,8 @@ juce::AudioBuffer<float> LabExportJob::extractChannel (const juce::AudioBuffer<f
     return channel;
 }
 
-juce::AudioBuffer<float> LabExportJob::blendBuffers (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b,
-                                                     float amount)
+juce::AudioBuffer<float> LabExportJob::blendBuffers (const juce::AudioBuffer<float>& a,
+                                                     const juce::AudioBuffer<float>& b, float amount)
 {
     const auto m = juce::jlimit (0.0f, 1.0f, amount);
     juce::AudioBuffer<float> out (a.getNumChannels(), a.getNumSamples());

@@ -34,17 +34,17 @@ public:
         bool ok = false;
         juce::File folder;
         juce::Array<juce::File> written;
-        juce::String error;  // the first failure; empty when ok
+        juce::String error; // the first failure; empty when ok
     };
 
-    SharedBuffer loadedAudio;     // the imported audio
-    SharedBuffer processedAudio;  // blended into the clean file when it has samples (may be null)
-    SharedBuffer roomToneAudio;   // may be null or empty: then no room-tone file
+    SharedBuffer loadedAudio;    // the imported audio
+    SharedBuffer processedAudio; // blended into the clean file when it has samples (may be null)
+    SharedBuffer roomToneAudio;  // may be null or empty: then no room-tone file
     double sampleRate = 0.0;
     juce::File folder;
-    juce::String baseName;  // the imported file's name without extension
-    float blend = 0.0f;     // share of processed audio in the clean file, 0 to 1
-    int channel = -1;       // solo channel, -1 for all
+    juce::String baseName; // the imported file's name without extension
+    float blend = 0.0f;    // share of processed audio in the clean file, 0 to 1
+    int channel = -1;      // solo channel, -1 for all
     int mode = both;
 
     /** Writes the files the mode asks for. Not ok when a file fails or when nothing is written. */

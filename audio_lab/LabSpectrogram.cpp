@@ -70,7 +70,7 @@ juce::Colour LabSpectrogram::rampColour (float e, bool warm) noexcept
     if (e < 0.6f)
         return s[1].interpolatedWith (s[2], (e - 0.3f) / 0.3f);
     if (e >= 1.0f)
-        return s[3];  // the framework's interpolation rounds one step short of its end colour
+        return s[3]; // the framework's interpolation rounds one step short of its end colour
     return s[2].interpolatedWith (s[3], (e - 0.6f) / 0.4f);
 }
 

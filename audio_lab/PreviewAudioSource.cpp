@@ -5,10 +5,7 @@
 namespace veldranix::audio_lab
 {
 
-void PreviewAudioSource::prepareToPlay (int, double)
-{
-    reachedEnd.store (false);
-}
+void PreviewAudioSource::prepareToPlay (int, double) { reachedEnd.store (false); }
 
 void PreviewAudioSource::setBuffers (SharedBuffer loaded, SharedBuffer processed, double fileSampleRate)
 {
@@ -21,10 +18,7 @@ void PreviewAudioSource::setBuffers (SharedBuffer loaded, SharedBuffer processed
     // loaded and processed now hold the previous buffers and are released here, outside the lock.
 }
 
-void PreviewAudioSource::clearBuffers()
-{
-    setBuffers (nullptr, nullptr, getFileSampleRate());
-}
+void PreviewAudioSource::clearBuffers() { setBuffers (nullptr, nullptr, getFileSampleRate()); }
 
 double PreviewAudioSource::getFileSampleRate() const
 {
@@ -41,8 +35,7 @@ void PreviewAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& 
     const auto length = loaded != nullptr ? (juce::int64) loaded->getNumSamples() : 0;
     const auto start = position.load();
 
-    if (loaded == nullptr || loaded->getNumChannels() == 0 || length == 0 || start >= length
-        || info.buffer == nullptr)
+    if (loaded == nullptr || loaded->getNumChannels() == 0 || length == 0 || start >= length || info.buffer == nullptr)
     {
         reachedEnd.store (true);
         return;

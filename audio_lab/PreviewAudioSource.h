@@ -62,9 +62,9 @@ public:
 
 private:
     juce::SpinLock lock;
-    SharedBuffer loadedBuffer;     // replaced only under lock; read by the audio thread only under lock
-    SharedBuffer processedBuffer;  // likewise
-    double sampleRate = 48000.0;   // likewise
+    SharedBuffer loadedBuffer;    // replaced only under lock; read by the audio thread only under lock
+    SharedBuffer processedBuffer; // likewise
+    double sampleRate = 48000.0;  // likewise
 
     std::atomic<juce::int64> position { 0 };
     std::atomic<float> mix { 1.0f };

@@ -28,17 +28,17 @@ namespace veldranix::audio_lab
 
 namespace roomtone
 {
-inline constexpr int frameLength = 4096;
-inline constexpr int hop = 1024;
-inline constexpr int fftOrder = 12;
-inline constexpr int numBins = 2048;            // bins 0 to 2047 of the 4096-point transform
-inline constexpr float quietLevelDb = -35.0f;   // a quiet frame is below this level ...
-inline constexpr float quietFlatness = 0.2f;    // ... and flatter than this
-inline constexpr int minQuietRun = 4;           // consecutive quiet frames that make a segment
-inline constexpr float defaultSeconds = 30.0f;  // synthesis length when none is given
-inline constexpr float targetGain = 0.75f;      // room tone sits 2.5 dB below the quiet parts
-inline constexpr int seedStep = 31337;          // channel c is seeded with (c + 1) x 31337
-inline constexpr int warmUpSamples = frameLength - hop;   // frames start this far before the first sample kept
+    inline constexpr int frameLength = 4096;
+    inline constexpr int hop = 1024;
+    inline constexpr int fftOrder = 12;
+    inline constexpr int numBins = 2048;                    // bins 0 to 2047 of the 4096-point transform
+    inline constexpr float quietLevelDb = -35.0f;           // a quiet frame is below this level ...
+    inline constexpr float quietFlatness = 0.2f;            // ... and flatter than this
+    inline constexpr int minQuietRun = 4;                   // consecutive quiet frames that make a segment
+    inline constexpr float defaultSeconds = 30.0f;          // synthesis length when none is given
+    inline constexpr float targetGain = 0.75f;              // room tone sits 2.5 dB below the quiet parts
+    inline constexpr int seedStep = 31337;                  // channel c is seeded with (c + 1) x 31337
+    inline constexpr int warmUpSamples = frameLength - hop; // frames start this far before the first sample kept
 } // namespace roomtone
 
 /** Mean magnitudes of bins 0 to 2047 of the windowed, unscaled forward transform. */

@@ -14,33 +14,33 @@
 
 namespace
 {
-    using namespace veldranix::audio_doctor;
-    constexpr double benchRate = 48000.0;
+using namespace veldranix::audio_doctor;
+constexpr double benchRate = 48000.0;
 
-    juce::AudioBuffer<float> stereoNoise (double seconds)
-    {
-        const int n = static_cast<int> (seconds * benchRate);
-        juce::AudioBuffer<float> buffer (2, n);
-        juce::Random random (1234);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < n; ++i)
-                buffer.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * 0.5f);
-        return buffer;
-    }
-
-    const juce::AudioBuffer<float>& noiseOf (int seconds)
-    {
-        static const auto ten = stereoNoise (10.0);
-        static const auto sixty = stereoNoise (60.0);
-        return seconds == 10 ? ten : sixty;
-    }
-
-    void setRealTimeCounter (benchmark::State& state, double audioSeconds)
-    {
-        state.counters["xRealTime"] = benchmark::Counter (audioSeconds * static_cast<double> (state.iterations()),
-                                                          benchmark::Counter::kIsRate);
-    }
+juce::AudioBuffer<float> stereoNoise (double seconds)
+{
+    const int n = static_cast<int> (seconds * benchRate);
+    juce::AudioBuffer<float> buffer (2, n);
+    juce::Random random (1234);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < n; ++i)
+            buffer.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * 0.5f);
+    return buffer;
 }
+
+const juce::AudioBuffer<float>& noiseOf (int seconds)
+{
+    static const auto ten = stereoNoise (10.0);
+    static const auto sixty = stereoNoise (60.0);
+    return seconds == 10 ? ten : sixty;
+}
+
+void setRealTimeCounter (benchmark::State& state, double audioSeconds)
+{
+    state.counters["xRealTime"] =
+        benchmark::Counter (audioSeconds * static_cast<double> (state.iterations()), benchmark::Counter::kIsRate);
+}
+} // namespace
 
 static void AssetAnalyse (benchmark::State& state)
 {
@@ -65,18 +65,34 @@ static void AnalyseStep (benchmark::State& state)
     {
         switch (step)
         {
-            case 0: benchmark::DoNotOptimize (computeAudioStats (buffer, benchRate)); break;
-            case 1: benchmark::DoNotOptimize (computePeakEnvelope (buffer, benchRate)); break;
-            case 2: benchmark::DoNotOptimize (computeEnergyDecayCurve (buffer, benchRate)); break;
-            case 3: benchmark::DoNotOptimize (computeRmsEnvelope (buffer, benchRate, 50.0)); break;
-            case 4: benchmark::DoNotOptimize (computeAverageSpectrum (buffer, benchRate, 14)); break;
-            case 5: benchmark::DoNotOptimize (renderSpectrogramImages (buffer, benchRate)); break;
-            case 6: benchmark::DoNotOptimize (computeSpatialHeatmap (buffer, benchRate, 1536, 10)); break;
-            default: benchmark::DoNotOptimize (mixToMono (buffer)); break;
+            case 0:
+                benchmark::DoNotOptimize (computeAudioStats (buffer, benchRate));
+                break;
+            case 1:
+                benchmark::DoNotOptimize (computePeakEnvelope (buffer, benchRate));
+                break;
+            case 2:
+                benchmark::DoNotOptimize (computeEnergyDecayCurve (buffer, benchRate));
+                break;
+            case 3:
+                benchmark::DoNotOptimize (computeRmsEnvelope (buffer, benchRate, 50.0));
+                break;
+            case 4:
+                benchmark::DoNotOptimize (computeAverageSpectrum (buffer, benchRate, 14));
+                break;
+            case 5:
+                benchmark::DoNotOptimize (renderSpectrogramImages (buffer, benchRate));
+                break;
+            case 6:
+                benchmark::DoNotOptimize (computeSpatialHeatmap (buffer, benchRate, 1536, 10));
+                break;
+            default:
+                benchmark::DoNotOptimize (mixToMono (buffer));
+                break;
         }
     }
-    static const char* const names[] = { "stats", "peakEnvelope", "energyDecay", "rmsEnvelope", "spectrum",
-                                         "spectrograms(3)", "spatialHeatmap", "mixToMono" };
+    static const char* const names[] = { "stats",    "peakEnvelope",    "energyDecay",    "rmsEnvelope",
+                                         "spectrum", "spectrograms(3)", "spatialHeatmap", "mixToMono" };
     state.SetLabel (names[step]);
     setRealTimeCounter (state, 60.0);
 }
@@ -86,7 +102,8 @@ BENCHMARK (AnalyseStep)->DenseRange (0, 7)->Unit (benchmark::kMillisecond);
 // file is read in ranges on the pool's threads and analysed there.
 static void LoadAudioFile60s24Bit (benchmark::State& state)
 {
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("veldranix_bench_60s_24bit.wav");
+    const auto file =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("veldranix_bench_60s_24bit.wav");
     juce::String error;
     if (! writeAssetWav (file, noiseOf (60), benchRate, error))
     {
@@ -112,7 +129,8 @@ BENCHMARK (LoadAudioFile60s24Bit)->Arg (0)->Arg (1)->Unit (benchmark::kMilliseco
 
 static void WriteAssetWav60s (benchmark::State& state)
 {
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("veldranix_bench_write.wav");
+    const auto file =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("veldranix_bench_write.wav");
     juce::String error;
     for (auto _ : state)
         benchmark::DoNotOptimize (writeAssetWav (file, noiseOf (60), benchRate, error));

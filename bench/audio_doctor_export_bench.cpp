@@ -16,26 +16,26 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    const Asset& eventAsset()
+const Asset& eventAsset()
+{
+    static const Asset asset = []
     {
-        static const Asset asset = []
-        {
-            GeneratedSignalSpec spec;
-            spec.type = "cst_event";
-            spec.seconds = 2.0;
-            return generateSignal (spec);
-        }();
-        return asset;
-    }
-
-    struct BenchFolder
-    {
-        BenchFolder()  { folder.createDirectory(); }
-        ~BenchFolder() { folder.deleteRecursively(); }
-        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("veldranix_export_bench", "", false);
-    };
+        GeneratedSignalSpec spec;
+        spec.type = "cst_event";
+        spec.seconds = 2.0;
+        return generateSignal (spec);
+    }();
+    return asset;
 }
+
+struct BenchFolder
+{
+    BenchFolder() { folder.createDirectory(); }
+    ~BenchFolder() { folder.deleteRecursively(); }
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("veldranix_export_bench", "", false);
+};
+} // namespace
 
 static void BM_ExportSourceCsvs2s (benchmark::State& state)
 {
@@ -113,7 +113,8 @@ static void BM_ExportStreamedTable (benchmark::State& state)
     for (auto _ : state)
     {
         juce::Array<juce::var> dataFiles;
-        benchmark::DoNotOptimize (writeStreamedCsvFile (temp.folder, "table.csv", "columns", 200000, addRows, dataFiles, nullptr));
+        benchmark::DoNotOptimize (
+            writeStreamedCsvFile (temp.folder, "table.csv", "columns", 200000, addRows, dataFiles, nullptr));
     }
     state.counters["threads"] = state.range (0) == 1 ? 1.0 : (double) pool.getNumThreads();
 }

@@ -12,9 +12,20 @@ namespace
 using veldranix::audio_doctor::GeneratedSignalSpec;
 using veldranix::audio_doctor::generateSignal;
 
-const char* const generatorTypes[] = { "sine", "harmonic_series", "white_noise", "pink_noise", "impulse", "click",
-                                       "transient_burst", "sweep", "charge_riser", "shot_impact", "tail_decay",
-                                       "band_limited_noise", "harmonic_fusion_test", "cst_event" };
+const char* const generatorTypes[] = { "sine",
+                                       "harmonic_series",
+                                       "white_noise",
+                                       "pink_noise",
+                                       "impulse",
+                                       "click",
+                                       "transient_burst",
+                                       "sweep",
+                                       "charge_riser",
+                                       "shot_impact",
+                                       "tail_decay",
+                                       "band_limited_noise",
+                                       "harmonic_fusion_test",
+                                       "cst_event" };
 
 void runGenerator (benchmark::State& state, GeneratedSignalSpec spec)
 {
@@ -23,8 +34,8 @@ void runGenerator (benchmark::State& state, GeneratedSignalSpec spec)
         auto asset = generateSignal (spec);
         benchmark::DoNotOptimize (asset.buffer.getReadPointer (0));
     }
-    state.counters["realtime"] = benchmark::Counter (spec.seconds * (double) state.iterations(),
-                                                     benchmark::Counter::kIsRate);
+    state.counters["realtime"] =
+        benchmark::Counter (spec.seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
 }
 
 void BM_GenerateSignal10s (benchmark::State& state)
@@ -57,10 +68,11 @@ void BM_GenerateLargest (benchmark::State& state)
 
     // The impulse costs almost nothing to generate: its time is the analysis of the signal alone,
     // the baseline to subtract from the others.
-    const char* const types[] = { "cst_event", "harmonic_fusion_test", "band_limited_noise", "charge_riser", "impulse" };
+    const char* const types[] = { "cst_event", "harmonic_fusion_test", "band_limited_noise", "charge_riser",
+                                  "impulse" };
     spec.type = types[state.range (0)];
     state.SetLabel (spec.type.toStdString() + " 120 s @ 384 kHz");
     runGenerator (state, spec);
 }
 BENCHMARK (BM_GenerateLargest)->DenseRange (0, 4)->Unit (benchmark::kSecond)->Iterations (1);
-}
+} // namespace

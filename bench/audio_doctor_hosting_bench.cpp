@@ -32,7 +32,8 @@ Asset makeProgramAsset (double rate, double seconds, double toneHz, int seed)
     for (int i = 0; i < length; ++i)
     {
         const auto t = (double) (i % period) / rate;
-        const auto tone = 0.4 * std::exp (-6.0 * t) * std::sin (2.0 * juce::MathConstants<double>::pi * toneHz * i / rate);
+        const auto tone =
+            0.4 * std::exp (-6.0 * t) * std::sin (2.0 * juce::MathConstants<double>::pi * toneHz * i / rate);
         const auto noise = 0.02 * (random.nextFloat() * 2.0f - 1.0f);
         asset.buffer.setSample (0, i, (float) (tone + noise));
         asset.buffer.setSample (1, i, (float) (tone - noise));
@@ -72,7 +73,8 @@ void renderFull (benchmark::State& state, const char* pluginName)
         benchmark::DoNotOptimize (result.asset.stats.rmsDb);
     }
 
-    state.counters["x_real_time"] = benchmark::Counter (benchSeconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["x_real_time"] =
+        benchmark::Counter (benchSeconds * (double) state.iterations(), benchmark::Counter::kIsRate);
 }
 
 /** Only the block loop through an already prepared instance (no creation, no analysis). */
@@ -84,7 +86,8 @@ void renderBlockLoop (benchmark::State& state, const char* pluginName)
 
     const auto dry = makeProgramAsset (benchRate, benchSeconds, 220.0, 1);
     juce::String error;
-    auto instance = prepareRenderInstance (slot.formatManager, slot.description, benchRate, offlineRenderBlockSize, nullptr, error);
+    auto instance =
+        prepareRenderInstance (slot.formatManager, slot.description, benchRate, offlineRenderBlockSize, nullptr, error);
     if (instance == nullptr)
     {
         state.SkipWithError (error.toRawUTF8());
@@ -99,7 +102,8 @@ void renderBlockLoop (benchmark::State& state, const char* pluginName)
     }
 
     instance->releaseResources();
-    state.counters["x_real_time"] = benchmark::Counter (benchSeconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["x_real_time"] =
+        benchmark::Counter (benchSeconds * (double) state.iterations(), benchmark::Counter::kIsRate);
 }
 
 void BM_Render10sZamVerbFull (benchmark::State& state) { renderFull (state, "ZamVerb"); }
@@ -163,10 +167,7 @@ void layerFit (benchmark::State& state, const LayerFitSettings& settings)
     state.counters["cells"] = (double) cells;
 }
 
-void BM_LayerFitThreeStemsDefaults (benchmark::State& state)
-{
-    layerFit (state, LayerFitSettings {});
-}
+void BM_LayerFitThreeStemsDefaults (benchmark::State& state) { layerFit (state, LayerFitSettings {}); }
 
 void BM_LayerFitThreeStems72ErbBands15msHop (benchmark::State& state)
 {

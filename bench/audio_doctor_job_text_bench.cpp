@@ -8,32 +8,34 @@
 
 namespace
 {
-    using namespace veldranix::audio_doctor;
+using namespace veldranix::audio_doctor;
 
-    juce::File writeBigJob()
-    {
-        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("veldranix_job_text_bench");
-        folder.deleteRecursively();
-        folder.createDirectory();
+juce::File writeBigJob()
+{
+    const auto folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("veldranix_job_text_bench");
+    folder.deleteRecursively();
+    folder.createDirectory();
 
-        juce::MemoryBlock state (6750000);
-        juce::Random random (12);
-        for (size_t i = 0; i < state.getSize(); ++i)
-            state[i] = (char) random.nextInt (256);
+    juce::MemoryBlock state (6750000);
+    juce::Random random (12);
+    for (size_t i = 0; i < state.getSize(); ++i)
+        state[i] = (char) random.nextInt (256);
 
-        juce::MemoryOutputStream text;
-        text << R"({"sessionId": "bench", "schemaVersion": 2, "export": {"width": 640, "height": 420},)" << "\n"
-             << R"("pluginA": {"path": "missing.vst3", "pluginStateBase64": ")" << state.toBase64Encoding() << "\"},\n"
-             << R"("thesisFigures": [)";
-        for (int i = 0; i < 20000; ++i)
-            text << (i > 0 ? ",\n" : "") << R"({"template": "spectrum_compare", "startSeconds": )" << (i % 7) * 0.25
-                 << R"(, "endSeconds": 12345678901234567890, "yaw": -0.5, "windows": [{"start": 0.1, "end": 0.2}]})";
-        text << "]}";
+    juce::MemoryOutputStream text;
+    text << R"({"sessionId": "bench", "schemaVersion": 2, "export": {"width": 640, "height": 420},)"
+         << "\n"
+         << R"("pluginA": {"path": "missing.vst3", "pluginStateBase64": ")" << state.toBase64Encoding() << "\"},\n"
+         << R"("thesisFigures": [)";
+    for (int i = 0; i < 20000; ++i)
+        text << (i > 0 ? ",\n" : "") << R"({"template": "spectrum_compare", "startSeconds": )" << (i % 7) * 0.25
+             << R"(, "endSeconds": 12345678901234567890, "yaw": -0.5, "windows": [{"start": 0.1, "end": 0.2}]})";
+    text << "]}";
 
-        const auto file = folder.getChildFile ("job.json");
-        file.replaceWithData (text.getData(), text.getDataSize());
-        return file;
-    }
+    const auto file = folder.getChildFile ("job.json");
+    file.replaceWithData (text.getData(), text.getDataSize());
+    return file;
+}
 } // namespace
 
 static void BM_JobTextReadAndValidate12MB (benchmark::State& state)

@@ -23,264 +23,297 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    juce::File stallScratchFolder()
+juce::File stallScratchFolder()
+{
+    static const auto folder = []
     {
-        static const auto folder = []
+        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("veldranix_bench_stall");
+        f.createDirectory();
+        return f;
+    }();
+    return folder;
+}
+
+juce::File pinkNoiseMinutes (int minutes)
+{
+    const auto file = stallScratchFolder().getChildFile ("pink_" + juce::String (minutes) + "min.wav");
+    if (file.getSize() < (juce::int64) minutes * 60 * 48000 * 2 * 2)
+    {
+        juce::ChildProcess sox;
+        if (sox.start (juce::StringArray { "sox", "-n", "-r", "48000", "-c", "2", "-b", "16", file.getFullPathName(),
+                                           "synth", juce::String (minutes * 60), "pinknoise", "gain", "-12" }))
+            sox.waitForProcessToFinish (600000);
+    }
+    return file;
+}
+
+/** Records the longest gap between the callbacks of a fast timer on the message thread. */
+struct StallProbe : juce::Timer
+{
+    double last = 0.0, longest = 0.0;
+    void begin()
+    {
+        last = juce::Time::getMillisecondCounterHiRes();
+        longest = 0.0;
+        startTimer (5);
+    }
+    void timerCallback() override
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        longest = std::max (longest, now - last);
+        last = now;
+    }
+    double end()
+    {
+        timerCallback();
+        stopTimer();
+        return longest;
+    }
+};
+
+/** A component in a window of its own when there is a display, else on its own. */
+template <typename Content>
+struct Windowed
+{
+    std::unique_ptr<juce::DocumentWindow> window;
+    std::unique_ptr<Content> headless;
+    Content* content = nullptr;
+
+    Windowed (std::unique_ptr<Content> owned, const juce::String& title)
+    {
+        content = owned.get();
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
         {
-            auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("veldranix_bench_stall");
-            f.createDirectory();
-            return f;
-        }();
+            window = std::make_unique<juce::DocumentWindow> (title, juce::Colours::black, 0);
+            window->setUsingNativeTitleBar (false);
+            window->setContentOwned (owned.release(), true);
+            window->setVisible (true);
+        }
+        else
+        {
+            headless = std::move (owned);
+        }
+        pump (200);
+    }
+
+    ~Windowed()
+    {
+        window.reset();
+        headless.reset();
+        pump (100);
+    }
+
+    static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    template <typename Condition>
+    static bool pumpUntil (Condition done, double timeoutMs = 600000.0)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+        while (! done() && juce::Time::getMillisecondCounterHiRes() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        return done();
+    }
+};
+
+/** The Audio Doctor workspace. */
+struct Workspace : Windowed<AudioDoctorContent>
+{
+    juce::File base = makeBase();
+
+    Workspace() : Windowed (std::make_unique<AudioDoctorContent> (makeBase()), "AUDIO DOCTOR")
+    {
+        content->revealFile = [] (const juce::File&) {};
+    }
+
+    static juce::File makeBase()
+    {
+        auto folder = stallScratchFolder().getChildFile ("base");
+        folder.createDirectory();
         return folder;
     }
 
-    juce::File pinkNoiseMinutes (int minutes)
+    bool load (const juce::File& file)
     {
-        const auto file = stallScratchFolder().getChildFile ("pink_" + juce::String (minutes) + "min.wav");
-        if (file.getSize() < (juce::int64) minutes * 60 * 48000 * 2 * 2)
-        {
-            juce::ChildProcess sox;
-            if (sox.start (juce::StringArray { "sox", "-n", "-r", "48000", "-c", "2", "-b", "16", file.getFullPathName(),
-                                               "synth", juce::String (minutes * 60), "pinknoise", "gain", "-12" }))
-                sox.waitForProcessToFinish (600000);
-        }
-        return file;
+        bool done = false, loaded = false;
+        if (! content->loadFileIntoSlot (file, dryA,
+                                         [&] (bool ok)
+                                         {
+            loaded = ok;
+            done = true;
+            }))
+            return false;
+        return pumpUntil ([&done] { return done; }) && loaded;
+    }
+};
+
+void report (benchmark::State& state, double longestMs, double totalMs)
+{
+    state.SetIterationTime (longestMs / 1000.0);
+    state.counters["stallMs"] = longestMs;
+    state.counters["workSeconds"] = totalMs / 1000.0;
+}
+
+void BM_MessageThreadStallLoad (benchmark::State& state)
+{
+    const auto file = pinkNoiseMinutes (60);
+    for (auto _ : state)
+    {
+        Workspace w;
+        StallProbe probe;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        probe.begin();
+        const bool loaded = w.load (file);
+        Workspace::pump (300); // the slot's first paint after the load
+        const auto longest = probe.end();
+        if (! loaded)
+            state.SkipWithError ("the load failed");
+        report (state, longest, juce::Time::getMillisecondCounterHiRes() - start);
+    }
+}
+
+void BM_MessageThreadStallRender (benchmark::State& state)
+{
+    const juce::File zamVerb ("/usr/lib/vst3/ZamVerb.vst3");
+    if (! zamVerb.isDirectory())
+    {
+        state.SkipWithError ("ZamVerb is not installed");
+        return;
     }
 
-    /** Records the longest gap between the callbacks of a fast timer on the message thread. */
-    struct StallProbe : juce::Timer
+    const auto file = pinkNoiseMinutes (10);
+    for (auto _ : state)
     {
-        double last = 0.0, longest = 0.0;
-        void begin()  { last = juce::Time::getMillisecondCounterHiRes(); longest = 0.0; startTimer (5); }
-        void timerCallback() override
+        Workspace w;
+        if (! w.load (file) || w.content->loadPluginIntoSlot (pluginA, zamVerb, false).isNotEmpty())
         {
-            const auto now = juce::Time::getMillisecondCounterHiRes();
-            longest = std::max (longest, now - last);
-            last = now;
+            state.SkipWithError ("the file or ZamVerb did not load");
+            return;
         }
-        double end()  { timerCallback(); stopTimer(); return longest; }
-    };
+        Workspace::pump (300);
 
-    /** A component in a window of its own when there is a display, else on its own. */
-    template <typename Content>
-    struct Windowed
-    {
-        std::unique_ptr<juce::DocumentWindow> window;
-        std::unique_ptr<Content> headless;
-        Content* content = nullptr;
-
-        Windowed (std::unique_ptr<Content> owned, const juce::String& title)
-        {
-            content = owned.get();
-            if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
-            {
-                window = std::make_unique<juce::DocumentWindow> (title, juce::Colours::black, 0);
-                window->setUsingNativeTitleBar (false);
-                window->setContentOwned (owned.release(), true);
-                window->setVisible (true);
-            }
-            else
-            {
-                headless = std::move (owned);
-            }
-            pump (200);
-        }
-
-        ~Windowed()
-        {
-            window.reset();
-            headless.reset();
-            pump (100);
-        }
-
-        static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
-        template <typename Condition>
-        static bool pumpUntil (Condition done, double timeoutMs = 600000.0)
-        {
-            const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-            while (! done() && juce::Time::getMillisecondCounterHiRes() < end)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-            return done();
-        }
-    };
-
-    /** The Audio Doctor workspace. */
-    struct Workspace : Windowed<AudioDoctorContent>
-    {
-        juce::File base = makeBase();
-
-        Workspace() : Windowed (std::make_unique<AudioDoctorContent> (makeBase()), "AUDIO DOCTOR")
-        {
-            content->revealFile = [] (const juce::File&) {};
-        }
-
-        static juce::File makeBase()
-        {
-            auto folder = stallScratchFolder().getChildFile ("base");
-            folder.createDirectory();
-            return folder;
-        }
-
-        bool load (const juce::File& file)
-        {
-            bool done = false, loaded = false;
-            if (! content->loadFileIntoSlot (file, dryA, [&] (bool ok) { loaded = ok; done = true; }))
-                return false;
-            return pumpUntil ([&done] { return done; }) && loaded;
-        }
-    };
-
-    void report (benchmark::State& state, double longestMs, double totalMs)
-    {
-        state.SetIterationTime (longestMs / 1000.0);
-        state.counters["stallMs"] = longestMs;
-        state.counters["workSeconds"] = totalMs / 1000.0;
+        StallProbe probe;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        probe.begin();
+        w.content->renderPluginSlot (pluginA);
+        Workspace::pumpUntil ([&w] { return ! w.content->getRenderer().isBusy(); });
+        Workspace::pump (300);
+        const auto longest = probe.end();
+        if (w.content->getState().getSource (wetA) == nullptr)
+            state.SkipWithError ("the render failed");
+        report (state, longest, juce::Time::getMillisecondCounterHiRes() - start);
     }
+}
 
-    void BM_MessageThreadStallLoad (benchmark::State& state)
+/** The stall while one piece of work runs on a workspace holding the 60 minute file in DRY A:
+        work starts it and waits for its end, true when it did what it should; what it wrote into
+        outputFolder under the base folder goes afterwards. */
+template <typename Work>
+void measureOnLoadedHour (benchmark::State& state, const char* outputFolder, const char* failure, Work work)
+{
+    const auto file = pinkNoiseMinutes (60);
+    for (auto _ : state)
     {
-        const auto file = pinkNoiseMinutes (60);
-        for (auto _ : state)
+        Workspace w;
+        if (! w.load (file))
         {
-            Workspace w;
-            StallProbe probe;
-            const auto start = juce::Time::getMillisecondCounterHiRes();
-            probe.begin();
-            const bool loaded = w.load (file);
-            Workspace::pump (300);   // the slot's first paint after the load
-            const auto longest = probe.end();
-            if (! loaded)
-                state.SkipWithError ("the load failed");
-            report (state, longest, juce::Time::getMillisecondCounterHiRes() - start);
+            state.SkipWithError ("the file did not load");
+            return;
         }
-    }
+        Workspace::pump (300);
 
-    void BM_MessageThreadStallRender (benchmark::State& state)
+        StallProbe probe;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        probe.begin();
+        const bool succeeded = work (w);
+        Workspace::pump (300);
+        const auto longest = probe.end();
+        if (! succeeded)
+            state.SkipWithError (failure);
+        report (state, longest, juce::Time::getMillisecondCounterHiRes() - start);
+        w.base.getChildFile (outputFolder).deleteRecursively();
+    }
+}
+
+void BM_MessageThreadStallExport (benchmark::State& state)
+{
+    measureOnLoadedHour (state, "AudioDoctor_Exports", "the export failed",
+                         [] (Workspace& w)
+                         {
+        bool done = false;
+        w.content->exportFigureAndData ([&done] { done = true; });
+        Workspace::pumpUntil ([&done] { return done; });
+        return w.content->getStatusText().startsWith ("Exported Dark/Light");
+    });
+}
+
+void BM_MessageThreadStallProjectSave (benchmark::State& state)
+{
+    measureOnLoadedHour (state, "AudioDoctor_Projects", "the save failed",
+                         [] (Workspace& w)
+                         {
+        std::optional<bool> saved;
+        const auto target = w.base.getChildFile ("AudioDoctor_Projects").getChildFile ("Stall");
+        if (! w.content->saveProjectInBackground (target, [&saved] (bool ok, const juce::String&) { saved = ok; }))
+            return false;
+        Workspace::pumpUntil ([&saved] { return saved.has_value(); });
+        return saved.value_or (false);
+    });
+}
+
+void BM_MessageThreadStallLabImport (benchmark::State& state)
+{
+    const auto file = pinkNoiseMinutes (60);
+    juce::AudioDeviceManager noDevice; // never opened: the lab plays nothing here
+    for (auto _ : state)
     {
-        const juce::File zamVerb ("/usr/lib/vst3/ZamVerb.vst3");
-        if (! zamVerb.isDirectory())
+        Windowed<veldranix::audio_lab::AudioLabContent> lab (
+            std::make_unique<veldranix::audio_lab::AudioLabContent> (stallScratchFolder(), &noDevice), "AUDIO LAB");
+        lab.content->setSize (900, 480);
+        Workspace::pump (200);
+
+        // The import measured replaces an hour that an earlier import left in the lab.
+        auto& session = lab.content->getSession();
+        if (lab.content->importFileInBackground (file))
+            Workspace::pumpUntil ([&session] { return ! session.isImporting(); });
+        Workspace::pump (300);
+        if (! session.hasFile())
         {
-            state.SkipWithError ("ZamVerb is not installed");
+            state.SkipWithError ("the first import failed");
             return;
         }
 
-        const auto file = pinkNoiseMinutes (10);
-        for (auto _ : state)
-        {
-            Workspace w;
-            if (! w.load (file) || w.content->loadPluginIntoSlot (pluginA, zamVerb, false).isNotEmpty())
-            {
-                state.SkipWithError ("the file or ZamVerb did not load");
-                return;
-            }
-            Workspace::pump (300);
-
-            StallProbe probe;
-            const auto start = juce::Time::getMillisecondCounterHiRes();
-            probe.begin();
-            w.content->renderPluginSlot (pluginA);
-            Workspace::pumpUntil ([&w] { return ! w.content->getRenderer().isBusy(); });
-            Workspace::pump (300);
-            const auto longest = probe.end();
-            if (w.content->getState().getSource (wetA) == nullptr)
-                state.SkipWithError ("the render failed");
-            report (state, longest, juce::Time::getMillisecondCounterHiRes() - start);
-        }
+        StallProbe probe;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        probe.begin();
+        const bool started = lab.content->importFileInBackground (file);
+        Workspace::pumpUntil ([&session, started] { return ! started || ! session.isImporting(); });
+        Workspace::pump (300); // the views' first paint after the import
+        const auto longest = probe.end();
+        if (! session.hasFile())
+            state.SkipWithError ("the import failed");
+        report (state, longest, juce::Time::getMillisecondCounterHiRes() - start);
     }
-
-    /** The stall while one piece of work runs on a workspace holding the 60 minute file in DRY A:
-        work starts it and waits for its end, true when it did what it should; what it wrote into
-        outputFolder under the base folder goes afterwards. */
-    template <typename Work>
-    void measureOnLoadedHour (benchmark::State& state, const char* outputFolder, const char* failure, Work work)
-    {
-        const auto file = pinkNoiseMinutes (60);
-        for (auto _ : state)
-        {
-            Workspace w;
-            if (! w.load (file))
-            {
-                state.SkipWithError ("the file did not load");
-                return;
-            }
-            Workspace::pump (300);
-
-            StallProbe probe;
-            const auto start = juce::Time::getMillisecondCounterHiRes();
-            probe.begin();
-            const bool succeeded = work (w);
-            Workspace::pump (300);
-            const auto longest = probe.end();
-            if (! succeeded)
-                state.SkipWithError (failure);
-            report (state, longest, juce::Time::getMillisecondCounterHiRes() - start);
-            w.base.getChildFile (outputFolder).deleteRecursively();
-        }
-    }
-
-    void BM_MessageThreadStallExport (benchmark::State& state)
-    {
-        measureOnLoadedHour (state, "AudioDoctor_Exports", "the export failed", [] (Workspace& w)
-        {
-            bool done = false;
-            w.content->exportFigureAndData ([&done] { done = true; });
-            Workspace::pumpUntil ([&done] { return done; });
-            return w.content->getStatusText().startsWith ("Exported Dark/Light");
-        });
-    }
-
-    void BM_MessageThreadStallProjectSave (benchmark::State& state)
-    {
-        measureOnLoadedHour (state, "AudioDoctor_Projects", "the save failed", [] (Workspace& w)
-        {
-            std::optional<bool> saved;
-            const auto target = w.base.getChildFile ("AudioDoctor_Projects").getChildFile ("Stall");
-            if (! w.content->saveProjectInBackground (target, [&saved] (bool ok, const juce::String&) { saved = ok; }))
-                return false;
-            Workspace::pumpUntil ([&saved] { return saved.has_value(); });
-            return saved.value_or (false);
-        });
-    }
-
-    void BM_MessageThreadStallLabImport (benchmark::State& state)
-    {
-        const auto file = pinkNoiseMinutes (60);
-        juce::AudioDeviceManager noDevice;   // never opened: the lab plays nothing here
-        for (auto _ : state)
-        {
-            Windowed<veldranix::audio_lab::AudioLabContent> lab (
-                std::make_unique<veldranix::audio_lab::AudioLabContent> (stallScratchFolder(), &noDevice), "AUDIO LAB");
-            lab.content->setSize (900, 480);
-            Workspace::pump (200);
-
-            // The import measured replaces an hour that an earlier import left in the lab.
-            auto& session = lab.content->getSession();
-            if (lab.content->importFileInBackground (file))
-                Workspace::pumpUntil ([&session] { return ! session.isImporting(); });
-            Workspace::pump (300);
-            if (! session.hasFile())
-            {
-                state.SkipWithError ("the first import failed");
-                return;
-            }
-
-            StallProbe probe;
-            const auto start = juce::Time::getMillisecondCounterHiRes();
-            probe.begin();
-            const bool started = lab.content->importFileInBackground (file);
-            Workspace::pumpUntil ([&session, started] { return ! started || ! session.isImporting(); });
-            Workspace::pump (300);   // the views' first paint after the import
-            const auto longest = probe.end();
-            if (! session.hasFile())
-                state.SkipWithError ("the import failed");
-            report (state, longest, juce::Time::getMillisecondCounterHiRes() - start);
-        }
-    }
+}
 } // namespace
 
 BENCHMARK (BM_MessageThreadStallLoad)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (3);
-BENCHMARK (BM_MessageThreadStallRender)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (3);
-BENCHMARK (BM_MessageThreadStallExport)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (3);
-BENCHMARK (BM_MessageThreadStallProjectSave)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (3);
-BENCHMARK (BM_MessageThreadStallLabImport)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (3);
+BENCHMARK (BM_MessageThreadStallRender)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (1)
+    ->Repetitions (3);
+BENCHMARK (BM_MessageThreadStallExport)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (1)
+    ->Repetitions (3);
+BENCHMARK (BM_MessageThreadStallProjectSave)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (1)
+    ->Repetitions (3);
+BENCHMARK (BM_MessageThreadStallLabImport)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (1)
+    ->Repetitions (3);

@@ -67,7 +67,8 @@ VELDRANIXAudioProcessor& fedProcessor()
         {
             for (int i = 0; i < 512; ++i, ++t)
             {
-                const float s = 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * (double) t / 48000.0);
+                const float s =
+                    0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * (double) t / 48000.0);
                 buffer.setSample (0, i, s + noise (rng));
                 buffer.setSample (1, i, s + noise (rng));
             }
@@ -189,8 +190,9 @@ struct Registrar
         registry().push_back (std::move (e));
         const auto index = registry().size() - 1;
         benchmark::RegisterBenchmark ((std::string ("MeterPaint/") + registry()[index].name).c_str(),
-                                      [index] (benchmark::State& state) { paintOne (state, registry()[index]); })
-            ->Unit (benchmark::kMicrosecond);
+                                      [index] (benchmark::State& state) {
+            paintOne (state, registry()[index]);
+        })->Unit (benchmark::kMicrosecond);
     }
 };
 
@@ -275,25 +277,32 @@ BENCHMARK (BM_AllMetersFrameDirtyAreas)->Unit (benchmark::kMillisecond);
 // Levels, VU and phase: updated from outside by the owner's timer.
 
 const Registrar levelsRegistrar { { "Levels", "LEVELS", ThemeColours::red, 200,
-    [] (VELDRANIXAudioProcessor& p)
-    {
-        auto m = std::make_unique<LevelsMeterComponent> (p);
-        m->setupTargetPresets();
-        return std::unique_ptr<juce::Component> (std::move (m));
-    },
-    [] (juce::Component& m, VELDRANIXAudioProcessor&) { static_cast<LevelsMeterComponent&> (m).updateFromProcessor(); } } };
+                                    [] (VELDRANIXAudioProcessor& p)
+                                    {
+    auto m = std::make_unique<LevelsMeterComponent> (p);
+    m->setupTargetPresets();
+    return std::unique_ptr<juce::Component> (std::move (m));
+                                   },
+                                    [] (juce::Component& m, VELDRANIXAudioProcessor&)
+                                    { static_cast<LevelsMeterComponent&> (m).updateFromProcessor(); } } };
 
 const Registrar vuRegistrar { { "VU", "VU METER", ThemeColours::yellow, 120,
-    [] (VELDRANIXAudioProcessor&) { return std::unique_ptr<juce::Component> (std::make_unique<VUMeterComponent>()); },
-    [] (juce::Component& m, VELDRANIXAudioProcessor& p)
-    {
-        auto& vu = static_cast<VUMeterComponent&> (m);
-        vu.needle = VUMeterComponent::stepNeedle (vu.needle, VUMeterComponent::targetForRms (p.rmsLeftDb.load(), p.rmsRightDb.load()));
-    } } };
+                                [] (VELDRANIXAudioProcessor&)
+                                { return std::unique_ptr<juce::Component> (std::make_unique<VUMeterComponent>()); },
+                                [] (juce::Component& m, VELDRANIXAudioProcessor& p)
+                                {
+    auto& vu = static_cast<VUMeterComponent&> (m);
+    vu.needle = VUMeterComponent::stepNeedle (vu.needle,
+                                              VUMeterComponent::targetForRms (p.rmsLeftDb.load(), p.rmsRightDb.load()));
+                               } } };
 
 const Registrar phaseRegistrar { { "Phase", "PHASE", ThemeColours::cyan, 200,
-    [] (VELDRANIXAudioProcessor&) { return std::unique_ptr<juce::Component> (std::make_unique<PhaseCorrelationComponent>()); },
-    [] (juce::Component& m, VELDRANIXAudioProcessor& p) { static_cast<PhaseCorrelationComponent&> (m).setCorrelation (p.correlation.load()); } } };
+                                   [] (VELDRANIXAudioProcessor&) {
+    return std::unique_ptr<juce::Component> (std::make_unique<PhaseCorrelationComponent>());
+                                  },
+                                   [] (juce::Component& m, VELDRANIXAudioProcessor& p) {
+    static_cast<PhaseCorrelationComponent&> (m).setCorrelation (p.correlation.load());
+} } };
 
 //==============================================================================
 // Spectrum, spectrogram, stereo image, three-band and PSR meters (each with its own timer or data thread).
@@ -305,7 +314,8 @@ const Registrar phaseRegistrar { { "Phase", "PHASE", ThemeColours::cyan, 200,
 /** One spectrum frame and one stereo block pair produced by the processor from programme-like audio. */
 struct SteadyFrames
 {
-    std::vector<float> spectrum = std::vector<float> (2048), left = std::vector<float> (2048), right = std::vector<float> (2048);
+    std::vector<float> spectrum = std::vector<float> (2048), left = std::vector<float> (2048),
+                       right = std::vector<float> (2048);
 };
 
 const SteadyFrames& steadyFrames (VELDRANIXAudioProcessor& p)
@@ -328,8 +338,12 @@ const SteadyFrames& steadyFrames (VELDRANIXAudioProcessor& p)
         p.processBlock (buffer, midi); // two spectrum frames, two stereo block pairs: keep the newest of each
 
         std::vector<float> sink (2048);
-        while (p.spectrumFrames.pop (f.spectrum.data())) {}
-        while (p.spectrogramFrames.pop (sink.data())) {}
+        while (p.spectrumFrames.pop (f.spectrum.data()))
+        {
+        }
+        while (p.spectrogramFrames.pop (sink.data()))
+        {
+        }
         while (p.stereoLeftFrames.getNumReady() > 0 && p.stereoRightFrames.getNumReady() > 0)
         {
             p.stereoLeftFrames.pop (f.left.data());
@@ -343,40 +357,50 @@ const SteadyFrames& steadyFrames (VELDRANIXAudioProcessor& p)
 }
 
 const Registrar band3Registrar { { "Band3", "3-BAND", ThemeColours::violet, 160,
-    [] (VELDRANIXAudioProcessor& p) { return std::unique_ptr<juce::Component> (std::make_unique<Band3Component> (p)); },
-    [] (juce::Component& m, VELDRANIXAudioProcessor&) { static_cast<Band3Component&> (m).timerCallback(); } } };
+                                   [] (VELDRANIXAudioProcessor& p)
+                                   { return std::unique_ptr<juce::Component> (std::make_unique<Band3Component> (p)); },
+                                   [] (juce::Component& m, VELDRANIXAudioProcessor&)
+                                   { static_cast<Band3Component&> (m).timerCallback(); } } };
 
 const Registrar spectrumRegistrar { { "Spectrum", "SPECTRUM", ThemeColours::green, 220,
-    [] (VELDRANIXAudioProcessor& p) { return std::unique_ptr<juce::Component> (std::make_unique<SpectrumAnalyzerComponent> (p)); },
-    [] (juce::Component& m, VELDRANIXAudioProcessor& p)
-    {
-        p.spectrumFrames.push (steadyFrames (p).spectrum.data(), 8192);
-        static_cast<SpectrumAnalyzerComponent&> (m).timerCallback();
-    } } };
+                                      [] (VELDRANIXAudioProcessor& p) {
+    return std::unique_ptr<juce::Component> (std::make_unique<SpectrumAnalyzerComponent> (p));
+                                     },
+                                      [] (juce::Component& m, VELDRANIXAudioProcessor& p)
+                                      {
+    p.spectrumFrames.push (steadyFrames (p).spectrum.data(), 8192);
+    static_cast<SpectrumAnalyzerComponent&> (m).timerCallback();
+} } };
 
 const Registrar stereoRegistrar { { "Stereo", "STEREO", ThemeColours::pink, 200,
-    [] (VELDRANIXAudioProcessor& p) { return std::unique_ptr<juce::Component> (std::make_unique<StereoImageComponent> (p)); },
-    [] (juce::Component& m, VELDRANIXAudioProcessor& p)
-    {
-        const auto& f = steadyFrames (p);
-        p.stereoLeftFrames.push (f.left.data(), 2048);
-        p.stereoRightFrames.push (f.right.data(), 2048);
-        static_cast<StereoImageComponent&> (m).timerCallback();
-    } } };
+                                    [] (VELDRANIXAudioProcessor& p) {
+    return std::unique_ptr<juce::Component> (std::make_unique<StereoImageComponent> (p));
+                                   },
+                                    [] (juce::Component& m, VELDRANIXAudioProcessor& p)
+                                    {
+    const auto& f = steadyFrames (p);
+    p.stereoLeftFrames.push (f.left.data(), 2048);
+    p.stereoRightFrames.push (f.right.data(), 2048);
+    static_cast<StereoImageComponent&> (m).timerCallback();
+} } };
 
 // The spectrogram's data thread is not started: its pass (one new column) runs on the benchmark's thread instead,
 // so that the figure is one core's work.
 const Registrar spectrogramRegistrar { { "Spectrogram", "SPECTROGRAM", ThemeColours::yellow, 220,
-    [] (VELDRANIXAudioProcessor& p) { return std::unique_ptr<juce::Component> (std::make_unique<SpectrogramComponent> (p, false)); },
-    [] (juce::Component& m, VELDRANIXAudioProcessor& p)
-    {
-        p.spectrogramFrames.push (steadyFrames (p).spectrum.data(), 8192);
-        static_cast<SpectrogramComponent&> (m).drainPendingFrames();
-    } } };
+                                         [] (VELDRANIXAudioProcessor& p) {
+    return std::unique_ptr<juce::Component> (std::make_unique<SpectrogramComponent> (p, false));
+                                        },
+                                         [] (juce::Component& m, VELDRANIXAudioProcessor& p)
+                                         {
+    p.spectrogramFrames.push (steadyFrames (p).spectrum.data(), 8192);
+    static_cast<SpectrogramComponent&> (m).drainPendingFrames();
+} } };
 
 const Registrar psrRegistrar { { "PSR", "PSR", ThemeColours::teal, 160,
-    [] (VELDRANIXAudioProcessor& p) { return std::unique_ptr<juce::Component> (std::make_unique<PsrMeterComponent> (p)); },
-    [] (juce::Component& m, VELDRANIXAudioProcessor&) { static_cast<PsrMeterComponent&> (m).timerCallback(); } } };
+                                 [] (VELDRANIXAudioProcessor& p)
+                                 { return std::unique_ptr<juce::Component> (std::make_unique<PsrMeterComponent> (p)); },
+                                 [] (juce::Component& m, VELDRANIXAudioProcessor&)
+                                 { static_cast<PsrMeterComponent&> (m).timerCallback(); } } };
 
 /** The goniometer only shows from 319 px wide: the stereo meter alone at a width where it does. */
 void BM_StereoWithGoniometer (benchmark::State& state)

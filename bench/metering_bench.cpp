@@ -11,58 +11,58 @@
 
 namespace
 {
-    constexpr double rate = 48000.0;
-    constexpr int blockSize = 512;
-    constexpr int totalFrames = 10 * 60 * 48000;
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int totalFrames = 10 * 60 * 48000;
 
-    /** Ten minutes of programme-like audio: noise and tones whose level changes every few seconds, with pauses. */
-    struct TestAudio
+/** Ten minutes of programme-like audio: noise and tones whose level changes every few seconds, with pauses. */
+struct TestAudio
+{
+    std::vector<float> left, right, interleaved;
+
+    TestAudio()
     {
-        std::vector<float> left, right, interleaved;
+        left.resize (totalFrames);
+        right.resize (totalFrames);
+        interleaved.resize ((size_t) totalFrames * 2);
 
-        TestAudio()
+        juce::Random random (2024);
+        double gain = 0.1, phase = 0.0, frequency = 440.0;
+
+        for (int i = 0; i < totalFrames; ++i)
         {
-            left.resize (totalFrames);
-            right.resize (totalFrames);
-            interleaved.resize ((size_t) totalFrames * 2);
-
-            juce::Random random (2024);
-            double gain = 0.1, phase = 0.0, frequency = 440.0;
-
-            for (int i = 0; i < totalFrames; ++i)
+            if (i % 144000 == 0)
             {
-                if (i % 144000 == 0)
-                {
-                    gain = (i / 144000) % 7 == 3 ? 0.0 : std::pow (10.0, -(5.0 + 40.0 * random.nextDouble()) / 20.0);
-                    frequency = 100.0 + 4000.0 * random.nextDouble();
-                }
-
-                phase += 2.0 * M_PI * frequency / rate;
-                const auto tone = std::sin (phase);
-                const auto l = (float) (gain * (0.6 * tone + 0.4 * (random.nextDouble() * 2.0 - 1.0)));
-                const auto r = (float) (gain * (0.5 * tone + 0.5 * (random.nextDouble() * 2.0 - 1.0)));
-                left[(size_t) i] = l;
-                right[(size_t) i] = r;
-                interleaved[(size_t) i * 2] = l;
-                interleaved[(size_t) i * 2 + 1] = r;
+                gain = (i / 144000) % 7 == 3 ? 0.0 : std::pow (10.0, -(5.0 + 40.0 * random.nextDouble()) / 20.0);
+                frequency = 100.0 + 4000.0 * random.nextDouble();
             }
+
+            phase += 2.0 * M_PI * frequency / rate;
+            const auto tone = std::sin (phase);
+            const auto l = (float) (gain * (0.6 * tone + 0.4 * (random.nextDouble() * 2.0 - 1.0)));
+            const auto r = (float) (gain * (0.5 * tone + 0.5 * (random.nextDouble() * 2.0 - 1.0)));
+            left[(size_t) i] = l;
+            right[(size_t) i] = r;
+            interleaved[(size_t) i * 2] = l;
+            interleaved[(size_t) i * 2 + 1] = r;
         }
-    };
-
-    const TestAudio& testAudio()
-    {
-        static const TestAudio audio;
-        return audio;
     }
+};
 
-    /** A libebur128 state for the stereo test audio with the modes our processor covers: M, S, I, LRA and
-        TRUE_PEAK. */
-    ebur128_state* newEbur128Meter()
-    {
-        return ebur128_init (2, (unsigned long) rate,
-                             EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
-    }
+const TestAudio& testAudio()
+{
+    static const TestAudio audio;
+    return audio;
 }
+
+/** A libebur128 state for the stereo test audio with the modes our processor covers: M, S, I, LRA and
+        TRUE_PEAK. */
+ebur128_state* newEbur128Meter()
+{
+    return ebur128_init (2, (unsigned long) rate,
+                         EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+}
+} // namespace
 
 // Our full processBlock: levels, K-weighting, momentary, short-term and gated integrated loudness, true peak, bands,
 // spectrum frames, stereo blocks and the rewind ring. The queues are drained as the meters drain them (a few
@@ -90,7 +90,9 @@ static void BM_Metering_ProcessBlock_10min (benchmark::State& state)
 
             for (auto* queue : { &processor->spectrumFrames, &processor->spectrogramFrames,
                                  &processor->stereoLeftFrames, &processor->stereoRightFrames })
-                while (queue->pop (frame.data())) {}
+                while (queue->pop (frame.data()))
+                {
+                }
         }
 
         sink += processor->integratedLufs.load() + processor->truePeakLeftDb.load();

@@ -67,7 +67,8 @@ void CheckedOpenAndDecode10min (benchmark::State& state)
             break;
         }
         for (juce::int64 position = 0; position < reader->lengthInSamples; position += block.getNumSamples())
-            reader->read (&block, 0, (int) std::min<juce::int64> (block.getNumSamples(), reader->lengthInSamples - position),
+            reader->read (&block, 0,
+                          (int) std::min<juce::int64> (block.getNumSamples(), reader->lengthInSamples - position),
                           position, true, true);
         benchmark::DoNotOptimize (block.getSample (0, 0));
     }

@@ -27,8 +27,9 @@ void HoloPiboComponent::AnalysisThread::run()
 void HoloPiboComponent::AnalysisThread::postResult (const FileLoudnessResult& result)
 {
     // A thread that finished just before a newer analysis replaced it has posted already: its result is stale.
-    juce::MessageManager::callAsync ([target = owner, result, number = generation]
-    {
+    juce::MessageManager::callAsync (
+        [target = owner, result, number = generation]
+        {
         if (auto* mascot = target.getComponent())
             if (mascot->analysisGeneration == number)
                 mascot->handleAnalysisResult (result);

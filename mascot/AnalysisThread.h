@@ -22,7 +22,8 @@ public:
 private:
     const juce::File file;
     juce::Component::SafePointer<HoloPiboComponent> owner;
-    const int generation;   ///< the owner's analysis number when this thread was made; later posts of older threads are dropped
+    const int
+        generation; ///< the owner's analysis number when this thread was made; later posts of older threads are dropped
 
     JUCE_DECLARE_NON_COPYABLE (AnalysisThread)
 };

@@ -8,12 +8,12 @@
 
 namespace
 {
-    constexpr juce::uint32 clickConfirmMs = 300;
-    constexpr juce::uint32 longPressMs = 480;
-    constexpr juce::uint32 holdAfterBurstMs = 3000;
-    constexpr int dragThresholdPx = 4;
-    constexpr float longPressSlopPx = 8.0f;
-}
+constexpr juce::uint32 clickConfirmMs = 300;
+constexpr juce::uint32 longPressMs = 480;
+constexpr juce::uint32 holdAfterBurstMs = 3000;
+constexpr int dragThresholdPx = 4;
+constexpr float longPressSlopPx = 8.0f;
+} // namespace
 
 HoloPiboState::HoloPiboState()
     : millisecondCounter ([] { return juce::Time::getMillisecondCounter(); }),
@@ -24,10 +24,7 @@ HoloPiboState::HoloPiboState()
 juce::uint32 HoloPiboState::nowMs() const { return millisecondCounter ? millisecondCounter() : 0u; }
 double HoloPiboState::nowHiRes() const { return hiResMilliseconds ? hiResMilliseconds() : 0.0; }
 
-float HoloPiboState::randomFloat()
-{
-    return std::min (juce::Random::getSystemRandom().nextFloat(), 0.9999999f);
-}
+float HoloPiboState::randomFloat() { return std::min (juce::Random::getSystemRandom().nextFloat(), 0.9999999f); }
 
 bool HoloPiboState::isExistingFile (const juce::String& path) const
 {
@@ -112,7 +109,8 @@ void HoloPiboState::pointerMoved (juce::Point<float> position)
     if (inside && ! headHovered)
     {
         headHovered = true;
-        if (onHeadHover) onHeadHover();
+        if (onHeadHover)
+            onHeadHover();
     }
     else if (! inside && headHovered)
     {
@@ -126,7 +124,8 @@ void HoloPiboState::pointerExited()
         return;
 
     headHovered = false;
-    if (onHeadHoverEnd) onHeadHoverEnd();
+    if (onHeadHoverEnd)
+        onHeadHoverEnd();
 }
 
 void HoloPiboState::pointerDown (const Pointer& p)
@@ -154,8 +153,8 @@ void HoloPiboState::pointerDown (const Pointer& p)
             }
     }
 
-    if ((panelState == 0 || panelState == 4) && headArea.contains (p.position)
-        && ! noseArea.contains (p.position) && ! p.rightButton)
+    if ((panelState == 0 || panelState == 4) && headArea.contains (p.position) && ! noseArea.contains (p.position)
+        && ! p.rightButton)
     {
         clickPending = true;
         clickPressMs = nowMs();
@@ -176,7 +175,8 @@ void HoloPiboState::closePanelFromEar()
     hasResult = false;
     spinnerPhase = 0.0f;
     cardOpacity = 1.0f;
-    if (onPanelClosed) onPanelClosed();
+    if (onPanelClosed)
+        onPanelClosed();
 }
 
 void HoloPiboState::pointerDragged (const Pointer& p)
@@ -207,7 +207,8 @@ void HoloPiboState::pointerDragged (const Pointer& p)
     if (dragMovesComponent)
     {
         placeComponent (componentStartPos + juce::Point<int> (dx, dy));
-        if (onMoved) onMoved (dx, dy);
+        if (onMoved)
+            onMoved (dx, dy);
     }
     else
     {
@@ -215,10 +216,7 @@ void HoloPiboState::pointerDragged (const Pointer& p)
     }
 }
 
-void HoloPiboState::pointerUp()
-{
-    dragging = vialPressArmed = vialLongPressFired = false;
-}
+void HoloPiboState::pointerUp() { dragging = vialPressArmed = vialLongPressFired = false; }
 
 void HoloPiboState::pointerDoubleClicked (const Pointer& p)
 {
@@ -228,13 +226,15 @@ void HoloPiboState::pointerDoubleClicked (const Pointer& p)
 
     if (p.rightButton)
     {
-        if (onRightDoubleClick) onRightDoubleClick (p.position);
+        if (onRightDoubleClick)
+            onRightDoubleClick (p.position);
         return;
     }
 
     if (vialArea.contains (p.position))
     {
-        if (onVialDoubleClick) onVialDoubleClick();
+        if (onVialDoubleClick)
+            onVialDoubleClick();
         return;
     }
 
@@ -341,7 +341,7 @@ bool HoloPiboState::isInterestedInFiles (const juce::StringArray& files)
 }
 
 void HoloPiboState::dragEntered() { fileDragHover = true; }
-void HoloPiboState::dragExited()  { fileDragHover = false; }
+void HoloPiboState::dragExited() { fileDragHover = false; }
 
 void HoloPiboState::filesDropped (const juce::StringArray& files)
 {
@@ -580,7 +580,8 @@ void HoloPiboState::tickSway (float t)
     if (glow > 0.03f)
     {
         const float m = juce::jlimit (0.0f, 1.0f, glow * 1.8f);
-        swayAngle += ((0.7f * std::sin (0.015f * t) + 0.3f * std::sin (0.004f * t)) * 0.31415927f * m - swayAngle) * 0.25f;
+        swayAngle +=
+            ((0.7f * std::sin (0.015f * t) + 0.3f * std::sin (0.004f * t)) * 0.31415927f * m - swayAngle) * 0.25f;
         swayBounce = (0.6f * std::sin (0.012f * t) + 0.4f * std::sin (0.005f * t)) * 3.0f * m;
     }
     else
@@ -692,7 +693,8 @@ void HoloPiboState::tickPresses (juce::uint32 now)
             clickJumpProgress = 0.0f;
             clickReactionTicks = 120;
             inputLockTicks = 90;
-            if (onClicked) onClicked();
+            if (onClicked)
+                onClicked();
         }
     }
 
@@ -700,7 +702,8 @@ void HoloPiboState::tickPresses (juce::uint32 now)
     {
         vialPressArmed = false;
         vialLongPressFired = true;
-        if (onVialLongPress) onVialLongPress();
+        if (onVialLongPress)
+            onVialLongPress();
     }
 }
 

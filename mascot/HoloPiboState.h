@@ -28,18 +28,27 @@ public:
     //==============================================================================
     struct WaveformBar
     {
-        float level = 0.0f;   ///< 0..1
-        int seed = 0;         ///< random, drawn when the bar is appended; keeps the bar's look from frame to frame
+        float level = 0.0f; ///< 0..1
+        int seed = 0;       ///< random, drawn when the bar is appended; keeps the bar's look from frame to frame
     };
 
-    struct DebrisParticle { float x = 0, y = 0, rotation = 0, vx = 0, vy = 0, spin = 0, size = 0; };
-    struct SparkParticle  { float x = 0, y = 0, vx = 0, vy = 0, size = 0, gravity = 0; };
-    struct NoseParticle   { float startX = 0, startY = 0, x = 0, y = 0, drift = 0, alpha = 0; };
+    struct DebrisParticle
+    {
+        float x = 0, y = 0, rotation = 0, vx = 0, vy = 0, spin = 0, size = 0;
+    };
+    struct SparkParticle
+    {
+        float x = 0, y = 0, vx = 0, vy = 0, size = 0, gravity = 0;
+    };
+    struct NoseParticle
+    {
+        float startX = 0, startY = 0, x = 0, y = 0, drift = 0, alpha = 0;
+    };
 
     /** A pointer event as the state machine needs it. */
     struct Pointer
     {
-        juce::Point<float> position;        ///< in component coordinates
+        juce::Point<float> position; ///< in component coordinates
         juce::Point<int> screenPosition;
         bool rightButton = false;
     };
@@ -49,9 +58,9 @@ public:
     {
         float peakLeftDb = -90.0f, peakRightDb = -90.0f;
         bool recording = false;
-        juce::Point<int> screenPosition;   ///< the component's screen position
-        int width = 100, height = 200;     ///< the component's size
-        juce::Point<float> pointer;        ///< the pointer relative to the component
+        juce::Point<int> screenPosition; ///< the component's screen position
+        int width = 100, height = 200;   ///< the component's size
+        juce::Point<float> pointer;      ///< the pointer relative to the component
     };
 
     /** The figure's frame for one paint: unit s, centre (cx, cy), horizontal scale m, and where the card goes. */
@@ -70,7 +79,7 @@ public:
     // Owner callbacks.
     std::function<void()> onVialDoubleClick;
     std::function<void()> onVialLongPress;
-    std::function<bool (juce::Point<float>)> onDoubleClickFilter;   ///< true consumes a double-click
+    std::function<bool (juce::Point<float>)> onDoubleClickFilter; ///< true consumes a double-click
     std::function<void()> onDoubleClickConsumed;
     std::function<void (juce::Point<float>)> onRightDoubleClick;
     std::function<void()> onClicked;
@@ -124,17 +133,24 @@ public:
     bool fileDragHover = false;
     juce::String pendingFile;
 
-    bool clickReaction = false;          int clickReactionTicks = 0;
-    bool panelClosedReaction = false;    int panelClosedReactionTicks = 0;
-    bool rewindReaction = false;         int rewindReactionTicks = 0;
+    bool clickReaction = false;
+    int clickReactionTicks = 0;
+    bool panelClosedReaction = false;
+    int panelClosedReactionTicks = 0;
+    bool rewindReaction = false;
+    int rewindReactionTicks = 0;
     double rewindReactionTime = 0.0;
     std::vector<WaveformBar> rewindWaveform;
-    bool videoBusy = false;              int videoBusyTick = 0;
+    bool videoBusy = false;
+    int videoBusyTick = 0;
     std::vector<WaveformBar> videoWaveform;
-    bool clickJump = false;              float clickJumpProgress = 0.0f;
-    bool inputLocked = false;            int inputLockTicks = 0;
+    bool clickJump = false;
+    float clickJumpProgress = 0.0f;
+    bool inputLocked = false;
+    int inputLockTicks = 0;
 
-    bool clickPending = false;           juce::uint32 clickPressMs = 0;
+    bool clickPending = false;
+    juce::uint32 clickPressMs = 0;
     bool vialPressArmed = false, vialLongPressFired = false;
     juce::uint32 vialPressMs = 0;
     juce::Point<float> vialPressPos;
@@ -198,21 +214,21 @@ protected:
 
 private:
     // The steps of one tick, in the order tick takes them; now and t are the tick's two clock readings.
-    void tickShake (const TickInput& in);             ///< window shaken: the shake level, dizziness
-    void tickGlowAndRecording (const TickInput& in);  ///< input glow, the recording waveform, the brightness target
-    void tickHover();                                 ///< Pibo's hovering
-    void tickNose();                                  ///< the nose toggle's blend and the nose burst
-    void tickEyes (const TickInput& in);              ///< brightness and the pupils following the pointer
-    void tickPanelTransition();                       ///< a finished transition enters its next panel state
-    void tickSway (float t);                          ///< the vial swaying with the input
-    void tickPhases (float t);                        ///< spinner, pulse and bob phases
-    void tickCardClosing (juce::uint32 now);          ///< the result card fading and the vial pouring out
-    void tickVialRefill (juce::uint32 now);           ///< after a burst, the hold and the refill
-    void tickShatter();                               ///< the shards and sparks of a shattered vial
-    void tickPresses (juce::uint32 now);              ///< a click confirmed, a long press on the vial
-    void tickReactions();                             ///< the jump and the reactions' countdowns
-    void tickVideo();                                 ///< the video screen's waveform
-    void tickInputLock();                             ///< the input lock's countdown
+    void tickShake (const TickInput& in);            ///< window shaken: the shake level, dizziness
+    void tickGlowAndRecording (const TickInput& in); ///< input glow, the recording waveform, the brightness target
+    void tickHover();                                ///< Pibo's hovering
+    void tickNose();                                 ///< the nose toggle's blend and the nose burst
+    void tickEyes (const TickInput& in);             ///< brightness and the pupils following the pointer
+    void tickPanelTransition();                      ///< a finished transition enters its next panel state
+    void tickSway (float t);                         ///< the vial swaying with the input
+    void tickPhases (float t);                       ///< spinner, pulse and bob phases
+    void tickCardClosing (juce::uint32 now);         ///< the result card fading and the vial pouring out
+    void tickVialRefill (juce::uint32 now);          ///< after a burst, the hold and the refill
+    void tickShatter();                              ///< the shards and sparks of a shattered vial
+    void tickPresses (juce::uint32 now);             ///< a click confirmed, a long press on the vial
+    void tickReactions();                            ///< the jump and the reactions' countdowns
+    void tickVideo();                                ///< the video screen's waveform
+    void tickInputLock();                            ///< the input lock's countdown
 
     juce::uint32 nowMs() const;
     double nowHiRes() const;

@@ -5,10 +5,7 @@
 
 #include <algorithm>
 
-AudioHistoryBuffer::~AudioHistoryBuffer()
-{
-    waitForExport();
-}
+AudioHistoryBuffer::~AudioHistoryBuffer() { waitForExport(); }
 
 void AudioHistoryBuffer::prepare (double rate)
 {
@@ -69,8 +66,8 @@ bool AudioHistoryBuffer::saveLastSeconds (int seconds, const juce::File& file,
     const auto total = totalSamplesWritten.load (std::memory_order_acquire);
 
     const auto wanted = (std::int64_t) ((double) seconds * sampleRate);
-    const auto n = (int) std::min ({ wanted, (std::int64_t) capacity, total,
-                                     (std::int64_t) capacity - (std::int64_t) (5.0 * sampleRate) });
+    const auto n = (int) std::min (
+        { wanted, (std::int64_t) capacity, total, (std::int64_t) capacity - (std::int64_t) (5.0 * sampleRate) });
 
     if (n <= 0)
         return false;
@@ -100,8 +97,9 @@ bool AudioHistoryBuffer::saveLastSeconds (int seconds, const juce::File& file,
     waitForExport();
     lastSaveFile = target;
 
-    exportThread = std::thread ([copy, target, rate = sampleRate, callback = std::move (onDone)]
-    {
+    exportThread = std::thread (
+        [copy, target, rate = sampleRate, callback = std::move (onDone)]
+        {
         const auto result = writeWavFile (copy, target, rate);
 
         if (callback != nullptr)
@@ -156,7 +154,7 @@ AudioHistoryBuffer::SaveResult AudioHistoryBuffer::writeWavFile (std::shared_ptr
 
     if (! writer->writeFromFloatArrays (copy->getArrayOfReadPointers(), 2, copy->getNumSamples()))
         out.fail();
-    writer.reset();  // completes the header
+    writer.reset(); // completes the header
 
     if (! out.commit())
         return fail ("AudioHistoryBuffer ERROR: cannot write " + file.getFullPathName(),

@@ -27,9 +27,9 @@ public:
     /** How a save ended; delivered on the message thread. */
     struct SaveResult
     {
-        bool written = false;   ///< true when the whole file was written
-        juce::File file;        ///< the file written (or that could not be written)
-        juce::String error;     ///< why nothing was written, empty when written
+        bool written = false; ///< true when the whole file was written
+        juce::File file;      ///< the file written (or that could not be written)
+        juce::String error;   ///< why nothing was written, empty when written
     };
 
     /** Copies the newest min(seconds, total written, ring - 5 s) of audio and writes it to file on the export
@@ -44,12 +44,16 @@ public:
     void waitForExport();
 
     /** Export thread body: writes the copy as a 24-bit stereo WAV to file (reserved beforehand). */
-    static SaveResult writeWavFile (std::shared_ptr<juce::AudioBuffer<float>> copy, const juce::File& file, double rate);
+    static SaveResult writeWavFile (std::shared_ptr<juce::AudioBuffer<float>> copy, const juce::File& file,
+                                    double rate);
 
     int getCapacity() const noexcept { return capacity; }
     double getSampleRate() const noexcept { return sampleRate; }
     int getWritePosition() const noexcept { return writePosition.load (std::memory_order_acquire); }
-    std::int64_t getTotalSamplesWritten() const noexcept { return totalSamplesWritten.load (std::memory_order_acquire); }
+    std::int64_t getTotalSamplesWritten() const noexcept
+    {
+        return totalSamplesWritten.load (std::memory_order_acquire);
+    }
 
     /** The last file a save was started for (after any "_N" suffix). */
     juce::File getLastSaveFile() const { return lastSaveFile; }

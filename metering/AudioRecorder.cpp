@@ -3,8 +3,7 @@
 #include "metering/FirstFreeFile.h"
 
 AudioRecorder::AudioRecorder()
-    : juce::Thread ("VELDRANIX-Recorder"),
-      fifoBuffer (new float[(size_t) fifoSize]()),
+    : juce::Thread ("VELDRANIX-Recorder"), fifoBuffer (new float[(size_t) fifoSize]()),
       alive (std::make_shared<std::atomic<bool>> (true))
 {
 }
@@ -38,11 +37,11 @@ bool AudioRecorder::startRecording (const juce::File& file, double rate)
     if (newWriter == nullptr)
     {
         stream.reset();
-        target.deleteFile();   // the empty file this call created
+        target.deleteFile(); // the empty file this call created
         return false;
     }
 
-    stream.release();   // now owned by the writer
+    stream.release(); // now owned by the writer
     writer = std::move (newWriter);
 
     fifo.reset();
@@ -79,7 +78,7 @@ void AudioRecorder::stopLocked()
     if (writer != nullptr)
         writer->flush();
 
-    writer.reset();   // completes the WAV header and closes the file
+    writer.reset(); // completes the WAV header and closes the file
     lastRecordedFile = currentFile;
     lastRecordedFrames = framesWritten.load();
 
@@ -112,8 +111,9 @@ bool AudioRecorder::finishForSampleRateChange (double newSampleRate)
 
     if (callback != nullptr)
     {
-        juce::MessageManager::callAsync ([flag = alive, callback, finished]
-        {
+        juce::MessageManager::callAsync (
+            [flag = alive, callback, finished]
+            {
             if (flag->load())
                 callback (finished);
         });

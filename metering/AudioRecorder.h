@@ -64,7 +64,7 @@ private:
     void drain();
     void stopLocked();
 
-    std::atomic<std::int64_t> framesWritten { 0 };   // frames handed to the writer since the last start
+    std::atomic<std::int64_t> framesWritten { 0 }; // frames handed to the writer since the last start
 
     juce::AbstractFifo fifo { fifoSize };
     std::unique_ptr<float[]> fifoBuffer;
@@ -72,7 +72,7 @@ private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
 
     juce::CriticalSection controlLock;
-    std::function<void (const juce::File&)> onRecordingFinalised;   // guarded by controlLock
+    std::function<void (const juce::File&)> onRecordingFinalised; // guarded by controlLock
     std::shared_ptr<std::atomic<bool>> alive;
 
     JUCE_DECLARE_NON_COPYABLE (AudioRecorder)

@@ -8,10 +8,7 @@ double GatedLoudnessHistogram::energyToLufs (double meanEnergy) noexcept
     return -0.691 + 10.0 * std::log10 (meanEnergy);
 }
 
-double GatedLoudnessHistogram::lufsToEnergy (double lufs) noexcept
-{
-    return std::pow (10.0, (lufs + 0.691) / 10.0);
-}
+double GatedLoudnessHistogram::lufsToEnergy (double lufs) noexcept { return std::pow (10.0, (lufs + 0.691) / 10.0); }
 
 void GatedLoudnessHistogram::reset() noexcept
 {

@@ -11,10 +11,7 @@ public:
     void prepare (double sampleRate);
 
     /** Returns highPass (shelf (x)). */
-    float processSample (float x) noexcept
-    {
-        return highPass.processSample (shelf.processSample (x));
-    }
+    float processSample (float x) noexcept { return highPass.processSample (shelf.processSample (x)); }
 
     void reset() noexcept
     {

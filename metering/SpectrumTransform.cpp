@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-SpectrumTransform::SpectrumTransform()
-    : re ((size_t) half), im ((size_t) half), bitReversed ((size_t) half)
+SpectrumTransform::SpectrumTransform() : re ((size_t) half), im ((size_t) half), bitReversed ((size_t) half)
 {
     int bits = 0;
     while ((1 << bits) < half)
@@ -55,11 +54,15 @@ void SpectrumTransform::magnitudes (const float* input, float* output) noexcept
         const auto b0r = xr[s + 2] + xr[s + 3], b0i = xi[s + 2] + xi[s + 3];
         const auto b1r = xr[s + 2] - xr[s + 3], b1i = xi[s + 2] - xi[s + 3];
 
-        xr[s] = a0r + b0r;         xi[s] = a0i + b0i;
-        xr[s + 2] = a0r - b0r;     xi[s + 2] = a0i - b0i;
+        xr[s] = a0r + b0r;
+        xi[s] = a0i + b0i;
+        xr[s + 2] = a0r - b0r;
+        xi[s + 2] = a0i - b0i;
         // b1 times -i is (b1i, -b1r)
-        xr[s + 1] = a1r + b1i;     xi[s + 1] = a1i - b1r;
-        xr[s + 3] = a1r - b1i;     xi[s + 3] = a1i + b1r;
+        xr[s + 1] = a1r + b1i;
+        xi[s + 1] = a1i - b1r;
+        xr[s + 3] = a1r - b1i;
+        xi[s + 3] = a1i + b1r;
     }
 
     const float* __restrict wr = twiddleRe.data();
@@ -94,11 +97,11 @@ void SpectrumTransform::magnitudes (const float* input, float* output) noexcept
     {
         const auto c = (half - k) & (half - 1);
         const auto zr = xr[k], zi = xi[k];
-        const auto cr = xr[c], ci = -xi[c];   // conj (Z[half - k])
+        const auto cr = xr[c], ci = -xi[c]; // conj (Z[half - k])
 
         const auto er = 0.5f * (zr + cr), ei = 0.5f * (zi + ci);
         const auto dr = zr - cr, di = zi - ci;
-        const auto orr = 0.5f * di, oi = -0.5f * dr;   // (Z[k] - conj Z[half - k]) / 2i
+        const auto orr = 0.5f * di, oi = -0.5f * dr; // (Z[k] - conj Z[half - k]) / 2i
 
         const auto xr2 = er + splitRe[(size_t) k] * orr - splitIm[(size_t) k] * oi;
         const auto xi2 = ei + splitRe[(size_t) k] * oi + splitIm[(size_t) k] * orr;

@@ -20,10 +20,10 @@ public:
     void magnitudes (const float* input, float* output) noexcept;
 
 private:
-    static constexpr int half = size / 2;   // points of the complex transform
+    static constexpr int half = size / 2; // points of the complex transform
 
-    std::vector<float> re, im;            // work
+    std::vector<float> re, im; // work
     std::vector<int> bitReversed;
-    std::vector<float> twiddleRe, twiddleIm;   // per stage of half-size h >= 4: exp(-2 pi i j / 2h), j < h
-    std::vector<float> splitRe, splitIm;       // exp(-2 pi i k / size), k < half
+    std::vector<float> twiddleRe, twiddleIm; // per stage of half-size h >= 4: exp(-2 pi i j / 2h), j < h
+    std::vector<float> splitRe, splitIm;     // exp(-2 pi i k / size), k < half
 };

@@ -1,10 +1,10 @@
 #include "metering/StereoFilterBank.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define VELDRANIX_FILTERBANK_SSE 1
+#include <emmintrin.h>
+#define VELDRANIX_FILTERBANK_SSE 1
 #else
- #define VELDRANIX_FILTERBANK_SSE 0
+#define VELDRANIX_FILTERBANK_SSE 0
 #endif
 
 #if VELDRANIX_FILTERBANK_SSE
@@ -92,12 +92,18 @@ void StereoFilterBank::setCoefficients (Stage stage, const juce::dsp::IIR::Coeff
 
     if (count >= 5)
     {
-        b0 = raw[0]; b1 = raw[1]; b2 = raw[2]; a1 = raw[3]; a2 = raw[4];
+        b0 = raw[0];
+        b1 = raw[1];
+        b2 = raw[2];
+        a1 = raw[3];
+        a2 = raw[4];
     }
     else if (count == 3)
     {
         // First order (b0, b1, a1): the same recursion with the second state term at zero.
-        b0 = raw[0]; b1 = raw[1]; a1 = raw[2];
+        b0 = raw[0];
+        b1 = raw[1];
+        a1 = raw[2];
     }
 
     coeffs[vector][0][lane] = b0;
@@ -124,8 +130,10 @@ std::array<float, StereoFilterBank::numStages> StereoFilterBank::processFrame (f
     {
         if (v == 2)
         {
-            in[2][0] = out[kShelfL]; in[2][1] = out[midHighPassL];
-            in[2][2] = out[kShelfR]; in[2][3] = out[midHighPassR];
+            in[2][0] = out[kShelfL];
+            in[2][1] = out[midHighPassL];
+            in[2][2] = out[kShelfR];
+            in[2][3] = out[midHighPassR];
         }
 
         for (int lane = 0; lane < 4; ++lane)
@@ -141,8 +149,8 @@ std::array<float, StereoFilterBank::numStages> StereoFilterBank::processFrame (f
     return out;
 }
 
-void StereoFilterBank::process (const float* left, const float* right, float* energyOut, int n,
-                                double& low2, double& mid2, double& high2) noexcept
+void StereoFilterBank::process (const float* left, const float* right, float* energyOut, int n, double& low2,
+                                double& mid2, double& high2) noexcept
 {
 #if VELDRANIX_FILTERBANK_SSE
     BiquadLanes lanes[3];

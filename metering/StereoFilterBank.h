@@ -16,9 +16,18 @@ public:
     /** Lane order of setCoefficients. */
     enum Stage
     {
-        kShelfL, midHighPassL, lowBandL, highBandL,
-        kShelfR, midHighPassR, lowBandR, highBandR,
-        kHighPassL, midLowPassL, kHighPassR, midLowPassR,
+        kShelfL,
+        midHighPassL,
+        lowBandL,
+        highBandL,
+        kShelfR,
+        midHighPassR,
+        lowBandR,
+        highBandR,
+        kHighPassL,
+        midLowPassL,
+        kHighPassR,
+        midLowPassR,
         numStages
     };
 
@@ -30,8 +39,8 @@ public:
 
     /** Filters n frames. Writes the K-weighted energy kl*kl + kr*kr of each frame to energyOut and adds the sums
         of squares of the band outputs (left plus right) to low2, mid2 and high2. */
-    void process (const float* left, const float* right, float* energyOut, int n,
-                  double& low2, double& mid2, double& high2) noexcept;
+    void process (const float* left, const float* right, float* energyOut, int n, double& low2, double& mid2,
+                  double& high2) noexcept;
 
     /** One frame, for tests: the outputs of every stage in Stage order. */
     std::array<float, numStages> processFrame (float left, float right) noexcept;

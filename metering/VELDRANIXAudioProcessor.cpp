@@ -7,25 +7,25 @@
 
 namespace
 {
-    /** Analysed samples: a value that is not finite (a faulty device) counts as silence; finite values are held
+/** Analysed samples: a value that is not finite (a faulty device) counts as silence; finite values are held
         within +-1e6 (+120 dBFS) so that no energy or filter state can overflow. */
-    inline float sanitise (float x) noexcept
-    {
-        constexpr float limit = 1.0e6f;
-        const auto magnitude = std::abs (x);
+inline float sanitise (float x) noexcept
+{
+    constexpr float limit = 1.0e6f;
+    const auto magnitude = std::abs (x);
 
-        if (magnitude <= limit)
-            return x;
+    if (magnitude <= limit)
+        return x;
 
-        return magnitude < std::numeric_limits<float>::infinity() ? std::copysign (limit, x) : 0.0f;
-    }
-
-    float loudnessOf (double sum, int windowSamples) noexcept
-    {
-        const auto ms = sum / (double) windowSamples;
-        return ms > 1.0e-10 ? (float) (10.0 * std::log10 (ms) - 0.691) : -70.0f;
-    }
+    return magnitude < std::numeric_limits<float>::infinity() ? std::copysign (limit, x) : 0.0f;
 }
+
+float loudnessOf (double sum, int windowSamples) noexcept
+{
+    const auto ms = sum / (double) windowSamples;
+    return ms > 1.0e-10 ? (float) (10.0 * std::log10 (ms) - 0.691) : -70.0f;
+}
+} // namespace
 
 //==============================================================================
 VELDRANIXAudioProcessor::VELDRANIXAudioProcessor()
@@ -65,8 +65,8 @@ void VELDRANIXAudioProcessor::prepareToPlay (double sampleRate, int)
     design (highBandLeft, Coefficients::makeHighPass (sampleRate, 2000.0f, 0.707f));
     design (highBandRight, Coefficients::makeHighPass (sampleRate, 2000.0f, 0.707f));
 
-    for (auto* f : { &lowBandLeft, &lowBandRight, &midHighPassLeft, &midHighPassRight,
-                     &midLowPassLeft, &midLowPassRight, &highBandLeft, &highBandRight })
+    for (auto* f : { &lowBandLeft, &lowBandRight, &midHighPassLeft, &midHighPassRight, &midLowPassLeft,
+                     &midLowPassRight, &highBandLeft, &highBandRight })
         f->reset();
 
     using S = StereoFilterBank;
@@ -257,9 +257,7 @@ void VELDRANIXAudioProcessor::publishBlockValues (int n) noexcept
     maxTruePeakRightDb.store (levelDb (maxTruePeakRight), std::memory_order_relaxed);
 
     const auto rmsOf = [n] (double sumOfSquares, int values)
-    {
-        return n > 0 ? (float) std::sqrt (sumOfSquares / values) : 0.0f;
-    };
+    { return n > 0 ? (float) std::sqrt (sumOfSquares / values) : 0.0f; };
 
     rmsLeftDb.store (levelDb (rmsOf (sums.sumL2, n)), std::memory_order_relaxed);
     rmsRightDb.store (levelDb (rmsOf (sums.sumR2, n)), std::memory_order_relaxed);
@@ -305,9 +303,11 @@ void VELDRANIXAudioProcessor::addToLoudnessWindows (int n) noexcept
 {
     auto pos = energyWritePos;
     auto mTail = pos - momentaryWindow;
-    if (mTail < 0) mTail += energyRingSize;
+    if (mTail < 0)
+        mTail += energyRingSize;
     auto sTail = pos - shortTermWindow;
-    if (sTail < 0) sTail += energyRingSize;
+    if (sTail < 0)
+        sTail += energyRingSize;
 
     for (int i = 0; i < n; ++i)
     {
@@ -317,9 +317,12 @@ void VELDRANIXAudioProcessor::addToLoudnessWindows (int n) noexcept
         shortTermSum += e - (double) energyRing[(size_t) sTail];
         energyRing[(size_t) pos] = scratchEnergy[(size_t) i];
 
-        if (++pos == energyRingSize) pos = 0;
-        if (++mTail == energyRingSize) mTail = 0;
-        if (++sTail == energyRingSize) sTail = 0;
+        if (++pos == energyRingSize)
+            pos = 0;
+        if (++mTail == energyRingSize)
+            mTail = 0;
+        if (++sTail == energyRingSize)
+            sTail = 0;
 
         // A sum restarted every window length replaces the running one when it spans the window exactly,
         // so rounding never accumulates.
@@ -350,7 +353,8 @@ void VELDRANIXAudioProcessor::addToLoudnessWindows (int n) noexcept
             // Every 100 ms the last four sub-blocks form a 400 ms gating block (75 % overlap).
             if (subBlocksDone >= 4)
             {
-                if (subBlocksDone >= 8) subBlocksDone -= 4;   // keeps the count small; only >= 4 and & 3 matter
+                if (subBlocksDone >= 8)
+                    subBlocksDone -= 4; // keeps the count small; only >= 4 and & 3 matter
                 const auto total = lastSubBlocks[0] + lastSubBlocks[1] + lastSubBlocks[2] + lastSubBlocks[3];
                 gating.addBlock (total / (4.0 * samplesPer100ms));
                 integratedDirty = true;
@@ -452,7 +456,8 @@ float VELDRANIXAudioProcessor::computeLoudnessRange (std::vector<float> values)
         energy += std::pow (10.0, v / 10.0);
 
     const auto gate = (float) (10.0 * std::log10 (energy / (double) values.size())) - 20.0f;
-    values.erase (std::remove_if (values.begin(), values.end(), [gate] (float v) { return ! (v > gate); }), values.end());
+    values.erase (std::remove_if (values.begin(), values.end(), [gate] (float v) { return ! (v > gate); }),
+                  values.end());
 
     if (values.size() < 2)
         return 0.0f;
@@ -502,7 +507,4 @@ void VELDRANIXAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
 void VELDRANIXAudioProcessor::setStateInformation (const void*, int) {}
 
 //==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new VELDRANIXAudioProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new VELDRANIXAudioProcessor(); }

@@ -34,35 +34,39 @@ public:
     //==============================================================================
     // Published values: written once per block by the audio thread (loudnessRangeLu by updateLoudnessRange on the
     // message thread) and read without a lock.
-    std::atomic<float> peakLeftDb { -90.0f };      ///< sample peak of the analysed left channel over the last block, dBFS
-    std::atomic<float> peakRightDb { -90.0f };     ///< same for the right channel
-    std::atomic<float> rmsLeftDb { -90.0f };       ///< RMS of the left channel over the last block, dB
-    std::atomic<float> rmsRightDb { -90.0f };      ///< RMS of the right channel, dB
-    std::atomic<float> momentaryLufs { -70.0f };   ///< 400 ms loudness, LUFS
-    std::atomic<float> shortTermLufs { -70.0f };   ///< 3 s loudness, LUFS
-    std::atomic<float> integratedLufs { -70.0f };  ///< gated integrated loudness since the last prepare, LUFS
-    std::atomic<float> loudnessRangeLu { 0.0f };   ///< loudness range of loudnessHistory, LU
-    std::atomic<float> correlation { 0.0f };       ///< phase correlation of the last block, -1 to +1
-    std::atomic<float> midRmsDb { -90.0f };        ///< RMS of (L+R)/2, dB
-    std::atomic<float> sideRmsDb { -90.0f };       ///< RMS of (L-R)/2, dB
-    std::atomic<float> lowBandDb { -90.0f };       ///< RMS below 250 Hz, both channels, dB
-    std::atomic<float> midBandDb { -90.0f };       ///< RMS from 250 Hz to 2000 Hz, dB
-    std::atomic<float> highBandDb { -90.0f };      ///< RMS above 2000 Hz, dB
-    std::atomic<float> truePeakLeftDb { -90.0f };  ///< true peak (4x oversampled) of the left channel over the last block, dBTP
+    std::atomic<float> peakLeftDb { -90.0f };    ///< sample peak of the analysed left channel over the last block, dBFS
+    std::atomic<float> peakRightDb { -90.0f };   ///< same for the right channel
+    std::atomic<float> rmsLeftDb { -90.0f };     ///< RMS of the left channel over the last block, dB
+    std::atomic<float> rmsRightDb { -90.0f };    ///< RMS of the right channel, dB
+    std::atomic<float> momentaryLufs { -70.0f }; ///< 400 ms loudness, LUFS
+    std::atomic<float> shortTermLufs { -70.0f }; ///< 3 s loudness, LUFS
+    std::atomic<float> integratedLufs { -70.0f }; ///< gated integrated loudness since the last prepare, LUFS
+    std::atomic<float> loudnessRangeLu { 0.0f };  ///< loudness range of loudnessHistory, LU
+    std::atomic<float> correlation { 0.0f };      ///< phase correlation of the last block, -1 to +1
+    std::atomic<float> midRmsDb { -90.0f };       ///< RMS of (L+R)/2, dB
+    std::atomic<float> sideRmsDb { -90.0f };      ///< RMS of (L-R)/2, dB
+    std::atomic<float> lowBandDb { -90.0f };      ///< RMS below 250 Hz, both channels, dB
+    std::atomic<float> midBandDb { -90.0f };      ///< RMS from 250 Hz to 2000 Hz, dB
+    std::atomic<float> highBandDb { -90.0f };     ///< RMS above 2000 Hz, dB
+    std::atomic<float> truePeakLeftDb {
+        -90.0f
+    }; ///< true peak (4x oversampled) of the left channel over the last block, dBTP
     std::atomic<float> truePeakRightDb { -90.0f }; ///< same for the right channel
-    std::atomic<float> maxTruePeakLeftDb { -90.0f };  ///< largest true peak of the left channel since the last prepare, dBTP
+    std::atomic<float> maxTruePeakLeftDb {
+        -90.0f
+    }; ///< largest true peak of the left channel since the last prepare, dBTP
     std::atomic<float> maxTruePeakRightDb { -90.0f }; ///< same for the right channel
 
     //==============================================================================
     AudioRecorder recorder;
     AudioHistoryBuffer rewindHistory;
     int rewindSeconds = 60;
-    juce::AudioDeviceManager* deviceManager = nullptr;   ///< the standalone holder's; never owned, never used here
+    juce::AudioDeviceManager* deviceManager = nullptr; ///< the standalone holder's; never owned, never used here
 
-    FrameQueue spectrumFrames;      ///< left-channel spectra: 2048 magnitudes of a 4096-point transform every 1024 samples
-    FrameQueue spectrogramFrames;   ///< the same frames, for the spectrogram's thread
-    FrameQueue stereoLeftFrames;    ///< 512-sample left blocks, decimated by 2
-    FrameQueue stereoRightFrames;   ///< 512-sample right blocks, decimated by 2
+    FrameQueue spectrumFrames; ///< left-channel spectra: 2048 magnitudes of a 4096-point transform every 1024 samples
+    FrameQueue spectrogramFrames; ///< the same frames, for the spectrogram's thread
+    FrameQueue stereoLeftFrames;  ///< 512-sample left blocks, decimated by 2
+    FrameQueue stereoRightFrames; ///< 512-sample right blocks, decimated by 2
 
     /** Short-term loudness values appended by the editor (oldest first, at most maxLoudnessHistory values). */
     std::vector<float> loudnessHistory;
@@ -88,7 +92,7 @@ public:
 
     /** Builds the editor; installed by the application (the editor lives above this library). While it is empty
         hasEditor returns false and createEditor returns nullptr. */
-    inline static std::function<juce::AudioProcessorEditor* (VELDRANIXAudioProcessor&)> editorFactory;
+    inline static std::function<juce::AudioProcessorEditor*(VELDRANIXAudioProcessor&)> editorFactory;
 
     //==============================================================================
     const juce::String getName() const override;
@@ -132,8 +136,8 @@ public:
 
     /** Largest supported analysis rate at which both windows are exact; above it they are capped. */
     static constexpr double maxExactSampleRate = 192000.0;
-    static constexpr int energyRingSize = 576000;   ///< 3 s at 192 kHz
-    static constexpr int chunkSize = 1024;          ///< the block is analysed in pieces of at most this many frames
+    static constexpr int energyRingSize = 576000; ///< 3 s at 192 kHz
+    static constexpr int chunkSize = 1024;        ///< the block is analysed in pieces of at most this many frames
 
     // The loudness pre-filters and the crossover filters, designed in prepareToPlay. The audio path runs all
     // twelve in filterBank, which copies their coefficients and reproduces their arithmetic exactly.
@@ -164,7 +168,7 @@ private:
 
     StereoFilterBank filterBank;
     TruePeakMeter truePeakLeft, truePeakRight;
-    float maxTruePeakLeft = 0.0f, maxTruePeakRight = 0.0f;   // linear, since the last prepare
+    float maxTruePeakLeft = 0.0f, maxTruePeakRight = 0.0f; // linear, since the last prepare
     GatedLoudnessHistogram gating;
 
     double analysisSampleRate = 48000.0;
@@ -175,8 +179,8 @@ private:
     // K-weighted energy (left squared plus right squared) of every sample, newest at energyWritePos - 1.
     std::array<float, energyRingSize> energyRing {};
     int energyWritePos = 0;
-    double momentarySum = 0.0, shortTermSum = 0.0;          // running sums over the two windows
-    double momentaryFresh = 0.0, shortTermFresh = 0.0;      // sums restarted every window length, to drop drift
+    double momentarySum = 0.0, shortTermSum = 0.0;     // running sums over the two windows
+    double momentaryFresh = 0.0, shortTermFresh = 0.0; // sums restarted every window length, to drop drift
     int momentaryFreshCount = 0, shortTermFreshCount = 0;
 
     // 100 ms gating sub-blocks: four consecutive ones make a 400 ms gating block.
@@ -191,7 +195,7 @@ private:
     int rawWritePos = 0;
     int samplesSinceFrame = 0;
     alignas (16) std::array<float, 8192> fftBuffer {};
-    SpectrumTransform fft;   // magnitudes of the 4096-point real transform
+    SpectrumTransform fft; // magnitudes of the 4096-point real transform
     juce::dsp::WindowingFunction<float> window { 4096, juce::dsp::WindowingFunction<float>::hann, true };
 
     // Stereo-image blocks.

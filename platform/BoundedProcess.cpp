@@ -50,7 +50,9 @@ namespace
         ::kill (-pid, SIGKILL);
         ::kill (pid, SIGKILL);
         int status = 0;
-        while (::waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
+        while (::waitpid (pid, &status, 0) < 0 && errno == EINTR)
+        {
+        }
     }
     /** Starts the program on argv in a process group of its own, stdin from /dev/null and stdout into output;
         posix_spawn's answer (0 when it started), its id in pid. */

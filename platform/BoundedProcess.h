@@ -18,10 +18,10 @@ class BoundedProcess
 public:
     enum class Ending
     {
-        exited,       // ended by itself; exitCode holds its status
-        signalled,    // ended by a signal (a crash); signalNumber holds it
-        timedOut,     // killed after the time-out
-        notStarted    // the program could not be started
+        exited,    // ended by itself; exitCode holds its status
+        signalled, // ended by a signal (a crash); signalNumber holds it
+        timedOut,  // killed after the time-out
+        notStarted // the program could not be started
     };
 
     struct Outcome
@@ -29,7 +29,7 @@ public:
         Ending ending = Ending::notStarted;
         int exitCode = -1;
         int signalNumber = 0;
-        juce::String output;   // standard output, as UTF-8 text
+        juce::String output; // standard output, as UTF-8 text
     };
 
     /** arguments[0] is the program's absolute path. */

@@ -51,10 +51,7 @@ juce::String CheckedFileOutput::describeFailure (const juce::String& lead) const
     return lead + target.getFullPathName() + (reason.isNotEmpty() ? " (" + reason + ")" : juce::String());
 }
 
-void CheckedFileOutput::failWithErrno (int error)
-{
-    fail (systemErrorText (error));
-}
+void CheckedFileOutput::failWithErrno (int error) { fail (systemErrorText (error)); }
 
 void CheckedFileOutput::fail (const juce::String& why)
 {
@@ -163,7 +160,9 @@ bool CheckedFileOutput::commit()
     if (ok && ::fsync (descriptor) != 0)
         failWithErrno (errno);
 
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (ok && ::fstat (descriptor, &info) != 0)
         failWithErrno (errno);
     else if (ok && (juce::int64) info.st_size != extent)

@@ -22,34 +22,39 @@ namespace
             return false;
         return ::stat (path.toRawUTF8(), &info) == 0;
     }
-}
+} // namespace
 
-bool FileAttributes::isAbsolutePath (const juce::String& path)
-{
-    return path.startsWithChar ('/');
-}
+bool FileAttributes::isAbsolutePath (const juce::String& path) { return path.startsWithChar ('/'); }
 
 bool FileAttributes::exists (const juce::String& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return statPath (path, info);
 }
 
 bool FileAttributes::isDirectory (const juce::String& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return statPath (path, info) && S_ISDIR (info.st_mode);
 }
 
 bool FileAttributes::isFile (const juce::String& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return statPath (path, info) && S_ISREG (info.st_mode);
 }
 
 std::int64_t FileAttributes::fileSize (const juce::String& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (! statPath (path, info) || ! S_ISREG (info.st_mode))
         return -1;
     return static_cast<std::int64_t> (info.st_size);
@@ -68,7 +73,9 @@ namespace
         if (fd < 0)
             return -1;
 
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
         {
             ::close (fd);
@@ -78,7 +85,7 @@ namespace
         size = static_cast<std::int64_t> (info.st_size);
         return fd;
     }
-}
+} // namespace
 
 bool FileAttributes::readRegularFile (const juce::String& path, std::int64_t maxBytes, juce::MemoryBlock& data)
 {

@@ -36,7 +36,12 @@ bool FileRevealer::launchDetached (const juce::StringArray& arguments)
         return false;
 
     // Reap the child in the background so that it never lingers as a zombie.
-    std::thread ([pid] { int status = 0; ::waitpid (pid, &status, 0); }).detach();
+    std::thread (
+        [pid]
+        {
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+    }).detach();
     return true;
 }
 

@@ -14,7 +14,7 @@ namespace
 
     struct ProcessState
     {
-        bool known = false;  // the process table could be read
+        bool known = false; // the process table could be read
         bool exists = false;
         char state = 0;
         juce::String startTime;
@@ -90,7 +90,7 @@ bool HiddenWorkNames::isProcessRunning (const juce::String& token)
 
     const auto state = readProcessState (pid);
     if (! state.known)
-        return ::kill (pid, 0) == 0 || errno == EPERM;  // no process table: the id alone tells
+        return ::kill (pid, 0) == 0 || errno == EPERM; // no process table: the id alone tells
 
     return state.exists && state.state != 'Z' && state.state != 'X' && state.startTime == startTime;
 }
@@ -183,8 +183,8 @@ juce::Array<juce::File> HiddenWorkNames::removeAbandoned (const juce::File& fold
     juce::Array<juce::File> removed;
     for (const auto& file : findAbandoned (folder, purposes, stem))
     {
-        const bool gone = file.isDirectory() && ! file.isSymbolicLink() ? file.deleteRecursively (false)
-                                                                         : file.deleteFile();
+        const bool gone =
+            file.isDirectory() && ! file.isSymbolicLink() ? file.deleteRecursively (false) : file.deleteFile();
         if (gone)
             removed.add (file);
     }

@@ -5,10 +5,7 @@
 namespace veldranix::platform
 {
 
-std::int64_t HighResolutionClock::ticksPerSecond() noexcept
-{
-    return 1000000000;
-}
+std::int64_t HighResolutionClock::ticksPerSecond() noexcept { return 1000000000; }
 
 std::int64_t HighResolutionClock::nowTicks() noexcept
 {

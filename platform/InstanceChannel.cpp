@@ -38,7 +38,9 @@ namespace
     bool preparePrivateFolder (const juce::File& folder, juce::String& error)
     {
         const auto path = folder.getFullPathName().toStdString();
-        struct stat info {};
+        struct stat info
+        {
+        };
 
         if (::lstat (path.c_str(), &info) != 0)
         {
@@ -149,7 +151,9 @@ bool InstanceChannel::listen (juce::String& error)
         return false;
 
     const auto path = socketFile.getFullPathName().toStdString();
-    struct stat info {};
+    struct stat info
+    {
+    };
 
     if (::lstat (path.c_str(), &info) == 0)
     {
@@ -234,7 +238,7 @@ void InstanceChannel::serveConnection (int connection)
     }
 
     const bool validText = message.size() <= maxMessageBytes
-                        && juce::CharPointer_UTF8::isValidString (message.data(), (int) message.size());
+                           && juce::CharPointer_UTF8::isValidString (message.data(), (int) message.size());
     const auto text = validText ? juce::String::fromUTF8 (message.data(), (int) message.size()) : juce::String();
 
     if (! validText || text.getNumBytesAsUTF8() != message.size() || ! isAcceptableMessage (text))

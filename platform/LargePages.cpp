@@ -10,7 +10,7 @@ namespace veldranix::platform
 
 void adviseLargePages (void* start, size_t bytes) noexcept
 {
-   #ifdef MADV_HUGEPAGE
+#ifdef MADV_HUGEPAGE
     constexpr std::uintptr_t largePage = std::uintptr_t (2) << 20;
     const auto begin = reinterpret_cast<std::uintptr_t> (start);
     if (start == nullptr || bytes < largePage || begin > UINTPTR_MAX - bytes)
@@ -20,16 +20,16 @@ void adviseLargePages (void* start, size_t bytes) noexcept
     const auto last = (begin + bytes) & ~(largePage - 1);
     if (last > first)
         ::madvise (reinterpret_cast<void*> (first), last - first, MADV_HUGEPAGE);
-   #else
+#else
     (void) start;
     (void) bytes;
-   #endif
+#endif
 }
 
 void releasePagesBeforeFree (const void* start, size_t bytes) noexcept
 {
-   #ifdef MADV_DONTNEED
-    const auto page = (std::uintptr_t) ::sysconf (_SC_PAGESIZE);
+#ifdef MADV_DONTNEED
+    const auto page = (std::uintptr_t)::sysconf (_SC_PAGESIZE);
     const auto begin = reinterpret_cast<std::uintptr_t> (start);
     if (start == nullptr || page == 0 || begin > UINTPTR_MAX - bytes)
         return;
@@ -39,10 +39,10 @@ void releasePagesBeforeFree (const void* start, size_t bytes) noexcept
     const auto last = (begin + bytes) & ~(page - 1);
     for (auto at = first; at < last; at += slice)
         ::madvise (reinterpret_cast<void*> (at), (size_t) std::min (slice, last - at), MADV_DONTNEED);
-   #else
+#else
     (void) start;
     (void) bytes;
-   #endif
+#endif
 }
 
 } // namespace veldranix::platform

@@ -57,14 +57,17 @@ bool QuitSignals::install (std::function<void()> onQuitRequest, juce::String& er
 
     quitHandler() = std::move (onQuitRequest);
 
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = onSignal;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (const auto signalNumber : { SIGTERM, SIGINT })
         if (::sigaction (signalNumber, &action, nullptr) != 0)
         {
-            error = "Could not catch signal " + juce::String (signalNumber) + ": " + juce::String (std::strerror (errno));
+            error =
+                "Could not catch signal " + juce::String (signalNumber) + ": " + juce::String (std::strerror (errno));
             return false;
         }
 

@@ -33,7 +33,7 @@ namespace
         const auto fallback = home.getChildFile (fallbackName);
         return fallback.isDirectory() ? fallback : home;
     }
-}
+} // namespace
 
 juce::File SpecialFolders::userHome()
 {
@@ -51,20 +51,11 @@ juce::File SpecialFolders::applicationData()
     return userHome().getChildFile (".config");
 }
 
-juce::File SpecialFolders::desktop()
-{
-    return userDirectory ("XDG_DESKTOP_DIR", "Desktop");
-}
+juce::File SpecialFolders::desktop() { return userDirectory ("XDG_DESKTOP_DIR", "Desktop"); }
 
-juce::File SpecialFolders::music()
-{
-    return userDirectory ("XDG_MUSIC_DIR", "Music");
-}
+juce::File SpecialFolders::music() { return userDirectory ("XDG_MUSIC_DIR", "Music"); }
 
-juce::File SpecialFolders::documents()
-{
-    return userDirectory ("XDG_DOCUMENTS_DIR", "Documents");
-}
+juce::File SpecialFolders::documents() { return userDirectory ("XDG_DOCUMENTS_DIR", "Documents"); }
 
 juce::Array<juce::File> SpecialFolders::vst3Folders()
 {
@@ -79,7 +70,8 @@ juce::File SpecialFolders::defaultVst3Folder()
     return juce::File ("/usr/lib/vst3");
 }
 
-juce::String SpecialFolders::parseUserDirsEntry (const juce::String& userDirsText, const juce::String& key, const juce::File& home)
+juce::String SpecialFolders::parseUserDirsEntry (const juce::String& userDirsText, const juce::String& key,
+                                                 const juce::File& home)
 {
     for (auto line : juce::StringArray::fromLines (userDirsText))
     {

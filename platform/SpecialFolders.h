@@ -26,7 +26,8 @@ public:
     static juce::File defaultVst3Folder();
 
     /** Reads one entry ("XDG_MUSIC_DIR" ...) of a user-dirs.dirs text; empty when absent. */
-    static juce::String parseUserDirsEntry (const juce::String& userDirsText, const juce::String& key, const juce::File& home);
+    static juce::String parseUserDirsEntry (const juce::String& userDirsText, const juce::String& key,
+                                            const juce::File& home);
 };
 
 } // namespace veldranix::platform

@@ -8,8 +8,8 @@ namespace veldranix::platform
 /** How long a window's opening place is kept. */
 enum class OpeningPlaceKeeping
 {
-    untilSettled,        ///< until the window has stayed at its place for a moment (at most 20 s)
-    untilTheUserTakesIt  ///< with no time limit: until a press, a size change, hiding or the last correction
+    untilSettled,       ///< until the window has stayed at its place for a moment (at most 20 s)
+    untilTheUserTakesIt ///< with no time limit: until a press, a size change, hiding or the last correction
 };
 
 /** Keeps a window that is about to be shown, or has just been shown, at the place it opens at. Right after a

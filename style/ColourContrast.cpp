@@ -17,7 +17,7 @@ namespace
 
         return 0.2126f * channel (c.getRed()) + 0.7152f * channel (c.getGreen()) + 0.0722f * channel (c.getBlue());
     }
-}
+} // namespace
 
 float contrastRatio (juce::Colour a, juce::Colour b) noexcept
 {
@@ -34,8 +34,10 @@ juce::Colour withContrastAgainst (juce::Colour text, juce::Colour background, fl
         return text;
 
     // towards whichever end stands out more from the background
-    const auto target = contrastRatio (juce::Colours::black, opaqueBackground) >= contrastRatio (juce::Colours::white, opaqueBackground)
-                            ? juce::Colours::black : juce::Colours::white;
+    const auto target =
+        contrastRatio (juce::Colours::black, opaqueBackground) >= contrastRatio (juce::Colours::white, opaqueBackground)
+            ? juce::Colours::black
+            : juce::Colours::white;
 
     for (int step = 1; step <= 20; ++step)
     {

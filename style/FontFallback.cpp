@@ -47,23 +47,21 @@ public:
 JUCE_IMPLEMENT_SINGLETON (CjkTypefaceHolder)
 } // namespace
 
-juce::Typeface::Ptr getCjkTypeface()
-{
-    return CjkTypefaceHolder::getInstance()->typeface;
-}
+juce::Typeface::Ptr getCjkTypeface() { return CjkTypefaceHolder::getInstance()->typeface; }
 
 bool isCjkCodePoint (juce::juce_wchar c) noexcept
 {
     const auto u = (juce::uint32) c;
-    return (u >= 0x1100 && u <= 0x11FF)       // Hangul Jamo
-        || (u >= 0x2E80 && u <= 0x2FDF)       // CJK radicals, Kangxi radicals
-        || (u >= 0x2FF0 && u <= 0x9FFF)       // description chars, CJK symbols and punctuation, kana, ..., unified ideographs
-        || (u >= 0xA000 && u <= 0xA4CF)       // Yi
-        || (u >= 0xAC00 && u <= 0xD7AF)       // Hangul syllables
-        || (u >= 0xF900 && u <= 0xFAFF)       // compatibility ideographs
-        || (u >= 0xFE30 && u <= 0xFE4F)       // compatibility forms
-        || (u >= 0xFF00 && u <= 0xFFEF)       // half-width and full-width forms
-        || (u >= 0x20000 && u <= 0x3134F);    // supplementary ideographs
+    return (u >= 0x1100 && u <= 0x11FF)    // Hangul Jamo
+           || (u >= 0x2E80 && u <= 0x2FDF) // CJK radicals, Kangxi radicals
+           || (u >= 0x2FF0
+               && u <= 0x9FFF) // description chars, CJK symbols and punctuation, kana, ..., unified ideographs
+           || (u >= 0xA000 && u <= 0xA4CF)    // Yi
+           || (u >= 0xAC00 && u <= 0xD7AF)    // Hangul syllables
+           || (u >= 0xF900 && u <= 0xFAFF)    // compatibility ideographs
+           || (u >= 0xFE30 && u <= 0xFE4F)    // compatibility forms
+           || (u >= 0xFF00 && u <= 0xFFEF)    // half-width and full-width forms
+           || (u >= 0x20000 && u <= 0x3134F); // supplementary ideographs
 }
 
 bool needsCjkGlyphs (const juce::String& text)

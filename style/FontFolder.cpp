@@ -2,10 +2,7 @@
 
 #include <cstdlib>
 
-juce::File programFontFolder()
-{
-    return juce::File ("/usr/share/fonts/truetype/dejavu");
-}
+juce::File programFontFolder() { return juce::File ("/usr/share/fonts/truetype/dejavu"); }
 
 void useProgramFontFolder()
 {

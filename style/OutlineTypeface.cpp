@@ -11,8 +11,7 @@ namespace
 class OutlineTypeface final : public juce::CustomTypeface
 {
 public:
-    OutlineTypeface (FT_Library libraryToOwn, FT_Face faceToOwn)
-        : library (libraryToOwn), face (faceToOwn)
+    OutlineTypeface (FT_Library libraryToOwn, FT_Face faceToOwn) : library (libraryToOwn), face (faceToOwn)
     {
         if (FT_Select_Charmap (face, ft_encoding_unicode) != 0 && face->num_charmaps > 0)
             FT_Set_Charmap (face, face->charmaps[0]);
@@ -43,7 +42,9 @@ public:
     {
         const auto glyphIndex = (FT_UInt) FT_Get_Char_Index (face, (FT_ULong) character);
 
-        if (FT_Load_Glyph (face, glyphIndex, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM | FT_LOAD_NO_HINTING) != 0
+        if (FT_Load_Glyph (face, glyphIndex,
+                           FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM | FT_LOAD_NO_HINTING)
+                != 0
             || face->glyph->format != ft_glyph_format_outline)
             return false;
 
@@ -70,7 +71,7 @@ private:
     FT_Face face;
     std::vector<LoadedGlyph> loaded;
 
-    std::vector<bool> tried = std::vector<bool> (0x10000, false);   // characters of the basic plane asked for once
+    std::vector<bool> tried = std::vector<bool> (0x10000, false); // characters of the basic plane asked for once
 
     // Loads the glyphs of the text's characters not asked for yet (a glyph is found without loading afterwards).
     void loadAll (const juce::String& text)
@@ -190,8 +191,7 @@ private:
                         || FT_CURVE_TAG (tags[next2]) != FT_Curve_Tag_On)
                         return false;
 
-                    path.cubicTo (x, y,
-                                  scaleX * (float) points[next1].x, scaleY * (float) points[next1].y,
+                    path.cubicTo (x, y, scaleX * (float) points[next1].x, scaleY * (float) points[next1].y,
                                   scaleX * (float) points[next2].x, scaleY * (float) points[next2].y);
                     p += 2;
                 }

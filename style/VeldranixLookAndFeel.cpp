@@ -113,7 +113,7 @@ VeldranixLookAndFeel::VeldranixLookAndFeel()
         { juce::FileBrowserComponent::currentPathBoxArrowColourId, ink },
         { juce::FileBrowserComponent::filenameBoxBackgroundColourId, white },
         { juce::FileBrowserComponent::filenameBoxTextColourId, ink },
-        { juce::FileChooserDialogBox::titleTextColourId, ink },   // on the dialogs' cream
+        { juce::FileChooserDialogBox::titleTextColourId, ink }, // on the dialogs' cream
         { juce::GroupComponent::outlineColourId, ink },
         { juce::GroupComponent::textColourId, ink },
         { juce::AlertWindow::backgroundColourId, white },
@@ -146,12 +146,14 @@ juce::Font VeldranixLookAndFeel::makeDefaultFont (float height, int styleFlags)
 
 juce::Font VeldranixLookAndFeel::getButtonTextFont (const juce::Component& button, const juce::String& text)
 {
-    return shouldUseEnglishMono (button, text) ? makeEnglishMonoFont (15.5f) : makeDefaultFont (14.0f, juce::Font::bold);
+    return shouldUseEnglishMono (button, text) ? makeEnglishMonoFont (15.5f)
+                                               : makeDefaultFont (14.0f, juce::Font::bold);
 }
 
 juce::Font VeldranixLookAndFeel::getToggleTextFont (const juce::Component& button, const juce::String& text)
 {
-    return shouldUseEnglishMono (button, text) ? makeEnglishMonoFont (14.0f) : makeDefaultFont (13.0f, juce::Font::bold);
+    return shouldUseEnglishMono (button, text) ? makeEnglishMonoFont (14.0f)
+                                               : makeDefaultFont (13.0f, juce::Font::bold);
 }
 
 juce::Font VeldranixLookAndFeel::getComboTextFont (const juce::Component& box, const juce::String& text)
@@ -247,8 +249,8 @@ void VeldranixLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButt
                 juce::Justification::centredLeft, true);
 }
 
-void VeldranixLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int, int,
-                                         int, int, juce::ComboBox& box)
+void VeldranixLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int, int, int,
+                                         int, juce::ComboBox& box)
 {
     const float w = (float) width, h = (float) height;
     const auto textColour = box.findColour (juce::ComboBox::textColourId);
@@ -276,7 +278,8 @@ void VeldranixLookAndFeel::drawComboBox (juce::Graphics& g, int width, int heigh
     const auto room = (float) juce::jmax (0, width - (arrowShown ? 34 : 14));
     constexpr float narrowest = 0.85f;
 
-    auto candidates = juce::StringArray::fromLines (box.getProperties()["shortText" + juce::String (box.getSelectedId())].toString());
+    auto candidates =
+        juce::StringArray::fromLines (box.getProperties()["shortText" + juce::String (box.getSelectedId())].toString());
     candidates.insert (0, box.getText());
     candidates.removeEmptyStrings();
 
@@ -359,14 +362,15 @@ juce::Font VeldranixLookAndFeel::getLabelFont (juce::Label& label)
 void VeldranixLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {
     const auto colour = editor.findColour (editor.hasKeyboardFocus (true) ? juce::TextEditor::focusedOutlineColourId
-                                                                         : juce::TextEditor::outlineColourId);
+                                                                          : juce::TextEditor::outlineColourId);
     g.setColour (colour);
-    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, (float) width - 1.0f), juce::jmax (0.0f, (float) height - 1.0f),
-                            2.0f, 2.5f);
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, (float) width - 1.0f),
+                            juce::jmax (0.0f, (float) height - 1.0f), 2.0f, 2.5f);
 }
 
-void VeldranixLookAndFeel::drawGroupComponentOutline (juce::Graphics& g, int width, int height, const juce::String& text,
-                                                      const juce::Justification&, juce::GroupComponent&)
+void VeldranixLookAndFeel::drawGroupComponentOutline (juce::Graphics& g, int width, int height,
+                                                      const juce::String& text, const juce::Justification&,
+                                                      juce::GroupComponent&)
 {
     const auto font = makeDefaultFont (13.0f, juce::Font::bold);
     const float tw = fontWithCjkFallback (font, text).getStringWidthFloat (text) + 12.0f;

@@ -17,7 +17,12 @@ const juce::Colour closeRed (0xFFE6335F);
 const juce::Colour resizerGrey (0xFF9AA5B4);
 const juce::Colour scanlineInactive (0xFF8A8A9D);
 
-enum class Look { paper, scanline, night };
+enum class Look
+{
+    paper,
+    scanline,
+    night
+};
 
 /** The scanline look wins when both Audio Lab views are flagged. */
 Look currentLook() noexcept
@@ -29,10 +34,7 @@ Look currentLook() noexcept
     return Look::paper;
 }
 
-juce::Colour nightAccent() noexcept
-{
-    return juce::Colour (audioLabResultReady ? 0xFFFFB840u : 0xFF4A9EFFu);
-}
+juce::Colour nightAccent() noexcept { return juce::Colour (audioLabResultReady ? 0xFFFFB840u : 0xFF4A9EFFu); }
 
 juce::Font boldFont (float height, const juce::String& text)
 {
@@ -64,10 +66,14 @@ const juce::Component* audioDoctorAncestor (const juce::Component& c)
 
 void drawCometStreaks (juce::Graphics& g, float a, float b, float h, juce::Colour c, bool mirrored)
 {
-    struct Streak { float x, y, length, angle, strength; };
+    struct Streak
+    {
+        float x, y, length, angle, strength;
+    };
     static constexpr Streak streaks[] = {
-        { 0.32f, 0.58f, 17.0f, 5.0f, 0.45f }, { 0.52f, 0.20f, 30.0f, 12.0f, 0.65f }, { 0.78f, 0.68f, 19.0f, 7.0f, 0.38f },
-        { 0.22f, 0.76f, 22.0f, 10.0f, 0.55f }, { 0.68f, 0.40f, 15.0f, 4.0f, 0.30f }, { 0.45f, 0.84f, 26.0f, 9.0f, 0.50f },
+        { 0.32f, 0.58f, 17.0f, 5.0f, 0.45f }, { 0.52f, 0.20f, 30.0f, 12.0f, 0.65f },
+        { 0.78f, 0.68f, 19.0f, 7.0f, 0.38f }, { 0.22f, 0.76f, 22.0f, 10.0f, 0.55f },
+        { 0.68f, 0.40f, 15.0f, 4.0f, 0.30f }, { 0.45f, 0.84f, 26.0f, 9.0f, 0.50f },
     };
 
     for (const auto& s : streaks)
@@ -83,8 +89,8 @@ void drawCometStreaks (juce::Graphics& g, float a, float b, float h, juce::Colou
         {
             const auto fade = 1.0f - (float) i / 6.0f;
             g.setColour (c.withAlpha (juce::jlimit (0.0f, 1.0f, s.strength * fade * fade)));
-            g.drawLine (x0 + dx * step * (float) i, y0 + dy * step * (float) i,
-                        x0 + dx * step * (float) (i + 1), y0 + dy * step * (float) (i + 1), fade * 1.8f + 0.3f);
+            g.drawLine (x0 + dx * step * (float) i, y0 + dy * step * (float) i, x0 + dx * step * (float) (i + 1),
+                        y0 + dy * step * (float) (i + 1), fade * 1.8f + 0.3f);
         }
 
         g.setColour (c.withAlpha (juce::jmin (1.0f, s.strength + 0.15f)));
@@ -120,7 +126,8 @@ void drawScanlineTitleBar (juce::Graphics& g, const juce::String& title, int w, 
     for (int x = 0; x < w; x += 3)
     {
         const auto fx = (double) x;
-        const auto s = 2.0 * std::sin (0.025 * fx) + 1.2 * std::sin (0.0675 * fx + 1.3) + 0.6 * std::sin (0.1275 * fx + 0.7);
+        const auto s =
+            2.0 * std::sin (0.025 * fx) + 1.2 * std::sin (0.0675 * fx + 1.3) + 0.6 * std::sin (0.1275 * fx + 0.7);
         const auto v = 2 * (int) std::floor ((s + h - 6) / 2.0);
         for (int y = 0; y < v; y += 2)
             g.fillRect (juce::Rectangle<float> ((float) x, (float) y, 2.5f, 1.5f));
@@ -168,11 +175,12 @@ public:
             cross.lineTo (cx + inset + L, cy + inset + L);
             cross.startNewSubPath (cx + inset + L, cy + inset);
             cross.lineTo (cx + inset, cy + inset + L);
-            const auto colour = down ? juce::Colours::white.withAlpha ((juce::uint8) 250)
-                                     : juce::Colour (light ? 0xFF151B25u : 0xFFF3F7FBu).withAlpha ((juce::uint8) (over ? 235 : 184));
+            const auto colour =
+                down ? juce::Colours::white.withAlpha ((juce::uint8) 250)
+                     : juce::Colour (light ? 0xFF151B25u : 0xFFF3F7FBu).withAlpha ((juce::uint8) (over ? 235 : 184));
             g.setColour (colour);
-            g.strokePath (cross, juce::PathStrokeType (juce::jlimit (1.65f, 2.35f, 0.12f * S), juce::PathStrokeType::curved,
-                                                       juce::PathStrokeType::rounded));
+            g.strokePath (cross, juce::PathStrokeType (juce::jlimit (1.65f, 2.35f, 0.12f * S),
+                                                       juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
             return;
         }
 
@@ -208,7 +216,8 @@ const juce::String& VeldranixLookAndFeel::audioDoctorWindowName()
 
 bool VeldranixLookAndFeel::usesAudioDoctorLightTheme (const juce::Component& window)
 {
-    return isAudioDoctorWindow (window) && (bool) window.getProperties().getWithDefault ("audioDoctorLightTheme", false);
+    return isAudioDoctorWindow (window)
+           && (bool) window.getProperties().getWithDefault ("audioDoctorLightTheme", false);
 }
 
 void VeldranixLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int w, int h)
@@ -242,13 +251,19 @@ void VeldranixLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rec
     switch (currentLook())
     {
         case Look::scanline:
-            active = scanlineLight; inactive = scanlineInactive; highlight = scanlineLight.withAlpha ((juce::uint8) 26);
+            active = scanlineLight;
+            inactive = scanlineInactive;
+            highlight = scanlineLight.withAlpha ((juce::uint8) 26);
             break;
         case Look::night:
-            active = nightAccent(); inactive = active.withAlpha ((juce::uint8) 102); highlight = active.withAlpha ((juce::uint8) 26);
+            active = nightAccent();
+            inactive = active.withAlpha ((juce::uint8) 102);
+            highlight = active.withAlpha ((juce::uint8) 26);
             break;
         case Look::paper:
-            active = ThemeColours::ink; inactive = ThemeColours::mutedText; highlight = ThemeColours::ink.withAlpha ((juce::uint8) 20);
+            active = ThemeColours::ink;
+            inactive = ThemeColours::mutedText;
+            highlight = ThemeColours::ink.withAlpha ((juce::uint8) 20);
             break;
     }
 
@@ -284,16 +299,22 @@ void VeldranixLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const 
     juce::Colour colour;
     switch (currentLook())
     {
-        case Look::scanline: colour = scanlineInactive; break;
-        case Look::night:    colour = nightAccent().withAlpha ((juce::uint8) 128); break;
-        case Look::paper:    colour = ThemeColours::mutedText; break;
+        case Look::scanline:
+            colour = scanlineInactive;
+            break;
+        case Look::night:
+            colour = nightAccent().withAlpha ((juce::uint8) 128);
+            break;
+        case Look::paper:
+            colour = ThemeColours::mutedText;
+            break;
     }
 
     const auto text = name.toUpperCase();
     g.setColour (colour);
     g.setFont (boldFont (11.0f, text));
-    g.drawText (text, area.getX() + 20, area.getY(), juce::jmax (0, area.getWidth() - 40), juce::jmax (0, area.getHeight()),
-                juce::Justification::centredLeft, true);
+    g.drawText (text, area.getX() + 20, area.getY(), juce::jmax (0, area.getWidth() - 40),
+                juce::jmax (0, area.getHeight()), juce::Justification::centredLeft, true);
     g.setColour (colour.withAlpha ((juce::uint8) 64));
     g.fillRect (area.getX() + 12, area.getBottom() - 1, area.getWidth() - 24, 1);
 }
@@ -322,7 +343,8 @@ void VeldranixLookAndFeel::drawResizableWindowBorder (juce::Graphics& g, int w, 
     }
 
     const bool light = usesAudioDoctorLightTheme (window);
-    g.setColour (light ? juce::Colour (0xFF1B2430).withAlpha ((juce::uint8) 36) : juce::Colour (0xFFE7EEF7).withAlpha ((juce::uint8) 31));
+    g.setColour (light ? juce::Colour (0xFF1B2430).withAlpha ((juce::uint8) 36)
+                       : juce::Colour (0xFFE7EEF7).withAlpha ((juce::uint8) 31));
     g.drawRoundedRectangle (0.5f, 0.5f, (float) w - 1.0f, (float) h - 1.0f, 24.0f, 1.15f);
 }
 
@@ -337,7 +359,8 @@ void VeldranixLookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, b
         juce::Path arc;
         arc.addCentredArc (cx, cy, radii[i], radii[i], 0.0f, juce::MathConstants<float>::pi,
                            1.5f * juce::MathConstants<float>::pi, true);
-        g.strokePath (arc, juce::PathStrokeType (widths[i], juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath (arc,
+                      juce::PathStrokeType (widths[i], juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 }
 
@@ -364,10 +387,12 @@ void VeldranixLookAndFeel::drawDocumentWindowTitleBar (juce::DocumentWindow& win
         bar.addRoundedRectangle (0.0f, 0.0f, (float) w, (float) h + 28.0f, 24.0f, 24.0f, true, true, false, false);
         g.setColour (light ? audioDoctorLight : audioDoctorDark);
         g.fillPath (bar);
-        g.setColour (light ? juce::Colour (0xFF1B2430).withAlpha ((juce::uint8) 26) : juce::Colour (0xFFE7EEF7).withAlpha ((juce::uint8) 20));
+        g.setColour (light ? juce::Colour (0xFF1B2430).withAlpha ((juce::uint8) 26)
+                           : juce::Colour (0xFFE7EEF7).withAlpha ((juce::uint8) 20));
         g.drawLine (18.0f, (float) h - 0.5f, (float) w - 18.0f, (float) h - 0.5f, 1.0f);
-        drawFittedTitle (g, title, w, h, light ? juce::Colour (0xFF171D27).withAlpha ((juce::uint8) 235)
-                                               : juce::Colour (0xFFF6F8FB).withAlpha ((juce::uint8) 240));
+        drawFittedTitle (g, title, w, h,
+                         light ? juce::Colour (0xFF171D27).withAlpha ((juce::uint8) 235)
+                               : juce::Colour (0xFFF6F8FB).withAlpha ((juce::uint8) 240));
         return;
     }
 
@@ -428,7 +453,8 @@ void VeldranixLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& a
         juce::String mark;
         if (type == juce::MessageBoxIconType::WarningIcon)
         {
-            shape.addTriangle (icon.getCentreX(), icon.getY(), icon.getRight(), icon.getBottom(), icon.getX(), icon.getBottom());
+            shape.addTriangle (icon.getCentreX(), icon.getY(), icon.getRight(), icon.getBottom(), icon.getX(),
+                               icon.getBottom());
             shape = shape.createPathWithRoundedCorners (3.0f);
             face = ThemeColours::yellow.colour();
             mark = "!";
@@ -446,8 +472,8 @@ void VeldranixLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& a
         g.strokePath (shape, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
         // The mark sits in the triangle's lower, wider part; in the middle of a circle.
-        const auto markArea = type == juce::MessageBoxIconType::WarningIcon ? icon.withTrimmedTop (icon.getHeight() * 0.3f)
-                                                                             : icon;
+        const auto markArea =
+            type == juce::MessageBoxIconType::WarningIcon ? icon.withTrimmedTop (icon.getHeight() * 0.3f) : icon;
         g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 22.0f, juce::Font::bold));
         g.drawText (mark, markArea, juce::Justification::centred, false);
     }
@@ -461,17 +487,8 @@ void VeldranixLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& a
                           juce::jmax (0.0f, bounds.getHeight() - origin.y) });
 }
 
-int VeldranixLookAndFeel::getAlertWindowButtonHeight()
-{
-    return 32;
-}
+int VeldranixLookAndFeel::getAlertWindowButtonHeight() { return 32; }
 
-juce::Font VeldranixLookAndFeel::getAlertWindowTitleFont()
-{
-    return makeDefaultFont (17.0f, juce::Font::bold);
-}
+juce::Font VeldranixLookAndFeel::getAlertWindowTitleFont() { return makeDefaultFont (17.0f, juce::Font::bold); }
 
-juce::Font VeldranixLookAndFeel::getAlertWindowMessageFont()
-{
-    return makeDefaultFont (14.0f, juce::Font::plain);
-}
+juce::Font VeldranixLookAndFeel::getAlertWindowMessageFont() { return makeDefaultFont (14.0f, juce::Font::plain); }

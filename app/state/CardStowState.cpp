@@ -6,10 +6,7 @@ using veldranix::app::DockGroup;
 using veldranix::app::DockLink;
 using veldranix::app::LayoutCard;
 
-int CardStowState::countStowed() const noexcept
-{
-    return (int) std::count (stowed.begin(), stowed.end(), true);
-}
+int CardStowState::countStowed() const noexcept { return (int) std::count (stowed.begin(), stowed.end(), true); }
 
 void CardStowState::dissolveAll (std::array<LayoutCard, numCards>& cards, std::vector<DockGroup>& groups)
 {

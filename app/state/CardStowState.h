@@ -21,14 +21,20 @@ class CardStowState
 public:
     static constexpr int numCards = veldranix::app::numMeterCards;
 
-    enum class Case { ignored, stowCards, returnToColumn, nothingVisible };
+    enum class Case
+    {
+        ignored,
+        stowCards,
+        returnToColumn,
+        nothingVisible
+    };
 
     struct Plan
     {
         Case action = Case::ignored;
-        std::vector<int> stow;              ///< cards stowed now, in index order (each gets a burst)
-        std::vector<int> collapse;          ///< cards collapsed at once (stowed column cards, returning cards)
-        std::vector<int> returnToColumn;    ///< free cards put back into the column
+        std::vector<int> stow;           ///< cards stowed now, in index order (each gets a burst)
+        std::vector<int> collapse;       ///< cards collapsed at once (stowed column cards, returning cards)
+        std::vector<int> returnToColumn; ///< free cards put back into the column
     };
 
     std::array<bool, numCards> stowed {};

@@ -159,10 +159,12 @@ int EditorLayoutState::clampToArea (int x, int size, int areaStart, int areaSize
 }
 
 juce::Rectangle<int> EditorLayoutState::introWindowBounds (juce::Point<int> mascotScreen,
-                                                          juce::Rectangle<int> userArea) noexcept
+                                                           juce::Rectangle<int> userArea) noexcept
 {
-    const auto x = clampToArea (mascotScreen.x - introMascotBounds.getX(), introWindowSize, userArea.getX(), userArea.getWidth());
-    const auto y = clampToArea (mascotScreen.y - introMascotBounds.getY(), introWindowSize, userArea.getY(), userArea.getHeight());
+    const auto x =
+        clampToArea (mascotScreen.x - introMascotBounds.getX(), introWindowSize, userArea.getX(), userArea.getWidth());
+    const auto y =
+        clampToArea (mascotScreen.y - introMascotBounds.getY(), introWindowSize, userArea.getY(), userArea.getHeight());
     return { x, y, introWindowSize, introWindowSize };
 }
 
@@ -174,18 +176,17 @@ juce::Point<int> EditorLayoutState::aroundMascotWindowSize (int n) noexcept
 }
 
 juce::Rectangle<int> EditorLayoutState::finishWindowBounds (juce::Point<int> mascotScreen, int n,
-                                                           juce::Rectangle<int> userArea) noexcept
+                                                            juce::Rectangle<int> userArea) noexcept
 {
     const auto size = aroundMascotWindowSize (n);
     const auto x = n > 0 ? mascotScreen.x - 250 : mascotScreen.x - 10;
     const auto y = mascotScreen.y - (size.y - mascotHeight) / 2;
     return { clampToArea (x, size.x, userArea.getX(), userArea.getWidth()),
-             clampToArea (y, size.y, userArea.getY(), userArea.getHeight()),
-             size.x, size.y };
+             clampToArea (y, size.y, userArea.getY(), userArea.getHeight()), size.x, size.y };
 }
 
-EditorLayoutState::AroundMascotLayout EditorLayoutState::layoutAroundMascot (int w, int h,
-                                                                             const std::array<bool, numCards>& stowed) noexcept
+EditorLayoutState::AroundMascotLayout
+EditorLayoutState::layoutAroundMascot (int w, int h, const std::array<bool, numCards>& stowed) noexcept
 {
     int n = 0;
     for (auto s : stowed)
@@ -193,8 +194,9 @@ EditorLayoutState::AroundMascotLayout EditorLayoutState::layoutAroundMascot (int
             ++n;
 
     AroundMascotLayout layout;
-    layout.mascot = n > 0 ? juce::Rectangle<int> { 250, (h - mascotHeight) / 2, mascotWidth, mascotHeight }
-                          : juce::Rectangle<int> { (w - mascotWidth) / 2, (h - mascotHeight) / 2, mascotWidth, mascotHeight };
+    layout.mascot =
+        n > 0 ? juce::Rectangle<int> { 250, (h - mascotHeight) / 2, mascotWidth, mascotHeight }
+              : juce::Rectangle<int> { (w - mascotWidth) / 2, (h - mascotHeight) / 2, mascotWidth, mascotHeight };
 
     auto top = (h - 4 * juce::jmax (n - 1, 0) - 56 * n) / 2;
     for (int i = 0; i < numCards; ++i)

@@ -17,15 +17,15 @@ class EditorLayoutState
 public:
     enum LayoutState : int
     {
-        mascotOnly = 0,   ///< the mascot alone in the 280 x 360 window; meters not fed
-        introLaunch,      ///< window 1100 x 1100, orbs fly out one after another
-        introOrbit,       ///< orbs rest on their circle
-        introGather,      ///< orbs spiral onto the card places
-        introReveal,      ///< cards fade in, orbs fade out
-        introFinish,      ///< one tick: hand-over to aroundMascot
-        aroundMascot,     ///< cards in a column at the left, mascot at their right
-        freeLayout,       ///< cards free on the work area
-        gathering         ///< cards glide back into the column
+        mascotOnly = 0, ///< the mascot alone in the 280 x 360 window; meters not fed
+        introLaunch,    ///< window 1100 x 1100, orbs fly out one after another
+        introOrbit,     ///< orbs rest on their circle
+        introGather,    ///< orbs spiral onto the card places
+        introReveal,    ///< cards fade in, orbs fade out
+        introFinish,    ///< one tick: hand-over to aroundMascot
+        aroundMascot,   ///< cards in a column at the left, mascot at their right
+        freeLayout,     ///< cards free on the work area
+        gathering       ///< cards glide back into the column
     };
 
     static constexpr int numCards = veldranix::app::numMeterCards;
@@ -44,10 +44,10 @@ public:
     struct TickResult
     {
         bool repaint = false;
-        bool placeCardsInColumn = false;   ///< end of the gather: cards at introColumnCardBounds
-        bool revealCards = false;          ///< show every card at revealAlpha
+        bool placeCardsInColumn = false; ///< end of the gather: cards at introColumnCardBounds
+        bool revealCards = false;        ///< show every card at revealAlpha
         float revealAlpha = 0.0f;
-        bool finishIntro = false;          ///< state 5: the editor calls finishIntro
+        bool finishIntro = false; ///< state 5: the editor calls finishIntro
     };
 
     int layoutState = mascotOnly;
@@ -80,14 +80,15 @@ public:
     static int clampToArea (int x, int size, int areaStart, int areaSize) noexcept;
 
     /** The grown window of the intro: the mascot at (390, 335) keeps its screen place, clamped to the area. */
-    static juce::Rectangle<int> introWindowBounds (juce::Point<int> mascotScreen, juce::Rectangle<int> userArea) noexcept;
+    static juce::Rectangle<int> introWindowBounds (juce::Point<int> mascotScreen,
+                                                   juce::Rectangle<int> userArea) noexcept;
 
     /** The window size around the mascot for n unstowed cards: 540 x max(60 n + 16, 380), 300 x 380 with none. */
     static juce::Point<int> aroundMascotWindowSize (int cardsShown) noexcept;
 
     /** The window at the end of the intro, keeping the mascot's screen place, clamped to the area. */
     static juce::Rectangle<int> finishWindowBounds (juce::Point<int> mascotScreen, int cardsShown,
-                                                   juce::Rectangle<int> userArea) noexcept;
+                                                    juce::Rectangle<int> userArea) noexcept;
 
     /** The layout around the mascot in a window of w x h: the mascot, and each unstowed card's bounds (stowed
         cards get an empty rectangle). */
@@ -96,7 +97,8 @@ public:
         juce::Rectangle<int> mascot;
         std::array<juce::Rectangle<int>, numCards> cards;
     };
-    static AroundMascotLayout layoutAroundMascot (int width, int height, const std::array<bool, numCards>& stowed) noexcept;
+    static AroundMascotLayout layoutAroundMascot (int width, int height,
+                                                  const std::array<bool, numCards>& stowed) noexcept;
 
     /** Card i's place in the intro column (where the orbs land). */
     juce::Rectangle<int> introColumnCardBounds (int card) const noexcept;

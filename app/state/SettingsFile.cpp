@@ -51,8 +51,8 @@ const char* after (const char* p, const char* end, const char* word)
     return nullptr;
 }
 
-bool isDigit (char c)       { return c >= '0' && c <= '9'; }
-bool isHexDigit (char c)    { return isDigit (c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isDigit (char c) { return c >= '0' && c <= '9'; }
+bool isHexDigit (char c) { return isDigit (c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 /** Length of the reference at p (which points at '&') when it is one the parser expands without a document type
     declaration: one of the five predefined entities or a character reference. 0 for anything else. */
@@ -77,10 +77,7 @@ size_t safeReferenceLength (const char* p, const char* end)
     return (size_t) (q + 1 - p);
 }
 
-juce::String timeStamp()
-{
-    return juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
-}
+juce::String timeStamp() { return juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S"); }
 
 void setAside (const juce::File& file, const juce::String& problem)
 {
@@ -151,8 +148,8 @@ std::unique_ptr<juce::XmlElement> readChecked (const juce::File& file, bool chec
                 const auto valueProblem = SettingsFile::checkText (value.toRawUTF8(), value.getNumBytesAsUTF8());
                 if (valueProblem.isNotEmpty())
                 {
-                    problem = "its value \"" + child->getStringAttribute ("name") + "\" is XML text that fails the same check ("
-                            + valueProblem + ")";
+                    problem = "its value \"" + child->getStringAttribute ("name")
+                              + "\" is XML text that fails the same check (" + valueProblem + ")";
                     return {};
                 }
             }

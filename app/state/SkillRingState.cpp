@@ -107,7 +107,4 @@ juce::Rectangle<float> SkillRingState::ringArea (juce::Rectangle<float> mascotBo
     return area;
 }
 
-float SkillRingState::recordPulse (double t) noexcept
-{
-    return (float) std::sin (0.012 * t) * 0.4f + 0.6f;
-}
+float SkillRingState::recordPulse (double t) noexcept { return (float) std::sin (0.012 * t) * 0.4f + 0.6f; }

@@ -13,7 +13,13 @@
 class SkillRingState
 {
 public:
-    enum State : int { ringClosed = 0, ringOpening = 1, ringOpen = 2, ringClosing = 3 };
+    enum State : int
+    {
+        ringClosed = 0,
+        ringOpening = 1,
+        ringOpen = 2,
+        ringClosing = 3
+    };
     static constexpr int numSlots = 5;
     static constexpr float slotSize = 52.0f;
 

@@ -25,10 +25,7 @@ juce::Rectangle<int> SkillTreeState::availableTileBounds (int index, int width)
     return { width / 2 - 96 + 68 * (index % 3), 338 + 86 * (index / 3), tileSize, tileSize };
 }
 
-juce::Rectangle<int> SkillTreeState::centrePictureBounds (int width)
-{
-    return { width / 2 - 100, 50, 200, 200 };
-}
+juce::Rectangle<int> SkillTreeState::centrePictureBounds (int width) { return { width / 2 - 100, 50, 200, 200 }; }
 
 void SkillTreeState::pressed (juce::Point<int> position, int width)
 {

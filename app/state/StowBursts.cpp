@@ -156,10 +156,13 @@ void StowBursts::paint (juce::Graphics& g, const std::array<juce::Colour, numBur
                 g.setColour (colour.withAlpha (0.8f * fade));
                 g.fillPath (triangle);
 
-                const auto lighten = [] (juce::uint8 c) { return (juce::uint8) (255 - (int) ((255 - c) * 0.7692308f)); };
-                g.setColour (juce::Colour (lighten (colour.getRed()), lighten (colour.getGreen()), lighten (colour.getBlue()))
-                                 .withAlpha (0.4f * fade));
-                g.strokePath (triangle, juce::PathStrokeType (1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+                const auto lighten = [] (juce::uint8 c)
+                { return (juce::uint8) (255 - (int) ((255 - c) * 0.7692308f)); };
+                g.setColour (
+                    juce::Colour (lighten (colour.getRed()), lighten (colour.getGreen()), lighten (colour.getBlue()))
+                        .withAlpha (0.4f * fade));
+                g.strokePath (triangle,
+                              juce::PathStrokeType (1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
             }
         }
 

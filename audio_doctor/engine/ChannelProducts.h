@@ -11,7 +11,7 @@ namespace veldranix::audio_doctor
     report them; one pass gives them all. */
 struct ChannelProducts
 {
-    bool stereo = false;  // the last three sums are only taken for two channels or more
+    bool stereo = false; // the last three sums are only taken for two channels or more
     float leftPeak = 0.0f, rightPeak = 0.0f;
     double leftLeft = 0.0, rightRight = 0.0;
     double leftRight = 0.0, side = 0.0, mid = 0.0;

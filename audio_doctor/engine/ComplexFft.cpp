@@ -7,8 +7,7 @@ namespace veldranix::audio_doctor
 {
 
 ComplexFft::ComplexFft (int order)
-    : size (1 << std::clamp (order, 2, 24)),
-      reversed (static_cast<size_t> (size)),
+    : size (1 << std::clamp (order, 2, 24)), reversed (static_cast<size_t> (size)),
       twiddles (static_cast<size_t> (size))
 {
     const int bits = std::clamp (order, 2, 24);
@@ -26,7 +25,8 @@ ComplexFft::ComplexFft (int order)
         for (int j = 0; j < h; ++j)
         {
             const double angle = -3.14159265358979323846 * j / h;
-            twiddles[static_cast<size_t> (h + j)] = { static_cast<float> (std::cos (angle)), static_cast<float> (std::sin (angle)) };
+            twiddles[static_cast<size_t> (h + j)] = { static_cast<float> (std::cos (angle)),
+                                                      static_cast<float> (std::sin (angle)) };
         }
 }
 

@@ -24,7 +24,7 @@ public:
 private:
     int size;
     std::vector<int> reversed;                 // bit-reversed index of every input position
-    std::vector<std::complex<float>> twiddles;  // stage of half-size h uses [h, 2h): exp(-i pi j / h)
+    std::vector<std::complex<float>> twiddles; // stage of half-size h uses [h, 2h): exp(-i pi j / h)
 };
 
 /** |z| without the overflow care of std::abs (hypot), which the spectral values never need. */

@@ -12,7 +12,7 @@ struct CriticalBand
     float highHz = 0.0f;
     float barkLow = 0.0f;
     float barkHigh = 0.0f;
-    juce::String scale;   // "bark_24", "erb_like" or "log_like"
+    juce::String scale; // "bark_24", "erb_like" or "log_like"
 };
 
 } // namespace veldranix::audio_doctor

@@ -33,7 +33,7 @@ namespace
     {
         return static_cast<float> (juce::jlimit (200.0, 20000.0, sampleRate * 0.5));
     }
-}
+} // namespace
 
 double barkOfFrequency (double hz) noexcept
 {
@@ -42,19 +42,15 @@ double barkOfFrequency (double hz) noexcept
     return 13.0 * std::atan (0.00076 * f) + 3.5 * std::atan (r * r);
 }
 
-double erbRateOfFrequency (double hz) noexcept
-{
-    return 21.4 * std::log10 (1.0 + 0.00437 * hz);
-}
+double erbRateOfFrequency (double hz) noexcept { return 21.4 * std::log10 (1.0 + 0.00437 * hz); }
 
 juce::String resolveBandScale (const juce::String& scaleName, const juce::String& figureType)
 {
     const auto scale = normaliseToken (scaleName);
     const auto figure = normaliseToken (figureType);
 
-    if (figure.contains ("crystal") || figure.contains ("dodecahedron")
-        || scale == "bark" || scale == "bark_24" || scale == "critical_bands"
-        || scale == "critical_band" || scale == "critical")
+    if (figure.contains ("crystal") || figure.contains ("dodecahedron") || scale == "bark" || scale == "bark_24"
+        || scale == "critical_bands" || scale == "critical_band" || scale == "critical")
         return "bark_24";
 
     if (scale == "log" || scale == "log_like")
@@ -101,10 +97,10 @@ std::vector<CriticalBand> computeBandEdges (double sampleRate, const LayerFitSet
             const double zh = z0 + (i + 1) * span / 24.0;
 
             CriticalBand band;
-            band.lowHz = i == 0 ? 20.0f
-                                : std::max (20.0f, static_cast<float> (frequencyOfBark (juce::jlimit (0.0, zTop, zl))));
-            band.highHz = i == 23 ? top
-                                  : std::min (top, static_cast<float> (frequencyOfBark (juce::jlimit (0.0, zTop, zh))));
+            band.lowHz =
+                i == 0 ? 20.0f : std::max (20.0f, static_cast<float> (frequencyOfBark (juce::jlimit (0.0, zTop, zl))));
+            band.highHz =
+                i == 23 ? top : std::min (top, static_cast<float> (frequencyOfBark (juce::jlimit (0.0, zTop, zh))));
             band.barkLow = static_cast<float> (zl);
             band.barkHigh = static_cast<float> (zh);
             band.scale = scale;
@@ -173,7 +169,8 @@ juce::var bandLayoutToVar (double sampleRate, const LayerFitSettings& settings)
         band->setProperty ("index", static_cast<int> (i + 1));
         band->setProperty ("lowHz", static_cast<double> (b.lowHz));
         band->setProperty ("highHz", static_cast<double> (b.highHz));
-        band->setProperty ("centerHz", std::sqrt (std::max (static_cast<double> (b.lowHz) * static_cast<double> (b.highHz), 1.0)));
+        band->setProperty ("centerHz",
+                           std::sqrt (std::max (static_cast<double> (b.lowHz) * static_cast<double> (b.highHz), 1.0)));
         band->setProperty ("barkLow", static_cast<double> (b.barkLow));
         band->setProperty ("barkHigh", static_cast<double> (b.barkHigh));
         band->setProperty ("scale", b.scale);

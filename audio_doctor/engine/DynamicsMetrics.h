@@ -23,7 +23,7 @@ struct DynamicsMetrics
     float actualTransientWindowEndSeconds = 0.0f;
     float actualSustainWindowStartSeconds = 0.0f;
     float actualSustainWindowEndSeconds = 0.0f;
-    juce::String warning;  // explains a shortened window; exported only when not empty
+    juce::String warning; // explains a shortened window; exported only when not empty
 };
 
 } // namespace veldranix::audio_doctor

@@ -18,8 +18,19 @@ juce::String sanitiseFileName (const juce::String& text, int maxLength)
         auto c = p.getAndAdvance();
         switch (c)
         {
-            case '\\': case '/': case ':': case '*': case '?': case '"':
-            case '<': case '>': case '|': case ' ': case '\t': case '\n': case '\r':
+            case '\\':
+            case '/':
+            case ':':
+            case '*':
+            case '?':
+            case '"':
+            case '<':
+            case '>':
+            case '|':
+            case ' ':
+            case '\t':
+            case '\n':
+            case '\r':
                 c = '_';
                 break;
             default:

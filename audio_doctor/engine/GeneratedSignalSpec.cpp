@@ -15,7 +15,7 @@ namespace
 {
     // Lower and upper limits written so that a NaN ends up at the lower bound instead of
     // travelling into buffer sizes and loop bounds.
-    double atLeast (double value, double lower) noexcept    { return (value >= lower) ? value : lower; }
+    double atLeast (double value, double lower) noexcept { return (value >= lower) ? value : lower; }
     double clampTo (double value, double lower, double upper) noexcept
     {
         value = atLeast (value, lower);
@@ -49,7 +49,7 @@ namespace
         }
         out += '"';
     }
-}
+} // namespace
 
 juce::String normaliseSignalType (juce::String type)
 {
@@ -167,25 +167,41 @@ juce::String canonicalSpecJson (GeneratedSignalSpec spec)
         body += name;
         body += "\":";
     };
-    auto addString = [&] (const char* name, const juce::String& value) { key (name); appendString (body, value); };
-    auto addDouble = [&] (const char* name, double value)              { key (name); appendDouble (body, value); };
-    auto addInt    = [&] (const char* name, int value)                 { key (name); body += std::to_string (value); };
-    auto addBool   = [&] (const char* name, bool value)                { key (name); body += value ? "true" : "false"; };
+    auto addString = [&] (const char* name, const juce::String& value)
+    {
+        key (name);
+        appendString (body, value);
+    };
+    auto addDouble = [&] (const char* name, double value)
+    {
+        key (name);
+        appendDouble (body, value);
+    };
+    auto addInt = [&] (const char* name, int value)
+    {
+        key (name);
+        body += std::to_string (value);
+    };
+    auto addBool = [&] (const char* name, bool value)
+    {
+        key (name);
+        body += value ? "true" : "false";
+    };
 
     addString ("type", spec.type);
     addString ("preset", spec.preset);
     addDouble ("sampleRate", spec.sampleRate);
-    addInt    ("channels", spec.channels);
+    addInt ("channels", spec.channels);
     addDouble ("seconds", spec.seconds);
     addDouble ("levelDb", spec.levelDb);
-    addInt    ("seed", spec.seed);
+    addInt ("seed", spec.seed);
     addDouble ("frequencyHz", spec.frequencyHz);
     addDouble ("startHz", spec.startHz);
     addDouble ("endHz", spec.endHz);
     addDouble ("phaseDegrees", spec.phaseDegrees);
-    addInt    ("harmonicCount", spec.harmonicCount);
+    addInt ("harmonicCount", spec.harmonicCount);
     addDouble ("harmonicRolloffDb", spec.harmonicRolloffDb);
-    addBool   ("invert", spec.invert);
+    addBool ("invert", spec.invert);
     addDouble ("noiseAmount", spec.noiseAmount);
     addDouble ("modRateHz", spec.modRateHz);
     addDouble ("modDepth", spec.modDepth);

@@ -17,13 +17,13 @@ struct GroupDelayMetrics
     float maxMs = 0.0f;
     float peakAbsMs = 0.0f;
     float peakHz = 0.0f;
-    float lowMeanMs = 0.0f;    // below 200 Hz
-    float midMeanMs = 0.0f;    // 200 Hz up to below 2000 Hz
-    float highMeanMs = 0.0f;   // 2000 Hz and above
+    float lowMeanMs = 0.0f;  // below 200 Hz
+    float midMeanMs = 0.0f;  // 200 Hz up to below 2000 Hz
+    float highMeanMs = 0.0f; // 2000 Hz and above
     int pointCount = 0;
     float minHz = 0.0f;
     float maxHz = 0.0f;
-    float gateDb = -120.0f;    // -120 when no gate applies
+    float gateDb = -120.0f; // -120 when no gate applies
 };
 
 /** Group-delay points within [loHz, hiHz] whose spectrum level reaches the loudest spectrum

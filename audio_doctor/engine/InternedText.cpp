@@ -41,7 +41,8 @@ namespace
                 throw std::length_error ("InternedText: more than 65,535 distinct texts");
 
             const auto number = static_cast<std::uint16_t> (next++);
-            textsByNumber[number].store (new juce::String (text.getCharPointer()), std::memory_order_release);  // a copy shared with no caller
+            textsByNumber[number].store (new juce::String (text.getCharPointer()),
+                                         std::memory_order_release); // a copy shared with no caller
             numbers.emplace (key, number);
             return number;
         }
@@ -53,9 +54,7 @@ namespace
     };
 } // namespace
 
-InternedText::InternedText (const juce::String& text) : index (TextNumbers::get().numberOf (text))
-{
-}
+InternedText::InternedText (const juce::String& text) : index (TextNumbers::get().numberOf (text)) {}
 
 const juce::String& InternedText::textAt (std::uint16_t number) noexcept
 {

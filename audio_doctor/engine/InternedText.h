@@ -41,7 +41,7 @@ public:
     }
 
 private:
-    std::uint16_t index = 0;  // 0 is the empty text
+    std::uint16_t index = 0; // 0 is the empty text
 
     static const juce::String& textAt (std::uint16_t index) noexcept;
 };

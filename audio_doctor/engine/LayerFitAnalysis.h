@@ -17,7 +17,8 @@ namespace veldranix::audio_doctor
     linearly resampled to the first valid stem's rate where theirs differs; the assets are not
     touched. "Stem N" in the result is the position in the array plus one. Never fails: missing
     input gives a result without cells whose summary is not valid. */
-LayerFitResult analyseLayerFit (const std::array<const Asset*, 3>& stems, const Asset* bounce, LayerFitSettings settings);
+LayerFitResult analyseLayerFit (const std::array<const Asset*, 3>& stems, const Asset* bounce,
+                                LayerFitSettings settings);
 
 /** The note an automatic bounce carries when the stems that hold audio have different sample
     rates (the analysis then resamples them to the first valid stem's rate before summing);

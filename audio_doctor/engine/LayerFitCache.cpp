@@ -8,14 +8,14 @@ namespace veldranix::audio_doctor
 bool sameLayerFitSettings (const LayerFitSettings& a, const LayerFitSettings& b) noexcept
 {
     return a.criticalBandScale == b.criticalBandScale && a.criticalBandMode == b.criticalBandMode
-        && a.figureType == b.figureType && a.maskingModel == b.maskingModel
-        && a.criticalBandCount == b.criticalBandCount && a.integrationTimeMs == b.integrationTimeMs
-        && a.dominanceThresholdDb == b.dominanceThresholdDb && a.gateDbBelowPeak == b.gateDbBelowPeak
-        && a.upwardSpread == b.upwardSpread && a.upwardSpreadWeight == b.upwardSpreadWeight
-        && a.upwardSlopeDbPerBark == b.upwardSlopeDbPerBark && a.downwardSlopeDbPerBark == b.downwardSlopeDbPerBark
-        && a.maskingRiskRangeDb == b.maskingRiskRangeDb && a.interauralCoherenceWeight == b.interauralCoherenceWeight
-        && a.estimatedMaskedThreshold == b.estimatedMaskedThreshold && a.showPairwiseRisk == b.showPairwiseRisk
-        && a.showDominantSource == b.showDominantSource && a.showFusionTendency == b.showFusionTendency;
+           && a.figureType == b.figureType && a.maskingModel == b.maskingModel
+           && a.criticalBandCount == b.criticalBandCount && a.integrationTimeMs == b.integrationTimeMs
+           && a.dominanceThresholdDb == b.dominanceThresholdDb && a.gateDbBelowPeak == b.gateDbBelowPeak
+           && a.upwardSpread == b.upwardSpread && a.upwardSpreadWeight == b.upwardSpreadWeight
+           && a.upwardSlopeDbPerBark == b.upwardSlopeDbPerBark && a.downwardSlopeDbPerBark == b.downwardSlopeDbPerBark
+           && a.maskingRiskRangeDb == b.maskingRiskRangeDb && a.interauralCoherenceWeight == b.interauralCoherenceWeight
+           && a.estimatedMaskedThreshold == b.estimatedMaskedThreshold && a.showPairwiseRisk == b.showPairwiseRisk
+           && a.showDominantSource == b.showDominantSource && a.showFusionTendency == b.showFusionTendency;
 }
 
 std::shared_ptr<const LayerFitResult> LayerFitCache::analyse (const std::array<const Asset*, 3>& stems,
@@ -45,8 +45,9 @@ std::shared_ptr<const LayerFitResult> LayerFitCache::analyse (const std::array<c
     }
 
     // The first caller analyses; any caller arriving meanwhile waits here for its result.
-    std::call_once (*once, [&]
-    {
+    std::call_once (*once,
+                    [&]
+                    {
         *slot = std::make_shared<const LayerFitResult> (analyseLayerFit (stems, bounce, settings));
         const std::lock_guard<std::mutex> guard (lock);
         ++analysesRun;

@@ -26,7 +26,8 @@ namespace layerFitCellText
     /** "Stem 1" for position 0 and so on. */
     inline InternedText stem (int position)
     {
-        static const InternedText texts[] = { InternedText ("Stem 1"), InternedText ("Stem 2"), InternedText ("Stem 3") };
+        static const InternedText texts[] = { InternedText ("Stem 1"), InternedText ("Stem 2"),
+                                              InternedText ("Stem 3") };
         if (position >= 0 && position < 3)
             return texts[position];
         return InternedText ("Stem " + juce::String (position + 1));
@@ -45,32 +46,32 @@ struct LayerFitCell
     float frequencyHighHz = 20000.0f;
     float barkLow = 0.0f;
     float barkHigh = 0.0f;
-    int bandIndex = 0;                          // band number in the layout, from 0
+    int bandIndex = 0; // band number in the layout, from 0
     InternedText bandScale { layerFitCellText::barkScale() };
-    float energyDensityStem1Db = -120.0f;       // mean-square band level of each stem
+    float energyDensityStem1Db = -120.0f; // mean-square band level of each stem
     float energyDensityStem2Db = -120.0f;
     float energyDensityStem3Db = -120.0f;
-    float totalEnergyStem1Db = -120.0f;         // summed band level of each stem
+    float totalEnergyStem1Db = -120.0f; // summed band level of each stem
     float totalEnergyStem2Db = -120.0f;
     float totalEnergyStem3Db = -120.0f;
-    float mixDensityDb = -120.0f;               // the bounce's mean-square band level
+    float mixDensityDb = -120.0f; // the bounce's mean-square band level
     float mixTotalDb = -120.0f;
-    float overlapDb = -120.0f;                  // level shared by all stems (the weakest density)
-    float dominanceDb = 0.0f;                   // loudest minus weakest stem density
-    float maskingRiskIndex = 0.0f;              // 0..1
-    float crossBandRiskIndex = 0.0f;            // 0..1
-    InternedText dominantSource { layerFitCellText::none() };     // "Stem 1".."Stem 3"
+    float overlapDb = -120.0f;                                // level shared by all stems (the weakest density)
+    float dominanceDb = 0.0f;                                 // loudest minus weakest stem density
+    float maskingRiskIndex = 0.0f;                            // 0..1
+    float crossBandRiskIndex = 0.0f;                          // 0..1
+    InternedText dominantSource { layerFitCellText::none() }; // "Stem 1".."Stem 3"
     InternedText maskedCandidate { layerFitCellText::none() };
-    InternedText targetSource { layerFitCellText::none() };       // stem most at risk across bands
-    InternedText dominantMasker { layerFitCellText::none() };     // the stem masking it
+    InternedText targetSource { layerFitCellText::none() };   // stem most at risk across bands
+    InternedText dominantMasker { layerFitCellText::none() }; // the stem masking it
     int dominantMaskerBandIndex = -1;
     float targetEnergyDb = -120.0f;
-    float maskingThresholdProxyDb = -120.0f;    // spread masker level at this band
-    float mixGainDb = 0.0f;                     // bounce density minus loudest stem density
-    float mixLossDb = 0.0f;                     // bounce density minus the stems' power sum
-    float fusionTendency = 0.0f;                // 0..1
+    float maskingThresholdProxyDb = -120.0f; // spread masker level at this band
+    float mixGainDb = 0.0f;                  // bounce density minus loudest stem density
+    float mixLossDb = 0.0f;                  // bounce density minus the stems' power sum
+    float fusionTendency = 0.0f;             // 0..1
     float estimatedMaskedThresholdDb = -120.0f;
-    float maskingMarginDb = 0.0f;               // target level minus threshold
+    float maskingMarginDb = 0.0f; // target level minus threshold
 };
 
 } // namespace veldranix::audio_doctor

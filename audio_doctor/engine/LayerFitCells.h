@@ -104,7 +104,11 @@ public:
 
         reference operator*() { return reader.at (index); }
         pointer operator->() { return &reader.at (index); }
-        const_iterator& operator++() { ++index; return *this; }
+        const_iterator& operator++()
+        {
+            ++index;
+            return *this;
+        }
         bool operator== (const const_iterator& other) const noexcept { return index == other.index; }
         bool operator!= (const const_iterator& other) const noexcept { return index != other.index; }
 

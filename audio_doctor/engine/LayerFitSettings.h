@@ -9,11 +9,11 @@ namespace veldranix::audio_doctor
     are also the JSON keys under which job files and exports carry them. */
 struct LayerFitSettings
 {
-    juce::String criticalBandScale { "bark_24" };     // resolved by resolveBandScale
-    juce::String criticalBandMode { "bark_24" };      // reported in outputs
+    juce::String criticalBandScale { "bark_24" }; // resolved by resolveBandScale
+    juce::String criticalBandMode { "bark_24" };  // reported in outputs
     juce::String figureType { "critical_band_terrain" };
     juce::String maskingModel { "cross_band_bark_proxy" };
-    int criticalBandCount = 0;                        // non-Bark scales; 0 = default 40
+    int criticalBandCount = 0; // non-Bark scales; 0 = default 40
     float integrationTimeMs = 50.0f;
     float dominanceThresholdDb = 9.0f;
     float gateDbBelowPeak = 48.0f;

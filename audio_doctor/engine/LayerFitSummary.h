@@ -8,8 +8,8 @@ namespace veldranix::audio_doctor
 /** Summary of a Layer Fit / Fusion analysis, with the values it holds before any analysis. */
 struct LayerFitSummary
 {
-    bool valid = false;                          // the result holds at least one cell
-    float riskAreaPercent = 0.0f;                // cells with maskingRiskIndex above 0.15
+    bool valid = false;           // the result holds at least one cell
+    float riskAreaPercent = 0.0f; // cells with maskingRiskIndex above 0.15
     float strongestRiskFrequencyHz = 0.0f;
     float strongestRiskTimeSeconds = 0.0f;
     int strongestRiskBandIndex = 0;

@@ -8,7 +8,7 @@
 #include <complex>
 
 #if defined(__SSE2__)
- #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace veldranix::audio_doctor
@@ -16,216 +16,211 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-/** The framework's twiddle table for a forward transform of size n, built as it builds it: the
+    /** The framework's twiddle table for a forward transform of size n, built as it builds it: the
     first quarter from cos and sin in double, rounded once, the rest by symmetry. */
-std::vector<std::complex<float>> twiddleTable (int n)
-{
-    std::vector<std::complex<float>> table ((size_t) n);
-    const auto factor = -2.0 * juce::MathConstants<double>::pi / (double) n;
-
-    if (n <= 4)
+    std::vector<std::complex<float>> twiddleTable (int n)
     {
-        for (int i = 0; i < n; ++i)
+        std::vector<std::complex<float>> table ((size_t) n);
+        const auto factor = -2.0 * juce::MathConstants<double>::pi / (double) n;
+
+        if (n <= 4)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const auto phase = i * factor;
+                table[(size_t) i] = { (float) std::cos (phase), (float) std::sin (phase) };
+            }
+            return table;
+        }
+
+        for (int i = 0; i < n / 4; ++i)
         {
             const auto phase = i * factor;
             table[(size_t) i] = { (float) std::cos (phase), (float) std::sin (phase) };
         }
+
+        for (int i = n / 4; i < n / 2; ++i)
+        {
+            const auto other = table[(size_t) (i - n / 4)];
+            table[(size_t) i] = { other.imag(), -other.real() };
+        }
+
+        table[(size_t) (n / 2)] = { -1.0f, 0.0f };
+
+        for (int i = n / 2; i < n; ++i)
+            table[(size_t) i] = std::conj (table[(size_t) (n - i)]);
+
         return table;
     }
 
-    for (int i = 0; i < n / 4; ++i)
+    /** The framework's factorisation of n: radix 4 while it divides, then 2 (then padding ones). */
+    std::vector<std::pair<int, int>> radixAndLength (int n)
     {
-        const auto phase = i * factor;
-        table[(size_t) i] = { (float) std::cos (phase), (float) std::sin (phase) };
-    }
+        std::vector<std::pair<int, int>> factors;
+        const auto root = (int) std::sqrt ((double) n);
+        int divisor = 4;
 
-    for (int i = n / 4; i < n / 2; ++i)
-    {
-        const auto other = table[(size_t) (i - n / 4)];
-        table[(size_t) i] = { other.imag(), -other.real() };
-    }
-
-    table[(size_t) (n / 2)] = { -1.0f, 0.0f };
-
-    for (int i = n / 2; i < n; ++i)
-        table[(size_t) i] = std::conj (table[(size_t) (n - i)]);
-
-    return table;
-}
-
-/** The framework's factorisation of n: radix 4 while it divides, then 2 (then padding ones). */
-std::vector<std::pair<int, int>> radixAndLength (int n)
-{
-    std::vector<std::pair<int, int>> factors;
-    const auto root = (int) std::sqrt ((double) n);
-    int divisor = 4;
-
-    while (n > 1)
-    {
-        while ((n % divisor) != 0)
+        while (n > 1)
         {
-            if (divisor == 2)       divisor = 3;
-            else if (divisor == 4)  divisor = 2;
-            else                    divisor += 2;
+            while ((n % divisor) != 0)
+            {
+                if (divisor == 2)
+                    divisor = 3;
+                else if (divisor == 4)
+                    divisor = 2;
+                else
+                    divisor += 2;
 
-            if (divisor > root)
-                divisor = n;
+                if (divisor > root)
+                    divisor = n;
+            }
+
+            n /= divisor;
+            factors.emplace_back (divisor, n);
         }
 
-        n /= divisor;
-        factors.emplace_back (divisor, n);
+        return factors;
     }
 
-    return factors;
-}
-
-/** One radix-4 butterfly column: count points at a0[b], a1[b], a2[b], a3[b] (and the imaginary
+    /** One radix-4 butterfly column: count points at a0[b], a1[b], a2[b], a3[b] (and the imaginary
     parts), twiddles w1, w2, w3, results to o0..o3. The operations and their order are the
     framework's: s0 = a1 w1, s1 = a2 w2, s2 = a3 w3, each product as (ac - bd, ad + bc). In the
     column of point 0 (unitTwiddles) the twiddles are all 1 and each product is its factor: a
     product by 1 - 0i could differ from it only in the sign of a zero. A fixedCount above 0
     replaces count, so that the short columns of the inner passes unroll. */
-template <bool unitTwiddles, int fixedCount>
-inline __attribute__ ((always_inline)) void
-    radix4Column (int runtimeCount,
-                  const float* __restrict a0r, const float* __restrict a0i,
-                  const float* __restrict a1r, const float* __restrict a1i,
-                  const float* __restrict a2r, const float* __restrict a2i,
-                  const float* __restrict a3r, const float* __restrict a3i,
-                  float w1r, float w1i, float w2r, float w2i, float w3r, float w3i,
-                  float* __restrict o0r, float* __restrict o0i,
-                  float* __restrict o1r, float* __restrict o1i,
-                  float* __restrict o2r, float* __restrict o2i,
+    template <bool unitTwiddles, int fixedCount>
+    inline __attribute__ ((always_inline)) void
+    radix4Column (int runtimeCount, const float* __restrict a0r, const float* __restrict a0i,
+                  const float* __restrict a1r, const float* __restrict a1i, const float* __restrict a2r,
+                  const float* __restrict a2i, const float* __restrict a3r, const float* __restrict a3i, float w1r,
+                  float w1i, float w2r, float w2i, float w3r, float w3i, float* __restrict o0r, float* __restrict o0i,
+                  float* __restrict o1r, float* __restrict o1i, float* __restrict o2r, float* __restrict o2i,
                   float* __restrict o3r, float* __restrict o3i) noexcept
-{
-    const int count = fixedCount > 0 ? fixedCount : runtimeCount;
-    for (int b = 0; b < count; ++b)
     {
-        float s0r = a1r[b], s0i = a1i[b], s1r = a2r[b], s1i = a2i[b], s2r = a3r[b], s2i = a3i[b];
-        if constexpr (! unitTwiddles)
+        const int count = fixedCount > 0 ? fixedCount : runtimeCount;
+        for (int b = 0; b < count; ++b)
         {
-            s0r = a1r[b] * w1r - a1i[b] * w1i;
-            s0i = a1r[b] * w1i + a1i[b] * w1r;
-            s1r = a2r[b] * w2r - a2i[b] * w2i;
-            s1i = a2r[b] * w2i + a2i[b] * w2r;
-            s2r = a3r[b] * w3r - a3i[b] * w3i;
-            s2i = a3r[b] * w3i + a3i[b] * w3r;
+            float s0r = a1r[b], s0i = a1i[b], s1r = a2r[b], s1i = a2i[b], s2r = a3r[b], s2i = a3i[b];
+            if constexpr (! unitTwiddles)
+            {
+                s0r = a1r[b] * w1r - a1i[b] * w1i;
+                s0i = a1r[b] * w1i + a1i[b] * w1r;
+                s1r = a2r[b] * w2r - a2i[b] * w2i;
+                s1i = a2r[b] * w2i + a2i[b] * w2r;
+                s2r = a3r[b] * w3r - a3i[b] * w3i;
+                s2i = a3r[b] * w3i + a3i[b] * w3r;
+            }
+            const float s3r = s0r + s2r, s3i = s0i + s2i;
+            const float s4r = s0r - s2r, s4i = s0i - s2i;
+            const float s5r = a0r[b] - s1r, s5i = a0i[b] - s1i;
+            const float tr = a0r[b] + s1r, ti = a0i[b] + s1i;
+            o0r[b] = tr + s3r;
+            o0i[b] = ti + s3i;
+            o2r[b] = tr - s3r;
+            o2i[b] = ti - s3i;
+            o1r[b] = s5r + s4i;
+            o1i[b] = s5i - s4r;
+            o3r[b] = s5r - s4i;
+            o3i[b] = s5i + s4r;
         }
-        const float s3r = s0r + s2r, s3i = s0i + s2i;
-        const float s4r = s0r - s2r, s4i = s0i - s2i;
-        const float s5r = a0r[b] - s1r, s5i = a0i[b] - s1i;
-        const float tr = a0r[b] + s1r, ti = a0i[b] + s1i;
-        o0r[b] = tr + s3r;
-        o0i[b] = ti + s3i;
-        o2r[b] = tr - s3r;
-        o2i[b] = ti - s3i;
-        o1r[b] = s5r + s4i;
-        o1i[b] = s5i - s4r;
-        o3r[b] = s5r - s4i;
-        o3i[b] = s5i + s4r;
     }
-}
 
-/** A radix-4 pass between the first and the last, column by column (see middlePass). */
-template <int fixedCount>
-void radix4Pass (int s, int length, const float* inRe, const float* inIm, float* outRe, float* outIm,
-                 const float* twiddleRe, const float* twiddleIm) noexcept
-{
-    const int quarter = s * length;
-    const float* w1r = twiddleRe;
-    const float* w1i = twiddleIm;
-    const float* w2r = w1r + length;
-    const float* w2i = w1i + length;
-    const float* w3r = w2r + length;
-    const float* w3i = w2i + length;
-
-    for (int i = 0; i < length; ++i)
+    /** A radix-4 pass between the first and the last, column by column (see middlePass). */
+    template <int fixedCount>
+    void radix4Pass (int s, int length, const float* inRe, const float* inIm, float* outRe, float* outIm,
+                     const float* twiddleRe, const float* twiddleIm) noexcept
     {
-        const float* ar = inRe + (size_t) i * 4 * (size_t) s;
-        const float* ai = inIm + (size_t) i * 4 * (size_t) s;
-        float* o0r = outRe + (size_t) i * (size_t) s;
-        float* o0i = outIm + (size_t) i * (size_t) s;
+        const int quarter = s * length;
+        const float* w1r = twiddleRe;
+        const float* w1i = twiddleIm;
+        const float* w2r = w1r + length;
+        const float* w2i = w1i + length;
+        const float* w3r = w2r + length;
+        const float* w3i = w2i + length;
 
-        if (i == 0)
-            radix4Column<true, fixedCount> (s, ar, ai, ar + s, ai + s, ar + 2 * s, ai + 2 * s, ar + 3 * s, ai + 3 * s,
-                                            1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f,
-                                            o0r, o0i, o0r + quarter, o0i + quarter, o0r + 2 * quarter,
-                                            o0i + 2 * quarter, o0r + 3 * quarter, o0i + 3 * quarter);
-        else
-            radix4Column<false, fixedCount> (s, ar, ai, ar + s, ai + s, ar + 2 * s, ai + 2 * s, ar + 3 * s, ai + 3 * s,
-                                             w1r[i], w1i[i], w2r[i], w2i[i], w3r[i], w3i[i],
-                                             o0r, o0i, o0r + quarter, o0i + quarter, o0r + 2 * quarter,
-                                             o0i + 2 * quarter, o0r + 3 * quarter, o0i + 3 * quarter);
+        for (int i = 0; i < length; ++i)
+        {
+            const float* ar = inRe + (size_t) i * 4 * (size_t) s;
+            const float* ai = inIm + (size_t) i * 4 * (size_t) s;
+            float* o0r = outRe + (size_t) i * (size_t) s;
+            float* o0i = outIm + (size_t) i * (size_t) s;
+
+            if (i == 0)
+                radix4Column<true, fixedCount> (s, ar, ai, ar + s, ai + s, ar + 2 * s, ai + 2 * s, ar + 3 * s,
+                                                ai + 3 * s, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, o0r, o0i, o0r + quarter,
+                                                o0i + quarter, o0r + 2 * quarter, o0i + 2 * quarter, o0r + 3 * quarter,
+                                                o0i + 3 * quarter);
+            else
+                radix4Column<false, fixedCount> (s, ar, ai, ar + s, ai + s, ar + 2 * s, ai + 2 * s, ar + 3 * s,
+                                                 ai + 3 * s, w1r[i], w1i[i], w2r[i], w2i[i], w3r[i], w3i[i], o0r, o0i,
+                                                 o0r + quarter, o0i + quarter, o0r + 2 * quarter, o0i + 2 * quarter,
+                                                 o0r + 3 * quarter, o0i + 3 * quarter);
+        }
     }
-}
 
-/** The innermost radix-2 pass on real input: column b holds x0[b] and x1[b]. */
-void realRadix2Columns (int count, const float* __restrict x0, const float* __restrict x1,
-                        float* __restrict o0r, float* __restrict o0i,
-                        float* __restrict o1r, float* __restrict o1i) noexcept
-{
-    for (int b = 0; b < count; ++b)
+    /** The innermost radix-2 pass on real input: column b holds x0[b] and x1[b]. */
+    void realRadix2Columns (int count, const float* __restrict x0, const float* __restrict x1, float* __restrict o0r,
+                            float* __restrict o0i, float* __restrict o1r, float* __restrict o1i) noexcept
     {
-        o0r[b] = x0[b] + x1[b];
-        o0i[b] = 0.0f;
-        o1r[b] = x0[b] - x1[b];
-        o1i[b] = 0.0f;
+        for (int b = 0; b < count; ++b)
+        {
+            o0r[b] = x0[b] + x1[b];
+            o0i[b] = 0.0f;
+            o1r[b] = x0[b] - x1[b];
+            o1i[b] = 0.0f;
+        }
     }
-}
 
-/** The innermost radix-4 pass on real input: column b holds x0[b] .. x3[b]. With unit twiddles
+    /** The innermost radix-4 pass on real input: column b holds x0[b] .. x3[b]. With unit twiddles
     and zero imaginary parts the framework's butterfly reduces to these sums and differences. */
-void realRadix4Columns (int count, const float* __restrict x0, const float* __restrict x1,
-                        const float* __restrict x2, const float* __restrict x3,
-                        float* __restrict o0r, float* __restrict o0i, float* __restrict o1r, float* __restrict o1i,
-                        float* __restrict o2r, float* __restrict o2i, float* __restrict o3r,
-                        float* __restrict o3i) noexcept
-{
-    for (int b = 0; b < count; ++b)
+    void realRadix4Columns (int count, const float* __restrict x0, const float* __restrict x1,
+                            const float* __restrict x2, const float* __restrict x3, float* __restrict o0r,
+                            float* __restrict o0i, float* __restrict o1r, float* __restrict o1i, float* __restrict o2r,
+                            float* __restrict o2i, float* __restrict o3r, float* __restrict o3i) noexcept
     {
-        const float s3 = x1[b] + x3[b], s4 = x1[b] - x3[b];
-        const float s5 = x0[b] - x2[b], t = x0[b] + x2[b];
-        o0r[b] = t + s3;
-        o0i[b] = 0.0f;
-        o1r[b] = s5;
-        o1i[b] = -s4;
-        o2r[b] = t - s3;
-        o2i[b] = 0.0f;
-        o3r[b] = s5;
-        o3i[b] = s4;
+        for (int b = 0; b < count; ++b)
+        {
+            const float s3 = x1[b] + x3[b], s4 = x1[b] - x3[b];
+            const float s5 = x0[b] - x2[b], t = x0[b] + x2[b];
+            o0r[b] = t + s3;
+            o0i[b] = 0.0f;
+            o1r[b] = s5;
+            o1i[b] = -s4;
+            o2r[b] = t - s3;
+            o2i[b] = 0.0f;
+            o3r[b] = s5;
+            o3i[b] = s4;
+        }
     }
-}
 
-/** The outermost radix-4 pass for points 1 .. length-1: point i reads its four values at
+    /** The outermost radix-4 pass for points 1 .. length-1: point i reads its four values at
     4i .. 4i+3 and keeps only the results of the first two quarters. */
-void outerRadix4HalfColumns (int length, const float* __restrict ar, const float* __restrict ai,
-                             const float* __restrict w1r, const float* __restrict w1i,
-                             const float* __restrict w2r, const float* __restrict w2i,
-                             const float* __restrict w3r, const float* __restrict w3i,
-                             float* __restrict o0r, float* __restrict o0i,
-                             float* __restrict o1r, float* __restrict o1i) noexcept
-{
-    for (int i = 1; i < length; ++i)
+    void outerRadix4HalfColumns (int length, const float* __restrict ar, const float* __restrict ai,
+                                 const float* __restrict w1r, const float* __restrict w1i, const float* __restrict w2r,
+                                 const float* __restrict w2i, const float* __restrict w3r, const float* __restrict w3i,
+                                 float* __restrict o0r, float* __restrict o0i, float* __restrict o1r,
+                                 float* __restrict o1i) noexcept
     {
-        const float a0r = ar[4 * i], a1r = ar[4 * i + 1], a2r = ar[4 * i + 2], a3r = ar[4 * i + 3];
-        const float a0i = ai[4 * i], a1i = ai[4 * i + 1], a2i = ai[4 * i + 2], a3i = ai[4 * i + 3];
-        const float s0r = a1r * w1r[i] - a1i * w1i[i], s0i = a1r * w1i[i] + a1i * w1r[i];
-        const float s1r = a2r * w2r[i] - a2i * w2i[i], s1i = a2r * w2i[i] + a2i * w2r[i];
-        const float s2r = a3r * w3r[i] - a3i * w3i[i], s2i = a3r * w3i[i] + a3i * w3r[i];
-        const float s3r = s0r + s2r, s3i = s0i + s2i;
-        const float s4r = s0r - s2r, s4i = s0i - s2i;
-        const float s5r = a0r - s1r, s5i = a0i - s1i;
-        const float tr = a0r + s1r, ti = a0i + s1i;
-        o0r[i] = tr + s3r;
-        o0i[i] = ti + s3i;
-        o1r[i] = s5r + s4i;
-        o1i[i] = s5i - s4r;
+        for (int i = 1; i < length; ++i)
+        {
+            const float a0r = ar[4 * i], a1r = ar[4 * i + 1], a2r = ar[4 * i + 2], a3r = ar[4 * i + 3];
+            const float a0i = ai[4 * i], a1i = ai[4 * i + 1], a2i = ai[4 * i + 2], a3i = ai[4 * i + 3];
+            const float s0r = a1r * w1r[i] - a1i * w1i[i], s0i = a1r * w1i[i] + a1i * w1r[i];
+            const float s1r = a2r * w2r[i] - a2i * w2i[i], s1i = a2r * w2i[i] + a2i * w2r[i];
+            const float s2r = a3r * w3r[i] - a3i * w3i[i], s2i = a3r * w3i[i] + a3i * w3r[i];
+            const float s3r = s0r + s2r, s3i = s0i + s2i;
+            const float s4r = s0r - s2r, s4i = s0i - s2i;
+            const float s5r = a0r - s1r, s5i = a0i - s1i;
+            const float tr = a0r + s1r, ti = a0i + s1i;
+            o0r[i] = tr + s3r;
+            o0i[i] = ti + s3i;
+            o1r[i] = s5r + s4i;
+            o1i[i] = s5i - s4r;
+        }
     }
-}
 } // namespace
 
-MagnitudeFft::MagnitudeFft (int orderToUse)
-    : order (std::clamp (orderToUse, 0, 24)), size (1 << order)
+MagnitudeFft::MagnitudeFft (int orderToUse) : order (std::clamp (orderToUse, 0, 24)), size (1 << order)
 {
     if (size == 1)
         return;
@@ -281,8 +276,8 @@ void MagnitudeFft::perform (const float* input, float* magnitudes)
     int current = 0;
     for (auto p = passes.size() - 1; p-- > 1;)
     {
-        middlePass (passes[p], bufferRe[current].data(), bufferIm[current].data(),
-                    bufferRe[1 - current].data(), bufferIm[1 - current].data());
+        middlePass (passes[p], bufferRe[current].data(), bufferIm[current].data(), bufferRe[1 - current].data(),
+                    bufferIm[1 - current].data());
         current = 1 - current;
     }
 
@@ -305,15 +300,15 @@ void MagnitudeFft::perform (const float* input, float* magnitudes)
 void MagnitudeFft::firstPass (const float* input)
 {
     const auto& pass = passes.back();
-    const int n = pass.blocks;  // points per column
+    const int n = pass.blocks; // points per column
     float* re = bufferRe[0].data();
     float* im = bufferIm[0].data();
 
     if (pass.radix == 2)
         realRadix2Columns (n, input, input + n, re, im, re + n, im + n);
     else
-        realRadix4Columns (n, input, input + n, input + 2 * n, input + 3 * n, re, im, re + n, im + n,
-                           re + 2 * n, im + 2 * n, re + 3 * n, im + 3 * n);
+        realRadix4Columns (n, input, input + n, input + 2 * n, input + 3 * n, re, im, re + n, im + n, re + 2 * n,
+                           im + 2 * n, re + 3 * n, im + 3 * n);
 }
 
 /** A radix-4 pass between the first and the last. The input holds, for every point i of the
@@ -327,9 +322,15 @@ void MagnitudeFft::middlePass (const Pass& pass, const float* inRe, const float*
 
     switch (pass.blocks)
     {
-        case 4:   radix4Pass<4> (4, pass.length, inRe, inIm, outRe, outIm, twiddleRe, twiddleIm); break;
-        case 16:  radix4Pass<16> (16, pass.length, inRe, inIm, outRe, outIm, twiddleRe, twiddleIm); break;
-        default:  radix4Pass<0> (pass.blocks, pass.length, inRe, inIm, outRe, outIm, twiddleRe, twiddleIm); break;
+        case 4:
+            radix4Pass<4> (4, pass.length, inRe, inIm, outRe, outIm, twiddleRe, twiddleIm);
+            break;
+        case 16:
+            radix4Pass<16> (16, pass.length, inRe, inIm, outRe, outIm, twiddleRe, twiddleIm);
+            break;
+        default:
+            radix4Pass<0> (pass.blocks, pass.length, inRe, inIm, outRe, outIm, twiddleRe, twiddleIm);
+            break;
     }
 }
 
@@ -360,8 +361,8 @@ void MagnitudeFft::lastPass (const Pass& pass, const float* inRe, const float* i
 
     const float* w = pass.twiddleRe.data();
     const float* wi = pass.twiddleIm.data();
-    outerRadix4HalfColumns (length, a, ai, w, wi, w + length, wi + length, w + 2 * length, wi + 2 * length,
-                            o0r, o0i, o1r, o1i);
+    outerRadix4HalfColumns (length, a, ai, w, wi, w + length, wi + length, w + 2 * length, wi + 2 * length, o0r, o0i,
+                            o1r, o1i);
 }
 
 /** |z| as the C library's hypotf computes it for finite values: the exact squares summed and
@@ -383,7 +384,8 @@ bool MagnitudeFft::writeMagnitudes (float* magnitudes) const noexcept
         const auto rLow = _mm_cvtps_pd (r), rHigh = _mm_cvtps_pd (_mm_movehl_ps (r, r));
         const auto iLow = _mm_cvtps_pd (i), iHigh = _mm_cvtps_pd (_mm_movehl_ps (i, i));
         const auto low = _mm_cvtpd_ps (_mm_sqrt_pd (_mm_add_pd (_mm_mul_pd (rLow, rLow), _mm_mul_pd (iLow, iLow))));
-        const auto high = _mm_cvtpd_ps (_mm_sqrt_pd (_mm_add_pd (_mm_mul_pd (rHigh, rHigh), _mm_mul_pd (iHigh, iHigh))));
+        const auto high =
+            _mm_cvtpd_ps (_mm_sqrt_pd (_mm_add_pd (_mm_mul_pd (rHigh, rHigh), _mm_mul_pd (iHigh, iHigh))));
         const auto m = _mm_movelh_ps (low, high);
         notFinite = _mm_or_ps (notFinite, _mm_cmpnle_ps (m, largest));
         _mm_storeu_ps (magnitudes + k, m);

@@ -6,7 +6,7 @@
 namespace juce::dsp
 {
 class FFT;
-}
+} // namespace juce::dsp
 
 namespace veldranix::audio_doctor
 {
@@ -48,7 +48,7 @@ private:
     struct Pass
     {
         int radix = 4, blocks = 1, length = 1;
-        std::vector<float> twiddleRe, twiddleIm;  // radix - 1 rows of `length` values
+        std::vector<float> twiddleRe, twiddleIm; // radix - 1 rows of `length` values
     };
 
     void firstPass (const float* input);
@@ -58,10 +58,10 @@ private:
     void performWithFramework (const float* input, float* magnitudes);
 
     int order, size;
-    std::vector<Pass> passes;  // outermost first: passes.back() is the first one run
+    std::vector<Pass> passes; // outermost first: passes.back() is the first one run
     std::vector<float> bufferRe[2], bufferIm[2], binsRe, binsIm, frame;
     int resultBuffer = 0;
-    std::unique_ptr<juce::dsp::FFT> framework;  // made on the first frame that needs it
+    std::unique_ptr<juce::dsp::FFT> framework; // made on the first frame that needs it
 };
 
 } // namespace veldranix::audio_doctor

@@ -75,8 +75,9 @@ const float* MonoSignal::samplesAt (std::int64_t start, int count, float* scratc
 
 void MonoSignal::addTo (std::vector<float>& dest) const
 {
-    forEachBlock (0, length, [&dest] (const float* samples, std::int64_t first, std::int64_t count)
-    {
+    forEachBlock (0, length,
+                  [&dest] (const float* samples, std::int64_t first, std::int64_t count)
+                  {
         float* out = dest.data() + first;
         for (std::int64_t i = 0; i < count; ++i)
             out[i] += samples[i];

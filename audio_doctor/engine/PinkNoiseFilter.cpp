@@ -8,7 +8,7 @@ namespace veldranix::audio_doctor
 namespace
 {
     constexpr double highestParallelFormRate = 192000.0;
-}
+} // namespace
 
 PinkNoiseFilter::PinkNoiseFilter (double sampleRate)
 {

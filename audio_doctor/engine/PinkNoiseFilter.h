@@ -24,9 +24,12 @@ public:
 
 private:
     bool parallelForm = true;
-    std::array<double, 7> state {};          // parallel form: six sections and the one-sample term
-    struct Section { double zero = 0.0, pole = 0.0, previousIn = 0.0, previousOut = 0.0; };
-    std::vector<Section> cascade;             // cascade form
+    std::array<double, 7> state {}; // parallel form: six sections and the one-sample term
+    struct Section
+    {
+        double zero = 0.0, pole = 0.0, previousIn = 0.0, previousOut = 0.0;
+    };
+    std::vector<Section> cascade; // cascade form
 };
 
 } // namespace veldranix::audio_doctor

@@ -52,7 +52,8 @@ namespace
             return false;
         for (int channel = 0; channel < a.getNumChannels(); ++channel)
             if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel),
-                             sizeof (float) * (size_t) a.getNumSamples()) != 0)
+                             sizeof (float) * (size_t) a.getNumSamples())
+                != 0)
                 return false;
         return true;
     }
@@ -141,7 +142,7 @@ bool isSameRenderInputAudio (const std::vector<const Asset*>& sources, const Ass
 
     if (sources.size() == 1)
         return sources.front()->sampleRate == renderedInput.sampleRate
-            && sameSamples (sources.front()->buffer, renderedInput.buffer);
+               && sameSamples (sources.front()->buffer, renderedInput.buffer);
 
     double rate = 0.0;
     if (! commonSampleRate (sources, rate) || rate != renderedInput.sampleRate)

@@ -29,7 +29,7 @@ public:
     bool mixMode = false;
 
     /** The row index of a plug-in slot argument: 1 and 2 themselves, A for anything else. */
-    static int rowOf (int pluginSlot) noexcept   { return pluginSlot == 1 || pluginSlot == 2 ? pluginSlot : 0; }
+    static int rowOf (int pluginSlot) noexcept { return pluginSlot == 1 || pluginSlot == 2 ? pluginSlot : 0; }
 
     /** The routed DRY slots of the row, in DRY order. */
     std::vector<SourceSlot> getRoutedInputs (int pluginSlot) const;
@@ -63,7 +63,10 @@ public:
         false for a DRY column outside 0..2 or an unrouted flag in controlled mode. */
     bool applyRoute (int pluginSlot, int dryColumn, bool routed);
 
-    bool operator== (const RenderRouting& other) const noexcept { return routes == other.routes && mixMode == other.mixMode; }
+    bool operator== (const RenderRouting& other) const noexcept
+    {
+        return routes == other.routes && mixMode == other.mixMode;
+    }
     bool operator!= (const RenderRouting& other) const noexcept { return ! operator== (other); }
 };
 

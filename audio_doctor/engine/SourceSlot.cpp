@@ -9,17 +9,14 @@ namespace
     {
         const char* key;
         const char* label;
-        const char* looseForms[2];   // lower-case forms without spaces, underscores and hyphens
+        const char* looseForms[2]; // lower-case forms without spaces, underscores and hyphens
     };
 
     // The one table of slot names.
     constexpr SlotNames slotNames[numSourceSlots] = {
-        { "dryA", "DRY A", { "drya", "dry" } },
-        { "dryB", "DRY B", { "dryb", nullptr } },
-        { "dryC", "DRY C", { "dryc", nullptr } },
-        { "wetA", "WET A", { "weta", "plugina" } },
-        { "wetB", "WET B", { "wetb", "pluginb" } },
-        { "wetC", "WET C", { "wetc", "pluginc" } },
+        { "dryA", "DRY A", { "drya", "dry" } },     { "dryB", "DRY B", { "dryb", nullptr } },
+        { "dryC", "DRY C", { "dryc", nullptr } },   { "wetA", "WET A", { "weta", "plugina" } },
+        { "wetB", "WET B", { "wetb", "pluginb" } }, { "wetC", "WET C", { "wetc", "pluginc" } },
     };
 
     struct PluginNames
@@ -35,10 +32,7 @@ namespace
         { "pluginC", "C" },
     };
 
-    juce::String looseForm (const juce::String& text)
-    {
-        return text.trim().removeCharacters (" _-").toLowerCase();
-    }
+    juce::String looseForm (const juce::String& text) { return text.trim().removeCharacters (" _-").toLowerCase(); }
 } // namespace
 
 juce::String sourceSlotKey (int slot)
@@ -107,14 +101,8 @@ juce::String slotTokenLabel (const juce::String& text)
     return slot >= 0 ? sourceSlotLabel (slot) : text;
 }
 
-bool isSourceSlotKey (const juce::String& text)
-{
-    return sourceSlotForToken (text) >= 0;
-}
+bool isSourceSlotKey (const juce::String& text) { return sourceSlotForToken (text) >= 0; }
 
-int sourceSlotForToken (const juce::String& text)
-{
-    return sourceSlotForKey (normaliseSlotToken (text));
-}
+int sourceSlotForToken (const juce::String& text) { return sourceSlotForKey (normaliseSlotToken (text)); }
 
 } // namespace veldranix::audio_doctor

@@ -9,20 +9,27 @@ namespace veldranix::audio_doctor
     the order every table of sources uses (the job runner's assets, the workspace's sources). */
 enum SourceSlot : int
 {
-    dryA = 0, dryB, dryC, wetA, wetB, wetC
+    dryA = 0,
+    dryB,
+    dryC,
+    wetA,
+    wetB,
+    wetC
 };
 
 /** The three plug-in slots; plug-in slot s renders into WET slot wetA + s. */
 enum PluginSlot : int
 {
-    pluginA = 0, pluginB, pluginC
+    pluginA = 0,
+    pluginB,
+    pluginC
 };
 
 constexpr int numSourceSlots = 6;
 constexpr int numPluginSlots = 3;
 
-constexpr bool isDrySlot (int slot) noexcept    { return slot >= dryA && slot <= dryC; }
-constexpr bool isWetSlot (int slot) noexcept    { return slot >= wetA && slot <= wetC; }
+constexpr bool isDrySlot (int slot) noexcept { return slot >= dryA && slot <= dryC; }
+constexpr bool isWetSlot (int slot) noexcept { return slot >= wetA && slot <= wetC; }
 constexpr SourceSlot wetSlotOf (PluginSlot plugin) noexcept { return (SourceSlot) (wetA + (int) plugin); }
 
 /** "dryA" ... "wetC" (exact case), the slot keys of jobs, manifests and projects; empty for an index

@@ -29,7 +29,7 @@ std::array<juce::Image, 3> renderSpectrogramImages (const juce::AudioBuffer<floa
 juce::Colour heatmapColour (float value, float alpha);
 
 /** Time x frequency stereo-width analysis. Callers pass maxTimeBins 1536 and fftOrder 10. */
-SpatialHeatmap computeSpatialHeatmap (const juce::AudioBuffer<float>& buffer, double sampleRate,
-                                      int maxTimeBins, int fftOrder);
+SpatialHeatmap computeSpatialHeatmap (const juce::AudioBuffer<float>& buffer, double sampleRate, int maxTimeBins,
+                                      int fftOrder);
 
 } // namespace veldranix::audio_doctor

@@ -15,9 +15,9 @@ struct TaskProgress
     /** Set by whoever wants the work stopped; the work stops at its next check and fails. */
     std::atomic<bool> cancelRequested { false };
 
-    float get() const noexcept              { return fraction.load (std::memory_order_relaxed); }
-    bool isCancelled() const noexcept       { return cancelRequested.load(); }
-    void cancel() noexcept                  { cancelRequested.store (true); }
+    float get() const noexcept { return fraction.load (std::memory_order_relaxed); }
+    bool isCancelled() const noexcept { return cancelRequested.load(); }
+    void cancel() noexcept { cancelRequested.store (true); }
 };
 
 /** The part [from, to] of a TaskProgress that one step of the work fills: the step reports its own
@@ -30,7 +30,10 @@ struct ProgressSpan
     float to = 1.0f;
 
     ProgressSpan() = default;
-    explicit ProgressSpan (TaskProgress* p, float start = 0.0f, float end = 1.0f) noexcept : progress (p), from (start), to (end) {}
+    explicit ProgressSpan (TaskProgress* p, float start = 0.0f, float end = 1.0f) noexcept
+        : progress (p), from (start), to (end)
+    {
+    }
 
     /** Publishes done (0 .. 1) of this step; the published value never goes back. */
     void set (float done) const noexcept
@@ -40,18 +43,25 @@ struct ProgressSpan
         const auto clamped = done < 0.0f ? 0.0f : (done > 1.0f ? 1.0f : done);
         const auto value = from + (to - from) * clamped;
         auto current = progress->fraction.load (std::memory_order_relaxed);
-        while (value > current && ! progress->fraction.compare_exchange_weak (current, value, std::memory_order_relaxed))
+        while (value > current
+               && ! progress->fraction.compare_exchange_weak (current, value, std::memory_order_relaxed))
         {
         }
     }
 
     /** The part [a, b] (each 0 .. 1) of this step. */
-    ProgressSpan part (float a, float b) const noexcept   { return ProgressSpan (progress, from + (to - from) * a, from + (to - from) * b); }
+    ProgressSpan part (float a, float b) const noexcept
+    {
+        return ProgressSpan (progress, from + (to - from) * a, from + (to - from) * b);
+    }
 
-    bool isCancelled() const noexcept                     { return progress != nullptr && progress->isCancelled(); }
+    bool isCancelled() const noexcept { return progress != nullptr && progress->isCancelled(); }
 
     /** The cancel flag to hand to code that takes a plain one (null without a progress). */
-    const std::atomic<bool>* cancelFlag() const noexcept  { return progress != nullptr ? &progress->cancelRequested : nullptr; }
+    const std::atomic<bool>* cancelFlag() const noexcept
+    {
+        return progress != nullptr ? &progress->cancelRequested : nullptr;
+    }
 };
 
 } // namespace veldranix::audio_doctor

@@ -8,7 +8,7 @@ namespace veldranix::audio_doctor
 namespace
 {
     thread_local WorkPool* activePool = nullptr;
-}
+} // namespace
 
 WorkPool::WorkPool (int threadCount)
 {
@@ -103,20 +103,11 @@ void WorkPool::forEach (int count, const std::function<void (int)>& task)
     queue.erase (std::remove (queue.begin(), queue.end(), batch), queue.end());
 }
 
-WorkPool::ActiveScope::ActiveScope (WorkPool* pool) : previous (activePool)
-{
-    activePool = pool;
-}
+WorkPool::ActiveScope::ActiveScope (WorkPool* pool) : previous (activePool) { activePool = pool; }
 
-WorkPool::ActiveScope::~ActiveScope()
-{
-    activePool = previous;
-}
+WorkPool::ActiveScope::~ActiveScope() { activePool = previous; }
 
-WorkPool* WorkPool::active() noexcept
-{
-    return activePool;
-}
+WorkPool* WorkPool::active() noexcept { return activePool; }
 
 void WorkPool::forEachOnActive (int count, const std::function<void (int)>& task)
 {

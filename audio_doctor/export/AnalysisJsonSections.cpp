@@ -11,9 +11,9 @@ namespace
     constexpr float groupDelayRangeMaxHz = 20000.0f;
 
     /** Values held in single precision are widened so their exact value is written. */
-    juce::var number (float value)  { return juce::var ((double) value); }
+    juce::var number (float value) { return juce::var ((double) value); }
     juce::var number (double value) { return juce::var (value); }
-}
+} // namespace
 
 juce::var spectrumPeaksToVar (const std::vector<SpectrumPeak>& peaks)
 {
@@ -50,15 +50,14 @@ juce::var spatialHeatmapToVar (const SpatialHeatmap& h)
     object->setProperty ("frequencyScale", "linear FFT bin");
     object->setProperty ("displayTimeWindowDefinition",
                          "cell timeStartSeconds/timeEndSeconds use hop-sized display bins");
-    object->setProperty ("analysisWindowDefinition",
-                         "cell analysisWindowStartSeconds/analysisWindowEndSeconds use the full FFT window that produced the display bin");
+    object->setProperty ("analysisWindowDefinition", "cell analysisWindowStartSeconds/analysisWindowEndSeconds use the "
+                                                     "full FFT window that produced the display bin");
     object->setProperty ("minFrequencyHz", number (h.minFrequencyHz));
     object->setProperty ("maxFrequencyHz", number (h.maxFrequencyHz));
     object->setProperty ("floorDb", number (h.floorDb));
     object->setProperty ("ceilingDb", number (h.ceilingDb));
-    object->setProperty ("widthMapping",
-                         "widthIndex combines Side/Mid ratio, local L/R correlation, and L/R balance; "
-                         "0=narrow/correlated, 1=wide/decorrelated or strongly split");
+    object->setProperty ("widthMapping", "widthIndex combines Side/Mid ratio, local L/R correlation, and L/R balance; "
+                                         "0=narrow/correlated, 1=wide/decorrelated or strongly split");
     object->setProperty ("stereoCorrelationMean", number (h.stereoCorrelationMean));
     object->setProperty ("stereoCorrelationMin", number (h.stereoCorrelationMin));
     object->setProperty ("stereoCorrelationMinDefinition", stereoCorrelationDefinition);
@@ -70,8 +69,7 @@ juce::var spatialHeatmapToVar (const SpatialHeatmap& h)
     return juce::var (object);
 }
 
-juce::var groupDelayMetricsToVar (const std::vector<CurvePoint>& groupDelay,
-                                  const std::vector<CurvePoint>& spectrum)
+juce::var groupDelayMetricsToVar (const std::vector<CurvePoint>& groupDelay, const std::vector<CurvePoint>& spectrum)
 {
     const auto m = computeGroupDelayMetrics (groupDelay, groupDelayRangeMinHz, groupDelayRangeMaxHz, spectrum);
     const float spanMs = m.maxMs - m.minMs;

@@ -22,7 +22,6 @@ juce::var spatialHeatmapToVar (const SpatialHeatmap& heatmap);
 /** JSON object of the group-delay metrics over 20 Hz to 20 kHz, gated by the spectrum curve of
     the same asset (45 dB below its highest level; no gate for an empty or silent spectrum),
     with the nested "groupDelayGate" description. */
-juce::var groupDelayMetricsToVar (const std::vector<CurvePoint>& groupDelay,
-                                  const std::vector<CurvePoint>& spectrum);
+juce::var groupDelayMetricsToVar (const std::vector<CurvePoint>& groupDelay, const std::vector<CurvePoint>& spectrum);
 
 } // namespace veldranix::audio_doctor

@@ -5,9 +5,7 @@
 namespace veldranix::audio_doctor
 {
 
-CrLfFileWriter::CrLfFileWriter (const juce::File& targetFile) : out (targetFile)
-{
-}
+CrLfFileWriter::CrLfFileWriter (const juce::File& targetFile) : out (targetFile) {}
 
 CrLfFileWriter::~CrLfFileWriter() = default;
 

@@ -10,10 +10,7 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    bool needsQuoting (const juce::String& text)
-    {
-        return text.containsAnyOf (",\"\r\n");
-    }
+    bool needsQuoting (const juce::String& text) { return text.containsAnyOf (",\"\r\n"); }
 
     char* writeWord (const char* word, char* out) noexcept
     {
@@ -62,9 +59,10 @@ namespace
 
     void writeDigitPair (std::uint32_t value, char* out) noexcept
     {
-        static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                                        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                                        "8081828384858687888990919293949596979899";
+        static constexpr char pairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+            "8081828384858687888990919293949596979899";
         std::memcpy (out, pairs + 2 * value, 2);
     }
 
@@ -84,7 +82,8 @@ namespace
             writeDigitPair (units / 100 % 100, digits + 4);
             writeDigitPair (units % 100, digits + 6);
 
-            const int numDigits = 1 + (units >= 10) + (units >= 100) + (units >= 1000) + (units >= 10000) + (units >= 100000);
+            const int numDigits =
+                1 + (units >= 10) + (units >= 100) + (units >= 1000) + (units >= 10000) + (units >= 100000);
             std::memcpy (out, digits + 8 - numDigits, 8);
             out += numDigits;
         }
@@ -99,17 +98,11 @@ namespace
         writeDigitPair (fraction % 100, out + 4);
         return out + 6;
     }
-}
+} // namespace
 
-juce::String csvQuoted (const juce::String& text)
-{
-    return "\"" + text.replace ("\"", "\"\"") + "\"";
-}
+juce::String csvQuoted (const juce::String& text) { return "\"" + text.replace ("\"", "\"\"") + "\""; }
 
-juce::String csvField (const juce::String& text)
-{
-    return needsQuoting (text) ? csvQuoted (text) : text;
-}
+juce::String csvField (const juce::String& text) { return needsQuoting (text) ? csvQuoted (text) : text; }
 
 char* writeCsvReal (double value, char* out) noexcept
 {
@@ -140,14 +133,8 @@ juce::String formatCsvReal (double value)
     return juce::String (text, (size_t) (writeCsvReal (value, text) - text));
 }
 
-juce::String formatCsvInt (juce::int64 value)
-{
-    return juce::String (value);
-}
+juce::String formatCsvInt (juce::int64 value) { return juce::String (value); }
 
-juce::String formatCsvFlag (bool value)
-{
-    return value ? "1" : "0";
-}
+juce::String formatCsvFlag (bool value) { return value ? "1" : "0"; }
 
 } // namespace veldranix::audio_doctor

@@ -18,7 +18,7 @@ namespace
     {
         CsvTextBuilder table;
     };
-}
+} // namespace
 
 bool CsvRowBlocks::write (CrLfFileWriter& file, const char* header, size_t numItems, const AddRows& addRows) const
 {
@@ -43,8 +43,9 @@ bool CsvRowBlocks::write (CrLfFileWriter& file, const char* header, size_t numIt
         const auto numToFormat = firstBlock < numBlocks ? std::min (window, numBlocks - firstBlock) : size_t { 0 };
         const int writerTasks = numToWrite > 0 ? 1 : 0;
 
-        WorkPool::forEachOnActive ((int) numToFormat + writerTasks, [&] (int task)
-        {
+        WorkPool::forEachOnActive ((int) numToFormat + writerTasks,
+                                   [&] (int task)
+                                   {
             if (task < writerTasks)
             {
                 for (size_t i = 0; i < numToWrite; ++i)

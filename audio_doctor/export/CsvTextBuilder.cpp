@@ -20,10 +20,7 @@ CsvTextBuilder::CsvTextBuilder (const char* header, CrLfFileWriter* streamTo) : 
     ++used;
 }
 
-void CsvTextBuilder::grow (size_t numBytes)
-{
-    buffer.resize (std::max (2 * buffer.size(), used + numBytes + 4096));
-}
+void CsvTextBuilder::grow (size_t numBytes) { buffer.resize (std::max (2 * buffer.size(), used + numBytes + 4096)); }
 
 void CsvTextBuilder::append (const char* bytes, size_t numBytes)
 {

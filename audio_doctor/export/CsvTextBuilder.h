@@ -72,7 +72,7 @@ private:
 
     void append (const char* bytes, size_t numBytes);
 
-    std::string buffer;      // the text is its first `used` bytes
+    std::string buffer; // the text is its first `used` bytes
     size_t used = 0;
     CrLfFileWriter* sink = nullptr;
     bool rowStarted = false;

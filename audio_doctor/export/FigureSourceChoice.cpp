@@ -30,8 +30,8 @@ void fillFigureSnapshotSources (FigureSnapshot& snapshot, const std::array<const
 
     snapshot.autoBounce = ! isSlot (choice.bounceSlot);
     snapshot.bounceAsset = assetOf (sources, choice.bounceSlot);
-    snapshot.bounceLabel = snapshot.autoBounce ? juce::String ("Auto Bounce Selected Stems")
-                                               : sourceSlotLabel (choice.bounceSlot);
+    snapshot.bounceLabel =
+        snapshot.autoBounce ? juce::String ("Auto Bounce Selected Stems") : sourceSlotLabel (choice.bounceSlot);
 }
 
 } // namespace veldranix::audio_doctor

@@ -16,21 +16,18 @@ namespace veldranix::audio_doctor
 namespace
 {
     /** JSON's four blanks (a form feed or vertical tab is not one). */
-    bool isBlank (char c) noexcept
-    {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-    }
+    bool isBlank (char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-    bool isDigit (char c) noexcept
-    {
-        return c >= '0' && c <= '9';
-    }
+    bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
 
     int hexValue (char c) noexcept
     {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
         return -1;
     }
 
@@ -141,7 +138,7 @@ namespace
             return juce::Result::fail (juce::String (line) + ":" + juce::String (column) + ": error: " + errorMessage);
         }
 
-        char peek() const noexcept  { return position < end ? *position : 0; }
+        char peek() const noexcept { return position < end ? *position : 0; }
         bool atEnd() const noexcept { return position >= end; }
 
         bool matchIf (char c) noexcept
@@ -160,10 +157,7 @@ namespace
                 ++position;
         }
 
-        bool enter (int depth)
-        {
-            return depth <= limits.maxDepth || fail ("Nesting too deep", position - 1);
-        }
+        bool enter (int depth) { return depth <= limits.maxDepth || fail ("Nesting too deep", position - 1); }
 
         bool parseString (char quote, std::string& out)
         {
@@ -196,12 +190,24 @@ namespace
                 std::uint32_t c = static_cast<unsigned char> (*position++);
                 switch (c)
                 {
-                    case 'a': c = '\a'; break;
-                    case 'b': c = '\b'; break;
-                    case 'f': c = '\f'; break;
-                    case 'n': c = '\n'; break;
-                    case 'r': c = '\r'; break;
-                    case 't': c = '\t'; break;
+                    case 'a':
+                        c = '\a';
+                        break;
+                    case 'b':
+                        c = '\b';
+                        break;
+                    case 'f':
+                        c = '\f';
+                        break;
+                    case 'n':
+                        c = '\n';
+                        break;
+                    case 'r':
+                        c = '\r';
+                        break;
+                    case 't':
+                        c = '\t';
+                        break;
 
                     case 'u':
                     {
@@ -209,7 +215,8 @@ namespace
                             return fail ("Syntax error in unicode escape sequence", escapeLocation);
 
                         // A pair of surrogate escapes is one character beyond the first 65536.
-                        if (c >= 0xd800 && c < 0xdc00 && end - position >= 6 && position[0] == '\\' && position[1] == 'u')
+                        if (c >= 0xd800 && c < 0xdc00 && end - position >= 6 && position[0] == '\\'
+                            && position[1] == 'u')
                         {
                             const auto afterFirst = position;
                             position += 2;
@@ -321,8 +328,10 @@ namespace
             const auto c = *position++;
             switch (c)
             {
-                case '{': return parseObject (result, depth + 1);
-                case '[': return parseArray (result, depth + 1);
+                case '{':
+                    return parseObject (result, depth + 1);
+                case '[':
+                    return parseArray (result, depth + 1);
 
                 case '"':
                 case '\'':
@@ -339,15 +348,27 @@ namespace
                     return parseNumber (true, result);
 
                 case 't':
-                    if (matchWord ("rue")) { result = true; return true; }
+                    if (matchWord ("rue"))
+                    {
+                        result = true;
+                        return true;
+                    }
                     break;
 
                 case 'f':
-                    if (matchWord ("alse")) { result = false; return true; }
+                    if (matchWord ("alse"))
+                    {
+                        result = false;
+                        return true;
+                    }
                     break;
 
                 case 'n':
-                    if (matchWord ("ull")) { result = juce::var(); return true; }
+                    if (matchWord ("ull"))
+                    {
+                        result = juce::var();
+                        return true;
+                    }
                     break;
 
                 default:

@@ -52,21 +52,28 @@ namespace
         {
             if (absValue >= 1.0e-3)
             {
-                if (absValue >= 1.0e-1) return 16;
-                if (absValue >= 1.0e-2) return 17;
+                if (absValue >= 1.0e-1)
+                    return 16;
+                if (absValue >= 1.0e-2)
+                    return 17;
                 return 18;
             }
-            if (absValue >= 1.0e-4) return 19;
+            if (absValue >= 1.0e-4)
+                return 19;
             return 20;
         }
         if (absValue < 1.0e3)
         {
-            if (absValue < 1.0e1) return 15;
-            if (absValue < 1.0e2) return 14;
+            if (absValue < 1.0e1)
+                return 15;
+            if (absValue < 1.0e2)
+                return 14;
             return 13;
         }
-        if (absValue < 1.0e4) return 12;
-        if (absValue < 1.0e5) return 11;
+        if (absValue < 1.0e4)
+            return 12;
+        if (absValue < 1.0e5)
+            return 11;
         return 10;
     }
 
@@ -74,7 +81,7 @@ namespace
     {
         out << "\\u" << juce::String::toHexString ((int) code).paddedLeft ('0', 4);
     }
-}
+} // namespace
 
 juce::String JsonTextWriter::formatReal (double value)
 {
@@ -108,13 +115,27 @@ juce::String JsonTextWriter::quoteText (const juce::String& text)
 
         switch (c)
         {
-            case '"':  out << "\\\""; break;
-            case '\\': out << "\\\\"; break;
-            case '\b': out << "\\b";  break;
-            case '\f': out << "\\f";  break;
-            case '\n': out << "\\n";  break;
-            case '\r': out << "\\r";  break;
-            case '\t': out << "\\t";  break;
+            case '"':
+                out << "\\\"";
+                break;
+            case '\\':
+                out << "\\\\";
+                break;
+            case '\b':
+                out << "\\b";
+                break;
+            case '\f':
+                out << "\\f";
+                break;
+            case '\n':
+                out << "\\n";
+                break;
+            case '\r':
+                out << "\\r";
+                break;
+            case '\t':
+                out << "\\t";
+                break;
             default:
                 if (c < 0x20 || c == 0x7f)
                     writeEscapedUnit (out, (unsigned int) c);

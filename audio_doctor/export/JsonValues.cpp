@@ -18,13 +18,11 @@ juce::var jsonValue (const juce::var& object, const juce::String& key)
     return {};
 }
 
-
 bool jsonHas (const juce::var& object, const juce::String& key)
 {
     const auto value = jsonValue (object, key);
     return ! value.isVoid() && ! value.isUndefined();
 }
-
 
 juce::String jsonString (const juce::var& object, const juce::String& key, const juce::String& fallback)
 {
@@ -35,7 +33,6 @@ juce::String jsonString (const juce::var& object, const juce::String& key, const
     return value.toString();
 }
 
-
 double jsonDouble (const juce::var& object, const juce::String& key, double fallback)
 {
     const auto value = jsonValue (object, key);
@@ -44,7 +41,6 @@ double jsonDouble (const juce::var& object, const juce::String& key, double fall
 
     return varToDouble (value);
 }
-
 
 bool varToFlag (const juce::var& value)
 {
@@ -70,7 +66,6 @@ bool varToFlag (const juce::var& value)
     return false;
 }
 
-
 bool jsonFlag (const juce::var& object, const juce::String& key, bool fallback)
 {
     const auto value = jsonValue (object, key);
@@ -79,7 +74,6 @@ bool jsonFlag (const juce::var& object, const juce::String& key, bool fallback)
 
     return varToFlag (value);
 }
-
 
 int clampToInt (double value, int lo, int hi, int fallback)
 {
@@ -95,7 +89,6 @@ int clampToInt (double value, int lo, int hi, int fallback)
     return static_cast<int> (value);
 }
 
-
 float toClampedFloat (double value)
 {
     constexpr double largest = static_cast<double> (std::numeric_limits<float>::max());
@@ -103,7 +96,6 @@ float toClampedFloat (double value)
         return static_cast<float> (value);
     return static_cast<float> (juce::jlimit (-largest, largest, value));
 }
-
 
 int truncateToInt (double value)
 {

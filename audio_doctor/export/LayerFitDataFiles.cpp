@@ -20,71 +20,116 @@ namespace
         const auto& s = result.summary;
         const auto& settings = result.settings;
 
-        table.text ("critical_band_layer_fit_fusion").integer (3).text ("bark_24_proxy")
-             .integer (s.sourceCount);
+        table.text ("critical_band_layer_fit_fusion").integer (3).text ("bark_24_proxy").integer (s.sourceCount);
 
         for (const auto* stem : stems)
             table.field (stem != nullptr ? stem->name : juce::String());
 
-        table.text (s.bounceSourceMode).text (s.bounceLengthPolicy)
-             .real (s.bounceDurationSeconds)
-             .text (s.sampleRatePolicy)
-             .real (s.analysisSampleRate).real (s.source1SampleRate).real (s.source2SampleRate)
-             .real (s.source3SampleRate).real (s.bounceSampleRate)
-             .flag (s.resampledSources).flag (s.resampledBounce)
-             .field (s.warning)
-             .text (settings.figureType).text (settings.criticalBandScale).text (settings.criticalBandMode)
-             .text (resolveBandScale (settings.criticalBandScale, settings.figureType))
-             .text (settings.maskingModel)
-             .integer (resolveBandCount (settings))
-             .real (settings.integrationTimeMs).real (settings.dominanceThresholdDb)
-             .real (settings.gateDbBelowPeak).flag (settings.upwardSpread)
-             .real (settings.upwardSpreadWeight).real (settings.upwardSlopeDbPerBark)
-             .real (settings.downwardSlopeDbPerBark).flag (settings.estimatedMaskedThreshold)
-             .real (s.riskAreaPercent).real (s.strongestRiskFrequencyHz)
-             .real (s.strongestRiskTimeSeconds).integer (s.strongestRiskBandIndex)
-             .real (s.meanOverlapDb).real (s.meanMixGainDb).real (s.meanMixLossDb)
-             .endRow();
+        table.text (s.bounceSourceMode)
+            .text (s.bounceLengthPolicy)
+            .real (s.bounceDurationSeconds)
+            .text (s.sampleRatePolicy)
+            .real (s.analysisSampleRate)
+            .real (s.source1SampleRate)
+            .real (s.source2SampleRate)
+            .real (s.source3SampleRate)
+            .real (s.bounceSampleRate)
+            .flag (s.resampledSources)
+            .flag (s.resampledBounce)
+            .field (s.warning)
+            .text (settings.figureType)
+            .text (settings.criticalBandScale)
+            .text (settings.criticalBandMode)
+            .text (resolveBandScale (settings.criticalBandScale, settings.figureType))
+            .text (settings.maskingModel)
+            .integer (resolveBandCount (settings))
+            .real (settings.integrationTimeMs)
+            .real (settings.dominanceThresholdDb)
+            .real (settings.gateDbBelowPeak)
+            .flag (settings.upwardSpread)
+            .real (settings.upwardSpreadWeight)
+            .real (settings.upwardSlopeDbPerBark)
+            .real (settings.downwardSlopeDbPerBark)
+            .flag (settings.estimatedMaskedThreshold)
+            .real (s.riskAreaPercent)
+            .real (s.strongestRiskFrequencyHz)
+            .real (s.strongestRiskTimeSeconds)
+            .integer (s.strongestRiskBandIndex)
+            .real (s.meanOverlapDb)
+            .real (s.meanMixGainDb)
+            .real (s.meanMixLossDb)
+            .endRow();
     }
 
     void addCellRow (CsvTextBuilder& table, const LayerFitCell& c, int sourceCount)
     {
-        table.real (c.timeStartSeconds).real (c.timeEndSeconds)
-             .real (c.frequencyLowHz).real (c.frequencyHighHz)
-             .real (c.barkLow).real (c.barkHigh)
-             .integer (c.bandIndex).text (c.bandScale).integer (sourceCount)
-             .real (c.energyDensityStem1Db).real (c.energyDensityStem2Db).real (c.energyDensityStem3Db)
-             .real (c.totalEnergyStem1Db).real (c.totalEnergyStem2Db).real (c.totalEnergyStem3Db)
-             .real (c.mixDensityDb).real (c.mixTotalDb).real (c.overlapDb).real (c.dominanceDb)
-             .real (c.maskingRiskIndex).real (c.crossBandRiskIndex)
-             .field (c.dominantSource).field (c.maskedCandidate).field (c.targetSource)
-             .real (c.targetEnergyDb).real (c.maskingThresholdProxyDb).real (c.maskingMarginDb)
-             .field (c.dominantMasker).integer (c.dominantMaskerBandIndex)
-             .real (c.mixGainDb).real (c.mixLossDb).real (c.fusionTendency)
-             .real (c.estimatedMaskedThresholdDb)
-             .endRow();
+        table.real (c.timeStartSeconds)
+            .real (c.timeEndSeconds)
+            .real (c.frequencyLowHz)
+            .real (c.frequencyHighHz)
+            .real (c.barkLow)
+            .real (c.barkHigh)
+            .integer (c.bandIndex)
+            .text (c.bandScale)
+            .integer (sourceCount)
+            .real (c.energyDensityStem1Db)
+            .real (c.energyDensityStem2Db)
+            .real (c.energyDensityStem3Db)
+            .real (c.totalEnergyStem1Db)
+            .real (c.totalEnergyStem2Db)
+            .real (c.totalEnergyStem3Db)
+            .real (c.mixDensityDb)
+            .real (c.mixTotalDb)
+            .real (c.overlapDb)
+            .real (c.dominanceDb)
+            .real (c.maskingRiskIndex)
+            .real (c.crossBandRiskIndex)
+            .field (c.dominantSource)
+            .field (c.maskedCandidate)
+            .field (c.targetSource)
+            .real (c.targetEnergyDb)
+            .real (c.maskingThresholdProxyDb)
+            .real (c.maskingMarginDb)
+            .field (c.dominantMasker)
+            .integer (c.dominantMaskerBandIndex)
+            .real (c.mixGainDb)
+            .real (c.mixLossDb)
+            .real (c.fusionTendency)
+            .real (c.estimatedMaskedThresholdDb)
+            .endRow();
     }
 
-    float midTime (const LayerFitCell& c)
-    {
-        return (c.timeStartSeconds + c.timeEndSeconds) * 0.5f;
-    }
+    float midTime (const LayerFitCell& c) { return (c.timeStartSeconds + c.timeEndSeconds) * 0.5f; }
 
     void addCrystalRow (CsvTextBuilder& table, const LayerFitCell& c)
     {
-        table.real (midTime (c)).real (c.timeStartSeconds).real (c.timeEndSeconds)
-             .integer ((juce::int64) c.bandIndex + 1)
-             .real (c.frequencyLowHz).real (c.frequencyHighHz).real (c.barkLow).real (c.barkHigh)
-             .real (c.energyDensityStem1Db).real (c.energyDensityStem2Db).real (c.energyDensityStem3Db)
-             .real (c.mixDensityDb)
-             .real (c.totalEnergyStem1Db).real (c.totalEnergyStem2Db).real (c.totalEnergyStem3Db)
-             .real (c.mixTotalDb)
-             .field (c.dominantSource).field (c.maskedCandidate)
-             .field (c.targetSource).field (c.dominantMasker)
-             .integer (c.dominantMaskerBandIndex)
-             .real (c.fusionTendency).real (c.maskingRiskIndex).real (c.crossBandRiskIndex)
-             .real (c.mixGainDb).real (c.mixLossDb)
-             .endRow();
+        table.real (midTime (c))
+            .real (c.timeStartSeconds)
+            .real (c.timeEndSeconds)
+            .integer ((juce::int64) c.bandIndex + 1)
+            .real (c.frequencyLowHz)
+            .real (c.frequencyHighHz)
+            .real (c.barkLow)
+            .real (c.barkHigh)
+            .real (c.energyDensityStem1Db)
+            .real (c.energyDensityStem2Db)
+            .real (c.energyDensityStem3Db)
+            .real (c.mixDensityDb)
+            .real (c.totalEnergyStem1Db)
+            .real (c.totalEnergyStem2Db)
+            .real (c.totalEnergyStem3Db)
+            .real (c.mixTotalDb)
+            .field (c.dominantSource)
+            .field (c.maskedCandidate)
+            .field (c.targetSource)
+            .field (c.dominantMasker)
+            .integer (c.dominantMaskerBandIndex)
+            .real (c.fusionTendency)
+            .real (c.maskingRiskIndex)
+            .real (c.crossBandRiskIndex)
+            .real (c.mixGainDb)
+            .real (c.mixLossDb)
+            .endRow();
     }
 
     /** Finds for each cell its dodecahedron partner: the first cell in cell order one band
@@ -128,31 +173,35 @@ namespace
         std::map<int, std::vector<Span>> byBand;
     };
 
-    float largerMagnitude (float own, float partner)
-    {
-        return std::abs (partner) > std::abs (own) ? partner : own;
-    }
+    float largerMagnitude (float own, float partner) { return std::abs (partner) > std::abs (own) ? partner : own; }
 
     void addFaceRow (CsvTextBuilder& table, const LayerFitCell& a, const LayerFitCell& b)
     {
         const auto& leading = b.maskingRiskIndex > a.maskingRiskIndex ? b : a;
 
-        table.real (midTime (a)).real (a.timeStartSeconds).real (a.timeEndSeconds)
-             .integer (a.bandIndex / 2 + 1)
-             .integer ((juce::int64) a.bandIndex + 1).real (a.frequencyLowHz).real (a.frequencyHighHz)
-             .real (a.energyDensityStem1Db)
-             .integer ((juce::int64) b.bandIndex + 1).real (b.frequencyLowHz).real (b.frequencyHighHz)
-             .real (b.energyDensityStem1Db)
-             .real (powerSumDb (a.energyDensityStem1Db, b.energyDensityStem1Db))
-             .real (powerSumDb (a.energyDensityStem2Db, b.energyDensityStem2Db))
-             .real (powerSumDb (a.energyDensityStem3Db, b.energyDensityStem3Db))
-             .real (powerSumDb (a.mixDensityDb, b.mixDensityDb))
-             .field (leading.dominantSource).field (leading.maskedCandidate)
-             .real (std::max (a.fusionTendency, b.fusionTendency))
-             .real (std::max (a.maskingRiskIndex, b.maskingRiskIndex))
-             .real (largerMagnitude (a.mixGainDb, b.mixGainDb))
-             .real (largerMagnitude (a.mixLossDb, b.mixLossDb))
-             .endRow();
+        table.real (midTime (a))
+            .real (a.timeStartSeconds)
+            .real (a.timeEndSeconds)
+            .integer (a.bandIndex / 2 + 1)
+            .integer ((juce::int64) a.bandIndex + 1)
+            .real (a.frequencyLowHz)
+            .real (a.frequencyHighHz)
+            .real (a.energyDensityStem1Db)
+            .integer ((juce::int64) b.bandIndex + 1)
+            .real (b.frequencyLowHz)
+            .real (b.frequencyHighHz)
+            .real (b.energyDensityStem1Db)
+            .real (powerSumDb (a.energyDensityStem1Db, b.energyDensityStem1Db))
+            .real (powerSumDb (a.energyDensityStem2Db, b.energyDensityStem2Db))
+            .real (powerSumDb (a.energyDensityStem3Db, b.energyDensityStem3Db))
+            .real (powerSumDb (a.mixDensityDb, b.mixDensityDb))
+            .field (leading.dominantSource)
+            .field (leading.maskedCandidate)
+            .real (std::max (a.fusionTendency, b.fusionTendency))
+            .real (std::max (a.maskingRiskIndex, b.maskingRiskIndex))
+            .real (largerMagnitude (a.mixGainDb, b.mixGainDb))
+            .real (largerMagnitude (a.mixLossDb, b.mixLossDb))
+            .endRow();
     }
 
     /** Writes the tables of one Layer Fit result beside each other as <base>_<suffix>.csv, listing each file

@@ -9,7 +9,7 @@ namespace veldranix::audio_doctor
 namespace
 {
     juce::var number (float value) { return juce::var ((double) value); }
-}
+} // namespace
 
 juce::var layerFitOverlayToVar()
 {

@@ -11,8 +11,9 @@ namespace veldranix::audio_doctor
 
 void applyProjectParameter (HostedPlugin& plugin, const juce::var& entry)
 {
-    const char* valueKey = jsonHas (entry, "normalizedValue") ? "normalizedValue"
-                         : jsonHas (entry, "normalisedValue") ? "normalisedValue" : nullptr;
+    const char* valueKey = jsonHas (entry, "normalizedValue")   ? "normalizedValue"
+                           : jsonHas (entry, "normalisedValue") ? "normalisedValue"
+                                                                : nullptr;
     if (valueKey == nullptr)
         return;
     const auto value = toClampedFloat (jsonDouble (entry, valueKey, 0.0));
@@ -57,8 +58,8 @@ ProjectPluginRecord restoreProjectPlugin (HostedPlugin& plugin, const juce::var&
 
     // A path of another machine (a drive letter, "\" separators) or a relative one names no
     // bundle here: only an absolute path of this system is looked at.
-    const juce::File bundle = juce::File::isAbsolutePath (pathText) && ! pathText.containsChar ('\\')
-                                  ? juce::File (pathText) : juce::File();
+    const juce::File bundle =
+        juce::File::isAbsolutePath (pathText) && ! pathText.containsChar ('\\') ? juce::File (pathText) : juce::File();
     if (bundle == juce::File() || ! bundle.exists())
     {
         warnings.add (prefix + " not found: " + lastPathComponentAnyPlatform (pathText));

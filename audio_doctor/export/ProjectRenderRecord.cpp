@@ -25,7 +25,8 @@ namespace
     }
 } // namespace
 
-ProjectRenderRecord readProjectRenderRecord (const juce::var& pluginObject, const Asset* wet, juce::StringArray& problems)
+ProjectRenderRecord readProjectRenderRecord (const juce::var& pluginObject, const Asset* wet,
+                                             juce::StringArray& problems)
 {
     ProjectRenderRecord record;
 

@@ -34,6 +34,7 @@ constexpr double maxRenderTailSeconds = 8.0;
     rendered (latency and tail 0) and the WET must not be kept with it. A render without its WET
     (wet null) comes back not rendered too, without a problem: nothing was kept of it. The gain
     is clamped (a value that is not a number gives 0 dB). */
-ProjectRenderRecord readProjectRenderRecord (const juce::var& pluginObject, const Asset* wet, juce::StringArray& problems);
+ProjectRenderRecord readProjectRenderRecord (const juce::var& pluginObject, const Asset* wet,
+                                             juce::StringArray& problems);
 
 } // namespace veldranix::audio_doctor

@@ -22,8 +22,10 @@ namespace
             {
                 if (name == nullptr)
                     continue;
-                if (jsonHas (params, name)) return jsonValue (params, name);
-                if (jsonHas (object, name)) return jsonValue (object, name);
+                if (jsonHas (params, name))
+                    return jsonValue (params, name);
+                if (jsonHas (object, name))
+                    return jsonValue (object, name);
             }
             return {};
         }

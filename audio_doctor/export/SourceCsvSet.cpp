@@ -9,8 +9,8 @@
 namespace veldranix::audio_doctor
 {
 
-bool writeSourceCsvSet (const juce::File& dataFolder, const SourceCsvSetInput& input,
-                        juce::Array<juce::var>& dataFiles, juce::String* error)
+bool writeSourceCsvSet (const juce::File& dataFolder, const SourceCsvSetInput& input, juce::Array<juce::var>& dataFiles,
+                        juce::String* error)
 {
     juce::String failure;
     const auto note = [&failure] (const juce::String& message)
@@ -29,35 +29,48 @@ bool writeSourceCsvSet (const juce::File& dataFolder, const SourceCsvSetInput& i
         bool ok = true;
     };
     std::vector<Part> parts;
-    const auto add = [&parts] (std::function<bool (juce::Array<juce::var>&, juce::String*)> write)
-    {
+    const auto add = [&parts] (std::function<bool (juce::Array<juce::var>&, juce::String*)> write) {
         parts.push_back ({ std::move (write), {}, {}, true });
     };
 
     // DRY A twice: as "dry" and as "dryA".
-    add ([&] (auto& files, auto* message) { return writeAssetCurveCsvs (dataFolder, "dry", input.sources[dryA], files, message); });
+    add ([&] (auto& files, auto* message)
+         { return writeAssetCurveCsvs (dataFolder, "dry", input.sources[dryA], files, message); });
     for (int slot = 0; slot < numSourceSlots; ++slot)
-        add ([&, slot] (auto& files, auto* message)
-             { return writeAssetCurveCsvs (dataFolder, sourceSlotKey (slot), input.sources[(size_t) slot], files, message); });
+        add (
+            [&, slot] (auto& files, auto* message) {
+            return writeAssetCurveCsvs (dataFolder, sourceSlotKey (slot), input.sources[(size_t) slot], files, message);
+        });
 
     for (size_t i = 0; i < 3; ++i)
-        add ([&, i] (auto& files, auto* message)
-             { return writeAssetCurveCsvs (dataFolder, "display" + juce::String ((int) i + 1), input.displayAssets[i], files, message); });
+        add (
+            [&, i] (auto& files, auto* message)
+            {
+            return writeAssetCurveCsvs (dataFolder, "display" + juce::String ((int) i + 1), input.displayAssets[i],
+                                        files, message);
+        });
 
     const auto* display1 = input.displayAssets[0];
     for (size_t i = 1; i < 3; ++i)
-        add ([&, i, display1] (auto& files, auto* message)
-             { return writeApparentAttenuationCsv (dataFolder, "display" + juce::String ((int) i + 1) + "_vs_display1", display1,
-                                                   input.displayAssets[i], files, message); });
+        add (
+            [&, i, display1] (auto& files, auto* message)
+            {
+            return writeApparentAttenuationCsv (dataFolder, "display" + juce::String ((int) i + 1) + "_vs_display1",
+                                                display1, input.displayAssets[i], files, message);
+        });
 
     for (int letter = 0; letter < numPluginSlots; ++letter)
-        add ([&, letter] (auto& files, auto* message)
-             { return writeApparentAttenuationCsv (dataFolder, sourceSlotKey (wetA + letter) + "_vs_render_reference",
-                                                   input.wetReferences[(size_t) letter], input.sources[(size_t) (wetA + letter)],
-                                                   files, message); });
+        add (
+            [&, letter] (auto& files, auto* message)
+            {
+            return writeApparentAttenuationCsv (dataFolder, sourceSlotKey (wetA + letter) + "_vs_render_reference",
+                                                input.wetReferences[(size_t) letter],
+                                                input.sources[(size_t) (wetA + letter)], files, message);
+        });
 
-    WorkPool::forEachOnActive ((int) parts.size(), [&parts] (int index)
-    {
+    WorkPool::forEachOnActive ((int) parts.size(),
+                               [&parts] (int index)
+                               {
         auto& part = parts[(size_t) index];
         part.ok = part.write (part.files, &part.message);
     });

@@ -26,7 +26,7 @@ struct SourceCsvSetInput
     reference ("wetA_vs_render_reference" ...). The workspace's export and the job runner write
     the same set, so their files agree for the same sources. Paths are appended to dataFiles as
     the writers of SourceDataFiles.h do; false with the first failure in *error. */
-bool writeSourceCsvSet (const juce::File& dataFolder, const SourceCsvSetInput& input,
-                        juce::Array<juce::var>& dataFiles, juce::String* error = nullptr);
+bool writeSourceCsvSet (const juce::File& dataFolder, const SourceCsvSetInput& input, juce::Array<juce::var>& dataFiles,
+                        juce::String* error = nullptr);
 
 } // namespace veldranix::audio_doctor

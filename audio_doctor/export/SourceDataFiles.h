@@ -34,8 +34,8 @@ bool writeCurveCsv (const juce::File& dataFolder, const juce::String& prefix, co
 
 /** prefix_spectrum_peaks.csv: one row per peak in list order. Nothing when the list is empty. */
 bool writeSpectrumPeaksCsv (const juce::File& dataFolder, const juce::String& prefix,
-                            const std::vector<SpectrumPeak>& peaks,
-                            juce::Array<juce::var>& dataFiles, juce::String* error = nullptr);
+                            const std::vector<SpectrumPeak>& peaks, juce::Array<juce::var>& dataFiles,
+                            juce::String* error = nullptr);
 
 /** prefix_spectrogram_summary.csv (one row), written when the blue spectrogram exists (its image, else
     the size an analysis that made no images found). */
@@ -60,9 +60,9 @@ bool writeAssetCurveCsvs (const juce::File& dataFolder, const juce::String& pref
 /** name_apparent_attenuation_seconds_delta_db.csv ("seconds,delta_dB"): the apparent-attenuation
     series of the target's RMS envelope against the reference's (floor -78 dB). Nothing unless
     both assets are given and the series has points. */
-bool writeApparentAttenuationCsv (const juce::File& dataFolder, const juce::String& name,
-                                  const Asset* reference, const Asset* target,
-                                  juce::Array<juce::var>& dataFiles, juce::String* error = nullptr);
+bool writeApparentAttenuationCsv (const juce::File& dataFolder, const juce::String& name, const Asset* reference,
+                                  const Asset* target, juce::Array<juce::var>& dataFiles,
+                                  juce::String* error = nullptr);
 
 /** Writes one CSV data file built with a CsvTextBuilder (written with CR LF line ends),
     appends its full path to dataFiles and reports failure as the writers above do. Shared with
@@ -75,7 +75,7 @@ bool writeDataCsvFile (const juce::File& dataFolder, const juce::String& fileNam
     and streamed to the file in order (with CR LF line ends), so a table of any size is never held
     whole. Appends the full path to dataFiles and reports failure as writeDataCsvFile does. */
 bool writeStreamedCsvFile (const juce::File& dataFolder, const juce::String& fileName, const char* header,
-                           size_t numItems, const CsvRowBlocks::AddRows& addRows,
-                           juce::Array<juce::var>& dataFiles, juce::String* error);
+                           size_t numItems, const CsvRowBlocks::AddRows& addRows, juce::Array<juce::var>& dataFiles,
+                           juce::String* error);
 
 } // namespace veldranix::audio_doctor

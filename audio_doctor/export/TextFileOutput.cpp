@@ -22,7 +22,7 @@ namespace
         }
         out.write (utf8 + runStart, numBytes - runStart);
     }
-}
+} // namespace
 
 juce::String toCrLfLineEnds (const juce::String& text)
 {

@@ -48,9 +48,6 @@ BandHighlightSettings defaultBandHighlight()
     return s;
 }
 
-void defaultBandHighlight (BandHighlightSettings& settings)
-{
-    settings = defaultBandHighlight();
-}
+void defaultBandHighlight (BandHighlightSettings& settings) { settings = defaultBandHighlight(); }
 
 } // namespace veldranix::audio_doctor

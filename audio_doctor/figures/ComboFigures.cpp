@@ -46,15 +46,16 @@ namespace
     // For print the views stand side by side, as the single charts do on the figure's background, above the strip:
     // the rows of the strip with no spare height, so that the plots keep theirs in a wide image.
     // The strip shows every item of its rows where the views keep their least height above it.
-    ComboLayout printLayout (juce::Rectangle<float> area, const FigureSnapshot& snapshot, float rowHeight, int detailMode,
-                             bool reverb, float noteHeight = 0.0f)
+    ComboLayout printLayout (juce::Rectangle<float> area, const FigureSnapshot& snapshot, float rowHeight,
+                             int detailMode, bool reverb, float noteHeight = 0.0f)
     {
         const auto rows = juce::jmax ((float) countLoadedPlugins (snapshot) * pluginLegendRowHeight,
                                       (float) countDisplaySources (snapshot) * rowHeight);
-        const auto room = area.getHeight() - printChartLeastHeight - 4.0f - (noteHeight > 0.0f ? noteHeight + 4.0f : 0.0f);
-        return ComboLayout::computeForPrint (area, printMetricStripHeight (snapshot, area.getWidth(), room, detailMode,
-                                                                           reverb, rows + 2.0f),
-                                             noteHeight);
+        const auto room =
+            area.getHeight() - printChartLeastHeight - 4.0f - (noteHeight > 0.0f ? noteHeight + 4.0f : 0.0f);
+        return ComboLayout::computeForPrint (
+            area, printMetricStripHeight (snapshot, area.getWidth(), room, detailMode, reverb, rows + 2.0f),
+            noteHeight);
     }
 
     void drawComboPanel (juce::Graphics& g, juce::Rectangle<float> area, const ComboLayout& layout,
@@ -86,8 +87,8 @@ namespace
         g.drawRoundedRectangle (view, 12.0f, 1.2f);
         drawChartTitle (g, view, "Spectrograms", look);
 
-        const juce::Rectangle<float> panels (view.getX() + 16.0f, chartPlot.getY(), juce::jmax (0.0f, view.getWidth() - 32.0f),
-                                             chartPlot.getHeight());
+        const juce::Rectangle<float> panels (view.getX() + 16.0f, chartPlot.getY(),
+                                             juce::jmax (0.0f, view.getWidth() - 32.0f), chartPlot.getHeight());
         drawPrintSpectrogramPanels (g, panels, snapshot, look);
     }
 
@@ -106,9 +107,10 @@ namespace
 
     // A chart view: the frame and the listed curve of the display sources (its range widened to hold them, unless
     // the caller has done so); returns the plot area of its value axis (below a band of labels, if any).
-    juce::Rectangle<float> drawChartView (juce::Graphics& g, juce::Rectangle<float> view, const FigureSnapshot& snapshot,
-                                          const juce::String& title, const juce::String& xName, const juce::String& yName,
-                                          FigureCurve curve, bool logFrequency, float maxTime, float yMin, float yMax,
+    juce::Rectangle<float> drawChartView (juce::Graphics& g, juce::Rectangle<float> view,
+                                          const FigureSnapshot& snapshot, const juce::String& title,
+                                          const juce::String& xName, const juce::String& yName, FigureCurve curve,
+                                          bool logFrequency, float maxTime, float yMin, float yMax,
                                           const FigureLook& look, bool widenToCurves = true, float labelBand = 0.0f)
     {
         if (widenToCurves)
@@ -124,41 +126,47 @@ namespace
 
         for (int i = 0; i < 3; ++i)
             if (auto* asset = snapshot.displayAssets[(size_t) i])
-                drawCurve (g, plot, figureCurveOf (*asset, curve), palette.series[(size_t) i], logFrequency,
-                           maxTime, yMin, yMax, curveThickness);
+                drawCurve (g, plot, figureCurveOf (*asset, curve), palette.series[(size_t) i], logFrequency, maxTime,
+                           yMin, yMax, curveThickness);
 
         return plot;
     }
-}
+} // namespace
 
-void drawGroupDelayCombo (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
+void drawGroupDelayCombo (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                          const FigureLook& look)
 {
-    const auto layout = look.print ? printLayout (area, snapshot, detailedRowHeight (true), metricDetailGroupDelay, false)
-                                   : ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 150.0f, 196.0f), 14.0f, 0.5f);
+    const auto layout =
+        look.print ? printLayout (area, snapshot, detailedRowHeight (true), metricDetailGroupDelay, false)
+                   : ComboLayout::compute (
+                       area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 150.0f, 196.0f), 14.0f, 0.5f);
     drawComboPanel (g, area, layout, "Group Delay Combo", 32.0f, look);
 
     const auto maxTime = maxCurveTime (snapshot, FigureCurve::peakEnvelope);
-    drawChartView (g, layout.upper, snapshot, "Transient Envelope", "seconds", "dBFS", FigureCurve::peakEnvelope,
-                   false, maxTime, -80.0f, 0.0f, look);
+    drawChartView (g, layout.upper, snapshot, "Transient Envelope", "seconds", "dBFS", FigureCurve::peakEnvelope, false,
+                   maxTime, -80.0f, 0.0f, look);
     const auto delayPlot = drawChartView (g, layout.lower, snapshot, "Frequency-dependent Delay", "Hz", "ms",
                                           FigureCurve::groupDelay, true, 0.0f, -20.0f, 80.0f, look);
     drawMissingGroupDelayMessage (g, delayPlot, snapshot, look);
     drawSourceMetricStrip (g, layout.strip, snapshot, look, metricDetailGroupDelay);
 }
 
-void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
+void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                                  const FigureLook& look)
 {
     constexpr auto note = "Negative delta = apparent attenuation, not plugin-internal gain reduction.";
-    const auto layout = look.print ? printLayout (area, snapshot, detailedRowHeight (true), metricDetailDynamics, false, 24.0f)
-                                   : ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f), 14.0f, 0.5f);
+    const auto layout =
+        look.print ? printLayout (area, snapshot, detailedRowHeight (true), metricDetailDynamics, false, 24.0f)
+                   : ComboLayout::compute (
+                       area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f), 14.0f, 0.5f);
     drawComboPanel (g, area, layout, "Dynamics Apparent Ducking", 32.0f, look);
 
     const auto& palette = look.palette();
     const auto light = ! look.isDark();
     const auto maxTime = maxCurveTime (snapshot, FigureCurve::rmsEnvelope);
 
-    drawChartView (g, layout.upper, snapshot, "RMS Dynamics", "seconds", "dBFS", FigureCurve::rmsEnvelope,
-                   false, maxTime, -80.0f, 0.0f, look);
+    drawChartView (g, layout.upper, snapshot, "RMS Dynamics", "seconds", "dBFS", FigureCurve::rmsEnvelope, false,
+                   maxTime, -80.0f, 0.0f, look);
 
     // the deltas first: the axis is symmetric about 0 and takes their range, at least +/-30 dB, rounded out to a
     // tick, so a large delta is drawn where it is rather than as a flat line along the plot's edge
@@ -183,8 +191,8 @@ void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area
     const auto plot = chartPlotArea (layout.lower);
     const auto limit = symmetricAxisLimit (juce::jmin (largest, maximumDeltaDb), plot.getHeight());
 
-    drawChartFrame (g, layout.lower, "Apparent Attenuation Delta", "seconds", "delta dB", look, false, maxTime,
-                    -limit, limit);
+    drawChartFrame (g, layout.lower, "Apparent Attenuation Delta", "seconds", "delta dB", look, false, maxTime, -limit,
+                    limit);
 
     if (plot.getWidth() > 0.0f)
     {
@@ -193,7 +201,8 @@ void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area
     }
 
     for (int i = 1; i < 3; ++i)
-        drawCurve (g, plot, deltas[(size_t) i], palette.series[(size_t) i], false, maxTime, -limit, limit, curveThickness);
+        drawCurve (g, plot, deltas[(size_t) i], palette.series[(size_t) i], false, maxTime, -limit, limit,
+                   curveThickness);
 
     // on the delta chart's title row; for print, where the chart is half as wide, on a line of its own below it
     g.setColour (palette.secondaryText);
@@ -204,7 +213,8 @@ void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area
     {
         // right of the chart's title, never over it: set smaller where the row is short, then on two lines
         const auto titleRight = layout.lower.getX() + 12.0f
-                              + FigureText::width ("Apparent Attenuation Delta", FigureText::setHeight (34.0f), true) + 16.0f;
+                                + FigureText::width ("Apparent Attenuation Delta", FigureText::setHeight (34.0f), true)
+                                + 16.0f;
         const auto left = juce::jmax (layout.lower.getX() + 86.0f, titleRight);
         const juce::Rectangle<float> row (left, layout.lower.getY() + 2.0f,
                                           juce::jmax (0.0f, layout.lower.getRight() - 12.0f - left),
@@ -218,7 +228,8 @@ void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area
         }
         else
         {
-            const juce::String first ("Negative delta = apparent attenuation,"), second ("not plugin-internal gain reduction.");
+            const juce::String first ("Negative delta = apparent attenuation,"),
+                second ("not plugin-internal gain reduction.");
             const auto lineHeight = FigureText::heightToFit (first, 18.0f, row.getWidth(), false, smallest);
             FigureText::draw (g, first, row.withHeight (row.getHeight() / 2.0f), lineHeight, false,
                               juce::Justification::centredRight);
@@ -230,10 +241,13 @@ void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area
     drawSourceMetricStrip (g, layout.strip, snapshot, look, metricDetailDynamics);
 }
 
-void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
+void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                           const FigureLook& look)
 {
-    const auto layout = look.print ? printLayout (area, snapshot, detailedRowHeight (true), metricDetailNone, true)
-                                   : ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f), 14.0f, 0.5f);
+    const auto layout =
+        look.print ? printLayout (area, snapshot, detailedRowHeight (true), metricDetailNone, true)
+                   : ComboLayout::compute (
+                       area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f), 14.0f, 0.5f);
     drawComboPanel (g, area, layout, "Reverb Space Combo", 32.0f, look);
 
     // The decay curves start at each source's onset; they are drawn at the onset on the file's time, over
@@ -246,8 +260,8 @@ void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const
 
     const auto range = chartValueRange (snapshot, FigureCurve::energyDecay, -80.0f, 0.0f);
     const auto plot = chartPlotArea (layout.upper);
-    drawChartFrame (g, layout.upper, "Energy Decay Curve", "seconds from file start", decayAxisName (plot.getHeight(), look),
-                    look, false, span, range.getStart(), range.getEnd());
+    drawChartFrame (g, layout.upper, "Energy Decay Curve", "seconds from file start",
+                    decayAxisName (plot.getHeight(), look), look, false, span, range.getStart(), range.getEnd());
 
     for (int i = 0; i < 3; ++i)
     {
@@ -270,15 +284,18 @@ void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const
     if (look.print)
         drawPrintSpectrogramView (g, layout.lower, plot, snapshot, look);
     else
-        drawSpectrogramPanels (g, { plot.getX(), layout.lower.getY(), plot.getWidth(), layout.lower.getHeight() }, snapshot,
-                               look, true);
+        drawSpectrogramPanels (g, { plot.getX(), layout.lower.getY(), plot.getWidth(), layout.lower.getHeight() },
+                               snapshot, look, true);
     drawReverbMetricStrip (g, layout.strip, snapshot, look);
 }
 
-void drawCstSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
+void drawCstSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                         const FigureLook& look)
 {
-    const auto layout = look.print ? printLayout (area, snapshot, sourceRowHeight, metricDetailNone, false)
-                                   : ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, sourceRowHeight, 98.0f, 190.0f), 14.0f, 0.45f);
+    const auto layout =
+        look.print ? printLayout (area, snapshot, sourceRowHeight, metricDetailNone, false)
+                   : ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, sourceRowHeight, 98.0f, 190.0f),
+                                           14.0f, 0.45f);
     drawComboPanel (g, area, layout, "CST Spectrogram", 32.0f, look);
 
     const auto maxTime = maxCurveTime (snapshot, FigureCurve::rmsEnvelope);
@@ -302,7 +319,8 @@ void drawCstSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const F
     const auto plot = drawChartView (g, layout.upper, snapshot, "RMS Envelope with Stage Markers", "seconds", "dBFS",
                                      FigureCurve::rmsEnvelope, false, maxTime, range.getStart(), range.getEnd(), look,
                                      false, labelBand);
-    drawStageMarkers (g, plot.withTop (upperPlot.getY()), snapshot.displayAssets[0], look, maxTime, look.palette().series[0], true);
+    drawStageMarkers (g, plot.withTop (upperPlot.getY()), snapshot.displayAssets[0], look, maxTime,
+                      look.palette().series[0], true);
 
     if (look.print)
         drawPrintSpectrogramView (g, layout.lower, upperPlot, snapshot, look);
@@ -312,10 +330,13 @@ void drawCstSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const F
     drawSourceMetricStrip (g, layout.strip, snapshot, look, metricDetailNone);
 }
 
-void drawSpectrogramAbc (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
+void drawSpectrogramAbc (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                         const FigureLook& look)
 {
-    const auto layout = look.print ? printLayout (area, snapshot, sourceRowHeight, metricDetailNone, false)
-                                   : ComboLayout::compute (area, 40.0f, comboStripValue (snapshot, sourceRowHeight, 112.0f, 150.0f), 8.0f, 1.0f);
+    const auto layout =
+        look.print ? printLayout (area, snapshot, sourceRowHeight, metricDetailNone, false)
+                   : ComboLayout::compute (area, 40.0f, comboStripValue (snapshot, sourceRowHeight, 112.0f, 150.0f),
+                                           8.0f, 1.0f);
     drawComboPanel (g, area, layout, "Spectrogram A/B/C", 34.0f, look);
 
     drawSpectrogramAbcPanels (g, layout.chartRegion, snapshot, look);

@@ -3,7 +3,8 @@
 namespace veldranix::audio_doctor
 {
 
-ComboLayout ComboLayout::compute (juce::Rectangle<float> area, float headerHeight, float stripValue, float q, float share)
+ComboLayout ComboLayout::compute (juce::Rectangle<float> area, float headerHeight, float stripValue, float q,
+                                  float share)
 {
     ComboLayout l;
     const auto x = area.getX() + 44.0f;

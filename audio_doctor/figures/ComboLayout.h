@@ -17,7 +17,8 @@ struct ComboLayout
 
     /** The layout of a figure area with a header of at most headerHeight, a strip of at most
         stripValue, a gap q above the strip and the upper view's share of the chart region. */
-    static ComboLayout compute (juce::Rectangle<float> area, float headerHeight, float stripValue, float q, float share);
+    static ComboLayout compute (juce::Rectangle<float> area, float headerHeight, float stripValue, float q,
+                                float share);
 
     /** The layout of a figure for print: the views side by side (upper on the left) across the whole area, with no
         header row (the figure's title names the figure), a line of `noteHeight` below them and the strip of

@@ -27,11 +27,16 @@ namespace
     {
         switch (camera)
         {
-            case frontHigh: return { 0.0f, 0.58f, 1.04f };
-            case frontLow:  return { 0.0f, 0.32f, 1.08f };
-            case sideLow:   return { pi / 2.0f, 0.34f, 1.08f };
-            case sideHigh:  return { pi / 2.0f, 0.62f, 1.04f };
-            default:        return { -0.68f, 0.54f, 1.0f };
+            case frontHigh:
+                return { 0.0f, 0.58f, 1.04f };
+            case frontLow:
+                return { 0.0f, 0.32f, 1.08f };
+            case sideLow:
+                return { pi / 2.0f, 0.34f, 1.08f };
+            case sideHigh:
+                return { pi / 2.0f, 0.62f, 1.04f };
+            default:
+                return { -0.68f, 0.54f, 1.0f };
         }
     }
 
@@ -44,7 +49,7 @@ namespace
     {
         return std::abs (candidate) > std::abs (current) ? candidate : current;
     }
-}
+} // namespace
 
 namespace
 {
@@ -168,14 +173,19 @@ juce::Colour derivedInteractionColour (const CrystalBand& band, const FigureLook
     const auto r = clamp01 (band.maskingRisk), f = clamp01 (band.fusionTendency);
     const auto g = clamp01 (band.mixGainDb / 12.0f), l = clamp01 (-band.mixLossDb / 18.0f);
 
-    if (r > 0.38f) return towards (argb (0xFFFF2D78), argb (0xFFFF6B6B), 0.45f * r);
-    if (f > 0.3f)  return towards (argb (0xFF7C5CFF), argb (0xFF22D3EE), 0.34f * f);
-    if (g > 0.18f) return towards (argb (0xFFFFD166), argb (0xFFFFFFFF), 0.44f * g);
-    if (l > 0.18f) return towards (argb (0xFF8A2648), argb (0xFFFF2D78), 0.25f * l);
+    if (r > 0.38f)
+        return towards (argb (0xFFFF2D78), argb (0xFFFF6B6B), 0.45f * r);
+    if (f > 0.3f)
+        return towards (argb (0xFF7C5CFF), argb (0xFF22D3EE), 0.34f * f);
+    if (g > 0.18f)
+        return towards (argb (0xFFFFD166), argb (0xFFFFFFFF), 0.44f * g);
+    if (l > 0.18f)
+        return towards (argb (0xFF8A2648), argb (0xFFFF2D78), 0.25f * l);
     return argb (look.isDark() ? 0xFF6B7280 : 0xFF94A3B8);
 }
 
-juce::Point<float> projectCrystalPoint (juce::Rectangle<float> area, float px, float py, float height, int camera) noexcept
+juce::Point<float> projectCrystalPoint (juce::Rectangle<float> area, float px, float py, float height,
+                                        int camera) noexcept
 {
     const auto c = crystalCamera (camera);
     const auto r = std::min (area.getWidth(), area.getHeight()) * 0.44f * c.zoom;
@@ -199,7 +209,8 @@ void addCrystalPetal (std::vector<CrystalPetal>& petals, int band, float level, 
 
     auto at = [&] (float radius, float angle, float height)
     {
-        return projectCrystalPoint (context.body, radius * std::cos (angle), radius * std::sin (angle), height, context.camera);
+        return projectCrystalPoint (context.body, radius * std::cos (angle), radius * std::sin (angle), height,
+                                    context.camera);
     };
 
     CrystalPetal petal;
@@ -209,8 +220,8 @@ void addCrystalPetal (std::vector<CrystalPetal>& petals, int band, float level, 
     const auto s = clamp01 ((std::sin (mid - 0.72f) + 1.0f) / 2.0f);
     const auto q = 0.48f * s + 0.22f;
     const auto& look = context.look;
-    petal.fillColour = towards (towards (colour, argb (0xFFFFFFFF), q * (look.isDark() ? 0.2f : 0.1f)), argb (0xFF000000),
-                                (1.0f - q) * (look.isDark() ? 0.18f : 0.06f));
+    petal.fillColour = towards (towards (colour, argb (0xFFFFFFFF), q * (look.isDark() ? 0.2f : 0.1f)),
+                                argb (0xFF000000), (1.0f - q) * (look.isDark() ? 0.18f : 0.06f));
     petal.strokeColour = towards (colour, argb (0xFFFFFFFF), look.isDark() ? 0.28f : 0.12f);
     petal.fillAlpha = (0.52f * f + 0.42f) * alphaValue;
     petal.strokeAlpha = std::clamp (0.38f * f + alphaValue, 0.2f, 0.92f);
@@ -224,9 +235,12 @@ float crystalStemDensityDb (const CrystalBand& band, int stemIndex) noexcept
 {
     switch (stemIndex)
     {
-        case 1: return band.stem2DensityDb;
-        case 2: return band.stem3DensityDb;
-        default: return band.stem1DensityDb;
+        case 1:
+            return band.stem2DensityDb;
+        case 2:
+            return band.stem3DensityDb;
+        default:
+            return band.stem1DensityDb;
     }
 }
 
@@ -239,13 +253,11 @@ juce::Rectangle<float> crystalBodyWithin (juce::Rectangle<float> body, juce::Rec
     // scaled about the body's centre, then moved into the room
     const auto s = std::min ({ 1.0f, room.getWidth() / drawn.getWidth(), room.getHeight() / drawn.getHeight() });
     const auto c = body.getCentre();
-    const auto scaled = juce::Rectangle<float>::leftTopRightBottom (c.x + (drawn.getX() - c.x) * s, c.y + (drawn.getY() - c.y) * s,
-                                                                    c.x + (drawn.getRight() - c.x) * s,
-                                                                    c.y + (drawn.getBottom() - c.y) * s);
+    const auto scaled = juce::Rectangle<float>::leftTopRightBottom (
+        c.x + (drawn.getX() - c.x) * s, c.y + (drawn.getY() - c.y) * s, c.x + (drawn.getRight() - c.x) * s,
+        c.y + (drawn.getBottom() - c.y) * s);
     const auto into = [] (float low, float high, float roomLow, float roomHigh)
-    {
-        return low < roomLow ? roomLow - low : std::min (0.0f, roomHigh - high);
-    };
+    { return low < roomLow ? roomLow - low : std::min (0.0f, roomHigh - high); };
 
     return juce::Rectangle<float> (body.getWidth() * s, body.getHeight() * s)
         .withCentre (c.translated (into (scaled.getX(), scaled.getRight(), room.getX(), room.getRight()),
@@ -255,7 +267,8 @@ juce::Rectangle<float> crystalBodyWithin (juce::Rectangle<float> body, juce::Rec
 namespace
 {
     std::vector<CrystalPetal> crystalPetals (const CrystalPetalContext& context, const CrystalFrame& frame,
-                                             const std::vector<FigureSeries>& series, float lowDb, float highDb, int mode)
+                                             const std::vector<FigureSeries>& series, float lowDb, float highDb,
+                                             int mode)
     {
         const auto n = context.bandCount;
         const auto& look = context.look;
@@ -266,14 +279,17 @@ namespace
         {
             for (int stem = 0; stem < 3; ++stem)
             {
-                const auto found = std::find_if (series.begin(), series.end(), [stem] (const auto& s) { return s.seriesIndex == stem; });
+                const auto found = std::find_if (series.begin(), series.end(),
+                                                 [stem] (const auto& s) { return s.seriesIndex == stem; });
 
                 if (found == series.end())
                     continue;
 
                 for (int b = 0; b < n; ++b)
-                    addCrystalPetal (petals, b, normalisedLevel (crystalStemDensityDb (frame.bands[(size_t) b], stem), lowDb, highDb),
-                                     found->colour, look.isDark() ? 0.42f : 0.34f, (float) (stem - 1) * 0.018f, context);
+                    addCrystalPetal (
+                        petals, b,
+                        normalisedLevel (crystalStemDensityDb (frame.bands[(size_t) b], stem), lowDb, highDb),
+                        found->colour, look.isDark() ? 0.42f : 0.34f, (float) (stem - 1) * 0.018f, context);
             }
         }
         else
@@ -286,8 +302,8 @@ namespace
                     addCrystalPetal (petals, b, derivedInteractionLevel (band), derivedInteractionColour (band, look),
                                      look.isDark() ? 0.62f : 0.52f, 0.0f, context);
                 else
-                    addCrystalPetal (petals, b, normalisedLevel (band.bounceDensityDb, lowDb, highDb), layerFitBounceColour (look),
-                                     look.isDark() ? 0.62f : 0.52f, 0.0f, context);
+                    addCrystalPetal (petals, b, normalisedLevel (band.bounceDensityDb, lowDb, highDb),
+                                     layerFitBounceColour (look), look.isDark() ? 0.62f : 0.52f, 0.0f, context);
             }
         }
 
@@ -295,8 +311,9 @@ namespace
     }
 } // namespace
 
-void drawCrystalBody (juce::Graphics& g, juce::Rectangle<float> body, juce::Rectangle<float> room, const CrystalFrame& frame,
-                      const std::vector<FigureSeries>& series, const FigureLook& look, int camera, float lowDb, float highDb, int mode)
+void drawCrystalBody (juce::Graphics& g, juce::Rectangle<float> body, juce::Rectangle<float> room,
+                      const CrystalFrame& frame, const std::vector<FigureSeries>& series, const FigureLook& look,
+                      int camera, float lowDb, float highDb, int mode)
 {
     const auto n = (int) frame.bands.size();
     CrystalPetalContext context { n, body, camera, look };
@@ -336,7 +353,8 @@ void drawCrystalBody (juce::Graphics& g, juce::Rectangle<float> body, juce::Rect
         for (int j = 0; j <= n; ++j)
         {
             const auto angle = (float) j * 2.0f * pi / (float) std::max (n, 1) - pi / 2.0f;
-            const auto p = projectCrystalPoint (body, radius * std::cos (angle), radius * std::sin (angle), 0.0f, camera);
+            const auto p =
+                projectCrystalPoint (body, radius * std::cos (angle), radius * std::sin (angle), 0.0f, camera);
 
             if (j == 0)
                 ring.startNewSubPath (p);
@@ -388,22 +406,24 @@ float drawCrystalPanelTitle (juce::Graphics& g, juce::Rectangle<float> area, con
     const auto at = title.indexOf (" / ");
     const auto first = at < 0 ? title : title.substring (0, at);
     const auto second = at < 0 ? juce::String() : title.substring (at + 3);
-    text (g, first, rect (x + 16, y + 1, w - 32, std::min (th, pitch)), lineHeight, true, juce::Justification::centredLeft);
-    text (g, second, rect (x + 16, y + 1 + pitch, w - 32, std::max (0.0f, std::min (th - pitch, pitch))), lineHeight, true,
+    text (g, first, rect (x + 16, y + 1, w - 32, std::min (th, pitch)), lineHeight, true,
           juce::Justification::centredLeft);
+    text (g, second, rect (x + 16, y + 1 + pitch, w - 32, std::max (0.0f, std::min (th - pitch, pitch))), lineHeight,
+          true, juce::Justification::centredLeft);
     return th;
 }
 
 void drawCrystalPanel (juce::Graphics& g, juce::Rectangle<float> area, const CrystalFrame& frame,
-                       const std::vector<FigureSeries>& series, const FigureLook& look, int camera, float lowDb, float highDb, int mode,
-                       const juce::String& title)
+                       const std::vector<FigureSeries>& series, const FigureLook& look, int camera, float lowDb,
+                       float highDb, int mode, const juce::String& title)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     drawFigurePanelCard (g, area, look);
 
     const auto th = drawCrystalPanelTitle (g, area, title, look, 48.0f);
 
-    auto body = look.print ? rect (x + 8, y + th + 2, w - 16, h - th - 8) : rect (x + 16, y + th + 10, w - 32, h - th - 20);
+    auto body =
+        look.print ? rect (x + 8, y + th + 2, w - 16, h - th - 8) : rect (x + 16, y + th + 10, w - 32, h - th - 20);
     // the crystal may reach out of its body, but not over the panel's name nor out of the panel
     const auto room = rect (x, y + th, w, h - th);
 
@@ -416,7 +436,8 @@ void drawCrystalPanel (juce::Graphics& g, juce::Rectangle<float> area, const Cry
             for (const auto height : { 0.0f, 0.82f })
             {
                 const auto angle = (float) k * pi / 16.0f;
-                const auto p = projectCrystalPoint ({ 0.0f, 0.0f, 1.0f, 1.0f }, std::cos (angle), std::sin (angle), height, camera);
+                const auto p = projectCrystalPoint ({ 0.0f, 0.0f, 1.0f, 1.0f }, std::cos (angle), std::sin (angle),
+                                                    height, camera);
                 left = std::min (left, p.x);
                 top = std::min (top, p.y);
                 right = std::max (right, p.x);
@@ -425,12 +446,14 @@ void drawCrystalPanel (juce::Graphics& g, juce::Rectangle<float> area, const Cry
 
         const auto reach = juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom);
 
-        const auto side = 0.96f * std::min (body.getWidth() / std::max (reach.getWidth(), 0.01f),
-                                            body.getHeight() / std::max (reach.getHeight(), 0.01f));
+        const auto side = 0.96f
+                          * std::min (body.getWidth() / std::max (reach.getWidth(), 0.01f),
+                                      body.getHeight() / std::max (reach.getHeight(), 0.01f));
         const auto centre = body.getCentre() - (reach.getCentre() - juce::Point<float> (0.5f, 0.5f)) * side;
         body = juce::Rectangle<float> (side, side).withCentre (centre);
-        FigureTextLog::noteScene (juce::Rectangle<float> (reach.getWidth() * side, reach.getHeight() * side)
-                                      .withCentre (body.getCentre() + (reach.getCentre() - juce::Point<float> (0.5f, 0.5f)) * side));
+        FigureTextLog::noteScene (
+            juce::Rectangle<float> (reach.getWidth() * side, reach.getHeight() * side)
+                .withCentre (body.getCentre() + (reach.getCentre() - juce::Point<float> (0.5f, 0.5f)) * side));
     }
     else
     {
@@ -458,13 +481,14 @@ std::array<juce::Rectangle<float>, 3> crystalPanelAreas (juce::Rectangle<float> 
 
 juce::String crystalCaptionText (const CrystalFrame& frame, const juce::String& details)
 {
-    return "Time " + formatFixed (frame.timeSeconds, 2) + "s | window " + formatFixed (frame.windowStartSeconds, 2) + "-"
-           + formatFixed (frame.windowEndSeconds, 2) + "s | " + details;
+    return "Time " + formatFixed (frame.timeSeconds, 2) + "s | window " + formatFixed (frame.windowStartSeconds, 2)
+           + "-" + formatFixed (frame.windowEndSeconds, 2) + "s | " + details;
 }
 
 juce::String crystalCaptionDetails (const CrystalFrame& frame, bool dodecahedron)
 {
-    return dodecahedron ? juce::String ("12 pentagonal faces / 24 bands") : "Bands: " + juce::String ((int) frame.bands.size());
+    return dodecahedron ? juce::String ("12 pentagonal faces / 24 bands")
+                        : "Bands: " + juce::String ((int) frame.bands.size());
 }
 
 std::array<juce::Rectangle<float>, 3> drawCrystalCaption (juce::Graphics& g, juce::Rectangle<float> area,
@@ -492,7 +516,8 @@ std::array<juce::String, 3> crystalPanelTitles()
 }
 
 void drawCriticalBandCrystal (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
-                              const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot, const FigureLook& look)
+                              const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot,
+                              const FigureLook& look)
 {
     const auto frame = buildCrystalFrame (result, snapshot);
     const auto [lowDb, highDb] = layerFitDbRange (result, series, true);

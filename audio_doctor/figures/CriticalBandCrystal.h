@@ -28,15 +28,17 @@ juce::Colour derivedInteractionColour (const CrystalBand& band, const FigureLook
 float derivedInteractionLevel (const CrystalBand& band) noexcept;
 
 /** Screen point of a crystal-plane point (outer ring at radius 0.80) at a height. */
-juce::Point<float> projectCrystalPoint (juce::Rectangle<float> area, float px, float py, float height, int camera) noexcept;
+juce::Point<float> projectCrystalPoint (juce::Rectangle<float> area, float px, float py, float height,
+                                        int camera) noexcept;
 
 void addCrystalPetal (std::vector<CrystalPetal>& petals, int band, float level, juce::Colour colour, float alpha,
                       float radialOffset, const CrystalPetalContext& context);
 
 /** Mode 0 selected stems, 1 derived interaction, 2 bounce. A crystal that would reach out of `room` (its panel below the
     panel's name) is drawn smaller, inside it. */
-void drawCrystalBody (juce::Graphics& g, juce::Rectangle<float> body, juce::Rectangle<float> room, const CrystalFrame& frame,
-                      const std::vector<FigureSeries>& series, const FigureLook& look, int camera, float lowDb, float highDb, int mode);
+void drawCrystalBody (juce::Graphics& g, juce::Rectangle<float> body, juce::Rectangle<float> room,
+                      const CrystalFrame& frame, const std::vector<FigureSeries>& series, const FigureLook& look,
+                      int camera, float lowDb, float highDb, int mode);
 
 /** The rectangle a crystal's projection is drawn in (it scales with the rectangle, about its centre), made smaller and
     moved so that `drawn`, what it drew in `body`, lies inside `room`; `body` itself when it does. */
@@ -50,11 +52,12 @@ float drawCrystalPanelTitle (juce::Graphics& g, juce::Rectangle<float> area, con
                              const FigureLook& look, float screenHeight);
 
 void drawCrystalPanel (juce::Graphics& g, juce::Rectangle<float> area, const CrystalFrame& frame,
-                       const std::vector<FigureSeries>& series, const FigureLook& look, int camera, float lowDb, float highDb, int mode,
-                       const juce::String& title);
+                       const std::vector<FigureSeries>& series, const FigureLook& look, int camera, float lowDb,
+                       float highDb, int mode, const juce::String& title);
 
 void drawCriticalBandCrystal (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
-                              const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot, const FigureLook& look);
+                              const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot,
+                              const FigureLook& look);
 
 /** Stem density of a crystal band for stem slot 0, 1 or 2. */
 float crystalStemDensityDb (const CrystalBand& band, int stemIndex) noexcept;

@@ -19,7 +19,8 @@ namespace veldranix::audio_doctor
     (the mix density). */
 void drawCriticalBandTerrainPanel (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
                                    const std::vector<FigureSeries>& series, bool bounceSide, const juce::String& title,
-                                   const FigureLook& look, int camera, bool timeReversed, const BandHighlightSettings& bands);
+                                   const FigureLook& look, int camera, bool timeReversed,
+                                   const BandHighlightSettings& bands);
 
 /** (lowDb, highDb): 72 dB below to 3 dB above the loudest density of the series' stems (and the
     mix when includeBounce); (-72, 3) without cells or levels. */
@@ -30,19 +31,19 @@ std::pair<float, float> layerFitDbRange (const LayerFitResult& result, const std
 float stemDensityDb (const LayerFitCell& cell, int stemIndex) noexcept;
 
 /** The terrain's floor: its edges and the grid lines of the time and band ticks. */
-void drawBandTerrainFrame (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result, const FigureLook& look,
-                           int camera, bool timeReversed);
+void drawBandTerrainFrame (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result,
+                           const FigureLook& look, int camera, bool timeReversed);
 
 /** The time and band tick labels of the floor, each on a plate; drawn after the bars. */
 void drawBandTerrainLabels (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result,
                             const FigureLook& look, int camera, bool timeReversed);
 
 void drawBandTerrainSeries (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result,
-                            const FigureSeries& series, bool isBounce, const FigureLook& look, int camera, bool timeReversed,
-                            std::pair<float, float> range, const BandHighlightSettings& bands);
+                            const FigureSeries& series, bool isBounce, const FigureLook& look, int camera,
+                            bool timeReversed, std::pair<float, float> range, const BandHighlightSettings& bands);
 
-void drawBandTerrainRiskMarks (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result, const FigureLook& look,
-                               int camera, bool timeReversed, std::pair<float, float> range,
+void drawBandTerrainRiskMarks (juce::Graphics& g, juce::Rectangle<float> plot, const LayerFitResult& result,
+                               const FigureLook& look, int camera, bool timeReversed, std::pair<float, float> range,
                                const BandHighlightSettings& bands);
 
 /** Largest cell end time (at least 0.001) and largest band index + 1 (at least 1). */

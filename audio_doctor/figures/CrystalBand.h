@@ -14,7 +14,7 @@ struct CrystalBand
     float stem1DensityDb = -120.0f;
     float stem2DensityDb = -120.0f;
     float stem3DensityDb = -120.0f;
-    float bounceDensityDb = -120.0f;   // the mix density
+    float bounceDensityDb = -120.0f; // the mix density
     float maskingRisk = 0.0f;
     float fusionTendency = 0.0f;
     float mixGainDb = 0.0f;

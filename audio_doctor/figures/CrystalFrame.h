@@ -13,7 +13,7 @@ struct CrystalFrame
     float timeSeconds = 0.0f;
     float windowStartSeconds = 0.0f;
     float windowEndSeconds = 0.0f;
-    std::vector<CrystalBand> bands;   // one per band index 0 .. n - 1
+    std::vector<CrystalBand> bands; // one per band index 0 .. n - 1
 };
 
 } // namespace veldranix::audio_doctor

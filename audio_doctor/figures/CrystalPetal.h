@@ -13,7 +13,7 @@ struct CrystalPetal
     juce::Colour strokeColour;
     float fillAlpha = 0.0f;
     float strokeAlpha = 0.0f;
-    float depth = 0.0f;   // drawing order, smallest first
+    float depth = 0.0f; // drawing order, smallest first
 };
 
 } // namespace veldranix::audio_doctor

@@ -15,8 +15,8 @@ struct DodecahedronContext
     float yaw = -0.68f;
     float pitch = 0.54f;
     FigureLook look;
-    int mode = 0;                                   // 0 stems, 1 derived interaction, 2 bounce
-    const BandHighlightSettings* bands = nullptr;   // borrowed; null: no highlighting
+    int mode = 0;                                 // 0 stems, 1 derived interaction, 2 bounce
+    const BandHighlightSettings* bands = nullptr; // borrowed; null: no highlighting
 };
 
 } // namespace veldranix::audio_doctor

@@ -20,15 +20,15 @@ namespace
 {
     using Vec = std::array<float, 3>;
 
-    Vec add (Vec a, Vec b) noexcept            { return { a[0] + b[0], a[1] + b[1], a[2] + b[2] }; }
-    Vec scaled (Vec a, float k) noexcept       { return { a[0] * k, a[1] * k, a[2] * k }; }
-    float dot (Vec a, Vec b) noexcept          { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-    Vec cross (Vec a, Vec b) noexcept          { return { a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0] }; }
-
-    Vec normalise (Vec a) noexcept
+    Vec add (Vec a, Vec b) noexcept { return { a[0] + b[0], a[1] + b[1], a[2] + b[2] }; }
+    Vec scaled (Vec a, float k) noexcept { return { a[0] * k, a[1] * k, a[2] * k }; }
+    float dot (Vec a, Vec b) noexcept { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+    Vec cross (Vec a, Vec b) noexcept
     {
-        return scaled (a, 1.0f / std::sqrt (std::max (dot (a, a), 1.0e-6f)));
+        return { a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0] };
     }
+
+    Vec normalise (Vec a) noexcept { return scaled (a, 1.0f / std::sqrt (std::max (dot (a, a), 1.0e-6f))); }
 
     float normalisedLevel (float db, float lowDb, float highDb) noexcept
     {
@@ -36,7 +36,7 @@ namespace
     }
 
     juce::Point<float> screen (const DodecahedronPoint& p) noexcept { return { p.x, p.y }; }
-}
+} // namespace
 
 std::vector<DodecahedronFace> buildDodecahedronFaces()
 {
@@ -44,17 +44,16 @@ std::vector<DodecahedronFace> buildDodecahedronFaces()
     static const Vec vertices[12] = { { -1, phi, 0 }, { 1, phi, 0 }, { -1, -phi, 0 }, { 1, -phi, 0 },
                                       { 0, -1, phi }, { 0, 1, phi }, { 0, -1, -phi }, { 0, 1, -phi },
                                       { phi, 0, -1 }, { phi, 0, 1 }, { -phi, 0, -1 }, { -phi, 0, 1 } };
-    static const int triangles[20][3] = { { 0, 11, 5 }, { 0, 5, 1 }, { 0, 1, 7 }, { 0, 7, 10 }, { 0, 10, 11 },
-                                          { 1, 5, 9 }, { 5, 11, 4 }, { 11, 10, 2 }, { 10, 7, 6 }, { 7, 1, 8 },
-                                          { 3, 9, 4 }, { 3, 4, 2 }, { 3, 2, 6 }, { 3, 6, 8 }, { 3, 8, 9 },
-                                          { 4, 9, 5 }, { 2, 4, 11 }, { 6, 2, 10 }, { 8, 6, 7 }, { 9, 8, 1 } };
+    static const int triangles[20][3] = { { 0, 11, 5 }, { 0, 5, 1 },  { 0, 1, 7 },   { 0, 7, 10 }, { 0, 10, 11 },
+                                          { 1, 5, 9 },  { 5, 11, 4 }, { 11, 10, 2 }, { 10, 7, 6 }, { 7, 1, 8 },
+                                          { 3, 9, 4 },  { 3, 4, 2 },  { 3, 2, 6 },   { 3, 6, 8 },  { 3, 8, 9 },
+                                          { 4, 9, 5 },  { 2, 4, 11 }, { 6, 2, 10 },  { 8, 6, 7 },  { 9, 8, 1 } };
 
     std::array<Vec, 20> corners {};
 
     for (int t = 0; t < 20; ++t)
-        corners[(size_t) t] = normalise (scaled (add (add (vertices[triangles[t][0]], vertices[triangles[t][1]]),
-                                                      vertices[triangles[t][2]]),
-                                                 1.0f / 3.0f));
+        corners[(size_t) t] = normalise (scaled (
+            add (add (vertices[triangles[t][0]], vertices[triangles[t][1]]), vertices[triangles[t][2]]), 1.0f / 3.0f));
 
     std::vector<DodecahedronFace> faces;
 
@@ -73,7 +72,8 @@ std::vector<DodecahedronFace> buildDodecahedronFaces()
         const Vec axis = std::abs (n[2]) < 0.85f ? Vec { 0, 0, 1 } : Vec { 0, 1, 0 };
         const auto u = normalise (cross (axis, n));
         const auto v = cross (n, u);
-        std::stable_sort (found.begin(), found.end(), [&] (const Vec& a, const Vec& b)
+        std::stable_sort (found.begin(), found.end(),
+                          [&] (const Vec& a, const Vec& b)
                           { return std::atan2 (dot (a, v), dot (a, u)) < std::atan2 (dot (b, v), dot (b, u)); });
 
         DodecahedronFace face;
@@ -106,10 +106,7 @@ DodecahedronPoint projectDodecahedronPoint (juce::Rectangle<float> area, const s
     return result;
 }
 
-bool isFirstGroupTriangle (int faceIndex, int triangle) noexcept
-{
-    return (((triangle - faceIndex) % 5) + 5) % 5 < 3;
-}
+bool isFirstGroupTriangle (int faceIndex, int triangle) noexcept { return (((triangle - faceIndex) % 5) + 5) % 5 < 3; }
 
 void addDodecahedronPiece (std::vector<DodecahedronPiece>& pieces, const DodecahedronContext& context,
                            const DodecahedronFace& face, const CrystalBand& band, int faceIndex, int triangle,
@@ -120,7 +117,8 @@ void addDodecahedronPiece (std::vector<DodecahedronPiece>& pieces, const Dodecah
     bool inFocus = true;
 
     if (context.bands != nullptr && context.bands->hasActiveBand())
-        inFocus = std::any_of (context.bands->bands.begin(), context.bands->bands.end(), [&] (const auto& b)
+        inFocus = std::any_of (context.bands->bands.begin(), context.bands->bands.end(),
+                               [&] (const auto& b)
                                { return b.active && band.bandHighHz > b.minHz && b.maxHz > band.bandLowHz; });
 
     const auto focus = inFocus ? 1.0f : std::clamp (context.bands->inactiveAlpha, 0.1f, 1.0f);
@@ -137,15 +135,18 @@ void addDodecahedronPiece (std::vector<DodecahedronPiece>& pieces, const Dodecah
 
     for (int j = 0; j < 3; ++j)
     {
-        innerPoints[j] = projectDodecahedronPoint (context.body, add (scaled (base[j], s), scaled (n, m)), context.yaw, context.pitch, 1.0f);
-        outerPoints[j] = projectDodecahedronPoint (context.body, add (scaled (base[j], s), scaled (n, lift)), context.yaw, context.pitch, 1.0f);
+        innerPoints[j] = projectDodecahedronPoint (context.body, add (scaled (base[j], s), scaled (n, m)), context.yaw,
+                                                   context.pitch, 1.0f);
+        outerPoints[j] = projectDodecahedronPoint (context.body, add (scaled (base[j], s), scaled (n, lift)),
+                                                   context.yaw, context.pitch, 1.0f);
         piece.inner[(size_t) j] = screen (innerPoints[j]);
         piece.outer[(size_t) j] = screen (outerPoints[j]);
         depthSum += (innerPoints[j].depth + outerPoints[j].depth) / 2.0f;
     }
 
-    const auto shade = projectDodecahedronPoint (context.body, add (scaled (n, s), scaled (n, lift)), context.yaw,
-                                                 context.pitch, 1.0f).shade;
+    const auto shade =
+        projectDodecahedronPoint (context.body, add (scaled (n, s), scaled (n, lift)), context.yaw, context.pitch, 1.0f)
+            .shade;
 
     piece.topPath.startNewSubPath (piece.outer[0]);
     piece.topPath.lineTo (piece.outer[1]);
@@ -164,9 +165,9 @@ void addDodecahedronPiece (std::vector<DodecahedronPiece>& pieces, const Dodecah
     const auto& look = context.look;
     const auto white = argb (0xFFFFFFFF), black = argb (0xFF000000), ink = argb (0xFF111827);
     piece.topColour = look.isDark() ? towards (towards (colour, white, 0.1f), white, 0.18f * shade)
-                           : towards (towards (colour, white, 0.05f), ink, 0.06f * (1.0f - shade));
+                                    : towards (towards (colour, white, 0.05f), ink, 0.06f * (1.0f - shade));
     piece.sideColour = look.isDark() ? towards (towards (colour, black, 0.2f), white, 0.1f * shade)
-                            : towards (towards (colour, black, 0.08f), ink, 0.04f * (1.0f - shade));
+                                     : towards (towards (colour, black, 0.08f), ink, 0.04f * (1.0f - shade));
     piece.edgeColour = towards (colour, white, look.isDark() ? 0.55f : 0.2f);
     piece.highlightColour = towards (colour, white, look.isDark() ? 0.8f : 0.35f);
     piece.glowColour = towards (colour, black, look.isDark() ? 0.08f : 0.16f);
@@ -174,8 +175,9 @@ void addDodecahedronPiece (std::vector<DodecahedronPiece>& pieces, const Dodecah
     piece.fillAlpha = (0.58f * f + 0.35f) * alphaValue * focus;
     piece.edgeAlpha = std::clamp ((0.34f * f + alphaValue) * focus, 0.16f, 0.88f);
     piece.spokeAlpha = std::clamp ((0.58f * f + 0.28f) * focus, 0.12f, 0.94f);
-    piece.glow = (context.mode == 1 || context.mode == 2) && inFocus ? std::clamp ((0.44f * f + 0.32f) * focus, 0.18f, 0.9f)
-                                                                     : 0.0f;
+    piece.glow = (context.mode == 1 || context.mode == 2) && inFocus
+                     ? std::clamp ((0.44f * f + 0.32f) * focus, 0.18f, 0.9f)
+                     : 0.0f;
     piece.spokeWidthEven = 2.0f * f + 0.9f;
     piece.spokeWidthOdd = 1.8f * f + 0.8f;
 
@@ -186,9 +188,9 @@ void addDodecahedronPiece (std::vector<DodecahedronPiece>& pieces, const Dodecah
 }
 
 void addDodecahedronFace (std::vector<DodecahedronPiece>& pieces, const DodecahedronContext& context,
-                          const DodecahedronFace& face, int faceIndex, const CrystalBand& bandA, const CrystalBand& bandB,
-                          float levelA, float levelB, juce::Colour colourA, juce::Colour colourB, float alphaValue,
-                          float outerScale, float innerOffset)
+                          const DodecahedronFace& face, int faceIndex, const CrystalBand& bandA,
+                          const CrystalBand& bandB, float levelA, float levelB, juce::Colour colourA,
+                          juce::Colour colourB, float alphaValue, float outerScale, float innerOffset)
 {
     const auto aFirst = levelA >= levelB;
     bool labelled = false;
@@ -346,9 +348,11 @@ namespace
 namespace
 {
     /** The pieces back to front, then (for the derived interaction and the bounce) the band pairs' labels. */
-    void drawDodecahedronPieces (juce::Graphics& g, std::vector<DodecahedronPiece> pieces, const FigureLook& look, int mode)
+    void drawDodecahedronPieces (juce::Graphics& g, std::vector<DodecahedronPiece> pieces, const FigureLook& look,
+                                 int mode)
     {
-        std::stable_sort (pieces.begin(), pieces.end(), [] (const auto& a, const auto& b) { return a.depth > b.depth; });
+        std::stable_sort (pieces.begin(), pieces.end(),
+                          [] (const auto& a, const auto& b) { return a.depth > b.depth; });
 
         for (const auto& piece : pieces)
             drawDodecahedronPiece (g, piece);
@@ -356,7 +360,7 @@ namespace
         if (mode == 1 || mode == 2)
             drawDodecahedronBandLabels (g, pieces, look);
     }
-}
+} // namespace
 
 void drawDodecahedronBody (juce::Graphics& g, juce::Rectangle<float> body, const CrystalFrame& frame,
                            const std::vector<FigureSeries>& series, const FigureLook& look, float yaw, float pitch,
@@ -367,8 +371,9 @@ void drawDodecahedronBody (juce::Graphics& g, juce::Rectangle<float> body, const
 }
 
 void drawDodecahedronPanel (juce::Graphics& g, juce::Rectangle<float> area, const CrystalFrame& frame,
-                            const std::vector<FigureSeries>& series, const FigureLook& look, float yaw, float pitch, float lowDb,
-                            float highDb, int mode, const BandHighlightSettings& bands, const juce::String& title)
+                            const std::vector<FigureSeries>& series, const FigureLook& look, float yaw, float pitch,
+                            float lowDb, float highDb, int mode, const BandHighlightSettings& bands,
+                            const juce::String& title)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     drawFigurePanelCard (g, area, look);
@@ -376,11 +381,14 @@ void drawDodecahedronPanel (juce::Graphics& g, juce::Rectangle<float> area, cons
     const auto th = drawCrystalPanelTitle (g, area, title, look, 52.0f);
 
     // in print the solid keeps its size under a name on two lines: it takes the panel's margins below the name
-    const auto body = look.print ? rect (x + 8, y + th, w - 16, h - th - 4) : rect (x + 16, y + th + 8, w - 32, h - th - 16);
+    const auto body =
+        look.print ? rect (x + 8, y + th, w - 16, h - th - 4) : rect (x + 16, y + th + 8, w - 32, h - th - 16);
     // in print the solid's guide circle fills the body instead of 78 % of it
     const auto fit = 0.97f / 0.78f;
-    auto solid = look.print ? juce::Rectangle<float> (body.getWidth() * fit, body.getHeight() * fit).withCentre (body.getCentre())
-                            : body;
+    auto solid =
+        look.print
+            ? juce::Rectangle<float> (body.getWidth() * fit, body.getHeight() * fit).withCentre (body.getCentre())
+            : body;
     auto centre = body.getCentre();
     auto pieces = buildDodecahedronPieces ({ solid, yaw, pitch, look, mode, &bands }, frame, series, lowDb, highDb);
 
@@ -405,7 +413,8 @@ void drawDodecahedronPanel (juce::Graphics& g, juce::Rectangle<float> area, cons
 }
 
 void drawDodecahedronCrystal (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
-                              const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot, const FigureLook& look)
+                              const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot,
+                              const FigureLook& look)
 {
     const auto frame = buildCrystalFrame (result, snapshot);
     const auto [lowDb, highDb] = layerFitDbRange (result, series, true);
@@ -413,8 +422,8 @@ void drawDodecahedronCrystal (juce::Graphics& g, juce::Rectangle<float> area, co
     const auto titles = crystalPanelTitles();
 
     for (int mode = 0; mode < 3; ++mode)
-        drawDodecahedronPanel (g, panels[(size_t) mode], frame, series, look, snapshot.yaw, snapshot.pitch, lowDb, highDb,
-                               mode, snapshot.bandHighlight, titles[(size_t) mode]);
+        drawDodecahedronPanel (g, panels[(size_t) mode], frame, series, look, snapshot.yaw, snapshot.pitch, lowDb,
+                               highDb, mode, snapshot.bandHighlight, titles[(size_t) mode]);
 }
 
 } // namespace veldranix::audio_doctor

@@ -33,22 +33,24 @@ void addDodecahedronPiece (std::vector<DodecahedronPiece>& pieces, const Dodecah
                            float innerOffset);
 
 void addDodecahedronFace (std::vector<DodecahedronPiece>& pieces, const DodecahedronContext& context,
-                          const DodecahedronFace& face, int faceIndex, const CrystalBand& bandA, const CrystalBand& bandB,
-                          float levelA, float levelB, juce::Colour colourA, juce::Colour colourB, float alpha,
-                          float outerScale, float innerOffset);
+                          const DodecahedronFace& face, int faceIndex, const CrystalBand& bandA,
+                          const CrystalBand& bandB, float levelA, float levelB, juce::Colour colourA,
+                          juce::Colour colourB, float alpha, float outerScale, float innerOffset);
 
 /** True when triangle k of face i belongs to the face's first group ((k - i) mod 5 < 3). */
 bool isFirstGroupTriangle (int faceIndex, int triangle) noexcept;
 
 void drawDodecahedronBody (juce::Graphics& g, juce::Rectangle<float> body, const CrystalFrame& frame,
-                           const std::vector<FigureSeries>& series, const FigureLook& look, float yaw, float pitch, float lowDb,
-                           float highDb, int mode, const BandHighlightSettings& bands);
+                           const std::vector<FigureSeries>& series, const FigureLook& look, float yaw, float pitch,
+                           float lowDb, float highDb, int mode, const BandHighlightSettings& bands);
 
 void drawDodecahedronPanel (juce::Graphics& g, juce::Rectangle<float> area, const CrystalFrame& frame,
-                            const std::vector<FigureSeries>& series, const FigureLook& look, float yaw, float pitch, float lowDb,
-                            float highDb, int mode, const BandHighlightSettings& bands, const juce::String& title);
+                            const std::vector<FigureSeries>& series, const FigureLook& look, float yaw, float pitch,
+                            float lowDb, float highDb, int mode, const BandHighlightSettings& bands,
+                            const juce::String& title);
 
 void drawDodecahedronCrystal (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
-                              const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot, const FigureLook& look);
+                              const std::vector<FigureSeries>& series, const FigureSnapshot& snapshot,
+                              const FigureLook& look);
 
 } // namespace veldranix::audio_doctor

@@ -15,10 +15,7 @@ namespace veldranix::audio_doctor::figure3d
 {
 
 /** Colour c moved towards d by proportion p (all four channels). */
-inline juce::Colour towards (juce::Colour c, juce::Colour d, float p) noexcept
-{
-    return c.interpolatedWith (d, p);
-}
+inline juce::Colour towards (juce::Colour c, juce::Colour d, float p) noexcept { return c.interpolatedWith (d, p); }
 
 inline juce::Colour argb (juce::uint32 value) noexcept { return juce::Colour (value); }
 
@@ -26,10 +23,10 @@ inline juce::Colour argb (juce::uint32 value) noexcept { return juce::Colour (va
 inline juce::Colour alpha (juce::Colour c, float a) noexcept { return withFigureAlpha (c, a); }
 
 inline bool isFrontCamera (int camera) noexcept { return camera == frontHigh || camera == frontLow; }
-inline bool isSideCamera (int camera) noexcept  { return camera == sideLow || camera == sideHigh; }
+inline bool isSideCamera (int camera) noexcept { return camera == sideLow || camera == sideHigh; }
 
 /** frontHigh, diagonal and sideHigh (and any unknown value, which draws as diagonal). */
-inline bool isHighCamera (int camera) noexcept  { return camera != frontLow && camera != sideLow; }
+inline bool isHighCamera (int camera) noexcept { return camera != frontLow && camera != sideLow; }
 
 inline float clamp01 (float v) noexcept { return std::clamp (v, 0.0f, 1.0f); }
 
@@ -40,14 +37,14 @@ inline juce::Rectangle<int> labelRect (float x, float y, float w, float h) noexc
 }
 
 /** One line of figure text (Latin or Chinese), cut with an ellipsis when too long. */
-inline void text (juce::Graphics& g, const juce::String& s, juce::Rectangle<float> area, float height,
-                  bool bold, juce::Justification justification)
+inline void text (juce::Graphics& g, const juce::String& s, juce::Rectangle<float> area, float height, bool bold,
+                  juce::Justification justification)
 {
     FigureText::draw (g, s, area, height, bold, justification);
 }
 
-inline void text (juce::Graphics& g, const juce::String& s, juce::Rectangle<int> area, float height,
-                  bool bold, juce::Justification justification)
+inline void text (juce::Graphics& g, const juce::String& s, juce::Rectangle<int> area, float height, bool bold,
+                  juce::Justification justification)
 {
     FigureText::draw (g, s, area, height, bold, justification);
 }
@@ -72,11 +69,13 @@ inline juce::Path quadPath (juce::Point<float> a, juce::Point<float> b, juce::Po
 
 /** The rounded card behind one panel of a 2.5D figure, with its one-pixel outline (white at 0.18 on dark, at
     outlineUiDark in the dark UI style). */
-inline void drawFigurePanelCard (juce::Graphics& g, juce::Rectangle<float> area, const FigureLook& look, float outlineUiDark = 0.18f)
+inline void drawFigurePanelCard (juce::Graphics& g, juce::Rectangle<float> area, const FigureLook& look,
+                                 float outlineUiDark = 0.18f)
 {
     g.setColour (argb (look.isDark() ? 0xFF070C12 : 0xFFF8FAFC));
     g.fillRoundedRectangle (area, 8.0f);
-    g.setColour (look.isDark() ? alpha (argb (0xFFFFFFFF), look.isUiDark() ? outlineUiDark : 0.18f) : argb (0xFFD7DEE8));
+    g.setColour (look.isDark() ? alpha (argb (0xFFFFFFFF), look.isUiDark() ? outlineUiDark : 0.18f)
+                               : argb (0xFFD7DEE8));
     g.drawRoundedRectangle (area, 8.0f, 1.0f);
 }
 
@@ -89,7 +88,8 @@ inline void fillShadedBody (juce::Graphics& g, juce::Rectangle<float> body, cons
     const auto ui = look.isUiDark();
     const auto base = look.isDark() ? argb (ui ? 0xFF0D141C : 0xFF0C1118) : argb (0xFFF5F7FA);
     g.setGradientFill (juce::ColourGradient (base.brighter (look.isDark() ? shadeAmount : 0.01f), body.getTopLeft(),
-                                             base.darker (look.isDark() ? shadeAmount : 0.03f), body.getBottomRight(), false));
+                                             base.darker (look.isDark() ? shadeAmount : 0.03f), body.getBottomRight(),
+                                             false));
     g.fillRoundedRectangle (body, 8.0f);
     g.setColour (look.isDark() ? alpha (argb (0xFFFFFFFF), ui ? outlineUiDark : outlineDark) : argb (0xFFD7DEE8));
     g.drawRoundedRectangle (body, 8.0f, 1.0f);
@@ -110,7 +110,8 @@ inline void fillSmallPath (juce::Graphics& g, const juce::Path& path)
 /** Strokes a small path, clipped to its own bounds for the same reason. */
 inline void strokeSmallPath (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& stroke)
 {
-    const auto bounds = path.getBounds().getSmallestIntegerContainer().expanded ((int) std::ceil (stroke.getStrokeThickness()) + 2);
+    const auto bounds =
+        path.getBounds().getSmallestIntegerContainer().expanded ((int) std::ceil (stroke.getStrokeThickness()) + 2);
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (bounds);
     g.strokePath (path, stroke);
@@ -119,7 +120,8 @@ inline void strokeSmallPath (juce::Graphics& g, const juce::Path& path, const ju
 /** A short straight line, clipped to its own bounds. */
 inline void drawSmallLine (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, float thickness)
 {
-    const auto bounds = juce::Rectangle<float> (a, b).getSmallestIntegerContainer().expanded ((int) std::ceil (thickness) + 2);
+    const auto bounds =
+        juce::Rectangle<float> (a, b).getSmallestIntegerContainer().expanded ((int) std::ceil (thickness) + 2);
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (bounds);
     g.drawLine ({ a, b }, thickness);

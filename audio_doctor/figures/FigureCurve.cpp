@@ -7,11 +7,16 @@ const std::vector<CurvePoint>& figureCurveOf (const Asset& asset, FigureCurve cu
 {
     switch (curve)
     {
-        case FigureCurve::groupDelay:   return asset.groupDelay;
-        case FigureCurve::peakEnvelope: return asset.peakEnvelope;
-        case FigureCurve::rmsEnvelope:  return asset.rmsEnvelope;
-        case FigureCurve::energyDecay:  return asset.energyDecay;
-        case FigureCurve::spectrum:     break;
+        case FigureCurve::groupDelay:
+            return asset.groupDelay;
+        case FigureCurve::peakEnvelope:
+            return asset.peakEnvelope;
+        case FigureCurve::rmsEnvelope:
+            return asset.rmsEnvelope;
+        case FigureCurve::energyDecay:
+            return asset.energyDecay;
+        case FigureCurve::spectrum:
+            break;
     }
 
     return asset.spectrum;

@@ -10,11 +10,11 @@ namespace veldranix::audio_doctor
 /** Which curve of an asset a chart draws. */
 enum class FigureCurve
 {
-    spectrum,       // (Hz, dB)
-    groupDelay,     // (Hz, ms)
-    peakEnvelope,   // (s, dBFS)
-    rmsEnvelope,    // (s, dBFS)
-    energyDecay     // (s, dB)
+    spectrum,     // (Hz, dB)
+    groupDelay,   // (Hz, ms)
+    peakEnvelope, // (s, dBFS)
+    rmsEnvelope,  // (s, dBFS)
+    energyDecay   // (s, dB)
 };
 
 /** The asset's points of that curve. */

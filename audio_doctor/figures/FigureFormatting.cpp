@@ -19,7 +19,7 @@ namespace
 
         return juce::String (buffer, (size_t) (result.ptr - buffer));
     }
-}
+} // namespace
 
 juce::String formatFixed (double value, int decimals)
 {
@@ -46,15 +46,9 @@ juce::String formatBoundedDb (double value, double low, double high)
     return formatFixed (value, 1) + " dB";
 }
 
-juce::String formatGeneral (double value)
-{
-    return toChars (value, std::chars_format::general, 6);
-}
+juce::String formatGeneral (double value) { return toChars (value, std::chars_format::general, 6); }
 
-juce::String formatMilliseconds (float ms)
-{
-    return formatFixed (ms, std::abs (ms) >= 10.0f ? 1 : 2) + " ms";
-}
+juce::String formatMilliseconds (float ms) { return formatFixed (ms, std::abs (ms) >= 10.0f ? 1 : 2) + " ms"; }
 
 juce::String formatFrequency (float hz)
 {

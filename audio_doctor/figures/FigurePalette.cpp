@@ -21,7 +21,7 @@ namespace
         p.series = { juce::Colour (s1), juce::Colour (s2), juce::Colour (s3) };
         return p;
     }
-}
+} // namespace
 
 const FigurePalette& FigurePalette::forStyle (FigureStyle style) noexcept
 {
@@ -36,10 +36,14 @@ const FigurePalette& FigurePalette::forStyle (FigureStyle style) noexcept
 
     switch (style)
     {
-        case FigureStyle::academic: return academic;
-        case FigureStyle::dark:     return dark;
-        case FigureStyle::uiDark:   return uiDark;
-        case FigureStyle::light:    break;
+        case FigureStyle::academic:
+            return academic;
+        case FigureStyle::dark:
+            return dark;
+        case FigureStyle::uiDark:
+            return uiDark;
+        case FigureStyle::light:
+            break;
     }
 
     return light;

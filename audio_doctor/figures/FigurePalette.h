@@ -13,12 +13,12 @@ namespace veldranix::audio_doctor
     (and plug-in slot C, A, B for i = 0, 1, 2). */
 struct FigurePalette
 {
-    juce::Colour background;     // the whole image
-    juce::Colour ink;            // titles and primary text
-    juce::Colour secondaryText;  // second metric lines, parameter lists, notes
-    juce::Colour panelFill;      // chart panels
+    juce::Colour background;    // the whole image
+    juce::Colour ink;           // titles and primary text
+    juce::Colour secondaryText; // second metric lines, parameter lists, notes
+    juce::Colour panelFill;     // chart panels
     juce::Colour panelOutline;
-    juce::Colour plotFill;       // plot areas and spectrogram panels
+    juce::Colour plotFill; // plot areas and spectrogram panels
     std::array<juce::Colour, 3> series;
 
     static const FigurePalette& forStyle (FigureStyle style) noexcept;

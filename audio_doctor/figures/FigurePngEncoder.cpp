@@ -64,8 +64,8 @@ namespace
 
         png_set_write_fn (png, target, writeData, flushData);
         png_set_IHDR (png, info, (png_uint_32) width, (png_uint_32) height, 8,
-                      alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
-                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+                      alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                      PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
         png_set_compression_level (png, FigurePngEncoder::compressionLevel);
         png_set_filter (png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
 

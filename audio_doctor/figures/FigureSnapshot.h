@@ -22,7 +22,7 @@ namespace veldranix::audio_doctor
 struct FigureSnapshot
 {
     std::array<const Asset*, 3> displayAssets { nullptr, nullptr, nullptr };
-    std::array<PluginFigureInfo, 3> pluginInfo;   // slots A, B, C
+    std::array<PluginFigureInfo, 3> pluginInfo; // slots A, B, C
     int kind = spectrumOverlay;
     juce::String title { "spectrum" };
     std::array<juce::String, 3> displayLabels { juce::String ("Dry"), juce::String ("Wet A"), juce::String ("Wet B") };
@@ -47,7 +47,8 @@ struct FigureSnapshot
     BandHighlightSettings bandHighlight;
     LayerFitSettings layerFit;
     std::array<const Asset*, 3> stemAssets { nullptr, nullptr, nullptr };
-    std::array<juce::String, 3> stemLabels { juce::String ("Stem 1"), juce::String ("Stem 2"), juce::String ("Stem 3") };
+    std::array<juce::String, 3> stemLabels { juce::String ("Stem 1"), juce::String ("Stem 2"),
+                                             juce::String ("Stem 3") };
     const Asset* bounceAsset = nullptr;
     juce::String bounceLabel { "Auto Bounce Selected Stems" };
     bool autoBounce = true;

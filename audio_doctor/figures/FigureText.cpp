@@ -33,7 +33,7 @@ namespace
 
     float& threadMaximumHeight() noexcept
     {
-        thread_local float height = 0.0f;   // 0: none
+        thread_local float height = 0.0f; // 0: none
         return height;
     }
 
@@ -46,10 +46,7 @@ namespace
     }
 
     // The program's one CJK typeface; only called with textMutex held.
-    juce::Typeface::Ptr cjkTypeface()
-    {
-        return getCjkTypeface();
-    }
+    juce::Typeface::Ptr cjkTypeface() { return getCjkTypeface(); }
 
     // The default sans-serif faces, plain and bold, taken once (with textMutex held exclusively)
     // and kept: fonts made from them find their face without the framework's shared face cache,
@@ -90,7 +87,7 @@ namespace
     struct LaidOutLine
     {
         juce::GlyphArrangement glyphs;
-        juce::Array<bool> emboldened;   // per glyph: draw an extra outline stroke
+        juce::Array<bool> emboldened; // per glyph: draw an extra outline stroke
         float height = 0.0f;
     };
 
@@ -285,7 +282,8 @@ namespace
             return false;
 
         const auto height = line.height;
-        const auto smallest = juce::jmin (height, juce::jmax (juce::jmax (12.5f, threadMinimumHeight()), height * 2.0f / 3.0f));
+        const auto smallest =
+            juce::jmin (height, juce::jmax (juce::jmax (12.5f, threadMinimumHeight()), height * 2.0f / 3.0f));
         auto fitted = juce::jmax (smallest, height * width / lineRight (line));
 
         for (;;)
@@ -376,7 +374,7 @@ namespace
                 g.fillPath (outline, juce::AffineTransform::translation (shift, 0.0f));
         }
     }
-}
+} // namespace
 
 juce::String FigureText::itemSeparator (const juce::String& text)
 {
@@ -405,10 +403,7 @@ juce::StringArray FigureText::splitItems (const juce::String& text, const juce::
     return items;
 }
 
-bool FigureText::isCjkCharacter (juce::juce_wchar c) noexcept
-{
-    return isCjkCodePoint (c);
-}
+bool FigureText::isCjkCharacter (juce::juce_wchar c) noexcept { return isCjkCodePoint (c); }
 
 bool FigureText::hasCjkTypeface()
 {
@@ -419,8 +414,9 @@ bool FigureText::hasCjkTypeface()
 float FigureText::width (const juce::String& text, float height, bool bold)
 {
     float right = 0.0f;
-    withTextLock (text, bold, [&]
-    {
+    withTextLock (text, bold,
+                  [&]
+                  {
         LaidOutLine line;
         layoutRuns (line, text, printableHeight (height), bold);
         right = lineRight (line);
@@ -428,10 +424,7 @@ float FigureText::width (const juce::String& text, float height, bool bold)
     return right;
 }
 
-float FigureText::setHeight (float height) noexcept
-{
-    return printableHeight (height);
-}
+float FigureText::setHeight (float height) noexcept { return printableHeight (height); }
 
 float FigureText::heightToFit (const juce::String& text, float height, float boxWidth, bool bold, float smallest)
 {
@@ -441,15 +434,16 @@ float FigureText::heightToFit (const juce::String& text, float height, float box
     return juce::jlimit (juce::jmin (set, smallest), set, set * boxWidth / juce::jmax (1.0f, width (text, set, bold)));
 }
 
-void FigureText::draw (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
-                       float height, bool bold, juce::Justification justification)
+void FigureText::draw (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float height,
+                       bool bold, juce::Justification justification)
 {
     // Like the framework's drawText, an empty box shows nothing.
     if (text.isEmpty() || area.isEmpty())
         return;
 
-    withTextLock (text, bold, [&]
-    {
+    withTextLock (text, bold,
+                  [&]
+                  {
         LaidOutLine line;
 
         if (! layOut (line, text, printableHeight (height), bold))
@@ -461,8 +455,8 @@ void FigureText::draw (juce::Graphics& g, const juce::String& text, juce::Rectan
         if (line.glyphs.getNumGlyphs() == 0)
             return;
 
-        line.glyphs.justifyGlyphs (0, line.glyphs.getNumGlyphs(), area.getX(), area.getY(),
-                                   area.getWidth(), area.getHeight(), justification);
+        line.glyphs.justifyGlyphs (0, line.glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(),
+                                   area.getHeight(), justification);
         noteLine (g, text, line, elided, bold);
         drawLine (g, line);
     });
@@ -474,8 +468,9 @@ void FigureText::drawUpwards (juce::Graphics& g, const juce::String& text, juce:
     if (text.isEmpty() || ! (length > 0.0f))
         return;
 
-    withTextLock (text, bold, [&]
-    {
+    withTextLock (text, bold,
+                  [&]
+                  {
         LaidOutLine line;
         height = printableHeight (height);
 
@@ -498,8 +493,8 @@ void FigureText::drawUpwards (juce::Graphics& g, const juce::String& text, juce:
 
         // laid out level around the origin, then turned and moved to the centre
         const auto lineHeight = height * 1.2f;
-        line.glyphs.justifyGlyphs (0, line.glyphs.getNumGlyphs(), -length / 2.0f, -lineHeight / 2.0f, length, lineHeight,
-                                   juce::Justification::centred);
+        line.glyphs.justifyGlyphs (0, line.glyphs.getNumGlyphs(), -length / 2.0f, -lineHeight / 2.0f, length,
+                                   lineHeight, juce::Justification::centred);
         const auto turn = juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi).translated (centre);
 
         noteLine (g, text, line, elided, bold, turn);
@@ -510,23 +505,23 @@ void FigureText::drawUpwards (juce::Graphics& g, const juce::String& text, juce:
     });
 }
 
-void FigureText::draw (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
-                       float height, bool bold, juce::Justification justification)
+void FigureText::draw (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, float height, bool bold,
+                       juce::Justification justification)
 {
     draw (g, text, area.toFloat(), height, bold, justification);
 }
 
-void FigureText::drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
-                             float height, bool bold, juce::Justification justification,
-                             float minimumHorizontalScale)
+void FigureText::drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, float height,
+                             bool bold, juce::Justification justification, float minimumHorizontalScale)
 {
     const auto trimmed = text.trim();
 
     if (trimmed.isEmpty() || area.isEmpty())
         return;
 
-    withTextLock (trimmed, bold, [&]
-    {
+    withTextLock (trimmed, bold,
+                  [&]
+                  {
         LaidOutLine line;
         layoutRuns (line, trimmed, printableHeight (height), bold);
 
@@ -557,34 +552,26 @@ void FigureText::drawFitted (juce::Graphics& g, const juce::String& text, juce::
         if (line.glyphs.getNumGlyphs() == 0)
             return;
 
-        line.glyphs.justifyGlyphs (0, line.glyphs.getNumGlyphs(), (float) area.getX(), (float) area.getY(),
-                                   w, (float) area.getHeight(), justification);
+        line.glyphs.justifyGlyphs (0, line.glyphs.getNumGlyphs(), (float) area.getX(), (float) area.getY(), w,
+                                   (float) area.getHeight(), justification);
         noteLine (g, trimmed, line, elided, bold);
         drawLine (g, line);
     });
 }
 
-FigureText::ScopedMinimumHeight::ScopedMinimumHeight (float height) noexcept
-    : previous (threadMinimumHeight())
+FigureText::ScopedMinimumHeight::ScopedMinimumHeight (float height) noexcept : previous (threadMinimumHeight())
 {
     threadMinimumHeight() = juce::jmax (0.0f, height);
 }
 
-FigureText::ScopedMinimumHeight::~ScopedMinimumHeight()
-{
-    threadMinimumHeight() = previous;
-}
+FigureText::ScopedMinimumHeight::~ScopedMinimumHeight() { threadMinimumHeight() = previous; }
 
-FigureText::ScopedMaximumHeight::ScopedMaximumHeight (float height) noexcept
-    : previous (threadMaximumHeight())
+FigureText::ScopedMaximumHeight::ScopedMaximumHeight (float height) noexcept : previous (threadMaximumHeight())
 {
     threadMaximumHeight() = juce::jmax (0.0f, height);
 }
 
-FigureText::ScopedMaximumHeight::~ScopedMaximumHeight()
-{
-    threadMaximumHeight() = previous;
-}
+FigureText::ScopedMaximumHeight::~ScopedMaximumHeight() { threadMaximumHeight() = previous; }
 
 float FigureText::emPerHeight() noexcept
 {
@@ -601,9 +588,6 @@ float FigureText::emPerHeight() noexcept
     return ratio;
 }
 
-float FigureText::minimumHeight() noexcept
-{
-    return threadMinimumHeight();
-}
+float FigureText::minimumHeight() noexcept { return threadMinimumHeight(); }
 
 } // namespace veldranix::audio_doctor

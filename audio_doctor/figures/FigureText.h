@@ -19,17 +19,16 @@ namespace veldranix::audio_doctor
 class FigureText
 {
 public:
-    static void draw (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
-                      float height, bool bold, juce::Justification justification);
+    static void draw (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float height, bool bold,
+                      juce::Justification justification);
 
-    static void draw (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
-                      float height, bool bold, juce::Justification justification);
+    static void draw (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, float height, bool bold,
+                      juce::Justification justification);
 
     /** One line squeezed horizontally down to minimumHorizontalScale before it is cut, like
         juce::Graphics::drawFittedText with one line. */
-    static void drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
-                            float height, bool bold, juce::Justification justification,
-                            float minimumHorizontalScale);
+    static void drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, float height,
+                            bool bold, juce::Justification justification, float minimumHorizontalScale);
 
     /** One line reading upwards (turned a quarter left), centred on centre and cut with "..." when
         longer than length; for the names of value axes. */

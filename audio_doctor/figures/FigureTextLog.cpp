@@ -10,23 +10,13 @@ namespace
         thread_local FigureTextLog* log = nullptr;
         return log;
     }
-}
+} // namespace
 
-FigureTextLog::FigureTextLog() noexcept
-    : previous (currentLog())
-{
-    currentLog() = this;
-}
+FigureTextLog::FigureTextLog() noexcept : previous (currentLog()) { currentLog() = this; }
 
-FigureTextLog::~FigureTextLog()
-{
-    currentLog() = previous;
-}
+FigureTextLog::~FigureTextLog() { currentLog() = previous; }
 
-FigureTextLog* FigureTextLog::active() noexcept
-{
-    return currentLog();
-}
+FigureTextLog* FigureTextLog::active() noexcept { return currentLog(); }
 
 void FigureTextLog::noteText (FigureTextEntry entry)
 {

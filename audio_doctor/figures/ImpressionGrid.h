@@ -15,8 +15,8 @@ struct ImpressionGrid
 
     std::vector<float> values = std::vector<float> ((size_t) (rows * columns), 0.0f);
 
-    float& at (int row, int column) noexcept             { return values[(size_t) (row * columns + column)]; }
-    float at (int row, int column) const noexcept        { return values[(size_t) (row * columns + column)]; }
+    float& at (int row, int column) noexcept { return values[(size_t) (row * columns + column)]; }
+    float at (int row, int column) const noexcept { return values[(size_t) (row * columns + column)]; }
 };
 
 } // namespace veldranix::audio_doctor

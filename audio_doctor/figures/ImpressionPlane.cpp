@@ -31,7 +31,7 @@ namespace
     }
 
     constexpr int frequencyTicks[] = { 100, 500, 1000, 2000, 5000, 10000, 20000 };
-}
+} // namespace
 
 void ImpressionPlane::setCamera (int camera) noexcept
 {
@@ -68,7 +68,10 @@ juce::Path ImpressionPlane::rowRidge (const ImpressionGrid& grid, int row, float
     for (int i = 0; i < ImpressionGrid::columns; ++i)
     {
         const auto point = project ((float) i / lastColumn, (float) row / lastRow, grid.at (row, i));
-        if (i == 0) line.startNewSubPath (point); else line.lineTo (point);
+        if (i == 0)
+            line.startNewSubPath (point);
+        else
+            line.lineTo (point);
         crest = std::max (crest, grid.at (row, i));
     }
 
@@ -84,7 +87,10 @@ juce::Path ImpressionPlane::columnRidge (const ImpressionGrid& grid, int column,
     for (int r = 0; r < ImpressionGrid::rows; ++r)
     {
         const auto point = project ((float) column / lastColumn, (float) r / lastRow, grid.at (r, column));
-        if (r == 0) line.startNewSubPath (point); else line.lineTo (point);
+        if (r == 0)
+            line.startNewSubPath (point);
+        else
+            line.lineTo (point);
         crest = std::max (crest, grid.at (r, column));
     }
 
@@ -135,8 +141,8 @@ SpatialWindow customSpatialWindow (const SpatialHeatmap& heatmap, float start, f
     SpatialWindow w;
     w.startSeconds = std::clamp (start, 0.0f, dur);
     w.endSeconds = end < w.startSeconds + 0.001f ? w.startSeconds + 0.001f : std::min (dur, end);
-    w.caption = caption.isNotEmpty() ? caption
-                                     : "Window " + seconds2 (w.startSeconds) + "-" + seconds2 (w.endSeconds) + "s";
+    w.caption =
+        caption.isNotEmpty() ? caption : "Window " + seconds2 (w.startSeconds) + "-" + seconds2 (w.endSeconds) + "s";
     return w;
 }
 
@@ -217,7 +223,8 @@ ImpressionGrid buildImpressionGrid (const SpatialHeatmap& heatmap, int timeWindo
     return grid;
 }
 
-void drawImpressionFloor (juce::Graphics& g, const ImpressionPlane& plane, juce::Colour floorFill, juce::Colour faintLine)
+void drawImpressionFloor (juce::Graphics& g, const ImpressionPlane& plane, juce::Colour floorFill,
+                          juce::Colour faintLine)
 {
     auto p = [&] (float position, float frequency) { return plane.project (position, frequency, 0.0f); };
 
@@ -242,7 +249,8 @@ void fillImpressionCells (juce::Graphics& g, const ImpressionPlane& plane, const
 {
     const auto mh = std::max (topHz, 125.0f);
     constexpr float lastRow = (float) (ImpressionGrid::rows - 1), lastColumn = (float) (ImpressionGrid::columns - 1);
-    auto p = [&] (float position, float frequency, float height) { return plane.project (position, frequency, height); };
+    auto p = [&] (float position, float frequency, float height)
+    { return plane.project (position, frequency, height); };
 
     for (int n = ImpressionGrid::rows - 2; n >= 0; --n)
     {

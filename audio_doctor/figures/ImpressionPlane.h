@@ -21,8 +21,8 @@ namespace veldranix::audio_doctor
     towards the back. */
 struct ImpressionPlane
 {
-    bool side = false;        // sideLow, sideHigh
-    bool high = true;         // frontHigh, diagonal, sideHigh
+    bool side = false; // sideLow, sideHigh
+    bool high = true;  // frontHigh, diagonal, sideHigh
     float xOrigin = 0.0f;
     float planeWidth = 0.0f;
     float xShift = 0.0f;
@@ -99,8 +99,8 @@ void drawImpressionFrequencyLabels (juce::Graphics& g, const ImpressionPlane& pl
 
 /** One labelled impression panel of a series: header, body card, surface, wall, ridges, labels
     and the caption of the window used. */
-void drawImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const FigureSeries& series, const FigureLook& look,
-                          int timeWindow, float timePositionSeconds, float windowStartSeconds,
+void drawImpressionPanel (juce::Graphics& g, juce::Rectangle<float> area, const FigureSeries& series,
+                          const FigureLook& look, int timeWindow, float timePositionSeconds, float windowStartSeconds,
                           float windowEndSeconds, int camera, const TerrainScale& scale,
                           const BandHighlightSettings& bands);
 

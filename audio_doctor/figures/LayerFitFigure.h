@@ -40,7 +40,8 @@ LayerFitFocusSummary summariseLayerFitFocus (const LayerFitResult& result, const
 juce::String topBandsText (const LayerFitResult& result, const FigureSnapshot& snapshot, int metric);
 
 void drawLayerFitDetailPanel (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
-                              const FigureSnapshot& snapshot, const std::vector<FigureSeries>& series, const FigureLook& look);
+                              const FigureSnapshot& snapshot, const std::vector<FigureSeries>& series,
+                              const FigureLook& look);
 
 void drawDerivedColourKey (juce::Graphics& g, juce::Rectangle<float> area, const LayerFitResult& result,
                            const FigureSnapshot& snapshot, const FigureLook& look);

@@ -37,13 +37,11 @@ int countDisplaySources (const FigureSnapshot& snapshot) noexcept
 float metricStripRowsHeight (const FigureSnapshot& snapshot, float sourceRowHeight) noexcept
 {
     return juce::jmax ((float) countLoadedPlugins (snapshot) * pluginLegendRowHeight,
-                       (float) countDisplaySources (snapshot) * sourceRowHeight) + 14.0f;
+                       (float) countDisplaySources (snapshot) * sourceRowHeight)
+           + 14.0f;
 }
 
-float detailedRowHeight (bool print) noexcept
-{
-    return print ? 44.0f : detailedSourceRowHeight;
-}
+float detailedRowHeight (bool print) noexcept { return print ? 44.0f : detailedSourceRowHeight; }
 
 float metricStripHeight (const FigureSnapshot& snapshot, bool detailed, bool print) noexcept
 {
@@ -69,17 +67,14 @@ int displayPositionOfPlugin (const std::array<const Asset*, 3>& assets, const st
     return -1;
 }
 
-bool isReferenceLabel (const juce::String& label)
-{
-    return label.startsWithIgnoreCase ("dry");
-}
+bool isReferenceLabel (const juce::String& label) { return label.startsWithIgnoreCase ("dry"); }
 
 juce::String sourceMetricText (const Asset& asset, const juce::String& label)
 {
     const auto& s = asset.stats;
     return label + " | " + formatGeneral (s.sampleRate) + " Hz | " + juce::String (s.channels) + " ch | "
-         + formatFixed (s.durationSeconds, 2) + " s | peak " + formatFixed (s.peakDb, 1) + " dB | rms "
-         + formatFixed (s.rmsDb, 1) + " dB | crest " + formatFixed (s.crestDb, 1) + " dB";
+           + formatFixed (s.durationSeconds, 2) + " s | peak " + formatFixed (s.peakDb, 1) + " dB | rms "
+           + formatFixed (s.rmsDb, 1) + " dB | crest " + formatFixed (s.crestDb, 1) + " dB";
 }
 
 const Asset* attenuationReference (const FigureSnapshot& snapshot) noexcept
@@ -99,10 +94,9 @@ juce::String apparentAttenuationSummaryText (const Asset* reference, const Asset
     if (! s.valid)
         return {};
 
-    return "apparent attenuation max " + formatFixed (s.maxReductionDb, 1) + " dB"
-         + " at " + formatFixed (s.peakReductionSeconds, 2) + " s"
-         + " | mean delta " + (s.meanDeltaDb > 0.0f ? "+" : "") + formatFixed (s.meanDeltaDb, 1) + " dB"
-         + " | max lift " + formatFixed (s.maxExpansionDb, 1) + " dB";
+    return "apparent attenuation max " + formatFixed (s.maxReductionDb, 1) + " dB" + " at "
+           + formatFixed (s.peakReductionSeconds, 2) + " s" + " | mean delta " + (s.meanDeltaDb > 0.0f ? "+" : "")
+           + formatFixed (s.meanDeltaDb, 1) + " dB" + " | max lift " + formatFixed (s.maxExpansionDb, 1) + " dB";
 }
 
 juce::String groupDelayMetricsText (const GroupDelayMetrics& m)
@@ -110,13 +104,11 @@ juce::String groupDelayMetricsText (const GroupDelayMetrics& m)
     if (! m.valid)
         return "GD metrics unavailable: selected band is below the spectrum reliability gate";
 
-    return "GD avg " + formatMilliseconds (m.meanMs)
-         + " | abs avg " + formatMilliseconds (m.meanAbsMs)
-         + " | peak " + formatMilliseconds (m.peakAbsMs) + " at " + formatFrequency (m.peakHz)
-         + " | reliable " + formatFrequency (m.minHz) + "-" + formatFrequency (m.maxHz)
-         + " | L/M/H " + formatMilliseconds (m.lowMeanMs) + " / " + formatMilliseconds (m.midMeanMs)
-         + " / " + formatMilliseconds (m.highMeanMs)
-         + " | span " + formatMilliseconds (m.maxMs - m.minMs);
+    return "GD avg " + formatMilliseconds (m.meanMs) + " | abs avg " + formatMilliseconds (m.meanAbsMs) + " | peak "
+           + formatMilliseconds (m.peakAbsMs) + " at " + formatFrequency (m.peakHz) + " | reliable "
+           + formatFrequency (m.minHz) + "-" + formatFrequency (m.maxHz) + " | L/M/H "
+           + formatMilliseconds (m.lowMeanMs) + " / " + formatMilliseconds (m.midMeanMs) + " / "
+           + formatMilliseconds (m.highMeanMs) + " | span " + formatMilliseconds (m.maxMs - m.minMs);
 }
 
 juce::String sourceMetricDetailText (const Asset* asset, const juce::String& label, int detailMode,
@@ -149,10 +141,9 @@ juce::String sourceMetricDetailText (const Asset* asset, const juce::String& lab
         if (! d.valid)
             return {};
 
-        auto text = "RMS P10/P50/P90 " + formatFixed (d.rmsP10Db, 1) + " / " + formatFixed (d.rmsP50Db, 1)
-                  + " / " + formatFixed (d.rmsP90Db, 1) + " dB"
-                  + " | range " + formatFixed (d.rmsRangeDb, 1) + " dB"
-                  + " | transient/sustain " + formatFixed (d.transientToSustainDb, 1) + " dB";
+        auto text = "RMS P10/P50/P90 " + formatFixed (d.rmsP10Db, 1) + " / " + formatFixed (d.rmsP50Db, 1) + " / "
+                    + formatFixed (d.rmsP90Db, 1) + " dB" + " | range " + formatFixed (d.rmsRangeDb, 1) + " dB"
+                    + " | transient/sustain " + formatFixed (d.transientToSustainDb, 1) + " dB";
 
         if (! isReference)
         {
@@ -179,9 +170,9 @@ juce::String sourceMetricDetailText (const Asset* asset, const juce::String& lab
 juce::String reverbMetricText (const Asset& asset, const juce::String& label)
 {
     const auto& s = asset.stats;
-    return label + " | " + formatGeneral (s.sampleRate) + " Hz | " + formatFixed (s.durationSeconds, 2)
-         + " s | peak " + formatFixed (s.peakDb, 1) + " dB | rms " + formatFixed (s.rmsDb, 1)
-         + " dB | crest " + formatFixed (s.crestDb, 1) + " dB";
+    return label + " | " + formatGeneral (s.sampleRate) + " Hz | " + formatFixed (s.durationSeconds, 2) + " s | peak "
+           + formatFixed (s.peakDb, 1) + " dB | rms " + formatFixed (s.rmsDb, 1) + " dB | crest "
+           + formatFixed (s.crestDb, 1) + " dB";
 }
 
 juce::String isoDecayTimesText (const ReverbSpaceMetrics& r)
@@ -189,8 +180,8 @@ juce::String isoDecayTimesText (const ReverbSpaceMetrics& r)
     const auto one = [] (const char* name, float seconds, DecayFitProblem problem)
     {
         return juce::String (name) + " "
-             + (problem == DecayFitProblem::none ? formatDecaySeconds (seconds)
-                                                 : "n/a (" + juce::String (decayFitProblemText (problem)) + ")");
+               + (problem == DecayFitProblem::none ? formatDecaySeconds (seconds)
+                                                   : "n/a (" + juce::String (decayFitProblemText (problem)) + ")");
     };
 
     if (r.rt20Problem != DecayFitProblem::none && r.rt20Problem == r.rt30Problem)
@@ -210,13 +201,10 @@ juce::String reverbMetricDetailText (const Asset& asset)
     const auto source = derivedFrom.isEmpty() ? juce::String ("none") : derivedFrom;
 
     // T20 and T30 as ISO 3382 reads them (extrapolated to 60 dB), not the stored times of the 20 and 30 dB falls
-    return "EDC tail " + formatFixed (r.tailEndSeconds, 2) + " s"
-         + " | " + isoDecayTimesText (r)
-         + " | est. RT60 " + formatDecaySeconds (r.rt60Seconds) + " from " + source
-         + " | DRR " + formatBoundedDb (r.drrDb, -60.0, 60.0)
-         + " | Early/Late " + formatBoundedDb (r.earlyLateDb, -60.0, 60.0)
-         + " | Corr " + formatFixed (r.stereoCorrelation, 2)
-         + " | S/M " + formatBoundedDb (r.sideToMidDb, -60.0, 60.0);
+    return "EDC tail " + formatFixed (r.tailEndSeconds, 2) + " s" + " | " + isoDecayTimesText (r) + " | est. RT60 "
+           + formatDecaySeconds (r.rt60Seconds) + " from " + source + " | DRR " + formatBoundedDb (r.drrDb, -60.0, 60.0)
+           + " | Early/Late " + formatBoundedDb (r.earlyLateDb, -60.0, 60.0) + " | Corr "
+           + formatFixed (r.stereoCorrelation, 2) + " | S/M " + formatBoundedDb (r.sideToMidDb, -60.0, 60.0);
 }
 
 namespace
@@ -248,7 +236,7 @@ namespace
 
         return tidy == "-0" ? juce::String ("0") : tidy;
     }
-}
+} // namespace
 
 namespace
 {
@@ -280,7 +268,7 @@ namespace
 
         return full;
     }
-}
+} // namespace
 
 juce::String pluginParameterText (const PluginFigureInfo& info)
 {
@@ -310,7 +298,11 @@ juce::String pluginParameterText (const PluginFigureInfo& info)
 
 namespace
 {
-    struct LegendSlot { int index; const char* label; };
+    struct LegendSlot
+    {
+        int index;
+        const char* label;
+    };
     constexpr LegendSlot legendSlots[] = { { pluginA, "Plugin A" }, { pluginB, "Plugin B" }, { pluginC, "Plugin C" } };
 
     // One slot of the legend in its row: the swatch in its WET's colour, the label and the parameters that fit.
@@ -345,8 +337,8 @@ namespace
         if (FigureText::width (label, 21.0f, true) + 10.0f > 0.5f * rest.getWidth())
             label = slot.label;
 
-        const auto labelWidth = juce::jmin (rest.getWidth(), 0.5f * rest.getWidth(),
-                                            FigureText::width (label, 21.0f, true) + 10.0f);
+        const auto labelWidth =
+            juce::jmin (rest.getWidth(), 0.5f * rest.getWidth(), FigureText::width (label, 21.0f, true) + 10.0f);
         const auto labelArea = rest.removeFromLeft (labelWidth);
 
         g.setColour (palette.ink);
@@ -356,9 +348,10 @@ namespace
         FigureText::draw (g, fittedParameterText (info, rest.getWidth(), 19.0f), rest, 19.0f, false,
                           juce::Justification::centredLeft);
     }
-}
+} // namespace
 
-void drawPluginLegend (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look)
+void drawPluginLegend (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                       const FigureLook& look)
 {
     auto remaining = area;
 
@@ -431,20 +424,19 @@ namespace
             const auto& label = snapshot.displayLabels[(size_t) i];
             PrintRow row;
             row.position = i;
-            row.first = wrapItems (reverb ? reverbMetricText (*asset, label) : sourceMetricText (*asset, label), textWidth, 22.0f, true);
-            row.detail = wrapItems (reverb ? reverbMetricDetailText (*asset)
-                                           : sourceMetricDetailText (asset, label, detailMode, attenuationReference (snapshot)),
-                                    textWidth, 19.0f, false);
+            row.first = wrapItems (reverb ? reverbMetricText (*asset, label) : sourceMetricText (*asset, label),
+                                   textWidth, 22.0f, true);
+            row.detail =
+                wrapItems (reverb ? reverbMetricDetailText (*asset)
+                                  : sourceMetricDetailText (asset, label, detailMode, attenuationReference (snapshot)),
+                           textWidth, 19.0f, false);
             rows.push_back (std::move (row));
         }
 
         return rows;
     }
 
-    int legendLines (const FigureSnapshot& snapshot) noexcept
-    {
-        return countLoadedPlugins (snapshot) > 0 ? 1 : 0;
-    }
+    int legendLines (const FigureSnapshot& snapshot) noexcept { return countLoadedPlugins (snapshot) > 0 ? 1 : 0; }
 
     // The lines each row is given out of `lines`: every row one, then one more to each row that needs it, in turn,
     // until every row has its lines or none is left.
@@ -522,21 +514,19 @@ namespace
                         text << " | " << lines[m];
 
                 g.setColour (first ? palette.ink : palette.secondaryText);
-                FigureText::draw (g, text, area.removeFromTop (juce::jmin (area.getHeight(), pitch)), first ? 22.0f : 19.0f,
-                                  first, juce::Justification::centredLeft);
+                FigureText::draw (g, text, area.removeFromTop (juce::jmin (area.getHeight(), pitch)),
+                                  first ? 22.0f : 19.0f, first, juce::Justification::centredLeft);
             }
         }
 
         drawPluginLegendLine (g, rest.removeFromTop (juce::jmin (rest.getHeight(), pitch)), snapshot, look);
     }
-}
+} // namespace
 
-float printLinePitch() noexcept
-{
-    return FigureText::minimumHeight() + 1.0f;
-}
+float printLinePitch() noexcept { return FigureText::minimumHeight() + 1.0f; }
 
-void drawPluginLegendLine (juce::Graphics& g, juce::Rectangle<float> line, const FigureSnapshot& snapshot, const FigureLook& look)
+void drawPluginLegendLine (juce::Graphics& g, juce::Rectangle<float> line, const FigureSnapshot& snapshot,
+                           const FigureLook& look)
 {
     const auto slots = countLoadedPlugins (snapshot);
 
@@ -574,7 +564,8 @@ void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
 
     if (look.print)
     {
-        if (const auto printed = printRows (snapshot, strip.getWidth(), detailMode, false); fitsFullWidth (snapshot, printed, strip.getHeight()))
+        if (const auto printed = printRows (snapshot, strip.getWidth(), detailMode, false);
+            fitsFullWidth (snapshot, printed, strip.getHeight()))
         {
             drawFullWidthStrip (g, strip, snapshot, look, printed, false);
             return;
@@ -597,7 +588,8 @@ void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
 
         const auto label = snapshot.displayLabels[(size_t) i];
         const auto colour = palette.series[(size_t) i];
-        auto row = rows.removeFromTop (juce::jmin (rows.getHeight(), detailed ? detailedRowHeight (look.print) : sourceRowHeight));
+        auto row = rows.removeFromTop (
+            juce::jmin (rows.getHeight(), detailed ? detailedRowHeight (look.print) : sourceRowHeight));
 
         const auto p = detailed ? 8.0f : 5.0f;
         const auto swatchWidth = juce::jmin (row.getWidth(), 14.0f);
@@ -611,8 +603,8 @@ void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
 
         g.setColour (palette.ink);
         FigureText::draw (g, sourceMetricText (*asset, label),
-                          juce::Rectangle<float> (textX, row.getY(), textWidth, firstHeight),
-                          22.0f, true, juce::Justification::centredLeft);
+                          juce::Rectangle<float> (textX, row.getY(), textWidth, firstHeight), 22.0f, true,
+                          juce::Justification::centredLeft);
 
         if (detailed)
         {
@@ -621,10 +613,11 @@ void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
             if (detail.isNotEmpty())
             {
                 g.setColour (palette.secondaryText);
-                FigureText::draw (g, detail,
-                                  juce::Rectangle<float> (textX, row.getY() + firstHeight, textWidth,
-                                                          juce::jmin (row.getHeight() - firstHeight, look.print ? 22.0f : 28.0f)),
-                                  19.0f, false, juce::Justification::centredLeft);
+                FigureText::draw (
+                    g, detail,
+                    juce::Rectangle<float> (textX, row.getY() + firstHeight, textWidth,
+                                            juce::jmin (row.getHeight() - firstHeight, look.print ? 22.0f : 28.0f)),
+                    19.0f, false, juce::Justification::centredLeft);
             }
         }
     }
@@ -632,13 +625,15 @@ void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
     drawPluginLegend (g, legend, snapshot, look);
 }
 
-void drawReverbMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, const FigureSnapshot& snapshot, const FigureLook& look)
+void drawReverbMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, const FigureSnapshot& snapshot,
+                            const FigureLook& look)
 {
     const auto& palette = look.palette();
 
     if (look.print)
     {
-        if (const auto printed = printRows (snapshot, strip.getWidth(), metricDetailNone, true); fitsFullWidth (snapshot, printed, strip.getHeight()))
+        if (const auto printed = printRows (snapshot, strip.getWidth(), metricDetailNone, true);
+            fitsFullWidth (snapshot, printed, strip.getHeight()))
         {
             drawFullWidthStrip (g, strip, snapshot, look, printed, true);
             return;
@@ -670,10 +665,11 @@ void drawReverbMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
         if (detail.isNotEmpty())
         {
             g.setColour (palette.secondaryText);
-            FigureText::draw (g, detail,
-                              juce::Rectangle<float> (row.getX(), row.getY() + firstHeight, row.getWidth(),
-                                                      juce::jmin (row.getHeight() - firstHeight, look.print ? 22.0f : 28.0f)),
-                              19.0f, false, juce::Justification::centredLeft);
+            FigureText::draw (
+                g, detail,
+                juce::Rectangle<float> (row.getX(), row.getY() + firstHeight, row.getWidth(),
+                                        juce::jmin (row.getHeight() - firstHeight, look.print ? 22.0f : 28.0f)),
+                19.0f, false, juce::Justification::centredLeft);
         }
     }
 

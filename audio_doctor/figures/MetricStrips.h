@@ -65,7 +65,8 @@ void drawReverbMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
                             const FigureLook& look);
 
 /** One row per loaded plug-in slot (A, B, C) with its changed parameters. */
-void drawPluginLegend (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look);
+void drawPluginLegend (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                       const FigureLook& look);
 
 /** The display position (0..2) whose source is the WET of the plug-in slot (0..2), or -1 when none shows it. */
 int displayPositionOfPlugin (const FigureSnapshot& snapshot, int pluginSlot) noexcept;

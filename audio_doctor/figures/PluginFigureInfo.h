@@ -15,15 +15,15 @@ struct PluginFigureInfo
     struct Parameter
     {
         juce::String name;
-        juce::String valueText;        // the plug-in's own display text
-        float normalisedValue = 0.0f;  // 0..1
+        juce::String valueText;       // the plug-in's own display text
+        float normalisedValue = 0.0f; // 0..1
     };
 
     bool loaded = false;
     juce::String name;
-    juce::String format;               // plug-in format name, "VST3"
-    int latencySamples = 0;            // of the last render, 0 when not rendered
-    double tailSeconds = 0.0;          // tail of the last render, 0 when not rendered
+    juce::String format;      // plug-in format name, "VST3"
+    int latencySamples = 0;   // of the last render, 0 when not rendered
+    double tailSeconds = 0.0; // tail of the last render, 0 when not rendered
     std::vector<Parameter> parameters;
 };
 

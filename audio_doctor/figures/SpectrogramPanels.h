@@ -32,16 +32,17 @@ void drawSpectrogramAbcPanels (juce::Graphics& g, juce::Rectangle<float> area, c
 
 /** The image resampled to width x height with its rows on a log frequency scale from minHz (bottom) to half the
     sample rate (top): each pixel shows the brightest of the linear rows it covers, in its nearest column. */
-juce::Image logFrequencySpectrogramImage (const juce::Image& image, double sampleRate, float minHz, int width, int height);
+juce::Image logFrequencySpectrogramImage (const juce::Image& image, double sampleRate, float minHz, int width,
+                                          int height);
 
 /** The same on the image's own linear frequency scale: each pixel shows the brightest of the rows it covers. */
 juce::Image linearFrequencySpectrogramImage (const juce::Image& image, double sampleRate, int width, int height);
 
 /** One panel: image scaled to its share of the longest duration, label, frequency scale and,
     when an asset is given, its stage markers. */
-void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, const juce::Image& image,
-                           double sampleRate, float durationSeconds, float maxDurationSeconds,
-                           const juce::String& label, juce::Colour colour, const FigureLook& look, const Asset* stageMarkerAsset);
+void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, const juce::Image& image, double sampleRate,
+                           float durationSeconds, float maxDurationSeconds, const juce::String& label,
+                           juce::Colour colour, const FigureLook& look, const Asset* stageMarkerAsset);
 
 /** The dark-palette spectrogram remapped onto light paper in a tint of the colour. */
 juce::Image makeLightSpectrogramImage (const juce::Image& image, juce::Colour colour);
@@ -51,7 +52,8 @@ juce::Image makeAcademicSpectrogramImage (const juce::Image& image, juce::Colour
 
 /** Where the stage markers' labels go over a plot: right of each marker's start, as wide as the text, moved down a
     row while it would overlap an earlier one (at most three rows); empty boxes for markers left without a label. */
-std::vector<juce::Rectangle<float>> stageLabelBoxes (juce::Rectangle<float> plot, const Asset* asset, float maxTimeSeconds);
+std::vector<juce::Rectangle<float>> stageLabelBoxes (juce::Rectangle<float> plot, const Asset* asset,
+                                                     float maxTimeSeconds);
 
 /** The asset's stage markers over a plot area with time axis 0..max(maxTimeSeconds, 0.001). */
 void drawStageMarkers (juce::Graphics& g, juce::Rectangle<float> plot, const Asset* asset, const FigureLook& look,

@@ -25,11 +25,11 @@ namespace
     const CameraConstants& cameraConstants (int camera) noexcept
     {
         static const std::array<CameraConstants, 5> table { {
-            { 0.072f, 0.84f, 0.095f, 0.70f, 0.33f, 0.22f },    // front_high
-            { 0.074f, 0.84f, 0.07f, 0.51f, 0.43f, 0.12f },     // front_low
-            { 0.06f, 0.805f, 0.19f, 0.61f, 0.38f, 0.205f },    // diagonal
-            { 0.062f, 0.835f, 0.06f, 0.50f, 0.42f, 0.115f },   // side_low
-            { 0.06f, 0.83f, 0.12f, 0.70f, 0.33f, 0.23f },      // side_high
+            { 0.072f, 0.84f, 0.095f, 0.70f, 0.33f, 0.22f },  // front_high
+            { 0.074f, 0.84f, 0.07f, 0.51f, 0.43f, 0.12f },   // front_low
+            { 0.06f, 0.805f, 0.19f, 0.61f, 0.38f, 0.205f },  // diagonal
+            { 0.062f, 0.835f, 0.06f, 0.50f, 0.42f, 0.115f }, // side_low
+            { 0.06f, 0.83f, 0.12f, 0.70f, 0.33f, 0.23f },    // side_high
         } };
 
         return table[(size_t) (camera >= 0 && camera <= 4 ? camera : (int) diagonal)];
@@ -42,8 +42,7 @@ namespace
     {
     public:
         explicit HeatmapPixels (const juce::Image& image)
-            : width (image.isValid() ? image.getWidth() : 0),
-              height (image.isValid() ? image.getHeight() : 0)
+            : width (image.isValid() ? image.getWidth() : 0), height (image.isValid() ? image.getHeight() : 0)
         {
             if (width > 0 && height > 0)
                 data = std::make_unique<juce::Image::BitmapData> (image, juce::Image::BitmapData::readOnly);
@@ -99,9 +98,11 @@ namespace
 
         if (scale.valid)
         {
-            const auto d = std::pow (clamp01 (e / 0.96f), 1.5625f) * std::max (heatmap.ceilingDb - heatmap.floorDb, 1.0f)
-                           + heatmap.floorDb;
-            e = 0.96f * std::pow (clamp01 ((d - scale.floorDb) / std::max (scale.ceilingDb - scale.floorDb, 1.0f)), 0.64f);
+            const auto d =
+                std::pow (clamp01 (e / 0.96f), 1.5625f) * std::max (heatmap.ceilingDb - heatmap.floorDb, 1.0f)
+                + heatmap.floorDb;
+            e = 0.96f
+                * std::pow (clamp01 ((d - scale.floorDb) / std::max (scale.ceilingDb - scale.floorDb, 1.0f)), 0.64f);
         }
 
         return clamp01 (std::pow (e, 0.74f));
@@ -130,7 +131,7 @@ namespace
 
         g.strokePath (path, juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
-}
+} // namespace
 
 juce::Point<float> projectTerrainPoint (juce::Rectangle<float> area, float timeFraction, float frequencyFraction,
                                         float height, int camera) noexcept
@@ -173,8 +174,9 @@ juce::Colour tintForBand (juce::Colour base, const BandHighlightSettings& bands,
 
 juce::Colour outOfBandCellColour (const FigureLook& look, float level, float depth) noexcept
 {
-    const auto c = towards (argb (look.isDark() ? 0xFF080D13 : 0xFFE8EDF3), argb (look.isDark() ? 0xFF6F7B87 : 0xFF6B7280),
-                            std::clamp (0.22f * level + 0.08f, 0.0f, 0.34f));
+    const auto c =
+        towards (argb (look.isDark() ? 0xFF080D13 : 0xFFE8EDF3), argb (look.isDark() ? 0xFF6F7B87 : 0xFF6B7280),
+                 std::clamp (0.22f * level + 0.08f, 0.0f, 0.34f));
     return towards (c, argb (0xFF000000), (look.isDark() ? 0.1f : 0.03f) * depth);
 }
 
@@ -251,7 +253,8 @@ namespace
             {
                 const auto width = FigureText::width (formatTimeTick (seconds, step), labelHeight, true);
                 const auto height = 1.1f * std::max (labelHeight, FigureText::minimumHeight());
-                const auto ink = front ? juce::Rectangle<float> (width, height).withCentre ({ q.x, q.y + 14 - nearer + (labelBox - 2) / 2 })
+                const auto ink = front ? juce::Rectangle<float> (width, height)
+                                             .withCentre ({ q.x, q.y + 14 - nearer + (labelBox - 2) / 2 })
                                        : juce::Rectangle<float> (q.x - 28 - width, q.y - height / 2, width, height);
 
                 if (ink.intersects (lastTimeLabel))
@@ -330,7 +333,7 @@ namespace
             haveLast = true;
         }
     }
-}
+} // namespace
 
 void drawTerrainFrame (juce::Graphics& g, juce::Rectangle<float> area, const SpatialHeatmap& heatmap,
                        float maxDurationSeconds, const FigureLook& look, int camera, bool timeReversed, bool allLines,
@@ -376,7 +379,7 @@ namespace
     struct TerrainMesh
     {
         int n = 0, m = 0;
-        float topHz = 0.0f;    // top of the frequency columns (at least 125 Hz)
+        float topHz = 0.0f; // top of the frequency columns (at least 125 Hz)
         std::vector<float> heights, widths;
         std::vector<juce::Point<float>> points;
 
@@ -422,8 +425,10 @@ namespace
 
                 if (inside && pixels.isValid())
                 {
-                    const auto px = std::clamp ((int) std::lround ((float) (pixels.width - 1) * k), 0, pixels.width - 1);
-                    const auto py = std::clamp ((int) std::lround ((1.0f - q) * (float) (pixels.height - 1)), 0, pixels.height - 1);
+                    const auto px =
+                        std::clamp ((int) std::lround ((float) (pixels.width - 1) * k), 0, pixels.width - 1);
+                    const auto py =
+                        std::clamp ((int) std::lround ((1.0f - q) * (float) (pixels.height - 1)), 0, pixels.height - 1);
                     const auto c = pixels.colourAt (px, py);
 
                     if ((float) c.getAlpha() > 0.01f * 255.0f)
@@ -502,9 +507,10 @@ namespace
                 return;
 
             const auto level = std::pow (clamp01 (mean), 0.72f);
-            const auto slope = clamp01 (0.6f * (std::abs (h01 - h00) + std::abs (h11 - h10) + std::abs (h10 - h00)
-                                                + std::abs (h11 - h01)));
-            const auto width = (widths[at (i, j)] + widths[at (i, j + 1)] + widths[at (i + 1, j)] + widths[at (i + 1, j + 1)]) / 4.0f;
+            const auto slope = clamp01 (
+                0.6f * (std::abs (h01 - h00) + std::abs (h11 - h10) + std::abs (h10 - h00) + std::abs (h11 - h01)));
+            const auto width =
+                (widths[at (i, j)] + widths[at (i, j + 1)] + widths[at (i + 1, j)] + widths[at (i + 1, j + 1)]) / 4.0f;
             const auto t = (float) i / (float) std::max (n, 1);
             const auto hz =
                 100.0f * std::pow (mesh.topHz / 100.0f, clamp01 (((float) j + 0.5f) / (float) std::max (m, 1)));
@@ -526,7 +532,8 @@ namespace
             {
                 const auto ui = look.isUiDark();
                 colour = inBandColour (level, slope, width, shade, hz);
-                baseAlpha = look.isDark() ? (ui ? 0.86f + 0.12f * level : 0.82f + 0.14f * level) : 0.84f + 0.12f * level;
+                baseAlpha =
+                    look.isDark() ? (ui ? 0.86f + 0.12f * level : 0.82f + 0.14f * level) : 0.84f + 0.12f * level;
             }
             else
             {
@@ -613,15 +620,16 @@ namespace
             strokePolyline (g, line, 0.46f);
         }
     }
-}
+} // namespace
 
 void drawTerrainSurface (juce::Graphics& g, juce::Rectangle<float> area, const SpatialHeatmap& heatmap,
-                         double sampleRate, float maxDurationSeconds, const FigureLook& look, int camera, bool timeReversed,
-                         const TerrainScale& scale, const BandHighlightSettings& bands, juce::Colour tintColour,
-                         float tintAmount, float opacity, bool drawFrame, bool bandMask)
+                         double sampleRate, float maxDurationSeconds, const FigureLook& look, int camera,
+                         bool timeReversed, const TerrainScale& scale, const BandHighlightSettings& bands,
+                         juce::Colour tintColour, float tintAmount, float opacity, bool drawFrame, bool bandMask)
 {
     const auto longest = std::max (maxDurationSeconds, 0.001f);
-    const auto mesh = buildTerrainMesh (area, heatmap, sampleRate, longest, camera, timeReversed, scale, bands, bandMask);
+    const auto mesh =
+        buildTerrainMesh (area, heatmap, sampleRate, longest, camera, timeReversed, scale, bands, bandMask);
 
     if (drawFrame)
         drawTerrainFrame (g, area, heatmap, longest, look, camera, timeReversed, true, false);

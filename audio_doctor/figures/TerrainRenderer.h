@@ -18,8 +18,8 @@ namespace veldranix::audio_doctor
 
 /** The 2.5D projection of a preset (a table of constants, not a rotation). All three inputs are
     fractions 0..1; a camera value outside 0..4 projects like diagonal. */
-juce::Point<float> projectTerrainPoint (juce::Rectangle<float> area, float timeFraction,
-                                        float frequencyFraction, float height, int camera) noexcept;
+juce::Point<float> projectTerrainPoint (juce::Rectangle<float> area, float timeFraction, float frequencyFraction,
+                                        float height, int camera) noexcept;
 
 /** Smoothed energy 0..1 of the heatmap image around (timeFraction, frequencyFraction), where the
     frequency fraction runs from the image's bottom row (0) to its top row (1). With a valid scale
@@ -45,8 +45,8 @@ float heatmapImageTopFrequency (const SpatialHeatmap& heatmap, double sampleRate
 
 /** The terrain box: base edges, time and frequency grid lines and, with labels, their texts. */
 void drawTerrainFrame (juce::Graphics& g, juce::Rectangle<float> area, const SpatialHeatmap& heatmap,
-                       float maxDurationSeconds, const FigureLook& look, int camera, bool timeReversed,
-                       bool allLines, bool labels);
+                       float maxDurationSeconds, const FigureLook& look, int camera, bool timeReversed, bool allLines,
+                       bool labels);
 
 /** The terrain surface of one heatmap. sampleRate is the asset's own rate, which places the
     image rows on the frequency axis. maxDurationSeconds is the longest duration among the
@@ -55,8 +55,7 @@ void drawTerrainFrame (juce::Graphics& g, juce::Rectangle<float> area, const Spa
 void drawTerrainSurface (juce::Graphics& g, juce::Rectangle<float> area, const SpatialHeatmap& heatmap,
                          double sampleRate, float maxDurationSeconds, const FigureLook& look, int camera,
                          bool timeReversed, const TerrainScale& scale, const BandHighlightSettings& bands,
-                         juce::Colour tintColour, float tintAmount, float opacity, bool drawFrame,
-                         bool bandMask);
+                         juce::Colour tintColour, float tintAmount, float opacity, bool drawFrame, bool bandMask);
 
 /** The vertex grid of drawTerrainSurface (time rows N by frequency columns M) for an image of
     the given size: N = width / 7 when that is at least 48 (at most 96), else 48; M = height / 5

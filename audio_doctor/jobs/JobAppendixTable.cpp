@@ -8,10 +8,7 @@
 namespace veldranix::audio_doctor
 {
 
-juce::String quoteAppendixField (const juce::String& text)
-{
-    return "\"" + text.replace ("\"", "\"\"") + "\"";
-}
+juce::String quoteAppendixField (const juce::String& text) { return "\"" + text.replace ("\"", "\"\"") + "\""; }
 
 juce::String joinThesisSourceField (const juce::var& entry, const juce::String& key)
 {
@@ -50,8 +47,8 @@ juce::String appendixPluginChain (const AudioDoctorJobRunner& runner)
 
 juce::String appendixChapterHint (const juce::String& key)
 {
-    for (auto* chapter2 : { "material_fire", "material_electric", "material_water", "material_signature",
-                            "masking_fusion" })
+    for (auto* chapter2 :
+         { "material_fire", "material_electric", "material_water", "material_signature", "masking_fusion" })
         if (key == chapter2)
             return "Chapter 2";
     for (auto* chapter3 : { "layering_spectrum", "cst_spectrogram", "harmonic_fusion" })

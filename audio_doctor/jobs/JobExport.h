@@ -34,7 +34,6 @@ int exportFigureHeight (const juce::var& job);
 /** The figure kind a view name draws: the thesis template kind table first, then keyword rules. */
 FigureKind figureKindForName (const juce::String& name);
 
-
 /** Sets the figure options of a snapshot (camera, time direction, window and position, yaw, pitch,
     shared scale and band highlight) from the job's view options or a thesis request's. */
 void applyFigureOptions (FigureSnapshot& snapshot, const JobFigureOptions& options);

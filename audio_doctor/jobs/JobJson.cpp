@@ -32,9 +32,6 @@ bool isNumericJobValue (const juce::var& value)
     return end != nullptr && *end == '\0';
 }
 
-juce::String jobTimeStamp (const juce::Time& time)
-{
-    return time.formatted ("%Y%m%d_%H%M%S");
-}
+juce::String jobTimeStamp (const juce::Time& time) { return time.formatted ("%Y%m%d_%H%M%S"); }
 
 } // namespace veldranix::audio_doctor

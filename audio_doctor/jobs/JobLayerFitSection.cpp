@@ -12,7 +12,7 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    juce::var number (float value)  { return juce::var ((double) value); }
+    juce::var number (float value) { return juce::var ((double) value); }
 
     /** The stems' keys; hands back the stem objects. */
     juce::Array<juce::var> addStemKeys (juce::DynamicObject& section, const std::array<juce::String, 3>& stems)
@@ -50,8 +50,8 @@ namespace
         const juce::String bounceText = autoBounce ? juce::String ("auto_bounce_selected_stems") : bounce;
         section.setProperty ("bounceSource", bounceText);
         section.setProperty ("bounceSourceMode", autoBounce ? "auto_bounce_linear_sum" : "external_bounce_source");
-        section.setProperty ("bounceLengthPolicy", autoBounce ? "max_selected_stem_length_zero_padded"
-                                                              : "external_bounce_source_duration");
+        section.setProperty ("bounceLengthPolicy",
+                             autoBounce ? "max_selected_stem_length_zero_padded" : "external_bounce_source_duration");
         section.setProperty ("sampleRatePolicy", "analysis_sample_rate_first_valid_stem_resample_linear_if_needed");
         section.setProperty ("analysisSampleRate", sampleRate);
         if (note.isNotEmpty())
@@ -117,8 +117,8 @@ namespace
 
 void layerFitFusionToVar (juce::DynamicObject& target, const LayerFitSettings& settings,
                           const std::array<juce::String, 3>& stems, const juce::String& bounce,
-                          const juce::String& note, double sampleRate, float timePositionSeconds,
-                          int terrainCamera, float yaw, float pitch)
+                          const juce::String& note, double sampleRate, float timePositionSeconds, int terrainCamera,
+                          float yaw, float pitch)
 {
     juce::DynamicObject::Ptr section (new juce::DynamicObject());
     section->setProperty ("mode", "layer_fit_fusion");

@@ -14,8 +14,7 @@ namespace veldranix::audio_doctor
     as "maskingFusion". */
 void layerFitFusionToVar (juce::DynamicObject& target, const LayerFitSettings& settings,
                           const std::array<juce::String, 3>& stems, const juce::String& bounce,
-                          const juce::String& note, double sampleRate, float timePositionSeconds,
-                          int terrainCamera, float yaw, float pitch);
-
+                          const juce::String& note, double sampleRate, float timePositionSeconds, int terrainCamera,
+                          float yaw, float pitch);
 
 } // namespace veldranix::audio_doctor

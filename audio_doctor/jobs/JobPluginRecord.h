@@ -15,7 +15,7 @@ struct JobPluginRecord
     juce::PluginDescription description;
     int latencySamples = 0;
     double tailSeconds = 0.0;
-    juce::String channelMode;  // how the render fed the channels ("stereo", "dual_mono", "mono_input_sum")
+    juce::String channelMode; // how the render fed the channels ("stereo", "dual_mono", "mono_input_sum")
     bool stateLoaded = false;
     juce::String stateSource;
     juce::String statePath;

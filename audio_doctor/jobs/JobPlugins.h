@@ -27,8 +27,8 @@ using JobPathResolver = std::function<juce::File (const juce::String&)>;
 /** Reads the state a slot supplies ("statePath", "presetPath", "preset" or
     "pluginStateBase64"). False with the cause when a named state cannot be read; true with
     loaded false when the slot supplies no state. */
-bool readPluginStateSource (const JobPluginState& slotState, const JobPathResolver& resolve,
-                            PluginStateSource& state, juce::String& cause);
+bool readPluginStateSource (const JobPluginState& slotState, const JobPathResolver& resolve, PluginStateSource& state,
+                            juce::String& cause);
 
 /** Sets the job's "params" entries in order (id, else name, else index; value clamped 0..1).
     Stops at the first parameter that cannot be set, with the slot's message. */

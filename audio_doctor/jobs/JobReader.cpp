@@ -362,8 +362,8 @@ namespace
         view.yaw = readJobYaw (job);
         view.pitch = readJobPitch (job);
         view.sharedScale = readJobSharedScale (job);
-    view.bandHighlight = readBandHighlight (job, {});
-    view.layerFit = readJobLayerFit (job, {});
+        view.bandHighlight = readBandHighlight (job, {});
+        view.layerFit = readJobLayerFit (job, {});
         return view;
     }
 

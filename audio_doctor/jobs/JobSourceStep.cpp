@@ -42,8 +42,9 @@ bool JobSourceStep::loadSources()
             // The slots' generated signals need nothing of each other (nor of a file): they are
             // made and analysed side by side first, each on the job's pool.
             auto* pool = WorkPool::active();
-            WorkPool::forEachOnActive (dryC + 1, [&] (int slot)
-            {
+            WorkPool::forEachOnActive (dryC + 1,
+                                       [&] (int slot)
+                                       {
                 const auto& source = sources.dry[(size_t) slot];
                 if (source.given && source.kind == JobSource::Kind::signal)
                 {

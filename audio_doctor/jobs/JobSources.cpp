@@ -34,15 +34,9 @@ namespace
     }
 } // namespace
 
-GeneratedSignalSpec readJobSignalSpec (const juce::var& signal)
-{
-    return readSignalSpec (signal);
-}
+GeneratedSignalSpec readJobSignalSpec (const juce::var& signal) { return readSignalSpec (signal); }
 
-Asset generateJobSignal (const juce::var& signal)
-{
-    return generateSignal (readJobSignalSpec (signal));
-}
+Asset generateJobSignal (const juce::var& signal) { return generateSignal (readJobSignalSpec (signal)); }
 
 void applySelection (Asset& asset, const JobSourceSelection& selection)
 {
@@ -58,7 +52,8 @@ void applySelection (Asset& asset, const JobSourceSelection& selection)
     const auto n = static_cast<double> (asset.buffer.getNumSamples());
     auto cut = [] (double v, double lo, double hi)
     {
-        if (std::isnan (v)) return lo;
+        if (std::isnan (v))
+            return lo;
         return std::trunc (juce::jlimit (lo, hi, v));
     };
     const auto first = cut (rate * start, 0.0, n);

@@ -10,10 +10,7 @@
 namespace veldranix::audio_doctor
 {
 
-juce::String summaryTicked (const juce::String& value)
-{
-    return "`" + value + "`";
-}
+juce::String summaryTicked (const juce::String& value) { return "`" + value + "`"; }
 
 juce::String summaryFixed (double value, int decimals)
 {
@@ -42,12 +39,13 @@ void writeSummarySlotSection (juce::String& text, const juce::String& slotLabel,
     text << "- name: " << summaryTicked (asset->name) << "\n";
     text << "- sourceType: " << summaryTicked (asset->generated ? "generated" : "file") << "\n";
     text << "- sourceHash: "
-         << summaryTicked (asset->generated ? signalSpecHashId (asset->generatedSignalSpec) : sourceHashForPath (asset->sourcePath))
+         << summaryTicked (asset->generated ? signalSpecHashId (asset->generatedSignalSpec)
+                                            : sourceHashForPath (asset->sourcePath))
          << "\n";
     text << "- duration: " << summaryTicked (summaryFixed (stats.durationSeconds, 3) + " s") << "\n";
     text << "- peak/rms/crest: "
          << summaryTicked (summaryFixed (stats.peakDb, 1) + " / " + summaryFixed (stats.rmsDb, 1) + " / "
-                    + summaryFixed (stats.crestDb, 1) + " dB")
+                           + summaryFixed (stats.crestDb, 1) + " dB")
          << "\n";
 
     if (asset->generated)
@@ -57,7 +55,8 @@ void writeSummarySlotSection (juce::String& text, const juce::String& slotLabel,
     {
         text << "- stageMarkers:";
         for (const auto& marker : asset->stageMarkers)
-            text << " " << summaryTicked (marker.label + " " + summaryFixed (marker.startSec, 2) + "-"
+            text << " "
+                 << summaryTicked (marker.label + " " + summaryFixed (marker.startSec, 2) + "-"
                                    + summaryFixed (marker.endSec, 2) + "s");
         text << "\n";
     }

@@ -89,9 +89,12 @@ juce::String thesisTemplateForName (const juce::String& name)
         return "masking_fusion";
     if (hasAny (n, { "material", "fire", "flame" }))
     {
-        if (electric) return "material_electric";
-        if (water) return "material_water";
-        if (hasAny (n, { "fire", "flame" })) return "material_fire";
+        if (electric)
+            return "material_electric";
+        if (water)
+            return "material_water";
+        if (hasAny (n, { "fire", "flame" }))
+            return "material_fire";
         return "material_signature";
     }
     if (electric)
@@ -125,10 +128,7 @@ juce::String thesisTemplateForName (const juce::String& name)
     return n.isEmpty() ? juce::String ("layering_spectrum") : n;
 }
 
-bool isThesisTemplateKey (const juce::String& key)
-{
-    return findTemplate (key) != nullptr;
-}
+bool isThesisTemplateKey (const juce::String& key) { return findTemplate (key) != nullptr; }
 
 FigureKind thesisTemplateFigureKind (const juce::String& key)
 {

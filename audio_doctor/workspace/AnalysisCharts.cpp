@@ -19,7 +19,7 @@ namespace veldranix::audio_doctor
 namespace
 {
     juce::Font plainFont (float height) { return juce::Font (height); }
-    juce::Font boldFont (float height)  { return juce::Font (height, juce::Font::bold); }
+    juce::Font boldFont (float height) { return juce::Font (height, juce::Font::bold); }
 
     void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r, juce::Font font,
                    juce::Justification justification)
@@ -50,10 +50,7 @@ namespace
         return true;
     }
 
-    float sourceDuration (const Asset& asset) noexcept
-    {
-        return (float) asset.stats.durationSeconds;
-    }
+    float sourceDuration (const Asset& asset) noexcept { return (float) asset.stats.durationSeconds; }
 
     float finishExtent (float largest, const std::array<const Asset*, 3>& assets)
     {
@@ -87,15 +84,27 @@ void AnalysisCharts::paintChart (juce::Graphics& g, AnalysisView v, juce::Rectan
 {
     switch (v)
     {
-        case AnalysisView::envelope:    paintEnvelopeChart (g, plot); break;
-        case AnalysisView::groupDelay:  paintGroupDelayChart (g, plot); break;
-        case AnalysisView::spectrogram: paintSpectrogramChart (g, plot); break;
-        case AnalysisView::reverbSpace: paintReverbChart (g, plot); break;
-        case AnalysisView::dynamics:    paintDynamicsChart (g, plot); break;
+        case AnalysisView::envelope:
+            paintEnvelopeChart (g, plot);
+            break;
+        case AnalysisView::groupDelay:
+            paintGroupDelayChart (g, plot);
+            break;
+        case AnalysisView::spectrogram:
+            paintSpectrogramChart (g, plot);
+            break;
+        case AnalysisView::reverbSpace:
+            paintReverbChart (g, plot);
+            break;
+        case AnalysisView::dynamics:
+            paintDynamicsChart (g, plot);
+            break;
         case AnalysisView::spectrum:
         case AnalysisView::spatialImage:
         case AnalysisView::layerFitFusion:
-        default:                        paintSpectrumChart (g, plot); break;
+        default:
+            paintSpectrumChart (g, plot);
+            break;
     }
 }
 
@@ -105,7 +114,7 @@ juce::String AnalysisCharts::exportRangeNote (AnalysisView v, bool figureOnScree
         return {};
 
     const bool frequencyAxis = v == AnalysisView::spectrum || v == AnalysisView::groupDelay
-                            || v == AnalysisView::spectrogram || v == AnalysisView::reverbSpace;
+                               || v == AnalysisView::spectrogram || v == AnalysisView::reverbSpace;
     const bool timeAxis = v == AnalysisView::envelope || v == AnalysisView::dynamics || v == AnalysisView::reverbSpace;
 
     juce::StringArray shown, onScreen;
@@ -117,7 +126,8 @@ juce::String AnalysisCharts::exportRangeNote (AnalysisView v, bool figureOnScree
 
     if (timeAxis)
     {
-        const auto extent = v == AnalysisView::reverbSpace ? getReverbTimeExtent (in.assets) : getEnvelopeTimeExtent (in.assets);
+        const auto extent =
+            v == AnalysisView::reverbSpace ? getReverbTimeExtent (in.assets) : getEnvelopeTimeExtent (in.assets);
         const auto window = in.zoom.getTimeZoomRange (extent);
         if (window.getLength() < extent - 0.0005f)
         {
@@ -129,7 +139,7 @@ juce::String AnalysisCharts::exportRangeNote (AnalysisView v, bool figureOnScree
     if (shown.isEmpty())
         return {};
     return "The exported figures show " + shown.joinIntoString (" and ") + ", not the zoom on screen ("
-         + onScreen.joinIntoString (", ") + ").";
+           + onScreen.joinIntoString (", ") + ").";
 }
 
 //==============================================================================
@@ -197,10 +207,7 @@ std::vector<float> AnalysisCharts::frequencyGridTicks (const FrequencyView& v)
     return ticks;
 }
 
-juce::String AnalysisCharts::frequencyGridLabel (float hz)
-{
-    return formatFrequencyLabel (hz);
-}
+juce::String AnalysisCharts::frequencyGridLabel (float hz) { return formatFrequencyLabel (hz); }
 
 juce::StringArray AnalysisCharts::timeGridLabels (float t0, float t1)
 {
@@ -328,8 +335,8 @@ juce::String AnalysisCharts::groupDelayMessage (const juce::StringArray& undispl
         return "Load matching Dry/Wet or render a plugin to show group delay.";
 
     const bool one = undisplayedWets.size() == 1;
-    return undisplayedWets.joinIntoString (", ") + (one ? " is" : " are")
-         + " ready. Show " + (one ? "it" : "one") + " at Display 2 or 3 (Bus button) to see its group delay.";
+    return undisplayedWets.joinIntoString (", ") + (one ? " is" : " are") + " ready. Show " + (one ? "it" : "one")
+           + " at Display 2 or 3 (Bus button) to see its group delay.";
 }
 
 //==============================================================================
@@ -343,7 +350,8 @@ AnalysisCharts::Polyline AnalysisCharts::drawSpectrumCurve (juce::Graphics& g, j
     vertices.reserve (points.size());
     for (const auto& p : points)
         if (insideView (p.x, view) && std::isfinite (p.y))
-            vertices.emplace_back (frequencyToScreenX (p.x, plot), scaleY (p.y, plot, levels.getStart(), levels.getEnd()));
+            vertices.emplace_back (frequencyToScreenX (p.x, plot),
+                                   scaleY (p.y, plot, levels.getStart(), levels.getEnd()));
 
     strokePolyline (g, vertices, colour, 2.0f);
     return vertices;
@@ -453,8 +461,8 @@ int AnalysisCharts::chooseLegendCorner (juce::Rectangle<float> plot, int entries
     return best;
 }
 
-void AnalysisCharts::drawDisplayLegend (juce::Graphics& g, juce::Rectangle<float> plot, const std::vector<int>& positions,
-                                        const std::vector<Polyline>& curves,
+void AnalysisCharts::drawDisplayLegend (juce::Graphics& g, juce::Rectangle<float> plot,
+                                        const std::vector<int>& positions, const std::vector<Polyline>& curves,
                                         const std::vector<juce::Rectangle<float>>& avoid) const
 {
     if (positions.empty())
@@ -477,7 +485,8 @@ void AnalysisCharts::drawDisplayLegend (juce::Graphics& g, juce::Rectangle<float
 
         g.setColour (inks.ink);
         const auto text = entry.withTrimmedLeft (10.0f + 36.0f + 8.0f).reduced (0.0f, 4.0f).withTrimmedRight (10.0f);
-        drawText (g, in.labels[(size_t) juce::jlimit (0, 2, p)], text, plainFont (10.0f), juce::Justification::centredLeft);
+        drawText (g, in.labels[(size_t) juce::jlimit (0, 2, p)], text, plainFont (10.0f),
+                  juce::Justification::centredLeft);
 
         entry.translate (0.0f, entry.getHeight());
     }
@@ -533,7 +542,8 @@ void AnalysisCharts::drawHarmonicGuides (juce::Graphics& g, juce::Rectangle<floa
         g.fillRect (juce::Rectangle<float> ((float) (int) x, plot.getY(), 1.0f, plot.getHeight()));
         const auto text = "H" + juce::String (peak.harmonicNumber);
         const auto textWidth = boldFont (9.0f).getStringWidthFloat (text) + 4.0f;
-        if (const juce::Rectangle<float> inked (x - textWidth / 2.0f, plot.getY() + 8.0f, textWidth, 12.0f); isFree (placed, inked))
+        if (const juce::Rectangle<float> inked (x - textWidth / 2.0f, plot.getY() + 8.0f, textWidth, 12.0f);
+            isFree (placed, inked))
         {
             placed.push_back (inked);
             g.setColour (guideColour.withAlpha ((juce::uint8) 173));
@@ -592,8 +602,8 @@ void AnalysisCharts::drawFundamentalMarkers (juce::Graphics& g, juce::Rectangle<
         g.setColour (ink.withAlpha (i == 1 ? 0.45f : 0.25f));
         g.fillRect (juce::Rectangle<float> ((float) (int) x, plot.getY(), 1.0f, plot.getHeight()));
         g.setColour (ink.withAlpha ((juce::uint8) 0xEB));
-        drawText (g, i == 1 ? juce::String ("f0") : juce::String (i) + "f", { x - 18.0f, plot.getY() + 6.0f, 36.0f, 18.0f },
-                  plainFont (9.0f), juce::Justification::centred);
+        drawText (g, i == 1 ? juce::String ("f0") : juce::String (i) + "f",
+                  { x - 18.0f, plot.getY() + 6.0f, 36.0f, 18.0f }, plainFont (9.0f), juce::Justification::centred);
     }
 }
 
@@ -644,7 +654,8 @@ void AnalysisCharts::drawSpectrogramPanels (juce::Graphics& g, juce::Rectangle<f
 
 float AnalysisCharts::zoomAnchor (AnalysisView v, juce::Rectangle<float> plot, juce::Point<float> p) const
 {
-    const auto across = [&] { return plot.getWidth() > 1.0f ? juce::jlimit (0.0f, 1.0f, (p.x - plot.getX()) / plot.getWidth()) : 0.5f; };
+    const auto across = [&]
+    { return plot.getWidth() > 1.0f ? juce::jlimit (0.0f, 1.0f, (p.x - plot.getX()) / plot.getWidth()) : 0.5f; };
     const auto upwards = [&] { return juce::jlimit (0.0f, 1.0f, (plot.getBottom() - p.y) / plot.getHeight()); };
 
     switch (v)
@@ -668,7 +679,8 @@ float AnalysisCharts::zoomAnchor (AnalysisView v, juce::Rectangle<float> plot, j
                 {
                     const auto e = juce::jlimit (0.0f, 1.0f, (image.getBottom() - p.y) / image.getHeight());
                     const auto hz = juce::jmax (view.minHz, view.minHz + e * (view.maxHz - view.minHz));
-                    return juce::jlimit (0.0f, 1.0f, std::log10 (hz / view.minHz) / std::log10 (view.maxHz / view.minHz));
+                    return juce::jlimit (0.0f, 1.0f,
+                                         std::log10 (hz / view.minHz) / std::log10 (view.maxHz / view.minHz));
                 }
             }
             return plot.getHeight() > 1.0f ? upwards() : across();
@@ -694,14 +706,16 @@ void AnalysisCharts::drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<fl
 
     if (source.image.isValid())
     {
-        const auto image = inks.paleSpectrograms ? (lightImages != nullptr ? lightImages->get (source.image, colour)
-                                                                       : makeLightSpectrogramImage (source.image, colour))
-                                                 : (lightImages != nullptr ? lightImages->coloured (source.image) : source.image);
+        const auto image = inks.paleSpectrograms
+                               ? (lightImages != nullptr ? lightImages->get (source.image, colour)
+                                                         : makeLightSpectrogramImage (source.image, colour))
+                               : (lightImages != nullptr ? lightImages->coloured (source.image) : source.image);
         const auto proportion = juce::jlimit (0.0, 1.0, source.duration / juce::jmax (longestDuration, 0.001));
         const auto drawnWidth = juce::jmax (1.0, (double) imageArea.getWidth() * proportion);
 
         const int h = image.getHeight();
-        const auto rowOf = [&] (double hz) { return (int) std::round (h * (1.0 - juce::jlimit (0.0, 1.0, hz / nyquist))); };
+        const auto rowOf = [&] (double hz)
+        { return (int) std::round (h * (1.0 - juce::jlimit (0.0, 1.0, hz / nyquist))); };
         const int top = juce::jlimit (0, juce::jmax (0, h - 1), rowOf (view.maxHz));
         const int bottom = juce::jmax (top + 1, juce::jmin (h, rowOf (view.minHz)));
 
@@ -715,9 +729,11 @@ void AnalysisCharts::drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<fl
     const auto labelArea = panel.reduced (8.0f, 5.0f);
     {
         // a backing in the panel's own colour keeps the label legible over a strong spectrogram
-        const auto width = juce::jmin (labelArea.getWidth(), boldFont (11.0f).getStringWidthFloat (source.label) + 8.0f);
+        const auto width =
+            juce::jmin (labelArea.getWidth(), boldFont (11.0f).getStringWidthFloat (source.label) + 8.0f);
         g.setColour (inks.spectrogramLabelBacking);
-        g.fillRoundedRectangle (labelArea.withSize (width, juce::jmin (labelArea.getHeight(), 15.0f)).translated (-4.0f, -1.0f), 3.0f);
+        g.fillRoundedRectangle (
+            labelArea.withSize (width, juce::jmin (labelArea.getHeight(), 15.0f)).translated (-4.0f, -1.0f), 3.0f);
     }
     g.setColour (labelColour);
     drawText (g, source.label, labelArea, boldFont (11.0f), juce::Justification::topLeft);

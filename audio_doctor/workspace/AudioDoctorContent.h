@@ -50,8 +50,7 @@ struct WorkspacePalette;
     Long work (loading a file, opening a project, an export, a render) runs on a worker: while it
     runs, the status row shows what it does, its progress ("workProgress") and a Cancel button
     ("cancelWorkButton"); the window keeps painting and answering. Message thread only. */
-class AudioDoctorContent : public juce::Component,
-                           private juce::Timer
+class AudioDoctorContent : public juce::Component, private juce::Timer
 {
 public:
     using SourceSlot = audio_doctor::SourceSlot;
@@ -95,8 +94,8 @@ public:
     /** Space plays or stops in the playable views; "R" and "T" widen and narrow the frequency view. */
     bool keyPressed (const juce::KeyPress&) override;
 
-    FrequencyView getFrequencyView() const                      { return viewZoom.getFrequencyView(); }
-    AnalysisViewZoom& getViewZoom() noexcept                    { return viewZoom; }
+    FrequencyView getFrequencyView() const { return viewZoom.getFrequencyView(); }
+    AnalysisViewZoom& getViewZoom() noexcept { return viewZoom; }
 
     /** The rectangle the current view draws its plot into, onto which the pointer is mapped for zooming. */
     juce::Rectangle<float> getChartPlotArea() const;
@@ -104,16 +103,16 @@ public:
     /** Starts the playhead (only in a playable view) and stops it. */
     void startPlayback (bool reverse);
     void stopPlayback();
-    bool isPlaying() const noexcept                             { return playback.isPlaying(); }
+    bool isPlaying() const noexcept { return playback.isPlaying(); }
 
     /** Replaces the playback clock (milliseconds of a monotonic clock); for tests. */
-    void setPlaybackClock (PlaybackClock::Clock clock)          { playback = PlaybackClock (std::move (clock)); }
+    void setPlaybackClock (PlaybackClock::Clock clock) { playback = PlaybackClock (std::move (clock)); }
 
     /** The analysis area grown by 2 px, the part a playback step repaints; empty without an analysis panel. */
     juce::Rectangle<int> getFigureRepaintArea() const;
 
     /** How many figures the analysis area has drawn (repaints of an unchanged figure view draw none). */
-    int getNumFigureRenders() const noexcept                    { return figureCache.getNumRenders(); }
+    int getNumFigureRenders() const noexcept { return figureCache.getNumRenders(); }
 
     //==============================================================================
     /** Recolours the controls for the selected theme and stores it on the top-level component. */
@@ -192,7 +191,7 @@ public:
     void exportFigureAndData (std::function<void()> onDone = {});
 
     /** True while an export or a project save reads the workspace: nothing may change it then. */
-    bool isExporting() const noexcept                           { return exporting; }
+    bool isExporting() const noexcept { return exporting; }
 
     /** A quit asked for while an export or a project save writes: the writing goes on to its end,
         the status line says "Finishing the save of <project> before quitting." (or "Finishing the
@@ -235,7 +234,7 @@ public:
     void openGenerateWindow();
 
     /** The open generate window, or null. */
-    GenerateSignalWindow* getGenerateWindow() const noexcept    { return generateWindow.get(); }
+    GenerateSignalWindow* getGenerateWindow() const noexcept { return generateWindow.get(); }
 
     /** Generates the described signal into DRY A, B or C (any other slot means DRY A). */
     void generateIntoSlot (SourceSlot slot, const GeneratedSignalSpec& spec);
@@ -252,7 +251,7 @@ public:
     void openEditWindow (SourceSlot slot);
 
     /** The open edit window, or null. */
-    AudioEditWindow* getEditWindow() const noexcept            { return editWindow.get(); }
+    AudioEditWindow* getEditWindow() const noexcept { return editWindow.get(); }
 
     /** Applies an edit request of the edit dialog to a slot; true when it was applied. */
     bool applyEditToSlot (SourceSlot slot, const juce::var& edit);
@@ -261,7 +260,7 @@ public:
     void resetDisplaySlots (SourceSlot preferredDry);
 
     /** The asset at display position 0..2, or null. */
-    const Asset* getDisplayAsset (int position) const           { return state.getDisplayAsset (position); }
+    const Asset* getDisplayAsset (int position) const { return state.getDisplayAsset (position); }
 
     /** What a Load DRY menu choice (101..103) does; any other id nothing. */
     void handleLoadDryMenuChoice (int itemId);
@@ -269,24 +268,24 @@ public:
     /** Opens a dialog for choosing one audio file and calls back with it (the empty file when
         cancelled) on the message thread. The workspace's own opens the platform's file dialog;
         tests put theirs in its place. */
-    using ImportChooser = std::function<void (const juce::String& title, const juce::File& startFolder,
-                                              const juce::String& wildcards,
-                                              std::function<void (const juce::File&)> onChosen)>;
-    void setImportChooser (ImportChooser chooser)               { importChooserLauncher = std::move (chooser); }
+    using ImportChooser =
+        std::function<void (const juce::String& title, const juce::File& startFolder, const juce::String& wildcards,
+                            std::function<void (const juce::File&)> onChosen)>;
+    void setImportChooser (ImportChooser chooser) { importChooserLauncher = std::move (chooser); }
 
     /** The view token, export base name, figure snapshot and plug-in rows of the current state. */
-    juce::String getViewToken() const                           { return state.getViewToken(); }
+    juce::String getViewToken() const { return state.getViewToken(); }
     juce::String getExportBaseName (const juce::String& suffix) const { return state.getExportBaseName (suffix); }
-    FigureSnapshot buildFigureSnapshot()                        { return state.buildFigureSnapshot(); }
-    PluginFigureInfo getPluginFigureInfo (int slot)             { return state.getPluginFigureInfo (slot); }
-    void refreshWetComparisons()                                { state.refreshWetComparisons(); }
+    FigureSnapshot buildFigureSnapshot() { return state.buildFigureSnapshot(); }
+    PluginFigureInfo getPluginFigureInfo (int slot) { return state.getPluginFigureInfo (slot); }
+    void refreshWetComparisons() { state.refreshWetComparisons(); }
 
-    AudioDoctorWorkspaceState& getState() noexcept              { return state; }
-    const AudioDoctorWorkspaceState& getState() const noexcept  { return state; }
-    const AudioDoctorLayout& getLayout() const noexcept         { return layout; }
+    AudioDoctorWorkspaceState& getState() noexcept { return state; }
+    const AudioDoctorWorkspaceState& getState() const noexcept { return state; }
+    const AudioDoctorLayout& getLayout() const noexcept { return layout; }
     juce::File getBaseFolder() const;
-    const juce::File& getLastImportFolder() const noexcept      { return lastImportFolder; }
-    juce::String getStatusText() const                          { return statusLabel.getText(); }
+    const juce::File& getLastImportFolder() const noexcept { return lastImportFolder; }
+    juce::String getStatusText() const { return statusLabel.getText(); }
 
     //=======================================================================
     // Plug-in slots: the bundle chooser, the load dialog, loading, parking and editor windows.
@@ -306,7 +305,7 @@ public:
     juce::String loadPluginIntoSlot (int slot, const juce::File& bundle, bool openEditor = true);
 
     /** Parks every plug-in slot but keepSlot; their editor windows close first. */
-    void parkOtherPluginInstances (int keepSlot)                { state.parkOtherPluginInstances (keepSlot); }
+    void parkOtherPluginInstances (int keepSlot) { state.parkOtherPluginInstances (keepSlot); }
 
     /** Opens (or reopens) the slot's editor window: the plug-in's own editor or the generic one. */
     void showPluginEditor (int slot);
@@ -319,8 +318,8 @@ public:
     /** What an editor window's Render button calls with its slot (the background render sets it). */
     std::function<void (int slot)> renderSlotHandler;
 
-    PluginChooserOverlay* getPluginChooser() const noexcept           { return pluginChooser.get(); }
-    PluginLoadConfirmWindow* getLoadConfirmWindow() const noexcept    { return loadConfirmWindow.get(); }
+    PluginChooserOverlay* getPluginChooser() const noexcept { return pluginChooser.get(); }
+    PluginLoadConfirmWindow* getLoadConfirmWindow() const noexcept { return loadConfirmWindow.get(); }
     PluginEditorWindow* getPluginEditorWindow (int slot) const;
 
     /** Replaces the status line. */
@@ -332,10 +331,16 @@ public:
     //==============================================================================
     // Render routing.
 
-    std::vector<SourceSlot> getRoutedInputs (int pluginSlot) const    { return state.routing.getRoutedInputs (pluginSlot); }
-    juce::String getRouteLabel (int pluginSlot) const                  { return state.routing.getRouteLabel (pluginSlot); }
-    bool hasRoutedInputLoaded (int pluginSlot) const                   { return state.isRoutedSourceLoaded (RenderRouting::rowOf (pluginSlot)); }
-    const Asset* getFirstRoutedInputAsset (int pluginSlot) const       { return state.getFirstRoutedInputAsset (pluginSlot); }
+    std::vector<SourceSlot> getRoutedInputs (int pluginSlot) const
+    {
+        return state.routing.getRoutedInputs (pluginSlot);
+    }
+    juce::String getRouteLabel (int pluginSlot) const { return state.routing.getRouteLabel (pluginSlot); }
+    bool hasRoutedInputLoaded (int pluginSlot) const
+    {
+        return state.isRoutedSourceLoaded (RenderRouting::rowOf (pluginSlot));
+    }
+    const Asset* getFirstRoutedInputAsset (int pluginSlot) const { return state.getFirstRoutedInputAsset (pluginSlot); }
 
     /** Every plug-in slot routed from that DRY slot only (DRY A for a value outside 0..2). */
     void routeAllPluginsFrom (int drySlot);
@@ -347,7 +352,7 @@ public:
     void showBusRoutingWindow();
 
     /** The open bus routing dialog, or null. */
-    BusRoutingWindow* getBusRoutingWindow() const noexcept            { return busRoutingWindow.get(); }
+    BusRoutingWindow* getBusRoutingWindow() const noexcept { return busRoutingWindow.get(); }
 
     /** The open dialog, if any, shows the current routing, display slots and theme. */
     void syncBusRoutingWindow();
@@ -359,22 +364,22 @@ public:
         Render button of the slot's editor window calls this), or says why it cannot. */
     void renderPluginSlot (int slot);
 
-    WorkspaceRenderer& getRenderer() noexcept                          { return renderer; }
+    WorkspaceRenderer& getRenderer() noexcept { return renderer; }
 
     //==============================================================================
     // Long work on workers.
 
     /** The worker of loads, project opens and exports. */
-    WorkspaceTask& getTask() noexcept                                  { return task; }
+    WorkspaceTask& getTask() noexcept { return task; }
 
     /** True while a load, project open, export or render runs. */
-    bool isWorking() const noexcept                                    { return task.isRunning() || renderer.isBusy(); }
+    bool isWorking() const noexcept { return task.isRunning() || renderer.isBusy(); }
 
     /** The Cancel button: stops the running load, project open or export, else the running render. */
     void cancelWork();
 
     /** The progress the status row shows (0 .. 1), as last polled by the window's timer. */
-    double getShownProgress() const noexcept                           { return shownProgress; }
+    double getShownProgress() const noexcept { return shownProgress; }
 
     /** The popup look and feel of the workspace's combo boxes and menus. */
     AudioDoctorPopupLookAndFeel& getPopupLookAndFeel() noexcept { return popupLookAndFeel; }
@@ -457,9 +462,11 @@ private:
     void layoutWorkControls();
 
     // Controls, in construction order.
-    juce::TextButton loadDryButton { "Load Dry" }, generateButton { "Generate" }, editButton { "Edit" }, busButton { "Bus" };
+    juce::TextButton loadDryButton { "Load Dry" }, generateButton { "Generate" }, editButton { "Edit" },
+        busButton { "Bus" };
     std::array<juce::TextButton, 3> pluginButtons, showButtons, renderButtons;
-    std::array<PluginInsertSlotComponent, 3> insertSlots { PluginInsertSlotComponent ("A"), PluginInsertSlotComponent ("B"),
+    std::array<PluginInsertSlotComponent, 3> insertSlots { PluginInsertSlotComponent ("A"),
+                                                           PluginInsertSlotComponent ("B"),
                                                            PluginInsertSlotComponent ("C") };
     juce::TextButton exportButton { "Export" }, resetButton { "Reset" };
     juce::ComboBox viewBox, themeBox, bandBox;
@@ -470,7 +477,7 @@ private:
     juce::TextButton projectionButton { "2.5D" }, flipTimeButton { "Flip Time" };
     juce::Label timeLabel;
     juce::Slider timeSlider;
-    StatusLine statusLabel;   // wraps, and shortens paths by their middle, rather than cutting a sentence's end
+    StatusLine statusLabel; // wraps, and shortens paths by their middle, rather than cutting a sentence's end
     juce::Label pluginsLabel;
     // The progress of long work: the bar shows this value, which the progress timer copies from the worker.
     double shownProgress = 0.0;
@@ -513,7 +520,11 @@ private:
     struct WorkPollTimer : juce::Timer
     {
         std::function<void()> onTick;
-        void timerCallback() override { if (onTick) onTick(); }
+        void timerCallback() override
+        {
+            if (onTick)
+                onTick();
+        }
     };
     WorkPollTimer workPollTimer;
 

@@ -22,10 +22,17 @@ void AudioDoctorContent::handleExportMenuResult (int result)
 {
     switch (result)
     {
-        case 1:  exportFigureAndData(); break;
-        case 2:  chooseProjectSaveFile(); break;
-        case 3:  chooseProjectOpenFile(); break;
-        default: break;
+        case 1:
+            exportFigureAndData();
+            break;
+        case 2:
+            chooseProjectSaveFile();
+            break;
+        case 3:
+            chooseProjectOpenFile();
+            break;
+        default:
+            break;
     }
 }
 
@@ -44,8 +51,8 @@ void AudioDoctorContent::exportFigureAndData (std::function<void()> onDone)
 
     // Checks, names, the figure snapshot and the plug-in states are taken here; the figures, data
     // files and manifest are written on the worker while the workspace holds still.
-    auto plan = std::make_shared<WorkspaceExportPlan> (prepareExport (state, getBaseFolder(), getWidth(),
-                                                                      juce::Time::getCurrentTime()));
+    auto plan = std::make_shared<WorkspaceExportPlan> (
+        prepareExport (state, getBaseFolder(), getWidth(), juce::Time::getCurrentTime()));
     if (! plan->ready)
     {
         statusLabel.setText (plan->status, juce::dontSendNotification);
@@ -59,13 +66,16 @@ void AudioDoctorContent::exportFigureAndData (std::function<void()> onDone)
     const auto rangeNote = AnalysisCharts (AnalysisChartInputs::fromState (state, viewZoom))
                                .exportRangeNote (state.getView(), state.drawsFigureInAnalysisArea());
     const auto folder = plan->exportFolder.getFullPathName();
-    const auto description = "Exporting " + plan->baseName + " (dark and light PNG, CSV data, JSON manifest) to " + folder;
+    const auto description =
+        "Exporting " + plan->baseName + " (dark and light PNG, CSV data, JSON manifest) to " + folder;
     const juce::Component::SafePointer<AudioDoctorContent> safeThis (this);
     const auto* workspace = &state;
     exporting = true;
     writingName = plan->baseName;
-    const bool started = task.start (description, [plan, workspace, safeThis, folder, rangeNote, onDone] (TaskProgress& progress) -> WorkspaceTask::Finish
-    {
+    const bool started = task.start (
+        description,
+        [plan, workspace, safeThis, folder, rangeNote, onDone] (TaskProgress& progress) -> WorkspaceTask::Finish
+        {
         const auto result = writeExport (*workspace, *plan, ProgressSpan (&progress));
         return [safeThis, result, folder, rangeNote, onDone]
         {
@@ -83,8 +93,9 @@ void AudioDoctorContent::exportFigureAndData (std::function<void()> onDone)
             safeThis->renderer.releaseHeldCompletions();
             if (onDone != nullptr)
                 onDone();
-        };
-    }, true);
+            };
+        },
+        true);
 
     if (! started)
     {

@@ -41,12 +41,13 @@ void AudioDoctorContent::reset()
     generateWindow.reset();
     busRoutingWindow.reset();
     closePluginEditorWindows();
-    editWindow.reset();   // it edits a copy of a source that goes now
+    editWindow.reset(); // it edits a copy of a source that goes now
     state.reset();
     viewZoom.reset();
     syncSelectorsFromState();
     updatePluginsLabel();
-    statusLabel.setText ("Reset. Load Dry audio, generate a signal, or choose Plugin A/B/C.", juce::dontSendNotification);
+    statusLabel.setText ("Reset. Load Dry audio, generate a signal, or choose Plugin A/B/C.",
+                         juce::dontSendNotification);
     updateButtonStates();
     refreshControls();
     repaint();
@@ -65,8 +66,9 @@ bool AudioDoctorContent::openProjectInBackground (const juce::File& path,
     // workspace is reset and restored from it on the message thread, and only when all of it was read.
     const auto description = "Opening Audio Doctor project " + path.getFileName();
     const juce::Component::SafePointer<AudioDoctorContent> safeThis (this);
-    const bool started = task.start (description, [path, safeThis, onDone] (TaskProgress& progress) -> WorkspaceTask::Finish
-    {
+    const bool started = task.start (description,
+                                     [path, safeThis, onDone] (TaskProgress& progress) -> WorkspaceTask::Finish
+                                     {
         auto project = std::make_shared<AudioDoctorProject>();
         juce::String error;
         const bool read = readAudioDoctorProject (path, *project, error, ProgressSpan (&progress));
@@ -90,7 +92,7 @@ bool AudioDoctorContent::openProjectInBackground (const juce::File& path,
 
             if (onDone != nullptr)
                 onDone (opened && reason.isEmpty(), cancelled ? juce::String() : reason);
-        };
+            };
     });
 
     if (started)
@@ -141,7 +143,8 @@ bool AudioDoctorContent::saveProjectInBackground (const juce::File& chosen,
 {
     if (task.isRunning())
     {
-        setStatusText (task.getDescription() + " is still running: wait for it or cancel it before saving the project.");
+        setStatusText (task.getDescription()
+                       + " is still running: wait for it or cancel it before saving the project.");
         return false;
     }
 
@@ -152,13 +155,15 @@ bool AudioDoctorContent::saveProjectInBackground (const juce::File& chosen,
 
     const auto folder = withProjectExtension (chosen);
     const bool replacing = folder.isDirectory();
-    const auto description = "Saving Audio Doctor project " + folder.getFileName() + " in "
-                             + folder.getParentDirectory().getFullPathName();
+    const auto description =
+        "Saving Audio Doctor project " + folder.getFileName() + " in " + folder.getParentDirectory().getFullPathName();
     const juce::Component::SafePointer<AudioDoctorContent> safeThis (this);
     exporting = savingProject = true;
     writingName = folder.getFileName();
-    const bool started = task.start (description, [input, chosen, folder, replacing, safeThis, onDone] (TaskProgress& progress) -> WorkspaceTask::Finish
-    {
+    const bool started = task.start (
+        description,
+        [input, chosen, folder, replacing, safeThis, onDone] (TaskProgress& progress) -> WorkspaceTask::Finish
+        {
         juce::String error;
         const bool saved = writeAudioDoctorProject (chosen, *input, error, ProgressSpan (&progress));
         const bool cancelled = ! saved && progress.isCancelled();
@@ -171,15 +176,17 @@ bool AudioDoctorContent::saveProjectInBackground (const juce::File& chosen,
             safeThis->lastWriteComplete = saved;
             safeThis->renderer.releaseHeldCompletions();
             if (cancelled)
-                safeThis->setStatusText ("Saving the project was cancelled. "
-                                         + (replacing ? folder.getFileName() + " is unchanged." : juce::String ("Nothing was written.")));
+                safeThis->setStatusText (
+                    "Saving the project was cancelled. "
+                    + (replacing ? folder.getFileName() + " is unchanged." : juce::String ("Nothing was written.")));
             else
                 safeThis->reportProjectSave (chosen, saved, error);
 
             if (onDone != nullptr)
                 onDone (saved, cancelled ? juce::String() : error);
-        };
-    }, true);
+            };
+        },
+        true);
 
     if (! started)
     {
@@ -219,15 +226,15 @@ void AudioDoctorContent::chooseProjectSaveFile()
     request.wildcards = "*.clz";
     request.save = true;
     request.files = false;
-    request.folders = true;   // a project is a folder
+    request.folders = true; // a project is a folder
     request.itemWord = "project";
     request.owner = this;
     projectSaveChooser = ProgramFileChooser::launch (
         request,
         [safe = juce::Component::SafePointer<AudioDoctorContent> (this)] (const juce::File& chosen)
         {
-            if (safe != nullptr && chosen != juce::File())
-                safe->saveProjectInBackground (chosen);
+        if (safe != nullptr && chosen != juce::File())
+            safe->saveProjectInBackground (chosen);
         });
 }
 
@@ -246,9 +253,9 @@ void AudioDoctorContent::chooseProjectOpenFile()
         request,
         [safe = juce::Component::SafePointer<AudioDoctorContent> (this)] (const juce::File& chosen)
         {
-            // A failure's reason goes to the status line.
-            if (safe != nullptr && chosen != juce::File())
-                safe->openProjectInBackground (chosen);
+        // A failure's reason goes to the status line.
+        if (safe != nullptr && chosen != juce::File())
+            safe->openProjectInBackground (chosen);
         });
 }
 

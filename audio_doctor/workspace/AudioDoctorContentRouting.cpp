@@ -25,8 +25,8 @@ void AudioDoctorContent::showBusRoutingWindow()
 {
     busRoutingWindow.reset();
 
-    auto component = std::make_unique<BusRoutingComponent> (state.displaySlots, state.routing, themePalette(),
-                                                            &popupLookAndFeel);
+    auto component =
+        std::make_unique<BusRoutingComponent> (state.displaySlots, state.routing, themePalette(), &popupLookAndFeel);
     component->onModeChanged = [this] (bool mix) { busRoutingModeChanged (mix); };
     component->onRouteChanged = [this] (PluginSlot p, int d, bool r) { busRouteChanged (p, d, r); };
     component->onDisplaySlotChanged = [this] (int i, SourceSlot s) { busDisplaySlotChanged (i, s); };

@@ -36,8 +36,8 @@ void AudioDoctorPopupLookAndFeel::drawButtonBackground (juce::Graphics& g, juce:
     g.drawRoundedRectangle (r, radius, button.getToggleState() ? 1.4f : 0.95f);
 }
 
-void AudioDoctorPopupLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
-                                                int, int, int, int, juce::ComboBox& box)
+void AudioDoctorPopupLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int, int,
+                                                int, int, juce::ComboBox& box)
 {
     const juce::Rectangle<float> r (0.5f, 0.5f, juce::jmax (0.0f, (float) width - 1.0f),
                                     juce::jmax (0.0f, (float) height - 1.0f));
@@ -101,9 +101,9 @@ juce::Colour AudioDoctorPopupLookAndFeel::menuItemTextColour (bool active)
 }
 
 void AudioDoctorPopupLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
-                                                     bool isSeparator, bool isActive, bool isHighlighted,
-                                                     bool isTicked, bool, const juce::String& text,
-                                                     const juce::String&, const juce::Drawable*, const juce::Colour*)
+                                                     bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
+                                                     bool, const juce::String& text, const juce::String&,
+                                                     const juce::Drawable*, const juce::Colour*)
 {
     const auto& palette = WorkspacePalette::shown();
 
@@ -131,9 +131,10 @@ void AudioDoctorPopupLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const ju
 
     g.setColour (menuItemTextColour (isActive));
     g.setFont (boldFont (text));
-    g.drawText (text, juce::Rectangle<int> (area.getX() + 22, area.getY(), juce::jmax (0, area.getWidth() - 44),
-                                            area.getHeight()),
-                juce::Justification::centredLeft, true);
+    g.drawText (
+        text,
+        juce::Rectangle<int> (area.getX() + 22, area.getY(), juce::jmax (0, area.getWidth() - 44), area.getHeight()),
+        juce::Justification::centredLeft, true);
 }
 
 void AudioDoctorPopupLookAndFeel::setComboBoxColours (juce::ComboBox& box, const WorkspacePalette& palette)

@@ -9,7 +9,7 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    constexpr float edgeMarginPx = 14.0f;   // the panel's first and last 14 px map to the start and the end
+    constexpr float edgeMarginPx = 14.0f; // the panel's first and last 14 px map to the start and the end
     constexpr int titleBandHeight = 34;
     constexpr int statusBandHeight = 24;
     constexpr int previewIntervalMs = 16;
@@ -61,7 +61,8 @@ AudioEditComponent::AudioEditComponent (int slot, Asset source, SendCallback sen
 AudioEditComponent::~AudioEditComponent()
 {
     stopTimer();
-    for (auto* button : { &playButton, &startButton, &trimHeadButton, &trimTailButton, &fadeInButton, &fadeOutButton, &sendButton })
+    for (auto* button :
+         { &playButton, &startButton, &trimHeadButton, &trimTailButton, &fadeInButton, &fadeOutButton, &sendButton })
         button->setLookAndFeel (nullptr);
 }
 
@@ -140,10 +141,7 @@ void AudioEditComponent::advancePreview (double nowMs)
     repaint();
 }
 
-void AudioEditComponent::timerCallback()
-{
-    advancePreview (juce::Time::getMillisecondCounterHiRes());
-}
+void AudioEditComponent::timerCallback() { advancePreview (juce::Time::getMillisecondCounterHiRes()); }
 
 //==============================================================================
 double AudioEditComponent::timeAtX (float x) const
@@ -162,8 +160,8 @@ float AudioEditComponent::xOfTime (double seconds) const
 juce::String AudioEditComponent::statusText() const
 {
     return "trim " + juce::String (trimStart, 3) + "s -> " + juce::String (trimEnd, 3) + "s | fade "
-         + juce::String (fadeInMs, 0) + " / " + juce::String (fadeOutMs, 0)
-         + " ms | A trim head, S trim tail, D fade in, F fade out";
+           + juce::String (fadeInMs, 0) + " / " + juce::String (fadeOutMs, 0)
+           + " ms | A trim head, S trim tail, D fade in, F fade out";
 }
 
 void AudioEditComponent::mouseDown (const juce::MouseEvent& e)
@@ -198,11 +196,20 @@ bool AudioEditComponent::keyPressed (const juce::KeyPress& key)
 {
     switch (juce::CharacterFunctions::toLowerCase (key.getTextCharacter()))
     {
-        case 'a': trimHead(); return true;
-        case 's': trimTail(); return true;
-        case 'd': setFadeIn(); return true;
-        case 'f': setFadeOut(); return true;
-        default:  return false;
+        case 'a':
+            trimHead();
+            return true;
+        case 's':
+            trimTail();
+            return true;
+        case 'd':
+            setFadeIn();
+            return true;
+        case 'f':
+            setFadeOut();
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -213,7 +220,7 @@ void AudioEditComponent::resized()
 
     auto buttonRow = area.removeFromBottom (juce::jmin (42, area.getHeight()));
     const std::pair<juce::TextButton*, int> cells[] = {
-        { &playButton, 72 }, { &startButton, 72 }, { &trimHeadButton, 88 },
+        { &playButton, 72 },     { &startButton, 72 },  { &trimHeadButton, 88 },
         { &trimTailButton, 88 }, { &fadeInButton, 82 }, { &fadeOutButton, 88 },
     };
     for (const auto& [button, width] : cells)
@@ -243,7 +250,8 @@ void AudioEditComponent::updateWaveformCache (int columns)
     for (int column = 0; column < columns; ++column)
     {
         const auto first = (int) ((double) column / columns * samples);
-        const auto last = juce::jmax (first + 1, juce::jmin (samples, (int) ((double) (column + 1) / columns * samples)));
+        const auto last =
+            juce::jmax (first + 1, juce::jmin (samples, (int) ((double) (column + 1) / columns * samples)));
         float low = 0.0f, high = 0.0f;
         for (int i = first; i < last; ++i)
         {
@@ -305,7 +313,8 @@ void AudioEditComponent::paint (juce::Graphics& g)
     };
     const auto selectionLeft = xOfTime (selectionStart), selectionRight = xOfTime (selectionEnd);
     if (std::abs (selectionRight - selectionLeft) > 2.0f)
-        shade (juce::jmin (selectionLeft, selectionRight), juce::jmax (selectionLeft, selectionRight), inks.selectionShade);
+        shade (juce::jmin (selectionLeft, selectionRight), juce::jmax (selectionLeft, selectionRight),
+               inks.selectionShade);
     shade (panel.getX(), xOfTime (trimStart), inks.trimmedShade);
     shade (xOfTime (trimEnd), panel.getRight(), inks.trimmedShade);
 
@@ -320,9 +329,10 @@ void AudioEditComponent::paint (juce::Graphics& g)
 
     g.setColour (inks.status);
     g.setFont (juce::Font (13.0f));
-    g.drawText (statusText(),
-                juce::Rectangle<float> (panel.getX(), panel.getBottom() + 4.0f, panel.getWidth(), (float) statusBandHeight),
-                juce::Justification::centredLeft, true);
+    g.drawText (
+        statusText(),
+        juce::Rectangle<float> (panel.getX(), panel.getBottom() + 4.0f, panel.getWidth(), (float) statusBandHeight),
+        juce::Justification::centredLeft, true);
 }
 
 } // namespace veldranix::audio_doctor

@@ -44,7 +44,11 @@ public:
     // The actions of the buttons and keys.
 
     void togglePlay();
-    void moveCursorToStart()                     { cursor = 0.0; repaint(); }
+    void moveCursorToStart()
+    {
+        cursor = 0.0;
+        repaint();
+    }
     void trimHead();
     void trimTail();
     void setFadeIn();
@@ -59,15 +63,15 @@ public:
     void advancePreview (double nowMs);
 
     //==============================================================================
-    double getDurationSeconds() const noexcept   { return durationSeconds; }
-    double getCursor() const noexcept            { return cursor; }
-    double getTrimStart() const noexcept         { return trimStart; }
-    double getTrimEnd() const noexcept           { return trimEnd; }
-    double getSelectionStart() const noexcept    { return selectionStart; }
-    double getSelectionEnd() const noexcept      { return selectionEnd; }
-    double getFadeInMs() const noexcept          { return fadeInMs; }
-    double getFadeOutMs() const noexcept         { return fadeOutMs; }
-    bool isPlaying() const noexcept              { return playing; }
+    double getDurationSeconds() const noexcept { return durationSeconds; }
+    double getCursor() const noexcept { return cursor; }
+    double getTrimStart() const noexcept { return trimStart; }
+    double getTrimEnd() const noexcept { return trimEnd; }
+    double getSelectionStart() const noexcept { return selectionStart; }
+    double getSelectionEnd() const noexcept { return selectionEnd; }
+    double getFadeInMs() const noexcept { return fadeInMs; }
+    double getFadeOutMs() const noexcept { return fadeOutMs; }
+    bool isPlaying() const noexcept { return playing; }
     juce::Rectangle<float> getWaveformArea() const noexcept { return waveformArea; }
 
     /** The time under an x position of the waveform panel; its first and last 14 px map to the

@@ -4,8 +4,9 @@ namespace veldranix::audio_doctor
 {
 
 AudioEditWindow::AudioEditWindow (const juce::String& title, std::unique_ptr<AudioEditComponent> content)
-    : PostedCloseWindow (title, (content != nullptr ? content->palette : WorkspacePalette::dark()).editDialog.windowBackground,
-                          juce::DocumentWindow::closeButton, false)
+    : PostedCloseWindow (title,
+                         (content != nullptr ? content->palette : WorkspacePalette::dark()).editDialog.windowBackground,
+                         juce::DocumentWindow::closeButton, false)
 {
     setUsingNativeTitleBar (true);
     setResizable (true, true);

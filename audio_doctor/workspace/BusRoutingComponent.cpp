@@ -189,7 +189,8 @@ void BusRoutingComponent::paint (juce::Graphics& g)
     g.setColour (palette->dialogBody);
     g.fillRoundedRectangle (18.0f, 18.0f, juce::jmax (0.0f, width - 36.0f), juce::jmax (0.0f, height - 36.0f), 18.0f);
     g.setColour (palette->dialogOutline);
-    g.drawRoundedRectangle (18.5f, 18.5f, juce::jmax (0.0f, width - 37.0f), juce::jmax (0.0f, height - 37.0f), 18.0f, 1.0f);
+    g.drawRoundedRectangle (18.5f, 18.5f, juce::jmax (0.0f, width - 37.0f), juce::jmax (0.0f, height - 37.0f), 18.0f,
+                            1.0f);
 
     // Title and mode line.
     const auto t = juce::jmax (0, juce::jmin (getHeight() - 48, 42));
@@ -208,11 +209,13 @@ void BusRoutingComponent::paint (juce::Graphics& g)
     const auto& right = layout.rightColumn;
     g.drawText ("DISPLAY", left.withHeight (juce::jmin (left.getHeight(), 22)), juce::Justification::centredLeft, true);
     g.drawText ("ROUTING MODE", layout.modeCaption, juce::Justification::centredLeft, true);
-    g.drawText ("DRY INPUTS", right.withHeight (juce::jmin (right.getHeight(), 22)), juce::Justification::centredLeft, true);
+    g.drawText ("DRY INPUTS", right.withHeight (juce::jmin (right.getHeight(), 22)), juce::Justification::centredLeft,
+                true);
     g.drawText ("WET BUSES", juce::Rectangle<int> (right.getRight() - 160, right.getY(), 150, 22),
                 juce::Justification::centredRight, true);
     for (size_t i = 0; i < 3; ++i)
-        g.drawText ("Display " + juce::String ((int) i + 1), layout.displayLabels[i], juce::Justification::centredLeft, true);
+        g.drawText ("Display " + juce::String ((int) i + 1), layout.displayLabels[i], juce::Justification::centredLeft,
+                    true);
 
     // Nodes.
     const auto drawNode = [&g] (juce::Rectangle<int> node, juce::Colour colour)
@@ -242,7 +245,8 @@ void BusRoutingComponent::paint (juce::Graphics& g)
 
             const auto from = layout.dryNodes[(size_t) column].getCentre().toFloat();
             const auto to = layout.wetNodes[(size_t) row].getCentre().toFloat();
-            const auto colour = nodeColour (column, *palette).interpolatedWith (nodeColour (wetA + row, *palette), 0.45f);
+            const auto colour =
+                nodeColour (column, *palette).interpolatedWith (nodeColour (wetA + row, *palette), 0.45f);
             const juce::Line<float> line (from, to);
 
             g.setColour (colour.withAlpha (palette->routeShadowAlpha));

@@ -42,13 +42,13 @@ public:
     void showState (const std::array<SourceSlot, 3>& displaySlots, const RenderRouting& routing,
                     const WorkspacePalette& palette);
 
-    const RenderRouting& getRouting() const noexcept                  { return routing; }
+    const RenderRouting& getRouting() const noexcept { return routing; }
     const std::array<SourceSlot, 3>& getDisplaySlots() const noexcept { return displaySlots; }
-    const WorkspacePalette& getPalette() const noexcept               { return *palette; }
-    const BusRoutingLayout& getLayout() const noexcept                { return layout; }
+    const WorkspacePalette& getPalette() const noexcept { return *palette; }
+    const BusRoutingLayout& getLayout() const noexcept { return layout; }
 
-    juce::ComboBox& getModeBox() noexcept                             { return modeBox; }
-    juce::ComboBox& getDisplayBox (int position)                      { return displayBoxes[(size_t) juce::jlimit (0, 2, position)]; }
+    juce::ComboBox& getModeBox() noexcept { return modeBox; }
+    juce::ComboBox& getDisplayBox (int position) { return displayBoxes[(size_t) juce::jlimit (0, 2, position)]; }
     juce::ToggleButton& getRouteToggle (int pluginSlot, int dryColumn)
     {
         return toggles[(size_t) juce::jlimit (0, 2, pluginSlot)][(size_t) juce::jlimit (0, 2, dryColumn)];

@@ -6,7 +6,8 @@ namespace veldranix::audio_doctor
 {
 
 BusRoutingWindow::BusRoutingWindow (std::unique_ptr<BusRoutingComponent> content)
-    : juce::DocumentWindow ("AUDIO DOCTOR BUS ROUTING", juce::Colour (0xFF101720u), juce::DocumentWindow::closeButton, false)
+    : juce::DocumentWindow ("AUDIO DOCTOR BUS ROUTING", juce::Colour (0xFF101720u), juce::DocumentWindow::closeButton,
+                            false)
 {
     jassert (content != nullptr);
     routingComponent = content.get();

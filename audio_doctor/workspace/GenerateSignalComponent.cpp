@@ -67,25 +67,48 @@ namespace
     {
         switch (id)
         {
-            case 1:  return { "Frequency", nullptr, nullptr, true, false, false };
-            case 2:  return { "Frequency", nullptr, nullptr, true, true, true };
-            case 7:  return { "Body Hz", nullptr, "Bright Hz", false, false, false };
-            case 8:  return { nullptr, "Start Hz", "End Hz", true, false, false };
-            case 9:  return { nullptr, "Start Hz", "End Hz", false, true, true };
-            case 10: return { "Body Hz", nullptr, "Bright Hz", false, false, false };
-            case 11: return { "Fund Hz", nullptr, nullptr, false, false, false };
-            case 12: return { nullptr, "Start Hz", "End Hz", false, false, false };
-            case 13: return { "Fund A", nullptr, "Fund B", false, true, true };
-            case 14: return { nullptr, "Low Hz", "High Hz", false, false, false };
-            default: return { nullptr, nullptr, nullptr, false, false, false };
+            case 1:
+                return { "Frequency", nullptr, nullptr, true, false, false };
+            case 2:
+                return { "Frequency", nullptr, nullptr, true, true, true };
+            case 7:
+                return { "Body Hz", nullptr, "Bright Hz", false, false, false };
+            case 8:
+                return { nullptr, "Start Hz", "End Hz", true, false, false };
+            case 9:
+                return { nullptr, "Start Hz", "End Hz", false, true, true };
+            case 10:
+                return { "Body Hz", nullptr, "Bright Hz", false, false, false };
+            case 11:
+                return { "Fund Hz", nullptr, nullptr, false, false, false };
+            case 12:
+                return { nullptr, "Start Hz", "End Hz", false, false, false };
+            case 13:
+                return { "Fund A", nullptr, "Fund B", false, true, true };
+            case 14:
+                return { nullptr, "Low Hz", "High Hz", false, false, false };
+            default:
+                return { nullptr, nullptr, nullptr, false, false, false };
         }
     }
 
     /** A piece of up to n pixels cut from the left of r (never more than remains). */
-    juce::Rectangle<int> takeLeft (juce::Rectangle<int>& r, int n) { return r.removeFromLeft (juce::jlimit (0, r.getWidth(), n)); }
-    juce::Rectangle<int> takeTop (juce::Rectangle<int>& r, int n) { return r.removeFromTop (juce::jlimit (0, r.getHeight(), n)); }
-    juce::Rectangle<int> takeRight (juce::Rectangle<int>& r, int n) { return r.removeFromRight (juce::jlimit (0, r.getWidth(), n)); }
-    juce::Rectangle<int> takeBottom (juce::Rectangle<int>& r, int n) { return r.removeFromBottom (juce::jlimit (0, r.getHeight(), n)); }
+    juce::Rectangle<int> takeLeft (juce::Rectangle<int>& r, int n)
+    {
+        return r.removeFromLeft (juce::jlimit (0, r.getWidth(), n));
+    }
+    juce::Rectangle<int> takeTop (juce::Rectangle<int>& r, int n)
+    {
+        return r.removeFromTop (juce::jlimit (0, r.getHeight(), n));
+    }
+    juce::Rectangle<int> takeRight (juce::Rectangle<int>& r, int n)
+    {
+        return r.removeFromRight (juce::jlimit (0, r.getWidth(), n));
+    }
+    juce::Rectangle<int> takeBottom (juce::Rectangle<int>& r, int n)
+    {
+        return r.removeFromBottom (juce::jlimit (0, r.getHeight(), n));
+    }
 
     juce::Rectangle<int> shrunk (juce::Rectangle<int> r, int dx, int dy)
     {
@@ -198,7 +221,7 @@ void GenerateSignalComponent::setupButtons()
         button->setColour (juce::TextButton::buttonColourId, inks.controlBackground);
         button->setColour (juce::TextButton::textColourOffId, palette.text);
         button->setColour (juce::TextButton::textColourOnId, palette.text);
-        button->setLookAndFeel (&popupLookAndFeel);   // a filled, outlined body on the panel
+        button->setLookAndFeel (&popupLookAndFeel); // a filled, outlined body on the panel
         setUseEnglishMonoFont (*button);
         addAndMakeVisible (*button);
     }
@@ -220,16 +243,19 @@ GenerateSignalComponent::~GenerateSignalComponent()
 juce::String GenerateSignalComponent::signalTypeForId (int id)
 {
     return id >= 1 && id <= (int) std::size (signalKinds) ? juce::String (signalKinds[id - 1].type)
-                                                           : juce::String ("impulse");
+                                                          : juce::String ("impulse");
 }
 
 SourceSlot GenerateSignalComponent::getTargetSlot() const
 {
     switch (busBox.getSelectedId())
     {
-        case 2:  return dryB;
-        case 3:  return dryC;
-        default: return dryA;
+        case 2:
+            return dryB;
+        case 3:
+            return dryC;
+        default:
+            return dryA;
     }
 }
 
@@ -276,12 +302,12 @@ void GenerateSignalComponent::postClose()
     if (onClose == nullptr)
         return;
 
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<GenerateSignalComponent> (this),
-                                      close = onClose]
-                                     {
-                                         if (safeThis != nullptr)
-                                             close();
-                                     });
+    juce::MessageManager::callAsync (
+        [safeThis = juce::Component::SafePointer<GenerateSignalComponent> (this), close = onClose]
+        {
+        if (safeThis != nullptr)
+            close();
+    });
 }
 
 void GenerateSignalComponent::kindChanged()

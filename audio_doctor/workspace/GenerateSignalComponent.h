@@ -31,7 +31,19 @@ public:
     static constexpr int defaultHeight = 720;
 
     /** The slider rows, in their order on screen. */
-    enum Row { level, duration, frequency, start, end, phase, harmonics, rolloff, seed, numRows };
+    enum Row
+    {
+        level,
+        duration,
+        frequency,
+        start,
+        end,
+        phase,
+        harmonics,
+        rolloff,
+        seed,
+        numRows
+    };
 
     GenerateSignalComponent (const WorkspacePalette& palette, ApplyCallback onApply, std::function<void()> onClose);
     ~GenerateSignalComponent() override;

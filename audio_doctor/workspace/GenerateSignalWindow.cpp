@@ -4,9 +4,10 @@ namespace veldranix::audio_doctor
 {
 
 GenerateSignalWindow::GenerateSignalWindow (std::unique_ptr<GenerateSignalComponent> content)
-    : PostedCloseWindow ("AUDIO DOCTOR GENERATE",
-                         (content != nullptr ? content->palette : WorkspacePalette::dark()).generateDialog.windowBackground,
-                         juce::DocumentWindow::closeButton, false)
+    : PostedCloseWindow (
+        "AUDIO DOCTOR GENERATE",
+        (content != nullptr ? content->palette : WorkspacePalette::dark()).generateDialog.windowBackground,
+        juce::DocumentWindow::closeButton, false)
 {
     setUsingNativeTitleBar (true);
     setResizable (false, false);

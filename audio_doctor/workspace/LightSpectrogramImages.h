@@ -36,7 +36,7 @@ private:
     juce::Image cached (const juce::Image& source, juce::Colour tint, bool light,
                         const std::function<juce::Image()>& make);
 
-    static constexpr size_t capacity = 12;   // three palettes of six sources, in either theme
+    static constexpr size_t capacity = 12; // three palettes of six sources, in either theme
     std::vector<Entry> entries;
 };
 

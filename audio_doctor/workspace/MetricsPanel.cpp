@@ -40,13 +40,10 @@ juce::String MetricsPanel::reverbLine (const Asset& asset)
     if (! r.valid)
         return {};
 
-    return "EDC tail " + formatFixed (r.tailEndSeconds, 2) + " s"
-         + " | " + isoDecayTimesText (r)
-         + " | RT60 est. " + formatDecaySeconds (r.rt60Seconds)
-         + " | DRR " + formatBoundedDb (r.drrDb, -60.0, 60.0)
-         + " | early/late " + formatBoundedDb (r.earlyLateDb, -60.0, 60.0)
-         + " | corr " + formatFixed (r.stereoCorrelation, 2)
-         + " | S/M " + formatBoundedDb (r.sideToMidDb, -60.0, 60.0);
+    return "EDC tail " + formatFixed (r.tailEndSeconds, 2) + " s" + " | " + isoDecayTimesText (r) + " | RT60 est. "
+           + formatDecaySeconds (r.rt60Seconds) + " | DRR " + formatBoundedDb (r.drrDb, -60.0, 60.0) + " | early/late "
+           + formatBoundedDb (r.earlyLateDb, -60.0, 60.0) + " | corr " + formatFixed (r.stereoCorrelation, 2)
+           + " | S/M " + formatBoundedDb (r.sideToMidDb, -60.0, 60.0);
 }
 
 juce::String MetricsPanel::detailLine (AnalysisView view, const Asset& asset, const juce::String& label,
@@ -81,14 +78,11 @@ juce::String MetricsPanel::detailLine (AnalysisView view, const Asset& asset, co
 
 juce::String MetricsPanel::renderLine (int pluginSlot, int latencySamples, double tailSeconds)
 {
-    return "Plugin " + pluginSlotLetter (juce::jlimit (0, 2, pluginSlot)) + " latency: "
-         + juce::String (latencySamples) + " samples | rendered tail: " + formatFixed (tailSeconds, 2) + " s";
+    return "Plugin " + pluginSlotLetter (juce::jlimit (0, 2, pluginSlot)) + " latency: " + juce::String (latencySamples)
+           + " samples | rendered tail: " + formatFixed (tailSeconds, 2) + " s";
 }
 
-juce::String MetricsPanel::parameterSummary (const PluginFigureInfo& info)
-{
-    return pluginParameterText (info);
-}
+juce::String MetricsPanel::parameterSummary (const PluginFigureInfo& info) { return pluginParameterText (info); }
 
 void MetricsPanel::paint (juce::Graphics& g, juce::Rectangle<float>& area, AnalysisView view,
                           const AnalysisChartInputs& inputs, AudioDoctorWorkspaceState& state,
@@ -98,7 +92,8 @@ void MetricsPanel::paint (juce::Graphics& g, juce::Rectangle<float>& area, Analy
     for (int s = 0; s < 3; ++s)
         plugins[(size_t) s] = state.getPluginFigureInfo (s);
 
-    area = area.withTrimmedTop (juce::jmin (8.0f, area.getHeight())).withHeight (juce::jmax (0.0f, area.getHeight() - 16.0f));
+    area = area.withTrimmedTop (juce::jmin (8.0f, area.getHeight()))
+               .withHeight (juce::jmax (0.0f, area.getHeight() - 16.0f));
 
     const auto columnWidth = juce::jmin (area.getWidth(), 360.0f);
     const auto gap = juce::jmin (area.getWidth() - columnWidth, 16.0f);
@@ -140,7 +135,8 @@ void MetricsPanel::paintSourceBlocks (juce::Graphics& g, juce::Rectangle<float>&
         drawRowText (g, sourceLine (*asset, label), first);
 
         if (twoLines)
-            if (const auto second = detailLine (view, *asset, label, inputs.assets[0], frequencyView); second.isNotEmpty())
+            if (const auto second = detailLine (view, *asset, label, inputs.assets[0], frequencyView);
+                second.isNotEmpty())
             {
                 g.setColour (palette.analysisSourceLine);
                 drawRowText (g, second, text);
@@ -158,13 +154,14 @@ void MetricsPanel::paintRenderLines (juce::Graphics& g, juce::Rectangle<float>& 
 
         const auto row = left.removeFromTop (juce::jmin (18.0f, left.getHeight()));
         g.setColour (palette.analysisSourceLine);
-        drawRowText (g, renderLine (s, state.renderLatencySamples[(size_t) s], state.renderTailSeconds[(size_t) s]), row);
+        drawRowText (g, renderLine (s, state.renderLatencySamples[(size_t) s], state.renderTailSeconds[(size_t) s]),
+                     row);
     }
 }
 
 void MetricsPanel::paintPluginLegends (juce::Graphics& g, juce::Rectangle<float>& column,
-                                       const std::array<PluginFigureInfo, 3>& plugins, const AnalysisChartInputs& inputs,
-                                       const WorkspacePalette& palette)
+                                       const std::array<PluginFigureInfo, 3>& plugins,
+                                       const AnalysisChartInputs& inputs, const WorkspacePalette& palette)
 {
     for (int s = 0; s < 3; ++s)
     {

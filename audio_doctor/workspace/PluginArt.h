@@ -20,6 +20,6 @@ namespace PluginArt
     /** The load dialog's backdrop: a dark studio rack with glowing plug-in modules and a signal
         passing through them (1320 by 1046, opaque). */
     juce::Image loadBackdrop();
-}
+} // namespace PluginArt
 
 } // namespace veldranix::audio_doctor

@@ -26,20 +26,23 @@ PluginChooserOverlay::PluginChooserOverlay()
 
     setupButton (vst3Button, [this] { setCurrentFolder (defaultVst3Folder()); });
     setupButton (homeButton, [this] { setCurrentFolder (platform::SpecialFolders::userHome()); });
-    setupButton (upButton, [this]
-    {
+    setupButton (upButton,
+                 [this]
+                 {
         if (PluginFolderListing::hasParentFolder (currentFolder))
             setCurrentFolder (currentFolder.getParentDirectory());
     });
     setupButton (refreshButton, [this] { refreshListing(); });
     setupButton (goButton, [this] { openTypedPath(); });
-    setupButton (cancelButton, [this]
-    {
+    setupButton (cancelButton,
+                 [this]
+                 {
         if (onCancel)
             onCancel();
     });
-    setupButton (openButton, [this]
-    {
+    setupButton (openButton,
+                 [this]
+                 {
         if (selectedRow < 0)
             openTypedPath();
         else
@@ -60,10 +63,7 @@ PluginChooserOverlay::PluginChooserOverlay()
     setWantsKeyboardFocus (true);
 }
 
-PluginChooserOverlay::~PluginChooserOverlay()
-{
-    list.setModel (nullptr);
-}
+PluginChooserOverlay::~PluginChooserOverlay() { list.setModel (nullptr); }
 
 void PluginChooserOverlay::setupButton (PickerButton& button, std::function<void()> action)
 {
@@ -303,7 +303,8 @@ void PluginChooserOverlay::paintListAndFooter (juce::Graphics& g) const
     {
         g.setColour (quietInk);
         g.setFont (juce::Font (13.0f));
-        g.drawFittedText ("No " + subtitle + " plugins found here.", listArea.reduced (18), juce::Justification::centred, 2);
+        g.drawFittedText ("No " + subtitle + " plugins found here.", listArea.reduced (18),
+                          juce::Justification::centred, 2);
     }
 
     // Footer: the selected entry's path, else the folder's.
@@ -316,10 +317,7 @@ void PluginChooserOverlay::paintListAndFooter (juce::Graphics& g) const
 }
 
 //==============================================================================
-int PluginChooserOverlay::getNumRows()
-{
-    return (int) entries.size();
-}
+int PluginChooserOverlay::getNumRows() { return (int) entries.size(); }
 
 void PluginChooserOverlay::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
 {
@@ -346,7 +344,8 @@ void PluginChooserOverlay::paintListBoxItem (int row, juce::Graphics& g, int wid
     }
 
     const auto columnWidth = juce::jmin (box.getWidth() - 24.0f, 30.0f);
-    const auto column = juce::Rectangle<float> (box.getX() + 12.0f, box.getY(), juce::jmax (0.0f, columnWidth), box.getHeight());
+    const auto column =
+        juce::Rectangle<float> (box.getX() + 12.0f, box.getY(), juce::jmax (0.0f, columnWidth), box.getHeight());
     const auto icon = juce::Rectangle<float> (18.0f, 18.0f).withCentre (column.getCentre());
 
     if (entry.isPluginBundle)
@@ -373,9 +372,9 @@ void PluginChooserOverlay::paintListBoxItem (int row, juce::Graphics& g, int wid
     g.setFont (fontWithCjkFallback (nameFont, entry.name));
     g.drawText (entry.name, textArea.removeFromTop (nameHeight), juce::Justification::centredLeft, true);
 
-    const auto detail = entry.isParent ? juce::String ("Parent folder")
-                      : entry.isPluginBundle ? subtitle + " plugin bundle"
-                                             : entry.file.getFullPathName();
+    const auto detail = entry.isParent         ? juce::String ("Parent folder")
+                        : entry.isPluginBundle ? subtitle + " plugin bundle"
+                                               : entry.file.getFullPathName();
     g.setColour (secondary);
     g.setFont (fontWithCjkFallback (juce::Font (10.5f), detail));
     g.drawText (detail, textArea, juce::Justification::topLeft, true);
@@ -387,10 +386,7 @@ void PluginChooserOverlay::selectedRowsChanged (int lastRowSelected)
     repaint();
 }
 
-void PluginChooserOverlay::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
-{
-    openRow (row);
-}
+void PluginChooserOverlay::listBoxItemDoubleClicked (int row, const juce::MouseEvent&) { openRow (row); }
 
 void PluginChooserOverlay::returnKeyPressed (int lastRowSelected)
 {

@@ -16,8 +16,7 @@ namespace veldranix::audio_doctor
     shows a centred panel with a path field, shortcut buttons (VST3, Home, Up, Refresh), the current
     folder's plug-in bundles and sub-folders, and Cancel / Open. The workspace configures it for a
     plug-in slot, shows it and receives the chosen bundle through onChosen. Message thread only. */
-class PluginChooserOverlay : public juce::Component,
-                             private juce::ListBoxModel
+class PluginChooserOverlay : public juce::Component, private juce::ListBoxModel
 {
 public:
     using PickerButton = PluginPickerButton;
@@ -39,12 +38,12 @@ public:
     void openRow (int row);
     void chooseBundle (const juce::File& file);
 
-    const juce::File& getCurrentFolder() const noexcept       { return currentFolder; }
-    const std::vector<Entry>& getEntries() const noexcept      { return entries; }
-    int getSelectedRow() const noexcept                        { return selectedRow; }
-    juce::Rectangle<int> getPanelArea() const noexcept         { return panelArea; }
-    juce::TextEditor& getPathEditor() noexcept                 { return pathEditor; }
-    juce::ListBox& getList() noexcept                          { return list; }
+    const juce::File& getCurrentFolder() const noexcept { return currentFolder; }
+    const std::vector<Entry>& getEntries() const noexcept { return entries; }
+    int getSelectedRow() const noexcept { return selectedRow; }
+    juce::Rectangle<int> getPanelArea() const noexcept { return panelArea; }
+    juce::TextEditor& getPathEditor() noexcept { return pathEditor; }
+    juce::ListBox& getList() noexcept { return list; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -78,7 +77,7 @@ private:
     juce::TextEditor pathEditor;
     juce::ListBox list;
     PickerButton vst3Button { "VST3" }, homeButton { "Home" }, upButton { "Up" }, refreshButton { "Refresh" },
-                 goButton { "Go" }, cancelButton { "Cancel" }, openButton { "Open" };
+        goButton { "Go" }, cancelButton { "Cancel" }, openButton { "Open" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginChooserOverlay)
 };

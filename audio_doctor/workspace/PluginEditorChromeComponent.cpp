@@ -12,11 +12,8 @@ PluginEditorChromeComponent::PluginEditorChromeComponent (std::unique_ptr<juce::
                                                           const WorkspacePalette& themePalette, double gain,
                                                           std::function<void (double)> gainChanged,
                                                           std::function<void()> render)
-    : editor (std::move (pluginEditor)),
-      palette (themePalette),
-      gainDb (clampOutputGainDb (gain)),
-      onGainChanged (std::move (gainChanged)),
-      onRender (std::move (render))
+    : editor (std::move (pluginEditor)), palette (themePalette), gainDb (clampOutputGainDb (gain)),
+      onGainChanged (std::move (gainChanged)), onRender (std::move (render))
 {
     if (editor != nullptr)
         addAndMakeVisible (*editor);
@@ -33,7 +30,8 @@ PluginEditorChromeComponent::PluginEditorChromeComponent (std::unique_ptr<juce::
     gainField.setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
     gainField.setColour (juce::Label::textWhenEditingColourId, text);
     gainField.setColour (juce::Label::backgroundWhenEditingColourId, editing);
-    gainField.setColour (juce::Label::outlineWhenEditingColourId, juce::Colour (0xFF22D3EEu).withAlpha ((juce::uint8) 140));
+    gainField.setColour (juce::Label::outlineWhenEditingColourId,
+                         juce::Colour (0xFF22D3EEu).withAlpha ((juce::uint8) 140));
     setUseEnglishMonoFont (gainField);
     gainField.onTextChange = [this] { gainTextChanged(); };
     addAndMakeVisible (gainField);
@@ -141,7 +139,8 @@ void PluginEditorChromeComponent::paint (juce::Graphics& g)
     g.setColour (palette.editorFieldBody);
     g.fillRoundedRectangle (field, 6.0f);
     g.setColour (palette.editorFieldOutline);
-    g.drawRoundedRectangle (field.getX() + 0.5f, field.getY() + 0.5f, field.getWidth() - 1.0f, field.getHeight() - 1.0f, 6.0f, 1.0f);
+    g.drawRoundedRectangle (field.getX() + 0.5f, field.getY() + 0.5f, field.getWidth() - 1.0f, field.getHeight() - 1.0f,
+                            6.0f, 1.0f);
 }
 
 } // namespace veldranix::audio_doctor

@@ -21,14 +21,14 @@ public:
 
     /** The palette is kept by reference (palettes live as long as the program). */
     PluginEditorChromeComponent (std::unique_ptr<juce::AudioProcessorEditor> editor, const WorkspacePalette& palette,
-                                 double gainDb,
-                                 std::function<void (double)> onGainChanged, std::function<void()> onRender);
+                                 double gainDb, std::function<void (double)> onGainChanged,
+                                 std::function<void()> onRender);
     ~PluginEditorChromeComponent() override;
 
-    juce::AudioProcessorEditor* getEditor() const noexcept   { return editor.get(); }
-    juce::Label& getGainField() noexcept                      { return gainField; }
-    juce::TextButton& getRenderButton() noexcept              { return renderButton; }
-    double getGainDb() const noexcept                         { return gainDb; }
+    juce::AudioProcessorEditor* getEditor() const noexcept { return editor.get(); }
+    juce::Label& getGainField() noexcept { return gainField; }
+    juce::TextButton& getRenderButton() noexcept { return renderButton; }
+    double getGainDb() const noexcept { return gainDb; }
 
     /** Sets the shown gain without reporting it. */
     void setGainDb (double newGainDb);

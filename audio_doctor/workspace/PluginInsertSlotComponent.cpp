@@ -26,12 +26,15 @@ juce::Colour PluginInsertSlotComponent::accentColour (const juce::String& slotLe
 {
     // the accents of the dark theme, in both themes
     const auto& accents = WorkspacePalette::dark().pluginAccents;
-    if (slotLetter == "B") return accents[1];
-    if (slotLetter == "C") return accents[2];
+    if (slotLetter == "B")
+        return accents[1];
+    if (slotLetter == "C")
+        return accents[2];
     return accents[0];
 }
 
-juce::String PluginInsertSlotComponent::elideTextToWidth (const juce::Graphics& g, const juce::String& text, float width)
+juce::String PluginInsertSlotComponent::elideTextToWidth (const juce::Graphics& g, const juce::String& text,
+                                                          float width)
 {
     if (text.isEmpty())
         return "Loaded";
@@ -92,7 +95,8 @@ void PluginInsertSlotComponent::paint (juce::Graphics& g)
 
     // the slot's letter line in its accent, darkened or lightened as far as it needs to read on the tile
     g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::bold));
-    g.setColour (loaded ? veldranix::withContrastAgainst (accent, body.overlaidWith (accent.withAlpha (palette->tileAccentWash)), 3.5f)
+    g.setColour (loaded ? veldranix::withContrastAgainst (
+                     accent, body.overlaidWith (accent.withAlpha (palette->tileAccentWash)), 3.5f)
                         : emptyText);
     g.drawText ("INSERT " + letter, line2, juce::Justification::centredLeft, true);
 }

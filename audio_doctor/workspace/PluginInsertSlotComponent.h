@@ -23,9 +23,9 @@ public:
         (kept by reference: palettes live as long as the program). */
     void setSlotState (const juce::String& displayName, bool isLoaded, const WorkspacePalette& themePalette);
 
-    const juce::String& getSlotLetter() const noexcept   { return letter; }
-    const juce::String& getPluginName() const noexcept   { return pluginName; }
-    bool isLoaded() const noexcept                       { return loaded; }
+    const juce::String& getSlotLetter() const noexcept { return letter; }
+    const juce::String& getPluginName() const noexcept { return pluginName; }
+    bool isLoaded() const noexcept { return loaded; }
 
     /** The accent colour of a slot letter: A yellow, B red, C cyan. */
     static juce::Colour accentColour (const juce::String& slotLetter);

@@ -15,9 +15,9 @@ namespace
 } // namespace
 
 PluginLoadConfirmComponent::PluginLoadConfirmComponent (juce::String slotLetter, juce::String bundlePath,
-                                                        juce::Image picture,
-                                                        const WorkspacePalette& themePalette)
-    : letter (std::move (slotLetter)), path (std::move (bundlePath)), backdrop (std::move (picture)), palette (themePalette)
+                                                        juce::Image picture, const WorkspacePalette& themePalette)
+    : letter (std::move (slotLetter)), path (std::move (bundlePath)), backdrop (std::move (picture)),
+      palette (themePalette)
 {
     loadButton.setComponentID ("loadButton");
     loadButton.setColour (juce::TextButton::buttonColourId, cyan.withAlpha ((juce::uint8) 107));
@@ -52,8 +52,8 @@ void PluginLoadConfirmComponent::deliverResult (bool load)
 juce::String PluginLoadConfirmComponent::noticeText (const juce::String& slotLetter)
 {
     return juce::String::fromUTF8 ("Audio Doctor 将把这个插件载入当前槽位；已有插件会被替换，WET ") + slotLetter
-         + juce::String::fromUTF8 (" 已渲染的音频会被清除。\n") + "Loading replaces the slot's plug-in and clears WET " + slotLetter
-         + "'s rendered audio.";
+           + juce::String::fromUTF8 (" 已渲染的音频会被清除。\n")
+           + "Loading replaces the slot's plug-in and clears WET " + slotLetter + "'s rendered audio.";
 }
 
 juce::String PluginLoadConfirmComponent::bundleFileName (const juce::String& fullPath)
@@ -90,10 +90,12 @@ void PluginLoadConfirmComponent::paintBackdrop (juce::Graphics& g) const
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (juce::Rectangle<int> (2, 2, juce::jmax (0, getWidth() - 3), juce::jmax (0, getHeight() - 3)));
     if (backdrop.isValid())
-        g.drawImage (backdrop, getLocalBounds().toFloat(), juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
+        g.drawImage (backdrop, getLocalBounds().toFloat(),
+                     juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
     else
     {
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF061014u), 0.0f, 0.0f, juce::Colour (0xFF0D111Bu), w, h, false));
+        g.setGradientFill (
+            juce::ColourGradient (juce::Colour (0xFF061014u), 0.0f, 0.0f, juce::Colour (0xFF0D111Bu), w, h, false));
         g.fillAll();
     }
     g.setColour (juce::Colours::black.withAlpha (palette.loadBackdropVeil));
@@ -148,7 +150,8 @@ void PluginLoadConfirmComponent::paintTexts (juce::Graphics& g) const
 
     const auto name = bundleFileName (path);
     g.setColour (juce::Colour (0xFFFDFBF3u));
-    g.setFont (fontWithCjkFallback (juce::Font (juce::Font::getDefaultMonospacedFontName(), 23.0f, juce::Font::bold), name));
+    g.setFont (
+        fontWithCjkFallback (juce::Font (juce::Font::getDefaultMonospacedFontName(), 23.0f, juce::Font::bold), name));
     g.drawFittedText (name, take (34.0f).toNearestInt(), juce::Justification::centredLeft, 1, 0.6f);
 
     g.setColour (juce::Colour (0xD1D3DDE8u));

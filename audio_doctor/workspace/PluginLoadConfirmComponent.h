@@ -31,7 +31,7 @@ public:
     /** The file name of the bundle: the path's text after its last slash or backslash. */
     static juce::String bundleFileName (const juce::String& path);
 
-    juce::TextButton& getLoadButton() noexcept   { return loadButton; }
+    juce::TextButton& getLoadButton() noexcept { return loadButton; }
     juce::TextButton& getCancelButton() noexcept { return cancelButton; }
 
     void paint (juce::Graphics&) override;

@@ -4,7 +4,8 @@ namespace veldranix::audio_doctor
 {
 
 PluginLoadConfirmWindow::PluginLoadConfirmWindow (std::unique_ptr<PluginLoadConfirmComponent> content)
-    : PostedCloseWindow ("AUDIO DOCTOR PLUGIN LOAD", juce::Colour (0xFF080D14u), juce::DocumentWindow::closeButton, false)
+    : PostedCloseWindow ("AUDIO DOCTOR PLUGIN LOAD", juce::Colour (0xFF080D14u), juce::DocumentWindow::closeButton,
+                         false)
 {
     setUsingNativeTitleBar (false);
     setTitleBarHeight (0);

@@ -19,7 +19,7 @@ public:
     PluginLoadConfirmComponent* getConfirmContent() const;
 
     /** No frame: the content draws its own. */
-    juce::BorderSize<int> getBorderThickness() override   { return {}; }
+    juce::BorderSize<int> getBorderThickness() override { return {}; }
 };
 
 } // namespace veldranix::audio_doctor

@@ -9,7 +9,8 @@ namespace
     {
         const auto scale = [factor] (juce::uint8 channel)
         { return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt ((float) channel * factor)); };
-        return juce::Colour (scale (colour.getRed()), scale (colour.getGreen()), scale (colour.getBlue()), colour.getAlpha());
+        return juce::Colour (scale (colour.getRed()), scale (colour.getGreen()), scale (colour.getBlue()),
+                             colour.getAlpha());
     }
 } // namespace
 
@@ -42,7 +43,8 @@ void PluginPickerButton::paintButton (juce::Graphics& g, bool isHighlighted, boo
     if (! isEnabled())
         g.setOpacity (0.5f);
     // Dark text on a light accent, white on a dark one (the light theme's accents are dark).
-    const auto onAccent = accentColour.getPerceivedBrightness() > 0.5f ? juce::Colour (0xFF080A0Fu) : juce::Colours::white;
+    const auto onAccent =
+        accentColour.getPerceivedBrightness() > 0.5f ? juce::Colour (0xFF080A0Fu) : juce::Colours::white;
     g.setColour (primary ? onAccent : ink.withAlpha ((juce::uint8) 0xEB));
     g.setFont (juce::Font (12.5f, juce::Font::bold));
     g.drawText (getButtonText(), getLocalBounds().reduced (4, 0), juce::Justification::centred, true);

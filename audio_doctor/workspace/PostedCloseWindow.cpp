@@ -8,11 +8,12 @@ namespace veldranix::audio_doctor
 void PostedCloseWindow::closeButtonPressed()
 {
     juce::Component::SafePointer<PostedCloseWindow> window (this);
-    juce::MessageManager::callAsync ([window]
-    {
+    juce::MessageManager::callAsync (
+        [window]
+        {
         if (window != nullptr && window->onClose)
         {
-            auto close = window->onClose;   // a copy: the callback may delete the window
+            auto close = window->onClose; // a copy: the callback may delete the window
             close();
         }
     });

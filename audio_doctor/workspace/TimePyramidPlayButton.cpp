@@ -7,8 +7,7 @@
 namespace veldranix::audio_doctor
 {
 
-TimePyramidPlayButton::TimePyramidPlayButton()
-    : accent (ThemeColours::green), ink (juce::Colours::white)
+TimePyramidPlayButton::TimePyramidPlayButton() : accent (ThemeColours::green), ink (juce::Colours::white)
 {
     setInterceptsMouseClicks (true, false);
     setRepaintsOnMouseActivity (false);
@@ -82,9 +81,13 @@ void TimePyramidPlayButton::drawTimePyramid (juce::Graphics& g, juce::Rectangle<
     const auto theta = juce::degreesToRadians (angleDegrees + 45.0f);
     const auto a = juce::degreesToRadians (angleDegrees);
 
-    struct Vertex { float x, y, z; };
-    const Vertex vertices[] = { { 0.0f, -0.52f, 0.0f }, { -0.46f, 0.28f, -0.28f }, { 0.46f, 0.28f, -0.28f },
-                                { 0.0f, 0.28f, 0.52f } };
+    struct Vertex
+    {
+        float x, y, z;
+    };
+    const Vertex vertices[] = {
+        { 0.0f, -0.52f, 0.0f }, { -0.46f, 0.28f, -0.28f }, { 0.46f, 0.28f, -0.28f }, { 0.0f, 0.28f, 0.52f }
+    };
 
     juce::Point<float> points[4];
     for (size_t i = 0; i < 4; ++i)

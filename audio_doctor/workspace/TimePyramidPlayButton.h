@@ -9,8 +9,7 @@ namespace veldranix::audio_doctor
 
 /** The play button of the time figures: a wire tetrahedron in a ring that turns while the playhead runs. A
     click plays forwards; a right-click or Ctrl-click plays backwards. */
-class TimePyramidPlayButton : public juce::Component,
-                              private juce::Timer
+class TimePyramidPlayButton : public juce::Component, private juce::Timer
 {
 public:
     TimePyramidPlayButton();
@@ -23,9 +22,9 @@ public:
     /** Shows playback (the accent colour, the turning pyramid) or stops it, keeping the direction. */
     void setPlaying (bool shouldPlay, bool reverse);
 
-    bool isPlaying() const noexcept     { return playing; }
-    bool isReverse() const noexcept     { return reverse; }
-    float getRotation() const noexcept  { return rotationDegrees; }
+    bool isPlaying() const noexcept { return playing; }
+    bool isReverse() const noexcept { return reverse; }
+    float getRotation() const noexcept { return rotationDegrees; }
 
     void paint (juce::Graphics&) override;
     void mouseMove (const juce::MouseEvent&) override;

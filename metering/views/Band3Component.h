@@ -12,8 +12,7 @@ class VELDRANIXAudioProcessor;
 
     Polls lowBandDb, midBandDb and highBandDb on a 16 ms timer of its own and eases the fills toward them.
 */
-class Band3Component : public juce::Component,
-                       public juce::Timer
+class Band3Component : public juce::Component, public juce::Timer
 {
 public:
     explicit Band3Component (VELDRANIXAudioProcessor& processorToShow);
@@ -44,7 +43,7 @@ private:
 
     VELDRANIXAudioProcessor& processor;
     float fillLevels[3] = { 0.0f, 0.0f, 0.0f };
-    PaintedValues paintedValues;   ///< the levels of the last frame asked for
+    PaintedValues paintedValues; ///< the levels of the last frame asked for
     ScaledImageCache labelCache;
     int labelCacheInnerHeight = 0;
 

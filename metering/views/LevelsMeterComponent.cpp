@@ -1,6 +1,5 @@
 #include "metering/views/LevelsMeterComponent.h"
 
-
 #include "style/ColourContrast.h"
 #include "style/ReadoutText.h"
 #include "style/ThemeColours.h"
@@ -34,10 +33,10 @@ struct CellSpec
 {
     const char* shortLabel;
     const char* longLabel;
-    const char* abbreviation;   // for cells too narrow for the short label
+    const char* abbreviation; // for cells too narrow for the short label
     const char* unit;
-    int shortCol, shortRow;   // 2 x 3 grid
-    int longCol, longRow;     // 3 x 2 grid
+    int shortCol, shortRow; // 2 x 3 grid
+    int longCol, longRow;   // 3 x 2 grid
 };
 
 // momentary, short-term, integrated, loudness range, left peak, right peak
@@ -110,16 +109,9 @@ void placeReadoutValue (LevelsMeterComponent::ReadoutCell& cell, juce::Rectangle
 } // namespace
 
 //==============================================================================
-LevelsMeterComponent::LevelsMeterComponent (VELDRANIXAudioProcessor& p)
-    : processor (p)
-{
-    setSize (100, 200);
-}
+LevelsMeterComponent::LevelsMeterComponent (VELDRANIXAudioProcessor& p) : processor (p) { setSize (100, 200); }
 
-LevelsMeterComponent::~LevelsMeterComponent()
-{
-    targetBox.onChange = nullptr;
-}
+LevelsMeterComponent::~LevelsMeterComponent() { targetBox.onChange = nullptr; }
 
 const std::vector<LevelsMeterComponent::Preset>& LevelsMeterComponent::getTargetPresets()
 {
@@ -160,10 +152,7 @@ void LevelsMeterComponent::targetChanged()
     repaint();
 }
 
-double LevelsMeterComponent::now() const
-{
-    return clock ? clock() : juce::Time::getMillisecondCounterHiRes();
-}
+double LevelsMeterComponent::now() const { return clock ? clock() : juce::Time::getMillisecondCounterHiRes(); }
 
 //==============================================================================
 float LevelsMeterComponent::horizontalFraction (float db) noexcept
@@ -263,10 +252,11 @@ void LevelsMeterComponent::updateLevels (float pL, float pR, float m, float s, f
     const bool glowing = verticalFraction (fastPeakLeft) > 0.85f || verticalFraction (fastPeakRight) > 0.85f;
     if (glowing)
         paintedValues.forget();
-    else if (! paintedValues.changed ({ (float) w, (float) h, targetLufs, lastPeakLeft, lastPeakRight, lastTruePeakLeft,
-                                   lastTruePeakRight, lastMomentary, lastShortTerm, lastIntegrated, fastPeakLeft,
-                                   fastPeakRight, slowMomentary, slowShortTerm, slowIntegrated, slowRange,
-                                   shownPeakLeft, shownPeakRight, clipLeft, clipRight, peakHoldLeft, peakHoldRight }))
+    else if (! paintedValues.changed (
+                 { (float) w,         (float) h,     targetLufs,     lastPeakLeft,   lastPeakRight, lastTruePeakLeft,
+                   lastTruePeakRight, lastMomentary, lastShortTerm,  lastIntegrated, fastPeakLeft,  fastPeakRight,
+                   slowMomentary,     slowShortTerm, slowIntegrated, slowRange,      shownPeakLeft, shownPeakRight,
+                   clipLeft,          clipRight,     peakHoldLeft,   peakHoldRight }))
         return;
 
     if (w > 0 && h > 0)
@@ -303,7 +293,7 @@ std::vector<LevelsMeterComponent::ReadoutCell> LevelsMeterComponent::layoutReado
     const int padY = juce::jlimit (3, 12, (int) (0.05f * (float) h));
     const juce::Rectangle<int> inner (padX, padY, juce::jmax (w - 2 * padX, 0), juce::jmax (h - 2 * padY, 0));
 
-    const bool tall = (float) h > 0.6f * (float) w;   // 2 columns x 3 rows
+    const bool tall = (float) h > 0.6f * (float) w; // 2 columns x 3 rows
     const int columns = tall ? 2 : 3, rows = tall ? 3 : 2;
     const int cellW = inner.getWidth() / columns, cellH = inner.getHeight() / rows;
 
@@ -373,8 +363,9 @@ void LevelsMeterComponent::renderScaleImage (int w)
 
     const float s = (float) juce::Component::getApproximateScaleFactorForComponent (this);
 
-    scaleCache.get (w, 14, s, [w] (juce::Graphics& g)
-    {
+    scaleCache.get (w, 14, s,
+                    [w] (juce::Graphics& g)
+                    {
         g.setFont (juce::Font (10.0f));
         g.setColour (ThemeColours::mutedText);
 
@@ -475,9 +466,9 @@ void LevelsMeterComponent::drawHorizontalBars (juce::Graphics& g, juce::Rectangl
 
     if (const auto& scaleImage = scaleCache.getImage(); scaleImage.isValid())
     {
-        g.setOpacity (1.0f);   // images take the current colour's opacity
-        g.drawImage (scaleImage, juce::Rectangle<float> ((float) barX, (float) (int) ((float) bottom + 2.0f),
-                                                         (float) barW, 14.0f));
+        g.setOpacity (1.0f); // images take the current colour's opacity
+        g.drawImage (scaleImage,
+                     juce::Rectangle<float> ((float) barX, (float) (int) ((float) bottom + 2.0f), (float) barW, 14.0f));
     }
 }
 
@@ -512,8 +503,8 @@ void LevelsMeterComponent::drawHorizontalBar (juce::Graphics& g, juce::Rectangle
     {
         const float r = a * 6.0f + 3.0f;
         g.setColour (targetColour.withAlpha (a * 0.6f));
-        g.fillRoundedRectangle (tx - 2.0f - r, y - r, juce::jmax (2.0f * r + 4.0f, 0.0f), juce::jmax (2.0f * r + h, 0.0f),
-                                2.0f);
+        g.fillRoundedRectangle (tx - 2.0f - r, y - r, juce::jmax (2.0f * r + 4.0f, 0.0f),
+                                juce::jmax (2.0f * r + h, 0.0f), 2.0f);
     }
 
     // 5. Target line
@@ -589,8 +580,8 @@ void LevelsMeterComponent::drawVerticalBar (juce::Graphics& g, juce::Rectangle<f
     {
         const float r = a * 6.0f + 3.0f;
         g.setColour (targetColour.withAlpha (a * 0.6f));
-        g.fillRoundedRectangle (x - r, ty - 2.0f - r, juce::jmax (w + 2.0f * r, 0.0f), juce::jmax (2.0f * r + 4.0f, 0.0f),
-                                2.0f);
+        g.fillRoundedRectangle (x - r, ty - 2.0f - r, juce::jmax (w + 2.0f * r, 0.0f),
+                                juce::jmax (2.0f * r + 4.0f, 0.0f), 2.0f);
     }
 
     g.setColour (targetColour.interpolatedWith (juce::Colours::white, a * 0.5f));
@@ -612,7 +603,7 @@ void LevelsMeterComponent::drawReadoutPanel (juce::Graphics& g, juce::Rectangle<
 
     if (const auto& readoutImage = readoutCache.getImage(); readoutImage.isValid())
     {
-        g.setOpacity (1.0f);   // images take the current colour's opacity
+        g.setOpacity (1.0f); // images take the current colour's opacity
         g.drawImage (readoutImage, area.toFloat());
     }
 }

@@ -125,14 +125,14 @@ private:
     float fastPeakLeft = -90.0f, fastPeakRight = -90.0f;
     float slowMomentary = -70.0f, slowShortTerm = -70.0f, slowIntegrated = -70.0f;
     float slowRange = 0.0f;
-    float shownPeakLeft = -90.0f, shownPeakRight = -90.0f;   // the true peaks of the readouts
+    float shownPeakLeft = -90.0f, shownPeakRight = -90.0f; // the true peaks of the readouts
     float clipLeft = 0.0f, clipRight = 0.0f;
     float peakHoldLeft = -60.0f, peakHoldRight = -60.0f;
     double peakHoldTimeLeft = 0.0, peakHoldTimeRight = 0.0;
-    PaintedValues paintedValues;   ///< what the caches and the last frame asked for were drawn from
+    PaintedValues paintedValues; ///< what the caches and the last frame asked for were drawn from
 
-    ScaledImageCache readoutCache;   // drawn again on every update
-    ScaledImageCache scaleCache;     // the tick labels under horizontal bars, 14 px high
+    ScaledImageCache readoutCache; // drawn again on every update
+    ScaledImageCache scaleCache;   // the tick labels under horizontal bars, 14 px high
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelsMeterComponent)
 };

@@ -204,10 +204,7 @@ void MeterCardComponent::resized()
     content->setVisible (expanded || expandAnimating);
 }
 
-juce::Font MeterCardComponent::getTitleFont() const
-{
-    return juce::Font (15.0f, juce::Font::bold);
-}
+juce::Font MeterCardComponent::getTitleFont() const { return juce::Font (15.0f, juce::Font::bold); }
 
 juce::Rectangle<float> MeterCardComponent::getBodyBounds() const
 {
@@ -262,8 +259,10 @@ int MeterCardComponent::getHeaderComponentShortestWidth (juce::ComboBox& combo)
         float shortest = std::numeric_limits<float>::max();
 
         for (const auto& form : forms)
-            shortest = juce::jmin (shortest, VeldranixLookAndFeel::getComboTextFont (combo, form).withHeight (10.0f)
-                                                 .getStringWidthFloat (form) * 0.85f);
+            shortest = juce::jmin (
+                shortest,
+                VeldranixLookAndFeel::getComboTextFont (combo, form).withHeight (10.0f).getStringWidthFloat (form)
+                    * 0.85f);
 
         if (! forms.isEmpty())
             widest = juce::jmax (widest, shortest);
@@ -387,9 +386,9 @@ void MeterCardComponent::paintShadowAndBody (juce::Graphics& g, juce::Rectangle<
     {
         juce::Graphics::ScopedSaveState state (g);
         const auto inner = body.reduced (4.0f);
-        const auto bodyInside = juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (inner.getX()), (int) std::ceil (inner.getY()),
-                                                                          (int) std::floor (inner.getRight()),
-                                                                          (int) std::floor (inner.getBottom()));
+        const auto bodyInside = juce::Rectangle<int>::leftTopRightBottom (
+            (int) std::ceil (inner.getX()), (int) std::ceil (inner.getY()), (int) std::floor (inner.getRight()),
+            (int) std::floor (inner.getBottom()));
 
         if (! bodyInside.isEmpty())
             g.excludeClipRegion (bodyInside);
@@ -405,8 +404,8 @@ void MeterCardComponent::paintShadowAndBody (juce::Graphics& g, juce::Rectangle<
     g.drawRoundedRectangle (body, 2.0f, 2.5f);
 }
 
-void MeterCardComponent::paintHeader (juce::Graphics& g, juce::Rectangle<float> body, float headerBand, bool undockShown,
-                                      juce::Rectangle<int> controlBounds)
+void MeterCardComponent::paintHeader (juce::Graphics& g, juce::Rectangle<float> body, float headerBand,
+                                      bool undockShown, juce::Rectangle<int> controlBounds)
 {
     const float i = 8.0f - lift;
 
@@ -450,7 +449,7 @@ void MeterCardComponent::paintHeader (juce::Graphics& g, juce::Rectangle<float> 
         renderHeaderImage (key, controlBounds.isEmpty() ? -1 : key.controlX);
     }
 
-    g.setOpacity (1.0f);   // images take the current colour's opacity
+    g.setOpacity (1.0f); // images take the current colour's opacity
     g.drawImage (headerImage, juce::Rectangle<float> (body.getX(), body.getY(), body.getWidth(), headerBand));
 }
 
@@ -516,10 +515,11 @@ void MeterCardComponent::mouseMove (const juce::MouseEvent& e)
     const auto pos = e.position;
     const bool newHeaderHovered = isInHeader (pos) && getBodyBounds().contains (pos);
     const bool newUndockHovered = docked && ! undockArea.isEmpty() && undockArea.contains (pos);
-    const bool newGripHovered = expanded && constrainSize && ! resizeGripArea.isEmpty() && resizeGripArea.contains (pos);
+    const bool newGripHovered =
+        expanded && constrainSize && ! resizeGripArea.isEmpty() && resizeGripArea.contains (pos);
 
-    const bool changed = newHeaderHovered != headerHovered || newUndockHovered != undockHovered
-                         || newGripHovered != gripHovered;
+    const bool changed =
+        newHeaderHovered != headerHovered || newUndockHovered != undockHovered || newGripHovered != gripHovered;
 
     headerHovered = newHeaderHovered;
     undockHovered = newUndockHovered;

@@ -19,8 +19,7 @@
     Members are public because the owner's layout, intro and docking code set several of them directly.
     Message thread only.
 */
-class MeterCardComponent : public juce::Component,
-                           public juce::Timer
+class MeterCardComponent : public juce::Component, public juce::Timer
 {
 public:
     static constexpr int headerHeight = 48;

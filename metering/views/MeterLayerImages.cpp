@@ -4,8 +4,8 @@
 
 namespace
 {
-    std::atomic<const juce::ImageType*> layerType { nullptr };
-}
+std::atomic<const juce::ImageType*> layerType { nullptr };
+} // namespace
 
 juce::Image MeterLayerImages::make (int width, int height)
 {
@@ -15,7 +15,4 @@ juce::Image MeterLayerImages::make (int width, int height)
     return juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
 }
 
-void MeterLayerImages::setType (const juce::ImageType* type) noexcept
-{
-    layerType.store (type);
-}
+void MeterLayerImages::setType (const juce::ImageType* type) noexcept { layerType.store (type); }

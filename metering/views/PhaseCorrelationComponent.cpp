@@ -1,6 +1,5 @@
 #include "metering/views/PhaseCorrelationComponent.h"
 
-
 #include "style/ColourContrast.h"
 #include "style/ReadoutText.h"
 #include "style/ThemeColours.h"
@@ -17,10 +16,7 @@ juce::Colour lighterGlow (juce::Colour c)
 }
 } // namespace
 
-PhaseCorrelationComponent::PhaseCorrelationComponent()
-{
-    setSize (100, 180);
-}
+PhaseCorrelationComponent::PhaseCorrelationComponent() { setSize (100, 180); }
 
 juce::String PhaseCorrelationComponent::formatValue (float correlation)
 {
@@ -57,8 +53,9 @@ void PhaseCorrelationComponent::setCorrelation (float correlation)
         {
             const float s = (float) juce::Component::getApproximateScaleFactorForComponent (this);
 
-            valueCache.redraw (valueW, valueH, s, [this, valueW, valueH] (juce::Graphics& g)
-            {
+            valueCache.redraw (valueW, valueH, s,
+                               [this, valueW, valueH] (juce::Graphics& g)
+                               {
                 g.setFont (juce::Font (juce::jlimit (11.0f, 19.0f, 0.7f * (float) valueH), juce::Font::bold));
                 g.setColour (ThemeColours::ink);
                 g.drawText (formatValue (displayedCorrelation), juce::Rectangle<int> (0, 0, valueW, valueH),
@@ -124,13 +121,14 @@ void PhaseCorrelationComponent::drawMeter (juce::Graphics& g, juce::Rectangle<fl
 
     if (areaW > 0 && areaH > 0)
     {
-        const auto& cableImage = cableCache.get (areaW, areaH, s, [this, &geo] (juce::Graphics& cg)
-        {
+        const auto& cableImage = cableCache.get (areaW, areaH, s,
+                                                 [this, &geo] (juce::Graphics& cg)
+                                                 {
             drawHousing (cg, geo);
             drawCable (cg, makeWavePath (geo));
         });
 
-        g.setOpacity (1.0f);   // images take the current colour's opacity
+        g.setOpacity (1.0f); // images take the current colour's opacity
         g.drawImage (cableImage, juce::Rectangle<float> (0.0f, 0.0f, (float) areaW, (float) areaH));
     }
 
@@ -143,7 +141,8 @@ void PhaseCorrelationComponent::drawHousing (juce::Graphics& g, const Geometry& 
     const auto& b = geo.box;
 
     g.setColour (ThemeColours::green.withAlpha ((juce::uint8) 20));
-    g.drawRoundedRectangle (juce::Rectangle<float> (b.getX() - 3.0f, b.getY() - 3.0f, juce::jmax (b.getWidth() + 6.0f, 0.0f),
+    g.drawRoundedRectangle (juce::Rectangle<float> (b.getX() - 3.0f, b.getY() - 3.0f,
+                                                    juce::jmax (b.getWidth() + 6.0f, 0.0f),
                                                     juce::jmax (b.getHeight() + 6.0f, 0.0f)),
                             geo.corner + 2.0f, 4.0f);
 
@@ -151,7 +150,8 @@ void PhaseCorrelationComponent::drawHousing (juce::Graphics& g, const Geometry& 
     g.drawRoundedRectangle (b, geo.corner, 1.5f);
 
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 38));
-    g.drawRoundedRectangle (juce::Rectangle<float> (b.getX() + 1.0f, b.getY() + 1.0f, juce::jmax (b.getWidth() - 2.0f, 0.0f),
+    g.drawRoundedRectangle (juce::Rectangle<float> (b.getX() + 1.0f, b.getY() + 1.0f,
+                                                    juce::jmax (b.getWidth() - 2.0f, 0.0f),
                                                     juce::jmax (b.getHeight() - 2.0f, 0.0f)),
                             geo.corner - 0.5f, 0.8f);
 
@@ -183,8 +183,9 @@ juce::Path PhaseCorrelationComponent::makeWavePath (const Geometry& geo, float f
     // lies in it); a part of the wave outside the range is left out.
     auto add = [&] (juce::Point<float> pt)
     {
-        const bool reaches = havePrevious ? (juce::jmax (previous.x, pt.x) >= fromX && juce::jmin (previous.x, pt.x) <= toX)
-                                          : (pt.x >= fromX && pt.x <= toX);
+        const bool reaches = havePrevious
+                                 ? (juce::jmax (previous.x, pt.x) >= fromX && juce::jmin (previous.x, pt.x) <= toX)
+                                 : (pt.x >= fromX && pt.x <= toX);
 
         if (reaches)
         {
@@ -246,7 +247,8 @@ void PhaseCorrelationComponent::drawIndicator (juce::Graphics& g, const Geometry
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion ((int) (px - win / 2.0f), 0, (int) win, (int) meterHeight);
 
-    const juce::Colour c = displayedCorrelation > 0.0f ? juce::Colour (ThemeColours::green) : juce::Colour (ThemeColours::red);
+    const juce::Colour c =
+        displayedCorrelation > 0.0f ? juce::Colour (ThemeColours::green) : juce::Colour (ThemeColours::red);
 
     auto windowGradient = [&] (juce::Colour colour)
     {
@@ -295,8 +297,9 @@ void PhaseCorrelationComponent::drawValueArea (juce::Graphics& g, juce::Rectangl
 
     const float s = (float) juce::Component::getApproximateScaleFactorForComponent (this);
 
-    const auto& labelsImage = labelsCache.get (iw, ih, s, [iw, ih] (juce::Graphics& lg)
-    {
+    const auto& labelsImage = labelsCache.get (iw, ih, s,
+                                               [iw, ih] (juce::Graphics& lg)
+                                               {
         const juce::Font font (juce::jlimit (9.0f, 14.0f, 0.5f * (float) ih), juce::Font::bold);
         lg.setFont (font);
 
@@ -307,12 +310,13 @@ void PhaseCorrelationComponent::drawValueArea (juce::Graphics& g, juce::Rectangl
         const int plusW = juce::jmin (iw, juce::jmax (lw, (int) std::ceil (font.getStringWidthFloat ("+1.0"))));
         lg.setColour (ThemeColours::red);
         lg.drawText ("-1.0", juce::Rectangle<int> (0, 0, minusW, ih), juce::Justification::centredLeft, false);
-        lg.setColour (veldranix::withContrastAgainst (ThemeColours::green, ThemeColours::white, 3.0f));   // a green that reads on white
+        lg.setColour (veldranix::withContrastAgainst (ThemeColours::green, ThemeColours::white,
+                                                      3.0f)); // a green that reads on white
         lg.drawText ("+1.0", juce::Rectangle<int> (iw - plusW, 0, plusW, ih), juce::Justification::centredRight, false);
     });
 
     const juce::Rectangle<float> dest ((float) ax, (float) area.getY(), (float) iw, (float) ih);
-    g.setOpacity (1.0f);   // images take the current colour's opacity
+    g.setOpacity (1.0f); // images take the current colour's opacity
     g.drawImage (labelsImage, dest);
 
     if (const auto& valueImage = valueCache.getImage(); valueImage.isValid())

@@ -66,11 +66,11 @@ private:
     void drawValueArea (juce::Graphics&, juce::Rectangle<int> area);
 
     float displayedCorrelation = 0.0f;
-    PaintedValues paintedValues;   ///< what the value's picture and the last frame asked for were drawn from
+    PaintedValues paintedValues; ///< what the value's picture and the last frame asked for were drawn from
     float drawScale = 1.0f;
     int waveCycles = 8;
     ScaledImageCache labelsCache;
-    ScaledImageCache valueCache;   // drawn again with every new value
+    ScaledImageCache valueCache; // drawn again with every new value
 
     // The housing and the cable only change with the size: kept in an image of the meter area.
     ScaledImageCache cableCache;

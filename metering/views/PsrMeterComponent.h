@@ -15,8 +15,7 @@ class VELDRANIXAudioProcessor;
 
     Reads peakLeftDb, peakRightDb, shortTermLufs and the recorder's flag on a 16 ms timer of its own.
 */
-class PsrMeterComponent : public juce::Component,
-                          public juce::Timer
+class PsrMeterComponent : public juce::Component, public juce::Timer
 {
 public:
     static constexpr int historyLength = 400;
@@ -68,11 +67,11 @@ private:
     float slowPsr = 0.0f;
     float displayPsr = -1.0f;
     ScaledImageCache gridCache;
-    ScaledImageCache gridLabelCache;   // the scale's labels, drawn over the history
-    ScaledImageCache headerCache;   // drawn again on every tick
+    ScaledImageCache gridLabelCache; // the scale's labels, drawn over the history
+    ScaledImageCache headerCache;    // drawn again on every tick
     float pulsePhase = 0.0f;
-    int ticksWithSameValue = 0;      ///< ticks since the history last took a value (or mark) unlike the one before
-    PaintedValues paintedHeader;     ///< what the header image was last drawn for
+    int ticksWithSameValue = 0;  ///< ticks since the history last took a value (or mark) unlike the one before
+    PaintedValues paintedHeader; ///< what the header image was last drawn for
 
     static unsigned int mouseHeldTicks;
 

@@ -51,7 +51,7 @@ public:
 
         image.clear (image.getBounds());
         juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (scale));   // the scale the image was made for
+        g.addTransform (juce::AffineTransform::scale (scale)); // the scale the image was made for
         std::forward<RenderFunction> (render) (g);
         return image;
     }

@@ -17,8 +17,7 @@ class VELDRANIXAudioProcessor;
     Its own 16 ms timer drains the processor's spectrumFrames queue, keeps only the newest frame and eases the
     displayed spectrum 35 % of the way toward it per tick.
 */
-class SpectrumAnalyzerComponent : public juce::Component,
-                                  public juce::Timer
+class SpectrumAnalyzerComponent : public juce::Component, public juce::Timer
 {
 public:
     static constexpr int frameSize = 2048;
@@ -70,7 +69,7 @@ private:
     float newestFrame[frameSize];
     float displayFrame[frameSize];
     bool hasData = false;
-    PaintedValues paintedFrame, paintedData;   ///< what the last frame asked for showed
+    PaintedValues paintedFrame, paintedData; ///< what the last frame asked for showed
     std::vector<float> binX;
     ScaledImageCache gridImage;
 

@@ -17,8 +17,7 @@ class VELDRANIXAudioProcessor;
     Trace direction: x = centre + 0.8 rad (R - L), y = centre - 0.8 rad (L + R), so a signal only in the left
     channel leans toward the corner labelled "L" and one only in the right channel toward "R".
 */
-class StereoImageComponent : public juce::Component,
-                             public juce::Timer
+class StereoImageComponent : public juce::Component, public juce::Timer
 {
 public:
     static constexpr int blockSize = 512;
@@ -65,9 +64,9 @@ private:
     float displayLevels[4] = { -90.0f, -90.0f, -90.0f, -90.0f };
     juce::Image trailImage;
     float trailScale = 0.0f;
-    static constexpr int fadedOutTicks = 300;   ///< more than the fades that take any channel from 255 to black
+    static constexpr int fadedOutTicks = 300; ///< more than the fades that take any channel from 255 to black
     int ticksWithoutPoints = 0;
-    PaintedValues paintedLevels;                ///< the level tubes of the last frame asked for
+    PaintedValues paintedLevels; ///< the level tubes of the last frame asked for
     bool compactLayout = false;
     juce::Rectangle<int> scaleArea, barsArea, scopeArea;
     ScaledImageCache barLabelCache, scopeLabelCache, scaleCache;

@@ -24,19 +24,16 @@ struct ScaleSizes
 
 ScaleSizes scaleSizesFor (float r) noexcept
 {
-    return { juce::jlimit (15.0f, 30.0f, 0.2f * r),    juce::jlimit (8.0f, 15.0f, 0.1f * r),
-             juce::jlimit (5.0f, 10.0f, 0.065f * r),   juce::jlimit (3.0f, 7.0f, 0.04f * r),
-             juce::jlimit (2.5f, 4.0f, 0.03f * r),     juce::jlimit (2.0f, 4.0f, 0.025f * r),
-             juce::jlimit (1.2f, 2.5f, 0.015f * r),    juce::jlimit (0.8f, 1.5f, 0.01f * r),
-             juce::jlimit (9.0f, 14.0f, 0.1f * r),     juce::jlimit (5.0f, 10.0f, 0.07f * r),
+    return { juce::jlimit (15.0f, 30.0f, 0.2f * r),  juce::jlimit (8.0f, 15.0f, 0.1f * r),
+             juce::jlimit (5.0f, 10.0f, 0.065f * r), juce::jlimit (3.0f, 7.0f, 0.04f * r),
+             juce::jlimit (2.5f, 4.0f, 0.03f * r),   juce::jlimit (2.0f, 4.0f, 0.025f * r),
+             juce::jlimit (1.2f, 2.5f, 0.015f * r),  juce::jlimit (0.8f, 1.5f, 0.01f * r),
+             juce::jlimit (9.0f, 14.0f, 0.1f * r),   juce::jlimit (5.0f, 10.0f, 0.07f * r),
              juce::jlimit (3.0f, 6.0f, 0.04f * r) };
 }
 } // namespace
 
-VUMeterComponent::VUMeterComponent()
-{
-    setSize (100, 220);
-}
+VUMeterComponent::VUMeterComponent() { setSize (100, 220); }
 
 float VUMeterComponent::targetForRms (float rmsLeftDb, float rmsRightDb) noexcept
 {
@@ -102,8 +99,9 @@ void VUMeterComponent::paint (juce::Graphics& g)
     const auto geo = computeGeometry (w, h);
     const float s = (float) juce::Component::getApproximateScaleFactorForComponent (this);
 
-    const auto& dialImage = dialCache.get (getWidth(), getHeight(), s, [this, &geo, w] (juce::Graphics& ig)
-    {
+    const auto& dialImage = dialCache.get (getWidth(), getHeight(), s,
+                                           [this, &geo, w] (juce::Graphics& ig)
+                                           {
         drawScale (ig, geo);
 
         ig.setColour (ThemeColours::ink);
@@ -116,7 +114,7 @@ void VUMeterComponent::paint (juce::Graphics& g)
     drawArc (g, geo, geo.start, zeroAngle, ThemeColours::ink);
     drawArc (g, geo, zeroAngle, geo.end, ThemeColours::red);
 
-    g.setOpacity (1.0f);   // images take the current colour's opacity
+    g.setOpacity (1.0f); // images take the current colour's opacity
     g.drawImage (dialImage, juce::Rectangle<float> (0.0f, 0.0f, (float) (int) w, (float) (int) h));
 
     drawNeedle (g, geo);
@@ -155,7 +153,8 @@ void VUMeterComponent::drawScale (juce::Graphics& g, const Geometry& geo) const
         const auto dial = g.getClipBounds().toFloat();
 
         // centred on its mark, moved inside the dial when the mark is near its edge (a "-30" keeps its minus)
-        const juce::Rectangle<float> box (juce::jlimit (dial.getX() + 1.0f, juce::jmax (dial.getX() + 1.0f, dial.getRight() - width - 1.0f),
+        const juce::Rectangle<float> box (juce::jlimit (dial.getX() + 1.0f,
+                                                        juce::jmax (dial.getX() + 1.0f, dial.getRight() - width - 1.0f),
                                                         p.x - width / 2.0f),
                                           p.y - 6.0f, width, 12.0f);
 

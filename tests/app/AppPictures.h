@@ -47,8 +47,5 @@ inline int pixelsDifferentFrom (const juce::Image& image, juce::Colour backgroun
 }
 
 /** Runs the message loop for a while, so that windows map and paint. */
-inline void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
+inline void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 } // namespace apptest

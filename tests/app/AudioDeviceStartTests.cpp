@@ -20,9 +20,9 @@ TEST (AudioDeviceStart, TheHolderOpensNoDeviceAndKeepsTheUsersSettings)
 
     auto holder = AudioDeviceStart::makeHolder (&userSettings);
     ASSERT_NE (holder, nullptr);
-    EXPECT_EQ (holder->deviceManager.getCurrentAudioDevice(), nullptr);   // whatever the machine's devices
+    EXPECT_EQ (holder->deviceManager.getCurrentAudioDevice(), nullptr); // whatever the machine's devices
     EXPECT_EQ (holder->settings.get(), &userSettings);
-    EXPECT_FALSE ((bool) holder->getMuteInputValue().getValue());        // read through to the user's settings
+    EXPECT_FALSE ((bool) holder->getMuteInputValue().getValue()); // read through to the user's settings
     EXPECT_EQ (userSettings.getXmlValue ("audioSetup")->getStringAttribute ("audioInputDeviceName"), "USB Line");
 }
 
@@ -32,8 +32,8 @@ TEST (AudioDeviceStart, TheDeviceOpensOnceAndAFailureKeepsItsError)
     {
         const char* name;
         juce::StringArray inputs, outputs;
-        juce::String savedInput;          // empty: nothing saved
-        juce::StringArray expectedOpens;  // every attempt, in order
+        juce::String savedInput;         // empty: nothing saved
+        juce::StringArray expectedOpens; // every attempt, in order
         juce::String expectedInUse;
         AudioInputStatus::OpenFailure expectedFailure;
         juce::String expectedStatus;      // as the menu and the settings page tell it
@@ -41,25 +41,71 @@ TEST (AudioDeviceStart, TheDeviceOpensOnceAndAFailureKeepsItsError)
     };
 
     const Case cases[] = {
-        { "saved device opens", { "USB Mic", "USB Line" }, {}, "USB Line", { "USB Line" }, "USB Line", {}, "", "USB Line" },
-        { "saved device fails, default opens", { "USB Mic", "Broken Interface" }, {}, "Broken Interface",
-          { "Broken Interface", "USB Mic" }, "USB Mic",
+        { "saved device opens",
+          { "USB Mic", "USB Line" },
+          {},
+          "USB Line",
+          { "USB Line" },
+          "USB Line",
+          {},
+          "",
+          "USB Line" },
+        { "saved device fails, default opens",
+          { "USB Mic", "Broken Interface" },
+          {},
+          "Broken Interface",
+          { "Broken Interface", "USB Mic" },
+          "USB Mic",
           { "Broken Interface", "The device Broken Interface is not connected.", "USB Mic" },
-          "The audio input \"Broken Interface\" failed to open; \"USB Mic\" is in use: The device Broken Interface is not connected.",
+          "The audio input \"Broken Interface\" failed to open; \"USB Mic\" is in use: The device Broken Interface is "
+          "not connected.",
           "Broken Interface" },
-        { "saved device unplugged, default opens", { "USB Mic" }, {}, "USB Line", { "USB Mic" }, "USB Mic",
+        { "saved device unplugged, default opens",
+          { "USB Mic" },
+          {},
+          "USB Line",
+          { "USB Mic" },
+          "USB Mic",
           { "USB Line", "No such device: USB Line", "USB Mic" },
-          "The audio input \"USB Line\" failed to open; \"USB Mic\" is in use: No such device: USB Line", "USB Line" },
-        { "saved device fails, and so does the default", { "Broken Interface" }, {}, "Broken Interface",
-          { "Broken Interface", "Broken Interface" }, "",
+          "The audio input \"USB Line\" failed to open; \"USB Mic\" is in use: No such device: USB Line",
+          "USB Line" },
+        { "saved device fails, and so does the default",
+          { "Broken Interface" },
+          {},
+          "Broken Interface",
+          { "Broken Interface", "Broken Interface" },
+          "",
           { "Broken Interface", "The device Broken Interface is not connected.", "" },
-          "The audio input \"Broken Interface\" failed to open: The device Broken Interface is not connected.", "Broken Interface" },
+          "The audio input \"Broken Interface\" failed to open: The device Broken Interface is not connected.",
+          "Broken Interface" },
         { "nothing saved, default opens", { "USB Mic", "USB Line" }, {}, "", { "USB Mic" }, "USB Mic", {}, "", "-" },
-        { "nothing saved, default fails", { "Broken Interface" }, {}, "", { "Broken Interface" }, "",
+        { "nothing saved, default fails",
+          { "Broken Interface" },
+          {},
+          "",
+          { "Broken Interface" },
+          "",
           { "", "The device Broken Interface is not connected.", "" },
-          "The audio device failed to open: The device Broken Interface is not connected.", "-" },
-        { "no input device at all", {}, { "Speakers" }, "", { "Speakers" }, "", {}, "No audio input device found: Connect a microphone or an audio interface.", "-" },
-        { "no device at all", {}, {}, "", {}, "", {}, "No audio input device found: Connect a microphone or an audio interface.", "-" },
+          "The audio device failed to open: The device Broken Interface is not connected.",
+          "-" },
+        { "no input device at all",
+          {},
+          { "Speakers" },
+          "",
+          { "Speakers" },
+          "",
+          {},
+          "No audio input device found: Connect a microphone or an audio interface.",
+          "-" },
+        { "no device at all",
+          {},
+          {},
+          "",
+          {},
+          "",
+          {},
+          "No audio input device found: Connect a microphone or an audio interface.",
+          "-" },
     };
 
     for (const auto& c : cases)
@@ -85,19 +131,21 @@ TEST (AudioDeviceStart, TheDeviceOpensOnceAndAFailureKeepsItsError)
         // The holder stores its set-up when it goes: the user's choice, even when another device was used.
         holder.reset();
         const auto stored = userSettings.getXmlValue ("audioSetup");
-        EXPECT_EQ (stored != nullptr ? stored->getStringAttribute ("audioInputDeviceName") : juce::String ("-"), c.expectedStoredInput);
+        EXPECT_EQ (stored != nullptr ? stored->getStringAttribute ("audioInputDeviceName") : juce::String ("-"),
+                   c.expectedStoredInput);
     }
 }
 
 TEST (AudioInputStatus, AFailureIsToldUntilAnotherInputOpens)
 {
     juce::AudioDeviceManager manager;
-    manager.addAudioDeviceType (std::make_unique<apptest::FakeAudioDeviceType> ("USB Audio", juce::StringArray { "USB Mic", "USB Line" }));
+    manager.addAudioDeviceType (
+        std::make_unique<apptest::FakeAudioDeviceType> ("USB Audio", juce::StringArray { "USB Mic", "USB Line" }));
     manager.initialise (2, 0, nullptr, false);
     ASSERT_EQ (AudioInputStatus::inputInUse (manager), "USB Mic");
     const AudioInputStatus::OpenFailure failure { "Broken Interface", "It is\nnot connected.", "USB Mic" };
     EXPECT_TRUE (AudioInputStatus::stands (manager, failure));
-    EXPECT_EQ (AudioInputStatus::describe (manager, failure).detail, "It is not connected.");   // one line
+    EXPECT_EQ (AudioInputStatus::describe (manager, failure).detail, "It is not connected."); // one line
 
     auto setup = manager.getAudioDeviceSetup();
     setup.inputDeviceName = "USB Line";
@@ -121,6 +169,8 @@ TEST (AudioInputStatus, WrapBreaksBetweenWords)
         { "a  long\n\nword: abcdefghijklmnop end", 10, { "a long", "word:", "abcdefghijklmnop", "end" } },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (AudioInputStatus::wrap (c.text, [&] (const juce::String& line) { return line.length() <= c.maxChars; }), c.lines)
+        EXPECT_EQ (
+            AudioInputStatus::wrap (c.text, [&] (const juce::String& line) { return line.length() <= c.maxChars; }),
+            c.lines)
             << c.text;
 }

@@ -19,10 +19,10 @@ namespace
 {
 enum class Step
 {
-    mascotClick,   ///< the intro at first; later it brings stowed cards back or gathers the column
-    dragOut,       ///< drags the card by its header to its own free place
-    header,        ///< a click on the card's header: expands or collapses it
-    stow           ///< the ring's Stow
+    mascotClick, ///< the intro at first; later it brings stowed cards back or gathers the column
+    dragOut,     ///< drags the card by its header to its own free place
+    header,      ///< a click on the card's header: expands or collapses it
+    stow         ///< the ring's Stow
 };
 
 struct Action
@@ -43,10 +43,7 @@ struct Sequence
 };
 
 /** Each card's own free place: two rows of four, far enough apart that an opened card touches no other. */
-juce::Point<int> freePlace (int card)
-{
-    return { 560 + 300 * (card % 4), 90 + 480 * (card / 4) };
-}
+juce::Point<int> freePlace (int card) { return { 560 + 300 * (card % 4), 90 + 480 * (card / 4) }; }
 
 struct Rig : EditorRig
 {
@@ -62,7 +59,7 @@ struct Rig : EditorRig
         {
             const auto state = editor->getLayoutState();
             const auto busy = state != EditorLayoutState::aroundMascot && state != EditorLayoutState::freeLayout
-                           && state != EditorLayoutState::mascotOnly;
+                              && state != EditorLayoutState::mascotOnly;
             if (! busy && ! inside (*editor).bursts.burstsActive)
                 return;
             ticks (1);
@@ -74,9 +71,15 @@ struct Rig : EditorRig
     {
         switch (action.step)
         {
-            case Step::mascotClick: inside (*editor).mascot->onClicked(); break;
-            case Step::stow: editor->toggleStow(); break;
-            case Step::header: mouse.toggleExpanded (action.card); break;
+            case Step::mascotClick:
+                inside (*editor).mascot->onClicked();
+                break;
+            case Step::stow:
+                editor->toggleStow();
+                break;
+            case Step::header:
+                mouse.toggleExpanded (action.card);
+                break;
             case Step::dragOut:
                 if (editor->cardAt (action.card)->isVisible())
                     mouse.place (action.card, freePlace (action.card));
@@ -105,7 +108,8 @@ struct Rig : EditorRig
             if (card.expanded)
                 EXPECT_EQ (card.getHeight(), card.computeCardHeight()) << where << ", card " << i << " (expanded)";
             else
-                EXPECT_EQ (card.getHeight(), MeterCardComponent::collapsedHeight) << where << ", card " << i << " (collapsed)";
+                EXPECT_EQ (card.getHeight(), MeterCardComponent::collapsedHeight)
+                    << where << ", card " << i << " (collapsed)";
             EXPECT_EQ (card.content != nullptr && card.content->isVisible(), card.expanded) << where << ", card " << i;
         }
     }
@@ -169,6 +173,6 @@ TEST (CardHeights, FollowTheExpandedStateThroughStowRestoreGatherAndDragSequence
             rig.expectHeightsFollowState (juce::String (sequence.name) + ", step " + juce::String (++n));
         }
         if (HasFailure())
-            return;   // one sequence's failures are enough to read
+            return; // one sequence's failures are enough to read
     }
 }

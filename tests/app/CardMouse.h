@@ -23,15 +23,31 @@ struct CardMouse
     {
         const auto local = target.getLocalPoint (nullptr, screen).toFloat();
         const auto down = target.getLocalPoint (nullptr, downScreen).toFloat();
-        return { juce::Desktop::getInstance().getMainMouseSource(), local, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                 &target, &target, juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, false };
+        return { juce::Desktop::getInstance().getMainMouseSource(),
+                 local,
+                 {},
+                 1.0f,
+                 0.0f,
+                 0.0f,
+                 0.0f,
+                 0.0f,
+                 &target,
+                 &target,
+                 juce::Time::getCurrentTime(),
+                 down,
+                 juce::Time::getCurrentTime(),
+                 1,
+                 false };
     }
 
     /** Paints a card once: its hover and grip areas are placed where it paints them. */
     void paint (int index) { card (index).createComponentSnapshot (card (index).getLocalBounds()); }
 
     /** The pointer moves over a card without a button (hover marks such as the undock mark follow it). */
-    void hover (int index, juce::Point<int> point) { card (index).mouseMove (eventOn (card (index), toScreen (point))); }
+    void hover (int index, juce::Point<int> point)
+    {
+        card (index).mouseMove (eventOn (card (index), toScreen (point)));
+    }
 
     void press (int index, juce::Point<int> point)
     {
@@ -108,7 +124,10 @@ struct CardMouse
     }
 
     /** The corner grip of an expanded free card: 8 px in from its bottom-right. */
-    juce::Point<int> gripPoint (int index) const { return card (index).getBounds().getBottomRight() - juce::Point<int> (10, 10); }
+    juce::Point<int> gripPoint (int index) const
+    {
+        return card (index).getBounds().getBottomRight() - juce::Point<int> (10, 10);
+    }
 
     StandalonePiboEditor& editor;
     int pressed = -1;

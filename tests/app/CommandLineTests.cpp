@@ -6,41 +6,46 @@ using namespace veldranix;
 
 namespace
 {
-    struct Fixture
+struct Fixture
+{
+    juce::File root = juce::File::createTempFile ("veldranix_cmdline");
+    juce::File spacedJob, folder, plainJob, project, clz, upperProject;
+
+    Fixture()
     {
-        juce::File root = juce::File::createTempFile ("veldranix_cmdline");
-        juce::File spacedJob, folder, plainJob, project, clz, upperProject;
+        root.createDirectory();
+        spacedJob = root.getChildFile ("My Jobs").getChildFile ("job one.json");
+        spacedJob.create();
+        folder = root.getChildFile ("My");
+        folder.createDirectory();
+        plainJob = root.getChildFile ("a.json");
+        plainJob.create();
+        root.getChildFile ("b.json").create();
+        project = root.getChildFile ("Session A").getChildFile ("project.json");
+        project.create();
+        clz = root.getChildFile ("Take 2.clz");
+        clz.createDirectory();
+        upperProject = root.getChildFile ("up").getChildFile ("PROJECT.JSON");
+        upperProject.create();
+    }
+    ~Fixture() { root.deleteRecursively(); }
 
-        Fixture()
-        {
-            root.createDirectory();
-            spacedJob = root.getChildFile ("My Jobs").getChildFile ("job one.json");
-            spacedJob.create();
-            folder = root.getChildFile ("My");
-            folder.createDirectory();
-            plainJob = root.getChildFile ("a.json");
-            plainJob.create();
-            root.getChildFile ("b.json").create();
-            project = root.getChildFile ("Session A").getChildFile ("project.json");
-            project.create();
-            clz = root.getChildFile ("Take 2.clz");
-            clz.createDirectory();
-            upperProject = root.getChildFile ("up").getChildFile ("PROJECT.JSON");
-            upperProject.create();
-        }
-        ~Fixture() { root.deleteRecursively(); }
+    juce::String p (const juce::String& relative) const { return root.getFullPathName() + "/" + relative; }
+};
 
-        juce::String p (const juce::String& relative) const { return root.getFullPathName() + "/" + relative; }
-    };
-
-    juce::StringArray args (std::initializer_list<juce::String> list) { return juce::StringArray (list); }
-}
+juce::StringArray args (std::initializer_list<juce::String> list) { return juce::StringArray (list); }
+} // namespace
 
 TEST (CommandLine, UnquoteDropsOneQuoteAtEachEnd)
 {
     const std::pair<const char*, const char*> cases[] = {
-        { "  \"a b\"  ", "a b" }, { "'x.json\"", "x.json" }, { "\"\"x\"\"", "\"x\"" }, { "\"", "" },
-        { "plain", "plain" }, { " ' spaced ' ", "spaced" }, { "", "" },
+        { "  \"a b\"  ", "a b" },
+        { "'x.json\"", "x.json" },
+        { "\"\"x\"\"", "\"x\"" },
+        { "\"", "" },
+        { "plain", "plain" },
+        { " ' spaced ' ", "spaced" },
+        { "", "" },
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ (unquoteArgument (in), out) << in;
@@ -59,7 +64,12 @@ TEST (CommandLine, JobCommandLinesAlwaysRunInTheirOwnProcess)
 TEST (CommandLine, JobFileForms)
 {
     Fixture f;
-    struct Case { juce::StringArray arguments; juce::String commandLine; std::optional<juce::File> expected; };
+    struct Case
+    {
+        juce::StringArray arguments;
+        juce::String commandLine;
+        std::optional<juce::File> expected;
+    };
 
     const Case cases[] = {
         // The four forms.
@@ -111,7 +121,8 @@ TEST (CommandLine, RelativeJobPathsResolveAgainstTheWorkingFolder)
 TEST (CommandLine, ProjectPaths)
 {
     Fixture f;
-    EXPECT_EQ (findProjectPathOnCommandLine (f.p ("Session A/project.json"), {}), f.project); // split at the blank, joined again
+    EXPECT_EQ (findProjectPathOnCommandLine (f.p ("Session A/project.json"), {}),
+               f.project); // split at the blank, joined again
     EXPECT_EQ (findProjectPathOnCommandLine ("\"" + f.p ("Session A/project.json") + "\"", {}), f.project);
     EXPECT_EQ (findProjectPathOnCommandLine ("--x " + f.p ("Take") + " 2.clz", {}), f.clz);
     EXPECT_EQ (findProjectPathOnCommandLine (f.p ("up/PROJECT.JSON"), {}), f.upperProject);

@@ -18,7 +18,8 @@ juce::String disagreements (StandalonePiboEditor& editor)
     for (int y = 0; y < editor.getHeight(); ++y)
         for (int x = 0; x < editor.getWidth(); ++x)
             if (editor.hitTest (x, y) != areas.containsPoint (x, y) && wrong.size() < 10)
-                wrong.add (juce::String (x) + "," + juce::String (y) + (areas.containsPoint (x, y) ? " (area only)" : " (hit only)"));
+                wrong.add (juce::String (x) + "," + juce::String (y)
+                           + (areas.containsPoint (x, y) ? " (area only)" : " (hit only)"));
     return wrong.joinIntoString ("; ");
 }
 
@@ -77,7 +78,10 @@ TEST (EditorHitAreas, EqualTheHitTestInEveryLayout)
 
     // Cards anywhere (as the free layout puts them): overlapping each other and the mascot, cut by the editor's
     // edges, smaller than the strip they do not take clicks on; odd mascot sizes put the head between pixels.
-    struct Placement { juce::Rectangle<int> card0, card1, card2, mascot; };
+    struct Placement
+    {
+        juce::Rectangle<int> card0, card1, card2, mascot;
+    };
     const Placement placements[] = {
         { { 10, 10, 120, 90 }, { 60, 40, 120, 90 }, { -30, 300, 100, 100 }, { 33, 17, 201, 203 } },
         { { 250, -20, 80, 80 }, { 0, 0, 6, 6 }, { 100, 100, 9, 9 }, { 3, 5, 97, 113 } },
@@ -111,13 +115,13 @@ TEST (EditorHitAreas, ReportedOnceAfterEachChange)
     editor.onHitAreasChanged = [&reports] (const juce::RectangleList<int>& areas) { reports.push_back (areas); };
 
     rig.ticks (3);
-    ASSERT_EQ (reports.size(), 1u);   // the first tick reports the areas as they are
+    ASSERT_EQ (reports.size(), 1u); // the first tick reports the areas as they are
     EXPECT_EQ (reports.back().getBounds(), editor.getHitAreas().getBounds());
 
     openRing (rig);
-    ASSERT_EQ (reports.size(), 2u);   // the ring's slots joined when it opened, not while it was opening
-    EXPECT_TRUE (reports.back().containsPoint (SkillRingState::slotBounds (inside (editor).mascot->getBounds().toFloat(), 4)
-                                                   .getCentre().toInt()));
+    ASSERT_EQ (reports.size(), 2u); // the ring's slots joined when it opened, not while it was opening
+    EXPECT_TRUE (reports.back().containsPoint (
+        SkillRingState::slotBounds (inside (editor).mascot->getBounds().toFloat(), 4).getCentre().toInt()));
 
     inside (editor).ring.closeNow();
     rig.ticks (1);
@@ -129,8 +133,9 @@ TEST (EditorHitAreas, ReportedOnceAfterEachChange)
     editor.cardAt (3)->setBounds (editor.cardAt (3)->getBounds().translated (17, 5));
     rig.ticks (1);
     EXPECT_EQ (reports.size(), before + 1);
-    EXPECT_TRUE (reports.back().containsRectangle (editor.cardAt (3)->getBounds().withTrimmedLeft (8).withTrimmedTop (8)
-                                                       .getIntersection (editor.getLocalBounds())));
+    EXPECT_TRUE (reports.back().containsRectangle (
+        editor.cardAt (3)->getBounds().withTrimmedLeft (8).withTrimmedTop (8).getIntersection (
+            editor.getLocalBounds())));
     rig.ticks (5);
     EXPECT_EQ (reports.size(), before + 1);
 }

@@ -14,8 +14,8 @@
 
 #include <algorithm>
 
-using apptest::EditorRig;
 using apptest::describe;
+using apptest::EditorRig;
 using apptest::Item;
 using apptest::itemsOf;
 
@@ -25,17 +25,16 @@ TEST (EditorMainMenu, ItemsOverTwoDeviceTypes)
     apptest::useTwoFakeDeviceTypes (manager);
     ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
 
-    EXPECT_EQ (describe (itemsOf (EditorMainMenu::build (&manager))),
-               "[Audio Input]\n"
-               "1 Rack In 1-2 (ticked)\n"
-               "2 Rack In 3-4\n"
-               "3 USB Mic\n"
-               "4 USB Line\n"
-               "5 Broken Interface\n"
-               "---\n"
-               "900 More Settings...\n"
-               "---\n"
-               "999 Quit VELDRANIX");
+    EXPECT_EQ (describe (itemsOf (EditorMainMenu::build (&manager))), "[Audio Input]\n"
+                                                                      "1 Rack In 1-2 (ticked)\n"
+                                                                      "2 Rack In 3-4\n"
+                                                                      "3 USB Mic\n"
+                                                                      "4 USB Line\n"
+                                                                      "5 Broken Interface\n"
+                                                                      "---\n"
+                                                                      "900 More Settings...\n"
+                                                                      "---\n"
+                                                                      "999 Quit VELDRANIX");
 
     EXPECT_EQ (describe (itemsOf (EditorMainMenu::build (nullptr))),
                "[Audio Input]\n1 (No audio device) (disabled)\n---\n900 More Settings...\n---\n999 Quit VELDRANIX");
@@ -45,8 +44,8 @@ TEST (EditorMainMenu, TicksTheInputInUseNotTheOpenDevicesName)
 {
     // The system's device carries its output's name ("default"), which is also the name of an input.
     juce::AudioDeviceManager manager;
-    manager.addAudioDeviceType (std::make_unique<apptest::FakeAudioDeviceType> ("ALSA", juce::StringArray { "default", "USB Mic" },
-                                                                               juce::StringArray { "default" }));
+    manager.addAudioDeviceType (std::make_unique<apptest::FakeAudioDeviceType> (
+        "ALSA", juce::StringArray { "default", "USB Mic" }, juce::StringArray { "default" }));
     manager.initialise (2, 2, nullptr, false);
     auto setup = manager.getAudioDeviceSetup();
     setup.inputDeviceName = "USB Mic";
@@ -66,7 +65,8 @@ TEST (EditorMainMenu, TicksTheInputInUseNotTheOpenDevicesName)
     // Two types with the same input name: only the one of the current type is ticked.
     juce::AudioDeviceManager two;
     apptest::useTwoFakeDeviceTypes (two);
-    two.addAudioDeviceType (std::make_unique<apptest::FakeAudioDeviceType> ("Other Rack", juce::StringArray { "Rack In 1-2" }));
+    two.addAudioDeviceType (
+        std::make_unique<apptest::FakeAudioDeviceType> ("Other Rack", juce::StringArray { "Rack In 1-2" }));
     const auto items = itemsOf (EditorMainMenu::build (&two));
     EXPECT_EQ (std::count_if (items.begin(), items.end(), [] (const Item& i) { return i.ticked; }), 1);
 }
@@ -77,22 +77,27 @@ TEST (EditorMainMenu, SaysWhyThereIsNoInput)
     {
         juce::AudioDeviceManager manager;
         manager.addAudioDeviceType (std::make_unique<apptest::FakeAudioDeviceType> ("ALSA", juce::StringArray {},
-                                                                                   juce::StringArray { "Speakers" }));
+                                                                                    juce::StringArray { "Speakers" }));
         manager.initialise (2, 2, nullptr, false);
         EXPECT_EQ (describe (itemsOf (EditorMainMenu::build (&manager))),
-                   "[Audio Input]\n801 No audio input device found (disabled)\n802 Connect a microphone or an audio interface. (disabled)\n---\n900 More Settings...\n---\n999 Quit VELDRANIX");
+                   "[Audio Input]\n801 No audio input device found (disabled)\n802 Connect a microphone or an audio "
+                   "interface. (disabled)\n---\n900 More Settings...\n---\n999 Quit VELDRANIX");
     }
 
     // The only input fails to open: no device is open, and the input and its own error (as the user's choice
     // returned it) head the list; the input is still offered.
     {
         juce::AudioDeviceManager manager;
-        manager.addAudioDeviceType (std::make_unique<apptest::FakeAudioDeviceType> ("USB Audio", juce::StringArray { "Broken Interface" }));
+        manager.addAudioDeviceType (
+            std::make_unique<apptest::FakeAudioDeviceType> ("USB Audio", juce::StringArray { "Broken Interface" }));
         manager.initialise (2, 0, nullptr, true);
         ASSERT_EQ (manager.getCurrentAudioDevice(), nullptr);
         EXPECT_EQ (describe (itemsOf (EditorMainMenu::build (&manager))),
-                   "[Audio Input]\n801 No audio device is open (disabled)\n1 Broken Interface\n---\n900 More Settings...\n---\n999 Quit VELDRANIX");
-        const AudioInputStatus::OpenFailure failure { "Broken Interface", EditorMainMenu::selectInput (manager, 1), {} };
+                   "[Audio Input]\n801 No audio device is open (disabled)\n1 Broken Interface\n---\n900 More "
+                   "Settings...\n---\n999 Quit VELDRANIX");
+        const AudioInputStatus::OpenFailure failure { "Broken Interface",
+                                                      EditorMainMenu::selectInput (manager, 1),
+                                                      {} };
         EXPECT_EQ (failure.error, "The device Broken Interface is not connected.");
         EXPECT_EQ (describe (itemsOf (EditorMainMenu::build (&manager, failure))),
                    "[Audio Input]\n"
@@ -105,7 +110,7 @@ TEST (EditorMainMenu, SaysWhyThereIsNoInput)
     {
         juce::AudioDeviceManager manager;
         manager.addAudioDeviceType (std::make_unique<apptest::FakeAudioDeviceType> ("ALSA", juce::StringArray { "Mic" },
-                                                                                   juce::StringArray { "Speakers" }));
+                                                                                    juce::StringArray { "Speakers" }));
         manager.initialise (0, 2, nullptr, false);
         auto setup = manager.getAudioDeviceSetup();
         setup.inputDeviceName = {};
@@ -113,21 +118,23 @@ TEST (EditorMainMenu, SaysWhyThereIsNoInput)
         manager.setAudioDeviceSetup (setup, true);
         ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
         EXPECT_EQ (describe (itemsOf (EditorMainMenu::build (&manager))),
-                   "[Audio Input]\n801 \"Speakers\" is open without an input (disabled)\n1 Mic\n---\n900 More Settings...\n---\n999 Quit VELDRANIX");
+                   "[Audio Input]\n801 \"Speakers\" is open without an input (disabled)\n1 Mic\n---\n900 More "
+                   "Settings...\n---\n999 Quit VELDRANIX");
     }
 }
 
 TEST (SettingsDialog, TheAudioPageSaysWhyThereIsNoInputUntilOneOpens)
 {
     juce::AudioDeviceManager manager;
-    manager.addAudioDeviceType (std::make_unique<apptest::FakeAudioDeviceType> ("USB Audio", juce::StringArray { "Broken Interface", "USB Mic" }));
-    manager.initialise (2, 0, nullptr, false);   // the first input is the broken one: nothing opens
+    manager.addAudioDeviceType (std::make_unique<apptest::FakeAudioDeviceType> (
+        "USB Audio", juce::StringArray { "Broken Interface", "USB Mic" }));
+    manager.initialise (2, 0, nullptr, false); // the first input is the broken one: nothing opens
     ASSERT_EQ (manager.getCurrentAudioDevice(), nullptr);
 
     EditorRig rig;
     auto& editor = rig.makeEditor();
     rig.processor->deviceManager = &manager;
-    editor.handleMainMenuResult (1);   // the user chooses the broken input in the menu: it is told, and remembered
+    editor.handleMainMenuResult (1); // the user chooses the broken input in the menu: it is told, and remembered
     ASSERT_EQ (rig.notices.size(), 1);
     auto content = editor.makeSettingsContent();
     ASSERT_NE (content->audioPage, nullptr);
@@ -206,7 +213,16 @@ TEST (EditorMainMenu, TheEditorTellsAFailedSwitch)
 
 TEST (SettingsDialog, PagesShowTheValuesTheyAreGiven)
 {
-    struct Case { int rewind; int mode; int character; int rewindId; juce::String rewindText; juce::String exportText; juce::String characterText; };
+    struct Case
+    {
+        int rewind;
+        int mode;
+        int character;
+        int rewindId;
+        juce::String rewindText;
+        juce::String exportText;
+        juce::String characterText;
+    };
     const Case cases[] = {
         { 45, 0, 2, 0, "", "Export Both", "Tobik" },
         { 0, 7, 1, 60, "1 minute", "Export RoomTone Only", "Pibo" },
@@ -216,7 +232,8 @@ TEST (SettingsDialog, PagesShowTheValuesTheyAreGiven)
     for (const auto& c : cases)
     {
         int reports = 0;
-        GeneralSettingsComponent page (c.character, juce::File::getSpecialLocation (juce::File::tempDirectory), c.rewind, c.mode, nullptr);
+        GeneralSettingsComponent page (c.character, juce::File::getSpecialLocation (juce::File::tempDirectory),
+                                       c.rewind, c.mode, nullptr);
         page.onRewindChanged = [&reports] (int) { ++reports; };
         EXPECT_EQ (page.rewindBox.getSelectedId(), c.rewindId) << c.rewind;
         EXPECT_EQ (page.rewindBox.getText(), c.rewindText);

@@ -65,14 +65,16 @@ TEST (EditorPictures, IntroRingRecordingAndAudioLab)
     const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
     live.pressSlot (4);
     juce::DialogWindow* lab = nullptr;
-    ASSERT_TRUE (EditorRig::pumpUntil ([&]
-    {
+    ASSERT_TRUE (EditorRig::pumpUntil (
+        [&]
+        {
         for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
             if (auto* w = dynamic_cast<juce::DialogWindow*> (juce::Desktop::getInstance().getComponent (i)))
                 if (w->getName() == "AUDIO LAB")
                     lab = w;
         return lab != nullptr;
-    }, 5000));
+        },
+        5000));
     EXPECT_GT (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
     EXPECT_EQ (lab->getContentComponent()->getWidth(), 680);
     apptest::pump (200);
@@ -122,8 +124,8 @@ TEST (EditorRecording, TheRecordSkillRecordsExactlyTheFedAudio)
     live.pressSlot (live.slotOf (SkillID::record));
     ASSERT_TRUE (inside (editor).recordingActive);
     const auto start = live.position;
-    live.liveTicks (150);   // 2.4 s
-    live.openRing();        // the input keeps coming while the ring opens
+    live.liveTicks (150); // 2.4 s
+    live.openRing();      // the input keeps coming while the ring opens
     const auto end = live.position;
     live.pressSlot (live.slotOf (SkillID::record));
     ASSERT_FALSE (inside (editor).recordingActive);
@@ -147,8 +149,10 @@ TEST (EditorRecording, TheRecordSkillRecordsExactlyTheFedAudio)
     double worst = 0.0;
     for (int i = 0; i < read.getNumSamples(); ++i)
     {
-        worst = std::max (worst, std::abs ((double) read.getSample (0, i) - (double) live.signalLeft[start + (size_t) i]));
-        worst = std::max (worst, std::abs ((double) read.getSample (1, i) - (double) live.signalRight[start + (size_t) i]));
+        worst =
+            std::max (worst, std::abs ((double) read.getSample (0, i) - (double) live.signalLeft[start + (size_t) i]));
+        worst =
+            std::max (worst, std::abs ((double) read.getSample (1, i) - (double) live.signalRight[start + (size_t) i]));
     }
     // Every frame in place, each sample within one 24-bit step (the framework's 24-bit writer scales by 2^23 - 1).
     EXPECT_LE (worst, lsb) << "worst error " << worst / lsb << " LSB";
@@ -164,7 +168,7 @@ TEST (EditorPictures, MetersFedByTheTimer)
     live.liveTicks (140);
     ASSERT_EQ (editor.getLayoutState(), EditorLayoutState::aroundMascot);
 
-    inside (editor).ignoreResized = true;   // hold the column layout off while the cards are opened
+    inside (editor).ignoreResized = true; // hold the column layout off while the cards are opened
     editor.setBounds (100, 0, 1100, 1000);
     inside (editor).mascot->setBounds (800, 600, 280, 360);
     for (int i = 0; i < 8; ++i)

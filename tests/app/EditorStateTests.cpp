@@ -37,7 +37,7 @@ TEST (IntroLayout, TickArithmetic)
 {
     EditorLayoutState s;
     ASSERT_TRUE (s.startIntro (accents()));
-    EXPECT_FALSE (s.startIntro (accents()));   // the intro runs once
+    EXPECT_FALSE (s.startIntro (accents())); // the intro runs once
     EXPECT_EQ (s.layoutState, EditorLayoutState::introLaunch);
 
     // Orbs start on ticks 2, 4, ... 16; the last arrives on tick 33.
@@ -45,7 +45,7 @@ TEST (IntroLayout, TickArithmetic)
     EXPECT_EQ (s.orbsLaunched, 0);
     s.tick();
     EXPECT_EQ (s.orbsLaunched, 1);
-    EXPECT_NEAR (s.orbProgress[0], 1.0f / 18.0f, 1e-6f);   // an orb moves on the tick it starts
+    EXPECT_NEAR (s.orbProgress[0], 1.0f / 18.0f, 1e-6f); // an orb moves on the tick it starts
     EXPECT_EQ (ticksUntil (s, EditorLayoutState::introOrbit), 31);
     EXPECT_EQ (s.orbsLaunched, 8);
 
@@ -89,16 +89,22 @@ TEST (IntroLayout, WindowSizesAndPlaces)
     const juce::Rectangle<int> area { 0, 0, 1920, 1050 };
 
     // The grown window keeps the mascot's screen place...
-    EXPECT_EQ (EditorLayoutState::introWindowBounds ({ 800, 400 }, area), juce::Rectangle<int> (410, 65, 1100, 1100)
-                                                                                .withY (0));
+    EXPECT_EQ (EditorLayoutState::introWindowBounds ({ 800, 400 }, area),
+               juce::Rectangle<int> (410, 65, 1100, 1100).withY (0));
     EXPECT_EQ (EditorLayoutState::introWindowBounds ({ 800, 500 }, { 0, 0, 1920, 1800 }),
                juce::Rectangle<int> (410, 165, 1100, 1100));
     // ... and is clamped at the right edge; an area smaller than the window aligns at its top-left.
     EXPECT_EQ (EditorLayoutState::introWindowBounds ({ 1610, 690 }, area).getRight(), 1920);
-    EXPECT_EQ (EditorLayoutState::introWindowBounds ({ 500, 500 }, { 10, 20, 800, 600 }).getTopLeft(), juce::Point<int> (10, 20));
+    EXPECT_EQ (EditorLayoutState::introWindowBounds ({ 500, 500 }, { 10, 20, 800, 600 }).getTopLeft(),
+               juce::Point<int> (10, 20));
 
-    struct Case { int cards; int w, h; };
-    for (const auto& c : std::vector<Case> { { 8, 540, 496 }, { 1, 540, 380 }, { 0, 300, 380 }, { 6, 540, 380 }, { 7, 540, 436 } })
+    struct Case
+    {
+        int cards;
+        int w, h;
+    };
+    for (const auto& c :
+         std::vector<Case> { { 8, 540, 496 }, { 1, 540, 380 }, { 0, 300, 380 }, { 6, 540, 380 }, { 7, 540, 436 } })
     {
         const auto bounds = EditorLayoutState::finishWindowBounds ({ 800, 300 }, c.cards, area);
         EXPECT_EQ (bounds.getWidth(), c.w) << c.cards;
@@ -125,7 +131,8 @@ TEST (IntroLayout, WindowSizesAndPlaces)
     EXPECT_EQ (one.cards[3], juce::Rectangle<int> (10, 162, 220, 56));
     EXPECT_TRUE (one.cards[0].isEmpty());
     stowed.fill (true);
-    EXPECT_EQ (EditorLayoutState::layoutAroundMascot (300, 380, stowed).mascot, juce::Rectangle<int> (10, 10, 280, 360));
+    EXPECT_EQ (EditorLayoutState::layoutAroundMascot (300, 380, stowed).mascot,
+               juce::Rectangle<int> (10, 10, 280, 360));
 
     EXPECT_EQ (EditorLayoutState::easeInOutCubic (0.25f), 0.0625f);
     EXPECT_EQ (EditorLayoutState::easeInOutCubic (0.5f), 0.5f);
@@ -145,7 +152,7 @@ TEST (SkillRing, OpensInThirteenTicksAndClosesInTen)
     int ticks = 0;
     while (ring.ringState == SkillRingState::ringOpening)
     {
-        ring.tick (mascot, outside, false);   // leaving while opening does not close it
+        ring.tick (mascot, outside, false); // leaving while opening does not close it
         ++ticks;
     }
     EXPECT_EQ (ticks, 13);
@@ -287,7 +294,7 @@ TEST (Stow, Cases)
         EXPECT_EQ (cards[0].groupIndex, 3);
         EXPECT_TRUE (cards[1].docked);
         EXPECT_EQ (cards[2].groupIndex, -1);
-        EXPECT_EQ (cards[4].groupIndex, -1);   // its pair dissolved
+        EXPECT_EQ (cards[4].groupIndex, -1); // its pair dissolved
         EXPECT_FALSE (cards[4].docked);
 
         // Only expanded free cards are left: they return to the column, collapsed, without bursts.
@@ -319,7 +326,7 @@ TEST (Stow, BurstsLiveAbout72Ticks)
     int ticks = 0;
     while (bursts.tick())
         ++ticks;
-    EXPECT_EQ (ticks + 1, 72);   // life + 0.014 per tick reaches 1 on the 72nd tick
+    EXPECT_EQ (ticks + 1, 72); // life + 0.014 per tick reaches 1 on the 72nd tick
     EXPECT_FALSE (bursts.burstsActive);
 
     // Painting a live burst draws something; a stopped one nothing.
@@ -338,14 +345,15 @@ TEST (Stow, BurstsLiveAbout72Ticks)
 
 TEST (RecordingFiles, Names)
 {
-    const juce::Time t (2026, 11, 14, 15, 30, 12);   // 14 December 2026, local time (months count from 0)
+    const juce::Time t (2026, 11, 14, 15, 30, 12); // 14 December 2026, local time (months count from 0)
     EXPECT_EQ (RecordingFiles::recordingFileName (t), "VELDRANIX_20261214_153012.wav");
 
     apptest::ScopedUserFolders folders;
     const auto video = folders.root.getChildFile ("clip.final.mp4");
     EXPECT_EQ (RecordingFiles::videoExtractTarget (folders.root, video, t).getFileName(), "Extract_clip.final.wav");
     ASSERT_TRUE (folders.root.getChildFile ("Extract_clip.final.wav").create());
-    EXPECT_EQ (RecordingFiles::videoExtractTarget (folders.root, video, t).getFileName(), "Extract_clip.final_153012.wav");
+    EXPECT_EQ (RecordingFiles::videoExtractTarget (folders.root, video, t).getFileName(),
+               "Extract_clip.final_153012.wav");
 }
 
 TEST (RecordingFiles, FolderFallbacks)
@@ -410,13 +418,16 @@ TEST (RecordingFiles, FolderFallbacks)
 
 TEST (AudioDoctorWindow, BoundsRule)
 {
-    struct Case { juce::Rectangle<int> area, expected; };
+    struct Case
+    {
+        juce::Rectangle<int> area, expected;
+    };
     const std::vector<Case> cases {
         { { 0, 0, 1366, 728 }, { 143, 12, 1080, 704 } },
         { { 0, 0, 1920, 1040 }, { 420, 110, 1080, 820 } },
         { { 0, 0, 800, 600 }, { 12, 12, 776, 576 } },
-        { { 0, 0, 600, 500 }, { 0, 0, 640, 520 } },             // smaller than the minimum: starts at the area's corner
-        { { 1920, 30, 1280, 994 }, { 2020, 117, 1080, 820 } },   // a second display
+        { { 0, 0, 600, 500 }, { 0, 0, 640, 520 } },            // smaller than the minimum: starts at the area's corner
+        { { 1920, 30, 1280, 994 }, { 2020, 117, 1080, 820 } }, // a second display
     };
     for (const auto& c : cases)
         EXPECT_EQ (audioDoctorWindowBoundsInArea (c.area), c.expected) << c.area.toString();

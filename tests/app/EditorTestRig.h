@@ -35,12 +35,14 @@ struct EditorRig
     StandalonePiboEditor& makeEditor()
     {
         editor = std::make_unique<StandalonePiboEditor> (*processor);
-        editor->stopTimer();            // ticks are driven by the test
-        inside (*editor).mascot->stopTimer();    // so are the mascot's reactions
+        editor->stopTimer();                  // ticks are driven by the test
+        inside (*editor).mascot->stopTimer(); // so are the mascot's reactions
         inside (*editor).hiResMilliseconds = [this] { return now; };
         inside (*editor).pointerPosition = [this] { return pointer; };
-        inside (*editor).showNotice = [this] (const juce::String& title, const juce::String& message) { notices.add (title + ": " + message); };
-        inside (*editor).showInfo = [this] (const juce::String& title, const juce::String& message) { infos.add (title + ": " + message); };
+        inside (*editor).showNotice = [this] (const juce::String& title, const juce::String& message)
+        { notices.add (title + ": " + message); };
+        inside (*editor).showInfo = [this] (const juce::String& title, const juce::String& message)
+        { infos.add (title + ": " + message); };
         inside (*editor).revealFile = [this] (const juce::File& f) { revealed.add (f); };
         return *editor;
     }
@@ -80,10 +82,13 @@ struct EditorRig
 
     /** Runs the message loop until done() or the time-out; true when done. */
     template <typename Done>
-    static bool pumpUntil (Done done, int timeoutMs) { return veldranix::test::pumpUntil (done, timeoutMs); }
+    static bool pumpUntil (Done done, int timeoutMs)
+    {
+        return veldranix::test::pumpUntil (done, timeoutMs);
+    }
 
     ScopedUserFolders folders;
-    std::unique_ptr<juce::AudioDeviceManager> inputDevices;   // outlives the processor that points at it
+    std::unique_ptr<juce::AudioDeviceManager> inputDevices; // outlives the processor that points at it
     std::unique_ptr<VELDRANIXAudioProcessor> processor;
     std::unique_ptr<StandalonePiboEditor> editor;
     double now = 1000.0;

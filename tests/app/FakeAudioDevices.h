@@ -11,7 +11,9 @@ class FakeAudioDevice : public juce::AudioIODevice
 public:
     FakeAudioDevice (const juce::String& name, const juce::String& typeName, const juce::String& inputName = {},
                      juce::StringArray* openLog = nullptr)
-        : juce::AudioIODevice (name, typeName), input (inputName.isNotEmpty() ? inputName : name), log (openLog) {}
+        : juce::AudioIODevice (name, typeName), input (inputName.isNotEmpty() ? inputName : name), log (openLog)
+    {
+    }
     ~FakeAudioDevice() override { close(); }
 
     juce::StringArray getOutputChannelNames() override { return {}; }
@@ -31,7 +33,11 @@ public:
         return {};
     }
 
-    void close() override { stop(); opened = false; }
+    void close() override
+    {
+        stop();
+        opened = false;
+    }
     bool isOpen() override { return opened; }
     void start (juce::AudioIODeviceCallback* c) override
     {
@@ -68,7 +74,9 @@ class FakeAudioDeviceType : public juce::AudioIODeviceType
 {
 public:
     FakeAudioDeviceType (const juce::String& typeName, juce::StringArray inputNames, juce::StringArray outputNames = {})
-        : juce::AudioIODeviceType (typeName), inputs (std::move (inputNames)), outputs (std::move (outputNames)) {}
+        : juce::AudioIODeviceType (typeName), inputs (std::move (inputNames)), outputs (std::move (outputNames))
+    {
+    }
 
     void scanForDevices() override {}
     juce::StringArray getDeviceNames (bool wantInputNames) const override { return wantInputNames ? inputs : outputs; }
@@ -82,7 +90,8 @@ public:
     {
         if (! inputs.contains (inputName) && ! outputs.contains (outputName))
             return nullptr;
-        return new FakeAudioDevice (outputName.isNotEmpty() ? outputName : inputName, getTypeName(), inputName, &openLog);
+        return new FakeAudioDevice (outputName.isNotEmpty() ? outputName : inputName, getTypeName(), inputName,
+                                    &openLog);
     }
 
     juce::StringArray openLog;
@@ -95,8 +104,10 @@ private:
     cannot open), the first type's first input open. */
 inline void useTwoFakeDeviceTypes (juce::AudioDeviceManager& manager)
 {
-    manager.addAudioDeviceType (std::make_unique<FakeAudioDeviceType> ("Studio Rack", juce::StringArray { "Rack In 1-2", "Rack In 3-4" }));
-    manager.addAudioDeviceType (std::make_unique<FakeAudioDeviceType> ("USB Audio", juce::StringArray { "USB Mic", "USB Line", "Broken Interface" }));
+    manager.addAudioDeviceType (
+        std::make_unique<FakeAudioDeviceType> ("Studio Rack", juce::StringArray { "Rack In 1-2", "Rack In 3-4" }));
+    manager.addAudioDeviceType (std::make_unique<FakeAudioDeviceType> (
+        "USB Audio", juce::StringArray { "USB Mic", "USB Line", "Broken Interface" }));
     manager.initialise (2, 0, nullptr, false);
     manager.setCurrentAudioDeviceType ("Studio Rack", true);
     auto setup = manager.getAudioDeviceSetup();
@@ -118,11 +129,12 @@ inline std::unique_ptr<juce::XmlElement> savedSetup (const juce::String& type, c
 
 /** Replaces the manager's device types (the machine's own) by one fake type, "USB Audio". */
 inline FakeAudioDeviceType& useOnlyFakeType (juce::AudioDeviceManager& manager, juce::StringArray inputs,
-                                            juce::StringArray outputs = {})
+                                             juce::StringArray outputs = {})
 {
     while (! manager.getAvailableDeviceTypes().isEmpty())
         manager.removeAudioDeviceType (manager.getAvailableDeviceTypes().getFirst());
-    manager.addAudioDeviceType (std::make_unique<FakeAudioDeviceType> ("USB Audio", std::move (inputs), std::move (outputs)));
+    manager.addAudioDeviceType (
+        std::make_unique<FakeAudioDeviceType> ("USB Audio", std::move (inputs), std::move (outputs)));
     return *dynamic_cast<FakeAudioDeviceType*> (manager.getAvailableDeviceTypes().getFirst());
 }
 } // namespace apptest

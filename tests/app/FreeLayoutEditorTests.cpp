@@ -52,10 +52,10 @@ TEST (FreeLayoutEditor, DraggingACardOutOfTheColumnEntersTheFreeLayout)
     EXPECT_EQ (editor.getLayoutState(), EditorLayoutState::freeLayout);
     EXPECT_EQ (editor.getBounds().getWidth(), 1920);
     EXPECT_EQ (editor.getBounds().getHeight(), 1080);
-    EXPECT_EQ (rig.card (3).getBounds(), juce::Rectangle<int> (510, 290, 220, 56));   // stayed under the pointer
+    EXPECT_EQ (rig.card (3).getBounds(), juce::Rectangle<int> (510, 290, 220, 56)); // stayed under the pointer
     EXPECT_FALSE (rig.card (3).stacked);
     EXPECT_TRUE (inside (editor).cardLayout.cards[3].isFree);
-    EXPECT_EQ (inside (editor).mascot->getBounds(), juce::Rectangle<int> (250, 68, 280, 360));   // kept its place
+    EXPECT_EQ (inside (editor).mascot->getBounds(), juce::Rectangle<int> (250, 68, 280, 360)); // kept its place
 
     // The seven others close up in the column beside the mascot, centred on its middle.
     int top = 68 + (364 - 60 * 7) / 2;
@@ -68,9 +68,9 @@ TEST (FreeLayoutEditor, DraggingACardOutOfTheColumnEntersTheFreeLayout)
 
     // The window covers the work area but takes clicks only on the cards and the mascot's head.
     EXPECT_TRUE (editor.hitTest (600, 320));
-    EXPECT_FALSE (editor.hitTest (513, 320));    // the shadow strip at the card's left
-    EXPECT_FALSE (editor.hitTest (800, 600));    // open desk
-    EXPECT_FALSE (editor.hitTest (600, 400));    // just below the card
+    EXPECT_FALSE (editor.hitTest (513, 320)); // the shadow strip at the card's left
+    EXPECT_FALSE (editor.hitTest (800, 600)); // open desk
+    EXPECT_FALSE (editor.hitTest (600, 400)); // just below the card
 }
 
 TEST (FreeLayoutEditor, ACardSnapsWithAPreviewDocksOnReleaseAndTheGroupMovesAsOne)
@@ -86,7 +86,8 @@ TEST (FreeLayoutEditor, ACardSnapsWithAPreviewDocksOnReleaseAndTheGroupMovesAsOn
     EXPECT_EQ (inside (editor).cardLayout.snapPreview.targetCard, 3);
     EXPECT_EQ (rig.body (4).getRight(), rig.body (3).getX());
     EXPECT_EQ (rig.card (4).getY(), rig.card (3).getY());
-    EXPECT_EQ (inside (editor).cardLayout.snapPreview.previewRects[0], juce::Rectangle<float> (517.0f, 298.0f, 2.0f, 48.0f));
+    EXPECT_EQ (inside (editor).cardLayout.snapPreview.previewRects[0],
+               juce::Rectangle<float> (517.0f, 298.0f, 2.0f, 48.0f));
     rig.mouse.release();
 
     EXPECT_FALSE (inside (editor).cardLayout.snapPreview.active);
@@ -107,17 +108,18 @@ TEST (FreeLayoutEditor, ADropThatWouldOverlapIsRefusedWithAFlashOverTheOverlap)
 {
     FreeLayoutRig rig;
     auto& editor = rig.e();
-    rig.place (1, { 1000, 100 });   // VU METER: expanded its body would reach down to 108 + 120 + 80
-    rig.place (2, { 1000, 260 });   // a free card within that reach
+    rig.place (1, { 1000, 100 }); // VU METER: expanded its body would reach down to 108 + 120 + 80
+    rig.place (2, { 1000, 260 }); // a free card within that reach
 
     // LEVELS dropped 4 px left of the VU card: it snaps flush, but docked the two would run into card 2.
     rig.place (0, { 784, 100 });
 
     EXPECT_TRUE (inside (editor).cardLayout.dropFlashActive);
-    EXPECT_EQ (inside (editor).cardLayout.dropFlashBounds, rig.body (2).toFloat());   // the whole of card 2 lies in the way
+    EXPECT_EQ (inside (editor).cardLayout.dropFlashBounds,
+               rig.body (2).toFloat()); // the whole of card 2 lies in the way
     EXPECT_TRUE (inside (editor).cardLayout.dockGroups.empty());
     EXPECT_FALSE (rig.card (0).docked);
-    EXPECT_EQ (rig.body (0).getRight(), rig.body (1).getX());   // flush, not docked
+    EXPECT_EQ (rig.body (0).getRight(), rig.body (1).getX()); // flush, not docked
 
     // The flash fades in 30 ticks.
     rig.ticks (29);
@@ -131,8 +133,8 @@ TEST (FreeLayoutEditor, TheUndockMarkFreesTheMiddleOfAChain)
     FreeLayoutRig rig;
     auto& editor = rig.e();
     rig.place (5, { 400, 600 });
-    rig.place (6, { 400 + 212 + 4, 602 });        // 4 px gap: snaps flush right of 5
-    rig.place (7, { 400 + 2 * 212 + 6, 598 });    // 6 px gap: snaps flush right of 6
+    rig.place (6, { 400 + 212 + 4, 602 });     // 4 px gap: snaps flush right of 5
+    rig.place (7, { 400 + 2 * 212 + 6, 598 }); // 6 px gap: snaps flush right of 6
     ASSERT_EQ (inside (editor).cardLayout.dockGroups.size(), 1u);
     ASSERT_EQ (inside (editor).cardLayout.dockGroups[0].members.size(), 3u);
     ASSERT_EQ (inside (editor).cardLayout.dockGroups[0].links.size(), 2u);
@@ -171,8 +173,8 @@ TEST (FreeLayoutEditor, TheCornerGripOfADockedCardIsHeldOffAMembersEdgeAndLandsO
     auto& editor = rig.e();
     rig.place (0, { 400, 200 });
     rig.place (1, { 1000, 200 });
-    rig.toggleExpanded (0);   // LEVELS: 200 + 88
-    rig.toggleExpanded (1);   // VU METER: 120 + 88
+    rig.toggleExpanded (0); // LEVELS: 200 + 88
+    rig.toggleExpanded (1); // VU METER: 120 + 88
     ASSERT_EQ (rig.card (0).getHeight(), 288);
     ASSERT_EQ (rig.card (1).getHeight(), 208);
     rig.place (1, { 400 + 212 + 5, 203 });
@@ -202,7 +204,7 @@ TEST (FreeLayoutEditor, TheCornerGripOfADockedCardIsHeldOffAMembersEdgeAndLandsO
     rig.mouse.dragTo (grip + juce::Point<int> (0, 76));
     rig.mouse.release();
     EXPECT_FALSE (inside (editor).cardLayout.guideVisible[1]);
-    EXPECT_EQ (rig.card (1).getBottom(), rig.card (0).getBottom());   // landed on the guide
+    EXPECT_EQ (rig.card (1).getBottom(), rig.card (0).getBottom()); // landed on the guide
     EXPECT_EQ (rig.card (1).userContentHeight, 288 - 88);
 
     // Never below 180 x 136 through the grip while docked.
@@ -222,7 +224,7 @@ TEST (FreeLayoutEditor, AMascotClickGathersTheColumnInThirtyTicksAndFreeCardsSta
     auto& editor = rig.e();
     rig.place (3, { 900, 500 });
     rig.place (4, { 1300, 300 });
-    rig.place (4, { 260, 40 });   // back beside the column: still free
+    rig.place (4, { 260, 40 }); // back beside the column: still free
     const auto free3 = rig.card (3).getBounds();
 
     inside (editor).mascot->onClicked();
@@ -234,7 +236,7 @@ TEST (FreeLayoutEditor, AMascotClickGathersTheColumnInThirtyTicksAndFreeCardsSta
         ++ticks;
     }
     EXPECT_EQ (ticks, 30);
-    EXPECT_EQ (editor.getLayoutState(), EditorLayoutState::freeLayout);   // free cards remain
+    EXPECT_EQ (editor.getLayoutState(), EditorLayoutState::freeLayout); // free cards remain
     EXPECT_EQ (rig.card (3).getBounds(), free3);
     EXPECT_TRUE (inside (editor).cardLayout.cards[4].isFree);
 
@@ -283,13 +285,13 @@ TEST (FreeLayoutEditor, ACardExpandingAboveAnotherFreeCardStopsAtItsTop)
 {
     FreeLayoutRig rig;
     rig.place (0, { 400, 200 });
-    rig.place (2, { 450, 350 });   // below LEVELS, sharing part of its width
+    rig.place (2, { 450, 350 }); // below LEVELS, sharing part of its width
 
-    rig.toggleExpanded (0);   // LEVELS would grow to 288 and reach y 488
+    rig.toggleExpanded (0); // LEVELS would grow to 288 and reach y 488
     EXPECT_TRUE (rig.card (0).expanded);
     EXPECT_EQ (rig.card (0).getBottom(), rig.body (2).getY());
     EXPECT_EQ (rig.card (0).userContentHeight, rig.body (2).getY() - 200 - 88);
-    EXPECT_EQ (rig.card (2).getPosition(), juce::Point<int> (450, 350));   // the card below did not move
+    EXPECT_EQ (rig.card (2).getPosition(), juce::Point<int> (450, 350)); // the card below did not move
 }
 
 TEST (FreeLayoutEditor, TheHitAreasAreTheCardsAndTheMascotAndFollowEveryMove)
@@ -300,7 +302,7 @@ TEST (FreeLayoutEditor, TheHitAreasAreTheCardsAndTheMascotAndFollowEveryMove)
     editor.onHitAreasChanged = [&told] (const juce::RectangleList<int>& areas) { told.push_back (areas); };
 
     rig.place (3, { 900, 300 });
-    rig.place (4, { 900 + 212 + 5, 303 });   // docks
+    rig.place (4, { 900 + 212 + 5, 303 }); // docks
     rig.place (6, { 1400, 700 });
     rig.toggleExpanded (6);
     ASSERT_EQ (editor.getWidth(), 1920);
@@ -326,7 +328,7 @@ TEST (FreeLayoutEditor, TheHitAreasAreTheCardsAndTheMascotAndFollowEveryMove)
         auto last = told.back();
         last.subtract (mascot);
         last.subtract (areas);
-        EXPECT_TRUE (last.isEmpty());   // the window was told the areas it has now
+        EXPECT_TRUE (last.isEmpty()); // the window was told the areas it has now
     };
     expectExactlyTheCards();
 
@@ -363,7 +365,8 @@ TEST (FreeLayoutEditor, CardsAndLayoutAgreeOverARandomSequenceOfMouseActions)
             // Often near another card, so that snaps, docks and refusals happen.
             const auto near = anyCard ([&] (int k) { return k != i && isFree (k); });
             rig.place (i, near >= 0 && random.nextBool()
-                              ? rig.card (near).getPosition() + juce::Point<int> (random.nextBool() ? 214 : -214, random.nextInt (11) - 5)
+                              ? rig.card (near).getPosition()
+                                    + juce::Point<int> (random.nextBool() ? 214 : -214, random.nextInt (11) - 5)
                               : to);
         }
         else if (action < 7)
@@ -426,9 +429,9 @@ TEST (FreeLayoutEditor, AResizedDockedCardPushesACardItNowCoversAside)
     rig.place (1, { 1000, 200 });
     rig.toggleExpanded (0);
     rig.toggleExpanded (1);
-    rig.place (1, { 400 + 212 + 3, 200 });   // docks right of LEVELS
+    rig.place (1, { 400 + 212 + 3, 200 }); // docks right of LEVELS
     ASSERT_EQ (inside (editor).cardLayout.dockGroups.size(), 1u);
-    rig.place (2, { 400 + 2 * 212 + 30, 230 });   // free, 30 px right of the VU card's body
+    rig.place (2, { 400 + 2 * 212 + 30, 230 }); // free, 30 px right of the VU card's body
     ASSERT_EQ (inside (editor).cardLayout.cards[2].groupIndex, -1);
 
     // The VU card's grip pulled 60 px to the right: on release the card it now covers by 30 px moves 34 px away.
@@ -459,5 +462,5 @@ TEST (FreeLayoutEditor, TheColumnFollowsTheMascotWhenItIsMoved)
         EXPECT_EQ (rig.card (i).getBounds(), juce::Rectangle<int> (360, top, 220, 56)) << i;
         top += 60;
     }
-    EXPECT_EQ (rig.card (3).getPosition(), juce::Point<int> (900, 500));   // a free card stays
+    EXPECT_EQ (rig.card (3).getPosition(), juce::Point<int> (900, 500)); // a free card stays
 }

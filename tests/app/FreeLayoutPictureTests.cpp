@@ -52,9 +52,9 @@ TEST (FreeLayoutPictures, DragsDocksResizeRefusedDropUndockAndGather)
     EXPECT_EQ (editor.getScreenBounds(), inside (editor).workArea());
     EXPECT_EQ (inside (editor).mascot->getScreenPosition(), mascotOnScreen);
     mouse.place (3, { x, y });
-    mouse.toggleExpanded (3);   // SPECTRUM
+    mouse.toggleExpanded (3); // SPECTRUM
     mouse.place (0, { x, y + 360 });
-    mouse.toggleExpanded (0);   // LEVELS
+    mouse.toggleExpanded (0); // LEVELS
     live.liveTicks (20);
     shoot ("free_layout_1_two_cards_out");
 
@@ -87,7 +87,8 @@ TEST (FreeLayoutPictures, DragsDocksResizeRefusedDropUndockAndGather)
     mouse.dragTo (grip + juce::Point<int> (0, target - 10));
     live.liveTicks (3);
     ASSERT_TRUE (inside (editor).cardLayout.guideVisible[1]);
-    EXPECT_TRUE (paintsNear (editor, inside (editor).cardLayout.guideRects[1].getCentre().toInt(), juce::Colour (0xFFFF8C00)));
+    EXPECT_TRUE (
+        paintsNear (editor, inside (editor).cardLayout.guideRects[1].getCentre().toInt(), juce::Colour (0xFFFF8C00)));
     shoot ("free_layout_4_resize_guide");
     mouse.release();
     EXPECT_EQ (editor.cardAt (5)->getBottom(), editor.cardAt (3)->getBottom());

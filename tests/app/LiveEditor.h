@@ -15,7 +15,7 @@ struct LiveEditor : EditorRig
         openFakeInput();
         apptest::makeTestSignal (48000 * 30, 48000.0, signalLeft, signalRight);
         auto& e = makeEditor();
-        inside (e).mascot->startTimer (16);   // the mascot lives on its own timer in the pictures
+        inside (e).mascot->startTimer (16); // the mascot lives on its own timer in the pictures
         e.addToDesktop (juce::ComponentPeer::windowIsSemiTransparent);
         e.setTopLeftPosition (700, 300);
         e.setVisible (true);
@@ -57,7 +57,8 @@ struct LiveEditor : EditorRig
         do
         {
             apptest::pump (20);
-            const auto shown = part.isEmpty() ? editor->getLocalBounds() : part.getIntersection (editor->getLocalBounds());
+            const auto shown =
+                part.isEmpty() ? editor->getLocalBounds() : part.getIntersection (editor->getLocalBounds());
             snapshot = editor->createComponentSnapshot (shown, true, 1.0f);
         } while (apptest::pixelsDifferentFrom (snapshot, juce::Colours::transparentBlack) <= 2000
                  && juce::Time::getMillisecondCounterHiRes() < end);
@@ -76,7 +77,8 @@ struct LiveEditor : EditorRig
 
     void pressSlot (int slot)
     {
-        const auto centre = SkillRingState::slotBounds (inside (*editor).mascot->getBounds().toFloat(), slot).getCentre();
+        const auto centre =
+            SkillRingState::slotBounds (inside (*editor).mascot->getBounds().toFloat(), slot).getCentre();
         auto source = juce::Desktop::getInstance().getMainMouseSource();
         const juce::MouseEvent e (source, centre, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, editor.get(), editor.get(),
                                   juce::Time::getCurrentTime(), centre, juce::Time::getCurrentTime(), 1, false);

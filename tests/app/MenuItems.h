@@ -36,7 +36,8 @@ inline juce::String describe (const std::vector<Item>& items)
         else if (i.header)
             lines.add ("[" + i.text + "]");
         else
-            lines.add (juce::String (i.id) + " " + i.text + (i.enabled ? "" : " (disabled)") + (i.ticked ? " (ticked)" : ""));
+            lines.add (juce::String (i.id) + " " + i.text + (i.enabled ? "" : " (disabled)")
+                       + (i.ticked ? " (ticked)" : ""));
     }
     return lines.joinIntoString ("\n");
 }

@@ -20,7 +20,7 @@ TEST (SkillPictures, IconsAndEmblemAreDrawnAtTheirSizes)
         EXPECT_EQ (icon.getWidth(), SkillArt::iconSize (static_cast<SkillID> (id)));
         EXPECT_EQ (icon.getWidth(), (id == 5 || id == 6) ? 1024 : 512);
         EXPECT_TRUE (icon.hasAlphaChannel());
-        EXPECT_EQ (icon.getPixelAt (2, 2).getAlpha(), 0);   // transparent outside the badge
+        EXPECT_EQ (icon.getPixelAt (2, 2).getAlpha(), 0); // transparent outside the badge
         EXPECT_EQ (icon.getPixelAt (icon.getWidth() / 2, icon.getHeight() / 2).getAlpha(), 255);
 
         // At the sizes the ring and the tree use, and large.
@@ -33,12 +33,14 @@ TEST (SkillPictures, IconsAndEmblemAreDrawnAtTheirSizes)
     }
     EXPECT_FALSE (SkillArt::icon (7).isValid());
     ASSERT_TRUE (apptest::savePicture (sheet, "editor", "skill_icons"));
-    ASSERT_TRUE (apptest::savePicture (SkillArt::icon (SkillID::audioDoctor).rescaled (512, 512), "editor", "skill_icon_audio_doctor_512"));
+    ASSERT_TRUE (apptest::savePicture (SkillArt::icon (SkillID::audioDoctor).rescaled (512, 512), "editor",
+                                       "skill_icon_audio_doctor_512"));
 
     const auto emblem = SkillArt::emblem();
     EXPECT_EQ (emblem.getWidth(), 2048);
     EXPECT_EQ (emblem.getHeight(), 2048);
-    ASSERT_TRUE (apptest::savePicture (emblem.rescaled (512, 512, juce::Graphics::highResamplingQuality), "editor", "skill_emblem"));
+    ASSERT_TRUE (apptest::savePicture (emblem.rescaled (512, 512, juce::Graphics::highResamplingQuality), "editor",
+                                       "skill_emblem"));
 }
 
 TEST (SkillPictures, SkillTreeTab)

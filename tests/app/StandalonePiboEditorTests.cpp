@@ -66,15 +66,24 @@ TEST (Editor, AfterConstruction)
     EXPECT_EQ (editor.cardAt (8), nullptr);
     EXPECT_EQ (StandalonePiboEditor::cardAccent (8), juce::Colour (0xFFFFFFFF));
     EXPECT_EQ (editor.cardAt (0)->headerComponent.getComponent(), &inside (editor).levelsMeter->targetBox);
-    EXPECT_EQ (editor.getChildComponent (editor.getNumChildComponents() - 1), inside (editor).mascot.get());   // above the cards
+    EXPECT_EQ (editor.getChildComponent (editor.getNumChildComponents() - 1),
+               inside (editor).mascot.get()); // above the cards
     EXPECT_EQ (inside (editor).skillLoadout, defaultSkillLoadout);
 }
 
 TEST (Editor, ReadsItsSettingsAtConstruction)
 {
-    struct Case { const char* skin; const char* rewind; const char* mode; int expectedSkin, expectedRewind, expectedMode; };
-    for (const auto& c : std::vector<Case> { { "pibo", "-5", "4", 1, 60, 1 }, { "Tobik", "90", "abc", 0, 90, 1 },
-                                             { "PIBO", "0", "3", 1, 60, 3 }, { "x", "abc", "2", 0, 60, 2 } })
+    struct Case
+    {
+        const char* skin;
+        const char* rewind;
+        const char* mode;
+        int expectedSkin, expectedRewind, expectedMode;
+    };
+    for (const auto& c : std::vector<Case> { { "pibo", "-5", "4", 1, 60, 1 },
+                                             { "Tobik", "90", "abc", 0, 90, 1 },
+                                             { "PIBO", "0", "3", 1, 60, 3 },
+                                             { "x", "abc", "2", 0, 60, 2 } })
     {
         EditorRig rig;
         setSetting ("characterSkin", c.skin);
@@ -88,7 +97,7 @@ TEST (Editor, ReadsItsSettingsAtConstruction)
         EXPECT_EQ (audioLabExportMode, c.expectedMode) << c.mode;
         EXPECT_EQ (inside (editor).skillLoadout[1], SkillID::audioLab);
         EXPECT_EQ (inside (editor).skillLoadout[4], SkillID::stow);
-        EXPECT_EQ (getSetting ("characterSkin", ""), c.skin);   // reading writes nothing back
+        EXPECT_EQ (getSetting ("characterSkin", ""), c.skin); // reading writes nothing back
     }
     audioLabExportMode = 1;
 }
@@ -99,7 +108,7 @@ TEST (Editor, SetCharacterSkinStoresEvenWhenUnchanged)
     auto& editor = rig.makeEditor();
     inside (editor).mascot->noseToggled = true;
     editor.setCharacterSkin (0);
-    EXPECT_TRUE (inside (editor).mascot->noseToggled);   // same skin: the nose toggle stays
+    EXPECT_TRUE (inside (editor).mascot->noseToggled); // same skin: the nose toggle stays
     EXPECT_EQ (getSetting ("characterSkin", ""), "Tobik");
     editor.setCharacterSkin (1);
     EXPECT_FALSE (inside (editor).mascot->noseToggled);
@@ -144,13 +153,13 @@ TEST (Editor, IntroWindowSizes)
     EditorRig rig;
     auto& editor = rig.makeEditor();
 
-    inside (editor).mascot->onClicked();   // a confirmed click on the mascot
+    inside (editor).mascot->onClicked(); // a confirmed click on the mascot
     EXPECT_EQ (editor.getLayoutState(), EditorLayoutState::introLaunch);
     EXPECT_EQ (editor.getWidth(), 1100);
     EXPECT_EQ (editor.getHeight(), 1100);
     EXPECT_EQ (inside (editor).mascot->getBounds(), juce::Rectangle<int> (390, 335, 280, 360));
 
-    inside (editor).mascot->onClicked();   // ignored during the intro
+    inside (editor).mascot->onClicked(); // ignored during the intro
     EXPECT_EQ (editor.getLayoutState(), EditorLayoutState::introLaunch);
 
     // 33 launch ticks (the last orb arrives on the 33rd), 20 orbit, 65 gather, 20 reveal, 1 finish.
@@ -211,13 +220,26 @@ TEST (Editor, SkillRingTicksAndHits)
     EXPECT_TRUE (editor.hitTest ((int) slot4.getCentreX(), (int) slot4.getCentreY()));
 
     // A double-click closes it at once; a skill closes it in 10 ticks.
-    editor.mouseDoubleClick ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                               &editor, &editor, juce::Time(), {}, juce::Time(), 2, false });
+    editor.mouseDoubleClick ({ juce::Desktop::getInstance().getMainMouseSource(),
+                               {},
+                               {},
+                               0.0f,
+                               0.0f,
+                               0.0f,
+                               0.0f,
+                               0.0f,
+                               &editor,
+                               &editor,
+                               juce::Time(),
+                               {},
+                               juce::Time(),
+                               2,
+                               false });
     EXPECT_EQ (inside (editor).ring.ringState, SkillRingState::ringClosed);
 
     inside (editor).mascot->onHeadHover();
     rig.ticks (13);
-    editor.runSkill (2);   // Stow before the intro: nothing at all, the ring stays open
+    editor.runSkill (2); // Stow before the intro: nothing at all, the ring stays open
     EXPECT_EQ (inside (editor).ring.ringState, SkillRingState::ringOpen);
     editor.runSkill (0);
     EXPECT_EQ (inside (editor).ring.ringState, SkillRingState::ringClosing);
@@ -280,7 +302,7 @@ TEST (Editor, RecordingFolderIsMadeOrFallsBackAndTheRecordingSaysWhereItWent)
     EXPECT_TRUE (desktop.isDirectory());
     EXPECT_EQ (rig.processor->recorder.currentFile.getParentDirectory(), desktop);
     EXPECT_TRUE (rig.processor->recorder.currentFile.getFileName().startsWith ("VELDRANIX_"));
-    EXPECT_EQ (rig.processor->recorder.sampleRate, 48000.0);   // the open device's rate
+    EXPECT_EQ (rig.processor->recorder.sampleRate, 48000.0); // the open device's rate
     EXPECT_TRUE (rig.notices.isEmpty());
     std::vector<float> l, r;
     apptest::makeTestSignal (4800, 48000.0, l, r);
@@ -291,7 +313,8 @@ TEST (Editor, RecordingFolderIsMadeOrFallsBackAndTheRecordingSaysWhereItWent)
     EXPECT_EQ (rig.revealed[0], rig.processor->recorder.lastRecordedFile);
     // Said as well, since a desktop may have no file manager to show it.
     ASSERT_EQ (rig.infos.size(), 1);
-    EXPECT_EQ (rig.infos[0], "Recording: The recording was saved to: " + rig.processor->recorder.lastRecordedFile.getFullPathName());
+    EXPECT_EQ (rig.infos[0],
+               "Recording: The recording was saved to: " + rig.processor->recorder.lastRecordedFile.getFullPathName());
 
     // The chosen folder cannot be made: the recording goes to the desktop and says so.
     const auto blocker = rig.folders.root.getChildFile ("blocker");
@@ -378,7 +401,8 @@ TEST (Editor, WithoutAnInputNothingIsRecordedAndNothingIsCalledSaved)
         EXPECT_FALSE (rig.processor->recorder.isRecording.load());
         EXPECT_FALSE (inside (editor).recordingActive);
         ASSERT_EQ (rig.notices.size(), 1);
-        EXPECT_EQ (rig.notices[0], "Recording: The recording could not start: there is no audio input. " + juce::String (c.expectedWhy));
+        EXPECT_EQ (rig.notices[0], "Recording: The recording could not start: there is no audio input. "
+                                       + juce::String (c.expectedWhy));
 
         // A second press does not stop anything, so it reports nothing as saved.
         editor.toggleRecording();
@@ -392,7 +416,8 @@ TEST (Editor, WithoutAnInputNothingIsRecordedAndNothingIsCalledSaved)
         rig.notices.clear();
         editor.saveRewindNow();
         ASSERT_EQ (rig.notices.size(), 1);
-        EXPECT_EQ (rig.notices[0], "Rewind: The rewind save failed. There is no audio input. " + juce::String (c.expectedWhy));
+        EXPECT_EQ (rig.notices[0],
+                   "Rewind: The rewind save failed. There is no audio input. " + juce::String (c.expectedWhy));
         EXPECT_TRUE (inside (editor).mascot->dizzy);
         EditorRig::pumpUntil ([] { return false; }, 100);
         EXPECT_TRUE (rig.infos.isEmpty());
@@ -417,11 +442,12 @@ TEST (Editor, ARecordingThatReceivedNoAudioIsNeitherKeptNorCalledSaved)
     EXPECT_FALSE (inside (editor).recordingActive);
 
     EXPECT_EQ (rig.processor->recorder.lastRecordedFrames, 0);
-    EXPECT_FALSE (file.exists());   // no 104-byte header-only WAV
+    EXPECT_FALSE (file.exists()); // no 104-byte header-only WAV
     EXPECT_TRUE (rig.infos.isEmpty());
     EXPECT_TRUE (rig.revealed.isEmpty());
     ASSERT_EQ (rig.notices.size(), 1);
-    EXPECT_EQ (rig.notices[0], "Recording: Nothing was recorded: no audio arrived from the input, so no file was kept.");
+    EXPECT_EQ (rig.notices[0],
+               "Recording: Nothing was recorded: no audio arrived from the input, so no file was kept.");
 }
 
 TEST (Editor, RewindSuccessAndFailure)
@@ -452,7 +478,8 @@ TEST (Editor, RewindSuccessAndFailure)
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_EQ (file.getParentDirectory(), rig.folders.home.getChildFile ("Desktop"));
     // "Rewind_" + "%Y-%m-%d_%H%M%S" + ".wav"
-    EXPECT_TRUE (std::regex_match (file.getFileName().toStdString(), std::regex (R"(Rewind_\d{4}-\d{2}-\d{2}_\d{6}\.wav)")))
+    EXPECT_TRUE (
+        std::regex_match (file.getFileName().toStdString(), std::regex (R"(Rewind_\d{4}-\d{2}-\d{2}_\d{6}\.wav)")))
         << file.getFileName();
     EXPECT_EQ (rig.notices.size(), 1);
     ASSERT_EQ (rig.infos.size(), 1);
@@ -482,7 +509,7 @@ TEST (Editor, VideoExtractEndsTheBusyAnimationWithAClearMessage)
     EditorRig rig;
     auto& editor = rig.makeEditor();
 
-    editor.extractVideoFile (rig.folders.root.getChildFile ("missing.mp4"));   // a cancelled chooser
+    editor.extractVideoFile (rig.folders.root.getChildFile ("missing.mp4")); // a cancelled chooser
     EXPECT_FALSE (inside (editor).mascot->videoBusy);
 
     const auto video = rig.folders.root.getChildFile ("clip.final.mp4");

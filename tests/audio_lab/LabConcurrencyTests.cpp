@@ -26,13 +26,18 @@ TEST (LabConcurrency, ImportProcessExportAndPreviewNeverRace)
     {
         AudioLabSession session (nullptr, calls.poster());
         int exportsDone = 0, exportsOk = 0;
-        session.onExportDone = [&] (const LabExportJob::Result& r) { ++exportsDone; exportsOk += r.ok ? 1 : 0; };
+        session.onExportDone = [&] (const LabExportJob::Result& r)
+        {
+            ++exportsDone;
+            exportsOk += r.ok ? 1 : 0;
+        };
 
         std::atomic<bool> running { true };
         std::atomic<juce::int64> blocks { 0 };
         std::atomic<float> checksum { 0.0f };
-        std::thread audioThread ([&]
-        {
+        std::thread audioThread (
+            [&]
+            {
             juce::AudioBuffer<float> out (2, 256);
             while (running.load())
             {
@@ -73,7 +78,7 @@ TEST (LabConcurrency, ImportProcessExportAndPreviewNeverRace)
             calls.runPending();
 
             if (round % 3 == 2)
-                session.reset();  // while a job may still run
+                session.reset(); // while a job may still run
         }
 
         // The last round's jobs finish; a final import must still wait for them.
@@ -87,6 +92,6 @@ TEST (LabConcurrency, ImportProcessExportAndPreviewNeverRace)
         EXPECT_GT (exportsDone, 0);
         EXPECT_EQ (exportsOk, exportsDone);
     }
-    calls.runPending();  // completions of a session that has gone do nothing
+    calls.runPending(); // completions of a session that has gone do nothing
     folder.deleteRecursively();
 }

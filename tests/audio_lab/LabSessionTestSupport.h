@@ -23,7 +23,7 @@ public:
         {
             const std::lock_guard<std::mutex> guard (mutex);
             calls.push_back (std::move (call));
-        };
+            };
     }
 
     /** Runs every call posted so far; returns how many ran. */

@@ -20,7 +20,10 @@ struct WavFacts
     juce::uint32 rate = 0;
     juce::MemoryBlock data;
 
-    juce::int64 frames() const { return channels > 0 && bits > 0 ? (juce::int64) data.getSize() / (channels * bits / 8) : 0; }
+    juce::int64 frames() const
+    {
+        return channels > 0 && bits > 0 ? (juce::int64) data.getSize() / (channels * bits / 8) : 0;
+    }
 };
 
 WavFacts readWavFacts (const juce::File& file)
@@ -32,7 +35,11 @@ WavFacts readWavFacts (const juce::File& file)
 
     const auto* p = static_cast<const unsigned char*> (bytes.getData());
     auto u16 = [p] (size_t at) { return (int) (p[at] | (p[at + 1] << 8)); };
-    auto u32 = [p] (size_t at) { return (juce::uint32) p[at] | ((juce::uint32) p[at + 1] << 8) | ((juce::uint32) p[at + 2] << 16) | ((juce::uint32) p[at + 3] << 24); };
+    auto u32 = [p] (size_t at)
+    {
+        return (juce::uint32) p[at] | ((juce::uint32) p[at + 1] << 8) | ((juce::uint32) p[at + 2] << 16)
+               | ((juce::uint32) p[at + 3] << 24);
+    };
 
     if (std::memcmp (p, "RIFF", 4) != 0 || std::memcmp (p + 8, "WAVE", 4) != 0)
         return facts;
@@ -107,7 +114,11 @@ struct LabSessionFixture : public ::testing::Test
     {
         LabExportJob::Result result;
         bool done = false;
-        session.onExportDone = [&] (const LabExportJob::Result& r) { result = r; done = true; };
+        session.onExportDone = [&] (const LabExportJob::Result& r)
+        {
+            result = r;
+            done = true;
+        };
         juce::String error;
         EXPECT_TRUE (session.startExport (target, mode, 0.85f, error)) << error;
         EXPECT_TRUE (calls.runUntil ([&] { return done; }));
@@ -145,12 +156,12 @@ TEST_F (LabSessionFixture, ImportReadsTheWholeFileAndRefusesWhatItCannotRead)
     header.writeInt ((int) 0xFFFFFFF0u);
     header.write ("WAVEfmt ", 8);
     header.writeInt (16);
-    header.writeShort (1);        // PCM
-    header.writeShort (1);        // mono
+    header.writeShort (1); // PCM
+    header.writeShort (1); // mono
     header.writeInt (8000);
     header.writeInt (8000);
-    header.writeShort (1);        // bytes per frame
-    header.writeShort (8);        // bits
+    header.writeShort (1); // bytes per frame
+    header.writeShort (8); // bits
     header.write ("data", 4);
     header.writeInt ((int) 0xFFFFFFC0u);
     header.writeRepeatedByte (128, 64);
@@ -176,8 +187,13 @@ TEST_F (LabSessionFixture, RoomToneJobReportsItsStagesAndLength)
     EXPECT_EQ (session.getRoomToneAudio().getNumChannels(), 2);
     EXPECT_EQ (session.getRoomToneAudio().getNumSamples(), 480000);
 
-    struct Case { int id; float seconds; };
-    for (auto c : { Case { 1, 10.0f }, Case { 2, 30.0f }, Case { 3, 60.0f }, Case { 4, 120.0f }, Case { 0, 30.0f }, Case { 9, 30.0f } })
+    struct Case
+    {
+        int id;
+        float seconds;
+    };
+    for (auto c : { Case { 1, 10.0f }, Case { 2, 30.0f }, Case { 3, 60.0f }, Case { 4, 120.0f }, Case { 0, 30.0f },
+                    Case { 9, 30.0f } })
         EXPECT_EQ (AudioLabSession::secondsForLengthId (c.id), c.seconds) << c.id;
 }
 
@@ -208,7 +224,8 @@ TEST_F (LabSessionFixture, ExportBothWritesTheCleanTakeUnchangedAndThirtySeconds
     // And through the framework's reader: the room tone holds what the job made, to 24-bit precision.
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (exportFolder.getChildFile ("take_roomtone.wav")));
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        formats.createReaderFor (exportFolder.getChildFile ("take_roomtone.wav")));
     ASSERT_NE (reader, nullptr);
     juce::AudioBuffer<float> back (2, 1440000);
     ASSERT_TRUE (reader->read (&back, 0, 1440000, 0, true, true));
@@ -224,7 +241,14 @@ TEST_F (LabSessionFixture, ExportBothWritesTheCleanTakeUnchangedAndThirtySeconds
 
 TEST_F (LabSessionFixture, ExportModesAndSoloChannelsChooseTheFiles)
 {
-    struct Case { int mode; int solo; juce::StringArray files; int channels; bool ok; };
+    struct Case
+    {
+        int mode;
+        int solo;
+        juce::StringArray files;
+        int channels;
+        bool ok;
+    };
     const Case cases[] = {
         { LabExportJob::roomToneOnly, 0, { "take_ch1_roomtone.wav" }, 1, true },
         { LabExportJob::cleanOnly, 1, { "take_ch2_clean.wav" }, 1, true },
@@ -240,7 +264,8 @@ TEST_F (LabSessionFixture, ExportModesAndSoloChannelsChooseTheFiles)
 
     for (const auto& c : cases)
     {
-        const auto target = exportFolder.getChildFile ("mode" + juce::String (c.mode) + "_solo" + juce::String (c.solo));
+        const auto target =
+            exportFolder.getChildFile ("mode" + juce::String (c.mode) + "_solo" + juce::String (c.solo));
         ASSERT_TRUE (target.createDirectory().wasOk());
         if (session.getSelectedChannel() != c.solo)
             session.toggleSelectedChannel (c.solo >= 0 ? c.solo : session.getSelectedChannel());

@@ -22,7 +22,8 @@ inline void fillSine (juce::AudioBuffer<float>& buffer, int start, int end, floa
 {
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         for (int i = start; i < end; ++i)
-            buffer.setSample (c, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * cyclesPerSample * i));
+            buffer.setSample (
+                c, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * cyclesPerSample * i));
 }
 
 /** A loud tone (-9 dB RMS) with noise-only gaps: the gaps [start, end) hold noise 50 dB down only. */

@@ -10,7 +10,12 @@ using namespace veldranix::audio_lab;
 
 TEST (LabViewData, SpectrogramColumnsAreBoundedAndSpreadOverLongFiles)
 {
-    struct Case { int samples; int columns; juce::int64 hops; };
+    struct Case
+    {
+        int samples;
+        int columns;
+        juce::int64 hops;
+    };
     for (const auto& c : { Case { 300000, 1168, 1168 }, Case { 1000000, 2048, 3903 }, Case { 1024, 1, 1 },
                            Case { 1023, 0, 0 }, Case { 1279, 1, 1 }, Case { 1280, 2, 2 } })
     {

@@ -33,17 +33,23 @@ juce::AudioBuffer<float> pull (PreviewAudioSource& source, int outputs, int bloc
 
 TEST (PreviewAudioSource, ChannelFoldingTable)
 {
-    struct Case { int sources; int outputs; int solo; std::vector<float> expected; };
+    struct Case
+    {
+        int sources;
+        int outputs;
+        int solo;
+        std::vector<float> expected;
+    };
     const Case cases[] = {
-        { 1, 2, -1, { 1.0f, 1.0f } },                         // mono on both sides
+        { 1, 2, -1, { 1.0f, 1.0f } }, // mono on both sides
         { 2, 2, -1, { 1.0f, 2.0f } },
-        { 2, 6, -1, { 1.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f } },   // outputs past the last channel repeat it
+        { 2, 6, -1, { 1.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f } }, // outputs past the last channel repeat it
         { 6, 2, -1, { (1 + 3 + 5) / 3.0f, (2 + 4 + 6) / 3.0f } },
         { 3, 2, -1, { (1 + 3) / 2.0f, 2 / 2.0f } },
         { 2, 1, -1, { (1 + 2) / 2.0f } },
-        { 3, 2, 1, { 2.0f, 2.0f } },                          // channel 2 soloed on every output
+        { 3, 2, 1, { 2.0f, 2.0f } }, // channel 2 soloed on every output
         { 6, 2, 5, { 6.0f, 6.0f } },
-        { 2, 2, 7, { 1.0f, 2.0f } },                          // a solo outside the file plays everything
+        { 2, 2, 7, { 1.0f, 2.0f } }, // a solo outside the file plays everything
     };
 
     for (const auto& c : cases)

@@ -55,13 +55,17 @@ TEST (LabRandom, FollowsThe48BitGeneratorForBothChannelSeeds)
 
 TEST (LabRandom, UnitValuesStayBelowOne)
 {
-    struct Case { std::uint32_t bits; float expected; };
+    struct Case
+    {
+        std::uint32_t bits;
+        float expected;
+    };
     const Case cases[] = {
         { 0u, 0.0f },
         { 1u << 31, 0.5f },
         { 1u << 30, 0.25f },
-        { 0xFFFFFF00u, 1.0f - 1.0f / 8388608.0f },  // 1 - 2^-24 before the limit
-        { 0xFFFFFFFFu, 1.0f - 1.0f / 8388608.0f },  // rounds to 1 before the limit
+        { 0xFFFFFF00u, 1.0f - 1.0f / 8388608.0f }, // 1 - 2^-24 before the limit
+        { 0xFFFFFFFFu, 1.0f - 1.0f / 8388608.0f }, // rounds to 1 before the limit
     };
     for (const auto& c : cases)
         EXPECT_EQ (LabRandom::unitFromBits (c.bits), c.expected) << c.bits;
@@ -147,7 +151,11 @@ TEST (FindQuietSegments, QuietRunsAndTheirEdges)
 
 TEST (FindQuietSegments, FallbackTakesATenthOfTheFramesButAtLeastEight)
 {
-    struct Case { int frames; size_t segments; };
+    struct Case
+    {
+        int frames;
+        size_t segments;
+    };
     for (const auto& c : { Case { 50, 8 }, Case { 200, 20 }, Case { 5, 5 }, Case { 1, 1 }, Case { 95, 9 } })
     {
         // A loud tone with a slowly falling level: no frame is quiet, the last frames are the quietest.
@@ -211,7 +219,8 @@ TEST (AverageNoiseSpectrum, RejectsTransientsOnlyAfterFourFrames)
     EXPECT_GT (early[100], 1.5f * quietOnly[100]);
 
     // Segments reaching past the recording only use the frames inside it; an empty list gives zeros.
-    EXPECT_EQ (averageNoiseSpectrum (take, { { 0, 10 * frameLength } }), averageNoiseSpectrum (take, { { 0, 6 * frameLength } }));
+    EXPECT_EQ (averageNoiseSpectrum (take, { { 0, 10 * frameLength } }),
+               averageNoiseSpectrum (take, { { 0, 6 * frameLength } }));
     for (auto v : averageNoiseSpectrum (take, {}))
         ASSERT_EQ (v, 0.0f);
 }
@@ -259,22 +268,31 @@ TEST (RoomTone, LengthsAndChannelCounts)
     flat.fill (1.0f);
 
     // Lengths come out the same for silence (a zero spectrum) as for noise, so most cases skip the synthesis.
-    struct Case { double rate; float seconds; int channels; int expectedChannels; int expectedSamples; bool noise; };
+    struct Case
+    {
+        double rate;
+        float seconds;
+        int channels;
+        int expectedChannels;
+        int expectedSamples;
+        bool noise;
+    };
     const Case cases[] = {
         { 48000.0, 10.0f, 2, 2, 480000, true },
         { 48000.0, 30.0f, 2, 2, 1440000, false },
-        { 48000.0, 0.0f, 2, 2, 1440000, false },    // no length: 30 s
+        { 48000.0, 0.0f, 2, 2, 1440000, false }, // no length: 30 s
         { 48000.0, -4.0f, 1, 1, 1440000, false },
         { 48000.0, std::nanf (""), 1, 1, 1440000, false },
-        { 48000.0, 10.0f, 0, 1, 480000, true },     // no channels: one
+        { 48000.0, 10.0f, 0, 1, 480000, true }, // no channels: one
         { 44100.0, 120.0f, 2, 2, 5292000, false },
-        { 48000.0, 0.00001f, 1, 1, 1440000, false },  // under one sample: 30 s
-        { 48000.0, 1.0e9f, 2, 2, 0, true },         // no buffer holds this: nothing
+        { 48000.0, 0.00001f, 1, 1, 1440000, false }, // under one sample: 30 s
+        { 48000.0, 1.0e9f, 2, 2, 0, true },          // no buffer holds this: nothing
         { 0.0, 10.0f, 2, 2, 0, true },
     };
     for (const auto& c : cases)
     {
-        const auto roomTone = synthesiseRoomTone (c.noise ? flat : NoiseSpectrum {}, c.rate, c.seconds, c.channels, 0.01f);
+        const auto roomTone =
+            synthesiseRoomTone (c.noise ? flat : NoiseSpectrum {}, c.rate, c.seconds, c.channels, 0.01f);
         EXPECT_EQ (roomTone.getNumChannels(), c.expectedChannels) << c.rate << " Hz, " << c.seconds << " s";
         EXPECT_EQ (roomTone.getNumSamples(), c.expectedSamples) << c.rate << " Hz, " << c.seconds << " s";
         if (c.noise && c.expectedSamples > 0)

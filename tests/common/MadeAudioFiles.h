@@ -10,8 +10,8 @@ namespace veldranix::test
 inline juce::File makeM4aTone (const juce::File& file)
 {
     juce::ChildProcess ffmpeg;
-    if (! ffmpeg.start (juce::StringArray { "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.5",
-                                            "-c:a", "aac", file.getFullPathName() })
+    if (! ffmpeg.start (juce::StringArray { "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                            "sine=frequency=440:duration=0.5", "-c:a", "aac", file.getFullPathName() })
         || ! ffmpeg.waitForProcessToFinish (30000) || ffmpeg.getExitCode() != 0 || ! file.existsAsFile())
         return {};
     return file;
@@ -21,8 +21,8 @@ inline juce::File makeM4aTone (const juce::File& file)
 inline juce::File makeCafTone (const juce::File& file)
 {
     juce::ChildProcess sox;
-    if (! sox.start (juce::StringArray { "sox", "-n", "-b", "16", "-r", "48000", "-c", "2", "-t", "caf", file.getFullPathName(), "synth", "0.5",
-                                         "sine", "440" })
+    if (! sox.start (juce::StringArray { "sox", "-n", "-b", "16", "-r", "48000", "-c", "2", "-t", "caf",
+                                         file.getFullPathName(), "synth", "0.5", "sine", "440" })
         || ! sox.waitForProcessToFinish (30000) || sox.getExitCode() != 0 || ! file.existsAsFile())
         return {};
     return file;

@@ -53,7 +53,9 @@ public:
 
     juce::int64 freeBytes() const
     {
-        struct statvfs info {};
+        struct statvfs info
+        {
+        };
         if (::statvfs (folder.getFullPathName().toRawUTF8(), &info) != 0)
             return -1;
         return (juce::int64) info.f_bavail * (juce::int64) info.f_frsize;

@@ -13,7 +13,9 @@ namespace veldranix::test
 inline juce::File createUniqueTempFolder (const juce::String& prefix)
 {
     auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                       .getChildFile (prefix + "XXXXXX").getFullPathName().toStdString();
+                       .getChildFile (prefix + "XXXXXX")
+                       .getFullPathName()
+                       .toStdString();
     if (::mkdtemp (pattern.data()) == nullptr)
         return {};
     return juce::File (juce::String (pattern));

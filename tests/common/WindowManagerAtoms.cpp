@@ -30,19 +30,36 @@ struct KeptConnection
         if (display == nullptr)
             return;
 
-        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                                  "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
-                                  "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_STATE_FULLSCREEN",
-                                  "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS",
-                                  "_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_RESIZE",
-                                  "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
-                                  "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_FULLSCREEN" })
+        for (const char* name : { "WM_PROTOCOLS",
+                                  "WM_TAKE_FOCUS",
+                                  "WM_DELETE_WINDOW",
+                                  "_NET_WM_PING",
+                                  "WM_CHANGE_STATE",
+                                  "WM_STATE",
+                                  "_NET_WM_WINDOW_TYPE",
+                                  "_NET_WM_STATE",
+                                  "_NET_WM_STATE_HIDDEN",
+                                  "_NET_WM_WINDOW_TYPE_NORMAL",
+                                  "_NET_WM_WINDOW_TYPE_COMBO",
+                                  "_NET_WM_STATE_FULLSCREEN",
+                                  "_NET_FRAME_EXTENTS",
+                                  "_NET_WORKAREA",
+                                  "_MOTIF_WM_HINTS",
+                                  "_NET_WM_ALLOWED_ACTIONS",
+                                  "_NET_WM_ACTION_MOVE",
+                                  "_NET_WM_ACTION_CLOSE",
+                                  "_NET_WM_ACTION_RESIZE",
+                                  "_NET_WM_ACTION_MINIMIZE",
+                                  "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                  "_NET_WM_ACTION_MAXIMIZE_VERT",
+                                  "_NET_WM_ACTION_FULLSCREEN" })
             XInternAtom (display, name, False);
         XSync (display, False);
 
         if (const char* expected = std::getenv ("VELDRANIX_WINDOW_MANAGER"); expected != nullptr && *expected != 0)
             if (! waitForWindowManager())
-                std::fprintf (stderr, "No window manager took the screen within 10 s (%s was started for the tests).\n", expected);
+                std::fprintf (stderr, "No window manager took the screen within 10 s (%s was started for the tests).\n",
+                              expected);
     }
 
     ~KeptConnection()
@@ -62,7 +79,9 @@ struct KeptConnection
             unsigned long count = 0, after = 0;
             unsigned char* data = nullptr;
             const auto found = XGetWindowProperty (display, DefaultRootWindow (display), check, 0, 1, False, XA_WINDOW,
-                                                   &type, &format, &count, &after, &data) == Success && count == 1;
+                                                   &type, &format, &count, &after, &data)
+                                   == Success
+                               && count == 1;
             if (data != nullptr)
                 XFree (data);
             if (found)

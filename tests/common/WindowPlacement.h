@@ -13,10 +13,7 @@
 
 namespace veldranix::test
 {
-inline juce::Rectangle<int> toRectangle (const xprobe::XRect& r)
-{
-    return { r.x, r.y, r.w, r.h };
-}
+inline juce::Rectangle<int> toRectangle (const xprobe::XRect& r) { return { r.x, r.y, r.w, r.h }; }
 
 /** The window's X id (its peer's native handle), 0 when it is not on the desktop. */
 inline unsigned long nativeWindowOf (const juce::Component& window)
@@ -32,20 +29,23 @@ inline xprobe::XTopWindow settledOnScreen (const juce::Component& window, int ti
     const auto id = nativeWindowOf (window);
     xprobe::XTopWindow last;
     double stableSince = 0.0;
-    pumpUntil ([&]
-    {
+    pumpUntil (
+        [&]
+        {
         const auto now = xprobe::describeWindow (id);
-        const auto same = now.mapped && now.bounds.x == last.bounds.x && now.bounds.y == last.bounds.y
-                       && now.bounds.w == last.bounds.w && now.bounds.h == last.bounds.h
-                       && now.frame.x == last.frame.x && now.frame.y == last.frame.y
-                       && (window.getScreenBounds() == toRectangle (now.bounds)
-                           || window.getScreenBounds() == toRectangle (now.bounds).withPosition (now.frame.x, now.frame.y));
+        const auto same =
+            now.mapped && now.bounds.x == last.bounds.x && now.bounds.y == last.bounds.y
+            && now.bounds.w == last.bounds.w && now.bounds.h == last.bounds.h && now.frame.x == last.frame.x
+            && now.frame.y == last.frame.y
+            && (window.getScreenBounds() == toRectangle (now.bounds)
+                || window.getScreenBounds() == toRectangle (now.bounds).withPosition (now.frame.x, now.frame.y));
         const auto time = juce::Time::getMillisecondCounterHiRes();
         if (! same)
             stableSince = time;
         last = now;
         return same && time - stableSince >= 300.0;
-    }, timeoutMs);
+        },
+        timeoutMs);
     return last;
 }
 

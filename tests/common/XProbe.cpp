@@ -10,147 +10,149 @@ namespace xprobe
 {
 namespace
 {
-/** A window can go away between the query of the tree and the questions about it (a program that quits meanwhile,
+    /** A window can go away between the query of the tree and the questions about it (a program that quits meanwhile,
     a dialog that closes), and the answer to a request that names it is an error, sometimes only at a later request
     (a sent event). The program itself never ends on such an error: the framework ignores X errors in a standalone
     application. A test executable is no standalone application to the framework, which then leaves Xlib's default
     handler in place, and that ends the whole process on the first BadWindow, the framework's own (a hosted editor
     or a menu that closed a moment before a question about it) as well as the probe's. So every window test
     executable handles X errors as the program does, from its start: the calls that failed simply return nothing. */
-int ignoreXErrors (Display*, XErrorEvent*)
-{
-    return 0;
-}
+    int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
 
-[[maybe_unused]] const XErrorHandler handlerBeforeTests = XSetErrorHandler (ignoreXErrors);
+    [[maybe_unused]] const XErrorHandler handlerBeforeTests = XSetErrorHandler (ignoreXErrors);
 
-Display* display()
-{
-    static Display* d = XOpenDisplay (nullptr);
-    return d;
-}
-
-std::string atomName (Atom atom)
-{
-    if (atom == None)
-        return {};
-    char* name = XGetAtomName (display(), atom);
-    std::string s = name != nullptr ? name : "";
-    if (name != nullptr)
-        XFree (name);
-    return s;
-}
-
-std::vector<Atom> atomList (unsigned long window, const char* property)
-{
-    std::vector<Atom> atoms;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty (display(), window, XInternAtom (display(), property, False), 0, 64, False, XA_ATOM, &type,
-                            &format, &count, &after, &data) == Success && data != nullptr)
+    Display* display()
     {
-        auto* values = reinterpret_cast<Atom*> (data);
-        atoms.assign (values, values + count);
-        XFree (data);
+        static Display* d = XOpenDisplay (nullptr);
+        return d;
     }
-    return atoms;
-}
+
+    std::string atomName (Atom atom)
+    {
+        if (atom == None)
+            return {};
+        char* name = XGetAtomName (display(), atom);
+        std::string s = name != nullptr ? name : "";
+        if (name != nullptr)
+            XFree (name);
+        return s;
+    }
+
+    std::vector<Atom> atomList (unsigned long window, const char* property)
+    {
+        std::vector<Atom> atoms;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty (display(), window, XInternAtom (display(), property, False), 0, 64, False, XA_ATOM,
+                                &type, &format, &count, &after, &data)
+                == Success
+            && data != nullptr)
+        {
+            auto* values = reinterpret_cast<Atom*> (data);
+            atoms.assign (values, values + count);
+            XFree (data);
+        }
+        return atoms;
+    }
 } // namespace
 
 void internWindowStateAtoms()
 {
-    for (const char* name : { "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_WINDOW_TYPE",
-                              "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO", "WM_PROTOCOLS", "WM_DELETE_WINDOW" })
+    for (const char* name :
+         { "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_WINDOW_TYPE",
+           "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO", "WM_PROTOCOLS", "WM_DELETE_WINDOW" })
         XInternAtom (display(), name, False);
     XSync (display(), False);
 }
 
 namespace
 {
-bool hasProperty (Display* d, Window window, const char* property)
-{
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const auto found = XGetWindowProperty (d, window, XInternAtom (d, property, False), 0, 1, False, AnyPropertyType,
-                                           &type, &format, &count, &after, &data) == Success && type != None;
-    if (data != nullptr)
-        XFree (data);
-    return found;
-}
-
-/** The program window inside a window manager's frame: the first window below it that carries WM_STATE. */
-Window clientInside (Display* d, Window frame)
-{
-    if (hasProperty (d, frame, "WM_STATE"))
-        return frame;
-
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree (d, frame, &root, &parent, &children, &count) == 0)
-        return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i)
-        found = clientInside (d, children[i]);
-    if (children != nullptr)
-        XFree (children);
-    return found;
-}
-
-std::string windowName (Display* d, Window window)
-{
-    std::string name;
-    XTextProperty text {};
-    if (XGetWMName (d, window, &text) != 0 && text.value != nullptr)
+    bool hasProperty (Display* d, Window window, const char* property)
     {
-        char** list = nullptr;
-        int n = 0;
-        if (Xutf8TextPropertyToTextList (d, &text, &list, &n) >= Success && list != nullptr && n > 0)
-            name = list[0];
-        if (list != nullptr)
-            XFreeStringList (list);
-        XFree (text.value);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const auto found = XGetWindowProperty (d, window, XInternAtom (d, property, False), 0, 1, False,
+                                               AnyPropertyType, &type, &format, &count, &after, &data)
+                               == Success
+                           && type != None;
+        if (data != nullptr)
+            XFree (data);
+        return found;
     }
-    return name;
-}
 
-/** A window as seen from the root: its place on the screen, its size and whether it shows. */
-bool rootGeometry (Display* d, Window window, XRect& bounds, bool& mapped, bool& overrideRedirect)
-{
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes (d, window, &attributes) == 0)
-        return false;
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates (d, window, DefaultRootWindow (d), 0, 0, &x, &y, &child);
-    bounds = { x, y, attributes.width, attributes.height };
-    mapped = attributes.map_state == IsViewable;
-    overrideRedirect = attributes.override_redirect != 0;
-    return true;
-}
+    /** The program window inside a window manager's frame: the first window below it that carries WM_STATE. */
+    Window clientInside (Display* d, Window frame)
+    {
+        if (hasProperty (d, frame, "WM_STATE"))
+            return frame;
 
-/** A top-level window, given the root's child that holds it (the frame, or the window itself). */
-bool describeTopLevel (Display* d, Window topLevel, XTopWindow& w)
-{
-    bool frameMapped = false, frameOverride = false;
-    if (! rootGeometry (d, topLevel, w.frame, frameMapped, frameOverride))
-        return false;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (d, frame, &root, &parent, &children, &count) == 0)
+            return 0;
+        Window found = 0;
+        for (unsigned int i = 0; i < count && found == 0; ++i)
+            found = clientInside (d, children[i]);
+        if (children != nullptr)
+            XFree (children);
+        return found;
+    }
 
-    auto client = clientInside (d, topLevel);
-    if (client == 0)
-        client = topLevel;
+    std::string windowName (Display* d, Window window)
+    {
+        std::string name;
+        XTextProperty text {};
+        if (XGetWMName (d, window, &text) != 0 && text.value != nullptr)
+        {
+            char** list = nullptr;
+            int n = 0;
+            if (Xutf8TextPropertyToTextList (d, &text, &list, &n) >= Success && list != nullptr && n > 0)
+                name = list[0];
+            if (list != nullptr)
+                XFreeStringList (list);
+            XFree (text.value);
+        }
+        return name;
+    }
 
-    w.id = client;
-    if (! rootGeometry (d, client, w.bounds, w.mapped, w.overrideRedirect))
-        return false;
-    w.mapped = w.mapped && frameMapped;
-    w.overrideRedirect = w.overrideRedirect || frameOverride;
-    w.name = windowName (d, client);
-    return true;
-}
+    /** A window as seen from the root: its place on the screen, its size and whether it shows. */
+    bool rootGeometry (Display* d, Window window, XRect& bounds, bool& mapped, bool& overrideRedirect)
+    {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes (d, window, &attributes) == 0)
+            return false;
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates (d, window, DefaultRootWindow (d), 0, 0, &x, &y, &child);
+        bounds = { x, y, attributes.width, attributes.height };
+        mapped = attributes.map_state == IsViewable;
+        overrideRedirect = attributes.override_redirect != 0;
+        return true;
+    }
+
+    /** A top-level window, given the root's child that holds it (the frame, or the window itself). */
+    bool describeTopLevel (Display* d, Window topLevel, XTopWindow& w)
+    {
+        bool frameMapped = false, frameOverride = false;
+        if (! rootGeometry (d, topLevel, w.frame, frameMapped, frameOverride))
+            return false;
+
+        auto client = clientInside (d, topLevel);
+        if (client == 0)
+            client = topLevel;
+
+        w.id = client;
+        if (! rootGeometry (d, client, w.bounds, w.mapped, w.overrideRedirect))
+            return false;
+        w.mapped = w.mapped && frameMapped;
+        w.overrideRedirect = w.overrideRedirect || frameOverride;
+        w.name = windowName (d, client);
+        return true;
+    }
 } // namespace
 
 std::vector<XTopWindow> topLevelWindows()
@@ -182,7 +184,6 @@ XTopWindow describeWindow (unsigned long window)
     auto* d = display();
     if (d == nullptr || window == 0)
         return w;
-
 
     // Up to the root's child that holds the window: the window manager's frame, or the window itself.
     Window current = window, root = 0, parent = 0, *children = nullptr;
@@ -219,7 +220,9 @@ std::string windowManagerName()
     unsigned char* data = nullptr;
     Window check = 0;
     if (XGetWindowProperty (d, DefaultRootWindow (d), XInternAtom (d, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
-                            XA_WINDOW, &type, &format, &count, &after, &data) == Success && data != nullptr)
+                            XA_WINDOW, &type, &format, &count, &after, &data)
+            == Success
+        && data != nullptr)
     {
         if (count == 1)
             check = *reinterpret_cast<Window*> (data);
@@ -231,7 +234,8 @@ std::string windowManagerName()
     std::string name;
     data = nullptr;
     if (XGetWindowProperty (d, check, XInternAtom (d, "_NET_WM_NAME", False), 0, 64, False,
-                            XInternAtom (d, "UTF8_STRING", False), &type, &format, &count, &after, &data) == Success
+                            XInternAtom (d, "UTF8_STRING", False), &type, &format, &count, &after, &data)
+            == Success
         && data != nullptr)
     {
         name.assign (reinterpret_cast<const char*> (data), count);
@@ -276,7 +280,9 @@ XRect workArea()
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty (d, DefaultRootWindow (d), XInternAtom (d, "_NET_WORKAREA", False), 0, 4, False, XA_CARDINAL,
-                            &type, &format, &count, &after, &data) == Success && data != nullptr)
+                            &type, &format, &count, &after, &data)
+            == Success
+        && data != nullptr)
     {
         if (count >= 4)
         {

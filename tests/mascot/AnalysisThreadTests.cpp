@@ -13,7 +13,11 @@ namespace
 class AnalysisThreadTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { folder = veldranix::test::createUniqueTempFolder ("mascot_thread_"); ASSERT_TRUE (folder.isDirectory()); }
+    void SetUp() override
+    {
+        folder = veldranix::test::createUniqueTempFolder ("mascot_thread_");
+        ASSERT_TRUE (folder.isDirectory());
+    }
     void TearDown() override { folder.deleteRecursively(); }
 
     /** A 600 s, 8-channel, 48 kHz file of a quiet tone (written sparse: only the first second holds samples). */
@@ -21,14 +25,16 @@ protected:
     {
         auto f = folder.getChildFile ("long8.wav");
         EXPECT_TRUE (mascottest::writeFloatWav (f, 8, 48000.0, 600LL * 48000, 48000,
-                                                [] (int, juce::int64 i) { return mascottest::sine (i, 1000.0, 48000.0, 0.1); }));
+                                                [] (int, juce::int64 i)
+                                                { return mascottest::sine (i, 1000.0, 48000.0, 0.1); }));
         return f;
     }
 
     juce::File stereoSine (double amplitude)
     {
         auto f = folder.getChildFile ("stereo.wav");
-        EXPECT_TRUE (mascottest::writeFloatWav (f, 2, 48000.0, 48000 * 2, 48000 * 2, [amplitude] (int, juce::int64 i)
+        EXPECT_TRUE (mascottest::writeFloatWav (f, 2, 48000.0, 48000 * 2, 48000 * 2,
+                                                [amplitude] (int, juce::int64 i)
                                                 { return mascottest::sine (i, 1000.0, 48000.0, amplitude); }));
         return f;
     }
@@ -67,7 +73,7 @@ TEST_F (AnalysisThreadTest, SecondDropStopsTheFirstWithoutAPost)
     ASSERT_TRUE (mascottest::pumpUntil ([&] { return mascot.hasResult; }, 10000));
     ++results;
     EXPECT_EQ (mascot.result.channelCount, 2);
-    EXPECT_TRUE (mascot.burstActive);   // full scale
+    EXPECT_TRUE (mascot.burstActive); // full scale
     mascot.hasResult = false;
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
     EXPECT_FALSE (mascot.hasResult);
@@ -87,7 +93,7 @@ TEST_F (AnalysisThreadTest, DestroyingTheMascotDuringAnalysisReturnsInTime)
     mascot.reset();
     const auto took = juce::Time::getMillisecondCounterHiRes() - start;
     EXPECT_LT (took, 5000.0);
-    EXPECT_LT (took, 1000.0);   // the exit check between chunks keeps it far shorter
+    EXPECT_LT (took, 1000.0); // the exit check between chunks keeps it far shorter
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     EXPECT_EQ (watch.getComponent(), nullptr);
 }
@@ -99,7 +105,7 @@ TEST_F (AnalysisThreadTest, EarPressStopsTheAnalysis)
     mascot.startAnalysis (longSurroundFile());
     juce::Image image (juce::Image::ARGB, 280, 360, true);
     juce::Graphics g (image);
-    mascot.paintEntireComponent (g, false);   // paint stores the hit areas
+    mascot.paintEntireComponent (g, false); // paint stores the hit areas
 
     const auto ear = mascot.earAreas[0].getCentre();
     auto source = juce::Desktop::getInstance().getMainMouseSource();

@@ -41,9 +41,13 @@ TEST (FileLoudnessHostile, RatesBelowWhatTheFiltersServeAreRefusedNotMeasured)
 {
     // The pre-filter's shelf lies at 1681.97 Hz: the filter exists for every rate above twice that, 3363.95 Hz.
     ScopedTempFolder temp ("mascot_rates_");
-    const struct { int rate; bool refused; } cases[] = {
-        { 10, true }, { 100, true }, { 3000, true }, { 3363, true },
-        { 3364, false }, { 4000, false }, { 6000, false }, { 7999, false }, { 8000, false }, { 11025, false },
+    const struct
+    {
+        int rate;
+        bool refused;
+    } cases[] = {
+        { 10, true },    { 100, true },   { 3000, true },  { 3363, true },  { 3364, false },
+        { 4000, false }, { 6000, false }, { 7999, false }, { 8000, false }, { 11025, false },
     };
 
     for (const auto& c : cases)
@@ -54,20 +58,30 @@ TEST (FileLoudnessHostile, RatesBelowWhatTheFiltersServeAreRefusedNotMeasured)
         const bool sine = c.rate > 1000;
         HeaderBytes h;
         h.text ("RIFF").le32 ((std::uint32_t) (36 + frames * 2)).text ("WAVE");
-        h.text ("fmt ").le32 (16).le16 (1).le16 (1).le32 ((std::uint32_t) c.rate).le32 ((std::uint32_t) c.rate * 2).le16 (2).le16 (16);
+        h.text ("fmt ")
+            .le32 (16)
+            .le16 (1)
+            .le16 (1)
+            .le32 ((std::uint32_t) c.rate)
+            .le32 ((std::uint32_t) c.rate * 2)
+            .le16 (2)
+            .le16 (16);
         h.text ("data").le32 ((std::uint32_t) frames * 2);
         for (int i = 0; i < frames; ++i)
         {
-            const auto value = sine ? juce::roundToInt (16384.0 * std::sin (2.0 * juce::MathConstants<double>::pi * 250.0 * i / c.rate))
-                                    : ((i / 4) % 2 == 0 ? 0x7fff : -0x7fff);
+            const auto value =
+                sine
+                    ? juce::roundToInt (16384.0 * std::sin (2.0 * juce::MathConstants<double>::pi * 250.0 * i / c.rate))
+                    : ((i / 4) % 2 == 0 ? 0x7fff : -0x7fff);
             h.le16 ((std::uint16_t) (std::int16_t) value);
         }
         const auto file = h.writeTo (temp.folder.getChildFile ("rate" + juce::String (c.rate) + ".wav"));
 
         if (c.refused)
         {
-            expectRefused (file, "The sample rate of " + juce::String (c.rate)
-                                     + " Hz is too low to measure loudness: the loudness filter needs at least 3364 Hz.");
+            expectRefused (file,
+                           "The sample rate of " + juce::String (c.rate)
+                               + " Hz is too low to measure loudness: the loudness filter needs at least 3364 Hz.");
         }
         else
         {

@@ -14,7 +14,11 @@ namespace
 class FileLoudnessMeterTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { folder = veldranix::test::createUniqueTempFolder ("mascot_loudness_"); ASSERT_TRUE (folder.isDirectory()); }
+    void SetUp() override
+    {
+        folder = veldranix::test::createUniqueTempFolder ("mascot_loudness_");
+        ASSERT_TRUE (folder.isDirectory());
+    }
     void TearDown() override { folder.deleteRecursively(); }
 
     FileLoudnessResult measure (const juce::File& f)
@@ -29,7 +33,8 @@ protected:
         auto f = folder.getChildFile (name);
         const auto frames = (juce::int64) std::llround (seconds * rate);
         EXPECT_TRUE (mascottest::writeFloatWav (f, channels, rate, frames, frames,
-                                                [rate] (int, juce::int64 i) { return mascottest::sine (i, 1000.0, rate); }));
+                                                [rate] (int, juce::int64 i)
+                                                { return mascottest::sine (i, 1000.0, rate); }));
         return f;
     }
 
@@ -38,7 +43,11 @@ protected:
 
 TEST_F (FileLoudnessMeterTest, FullScaleSineReadsTheReferenceValues)
 {
-    struct Case { int channels; float loudness; };
+    struct Case
+    {
+        int channels;
+        float loudness;
+    };
     for (auto c : { Case { 2, -0.035f }, Case { 1, -3.045f } })
     {
         SCOPED_TRACE (c.channels);
@@ -74,7 +83,8 @@ TEST_F (FileLoudnessMeterTest, ShortFilesLackTheWindowsTheyCannotFill)
 TEST_F (FileLoudnessMeterTest, SilenceMeasuresNothingButCountsChannels)
 {
     auto f = folder.getChildFile ("silence.wav");
-    ASSERT_TRUE (mascottest::writeFloatWav (f, 2, 48000.0, 48000 * 4, 48000 * 4, [] (int, juce::int64) { return 0.0f; }));
+    ASSERT_TRUE (
+        mascottest::writeFloatWav (f, 2, 48000.0, 48000 * 4, 48000 * 4, [] (int, juce::int64) { return 0.0f; }));
     const auto r = measure (f);
     EXPECT_TRUE (r.readable);
     EXPECT_EQ (r.peakDbfs, -100.0f);
@@ -91,7 +101,8 @@ TEST_F (FileLoudnessMeterTest, SurroundWeightsAndCentreChannel)
     const double rate = 48000.0;
     const std::array<double, 6> amplitude { 0.1, 0.1, std::pow (10.0, -0.5), 1.0, 0.1, 0.1 };
     auto f = folder.getChildFile ("six.wav");
-    ASSERT_TRUE (mascottest::writeFloatWav (f, 6, rate, 48000 * 5, 48000 * 5, [&] (int c, juce::int64 i)
+    ASSERT_TRUE (mascottest::writeFloatWav (f, 6, rate, 48000 * 5, 48000 * 5,
+                                            [&] (int c, juce::int64 i)
                                             { return mascottest::sine (i, 1000.0, rate, amplitude[(size_t) c]); }));
 
     const auto r = measure (f);
@@ -100,12 +111,13 @@ TEST_F (FileLoudnessMeterTest, SurroundWeightsAndCentreChannel)
     const double power = unit * (0.01 + 0.01 + 0.1 + 1.41253754 * (0.01 + 0.01));
     EXPECT_NEAR (r.integratedLufs, 10.0 * std::log10 (power) - 0.691, 0.01);
     EXPECT_NEAR (r.centreChannelLufs, 10.0 * std::log10 (unit * 0.1) - 0.691, 0.01);
-    EXPECT_NEAR (r.peakDbfs, -10.0f, 0.01f);   // the LFE at full scale does not count
+    EXPECT_NEAR (r.peakDbfs, -10.0f, 0.01f); // the LFE at full scale does not count
     EXPECT_EQ (r.channelCount, 6);
 
     // Five channels: all weighted 1.0, no centre value.
     auto five = folder.getChildFile ("five.wav");
-    ASSERT_TRUE (mascottest::writeFloatWav (five, 5, rate, 48000 * 5, 48000 * 5, [&] (int c, juce::int64 i)
+    ASSERT_TRUE (mascottest::writeFloatWav (five, 5, rate, 48000 * 5, 48000 * 5,
+                                            [&] (int c, juce::int64 i)
                                             { return mascottest::sine (i, 1000.0, rate, amplitude[(size_t) c]); }));
     const auto r5 = measure (five);
     EXPECT_NEAR (r5.integratedLufs, 10.0 * std::log10 (unit * (0.01 + 0.01 + 0.1 + 1.0 + 0.01)) - 0.691, 0.01);
@@ -118,7 +130,8 @@ TEST_F (FileLoudnessMeterTest, SeventyTwoChannelsAreReadAsSixtyFour)
     // Channels 64 to 71 hold a full-scale tone that must not count; the first 64 hold -40 dBFS.
     const double rate = 8000.0;
     auto f = folder.getChildFile ("many.wav");
-    ASSERT_TRUE (mascottest::writeFloatWav (f, 72, rate, 8000 * 2, 8000 * 2, [&] (int c, juce::int64 i)
+    ASSERT_TRUE (mascottest::writeFloatWav (f, 72, rate, 8000 * 2, 8000 * 2,
+                                            [&] (int c, juce::int64 i)
                                             { return mascottest::sine (i, 1000.0, rate, c >= 64 ? 1.0 : 0.01); }));
     const auto r = measure (f);
     EXPECT_TRUE (r.readable);
@@ -133,9 +146,11 @@ TEST_F (FileLoudnessMeterTest, LongFilesAreMeasuredOverTheirFirstTenMinutes)
     const double rate = 48000.0;
     const juce::int64 total = (juce::int64) (20 * 60 * rate);
     auto f = folder.getChildFile ("long.wav");
-    ASSERT_TRUE (mascottest::writeFloatWav (f, 2, rate, total, (juce::int64) (10 * rate),
-                                            [&] (int, juce::int64 i) { return mascottest::sine (i, 1000.0, rate, i < total - (juce::int64) (10 * rate) ? 0.1 : 1.0); },
-                                            total - (juce::int64) (10 * rate), (juce::int64) (10 * rate)));
+    ASSERT_TRUE (mascottest::writeFloatWav (
+        f, 2, rate, total, (juce::int64) (10 * rate),
+        [&] (int, juce::int64 i)
+        { return mascottest::sine (i, 1000.0, rate, i < total - (juce::int64) (10 * rate) ? 0.1 : 1.0); },
+        total - (juce::int64) (10 * rate), (juce::int64) (10 * rate)));
     const auto r = measure (f);
     EXPECT_TRUE (r.readable);
     EXPECT_TRUE (r.truncated);
@@ -168,7 +183,7 @@ TEST_F (FileLoudnessMeterTest, StopRequestEndsTheMeasurementWithoutAResult)
     FileLoudnessResult r;
     int asked = 0;
     EXPECT_FALSE (FileLoudnessMeter::measureFile (f, r, [&] { return ++asked > 1; }));
-    EXPECT_EQ (asked, 2);   // checked before each chunk: the second chunk never starts
+    EXPECT_EQ (asked, 2); // checked before each chunk: the second chunk never starts
 }
 
 TEST_F (FileLoudnessMeterTest, IntegratedLoudnessAgreesWithLibebur128)
@@ -196,7 +211,8 @@ TEST_F (FileLoudnessMeterTest, IntegratedLoudnessAgreesWithLibebur128)
         }
 
         auto f = folder.getChildFile ("programme.wav");
-        ASSERT_TRUE (mascottest::writeFloatWav (f, 2, rate, frames, frames, [&] (int c, juce::int64 i)
+        ASSERT_TRUE (mascottest::writeFloatWav (f, 2, rate, frames, frames,
+                                                [&] (int c, juce::int64 i)
                                                 { return c == 0 ? left[(size_t) i] : right[(size_t) i]; }));
 
         auto* st = ebur128_init (2, (unsigned long) rate, EBUR128_MODE_I);
@@ -231,7 +247,13 @@ TEST_F (FileLoudnessMeterTest, EveryReadableFormatMeasuresTheSame)
         audio.setSample (1, i, level * (float) std::sin (0.031 * i));
     }
 
-    struct Case { std::unique_ptr<juce::AudioFormat> format; const char* name; int bits; double tolerance; };
+    struct Case
+    {
+        std::unique_ptr<juce::AudioFormat> format;
+        const char* name;
+        int bits;
+        double tolerance;
+    };
     std::vector<Case> cases;
     cases.push_back ({ std::make_unique<juce::WavAudioFormat>(), "a.wav", 24, 0.001 });
     cases.push_back ({ std::make_unique<juce::WavAudioFormat>(), "b.wav", 16, 0.01 });

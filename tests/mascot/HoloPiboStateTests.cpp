@@ -57,8 +57,18 @@ public:
     juce::Point<float> vial() const { return vialArea.getCentre(); }
     juce::Point<float> ear() const { return earAreas[0].getCentre(); }
 
-    void click (juce::Point<float> p) { pointerDown (at (p)); pointerUp(); }
-    void doubleClick (juce::Point<float> p) { click (p); pointerDown (at (p)); pointerDoubleClicked (at (p)); pointerUp(); }
+    void click (juce::Point<float> p)
+    {
+        pointerDown (at (p));
+        pointerUp();
+    }
+    void doubleClick (juce::Point<float> p)
+    {
+        click (p);
+        pointerDown (at (p));
+        pointerDoubleClicked (at (p));
+        pointerUp();
+    }
 
 protected:
     void stopRunningAnalysis (int timeoutMs) override { stops.push_back (timeoutMs); }
@@ -99,7 +109,7 @@ TEST (HoloPiboState, SingleClickIsConfirmedAfter300MsAndLocksInput)
     m.click (m.head());
     EXPECT_TRUE (m.clickPending);
     m.now += 300;
-    m.tick (TestMascot::makeInput());   // exactly 300 ms: not yet
+    m.tick (TestMascot::makeInput()); // exactly 300 ms: not yet
     EXPECT_EQ (clicks, 0);
     m.now += 1;
     m.tick (TestMascot::makeInput());
@@ -135,7 +145,7 @@ TEST (HoloPiboState, PressHeldStillStillClicksButADragNever)
     m.onClicked = [&] { ++clicks; };
 
     m.pointerDown (m.at (m.head()));
-    m.ticks (25);   // 400 ms held: the press is timed, not the release
+    m.ticks (25); // 400 ms held: the press is timed, not the release
     EXPECT_EQ (clicks, 1);
     m.pointerUp();
     m.ticks (100);
@@ -145,7 +155,7 @@ TEST (HoloPiboState, PressHeldStillStillClicksButADragNever)
     m.pointerDragged (m.at (m.head() + juce::Point<float> (4.0f, 0.0f)));
     EXPECT_FALSE (m.dragging);
     EXPECT_TRUE (m.windowMoves.empty());
-    m.pointerDragged (m.at (m.head() + juce::Point<float> (3.0f, 4.0f)));   // hypot 5
+    m.pointerDragged (m.at (m.head() + juce::Point<float> (3.0f, 4.0f))); // hypot 5
     EXPECT_TRUE (m.dragging);
     EXPECT_FALSE (m.clickPending);
     ASSERT_EQ (m.windowMoves.size(), 1u);
@@ -223,7 +233,7 @@ TEST (HoloPiboState, DoubleClickPaths)
     m.ticks (30);
     EXPECT_FALSE (m.noseBurst);
     m.ticks (10);
-    EXPECT_FLOAT_EQ (m.noseToggleAmount, 1.0f);   // eased, then snapped
+    EXPECT_FLOAT_EQ (m.noseToggleAmount, 1.0f); // eased, then snapped
 
     // An owner filter can consume a double-click before the mascot sees it.
     int consumed = 0;
@@ -249,7 +259,7 @@ TEST (HoloPiboState, VialLongPress)
     m.tick (TestMascot::makeInput());
     EXPECT_EQ (presses, 1);
     m.ticks (40);
-    EXPECT_EQ (presses, 1);   // once per press
+    EXPECT_EQ (presses, 1); // once per press
     m.pointerUp();
 
     // Moving more than 8 px disarms it; so does the right button.

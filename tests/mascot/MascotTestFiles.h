@@ -22,8 +22,8 @@ using SampleFunction = std::function<float (int channel, juce::int64 frame)>;
 /** Writes a 32-bit float WAV of totalFrames frames; the first writtenFrames come from sample, the rest are
     silence (a sparse hole when writtenFrames < totalFrames). A tail of frames written at tailStart is optional. */
 inline bool writeFloatWav (const juce::File& file, int channels, double rate, juce::int64 totalFrames,
-                           juce::int64 writtenFrames, const SampleFunction& sample,
-                           juce::int64 tailStart = -1, juce::int64 tailFrames = 0)
+                           juce::int64 writtenFrames, const SampleFunction& sample, juce::int64 tailStart = -1,
+                           juce::int64 tailFrames = 0)
 {
     const juce::int64 dataBytes = totalFrames * channels * 4;
     juce::MemoryOutputStream header;
@@ -31,7 +31,7 @@ inline bool writeFloatWav (const juce::File& file, int channels, double rate, ju
     header.writeInt ((int) std::min<juce::int64> (dataBytes + 36, 0xffffffffLL));
     header.write ("WAVEfmt ", 8);
     header.writeInt (16);
-    header.writeShort (3);   // IEEE float
+    header.writeShort (3); // IEEE float
     header.writeShort ((short) channels);
     header.writeInt ((int) rate);
     header.writeInt ((int) rate * channels * 4);

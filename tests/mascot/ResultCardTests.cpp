@@ -9,7 +9,12 @@ const juce::String minusInfinity (juce::CharPointer_UTF8 ("\xe2\x80\x93\xe2\x88\
 
 TEST (ResultCard, ValueTexts)
 {
-    struct Case { float value; const char* unit; juce::String text; };
+    struct Case
+    {
+        float value;
+        const char* unit;
+        juce::String text;
+    };
     const Case cases[] = {
         { -100.0f, "LUFS", minusInfinity + " LUFS" },
         { -99.0f, "dBFS", minusInfinity + " dBFS" },
@@ -17,7 +22,7 @@ TEST (ResultCard, ValueTexts)
         { -14.23f, "LUFS", "-14.2 LUFS" },
         { 0.0f, "dBFS", "0.0 dBFS" },
         { 2.46f, "dBFS", "2.5 dBFS" },
-        { -0.04f, "dBTP", "0.0 dBTP" },   // never "-0.0"
+        { -0.04f, "dBTP", "0.0 dBTP" }, // never "-0.0"
         { -0.0f, "LU", "0.0 LU" },
     };
     for (auto& c : cases)
@@ -29,16 +34,19 @@ TEST (ResultCard, BadgeAndCentreCell)
     FileLoudnessResult r;
     r.readable = true;
 
-    struct Case { int channels; float centre; const char* badge; bool centreCell; };
+    struct Case
+    {
+        int channels;
+        float centre;
+        const char* badge;
+        bool centreCell;
+    };
     const Case cases[] = {
-        { 0, -100.0f, "", false },     // defaults
-        { 2, -100.0f, "", false },
-        { 3, -100.0f, "3ch", false },
-        { 5, -20.0f, "5ch", false },   // five channels have no centre value
-        { 6, -20.0f, "6ch", true },
-        { 6, -100.0f, "6ch", false },
-        { 6, -99.0f, "6ch", false },
-        { 64, -30.0f, "64ch", true },
+        { 0, -100.0f, "", false }, // defaults
+        { 2, -100.0f, "", false },   { 3, -100.0f, "3ch", false },
+        { 5, -20.0f, "5ch", false }, // five channels have no centre value
+        { 6, -20.0f, "6ch", true },  { 6, -100.0f, "6ch", false },
+        { 6, -99.0f, "6ch", false }, { 64, -30.0f, "64ch", true },
     };
     for (auto& c : cases)
     {

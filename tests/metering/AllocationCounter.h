@@ -6,6 +6,6 @@
 // delete replace the global ones for the whole test executable (AllocationCounter.cpp).
 namespace allocation_counter
 {
-    void start();
-    std::uint64_t stop();   // returns the allocations made by this thread since start()
-}
+void start();
+std::uint64_t stop(); // returns the allocations made by this thread since start()
+} // namespace allocation_counter

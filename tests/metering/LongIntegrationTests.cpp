@@ -6,25 +6,33 @@ using namespace metering_test;
 
 namespace
 {
-    /** BS.1770-4 gating computed directly over every block, in double precision. */
-    double exactIntegrated (const std::vector<double>& energies)
-    {
-        double sum = 0;
-        size_t count = 0;
-        for (auto z : energies)
-            if (GatedLoudnessHistogram::energyToLufs (z) > -70.0) { sum += z; ++count; }
-
-        const auto gate = GatedLoudnessHistogram::energyToLufs (sum / (double) count) - 10.0;
-        double gatedSum = 0;
-        size_t gatedCount = 0;
-        for (auto z : energies)
+/** BS.1770-4 gating computed directly over every block, in double precision. */
+double exactIntegrated (const std::vector<double>& energies)
+{
+    double sum = 0;
+    size_t count = 0;
+    for (auto z : energies)
+        if (GatedLoudnessHistogram::energyToLufs (z) > -70.0)
         {
-            const auto l = GatedLoudnessHistogram::energyToLufs (z);
-            if (l > -70.0 && l > gate) { gatedSum += z; ++gatedCount; }
+            sum += z;
+            ++count;
         }
-        return GatedLoudnessHistogram::energyToLufs (gatedSum / (double) gatedCount);
+
+    const auto gate = GatedLoudnessHistogram::energyToLufs (sum / (double) count) - 10.0;
+    double gatedSum = 0;
+    size_t gatedCount = 0;
+    for (auto z : energies)
+    {
+        const auto l = GatedLoudnessHistogram::energyToLufs (z);
+        if (l > -70.0 && l > gate)
+        {
+            gatedSum += z;
+            ++gatedCount;
+        }
     }
+    return GatedLoudnessHistogram::energyToLufs (gatedSum / (double) gatedCount);
 }
+} // namespace
 
 // 24 hours of gating blocks (one every 100 ms): the fixed histogram stays within 0.01 LU of the exact gating and
 // keeps following the programme to the end.
@@ -73,7 +81,7 @@ TEST (LongIntegration, HistogramEdges)
     double lufs = 0;
     EXPECT_FALSE (h.getIntegratedLoudness (lufs));
 
-    h.addBlock (GatedLoudnessHistogram::lufsToEnergy (-75.0));   // under the absolute gate
+    h.addBlock (GatedLoudnessHistogram::lufsToEnergy (-75.0)); // under the absolute gate
     h.addBlock (0.0);
     EXPECT_FALSE (h.getIntegratedLoudness (lufs));
 
@@ -105,13 +113,14 @@ TEST (LongIntegration, ProcessorIntegratesBeyondAnHour)
     for (int m = 0; m < 40; ++m)
         rig.run (minute);
     const auto first = rig.processor->integratedLufs.load();
-    EXPECT_NEAR (first, -30.0, 0.25);   // at 8 kHz the K-weighting at 1 kHz differs a little from 48 kHz
+    EXPECT_NEAR (first, -30.0, 0.25); // at 8 kHz the K-weighting at 1 kHz differs a little from 48 kHz
 
     for (int m = 0; m < 40; ++m)
         rig.run (louder);
 
     // Both halves pass the relative gate: the mean of their energies.
-    const auto expected = 10.0 * std::log10 ((std::pow (10.0, first / 10.0) + std::pow (10.0, (first + 10.0) / 10.0)) / 2.0);
+    const auto expected =
+        10.0 * std::log10 ((std::pow (10.0, first / 10.0) + std::pow (10.0, (first + 10.0) / 10.0)) / 2.0);
     EXPECT_NEAR (rig.processor->integratedLufs.load(), expected, 0.02);
     EXPECT_EQ (rig.processor->getNumGatedBlocks(), (std::uint64_t) (80 * 600 - 3));
 }

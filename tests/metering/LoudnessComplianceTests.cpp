@@ -11,15 +11,15 @@ using namespace metering_test;
 
 namespace
 {
-    constexpr double rate = 48000.0;
+constexpr double rate = 48000.0;
 
-    struct IntegratedCase
-    {
-        const char* name;
-        std::vector<ToneSegment> segments;
-        double expectedLufs;
-    };
-}
+struct IntegratedCase
+{
+    const char* name;
+    std::vector<ToneSegment> segments;
+    double expectedLufs;
+};
+} // namespace
 
 // Tech 3341 cases 1 to 5: the integrated loudness within +-0.1 LU; cases 1 and 2 also momentary and short-term.
 TEST (Tech3341, IntegratedMomentaryAndShortTermOfSteadyAndSteppedTones)
@@ -40,8 +40,9 @@ TEST (Tech3341, IntegratedMomentaryAndShortTermOfSteadyAndSteppedTones)
         float minM = 1000, maxM = -1000, minS = 1000, maxS = -1000;
         const auto steadyOnly = c.segments.size() == 1;
 
-        rig.run (signal, [&] (double t)
-        {
+        rig.run (signal,
+                 [&] (double t)
+                 {
             // A steady tone: momentary from 0.4 s, short-term from 3 s on.
             if (steadyOnly && t >= 0.41)
             {
@@ -81,8 +82,9 @@ TEST (Tech3341, ShortTermOfAlternatingTonesIsConstant)
     MeterRig rig (rate, 512, true);
     float minS = 1000, maxS = -1000;
 
-    rig.run (makeTones (segments, rate), [&] (double t)
-    {
+    rig.run (makeTones (segments, rate),
+             [&] (double t)
+             {
         if (t >= 3.0)
         {
             minS = std::min (minS, rig.processor->shortTermLufs.load());
@@ -96,42 +98,43 @@ TEST (Tech3341, ShortTermOfAlternatingTonesIsConstant)
 
 namespace
 {
-    /** A sine of the given frequency and starting phase whose peak is at peakDbfs, faded in over 10 ms so that the
+/** A sine of the given frequency and starting phase whose peak is at peakDbfs, faded in over 10 ms so that the
         onset adds no overshoot of its own. */
-    StereoSignal makePeakSine (double frequency, double phaseDegrees, double peakDbfs, double seconds)
+StereoSignal makePeakSine (double frequency, double phaseDegrees, double peakDbfs, double seconds)
+{
+    StereoSignal s;
+    const auto count = (int) (seconds * rate);
+    const auto amplitude = std::pow (10.0, peakDbfs / 20.0);
+    const auto fade = (int) (0.01 * rate);
+
+    for (int i = 0; i < count; ++i)
     {
-        StereoSignal s;
-        const auto count = (int) (seconds * rate);
-        const auto amplitude = std::pow (10.0, peakDbfs / 20.0);
-        const auto fade = (int) (0.01 * rate);
-
-        for (int i = 0; i < count; ++i)
-        {
-            const auto gain = i < fade ? 0.5 - 0.5 * std::cos (M_PI * i / fade) : 1.0;
-            const auto v = (float) (gain * amplitude
-                                    * std::sin (2.0 * M_PI * frequency * i / rate + phaseDegrees * M_PI / 180.0));
-            s.left.push_back (v);
-            s.right.push_back (v);
-        }
-
-        return s;
+        const auto gain = i < fade ? 0.5 - 0.5 * std::cos (M_PI * i / fade) : 1.0;
+        const auto v =
+            (float) (gain * amplitude * std::sin (2.0 * M_PI * frequency * i / rate + phaseDegrees * M_PI / 180.0));
+        s.left.push_back (v);
+        s.right.push_back (v);
     }
 
-    struct TruePeakCase
-    {
-        const char* name;
-        double frequency, phaseDegrees, peakDbfs, expectedDbtp;
-    };
-
-    /** The largest sample magnitude of a sine at a fraction of the rate, in dB under its peak. */
-    double samplePeakUnderPeakDb (double frequency, double phaseDegrees)
-    {
-        double largest = 0;
-        for (int i = 0; i < 64; ++i)
-            largest = std::max (largest, std::abs (std::sin (2.0 * M_PI * frequency * i / rate + phaseDegrees * M_PI / 180.0)));
-        return 20.0 * std::log10 (largest);
-    }
+    return s;
 }
+
+struct TruePeakCase
+{
+    const char* name;
+    double frequency, phaseDegrees, peakDbfs, expectedDbtp;
+};
+
+/** The largest sample magnitude of a sine at a fraction of the rate, in dB under its peak. */
+double samplePeakUnderPeakDb (double frequency, double phaseDegrees)
+{
+    double largest = 0;
+    for (int i = 0; i < 64; ++i)
+        largest =
+            std::max (largest, std::abs (std::sin (2.0 * M_PI * frequency * i / rate + phaseDegrees * M_PI / 180.0)));
+    return 20.0 * std::log10 (largest);
+}
+} // namespace
 
 // Tech 3341 true-peak cases: sines whose sample values fall short of the waveform's peak by known amounts. The
 // true-peak reading must lie within +0.2 / -0.4 dB of the waveform peak, the sample peak stays the sample peak.
@@ -152,8 +155,9 @@ TEST (Tech3341, TruePeakOfInterSamplePeaks)
         MeterRig rig (rate, 512, true);
         float maxTpL = -100, maxTpR = -100, maxPeak = -100;
 
-        rig.run (makePeakSine (c.frequency, c.phaseDegrees, c.peakDbfs, 1.0), [&] (double)
-        {
+        rig.run (makePeakSine (c.frequency, c.phaseDegrees, c.peakDbfs, 1.0),
+                 [&] (double)
+                 {
             maxTpL = std::max (maxTpL, rig.processor->truePeakLeftDb.load());
             maxTpR = std::max (maxTpR, rig.processor->truePeakRightDb.load());
             maxPeak = std::max (maxPeak, rig.processor->peakLeftDb.load());
@@ -209,8 +213,9 @@ TEST (KWeighting, MagnitudeResponseMatchesBs1770)
     for (double f = 20.0; f <= 20000.0; f *= 1.05)
     {
         const auto reference = 20.0 * std::log10 (response (shelfB, shelfA, f) * response (hpB, hpA, f));
-        const auto ours = 20.0 * std::log10 (filter.shelf.coefficients->getMagnitudeForFrequency (f, rate)
-                                             * filter.highPass.coefficients->getMagnitudeForFrequency (f, rate));
+        const auto ours = 20.0
+                          * std::log10 (filter.shelf.coefficients->getMagnitudeForFrequency (f, rate)
+                                        * filter.highPass.coefficients->getMagnitudeForFrequency (f, rate));
         EXPECT_NEAR (ours, reference, 0.05) << f << " Hz";
     }
 }

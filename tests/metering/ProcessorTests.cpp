@@ -6,23 +6,23 @@ using namespace metering_test;
 
 namespace
 {
-    StereoSignal makeSignal (int n, const std::function<std::pair<float, float> (int)>& sample)
+StereoSignal makeSignal (int n, const std::function<std::pair<float, float> (int)>& sample)
+{
+    StereoSignal s;
+    for (int i = 0; i < n; ++i)
     {
-        StereoSignal s;
-        for (int i = 0; i < n; ++i)
-        {
-            const auto [l, r] = sample (i);
-            s.left.push_back (l);
-            s.right.push_back (r);
-        }
-        return s;
+        const auto [l, r] = sample (i);
+        s.left.push_back (l);
+        s.right.push_back (r);
     }
-
-    float sine (int i, double frequency = 1000.0, double rate = 48000.0)
-    {
-        return (float) std::sin (2.0 * M_PI * frequency * i / rate);
-    }
+    return s;
 }
+
+float sine (int i, double frequency = 1000.0, double rate = 48000.0)
+{
+    return (float) std::sin (2.0 * M_PI * frequency * i / rate);
+}
+} // namespace
 
 TEST (Processor, FrameworkFacts)
 {
@@ -67,7 +67,8 @@ TEST (Processor, BlockValuesOfSimpleSignals)
 
     const std::vector<Case> cases = {
         { "silence", [] (int) { return std::pair { 0.0f, 0.0f }; }, -90, -90, -90, -90, 0 },
-        { "full-scale 1 kHz, identical", [] (int i) { return std::pair { sine (i), sine (i) }; }, 0, -3.0103f, -3.0103f, -90, 1 },
+        { "full-scale 1 kHz, identical", [] (int i) { return std::pair { sine (i), sine (i) }; }, 0, -3.0103f, -3.0103f,
+          -90, 1 },
         { "inverted right", [] (int i) { return std::pair { sine (i), -sine (i) }; }, 0, -3.0103f, -90, -3.0103f, -1 },
     };
 
@@ -110,19 +111,27 @@ TEST (Processor, ZeroSampleBlockPublishesFloors)
                      &p.lowBandDb, &p.midBandDb, &p.highBandDb, &p.truePeakLeftDb, &p.truePeakRightDb })
         EXPECT_EQ (v->load(), -90.0f);
     EXPECT_EQ (p.correlation.load(), 0.0f);
-    EXPECT_EQ (p.momentaryLufs.load(), momentary);   // the windows over unchanged rings
+    EXPECT_EQ (p.momentaryLufs.load(), momentary); // the windows over unchanged rings
 }
 
 // The three crossover bands: a tone lands in its own band.
 TEST (Processor, BandsFollowTheCrossovers)
 {
-    struct Case { double frequency; int band; };
+    struct Case
+    {
+        double frequency;
+        int band;
+    };
     for (const auto c : { Case { 60.0, 0 }, Case { 700.0, 1 }, Case { 8000.0, 2 } })
     {
         SCOPED_TRACE (c.frequency);
         MeterRig rig (48000.0, 512, true);
-        rig.run (makeSignal (48000, [&] (int i) { return std::pair { 0.5f * sine (i, c.frequency), 0.5f * sine (i, c.frequency) }; }));
-        const float bands[] = { rig.processor->lowBandDb.load(), rig.processor->midBandDb.load(), rig.processor->highBandDb.load() };
+        rig.run (makeSignal (48000,
+                             [&] (int i) {
+            return std::pair { 0.5f * sine (i, c.frequency), 0.5f * sine (i, c.frequency) };
+        }));
+        const float bands[] = { rig.processor->lowBandDb.load(), rig.processor->midBandDb.load(),
+                                rig.processor->highBandDb.load() };
         const auto rms = 20.0f * std::log10 (0.5f / std::sqrt (2.0f));
 
         EXPECT_NEAR (bands[c.band], rms, 1.0);
@@ -143,7 +152,7 @@ TEST (Processor, LoudnessWindowsAtEveryRate)
     for (const auto rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
         SCOPED_TRACE (rate);
-        MeterRig rig (rate, 500, true);   // the block size divides 0.3 s and 2 s at every rate here
+        MeterRig rig (rate, 500, true); // the block size divides 0.3 s and 2 s at every rate here
         EXPECT_EQ (rig.processor->getMomentaryWindowSamples(), (int) (0.4 * rate));
         EXPECT_EQ (rig.processor->getShortTermWindowSamples(), (int) (3.0 * rate));
 
@@ -168,7 +177,7 @@ TEST (Processor, GatingBlocksOverlapByThreeQuartersAtAnyBlockSize)
         SCOPED_TRACE (blockSize);
         MeterRig rig (48000.0, blockSize, true);
         rig.run (makeTones ({ { -30, 10.0 } }, 48000.0));
-        EXPECT_EQ (rig.processor->getNumGatedBlocks(), 97u);   // 100 sub-blocks of 100 ms, 4 per gating block
+        EXPECT_EQ (rig.processor->getNumGatedBlocks(), 97u); // 100 sub-blocks of 100 ms, 4 per gating block
         EXPECT_NEAR (rig.processor->integratedLufs.load(), -30.0, 0.05);
     }
 }
@@ -184,8 +193,9 @@ TEST (Processor, FilterBankReproducesTheFrameworkFilters)
     kl.prepare (rate);
     kr.prepare (rate);
     using C = juce::dsp::IIR::Coefficients<float>;
-    juce::dsp::IIR::Filter<float> low (C::makeLowPass (rate, 250.0f, 0.707f)), midHp (C::makeHighPass (rate, 250.0f, 0.707f)),
-        midLp (C::makeLowPass (rate, 2000.0f, 0.707f)), high (C::makeHighPass (rate, 2000.0f, 0.707f));
+    juce::dsp::IIR::Filter<float> low (C::makeLowPass (rate, 250.0f, 0.707f)),
+        midHp (C::makeHighPass (rate, 250.0f, 0.707f)), midLp (C::makeLowPass (rate, 2000.0f, 0.707f)),
+        high (C::makeHighPass (rate, 2000.0f, 0.707f));
     juce::dsp::IIR::Filter<float> lowR (low.coefficients), midHpR (midHp.coefficients), midLpR (midLp.coefficients),
         highR (high.coefficients);
 
@@ -243,7 +253,10 @@ TEST (Processor, FilterBankReproducesTheFrameworkFilters)
 // Spectrum frames every 1024 samples whatever the block size, stereo blocks from every second sample.
 TEST (Processor, SpectrumFramesAndStereoBlocks)
 {
-    struct Case { int blockSize, blocks, frames, stereoBlocks; };
+    struct Case
+    {
+        int blockSize, blocks, frames, stereoBlocks;
+    };
     for (const auto c : { Case { 256, 16, 4, 4 }, Case { 2048, 2, 4, 4 }, Case { 1000, 2048, 2000, 2000 } })
     {
         SCOPED_TRACE (c.blockSize);
@@ -267,7 +280,7 @@ TEST (Processor, SpectrumFramesAndStereoBlocks)
         frame = newest;
     const auto peakBin = (int) (std::max_element (frame.begin(), frame.end()) - frame.begin());
     EXPECT_EQ (peakBin, 85);
-    EXPECT_GT (frame[85], 1500.0f);   // 2048 for a sine centred on a bin, less the window's scalloping
+    EXPECT_GT (frame[85], 1500.0f); // 2048 for a sine centred on a bin, less the window's scalloping
     EXPECT_LT (frame[85], 2100.0f);
 
     // Stereo blocks hold every second sample.
@@ -329,11 +342,13 @@ TEST (LoudnessRange, WorkedValues)
     EXPECT_FLOAT_EQ (P::computeLoudnessRange ({ -20.0f, -14.0f }), 6.0f);
 
     std::vector<float> ten;
-    for (int i = 0; i < 10; ++i) ten.push_back (-30.0f + (float) i);
+    for (int i = 0; i < 10; ++i)
+        ten.push_back (-30.0f + (float) i);
     EXPECT_FLOAT_EQ (P::computeLoudnessRange (ten), ten[9] - ten[1]);
 
     std::vector<float> twenty;
-    for (int i = 0; i < 20; ++i) twenty.push_back (-30.0f + 0.5f * (float) i);
+    for (int i = 0; i < 20; ++i)
+        twenty.push_back (-30.0f + 0.5f * (float) i);
     EXPECT_FLOAT_EQ (P::computeLoudnessRange (twenty), twenty[19] - twenty[2]);
 
     // A long passage 25 LU under the rest falls under the relative gate.

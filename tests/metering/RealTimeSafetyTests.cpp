@@ -81,10 +81,11 @@ TEST (RealTime, NonFiniteSamplesAreAnalysedAsSilence)
     auto& a = *broken.processor;
     auto& b = *clean.processor;
     const std::pair<std::atomic<float>*, std::atomic<float>*> values[] = {
-        { &a.peakLeftDb, &b.peakLeftDb }, { &a.rmsLeftDb, &b.rmsLeftDb }, { &a.momentaryLufs, &b.momentaryLufs },
-        { &a.shortTermLufs, &b.shortTermLufs }, { &a.integratedLufs, &b.integratedLufs },
-        { &a.loudnessRangeLu, &b.loudnessRangeLu }, { &a.correlation, &b.correlation },
-        { &a.lowBandDb, &b.lowBandDb }, { &a.midBandDb, &b.midBandDb }, { &a.highBandDb, &b.highBandDb },
+        { &a.peakLeftDb, &b.peakLeftDb },         { &a.rmsLeftDb, &b.rmsLeftDb },
+        { &a.momentaryLufs, &b.momentaryLufs },   { &a.shortTermLufs, &b.shortTermLufs },
+        { &a.integratedLufs, &b.integratedLufs }, { &a.loudnessRangeLu, &b.loudnessRangeLu },
+        { &a.correlation, &b.correlation },       { &a.lowBandDb, &b.lowBandDb },
+        { &a.midBandDb, &b.midBandDb },           { &a.highBandDb, &b.highBandDb },
         { &a.truePeakLeftDb, &b.truePeakLeftDb }, { &a.truePeakRightDb, &b.truePeakRightDb },
     };
 

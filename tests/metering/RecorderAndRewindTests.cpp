@@ -9,77 +9,78 @@ using metering_test::testFolder;
 
 namespace
 {
-    /** A sample value that tells its frame index (exact in 24 bits), different on the two channels. */
-    float encode (std::int64_t frame, int channel)
-    {
-        const auto v = (int) ((frame * 7919 + channel * 104729) % 65521);
-        return (float) (v - 32760) / 65536.0f;
-    }
-
-    struct WavContents
-    {
-        bool ok = false;
-        int channels = 0, bits = 0;
-        double rate = 0;
-        juce::AudioBuffer<float> samples;
-    };
-
-    WavContents readWav (const juce::File& file)
-    {
-        WavContents w;
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
-        if (reader == nullptr)
-            return w;
-
-        w.ok = true;
-        w.channels = (int) reader->numChannels;
-        w.bits = (int) reader->bitsPerSample;
-        w.rate = reader->sampleRate;
-        w.samples.setSize (w.channels, (int) reader->lengthInSamples);
-        reader->read (&w.samples, 0, (int) reader->lengthInSamples, 0, true, true);
-        return w;
-    }
-
-    /** Checks that the file holds frames first ... first + count - 1 of the encoded signal. */
-    void expectEncodedFrames (const WavContents& w, std::int64_t first, int count)
-    {
-        ASSERT_TRUE (w.ok);
-        EXPECT_EQ (w.channels, 2);
-        EXPECT_EQ (w.bits, 24);
-        ASSERT_EQ (w.samples.getNumSamples(), count);
-
-        for (int i = 0; i < count; ++i)
-            for (int ch = 0; ch < 2; ++ch)
-                ASSERT_NEAR (w.samples.getSample (ch, i), encode (first + i, ch), 1.0e-6) << "frame " << i << " channel " << ch;
-    }
-
-    /** Feeds the encoded signal through processBlock in blocks of the given sizes (cycled). */
-    std::int64_t feed (VELDRANIXAudioProcessor& p, std::int64_t firstFrame, std::int64_t frames,
-                       const std::vector<int>& blockSizes, int sleepEveryBlocks = 0)
-    {
-        juce::AudioBuffer<float> buffer (2, 1);
-        juce::MidiBuffer midi;
-        std::int64_t done = 0;
-        size_t k = 0;
-
-        while (done < frames)
-        {
-            const auto n = (int) std::min<std::int64_t> (blockSizes[k++ % blockSizes.size()], frames - done);
-            buffer.setSize (2, n, false, false, true);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < n; ++i)
-                    buffer.setSample (ch, i, encode (firstFrame + done + i, ch));
-            p.processBlock (buffer, midi);
-            done += n;
-
-            if (sleepEveryBlocks > 0 && k % (size_t) sleepEveryBlocks == 0)
-                juce::Thread::sleep (1);
-        }
-
-        return done;
-    }
+/** A sample value that tells its frame index (exact in 24 bits), different on the two channels. */
+float encode (std::int64_t frame, int channel)
+{
+    const auto v = (int) ((frame * 7919 + channel * 104729) % 65521);
+    return (float) (v - 32760) / 65536.0f;
 }
+
+struct WavContents
+{
+    bool ok = false;
+    int channels = 0, bits = 0;
+    double rate = 0;
+    juce::AudioBuffer<float> samples;
+};
+
+WavContents readWav (const juce::File& file)
+{
+    WavContents w;
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return w;
+
+    w.ok = true;
+    w.channels = (int) reader->numChannels;
+    w.bits = (int) reader->bitsPerSample;
+    w.rate = reader->sampleRate;
+    w.samples.setSize (w.channels, (int) reader->lengthInSamples);
+    reader->read (&w.samples, 0, (int) reader->lengthInSamples, 0, true, true);
+    return w;
+}
+
+/** Checks that the file holds frames first ... first + count - 1 of the encoded signal. */
+void expectEncodedFrames (const WavContents& w, std::int64_t first, int count)
+{
+    ASSERT_TRUE (w.ok);
+    EXPECT_EQ (w.channels, 2);
+    EXPECT_EQ (w.bits, 24);
+    ASSERT_EQ (w.samples.getNumSamples(), count);
+
+    for (int i = 0; i < count; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_NEAR (w.samples.getSample (ch, i), encode (first + i, ch), 1.0e-6)
+                << "frame " << i << " channel " << ch;
+}
+
+/** Feeds the encoded signal through processBlock in blocks of the given sizes (cycled). */
+std::int64_t feed (VELDRANIXAudioProcessor& p, std::int64_t firstFrame, std::int64_t frames,
+                   const std::vector<int>& blockSizes, int sleepEveryBlocks = 0)
+{
+    juce::AudioBuffer<float> buffer (2, 1);
+    juce::MidiBuffer midi;
+    std::int64_t done = 0;
+    size_t k = 0;
+
+    while (done < frames)
+    {
+        const auto n = (int) std::min<std::int64_t> (blockSizes[k++ % blockSizes.size()], frames - done);
+        buffer.setSize (2, n, false, false, true);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (ch, i, encode (firstFrame + done + i, ch));
+        p.processBlock (buffer, midi);
+        done += n;
+
+        if (sleepEveryBlocks > 0 && k % (size_t) sleepEveryBlocks == 0)
+            juce::Thread::sleep (1);
+    }
+
+    return done;
+}
+} // namespace
 
 // Every frame of every block reaches the file, also from blocks longer than 4096 frames, in order.
 TEST (Recorder, RecordsEveryFrameOfEveryBlock)
@@ -89,7 +90,7 @@ TEST (Recorder, RecordsEveryFrameOfEveryBlock)
     const auto file = testFolder ("recorder").getChildFile ("take.wav");
 
     ASSERT_TRUE (p->recorder.startRecording (file, 48000.0));
-    EXPECT_FALSE (p->recorder.startRecording (file, 48000.0));   // already recording
+    EXPECT_FALSE (p->recorder.startRecording (file, 48000.0)); // already recording
     EXPECT_EQ (p->recorder.currentFile, file);
 
     const auto frames = feed (*p, 0, 100000, { 512, 10000, 1, 4097, 333, 8192 });
@@ -137,7 +138,7 @@ TEST (Recorder, UnwritablePathFailsAndRecordsNothing)
     EXPECT_FALSE (recorder.isRecording.load());
     EXPECT_FALSE (recorder.isThreadRunning());
 
-    recorder.stopRecording();   // idle stop: nothing changes
+    recorder.stopRecording(); // idle stop: nothing changes
     EXPECT_EQ (recorder.lastRecordedFile, juce::File());
 }
 
@@ -154,7 +155,7 @@ TEST (Recorder, SampleRateChangeFinalisesTheFileAndReportsIt)
     ASSERT_TRUE (p->recorder.startRecording (file, 48000.0));
     const auto frames = feed (*p, 0, 24000, { 512 });
 
-    p->prepareToPlay (48000.0, 256);   // a restart at the same rate keeps recording
+    p->prepareToPlay (48000.0, 256); // a restart at the same rate keeps recording
     EXPECT_TRUE (p->recorder.isRecording.load());
     const auto more = feed (*p, frames, 24000, { 256 });
 
@@ -174,7 +175,7 @@ TEST (Recorder, SampleRateChangeFinalisesTheFileAndReportsIt)
 // The rewind save after the ring has wrapped: exactly the frames asked for, in time order, 24-bit stereo.
 TEST (Rewind, SavesTheNewestAudioInTimeOrderAcrossTheWrap)
 {
-    const double rate = 8000.0;   // a small ring: 305 s at 8 kHz
+    const double rate = 8000.0; // a small ring: 305 s at 8 kHz
     auto p = std::make_unique<VELDRANIXAudioProcessor>();
     p->prepareToPlay (rate, 4096);
     const auto capacity = p->rewindHistory.getCapacity();
@@ -188,8 +189,10 @@ TEST (Rewind, SavesTheNewestAudioInTimeOrderAcrossTheWrap)
     AudioHistoryBuffer::SaveResult first, second;
 
     // Two saves asking for the same name (two saves within one second): the second gets "_2", nothing is replaced.
-    ASSERT_TRUE (p->rewindHistory.saveLastSeconds (100, name, [&] (const AudioHistoryBuffer::SaveResult& r) { first = r; }));
-    ASSERT_TRUE (p->rewindHistory.saveLastSeconds (400, name, [&] (const AudioHistoryBuffer::SaveResult& r) { second = r; }));
+    ASSERT_TRUE (
+        p->rewindHistory.saveLastSeconds (100, name, [&] (const AudioHistoryBuffer::SaveResult& r) { first = r; }));
+    ASSERT_TRUE (
+        p->rewindHistory.saveLastSeconds (400, name, [&] (const AudioHistoryBuffer::SaveResult& r) { second = r; }));
     p->rewindHistory.waitForExport();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
@@ -215,9 +218,9 @@ TEST (Rewind, LimitedByWhatWasWrittenAndNothingToSave)
     EXPECT_FALSE (p->saveRewind (60, folder));
 
     p->prepareToPlay (8000.0, 512);
-    EXPECT_FALSE (p->saveRewind (60, folder));   // nothing written yet
+    EXPECT_FALSE (p->saveRewind (60, folder)); // nothing written yet
 
-    const auto frames = feed (*p, 0, 80000, { 512 });   // 10 s
+    const auto frames = feed (*p, 0, 80000, { 512 }); // 10 s
     EXPECT_FALSE (p->saveRewind (0, folder));
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
 
@@ -257,7 +260,7 @@ TEST (Rewind, FailureIsReportedAndLeavesNoFile)
     EXPECT_FALSE (result.written);
     EXPECT_TRUE (result.error.isNotEmpty());
     EXPECT_FALSE (target.exists());
-    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1);   // only plain_file
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1); // only plain_file
 
     // A missing folder falls back to the desktop: not exercised here (it would write to the user's desktop).
 }
@@ -279,10 +282,11 @@ TEST (AudioHistoryBuffer, ARewindSaveOnAFullDiskLeavesNoCutFile)
     for (const juce::int64 free : { (juce::int64) 0, (juce::int64) 8192, (juce::int64) 300000, (juce::int64) 540000 })
     {
         ASSERT_TRUE (disk.leaveFree (free)) << free;
-        ASSERT_TRUE (target.create());  // the reservation saveLastSeconds makes
+        ASSERT_TRUE (target.create()); // the reservation saveLastSeconds makes
         const auto result = AudioHistoryBuffer::writeWavFile (copy, target, 48000.0);
         EXPECT_FALSE (result.written) << free;
-        EXPECT_EQ (result.error, "Could not write file: " + target.getFullPathName() + " (No space left on device)") << free;
+        EXPECT_EQ (result.error, "Could not write file: " + target.getFullPathName() + " (No space left on device)")
+            << free;
         EXPECT_FALSE (target.exists()) << free;
         EXPECT_EQ (disk.getFolder().getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << "only the filler";
     }
@@ -291,7 +295,8 @@ TEST (AudioHistoryBuffer, ARewindSaveOnAFullDiskLeavesNoCutFile)
     ASSERT_TRUE (target.create());
     const auto result = AudioHistoryBuffer::writeWavFile (copy, target, 48000.0);
     ASSERT_TRUE (result.written) << result.error;
-    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (target.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        juce::WavAudioFormat().createReaderFor (target.createInputStream().release(), true));
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->lengthInSamples, 96000);
 }

@@ -22,39 +22,39 @@ using veldranix::test::SmallDisk;
 
 namespace
 {
-    juce::MemoryBlock patternBytes (size_t size, int seed)
-    {
-        juce::MemoryBlock block (size);
-        juce::Random random (seed);
-        for (size_t i = 0; i < size; ++i)
-            static_cast<char*> (block.getData())[i] = (char) random.nextInt (256);
-        return block;
-    }
+juce::MemoryBlock patternBytes (size_t size, int seed)
+{
+    juce::MemoryBlock block (size);
+    juce::Random random (seed);
+    for (size_t i = 0; i < size; ++i)
+        static_cast<char*> (block.getData())[i] = (char) random.nextInt (256);
+    return block;
+}
 
-    bool writeWhole (const juce::File& target, const juce::MemoryBlock& bytes, juce::String& failure)
+bool writeWhole (const juce::File& target, const juce::MemoryBlock& bytes, juce::String& failure)
+{
+    CheckedFileOutput out (target, 4096);
+    // In uneven pieces, as writers hand them over.
+    for (size_t offset = 0; offset < bytes.getSize();)
     {
-        CheckedFileOutput out (target, 4096);
-        // In uneven pieces, as writers hand them over.
-        for (size_t offset = 0; offset < bytes.getSize();)
-        {
-            const auto piece = juce::jmin ((size_t) 7919, bytes.getSize() - offset);
-            out.write (static_cast<const char*> (bytes.getData()) + offset, piece);
-            offset += piece;
-        }
-        if (out.commit())
-            return true;
-        failure = out.describeFailure();
-        return false;
+        const auto piece = juce::jmin ((size_t) 7919, bytes.getSize() - offset);
+        out.write (static_cast<const char*> (bytes.getData()) + offset, piece);
+        offset += piece;
     }
+    if (out.commit())
+        return true;
+    failure = out.describeFailure();
+    return false;
+}
 
-    juce::StringArray namesIn (const juce::File& folder)
-    {
-        juce::StringArray names;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-            names.add (entry.getFile().getFileName());
-        names.sort (false);
-        return names;
-    }
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+    names.sort (false);
+    return names;
+}
 
 } // namespace
 
@@ -124,7 +124,8 @@ TEST (CheckedFileOutput, RewritesItsHeaderAndLeavesNothingWhenDropped)
     EXPECT_FALSE (intoFolder.commit());
     CheckedFileOutput nowhere (temp.folder.getChildFile ("missing/x.csv"));
     EXPECT_FALSE (nowhere.commit());
-    EXPECT_EQ (nowhere.describeFailure(), "Could not write file: " + temp.folder.getChildFile ("missing/x.csv").getFullPathName());
+    EXPECT_EQ (nowhere.describeFailure(),
+               "Could not write file: " + temp.folder.getChildFile ("missing/x.csv").getFullPathName());
 }
 
 TEST (HiddenWorkNames, NamesSayWhichProcessOwnsThem)
@@ -160,7 +161,8 @@ TEST (HiddenWorkNames, NamesSayWhichProcessOwnsThem)
         EXPECT_FALSE (HiddenWorkNames::parse (other).has_value()) << other;
 
     // A long stem is cut so that the name stays within the file system's limit.
-    const auto longName = HiddenWorkNames::make (juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 200), "writing");
+    const auto longName =
+        HiddenWorkNames::make (juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 200), "writing");
     EXPECT_LE (longName.getNumBytesAsUTF8(), (size_t) 200);
     EXPECT_TRUE (HiddenWorkNames::parse (longName).has_value());
 }
@@ -182,9 +184,9 @@ TEST (HiddenWorkNames, OnlyWhatAnEndedProcessLeftIsRemoved)
     const auto live = make (HiddenWorkNames::make ("Mix.clz", "saving"), true);
     const std::vector<juce::File> kept {
         live,
-        make (".Other.clz.saving-" + dead + "-0a1b2c3d", true),      // another project
-        make (".Mix.clz.backup-" + dead + "-0a1b2c3d", true),        // another purpose
-        make (".Mix.clz.saving-1a2b3c4d", true),                     // no owner in the name
+        make (".Other.clz.saving-" + dead + "-0a1b2c3d", true), // another project
+        make (".Mix.clz.backup-" + dead + "-0a1b2c3d", true),   // another purpose
+        make (".Mix.clz.saving-1a2b3c4d", true),                // no owner in the name
         make ("Mix.clz", true),
         make (".hidden", false),
     };

@@ -15,61 +15,61 @@ using veldranix::platform::InstanceChannel;
 
 namespace
 {
-    struct Scratch
+struct Scratch
+{
+    juce::File dir;
+
+    Scratch() : dir (veldranix::test::createUniqueTempFolder ("veldranix_channel_")) {}
+
+    ~Scratch() { dir.deleteRecursively(); }
+
+    juce::File socket() const { return dir.getChildFile ("run").getChildFile ("instance.sock"); }
+};
+
+/** Collects what the channel hands over, from its thread. */
+struct Received
+{
+    std::mutex lock;
+    juce::StringArray paths;
+
+    std::function<void (const juce::String&)> handler()
     {
-        juce::File dir;
-
-        Scratch() : dir (veldranix::test::createUniqueTempFolder ("veldranix_channel_")) {}
-
-        ~Scratch() { dir.deleteRecursively(); }
-
-        juce::File socket() const { return dir.getChildFile ("run").getChildFile ("instance.sock"); }
-    };
-
-    /** Collects what the channel hands over, from its thread. */
-    struct Received
-    {
-        std::mutex lock;
-        juce::StringArray paths;
-
-        std::function<void (const juce::String&)> handler()
-        {
-            return [this] (const juce::String& path)
-            {
-                const std::lock_guard<std::mutex> guard (lock);
-                paths.add (path);
-            };
-        }
-
-        juce::StringArray get()
+        return [this] (const juce::String& path)
         {
             const std::lock_guard<std::mutex> guard (lock);
-            return paths;
-        }
-    };
-
-    /** Sends raw bytes the way a hostile or broken client would; returns the one-byte reply or 0. */
-    char sendRaw (const juce::File& socketFile, const std::string& bytes)
-    {
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        const auto path = socketFile.getFullPathName().toStdString();
-        std::memcpy (address.sun_path, path.c_str(), path.size());
-
-        const int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
-        if (::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
-        {
-            ::close (fd);
-            return 0;
-        }
-
-        ::send (fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        ::shutdown (fd, SHUT_WR);
-        char reply = 0;
-        ::recv (fd, &reply, 1, 0);
-        ::close (fd);
-        return reply;
+            paths.add (path);
+            };
     }
+
+    juce::StringArray get()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return paths;
+    }
+};
+
+/** Sends raw bytes the way a hostile or broken client would; returns the one-byte reply or 0. */
+char sendRaw (const juce::File& socketFile, const std::string& bytes)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const auto path = socketFile.getFullPathName().toStdString();
+    std::memcpy (address.sun_path, path.c_str(), path.size());
+
+    const int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    if (::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
+    {
+        ::close (fd);
+        return 0;
+    }
+
+    ::send (fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    ::shutdown (fd, SHUT_WR);
+    char reply = 0;
+    ::recv (fd, &reply, 1, 0);
+    ::close (fd);
+    return reply;
+}
 } // namespace
 
 TEST (InstanceChannel, APathReachesTheRunningInstance)
@@ -81,7 +81,9 @@ TEST (InstanceChannel, APathReachesTheRunningInstance)
     ASSERT_TRUE (channel.listen (error)) << error;
 
     // The folder is private to this user and the socket is not open to others.
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ (::stat (scratch.socket().getParentDirectory().getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0700u);
 
@@ -104,8 +106,8 @@ TEST (InstanceChannel, AnythingButOneBoundedAbsolutePathIsRefused)
     ASSERT_TRUE (channel.listen (error)) << error;
 
     const std::string cases[] = {
-        "/" + std::string (InstanceChannel::maxMessageBytes, 'a'),   // one byte over the limit
-        std::string (1 << 20, '/'),                                  // a megabyte
+        "/" + std::string (InstanceChannel::maxMessageBytes, 'a'), // one byte over the limit
+        std::string (1 << 20, '/'),                                // a megabyte
         "relative/project.clz",
         "/a\nb.clz",
         std::string ("/with\0nul.clz", 13),
@@ -135,7 +137,7 @@ TEST (InstanceChannel, AnotherUsersConnectionIsRefused)
     Scratch scratch;
     Received received;
     InstanceChannel channel (scratch.socket(), received.handler());
-    channel.setExpectedPeerUid (::getuid() + 1);   // as if the connection came from someone else
+    channel.setExpectedPeerUid (::getuid() + 1); // as if the connection came from someone else
     juce::String error;
     ASSERT_TRUE (channel.listen (error)) << error;
 
@@ -174,14 +176,14 @@ TEST (InstanceChannel, UnsafeFoldersAndLeftoverFiles)
             InstanceChannel first (scratch.socket(), {});
             ASSERT_TRUE (first.listen (error)) << error;
         }
-        EXPECT_FALSE (scratch.socket().exists());   // removed when the instance ends
+        EXPECT_FALSE (scratch.socket().exists()); // removed when the instance ends
 
         const int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address {};
         address.sun_family = AF_UNIX;
         std::strcpy (address.sun_path, scratch.socket().getFullPathName().toRawUTF8());
         ASSERT_EQ (::bind (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
-        ::close (fd);   // the file stays, nobody listens
+        ::close (fd); // the file stays, nobody listens
 
         Received received;
         InstanceChannel channel (scratch.socket(), received.handler());

@@ -19,13 +19,13 @@ using namespace veldranix::platform;
 
 namespace
 {
-    struct TempFolder
-    {
-        juce::File dir = juce::File::createTempFile ("veldranix_platform");
-        TempFolder() { dir.createDirectory(); }
-        ~TempFolder() { dir.deleteRecursively(); }
-    };
-}
+struct TempFolder
+{
+    juce::File dir = juce::File::createTempFile ("veldranix_platform");
+    TempFolder() { dir.createDirectory(); }
+    ~TempFolder() { dir.deleteRecursively(); }
+};
+} // namespace
 
 TEST (FileAttributes, TagsAndRelativeTextsNeverReachTheFileSystem)
 {
@@ -60,7 +60,9 @@ TEST (FileAttributes, SizesKindsAndBlockReads)
 
     std::vector<size_t> blockSizes;
     juce::MemoryBlock readBack;
-    EXPECT_TRUE (FileAttributes::readBlocks (path, 8192, [&] (const std::uint8_t* d, size_t n) {
+    EXPECT_TRUE (FileAttributes::readBlocks (path, 8192,
+                                             [&] (const std::uint8_t* d, size_t n)
+                                             {
         blockSizes.push_back (n);
         readBack.append (d, n);
     }));
@@ -84,7 +86,7 @@ TEST (FileAttributes, WholeFileReadsTakeOnlyRegularFilesOfBoundedSize)
     juce::MemoryBlock data;
     EXPECT_TRUE (FileAttributes::readRegularFile (file.getFullPathName(), 10, data));
     EXPECT_EQ (data.toString(), "0123456789");
-    EXPECT_TRUE (FileAttributes::readRegularFile (link.getFullPathName(), 10, data));   // a link to a file is that file
+    EXPECT_TRUE (FileAttributes::readRegularFile (link.getFullPathName(), 10, data)); // a link to a file is that file
     EXPECT_EQ (data.getSize(), 10u);
 
     const auto empty = temp.dir.getChildFile ("empty.bin");
@@ -93,9 +95,13 @@ TEST (FileAttributes, WholeFileReadsTakeOnlyRegularFilesOfBoundedSize)
     EXPECT_EQ (data.getSize(), 0u);
 
     // None of these may block, grow without end or read anything.
-    const struct { juce::String path; std::int64_t limit; } refused[] = {
-        { file.getFullPathName(), 9 },               // larger than the limit
-        { fifo.getFullPathName(), 1 << 20 },         // a named pipe with no writer
+    const struct
+    {
+        juce::String path;
+        std::int64_t limit;
+    } refused[] = {
+        { file.getFullPathName(), 9 },       // larger than the limit
+        { fifo.getFullPathName(), 1 << 20 }, // a named pipe with no writer
         { "/dev/zero", 1 << 20 },
         { "/dev/urandom", 1 << 20 },
         { temp.dir.getFullPathName(), 1 << 20 },
@@ -134,7 +140,8 @@ TEST (FileAttributes, WholeFileReadsTakeOnlyRegularFilesOfBoundedSize)
 TEST (BoundedProcess, ExitCodesOutputCrashesAndTimeOuts)
 {
     // Arguments reach the program as they stand, with no shell in between.
-    auto outcome = BoundedProcess::run ({ "/bin/sh", "-c", "printf '%s|%s' \"$0\" \"$1\"; exit 3", "a b \"c\"", "$(touch x)" }, 10000);
+    auto outcome = BoundedProcess::run (
+        { "/bin/sh", "-c", "printf '%s|%s' \"$0\" \"$1\"; exit 3", "a b \"c\"", "$(touch x)" }, 10000);
     EXPECT_EQ (outcome.ending, BoundedProcess::Ending::exited);
     EXPECT_EQ (outcome.exitCode, 3);
     EXPECT_EQ (outcome.output, "a b \"c\"|$(touch x)");
@@ -157,7 +164,8 @@ TEST (BoundedProcess, ExitCodesOutputCrashesAndTimeOuts)
     EXPECT_EQ (outcome.output.length(), 1000);
 
     for (const auto& program : { juce::String ("sh"), juce::String ("/nonexistent/program"), juce::String() })
-        EXPECT_EQ (BoundedProcess::run (juce::StringArray (program), 1000).ending, BoundedProcess::Ending::notStarted) << program;
+        EXPECT_EQ (BoundedProcess::run (juce::StringArray (program), 1000).ending, BoundedProcess::Ending::notStarted)
+            << program;
 }
 
 TEST (SpecialFolders, UserDirsEntries)
@@ -169,7 +177,8 @@ TEST (SpecialFolders, UserDirsEntries)
     EXPECT_EQ (SpecialFolders::parseUserDirsEntry (text, "XDG_VIDEOS_DIR", home), "");
 
     EXPECT_TRUE (SpecialFolders::desktop().isDirectory());
-    EXPECT_TRUE (SpecialFolders::applicationData().isAbsolutePath (SpecialFolders::applicationData().getFullPathName()));
+    EXPECT_TRUE (
+        SpecialFolders::applicationData().isAbsolutePath (SpecialFolders::applicationData().getFullPathName()));
     EXPECT_EQ (SpecialFolders::vst3Folders().size(), 3);
 }
 
@@ -217,8 +226,8 @@ TEST (FileRevealer, OpensTheFolderOfAFileAndPassesOddNamesAsOneArgument)
     // The launcher runs the program directly: the file name arrives as one
     // argument, byte for byte, and nothing in it is executed.
     const auto echoed = temp.dir.getChildFile ("echoed.txt");
-    ASSERT_TRUE (FileRevealer::launchDetached ({ "sh", "-c", "printf '%s' \"$1\" > \"$2\"", "sh",
-                                                 odd.getFullPathName(), echoed.getFullPathName() }));
+    ASSERT_TRUE (FileRevealer::launchDetached (
+        { "sh", "-c", "printf '%s' \"$1\" > \"$2\"", "sh", odd.getFullPathName(), echoed.getFullPathName() }));
     for (int i = 0; i < 200 && ! echoed.existsAsFile(); ++i)
         juce::Thread::sleep (10);
     juce::Thread::sleep (20);
@@ -238,27 +247,27 @@ TEST (HighResolutionClock, IsMonotonic)
 
 namespace
 {
-    /** The kilobytes of large pages that back the mapping holding the address (/proc/self/smaps). */
-    long largePageKilobytesAround (const void* address)
+/** The kilobytes of large pages that back the mapping holding the address (/proc/self/smaps). */
+long largePageKilobytesAround (const void* address)
+{
+    const auto target = reinterpret_cast<std::uintptr_t> (address);
+    bool inside = false;
+    for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/self/smaps").loadFileAsString()))
     {
-        const auto target = reinterpret_cast<std::uintptr_t> (address);
-        bool inside = false;
-        for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/self/smaps").loadFileAsString()))
+        const auto range = line.upToFirstOccurrenceOf (" ", false, false);
+        if (range.containsChar ('-') && range.containsOnly ("0123456789abcdef-"))
         {
-            const auto range = line.upToFirstOccurrenceOf (" ", false, false);
-            if (range.containsChar ('-') && range.containsOnly ("0123456789abcdef-"))
-            {
-                const auto low = (std::uintptr_t) range.upToFirstOccurrenceOf ("-", false, false).getHexValue64();
-                const auto high = (std::uintptr_t) range.fromFirstOccurrenceOf ("-", false, false).getHexValue64();
-                inside = low <= target && target < high;
-            }
-            else if (inside && line.startsWith ("AnonHugePages:"))
-            {
-                return line.fromFirstOccurrenceOf (":", false, false).trim().getIntValue();
-            }
+            const auto low = (std::uintptr_t) range.upToFirstOccurrenceOf ("-", false, false).getHexValue64();
+            const auto high = (std::uintptr_t) range.fromFirstOccurrenceOf ("-", false, false).getHexValue64();
+            inside = low <= target && target < high;
         }
-        return -1;
+        else if (inside && line.startsWith ("AnonHugePages:"))
+        {
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getIntValue();
+        }
     }
+    return -1;
+}
 } // namespace
 
 TEST (LargePages, AdvisedMemoryHoldsWhatIsWrittenAndIsBackedByLargePagesWhereTheSystemOffersThem)
@@ -292,12 +301,12 @@ TEST (LargePages, AdvisedMemoryHoldsWhatIsWrittenAndIsBackedByLargePagesWhereThe
 
 namespace
 {
-    /** The resident memory of this process in bytes (from /proc/self/statm). */
-    std::int64_t residentBytes()
-    {
-        const auto fields = juce::StringArray::fromTokens (juce::File ("/proc/self/statm").loadFileAsString(), true);
-        return fields.size() > 1 ? fields[1].getLargeIntValue() * (std::int64_t) ::sysconf (_SC_PAGESIZE) : -1;
-    }
+/** The resident memory of this process in bytes (from /proc/self/statm). */
+std::int64_t residentBytes()
+{
+    const auto fields = juce::StringArray::fromTokens (juce::File ("/proc/self/statm").loadFileAsString(), true);
+    return fields.size() > 1 ? fields[1].getLargeIntValue() * (std::int64_t)::sysconf (_SC_PAGESIZE) : -1;
+}
 } // namespace
 
 TEST (LargePages, PagesReleasedBeforeAFreeLeaveTheProcessAndOnlyWholePagesInsideTheRangeAreTouched)
@@ -319,7 +328,7 @@ TEST (LargePages, PagesReleasedBeforeAFreeLeaveTheProcessAndOnlyWholePagesInside
     // From and to addresses off page boundaries: the partial pages at both ends keep what they hold.
     releasePagesBeforeFree (block + 3, bytes - 6 * sizeof (float));
     const auto after = residentBytes();
-    const auto page = (size_t) ::sysconf (_SC_PAGESIZE) / sizeof (float);
+    const auto page = (size_t)::sysconf (_SC_PAGESIZE) / sizeof (float);
     for (size_t i = 0; i < 3; ++i)
     {
         EXPECT_EQ (block[i], 1.0f) << i;

@@ -42,7 +42,4 @@ private:
 
 } // namespace veldranix::testplugins
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new veldranix::testplugins::BlockingTestPlugin();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new veldranix::testplugins::BlockingTestPlugin(); }

@@ -15,21 +15,25 @@ class EchoTestPlugin final : public TestPluginBase
 public:
     EchoTestPlugin()
     {
-        addParameter (reportedTail = new juce::AudioParameterChoice (juce::ParameterID { "reportedTail", 1 },
-                                                                     "Reported Tail",
-                                                                     juce::StringArray { "3.5 s", "20 s", "0 s", "infinite", "NaN" },
-                                                                     0));
+        addParameter (reportedTail = new juce::AudioParameterChoice (
+                          juce::ParameterID { "reportedTail", 1 }, "Reported Tail",
+                          juce::StringArray { "3.5 s", "20 s", "0 s", "infinite", "NaN" }, 0));
     }
 
     double getTailLengthSeconds() const override
     {
         switch (reportedTail->getIndex())
         {
-            case 1: return 20.0;
-            case 2: return 0.0;
-            case 3: return std::numeric_limits<double>::infinity();
-            case 4: return std::numeric_limits<double>::quiet_NaN();
-            default: return 3.5;
+            case 1:
+                return 20.0;
+            case 2:
+                return 0.0;
+            case 3:
+                return std::numeric_limits<double>::infinity();
+            case 4:
+                return std::numeric_limits<double>::quiet_NaN();
+            default:
+                return 3.5;
         }
     }
 
@@ -75,7 +79,4 @@ private:
 
 } // namespace veldranix::testplugins
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new veldranix::testplugins::EchoTestPlugin();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new veldranix::testplugins::EchoTestPlugin(); }

@@ -28,7 +28,4 @@ private:
 
 } // namespace veldranix::testplugins
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new veldranix::testplugins::GainTestPlugin();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new veldranix::testplugins::GainTestPlugin(); }

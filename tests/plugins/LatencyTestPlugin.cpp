@@ -51,7 +51,4 @@ private:
 
 } // namespace veldranix::testplugins
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new veldranix::testplugins::LatencyTestPlugin();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new veldranix::testplugins::LatencyTestPlugin(); }

@@ -23,7 +23,11 @@ public:
 
     ~TestPluginBase() override { logEvent ("destruct"); }
 
-    void prepareToPlay (double, int) override { logEvent ("prepare"); processLogged = false; }
+    void prepareToPlay (double, int) override
+    {
+        logEvent ("prepare");
+        processLogged = false;
+    }
     void releaseResources() override { logEvent ("release"); }
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override

@@ -15,23 +15,24 @@ TEST (ColourContrast, RatioOfKnownPairs)
 
 TEST (ColourContrast, LowestReadableAlphaMeetsTheRatioAndNoMore)
 {
-    struct Case { juce::Colour text, background; };
+    struct Case
+    {
+        juce::Colour text, background;
+    };
     const Case cases[] = {
-        { juce::Colour (0xFF17202Du), juce::Colour (0xFFF1F3F6u) },   // dark ink on a light panel
-        { juce::Colour (0xFFF3EEE4u), juce::Colour (0xFF07080Bu) },   // light ink on a dark panel
-        { juce::Colour (0xCCEAF0F8u), juce::Colour (0xFF07080Bu) },   // translucent ink
+        { juce::Colour (0xFF17202Du), juce::Colour (0xFFF1F3F6u) }, // dark ink on a light panel
+        { juce::Colour (0xFFF3EEE4u), juce::Colour (0xFF07080Bu) }, // light ink on a dark panel
+        { juce::Colour (0xCCEAF0F8u), juce::Colour (0xFF07080Bu) }, // translucent ink
     };
 
     const auto seen = [] (const Case& c, float alpha)
-    {
-        return c.background.interpolatedWith (c.text.withAlpha (1.0f), alpha * c.text.getFloatAlpha());
-    };
+    { return c.background.interpolatedWith (c.text.withAlpha (1.0f), alpha * c.text.getFloatAlpha()); };
 
     for (const auto& c : cases)
     {
         const auto alpha = lowestReadableAlpha (c.text, c.background, 3.2f, 0.42f);
         EXPECT_GE (alpha, 0.42f);
-        EXPECT_LT (alpha, 0.8f);   // still clearly dimmed
+        EXPECT_LT (alpha, 0.8f); // still clearly dimmed
         EXPECT_GE (contrastRatio (seen (c, alpha), c.background), 3.2f);
 
         if (alpha > 0.425f)

@@ -35,6 +35,7 @@ TEST (FontFolder, TheFontEngineThenListsTheProgramsFacesAndDrawsWithDejaVu)
         EXPECT_TRUE (family.startsWith ("DejaVu")) << family;
 
     EXPECT_EQ (juce::Font (14.0f).getTypefacePtr()->getName(), "DejaVu Sans");
-    EXPECT_EQ (juce::Font (juce::Font::getDefaultMonospacedFontName(), 14.0f, juce::Font::plain).getTypefacePtr()->getName(),
-               "DejaVu Sans Mono");
+    EXPECT_EQ (
+        juce::Font (juce::Font::getDefaultMonospacedFontName(), 14.0f, juce::Font::plain).getTypefacePtr()->getName(),
+        "DejaVu Sans Mono");
 }

@@ -33,8 +33,8 @@ int countOpaque (const juce::Image& image, juce::Rectangle<int> r, int minAlpha 
 bool sameRgb (juce::Colour a, juce::Colour b, int tolerance = 3)
 {
     return std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance
-        && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
-        && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
+           && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
+           && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
 }
 
 bool isMonospaced (const juce::Font& f) { return f.getTypefaceName() == juce::Font::getDefaultMonospacedFontName(); }
@@ -51,11 +51,11 @@ TEST (VeldranixLookAndFeel, LatinOnlyText)
         { "7", true },
         { "", false },
         { "--- / ...", false },
-        { "Layer Fit \xe7\x9e\xac", false },                 // a CJK ideograph
-        { "\xc3\xa9t\xc3\xa9 2", true },                       // accented Latin with a digit
-        { "\xe3\x81\x8b\xe3\x81\xaa 1", true },                // kana (below U+4E00) with a digit
-        { "\xea\xb0\x80 A", false },                           // a Hangul syllable lies above U+4E00
-        { "\xd0\x9f\xd1\x80\xd0\xb8", false },                 // Cyrillic only: no ASCII letter or digit
+        { "Layer Fit \xe7\x9e\xac", false },    // a CJK ideograph
+        { "\xc3\xa9t\xc3\xa9 2", true },        // accented Latin with a digit
+        { "\xe3\x81\x8b\xe3\x81\xaa 1", true }, // kana (below U+4E00) with a digit
+        { "\xea\xb0\x80 A", false },            // a Hangul syllable lies above U+4E00
+        { "\xd0\x9f\xd1\x80\xd0\xb8", false },  // Cyrillic only: no ASCII letter or digit
     };
 
     for (const auto& c : cases)
@@ -214,7 +214,8 @@ TEST (VeldranixLookAndFeel, ScrollBarTrackAndThumb)
     }
     EXPECT_EQ (image.getPixelAt (6, 10).getARGB(), 0xFFF4F4F6u);
     const auto thumb = image.getPixelAt (6, 35);
-    EXPECT_TRUE (sameRgb (thumb, juce::Colour (0xFFF4F4F6u).overlaidWith (ThemeColours::ink.withAlpha ((juce::uint8) 89))));
+    EXPECT_TRUE (
+        sameRgb (thumb, juce::Colour (0xFFF4F4F6u).overlaidWith (ThemeColours::ink.withAlpha ((juce::uint8) 89))));
 }
 
 TEST (VeldranixLookAndFeel, ToggleBoxFilledOnlyWhenOn)
@@ -245,7 +246,8 @@ TEST (VeldranixLookAndFeel, PaperGrid)
     EXPECT_TRUE (sameRgb (image.getPixelAt (16, 50), minor));
     EXPECT_TRUE (sameRgb (image.getPixelAt (80, 50), major));
     EXPECT_TRUE (sameRgb (image.getPixelAt (8, 16), minor));
-    EXPECT_TRUE (sameRgb (image.getPixelAt (16, 16), minor.overlaidWith (juce::Colours::black.withAlpha ((juce::uint8) 12))));
+    EXPECT_TRUE (
+        sameRgb (image.getPixelAt (16, 16), minor.overlaidWith (juce::Colours::black.withAlpha ((juce::uint8) 12))));
     EXPECT_FALSE (sameRgb (image.getPixelAt (16, 50), image.getPixelAt (80, 50)));
 }
 
@@ -308,7 +310,8 @@ TEST (VeldranixLookAndFeel, ControlGalleryPng)
     setUseEnglishMonoFont (comboCjk);
     juce::Slider slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
     slider.setValue (7.0);
-    juce::Label label ("l", juce::String (juce::CharPointer_UTF8 ("\xe7\x9e\xac\xe6\x80\x81\xe5\x8c\x85\xe7\xbb\x9c / Transient Envelope")));
+    juce::Label label ("l", juce::String (juce::CharPointer_UTF8 (
+                                "\xe7\x9e\xac\xe6\x80\x81\xe5\x8c\x85\xe7\xbb\x9c / Transient Envelope")));
     juce::GroupComponent group ("g", "Output");
     juce::TextEditor editor;
     juce::TabbedButtonBar tabs (juce::TabbedButtonBar::TabsAtTop);
@@ -319,8 +322,8 @@ TEST (VeldranixLookAndFeel, ControlGalleryPng)
     scroll.setRangeLimits (0.0, 100.0);
     scroll.setCurrentRange (20.0, 30.0);
 
-    juce::Component* all[] = { &idle, &over, &down, &toggleOff, &toggleOn, &combo, &comboMono, &comboCjk,
-                               &slider, &label, &group, &editor, &tabs, &scroll };
+    juce::Component* all[] = { &idle,     &over,   &down,  &toggleOff, &toggleOn, &combo, &comboMono,
+                               &comboCjk, &slider, &label, &group,     &editor,   &tabs,  &scroll };
     for (auto* c : all)
         panel.addAndMakeVisible (c);
 

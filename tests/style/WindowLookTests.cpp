@@ -48,7 +48,10 @@ juce::Colour strongestPixel (const juce::Image& image)
 
 struct TestWindow : juce::DocumentWindow
 {
-    explicit TestWindow (const juce::String& name) : juce::DocumentWindow (name, juce::Colours::white, juce::DocumentWindow::allButtons, false) {}
+    explicit TestWindow (const juce::String& name)
+        : juce::DocumentWindow (name, juce::Colours::white, juce::DocumentWindow::allButtons, false)
+    {
+    }
 };
 } // namespace
 
@@ -57,23 +60,26 @@ TEST (WindowLook, PaperPopupMenu)
     VeldranixLookAndFeel laf;
     const auto background = draw (120, 80, [&] (juce::Graphics& g) { laf.drawPopupMenuBackground (g, 120, 80); });
     // The top edge: the paper's two grid rows (alpha 12 and 24) under the ink outline at alpha 51.
-    const auto edge = ThemeColours::cream.colour().overlaidWith (juce::Colours::black.withAlpha ((juce::uint8) 12))
+    const auto edge = ThemeColours::cream.colour()
+                          .overlaidWith (juce::Colours::black.withAlpha ((juce::uint8) 12))
                           .overlaidWith (juce::Colours::black.withAlpha ((juce::uint8) 24))
                           .overlaidWith (ThemeColours::ink.withAlpha ((juce::uint8) 51));
-    EXPECT_TRUE (near (background.getPixelAt (60, 0), edge, 4)) << background.getPixelAt (60, 0).toString() << " " << edge.toString();
+    EXPECT_TRUE (near (background.getPixelAt (60, 0), edge, 4))
+        << background.getPixelAt (60, 0).toString() << " " << edge.toString();
     EXPECT_TRUE (near (background.getPixelAt (5, 5), ThemeColours::cream)) << background.getPixelAt (5, 5).toString();
 
     // An active highlighted item: the ink pill at alpha 20 with its 8 px corners (not in the corner itself).
-    const auto item = draw (200, 24, [&] (juce::Graphics& g)
-    {
+    const auto item = draw (200, 24,
+                            [&] (juce::Graphics& g) {
         laf.drawPopupMenuItem (g, { 0, 0, 200, 24 }, false, true, true, false, false, "", {}, nullptr, nullptr);
     });
-    EXPECT_TRUE (near (item.getPixelAt (100, 12), ThemeColours::ink.withAlpha ((juce::uint8) 20), 4)) << item.getPixelAt (100, 12).toString();
+    EXPECT_TRUE (near (item.getPixelAt (100, 12), ThemeColours::ink.withAlpha ((juce::uint8) 20), 4))
+        << item.getPixelAt (100, 12).toString();
     EXPECT_EQ (item.getPixelAt (5, 2).getAlpha(), 0);
 
     // A separator: one short ink line across the middle.
-    const auto separator = draw (200, 10, [&] (juce::Graphics& g)
-    {
+    const auto separator = draw (200, 10,
+                                 [&] (juce::Graphics& g) {
         laf.drawPopupMenuItem (g, { 0, 0, 200, 10 }, true, true, false, false, false, "", {}, nullptr, nullptr);
     });
     EXPECT_GT (separator.getPixelAt (100, 5).getAlpha(), 0);
@@ -81,9 +87,11 @@ TEST (WindowLook, PaperPopupMenu)
     EXPECT_EQ (separator.getPixelAt (100, 2).getAlpha(), 0);
 
     // A ticked item has its dot; the text is ink.
-    const auto ticked = draw (200, 24, [&] (juce::Graphics& g)
-    {
-        laf.drawPopupMenuItem (g, { 0, 0, 200, 24 }, false, true, false, true, false, "Rack In 1-2", {}, nullptr, nullptr);
+    const auto ticked = draw (200, 24,
+                              [&] (juce::Graphics& g)
+                              {
+        laf.drawPopupMenuItem (g, { 0, 0, 200, 24 }, false, true, false, true, false, "Rack In 1-2", {}, nullptr,
+                               nullptr);
     });
     EXPECT_TRUE (near (ticked.getPixelAt (9, 12), ThemeColours::ink, 40)) << ticked.getPixelAt (9, 12).toString();
     EXPECT_TRUE (near (strongestPixel (ticked), ThemeColours::ink, 2));
@@ -95,28 +103,35 @@ TEST (WindowLook, NightLookWithTheWarmAccent)
     LabFlags flags (false, true, true);
     const juce::Colour orange (0xFFFFB840);
 
-    const auto active = draw (200, 24, [&] (juce::Graphics& g)
-    {
-        laf.drawPopupMenuItem (g, { 0, 0, 200, 24 }, false, true, false, false, false, "More Settings...", {}, nullptr, nullptr);
+    const auto active = draw (200, 24,
+                              [&] (juce::Graphics& g)
+                              {
+        laf.drawPopupMenuItem (g, { 0, 0, 200, 24 }, false, true, false, false, false, "More Settings...", {}, nullptr,
+                               nullptr);
     });
     EXPECT_TRUE (near (strongestPixel (active), orange, 2)) << strongestPixel (active).toString();
-    const auto inactive = draw (200, 24, [&] (juce::Graphics& g)
-    {
-        laf.drawPopupMenuItem (g, { 0, 0, 200, 24 }, false, false, false, false, false, "(No audio device)", {}, nullptr, nullptr);
+    const auto inactive = draw (200, 24,
+                                [&] (juce::Graphics& g)
+                                {
+        laf.drawPopupMenuItem (g, { 0, 0, 200, 24 }, false, false, false, false, false, "(No audio device)", {},
+                               nullptr, nullptr);
     });
     EXPECT_LE (strongestPixel (inactive).getAlpha(), 103);
     EXPECT_TRUE (near (strongestPixel (inactive).withAlpha (1.0f), orange, 3));
 
     // Any window's title bar: night blue-black with orange streaks on its right side only.
     TestWindow window ("AUDIO LAB");
-    const auto bar = draw (400, 32, [&] (juce::Graphics& g) { laf.drawDocumentWindowTitleBar (window, g, 400, 32, 0, 400, nullptr, false); });
+    const auto bar =
+        draw (400, 32,
+              [&] (juce::Graphics& g) { laf.drawDocumentWindowTitleBar (window, g, 400, 32, 0, 400, nullptr, false); });
     EXPECT_TRUE (near (bar.getPixelAt (2, 2), juce::Colour (0xFF0A0A18)));
     auto orangeIn = [&] (int from, int to)
     {
         int n = 0;
         for (int y = 0; y < 32; ++y)
             for (int x = from; x < to; ++x)
-                if (const auto p = bar.getPixelAt (x, y); p.getRed() > 150 && p.getRed() > p.getBlue() + 60 && p.getGreen() > 60)
+                if (const auto p = bar.getPixelAt (x, y);
+                    p.getRed() > 150 && p.getRed() > p.getBlue() + 60 && p.getGreen() > 60)
                     ++n;
         return n;
     };
@@ -132,20 +147,28 @@ TEST (WindowLook, WindowFramesAndTitleBars)
     TestWindow doctor ("AUDIO DOCTOR");
     auto titleColour = [&] (juce::DocumentWindow& w)
     {
-        return draw (300, 36, [&] (juce::Graphics& g) { laf.drawDocumentWindowTitleBar (w, g, 300, 36, 0, 300, nullptr, false); }).getPixelAt (150, 4);
+        return draw (300, 36,
+                     [&] (juce::Graphics& g)
+                     { laf.drawDocumentWindowTitleBar (w, g, 300, 36, 0, 300, nullptr, false); })
+            .getPixelAt (150, 4);
     };
     EXPECT_TRUE (near (titleColour (doctor), juce::Colour (0xFF05070B)));
     doctor.getProperties().set ("audioDoctorLightTheme", true);
     EXPECT_TRUE (near (titleColour (doctor), juce::Colour (0xFFF2F4F7)));
     // Rounded at the top: nothing painted in the very corner.
-    EXPECT_EQ (draw (300, 36, [&] (juce::Graphics& g) { laf.drawDocumentWindowTitleBar (doctor, g, 300, 36, 0, 300, nullptr, false); })
-                   .getPixelAt (1, 1).getAlpha(), 0);
+    EXPECT_EQ (draw (300, 36,
+                     [&] (juce::Graphics& g)
+                     { laf.drawDocumentWindowTitleBar (doctor, g, 300, 36, 0, 300, nullptr, false); })
+                   .getPixelAt (1, 1)
+                   .getAlpha(),
+               0);
 
     // Another name, even with the property, gets the paper bar and the white background.
     TestWindow other ("VELDRANIX SETTINGS");
     other.getProperties().set ("audioDoctorLightTheme", true);
     EXPECT_TRUE (near (titleColour (other), ThemeColours::cream, 4)) << titleColour (other).toString();
-    const auto background = draw (50, 50, [&] (juce::Graphics& g) { laf.fillResizableWindowBackground (g, 50, 50, {}, other); });
+    const auto background =
+        draw (50, 50, [&] (juce::Graphics& g) { laf.fillResizableWindowBackground (g, 50, 50, {}, other); });
     EXPECT_TRUE (near (background.getPixelAt (0, 0), juce::Colours::white));
 
     // Buttons: the close button is a square of the bar's height less 8, 6 px in from the right; the others hidden.
@@ -165,7 +188,7 @@ TEST (WindowLook, WindowFramesAndTitleBars)
     doctor.addAndMakeVisible (*close);
     close->setBounds (0, 0, 28, 28);
     const auto idle = close->createComponentSnapshot (close->getLocalBounds(), true, 1.0f);
-    EXPECT_EQ (idle.getPixelAt (4, 14).getAlpha(), 0);   // inside the circle's edge, outside the cross
+    EXPECT_EQ (idle.getPixelAt (4, 14).getAlpha(), 0);    // inside the circle's edge, outside the cross
     EXPECT_GT (idle.getPixelAt (14, 14).getAlpha(), 100); // the cross's middle
     doctor.removeChildComponent (close.get());
 }

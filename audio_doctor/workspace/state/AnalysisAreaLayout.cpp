@@ -9,9 +9,10 @@ AnalysisAreaLayout AnalysisAreaLayout::compute (juce::Rectangle<float> area, Ana
     layout.header = area.withHeight (juce::jmin (56.0f, area.getHeight()));
     const auto remaining = area.getHeight() - layout.header.getHeight();
 
-    const float metricsMax = view == AnalysisView::reverbSpace ? 108.0f
-                           : view == AnalysisView::spectrogram ? 72.0f
-                           : (view == AnalysisView::groupDelay || view == AnalysisView::dynamics) ? 126.0f : 104.0f;
+    const float metricsMax = view == AnalysisView::reverbSpace                                      ? 108.0f
+                             : view == AnalysisView::spectrogram                                    ? 72.0f
+                             : (view == AnalysisView::groupDelay || view == AnalysisView::dynamics) ? 126.0f
+                                                                                                    : 104.0f;
     const float inset = (view == AnalysisView::reverbSpace || view == AnalysisView::spectrogram) ? 6.0f : 12.0f;
     const auto metricsHeight = juce::jmin (remaining, metricsMax);
 
@@ -25,7 +26,8 @@ AnalysisAreaLayout AnalysisAreaLayout::compute (juce::Rectangle<float> area, Ana
     plot.removeFromBottom (juce::jmin (30.0f, plot.getHeight()));
     plot.removeFromTop (juce::jmin (4.0f, plot.getHeight()));
     if (plot.getWidth() < 120.0f || plot.getHeight() < 90.0f)
-        plot = { layout.chart.getX() + 8.0f, layout.chart.getY() + 8.0f, juce::jmax (0.0f, layout.chart.getWidth() - 16.0f),
+        plot = { layout.chart.getX() + 8.0f, layout.chart.getY() + 8.0f,
+                 juce::jmax (0.0f, layout.chart.getWidth() - 16.0f),
                  juce::jmax (0.0f, layout.chart.getHeight() - 16.0f) };
     layout.plot = plot;
     return layout;

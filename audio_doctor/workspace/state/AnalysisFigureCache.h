@@ -29,8 +29,8 @@ public:
     /** The figure of the snapshot at that size in the style of the theme (light, or UI dark): drawn here when the
         view state differs from every image kept, else the kept image. The snapshot's Layer Fit cache is set to
         this cache's own. */
-    juce::Image get (FigureSnapshot& snapshot, const std::array<const Asset*, numSourceSlots>& sources,
-                     int width, int height, WorkspaceTheme theme);
+    juce::Image get (FigureSnapshot& snapshot, const std::array<const Asset*, numSourceSlots>& sources, int width,
+                     int height, WorkspaceTheme theme);
 
     /** How many figures were drawn (not taken from the cache) since construction. */
     int getNumRenders() const noexcept { return renders; }
@@ -55,7 +55,7 @@ private:
         juce::Image image;
     };
 
-    static constexpr size_t capacity = 2;   // two figure images at twice the area's size are ~30 MB
+    static constexpr size_t capacity = 2; // two figure images at twice the area's size are ~30 MB
     std::array<Entry, capacity> entries;
     size_t nextEntry = 0;
 

@@ -16,12 +16,17 @@ juce::Point<float> AnalysisViewInteraction::cameraRotation (int camera) noexcept
 {
     switch (camera)
     {
-        case frontHigh: return { 0.0f, 0.70f };
-        case frontLow:  return { 0.0f, 0.42f };
-        case sideLow:   return { juce::MathConstants<float>::halfPi, 0.42f };
-        case sideHigh:  return { juce::MathConstants<float>::halfPi, 0.72f };
+        case frontHigh:
+            return { 0.0f, 0.70f };
+        case frontLow:
+            return { 0.0f, 0.42f };
+        case sideLow:
+            return { juce::MathConstants<float>::halfPi, 0.42f };
+        case sideHigh:
+            return { juce::MathConstants<float>::halfPi, 0.72f };
         case diagonal:
-        default:        return { -0.68f, 0.54f };
+        default:
+            return { -0.68f, 0.54f };
     }
 }
 
@@ -61,7 +66,7 @@ std::optional<TerrainCamera> AnalysisViewInteraction::cameraForDrag (float dx, f
 bool AnalysisViewInteraction::zoomsTime (int viewId) noexcept
 {
     return viewId == (int) AnalysisView::envelope || viewId == (int) AnalysisView::reverbSpace
-        || viewId == (int) AnalysisView::dynamics;
+           || viewId == (int) AnalysisView::dynamics;
 }
 
 float AnalysisViewInteraction::wheelDelta (float deltaX, float deltaY) noexcept

@@ -61,9 +61,9 @@ public:
 
     enum class DragResult
     {
-        none,           // nothing changed
-        rotated,        // the crystal turned
-        cameraChanged   // another camera preset (the angle selector follows)
+        none,         // nothing changed
+        rotated,      // the crystal turned
+        cameraChanged // another camera preset (the angle selector follows)
     };
 
     DragResult drag (juce::Point<float> position);
@@ -71,7 +71,7 @@ public:
     /** Ends every gesture. */
     void release() noexcept;
 
-    bool isCameraDragActive() const noexcept  { return cameraDragActive; }
+    bool isCameraDragActive() const noexcept { return cameraDragActive; }
     bool isCrystalDragActive() const noexcept { return crystalDragActive; }
 
 private:

@@ -15,7 +15,8 @@ namespace
 
     float sanitisedHz (float hz, float fallback) noexcept
     {
-        return std::isfinite (hz) ? juce::jlimit (AnalysisViewZoom::lowestHz, AnalysisViewZoom::highestHz, hz) : fallback;
+        return std::isfinite (hz) ? juce::jlimit (AnalysisViewZoom::lowestHz, AnalysisViewZoom::highestHz, hz)
+                                  : fallback;
     }
 
     /** The window widened to the shortest span a chart of that length shows (max(1.5 % of it, 0.04 s)) around its
@@ -46,7 +47,8 @@ namespace
 
 FrequencyView AnalysisViewZoom::getFrequencyView() const
 {
-    return { minFrequencyHz, maxFrequencyHz, formatFrequencyLabel (minFrequencyHz) + "-" + formatFrequencyLabel (maxFrequencyHz) };
+    return { minFrequencyHz, maxFrequencyHz,
+             formatFrequencyLabel (minFrequencyHz) + "-" + formatFrequencyLabel (maxFrequencyHz) };
 }
 
 void AnalysisViewZoom::setFrequencyView (float loHz, float hiHz)
@@ -87,10 +89,7 @@ void AnalysisViewZoom::setFrequencyView (float loHz, float hiHz)
     maxFrequencyHz = juce::jlimit (lowestHz, highestHz, std::pow (10.0f, b));
 }
 
-void AnalysisViewZoom::zoomFrequencyView (float factor)
-{
-    zoomFrequencyViewAt (0.5f, factor);
-}
+void AnalysisViewZoom::zoomFrequencyView (float factor) { zoomFrequencyViewAt (0.5f, factor); }
 
 void AnalysisViewZoom::zoomFrequencyViewAt (float fraction, float factor)
 {
@@ -108,7 +107,7 @@ void AnalysisViewZoom::zoomFrequencyViewAt (float fraction, float factor)
 bool AnalysisViewZoom::showsFullFrequencyRange() const noexcept
 {
     return std::abs (std::log10 (minFrequencyHz) - logLowest) <= 0.0001f
-        && std::abs (std::log10 (maxFrequencyHz) - logHighest) <= 0.0001f;
+           && std::abs (std::log10 (maxFrequencyHz) - logHighest) <= 0.0001f;
 }
 
 void AnalysisViewZoom::panFrequencyView (bool towardsLow)

@@ -12,14 +12,11 @@ namespace
     constexpr int statusRowHeight = 28;
 
     /** A piece of width n from the left (never more than remains). */
-    juce::Rectangle<int> left (juce::Rectangle<int>& area, int n)  { return area.removeFromLeft (juce::jmax (0, n)); }
+    juce::Rectangle<int> left (juce::Rectangle<int>& area, int n) { return area.removeFromLeft (juce::jmax (0, n)); }
     juce::Rectangle<int> right (juce::Rectangle<int>& area, int n) { return area.removeFromRight (juce::jmax (0, n)); }
 
     /** A w x h rectangle at (x, y) inside the row: never negative and never past the row's right end. */
-    juce::Rectangle<int> placed (int x, int y, int w, int h)
-    {
-        return { x, y, juce::jmax (0, w), juce::jmax (0, h) };
-    }
+    juce::Rectangle<int> placed (int x, int y, int w, int h) { return { x, y, juce::jmax (0, w), juce::jmax (0, h) }; }
 
     void layoutLayerFitControls (AudioDoctorLayout& layout, juce::Rectangle<int> row,
                                  const AudioDoctorWorkspaceState& state)

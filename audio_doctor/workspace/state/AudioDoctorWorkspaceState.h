@@ -45,15 +45,15 @@ public:
     // Selections of the view controls (item ids of the selectors).
 
     int viewId = (int) AnalysisView::spectrum;
-    int themeId = 1;                             // 1 Dark, 2 Light
-    int bandId = 1;                              // 1 Bands Off, 2 Low, 3 Mid, 4 High, 5 All Bands
+    int themeId = 1; // 1 Dark, 2 Light
+    int bandId = 1;  // 1 Bands Off, 2 Low, 3 Mid, 4 High, 5 All Bands
     std::array<int, 3> stemIds { sourceChoiceAutoId, sourceChoiceAutoId, sourceChoiceOffId };
     int bounceId = sourceChoiceAutoId;
     int figureId = (int) LayerFitFigure::criticalBandTerrain;
 
     TerrainCamera terrainCamera = diagonal;
-    bool terrainProjectionEnabled = false;       // the "2.5D" toggle
-    bool terrainTimeReversed = false;            // the "Flip Time" toggle
+    bool terrainProjectionEnabled = false; // the "2.5D" toggle
+    bool terrainTimeReversed = false;      // the "Flip Time" toggle
     TimeWindow spatialTimeWindow = full;
     float spatialTimePositionSeconds = 0.0f;
     float dodecahedronCrystalYawRadians = -0.68f;
@@ -152,11 +152,11 @@ public:
     //==============================================================================
     // View predicates.
 
-    AnalysisView getView() const noexcept         { return (AnalysisView) viewId; }
-    bool isLightTheme() const noexcept            { return themeId == 2; }
-    WorkspaceTheme getTheme() const noexcept      { return isLightTheme() ? WorkspaceTheme::light : WorkspaceTheme::dark; }
-    bool isSpatialImageView() const noexcept      { return getView() == AnalysisView::spatialImage; }
-    bool isLayerFitView() const noexcept          { return getView() == AnalysisView::layerFitFusion; }
+    AnalysisView getView() const noexcept { return (AnalysisView) viewId; }
+    bool isLightTheme() const noexcept { return themeId == 2; }
+    WorkspaceTheme getTheme() const noexcept { return isLightTheme() ? WorkspaceTheme::light : WorkspaceTheme::dark; }
+    bool isSpatialImageView() const noexcept { return getView() == AnalysisView::spatialImage; }
+    bool isLayerFitView() const noexcept { return getView() == AnalysisView::layerFitFusion; }
     bool isLayerFitSpatialImage() const;
     bool isCriticalBandCrystal() const;
     bool isDodecahedronCrystal() const;
@@ -164,11 +164,11 @@ public:
     bool isTerrainView() const noexcept;
     bool isTimeFigureView() const noexcept;
     bool hasSpatialFigureContent() const;
-    bool isPlayableView() const                   { return isSpatialImageView() || isLayerFitTimeFigure(); }
+    bool isPlayableView() const { return isSpatialImageView() || isLayerFitTimeFigure(); }
 
     /** The analysis area draws a figure of the renderer (2.5D, spatial and Layer Fit views) rather
         than the header and a chart: only while some source is loaded. */
-    bool drawsFigureInAnalysisArea() const        { return hasSpatialFigureContent(); }
+    bool drawsFigureInAnalysisArea() const { return hasSpatialFigureContent(); }
 
     //==============================================================================
     // Layer Fit stems and bounce.
@@ -176,7 +176,7 @@ public:
     /** "critical_band_terrain", "terrain", "spatial_image", "critical_band_crystal" or
         "dodecahedron_crystal" for figure ids 1 to 5; any other id gives "critical_band_terrain". */
     static juce::String layerFitFigureKey (int figureId);
-    juce::String getLayerFitFigureKey() const     { return layerFitFigureKey (figureId); }
+    juce::String getLayerFitFigureKey() const { return layerFitFigureKey (figureId); }
 
     /** The loaded slots in slot order. */
     std::vector<SourceSlot> getLoadedSlots() const;
@@ -190,7 +190,7 @@ public:
     std::array<juce::String, 3> getStemLabels() const;
 
     /** The bounce is the stems' sum unless the bounce selector names a slot ("Off" too means the sum). */
-    bool isAutoBounce() const noexcept            { return bounceId < sourceChoiceFirstSlotId; }
+    bool isAutoBounce() const noexcept { return bounceId < sourceChoiceFirstSlotId; }
     int getBounceSlot() const noexcept;
     const Asset* getBounceAsset() const;
     juce::String getBounceLabel() const;

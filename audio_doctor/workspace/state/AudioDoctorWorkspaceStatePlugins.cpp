@@ -10,7 +10,6 @@ namespace
 {
     bool isPluginSlot (int slot) noexcept { return slot >= 0 && slot < numPluginSlots; }
 
-
     /** Moves a freshly loaded plug-in (description, live instance, state, changed parameters) into
         an emptied slot. The instance does not depend on the format manager that created it. */
     void moveLoadedPlugin (HostedPlugin& from, HostedPlugin& to)
@@ -37,7 +36,8 @@ bool AudioDoctorWorkspaceState::loadPluginIntoSlot (int pluginSlot, const juce::
     const auto letter = pluginSlotLetter (pluginSlot);
     if (renderBusy.load())
     {
-        error = "Plugin " + letter + " was not loaded: a render is running. Load it again when the render has finished.";
+        error =
+            "Plugin " + letter + " was not loaded: a render is running. Load it again when the render has finished.";
         return false;
     }
 

@@ -5,15 +5,9 @@
 namespace veldranix::audio_doctor
 {
 
-double PlaybackClock::highResolutionMs()
-{
-    return juce::Time::getMillisecondCounterHiRes();
-}
+double PlaybackClock::highResolutionMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
-PlaybackClock::PlaybackClock (Clock clock)
-    : now (clock != nullptr ? std::move (clock) : Clock (highResolutionMs))
-{
-}
+PlaybackClock::PlaybackClock (Clock clock) : now (clock != nullptr ? std::move (clock) : Clock (highResolutionMs)) {}
 
 double PlaybackClock::start (double position, double timelineSeconds, bool reverse)
 {

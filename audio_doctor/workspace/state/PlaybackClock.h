@@ -23,8 +23,8 @@ public:
 
     explicit PlaybackClock (Clock clock = highResolutionMs);
 
-    bool isPlaying() const noexcept  { return playing; }
-    bool isReverse() const noexcept  { return playReverse; }
+    bool isPlaying() const noexcept { return playing; }
+    bool isReverse() const noexcept { return playReverse; }
 
     /** Starts playing from the position over a timeline of that length and returns the position to play
         from: forward from the end restarts at 0, reverse from 0 restarts at the end. */
@@ -36,7 +36,7 @@ public:
     struct Step
     {
         double position = 0.0;
-        bool reachedEnd = false;    // the playhead reached 0 or the end: playback stopped there
+        bool reachedEnd = false; // the playhead reached 0 or the end: playback stopped there
     };
 
     /** Moves the playhead by the time since the last tick (never backwards in time); at either end the

@@ -10,8 +10,8 @@ namespace veldranix::audio_doctor
 /** One row of the plug-in chooser: the parent folder (".."), a ".vst3" bundle or a folder. */
 struct PluginFolderEntry
 {
-    juce::File file;                 // full path
-    juce::String name;               // shown name: the file name, ".." for the parent
+    juce::File file;   // full path
+    juce::String name; // shown name: the file name, ".." for the parent
     bool isPluginBundle = false;
     bool isFolder = false;
     bool isParent = false;

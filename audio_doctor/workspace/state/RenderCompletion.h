@@ -18,12 +18,12 @@ struct RenderCompletion
 {
     int pluginSlot = 0;
     juce::String routeLabel;
-    std::shared_ptr<Asset> reference;                 // the copy of the sources that was rendered
+    std::shared_ptr<Asset> reference; // the copy of the sources that was rendered
     std::shared_ptr<std::atomic<bool>> aliveToken;
     std::shared_ptr<OfflineRenderResult> result;
-    double outputGainDb = 0.0;                        // the slot's gain when the render started
-    std::uint64_t serial = 0;                         // which render of the owner this is
-    bool inputChanged = false;                        // the routed DRY changed before it was copied
+    double outputGainDb = 0.0; // the slot's gain when the render started
+    std::uint64_t serial = 0;  // which render of the owner this is
+    bool inputChanged = false; // the routed DRY changed before it was copied
 };
 
 } // namespace veldranix::audio_doctor

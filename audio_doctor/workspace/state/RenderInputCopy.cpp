@@ -31,7 +31,8 @@ namespace
 std::uint64_t RenderInputCopy::hashSamples (const float* samples, int count) noexcept
 {
     // Four independent lanes, so that the multiplications overlap; the count closes the hash.
-    std::uint64_t lanes[4] = { 0x243f6a8885a308d3ull, 0x13198a2e03707344ull, 0xa4093822299f31d0ull, 0x082efa98ec4e6c89ull };
+    std::uint64_t lanes[4] = { 0x243f6a8885a308d3ull, 0x13198a2e03707344ull, 0xa4093822299f31d0ull,
+                               0x082efa98ec4e6c89ull };
     int i = 0;
     for (; i + 4 <= count; i += 4)
         for (int lane = 0; lane < 4; ++lane)
@@ -95,7 +96,7 @@ bool RenderInputCopy::copyPiece (const std::vector<SourceSlot>& slots, const std
         const auto& noted = sources[index];
         const auto* asset = assets[index];
         same = slots[index] == noted.slot && asset != nullptr && asset->buffer.getNumChannels() == noted.channels
-            && asset->buffer.getNumSamples() == noted.samples && asset->sampleRate == noted.sampleRate;
+               && asset->buffer.getNumSamples() == noted.samples && asset->sampleRate == noted.sampleRate;
     }
     if (! same)
     {
@@ -138,8 +139,9 @@ bool RenderInputCopy::copyOnMessageThread (SourceReader readSources, std::shared
 
         // The piece owns what it touches through the shared copy; once the render thread has
         // stopped waiting (abandoned), a late piece does nothing.
-        const bool posted = juce::MessageManager::callAsync ([this, readSources, aliveToken, keep = shared_from_this()]
-        {
+        const bool posted = juce::MessageManager::callAsync (
+            [this, readSources, aliveToken, keep = shared_from_this()]
+            {
             juce::ignoreUnused (keep);
             const std::lock_guard<std::mutex> lock (mutex);
             if (abandoned || aliveToken == nullptr || ! aliveToken->load())
@@ -188,7 +190,8 @@ std::unique_ptr<Asset> RenderInputCopy::finish (ProgressSpan progress)
     for (auto& source : sources)
     {
         for (int channel = 0; channel < source.channels; ++channel)
-            if (hashSamples (source.copy.getReadPointer (channel), source.samples) != source.channelHashes[(size_t) channel])
+            if (hashSamples (source.copy.getReadPointer (channel), source.samples)
+                != source.channelHashes[(size_t) channel])
             {
                 const std::lock_guard<std::mutex> lock (mutex);
                 changed = true;
@@ -196,7 +199,7 @@ std::unique_ptr<Asset> RenderInputCopy::finish (ProgressSpan progress)
             }
 
         if (source.cleared)
-            source.copy.clear();   // all zeros already: marked, as a copy of a cleared buffer is
+            source.copy.clear(); // all zeros already: marked, as a copy of a cleared buffer is
     }
 
     if (sources.size() == 1)

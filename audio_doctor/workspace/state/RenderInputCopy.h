@@ -80,9 +80,9 @@ private:
         int channels = 0;
         int samples = 0;
         double sampleRate = 0.0;
-        bool cleared = false;                        // the buffer's own "cleared" mark, kept by the copy
-        std::vector<std::uint64_t> channelHashes;   // of the audio at the press
-        juce::AudioBuffer<float> copy;               // filled piece by piece
+        bool cleared = false;                     // the buffer's own "cleared" mark, kept by the copy
+        std::vector<std::uint64_t> channelHashes; // of the audio at the press
+        juce::AudioBuffer<float> copy;            // filled piece by piece
     };
 
     /** One piece on the message thread; false when nothing is left to copy. */
@@ -90,7 +90,7 @@ private:
 
     std::vector<Source> sources;
     juce::String mixName, mixSourcePath;
-    Asset single;   // one source: its members except the audio
+    Asset single; // one source: its members except the audio
 
     mutable std::mutex mutex;
     std::condition_variable served;

@@ -80,7 +80,7 @@ namespace
             // or destroyed, which never waits longer than its bound.
         }
     }
-}
+} // namespace
 
 void applyRenderOutputGain (OfflineRenderResult& result, double gainDb, ProgressSpan progress)
 {

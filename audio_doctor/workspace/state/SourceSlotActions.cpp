@@ -15,7 +15,6 @@ namespace
 {
     bool isSlot (int slot) noexcept { return slot >= 0 && slot < numSourceSlots; }
 
-
     /** Moves a new DRY source into its slot and drops everything rendered from the old ones. */
     void replaceDry (AudioDoctorWorkspaceState& state, SourceSlot slot, Asset asset)
     {
@@ -24,15 +23,9 @@ namespace
     }
 } // namespace
 
-juce::String SourceSlotActions::slotLabel (int slot)
-{
-    return sourceSlotLabel (isSlot (slot) ? slot : (int) dryA);
-}
+juce::String SourceSlotActions::slotLabel (int slot) { return sourceSlotLabel (isSlot (slot) ? slot : (int) dryA); }
 
-juce::String SourceSlotActions::slotKey (int slot)
-{
-    return sourceSlotKey (isSlot (slot) ? slot : (int) dryA);
-}
+juce::String SourceSlotActions::slotKey (int slot) { return sourceSlotKey (isSlot (slot) ? slot : (int) dryA); }
 
 SourceSlot SourceSlotActions::sourceSlotFromComboId (int id) noexcept
 {
@@ -45,15 +38,9 @@ SourceSlot SourceSlotActions::drySlotOrA (int slot) noexcept
     return slot == dryB || slot == dryC ? (SourceSlot) slot : dryA;
 }
 
-juce::String SourceSlotActions::importDialogTitle (int slot)
-{
-    return "Import " + slotLabel (slot);
-}
+juce::String SourceSlotActions::importDialogTitle (int slot) { return "Import " + slotLabel (slot); }
 
-juce::String SourceSlotActions::importWildcards()
-{
-    return platform::AudioFileFormats::readableWildcards();
-}
+juce::String SourceSlotActions::importWildcards() { return platform::AudioFileFormats::readableWildcards(); }
 
 //==============================================================================
 void SourceSlotActions::resetDisplaySlots (AudioDoctorWorkspaceState& state, int preferredDry)
@@ -65,10 +52,18 @@ void SourceSlotActions::resetDisplaySlots (AudioDoctorWorkspaceState& state, int
 
     switch (loaded.size())
     {
-        case 0:  state.displaySlots = { isDrySlot (preferredDry) ? (SourceSlot) preferredDry : dryA, wetA, wetB }; break;
-        case 1:  state.displaySlots = { loaded[0], wetA, wetB }; break;
-        case 2:  state.displaySlots = { loaded[0], loaded[1], wetA }; break;
-        default: state.displaySlots = { loaded[0], loaded[1], loaded[2] }; break;
+        case 0:
+            state.displaySlots = { isDrySlot (preferredDry) ? (SourceSlot) preferredDry : dryA, wetA, wetB };
+            break;
+        case 1:
+            state.displaySlots = { loaded[0], wetA, wetB };
+            break;
+        case 2:
+            state.displaySlots = { loaded[0], loaded[1], wetA };
+            break;
+        default:
+            state.displaySlots = { loaded[0], loaded[1], loaded[2] };
+            break;
     }
 }
 

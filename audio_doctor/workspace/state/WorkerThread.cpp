@@ -6,10 +6,7 @@
 namespace veldranix::audio_doctor
 {
 
-WorkerThread::~WorkerThread()
-{
-    stop (waitForever);
-}
+WorkerThread::~WorkerThread() { stop (waitForever); }
 
 void WorkerThread::start (std::function<void()> body, const Starter& starter)
 {

@@ -36,7 +36,7 @@ public:
     void start (std::function<void()> body, const Starter& starter = {});
 
     /** True from start() until stop() has joined or let go of the thread. */
-    bool isStarted() const noexcept                  { return thread.joinable(); }
+    bool isStarted() const noexcept { return thread.joinable(); }
 
     /** Waits at most timeoutMs (waitForever: until it ends) for the body's end, then joins the
         thread, or lets it go when the body is still running. True when the thread was joined

@@ -22,8 +22,8 @@ struct WorkspaceButtonStates
     bool operator== (const WorkspaceButtonStates& other) const noexcept
     {
         return loadDry == other.loadDry && generate == other.generate && edit == other.edit && bus == other.bus
-            && exportBundle == other.exportBundle && reset == other.reset && plugin == other.plugin
-            && show == other.show && render == other.render;
+               && exportBundle == other.exportBundle && reset == other.reset && plugin == other.plugin
+               && show == other.show && render == other.render;
     }
 };
 

@@ -7,8 +7,8 @@ namespace veldranix::audio_doctor
 
 const juce::StringArray& WorkspaceChoices::viewTexts()
 {
-    static const juce::StringArray texts { "Spectrum", "Envelope", "Group Delay", "Spectrogram A/B/C", "Reverb / Space",
-                                           "Dynamics", "Spatial Image", "Layer Fit / Fusion" };
+    static const juce::StringArray texts { "Spectrum",       "Envelope", "Group Delay",   "Spectrogram A/B/C",
+                                           "Reverb / Space", "Dynamics", "Spatial Image", "Layer Fit / Fusion" };
     return texts;
 }
 

@@ -65,7 +65,8 @@ namespace
             const auto assets = drySources (state, record.renderInputs, labels);
             const auto letter = juce::String::charToString ((juce::juce_wchar) ('A' + slot));
             if (record.renderInputsSaved && assets.size() == record.renderInputs.size()
-                && buildRenderInput (assets, "Plugin " + letter + " input " + labels, "mixed:" + labels, {}, reference, cause))
+                && buildRenderInput (assets, "Plugin " + letter + " input " + labels, "mixed:" + labels, {}, reference,
+                                     cause))
             {
                 state.renderReferences[(size_t) slot] = std::move (reference);
                 continue;
@@ -134,8 +135,8 @@ void restoreProjectIntoState (AudioDoctorWorkspaceState& state, AudioDoctorProje
 
     for (int slot = 0; slot < numPluginSlots; ++slot)
     {
-        const auto record = restoreProjectPlugin (state.hostedPlugins[(size_t) slot], project.plugins[(size_t) slot],
-                                                  slot, warnings);
+        const auto record =
+            restoreProjectPlugin (state.hostedPlugins[(size_t) slot], project.plugins[(size_t) slot], slot, warnings);
         if (! record.loaded)
             continue;
 
@@ -172,8 +173,8 @@ void restoreProjectIntoState (AudioDoctorWorkspaceState& state, AudioDoctorProje
     state.terrainTimeReversed = view.terrainTimeReversed;
     state.terrainProjectionEnabled = view.terrainProjectionEnabled;
     // The playhead within the restored timeline, the crystal's angles as a drag leaves them.
-    state.spatialTimePositionSeconds = (float) juce::jlimit (0.0, state.getTimelineLengthSeconds(),
-                                                             (double) view.spatialTimePositionSeconds);
+    state.spatialTimePositionSeconds =
+        (float) juce::jlimit (0.0, state.getTimelineLengthSeconds(), (double) view.spatialTimePositionSeconds);
     if (project.hasCrystalYaw)
         state.dodecahedronCrystalYawRadians = AnalysisViewInteraction::wrapAngle (view.crystalYawRadians);
     if (project.hasCrystalPitch)

@@ -13,7 +13,10 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    juce::String letterOf (int pluginSlot) { return juce::String::charToString ((juce::juce_wchar) ('A' + pluginSlot)); }
+    juce::String letterOf (int pluginSlot)
+    {
+        return juce::String::charToString ((juce::juce_wchar) ('A' + pluginSlot));
+    }
 
     bool isPluginSlotIndex (int slot) noexcept { return slot >= 0 && slot < numPluginSlots; }
 
@@ -36,14 +39,15 @@ namespace
 
 double guessRenderTailSeconds (const juce::PluginDescription& description)
 {
-    static const char* const timeBasedWords[] = { "beam", "reverb", "space", "delay", "echo", "haze",
+    static const char* const timeBasedWords[] = { "beam", "reverb", "space",    "delay",   "echo",      "haze",
                                                   "taps", "grains", "timeless", "shimmer", "diffusion", "granular" };
 
     // Of the bundle's path only its own name counts: the folders it is installed in say nothing of the plug-in
     // (a bundle under ".../workspace/..." is no reverb).
     const auto bundleName = description.fileOrIdentifier.fromLastOccurrenceOf ("/", false, false);
-    const auto text = (description.name + " " + description.descriptiveName + " " + description.manufacturerName + " "
-                       + bundleName).toLowerCase();
+    const auto text =
+        (description.name + " " + description.descriptiveName + " " + description.manufacturerName + " " + bundleName)
+            .toLowerCase();
     for (const auto* word : timeBasedWords)
         if (text.contains (word))
             return 8.0;
@@ -53,10 +57,7 @@ double guessRenderTailSeconds (const juce::PluginDescription& description)
 //==============================================================================
 WorkspaceRenderer::WorkspaceRenderer (AudioDoctorWorkspaceState& s) : state (s) {}
 
-WorkspaceRenderer::~WorkspaceRenderer()
-{
-    shutDown();
-}
+WorkspaceRenderer::~WorkspaceRenderer() { shutDown(); }
 
 void WorkspaceRenderer::shutDown()
 {
@@ -81,10 +82,7 @@ void WorkspaceRenderer::cancelRender()
         running.progress->cancel();
 }
 
-std::thread WorkspaceRenderer::startWorker (std::function<void()> body)
-{
-    return std::thread (std::move (body));
-}
+std::thread WorkspaceRenderer::startWorker (std::function<void()> body) { return std::thread (std::move (body)); }
 
 void WorkspaceRenderer::setStatus (const juce::String& text)
 {
@@ -112,8 +110,9 @@ void WorkspaceRenderer::collectRoutedSources (int pluginSlot, std::vector<Source
         }
 }
 
-bool WorkspaceRenderer::checkRenderInput (int pluginSlot, std::vector<SourceSlot>& slots, std::vector<const Asset*>& assets,
-                                          juce::String& mixName, juce::String& mixSourcePath, juce::String& error) const
+bool WorkspaceRenderer::checkRenderInput (int pluginSlot, std::vector<SourceSlot>& slots,
+                                          std::vector<const Asset*>& assets, juce::String& mixName,
+                                          juce::String& mixSourcePath, juce::String& error) const
 {
     const auto letter = letterOf (RenderRouting::rowOf (pluginSlot));
     collectRoutedSources (pluginSlot, slots, assets);
@@ -167,8 +166,8 @@ void WorkspaceRenderer::renderPluginSlot (int pluginSlot)
     auto& plugin = state.hostedPlugins[(size_t) pluginSlot];
     if (! plugin.loaded)
     {
-        setStatus ("Render " + letter + " was not started: Plugin " + letter + " is empty. Choose a VST3 plugin for slot "
-                   + letter + " first.");
+        setStatus ("Render " + letter + " was not started: Plugin " + letter
+                   + " is empty. Choose a VST3 plugin for slot " + letter + " first.");
         return;
     }
 
@@ -226,9 +225,7 @@ std::shared_ptr<RenderJob> WorkspaceRenderer::makeRenderJob (int pluginSlot, con
         inputSources.push_back (state.sources[(size_t) slot].get());
     job->input = std::make_shared<RenderInputCopy> (inputSlots, inputSources, mixName, mixSourcePath);
     job->readSources = [this, pluginSlot] (std::vector<SourceSlot>& slots, std::vector<const Asset*>& assets)
-    {
-        collectRoutedSources (pluginSlot, slots, assets);
-    };
+    { collectRoutedSources (pluginSlot, slots, assets); };
     job->description = description;
     job->fallbackTailSeconds = guessRenderTailSeconds (description);
     job->outputGainDb = state.outputGainDb[(size_t) pluginSlot];
@@ -260,7 +257,7 @@ juce::String WorkspaceRenderer::describeChangedInputs (const RenderCompletion& c
     juce::StringArray changed;
 
     const bool routingChanged = state.routing.routes[(size_t) slot] != running.routing.routes[(size_t) slot]
-                             || state.routing.mixMode != running.routing.mixMode;
+                                || state.routing.mixMode != running.routing.mixMode;
     if (routingChanged)
     {
         changed.add ("routing");
@@ -316,8 +313,10 @@ void WorkspaceRenderer::onRenderFinished (RenderCompletion completion)
 
     if (const auto changed = describeChangedInputs (completion); changed.isNotEmpty())
     {
-        setStatus ("Render " + letter + " finished, but its " + changed + " changed while it rendered: the result was "
-                   "discarded. Render " + letter + " again.");
+        setStatus ("Render " + letter + " finished, but its " + changed
+                   + " changed while it rendered: the result was "
+                     "discarded. Render "
+                   + letter + " again.");
         notifyStateChanged();
         return;
     }
@@ -329,22 +328,24 @@ void WorkspaceRenderer::onRenderFinished (RenderCompletion completion)
     // last holder (the render thread lets go of it before it posts), copied otherwise.
     auto& reference = *completion.reference;
     state.renderReferences[(size_t) slot] = completion.reference.use_count() == 1
-                                              ? std::make_unique<Asset> (std::move (reference))
-                                              : std::make_unique<Asset> (reference);
+                                                ? std::make_unique<Asset> (std::move (reference))
+                                                : std::make_unique<Asset> (reference);
     state.renderLatencySamples[(size_t) slot] = result.latencySamples;
     state.renderTailSeconds[(size_t) slot] = result.tailSeconds;
     state.renderedDescriptions[(size_t) slot] = result.description;
     state.rendered[(size_t) slot] = true;
 
     const auto gainPart = std::abs (completion.outputGainDb) >= 0.001
-                            ? " | output gain " + formatOutputGain (completion.outputGainDb)
-                            : juce::String();
+                              ? " | output gain " + formatOutputGain (completion.outputGainDb)
+                              : juce::String();
     // A WET that no display position shows changes no chart: the status says it is ready and how to show it.
     const auto wet = wetSlotOf ((PluginSlot) slot);
-    const bool displayed = std::find (state.displaySlots.begin(), state.displaySlots.end(), wet) != state.displaySlots.end();
+    const bool displayed =
+        std::find (state.displaySlots.begin(), state.displaySlots.end(), wet) != state.displaySlots.end();
     const auto displayPart = displayed ? juce::String()
-                                       : " | " + sourceSlotLabel (wet) + " is ready but not displayed: show it at "
-                                             "Display 2 or 3 (Bus button)";
+                                       : " | " + sourceSlotLabel (wet)
+                                             + " is ready but not displayed: show it at "
+                                               "Display 2 or 3 (Bus button)";
     setStatus ("Rendered Wet " + letter + " from " + completion.routeLabel + ": " + result.description.name + gainPart
                + " | latency compensated " + juce::String (result.latencySamples) + " samples" + displayPart);
     notifyStateChanged();

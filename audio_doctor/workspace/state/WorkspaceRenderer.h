@@ -83,13 +83,13 @@ public:
     /** The completion of a render, on the message thread. */
     void onRenderFinished (RenderCompletion completion);
 
-    bool isBusy() const noexcept                 { return state.renderBusy.load(); }
+    bool isBusy() const noexcept { return state.renderBusy.load(); }
 
     /** How far the running render has come (0 .. 1; 0 when none runs). Any thread. */
-    float getProgress() const noexcept           { return running.progress != nullptr ? running.progress->get() : 0.0f; }
+    float getProgress() const noexcept { return running.progress != nullptr ? running.progress->get() : 0.0f; }
 
     /** The plug-in slot of the running render, or -1. */
-    int getRenderingSlot() const noexcept        { return isBusy() ? running.pluginSlot : -1; }
+    int getRenderingSlot() const noexcept { return isBusy() ? running.pluginSlot : -1; }
 
     /** Asks the running render to stop; its completion then says so and changes nothing. */
     void cancelRender();
@@ -116,7 +116,7 @@ private:
         double outputGainDb = 0.0;
         juce::String pluginIdentifier;
         std::vector<SourceSlot> usedInputs;
-        std::shared_ptr<TaskProgress> progress;   // shared with the render's job
+        std::shared_ptr<TaskProgress> progress; // shared with the render's job
     };
 
     /** The routed sources of the slot (collectRoutedSources), the name and source path their mix

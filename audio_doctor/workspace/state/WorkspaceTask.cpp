@@ -7,10 +7,7 @@
 namespace veldranix::audio_doctor
 {
 
-WorkspaceTask::~WorkspaceTask()
-{
-    shutDown();
-}
+WorkspaceTask::~WorkspaceTask() { shutDown(); }
 
 void WorkspaceTask::shutDown()
 {
@@ -48,15 +45,27 @@ bool WorkspaceTask::start (const juce::String& text, Work work, bool readsWorksp
         }
         catch (const std::bad_alloc&)
         {
-            finish = [owner] { if (owner->onStatus) owner->onStatus ("Not enough memory for this task."); };
+            finish = [owner]
+            {
+                if (owner->onStatus)
+                    owner->onStatus ("Not enough memory for this task.");
+            };
         }
         catch (const std::exception& e)
         {
-            finish = [owner, what = juce::String (e.what())] { if (owner->onStatus) owner->onStatus ("Failed: " + what); };
+            finish = [owner, what = juce::String (e.what())]
+            {
+                if (owner->onStatus)
+                    owner->onStatus ("Failed: " + what);
+            };
         }
         catch (...)
         {
-            finish = [owner] { if (owner->onStatus) owner->onStatus ("Failed with an unknown error."); };
+            finish = [owner]
+            {
+                if (owner->onStatus)
+                    owner->onStatus ("Failed with an unknown error.");
+            };
         }
         work = nullptr;
 
@@ -64,8 +73,9 @@ bool WorkspaceTask::start (const juce::String& text, Work work, bool readsWorksp
         // result it carries: its owner is gone or going and does not wait for it.
         try
         {
-            juce::MessageManager::callAsync ([alive, owner, number, finish = std::move (finish)]
-            {
+            juce::MessageManager::callAsync (
+                [alive, owner, number, finish = std::move (finish)]
+                {
                 if (alive->load())
                     owner->finished (number, finish);
             });

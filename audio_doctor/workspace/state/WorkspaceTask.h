@@ -53,19 +53,19 @@ public:
     bool start (const juce::String& description, Work work, bool readsWorkspace = false);
 
     /** True from start() until its finish has run on the message thread. */
-    bool isRunning() const noexcept                 { return running; }
+    bool isRunning() const noexcept { return running; }
 
     /** The text given to start() (kept after the end). */
     const juce::String& getDescription() const noexcept { return description; }
 
     /** How far the running task has come, 0 .. 1. */
-    float getProgress() const noexcept              { return progress != nullptr ? progress->get() : 0.0f; }
+    float getProgress() const noexcept { return progress != nullptr ? progress->get() : 0.0f; }
 
     /** Asks the running work to stop; its finish then reports the cancellation. */
     void cancel();
 
     /** True when the running (or last) task was asked to stop. */
-    bool wasCancelled() const noexcept              { return progress != nullptr && progress->isCancelled(); }
+    bool wasCancelled() const noexcept { return progress != nullptr && progress->isCancelled(); }
 
     /** Stops for good: the running work is cancelled and waited for (see the class notes), and
         no finish runs any more. The owner calls this first when it goes. */

@@ -28,7 +28,7 @@ juce::AlertWindow* findAlert()
 bool closeTo (juce::Colour a, juce::Colour b, int tolerance)
 {
     return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
 /** The area of the pixels of a colour (the icon's face), empty when there are none. */
@@ -52,7 +52,8 @@ bool holdsItsLayout (const juce::AlertWindow& alert)
     if (! shown.mapped || shown.bounds.w != alert.getWidth() || shown.bounds.h != alert.getHeight())
         return false;
     for (auto* child : alert.getChildren())
-        if (dynamic_cast<const juce::Button*> (child) != nullptr && ! alert.getLocalBounds().contains (child->getBounds()))
+        if (dynamic_cast<const juce::Button*> (child) != nullptr
+            && ! alert.getLocalBounds().contains (child->getBounds()))
             return false;
     return true;
 }
@@ -64,7 +65,8 @@ void expectWholeAlert (const juce::String& name, juce::MessageBoxIconType icon, 
     juce::AlertWindow* alert = nullptr;
     ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return (alert = findAlert()) != nullptr; }, 3000));
     apptest::pump (200);
-    EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return holdsItsLayout (*alert); }, 10000)) << alert->getBounds().toString();
+    EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return holdsItsLayout (*alert); }, 10000))
+        << alert->getBounds().toString();
     EXPECT_EQ (alert->getName(), title);
     EXPECT_EQ (alert->getAlertType(), icon);
 
@@ -76,7 +78,7 @@ void expectWholeAlert (const juce::String& name, juce::MessageBoxIconType icon, 
 
     // The icon's face lies wholly inside the box, clear of its edges, and left of where the title begins.
     const auto face = areaOf (picture, icon == juce::MessageBoxIconType::WarningIcon ? ThemeColours::yellow.colour()
-                                                                                      : ThemeColours::cyan.colour());
+                                                                                     : ThemeColours::cyan.colour());
     ASSERT_FALSE (face.isEmpty()) << "no icon";
     EXPECT_GE (face.getX(), 8);
     EXPECT_GE (face.getY(), 8);
@@ -122,9 +124,10 @@ TEST (AlertLook, EveryAlertIsDrawnWholeInTheProgramsLook)
     // The Audio Doctor project alerts (as the application shows them) ...
     veldranix::showWarning ("Audio Doctor Project", "Audio Doctor window could not be opened.");
     expectWholeAlert ("project_window", juce::MessageBoxIconType::WarningIcon, "Audio Doctor Project");
-    veldranix::showWarning ("Audio Doctor Project",
-                 "The project could not be opened: /home/engineer/Measurements/Room 2 reverb/project.json is not a "
-                 "project file (it holds no \"sources\" object).");
+    veldranix::showWarning (
+        "Audio Doctor Project",
+        "The project could not be opened: /home/engineer/Measurements/Room 2 reverb/project.json is not a "
+        "project file (it holds no \"sources\" object).");
     expectWholeAlert ("project_long", juce::MessageBoxIconType::WarningIcon, "Audio Doctor Project");
 
     // ... the Video Extract alert, through the editor's own notice ...
@@ -134,14 +137,17 @@ TEST (AlertLook, EveryAlertIsDrawnWholeInTheProgramsLook)
     expectWholeAlert ("video_extract", juce::MessageBoxIconType::WarningIcon, "Video Extract");
 
     // ... the audio device alert with the framework's own texts ...
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Error when trying to open audio device!",
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                            "Error when trying to open audio device!",
                                             "The device Broken Interface is not connected.");
     expectWholeAlert ("audio_device", juce::MessageBoxIconType::WarningIcon, "Error when trying to open audio device!");
 
     // ... and where a recording went, through the editor's own information notice.
-    inside (*shell.editor).showInfo ("Recording", "The recording was saved to: " + shell.folders.home.getChildFile ("Desktop")
-                                                                             .getChildFile ("VELDRANIX_20261214_221530.wav")
-                                                                             .getFullPathName());
+    inside (*shell.editor)
+        .showInfo ("Recording", "The recording was saved to: "
+                                    + shell.folders.home.getChildFile ("Desktop")
+                                          .getChildFile ("VELDRANIX_20261214_221530.wav")
+                                          .getFullPathName());
     expectWholeAlert ("recording_saved", juce::MessageBoxIconType::InfoIcon, "Recording");
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

@@ -39,14 +39,12 @@ struct ProgramFolders : apptest::ScopedUserFolders
         work.createDirectory();
 
         // A generated input for the sound system of the programs started here (silence, no hardware needed).
-        home.getChildFile (".asoundrc").replaceWithText ("pcm.veldranix_test_input {\n    type null\n"
-                                                         "    hint { show on description \"Generated test input\" }\n}\n");
+        home.getChildFile (".asoundrc")
+            .replaceWithText ("pcm.veldranix_test_input {\n    type null\n"
+                              "    hint { show on description \"Generated test input\" }\n}\n");
     }
 
-    ~ProgramFolders()
-    {
-        ::setenv ("XDG_RUNTIME_DIR", previousRuntime.toRawUTF8(), 1);
-    }
+    ~ProgramFolders() { ::setenv ("XDG_RUNTIME_DIR", previousRuntime.toRawUTF8(), 1); }
 
     juce::File runtime, work;
     juce::String previousRuntime;
@@ -63,7 +61,8 @@ struct NoDisplay
     juce::String previous;
 };
 
-const char* tinyJob = R"({"sessionId": "tiny", "generateSignal": {"type": "sine", "frequencyHz": 440, "seconds": 0.2}, "views": []})";
+const char* tinyJob =
+    R"({"sessionId": "tiny", "generateSignal": {"type": "sine", "frequencyHz": 440, "seconds": 0.2}, "views": []})";
 
 /** The program's desktop window once it is mapped, or nothing within the time. */
 std::optional<xprobe::XTopWindow> waitForWindow (const std::string& name, int timeoutMs, unsigned long exclude = 0)
@@ -83,9 +82,9 @@ juce::String describeWindows()
 {
     juce::StringArray lines;
     for (const auto& w : xprobe::topLevelWindows())
-        lines.add (juce::String::toHexString ((juce::int64) w.id) + " \"" + juce::String (w.name) + "\" " + juce::String (w.bounds.x) + ","
-                   + juce::String (w.bounds.y) + " " + juce::String (w.bounds.w) + "x" + juce::String (w.bounds.h)
-                   + (w.mapped ? " mapped" : "") + (w.overrideRedirect ? " override" : ""));
+        lines.add (juce::String::toHexString ((juce::int64) w.id) + " \"" + juce::String (w.name) + "\" "
+                   + juce::String (w.bounds.x) + "," + juce::String (w.bounds.y) + " " + juce::String (w.bounds.w) + "x"
+                   + juce::String (w.bounds.h) + (w.mapped ? " mapped" : "") + (w.overrideRedirect ? " override" : ""));
     return lines.joinIntoString ("\n");
 }
 
@@ -121,7 +120,7 @@ juce::Image screenImage (xprobe::XRect area)
 TEST (Executable, JobFormsOfTheCommandLine)
 {
     ProgramFolders folders;
-    NoDisplay noDisplay;   // a job never needs one
+    NoDisplay noDisplay; // a job never needs one
 
     const auto jobs = folders.work.getChildFile ("My Jobs");
     ASSERT_TRUE (jobs.createDirectory());
@@ -131,20 +130,35 @@ TEST (Executable, JobFormsOfTheCommandLine)
     ASSERT_TRUE (bad.replaceWithText ("this is not JSON"));
     const auto okPath = ok.getFullPathName(), badPath = bad.getFullPathName();
 
-    struct Case { const char* what; juce::StringArray args; int exitCode; const char* status; };
+    struct Case
+    {
+        const char* what;
+        juce::StringArray args;
+        int exitCode;
+        const char* status;
+    };
     const Case cases[] = {
         { "exact form", { "--audio-doctor-job", okPath }, 0, "\"ok\"" },
         { "short exact form", { "--doctor-job", okPath }, 0, "\"ok\"" },
         { "= form", { "--audio-doctor-job=" + okPath }, 0, "\"ok\"" },
         { "short = form", { "--doctor-job=" + okPath }, 0, "\"ok\"" },
-        { "a path split at its blanks is joined", { "--doctor-job", jobs.getParentDirectory().getFullPathName() + "/My", "Jobs/ok", "job.json" }, 0, "\"ok\"" },
+        { "a path split at its blanks is joined",
+          { "--doctor-job", jobs.getParentDirectory().getFullPathName() + "/My", "Jobs/ok", "job.json" },
+          0,
+          "\"ok\"" },
         { "joining stops before --", { "--doctor-job", jobs.getFullPathName(), "--x", "ok job.json" }, 1, "\"error\"" },
         { "quoted path loses its quotes", { "--audio-doctor-job", "\"" + okPath + "'" }, 0, "\"ok\"" },
         { "the first exact option wins", { "--audio-doctor-job", okPath, "--doctor-job", badPath }, 0, "\"ok\"" },
         { "exact before =", { "--doctor-job=" + badPath, "--audio-doctor-job", okPath }, 0, "\"ok\"" },
-        { "exact before = (other way)", { "--doctor-job=" + okPath, "--audio-doctor-job", badPath }, 1, "Invalid JSON job file." },
+        { "exact before = (other way)",
+          { "--doctor-job=" + okPath, "--audio-doctor-job", badPath },
+          1,
+          "Invalid JSON job file." },
         { "not JSON", { "--audio-doctor-job", badPath }, 1, "Invalid JSON job file." },
-        { "missing file", { "--audio-doctor-job", folders.work.getChildFile ("none.json").getFullPathName() }, 1, "\"error\"" },
+        { "missing file",
+          { "--audio-doctor-job", folders.work.getChildFile ("none.json").getFullPathName() },
+          1,
+          "\"error\"" },
         { "a folder", { "--audio-doctor-job", folders.work.getFullPathName() }, 1, "\"error\"" },
         { "relative to the working folder", { "--doctor-job", "My Jobs/ok job.json" }, 0, "\"ok\"" },
     };
@@ -187,8 +201,11 @@ TEST (Executable, QuitsFromTheMenuWithinTwoSecondsAndLeavesNoProcess)
 
     // A busy machine may show the window a moment before it is moved to its corner: wait for it
     // to settle before its place is checked.
-    const auto placed = [&] { return window->bounds.x == display->userArea.getRight() - 310
-                                     && window->bounds.y == display->userArea.getBottom() - 390; };
+    const auto placed = [&]
+    {
+        return window->bounds.x == display->userArea.getRight() - 310
+               && window->bounds.y == display->userArea.getBottom() - 390;
+    };
     for (int wait = 0; wait < 50 && window.has_value() && ! placed(); ++wait)
     {
         juce::Thread::sleep (100);
@@ -283,17 +300,21 @@ TEST (Executable, ASecondStartHandsItsProjectToTheRunningWindowAndAJobRunsByItse
         {
             juce::AudioBuffer<float> tone (2, 48000);
             for (int i = 0; i < tone.getNumSamples(); ++i)
-                tone.setSample (0, i, 0.25f * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f * (float) i / 48000.0f));
+                tone.setSample (
+                    0, i, 0.25f * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f * (float) i / 48000.0f));
             tone.copyFrom (1, 0, tone, 0, 0, tone.getNumSamples());
             std::unique_ptr<juce::OutputStream> stream (take.createOutputStream().release());
-            std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, 2, 24, {}, 0));
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, 2, 24, {}, 0));
             ASSERT_NE (writer, nullptr);
             stream.release();
             ASSERT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()));
         }
         veldranix::audio_doctor::AudioDoctorContent workspace (folders.work);
         ASSERT_TRUE (veldranix::audio_doctor::test::loadAndWait (workspace, take, veldranix::audio_doctor::dryA));
-        ASSERT_TRUE (veldranix::audio_doctor::test::saveProjectAndWait (workspace, folders.work.getChildFile ("Mix Review.clz"), error)) << error;
+        ASSERT_TRUE (veldranix::audio_doctor::test::saveProjectAndWait (
+            workspace, folders.work.getChildFile ("Mix Review.clz"), error))
+            << error;
     }
     const auto project = folders.work.getChildFile ("Mix Review.clz");
     ASSERT_TRUE (project.exists());
@@ -313,7 +334,7 @@ TEST (Executable, ASecondStartHandsItsProjectToTheRunningWindowAndAJobRunsByItse
         apptest::savePicture (screenImage (alert->bounds), "shell", "project_alert_unexpected");
         ADD_FAILURE() << "the project was not opened: see test-output/shell/project_alert_unexpected.png";
     }
-    EXPECT_EQ (waitForWindow ("VELDRANIX", 100, window->id), std::nullopt);   // no second desktop window
+    EXPECT_EQ (waitForWindow ("VELDRANIX", 100, window->id), std::nullopt); // no second desktop window
 
     // A plain later start leaves the running window alone and says so.
     RunningProgram plain ({}, folders.work, "plain");
@@ -348,7 +369,6 @@ TEST (Executable, ASecondStartHandsItsProjectToTheRunningWindowAndAJobRunsByItse
     EXPECT_EQ (shelltest::programsRunningIn (folders.work), 0);
 }
 
-
 // A logout's SIGTERM and a Ctrl+C take the menu's Quit way out: the processor's state is stored, the program
 // ends with code 0 and leaves no process.
 TEST (Executable, TermAndInterruptSignalsRunTheQuitSequence)
@@ -359,7 +379,8 @@ TEST (Executable, TermAndInterruptSignalsRunTheQuitSequence)
         ProgramFolders folders;
         RunningProgram program ({}, folders.work, name);
         ASSERT_TRUE (program.started);
-        ASSERT_TRUE (waitForWindow ("VELDRANIX", 20000).has_value()) << name << ": " << program.errors() << describeWindows();
+        ASSERT_TRUE (waitForWindow ("VELDRANIX", 20000).has_value())
+            << name << ": " << program.errors() << describeWindows();
         juce::Thread::sleep (1000);
         ASSERT_TRUE (program.isRunning()) << program.errors();
 
@@ -369,12 +390,13 @@ TEST (Executable, TermAndInterruptSignalsRunTheQuitSequence)
         // How fast a quit ends is the quit tests' measure; on a loaded machine the device may still be opening
         // when the signal comes, so here the sequence is given ten seconds.
         ASSERT_TRUE (program.waitForExit (10000)) << name << ": still running 10 s after the signal";
-        std::cout << name << " to process end: " << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - sent) << " ms"
-                  << std::endl;
+        std::cout << name << " to process end: " << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - sent)
+                  << " ms" << std::endl;
         EXPECT_EQ (program.exitCode, 0) << name << ": " << program.errors();
         EXPECT_EQ (shelltest::programsRunningIn (folders.work), 0) << name;
         ASSERT_TRUE (properties.existsAsFile()) << name;
-        EXPECT_TRUE (properties.loadFileAsString().contains ("filterState")) << name << ": the quit stored the processor's state";
+        EXPECT_TRUE (properties.loadFileAsString().contains ("filterState"))
+            << name << ": the quit stored the processor's state";
     }
 }
 #endif

@@ -46,13 +46,15 @@ TEST (DesktopWindow, InTheFreeLayoutTheInputShapeFollowsTheCards)
     };
 
     editor.startIntro();
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return editor.getLayoutState() == EditorLayoutState::aroundMascot; }, 15000));
+    ASSERT_TRUE (
+        veldranix::test::pumpUntil ([&] { return editor.getLayoutState() == EditorLayoutState::aroundMascot; }, 15000));
     apptest::pump (100);
 
     // A card pulled out of the column: the window spreads over the work area and takes input only where the
     // mascot and the cards are.
     apptest::CardMouse mouse (editor);
-    mouse.place (3, editor.getLocalPoint (nullptr, juce::Point<int> (display->userArea.getX() + 300, display->userArea.getY() + 120)));
+    mouse.place (3, editor.getLocalPoint (
+                        nullptr, juce::Point<int> (display->userArea.getX() + 300, display->userArea.getY() + 120)));
     apptest::pump (100);
     ASSERT_EQ (editor.getLayoutState(), EditorLayoutState::freeLayout);
     EXPECT_EQ (shell.window->getScreenBounds(), display->userArea);

@@ -29,8 +29,10 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
         posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(),
+                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(),
+                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
         // The child starts in the test's folder: relative paths and leftovers stay there.
         const auto previous = juce::File::getCurrentWorkingDirectory();
@@ -71,10 +73,7 @@ public:
         return ended;
     }
 
-    bool isRunning()
-    {
-        return started && ! ended && ! waitForExit (0);
-    }
+    bool isRunning() { return started && ! ended && ! waitForExit (0); }
 
     juce::String output() const { return outFile.loadFileAsString(); }
     juce::String errors() const { return errFile.loadFileAsString(); }
@@ -91,7 +90,8 @@ private:
 inline int programsRunningIn (const juce::File& folder)
 {
     int n = 0;
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
     {
         const auto dir = entry.getFile();
         if (! dir.getFileName().containsOnly ("0123456789"))

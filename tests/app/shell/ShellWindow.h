@@ -25,10 +25,7 @@ namespace shelltest
 using veldranix::DesktopPetWindow;
 
 /** The areas as text for comparing (merged, sorted). */
-inline juce::String describe (const juce::RectangleList<int>& areas)
-{
-    return veldranix::test::describeAreas (areas);
-}
+inline juce::String describe (const juce::RectangleList<int>& areas) { return veldranix::test::describeAreas (areas); }
 
 /** The region a list of rectangles covers, as text (the same region gives the same text). */
 inline juce::String describeRegion (const juce::RectangleList<int>& areas, juce::Rectangle<int> within)
@@ -55,11 +52,12 @@ inline juce::String describeRegion (const juce::RectangleList<int>& areas, juce:
 struct ShellWindow
 {
     ShellWindow()
-        : ShellWindow ([]
-                       {
-                           return std::make_unique<juce::StandalonePluginHolder> (nullptr, false, juce::String(), nullptr,
-                                                                                  juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
-                       })
+        : ShellWindow (
+            []
+            {
+        return std::make_unique<juce::StandalonePluginHolder> (
+            nullptr, false, juce::String(), nullptr, juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
+          })
     {
     }
 
@@ -76,7 +74,13 @@ struct ShellWindow
         // The window manager gives the new window the focus a moment after it maps it (later on a busy machine,
         // and later still after the previous test's window went). A menu shown before that is closed at once, as
         // one of a program that has lost the focus.
-        veldranix::test::pumpUntil ([this] { auto* peer = window->getPeer(); return peer != nullptr && peer->isFocused(); }, 5000);
+        veldranix::test::pumpUntil (
+            [this]
+            {
+            auto* peer = window->getPeer();
+            return peer != nullptr && peer->isFocused();
+            },
+            5000);
     }
 
     ~ShellWindow()
@@ -100,10 +104,7 @@ struct ShellWindow
         return describeRegion (shape, window->getLocalBounds());
     }
 
-    juce::String hitAreas() const
-    {
-        return describeRegion (editor->getHitAreas(), window->getLocalBounds());
-    }
+    juce::String hitAreas() const { return describeRegion (editor->getHitAreas(), window->getLocalBounds()); }
 
     /** The window over a desk-like backdrop (it is transparent), as <name>.png. */
     void shoot (const juce::String& name) const

@@ -27,8 +27,8 @@
 
 #include <algorithm>
 
-using shelltest::ShellWindow;
 using shelltest::describe;
+using shelltest::ShellWindow;
 using veldranix::DesktopPetWindow;
 
 namespace
@@ -53,12 +53,19 @@ juce::Component* showMainMenuAndWait (ShellWindow& shell, const std::function<vo
     for (int attempt = 0; attempt < 4; ++attempt)
     {
         shell.window->toFront (true);
-        veldranix::test::pumpUntil ([&] { auto* peer = shell.window->getPeer(); return peer != nullptr && peer->isFocused(); }, 3000);
+        veldranix::test::pumpUntil (
+            [&]
+            {
+            auto* peer = shell.window->getPeer();
+            return peer != nullptr && peer->isFocused();
+            },
+            3000);
         shell.editor->showMainMenu();
         if (justShown)
             justShown();
         juce::Component* menu = nullptr;
-        if (! veldranix::test::pumpUntil ([&] { return (menu = findPopupMenu()) != nullptr && menu->getHeight() > 0; }, 5000))
+        if (! veldranix::test::pumpUntil ([&] { return (menu = findPopupMenu()) != nullptr && menu->getHeight() > 0; },
+                                          5000))
             continue;
         apptest::pump (30);
         if (menu == findPopupMenu())
@@ -89,7 +96,8 @@ TEST (DesktopWindow, SizePlaceHintsAndInputShape)
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     ASSERT_NE (display, nullptr);
 
-    EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (display->userArea.getRight() - 310, display->userArea.getBottom() - 390, 280, 360));
+    EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (display->userArea.getRight() - 310,
+                                                         display->userArea.getBottom() - 390, 280, 360));
     EXPECT_EQ (shell.editor->getBounds(), window.getLocalBounds());
     EXPECT_FALSE (window.isOpaque());
     EXPECT_TRUE (window.isAlwaysOnTop());
@@ -118,7 +126,8 @@ TEST (DesktopWindow, SizePlaceHintsAndInputShape)
 
     // ... after the intro has unfolded the cards around it (the window grew) ...
     shell.editor->startIntro();
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return shell.editor->getLayoutState() == EditorLayoutState::aroundMascot; }, 15000));
+    ASSERT_TRUE (veldranix::test::pumpUntil (
+        [&] { return shell.editor->getLayoutState() == EditorLayoutState::aroundMascot; }, 15000));
     apptest::pump (100);
     EXPECT_GT (window.getHeight(), 360);
     EXPECT_EQ (shell.editor->getBounds(), window.getLocalBounds());
@@ -148,9 +157,16 @@ TEST (DesktopWindow, KeepsItsOpeningPlaceUntilTheUserTakesIt)
     // Right after the window appears the framework may read back a place the window manager has not applied yet
     // and send the window there; the window goes back to where it opened, on the server too.
     window.setTopLeftPosition (0, 0);
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return window.getPosition() == place; }, 10000)) << window.getBounds().toString();
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return window.getPosition() == place; }, 10000))
+        << window.getBounds().toString();
     const auto id = shell.nativeWindow();
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { const auto b = xprobe::describeWindow (id).bounds; return b.x == place.x && b.y == place.y; }, 10000));
+    ASSERT_TRUE (veldranix::test::pumpUntil (
+        [&]
+        {
+        const auto b = xprobe::describeWindow (id).bounds;
+        return b.x == place.x && b.y == place.y;
+        },
+        10000));
 
     // Once the user has pressed on the window, its moves are the user's.
     auto source = juce::Desktop::getInstance().getMainMouseSource();
@@ -169,15 +185,14 @@ TEST (DesktopWindow, TheMenuListsTheInputsOfEveryDeviceType)
     apptest::useTwoFakeDeviceTypes (manager);
     shell.processor->deviceManager = &manager;
 
-    juce::Component* menu = showMainMenuAndWait (shell, [&]
-    {
-        EXPECT_EQ (inside (*shell.editor).ring.ringState, SkillRingState::ringClosing);
-    });
+    juce::Component* menu = showMainMenuAndWait (
+        shell, [&] { EXPECT_EQ (inside (*shell.editor).ring.ringState, SkillRingState::ringClosing); });
     ASSERT_NE (menu, nullptr);
 
     // Under the first slot of the ring.
     const auto head = SkillRingState::headCircle (inside (*shell.editor).mascot->getBounds().toFloat());
-    const auto anchor = shell.editor->localPointToGlobal (juce::Point<int> ((int) (head.cx - 62.0f), (int) (head.cy + 1.5f * head.r + 60.0f)));
+    const auto anchor = shell.editor->localPointToGlobal (
+        juce::Point<int> ((int) (head.cx - 62.0f), (int) (head.cy + 1.5f * head.r + 60.0f)));
     // Below the anchor, or above it where the screen ends below.
     const auto menuBounds = menu->getScreenBounds();
     EXPECT_TRUE (std::abs (menuBounds.getY() - anchor.y) <= 6 || std::abs (menuBounds.getBottom() - anchor.y) <= 6)
@@ -186,7 +201,7 @@ TEST (DesktopWindow, TheMenuListsTheInputsOfEveryDeviceType)
 
     const auto picture = menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f);
     EXPECT_TRUE (apptest::savePicture (picture, "shell", "menu"));
-    EXPECT_GT (menu->getHeight(), 8 * 18);   // header, five inputs, two more items
+    EXPECT_GT (menu->getHeight(), 8 * 18); // header, five inputs, two more items
 
     juce::PopupMenu::dismissAllActiveMenus();
     apptest::pump (100);
@@ -205,19 +220,30 @@ TEST (DesktopWindow, TheMenuAndTheSettingsPageSayWhyThereIsNoInput)
         juce::String menu, notice;
     };
     const Case cases[] = {
-        { "no_input", {}, { "Speakers" }, {},
-          "[Audio Input]\n801 No audio input device found (disabled)\n802 Connect a microphone or an audio interface. (disabled)\n---\n900 More Settings...\n---\n999 Quit VELDRANIX",
+        { "no_input",
+          {},
+          { "Speakers" },
+          {},
+          "[Audio Input]\n801 No audio input device found (disabled)\n802 Connect a microphone or an audio interface. "
+          "(disabled)\n---\n900 More Settings...\n---\n999 Quit VELDRANIX",
           "No audio input device found: Connect a microphone or an audio interface." },
-        { "input_failed", { "USB Mic", broken }, {}, broken,
+        { "input_failed",
+          { "USB Mic", broken },
+          {},
+          broken,
           "[Audio Input]\n"
           "801 The audio input \"Broken Interface USB Audio CODEC (disabled)\n"
           "801 Multichannel\" failed to open; \"USB Mic\" is in use (disabled)\n"
           "802 The device Broken Interface USB Audio CODEC Multichannel is (disabled)\n"
           "802 not connected. (disabled)\n"
-          "1 USB Mic (ticked)\n2 Broken Interface USB Audio CODEC Multichannel\n---\n900 More Settings...\n---\n999 Quit VELDRANIX",
+          "1 USB Mic (ticked)\n2 Broken Interface USB Audio CODEC Multichannel\n---\n900 More Settings...\n---\n999 "
+          "Quit VELDRANIX",
           "The audio input \"Broken Interface USB Audio CODEC Multichannel\" failed to open; \"USB Mic\" is in use: "
           "The device Broken Interface USB Audio CODEC Multichannel is not connected." },
-        { "input_failed_none_open", { broken }, {}, broken,
+        { "input_failed_none_open",
+          { broken },
+          {},
+          broken,
           "[Audio Input]\n"
           "801 The audio input \"Broken Interface USB Audio CODEC (disabled)\n"
           "801 Multichannel\" failed to open (disabled)\n"
@@ -237,8 +263,9 @@ TEST (DesktopWindow, TheMenuAndTheSettingsPageSayWhyThereIsNoInput)
 
         // As the program starts: a holder that opens no device, then the device opened once.
         AudioInputStatus::OpenFailure failure;
-        ShellWindow shell ([&]
-        {
+        ShellWindow shell (
+            [&]
+            {
             auto holder = AudioDeviceStart::makeHolder (&userSettings);
             apptest::useOnlyFakeType (holder->deviceManager, c.inputs, c.outputs);
             holder->getMuteInputValue().setValue (false);
@@ -252,7 +279,9 @@ TEST (DesktopWindow, TheMenuAndTheSettingsPageSayWhyThereIsNoInput)
         shell.editor->setAudioDeviceFailure (failure);
         // No alert at start-up: nothing modal.
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
-        EXPECT_EQ (apptest::describe (apptest::itemsOf (EditorMainMenu::build (shell.processor->deviceManager, failure))), c.menu);
+        EXPECT_EQ (
+            apptest::describe (apptest::itemsOf (EditorMainMenu::build (shell.processor->deviceManager, failure))),
+            c.menu);
 
         // The menu as shown: every line of the explanation whole.
         auto* menu = showMainMenuAndWait (shell);
@@ -262,8 +291,11 @@ TEST (DesktopWindow, TheMenuAndTheSettingsPageSayWhyThereIsNoInput)
         {
             if (line.startsWith ("80"))
             {
-                EXPECT_LT (menuFont.getStringWidth (line.fromFirstOccurrenceOf (" ", false, false).upToLastOccurrenceOf (" (", false, false)),
-                           menu->getWidth() - 20) << line;
+                EXPECT_LT (
+                    menuFont.getStringWidth (
+                        line.fromFirstOccurrenceOf (" ", false, false).upToLastOccurrenceOf (" (", false, false)),
+                    menu->getWidth() - 20)
+                    << line;
             }
         }
         EXPECT_TRUE (apptest::savePicture (menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f), "shell",
@@ -274,7 +306,8 @@ TEST (DesktopWindow, TheMenuAndTheSettingsPageSayWhyThereIsNoInput)
         // The settings page: the same words above the device selector, every line within the page.
         shell.editor->handleMainMenuResult (EditorMainMenu::moreSettingsId);
         juce::DialogWindow* dialog = nullptr;
-        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return (dialog = findWindow<juce::DialogWindow> ("VELDRANIX SETTINGS")) != nullptr; }, 5000));
+        ASSERT_TRUE (veldranix::test::pumpUntil (
+            [&] { return (dialog = findWindow<juce::DialogWindow> ("VELDRANIX SETTINGS")) != nullptr; }, 5000));
         auto* content = dynamic_cast<MoreSettingsContent*> (dialog->getContentComponent());
         ASSERT_NE (content, nullptr);
         ASSERT_NE (content->audioPage, nullptr);
@@ -291,10 +324,11 @@ TEST (DesktopWindow, TheMenuAndTheSettingsPageSayWhyThereIsNoInput)
             EXPECT_LE (noticeFont.getStringWidthFloat (line), (float) noticeBounds.getWidth()) << line;
         EXPECT_GE (noticeBounds.getHeight(), page.getNoticeLines().size() * (int) std::ceil (noticeFont.getHeight()));
         apptest::pump (100);
-        EXPECT_TRUE (apptest::savePicture (dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 1.0f), "shell",
-                                           juce::String ("settings_audio_") + c.name));
+        EXPECT_TRUE (apptest::savePicture (dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 1.0f),
+                                           "shell", juce::String ("settings_audio_") + c.name));
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        ASSERT_TRUE (veldranix::test::pumpUntil ([] { return findWindow<juce::DialogWindow> ("VELDRANIX SETTINGS") == nullptr; }, 5000));
+        ASSERT_TRUE (veldranix::test::pumpUntil (
+            [] { return findWindow<juce::DialogWindow> ("VELDRANIX SETTINGS") == nullptr; }, 5000));
     }
 }
 
@@ -304,12 +338,13 @@ TEST (DesktopWindow, SettingsPagesAndTitleBars)
     juce::AudioDeviceManager manager;
     apptest::useTwoFakeDeviceTypes (manager);
     shell.processor->deviceManager = &manager;
-    shell.processor->rewindSeconds = 45;   // as stored by an older version
+    shell.processor->rewindSeconds = 45; // as stored by an older version
     audioLabExportMode = 0;
 
     shell.editor->handleMainMenuResult (900);
     juce::DialogWindow* dialog = nullptr;
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return (dialog = findWindow<juce::DialogWindow> ("VELDRANIX SETTINGS")) != nullptr; }, 3000));
+    ASSERT_TRUE (veldranix::test::pumpUntil (
+        [&] { return (dialog = findWindow<juce::DialogWindow> ("VELDRANIX SETTINGS")) != nullptr; }, 3000));
     auto* content = dynamic_cast<MoreSettingsContent*> (dialog->getContentComponent());
     ASSERT_NE (content, nullptr);
     EXPECT_EQ (content->getWidth(), 620);
@@ -326,7 +361,8 @@ TEST (DesktopWindow, SettingsPagesAndTitleBars)
     {
         content->tabs->setCurrentTabIndex (i);
         apptest::pump (200);
-        EXPECT_TRUE (apptest::savePicture (dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 1.0f), "shell", pages[i]));
+        EXPECT_TRUE (apptest::savePicture (dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 1.0f),
+                                           "shell", pages[i]));
     }
 
     // The paper title bar's close button: a square of the bar's height less 8, 6 px in from the right.
@@ -368,7 +404,8 @@ TEST (DesktopWindow, SettingsPagesAndTitleBars)
             g.fillAll (juce::Colour (0xFF6F7F8F));
             g.drawImageAt (snapshot, 0, 0);
         }
-        EXPECT_TRUE (apptest::savePicture (picture, "shell", light ? "workspace_window_light" : "workspace_window_dark"));
+        EXPECT_TRUE (
+            apptest::savePicture (picture, "shell", light ? "workspace_window_light" : "workspace_window_dark"));
         EXPECT_TRUE (apptest::savePicture (picture.getClippedImage ({ 0, 0, picture.getWidth(), 90 }), "shell",
                                            light ? "workspace_title_light" : "workspace_title_dark"));
         const auto titleColour = snapshot.getPixelAt (40, 10);

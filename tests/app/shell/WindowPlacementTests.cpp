@@ -47,15 +47,18 @@ TEST (WindowPlacement, EveryWindowOfTheDesktopProgramOpensAtItsSizeAndPlace)
     const auto area = veldranix::test::toRectangle (xprobe::workArea());
 
     // The desktop window: 280 x 360, 30 px in from the work area's bottom-right corner, no frame.
-    veldranix::test::expectShownAsAsked (*shell.window, { area.getRight() - 310, area.getBottom() - 390, 280, 360 }, false,
-                                         "desktop window");
+    veldranix::test::expectShownAsAsked (*shell.window, { area.getRight() - 310, area.getBottom() - 390, 280, 360 },
+                                         false, "desktop window");
     const auto shown = xprobe::describeWindow (veldranix::test::nativeWindowOf (*shell.window));
-    EXPECT_EQ (veldranix::test::toRectangle (shown.frame), veldranix::test::toRectangle (shown.bounds)) << "a frame around the desktop window";
+    EXPECT_EQ (veldranix::test::toRectangle (shown.frame), veldranix::test::toRectangle (shown.bounds))
+        << "a frame around the desktop window";
 
     // After the intro the window grows around the cards and stays where the editor put it.
     shell.editor->startIntro();
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return shell.editor->getLayoutState() == EditorLayoutState::aroundMascot; }, 15000));
-    veldranix::test::expectShownAsAsked (*shell.window, shell.window->getScreenBounds(), false, "desktop window with its cards");
+    ASSERT_TRUE (veldranix::test::pumpUntil (
+        [&] { return shell.editor->getLayoutState() == EditorLayoutState::aroundMascot; }, 15000));
+    veldranix::test::expectShownAsAsked (*shell.window, shell.window->getScreenBounds(), false,
+                                         "desktop window with its cards");
     const auto editorCentre = shell.window->getScreenBounds().getCentre();
 
     // The settings dialog: its 620 x 580 page with the paper title bar, centred on the editor.
@@ -64,11 +67,13 @@ TEST (WindowPlacement, EveryWindowOfTheDesktopProgramOpensAtItsSizeAndPlace)
     shell.processor->deviceManager = &manager;
     shell.editor->handleMainMenuResult (900);
     juce::DialogWindow* settings = nullptr;
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return (settings = findDialog ("VELDRANIX SETTINGS")) != nullptr; }, 3000));
+    ASSERT_TRUE (
+        veldranix::test::pumpUntil ([&] { return (settings = findDialog ("VELDRANIX SETTINGS")) != nullptr; }, 3000));
     const auto settingsSize = aroundContent (*settings, 620, 580);
-    veldranix::test::expectShownAsAsked (*settings, veldranix::test::centredWithin (editorCentre, settingsSize.getWidth(), settingsSize.getHeight()),
-                                         false, "settings");
-    settings->exitModalState (0);   // the dialog deletes itself
+    veldranix::test::expectShownAsAsked (
+        *settings, veldranix::test::centredWithin (editorCentre, settingsSize.getWidth(), settingsSize.getHeight()),
+        false, "settings");
+    settings->exitModalState (0); // the dialog deletes itself
     ASSERT_TRUE (veldranix::test::pumpUntil ([] { return findDialog ("VELDRANIX SETTINGS") == nullptr; }, 3000));
     shell.processor->deviceManager = nullptr;
 
@@ -77,8 +82,9 @@ TEST (WindowPlacement, EveryWindowOfTheDesktopProgramOpensAtItsSizeAndPlace)
     juce::DialogWindow* lab = nullptr;
     ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return (lab = findDialog ("AUDIO LAB")) != nullptr; }, 3000));
     const auto labSize = aroundContent (*lab, 680, 520);
-    veldranix::test::expectShownAsAsked (*lab, veldranix::test::centredWithin (editorCentre, labSize.getWidth(), labSize.getHeight()),
-                                         false, "Audio Lab");
+    veldranix::test::expectShownAsAsked (
+        *lab, veldranix::test::centredWithin (editorCentre, labSize.getWidth(), labSize.getHeight()), false,
+        "Audio Lab");
     lab->exitModalState (0);
     ASSERT_TRUE (veldranix::test::pumpUntil ([] { return findDialog ("AUDIO LAB") == nullptr; }, 3000));
 

@@ -14,61 +14,61 @@ using veldranix::app::SnapCandidate;
 
 namespace
 {
-    constexpr int inset = CardLayout::shadowInset;
+constexpr int inset = CardLayout::shadowInset;
 
-    /** A layout with every card free, visible, collapsed and far away at the bottom right. */
-    CardLayout freeLayout()
+/** A layout with every card free, visible, collapsed and far away at the bottom right. */
+CardLayout freeLayout()
+{
+    CardLayout layout;
+
+    for (int i = 0; i < CardLayout::numCards; ++i)
     {
-        CardLayout layout;
-
-        for (int i = 0; i < CardLayout::numCards; ++i)
-        {
-            auto& c = layout.cards[(size_t) i];
-            c.isFree = true;
-            c.stacked = false;
-            c.defaultContentHeight = 150;
-            c.bounds = { 5000 + 300 * i, 5000, 228, 108 };
-        }
-
-        return layout;
+        auto& c = layout.cards[(size_t) i];
+        c.isFree = true;
+        c.stacked = false;
+        c.defaultContentHeight = 150;
+        c.bounds = { 5000 + 300 * i, 5000, 228, 108 };
     }
 
-    /** Puts a card so that its body is exactly (x, y, w, h). */
-    void placeBody (CardLayout& layout, int card, int x, int y, int w, int h)
-    {
-        layout.cards[(size_t) card].bounds = { x - inset, y - inset, w + inset, h + inset };
-    }
+    return layout;
+}
 
-    /** Drags a card by its header from where it stands by (dx, dy) and drops it. */
-    void dragBy (CardLayout& layout, int card, int dx, int dy)
-    {
-        const auto grab = layout.cards[(size_t) card].bounds.getPosition() + juce::Point<int> (20, 10);
-        layout.beginCardDrag (card, grab);
-        layout.dragCard (grab + juce::Point<int> (dx, dy));
-        layout.dropCard();
-    }
+/** Puts a card so that its body is exactly (x, y, w, h). */
+void placeBody (CardLayout& layout, int card, int x, int y, int w, int h)
+{
+    layout.cards[(size_t) card].bounds = { x - inset, y - inset, w + inset, h + inset };
+}
 
-    void dock (CardLayout& layout, int source, int target, bool vertical)
-    {
-        SnapCandidate c;
-        c.active = true;
-        c.sourceCard = source;
-        c.targetCard = target;
-        c.vertical = vertical;
-        layout.dockCards (c, true);
-    }
+/** Drags a card by its header from where it stands by (dx, dy) and drops it. */
+void dragBy (CardLayout& layout, int card, int dx, int dy)
+{
+    const auto grab = layout.cards[(size_t) card].bounds.getPosition() + juce::Point<int> (20, 10);
+    layout.beginCardDrag (card, grab);
+    layout.dragCard (grab + juce::Point<int> (dx, dy));
+    layout.dropCard();
+}
 
-    /** Cards 0, 1 and 2 docked side by side, bodies 200 x 100 from (100, 100), linked 0-1 and 1-2. */
-    CardLayout chainOfThree()
-    {
-        auto layout = freeLayout();
-        placeBody (layout, 0, 100, 100, 200, 100);
-        placeBody (layout, 1, 300, 100, 200, 100);
-        placeBody (layout, 2, 500, 100, 200, 100);
-        dock (layout, 1, 0, false);
-        dock (layout, 2, 1, false);
-        return layout;
-    }
+void dock (CardLayout& layout, int source, int target, bool vertical)
+{
+    SnapCandidate c;
+    c.active = true;
+    c.sourceCard = source;
+    c.targetCard = target;
+    c.vertical = vertical;
+    layout.dockCards (c, true);
+}
+
+/** Cards 0, 1 and 2 docked side by side, bodies 200 x 100 from (100, 100), linked 0-1 and 1-2. */
+CardLayout chainOfThree()
+{
+    auto layout = freeLayout();
+    placeBody (layout, 0, 100, 100, 200, 100);
+    placeBody (layout, 1, 300, 100, 200, 100);
+    placeBody (layout, 2, 500, 100, 200, 100);
+    dock (layout, 1, 0, false);
+    dock (layout, 2, 1, false);
+    return layout;
+}
 } // namespace
 
 TEST (CardLayout, SnapDistanceAndSharedLength)
@@ -81,8 +81,8 @@ TEST (CardLayout, SnapDistanceAndSharedLength)
     };
 
     const Case cases[] = {
-        { 8, 100, true }, { 9, 100, false }, { 0, 100, true }, { -8, 100, true }, { -9, 100, false },
-        { 5, 20, true }, { 5, 19, false },
+        { 8, 100, true },   { 9, 100, false }, { 0, 100, true }, { -8, 100, true },
+        { -9, 100, false }, { 5, 20, true },   { 5, 19, false },
     };
 
     for (const auto& c : cases)
@@ -99,7 +99,7 @@ TEST (CardLayout, SnapDistanceAndSharedLength)
         {
             EXPECT_EQ (snap.targetCard, 1);
             EXPECT_FALSE (snap.vertical);
-            EXPECT_EQ (snap.offset, juce::Point<int> (c.gap, c.sharedLength - 100));   // flush, tops aligned
+            EXPECT_EQ (snap.offset, juce::Point<int> (c.gap, c.sharedLength - 100)); // flush, tops aligned
             EXPECT_EQ (snap.previewRects[0], juce::Rectangle<float> (399.0f, 100.0f, 2.0f, 100.0f));
         }
     }
@@ -125,7 +125,7 @@ TEST (CardLayout, AJoinThatWouldPushIntoAThirdCardIsNotOffered)
 {
     auto layout = freeLayout();
     placeBody (layout, 1, 400, 100, 200, 100);
-    placeBody (layout, 0, 192, 130, 200, 100);    // 8 px left of card 1, 30 px lower
+    placeBody (layout, 0, 192, 130, 200, 100); // 8 px left of card 1, 30 px lower
     EXPECT_TRUE (layout.findSnapCandidate (0, false).active);
 
     // Aligning the tops would lift card 0 into card 2, which sits 10 px above it.
@@ -136,18 +136,18 @@ TEST (CardLayout, AJoinThatWouldPushIntoAThirdCardIsNotOffered)
 TEST (CardLayout, DroppingWhereTheExpandedCardsWouldMeetAnotherIsRefused)
 {
     auto layout = freeLayout();
-    placeBody (layout, 1, 400, 100, 200, 100);   // expanded it would reach y = 100 + 150 + 80 = 330
+    placeBody (layout, 1, 400, 100, 200, 100); // expanded it would reach y = 100 + 150 + 80 = 330
     placeBody (layout, 2, 400, 300, 200, 100);
     placeBody (layout, 0, 150, 100, 200, 100);
 
-    dragBy (layout, 0, 46, 0);   // ends 4 px short of card 1 and snaps flush
+    dragBy (layout, 0, 46, 0); // ends 4 px short of card 1 and snaps flush
 
     EXPECT_TRUE (layout.dropFlashActive);
     EXPECT_FLOAT_EQ (layout.dropFlashLevel, 1.0f);
     EXPECT_EQ (layout.dropFlashBounds, juce::Rectangle<float> (400.0f, 300.0f, 200.0f, 30.0f));
     EXPECT_TRUE (layout.dockGroups.empty());
     EXPECT_EQ (layout.cards[0].groupIndex, -1);
-    EXPECT_EQ (layout.body (0).getRight(), 400);   // flush but not docked
+    EXPECT_EQ (layout.body (0).getRight(), 400); // flush but not docked
     EXPECT_FALSE (layout.snapPreview.active);
     EXPECT_EQ (layout.dragCardIndex, -1);
 }
@@ -161,13 +161,13 @@ TEST (CardLayout, ADockThatFitsIsAcceptedFromWhereTheSnapPutTheCard)
     placeBody (layout, 2, 400, 350, 200, 100);
     placeBody (layout, 0, 150, 100, 200, 100);
 
-    dragBy (layout, 0, 42, 0);   // 8 px short: the largest snap
+    dragBy (layout, 0, 42, 0); // 8 px short: the largest snap
 
     EXPECT_FALSE (layout.dropFlashActive);
     ASSERT_EQ (layout.dockGroups.size(), 1u);
-    EXPECT_EQ (layout.dockGroups[0].members, (std::vector<int> { 1, 0 }));   // the target first
+    EXPECT_EQ (layout.dockGroups[0].members, (std::vector<int> { 1, 0 })); // the target first
     ASSERT_EQ (layout.dockGroups[0].links.size(), 1u);
-    EXPECT_EQ (layout.dockGroups[0].links[0].first, 0);                      // the left card
+    EXPECT_EQ (layout.dockGroups[0].links[0].first, 0); // the left card
     EXPECT_TRUE (layout.cards[0].docked && layout.cards[1].docked);
     EXPECT_TRUE (layout.groupsAreConsistent());
 }
@@ -196,7 +196,7 @@ TEST (CardLayout, AStackedJoinWidensTheNarrowerExpandedCard)
 {
     auto layout = freeLayout();
     placeBody (layout, 1, 400, 300, 300, 100);
-    placeBody (layout, 0, 400, 100, 150, 195);   // 5 px above card 1
+    placeBody (layout, 0, 400, 100, 150, 195); // 5 px above card 1
     layout.cards[0].expanded = layout.cards[1].expanded = true;
     layout.cards[0].userContentHeight = 110;
 
@@ -207,7 +207,7 @@ TEST (CardLayout, AStackedJoinWidensTheNarrowerExpandedCard)
 
     EXPECT_EQ (layout.cards[0].bounds.getWidth(), layout.cards[1].bounds.getWidth());
     EXPECT_EQ (layout.body (0).getBottom(), 300);
-    EXPECT_EQ (layout.dockGroups[0].links[0].first, 0);   // the upper card
+    EXPECT_EQ (layout.dockGroups[0].links[0].first, 0); // the upper card
     EXPECT_TRUE (layout.dockGroups[0].links[0].vertical);
 }
 
@@ -258,7 +258,7 @@ TEST (CardLayout, ResizeSnapsHoldTheEdgeOffTheGuideAndLandOnRelease)
     {
         auto layout = freeLayout();
         layout.cards[0].bounds = { 100, 100, 228, 120 };
-        layout.cards[1].bounds = { 100, 212, 300, 400 };   // stacked below, wider: its right edge is at 400
+        layout.cards[1].bounds = { 100, 212, 300, 400 }; // stacked below, wider: its right edge is at 400
         dock (layout, 1, 0, true);
         return layout;
     };
@@ -275,7 +275,7 @@ TEST (CardLayout, ResizeSnapsHoldTheEdgeOffTheGuideAndLandOnRelease)
         EXPECT_EQ (layout.guideEdges[0], 400);
 
         layout.finishCardResize (0, size.x, size.y);
-        EXPECT_EQ (layout.cards[0].bounds.getRight(), 400) << d;   // lands on the guide
+        EXPECT_EQ (layout.cards[0].bounds.getRight(), 400) << d; // lands on the guide
         EXPECT_FALSE (layout.guideVisible[0]);
     }
 
@@ -295,11 +295,11 @@ TEST (CardLayout, OverlappingCardsArePushedApartAlongTheSmallerOverlap)
 {
     auto layout = freeLayout();
     placeBody (layout, 0, 100, 100, 200, 100);
-    placeBody (layout, 1, 150, 170, 200, 100);   // overlaps 150 wide, 30 high: pushed down by 34
+    placeBody (layout, 1, 150, 170, 200, 100); // overlaps 150 wide, 30 high: pushed down by 34
     layout.separateOverlaps();
     EXPECT_EQ (layout.body (1).getY(), 170 + 34);
 
-    placeBody (layout, 1, 280, 50, 200, 100);    // overlaps 20 wide, 100 high: pushed right by 24
+    placeBody (layout, 1, 280, 50, 200, 100); // overlaps 20 wide, 100 high: pushed right by 24
     layout.separateOverlaps();
     EXPECT_EQ (layout.body (1).getX(), 280 + 24);
 
@@ -344,7 +344,7 @@ TEST (CardLayout, GatheringBringsTheColumnCardsBackInThirtyTicks)
         c.isFree = false;
         c.stacked = true;
     }
-    layout.cards[3].isFree = true;   // a free card stays where it is
+    layout.cards[3].isFree = true; // a free card stays where it is
     layout.cards[3].stacked = false;
     const auto freeBounds = layout.cards[3].bounds;
     layout.cards[5].expanded = true;
@@ -353,7 +353,7 @@ TEST (CardLayout, GatheringBringsTheColumnCardsBackInThirtyTicks)
     layout.startGathering ({ 1000, 500 });
     EXPECT_FALSE (layout.cards[5].expanded);
     EXPECT_EQ (layout.cards[5].userContentHeight, -1);
-    EXPECT_EQ (layout.gatherOrigin, juce::Point<float> (760.0f, 442.0f));   // 8 cards: column 476, window 496
+    EXPECT_EQ (layout.gatherOrigin, juce::Point<float> (760.0f, 442.0f)); // 8 cards: column 476, window 496
 
     for (int tick = 1; tick < CardLayout::gatherTicks; ++tick)
         ASSERT_FALSE (layout.stepGathering()) << tick;
@@ -429,7 +429,8 @@ TEST (CardLayout, InvariantsHoldOverARandomSequenceOfOperations)
 
         ASSERT_TRUE (layout.groupsAreConsistent()) << "step " << step;
         groupedSteps += layout.dockGroups.empty() ? 0 : 1;
-        largestGroup = std::max (largestGroup, layout.dockGroups.empty() ? 0 : (int) layout.dockGroups.front().members.size());
+        largestGroup =
+            std::max (largestGroup, layout.dockGroups.empty() ? 0 : (int) layout.dockGroups.front().members.size());
         refusedDrops += layout.dropFlashActive ? 1 : 0;
         layout.dropFlashActive = false;
 
@@ -460,8 +461,8 @@ TEST (CardLayout, InvariantsHoldOverARandomSequenceOfOperations)
     }
 
     // The sequence really docks, builds groups of several cards and has drops refused.
-    std::cout << "grouped steps " << groupedSteps << ", largest group " << largestGroup << ", refused drops " << refusedDrops
-              << ", settles " << settles << " quiet" << std::endl;
+    std::cout << "grouped steps " << groupedSteps << ", largest group " << largestGroup << ", refused drops "
+              << refusedDrops << ", settles " << settles << " quiet" << std::endl;
     EXPECT_GT (groupedSteps, 1000);
     EXPECT_GE (largestGroup, 3);
     EXPECT_GT (refusedDrops, 10);

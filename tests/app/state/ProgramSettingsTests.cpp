@@ -24,7 +24,8 @@ juce::String valueXml (const juce::String& name, const juce::String& val)
 
 void writeValues (const juce::StringArray& values)
 {
-    writeSettingsText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>" + values.joinIntoString ("") + "</PROPERTIES>");
+    writeSettingsText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>" + values.joinIntoString ("")
+                       + "</PROPERTIES>");
 }
 
 std::vector<int> ids (const SkillLoadout& l)
@@ -39,7 +40,8 @@ std::vector<int> ids (const SkillLoadout& l)
 TEST (ProgramSettingsFile, LivesUnderTheXdgConfigFolderApartFromTheFrameworksProperties)
 {
     apptest::ScopedUserFolders folders;
-    EXPECT_EQ (settingsFilePath(), folders.config.getChildFile ("Application Support").getChildFile ("VELDRANIX.settings"));
+    EXPECT_EQ (settingsFilePath(),
+               folders.config.getChildFile ("Application Support").getChildFile ("VELDRANIX.settings"));
 
     // The framework keeps its own "VELDRANIX.settings" in the config folder's "VELDRANIX" folder: never the same file.
     juce::PropertiesFile::Options options;
@@ -87,10 +89,9 @@ TEST (ProgramSettingsFile, ReadingRules)
 
     // First of two children wins, for reads and for writes; a child without "val" gives the default; an empty
     // "val" is a value; names compare case-sensitively.
-    writeSettingsText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>"
-                       + valueXml ("rewindSeconds", "30") + valueXml ("rewindSeconds", "90")
-                       + "<VALUE name=\"audioLabExportMode\"/>" + valueXml ("recordingDirectory", "")
-                       + "<OTHER name=\"skin\" val=\"x\"/></PROPERTIES>");
+    writeSettingsText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>" + valueXml ("rewindSeconds", "30")
+                       + valueXml ("rewindSeconds", "90") + "<VALUE name=\"audioLabExportMode\"/>"
+                       + valueXml ("recordingDirectory", "") + "<OTHER name=\"skin\" val=\"x\"/></PROPERTIES>");
     EXPECT_EQ (getSetting ("rewindSeconds", "0"), "30");
     EXPECT_EQ (getSetting ("audioLabExportMode", "0"), "0");
     EXPECT_EQ (getSetting ("recordingDirectory", "default"), "");
@@ -126,19 +127,17 @@ TEST (ProgramSettingsFile, SkillLoadoutParsing)
 {
     struct Case
     {
-        juce::StringArray values;   // "skillLoadout" entries in file order
+        juce::StringArray values; // "skillLoadout" entries in file order
         std::vector<int> expected;
     };
     const std::vector<Case> cases {
-        { { "0,9,-1,3,4" }, { 0, 1, 2, 3, 4 } },
-        { { "0,1,2,6," }, { 0, 1, 2, 6, 0 } },
-        { { "3,3,3,3,3" }, { 0, 3, 3, 3, 3 } },
-        { { "6,5,4,3,2" }, { 0, 5, 4, 3, 2 } },
-        { { "5,1,2", "0,5,3,6,1" }, { 0, 5, 3, 6, 1 } },          // three pieces: the next entry is used
-        { { "", "0,2,1,4,6" }, { 0, 2, 1, 4, 6 } },                // empty: skipped
-        { { "0, 5,+3,6x,abc" }, { 0, 5, 3, 6, 0 } },               // leading blanks, signs, trailing text
-        { { "0,1,2,3,4,5" }, { 0, 1, 2, 6, 4 } },                  // six pieces: default
-        { { "0,1,2,6,99999999999" }, { 0, 1, 2, 6, 4 } },          // out of range: the place's default
+        { { "0,9,-1,3,4" }, { 0, 1, 2, 3, 4 } },          { { "0,1,2,6," }, { 0, 1, 2, 6, 0 } },
+        { { "3,3,3,3,3" }, { 0, 3, 3, 3, 3 } },           { { "6,5,4,3,2" }, { 0, 5, 4, 3, 2 } },
+        { { "5,1,2", "0,5,3,6,1" }, { 0, 5, 3, 6, 1 } },  // three pieces: the next entry is used
+        { { "", "0,2,1,4,6" }, { 0, 2, 1, 4, 6 } },       // empty: skipped
+        { { "0, 5,+3,6x,abc" }, { 0, 5, 3, 6, 0 } },      // leading blanks, signs, trailing text
+        { { "0,1,2,3,4,5" }, { 0, 1, 2, 6, 4 } },         // six pieces: default
+        { { "0,1,2,6,99999999999" }, { 0, 1, 2, 6, 4 } }, // out of range: the place's default
     };
 
     for (const auto& c : cases)
@@ -153,10 +152,10 @@ TEST (ProgramSettingsFile, SkillLoadoutParsing)
 
     {
         apptest::ScopedUserFolders folders;
-        EXPECT_EQ (ids (loadSkillLoadout()), (std::vector<int> { 0, 1, 2, 6, 4 }));   // no file
-        writeSettingsText ("<PROPERTIES skillLoadout=\"0,5,5,5,5\"><");                 // not XML
+        EXPECT_EQ (ids (loadSkillLoadout()), (std::vector<int> { 0, 1, 2, 6, 4 })); // no file
+        writeSettingsText ("<PROPERTIES skillLoadout=\"0,5,5,5,5\"><");             // not XML
         EXPECT_EQ (ids (loadSkillLoadout()), (std::vector<int> { 0, 1, 2, 6, 4 }));
-        writeSettingsText ("<PROPERTIES skillLoadout=\"0,5,5,5,5\"/>");                 // root attributes are not read
+        writeSettingsText ("<PROPERTIES skillLoadout=\"0,5,5,5,5\"/>"); // root attributes are not read
         EXPECT_EQ (ids (loadSkillLoadout()), (std::vector<int> { 0, 1, 2, 6, 4 }));
     }
 }
@@ -165,19 +164,30 @@ TEST (ProgramSettingsFile, SkillLoadoutRoundTrip)
 {
     apptest::ScopedUserFolders folders;
     ASSERT_TRUE (setSetting ("rewindSeconds", "30"));
-    const SkillLoadout loadout { SkillID::settings, SkillID::audioLab, SkillID::rewind, SkillID::audioDoctor, SkillID::record };
+    const SkillLoadout loadout { SkillID::settings, SkillID::audioLab, SkillID::rewind, SkillID::audioDoctor,
+                                 SkillID::record };
     ASSERT_TRUE (saveSkillLoadout (loadout));
     EXPECT_EQ (getSetting ("skillLoadout", ""), "0,5,3,6,1");
     EXPECT_EQ (loadSkillLoadout(), loadout);
-    EXPECT_EQ (getSetting ("rewindSeconds", ""), "30");   // the other keys stay
+    EXPECT_EQ (getSetting ("rewindSeconds", ""), "30"); // the other keys stay
 }
 
 TEST (ProgramSettingsFile, NumbersAndChoices)
 {
-    struct IntCase { const char* text; int value; };
-    for (const auto& c : std::vector<IntCase> { { "42", 42 }, { "  -5", -5 }, { "+7x", 7 }, { "abc", 0 }, { "", 0 },
-                                               { "- 3", 0 }, { "12 34", 12 }, { "99999999999", 2147483647 },
-                                               { "-99999999999", -2147483647 - 1 } })
+    struct IntCase
+    {
+        const char* text;
+        int value;
+    };
+    for (const auto& c : std::vector<IntCase> { { "42", 42 },
+                                                { "  -5", -5 },
+                                                { "+7x", 7 },
+                                                { "abc", 0 },
+                                                { "", 0 },
+                                                { "- 3", 0 },
+                                                { "12 34", 12 },
+                                                { "99999999999", 2147483647 },
+                                                { "-99999999999", -2147483647 - 1 } })
         EXPECT_EQ (parseSettingInt (c.text), c.value) << c.text;
 
     EXPECT_EQ (rewindSecondsFromSetting ("-5", 60), 60);
@@ -214,7 +224,7 @@ TEST (ProgramSettingsFile, RecordingFolder)
     ASSERT_TRUE (chosen.deleteRecursively());
     EXPECT_EQ (recordingFolder(), desktop);
     EXPECT_FALSE (chosen.exists());
-    EXPECT_EQ (getSetting ("recordingDirectory", ""), chosen.getFullPathName());   // the stored value stays
+    EXPECT_EQ (getSetting ("recordingDirectory", ""), chosen.getFullPathName()); // the stored value stays
     ASSERT_TRUE (chosen.createDirectory());
     EXPECT_EQ (recordingFolder(), chosen);
 }

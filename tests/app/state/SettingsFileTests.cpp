@@ -25,7 +25,10 @@ void forgetEarlierNotices()
 struct ToldNotices
 {
     juce::StringArray texts;
-    ToldNotices()  { SettingsFile::setNoticeHandler ([this] (const juce::String& t) { texts.add (t); }); }
+    ToldNotices()
+    {
+        SettingsFile::setNoticeHandler ([this] (const juce::String& t) { texts.add (t); });
+    }
     ~ToldNotices() { SettingsFile::setNoticeHandler (nullptr); }
 };
 
@@ -44,8 +47,9 @@ juce::String properties (const juce::String& inside)
 juce::Array<juce::File> setAsideBeside (const juce::File& file)
 {
     juce::Array<juce::File> found;
-    for (const auto& entry : juce::RangedDirectoryIterator (file.getParentDirectory(), false, file.getFileName() + ".unreadable-*",
-                                                          juce::File::findFilesAndDirectories))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (file.getParentDirectory(), false, file.getFileName() + ".unreadable-*",
+                                        juce::File::findFilesAndDirectories))
         found.add (entry.getFile());
     return found;
 }
@@ -61,9 +65,7 @@ std::vector<HostileSettings> hostileSettings()
 {
     using namespace veldranix::test;
     const auto nested = [] (int depth)
-    {
-        return properties (juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth));
-    };
+    { return properties (juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth)); };
     const juce::String dtd ("it holds a document type declaration");
 
     return {
@@ -71,29 +73,51 @@ std::vector<HostileSettings> hostileSettings()
           "it is larger than 256 KiB" },
         { "5,000 nested elements (35 kB)", [=] (const juce::File& f) { writeText (f, nested (5000)); },
           "its elements are nested more than 16 deep" },
-        { "entity that refers to itself", [=] (const juce::File& f) {
-              writeText (f, "<!DOCTYPE PROPERTIES [<!ENTITY a \"&a;\">]>" + properties ("<VALUE name=\"rewindSeconds\" val=\"&a;\"/>"));
-          }, dtd },
-        { "1,000-character entity referenced 5,000 times", [=] (const juce::File& f) {
-              writeText (f, "<!DOCTYPE PROPERTIES [<!ENTITY e \"" + juce::String::repeatedString ("x", 1000) + "\">]>"
-                              + properties ("<VALUE name=\"rewindSeconds\" val=\"" + juce::String::repeatedString ("&e;", 5000) + "\"/>"));
-          }, dtd },
-        { "external entity of /dev/zero", [=] (const juce::File& f) {
-              writeText (f, "<!DOCTYPE PROPERTIES SYSTEM \"/dev/zero\">" + properties ("<VALUE name=\"a\" val=\"&z;\"/>"));
-          }, dtd },
-        { "entity reference without a declaration", [=] (const juce::File& f) {
-              writeText (f, properties ("<VALUE name=\"rewindSeconds\" val=\"&undeclared;\"/>"));
-          }, "it holds an entity reference other than the predefined ones" },
-        { "named pipe", [] (const juce::File& f) { f.getParentDirectory().createDirectory(); makeNamedPipe (f); },
+        { "entity that refers to itself",
+          [=] (const juce::File& f)
+          {
+        writeText (f, "<!DOCTYPE PROPERTIES [<!ENTITY a \"&a;\">]>"
+                          + properties ("<VALUE name=\"rewindSeconds\" val=\"&a;\"/>"));
+         },
+          dtd },
+        { "1,000-character entity referenced 5,000 times",
+          [=] (const juce::File& f)
+          {
+        writeText (f, "<!DOCTYPE PROPERTIES [<!ENTITY e \"" + juce::String::repeatedString ("x", 1000) + "\">]>"
+                          + properties ("<VALUE name=\"rewindSeconds\" val=\""
+                                        + juce::String::repeatedString ("&e;", 5000) + "\"/>"));
+         },
+          dtd },
+        { "external entity of /dev/zero",
+          [=] (const juce::File& f) {
+        writeText (f, "<!DOCTYPE PROPERTIES SYSTEM \"/dev/zero\">" + properties ("<VALUE name=\"a\" val=\"&z;\"/>"));
+         },
+          dtd },
+        { "entity reference without a declaration",
+          [=] (const juce::File& f)
+          { writeText (f, properties ("<VALUE name=\"rewindSeconds\" val=\"&undeclared;\"/>")); },
+          "it holds an entity reference other than the predefined ones" },
+        { "named pipe",
+          [] (const juce::File& f)
+          {
+        f.getParentDirectory().createDirectory();
+        makeNamedPipe (f);
+         },
           "it is not a regular file" },
-        { "link to /dev/zero", [] (const juce::File& f) { f.getParentDirectory().createDirectory(); makeLink (f, "/dev/zero"); },
+        { "link to /dev/zero",
+          [] (const juce::File& f)
+          {
+        f.getParentDirectory().createDirectory();
+        makeLink (f, "/dev/zero");
+         },
           "it is not a regular file" },
         { "a folder", [] (const juce::File& f) { f.createDirectory(); }, "it is not a regular file" },
-        { "not XML", [] (const juce::File& f) { writeText (f, "<PROPERTIES><VALUE name=\"a\" val=\"1\"></PROPERTIES"); },
+        { "not XML",
+          [] (const juce::File& f) { writeText (f, "<PROPERTIES><VALUE name=\"a\" val=\"1\"></PROPERTIES"); },
           "it ends inside a tag" },
         { "unmatched tags", [] (const juce::File& f) { writeText (f, "<PROPERTIES><VALUE name=\"a\" val=\"1\">"); },
           "it is not XML" },
-    };
+        };
 }
 } // namespace
 
@@ -108,7 +132,9 @@ TEST (SettingsFile, UnsafeProgramSettingsAreSetAsideToldOnceAndTheDefaultsUsed)
         const auto file = settingsFilePath();
         c.plant (file);
 
-        struct stat before {};
+        struct stat before
+        {
+        };
         ASSERT_EQ (::lstat (file.getFullPathName().toRawUTF8(), &before), 0);
 
         const veldranix::test::CostProbe cost;
@@ -121,13 +147,16 @@ TEST (SettingsFile, UnsafeProgramSettingsAreSetAsideToldOnceAndTheDefaultsUsed)
         // Set aside beside itself, the same entry (a link stays a link, a pipe a pipe), and told once.
         const auto aside = setAsideBeside (file);
         ASSERT_EQ (aside.size(), 1);
-        struct stat after {};
+        struct stat after
+        {
+        };
         ASSERT_EQ (::lstat (aside[0].getFullPathName().toRawUTF8(), &after), 0);
         EXPECT_EQ (after.st_ino, before.st_ino);
         EXPECT_FALSE (file.exists() || file.isSymbolicLink());
         ASSERT_EQ (told.texts.size(), 1);
-        EXPECT_EQ (told.texts[0], "The settings file " + file.getFullPathName() + " could not be read safely: " + c.problem
-                                      + ". It was set aside as " + aside[0].getFileName() + " and the default settings are used.");
+        EXPECT_EQ (told.texts[0], "The settings file " + file.getFullPathName()
+                                      + " could not be read safely: " + c.problem + ". It was set aside as "
+                                      + aside[0].getFileName() + " and the default settings are used.");
 
         // A change writes a fresh file, read back as usual.
         ASSERT_TRUE (setSetting ("rewindSeconds", "45"));
@@ -153,16 +182,19 @@ TEST (SettingsFile, SafeFilesAreReadAsTheFrameworkReadsThem)
     apptest::ScopedUserFolders folders;
     forgetEarlierNotices();
     ToldNotices told;
-    writeText (settingsFilePath(), "<?xml version=\"1.0\"?>\n<!-- written by hand -->\n"
-                                   + properties ("<VALUE name=\"recordingDirectory\" val=\"/tmp/a&amp;b &lt;c&gt; &#233;&#x4e2d;\"/>"
-                                                 "<![CDATA[<not><an><element>]]><VALUE name=\"rewindSeconds\" val=\"30\"/>"));
+    writeText (settingsFilePath(),
+               "<?xml version=\"1.0\"?>\n<!-- written by hand -->\n"
+                   + properties ("<VALUE name=\"recordingDirectory\" val=\"/tmp/a&amp;b &lt;c&gt; &#233;&#x4e2d;\"/>"
+                                 "<![CDATA[<not><an><element>]]><VALUE name=\"rewindSeconds\" val=\"30\"/>"));
     EXPECT_EQ (getSetting ("rewindSeconds", "7"), "30");
-    EXPECT_EQ (getSetting ("recordingDirectory", {}), juce::String (juce::CharPointer_UTF8 ("/tmp/a&b <c> \xc3\xa9\xe4\xb8\xad")));
+    EXPECT_EQ (getSetting ("recordingDirectory", {}),
+               juce::String (juce::CharPointer_UTF8 ("/tmp/a&b <c> \xc3\xa9\xe4\xb8\xad")));
     EXPECT_TRUE (told.texts.isEmpty());
     EXPECT_TRUE (settingsFilePath().existsAsFile());
 
     // Sixteen levels are read; a blank file is no file.
-    writeText (settingsFilePath(), properties (juce::String::repeatedString ("<a>", 15) + juce::String::repeatedString ("</a>", 15)));
+    writeText (settingsFilePath(),
+               properties (juce::String::repeatedString ("<a>", 15) + juce::String::repeatedString ("</a>", 15)));
     EXPECT_NE (SettingsFile::read (settingsFilePath()), nullptr);
     writeText (settingsFilePath(), {});
     EXPECT_EQ (SettingsFile::read (settingsFilePath()), nullptr);
@@ -201,12 +233,15 @@ TEST (SettingsFile, TheFrameworksFileIsCheckedWithTheXmlTextOfItsValues)
     }
 
     // XML text in a value is parsed again by the framework: an entity bomb there is set aside as well.
-    writeText (file, properties ("<VALUE name=\"audioSetup\" val=\"&lt;!DOCTYPE d [&lt;!ENTITY a &quot;&amp;a;&quot;&gt;]&gt;&lt;d x=&quot;&amp;a;&quot;/&gt;\"/>"));
+    writeText (file, properties ("<VALUE name=\"audioSetup\" val=\"&lt;!DOCTYPE d [&lt;!ENTITY a "
+                                 "&quot;&amp;a;&quot;&gt;]&gt;&lt;d x=&quot;&amp;a;&quot;/&gt;\"/>"));
     SettingsFile::setAsideIfUnsafe (file);
     EXPECT_FALSE (file.exists());
     ASSERT_EQ (told.texts.size(), 1);
-    EXPECT_TRUE (told.texts[0].contains ("its value \"audioSetup\" is XML text that fails the same check (it holds a document type "
-                                         "declaration)")) << told.texts[0];
+    EXPECT_TRUE (told.texts[0].contains (
+        "its value \"audioSetup\" is XML text that fails the same check (it holds a document type "
+        "declaration)"))
+        << told.texts[0];
     juce::PropertiesFile props (options);
     EXPECT_EQ (props.getXmlValue ("audioSetup"), nullptr);
 }

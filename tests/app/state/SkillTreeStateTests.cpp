@@ -39,7 +39,14 @@ SkillLoadout loadoutOf (std::initializer_list<int> ids)
 
 TEST (Skills, InfoTable)
 {
-    struct Row { int id; const char* name; const char* label; juce::uint32 colour; bool fixed; };
+    struct Row
+    {
+        int id;
+        const char* name;
+        const char* label;
+        juce::uint32 colour;
+        bool fixed;
+    };
     const std::vector<Row> rows {
         { 0, "Settings", "GEAR", 0xFF06D6A0, true },      { 1, "Record", "REC", 0xFFE6335F, false },
         { 2, "Stow", "STOW", 0xFF8C52FF, false },         { 3, "Rewind", "REW", 0xFFF9E353, false },
@@ -84,7 +91,8 @@ TEST (SkillTree, DropsSwapReplaceAndRemove)
     Recorder r (s);
 
     // Slot 2 onto slot 4 swaps (a drop just inside the 8 px margin still hits).
-    drag (s, centreOfSlot (2), SkillTreeState::slotBounds (4, width).toFloat().getBottomRight() + juce::Point<float> (7, 7));
+    drag (s, centreOfSlot (2),
+          SkillTreeState::slotBounds (4, width).toFloat().getBottomRight() + juce::Point<float> (7, 7));
     EXPECT_EQ (s.loadout, loadoutOf ({ 0, 1, 4, 6, 2 }));
     ASSERT_EQ (r.reports.size(), 1u);
     EXPECT_EQ (r.reports.back(), s.loadout);

@@ -9,12 +9,28 @@ using namespace veldranix::audio_doctor;
 
 TEST (AnalysisViewChoice, TokensReadBackAsTheViewTheyName)
 {
-    const struct { const char* token; int view; int figure; bool projection; } cases[] = {
-        { "SpectrumOverlay", 1, 0, false }, { "unknown", 1, 0, false }, { "", 1, 0, false },
-        { " transientenvelope ", 2, 0, false }, { "GroupDelay", 3, 0, false }, { "SpectrogramABC", 4, 0, false },
-        { "SpectrogramABC2_5D", 4, 0, true }, { "ReverbSpace2_5D", 5, 0, true }, { "DynamicsResponse", 6, 0, false },
-        { "SpatialImage", 7, 0, false }, { "LayerFitSpatialImage", 8, 3, false }, { "CriticalBandCrystal", 8, 4, false },
-        { "DodecahedronCrystal", 8, 5, false }, { "LayerFitFusion", 8, 0, false }, { "REVERBSPACE", 5, 0, false },
+    const struct
+    {
+        const char* token;
+        int view;
+        int figure;
+        bool projection;
+    } cases[] = {
+        { "SpectrumOverlay", 1, 0, false },
+        { "unknown", 1, 0, false },
+        { "", 1, 0, false },
+        { " transientenvelope ", 2, 0, false },
+        { "GroupDelay", 3, 0, false },
+        { "SpectrogramABC", 4, 0, false },
+        { "SpectrogramABC2_5D", 4, 0, true },
+        { "ReverbSpace2_5D", 5, 0, true },
+        { "DynamicsResponse", 6, 0, false },
+        { "SpatialImage", 7, 0, false },
+        { "LayerFitSpatialImage", 8, 3, false },
+        { "CriticalBandCrystal", 8, 4, false },
+        { "DodecahedronCrystal", 8, 5, false },
+        { "LayerFitFusion", 8, 0, false },
+        { "REVERBSPACE", 5, 0, false },
     };
     for (const auto& c : cases)
     {
@@ -27,7 +43,13 @@ TEST (AnalysisViewChoice, TokensReadBackAsTheViewTheyName)
 
 TEST (AnalysisViewChoice, NamesOfChoices)
 {
-    const struct { AnalysisViewChoice choice; const char* token; const char* exportName; const char* title; } cases[] = {
+    const struct
+    {
+        AnalysisViewChoice choice;
+        const char* token;
+        const char* exportName;
+        const char* title;
+    } cases[] = {
         { { 1, 0, false }, "SpectrumOverlay", "spectrum", "Spectrum Overlay" },
         { { 1, 4, true }, "SpectrumOverlay", "spectrum", "Spectrum Overlay" },
         { { 0, 0, false }, "SpectrumOverlay", "spectrum", "Spectrum Overlay" },

@@ -15,32 +15,32 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    /** Stereo, 2.5 M frames: 1.2 M of silence (more than one stretch of the onset search), then
+/** Stereo, 2.5 M frames: 1.2 M of silence (more than one stretch of the onset search), then
         decaying noise, louder and differently seeded on the right. */
-    juce::AudioBuffer<float> testSource()
+juce::AudioBuffer<float> testSource()
+{
+    constexpr int length = 2'500'000, silence = 1'200'000;
+    juce::AudioBuffer<float> buffer (2, length);
+    buffer.clear();
+    juce::Random random (7345);
+    for (int i = silence; i < length; ++i)
     {
-        constexpr int length = 2'500'000, silence = 1'200'000;
-        juce::AudioBuffer<float> buffer (2, length);
-        buffer.clear();
-        juce::Random random (7345);
-        for (int i = silence; i < length; ++i)
-        {
-            const auto decay = std::exp (-3.0f * (float) (i - silence) / (float) (length - silence));
-            buffer.setSample (0, i, 0.3f * decay * (random.nextFloat() * 2.0f - 1.0f));
-            buffer.setSample (1, i, 0.5f * decay * (random.nextFloat() * 2.0f - 1.0f) + 0.1f * buffer.getSample (0, i));
-        }
-        return buffer;
+        const auto decay = std::exp (-3.0f * (float) (i - silence) / (float) (length - silence));
+        buffer.setSample (0, i, 0.3f * decay * (random.nextFloat() * 2.0f - 1.0f));
+        buffer.setSample (1, i, 0.5f * decay * (random.nextFloat() * 2.0f - 1.0f) + 0.1f * buffer.getSample (0, i));
     }
+    return buffer;
+}
 
-    void expectSameCurve (const std::vector<CurvePoint>& a, const std::vector<CurvePoint>& b, const char* what)
+void expectSameCurve (const std::vector<CurvePoint>& a, const std::vector<CurvePoint>& b, const char* what)
+{
+    ASSERT_EQ (a.size(), b.size()) << what;
+    for (size_t i = 0; i < a.size(); ++i)
     {
-        ASSERT_EQ (a.size(), b.size()) << what;
-        for (size_t i = 0; i < a.size(); ++i)
-        {
-            EXPECT_EQ (a[i].x, b[i].x) << what << " " << i;
-            EXPECT_EQ (a[i].y, b[i].y) << what << " " << i;
-        }
+        EXPECT_EQ (a[i].x, b[i].x) << what << " " << i;
+        EXPECT_EQ (a[i].y, b[i].y) << what << " " << i;
     }
+}
 } // namespace
 
 TEST (AssetAnalysisOnPool, SplitPassesGiveTheBitsOfOneThread)
@@ -150,6 +150,6 @@ TEST (AssetAnalysisOnPool, AOneChannelBufferIsBothSidesOfTheStereoSums)
     EXPECT_EQ (mono.stats.rmsDb, level);
     EXPECT_EQ (mono.spatialHeatmap.leftRmsDb, level);
     EXPECT_EQ (mono.spatialHeatmap.rightRmsDb, level);
-    EXPECT_EQ (mono.reverbSpace.stereoCorrelation, 0.0f);  // no stereo products for one channel
+    EXPECT_EQ (mono.reverbSpace.stereoCorrelation, 0.0f); // no stereo products for one channel
     EXPECT_EQ (mono.reverbSpace.sideToMidDb, 0.0f);
 }

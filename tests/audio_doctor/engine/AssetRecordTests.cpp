@@ -83,12 +83,13 @@ TEST (AssetRecord, CopiesAreDeepExceptImagesAndReanalysisKeepsTheSourceIntact)
     Asset copy (source);
     EXPECT_EQ (copy.name, source.name);
     EXPECT_EQ (copy.buffer.getNumSamples(), source.buffer.getNumSamples());
-    EXPECT_NE (copy.buffer.getReadPointer (0), source.buffer.getReadPointer (0));  // own audio
+    EXPECT_NE (copy.buffer.getReadPointer (0), source.buffer.getReadPointer (0)); // own audio
     EXPECT_EQ (copy.spectrum.size(), source.spectrum.size());
     EXPECT_EQ (copy.spatialHeatmap.cells.size(), source.spatialHeatmap.cells.size());
     EXPECT_EQ (copy.stats.rmsDb, source.stats.rmsDb);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ (copy.spectrograms[static_cast<size_t> (i)].getPixelData(), source.spectrograms[static_cast<size_t> (i)].getPixelData());
+        EXPECT_EQ (copy.spectrograms[static_cast<size_t> (i)].getPixelData(),
+                   source.spectrograms[static_cast<size_t> (i)].getPixelData());
     EXPECT_EQ (copy.spatialHeatmap.image.getPixelData(), source.spatialHeatmap.image.getPixelData());
 
     const auto sourceSpectrum = source.spectrum;
@@ -120,14 +121,14 @@ TEST (AssetRecord, MovedFromAssetIsEmptied)
     EXPECT_EQ (moved.buffer.getNumSamples(), 8192);
     EXPECT_TRUE (moved.spectrograms[0].isValid());
 
-    EXPECT_TRUE (source.name.isEmpty());                 // NOLINT (use after move is the point)
+    EXPECT_TRUE (source.name.isEmpty()); // NOLINT (use after move is the point)
     EXPECT_EQ (source.buffer.getNumSamples(), 0);
     EXPECT_TRUE (source.spectrum.empty());
     EXPECT_TRUE (source.stageMarkers.empty());
     EXPECT_TRUE (source.spatialHeatmap.cells.empty());
     EXPECT_TRUE (source.spectrograms[0].isNull());
     EXPECT_TRUE (source.spatialHeatmap.image.isNull());
-    EXPECT_EQ (source.stats.rmsDb, rms);                 // numbers stay
+    EXPECT_EQ (source.stats.rmsDb, rms); // numbers stay
 }
 
 TEST (AssetAnalysisPass, ShortenedAudioReplacesEveryResultAndGroupDelayStays)
@@ -174,7 +175,7 @@ TEST (AssetAnalysisPass, EmptyAndDegenerateAudioNeverFails)
     zeroRate.buffer = engine_test::noise (2, 4096, 0.5f);
     zeroRate.sampleRate = 0.0;
     zeroRate.analyse();
-    EXPECT_GT (zeroRate.stats.peakDb, -10.0f);  // levels are still measured
+    EXPECT_GT (zeroRate.stats.peakDb, -10.0f); // levels are still measured
     EXPECT_EQ (zeroRate.stats.durationSeconds, 0.0);
     EXPECT_TRUE (zeroRate.peakEnvelope.empty());
     EXPECT_TRUE (zeroRate.spectrum.empty());
@@ -205,7 +206,7 @@ TEST (AssetAnalysisPass, OneHourOfAudio)
     juce::Random random (5);
     for (int i = 0; i < length; ++i)
         data[i] = 0.25f * (random.nextFloat() * 2.0f - 1.0f);
-    data[length - 10] = 1.0f;                          // the peak at the very end
+    data[length - 10] = 1.0f; // the peak at the very end
     asset.analyse();
 
     EXPECT_EQ (asset.stats.samples, length);
@@ -221,6 +222,6 @@ TEST (AssetAnalysisPass, OneHourOfAudio)
     ASSERT_TRUE (asset.spatialHeatmap.valid);
     EXPECT_EQ (asset.spatialHeatmap.timeBins, 1536);
     ASSERT_FALSE (asset.spatialHeatmap.cells.empty());
-    EXPECT_GT (asset.spatialHeatmap.cells.back().timeStartSeconds, 3580.0f);  // time bin 1530 of 1536
+    EXPECT_GT (asset.spatialHeatmap.cells.back().timeStartSeconds, 3580.0f); // time bin 1530 of 1536
     EXPECT_LT (asset.spatialHeatmap.cells.back().timeStartSeconds, 3600.0f);
 }

@@ -28,8 +28,10 @@ TEST (ComplexFft, AgreesWithADirectTransformInDoublePrecision)
             std::complex<double> sum = 0.0;
             for (int i = 0; i < n; ++i)
             {
-                const double angle = -2.0 * juce::MathConstants<double>::pi * static_cast<double> ((static_cast<long long> (i) * k) % n) / n;
-                sum += std::complex<double> (in[static_cast<size_t> (i)]) * std::complex<double> (std::cos (angle), std::sin (angle));
+                const double angle = -2.0 * juce::MathConstants<double>::pi
+                                     * static_cast<double> ((static_cast<long long> (i) * k) % n) / n;
+                sum += std::complex<double> (in[static_cast<size_t> (i)])
+                       * std::complex<double> (std::cos (angle), std::sin (angle));
             }
             worst = std::max (worst, std::abs (sum - std::complex<double> (out[static_cast<size_t> (k)])));
         }
@@ -43,7 +45,8 @@ TEST (ComplexFft, ToneLandsInItsBin)
     const ComplexFft fft (14);
     std::vector<std::complex<float>> in (n), out (n);
     for (int i = 0; i < n; ++i)
-        in[static_cast<size_t> (i)] = std::polar (1.0f, static_cast<float> (2.0 * juce::MathConstants<double>::pi * 341.0 * i / n));
+        in[static_cast<size_t> (i)] =
+            std::polar (1.0f, static_cast<float> (2.0 * juce::MathConstants<double>::pi * 341.0 * i / n));
     fft.perform (in.data(), out.data());
     EXPECT_NEAR (std::abs (out[341]), static_cast<float> (n), 0.5f);
     for (int k = 0; k < n; k += 97)

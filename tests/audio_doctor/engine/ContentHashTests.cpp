@@ -64,16 +64,20 @@ TEST (ContentHash, PathTextsThatAreNoFiles)
 
     const juce::String generatedPath = "generated:sine:thesis_default";
     ASSERT_EQ (generatedPath.getNumBytesAsUTF8(), 29u);
-    EXPECT_EQ (sourceHashForPath (generatedPath), "generated-fnv1a64:" + hashToHexText (fnv1a64 (generatedPath.toRawUTF8(), 29)));
+    EXPECT_EQ (sourceHashForPath (generatedPath),
+               "generated-fnv1a64:" + hashToHexText (fnv1a64 (generatedPath.toRawUTF8(), 29)));
 
-    struct Case { juce::String path; };
+    struct Case
+    {
+        juce::String path;
+    };
     const Case emptyIdCases[] = {
-        { "Generated:sine:thesis_default" },  // case-sensitive prefix
+        { "Generated:sine:thesis_default" }, // case-sensitive prefix
         { "mixed:dryA+dryB" },
         { "relative/file.wav" },
         { "" },
         { scratch.file ("missing.wav").getFullPathName() },
-        { scratch.folder.getFullPathName() },  // a folder
+        { scratch.folder.getFullPathName() }, // a folder
     };
     for (const auto& c : emptyIdCases)
     {
@@ -86,7 +90,7 @@ TEST (ContentHash, AScopeReadsEachFileOnceUntilItChanges)
 {
     engine_test::ScratchFolder scratch;
     juce::MemoryBlock bytes;
-    for (int i = 0; i < 200000; ++i)   // several read blocks
+    for (int i = 0; i < 200000; ++i) // several read blocks
         bytes.append (&i, 1);
     const auto file = scratch.file ("source.bin");
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));

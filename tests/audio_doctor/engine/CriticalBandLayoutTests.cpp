@@ -18,10 +18,7 @@ LayerFitSettings settingsFor (const char* scale, int count = 0, const char* figu
 }
 
 // Zwicker's Bark formula, written out here independently of the code under test.
-double zwicker (double f)
-{
-    return 13.0 * std::atan (0.00076 * f) + 3.5 * std::atan ((f / 7500.0) * (f / 7500.0));
-}
+double zwicker (double f) { return 13.0 * std::atan (0.00076 * f) + 3.5 * std::atan ((f / 7500.0) * (f / 7500.0)); }
 
 void expectContiguousCover (const std::vector<CriticalBand>& bands, float low, float top, const char* what)
 {
@@ -37,7 +34,7 @@ void expectContiguousCover (const std::vector<CriticalBand>& bands, float low, f
         }
     }
 }
-}
+} // namespace
 
 TEST (LayerFitSettings, Defaults)
 {
@@ -62,7 +59,12 @@ TEST (LayerFitSettings, Defaults)
 
 TEST (CriticalBandLayout, ScaleNamesResolve)
 {
-    struct Case { const char* scale; const char* figure; const char* expected; };
+    struct Case
+    {
+        const char* scale;
+        const char* figure;
+        const char* expected;
+    };
     const Case cases[] = {
         { "Bark-24", "critical_band_terrain", "bark_24" },
         { " BARK 24 ", "", "bark_24" },
@@ -88,18 +90,19 @@ TEST (CriticalBandLayout, ScaleNamesResolve)
 
 TEST (CriticalBandLayout, BandCounts)
 {
-    struct Case { const char* scale; int count; const char* figure; int expected; };
+    struct Case
+    {
+        const char* scale;
+        int count;
+        const char* figure;
+        int expected;
+    };
     const Case cases[] = {
-        { "erb_like", 0, "critical_band_terrain", 40 },
-        { "erb_like", -4, "critical_band_terrain", 40 },
-        { "erb_like", 5, "critical_band_terrain", 12 },
-        { "erb_like", 11, "critical_band_terrain", 12 },
-        { "erb_like", 12, "critical_band_terrain", 12 },
-        { "log_like", 33, "critical_band_terrain", 33 },
-        { "log_like", 72, "critical_band_terrain", 72 },
-        { "erb_like", 100, "critical_band_terrain", 72 },
-        { "bark_24", 100, "critical_band_terrain", 24 },
-        { "erb_like", 40, "dodecahedron_crystal", 24 },
+        { "erb_like", 0, "critical_band_terrain", 40 },  { "erb_like", -4, "critical_band_terrain", 40 },
+        { "erb_like", 5, "critical_band_terrain", 12 },  { "erb_like", 11, "critical_band_terrain", 12 },
+        { "erb_like", 12, "critical_band_terrain", 12 }, { "log_like", 33, "critical_band_terrain", 33 },
+        { "log_like", 72, "critical_band_terrain", 72 }, { "erb_like", 100, "critical_band_terrain", 72 },
+        { "bark_24", 100, "critical_band_terrain", 24 }, { "erb_like", 40, "dodecahedron_crystal", 24 },
     };
     for (const auto& c : cases)
     {
@@ -111,7 +114,7 @@ TEST (CriticalBandLayout, BandCounts)
 
 TEST (CriticalBandLayout, BarkFormula)
 {
-    EXPECT_NEAR (barkOfFrequency (1000.0), 8.51, 0.01);    // the published value of the formula at 1 kHz
+    EXPECT_NEAR (barkOfFrequency (1000.0), 8.51, 0.01); // the published value of the formula at 1 kHz
     EXPECT_EQ (barkOfFrequency (-50.0), 0.0);
     EXPECT_NEAR (barkOfFrequency (7500.0), zwicker (7500.0), 1e-12);
     EXPECT_NEAR (erbRateOfFrequency (20.0), 21.4 * std::log10 (1.0874), 1e-12);
@@ -208,9 +211,11 @@ TEST (CriticalBandLayout, JsonMatchesTheBandsUsed)
             ASSERT_NE (obj, nullptr);
 
             const auto& props = obj->getProperties();
-            const juce::StringArray expectedKeys = juce::String (scale) == "log_like"
-                ? juce::StringArray { "bandCount", "bandScale", "criticalBandScale", "criticalBandMode", "bands" }
-                : juce::StringArray { "bandCount", "bandScale", "criticalBandScale", "criticalBandMode", "formula", "bands" };
+            const juce::StringArray expectedKeys =
+                juce::String (scale) == "log_like"
+                    ? juce::StringArray { "bandCount", "bandScale", "criticalBandScale", "criticalBandMode", "bands" }
+                    : juce::StringArray { "bandCount",        "bandScale", "criticalBandScale",
+                                          "criticalBandMode", "formula",   "bands" };
             ASSERT_EQ (props.size(), expectedKeys.size()) << scale;
             for (int i = 0; i < props.size(); ++i)
                 EXPECT_EQ (props.getName (i).toString(), expectedKeys[i]) << scale;
@@ -241,7 +246,7 @@ TEST (CriticalBandLayout, JsonMatchesTheBandsUsed)
     EXPECT_EQ (bark["formula"].toString(),
                "z = 13 atan(0.00076 f_Hz) + 3.5 atan((f_Hz / 7500)^2); 24 equal z-interval bands over the analysed "
                "Nyquist-limited range");
-    EXPECT_EQ (bandLayoutToVar (48000, settingsFor ("erb")) ["formula"].toString(),
+    EXPECT_EQ (bandLayoutToVar (48000, settingsFor ("erb"))["formula"].toString(),
                "ERB-rate-like proxy, not Bark; 21.4 log10(1 + 0.00437 f_Hz)");
 }
 

@@ -13,41 +13,44 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    juce::AudioBuffer<float> delayed (const juce::AudioBuffer<float>& in, int samples)
-    {
-        juce::AudioBuffer<float> out (in.getNumChannels(), in.getNumSamples());
-        out.clear();
-        for (int ch = 0; ch < in.getNumChannels(); ++ch)
-            out.copyFrom (ch, samples, in, ch, 0, in.getNumSamples() - samples);
-        return out;
-    }
-
-    /** Direct-form biquad in double precision, applied to every channel. */
-    juce::AudioBuffer<float> biquad (const juce::AudioBuffer<float>& in, const double b[3], const double a[3])
-    {
-        juce::AudioBuffer<float> out (in.getNumChannels(), in.getNumSamples());
-        for (int ch = 0; ch < in.getNumChannels(); ++ch)
-        {
-            double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-            for (int i = 0; i < in.getNumSamples(); ++i)
-            {
-                const double x = in.getSample (ch, i);
-                const double y = b[0] * x + b[1] * x1 + b[2] * x2 - a[1] * y1 - a[2] * y2;
-                x2 = x1; x1 = x; y2 = y1; y1 = y;
-                out.setSample (ch, i, static_cast<float> (y));
-            }
-        }
-        return out;
-    }
-
-    std::vector<CurvePoint> envelope (std::initializer_list<std::pair<float, float>> points)
-    {
-        std::vector<CurvePoint> curve;
-        for (const auto& p : points)
-            curve.push_back ({ p.first, p.second });
-        return curve;
-    }
+juce::AudioBuffer<float> delayed (const juce::AudioBuffer<float>& in, int samples)
+{
+    juce::AudioBuffer<float> out (in.getNumChannels(), in.getNumSamples());
+    out.clear();
+    for (int ch = 0; ch < in.getNumChannels(); ++ch)
+        out.copyFrom (ch, samples, in, ch, 0, in.getNumSamples() - samples);
+    return out;
 }
+
+/** Direct-form biquad in double precision, applied to every channel. */
+juce::AudioBuffer<float> biquad (const juce::AudioBuffer<float>& in, const double b[3], const double a[3])
+{
+    juce::AudioBuffer<float> out (in.getNumChannels(), in.getNumSamples());
+    for (int ch = 0; ch < in.getNumChannels(); ++ch)
+    {
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (int i = 0; i < in.getNumSamples(); ++i)
+        {
+            const double x = in.getSample (ch, i);
+            const double y = b[0] * x + b[1] * x1 + b[2] * x2 - a[1] * y1 - a[2] * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            out.setSample (ch, i, static_cast<float> (y));
+        }
+    }
+    return out;
+}
+
+std::vector<CurvePoint> envelope (std::initializer_list<std::pair<float, float>> points)
+{
+    std::vector<CurvePoint> curve;
+    for (const auto& p : points)
+        curve.push_back ({ p.first, p.second });
+    return curve;
+}
+} // namespace
 
 TEST (GroupDelay, PureDelays)
 {
@@ -58,7 +61,7 @@ TEST (GroupDelay, PureDelays)
     click.clear();
     click.setSample (0, 8000, 1.0f);
     const auto oneMs = computeGroupDelay (click, delayed (click, 48), 48000.0);
-    ASSERT_EQ (oneMs.size(), 758u);  // bins o = 11 .. 6827 lie within 20 Hz .. 20 kHz
+    ASSERT_EQ (oneMs.size(), 758u); // bins o = 11 .. 6827 lie within 20 Hz .. 20 kHz
     for (size_t i = 0; i < oneMs.size(); ++i)
     {
         ASSERT_NEAR (oneMs[i].y, 1.0f, 1.0e-3f) << oneMs[i].x;
@@ -107,16 +110,15 @@ TEST (GroupDelay, AllpassFilterAgainstScipy)
     // (scipy 1.10), converted from samples to milliseconds, at emitted bins o.
     const double b[3] = { 0.9367992424471726, -1.9202296564369377, 1.0 };
     const double a[3] = { 1.0, -1.9202296564369377, 0.9367992424471726 };
-    struct Reference { double hz, ms; };
+    struct Reference
+    {
+        double hz, ms;
+    };
     const Reference references[] = {
-        { 109.86328125, 0.1642852889626352 },
-        { 399.90234375, 0.24711068803033967 },
-        { 1006.34765625, 1.268083539846236 },
-        { 1718.26171875, 0.1382986159800032 },
-        { 2008.30078125, 0.07855886453313973 },
-        { 2931.15234375, 0.025708353251118043 },
-        { 4012.20703125, 0.011933441067046488 },
-        { 8046.38671875, 0.0027986412813355748 },
+        { 109.86328125, 0.1642852889626352 },    { 399.90234375, 0.24711068803033967 },
+        { 1006.34765625, 1.268083539846236 },    { 1718.26171875, 0.1382986159800032 },
+        { 2008.30078125, 0.07855886453313973 },  { 2931.15234375, 0.025708353251118043 },
+        { 4012.20703125, 0.011933441067046488 }, { 8046.38671875, 0.0027986412813355748 },
     };
 
     // An impulse at the centre of a single 16384-sample frame: the filter's response (decayed
@@ -131,7 +133,8 @@ TEST (GroupDelay, AllpassFilterAgainstScipy)
 
     for (const auto& r : references)
     {
-        const auto it = std::find_if (curve.begin(), curve.end(), [&r] (const CurvePoint& p) { return std::abs (p.x - r.hz) < 0.01; });
+        const auto it = std::find_if (curve.begin(), curve.end(),
+                                      [&r] (const CurvePoint& p) { return std::abs (p.x - r.hz) < 0.01; });
         ASSERT_NE (it, curve.end()) << r.hz;
         EXPECT_NEAR (it->y, r.ms, 0.02) << r.hz;
     }
@@ -142,7 +145,11 @@ TEST (GroupDelay, NoiseThroughPureDelaysReadsTheDelayEverywhere)
     // Delays of whole samples (closed form: samples / rate) measured with 4 s of noise: every
     // emitted point within 0.02 ms, whatever the delay's size or sign.
     const auto noise = engine_test::noise (2, 48000 * 4, 0.5f);
-    struct Case { int samples; double rate; };
+    struct Case
+    {
+        int samples;
+        double rate;
+    };
     for (const auto& c : { Case { 48, 48000.0 }, Case { 960, 48000.0 }, Case { 3840, 48000.0 }, Case { 441, 44100.0 },
                            Case { 1920, 96000.0 } })
     {
@@ -192,8 +199,8 @@ for hz, d in zip(f, gd):
     const auto noise = engine_test::noise (1, 48000 * 6, 0.5f);
     ASSERT_TRUE (engine_test::writeRawFloats (scratch.file ("dry.f32"), noise));
     bool ok = false;
-    const auto output = engine_test::runPython (script, { scratch.file ("dry.f32").getFullPathName(),
-                                                          scratch.file ("wet.f32").getFullPathName() }, ok);
+    const auto output = engine_test::runPython (
+        script, { scratch.file ("dry.f32").getFullPathName(), scratch.file ("wet.f32").getFullPathName() }, ok);
     ASSERT_TRUE (ok) << output;
     const auto wet = engine_test::readRawFloats (scratch.file ("wet.f32"));
     ASSERT_EQ (wet.getNumSamples(), noise.getNumSamples());
@@ -209,15 +216,16 @@ for hz, d in zip(f, gd):
     double worst = 0.0, peak = 0.0;
     for (const auto& p : curve)
     {
-        const auto it = std::find_if (expected.begin(), expected.end(),
-                                      [&p] (const std::pair<double, double>& e) { return std::abs (e.first - p.x) < 0.01; });
+        const auto it =
+            std::find_if (expected.begin(), expected.end(),
+                          [&p] (const std::pair<double, double>& e) { return std::abs (e.first - p.x) < 0.01; });
         ASSERT_NE (it, expected.end()) << p.x;
         worst = std::max (worst, std::abs (p.y - it->second));
         peak = std::max (peak, (double) p.y);
         EXPECT_NEAR (p.y, it->second, 0.05) << p.x << " Hz";
     }
     EXPECT_LT (worst, 0.05);
-    EXPECT_GT (peak, 10.3);  // the all-pass's own delay shows on top of the 10 ms
+    EXPECT_GT (peak, 10.3); // the all-pass's own delay shows on top of the 10 ms
 }
 
 TEST (GroupDelay, GatesAndLimits)
@@ -226,7 +234,8 @@ TEST (GroupDelay, GatesAndLimits)
     EXPECT_TRUE (computeGroupDelay (engine_test::noise (2, 16383, 0.5f), reference, 48000.0).empty());
     EXPECT_TRUE (computeGroupDelay (reference, engine_test::noise (2, 16383, 0.5f), 48000.0).empty());
     EXPECT_TRUE (computeGroupDelay (reference, reference, 0.0).empty());
-    EXPECT_FALSE (computeGroupDelay (engine_test::noise (2, 16384, 0.5f), engine_test::noise (2, 16384, 0.5f), 48000.0).empty());
+    EXPECT_FALSE (
+        computeGroupDelay (engine_test::noise (2, 16384, 0.5f), engine_test::noise (2, 16384, 0.5f), 48000.0).empty());
 
     // A target with nothing above 5 kHz (tones only below): no points there.
     juce::AudioBuffer<float> lowTones (2, reference.getNumSamples());
@@ -253,9 +262,10 @@ TEST (ApparentAttenuation, SeriesAndSummary)
     const auto reference = envelope ({ { 0.0f, -20.0f }, { 1.0f, -20.0f }, { 2.0f, -40.0f } });
 
     // 6 dB quieter throughout.
-    const auto target = envelope ({ { 0.0f, -26.0f }, { 0.5f, -26.0f }, { 1.5f, -36.0f }, { 2.0f, -46.0f }, { 2.5f, -50.0f } });
+    const auto target =
+        envelope ({ { 0.0f, -26.0f }, { 0.5f, -26.0f }, { 1.5f, -36.0f }, { 2.0f, -46.0f }, { 2.5f, -50.0f } });
     const auto series = apparentAttenuationSeries (reference, target, -78.0f);
-    ASSERT_EQ (series.size(), 4u);  // the point after the reference's last one is not part of it
+    ASSERT_EQ (series.size(), 4u); // the point after the reference's last one is not part of it
     for (const auto& p : series)
         EXPECT_NEAR (p.y, -6.0f, 1.0e-5f);
     EXPECT_EQ (series[2].x, 1.5f);
@@ -266,7 +276,7 @@ TEST (ApparentAttenuation, SeriesAndSummary)
     EXPECT_NEAR (summary.meanDeltaDb, -6.0f, 1.0e-5f);
     EXPECT_NEAR (summary.meanAbsDeltaDb, 6.0f, 1.0e-5f);
     EXPECT_NEAR (summary.maxReductionDb, 6.0f, 1.0e-5f);
-    EXPECT_EQ (summary.peakReductionSeconds, 0.0f);  // the first point that reaches it
+    EXPECT_EQ (summary.peakReductionSeconds, 0.0f); // the first point that reaches it
     EXPECT_EQ (summary.maxExpansionDb, 0.0f);
     EXPECT_EQ (summary.peakExpansionSeconds, 0.0f);
 
@@ -285,14 +295,14 @@ TEST (ApparentAttenuation, SeriesAndSummary)
     EXPECT_EQ (mixed.pointCount, 3);
     EXPECT_NEAR (mixed.maxReductionDb, 100.0f, 1.0e-4f);
     EXPECT_EQ (mixed.peakReductionSeconds, 0.25f);
-    EXPECT_NEAR (mixed.maxExpansionDb, 15.0f, 1.0e-4f);  // reference at 1.25 s: -25 dB
+    EXPECT_NEAR (mixed.maxExpansionDb, 15.0f, 1.0e-4f); // reference at 1.25 s: -25 dB
     EXPECT_EQ (mixed.peakExpansionSeconds, 1.25f);
 
     // Bracketing points closer than the float epsilon: the later point's level.
     const auto step = envelope ({ { 0.0f, -30.0f }, { 1.0f, -30.0f }, { 1.0f, -10.0f }, { 2.0f, -10.0f } });
     const auto atStep = apparentAttenuationSeries (step, envelope ({ { 1.0f, -10.0f } }), -78.0f);
     ASSERT_EQ (atStep.size(), 1u);
-    EXPECT_NEAR (atStep[0].y, 20.0f, 1.0e-5f);  // the first point with x >= 1.0 is (1, -30)
+    EXPECT_NEAR (atStep[0].y, 20.0f, 1.0e-5f); // the first point with x >= 1.0 is (1, -30)
 }
 
 TEST (ApparentAttenuation, JsonObject)
@@ -306,13 +316,16 @@ TEST (ApparentAttenuation, JsonObject)
     auto* object = json.getDynamicObject();
     ASSERT_NE (object, nullptr);
     const auto& props = object->getProperties();
-    const char* keys[] = { "valid", "method", "pointCount", "meanDeltaDb", "meanAbsDeltaDb", "maxReductionDb",
-                           "maxExpansionDb", "peakReductionSeconds", "peakExpansionSeconds" };
+    const char* keys[] = {
+        "valid",          "method",         "pointCount",           "meanDeltaDb",         "meanAbsDeltaDb",
+        "maxReductionDb", "maxExpansionDb", "peakReductionSeconds", "peakExpansionSeconds"
+    };
     ASSERT_EQ (props.size(), 9);
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ (props.getName (i).toString(), keys[i]);
-    EXPECT_EQ (json["method"].toString(), "target RMS envelope minus render-reference RMS envelope; negative delta means "
-                                          "apparent attenuation, not plugin-internal gain reduction");
+    EXPECT_EQ (json["method"].toString(),
+               "target RMS envelope minus render-reference RMS envelope; negative delta means "
+               "apparent attenuation, not plugin-internal gain reduction");
     EXPECT_TRUE (static_cast<bool> (json["valid"]));
     EXPECT_EQ (static_cast<int> (json["pointCount"]), 3);
     EXPECT_EQ (static_cast<double> (json["maxReductionDb"]), 6.5);

@@ -17,7 +17,9 @@ inline juce::AudioBuffer<float> sine (int channels, int samples, double rate, do
     juce::AudioBuffer<float> buffer (channels, samples);
     for (int ch = 0; ch < channels; ++ch)
         for (int i = 0; i < samples; ++i)
-            buffer.setSample (ch, i, amplitude * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate)));
+            buffer.setSample (
+                ch, i,
+                amplitude * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate)));
     return buffer;
 }
 
@@ -36,7 +38,8 @@ struct ScratchFolder
 {
     ScratchFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("veldranix_engine_test_" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())))
+                      .getChildFile ("veldranix_engine_test_"
+                                     + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())))
     {
         folder.createDirectory();
     }
@@ -75,7 +78,7 @@ inline juce::File writeWavHeader (const juce::File& file, int channels, int bits
 {
     juce::MemoryOutputStream out;
     out.write ("RIFF", 4);
-    out.writeInt (-1);  // the largest RIFF size
+    out.writeInt (-1); // the largest RIFF size
     out.write ("WAVEfmt ", 8);
     out.writeInt (16);
     out.writeShort (1);
@@ -118,7 +121,7 @@ inline bool writeRawFloats (const juce::File& file, const juce::AudioBuffer<floa
     file.deleteFile();
     juce::FileOutputStream out (file);
     return out.openedOk()
-        && out.write (buffer.getReadPointer (channel), sizeof (float) * (size_t) buffer.getNumSamples());
+           && out.write (buffer.getReadPointer (channel), sizeof (float) * (size_t) buffer.getNumSamples());
 }
 
 /** Reads raw little-endian float32 samples into one channel. */

@@ -12,8 +12,8 @@ using namespace signal_test;
 
 namespace
 {
-const char* const eventTypes[] = { "charge_riser", "shot_impact", "tail_decay", "band_limited_noise",
-                                   "harmonic_fusion_test", "cst_event" };
+const char* const eventTypes[] = { "charge_riser",       "shot_impact",          "tail_decay",
+                                   "band_limited_noise", "harmonic_fusion_test", "cst_event" };
 
 GeneratedSignalSpec specOf (const char* type)
 {
@@ -35,8 +35,9 @@ juce::AudioBuffer<float> mixStagesByHand (const GeneratedSignalSpec& event, doub
         const int offset = (int) std::llround (at * sr);
         for (int c = 0; c < mix.getNumChannels(); ++c)
             for (int k = 0; k < stage.buffer.getNumSamples() && offset + k < mix.getNumSamples(); ++k)
-                mix.setSample (c, offset + k,
-                               juce::jlimit (-1.0f, 1.0f, mix.getSample (c, offset + k) + gain * stage.buffer.getSample (c, k)));
+                mix.setSample (
+                    c, offset + k,
+                    juce::jlimit (-1.0f, 1.0f, mix.getSample (c, offset + k) + gain * stage.buffer.getSample (c, k)));
     };
 
     auto charge = event;
@@ -68,7 +69,7 @@ void expectMarker (const StageMarker& m, const char* label, double start, double
     EXPECT_NEAR (m.startSec, start, 1e-12) << label;
     EXPECT_NEAR (m.endSec, end, 1e-12) << label;
 }
-}
+} // namespace
 
 TEST (EventGenerators, ChannelsAndNames)
 {
@@ -103,8 +104,8 @@ TEST (EventGenerators, ShortestSignalAt8kHzHas160Samples)
     {
         auto s = specOf (type);
         s.sampleRate = 8000;
-        s.seconds = 0.001;     // normalised to 0.02
-        s.tailStartSec = -1;   // lets the CST event keep the short length
+        s.seconds = 0.001;   // normalised to 0.02
+        s.tailStartSec = -1; // lets the CST event keep the short length
         const auto a = generateSignal (s);
         EXPECT_EQ (a.buffer.getNumSamples(), 160) << type;
     }
@@ -155,7 +156,8 @@ TEST (EventGenerators, ChargeRiserGlidesAndRises)
             const double mid = 0.5 * (crossings[i] + crossings[i - 1]) / (n - 1);
             if (mid < G)
                 continue;
-            EXPECT_NEAR ((48000.0 / (crossings[i] - crossings[i - 1])) / (200.0 * std::pow (10.0, mid)), 1.0, 0.01) << G;
+            EXPECT_NEAR ((48000.0 / (crossings[i] - crossings[i - 1])) / (200.0 * std::pow (10.0, mid)), 1.0, 0.01)
+                << G;
             break;
         }
     }
@@ -171,7 +173,7 @@ TEST (EventGenerators, ShotImpactStartsAfter40ms)
     const auto a = generateSignal (specOf ("shot_impact"));
     const auto* x = a.buffer.getReadPointer (0);
     EXPECT_EQ (peak (x, 0, 1920), 0.0);
-    EXPECT_GT (std::abs (x[1920]), 0.1f);  // the click at the start
+    EXPECT_GT (std::abs (x[1920]), 0.1f); // the click at the start
     ASSERT_EQ (a.stageMarkers.size(), (size_t) 1);
     expectMarker (a.stageMarkers[0], "Shot", 0.04, 0.095);
 }
@@ -188,8 +190,8 @@ TEST (EventGenerators, TailDecaysAtItsTimeConstant)
     expectMarker (a.stageMarkers[0], "Tail", 0.0, 2.0);
 
     const auto* x = a.buffer.getReadPointer (0);
-    const double early = rms (x, 19200, 4800);   // 0.4 .. 0.5 s
-    const double late = rms (x, 43200, 4800);    // 0.9 .. 1.0 s
+    const double early = rms (x, 19200, 4800); // 0.4 .. 0.5 s
+    const double late = rms (x, 43200, 4800);  // 0.9 .. 1.0 s
     EXPECT_NEAR (20.0 * std::log10 (late / early), 20.0 * std::log10 (std::exp (-0.5 / 0.5)), 0.5);
 }
 
@@ -207,7 +209,8 @@ TEST (EventGenerators, EarlyReflectionIsOneEchoWithoutFeedback)
         for (int i = 0; i < dry.buffer.getNumSamples(); ++i)
         {
             const float before = dry.buffer.getSample (c, i);
-            const float expected = i < D ? before : juce::jlimit (-1.0f, 1.0f, before + dry.buffer.getSample (c, i - D));
+            const float expected =
+                i < D ? before : juce::jlimit (-1.0f, 1.0f, before + dry.buffer.getSample (c, i - D));
             ASSERT_EQ (wet.buffer.getSample (c, i), expected) << c << " " << i;
         }
     }
@@ -263,8 +266,8 @@ TEST (CstEvent, DefaultEventMixesItsThreeStages)
     expectMarker (a.stageMarkers[1], "Shot", 0.82, 0.92);
     expectMarker (a.stageMarkers[2], "Tail", 0.92, 2.0);
 
-    const auto expected = mixStagesByHand (normaliseSignalSpec (specOf ("cst_event")), 2.0, 0.82, 0.92, 0.0,
-                                           44315, 44327, 44341);
+    const auto expected =
+        mixStagesByHand (normaliseSignalSpec (specOf ("cst_event")), 2.0, 0.82, 0.92, 0.0, 44315, 44327, 44341);
     EXPECT_TRUE (buffersEqual (a.buffer, expected));
 }
 
@@ -288,8 +291,8 @@ TEST (CstEvent, ZeroStageBalanceRemovesTheCharge)
     expectMarker (a.stageMarkers[0], "Charge", 0.0, 0.82);
     // Before the shot only the tail's own start could sound, and it starts later: silence.
     EXPECT_EQ (a.buffer.getMagnitude (0, (int) (0.82 * 48000)), 0.0f);
-    EXPECT_TRUE (buffersEqual (a.buffer, mixStagesByHand (normaliseSignalSpec (s), 2.0, 0.82, 0.92, 0.0,
-                                                          44315, 44327, 44341)));
+    EXPECT_TRUE (
+        buffersEqual (a.buffer, mixStagesByHand (normaliseSignalSpec (s), 2.0, 0.82, 0.92, 0.0, 44315, 44327, 44341)));
 }
 
 TEST (CstEvent, SeedNearTheIntegerLimitWraps)
@@ -299,25 +302,23 @@ TEST (CstEvent, SeedNearTheIntegerLimitWraps)
     s.seconds = 1.5;
     const auto a = generateSignal (s);
     EXPECT_EQ (a.generatedSignalSpec.seed, INT_MAX - 20);
-    const auto expected = mixStagesByHand (normaliseSignalSpec (s), 1.5, 0.82, 0.92, 0.0,
-                                           INT_MAX - 9, INT_MIN + 2, INT_MIN + 16);
+    const auto expected =
+        mixStagesByHand (normaliseSignalSpec (s), 1.5, 0.82, 0.92, 0.0, INT_MAX - 9, INT_MIN + 2, INT_MIN + 16);
     EXPECT_TRUE (buffersEqual (a.buffer, expected));
 }
 
 TEST (CstEvent, ExtremeTimesStayInsideTheBufferAndTheLimit)
 {
-    struct Case { double rate, seconds, charge, shot, tail; };
+    struct Case
+    {
+        double rate, seconds, charge, shot, tail;
+    };
     const Case cases[] = {
-        { 8000, 0.02, 0.0, 0.82, -1.0 },
-        { 8000, 0.02, -5.0, -5.0, -5.0 },
-        { 8000, 0.02, 100.0, 100.0, -100.0 },
-        { 8000, 0.05, 0.04, 0.04, -0.3 },
-        { 8000, 0.1, 0.09, 0.2, -0.26 },
-        { 8000, 2.0, 1.0e9, 1.0e9, 1.0e9 },
-        { 8000, 2.0, -1.0e9, 1.0e9, 0.5 },
-        { 8000, 2.0, 1.5, 0.3, 0.1 },
-        { 8000, 119.0, 0.0, 118.0, 119.99 },
-        { 8000, 2.0, std::nan (""), std::nan (""), std::nan ("") },
+        { 8000, 0.02, 0.0, 0.82, -1.0 },      { 8000, 0.02, -5.0, -5.0, -5.0 },
+        { 8000, 0.02, 100.0, 100.0, -100.0 }, { 8000, 0.05, 0.04, 0.04, -0.3 },
+        { 8000, 0.1, 0.09, 0.2, -0.26 },      { 8000, 2.0, 1.0e9, 1.0e9, 1.0e9 },
+        { 8000, 2.0, -1.0e9, 1.0e9, 0.5 },    { 8000, 2.0, 1.5, 0.3, 0.1 },
+        { 8000, 119.0, 0.0, 118.0, 119.99 },  { 8000, 2.0, std::nan (""), std::nan (""), std::nan ("") },
         { 48000, 2.0, 0.5, 0.1, 0.2 },
     };
 
@@ -331,8 +332,8 @@ TEST (CstEvent, ExtremeTimesStayInsideTheBufferAndTheLimit)
         s.tailStartSec = c.tail;
         s.channels = 2;
         const auto a = generateSignal (s);
-        const auto what = juce::String (c.seconds) + " " + juce::String (c.charge) + " " + juce::String (c.shot)
-                        + " " + juce::String (c.tail);
+        const auto what = juce::String (c.seconds) + " " + juce::String (c.charge) + " " + juce::String (c.shot) + " "
+                          + juce::String (c.tail);
 
         const double T = a.generatedSignalSpec.seconds;
         EXPECT_LE (T, 120.0) << what;
@@ -352,7 +353,8 @@ TEST (CstEvent, ExtremeTimesStayInsideTheBufferAndTheLimit)
 
         for (int ch = 0; ch < a.buffer.getNumChannels(); ++ch)
             for (int i = 0; i < a.buffer.getNumSamples(); ++i)
-                ASSERT_TRUE (std::isfinite (a.buffer.getSample (ch, i)) && std::abs (a.buffer.getSample (ch, i)) <= 1.0f)
+                ASSERT_TRUE (std::isfinite (a.buffer.getSample (ch, i))
+                             && std::abs (a.buffer.getSample (ch, i)) <= 1.0f)
                     << what << " sample " << i;
 
         // The stored specification reproduces the audio and the markers.
@@ -375,21 +377,25 @@ TEST (CstEvent, RenderStageWritesOnlyInsideTheEvent)
         for (int i = 0; i < 10; ++i)
             stage.setSample (c, i, 0.1f * (float) (i + 1));
 
-    struct Case { std::int64_t offset; float gain; int firstWritten; int lastWritten; float firstValue; };
+    struct Case
+    {
+        std::int64_t offset;
+        float gain;
+        int firstWritten;
+        int lastWritten;
+        float firstValue;
+    };
     const Case cases[] = {
-        { 0, 1.0f, 0, 9, 0.1f },
-        { 5, 1.0f, 5, 7, 0.1f },         // cut at the event's end
-        { -3, 1.0f, 0, 6, 0.4f },        // leading stage samples skipped
-        { 8, 1.0f, -1, -1, 0.0f },       // starts at the end: nothing
-        { 100, 1.0f, -1, -1, 0.0f },
-        { -10, 1.0f, -1, -1, 0.0f },
-        { -1000000000000ll, 1.0f, -1, -1, 0.0f },
-        { 0, 20.0f, 0, 7, 1.0f },        // clamped sums
+        { 0, 1.0f, 0, 9, 0.1f },     { 5, 1.0f, 5, 7, 0.1f }, // cut at the event's end
+        { -3, 1.0f, 0, 6, 0.4f },                             // leading stage samples skipped
+        { 8, 1.0f, -1, -1, 0.0f },                            // starts at the end: nothing
+        { 100, 1.0f, -1, -1, 0.0f }, { -10, 1.0f, -1, -1, 0.0f }, { -1000000000000ll, 1.0f, -1, -1, 0.0f },
+        { 0, 20.0f, 0, 7, 1.0f }, // clamped sums
     };
 
     for (const auto& c : cases)
     {
-        juce::AudioBuffer<float> event (1, 8);  // fewer channels than the stage
+        juce::AudioBuffer<float> event (1, 8); // fewer channels than the stage
         event.clear();
         renderCstStage (event, stage, c.offset, c.gain);
         for (int i = 0; i < 8; ++i)
@@ -435,7 +441,7 @@ void expectClose (const juce::AudioBuffer<float>& actual, const std::vector<floa
     }
     EXPECT_LT (worst, 2e-6) << what;
 }
-}
+} // namespace
 
 TEST (EventGenerators, ChargeRiserMatchesItsFormula)
 {
@@ -462,10 +468,12 @@ TEST (EventGenerators, ChargeRiserMatchesItsFormula)
         for (int h = 2; h <= s.harmonicCount && h * f < 0.49 * 48000.0; ++h)
             tone += std::sin (h * theta) * weightDb (-(h - 1) * s.harmonicRolloffDb);
         tone /= std::max (s.harmonicCount * 0.42, 1.0);
-        const double trem = (std::sin (s.modRateHz * twoPi * G * s.seconds) * 0.5 + 0.5) * s.modDepth + (1 - s.modDepth);
+        const double trem =
+            (std::sin (s.modRateHz * twoPi * G * s.seconds) * 0.5 + 0.5) * s.modDepth + (1 - s.modDepth);
         const double noise = (2 * random.next() - 1) * s.noiseAmount;
         left[(size_t) i] = clampUnit ((float) ((noise * 0.35 + tone) * env * trem) * gain);
-        right[(size_t) i] = clampUnit ((float) (((1 - s.stereoWidth * 0.18) * tone - noise * 0.28 * s.stereoWidth) * env * trem) * gain);
+        right[(size_t) i] = clampUnit (
+            (float) (((1 - s.stereoWidth * 0.18) * tone - noise * 0.28 * s.stereoWidth) * env * trem) * gain);
     }
     expectClose (a.buffer, left, right, "charge_riser");
 }
@@ -492,7 +500,8 @@ TEST (EventGenerators, ShotImpactMatchesItsFormula)
         const double click = t < 0.002 ? (1 - t / 0.002) * 0.65 : 0.0;
         const float l = clampUnit ((body * 0.78 + crack + burst * 0.42 + click) * gain);
         left[(size_t) i] = l;
-        right[(size_t) i] = clampUnit ((1 - (float) s.stereoWidth * 0.12f) * l + (float) (s.stereoWidth * burst * gain * 0.18));
+        right[(size_t) i] =
+            clampUnit ((1 - (float) s.stereoWidth * 0.12f) * l + (float) (s.stereoWidth * burst * gain * 0.18));
     }
     expectClose (a.buffer, left, right, "shot_impact");
 }
@@ -565,7 +574,7 @@ TEST (EventGenerators, FusionTestMatchesItsFormula)
     s.harmonicCount = 64;
     s.harmonicRolloffDb = 1.5;
     s.detuneCents = 37;
-    s.fundamentalAHz = 310;   // harmonics above 23520 Hz left out of A and B
+    s.fundamentalAHz = 310; // harmonics above 23520 Hz left out of A and B
     s.fundamentalBHz = 415;
     const auto a = generateSignal (s);
     const int n = 24000;
@@ -584,7 +593,8 @@ TEST (EventGenerators, FusionTestMatchesItsFormula)
             if (h * s.fundamentalBHz * d < 0.49 * 48000)
                 Bs += std::sin (twoPi * h * s.fundamentalBHz * d * t + 0.37) * w;
         }
-        left[(size_t) i] = clampUnit ((float) (((1 - s.overlapAmount * 0.35) * A + s.overlapAmount * Bs) * 0.35) * gain);
+        left[(size_t) i] =
+            clampUnit ((float) (((1 - s.overlapAmount * 0.35) * A + s.overlapAmount * Bs) * 0.35) * gain);
         right[(size_t) i] = clampUnit ((float) ((A * 0.78 + Bs * 1.05) * 0.28) * gain);
     }
     expectClose (a.buffer, left, right, "harmonic_fusion_test");

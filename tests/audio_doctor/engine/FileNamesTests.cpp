@@ -6,15 +6,19 @@ using namespace veldranix::audio_doctor;
 
 TEST (SanitiseFileName, Table)
 {
-    struct Case { const char* in; const char* out; };
+    struct Case
+    {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {
         { "Spectrum Overlay", "Spectrum_Overlay" },
         { "  padded  ", "padded" },
         { "", "Untitled" },
         { "   \t\n", "Untitled" },
-        { "///", "Untitled" },              // nothing left after replacement
+        { "///", "Untitled" }, // nothing left after replacement
         { "a/b\\c:d*e?f\"g<h>i|j", "a_b_c_d_e_f_g_h_i_j" },
-        { "a   b", "a_b" },                 // runs collapse
+        { "a   b", "a_b" }, // runs collapse
         { "a__b", "a_b" },
         { "name_", "name" },
         { "tab\there", "tab_here" },
@@ -34,5 +38,6 @@ TEST (SanitiseFileName, CutToSixtyFourCharactersThenTrailingUnderscoresDropped)
 
     // Non-ASCII characters are kept and counted as characters.
     const auto chinese = juce::String::fromUTF8 ("\xe7\x9e\xac\xe6\x80\x81 \xe5\x8c\x85\xe7\xbb\x9c");
-    EXPECT_EQ (sanitiseFileName (chinese), juce::String::fromUTF8 ("\xe7\x9e\xac\xe6\x80\x81_\xe5\x8c\x85\xe7\xbb\x9c"));
+    EXPECT_EQ (sanitiseFileName (chinese),
+               juce::String::fromUTF8 ("\xe7\x9e\xac\xe6\x80\x81_\xe5\x8c\x85\xe7\xbb\x9c"));
 }

@@ -23,7 +23,7 @@ const char* const defaultCanonicalText =
     "\"chargeStartSec\":0.000000,\"shotTimeSec\":0.820000,\"tailStartSec\":0.920000,"
     "\"stageBalance\":1.000000,\"fundamentalAHz\":220.000000,\"fundamentalBHz\":330.000000,"
     "\"detuneCents\":0.000000,\"overlapAmount\":0.550000}";
-}
+} // namespace
 
 TEST (GeneratedSignalSpec, DefaultsMatchTheRecord)
 {
@@ -131,9 +131,9 @@ TEST (GeneratedSignalSpec, NormalisationClampsRanges)
 TEST (GeneratedSignalSpec, FrequencyLimitsFollowTheClampedSampleRate)
 {
     GeneratedSignalSpec s;
-    s.sampleRate = 1000;          // becomes 8000
-    s.frequencyHz = 5000;         // limited to 0.45 * 8000
-    s.endHz = 7000;               // limited to 0.49 * 8000
+    s.sampleRate = 1000;  // becomes 8000
+    s.frequencyHz = 5000; // limited to 0.45 * 8000
+    s.endHz = 7000;       // limited to 0.49 * 8000
     const auto n = normaliseSignalSpec (s);
     EXPECT_DOUBLE_EQ (n.frequencyHz, 3600.0);
     EXPECT_DOUBLE_EQ (n.endHz, 3920.0);
@@ -159,11 +159,11 @@ TEST (GeneratedSignalSpec, CanonicalStringsEscapeOnlyQuotes)
 TEST (GeneratedSignalSpec, CanonicalNumbers)
 {
     GeneratedSignalSpec s;
-    s.phaseDegrees = -1.0e-7;     // below 5e-7: written as 0, never -0.000000
+    s.phaseDegrees = -1.0e-7; // below 5e-7: written as 0, never -0.000000
     s.bodyHz = -4.9e-7;
     s.damping = -0.25;
     s.seed = -5;
-    s.decayMs = 1.0e12;           // fixed notation, no exponent
+    s.decayMs = 1.0e12; // fixed notation, no exponent
     s.invert = true;
     const auto text = canonicalSpecJson (s).toStdString();
     EXPECT_NE (text.find ("\"phaseDegrees\":0.000000,"), std::string::npos);
@@ -221,21 +221,23 @@ TEST (GeneratedSignalSpec, VarHasEightKeysAndThirtyThreeParams)
     ASSERT_NE (params, nullptr);
     const auto& p = params->getProperties();
     ASSERT_EQ (p.size(), 33);
-    const char* paramKeys[] = {
-        "frequencyHz", "startHz", "endHz", "phaseDegrees", "harmonicCount", "harmonicRolloffDb", "invert",
-        "noiseAmount", "modRateHz", "modDepth", "curve", "bodyHz", "bodyDecayMs", "crackHz", "crackAmount",
-        "noiseBandLowHz", "noiseBandHighHz", "transientMs", "fundamentalHz", "decayMs", "tailBandLowHz",
-        "tailBandHighHz", "damping", "earlyReflectionAmount", "stereoWidth", "chargeStartSec", "shotTimeSec",
-        "tailStartSec", "stageBalance", "fundamentalAHz", "fundamentalBHz", "detuneCents", "overlapAmount"
-    };
+    const char* paramKeys[] = { "frequencyHz",     "startHz",           "endHz",          "phaseDegrees",
+                                "harmonicCount",   "harmonicRolloffDb", "invert",         "noiseAmount",
+                                "modRateHz",       "modDepth",          "curve",          "bodyHz",
+                                "bodyDecayMs",     "crackHz",           "crackAmount",    "noiseBandLowHz",
+                                "noiseBandHighHz", "transientMs",       "fundamentalHz",  "decayMs",
+                                "tailBandLowHz",   "tailBandHighHz",    "damping",        "earlyReflectionAmount",
+                                "stereoWidth",     "chargeStartSec",    "shotTimeSec",    "tailStartSec",
+                                "stageBalance",    "fundamentalAHz",    "fundamentalBHz", "detuneCents",
+                                "overlapAmount" };
     for (int i = 0; i < 33; ++i)
     {
         EXPECT_EQ (p.getName (i).toString(), paramKeys[i]);
         const auto& value = p.getValueAt (i);
         const juce::String key (paramKeys[i]);
         const bool typeMatches = key == "harmonicCount" ? value.isInt()
-                               : key == "invert" ? value.isBool()
-                                                 : value.isDouble();
+                                 : key == "invert"      ? value.isBool()
+                                                        : value.isDouble();
         EXPECT_TRUE (typeMatches) << paramKeys[i];
     }
 }

@@ -19,7 +19,7 @@ TEST (InternedText, EqualTextsShareOneCopyThatOutlivesTheirSource)
     {
         juce::String source ("Stem 2");
         const InternedText a (source);
-        source = "changed";  // the interned text is a copy of its own
+        source = "changed"; // the interned text is a copy of its own
         made = a;
     }
     EXPECT_EQ (made.text(), "Stem 2");
@@ -44,8 +44,9 @@ TEST (InternedText, ThreadsInterningTheSameTextsGetTheSameCopies)
     std::vector<std::vector<const juce::String*>> seen (threads);
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back ([t, &seen]
-        {
+        workers.emplace_back (
+            [t, &seen]
+            {
             for (int i = 0; i < texts; ++i)
                 seen[(size_t) t].push_back (&InternedText ("interned " + juce::String ((i * 7 + t) % texts)).text());
         });
@@ -57,6 +58,6 @@ TEST (InternedText, ThreadsInterningTheSameTextsGetTheSameCopies)
         {
             const auto text = (i * 7 + t) % texts;
             EXPECT_EQ (*seen[(size_t) t][(size_t) i], "interned " + juce::String (text));
-            EXPECT_EQ (seen[(size_t) t][(size_t) i], seen[0][(size_t) ((text * 143) % texts)]);  // 7 * 143 = 1 mod 200
+            EXPECT_EQ (seen[(size_t) t][(size_t) i], seen[0][(size_t) ((text * 143) % texts)]); // 7 * 143 = 1 mod 200
         }
 }

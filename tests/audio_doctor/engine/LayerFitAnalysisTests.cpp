@@ -73,7 +73,7 @@ TEST (LayerFit, NoValidStemGivesAnInvalidResultWithResolvedSettings)
         EXPECT_EQ (result.summary.sampleRatePolicy, "analysis_sample_rate_first_valid_stem");
         EXPECT_EQ (result.summary.meanOverlapDb, -120.0f);
         EXPECT_EQ (result.settings.criticalBandScale, "erb_like");
-        EXPECT_EQ (result.settings.criticalBandMode, "bark_24");   // left as given for non-Bark scales
+        EXPECT_EQ (result.settings.criticalBandMode, "bark_24"); // left as given for non-Bark scales
     }
 }
 
@@ -112,21 +112,22 @@ TEST (LayerFit, FrameGeometryFollowsTheBounceLengthAndHop)
     {
         double seconds, rate;
         float integrationMs;
-        int bounceSamples;    // 0: no external bounce
+        int bounceSamples; // 0: no external bounce
         int expectedFrames, expectedHop, expectedFft;
     } cases[] = {
-        { 10.0, 48000.0, 50.0f, 0, 200, 2400, 2048 },        // the worked 10 s example
-        { 1.0, 48000.0, 5.0f, 0, (48000 - 2048) / 720 + 1, 720, 2048 },       // 5 ms is treated as 15 ms
-        { 1.0, 48000.0, 1000.0f, 0, (48000 - 2048) / 9600 + 1, 9600, 2048 },  // 1000 ms as 200 ms
-        { 1.0, 4000.0, 15.0f, 0, (4000 - 2048) / 64 + 1, 64, 2048 },          // hop at least 64 samples
-        { 1.0, 48000.0, 50.0f, 300, 1, 2400, 256 },          // a 300-sample bounce: N = 256, one frame
+        { 10.0, 48000.0, 50.0f, 0, 200, 2400, 2048 },                        // the worked 10 s example
+        { 1.0, 48000.0, 5.0f, 0, (48000 - 2048) / 720 + 1, 720, 2048 },      // 5 ms is treated as 15 ms
+        { 1.0, 48000.0, 1000.0f, 0, (48000 - 2048) / 9600 + 1, 9600, 2048 }, // 1000 ms as 200 ms
+        { 1.0, 4000.0, 15.0f, 0, (4000 - 2048) / 64 + 1, 64, 2048 },         // hop at least 64 samples
+        { 1.0, 48000.0, 50.0f, 300, 1, 2400, 256 },                          // a 300-sample bounce: N = 256, one frame
         { 1.0, 48000.0, 50.0f, 600, 1, 2400, 512 },
         { 1.0, 48000.0, 50.0f, 1500, 1, 2400, 1024 },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.seconds) + " s at " + juce::String (c.rate) + ", " + juce::String (c.integrationMs) + " ms, bounce " + juce::String (c.bounceSamples));
+        SCOPED_TRACE (juce::String (c.seconds) + " s at " + juce::String (c.rate) + ", "
+                      + juce::String (c.integrationMs) + " ms, bounce " + juce::String (c.bounceSamples));
         const auto stem = sineAsset (300.0, 0.2f, c.seconds, c.rate);
         Asset bounce;
         if (c.bounceSamples > 0)
@@ -137,7 +138,8 @@ TEST (LayerFit, FrameGeometryFollowsTheBounceLengthAndHop)
 
         LayerFitSettings settings;
         settings.integrationTimeMs = c.integrationMs;
-        const auto result = analyseLayerFit ({ &stem, nullptr, nullptr }, c.bounceSamples > 0 ? &bounce : nullptr, settings);
+        const auto result =
+            analyseLayerFit ({ &stem, nullptr, nullptr }, c.bounceSamples > 0 ? &bounce : nullptr, settings);
         ASSERT_TRUE (result.summary.valid);
         ASSERT_EQ (frameCount (result), c.expectedFrames);
         EXPECT_EQ (result.cells.size(), (size_t) (c.expectedFrames * 24));
@@ -196,9 +198,10 @@ TEST (LayerFit, BandLevelsMatchTheWindowGainOfABinCentredSine)
     ASSERT_GE (hi, 101);
 
     const auto expectedTotal = 20.0f * std::log10 (amplitude * 0.5f * std::sqrt (1.5f)) + 54.0f;
-    const auto expectedDensity = 20.0f * std::log10 (amplitude * 0.5f * std::sqrt (1.5f / (float) (hi - lo + 1))) + 54.0f;
+    const auto expectedDensity =
+        20.0f * std::log10 (amplitude * 0.5f * std::sqrt (1.5f / (float) (hi - lo + 1))) + 54.0f;
 
-    const auto& cell = result.cells[(size_t) (24 + band)];   // second frame: full of signal
+    const auto& cell = result.cells[(size_t) (24 + band)]; // second frame: full of signal
     EXPECT_NEAR (cell.totalEnergyStem1Db, expectedTotal, 0.05f);
     EXPECT_NEAR (cell.energyDensityStem1Db, expectedDensity, 0.05f);
     EXPECT_FLOAT_EQ (cell.frequencyLowHz, bands[(size_t) band].lowHz);
@@ -295,7 +298,8 @@ TEST (LayerFit, ABounceThatIsTheSumOfTheStemsFitsIdeally)
     const auto quieter = analyseLayerFit ({ &low, &high, nullptr }, &half, {});
     for (size_t i = 0; i < quieter.cells.size(); ++i)
     {
-        if (automatic.cells[i].dominanceDb > 30.0f && std::max (automatic.cells[i].energyDensityStem1Db, automatic.cells[i].energyDensityStem2Db) > 0.0f)
+        if (automatic.cells[i].dominanceDb > 30.0f
+            && std::max (automatic.cells[i].energyDensityStem1Db, automatic.cells[i].energyDensityStem2Db) > 0.0f)
         {
             EXPECT_NEAR (quieter.cells[i].mixLossDb, -6.0206f, 0.05f);
         }
@@ -306,7 +310,7 @@ TEST (LayerFit, StemsAtDifferentRatesAreResampledToTheFirst)
 {
     const auto first = sineAsset (500.0, 0.3f, 0.5, 44100.0);
     const auto second = sineAsset (500.0, 0.3f, 0.5, 48000.0);
-    const auto bounce = sumOf (second, second);   // 48 kHz
+    const auto bounce = sumOf (second, second); // 48 kHz
 
     const auto result = analyseLayerFit ({ &first, &second, nullptr }, nullptr, {});
     ASSERT_TRUE (result.summary.valid);
@@ -315,7 +319,8 @@ TEST (LayerFit, StemsAtDifferentRatesAreResampledToTheFirst)
     EXPECT_EQ (result.summary.source2SampleRate, 48000.0);
     EXPECT_TRUE (result.summary.resampledSources);
     EXPECT_FALSE (result.summary.resampledBounce);
-    EXPECT_EQ (result.summary.warning, "Layer Fit/Fusion: selected stems were linearly resampled to the analysis sample rate.");
+    EXPECT_EQ (result.summary.warning,
+               "Layer Fit/Fusion: selected stems were linearly resampled to the analysis sample rate.");
     EXPECT_TRUE (result.summary.sampleRatePolicy.endsWith ("_resample_linear_if_needed"));
     // The resampled stem keeps its duration: 0.5 s at 44.1 kHz.
     EXPECT_NEAR (result.summary.bounceDurationSeconds, 0.5f, 1.0e-4f);
@@ -361,7 +366,7 @@ TEST (LayerFit, TwoEqualStemsFuseByTheirOverlap)
     {
         EXPECT_EQ (cell.dominanceDb, 0.0f);
         EXPECT_EQ (cell.energyDensityStem1Db, cell.energyDensityStem2Db);
-        EXPECT_EQ (cell.dominantSource, "Stem 1");    // ties go to the first stem
+        EXPECT_EQ (cell.dominantSource, "Stem 1"); // ties go to the first stem
         EXPECT_EQ (cell.maskedCandidate, "Stem 1");
         // The bounce is twice each stem: +6 dB over the loudest, and the power sum of two
         // equal stems is 3 dB over one.
@@ -422,10 +427,12 @@ TEST (LayerFit, InBandRiskFollowsExcessOverlapAndSpread)
         const auto overlap = juce::jlimit (0.0f, 1.0f, (cell.overlapDb - reference + gate) / gate);
         const auto excess = std::max (cell.dominanceDb - 9.0f, 0.0f);
         const auto spread = centre < 500.0f ? 0.35f : (centre < 2000.0f ? 0.45f * 0.35f : 0.0f);
-        EXPECT_NEAR (cell.maskingRiskIndex, juce::jlimit (0.0f, 1.0f, 0.68f * excess / 18.0f + 0.25f * overlap + 0.18f * spread), 1.0e-5f);
+        EXPECT_NEAR (cell.maskingRiskIndex,
+                     juce::jlimit (0.0f, 1.0f, 0.68f * excess / 18.0f + 0.25f * overlap + 0.18f * spread), 1.0e-5f);
         EXPECT_NEAR (cell.fusionTendency, juce::jlimit (0.0f, 1.0f, 1.0f - cell.dominanceDb / 9.0f) * overlap, 1.0e-5f);
 
-        if (cell.frequencyLowHz <= 300.0f && 300.0f < cell.frequencyHighHz && cell.timeStartSeconds > 0.0f && ! toneCell)
+        if (cell.frequencyLowHz <= 300.0f && 300.0f < cell.frequencyHighHz && cell.timeStartSeconds > 0.0f
+            && ! toneCell)
             toneCell = cell;
     }
 
@@ -482,15 +489,23 @@ TEST (LayerFit, CellsReadOneByOneAreTheCellsReadInOrder)
         const auto cell = result.cells[i];
         const auto& expected = inOrder[i];
         crossBandCells += expected.dominantMasker != "None" ? 1 : 0;
-        const float values[][2] = {
-            { cell.timeStartSeconds, expected.timeStartSeconds }, { cell.frequencyLowHz, expected.frequencyLowHz },
-            { cell.energyDensityStem1Db, expected.energyDensityStem1Db }, { cell.energyDensityStem3Db, expected.energyDensityStem3Db },
-            { cell.totalEnergyStem2Db, expected.totalEnergyStem2Db }, { cell.mixDensityDb, expected.mixDensityDb },
-            { cell.mixTotalDb, expected.mixTotalDb }, { cell.overlapDb, expected.overlapDb }, { cell.dominanceDb, expected.dominanceDb },
-            { cell.maskingRiskIndex, expected.maskingRiskIndex }, { cell.crossBandRiskIndex, expected.crossBandRiskIndex },
-            { cell.targetEnergyDb, expected.targetEnergyDb }, { cell.maskingMarginDb, expected.maskingMarginDb },
-            { cell.mixGainDb, expected.mixGainDb }, { cell.mixLossDb, expected.mixLossDb },
-            { cell.fusionTendency, expected.fusionTendency }, { cell.estimatedMaskedThresholdDb, expected.estimatedMaskedThresholdDb } };
+        const float values[][2] = { { cell.timeStartSeconds, expected.timeStartSeconds },
+                                    { cell.frequencyLowHz, expected.frequencyLowHz },
+                                    { cell.energyDensityStem1Db, expected.energyDensityStem1Db },
+                                    { cell.energyDensityStem3Db, expected.energyDensityStem3Db },
+                                    { cell.totalEnergyStem2Db, expected.totalEnergyStem2Db },
+                                    { cell.mixDensityDb, expected.mixDensityDb },
+                                    { cell.mixTotalDb, expected.mixTotalDb },
+                                    { cell.overlapDb, expected.overlapDb },
+                                    { cell.dominanceDb, expected.dominanceDb },
+                                    { cell.maskingRiskIndex, expected.maskingRiskIndex },
+                                    { cell.crossBandRiskIndex, expected.crossBandRiskIndex },
+                                    { cell.targetEnergyDb, expected.targetEnergyDb },
+                                    { cell.maskingMarginDb, expected.maskingMarginDb },
+                                    { cell.mixGainDb, expected.mixGainDb },
+                                    { cell.mixLossDb, expected.mixLossDb },
+                                    { cell.fusionTendency, expected.fusionTendency },
+                                    { cell.estimatedMaskedThresholdDb, expected.estimatedMaskedThresholdDb } };
         for (const auto& pair : values)
             ASSERT_EQ (pair[0], pair[1]) << i;
         ASSERT_EQ (cell.bandIndex, expected.bandIndex) << i;
@@ -543,7 +558,8 @@ TEST (LayerFit, CrossBandPassFindsAMaskerBelowTheTarget)
         EXPECT_LT (cell.dominantMaskerBandIndex, bandCount);
         EXPECT_NE (cell.targetSource, cell.dominantMasker);
 
-        if (cell.frequencyLowHz <= 450.0f && 450.0f < cell.frequencyHighHz && cell.timeStartSeconds > 0.0f && ! targetCell)
+        if (cell.frequencyLowHz <= 450.0f && 450.0f < cell.frequencyHighHz && cell.timeStartSeconds > 0.0f
+            && ! targetCell)
         {
             targetCell = cell;
             targetIndex = cellIndex;
@@ -560,7 +576,8 @@ TEST (LayerFit, CrossBandPassFindsAMaskerBelowTheTarget)
     // The masker's level at the target band: its own band level lowered by the upward slope.
     const auto frameStart = targetIndex / (size_t) bandCount * (size_t) bandCount;
     const auto& maskerCell = result.cells[frameStart + (size_t) targetCell->dominantMaskerBandIndex];
-    const auto dz = (targetCell->barkLow + targetCell->barkHigh) * 0.5f - (maskerCell.barkLow + maskerCell.barkHigh) * 0.5f;
+    const auto dz =
+        (targetCell->barkLow + targetCell->barkHigh) * 0.5f - (maskerCell.barkLow + maskerCell.barkHigh) * 0.5f;
     EXPECT_NEAR (targetCell->maskingThresholdProxyDb,
                  maskerCell.energyDensityStem2Db - std::abs (dz) * (dz >= 0.0f ? 12.0f : 30.0f), 1.0e-3f);
 
@@ -570,7 +587,8 @@ TEST (LayerFit, CrossBandPassFindsAMaskerBelowTheTarget)
 
 TEST (LayerFit, RatesThatAreNotFiniteOrPositiveGiveNoCells)
 {
-    for (const double rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    for (const double rate :
+         { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
     {
         SCOPED_TRACE (rate);
         auto stem = sineAsset (300.0, 0.2f, 0.2, 48000.0);

@@ -29,7 +29,8 @@ bool sameCells (const LayerFitResult& a, const LayerFitResult& b)
     if (a.cells.size() != b.cells.size())
         return false;
     for (size_t i = 0; i < a.cells.size(); ++i)
-        if (a.cells[i].maskingRiskIndex != b.cells[i].maskingRiskIndex || a.cells[i].mixDensityDb != b.cells[i].mixDensityDb
+        if (a.cells[i].maskingRiskIndex != b.cells[i].maskingRiskIndex
+            || a.cells[i].mixDensityDb != b.cells[i].mixDensityDb
             || a.cells[i].dominantSource != b.cells[i].dominantSource)
             return false;
     return true;

@@ -8,14 +8,18 @@ using namespace veldranix::audio_doctor;
 
 TEST (LayerFitSettings, CrystalFiguresUseTheTwentyFourBarkBands)
 {
-    struct Case { const char* figureType; bool crystal; };
+    struct Case
+    {
+        const char* figureType;
+        bool crystal;
+    };
     const Case cases[] = {
         { "critical_band_crystal", true },
         { "dodecahedron_crystal", true },
         { "critical_band_terrain", false },
         { "terrain", false },
         { "spatial_image", false },
-        { "Dodecahedron Crystal", false },   // option forms are resolved by their readers first
+        { "Dodecahedron Crystal", false }, // option forms are resolved by their readers first
         { "", false },
     };
     for (const auto& c : cases)

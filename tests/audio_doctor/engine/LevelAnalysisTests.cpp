@@ -16,7 +16,11 @@ TEST (LevelAnalysis, LevelsAgreeWithSoxStats)
 {
     // sox writes the test files and measures them; the engine loads and measures the same files.
     engine_test::ScratchFolder scratch;
-    struct Case { const char* name; juce::StringArray synth; };
+    struct Case
+    {
+        const char* name;
+        juce::StringArray synth;
+    };
     const Case cases[] = {
         { "sine.wav", { "synth", "2", "sine", "997", "vol", "0.5" } },
         { "noise.wav", { "synth", "2", "whitenoise", "vol", "0.3" } },
@@ -99,7 +103,7 @@ TEST (LevelAnalysis, CurvesOfVeryShortAudio)
     ASSERT_EQ (rms.size(), 1u);
     ASSERT_EQ (decay.size(), 1u);
     EXPECT_NEAR (peak[0].y, -6.0206f, 1.0e-3f);
-    EXPECT_NEAR (rms[0].y, -6.0206f, 1.0e-3f);  // window [0, 1)
+    EXPECT_NEAR (rms[0].y, -6.0206f, 1.0e-3f); // window [0, 1)
     EXPECT_EQ (decay[0].x, 0.0f);
     EXPECT_EQ (decay[0].y, 0.0f);
 
@@ -119,7 +123,7 @@ TEST (LevelAnalysis, LongAudioKeepsCurvePositionsInRange)
     const int length = 48000 * 120;
     juce::AudioBuffer<float> buffer (1, length);
     buffer.clear();
-    buffer.setSample (0, length - 1, 1.0f);  // the peak sits in the very last segment
+    buffer.setSample (0, length - 1, 1.0f); // the peak sits in the very last segment
     const auto peak = computePeakEnvelope (buffer, 48000.0);
     const auto rms = computeRmsEnvelope (buffer, 48000.0, 50.0);
     ASSERT_EQ (peak.size(), 1200u);
@@ -153,7 +157,8 @@ TEST (LevelAnalysis, ReverbTimesOfExponentialDecays)
         auto buffer = engine_test::noise (2, length, 1.0f, 7);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < length; ++i)
-                buffer.setSample (ch, i, buffer.getSample (ch, i) * static_cast<float> (std::pow (10.0, -3.0 * (i / rate) / rt60)));
+                buffer.setSample (
+                    ch, i, buffer.getSample (ch, i) * static_cast<float> (std::pow (10.0, -3.0 * (i / rate) / rt60)));
 
         Asset asset;
         asset.buffer = buffer;
@@ -164,7 +169,7 @@ TEST (LevelAnalysis, ReverbTimesOfExponentialDecays)
         EXPECT_NEAR (asset.reverbSpace.rt60Seconds, rt60, rt60 * 0.05) << rt60;
         EXPECT_NEAR (asset.reverbSpace.tailEndSeconds, rt60, rt60 * 0.1) << rt60;
         EXPECT_NEAR (asset.reverbSpace.onsetSeconds, 0.0, 0.001);
-        EXPECT_LT (std::abs (asset.reverbSpace.stereoCorrelation), 0.1f);  // independent noise per channel
+        EXPECT_LT (std::abs (asset.reverbSpace.stereoCorrelation), 0.1f); // independent noise per channel
     }
 }
 
@@ -179,7 +184,7 @@ TEST (LevelAnalysis, ReverbEdgeCases)
     const auto metrics = computeReverbMetrics (steady, 48000.0, decay);
     const int onset = findOnsetSample (steady, 36.0f);
     EXPECT_NEAR (metrics.tailEndSeconds, (48000 - onset) / 48000.0, 1.0e-6);
-    EXPECT_EQ (metrics.stereoCorrelation, 0.0f);  // one channel
+    EXPECT_EQ (metrics.stereoCorrelation, 0.0f); // one channel
     EXPECT_EQ (metrics.sideToMidDb, 0.0f);
 
     // Identical channels: correlation 1 and a side level set by the guard.
@@ -196,7 +201,7 @@ TEST (LevelAnalysis, ReverbEdgeCases)
     EXPECT_EQ (estimateDecayTime (sparse, -5.0f, -25.0f, 20.0f), 0.0f);
     std::vector<CurvePoint> line;
     for (int i = 0; i <= 10; ++i)
-        line.push_back ({ i * 0.1f, -6.0f * static_cast<float> (i) });  // -60 dB per second
+        line.push_back ({ i * 0.1f, -6.0f * static_cast<float> (i) }); // -60 dB per second
     EXPECT_NEAR (estimateDecayTime (line, -5.0f, -35.0f, 30.0f), 0.5f, 1.0e-4f);
     EXPECT_NEAR (estimateDecayTime (line, -5.0f, -25.0f, 20.0f), 1.0f / 3.0f, 1.0e-4f);
 }
@@ -205,11 +210,11 @@ TEST (LevelAnalysis, OnsetAndDynamics)
 {
     juce::AudioBuffer<float> click (2, 48000);
     click.clear();
-    click.setSample (0, 1000, 0.02f);   // below -36 dB of the peak: ignored
+    click.setSample (0, 1000, 0.02f); // below -36 dB of the peak: ignored
     click.setSample (0, 2000, 1.0f);
     click.setSample (1, 2000, 1.0f);
     EXPECT_EQ (findOnsetSample (click, 36.0f), 2000);
-    EXPECT_EQ (findOnsetSample (click, 45.0f), 1000);  // mono level of that sample: -40 dB
+    EXPECT_EQ (findOnsetSample (click, 45.0f), 1000); // mono level of that sample: -40 dB
     EXPECT_EQ (findOnsetSample (juce::AudioBuffer<float>(), 36.0f), 0);
 
     // A sound that ends 10 ms after its onset: the sustain window is empty.
@@ -220,9 +225,10 @@ TEST (LevelAnalysis, OnsetAndDynamics)
     const auto env = computeRmsEnvelope (burst, 48000.0, 50.0);
     const auto dyn = computeDynamicsMetrics (burst, 48000.0, env);
     ASSERT_TRUE (dyn.valid);
-    EXPECT_EQ (dyn.warning, "Sustain window shorter than 50 ms; transient/sustain ratio uses the actual available window.");
+    EXPECT_EQ (dyn.warning,
+               "Sustain window shorter than 50 ms; transient/sustain ratio uses the actual available window.");
     EXPECT_EQ (dyn.actualSustainWindowStartSeconds, dyn.actualSustainWindowEndSeconds);
-    EXPECT_GT (dyn.transientToSustainDb, 200.0f);  // set by the 1e-12 guard
+    EXPECT_GT (dyn.transientToSustainDb, 200.0f); // set by the 1e-12 guard
     EXPECT_NEAR (dyn.onsetSeconds, 200.0f / 48000.0f, 1.0e-6f);
     EXPECT_NEAR (dyn.sustainWindowEndSeconds, (200.0f + 24000.0f) / 48000.0f, 1.0e-6f);
 
@@ -245,7 +251,8 @@ TEST (LevelAnalysis, PeakIsTheLargestMagnitudeWhereverItLies)
     // A loud sample, a NaN or an infinity at each place of short runs (the head, the middle and
     // the tail of the samples compared several at a time): the peak is the one of one comparison
     // per sample in order, in which a NaN never wins.
-    const float specials[] = { -0.9f, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity(), -0.0f };
+    const float specials[] = { -0.9f, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity(),
+                               -0.0f };
     for (int length = 1; length <= 19; ++length)
         for (const auto special : specials)
             for (int at = 0; at < length; ++at)

@@ -24,10 +24,7 @@ struct FrameKind
     FrameMaker make;
 };
 
-float uniform (juce::Random& random)
-{
-    return random.nextFloat() * 2.0f - 1.0f;
-}
+float uniform (juce::Random& random) { return random.nextFloat() * 2.0f - 1.0f; }
 
 std::vector<float> hannWindowed (std::vector<float> frame)
 {
@@ -54,60 +51,69 @@ const std::vector<FrameKind>& frameKinds()
         { "Hann-windowed noise",
           [] (int n, juce::Random& r) { return hannWindowed (filled (n, [&] (int) { return uniform (r); })); } },
         { "quiet windowed noise (24-bit steps)",
-          [] (int n, juce::Random& r)
-          { return hannWindowed (filled (n, [&] (int) { return (float) r.nextInt ({ -64, 64 }) / 8388608.0f; })); } },
-        { "sine on a bin",
-          [] (int n, juce::Random&)
-          { return filled (n, [n] (int i) { return (float) std::sin (2.0 * juce::MathConstants<double>::pi * 3.0 * i / n); }); } },
-        { "windowed sine between bins",
-          [] (int n, juce::Random&)
+          [] (int n, juce::Random& r) {
+        return hannWindowed (filled (n, [&] (int) { return (float) r.nextInt ({ -64, 64 }) / 8388608.0f; }));
+         } },
+        { "sine on a bin", [] (int n, juce::Random&)
           {
-              return hannWindowed (filled (n, [n] (int i)
-                                           { return 0.5f * (float) std::cos (2.0 * juce::MathConstants<double>::pi * 0.3137 * i * 8.0 / n + 0.4); }));
-          } },
-        { "impulse at the start", [] (int n, juce::Random&) { return filled (n, [] (int i) { return i == 0 ? 1.0f : 0.0f; }); } },
+        return filled (n,
+                       [n] (int i) { return (float) std::sin (2.0 * juce::MathConstants<double>::pi * 3.0 * i / n); });
+         } },
+        { "windowed sine between bins", [] (int n, juce::Random&)
+          {
+        return hannWindowed (filled (n,
+                                     [n] (int i) {
+            return 0.5f * (float) std::cos (2.0 * juce::MathConstants<double>::pi * 0.3137 * i * 8.0 / n + 0.4);
+        }));
+         } },
+        { "impulse at the start",
+          [] (int n, juce::Random&) { return filled (n, [] (int i) { return i == 0 ? 1.0f : 0.0f; }); } },
         { "impulse in the middle",
           [] (int n, juce::Random&) { return filled (n, [n] (int i) { return i == n / 2 ? -0.75f : 0.0f; }); } },
         { "constant", [] (int n, juce::Random&) { return filled (n, [] (int) { return 0.25f; }); } },
-        { "alternating", [] (int n, juce::Random&) { return filled (n, [] (int i) { return (i & 1) != 0 ? -1.0f : 1.0f; }); } },
+        { "alternating",
+          [] (int n, juce::Random&) { return filled (n, [] (int i) { return (i & 1) != 0 ? -1.0f : 1.0f; }); } },
         { "all zero", [] (int n, juce::Random&) { return filled (n, [] (int) { return 0.0f; }); } },
         { "negative zeros", [] (int n, juce::Random&) { return filled (n, [] (int) { return -0.0f; }); } },
         { "zeros of both signs",
           [] (int n, juce::Random& r) { return filled (n, [&] (int) { return r.nextBool() ? -0.0f : 0.0f; }); } },
         { "denormals",
           [] (int n, juce::Random& r) { return filled (n, [&] (int) { return uniform (r) * FLT_MIN * 0.5f; }); } },
-        { "denormals and zeros",
-          [] (int n, juce::Random& r)
-          { return filled (n, [&] (int) { return r.nextInt (3) == 0 ? 0.0f : (float) r.nextInt ({ -20, 20 }) * FLT_TRUE_MIN; }); } },
-        { "large values", [] (int n, juce::Random& r) { return filled (n, [&] (int) { return uniform (r) * 1.0e33f; }); } },
-        { "values that overflow in the sums",
-          [] (int n, juce::Random& r) { return filled (n, [&] (int) { return (0.5f + 0.5f * r.nextFloat()) * FLT_MAX; }); } },
+        { "denormals and zeros", [] (int n, juce::Random& r)
+          {
+        return filled (n,
+                       [&] (int) {
+            return r.nextInt (3) == 0 ? 0.0f : (float) r.nextInt ({ -20, 20 }) * FLT_TRUE_MIN;
+        });
+         } },
+        { "large values",
+          [] (int n, juce::Random& r) { return filled (n, [&] (int) { return uniform (r) * 1.0e33f; }); } },
+        { "values that overflow in the sums", [] (int n, juce::Random& r)
+          { return filled (n, [&] (int) { return (0.5f + 0.5f * r.nextFloat()) * FLT_MAX; }); } },
         { "mixed magnitudes",
-          [] (int n, juce::Random& r)
-          { return filled (n, [&] (int) { return uniform (r) * std::pow (10.0f, (float) r.nextInt ({ -40, 30 })); }); } },
-        { "a NaN among noise",
-          [] (int n, juce::Random& r)
+          [] (int n, juce::Random& r) {
+        return filled (n, [&] (int) { return uniform (r) * std::pow (10.0f, (float) r.nextInt ({ -40, 30 })); });
+         } },
+        { "a NaN among noise", [] (int n, juce::Random& r)
           {
-              auto frame = filled (n, [&] (int) { return uniform (r); });
-              frame[(size_t) r.nextInt (n)] = std::numeric_limits<float>::quiet_NaN();
-              return frame;
-          } },
-        { "an infinity among noise",
-          [] (int n, juce::Random& r)
+        auto frame = filled (n, [&] (int) { return uniform (r); });
+        frame[(size_t) r.nextInt (n)] = std::numeric_limits<float>::quiet_NaN();
+        return frame;
+         } },
+        { "an infinity among noise", [] (int n, juce::Random& r)
           {
-              auto frame = filled (n, [&] (int) { return uniform (r); });
-              frame[(size_t) r.nextInt (n)] = -std::numeric_limits<float>::infinity();
-              return frame;
-          } },
-        { "infinities of both signs",
-          [] (int n, juce::Random&)
+        auto frame = filled (n, [&] (int) { return uniform (r); });
+        frame[(size_t) r.nextInt (n)] = -std::numeric_limits<float>::infinity();
+        return frame;
+         } },
+        { "infinities of both signs", [] (int n, juce::Random&)
           {
-              auto frame = filled (n, [] (int) { return 0.0f; });
-              frame[0] = std::numeric_limits<float>::infinity();
-              frame[(size_t) (n - 1)] = -std::numeric_limits<float>::infinity();
-              return frame;
-          } },
-    };
+        auto frame = filled (n, [] (int) { return 0.0f; });
+        frame[0] = std::numeric_limits<float>::infinity();
+        frame[(size_t) (n - 1)] = -std::numeric_limits<float>::infinity();
+        return frame;
+         } },
+        };
     return kinds;
 }
 
@@ -136,7 +142,7 @@ TEST (MagnitudeFft, GivesTheFrameworksBitsForEveryOrderAndKindOfFrame)
     for (int order = 1; order <= 15; ++order)
     {
         const int n = 1 << order;
-        MagnitudeFft ours (order);  // one object for every frame: nothing may carry over
+        MagnitudeFft ours (order); // one object for every frame: nothing may carry over
         juce::dsp::FFT theirs (order);
         ASSERT_EQ (ours.getSize(), n);
 
@@ -192,14 +198,16 @@ TEST (MagnitudeFft, AgreesWithADirectTransformInDoublePrecision)
         double energy = 0.0;
         for (float x : frame)
             energy += (double) x * x;
-        const double scale = std::sqrt (energy * n);  // Parseval: the size of a typical bin
+        const double scale = std::sqrt (energy * n); // Parseval: the size of a typical bin
 
         for (int k = 0; k <= n / 2; ++k)
         {
             std::complex<double> sum = 0.0;
             for (int i = 0; i < n; ++i)
-                sum += (double) frame[(size_t) i] * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * ((double) k * i / n));
-            ASSERT_NEAR (magnitudes[(size_t) k], std::abs (sum), 2.0e-6 * scale * order) << "order " << order << ", bin " << k;
+                sum += (double) frame[(size_t) i]
+                       * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * ((double) k * i / n));
+            ASSERT_NEAR (magnitudes[(size_t) k], std::abs (sum), 2.0e-6 * scale * order)
+                << "order " << order << ", bin " << k;
         }
     }
 }

@@ -80,7 +80,8 @@ void expectSameImage (const juce::Image& a, const juce::Image& b, const std::str
     const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
-            ASSERT_EQ (da.getPixelColour (x, y).getARGB(), db.getPixelColour (x, y).getARGB()) << what << " at " << x << "," << y;
+            ASSERT_EQ (da.getPixelColour (x, y).getARGB(), db.getPixelColour (x, y).getARGB())
+                << what << " at " << x << "," << y;
 }
 
 /** channels channels taken in turn from the buffer's, at half the level, moved by delay samples
@@ -135,8 +136,9 @@ TEST (MonoSignal, ReadsTheMixOfTheChannelsInAnyPiece)
             }
 
             std::vector<float> visited;
-            signal.forEachBlock (-5, length + 5, [&visited] (const float* samples, std::int64_t first, std::int64_t count)
-            {
+            signal.forEachBlock (-5, length + 5,
+                                 [&visited] (const float* samples, std::int64_t first, std::int64_t count)
+                                 {
                 EXPECT_EQ (first, (std::int64_t) visited.size());
                 visited.insert (visited.end(), samples, samples + count);
             });
@@ -175,9 +177,13 @@ TEST (MonoSignal, AnalysesReadingTheMixAsTheyGoEqualThoseOfTheMixedSamples)
     // Lengths: empty, one sample, shorter than the spectrogram's and the smallest spectrum's
     // transform, odd lengths across the view's block size, and long enough for the largest
     // spectrum transform with the onset several blocks in.
-    struct Case { int length; int onset; };
-    const Case cases[] = { { 0, 0 }, { 1, 0 }, { 999, 100 }, { 2047, 1500 }, { 4097, 4095 },
-                           { 20001, 9000 }, { 70001, 13001 } };
+    struct Case
+    {
+        int length;
+        int onset;
+    };
+    const Case cases[] = { { 0, 0 },       { 1, 0 },        { 999, 100 },    { 2047, 1500 },
+                           { 4097, 4095 }, { 20001, 9000 }, { 70001, 13001 } };
 
     for (int channels : { 1, 2, 3 })
         for (const auto& c : cases)
@@ -196,16 +202,22 @@ TEST (MonoSignal, AnalysesReadingTheMixAsTheyGoEqualThoseOfTheMixedSamples)
                 EXPECT_GT (onset, 0) << name;
             }
 
-            expectSameCurve (mono::peakEnvelope (view, rate), mono::peakEnvelope (samples, rate), name + " peak envelope");
+            expectSameCurve (mono::peakEnvelope (view, rate), mono::peakEnvelope (samples, rate),
+                             name + " peak envelope");
             const auto decay = mono::energyDecayCurve (samples, rate, onset);
             expectSameCurve (mono::energyDecayCurve (view, rate, onset), decay, name + " energy decay");
-            expectSameCurve (mono::energyDecayCurve (view, rate, 0), mono::energyDecayCurve (samples, rate, 0), name + " energy decay from 0");
+            expectSameCurve (mono::energyDecayCurve (view, rate, 0), mono::energyDecayCurve (samples, rate, 0),
+                             name + " energy decay from 0");
             const auto rms = mono::rmsEnvelope (samples, rate, 50.0);
             expectSameCurve (mono::rmsEnvelope (view, rate, 50.0), rms, name + " rms envelope");
-            expectSameCurve (mono::rmsEnvelope (view, rate, 0.1), mono::rmsEnvelope (samples, rate, 0.1), name + " short rms envelope");
+            expectSameCurve (mono::rmsEnvelope (view, rate, 0.1), mono::rmsEnvelope (samples, rate, 0.1),
+                             name + " short rms envelope");
 
-            for (const auto& range : { std::pair<std::int64_t, std::int64_t> { -3, 5 }, { 0, c.length }, { 17, c.length + 9 },
-                                       { c.length / 2, c.length / 2 + 4099 }, { c.length + 1, c.length + 3 } })
+            for (const auto& range : { std::pair<std::int64_t, std::int64_t> { -3, 5 },
+                                       { 0, c.length },
+                                       { 17, c.length + 9 },
+                                       { c.length / 2, c.length / 2 + 4099 },
+                                       { c.length + 1, c.length + 3 } })
                 ASSERT_TRUE (sameBits (mono::sumOfSquares (view, range.first, range.second),
                                        mono::sumOfSquares (samples, range.first, range.second)))
                     << name << " sum of squares " << range.first << ".." << range.second;
@@ -213,24 +225,24 @@ TEST (MonoSignal, AnalysesReadingTheMixAsTheyGoEqualThoseOfTheMixedSamples)
             const auto r1 = mono::reverbMetrics (view, buffer, rate, onset, decay);
             const auto r2 = mono::reverbMetrics (samples, buffer, rate, onset, decay);
             EXPECT_EQ (r1.valid, r2.valid) << name;
-            for (auto field : { &ReverbSpaceMetrics::onsetSeconds, &ReverbSpaceMetrics::tailEndSeconds,
-                                &ReverbSpaceMetrics::directEnergyDb, &ReverbSpaceMetrics::earlyEnergyDb,
-                                &ReverbSpaceMetrics::lateEnergyDb, &ReverbSpaceMetrics::drrDb, &ReverbSpaceMetrics::earlyLateDb,
-                                &ReverbSpaceMetrics::rt20Seconds, &ReverbSpaceMetrics::rt30Seconds,
-                                &ReverbSpaceMetrics::rt60Seconds, &ReverbSpaceMetrics::stereoCorrelation,
-                                &ReverbSpaceMetrics::sideToMidDb })
+            for (auto field :
+                 { &ReverbSpaceMetrics::onsetSeconds, &ReverbSpaceMetrics::tailEndSeconds,
+                   &ReverbSpaceMetrics::directEnergyDb, &ReverbSpaceMetrics::earlyEnergyDb,
+                   &ReverbSpaceMetrics::lateEnergyDb, &ReverbSpaceMetrics::drrDb, &ReverbSpaceMetrics::earlyLateDb,
+                   &ReverbSpaceMetrics::rt20Seconds, &ReverbSpaceMetrics::rt30Seconds, &ReverbSpaceMetrics::rt60Seconds,
+                   &ReverbSpaceMetrics::stereoCorrelation, &ReverbSpaceMetrics::sideToMidDb })
                 ASSERT_TRUE (sameBits (r1.*field, r2.*field)) << name << " reverb metrics";
 
             const auto d1 = mono::dynamicsMetrics (view, rate, onset, rms);
             const auto d2 = mono::dynamicsMetrics (samples, rate, onset, rms);
             EXPECT_EQ (d1.valid, d2.valid) << name;
             EXPECT_EQ (d1.warning, d2.warning) << name;
-            for (auto field : { &DynamicsMetrics::rmsRangeDb, &DynamicsMetrics::rmsP10Db, &DynamicsMetrics::rmsP50Db,
-                                &DynamicsMetrics::rmsP90Db, &DynamicsMetrics::transientToSustainDb,
-                                &DynamicsMetrics::actualTransientWindowStartSeconds,
-                                &DynamicsMetrics::actualTransientWindowEndSeconds,
-                                &DynamicsMetrics::actualSustainWindowStartSeconds,
-                                &DynamicsMetrics::actualSustainWindowEndSeconds })
+            for (auto field :
+                 { &DynamicsMetrics::rmsRangeDb, &DynamicsMetrics::rmsP10Db, &DynamicsMetrics::rmsP50Db,
+                   &DynamicsMetrics::rmsP90Db, &DynamicsMetrics::transientToSustainDb,
+                   &DynamicsMetrics::actualTransientWindowStartSeconds,
+                   &DynamicsMetrics::actualTransientWindowEndSeconds, &DynamicsMetrics::actualSustainWindowStartSeconds,
+                   &DynamicsMetrics::actualSustainWindowEndSeconds })
                 ASSERT_TRUE (sameBits (d1.*field, d2.*field)) << name << " dynamics metrics";
 
             for (int order : { 14, 11 })
@@ -241,8 +253,8 @@ TEST (MonoSignal, AnalysesReadingTheMixAsTheyGoEqualThoseOfTheMixedSamples)
                 ASSERT_EQ (b1.magnitude.size(), b2.magnitude.size()) << name;
                 for (size_t k = 0; k < b1.magnitude.size(); ++k)
                     ASSERT_TRUE (sameBits (b1.magnitude[k], b2.magnitude[k])) << name << " spectrum bin " << k;
-                expectSameCurve (mono::averageSpectrum (view, rate, order), mono::averageSpectrum (samples, rate, order),
-                                 name + " spectrum");
+                expectSameCurve (mono::averageSpectrum (view, rate, order),
+                                 mono::averageSpectrum (samples, rate, order), name + " spectrum");
             }
 
             const auto i1 = mono::spectrogramImages (view, rate, { true, false, true });
@@ -251,7 +263,8 @@ TEST (MonoSignal, AnalysesReadingTheMixAsTheyGoEqualThoseOfTheMixedSamples)
                 expectSameImage (i1[p], i2[p], name + " spectrogram");
 
             // The buffer-based forms read the same mix.
-            expectSameCurve (computePeakEnvelope (buffer, rate), mono::peakEnvelope (samples, rate), name + " buffer peak envelope");
+            expectSameCurve (computePeakEnvelope (buffer, rate), mono::peakEnvelope (samples, rate),
+                             name + " buffer peak envelope");
             EXPECT_EQ (findOnsetSample (buffer, 36.0f), (int) onset) << name;
         }
 }
@@ -261,7 +274,10 @@ TEST (MonoSignal, GroupDelayOfMixedChannelsEqualsThatOfTheMixedSamples)
     // A delayed target (bulk delay found and its frames read past the target's end) and an
     // early one (its frames start before the target's start), each shorter or longer than the
     // reference, with three and two channels.
-    struct Case { int referenceChannels, targetChannels, delay, targetLength; };
+    struct Case
+    {
+        int referenceChannels, targetChannels, delay, targetLength;
+    };
     const Case cases[] = { { 3, 2, 700, 38001 }, { 2, 3, -450, 45003 }, { 2, 2, 0, 40001 } };
 
     for (const auto& c : cases)
@@ -269,7 +285,8 @@ TEST (MonoSignal, GroupDelayOfMixedChannelsEqualsThatOfTheMixedSamples)
         const auto reference = burstBuffer (c.referenceChannels, 40001, 3000);
         const auto target = shifted (reference, c.targetChannels, c.delay, c.targetLength);
         const auto viewed = computeGroupDelay (reference, target, rate);
-        const auto premixed = computeGroupDelay (monoBufferOf (mixedByHand (reference)), monoBufferOf (mixedByHand (target)), rate);
+        const auto premixed =
+            computeGroupDelay (monoBufferOf (mixedByHand (reference)), monoBufferOf (mixedByHand (target)), rate);
         ASSERT_FALSE (premixed.empty());
         std::vector<float> delays;
         for (const auto& p : premixed)
@@ -282,7 +299,10 @@ TEST (MonoSignal, GroupDelayOfMixedChannelsEqualsThatOfTheMixedSamples)
 
 TEST (MonoSignal, ResamplingTheMixAsItIsReadEqualsResamplingTheMixedSamples)
 {
-    struct Rates { double from, to; };
+    struct Rates
+    {
+        double from, to;
+    };
     const Rates rates[] = { { 44100.0, 48000.0 }, { 48000.0, 44100.0 }, { 96000.0, 8000.0 }, { 8000.0, 96000.0 } };
 
     for (int channels : { 2, 3 })

@@ -10,7 +10,12 @@ using namespace veldranix::audio_doctor;
 TEST (RenderRoutingRule, NoneMeansDryAAndControlledKeepsTheFirst)
 {
     using Slots = std::vector<SourceSlot>;
-    const struct { Slots routed; bool mix; Slots expected; } cases[] = {
+    const struct
+    {
+        Slots routed;
+        bool mix;
+        Slots expected;
+    } cases[] = {
         { {}, false, { dryA } },
         { {}, true, { dryA } },
         { { dryC }, false, { dryC } },
@@ -30,7 +35,7 @@ TEST (RenderRoutingRule, RowsSetFromSlots)
     EXPECT_EQ (routing.routes[1], (std::array<bool, 3> { true, false, true }));
     EXPECT_EQ (routing.getRoutedInputs (1), (std::vector<SourceSlot> { dryA, dryC }));
 
-    routing.setRoutedInputs (7, {});   // any other slot argument is row A
+    routing.setRoutedInputs (7, {}); // any other slot argument is row A
     EXPECT_EQ (routing.routes[0], (std::array<bool, 3> { false, false, false }));
     EXPECT_EQ (routing.getRouteLabel (0), "none");
 

@@ -11,12 +11,13 @@ using namespace veldranix::audio_doctor;
 
 TEST (ReverbSpaceMetrics, Rt60ComesFromRt30ElseRt20)
 {
-    const struct { float rt20, rt30, rt60; const char* from; } cases[] = {
-        { 0.4f, 0.5f, 1.0f, "RT30" },
-        { 0.4f, 0.0f, 1.2f, "RT20" },
-        { 0.0f, 0.7f, 1.4f, "RT30" },
-        { 0.0f, 0.0f, 0.0f, "" },
-        { -1.0f, -1.0f, 0.0f, "" },
+    const struct
+    {
+        float rt20, rt30, rt60;
+        const char* from;
+    } cases[] = {
+        { 0.4f, 0.5f, 1.0f, "RT30" }, { 0.4f, 0.0f, 1.2f, "RT20" }, { 0.0f, 0.7f, 1.4f, "RT30" },
+        { 0.0f, 0.0f, 0.0f, "" },     { -1.0f, -1.0f, 0.0f, "" },
     };
     for (const auto& c : cases)
     {

@@ -24,7 +24,7 @@ GeneratedSignalSpec specOf (const char* type)
 }
 
 const float minus6dB = (float) std::pow (10.0, -6.0 / 20.0);
-}
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Random source and number text
@@ -52,8 +52,8 @@ TEST (TestSignalRandom, MatchesTheDrand48FamilyFromASeededState)
 TEST (SignalGenerator, NumberText)
 {
     const std::pair<double, const char*> cases[] = {
-        { 1000.0, "1000" }, { 1234.5678, "1234.57" }, { 0.5, "0.5" }, { 20.0, "20" }, { 20000.0, "20000" },
-        { 0.0, "0" }, { 1.0e6, "1e+06" }, { 0.00005, "5e-05" }, { 21600.0, "21600" }, { -3.25, "-3.25" },
+        { 1000.0, "1000" }, { 1234.5678, "1234.57" }, { 0.5, "0.5" },       { 20.0, "20" },       { 20000.0, "20000" },
+        { 0.0, "0" },       { 1.0e6, "1e+06" },       { 0.00005, "5e-05" }, { 21600.0, "21600" }, { -3.25, "-3.25" },
     };
     for (const auto& [value, text] : cases)
         EXPECT_EQ (formatSignalNumber (value), text) << value;
@@ -128,8 +128,8 @@ TEST (SignalGenerator, UnknownTypeGivesAnImpulseButKeepsItsName)
 
 TEST (SignalGenerator, BasicGeneratorsAlwaysWriteTwoIdenticalChannels)
 {
-    for (const char* type : { "sine", "harmonic_series", "white_noise", "pink_noise", "impulse", "click",
-                              "transient_burst", "sweep" })
+    for (const char* type :
+         { "sine", "harmonic_series", "white_noise", "pink_noise", "impulse", "click", "transient_burst", "sweep" })
     {
         auto s = specOf (type);
         s.channels = 1;
@@ -147,7 +147,7 @@ TEST (SignalGenerator, SampleCountTruncates)
 {
     auto s = specOf ("sine");
     s.sampleRate = 44100;
-    s.seconds = 0.0333;   // 1468.53 samples
+    s.seconds = 0.0333; // 1468.53 samples
     EXPECT_EQ (generateSignal (s).buffer.getNumSamples(), 1468);
 }
 
@@ -209,7 +209,7 @@ TEST (SignalGenerator, LongSineKeepsItsPrecision)
 TEST (SignalGenerator, LevelMinus90)
 {
     auto s = specOf ("sine");
-    s.levelDb = -200;   // normalised to -90
+    s.levelDb = -200; // normalised to -90
     s.phaseDegrees = 90;
     const auto a = generateSignal (s);
     EXPECT_NEAR (a.buffer.getSample (0, 0), std::pow (10.0, -4.5), 1e-9);
@@ -379,9 +379,9 @@ print(slope, octaves.min(), octaves.max())
             ASSERT_TRUE (ok) << output;
             const auto v = juce::StringArray::fromTokens (output.trim(), " ", "");
             ASSERT_EQ (v.size(), 3) << output;
-            EXPECT_NEAR (v[0].getDoubleValue(), -3.0, 0.2) << output;   // fitted dB per octave
-            EXPECT_GE (v[1].getDoubleValue(), -3.5) << output;          // steepest octave
-            EXPECT_LE (v[2].getDoubleValue(), -2.5) << output;          // flattest octave
+            EXPECT_NEAR (v[0].getDoubleValue(), -3.0, 0.2) << output; // fitted dB per octave
+            EXPECT_GE (v[1].getDoubleValue(), -3.5) << output;        // steepest octave
+            EXPECT_LE (v[2].getDoubleValue(), -2.5) << output;        // flattest octave
         }
     }
 }

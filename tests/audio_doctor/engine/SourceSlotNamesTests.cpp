@@ -8,7 +8,13 @@ using namespace veldranix::audio_doctor;
 
 TEST (SourceSlotNames, PluginSlotKeysAndLetters)
 {
-    const struct { int slot; const char* key; const char* letter; const char* wetKey; } cases[] = {
+    const struct
+    {
+        int slot;
+        const char* key;
+        const char* letter;
+        const char* wetKey;
+    } cases[] = {
         { 0, "pluginA", "A", "wetA" },
         { 1, "pluginB", "B", "wetB" },
         { 2, "pluginC", "C", "wetC" },

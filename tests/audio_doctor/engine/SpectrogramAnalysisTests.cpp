@@ -17,15 +17,15 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    ::testing::AssertionResult closeColours (juce::Colour a, juce::Colour b, int tolerance)
-    {
-        const int d = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                                  std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
-        if (d <= tolerance)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << a.toDisplayString (true) << " vs " << b.toDisplayString (true);
-    }
+::testing::AssertionResult closeColours (juce::Colour a, juce::Colour b, int tolerance)
+{
+    const int d = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                              std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
+    if (d <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << a.toDisplayString (true) << " vs " << b.toDisplayString (true);
 }
+} // namespace
 
 TEST (HeatmapColour, MatchesTheFrameworkInterpolation)
 {
@@ -39,16 +39,16 @@ TEST (HeatmapColour, MatchesTheFrameworkInterpolation)
     for (int i = 0; i <= 20000; ++i)
     {
         const float v = static_cast<float> (i) / 20000.0f;
-        const auto expected = v < 0.5f ? cyan.interpolatedWith (yellow, 2.0f * v)
-                                       : yellow.interpolatedWith (red, 2.0f * (v - 0.5f));
+        const auto expected =
+            v < 0.5f ? cyan.interpolatedWith (yellow, 2.0f * v) : yellow.interpolatedWith (red, 2.0f * (v - 0.5f));
         ASSERT_EQ (heatmapColour (v, 1.0f).getARGB(), expected.getARGB()) << v;
     }
 
     EXPECT_EQ (heatmapColour (0.3f, 0.0f).getAlpha(), 0);
     EXPECT_EQ (heatmapColour (0.3f, -2.0f).getAlpha(), 0);
     EXPECT_EQ (heatmapColour (0.3f, 1.5f).getAlpha(), 255);
-    EXPECT_EQ (heatmapColour (0.3f, 0.5f).getAlpha(), 128);          // 127.5 rounds to even
-    EXPECT_EQ (heatmapColour (0.3f, 0.5f / 255.0f).getAlpha(), 0);  // 0.5 rounds to even
+    EXPECT_EQ (heatmapColour (0.3f, 0.5f).getAlpha(), 128);        // 127.5 rounds to even
+    EXPECT_EQ (heatmapColour (0.3f, 0.5f / 255.0f).getAlpha(), 0); // 0.5 rounds to even
     EXPECT_EQ (heatmapColour (0.3f, 0.4f).getAlpha(), 102);
 }
 
@@ -91,9 +91,9 @@ TEST (Spectrogram, SixtySecondsUseTheColumnAndBinLimits)
     EXPECT_EQ (asset.spatialHeatmap.timeBins, 1536);
     EXPECT_EQ (asset.spatialHeatmap.image.getWidth(), 1536);
     EXPECT_NEAR (asset.spatialHeatmap.durationSeconds, 60.0, 1.0e-9);
-    EXPECT_LE (asset.spatialHeatmap.cells.size(), 154u * 85u);  // every 10th time bin, every 6th frequency bin
+    EXPECT_LE (asset.spatialHeatmap.cells.size(), 154u * 85u); // every 10th time bin, every 6th frequency bin
     ASSERT_FALSE (asset.spatialHeatmap.cells.empty());
-    EXPECT_GT (asset.spatialHeatmap.cells.back().timeStartSeconds, 59.0f);  // cells reach the end
+    EXPECT_GT (asset.spatialHeatmap.cells.back().timeStartSeconds, 59.0f); // cells reach the end
 }
 
 TEST (Spectrogram, ToneLandsOnItsRowAndPalettesDifferOnlyInColour)
@@ -102,7 +102,7 @@ TEST (Spectrogram, ToneLandsOnItsRowAndPalettesDifferOnlyInColour)
     const auto buffer = engine_test::sine (2, 48000, 48000.0, 3000.0, 0.5f);
     const auto images = renderSpectrogramImages (buffer, 48000.0);
     const juce::uint32 topStops[3] = { 0xFFE8E4F0, 0xFFFFF8E8, 0xFFFFE8F4 };
-    const juce::uint32 bottomStops[3] = { 0xFF0A0A12, 0xFF0A0A12, 0xFF0A0A12 };   // silence is one colour
+    const juce::uint32 bottomStops[3] = { 0xFF0A0A12, 0xFF0A0A12, 0xFF0A0A12 }; // silence is one colour
     for (int palette = 0; palette < 3; ++palette)
     {
         const auto& image = images[static_cast<size_t> (palette)];
@@ -117,14 +117,17 @@ TEST (Spectrogram, ToneLandsOnItsRowAndPalettesDifferOnlyInColour)
         for (int y = 0; y < 512; y += 7)
             ASSERT_EQ (single.getPixelAt (column, y).getARGB(), image.getPixelAt (column, y).getARGB());
     }
-    EXPECT_TRUE (closeColours (renderSpectrogramImage (buffer, 48000.0, 7).getPixelAt (5, 447), juce::Colour (topStops[0]), 3));
+    EXPECT_TRUE (
+        closeColours (renderSpectrogramImage (buffer, 48000.0, 7).getPixelAt (5, 447), juce::Colour (topStops[0]), 3));
 
     // Light reference pictures for a reviewer: a sweep in the three palettes.
     juce::AudioBuffer<float> sweep (2, 48000 * 4);
     for (int i = 0; i < sweep.getNumSamples(); ++i)
     {
         const double t = i / 48000.0;
-        const float v = 0.5f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * (50.0 * t + 0.5 * 5000.0 * t * t)));
+        const float v =
+            0.5f
+            * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * (50.0 * t + 0.5 * 5000.0 * t * t)));
         sweep.setSample (0, i, v);
         sweep.setSample (1, i, v);
     }
@@ -133,7 +136,8 @@ TEST (Spectrogram, ToneLandsOnItsRowAndPalettesDifferOnlyInColour)
     asset.analyse();
     const juce::File outputDir (VELDRANIX_TEST_OUTPUT_DIR);
     outputDir.createDirectory();
-    const char* names[3] = { "engine_spectrogram_blue.png", "engine_spectrogram_yellow.png", "engine_spectrogram_pink.png" };
+    const char* names[3] = { "engine_spectrogram_blue.png", "engine_spectrogram_yellow.png",
+                             "engine_spectrogram_pink.png" };
     for (int palette = 0; palette < 3; ++palette)
     {
         juce::FileOutputStream out (outputDir.getChildFile (names[palette]));
@@ -169,7 +173,7 @@ TEST (Spectrogram, ASteadySineStaysWithinAThirdOfAnOctaveAndSilenceIsOneColour)
             const int column = image.getWidth() / 2;
             int lowest = -1, highest = -1;
 
-            for (int row = 0; row < 512; ++row)   // row 511 - y shows the band [row, row + 1) x 46.875 Hz
+            for (int row = 0; row < 512; ++row) // row 511 - y shows the band [row, row + 1) x 46.875 Hz
                 if (image.getPixelAt (column, 511 - row) != spectrogramPaletteColour (palette, 0.0f))
                 {
                     lowest = lowest < 0 ? row : lowest;
@@ -188,7 +192,8 @@ TEST (Spectrogram, ASteadySineStaysWithinAThirdOfAnOctaveAndSilenceIsOneColour)
     juce::AudioBuffer<float> delayed (1, 48000);
     delayed.clear();
     for (int i = 24000; i < 48000; ++i)
-        delayed.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0));
+        delayed.setSample (0, i,
+                           0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0));
 
     juce::AudioBuffer<float> silent (2, 48000);
     silent.clear();
@@ -205,7 +210,8 @@ TEST (Spectrogram, ASteadySineStaysWithinAThirdOfAnOctaveAndSilenceIsOneColour)
 
             for (const auto row : { 20, 200, 500 })
                 EXPECT_EQ (image.getPixelAt (2, 511 - row), floorColour)
-                    << (buffer == &silent ? "silent file" : "before the sine") << ", palette " << palette << ", row " << row;
+                    << (buffer == &silent ? "silent file" : "before the sine") << ", palette " << palette << ", row "
+                    << row;
         }
     }
 }
@@ -218,8 +224,9 @@ TEST (Spectrogram, ImagesReadByRegionDrawnOrCopiedGiveTheSamePixels)
     for (int i = 0; i < chirp.getNumSamples(); ++i)
     {
         const double t = i / 48000.0;
-        const auto v = 0.5f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * (100.0 * t + 2000.0 * t * t)))
-                     + 0.002f * (random.nextFloat() - 0.5f);
+        const auto v =
+            0.5f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * (100.0 * t + 2000.0 * t * t)))
+            + 0.002f * (random.nextFloat() - 0.5f);
         chirp.setSample (0, i, v);
         chirp.setSample (1, i, v);
     }
@@ -310,7 +317,7 @@ TEST (SpatialHeatmap, MonoAndOppositePolarity)
 
 TEST (SpatialHeatmap, TailStartAndCellGeometry)
 {
-    const auto shortNoise = engine_test::noise (2, 2400, 0.5f);  // 50 ms: shorter than onset + 80 ms
+    const auto shortNoise = engine_test::noise (2, 2400, 0.5f); // 50 ms: shorter than onset + 80 ms
     const auto map = computeSpatialHeatmap (shortNoise, 48000.0, 1536, 10);
     ASSERT_TRUE (map.valid);
     EXPECT_NEAR (map.tailStartSeconds, 0.025, 1.0e-9);
@@ -375,10 +382,10 @@ TEST (Spectrogram, AnalysisWithoutImagesKeepsTheirSizeAndEveryHeatmapMeasure)
     const auto& a = withImages.spatialHeatmap;
     const auto& b = without.spatialHeatmap;
     ASSERT_TRUE (a.valid && b.valid);
-    EXPECT_EQ (std::make_tuple (a.timeBins, a.frequencyBins, a.fftSize, a.hopSize, a.durationSeconds, a.tailStartSeconds,
-                                a.tailEndSeconds, a.floorDb, a.ceilingDb),
-               std::make_tuple (b.timeBins, b.frequencyBins, b.fftSize, b.hopSize, b.durationSeconds, b.tailStartSeconds,
-                                b.tailEndSeconds, b.floorDb, b.ceilingDb));
+    EXPECT_EQ (std::make_tuple (a.timeBins, a.frequencyBins, a.fftSize, a.hopSize, a.durationSeconds,
+                                a.tailStartSeconds, a.tailEndSeconds, a.floorDb, a.ceilingDb),
+               std::make_tuple (b.timeBins, b.frequencyBins, b.fftSize, b.hopSize, b.durationSeconds,
+                                b.tailStartSeconds, b.tailEndSeconds, b.floorDb, b.ceilingDb));
     EXPECT_EQ (std::make_tuple (a.stereoCorrelationMean, a.stereoCorrelationMin, a.sideToMidDbMean, a.sideToMidDbTail,
                                 a.leftRmsDb, a.rightRmsDb, a.lrRmsDiffDb),
                std::make_tuple (b.stereoCorrelationMean, b.stereoCorrelationMin, b.sideToMidDbMean, b.sideToMidDbTail,
@@ -390,31 +397,31 @@ TEST (Spectrogram, AnalysisWithoutImagesKeepsTheirSizeAndEveryHeatmapMeasure)
 
 namespace
 {
-    /** Two seconds of stereo test audio built from independent noises: left = a, right = mix * a + (1 - mix) * b. */
-    juce::AudioBuffer<float> stereoNoise (int samples, float level, float mix, juce::int64 seed)
+/** Two seconds of stereo test audio built from independent noises: left = a, right = mix * a + (1 - mix) * b. */
+juce::AudioBuffer<float> stereoNoise (int samples, float level, float mix, juce::int64 seed)
+{
+    const auto a = engine_test::noise (1, samples, level, seed);
+    const auto b = engine_test::noise (1, samples, level, seed + 1);
+    juce::AudioBuffer<float> out (2, samples);
+    for (int i = 0; i < samples; ++i)
     {
-        const auto a = engine_test::noise (1, samples, level, seed);
-        const auto b = engine_test::noise (1, samples, level, seed + 1);
-        juce::AudioBuffer<float> out (2, samples);
-        for (int i = 0; i < samples; ++i)
-        {
-            out.setSample (0, i, a.getSample (0, i));
-            out.setSample (1, i, mix * a.getSample (0, i) + (1.0f - mix) * b.getSample (0, i));
-        }
-        return out;
+        out.setSample (0, i, a.getSample (0, i));
+        out.setSample (1, i, mix * a.getSample (0, i) + (1.0f - mix) * b.getSample (0, i));
     }
-
-    juce::AudioBuffer<float> joined (const juce::AudioBuffer<float>& first, const juce::AudioBuffer<float>& second)
-    {
-        juce::AudioBuffer<float> out (2, first.getNumSamples() + second.getNumSamples());
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            out.copyFrom (ch, 0, first, ch, 0, first.getNumSamples());
-            out.copyFrom (ch, first.getNumSamples(), second, ch, 0, second.getNumSamples());
-        }
-        return out;
-    }
+    return out;
 }
+
+juce::AudioBuffer<float> joined (const juce::AudioBuffer<float>& first, const juce::AudioBuffer<float>& second)
+{
+    juce::AudioBuffer<float> out (2, first.getNumSamples() + second.getNumSamples());
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        out.copyFrom (ch, 0, first, ch, 0, first.getNumSamples());
+        out.copyFrom (ch, first.getNumSamples(), second, ch, 0, second.getNumSamples());
+    }
+    return out;
+}
+} // namespace
 
 // The heatmap's two correlation numbers describe the same values with the same weights: the L/R correlation of each
 // reliable STFT bin, weighted by its power. numpy computes both from the same frames; the 5th percentile lies below
@@ -429,7 +436,8 @@ TEST (SpatialHeatmap, CorrelationMeanAndFifthPercentileAreOfTheSameWeightedValue
     const Case cases[] = {
         { "independent", stereoNoise (96000, 0.5f, 0.0f, 3) },
         { "half correlated", stereoNoise (96000, 0.5f, 0.5f, 5) },
-        { "loud wide, long quiet mono", joined (stereoNoise (24000, 0.5f, 0.0f, 7), stereoNoise (20 * 48000, 0.03f, 1.0f, 9)) },
+        { "loud wide, long quiet mono",
+          joined (stereoNoise (24000, 0.5f, 0.0f, 7), stereoNoise (20 * 48000, 0.03f, 1.0f, 9)) },
     };
 
     engine_test::ScratchFolder scratch;
@@ -443,7 +451,8 @@ TEST (SpatialHeatmap, CorrelationMeanAndFifthPercentileAreOfTheSameWeightedValue
         ASSERT_TRUE (engine_test::writeRawFloats (scratch.file ("l.f32"), c.audio, 0));
         ASSERT_TRUE (engine_test::writeRawFloats (scratch.file ("r.f32"), c.audio, 1));
         bool ok = false;
-        const auto truth = engine_test::runPython (R"PY(
+        const auto truth = engine_test::runPython (
+            R"PY(
 import sys, numpy as np
 l = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)
 r = np.fromfile(sys.argv[2], dtype=np.float32).astype(np.float64)
@@ -464,7 +473,8 @@ order = np.argsort(c, kind='stable')
 cum = np.cumsum(pw[order])
 low = c[order][np.searchsorted(cum, 0.05 * cum[-1])]
 print('%.4f %.4f' % (np.sum(c * pw) / np.sum(pw), low))
-)PY", { scratch.file ("l.f32").getFullPathName(), scratch.file ("r.f32").getFullPathName() }, ok);
+)PY",
+            { scratch.file ("l.f32").getFullPathName(), scratch.file ("r.f32").getFullPathName() }, ok);
         ASSERT_TRUE (ok) << truth;
         const auto values = juce::StringArray::fromTokens (truth.trim(), " ", "");
         ASSERT_EQ (values.size(), 2) << truth;

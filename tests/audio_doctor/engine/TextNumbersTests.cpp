@@ -13,8 +13,11 @@ using namespace veldranix::audio_doctor;
 
 TEST (TextNumbers, TextToDoubleFollowsTheFrameworksRule)
 {
-    for (const auto* text : { "0", "1.5", "  -2.25e3xyz", "+7", ".5", "5.", "1e", "1e+", "3e-2", "-0", "abc", "", "-",
-                              ".", "12.34.56", "\t42 ", "1E5", "0001.25", "-.75", "123456789012345678901234567890" })
+    for (const auto* text : { "0",    "1.5",     "  -2.25e3xyz", "+7",
+                              ".5",   "5.",      "1e",           "1e+",
+                              "3e-2", "-0",      "abc",          "",
+                              "-",    ".",       "12.34.56",     "\t42 ",
+                              "1E5",  "0001.25", "-.75",         "123456789012345678901234567890" })
     {
         SCOPED_TRACE (text);
         EXPECT_DOUBLE_EQ (textToDouble (text), juce::String (text).getDoubleValue());
@@ -33,7 +36,12 @@ TEST (TextNumbers, TextToDoubleFollowsTheFrameworksRule)
 
 TEST (TextNumbers, FlagsAndVarConversions)
 {
-    const struct { juce::var value; bool flag; double number; } cases[] = {
+    const struct
+    {
+        juce::var value;
+        bool flag;
+        double number;
+    } cases[] = {
         { true, true, 1.0 },
         { false, false, 0.0 },
         { 0, false, 0.0 },
@@ -45,9 +53,9 @@ TEST (TextNumbers, FlagsAndVarConversions)
         { "yes", true, 0.0 },
         { "0", false, 0.0 },
         { "00012", true, 12.0 },
-        { "-2147483648", true, -2147483648.0 },        // the framework's integer reader overflows here
+        { "-2147483648", true, -2147483648.0 }, // the framework's integer reader overflows here
         { "-9223372036854775808", true, -9223372036854775808.0 },
-        { "0.5", false, 0.5 },                            // the leading integer is 0
+        { "0.5", false, 0.5 }, // the leading integer is 0
         { "", false, 0.0 },
         { juce::var(), false, 0.0 },
         { juce::var (juce::Array<juce::var> { 1 }), true, 0.0 },

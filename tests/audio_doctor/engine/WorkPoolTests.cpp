@@ -39,10 +39,12 @@ TEST (WorkPool, NestedLoopsFinishAndUseSeveralThreads)
     std::mutex lock;
     std::set<std::thread::id> threads;
 
-    pool.forEach (8, [&] (int)
-    {
-        pool.forEach (50, [&] (int)
-        {
+    pool.forEach (8,
+                  [&] (int)
+                  {
+        pool.forEach (50,
+                      [&] (int)
+                      {
             ++total;
             std::this_thread::sleep_for (std::chrono::microseconds (200));
             const std::lock_guard<std::mutex> guard (lock);

@@ -13,36 +13,81 @@ using export_test::keysOf;
 
 namespace
 {
-    juce::StringArray keys (std::initializer_list<const char*> names)
-    {
-        juce::StringArray result;
-        for (auto* name : names)
-            result.add (name);
-        return result;
-    }
-
-    /** The value as written to a file and read back by Python. */
-    juce::var throughPython (const juce::var& value)
-    {
-        return export_test::parseJsonWithPython (JsonTextWriter::toText (value));
-    }
-
-    const juce::StringArray sourceKeys = keys ({ "name", "sourcePath", "sourceFileName", "sourceType", "sourceHash",
-        "hashInputVersion", "sourceBytes", "generatedSignalSpec", "sampleRate", "channels", "durationSeconds",
-        "selection", "selectionStartSeconds", "selectionEndSeconds", "analysisDuration", "analysisDurationSeconds",
-        "peakDb", "rmsDb", "crestDb", "reverbSpace", "dynamics", "groupDelayMetrics", "spatialHeatmap", "curves",
-        "spectrumPeaks", "harmonicPeaks", "stageMarkers", "analysisSummary", "editMetadata" });
-
-    const juce::StringArray heatmapKeys = keys ({ "valid", "durationSeconds", "tailStartSeconds", "tailEndSeconds",
-        "timeBins", "frequencyBins", "fftSize", "hopSize", "window", "frequencyScale", "displayTimeWindowDefinition",
-        "analysisWindowDefinition", "minFrequencyHz", "maxFrequencyHz", "floorDb", "ceilingDb", "widthMapping",
-        "stereoCorrelationMean", "stereoCorrelationMin", "stereoCorrelationMinDefinition", "sideToMidDbMean",
-        "sideToMidDbTail", "leftRmsDb", "rightRmsDb", "lrRmsDiffDb" });
-
-    const juce::StringArray groupDelayKeys = keys ({ "valid", "rangeMinHz", "rangeMaxHz", "reliabilityGateDb",
-        "groupDelayGate", "reliablePoints", "reliableMinHz", "reliableMaxHz", "meanMs", "meanAbsMs", "minMs", "maxMs",
-        "peakAbsMs", "peakFreqHz", "lowMeanMs", "midMeanMs", "highMeanMs", "spanMs" });
+juce::StringArray keys (std::initializer_list<const char*> names)
+{
+    juce::StringArray result;
+    for (auto* name : names)
+        result.add (name);
+    return result;
 }
+
+/** The value as written to a file and read back by Python. */
+juce::var throughPython (const juce::var& value)
+{
+    return export_test::parseJsonWithPython (JsonTextWriter::toText (value));
+}
+
+const juce::StringArray sourceKeys = keys ({ "name",
+                                             "sourcePath",
+                                             "sourceFileName",
+                                             "sourceType",
+                                             "sourceHash",
+                                             "hashInputVersion",
+                                             "sourceBytes",
+                                             "generatedSignalSpec",
+                                             "sampleRate",
+                                             "channels",
+                                             "durationSeconds",
+                                             "selection",
+                                             "selectionStartSeconds",
+                                             "selectionEndSeconds",
+                                             "analysisDuration",
+                                             "analysisDurationSeconds",
+                                             "peakDb",
+                                             "rmsDb",
+                                             "crestDb",
+                                             "reverbSpace",
+                                             "dynamics",
+                                             "groupDelayMetrics",
+                                             "spatialHeatmap",
+                                             "curves",
+                                             "spectrumPeaks",
+                                             "harmonicPeaks",
+                                             "stageMarkers",
+                                             "analysisSummary",
+                                             "editMetadata" });
+
+const juce::StringArray heatmapKeys = keys ({ "valid",
+                                              "durationSeconds",
+                                              "tailStartSeconds",
+                                              "tailEndSeconds",
+                                              "timeBins",
+                                              "frequencyBins",
+                                              "fftSize",
+                                              "hopSize",
+                                              "window",
+                                              "frequencyScale",
+                                              "displayTimeWindowDefinition",
+                                              "analysisWindowDefinition",
+                                              "minFrequencyHz",
+                                              "maxFrequencyHz",
+                                              "floorDb",
+                                              "ceilingDb",
+                                              "widthMapping",
+                                              "stereoCorrelationMean",
+                                              "stereoCorrelationMin",
+                                              "stereoCorrelationMinDefinition",
+                                              "sideToMidDbMean",
+                                              "sideToMidDbTail",
+                                              "leftRmsDb",
+                                              "rightRmsDb",
+                                              "lrRmsDiffDb" });
+
+const juce::StringArray groupDelayKeys =
+    keys ({ "valid", "rangeMinHz", "rangeMaxHz", "reliabilityGateDb", "groupDelayGate", "reliablePoints",
+            "reliableMinHz", "reliableMaxHz", "meanMs", "meanAbsMs", "minMs", "maxMs", "peakAbsMs", "peakFreqHz",
+            "lowMeanMs", "midMeanMs", "highMeanMs", "spanMs" });
+} // namespace
 
 TEST (AnalysisJsonSections, SpectrumPeaks)
 {
@@ -53,9 +98,10 @@ TEST (AnalysisJsonSections, SpectrumPeaks)
     const auto value = throughPython (spectrumPeaksToVar (peaks));
     ASSERT_TRUE (value.isArray());
     ASSERT_EQ (value.size(), 2);
-    EXPECT_EQ (keysOf (value[0]), keys ({ "frequencyHz", "dB", "harmonicNumber", "expectedHz", "deltaCents", "nearHarmonic" }));
-    EXPECT_EQ ((double) value[0]["frequencyHz"], (double) 440.1f);     // widened, not rounded back to 440.1
-    EXPECT_NEAR ((double) value[1]["deltaCents"], (double) -0.4f, 1.0e-15);   // 15 decimals at most
+    EXPECT_EQ (keysOf (value[0]),
+               keys ({ "frequencyHz", "dB", "harmonicNumber", "expectedHz", "deltaCents", "nearHarmonic" }));
+    EXPECT_EQ ((double) value[0]["frequencyHz"], (double) 440.1f);          // widened, not rounded back to 440.1
+    EXPECT_NEAR ((double) value[1]["deltaCents"], (double) -0.4f, 1.0e-15); // 15 decimals at most
     EXPECT_NE ((double) value[1]["deltaCents"], -0.4);
     EXPECT_TRUE (value[0]["harmonicNumber"].isInt() || value[0]["harmonicNumber"].isInt64());
     EXPECT_EQ ((int) value[1]["harmonicNumber"], 2);
@@ -80,11 +126,12 @@ TEST (AnalysisJsonSections, HeatmapNeverComputedKeepsTheStoredDefaults)
     EXPECT_EQ ((int) value["timeBins"], 0);
     EXPECT_EQ (value["window"].toString(), "hann");
     EXPECT_EQ (value["frequencyScale"].toString(), "linear FFT bin");
-    EXPECT_EQ (value["displayTimeWindowDefinition"].toString(), "cell timeStartSeconds/timeEndSeconds use hop-sized display bins");
-    EXPECT_EQ (value["analysisWindowDefinition"].toString(),
-               "cell analysisWindowStartSeconds/analysisWindowEndSeconds use the full FFT window that produced the display bin");
-    EXPECT_EQ (value["widthMapping"].toString(),
-               "widthIndex combines Side/Mid ratio, local L/R correlation, and L/R balance; 0=narrow/correlated, 1=wide/decorrelated or strongly split");
+    EXPECT_EQ (value["displayTimeWindowDefinition"].toString(),
+               "cell timeStartSeconds/timeEndSeconds use hop-sized display bins");
+    EXPECT_EQ (value["analysisWindowDefinition"].toString(), "cell analysisWindowStartSeconds/analysisWindowEndSeconds "
+                                                             "use the full FFT window that produced the display bin");
+    EXPECT_EQ (value["widthMapping"].toString(), "widthIndex combines Side/Mid ratio, local L/R correlation, and L/R "
+                                                 "balance; 0=narrow/correlated, 1=wide/decorrelated or strongly split");
     EXPECT_EQ (value["stereoCorrelationMinDefinition"].toString(), juce::String (stereoCorrelationDefinition));
     EXPECT_TRUE (value["stereoCorrelationMinDefinition"].toString().contains ("power-weighted 5th percentile"));
 
@@ -106,8 +153,9 @@ TEST (AnalysisJsonSections, HeatmapNeverComputedKeepsTheStoredDefaults)
 TEST (AnalysisJsonSections, GroupDelayMetrics)
 {
     // No spectrum: gate inactive at -120, every point in 20 Hz..20 kHz counts.
-    const std::vector<CurvePoint> delays { { 10.0f, 99.0f }, { 100.0f, 5.0f }, { 500.0f, -7.0f },
-                                           { 3000.0f, 5.0f }, { 25000.0f, 50.0f } };
+    const std::vector<CurvePoint> delays {
+        { 10.0f, 99.0f }, { 100.0f, 5.0f }, { 500.0f, -7.0f }, { 3000.0f, 5.0f }, { 25000.0f, 50.0f }
+    };
     const auto value = throughPython (groupDelayMetricsToVar (delays, {}));
     ASSERT_EQ (keysOf (value), groupDelayKeys);
     EXPECT_TRUE ((bool) value["valid"]);
@@ -129,24 +177,29 @@ TEST (AnalysisJsonSections, GroupDelayMetrics)
     EXPECT_EQ ((double) value["spanMs"], 12.0);
 
     const auto gate = value["groupDelayGate"];
-    EXPECT_EQ (keysOf (gate), keys ({ "method", "dryWetMagnitudeGateDbBelowPeak", "summarySpectrumGateDbBelowPeak", "note" }));
+    EXPECT_EQ (keysOf (gate),
+               keys ({ "method", "dryWetMagnitudeGateDbBelowPeak", "summarySpectrumGateDbBelowPeak", "note" }));
     EXPECT_EQ (gate["method"].toString(), "cross_spectrum_magnitude_gate");
     EXPECT_EQ ((double) gate["dryWetMagnitudeGateDbBelowPeak"], -60.0);
     EXPECT_EQ ((double) gate["summarySpectrumGateDbBelowPeak"], -120.0);
-    EXPECT_EQ (gate["note"].toString(), "Transfer group-delay points are produced only from dry/wet bins above the "
-                                        "cross-spectrum magnitude gate; summary stats also ignore unreliable low-spectrum bins.");
+    EXPECT_EQ (gate["note"].toString(),
+               "Transfer group-delay points are produced only from dry/wet bins above the "
+               "cross-spectrum magnitude gate; summary stats also ignore unreliable low-spectrum bins.");
 
     // Empty curve, spectrum peaking at -6 dB: gate at -51 dB, every value 0.
     const std::vector<CurvePoint> spectrum { { 20.0f, -60.0f }, { 1000.0f, -6.0f }, { 20000.0f, -80.0f } };
     const auto empty = groupDelayMetricsToVar ({}, spectrum);
-    EXPECT_EQ (JsonTextWriter::toText (empty),
-               "{\"valid\": false, \"rangeMinHz\": 20.0, \"rangeMaxHz\": 20000.0, \"reliabilityGateDb\": -51.0, "
-               "\"groupDelayGate\": {\"method\": \"cross_spectrum_magnitude_gate\", \"dryWetMagnitudeGateDbBelowPeak\": -60.0, "
-               "\"summarySpectrumGateDbBelowPeak\": -51.0, \"note\": \"Transfer group-delay points are produced only from "
-               "dry/wet bins above the cross-spectrum magnitude gate; summary stats also ignore unreliable low-spectrum bins.\"}, "
-               "\"reliablePoints\": 0, \"reliableMinHz\": 0.0, \"reliableMaxHz\": 0.0, \"meanMs\": 0.0, \"meanAbsMs\": 0.0, "
-               "\"minMs\": 0.0, \"maxMs\": 0.0, \"peakAbsMs\": 0.0, \"peakFreqHz\": 0.0, \"lowMeanMs\": 0.0, "
-               "\"midMeanMs\": 0.0, \"highMeanMs\": 0.0, \"spanMs\": 0.0}");
+    EXPECT_EQ (
+        JsonTextWriter::toText (empty),
+        "{\"valid\": false, \"rangeMinHz\": 20.0, \"rangeMaxHz\": 20000.0, \"reliabilityGateDb\": -51.0, "
+        "\"groupDelayGate\": {\"method\": \"cross_spectrum_magnitude_gate\", \"dryWetMagnitudeGateDbBelowPeak\": "
+        "-60.0, "
+        "\"summarySpectrumGateDbBelowPeak\": -51.0, \"note\": \"Transfer group-delay points are produced only from "
+        "dry/wet bins above the cross-spectrum magnitude gate; summary stats also ignore unreliable low-spectrum "
+        "bins.\"}, "
+        "\"reliablePoints\": 0, \"reliableMinHz\": 0.0, \"reliableMaxHz\": 0.0, \"meanMs\": 0.0, \"meanAbsMs\": 0.0, "
+        "\"minMs\": 0.0, \"maxMs\": 0.0, \"peakAbsMs\": 0.0, \"peakFreqHz\": 0.0, \"lowMeanMs\": 0.0, "
+        "\"midMeanMs\": 0.0, \"highMeanMs\": 0.0, \"spanMs\": 0.0}");
 
     // With that gate the quiet 20 Hz end no longer counts.
     const auto gated = groupDelayMetricsToVar ({ { 20.0f, 3.0f }, { 1000.0f, 1.0f } }, spectrum);
@@ -156,11 +209,17 @@ TEST (AnalysisJsonSections, GroupDelayMetrics)
 
 TEST (SourceAnalysisObject, CurveThinning)
 {
-    struct Case { int points; int budget; int expected; bool lastIncluded; };
+    struct Case
+    {
+        int points;
+        int budget;
+        int expected;
+        bool lastIncluded;
+    };
     const Case cases[] = {
-        { 0, 600, 0, false }, { 1, 600, 1, true }, { 600, 600, 600, true }, { 601, 600, 601, true },
-        { 1199, 600, 1199, true }, { 1200, 600, 600, false }, { 2200, 800, 1100, false },
-        { 1201, 600, 601, true }, { 5, 0, 1, false }, { 5, -3, 1, false },
+        { 0, 600, 0, false },      { 1, 600, 1, true },       { 600, 600, 600, true },    { 601, 600, 601, true },
+        { 1199, 600, 1199, true }, { 1200, 600, 600, false }, { 2200, 800, 1100, false }, { 1201, 600, 601, true },
+        { 5, 0, 1, false },        { 5, -3, 1, false },
     };
 
     for (const auto& c : cases)
@@ -223,7 +282,8 @@ TEST (SourceAnalysisObject, GeneratedSignal)
 
     // Unedited: the selection is the whole asset.
     const auto selection = value["selection"];
-    EXPECT_EQ (keysOf (selection), keys ({ "startSeconds", "endSeconds", "analysisDurationSeconds", "sourceDurationKnown" }));
+    EXPECT_EQ (keysOf (selection),
+               keys ({ "startSeconds", "endSeconds", "analysisDurationSeconds", "sourceDurationKnown" }));
     EXPECT_EQ ((double) selection["startSeconds"], 0.0);
     EXPECT_EQ ((double) selection["endSeconds"], asset.stats.durationSeconds);
     EXPECT_TRUE ((bool) selection["sourceDurationKnown"]);
@@ -231,16 +291,19 @@ TEST (SourceAnalysisObject, GeneratedSignal)
     EXPECT_EQ ((double) value["selectionEndSeconds"], asset.stats.durationSeconds);
     EXPECT_EQ (JsonTextWriter::toText (value["editMetadata"]), "{\"valid\": false}");
 
-    EXPECT_EQ (keysOf (value["reverbSpace"]), keys ({ "valid", "onsetSeconds", "tailEndSeconds", "directEnergyDb",
-        "earlyEnergyDb", "lateEnergyDb", "drrDb", "earlyLateDb", "rt20Seconds", "rt30Seconds", "rt60Seconds",
-        "rt60Estimated", "rt60DerivedFrom", "rt20Fit", "rt30Fit", "directWindowMs", "earlyWindowMs", "stereoCorrelation", "sideToMidDb" }));
+    EXPECT_EQ (
+        keysOf (value["reverbSpace"]),
+        keys ({ "valid", "onsetSeconds", "tailEndSeconds", "directEnergyDb", "earlyEnergyDb", "lateEnergyDb", "drrDb",
+                "earlyLateDb", "rt20Seconds", "rt30Seconds", "rt60Seconds", "rt60Estimated", "rt60DerivedFrom",
+                "rt20Fit", "rt30Fit", "directWindowMs", "earlyWindowMs", "stereoCorrelation", "sideToMidDb" }));
     EXPECT_EQ ((int) value["reverbSpace"]["directWindowMs"], 20);
     EXPECT_EQ ((int) value["reverbSpace"]["earlyWindowMs"], 80);
     EXPECT_EQ (keysOf (value["curves"]), keys ({ "spectrum", "envelope", "groupDelay", "energyDecay", "dynamicsRms" }));
-    EXPECT_EQ (value["curves"]["spectrum"].size(), 1100);     // 2200 points with a budget of 800
+    EXPECT_EQ (value["curves"]["spectrum"].size(), 1100); // 2200 points with a budget of 800
     EXPECT_EQ (keysOf (value["groupDelayMetrics"]), groupDelayKeys);
     EXPECT_EQ (keysOf (value["spatialHeatmap"]), heatmapKeys);
-    EXPECT_EQ (keysOf (value["analysisSummary"]), keys ({ "sampleRate", "channels", "durationSeconds", "peakDb", "rmsDb", "crestDb" }));
+    EXPECT_EQ (keysOf (value["analysisSummary"]),
+               keys ({ "sampleRate", "channels", "durationSeconds", "peakDb", "rmsDb", "crestDb" }));
     EXPECT_TRUE (value["spectrumPeaks"].isArray());
     EXPECT_TRUE (value["harmonicPeaks"].isArray());
     EXPECT_TRUE (value["stageMarkers"].isArray());
@@ -285,8 +348,11 @@ TEST (SourceAnalysisObject, FileProvenanceIsFormedAtExportTime)
 
     // File names from other kinds of path.
     const std::pair<const char*, const char*> names[] = {
-        { "mixed:dryA+dryB", "mixed:dryA+dryB" }, { "", "named" }, { "/some/folder/", "named" },
-        { "C:\\Audio\\take.wav", "take.wav" }, { "generated:sine:thesis_default", "generated:sine:thesis_default" },
+        { "mixed:dryA+dryB", "mixed:dryA+dryB" },
+        { "", "named" },
+        { "/some/folder/", "named" },
+        { "C:\\Audio\\take.wav", "take.wav" },
+        { "generated:sine:thesis_default", "generated:sine:thesis_default" },
     };
     for (const auto& [path, fileName] : names)
     {
@@ -320,8 +386,9 @@ TEST (SourceAnalysisObject, SelectionEditReverbAndDynamicsVariants)
     EXPECT_EQ ((double) value["selection"]["startSeconds"], 0.5);
     EXPECT_EQ ((double) value["selection"]["endSeconds"], 2.0);
     EXPECT_EQ ((double) value["selectionEndSeconds"], 2.0);
-    EXPECT_EQ (keysOf (value["editMetadata"]), keys ({ "valid", "channelName", "originalSourcePath", "derivedSourcePath",
-        "trimStartSeconds", "trimEndSeconds", "fadeInMs", "fadeOutMs", "snapToZeroCrossing", "createdAt" }));
+    EXPECT_EQ (keysOf (value["editMetadata"]),
+               keys ({ "valid", "channelName", "originalSourcePath", "derivedSourcePath", "trimStartSeconds",
+                       "trimEndSeconds", "fadeInMs", "fadeOutMs", "snapToZeroCrossing", "createdAt" }));
     EXPECT_EQ (value["editMetadata"]["channelName"].toString(), "DRY A");
 
     asset.editMetadata.trimEndSeconds = 1.25;
@@ -333,10 +400,17 @@ TEST (SourceAnalysisObject, SelectionEditReverbAndDynamicsVariants)
     EXPECT_FALSE ((bool) value["selection"]["sourceDurationKnown"]);
     EXPECT_EQ ((double) value["selection"]["endSeconds"], 0.0);
 
-    struct ReverbCase { float rt20, rt30, rt60; const char* derivedFrom; bool estimated; };
+    struct ReverbCase
+    {
+        float rt20, rt30, rt60;
+        const char* derivedFrom;
+        bool estimated;
+    };
     const ReverbCase reverbCases[] = {
-        { 0.4f, 0.0f, 1.2f, "RT20", true }, { 0.4f, 0.5f, 1.5f, "RT30", true },
-        { 0.0f, 0.0f, 0.0f, "", false }, { 0.0f, 0.0f, 1.0f, "", true },
+        { 0.4f, 0.0f, 1.2f, "RT20", true },
+        { 0.4f, 0.5f, 1.5f, "RT30", true },
+        { 0.0f, 0.0f, 0.0f, "", false },
+        { 0.0f, 0.0f, 1.0f, "", true },
     };
     for (const auto& c : reverbCases)
     {
@@ -349,10 +423,11 @@ TEST (SourceAnalysisObject, SelectionEditReverbAndDynamicsVariants)
         EXPECT_EQ ((double) reverb["rt20Seconds"], (double) c.rt20);
     }
 
-    const juce::StringArray dynamicsKeys = keys ({ "valid", "onsetSeconds", "rmsRangeDb", "rmsP10Db", "rmsP50Db",
-        "rmsP90Db", "transientToSustainDb", "transientWindowStartSeconds", "transientWindowEndSeconds",
-        "sustainWindowStartSeconds", "sustainWindowEndSeconds", "actualTransientWindowStartSeconds",
-        "actualTransientWindowEndSeconds", "actualSustainWindowStartSeconds", "actualSustainWindowEndSeconds" });
+    const juce::StringArray dynamicsKeys =
+        keys ({ "valid", "onsetSeconds", "rmsRangeDb", "rmsP10Db", "rmsP50Db", "rmsP90Db", "transientToSustainDb",
+                "transientWindowStartSeconds", "transientWindowEndSeconds", "sustainWindowStartSeconds",
+                "sustainWindowEndSeconds", "actualTransientWindowStartSeconds", "actualTransientWindowEndSeconds",
+                "actualSustainWindowStartSeconds", "actualSustainWindowEndSeconds" });
     EXPECT_EQ (keysOf (assetAnalysisToVar (&asset)["dynamics"]), dynamicsKeys);
 
     asset.dynamics.warning = "Sustain window shortened.";

@@ -21,16 +21,16 @@ TEST (CsvFormat, RealsHaveExactlySixDecimals)
 {
     const std::pair<double, const char*> cases[] = {
         { 48000.0, "48000.000000" },
-        { (double) 440.1f, "440.100006" },          // single precision widened
+        { (double) 440.1f, "440.100006" }, // single precision widened
         { 440.1, "440.100000" },
         { -0.0, "-0.000000" },
-        { -1.0e-9, "-0.000000" },                     // rounds to zero, keeps its minus
+        { -1.0e-9, "-0.000000" }, // rounds to zero, keeps its minus
         { 1.0e-9, "0.000000" },
         { 0.0000015, "0.000002" },
         { -120.0, "-120.000000" },
         { (double) -6.0206f, "-6.020600" },
-        { 1.0e20, "100000000000000000000.000000" },   // no exponent
-        { 123456789.125, "123456789.125000" },        // no grouping
+        { 1.0e20, "100000000000000000000.000000" }, // no exponent
+        { 123456789.125, "123456789.125000" },      // no grouping
         { std::numeric_limits<double>::infinity(), "inf" },
         { -std::numeric_limits<double>::infinity(), "-inf" },
         { std::numeric_limits<double>::quiet_NaN(), "nan" },
@@ -71,35 +71,35 @@ TEST (CsvFormat, RealsAreRoundedHalfToEvenOnTheExactBinaryValue)
     // the integer part; the sign stays on values that round to zero.
     const std::pair<double, const char*> cases[] = {
         { 0x0.0p+0, "0.000000" },
-        { 0x0.0000000000001p-1022, "0.000000" },                    // smallest subnormal
+        { 0x0.0000000000001p-1022, "0.000000" }, // smallest subnormal
         { -0x0.0000000000001p-1022, "-0.000000" },
-        { -0x1.0000000000000p-1022, "-0.000000" },                  // smallest normal
-        { -0x1.ad7f29abcaf48p-24, "-0.000000" },                    // -1e-7
-        { 0x1.0c6f7a0b5ed8dp-21, "0.000000" },                      // 5e-7, just below half a millionth
-        { 0x1.92a737110e454p-20, "0.000002" },                      // 1.5e-6, just above
-        { -0x1.4f8b588e368f1p-19, "-0.000003" },                    // -2.5e-6
+        { -0x1.0000000000000p-1022, "-0.000000" }, // smallest normal
+        { -0x1.ad7f29abcaf48p-24, "-0.000000" },   // -1e-7
+        { 0x1.0c6f7a0b5ed8dp-21, "0.000000" },     // 5e-7, just below half a millionth
+        { 0x1.92a737110e454p-20, "0.000002" },     // 1.5e-6, just above
+        { -0x1.4f8b588e368f1p-19, "-0.000003" },   // -2.5e-6
         { 0x1.0000000000000p-21, "0.000000" },
         { 0x1.0000000000000p-20, "0.000001" },
-        { 0x1.0000000000000p-7, "0.007812" },                       // tie, down to even
+        { 0x1.0000000000000p-7, "0.007812" }, // tie, down to even
         { -0x1.0000000000000p-7, "-0.007812" },
-        { 0x1.8000000000000p-6, "0.023438" },                       // tie, up to even
-        { 0x1.f401000000000p+9, "1000.007812" },                    // tie
-        { -0x1.f403000000000p+9, "-1000.023438" },                  // tie
-        { 0x1.0000000000040p+39, "549755813888.007812" },           // tie on a large integer part
+        { 0x1.8000000000000p-6, "0.023438" },             // tie, up to even
+        { 0x1.f401000000000p+9, "1000.007812" },          // tie
+        { -0x1.f403000000000p+9, "-1000.023438" },        // tie
+        { 0x1.0000000000040p+39, "549755813888.007812" }, // tie on a large integer part
         { 0x1.000008637bd06p+0, "1.000001" },
-        { -0x1.ffffef39085f5p-1, "-1.000000" },                     // carries into the integer part
+        { -0x1.ffffef39085f5p-1, "-1.000000" }, // carries into the integer part
         { 0x1.3fffffca501adp+3, "10.000000" },
         { 0x1.869ffffff94a0p+16, "100000.000000" },
         { 0x1.e2401f9ad85e0p+16, "123456.123457" },
-        { 0x1.d1a94a1ffffffp+39, "999999999999.999878" },           // just below 1e12
+        { 0x1.d1a94a1ffffffp+39, "999999999999.999878" }, // just below 1e12
         { -0x1.d1a94a2000000p+39, "-1000000000000.000000" },
         { 0x1.d1a94a2001000p+39, "1000000000000.500000" },
         { 0x1.0000000000001p+53, "9007199254740994.000000" },
         { -0x1.c6bf526340002p+49, "-1000000000000000.250000" },
-        { 0x1.99999a0000000p-4, "0.100000" },                       // 0.1f widened
-        { -0x1.b8199a0000000p+8, "-440.100006" },                   // -440.1f widened
+        { 0x1.99999a0000000p-4, "0.100000" },     // 0.1f widened
+        { -0x1.b8199a0000000p+8, "-440.100006" }, // -440.1f widened
         { 0x1.8151820000000p+2, "6.020600" },
-        { -0x1.0c6f7a0000000p-20, "-0.000001" },                    // -1e-6f widened
+        { -0x1.0c6f7a0000000p-20, "-0.000001" }, // -1e-6f widened
         { 0x1.76fff60000000p+14, "23999.990234" },
         { 0x1.5555555555555p-2, "0.333333" },
         { -0x1.5555555555555p-1, "-0.666667" },
@@ -116,26 +116,33 @@ TEST (CsvFormat, RealsAreRoundedHalfToEvenOnTheExactBinaryValue)
 
 namespace
 {
-    /** The text reals had before numbers were formatted without the standard library's fixed
+/** The text reals had before numbers were formatted without the standard library's fixed
         conversion; kept as the oracle for the faster formatter. */
-    std::string formerCsvReal (double value)
-    {
-        if (! std::isfinite (value))
-            return std::string (std::signbit (value) ? "-" : "") + (std::isnan (value) ? "nan" : "inf");
+std::string formerCsvReal (double value)
+{
+    if (! std::isfinite (value))
+        return std::string (std::signbit (value) ? "-" : "") + (std::isnan (value) ? "nan" : "inf");
 
-        char buffer[400];
-        const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::fixed, 6);
-        return result.ec == std::errc() ? std::string (buffer, result.ptr) : std::string ("nan");
-    }
+    char buffer[400];
+    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::fixed, 6);
+    return result.ec == std::errc() ? std::string (buffer, result.ptr) : std::string ("nan");
 }
+} // namespace
 
 TEST (CsvFormat, RealsMatchTheFormerConversionAcrossEveryMagnitude)
 {
-    std::vector<double> values { std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
-                                 std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min(),
-                                 std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                                 std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
-                                 0.0, -0.0, 1.0e12, 1.0e20 };
+    std::vector<double> values { std::numeric_limits<double>::max(),
+                                 std::numeric_limits<double>::lowest(),
+                                 std::numeric_limits<double>::denorm_min(),
+                                 std::numeric_limits<double>::min(),
+                                 std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity(),
+                                 std::numeric_limits<double>::quiet_NaN(),
+                                 -std::numeric_limits<double>::quiet_NaN(),
+                                 0.0,
+                                 -0.0,
+                                 1.0e12,
+                                 1.0e20 };
 
     std::mt19937_64 random (26);
 
@@ -171,7 +178,8 @@ TEST (CsvFormat, RealsMatchTheFormerConversionAcrossEveryMagnitude)
             double value = start;
             for (int step = 0; step < 3; ++step)
                 value = std::nextafter (value, 0.0);
-            for (int step = 0; step < 7; ++step, value = std::nextafter (value, std::numeric_limits<double>::infinity()))
+            for (int step = 0; step < 7;
+                 ++step, value = std::nextafter (value, std::numeric_limits<double>::infinity()))
                 values.push_back (value);
         }
     }
@@ -268,7 +276,9 @@ TEST (TextFileOutput, WritesUtf8WithoutBomAndReplacesTheTarget)
     EXPECT_NE ((unsigned char) bytes[0], 0xef);
 
     // Only the target is left in the folder (no temporary file).
-    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*") , 1);
+    EXPECT_EQ (
+        temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"),
+        1);
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
 
@@ -288,7 +298,7 @@ TEST (TextFileOutput, FailuresAreReportedWithThePath)
         juce::String error;
         EXPECT_FALSE (writeTextFileCrLf (target, "a\n", &error)) << target.getFullPathName();
         EXPECT_EQ (error, "Could not write file: " + target.getFullPathName());
-        EXPECT_FALSE (writeTextFileCrLf (target, "a\n"));    // no error text wanted
+        EXPECT_FALSE (writeTextFileCrLf (target, "a\n")); // no error text wanted
     }
 
     EXPECT_TRUE (aFolder.isDirectory());
@@ -309,12 +319,13 @@ TEST (CsvTextBuilder, RowsUseTheSameNumberFormsAsTheFormatters)
         const double value = mantissa (random) * std::pow (10.0, exponent (random));
         table.real (value).real ((float) value).integer (i - 1000).flag (i % 2 == 0).text ("\"x, y\"");
         table.endRow();
-        expected += (formatCsvReal (value) + "," + formatCsvReal ((float) value) + "," + formatCsvInt (i - 1000)
-                     + "," + formatCsvFlag (i % 2 == 0) + ",\"x, y\"\n").toStdString();
+        expected += (formatCsvReal (value) + "," + formatCsvReal ((float) value) + "," + formatCsvInt (i - 1000) + ","
+                     + formatCsvFlag (i % 2 == 0) + ",\"x, y\"\n")
+                        .toStdString();
     }
 
-    const double specials[] = { -0.0, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::quiet_NaN(),
-                                std::numeric_limits<double>::max() };
+    const double specials[] = { -0.0, std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::max() };
     for (const auto value : specials)
     {
         table.real (value);
@@ -365,7 +376,7 @@ TEST (CsvTextBuilder, AStreamedTableWritesTheTextOfAWholeOne)
     CsvTextBuilder whole ("t,v,name");
     CrLfFileWriter writer (file);
     CsvTextBuilder streamed ("t,v,name", &writer);
-    for (int i = 0; i < 20000; ++i)    // several stream blocks
+    for (int i = 0; i < 20000; ++i) // several stream blocks
         for (auto* table : { &whole, &streamed })
         {
             table->real (i * 0.001).integer (i).text (i % 7 == 0 ? "\"two\nlines\"" : "plain");
@@ -380,5 +391,6 @@ TEST (CsvTextBuilder, AStreamedTableWritesTheTextOfAWholeOne)
 
     juce::MemoryBlock bytes;
     ASSERT_TRUE (file.loadFileAsData (bytes));
-    EXPECT_EQ (bytes.toString(), toCrLfLineEnds (juce::String::fromUTF8 (whole.getText().data(), (int) whole.getText().size())));
+    EXPECT_EQ (bytes.toString(),
+               toCrLfLineEnds (juce::String::fromUTF8 (whole.getText().data(), (int) whole.getText().size())));
 }

@@ -22,99 +22,100 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    const char* const header = "value,index,name";
+const char* const header = "value,index,name";
 
-    /** Items that give no row, one row or two; reals, integers and quoted text with line breaks. */
-    void addTestRows (CsvTextBuilder& table, size_t first, size_t end)
+/** Items that give no row, one row or two; reals, integers and quoted text with line breaks. */
+void addTestRows (CsvTextBuilder& table, size_t first, size_t end)
+{
+    for (auto i = first; i < end; ++i)
     {
-        for (auto i = first; i < end; ++i)
-        {
-            if (i % 5 == 3)
-                continue;
+        if (i % 5 == 3)
+            continue;
 
-            table.real ((double) i * 0.001 - 3.0).integer ((juce::int64) i)
-                 .field (i % 7 == 0 ? "two\nlines, \"quoted\"" : "plain");
+        table.real ((double) i * 0.001 - 3.0)
+            .integer ((juce::int64) i)
+            .field (i % 7 == 0 ? "two\nlines, \"quoted\"" : "plain");
+        table.endRow();
+
+        if (i % 11 == 0)
+        {
+            table.real (-(double) i / 3.0);
             table.endRow();
-
-            if (i % 11 == 0)
-            {
-                table.real (-(double) i / 3.0);
-                table.endRow();
-            }
         }
     }
+}
 
-    std::string bytesOf (const juce::File& file)
-    {
-        juce::MemoryBlock bytes;
-        EXPECT_TRUE (file.loadFileAsData (bytes)) << file.getFullPathName();
-        return std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
-    }
+std::string bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    EXPECT_TRUE (file.loadFileAsData (bytes)) << file.getFullPathName();
+    return std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
+}
 
-    /** The bytes of the whole table built by one thread, with its line ends made CR LF apart
+/** The bytes of the whole table built by one thread, with its line ends made CR LF apart
         from the file writer. */
-    std::string wholeTableFile (size_t numItems)
+std::string wholeTableFile (size_t numItems)
+{
+    CsvTextBuilder table (header);
+    addTestRows (table, 0, numItems);
+    const auto text = table.getText();
+    return toCrLfLineEnds (juce::String::fromUTF8 (text.data(), (int) text.size())).toStdString();
+}
+
+/** The ranges addRows was called with, in any order. */
+struct RangeLog
+{
+    std::mutex lock;
+    std::vector<std::pair<size_t, size_t>> ranges;
+
+    CsvRowBlocks::AddRows adder()
     {
-        CsvTextBuilder table (header);
-        addTestRows (table, 0, numItems);
-        const auto text = table.getText();
-        return toCrLfLineEnds (juce::String::fromUTF8 (text.data(), (int) text.size())).toStdString();
+        return [this] (CsvTextBuilder& table, size_t first, size_t end)
+        {
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                ranges.emplace_back (first, end);
+            }
+            addTestRows (table, first, end);
+            };
     }
 
-    /** The ranges addRows was called with, in any order. */
-    struct RangeLog
+    /** True when the ranges cover [0, numItems) once each, in blocks of at most itemsPerBlock. */
+    bool tiles (size_t numItems, size_t itemsPerBlock)
     {
-        std::mutex lock;
-        std::vector<std::pair<size_t, size_t>> ranges;
-
-        CsvRowBlocks::AddRows adder()
+        std::sort (ranges.begin(), ranges.end());
+        size_t next = 0;
+        for (const auto& [first, end] : ranges)
         {
-            return [this] (CsvTextBuilder& table, size_t first, size_t end)
-            {
-                {
-                    const std::lock_guard<std::mutex> guard (lock);
-                    ranges.emplace_back (first, end);
-                }
-                addTestRows (table, first, end);
-            };
+            if (first != next || end <= first || end - first > itemsPerBlock)
+                return false;
+            next = end;
         }
+        return next == numItems;
+    }
+};
 
-        /** True when the ranges cover [0, numItems) once each, in blocks of at most itemsPerBlock. */
-        bool tiles (size_t numItems, size_t itemsPerBlock)
-        {
-            std::sort (ranges.begin(), ranges.end());
-            size_t next = 0;
-            for (const auto& [first, end] : ranges)
-            {
-                if (first != next || end <= first || end - first > itemsPerBlock)
-                    return false;
-                next = end;
-            }
-            return next == numItems;
-        }
-    };
-
-    /** Makes writes past a file size fail (EFBIG instead of the signal) for the object's lifetime. */
-    struct FileSizeLimit
+/** Makes writes past a file size fail (EFBIG instead of the signal) for the object's lifetime. */
+struct FileSizeLimit
+{
+    explicit FileSizeLimit (rlim_t bytes)
     {
-        explicit FileSizeLimit (rlim_t bytes)
-        {
-            getrlimit (RLIMIT_FSIZE, &previous);
-            previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-            rlimit limited = previous;
-            limited.rlim_cur = bytes;
-            setrlimit (RLIMIT_FSIZE, &limited);
-        }
+        getrlimit (RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit limited = previous;
+        limited.rlim_cur = bytes;
+        setrlimit (RLIMIT_FSIZE, &limited);
+    }
 
-        ~FileSizeLimit()
-        {
-            setrlimit (RLIMIT_FSIZE, &previous);
-            std::signal (SIGXFSZ, previousHandler);
-        }
+    ~FileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
 
-        rlimit previous {};
-        void (*previousHandler) (int) = nullptr;
-    };
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+};
 } // namespace
 
 TEST (CsvRowBlocks, FilesAreThoseOfOneThreadAroundBlockAndWindowEdges)
@@ -131,7 +132,8 @@ TEST (CsvRowBlocks, FilesAreThoseOfOneThreadAroundBlockAndWindowEdges)
         for (const bool onPool : { false, true })
             for (const int blocksPerWindow : { 1, 3, 0 })
             {
-                SCOPED_TRACE (testing::Message() << numItems << " items, pool " << onPool << ", window " << blocksPerWindow);
+                SCOPED_TRACE (testing::Message()
+                              << numItems << " items, pool " << onPool << ", window " << blocksPerWindow);
                 const WorkPool::ActiveScope scope (onPool ? &pool : nullptr);
 
                 const auto file = temp.folder.getChildFile ("blocks.csv");
@@ -197,7 +199,7 @@ TEST (CsvRowBlocks, AFailedWriteIsReportedAndStopsTheFormatting)
     // its old text, no temporary file is left, and the blocks after the failure are not formatted.
     const auto target = temp.folder.getChildFile ("big.csv");
     ASSERT_TRUE (target.replaceWithText ("old"));
-    const size_t numItems = 400000;    // about 10 MB of rows
+    const size_t numItems = 400000; // about 10 MB of rows
 
     RangeLog log;
     juce::Array<juce::var> dataFiles;

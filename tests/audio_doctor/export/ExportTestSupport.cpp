@@ -40,7 +40,7 @@ print(json.dumps(result))
         python.waitForProcessToFinish (20000);
         return output;
     }
-}
+} // namespace
 
 juce::var readCsvFilesWithPython (const juce::StringArray& paths)
 {
@@ -54,12 +54,12 @@ juce::var parseJsonWithPython (const juce::String& text)
     const auto file = juce::File::createTempFile (".json");
     file.replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8());
     const auto output = runPython ({ "-c",
-        "import json,sys\n"
-        "try:\n"
-        "    print(json.dumps(json.load(open(sys.argv[1], encoding='utf-8'))))\n"
-        "except Exception as e:\n"
-        "    print('REJECTED')\n",
-        file.getFullPathName() });
+                                     "import json,sys\n"
+                                     "try:\n"
+                                     "    print(json.dumps(json.load(open(sys.argv[1], encoding='utf-8'))))\n"
+                                     "except Exception as e:\n"
+                                     "    print('REJECTED')\n",
+                                     file.getFullPathName() });
     file.deleteFile();
     if (output.trim() == "REJECTED" || output.isEmpty())
         return {};

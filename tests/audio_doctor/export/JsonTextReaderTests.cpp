@@ -16,48 +16,46 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    /** The same value, type for type (int, int64, double, text, bool, void, arrays, objects with
+/** The same value, type for type (int, int64, double, text, bool, void, arrays, objects with
         their member order). */
-    void expectSameValue (const juce::var& a, const juce::var& b, const std::string& where)
-    {
-        ASSERT_EQ (a.isInt(), b.isInt()) << where;
-        ASSERT_EQ (a.isInt64(), b.isInt64()) << where;
-        ASSERT_EQ (a.isDouble(), b.isDouble()) << where;
-        ASSERT_EQ (a.isString(), b.isString()) << where;
-        ASSERT_EQ (a.isBool(), b.isBool()) << where;
-        ASSERT_EQ (a.isVoid(), b.isVoid()) << where;
-        ASSERT_EQ (a.isArray(), b.isArray()) << where;
-        ASSERT_EQ (a.getDynamicObject() != nullptr, b.getDynamicObject() != nullptr) << where;
+void expectSameValue (const juce::var& a, const juce::var& b, const std::string& where)
+{
+    ASSERT_EQ (a.isInt(), b.isInt()) << where;
+    ASSERT_EQ (a.isInt64(), b.isInt64()) << where;
+    ASSERT_EQ (a.isDouble(), b.isDouble()) << where;
+    ASSERT_EQ (a.isString(), b.isString()) << where;
+    ASSERT_EQ (a.isBool(), b.isBool()) << where;
+    ASSERT_EQ (a.isVoid(), b.isVoid()) << where;
+    ASSERT_EQ (a.isArray(), b.isArray()) << where;
+    ASSERT_EQ (a.getDynamicObject() != nullptr, b.getDynamicObject() != nullptr) << where;
 
-        if (a.isDouble())
-            EXPECT_DOUBLE_EQ ((double) a, (double) b) << where;
-        else if (auto* arrayA = a.getArray())
-        {
-            auto* arrayB = b.getArray();
-            ASSERT_EQ (arrayA->size(), arrayB->size()) << where;
-            for (int i = 0; i < arrayA->size(); ++i)
-                expectSameValue (arrayA->getReference (i), arrayB->getReference (i), where + "[" + std::to_string (i) + "]");
-        }
-        else if (auto* objectA = a.getDynamicObject())
-        {
-            const auto& propsA = objectA->getProperties();
-            const auto& propsB = b.getDynamicObject()->getProperties();
-            ASSERT_EQ (propsA.size(), propsB.size()) << where;
-            for (int i = 0; i < propsA.size(); ++i)
-            {
-                ASSERT_EQ (propsA.getName (i), propsB.getName (i)) << where;
-                expectSameValue (*propsA.getVarPointerAt (i), *propsB.getVarPointerAt (i),
-                                 where + "." + propsA.getName (i).toString().toStdString());
-            }
-        }
-        else
-            EXPECT_TRUE (a == b) << where << ": " << a.toString() << " vs " << b.toString();
-    }
-
-    juce::String nested (const juce::String& open, int depth)
+    if (a.isDouble())
+        EXPECT_DOUBLE_EQ ((double) a, (double) b) << where;
+    else if (auto* arrayA = a.getArray())
     {
-        return juce::String::repeatedString (open, depth);
+        auto* arrayB = b.getArray();
+        ASSERT_EQ (arrayA->size(), arrayB->size()) << where;
+        for (int i = 0; i < arrayA->size(); ++i)
+            expectSameValue (arrayA->getReference (i), arrayB->getReference (i),
+                             where + "[" + std::to_string (i) + "]");
     }
+    else if (auto* objectA = a.getDynamicObject())
+    {
+        const auto& propsA = objectA->getProperties();
+        const auto& propsB = b.getDynamicObject()->getProperties();
+        ASSERT_EQ (propsA.size(), propsB.size()) << where;
+        for (int i = 0; i < propsA.size(); ++i)
+        {
+            ASSERT_EQ (propsA.getName (i), propsB.getName (i)) << where;
+            expectSameValue (*propsA.getVarPointerAt (i), *propsB.getVarPointerAt (i),
+                             where + "." + propsA.getName (i).toString().toStdString());
+        }
+    }
+    else
+        EXPECT_TRUE (a == b) << where << ": " << a.toString() << " vs " << b.toString();
+}
+
+juce::String nested (const juce::String& open, int depth) { return juce::String::repeatedString (open, depth); }
 } // namespace
 
 TEST (JsonTextReader, ReadsWhatTheFrameworkReadsAsTheFrameworkReadsIt)
@@ -90,7 +88,11 @@ TEST (JsonTextReader, ReadsWhatTheFrameworkReadsAsTheFrameworkReadsIt)
 
 TEST (JsonTextReader, RefusesMalformedTextWithTheFrameworksMessages)
 {
-    const struct { const char* text; const char* message; } cases[] = {
+    const struct
+    {
+        const char* text;
+        const char* message;
+    } cases[] = {
         { "{'single': 1}", "1:2: error: Expected a property name in double-quotes" },
         { "{\"a\" 1}", "1:6: error: Expected ':'" },
         { "{\"a\": 1 \"b\": 2}", "1:9: error: Expected ',' or '}'" },
@@ -115,13 +117,16 @@ TEST (JsonTextReader, RefusesMalformedTextWithTheFrameworksMessages)
         juce::var framework;
         EXPECT_TRUE (juce::JSON::parse (juce::String (c.text), framework).failed());
     }
-
 }
 
 TEST (JsonTextReader, ReadsJsonWhereTheFrameworkRefusesOrIgnoresIt)
 {
     // Refused where the framework takes them: text after the value, no value at all, a form feed as a blank.
-    const struct { const char* text; const char* message; } refused[] = {
+    const struct
+    {
+        const char* text;
+        const char* message;
+    } refused[] = {
         { "  [1 , 2,3 ]  trailing text", "1:15: error: Text after the end of the JSON value" },
         { "{\"a\": 1}}", "1:9: error: Text after the end of the JSON value" },
         { "[] []", "1:4: error: Text after the end of the JSON value" },
@@ -151,7 +156,9 @@ TEST (JsonTextReader, ReadsJsonWhereTheFrameworkRefusesOrIgnoresIt)
     EXPECT_TRUE (value.isVoid());
     ASSERT_TRUE (JsonTextReader::parse (juce::String ("{\"\": 1, \"b\": 2}"), value).wasOk());
     EXPECT_EQ ((int) value["b"], 2);
-    ASSERT_TRUE (JsonTextReader::parse (juce::String ("[\"nul \\u0000 end\", \"\\ud834\\udd1e\", \"\\udd1e\\ud834\"]"), value).wasOk());
+    ASSERT_TRUE (
+        JsonTextReader::parse (juce::String ("[\"nul \\u0000 end\", \"\\ud834\\udd1e\", \"\\udd1e\\ud834\"]"), value)
+            .wasOk());
     EXPECT_EQ (value[0].toString(), juce::String (juce::CharPointer_UTF8 ("nul \xef\xbf\xbd end")));
     EXPECT_EQ (value[1].toString(), juce::String (juce::CharPointer_UTF8 ("\xf0\x9d\x84\x9e")));
     EXPECT_EQ (value[2].toString(), juce::String (juce::CharPointer_UTF8 ("\xef\xbf\xbd\xef\xbf\xbd")));
@@ -167,9 +174,7 @@ TEST (JsonTextReader, ReadsJsonWhereTheFrameworkRefusesOrIgnoresIt)
 TEST (JsonTextReader, HostileTextFailsOrReadsCleanly)
 {
     const auto readsAs = [] (const juce::String& text, juce::var& value)
-    {
-        return JsonTextReader::parse (text, value).wasOk();
-    };
+    { return JsonTextReader::parse (text, value).wasOk(); };
     juce::var value;
 
     // Nesting: 200 levels are read, 201 are not, in arrays, objects and after single-quoted
@@ -182,7 +187,8 @@ TEST (JsonTextReader, HostileTextFailsOrReadsCleanly)
                "1:206: error: Nesting too deep");
 
     // Integers beyond 64 bits become reals with the right value and sign.
-    ASSERT_TRUE (readsAs ("[12345678901234567890123, -98765432109876543210, 9223372036854775808, 18446744073709551616]", value));
+    ASSERT_TRUE (
+        readsAs ("[12345678901234567890123, -98765432109876543210, 9223372036854775808, 18446744073709551616]", value));
     EXPECT_TRUE (value[0].isDouble());
     EXPECT_DOUBLE_EQ ((double) value[0], 1.2345678901234567890123e22);
     EXPECT_DOUBLE_EQ ((double) value[1], -9.8765432109876543210e19);
@@ -221,7 +227,8 @@ TEST (JsonTextReader, DistinctNamesAreLimited)
     juce::var value;
 
     // Repeats of a name count once.
-    EXPECT_TRUE (JsonTextReader::parse (juce::String (R"([{"a":1,"b":2},{"a":3,"c":4},{"b":5}])"), value, limits).wasOk());
+    EXPECT_TRUE (
+        JsonTextReader::parse (juce::String (R"([{"a":1,"b":2},{"a":3,"c":4},{"b":5}])"), value, limits).wasOk());
     EXPECT_EQ ((int) value[1]["c"], 4);
     EXPECT_EQ (JsonTextReader::parse (juce::String (R"({"a":1,"b":2,"c":3,"d":4})"), value, limits).getErrorMessage(),
                "1:21: error: Too many distinct property names");

@@ -8,31 +8,32 @@ using veldranix::audio_doctor::JsonTextWriter;
 
 namespace
 {
-    juce::var object (std::initializer_list<std::pair<const char*, juce::var>> members)
-    {
-        auto* o = new juce::DynamicObject();
-        for (const auto& m : members)
-            o->setProperty (m.first, m.second);
-        return juce::var (o);
-    }
-
-    /** Parses the text with Python's json module and prints it back canonically. */
-    juce::String pythonRoundTrip (const juce::String& text)
-    {
-        const auto file = juce::File::createTempFile (".json");
-        file.replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        juce::ChildProcess python;
-        const juce::StringArray args { "python3", "-c",
-            "import json,sys; print(json.dumps(json.load(open(sys.argv[1], encoding='utf-8')), sort_keys=False, ensure_ascii=False))",
-            file.getFullPathName() };
-        if (! python.start (args))
-            return "<python did not start>";
-        auto output = python.readAllProcessOutput();
-        python.waitForProcessToFinish (10000);
-        file.deleteFile();
-        return output.trimEnd();
-    }
+juce::var object (std::initializer_list<std::pair<const char*, juce::var>> members)
+{
+    auto* o = new juce::DynamicObject();
+    for (const auto& m : members)
+        o->setProperty (m.first, m.second);
+    return juce::var (o);
 }
+
+/** Parses the text with Python's json module and prints it back canonically. */
+juce::String pythonRoundTrip (const juce::String& text)
+{
+    const auto file = juce::File::createTempFile (".json");
+    file.replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    juce::ChildProcess python;
+    const juce::StringArray args { "python3", "-c",
+                                   "import json,sys; print(json.dumps(json.load(open(sys.argv[1], encoding='utf-8')), "
+                                   "sort_keys=False, ensure_ascii=False))",
+                                   file.getFullPathName() };
+    if (! python.start (args))
+        return "<python did not start>";
+    auto output = python.readAllProcessOutput();
+    python.waitForProcessToFinish (10000);
+    file.deleteFile();
+    return output.trimEnd();
+}
+} // namespace
 
 TEST (JsonTextWriter, RealsInTheShortestFormWithAtMostFifteenDecimals)
 {
@@ -92,11 +93,13 @@ TEST (JsonTextWriter, SingleLineLayoutInInsertionOrder)
 
 TEST (JsonTextWriter, TextIsUtf8WithOnlyTheRequiredEscapes)
 {
-    const auto text = juce::String::fromUTF8 ("瞬态包络对比 / Transient \"Envelope\" C:\\path\n\t\r\b\f") + juce::String::charToString (7)
-                      + juce::String::charToString (0x1f) + juce::String::fromUTF8 ("é😀");
+    const auto text = juce::String::fromUTF8 ("瞬态包络对比 / Transient \"Envelope\" C:\\path\n\t\r\b\f")
+                      + juce::String::charToString (7) + juce::String::charToString (0x1f)
+                      + juce::String::fromUTF8 ("é😀");
 
     const auto written = JsonTextWriter::toText (text);
-    EXPECT_EQ (written, juce::String::fromUTF8 ("\"瞬态包络对比 / Transient \\\"Envelope\\\" C:\\\\path\\n\\t\\r\\b\\f\\u0007\\u001fé😀\""));
+    EXPECT_EQ (written, juce::String::fromUTF8 (
+                            "\"瞬态包络对比 / Transient \\\"Envelope\\\" C:\\\\path\\n\\t\\r\\b\\f\\u0007\\u001fé😀\""));
     EXPECT_FALSE (written.contains ("\\a")); // not a JSON escape
 
     // An independent parser reads it back as the same text.

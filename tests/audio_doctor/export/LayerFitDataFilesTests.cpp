@@ -13,62 +13,79 @@ using export_test::TempFolder;
 
 namespace
 {
-    const char* summaryHeader = "algorithmName,algorithmVersion,psychoacousticMode,sourceCount,source1FileName,source2FileName,source3FileName,bounceSourceMode,bounceLengthPolicy,bounceDurationSeconds,sampleRatePolicy,analysisSampleRate,source1SampleRate,source2SampleRate,source3SampleRate,bounceSampleRate,resampledSources,resampledBounce,warning,figureType,bandScale,criticalBandMode,criticalBandScale,maskingModel,preferredBandCount,integrationTimeMs,dominanceThresholdDb,gateDbBelowPeak,upwardSpread,upwardSpreadWeight,upwardSlopeDbPerBark,downwardSlopeDbPerBark,estimatedMaskedThreshold,riskAreaPercent,strongestRiskFrequencyHz,strongestRiskTimeSeconds,strongestRiskBandIndex,meanOverlapDb,meanMixGainDb,meanMixLossDb";
-    const char* cellsHeader = "timeStartSeconds,timeEndSeconds,frequencyLowHz,frequencyHighHz,barkLow,barkHigh,bandIndex,bandScale,sourceCount,energyDensityStem1Db,energyDensityStem2Db,energyDensityStem3Db,totalEnergyStem1Db,totalEnergyStem2Db,totalEnergyStem3Db,mixDensityDb,mixTotalDb,overlapDb,dominanceDb,maskingRiskIndex,crossBandRiskIndex,dominantSource,maskedCandidate,targetSource,targetEnergyDb,maskingThresholdProxyDb,maskingMarginDb,dominantMasker,dominantMaskerBandIndex,mixGainDb,mixLossDb,fusionTendency,estimatedMaskedThresholdDb";
-    const char* crystalHeader = "timeSeconds,windowStartSeconds,windowEndSeconds,bandIndex,bandLowHz,bandHighHz,barkLow,barkHigh,stem1DensityDb,stem2DensityDb,stem3DensityDb,bounceDensityDb,stem1TotalDb,stem2TotalDb,stem3TotalDb,bounceTotalDb,dominantStem,maskedCandidate,targetSource,dominantMasker,dominantMaskerBandIndex,fusionTendency,maskingRisk,crossBandRisk,mixGainDb,mixLossDb";
-    const char* facesHeader = "timeSeconds,windowStartSeconds,windowEndSeconds,faceIndex,bandAIndex,bandALowHz,bandAHighHz,bandADb,bandBIndex,bandBLowHz,bandBHighHz,bandBDb,stem1FaceDb,stem2FaceDb,stem3FaceDb,bounceFaceDb,dominantStem,maskedCandidate,fusionTendency,maskingRisk,mixGainDb,mixLossDb";
+const char* summaryHeader =
+    "algorithmName,algorithmVersion,psychoacousticMode,sourceCount,source1FileName,source2FileName,source3FileName,"
+    "bounceSourceMode,bounceLengthPolicy,bounceDurationSeconds,sampleRatePolicy,analysisSampleRate,source1SampleRate,"
+    "source2SampleRate,source3SampleRate,bounceSampleRate,resampledSources,resampledBounce,warning,figureType,"
+    "bandScale,criticalBandMode,criticalBandScale,maskingModel,preferredBandCount,integrationTimeMs,"
+    "dominanceThresholdDb,gateDbBelowPeak,upwardSpread,upwardSpreadWeight,upwardSlopeDbPerBark,downwardSlopeDbPerBark,"
+    "estimatedMaskedThreshold,riskAreaPercent,strongestRiskFrequencyHz,strongestRiskTimeSeconds,strongestRiskBandIndex,"
+    "meanOverlapDb,meanMixGainDb,meanMixLossDb";
+const char* cellsHeader =
+    "timeStartSeconds,timeEndSeconds,frequencyLowHz,frequencyHighHz,barkLow,barkHigh,bandIndex,bandScale,sourceCount,"
+    "energyDensityStem1Db,energyDensityStem2Db,energyDensityStem3Db,totalEnergyStem1Db,totalEnergyStem2Db,"
+    "totalEnergyStem3Db,mixDensityDb,mixTotalDb,overlapDb,dominanceDb,maskingRiskIndex,crossBandRiskIndex,"
+    "dominantSource,maskedCandidate,targetSource,targetEnergyDb,maskingThresholdProxyDb,maskingMarginDb,dominantMasker,"
+    "dominantMaskerBandIndex,mixGainDb,mixLossDb,fusionTendency,estimatedMaskedThresholdDb";
+const char* crystalHeader =
+    "timeSeconds,windowStartSeconds,windowEndSeconds,bandIndex,bandLowHz,bandHighHz,barkLow,barkHigh,stem1DensityDb,"
+    "stem2DensityDb,stem3DensityDb,bounceDensityDb,stem1TotalDb,stem2TotalDb,stem3TotalDb,bounceTotalDb,dominantStem,"
+    "maskedCandidate,targetSource,dominantMasker,dominantMaskerBandIndex,fusionTendency,maskingRisk,crossBandRisk,"
+    "mixGainDb,mixLossDb";
+const char* facesHeader = "timeSeconds,windowStartSeconds,windowEndSeconds,faceIndex,bandAIndex,bandALowHz,bandAHighHz,"
+                          "bandADb,bandBIndex,bandBLowHz,bandBHighHz,bandBDb,stem1FaceDb,stem2FaceDb,stem3FaceDb,"
+                          "bounceFaceDb,dominantStem,maskedCandidate,fusionTendency,maskingRisk,mixGainDb,mixLossDb";
 
-    /** Three short stems: a low sine, a noise burst and a high sine, 0.6 s at 48 kHz. */
-    struct Stems
+/** Three short stems: a low sine, a noise burst and a high sine, 0.6 s at 48 kHz. */
+struct Stems
+{
+    Stems()
     {
-        Stems()
-        {
-            low = generateSine (180.0, 48000.0, 0.6, -6.0, 0.0, false);
-            low.name = "kick, hard.wav";
-            noise = generateNoise (true, 48000.0, 0.6, -12.0, 3, false);
-            noise.name = "room \"B\".wav";
-            high = generateSine (3000.0, 48000.0, 0.6, -10.0, 0.0, false);
-            high.name = "hat.wav";
-        }
-
-        Asset low, noise, high;
-    };
-
-    const Stems& stems()
-    {
-        static const Stems s;
-        return s;
+        low = generateSine (180.0, 48000.0, 0.6, -6.0, 0.0, false);
+        low.name = "kick, hard.wav";
+        noise = generateNoise (true, 48000.0, 0.6, -12.0, 3, false);
+        noise.name = "room \"B\".wav";
+        high = generateSine (3000.0, 48000.0, 0.6, -10.0, 0.0, false);
+        high.name = "hat.wav";
     }
 
-    juce::StringArray fields (const juce::var& file, int row)
-    {
-        juce::StringArray result;
-        if (auto* rows = file["rows"].getArray(); rows != nullptr && row < rows->size())
-            for (const auto& field : *(*rows)[row].getArray())
-                result.add (field.toString());
-        return result;
-    }
+    Asset low, noise, high;
+};
 
-    int rowCount (const juce::var& file)
-    {
-        return file.hasProperty ("rowCount") ? (int) file["rowCount"] : -1;
-    }
-
-    juce::var readBack (const juce::Array<juce::var>& dataFiles)
-    {
-        juce::StringArray paths;
-        for (const auto& path : dataFiles)
-            paths.add (path.toString());
-        return export_test::readCsvFilesWithPython (paths);
-    }
-
-    double powerSumDouble (double a, double b)
-    {
-        if (a <= -119.0) return b;
-        if (b <= -119.0) return a;
-        return 10.0 * std::log10 (std::pow (10.0, a / 10.0) + std::pow (10.0, b / 10.0));
-    }
+const Stems& stems()
+{
+    static const Stems s;
+    return s;
 }
+
+juce::StringArray fields (const juce::var& file, int row)
+{
+    juce::StringArray result;
+    if (auto* rows = file["rows"].getArray(); rows != nullptr && row < rows->size())
+        for (const auto& field : *(*rows)[row].getArray())
+            result.add (field.toString());
+    return result;
+}
+
+int rowCount (const juce::var& file) { return file.hasProperty ("rowCount") ? (int) file["rowCount"] : -1; }
+
+juce::var readBack (const juce::Array<juce::var>& dataFiles)
+{
+    juce::StringArray paths;
+    for (const auto& path : dataFiles)
+        paths.add (path.toString());
+    return export_test::readCsvFilesWithPython (paths);
+}
+
+double powerSumDouble (double a, double b)
+{
+    if (a <= -119.0)
+        return b;
+    if (b <= -119.0)
+        return a;
+    return 10.0 * std::log10 (std::pow (10.0, a / 10.0) + std::pow (10.0, b / 10.0));
+}
+} // namespace
 
 TEST (LayerFitDataFiles, BaseNames)
 {
@@ -96,7 +113,12 @@ TEST (LayerFitDataFiles, FacePowerSums)
 
 TEST (LayerFitDataFiles, FigureTypeDecidesTheFiles)
 {
-    struct Case { const char* figureType; int bandCount; juce::StringArray suffixes; };
+    struct Case
+    {
+        const char* figureType;
+        int bandCount;
+        juce::StringArray suffixes;
+    };
     const Case cases[] = {
         { "critical_band_terrain", 0, { "summary", "cells" } },
         { "terrain", 0, { "summary", "cells" } },
@@ -115,8 +137,8 @@ TEST (LayerFitDataFiles, FigureTypeDecidesTheFiles)
         const auto before = settings.figureType;
 
         juce::Array<juce::var> dataFiles;
-        ASSERT_TRUE (writeLayerFitFusionCsvs (temp.folder, "layer_fit_fusion", { &s.low, &s.noise, &s.high },
-                                              nullptr, settings, dataFiles));
+        ASSERT_TRUE (writeLayerFitFusionCsvs (temp.folder, "layer_fit_fusion", { &s.low, &s.noise, &s.high }, nullptr,
+                                              settings, dataFiles));
         EXPECT_EQ (settings.figureType, before);
 
         juce::StringArray expected;
@@ -134,7 +156,7 @@ TEST (LayerFitDataFiles, DodecahedronFilesReadBackWithTheirValues)
 
     LayerFitSettings settings;
     settings.figureType = "dodecahedron_crystal";
-    settings.criticalBandScale = "erb_like";     // a crystal figure resolves to Bark anyway
+    settings.criticalBandScale = "erb_like"; // a crystal figure resolves to Bark anyway
 
     const std::array<const Asset*, 3> stemPointers { &s.low, nullptr, &s.high };
     const auto result = analyseLayerFit (stemPointers, nullptr, settings);
@@ -142,8 +164,8 @@ TEST (LayerFitDataFiles, DodecahedronFilesReadBackWithTheirValues)
     ASSERT_FALSE (result.cells.empty());
 
     juce::Array<juce::var> dataFiles;
-    ASSERT_TRUE (writeLayerFitFusionCsvs (temp.folder, "layer_fit_fusion_dodecahedron_crystal", stemPointers,
-                                          nullptr, settings, dataFiles));
+    ASSERT_TRUE (writeLayerFitFusionCsvs (temp.folder, "layer_fit_fusion_dodecahedron_crystal", stemPointers, nullptr,
+                                          settings, dataFiles));
     ASSERT_EQ (dataFiles.size(), 4);
 
     const auto files = readBack (dataFiles);
@@ -161,8 +183,9 @@ TEST (LayerFitDataFiles, DodecahedronFilesReadBackWithTheirValues)
     }
 
     // Headers and field counts.
-    const std::pair<juce::var, const char*> headers[] = { { summary, summaryHeader }, { cells, cellsHeader },
-                                                          { crystal, crystalHeader }, { faces, facesHeader } };
+    const std::pair<juce::var, const char*> headers[] = {
+        { summary, summaryHeader }, { cells, cellsHeader }, { crystal, crystalHeader }, { faces, facesHeader }
+    };
     for (const auto& [file, header] : headers)
     {
         const auto expected = juce::StringArray::fromTokens (header, ",", "");
@@ -192,8 +215,8 @@ TEST (LayerFitDataFiles, DodecahedronFilesReadBackWithTheirValues)
     EXPECT_EQ (summaryRow[6], "hat.wav");
     EXPECT_EQ (summaryRow[7], result.summary.bounceSourceMode);
     EXPECT_EQ (summaryRow[11], formatCsvReal (result.summary.analysisSampleRate));
-    EXPECT_EQ (summaryRow[13], "0.000000");     // no second stem
-    EXPECT_EQ (summaryRow[15], "0.000000");     // automatic bounce
+    EXPECT_EQ (summaryRow[13], "0.000000"); // no second stem
+    EXPECT_EQ (summaryRow[15], "0.000000"); // automatic bounce
     EXPECT_EQ (summaryRow[19], result.settings.figureType);
     EXPECT_EQ (summaryRow[20], "bark_24");
     EXPECT_EQ (summaryRow[22], "bark_24");
@@ -233,8 +256,7 @@ TEST (LayerFitDataFiles, DodecahedronFilesReadBackWithTheirValues)
 
         auto partner = a;
         for (const auto& other : result.cells)
-            if (other.bandIndex == a.bandIndex + 1
-                && std::abs (other.timeStartSeconds - a.timeStartSeconds) < 0.0001f
+            if (other.bandIndex == a.bandIndex + 1 && std::abs (other.timeStartSeconds - a.timeStartSeconds) < 0.0001f
                 && std::abs (other.timeEndSeconds - a.timeEndSeconds) < 0.0001f)
             {
                 partner = other;
@@ -246,7 +268,8 @@ TEST (LayerFitDataFiles, DodecahedronFilesReadBackWithTheirValues)
         ASSERT_EQ (row[4], juce::String (a.bandIndex + 1));
         ASSERT_EQ (row[8], juce::String (partner.bandIndex + 1));
         ASSERT_EQ (row[11], formatCsvReal (partner.energyDensityStem1Db));
-        ASSERT_NEAR (row[12].getDoubleValue(), powerSumDouble (a.energyDensityStem1Db, partner.energyDensityStem1Db), 2.0e-4);
+        ASSERT_NEAR (row[12].getDoubleValue(), powerSumDouble (a.energyDensityStem1Db, partner.energyDensityStem1Db),
+                     2.0e-4);
         ASSERT_NEAR (row[15].getDoubleValue(), powerSumDouble (a.mixDensityDb, partner.mixDensityDb), 2.0e-4);
         const auto& leading = partner.maskingRiskIndex > a.maskingRiskIndex ? partner : a;
         ASSERT_EQ (row[16], leading.dominantSource);
@@ -266,7 +289,8 @@ TEST (LayerFitDataFiles, ErbScaleStillReportsTheBarkProxyMode)
     settings.criticalBandScale = "erb_like";
 
     juce::Array<juce::var> dataFiles;
-    ASSERT_TRUE (writeLayerFitFusionCsvs (temp.folder, "job", { &s.noise, &s.high, nullptr }, nullptr, settings, dataFiles));
+    ASSERT_TRUE (
+        writeLayerFitFusionCsvs (temp.folder, "job", { &s.noise, &s.high, nullptr }, nullptr, settings, dataFiles));
     ASSERT_EQ (export_test::fileNamesOf (dataFiles),
                juce::StringArray ({ "job_layer_fit_fusion_summary.csv", "job_layer_fit_fusion_cells.csv" }));
 
@@ -277,7 +301,8 @@ TEST (LayerFitDataFiles, ErbScaleStillReportsTheBarkProxyMode)
     EXPECT_EQ (row[20], "erb_like");
     EXPECT_EQ (row[22], "erb_like");
     EXPECT_EQ (row[24], "40");
-    EXPECT_TRUE (juce::File (dataFiles[0].toString()).loadFileAsString().contains (",\"room \"\"B\"\".wav\",hat.wav,,"));
+    EXPECT_TRUE (
+        juce::File (dataFiles[0].toString()).loadFileAsString().contains (",\"room \"\"B\"\".wav\",hat.wav,,"));
 }
 
 TEST (LayerFitDataFiles, NothingForAnAnalysisWithoutCellsAndFailuresAreReported)
@@ -286,19 +311,20 @@ TEST (LayerFitDataFiles, NothingForAnAnalysisWithoutCellsAndFailuresAreReported)
     juce::Array<juce::var> dataFiles;
     dataFiles.add ("kept");
 
-    EXPECT_TRUE (writeLayerFitFusionCsvs (temp.folder, "layer_fit_fusion", { nullptr, nullptr, nullptr },
-                                          nullptr, LayerFitSettings(), dataFiles));
+    EXPECT_TRUE (writeLayerFitFusionCsvs (temp.folder, "layer_fit_fusion", { nullptr, nullptr, nullptr }, nullptr,
+                                          LayerFitSettings(), dataFiles));
     Asset silentEmpty;
-    EXPECT_TRUE (writeLayerFitFusionCsvs (temp.folder, "layer_fit_fusion", { &silentEmpty, nullptr, nullptr },
-                                          nullptr, LayerFitSettings(), dataFiles));
+    EXPECT_TRUE (writeLayerFitFusionCsvs (temp.folder, "layer_fit_fusion", { &silentEmpty, nullptr, nullptr }, nullptr,
+                                          LayerFitSettings(), dataFiles));
     EXPECT_EQ (dataFiles.size(), 1);
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
 
     const auto missing = temp.folder.getChildFile ("data");
     juce::String error;
     const auto& s = stems();
-    EXPECT_FALSE (writeLayerFitFusionCsvs (missing, "layer_fit_fusion", { &s.low, &s.high, nullptr },
-                                           nullptr, LayerFitSettings(), dataFiles, &error));
+    EXPECT_FALSE (writeLayerFitFusionCsvs (missing, "layer_fit_fusion", { &s.low, &s.high, nullptr }, nullptr,
+                                           LayerFitSettings(), dataFiles, &error));
     EXPECT_EQ (dataFiles.size(), 3);
-    EXPECT_EQ (error, "Could not write data file: " + missing.getChildFile ("layer_fit_fusion_summary.csv").getFullPathName());
+    EXPECT_EQ (error,
+               "Could not write data file: " + missing.getChildFile ("layer_fit_fusion_summary.csv").getFullPathName());
 }

@@ -21,57 +21,61 @@ using export_test::keysOf;
 
 namespace
 {
-    /** A short analysed stereo source with a name and a file-like source path. */
-    std::unique_ptr<Asset> makeSource (const juce::String& name, float frequency, double sampleRate = 48000.0)
+/** A short analysed stereo source with a name and a file-like source path. */
+std::unique_ptr<Asset> makeSource (const juce::String& name, float frequency, double sampleRate = 48000.0)
+{
+    auto asset = std::make_unique<Asset> (export_test::makeAsset ((int) (sampleRate * 0.25), sampleRate,
+                                                                  [=] (int channel, int i)
+                                                                  {
+        return (channel == 0 ? 0.5f : 0.25f)
+               * std::sin (2.0f * juce::MathConstants<float>::pi * frequency * (float) i / (float) sampleRate);
+    }));
+    asset->name = name;
+    asset->sourcePath = "/nowhere/" + name;
+    asset->analyse();
+    return asset;
+}
+
+std::map<juce::String, juce::String> treeHashes (const juce::File& folder)
+{
+    std::map<juce::String, juce::String> hashes;
+    for (const auto& entry : juce::RangedDirectoryIterator (
+             folder, true, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+        hashes[entry.getFile().getRelativePathFrom (folder)] =
+            entry.isDirectory() ? juce::String ("dir") : sourceHashForPath (entry.getFile().getFullPathName());
+    return hashes;
+}
+
+juce::StringArray hiddenEntries (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        if (entry.getFile().getFileName().startsWithChar ('.'))
+            names.add (entry.getFile().getFileName());
+    return names;
+}
+
+struct SavedProject
+{
+    export_test::TempFolder temp;
+    std::unique_ptr<Asset> kick = makeSource ("kick.wav", 440.0f);
+    std::unique_ptr<Asset> verb = makeSource ("kick.wav -> Verb", 880.0f, 44100.0);
+    ProjectSaveInput input;
+
+    SavedProject()
     {
-        auto asset = std::make_unique<Asset> (export_test::makeAsset (
-            (int) (sampleRate * 0.25), sampleRate, [=] (int channel, int i)
-            { return (channel == 0 ? 0.5f : 0.25f) * std::sin (2.0f * juce::MathConstants<float>::pi * frequency * (float) i / (float) sampleRate); }));
-        asset->name = name;
-        asset->sourcePath = "/nowhere/" + name;
-        asset->analyse();
-        return asset;
+        input.sources[dryA] = kick.get();
+        input.sources[wetB] = verb.get();
+        input.displaySlots = { dryA, wetB, wetA };
+        input.routing.routes[1] = { false, true, true };
+        input.routing.mixMode = true;
+        input.view.viewToken = "ReverbSpace2_5D";
+        input.view.themeText = "Light";
+        input.view.terrainCamera = 4;
+        input.view.terrainProjectionEnabled = true;
+        input.view.spatialTimePositionSeconds = 0.2f;
     }
-
-    std::map<juce::String, juce::String> treeHashes (const juce::File& folder)
-    {
-        std::map<juce::String, juce::String> hashes;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
-            hashes[entry.getFile().getRelativePathFrom (folder)] = entry.isDirectory() ? juce::String ("dir")
-                                                                                        : sourceHashForPath (entry.getFile().getFullPathName());
-        return hashes;
-    }
-
-    juce::StringArray hiddenEntries (const juce::File& folder)
-    {
-        juce::StringArray names;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-            if (entry.getFile().getFileName().startsWithChar ('.'))
-                names.add (entry.getFile().getFileName());
-        return names;
-    }
-
-    struct SavedProject
-    {
-        export_test::TempFolder temp;
-        std::unique_ptr<Asset> kick = makeSource ("kick.wav", 440.0f);
-        std::unique_ptr<Asset> verb = makeSource ("kick.wav -> Verb", 880.0f, 44100.0);
-        ProjectSaveInput input;
-
-        SavedProject()
-        {
-            input.sources[dryA] = kick.get();
-            input.sources[wetB] = verb.get();
-            input.displaySlots = { dryA, wetB, wetA };
-            input.routing.routes[1] = { false, true, true };
-            input.routing.mixMode = true;
-            input.view.viewToken = "ReverbSpace2_5D";
-            input.view.themeText = "Light";
-            input.view.terrainCamera = 4;
-            input.view.terrainProjectionEnabled = true;
-            input.view.spatialTimePositionSeconds = 0.2f;
-        }
-    };
+};
 } // namespace
 
 TEST (ProjectPaths, ExtensionsManifestsAndAudioNames)
@@ -81,23 +85,37 @@ TEST (ProjectPaths, ExtensionsManifestsAndAudioNames)
     EXPECT_FALSE (isProjectPath (juce::File ("/tmp/p.clz/Mix")));
     EXPECT_FALSE (isProjectPath (juce::File ("/tmp/Mix")));
 
-    const struct { const char* chosen; const char* folder; } extensions[] = {
-        { "/tmp/Mix", "/tmp/Mix.clz" }, { "/tmp/Mix.CLZ", "/tmp/Mix.CLZ" }, { "/tmp/Mix.old", "/tmp/Mix.clz" },
-        { "/tmp/Mix.veldranixdoctor", "/tmp/Mix.clz" }, { "/tmp/a.b/Mix", "/tmp/a.b/Mix.clz" },
+    const struct
+    {
+        const char* chosen;
+        const char* folder;
+    } extensions[] = {
+        { "/tmp/Mix", "/tmp/Mix.clz" },         { "/tmp/Mix.CLZ", "/tmp/Mix.CLZ" },
+        { "/tmp/Mix.old", "/tmp/Mix.clz" },     { "/tmp/Mix.veldranixdoctor", "/tmp/Mix.clz" },
+        { "/tmp/a.b/Mix", "/tmp/a.b/Mix.clz" },
     };
     for (const auto& c : extensions)
         EXPECT_EQ (withProjectExtension (juce::File (c.chosen)).getFullPathName(), juce::String (c.folder)) << c.chosen;
 
-    const struct { int slot; const char* name; const char* file; } names[] = {
-        { dryA, "kick.wav", "DRYA_kick.wav" }, { dryA, "take 2", "DRYA_take_2.wav" },
-        { wetA, "kick.wav -> Reverb", "WETA_kick.wav" }, { dryA, "take.01", "DRYA_take.wav" },
-        { wetC, "a/b:c", "WETC_a_b_c.wav" }, { dryB, "../../etc/passwd", "DRYB_.._..wav" },
+    const struct
+    {
+        int slot;
+        const char* name;
+        const char* file;
+    } names[] = {
+        { dryA, "kick.wav", "DRYA_kick.wav" },
+        { dryA, "take 2", "DRYA_take_2.wav" },
+        { wetA, "kick.wav -> Reverb", "WETA_kick.wav" },
+        { dryA, "take.01", "DRYA_take.wav" },
+        { wetC, "a/b:c", "WETC_a_b_c.wav" },
+        { dryB, "../../etc/passwd", "DRYB_.._..wav" },
     };
     for (const auto& c : names)
         EXPECT_EQ (projectAudioFileName (c.slot, c.name), juce::String (c.file)) << c.name;
 
     // The name is cut (to 64 characters) before the extension is replaced.
-    const auto longName = projectAudioFileName (dryA, juce::String::repeatedString ("x", 60) + "." + juce::String::repeatedString ("y", 59));
+    const auto longName = projectAudioFileName (dryA, juce::String::repeatedString ("x", 60) + "."
+                                                          + juce::String::repeatedString ("y", 59));
     EXPECT_EQ (longName, "DRYA_" + juce::String::repeatedString ("x", 60) + ".wav");
 
     export_test::TempFolder temp;
@@ -106,7 +124,8 @@ TEST (ProjectPaths, ExtensionsManifestsAndAudioNames)
     project.getChildFile ("project.json").replaceWithText ("{}");
     EXPECT_EQ (findProjectManifest (project), project.getChildFile ("project.json"));
     EXPECT_EQ (findProjectManifest (project.getChildFile ("project.json")), project.getChildFile ("project.json"));
-    EXPECT_EQ (findProjectManifest (temp.folder.getChildFile ("Gone.clz")), temp.folder.getChildFile ("Gone.clz/project.json"));
+    EXPECT_EQ (findProjectManifest (temp.folder.getChildFile ("Gone.clz")),
+               temp.folder.getChildFile ("Gone.clz/project.json"));
 }
 
 TEST (ProjectFiles, SavedFolderReadsBackWithPythonAndTheWavReader)
@@ -124,25 +143,28 @@ TEST (ProjectFiles, SavedFolderReadsBackWithPythonAndTheWavReader)
     EXPECT_FALSE (text.containsChar ('\n'));
     const auto root = export_test::parseJsonWithPython (text);
     ASSERT_TRUE (root.isObject());
-    EXPECT_EQ (keysOf (root).joinIntoString (","),
-               "schemaVersion,projectType,savedAt,projectFolder,view,theme,bandMode,terrainCamera,terrainTimeReversed,"
-               "terrainProjectionEnabled,spatialTimePositionSeconds,dodecahedronCrystalYawRadians,"
-               "dodecahedronCrystalPitchRadians,audioFiles,displaySlots,pluginA,pluginB,pluginC,renderRouting,layerFitFusion");
+    EXPECT_EQ (
+        keysOf (root).joinIntoString (","),
+        "schemaVersion,projectType,savedAt,projectFolder,view,theme,bandMode,terrainCamera,terrainTimeReversed,"
+        "terrainProjectionEnabled,spatialTimePositionSeconds,dodecahedronCrystalYawRadians,"
+        "dodecahedronCrystalPitchRadians,audioFiles,displaySlots,pluginA,pluginB,pluginC,renderRouting,layerFitFusion");
     EXPECT_EQ (root["projectType"].toString(), "VELDRANIX.AudioDoctor.Project");
     EXPECT_EQ (root["projectFolder"].toString(), folder.getFullPathName());
     EXPECT_EQ (root["terrainCamera"].toString(), "side_high");
     EXPECT_TRUE (root["pluginA"].isVoid());
-    EXPECT_EQ (JsonTextWriter::toText (root["renderRouting"]),
-               R"({"mode": "mix", "routes": [{"pluginSlot": "A", "wetSlot": "wetA", "inputs": ["dryA"]}, )"
-               R"({"pluginSlot": "B", "wetSlot": "wetB", "inputs": ["dryB", "dryC"]}, {"pluginSlot": "C", "wetSlot": "wetC", "inputs": ["dryA"]}]})");
+    EXPECT_EQ (
+        JsonTextWriter::toText (root["renderRouting"]),
+        R"({"mode": "mix", "routes": [{"pluginSlot": "A", "wetSlot": "wetA", "inputs": ["dryA"]}, )"
+        R"({"pluginSlot": "B", "wetSlot": "wetB", "inputs": ["dryB", "dryC"]}, {"pluginSlot": "C", "wetSlot": "wetC", "inputs": ["dryA"]}]})");
 
     const auto* entries = root["audioFiles"].getArray();
     ASSERT_NE (entries, nullptr);
     ASSERT_EQ (entries->size(), 2);
     const auto& wet = (*entries)[1];
-    EXPECT_EQ (keysOf (wet).joinIntoString (","),
-               "slot,label,name,projectAudioPath,relativePath,sourcePathAtSaveTime,sourceType,sourceHash,savedAudioHash,"
-               "sampleRate,channels,samples,durationSeconds,peakDb,rmsDb,crestDb");
+    EXPECT_EQ (
+        keysOf (wet).joinIntoString (","),
+        "slot,label,name,projectAudioPath,relativePath,sourcePathAtSaveTime,sourceType,sourceHash,savedAudioHash,"
+        "sampleRate,channels,samples,durationSeconds,peakDb,rmsDb,crestDb");
     EXPECT_EQ (wet["slot"].toString(), "wetB");
     EXPECT_EQ (wet["relativePath"].toString(), "audio files/WETB_kick.wav");
     const juce::File wav (wet["projectAudioPath"].toString());
@@ -228,7 +250,8 @@ TEST (ProjectFiles, AFailedSaveLeavesTheOldProjectAsItWas)
     EXPECT_TRUE (error.contains (folder.getChildFile ("audio files/WETC_broken.wav").getFullPathName())) << error;
 
     EXPECT_EQ (treeHashes (folder), before);
-    EXPECT_TRUE (hiddenEntries (saved.temp.folder).isEmpty()) << hiddenEntries (saved.temp.folder).joinIntoString (", ");
+    EXPECT_TRUE (hiddenEntries (saved.temp.folder).isEmpty())
+        << hiddenEntries (saved.temp.folder).joinIntoString (", ");
 
     // A successful save replaces the whole folder (the user's extra file goes with it).
     ASSERT_TRUE (writeAudioDoctorProject (folder, saved.input, error)) << error;
@@ -247,7 +270,8 @@ TEST (ProjectFiles, OnlyProjectsAreEverReplaced)
     const auto notAProject = saved.temp.folder.getChildFile ("Photos.clz");
     notAProject.getChildFile ("holiday.jpg").create();
     EXPECT_FALSE (writeAudioDoctorProject (notAProject, saved.input, error));
-    EXPECT_EQ (error, "Refusing to replace a folder that is not an Audio Doctor project: " + notAProject.getFullPathName());
+    EXPECT_EQ (error,
+               "Refusing to replace a folder that is not an Audio Doctor project: " + notAProject.getFullPathName());
     EXPECT_TRUE (notAProject.getChildFile ("holiday.jpg").existsAsFile());
     EXPECT_FALSE (notAProject.getChildFile ("project.json").exists());
 
@@ -278,10 +302,15 @@ TEST (ProjectFiles, AudioIsCheckedBeforeAProjectCounts)
     EXPECT_FALSE (readAudioDoctorProject (folder, project, error));
     EXPECT_EQ (error, "Could not load WET B from project: Unsupported or unreadable audio file.");
 
-    const struct { const char* manifest; const char* error; } manifests[] = {
+    const struct
+    {
+        const char* manifest;
+        const char* error;
+    } manifests[] = {
         { "", "Audio Doctor project manifest is not valid JSON: " },
         { "[1, 2]", "Audio Doctor project manifest is not valid JSON: " },
-        { "{\"projectType\": \"veldranix.audiodoctor.project\", \"audioFiles\": []}", "This is not an Audio Doctor project: " },
+        { "{\"projectType\": \"veldranix.audiodoctor.project\", \"audioFiles\": []}",
+          "This is not an Audio Doctor project: " },
         { "{\"audioFiles\": {}}", "Audio Doctor project has no audioFiles array." },
         { "{\"audioFiles\": []}", "Audio Doctor project did not contain any loadable audio files." },
         { "{\"audioFiles\": [{\"slot\": \"dry\", \"relativePath\": \"audio files/DRYA_kick.wav\"}]}",
@@ -295,7 +324,8 @@ TEST (ProjectFiles, AudioIsCheckedBeforeAProjectCounts)
     }
 
     EXPECT_FALSE (readAudioDoctorProject (saved.temp.folder.getChildFile ("Gone.clz"), project, error));
-    EXPECT_EQ (error, "Audio Doctor project manifest not found: " + saved.temp.folder.getChildFile ("Gone.clz/project.json").getFullPathName());
+    EXPECT_EQ (error, "Audio Doctor project manifest not found: "
+                          + saved.temp.folder.getChildFile ("Gone.clz/project.json").getFullPathName());
 }
 
 TEST (ProjectFiles, AudioBehindALinkLeadingOutOfTheProjectIsNamedAsOutside)
@@ -378,9 +408,11 @@ TEST (ProjectFiles, ProjectsWrittenOnWindowsOpen)
     auto root = juce::JSON::parse (folder.getChildFile ("project.json"));
     auto& entries = *root["audioFiles"].getArray();
     entries[0].getDynamicObject()->setProperty ("relativePath", "audio files\\DRYA_kick.wav");
-    entries[0].getDynamicObject()->setProperty ("projectAudioPath", "C:\\Users\\me\\Mix.clz\\audio files\\DRYA_kick.wav");
+    entries[0].getDynamicObject()->setProperty ("projectAudioPath",
+                                                "C:\\Users\\me\\Mix.clz\\audio files\\DRYA_kick.wav");
     entries[1].getDynamicObject()->setProperty ("relativePath", "");
-    entries[1].getDynamicObject()->setProperty ("projectAudioPath", "D:\\Projects\\Mix.clz\\audio files\\WETB_kick.wav");
+    entries[1].getDynamicObject()->setProperty ("projectAudioPath",
+                                                "D:\\Projects\\Mix.clz\\audio files\\WETB_kick.wav");
     folder.getChildFile ("project.json").replaceWithText (JsonTextWriter::toText (root));
 
     AudioDoctorProject project;
@@ -403,7 +435,8 @@ TEST (ProjectFiles, ProjectsWrittenOnWindowsOpen)
     {
         EXPECT_EQ (resolveProjectAudioFile (folder, relative, {}), juce::File()) << relative;
         EXPECT_EQ (resolveProjectAudioFile (folder, relative, "C:\\x\\DRYA_kick.wav"),
-                   folder.getChildFile ("audio files/DRYA_kick.wav")) << relative;
+                   folder.getChildFile ("audio files/DRYA_kick.wav"))
+            << relative;
     }
 }
 
@@ -411,15 +444,32 @@ TEST (ProjectFiles, RoutesAreReadUnderTheRoutingRule)
 {
     using Row = std::array<bool, 3>;
     const Row a { true, false, false };
-    const struct { const char* routing; Row rowA, rowB, rowC; bool mix; } cases[] = {
+    const struct
+    {
+        const char* routing;
+        Row rowA, rowB, rowC;
+        bool mix;
+    } cases[] = {
         // Controlled: the first routed DRY in DRY order, whatever order the list has.
         { R"({"mode": "controlled", "routes": [{"pluginSlot": "B", "inputs": ["dryC", "DRY A"]}]})", a, a, a, false },
-        { R"({"mode": "controlled", "routes": [{"pluginSlot": "C", "inputs": ["dry_c", "dryB"]}]})", a, a, { false, true, false }, false },
-        { R"({"mode": "mix", "routes": [{"pluginSlot": "B", "inputs": ["dryC", "dryA"]}]})", a, { true, false, true }, a, true },
+        { R"({"mode": "controlled", "routes": [{"pluginSlot": "C", "inputs": ["dry_c", "dryB"]}]})",
+          a,
+          a,
+          { false, true, false },
+          false },
+        { R"({"mode": "mix", "routes": [{"pluginSlot": "B", "inputs": ["dryC", "dryA"]}]})",
+          a,
+          { true, false, true },
+          a,
+          true },
         // A listed slot without a DRY renders DRY A, in either mode; other texts are no DRY.
         { R"({"mode": "mix", "routes": [{"pluginSlot": "c", "inputs": []}, {"pluginSlot": "A", "inputs": ["drya", "dry-b"]}]})",
-          { true, true, false }, a, a, true },
-        { R"({"mode": "controlled", "routes": [{"pluginSlot": "A", "inputs": ["wetA", "dry", "plugina"]}]})", a, a, a, false },
+          { true, true, false },
+          a,
+          a,
+          true },
+        { R"({"mode": "controlled", "routes": [{"pluginSlot": "A", "inputs": ["wetA", "dry", "plugina"]}]})", a, a, a,
+          false },
         { R"({"routes": "none"})", a, a, a, false },
     };
 

@@ -18,56 +18,59 @@ using namespace veldranix::test;
 
 namespace
 {
-    struct Project
+struct Project
+{
+    export_test::TempFolder temp;
+    juce::File folder = temp.folder.getChildFile ("Mix.clz");
+    juce::File manifest = folder.getChildFile ("project.json");
+    juce::File dryAFile = folder.getChildFile ("audio files/DRYA_kick.wav");
+    std::unique_ptr<Asset> kick;
+
+    Project()
     {
-        export_test::TempFolder temp;
-        juce::File folder = temp.folder.getChildFile ("Mix.clz");
-        juce::File manifest = folder.getChildFile ("project.json");
-        juce::File dryAFile = folder.getChildFile ("audio files/DRYA_kick.wav");
-        std::unique_ptr<Asset> kick;
-
-        Project()
-        {
-            kick = std::make_unique<Asset> (export_test::makeAsset (12000, 48000.0, [] (int, int i) { return 0.25f * std::sin (0.05f * (float) i); }));
-            kick->name = "kick.wav";
-            kick->analyse();
-            ProjectSaveInput input;
-            input.sources[dryA] = kick.get();
-            juce::String error;
-            EXPECT_TRUE (writeAudioDoctorProject (folder, input, error)) << error;
-            EXPECT_TRUE (dryAFile.existsAsFile());
-        }
-
-        /** Every entry of the project folder with its size (or -1 for what is no regular file). */
-        std::map<juce::String, juce::int64> listing() const
-        {
-            std::map<juce::String, juce::int64> entries;
-            for (const auto& entry : juce::RangedDirectoryIterator (temp.folder, true, "*", juce::File::findFilesAndDirectories))
-                entries[entry.getFile().getRelativePathFrom (temp.folder)] = entry.getFile().isSymbolicLink() ? -2 : entry.getFileSize();
-            return entries;
-        }
-
-        void replace (const juce::File& target, const juce::File& with) const
-        {
-            target.deleteFile();
-            ASSERT_EQ (std::rename (with.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()), 0);
-        }
-    };
-
-    void expectRefused (const Project& p, const juce::String& message)
-    {
-        const auto before = p.listing();
-        const CostProbe cost;
-        AudioDoctorProject project;
+        kick = std::make_unique<Asset> (
+            export_test::makeAsset (12000, 48000.0, [] (int, int i) { return 0.25f * std::sin (0.05f * (float) i); }));
+        kick->name = "kick.wav";
+        kick->analyse();
+        ProjectSaveInput input;
+        input.sources[dryA] = kick.get();
         juce::String error;
-        EXPECT_FALSE (readAudioDoctorProject (p.folder, project, error));
-        EXPECT_EQ (error, message);
-        for (const auto& source : project.sources)
-            EXPECT_EQ (source, nullptr);
-        EXPECT_LT (cost.seconds(), maxHostileSeconds);
-        EXPECT_LT (cost.peakGrowthMegabytes(), maxHostileMegabytes);
-        EXPECT_EQ (p.listing(), before);
+        EXPECT_TRUE (writeAudioDoctorProject (folder, input, error)) << error;
+        EXPECT_TRUE (dryAFile.existsAsFile());
     }
+
+    /** Every entry of the project folder with its size (or -1 for what is no regular file). */
+    std::map<juce::String, juce::int64> listing() const
+    {
+        std::map<juce::String, juce::int64> entries;
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (temp.folder, true, "*", juce::File::findFilesAndDirectories))
+            entries[entry.getFile().getRelativePathFrom (temp.folder)] =
+                entry.getFile().isSymbolicLink() ? -2 : entry.getFileSize();
+        return entries;
+    }
+
+    void replace (const juce::File& target, const juce::File& with) const
+    {
+        target.deleteFile();
+        ASSERT_EQ (std::rename (with.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()), 0);
+    }
+};
+
+void expectRefused (const Project& p, const juce::String& message)
+{
+    const auto before = p.listing();
+    const CostProbe cost;
+    AudioDoctorProject project;
+    juce::String error;
+    EXPECT_FALSE (readAudioDoctorProject (p.folder, project, error));
+    EXPECT_EQ (error, message);
+    for (const auto& source : project.sources)
+        EXPECT_EQ (source, nullptr);
+    EXPECT_LT (cost.seconds(), maxHostileSeconds);
+    EXPECT_LT (cost.peakGrowthMegabytes(), maxHostileMegabytes);
+    EXPECT_EQ (p.listing(), before);
+}
 } // namespace
 
 TEST (ProjectOpenHostile, ManifestsThatAreNoRegularFileOrTooLargeAreRefused)
@@ -76,7 +79,12 @@ TEST (ProjectOpenHostile, ManifestsThatAreNoRegularFileOrTooLargeAreRefused)
     const auto path = p.manifest.getFullPathName();
     const auto valid = p.manifest.loadFileAsString();
 
-    const struct { const char* name; std::function<void()> plant; juce::String message; } cases[] = {
+    const struct
+    {
+        const char* name;
+        std::function<void()> plant;
+        juce::String message;
+    } cases[] = {
         { "named pipe", [&] { makeNamedPipe (p.manifest); }, "Audio Doctor project manifest is not a regular file: " + path },
         { "link to /dev/zero", [&] { makeLink (p.manifest, "/dev/zero"); }, "Audio Doctor project manifest is not a regular file: " + path },
         { "link to /dev/urandom", [&] { makeLink (p.manifest, "/dev/urandom"); }, "Audio Doctor project manifest is not a regular file: " + path },

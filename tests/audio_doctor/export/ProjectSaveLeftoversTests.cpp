@@ -27,38 +27,40 @@ using veldranix::test::SleepingProcess;
 
 namespace
 {
-    std::unique_ptr<Asset> makeSource (const juce::String& name, double seconds)
+std::unique_ptr<Asset> makeSource (const juce::String& name, double seconds)
+{
+    const double rate = 48000.0;
+    auto asset = std::make_unique<Asset> (export_test::makeAsset ((int) (rate * seconds), rate,
+                                                                  [] (int channel, int i) {
+        return (channel == 0 ? 0.5f : 0.25f) * std::sin (0.05f * (float) i);
+    }));
+    asset->name = name;
+    asset->sourcePath = "/nowhere/" + name;
+    asset->analyse();
+    return asset;
+}
+
+struct Sources
+{
+    std::unique_ptr<Asset> dry, wet;
+    ProjectSaveInput input;
+
+    explicit Sources (double seconds) : dry (makeSource ("kick.wav", seconds)), wet (makeSource ("verb.wav", seconds))
     {
-        const double rate = 48000.0;
-        auto asset = std::make_unique<Asset> (export_test::makeAsset ((int) (rate * seconds), rate, [] (int channel, int i)
-        { return (channel == 0 ? 0.5f : 0.25f) * std::sin (0.05f * (float) i); }));
-        asset->name = name;
-        asset->sourcePath = "/nowhere/" + name;
-        asset->analyse();
-        return asset;
+        input.sources[dryA] = dry.get();
+        input.sources[wetA] = wet.get();
     }
+};
 
-    struct Sources
-    {
-        std::unique_ptr<Asset> dry, wet;
-        ProjectSaveInput input;
+juce::File makeFolder (const juce::File& parent, const juce::String& name)
+{
+    const auto folder = parent.getChildFile (name);
+    folder.getChildFile ("audio files").createDirectory();
+    folder.getChildFile ("audio files/DRYA_kick.wav").replaceWithText ("partial");
+    return folder;
+}
 
-        explicit Sources (double seconds) : dry (makeSource ("kick.wav", seconds)), wet (makeSource ("verb.wav", seconds))
-        {
-            input.sources[dryA] = dry.get();
-            input.sources[wetA] = wet.get();
-        }
-    };
-
-    juce::File makeFolder (const juce::File& parent, const juce::String& name)
-    {
-        const auto folder = parent.getChildFile (name);
-        folder.getChildFile ("audio files").createDirectory();
-        folder.getChildFile ("audio files/DRYA_kick.wav").replaceWithText ("partial");
-        return folder;
-    }
-
-    const char* childFolderVariable = "VELDRANIX_PROJECT_SAVE_LOOP";
+const char* childFolderVariable = "VELDRANIX_PROJECT_SAVE_LOOP";
 } // namespace
 
 TEST (ProjectSaveLeftovers, ASaveAndAnOpenRemoveOnlyWhatEndedSavesLeft)
@@ -76,15 +78,16 @@ TEST (ProjectSaveLeftovers, ASaveAndAnOpenRemoveOnlyWhatEndedSavesLeft)
     for (const bool byOpen : { false, true })
     {
         const auto dead = endedProcessToken();
-        const juce::StringArray stale { ".Mix.clz.saving-" + dead + "-0000000a", ".Mix.clz.replaced-" + dead + "-0000000b",
+        const juce::StringArray stale { ".Mix.clz.saving-" + dead + "-0000000a",
+                                        ".Mix.clz.replaced-" + dead + "-0000000b",
                                         ".Mix.clz.saving-" + juce::String ((int) ::getpid()) + ".1-0000000c" };
         const juce::StringArray kept {
-            HiddenWorkNames::make ("Mix.clz", "saving"),              // a save of this process still running
-            ".Mix.clz.replaced-" + otherToken + "-0000000d",          // a save of another process still running
+            HiddenWorkNames::make ("Mix.clz", "saving"),     // a save of this process still running
+            ".Mix.clz.replaced-" + otherToken + "-0000000d", // a save of another process still running
             ".Mix.clz.saving-" + otherToken + "-0000000e",
-            ".Other.clz.saving-" + dead + "-0000000f",                // another project's
-            ".Mix.clz.saving-5d3c2b1a",                               // a name that says no owner
-            ".Mix.clz.notes-" + dead + "-00000010",                   // not a save's
+            ".Other.clz.saving-" + dead + "-0000000f", // another project's
+            ".Mix.clz.saving-5d3c2b1a",                // a name that says no owner
+            ".Mix.clz.notes-" + dead + "-00000010",    // not a save's
         };
         for (const auto& name : stale)
             makeFolder (temp.folder, name);
@@ -122,7 +125,7 @@ TEST (ProjectSaveLeftovers, AProjectStoppedInTheMiddleOfItsSwapComesBack)
     const auto dead = endedProcessToken();
     const auto aside = temp.folder.getChildFile (".Mix.clz.replaced-" + dead + "-00000001");
     ASSERT_TRUE (project.moveFileTo (aside));
-    makeFolder (temp.folder, ".Mix.clz.replaced-" + dead + "-00000002");  // holds no project.json
+    makeFolder (temp.folder, ".Mix.clz.replaced-" + dead + "-00000002"); // holds no project.json
     makeFolder (temp.folder, ".Mix.clz.saving-" + dead + "-00000003");
 
     AudioDoctorProject opened;
@@ -132,8 +135,9 @@ TEST (ProjectSaveLeftovers, AProjectStoppedInTheMiddleOfItsSwapComesBack)
 }
 
 // The child of the next test: saves the project named in the environment over and over until it is killed.
-const veldranix::test::ChildWorkRegistration savesUntilKilled ("projectSavesUntilKilled", []
-{
+const veldranix::test::ChildWorkRegistration savesUntilKilled ("projectSavesUntilKilled",
+                                                               []
+                                                               {
     const auto* folderText = std::getenv (childFolderVariable);
     if (folderText == nullptr)
         return 2;
@@ -149,7 +153,7 @@ const veldranix::test::ChildWorkRegistration savesUntilKilled ("projectSavesUnti
             return 1;
         }
         if (round == 0)
-            project.getSiblingFile ("first_save_done").create();  // seen by the parent, which removes it
+            project.getSiblingFile ("first_save_done").create(); // seen by the parent, which removes it
     }
 });
 
@@ -190,8 +194,8 @@ TEST (ProjectSaveLeftovers, SavesKilledWithSigkillLeaveNothingBehind)
         ASSERT_TRUE (readAudioDoctorProject (project, opened, error)) << "round " << round << ": " << error;
         EXPECT_NE (opened.sources[dryA], nullptr);
         EXPECT_NE (opened.sources[wetA], nullptr);
-        EXPECT_TRUE (hiddenNames (temp.folder).isEmpty()) << "round " << round << ": "
-                                                            << hiddenNames (temp.folder).joinIntoString (", ");
+        EXPECT_TRUE (hiddenNames (temp.folder).isEmpty())
+            << "round " << round << ": " << hiddenNames (temp.folder).joinIntoString (", ");
     }
     RecordProperty ("hiddenFoldersLeftByKilledSaves", leftBehind);
     std::cout << "[          ] 12 saves killed left " << leftBehind << " hidden folders; every open removed them\n";

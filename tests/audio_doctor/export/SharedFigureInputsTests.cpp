@@ -32,11 +32,11 @@ TEST (PluginSlotFigureInfo, RowsOfAnEmptyAndALoadedSlot)
     };
 
     const Case cases[] = {
-        { 6.0,     true,  "+6.0 dB",  0.625f },
-        { -40.0,   true,  "-24.0 dB", 0.0f },   // limited to the slider's range
-        { 0.0004,  false, "",         0.0f },   // under a thousandth of a dB: no row
-        { -0.001,  true,  "0.0 dB",   0.5f - 0.001f / 48.0f },
-        { 0.0,     false, "",         0.0f },
+        { 6.0, true, "+6.0 dB", 0.625f },
+        { -40.0, true, "-24.0 dB", 0.0f }, // limited to the slider's range
+        { 0.0004, false, "", 0.0f },       // under a thousandth of a dB: no row
+        { -0.001, true, "0.0 dB", 0.5f - 0.001f / 48.0f },
+        { 0.0, false, "", 0.0f },
     };
 
     for (const auto& c : cases)

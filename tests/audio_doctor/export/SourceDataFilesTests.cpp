@@ -12,86 +12,82 @@ using export_test::TempFolder;
 
 namespace
 {
-    constexpr double rate = 48000.0;
+constexpr double rate = 48000.0;
 
-    /** A hand-made asset whose every record is known: 1 s of a 100 Hz sine at amplitude 0.5. */
-    Asset makeKnownAsset()
-    {
-        auto asset = export_test::makeAsset ((int) rate, rate, [] (int, int i)
-        {
-            return 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 100.0 * i / rate);
-        });
+/** A hand-made asset whose every record is known: 1 s of a 100 Hz sine at amplitude 0.5. */
+Asset makeKnownAsset()
+{
+    auto asset = export_test::makeAsset ((int) rate, rate,
+                                         [] (int, int i) {
+        return 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 100.0 * i / rate);
+    });
 
-        asset.name = "known.wav";
-        asset.stats.durationSeconds = 1.0;
-        asset.spectrum = { { 20.0f, -30.0f }, { 440.1f, -6.0f }, { 20000.0f, -90.5f } };
-        asset.spectrumPeaks = { { 440.1f, -6.5f, 1, 440.0f, 0.39f, true },
-                                { 880.3f, -12.0f, 2, 880.0f, -1.25f, false } };
-        asset.peakEnvelope = { { 0.0f, -6.0f }, { 0.5f, -7.25f } };
-        asset.groupDelay = { { 100.0f, 1.5f }, { 1000.0f, -0.125f } };
-        asset.energyDecay = { { 0.0f, 0.0f }, { 0.1f, -60.0f } };
-        asset.rmsEnvelope = { { 0.025f, -9.0f }, { 0.075f, -9.5f } };
-        asset.spectrograms[0] = juce::Image (juce::Image::ARGB, 320, 128, true);
-        asset.spectrograms[2] = juce::Image (juce::Image::ARGB, 64, 32, true);
+    asset.name = "known.wav";
+    asset.stats.durationSeconds = 1.0;
+    asset.spectrum = { { 20.0f, -30.0f }, { 440.1f, -6.0f }, { 20000.0f, -90.5f } };
+    asset.spectrumPeaks = { { 440.1f, -6.5f, 1, 440.0f, 0.39f, true }, { 880.3f, -12.0f, 2, 880.0f, -1.25f, false } };
+    asset.peakEnvelope = { { 0.0f, -6.0f }, { 0.5f, -7.25f } };
+    asset.groupDelay = { { 100.0f, 1.5f }, { 1000.0f, -0.125f } };
+    asset.energyDecay = { { 0.0f, 0.0f }, { 0.1f, -60.0f } };
+    asset.rmsEnvelope = { { 0.025f, -9.0f }, { 0.075f, -9.5f } };
+    asset.spectrograms[0] = juce::Image (juce::Image::ARGB, 320, 128, true);
+    asset.spectrograms[2] = juce::Image (juce::Image::ARGB, 64, 32, true);
 
-        auto& h = asset.spatialHeatmap;
-        h.valid = true;
-        h.durationSeconds = 1.0;
-        h.tailStartSeconds = 0.25;
-        h.tailEndSeconds = 1.0;
-        h.timeBins = 2;
-        h.frequencyBins = 1;
-        h.fftSize = 2048;
-        h.hopSize = 512;
-        h.stereoCorrelationMean = 0.1f;
-        h.lrRmsDiffDb = -0.5f;
-        h.cells = { { 0.0f, 0.5f, 0.0f, 0.5f, 0.0f, 0.55f, 20.0f, 200.0f, -12.0f, 0.1f, -30.0f, 0.0f, 0.99f },
-                    { 0.5f, 1.0f, 0.5f, 1.0f, 0.45f, 1.0f, 20.0f, 200.0f, -13.0f, 0.2f, -28.0f, 0.5f, 0.95f } };
+    auto& h = asset.spatialHeatmap;
+    h.valid = true;
+    h.durationSeconds = 1.0;
+    h.tailStartSeconds = 0.25;
+    h.tailEndSeconds = 1.0;
+    h.timeBins = 2;
+    h.frequencyBins = 1;
+    h.fftSize = 2048;
+    h.hopSize = 512;
+    h.stereoCorrelationMean = 0.1f;
+    h.lrRmsDiffDb = -0.5f;
+    h.cells = { { 0.0f, 0.5f, 0.0f, 0.5f, 0.0f, 0.55f, 20.0f, 200.0f, -12.0f, 0.1f, -30.0f, 0.0f, 0.99f },
+                { 0.5f, 1.0f, 0.5f, 1.0f, 0.45f, 1.0f, 20.0f, 200.0f, -13.0f, 0.2f, -28.0f, 0.5f, 0.95f } };
 
-        asset.stageMarkers = { { "Charge, \"hot\"", 0.0, 0.5 },
-                               { "Shot", 0.5, 1.0 },
-                               { "Backwards", 0.8, 0.2 },
-                               { "Beyond", 2.0, 3.0 },
-                               { "Short", 0.0, 0.01 } };
-        return asset;
-    }
-
-    juce::String fileText (const juce::File& file)
-    {
-        juce::MemoryBlock bytes;
-        file.loadFileAsData (bytes);
-        return juce::String::fromUTF8 ((const char*) bytes.getData(), (int) bytes.getSize());
-    }
-
-    juce::var readBack (const juce::Array<juce::var>& dataFiles)
-    {
-        juce::StringArray paths;
-        for (const auto& path : dataFiles)
-            paths.add (path.toString());
-        return export_test::readCsvFilesWithPython (paths);
-    }
-
-    juce::StringArray row (const juce::var& file, int index)
-    {
-        juce::StringArray fields;
-        if (auto* rows = file["rows"].getArray(); rows != nullptr && index < rows->size())
-            for (const auto& field : *(*rows)[index].getArray())
-                fields.add (field.toString());
-        return fields;
-    }
-
-    int rowCount (const juce::var& file)
-    {
-        return file.hasProperty ("rowCount") ? (int) file["rowCount"] : -1;
-    }
-
-    juce::String db (double amplitude)
-    {
-        char text[64];
-        std::snprintf (text, sizeof (text), "%.6f", (double) (float) (20.0 * std::log10 (amplitude)));
-        return text;
-    }
+    asset.stageMarkers = { { "Charge, \"hot\"", 0.0, 0.5 },
+                           { "Shot", 0.5, 1.0 },
+                           { "Backwards", 0.8, 0.2 },
+                           { "Beyond", 2.0, 3.0 },
+                           { "Short", 0.0, 0.01 } };
+    return asset;
 }
+
+juce::String fileText (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return juce::String::fromUTF8 ((const char*) bytes.getData(), (int) bytes.getSize());
+}
+
+juce::var readBack (const juce::Array<juce::var>& dataFiles)
+{
+    juce::StringArray paths;
+    for (const auto& path : dataFiles)
+        paths.add (path.toString());
+    return export_test::readCsvFilesWithPython (paths);
+}
+
+juce::StringArray row (const juce::var& file, int index)
+{
+    juce::StringArray fields;
+    if (auto* rows = file["rows"].getArray(); rows != nullptr && index < rows->size())
+        for (const auto& field : *(*rows)[index].getArray())
+            fields.add (field.toString());
+    return fields;
+}
+
+int rowCount (const juce::var& file) { return file.hasProperty ("rowCount") ? (int) file["rowCount"] : -1; }
+
+juce::String db (double amplitude)
+{
+    char text[64];
+    std::snprintf (text, sizeof (text), "%.6f", (double) (float) (20.0 * std::log10 (amplitude)));
+    return text;
+}
+} // namespace
 
 TEST (SourceDataFiles, AllTenFilesInTableOrderWithHeadersAndFieldCounts)
 {
@@ -108,16 +104,22 @@ TEST (SourceDataFiles, AllTenFilesInTableOrderWithHeadersAndFieldCounts)
     EXPECT_EQ (dataFiles[0].toString(), "already listed");
     dataFiles.remove (0);
 
-    const juce::StringArray expectedNames { "dry_spectrum_hz_db.csv", "dry_spectrum_peaks.csv",
-        "dry_envelope_seconds_dbfs.csv", "dry_group_delay_hz_ms.csv", "dry_energy_decay_seconds_db.csv",
-        "dry_dynamics_rms_seconds_dbfs.csv", "dry_spectrogram_summary.csv", "dry_spatial_heatmap_summary.csv",
-        "dry_spatial_heatmap_cells.csv", "dry_stage_markers.csv" };
+    const juce::StringArray expectedNames { "dry_spectrum_hz_db.csv",          "dry_spectrum_peaks.csv",
+                                            "dry_envelope_seconds_dbfs.csv",   "dry_group_delay_hz_ms.csv",
+                                            "dry_energy_decay_seconds_db.csv", "dry_dynamics_rms_seconds_dbfs.csv",
+                                            "dry_spectrogram_summary.csv",     "dry_spatial_heatmap_summary.csv",
+                                            "dry_spatial_heatmap_cells.csv",   "dry_stage_markers.csv" };
     EXPECT_EQ (export_test::fileNamesOf (dataFiles), expectedNames);
 
     for (const auto& path : dataFiles)
         EXPECT_EQ (juce::File (path.toString()).getParentDirectory(), temp.folder);
 
-    struct Expected { const char* name; const char* header; int dataRows; };
+    struct Expected
+    {
+        const char* name;
+        const char* header;
+        int dataRows;
+    };
     const Expected table[] = {
         { "dry_spectrum_hz_db.csv", "hz,dB", 3 },
         { "dry_spectrum_peaks.csv", "frequencyHz,dB,harmonicNumber,expectedHz,deltaCents,nearHarmonic", 2 },
@@ -125,10 +127,20 @@ TEST (SourceDataFiles, AllTenFilesInTableOrderWithHeadersAndFieldCounts)
         { "dry_group_delay_hz_ms.csv", "hz,ms", 2 },
         { "dry_energy_decay_seconds_db.csv", "seconds,dB", 2 },
         { "dry_dynamics_rms_seconds_dbfs.csv", "seconds,dBFS", 2 },
-        { "dry_spectrogram_summary.csv", "role,sampleRate,durationSeconds,blueWidth,blueHeight,yellowWidth,yellowHeight,pinkWidth,pinkHeight", 1 },
-        { "dry_spatial_heatmap_summary.csv", "role,durationSeconds,tailStartSeconds,tailEndSeconds,timeBins,frequencyBins,fftSize,hopSize,minFrequencyHz,maxFrequencyHz,floorDb,ceilingDb,stereoCorrelationMean,stereoCorrelationMin,sideToMidDbMean,sideToMidDbTail,leftRmsDb,rightRmsDb,lrRmsDiffDb", 1 },
-        { "dry_spatial_heatmap_cells.csv", "timeStartSeconds,timeEndSeconds,displayTimeStartSeconds,displayTimeEndSeconds,analysisWindowStartSeconds,analysisWindowEndSeconds,frequencyLowHz,frequencyHighHz,energyDb,widthIndex,sideToMidDb,lrBalanceDb,correlation", 2 },
-        { "dry_stage_markers.csv", "role,label,startSec,endSec,peakDb,rmsDb,crestDb,lowEnergyDb,midEnergyDb,highEnergyDb", 5 },
+        { "dry_spectrogram_summary.csv",
+          "role,sampleRate,durationSeconds,blueWidth,blueHeight,yellowWidth,yellowHeight,pinkWidth,pinkHeight", 1 },
+        { "dry_spatial_heatmap_summary.csv",
+          "role,durationSeconds,tailStartSeconds,tailEndSeconds,timeBins,frequencyBins,fftSize,hopSize,minFrequencyHz,"
+          "maxFrequencyHz,floorDb,ceilingDb,stereoCorrelationMean,stereoCorrelationMin,sideToMidDbMean,sideToMidDbTail,"
+          "leftRmsDb,rightRmsDb,lrRmsDiffDb",
+          1 },
+        { "dry_spatial_heatmap_cells.csv",
+          "timeStartSeconds,timeEndSeconds,displayTimeStartSeconds,displayTimeEndSeconds,analysisWindowStartSeconds,"
+          "analysisWindowEndSeconds,frequencyLowHz,frequencyHighHz,energyDb,widthIndex,sideToMidDb,lrBalanceDb,"
+          "correlation",
+          2 },
+        { "dry_stage_markers.csv",
+          "role,label,startSec,endSec,peakDb,rmsDb,crestDb,lowEnergyDb,midEnergyDb,highEnergyDb", 5 },
     };
 
     const auto files = readBack (dataFiles);
@@ -159,13 +171,12 @@ TEST (SourceDataFiles, AllTenFilesInTableOrderWithHeadersAndFieldCounts)
     EXPECT_EQ (row (files["dry_spectrogram_summary.csv"], 1),
                juce::StringArray ({ "dry", "48000.000000", "1.000000", "320", "128", "0", "0", "64", "32" }));
     EXPECT_EQ (row (files["dry_spatial_heatmap_summary.csv"], 1),
-               juce::StringArray ({ "dry", "1.000000", "0.250000", "1.000000", "2", "1", "2048", "512",
-                                    "20.000000", "20000.000000", "-90.000000", "0.000000", "0.100000", "0.000000",
-                                    "0.000000", "0.000000", "-120.000000", "-120.000000", "-0.500000" }));
+               juce::StringArray ({ "dry", "1.000000", "0.250000", "1.000000", "2", "1", "2048", "512", "20.000000",
+                                    "20000.000000", "-90.000000", "0.000000", "0.100000", "0.000000", "0.000000",
+                                    "0.000000", "-120.000000", "-120.000000", "-0.500000" }));
     EXPECT_EQ (row (files["dry_spatial_heatmap_cells.csv"], 2),
-               juce::StringArray ({ "0.500000", "1.000000", "0.500000", "1.000000", "0.450000", "1.000000",
-                                    "20.000000", "200.000000", "-13.000000", "0.200000", "-28.000000",
-                                    "0.500000", "0.950000" }));
+               juce::StringArray ({ "0.500000", "1.000000", "0.500000", "1.000000", "0.450000", "1.000000", "20.000000",
+                                    "200.000000", "-13.000000", "0.200000", "-28.000000", "0.500000", "0.950000" }));
 
     // The raw text of a whole small file, byte for byte.
     EXPECT_EQ (fileText (temp.folder.getChildFile ("dry_envelope_seconds_dbfs.csv")),
@@ -198,10 +209,12 @@ TEST (SourceDataFiles, StageMarkerRowsQuoteLabelsAndMeasureTheirSegments)
     EXPECT_GT (charge[7].getDoubleValue(), charge[9].getDoubleValue() + 20.0);
 
     // End before start, and times beyond the audio: silence, stored times kept.
-    EXPECT_EQ (row (file, 3), juce::StringArray ({ "wetA", "Backwards", "0.800000", "0.200000", "-120.000000",
-                                                   "-120.000000", "0.000000", "-120.000000", "-120.000000", "-120.000000" }));
-    EXPECT_EQ (row (file, 4), juce::StringArray ({ "wetA", "Beyond", "2.000000", "3.000000", "-120.000000",
-                                                   "-120.000000", "0.000000", "-120.000000", "-120.000000", "-120.000000" }));
+    EXPECT_EQ (row (file, 3),
+               juce::StringArray ({ "wetA", "Backwards", "0.800000", "0.200000", "-120.000000", "-120.000000",
+                                    "0.000000", "-120.000000", "-120.000000", "-120.000000" }));
+    EXPECT_EQ (row (file, 4),
+               juce::StringArray ({ "wetA", "Beyond", "2.000000", "3.000000", "-120.000000", "-120.000000", "0.000000",
+                                    "-120.000000", "-120.000000", "-120.000000" }));
 
     // 480 samples (< 1024): levels of the segment, but no spectrum and so -120 in the band columns.
     const auto shortRow = row (file, 5);
@@ -245,7 +258,8 @@ TEST (SourceDataFiles, OnlyFilesWithDataAreWrittenAndListed)
 
     // A null asset writes nothing and leaves the list alone.
     dataFiles.clear();
-    for (auto* write : { &writeAssetCurveCsvs, &writeSpectrogramSummaryCsv, &writeSpatialHeatmapCsvs, &writeStageMarkersCsv })
+    for (auto* write :
+         { &writeAssetCurveCsvs, &writeSpectrogramSummaryCsv, &writeSpatialHeatmapCsvs, &writeStageMarkersCsv })
         EXPECT_TRUE (write (temp.folder, "wetC", nullptr, dataFiles, nullptr));
     EXPECT_TRUE (dataFiles.isEmpty());
 
@@ -324,7 +338,8 @@ TEST (SourceDataFiles, FailedWritesStillListThePathAndReportTheFirstFailure)
     juce::String error;
     EXPECT_FALSE (writeAssetCurveCsvs (missing, "dry", &asset, dataFiles, &error));
     EXPECT_EQ (dataFiles.size(), 10);
-    EXPECT_EQ (error, "Could not write data file: " + missing.getChildFile ("dry_spectrum_hz_db.csv").getFullPathName());
+    EXPECT_EQ (error,
+               "Could not write data file: " + missing.getChildFile ("dry_spectrum_hz_db.csv").getFullPathName());
     EXPECT_FALSE (missing.exists());
 
     // Only the file whose name is taken by a folder fails; the rest are written.

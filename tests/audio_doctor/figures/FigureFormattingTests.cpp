@@ -10,18 +10,18 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    struct TextCase
-    {
-        juce::String actual;
-        const char* expected;
-    };
+struct TextCase
+{
+    juce::String actual;
+    const char* expected;
+};
 
-    void expectAll (std::initializer_list<TextCase> cases)
-    {
-        for (const auto& c : cases)
-            EXPECT_EQ (c.actual.toStdString(), std::string (c.expected));
-    }
+void expectAll (std::initializer_list<TextCase> cases)
+{
+    for (const auto& c : cases)
+        EXPECT_EQ (c.actual.toStdString(), std::string (c.expected));
 }
+} // namespace
 
 TEST (FigureFormatting, GeneralNotationHasSixSignificantDigits)
 {

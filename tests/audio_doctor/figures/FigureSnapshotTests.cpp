@@ -56,7 +56,13 @@ TEST (BandHighlight, DefaultBands)
     EXPECT_FLOAT_EQ (d.overlayAlpha, 0.55f);
     ASSERT_EQ (d.bands.size(), 3u);
 
-    const struct { const char* key; const char* label; float lo, hi; juce::uint32 colour; } expected[] = {
+    const struct
+    {
+        const char* key;
+        const char* label;
+        float lo, hi;
+        juce::uint32 colour;
+    } expected[] = {
         { "low", "Low", 20.0f, 200.0f, 0xFF4EA3FF },
         { "mid", "Mid", 200.0f, 2000.0f, 0xFFF3C64E },
         { "high", "High", 2000.0f, 20000.0f, 0xFFF05A7E },
@@ -83,14 +89,14 @@ TEST (BandHighlight, Emphasis)
 {
     auto b = defaultBandHighlight();
     EXPECT_FALSE (b.hasActiveBand());
-    EXPECT_FLOAT_EQ (b.emphasisForFrequency (100.0f), 1.0f);   // highlighting off
+    EXPECT_FLOAT_EQ (b.emphasisForFrequency (100.0f), 1.0f); // highlighting off
 
     b.enabled = true;
-    b.bands[0].active = false;   // only mid and high
+    b.bands[0].active = false; // only mid and high
     EXPECT_TRUE (b.hasActiveBand());
     EXPECT_FLOAT_EQ (b.emphasisForFrequency (100.0f), 0.22f);
-    EXPECT_FLOAT_EQ (b.emphasisForFrequency (200.0f), 1.0f);      // 200 belongs to mid (upper edge exclusive)
-    EXPECT_FLOAT_EQ (b.emphasisForFrequency (20000.0f), 0.22f);   // outside every band
+    EXPECT_FLOAT_EQ (b.emphasisForFrequency (200.0f), 1.0f);    // 200 belongs to mid (upper edge exclusive)
+    EXPECT_FLOAT_EQ (b.emphasisForFrequency (20000.0f), 0.22f); // outside every band
     EXPECT_FLOAT_EQ (b.emphasisForFrequency (10.0f), 0.22f);
 
     b.inactiveAlpha = 0.0f;
@@ -109,8 +115,10 @@ TEST (BandHighlight, Emphasis)
 
 TEST (TerrainCameraTokens, RoundTripAndParsing)
 {
-    const std::pair<int, const char*> tokens[] = { { frontHigh, "front_high" }, { frontLow, "front_low" },
-                                                   { diagonal, "diagonal" }, { sideLow, "side_low" },
+    const std::pair<int, const char*> tokens[] = { { frontHigh, "front_high" },
+                                                   { frontLow, "front_low" },
+                                                   { diagonal, "diagonal" },
+                                                   { sideLow, "side_low" },
                                                    { sideHigh, "side_high" } };
 
     for (const auto& t : tokens)

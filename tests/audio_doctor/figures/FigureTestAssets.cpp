@@ -30,7 +30,7 @@ namespace
 {
     Asset makeWetA (const Asset& dry)
     {
-        auto wet = delayedCopy (dry, 480, 0.5f);   // 10 ms later, -6 dB
+        auto wet = delayedCopy (dry, 480, 0.5f); // 10 ms later, -6 dB
 
         // gentle one-pole low-pass
         for (int ch = 0; ch < wet.buffer.getNumChannels(); ++ch)
@@ -70,7 +70,7 @@ namespace
         wet.groupDelay = computeGroupDelay (dry.buffer, wet.buffer, dry.sampleRate);
         return wet;
     }
-}
+} // namespace
 
 const FigureTestAssets& FigureTestAssets::get()
 {
@@ -109,7 +109,8 @@ FigureSnapshot makeRichSnapshot (int kind)
     s.pluginInfo[1].format = "VST3";
 
     for (int i = 0; i < 10; ++i)
-        s.pluginInfo[1].parameters.push_back ({ "P" + juce::String (i + 1), juce::String (i * 10) + "%", (float) i / 10.0f });
+        s.pluginInfo[1].parameters.push_back (
+            { "P" + juce::String (i + 1), juce::String (i * 10) + "%", (float) i / 10.0f });
 
     return s;
 }

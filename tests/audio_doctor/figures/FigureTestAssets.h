@@ -13,10 +13,10 @@ namespace veldranix::audio_doctor::test
 /** Analysed assets shared by the figure tests, built once per test run. */
 struct FigureTestAssets
 {
-    Asset sine1k;        // 1 kHz sine, 2 s, -6 dB
-    Asset dry;           // CST event with stage markers
-    Asset wetA;          // dry delayed by 10 ms, quieter and darker, with its group delay
-    Asset wetB;          // dry through a short feedback echo, with its group delay
+    Asset sine1k; // 1 kHz sine, 2 s, -6 dB
+    Asset dry;    // CST event with stage markers
+    Asset wetA;   // dry delayed by 10 ms, quieter and darker, with its group delay
+    Asset wetB;   // dry through a short feedback echo, with its group delay
 
     static const FigureTestAssets& get();
 };

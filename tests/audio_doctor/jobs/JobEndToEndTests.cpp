@@ -7,9 +7,9 @@ using namespace veldranix::audio_doctor::jobtest;
 
 namespace
 {
-    /** python3 check of a finished job: every JSON parses, every PNG's size, every CSV's header
+/** python3 check of a finished job: every JSON parses, every PNG's size, every CSV's header
         and field counts. Prints one line per file. */
-    const char* const inspectOutputs = R"PY(
+const char* const inspectOutputs = R"PY(
 import json, struct, csv, sys, os
 out = sys.argv[1]
 for root, dirs, files in os.walk(out):
@@ -35,10 +35,10 @@ for root, dirs, files in os.walk(out):
             print(rel, 'other')
 )PY";
 
-    juce::StringArray inspect (const juce::File& outDir)
-    {
-        return juce::StringArray::fromLines (python (inspectOutputs, { outDir.getFullPathName() }));
-    }
+juce::StringArray inspect (const juce::File& outDir)
+{
+    return juce::StringArray::fromLines (python (inspectOutputs, { outDir.getFullPathName() }));
+}
 } // namespace
 
 TEST (JobEndToEnd, GeneratedSignalJobWithViews)
@@ -56,15 +56,16 @@ TEST (JobEndToEnd, GeneratedSignalJobWithViews)
     })");
 
     ASSERT_TRUE (run.ok) << run.text;
-    EXPECT_EQ (keysOf (run.response), juce::StringArray ({ "schemaVersion", "status", "jobPath", "sessionId", "outDir", "figures",
-                                                            "thesisFigures", "data", "manifest", "appendixTable", "summary",
-                                                            "notes" }));
+    EXPECT_EQ (keysOf (run.response),
+               juce::StringArray ({ "schemaVersion", "status", "jobPath", "sessionId", "outDir", "figures",
+                                    "thesisFigures", "data", "manifest", "appendixTable", "summary", "notes" }));
 
     // 900 x 500 is below the smallest legible size: every view is raised to 1280 x 720, and the notes say so
     const auto* notes = run.response["notes"].getArray();
     ASSERT_NE (notes, nullptr);
     ASSERT_EQ (notes->size(), 4);
-    EXPECT_EQ ((*notes)[0].toString(), "reverb_space: 900x500 raised to 1280x720, the smallest size that prints this figure legibly");
+    EXPECT_EQ ((*notes)[0].toString(),
+               "reverb_space: 900x500 raised to 1280x720, the smallest size that prints this figure legibly");
     EXPECT_EQ (run.get ("status"), "ok");
     const auto outDir = run.outDir();
     EXPECT_EQ (outDir, folder.getChildFile ("AudioDoctor_Job_Exports/take.final"));
@@ -74,7 +75,8 @@ TEST (JobEndToEnd, GeneratedSignalJobWithViews)
     for (const auto& f : *run.response["figures"].getArray())
         figures.add (f.toString());
     const juce::StringArray expectedViews { "take.final_reverb_space_academic.png", "take.final_spectrum_academic.png",
-                                            "take.final_spatial_image_academic.png", "take.final_layer_fit_fusion_academic.png" };
+                                            "take.final_spatial_image_academic.png",
+                                            "take.final_layer_fit_fusion_academic.png" };
     for (int i = 0; i < expectedViews.size(); ++i)
         EXPECT_EQ (figures[i], outDir.getChildFile ("figures/" + expectedViews[i]).getFullPathName());
 
@@ -93,8 +95,9 @@ TEST (JobEndToEnd, GeneratedSignalJobWithViews)
         EXPECT_EQ (juce::File (d).getParentDirectory(), outDir.getChildFile ("data"));
         EXPECT_TRUE (juce::File (d).existsAsFile()) << d;
     }
-    EXPECT_TRUE (data.contains (outDir.getChildFile ("data/display2_vs_display1_apparent_attenuation_seconds_delta_db.csv").getFullPathName()));
-    EXPECT_FALSE (data.joinIntoString (" ").contains ("wetA_"));   // no WET sources: no WET files
+    EXPECT_TRUE (data.contains (
+        outDir.getChildFile ("data/display2_vs_display1_apparent_attenuation_seconds_delta_db.csv").getFullPathName()));
+    EXPECT_FALSE (data.joinIntoString (" ").contains ("wetA_")); // no WET sources: no WET files
     EXPECT_FALSE (data.joinIntoString (" ").contains ("display3_"));
     EXPECT_FALSE (outDir.getChildFile ("derived_audio").exists());
 
@@ -110,8 +113,14 @@ TEST (JobEndToEnd, GeneratedSignalJobWithViews)
 
     // Data files in writing order: the sources ("dry" = DRY A again), the display positions, the
     // attenuation of display 2 against display 1, then one layer-fit set per distinct figure type.
-    const juce::StringArray groups { "dry", "dryA", "dryB", "display1", "display2", "display2_vs_display1",
-                                     "layer_fit_fusion", "layer_fit_fusion_spatial_image",
+    const juce::StringArray groups { "dry",
+                                     "dryA",
+                                     "dryB",
+                                     "display1",
+                                     "display2",
+                                     "display2_vs_display1",
+                                     "layer_fit_fusion",
+                                     "layer_fit_fusion_spatial_image",
                                      "layer_fit_fusion_critical_band_terrain" };
     juce::StringArray order;
     for (const auto& d : data)
@@ -141,7 +150,7 @@ TEST (JobEndToEnd, GeneratedSignalJobWithViews)
                 EXPECT_TRUE (line.endsWith ("csv True True")) << line;
             }
         }
-    EXPECT_EQ (csvCount, data.size() + 1);   // the data files and the appendix table
+    EXPECT_EQ (csvCount, data.size() + 1); // the data files and the appendix table
 
     // response.json equals the text handed back.
     EXPECT_EQ (outDir.getChildFile ("response.json").loadFileAsString(), run.text);
@@ -150,7 +159,8 @@ TEST (JobEndToEnd, GeneratedSignalJobWithViews)
 TEST (JobEndToEnd, DefaultJobWritesOneReverbSpaceFigureAtDefaultSize)
 {
     const auto folder = freshFolder ("e2e-default");
-    const auto run = runJobText (folder, "{\"sessionId\": \"plain\", \"generateSignal\": " + quickSignal ("tail_decay", 0.5) + "}");
+    const auto run =
+        runJobText (folder, "{\"sessionId\": \"plain\", \"generateSignal\": " + quickSignal ("tail_decay", 0.5) + "}");
     ASSERT_TRUE (run.ok) << run.text;
     ASSERT_EQ (run.response["figures"].size(), 1);
     EXPECT_EQ (juce::File (run.response["figures"][0].toString()).getFileName(), "plain_reverb_space_ui_dark.png");
@@ -163,7 +173,8 @@ TEST (JobEndToEnd, DefaultJobWritesOneReverbSpaceFigureAtDefaultSize)
     EXPECT_TRUE (layerFitFiles);
 
     // A second run with the same session overwrites the files in place.
-    const auto again = runJobText (folder, "{\"sessionId\": \"plain\", \"generateSignal\": " + quickSignal ("tail_decay", 0.5) + "}");
+    const auto again =
+        runJobText (folder, "{\"sessionId\": \"plain\", \"generateSignal\": " + quickSignal ("tail_decay", 0.5) + "}");
     EXPECT_TRUE (again.ok) << again.text;
     EXPECT_EQ (again.response["figures"].size(), 1);
 }

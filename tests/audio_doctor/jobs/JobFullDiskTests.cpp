@@ -16,27 +16,29 @@ using veldranix::test::treeNames;
 
 namespace
 {
-    juce::String diskJob (const juce::File& outDir, const juce::String& session)
-    {
-        return "{\"sessionId\": \"" + session + "\", \"export\": {\"outDir\": " + juce::JSON::toString (outDir.getFullPathName())
-               + "}, \"views\": [\"spectrum\", \"reverb_space\"], \"generateSignal\": " + quickSignal ("pink_noise", 0.5) + "}";
-    }
+juce::String diskJob (const juce::File& outDir, const juce::String& session)
+{
+    return "{\"sessionId\": \"" + session
+           + "\", \"export\": {\"outDir\": " + juce::JSON::toString (outDir.getFullPathName())
+           + "}, \"views\": [\"spectrum\", \"reverb_space\"], \"generateSignal\": " + quickSignal ("pink_noise", 0.5)
+           + "}";
+}
 
-    /** The export's files (response.json answers each run and is not part of it). */
-    std::map<juce::String, juce::MemoryBlock> exportTree (const juce::File& session)
-    {
-        auto tree = fileTree (session);
-        tree.erase ("response.json");
-        return tree;
-    }
+/** The export's files (response.json answers each run and is not part of it). */
+std::map<juce::String, juce::MemoryBlock> exportTree (const juce::File& session)
+{
+    auto tree = fileTree (session);
+    tree.erase ("response.json");
+    return tree;
+}
 
-    juce::int64 treeBytes (const std::map<juce::String, juce::MemoryBlock>& tree)
-    {
-        juce::int64 total = 0;
-        for (const auto& entry : tree)
-            total += (juce::int64) entry.second.getSize();
-        return total;
-    }
+juce::int64 treeBytes (const std::map<juce::String, juce::MemoryBlock>& tree)
+{
+    juce::int64 total = 0;
+    for (const auto& entry : tree)
+        total += (juce::int64) entry.second.getSize();
+    return total;
+}
 } // namespace
 
 TEST (JobFullDisk, AFailedExportLeavesTheEarlierExportAsItWas)
@@ -56,8 +58,8 @@ TEST (JobFullDisk, AFailedExportLeavesTheEarlierExportAsItWas)
     ASSERT_GT (earlier.size(), 10u) << treeNames (earlier);
 
     // From nothing free up to just short of what the export needs.
-    for (const auto free : { (juce::int64) 0, (juce::int64) 16384, (juce::int64) 163840, exportSize / 2,
-                             exportSize - 65536 })
+    for (const auto free :
+         { (juce::int64) 0, (juce::int64) 16384, (juce::int64) 163840, exportSize / 2, exportSize - 65536 })
     {
         ASSERT_TRUE (disk.leaveFree (free)) << free;
         run = runJobText (jobs, diskJob (outDir, "s"));
@@ -70,7 +72,8 @@ TEST (JobFullDisk, AFailedExportLeavesTheEarlierExportAsItWas)
         EXPECT_FALSE (error.contains ("exporting")) << "the error names the file's own place: " << error;
 
         const auto after = exportTree (session);
-        EXPECT_TRUE (after == earlier) << free << " bytes free; before:\n" << treeNames (earlier) << "\nafter:\n"
+        EXPECT_TRUE (after == earlier) << free << " bytes free; before:\n"
+                                       << treeNames (earlier) << "\nafter:\n"
                                        << treeNames (after);
 
         // A session with no earlier export gets no files at all.

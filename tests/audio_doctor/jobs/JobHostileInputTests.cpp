@@ -12,7 +12,7 @@ using namespace veldranix::audio_doctor::jobtest;
 
 namespace
 {
-    const juce::String invalidJob ("{\"status\":\"error\",\"error\":\"Invalid JSON job file.\"}");
+const juce::String invalidJob ("{\"status\":\"error\",\"error\":\"Invalid JSON job file.\"}");
 } // namespace
 
 TEST (JobHostileInput, JobTextsTheFrameworkReaderCannotTakeAreRefusedCleanly)
@@ -71,8 +71,9 @@ TEST (JobHostileInput, DevicesAndNamedPipesAreNeverRead)
         const auto run = runJobText (folder, R"({"sessionId": "dev", "sources": {"dryA": {"path": )"
                                                  + JsonTextWriter::quoteText (path) + "}}}");
         EXPECT_FALSE (run.ok);
-        EXPECT_EQ (run.get ("error"), "dryA import failed: The audio file is not a regular file (a named pipe or a device "
-                                      "is never read).");
+        EXPECT_EQ (run.get ("error"),
+                   "dryA import failed: The audio file is not a regular file (a named pipe or a device "
+                   "is never read).");
     }
 }
 
@@ -84,8 +85,9 @@ TEST (JobHostileInput, ALyingWavHeaderIsRefusedWithTheLoadersMessage)
 
     const auto run = runJobText (folder, R"({"sessionId": "header", "dry": {"path": "lying.wav"}})");
     EXPECT_FALSE (run.ok);
-    EXPECT_EQ (run.get ("error"), "Dry import failed: The audio file's header is damaged or false: it declares 25000000 "
-                                  "frames of 4 bytes, more than the file's 108 bytes hold.");
+    EXPECT_EQ (run.get ("error"),
+               "Dry import failed: The audio file's header is damaged or false: it declares 25000000 "
+               "frames of 4 bytes, more than the file's 108 bytes hold.");
 }
 
 TEST (JobHostileInput, HostileAudioSourcesAreRefusedWithTheirReason)
@@ -165,8 +167,10 @@ TEST (JobHostileInput, AnOutDirOfOnlyQuotesOrBlanksGetsTheDefaultFolder)
     for (const auto* outDir : { "\\\"", "''", " ", "\\\"  \\\"" })
     {
         SCOPED_TRACE (outDir);
-        const auto run = runJobText (folder, juce::String (R"({"sessionId": "quotes", "generateSignal": {"type": "impulse", "seconds": 0.1},
-            "views": ["spectrum"], "export": {"width": 640, "height": 420, "outDir": ")") + outDir + "\"}}");
+        const auto run = runJobText (
+            folder, juce::String (R"({"sessionId": "quotes", "generateSignal": {"type": "impulse", "seconds": 0.1},
+            "views": ["spectrum"], "export": {"width": 640, "height": 420, "outDir": ")")
+                        + outDir + "\"}}");
         EXPECT_TRUE (run.ok) << run.text;
         EXPECT_EQ (run.get ("outDir"), folder.getChildFile ("AudioDoctor_Job_Exports/quotes").getFullPathName());
         EXPECT_FALSE (juce::File ("/quotes").exists());
@@ -202,7 +206,11 @@ TEST (JobHostileInput, LinksInTheOutputTreeThatLeadOutsideAreRefused)
         return link;
     };
 
-    const struct { juce::String link; juce::String error; } cases[] = {
+    const struct
+    {
+        juce::String link;
+        juce::String error;
+    } cases[] = {
         { "linked", "Output folder leads outside " + base.getFullPathName() + ": " + session.getFullPathName() },
         { "linked/derived_audio", "Dry edit failed: Output folder leads outside " + session.getFullPathName() + ": "
                                       + session.getChildFile ("derived_audio").getFullPathName() },

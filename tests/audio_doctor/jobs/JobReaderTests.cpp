@@ -301,8 +301,8 @@ TEST (JobReader, ThesisRequestsTakeTheirOptionsOverTheJobs)
                                "timePositionSeconds": 0.75, "sharedScale": "yes",
                                "cameras": ["diagonal", "side_low"], "timeReversedVariants": ["auto"],
                                "windows": ["early", {"start": 1}, "tail"]}})",
-          1, "spatial_image", "", "root", TerrainCamera::frontHigh, false, TimeWindow::body, 2.0f, 0.54f, 0.75f,
-          0.5f, 1.5f, true, 2, 2, 3 },
+          1, "spatial_image", "", "root", TerrainCamera::frontHigh, false, TimeWindow::body, 2.0f, 0.54f, 0.75f, 0.5f,
+          1.5f, true, 2, 2, 3 },
     };
 
     for (const auto& c : cases)
@@ -311,8 +311,8 @@ TEST (JobReader, ThesisRequestsTakeTheirOptionsOverTheJobs)
         const auto job = readJob (c.job);
         ASSERT_EQ (job.thesisRequests.size(), c.count);
         // A job without requests is checked against a request's defaults.
-        const auto request = c.count > 0 ? job.thesisRequests.front()
-                                         : readJob (R"({"thesisFigure": ""})").thesisRequests.front();
+        const auto request =
+            c.count > 0 ? job.thesisRequests.front() : readJob (R"({"thesisFigure": ""})").thesisRequests.front();
 
         EXPECT_EQ (request.name, c.name);
         EXPECT_EQ (request.title.value_or ("(none)"), c.title != nullptr ? c.title : "(none)");
@@ -345,7 +345,7 @@ TEST (JobReader, BandHighlightOfTheJobAndOfEachThesisRequest)
         const char* job;
         bool enabled;
         float inactiveAlpha;
-        const char* bands;  // id:active, ...
+        const char* bands; // id:active, ...
         // The first thesis request's.
         bool requestEnabled;
         const char* requestBands;
@@ -403,19 +403,36 @@ TEST (JobReader, LayerFitSectionOfTheJobAndOfEachThesisRequest)
 
     const Case cases[] = {
         // No section: the views' figure types, and the display slots as stems.
-        { R"({"views": ["critical-band crystal"], "thesisFigure": "cst"})", "critical_band_crystal", 24, false,
-          { "", "", "" }, "", "critical_band_crystal", { "dryA", "wetA", "wetB" } },
+        { R"({"views": ["critical-band crystal"], "thesisFigure": "cst"})",
+          "critical_band_crystal",
+          24,
+          false,
+          { "", "", "" },
+          "",
+          "critical_band_crystal",
+          { "dryA", "wetA", "wetB" } },
         // The root's section, a group's later key ("bandCount" after "criticalBandCount") winning; a request
         // without one takes it.
         { R"({"displaySlots": ["dryB", "dryC", "wetC"], "thesisFigure": "cst",
               "layerFitFusion": {"bandCount": "12", "criticalBandCount": 30.9, "sourceB": "wet c", "mix": "dryA"}})",
-          "critical_band_terrain", 12, false, { "", "wetC", "dryA" }, "", "critical_band_terrain",
+          "critical_band_terrain",
+          12,
+          false,
+          { "", "wetC", "dryA" },
+          "",
+          "critical_band_terrain",
           { "dryB", "wetC", "dryA" } },
         // "maskingFusion" when "layerFitFusion" is absent; named stems leave the other positions empty; a
         // request's own section wins over the root's.
         { R"({"maskingFusion": {"figureType": "Dodecahedron", "stem2": "dry c", "bounce": "wetB"},
               "thesisFigure": {"layerFitFusion": {"sources": ["wetA"]}}})",
-          "dodecahedron_crystal", 24, true, { "", "dryC", "" }, "wetB", "critical_band_terrain", { "wetA", "", "" } },
+          "dodecahedron_crystal",
+          24,
+          true,
+          { "", "dryC", "" },
+          "wetB",
+          "critical_band_terrain",
+          { "wetA", "", "" } },
     };
 
     for (const auto& c : cases)

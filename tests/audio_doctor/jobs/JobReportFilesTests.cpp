@@ -23,7 +23,7 @@ using namespace job_reports_test;
 
 namespace
 {
-    const char* const jobText = R"({
+const char* const jobText = R"({
         "schemaVersion": 2.9,
         "sessionId": "thesis.run",
         "sources": {
@@ -46,57 +46,57 @@ namespace
         ]
     })";
 
-    const juce::StringArray expectedThesisNames {
-        "thesis.run_thesis_01_cst_spectrogram_ui_dark",
-        "thesis.run_thesis_02_spatial_impression_diagonal_window_0p25-1p50_ui_dark_Early_image_,_take_1",
-        "thesis.run_thesis_03_spatial_heatmap_front_high_normal_ui_dark",
-        "thesis.run_thesis_04_spatial_heatmap_front_high_flip_time_ui_dark",
-        "thesis.run_thesis_05_spatial_heatmap_side_low_normal_ui_dark",
-        "thesis.run_thesis_06_spatial_heatmap_side_low_flip_time_ui_dark",
-        "thesis.run_thesis_07_layer_fit_fusion_ui_dark",
-    };
+const juce::StringArray expectedThesisNames {
+    "thesis.run_thesis_01_cst_spectrogram_ui_dark",
+    "thesis.run_thesis_02_spatial_impression_diagonal_window_0p25-1p50_ui_dark_Early_image_,_take_1",
+    "thesis.run_thesis_03_spatial_heatmap_front_high_normal_ui_dark",
+    "thesis.run_thesis_04_spatial_heatmap_front_high_flip_time_ui_dark",
+    "thesis.run_thesis_05_spatial_heatmap_side_low_normal_ui_dark",
+    "thesis.run_thesis_06_spatial_heatmap_side_low_flip_time_ui_dark",
+    "thesis.run_thesis_07_layer_fit_fusion_ui_dark",
+};
 
-    juce::StringArray textsOf (const juce::var& array)
+juce::StringArray textsOf (const juce::var& array)
+{
+    juce::StringArray texts;
+    if (auto* a = array.getArray())
+        for (const auto& v : *a)
+            texts.add (v.toString());
+    return texts;
+}
+
+juce::StringArray crlfLines (const juce::File& file, bool& onlyCrLf)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    const juce::String text = juce::String::fromUTF8 ((const char*) bytes.getData(), (int) bytes.getSize());
+
+    // Every LF follows a CR, and no CR stands alone.
+    onlyCrLf = text.endsWith ("\r\n");
+    for (int i = 0; i < text.length(); ++i)
     {
-        juce::StringArray texts;
-        if (auto* a = array.getArray())
-            for (const auto& v : *a)
-                texts.add (v.toString());
-        return texts;
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            onlyCrLf = false;
+        if (text[i] == '\r' && (i + 1 >= text.length() || text[i + 1] != '\n'))
+            onlyCrLf = false;
     }
+    if (bytes.getSize() >= 3 && (unsigned char) bytes[0] == 0xEF)
+        onlyCrLf = false; // no byte-order mark either
 
-    juce::StringArray crlfLines (const juce::File& file, bool& onlyCrLf)
-    {
-        juce::MemoryBlock bytes;
-        file.loadFileAsData (bytes);
-        const juce::String text = juce::String::fromUTF8 ((const char*) bytes.getData(), (int) bytes.getSize());
+    juce::StringArray lines;
+    lines.addTokens (text.upToLastOccurrenceOf ("\r\n", false, false), "\n", {});
+    for (auto& line : lines)
+        line = line.trimCharactersAtEnd ("\r");
+    return lines;
+}
 
-        // Every LF follows a CR, and no CR stands alone.
-        onlyCrLf = text.endsWith ("\r\n");
-        for (int i = 0; i < text.length(); ++i)
-        {
-            if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
-                onlyCrLf = false;
-            if (text[i] == '\r' && (i + 1 >= text.length() || text[i + 1] != '\n'))
-                onlyCrLf = false;
-        }
-        if (bytes.getSize() >= 3 && (unsigned char) bytes[0] == 0xEF)
-            onlyCrLf = false;   // no byte-order mark either
-
-        juce::StringArray lines;
-        lines.addTokens (text.upToLastOccurrenceOf ("\r\n", false, false), "\n", {});
-        for (auto& line : lines)
-            line = line.trimCharactersAtEnd ("\r");
-        return lines;
-    }
-
-    juce::String fixed (double value, int decimals)
-    {
-        auto text = juce::String (value, decimals);
-        if (text.startsWith ("-") && text.substring (1).removeCharacters ("0.").isEmpty())
-            text = text.substring (1);
-        return text;
-    }
+juce::String fixed (double value, int decimals)
+{
+    auto text = juce::String (value, decimals);
+    if (text.startsWith ("-") && text.substring (1).removeCharacters ("0.").isEmpty())
+        text = text.substring (1);
+    return text;
+}
 } // namespace
 
 class JobReportFiles : public ::testing::Test
@@ -106,9 +106,10 @@ protected:
     {
         // ctest runs every test of this suite in a process of its own, side by
         // side: each process gets its own job folder, named after its filter.
-        const auto filter = juce::String (::testing::GTEST_FLAG (filter)).retainCharacters (
-            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-");
-        folder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("job_reports")
+        const auto filter = juce::String (::testing::GTEST_FLAG (filter))
+                                .retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-");
+        folder = juce::File (VELDRANIX_TEST_OUTPUT_DIR)
+                     .getChildFile ("job_reports")
                      .getChildFile (filter.isEmpty() || filter == "*" ? juce::String ("all") : filter);
         folder.deleteRecursively();
         folder.createDirectory();
@@ -120,10 +121,7 @@ protected:
         manifest = parseJsonWithPython (outDir.getChildFile ("manifest.json").loadFileAsString());
     }
 
-    static void TearDownTestSuite()
-    {
-        runner.reset();
-    }
+    static void TearDownTestSuite() { runner.reset(); }
 
     static inline juce::File folder, outDir;
     static inline std::unique_ptr<AudioDoctorJobRunner> runner;
@@ -137,9 +135,9 @@ TEST_F (JobReportFiles, JobSucceedsAndWritesExactlyItsFiles)
     ASSERT_TRUE (ok) << responseText;
     EXPECT_EQ (response["status"].toString(), "ok");
     // the export size 700 x 500 is raised for the view figure, which the notes say
-    EXPECT_EQ (keysOf (response), (juce::StringArray { "schemaVersion", "status", "jobPath", "sessionId", "outDir",
-                                                        "figures", "thesisFigures", "data", "manifest",
-                                                        "appendixTable", "summary", "notes" }));
+    EXPECT_EQ (keysOf (response),
+               (juce::StringArray { "schemaVersion", "status", "jobPath", "sessionId", "outDir", "figures",
+                                    "thesisFigures", "data", "manifest", "appendixTable", "summary", "notes" }));
     ASSERT_NE (response["notes"].getArray(), nullptr);
     EXPECT_TRUE (response["notes"][0].toString().startsWith ("spectrum: 700x500 raised to 1280x720"));
 
@@ -192,8 +190,8 @@ TEST_F (JobReportFiles, ThesisEntries)
     ASSERT_EQ (entries->size(), 7);
     EXPECT_EQ (JsonTextWriter::toText (response["thesisFigures"]), JsonTextWriter::toText (manifest["thesisFigures"]));
 
-    const juce::StringArray common { "index", "template", "viewToken", "path", "preset", "palette", "width", "height",
-                                     "sources", "sharedScale" };
+    const juce::StringArray common { "index",   "template", "viewToken", "path",    "preset",
+                                     "palette", "width",    "height",    "sources", "sharedScale" };
     auto expectKeys = [&common] (const juce::var& entry, const juce::StringArray& tail)
     {
         auto keys = common;
@@ -217,7 +215,12 @@ TEST_F (JobReportFiles, ThesisEntries)
     }
 
     const auto scale = juce::StringArray { "scaleMinDb", "scaleMaxDb" };
-    auto withScale = [&scale] (const juce::StringArray& tail) { auto keys = scale; keys.addArray (tail); return keys; };
+    auto withScale = [&scale] (const juce::StringArray& tail)
+    {
+        auto keys = scale;
+        keys.addArray (tail);
+        return keys;
+    };
 
     // 1: cst, job-level processing note, band highlight of the job.
     const auto& cst = entries->getReference (0);
@@ -231,7 +234,7 @@ TEST_F (JobReportFiles, ThesisEntries)
     const auto sources = cst["sources"];
     ASSERT_EQ (sources.size(), 3);
     EXPECT_EQ (keysOf (sources[0]), (juce::StringArray { "slot", "source", "label", "hasAsset", "assetName",
-                                                          "sourceType", "sourcePath", "sourceHash" }));
+                                                         "sourceType", "sourcePath", "sourceHash" }));
     EXPECT_EQ (sources[1]["source"].toString(), "dryB");
     EXPECT_EQ (sources[1]["sourceHash"].toString(),
                signalSpecHashId (runner->getAsset (AudioDoctorJobRunner::dryBIndex)->generatedSignalSpec));
@@ -267,7 +270,8 @@ TEST_F (JobReportFiles, ThesisEntries)
     {
         const auto& e = entries->getReference (2 + i);
         EXPECT_EQ (e["template"].toString(), "spatial_heatmap");
-        expectKeys (e, withScale ({ "bandHighlight", "terrainCamera", "terrainTimeReversed", "processingNote", "notes" }));
+        expectKeys (e,
+                    withScale ({ "bandHighlight", "terrainCamera", "terrainTimeReversed", "processingNote", "notes" }));
         EXPECT_EQ (e["terrainCamera"].toString(), cameras[i]);
         EXPECT_EQ ((bool) e["terrainTimeReversed"], i % 2 == 1);
     }
@@ -286,7 +290,7 @@ TEST_F (JobReportFiles, ThesisEntries)
     EXPECT_EQ (layerFit["sources"][2]["label"].toString(), "WET A");
     const auto section = layerFit["layerFitFusion"];
     EXPECT_EQ (textsOf (section["sources"]), (juce::StringArray { "dryA", "dryB" }));
-    EXPECT_EQ ((double) section["analysisSampleRate"], 48000.0);    // the first stem's rate
+    EXPECT_EQ ((double) section["analysisSampleRate"], 48000.0); // the first stem's rate
     EXPECT_EQ (section["figureType"].toString(), "dodecahedron_crystal");
     EXPECT_TRUE (section.hasProperty ("dodecahedronCrystal"));
     EXPECT_EQ (section["warning"].toString(),
@@ -300,12 +304,33 @@ TEST_F (JobReportFiles, ManifestParsesWithItsKeysInOrder)
     ASSERT_TRUE (manifest.isObject());
     const auto file = outDir.getChildFile ("manifest.json");
     const auto text = file.loadFileAsString();
-    EXPECT_FALSE (text.containsAnyOf ("\r\n"));   // one line, no line end
+    EXPECT_FALSE (text.containsAnyOf ("\r\n")); // one line, no line end
 
-    EXPECT_EQ (keysOf (manifest), (juce::StringArray {
-        "schemaVersion", "sessionId", "tool", "createdAt", "analysisSettings", "exportSettings", "bandHighlight",
-        "layerFitFusion", "maskingFusion", "figures", "thesisFigures", "appendixTable", "dataFiles", "displaySlots",
-        "renderRouting", "dry", "dryA", "dryB", "dryC", "wetA", "wetB", "wetC", "pluginA", "pluginB", "pluginC" }));
+    EXPECT_EQ (keysOf (manifest), (juce::StringArray { "schemaVersion",
+                                                       "sessionId",
+                                                       "tool",
+                                                       "createdAt",
+                                                       "analysisSettings",
+                                                       "exportSettings",
+                                                       "bandHighlight",
+                                                       "layerFitFusion",
+                                                       "maskingFusion",
+                                                       "figures",
+                                                       "thesisFigures",
+                                                       "appendixTable",
+                                                       "dataFiles",
+                                                       "displaySlots",
+                                                       "renderRouting",
+                                                       "dry",
+                                                       "dryA",
+                                                       "dryB",
+                                                       "dryC",
+                                                       "wetA",
+                                                       "wetB",
+                                                       "wetC",
+                                                       "pluginA",
+                                                       "pluginB",
+                                                       "pluginC" }));
 
     EXPECT_EQ ((int) manifest["schemaVersion"], 2);
     EXPECT_EQ (manifest["sessionId"].toString(), "thesis.run");
@@ -315,7 +340,7 @@ TEST_F (JobReportFiles, ManifestParsesWithItsKeysInOrder)
         << manifest["createdAt"].toString();
     EXPECT_EQ (manifest["appendixTable"].toString(), outDir.getChildFile ("appendix_table.csv").getFullPathName());
     EXPECT_EQ (textsOf (manifest["dataFiles"]), textsOf (response["data"]));
-    EXPECT_EQ (manifest["analysisSettings"].size(), 0);   // an object, not an array
+    EXPECT_EQ (manifest["analysisSettings"].size(), 0); // an object, not an array
     EXPECT_EQ (keysOf (manifest["analysisSettings"]).size(), 11);
     EXPECT_EQ (manifest["exportSettings"]["preset"].toString(), "ui_dark");
 
@@ -326,7 +351,7 @@ TEST_F (JobReportFiles, ManifestParsesWithItsKeysInOrder)
     const auto crystal = section["dodecahedronCrystal"];
     EXPECT_EQ ((double) crystal["timeSeconds"], 0.5);
     const float h = layerFitCrystalHalfWindow (50.0f);
-    EXPECT_NEAR ((double) crystal["windowStartSeconds"], (double) (0.5f - h), 1.0e-14);   // 15 decimals
+    EXPECT_NEAR ((double) crystal["windowStartSeconds"], (double) (0.5f - h), 1.0e-14); // 15 decimals
     EXPECT_NEAR ((double) crystal["windowEndSeconds"], (double) (0.5f + h), 1.0e-14);
     EXPECT_EQ (crystal["camera"]["preset"].toString(), "diagonal");
 
@@ -342,9 +367,10 @@ TEST_F (JobReportFiles, ManifestParsesWithItsKeysInOrder)
     const auto routing = manifest["renderRouting"];
     EXPECT_EQ (keysOf (routing), (juce::StringArray { "mode", "wetA", "wetB", "wetC" }));
     EXPECT_EQ (routing["mode"].toString(), "mix");
-    EXPECT_EQ (JsonTextWriter::toText (routing["wetB"]),
-               R"({"inputs": ["dryA"], "chain": "pluginChainB", "mixMode": "single_input_rendered", "rendered": false, )"
-               R"("latencySamples": 0, "tailSeconds": 0.0})");
+    EXPECT_EQ (
+        JsonTextWriter::toText (routing["wetB"]),
+        R"({"inputs": ["dryA"], "chain": "pluginChainB", "mixMode": "single_input_rendered", "rendered": false, )"
+        R"("latencySamples": 0, "tailSeconds": 0.0})");
 
     // Sources.
     EXPECT_EQ (JsonTextWriter::toText (manifest["dry"]), JsonTextWriter::toText (manifest["dryA"]));
@@ -352,16 +378,39 @@ TEST_F (JobReportFiles, ManifestParsesWithItsKeysInOrder)
         EXPECT_EQ (JsonTextWriter::toText (manifest[key]), "{}") << key;
 
     const auto dryA = manifest["dryA"];
-    EXPECT_EQ (keysOf (dryA), (juce::StringArray {
-        "name", "sourcePath", "sourceFileName", "sourceType", "sourceHash", "hashInputVersion", "sourceBytes",
-        "generatedSignalSpec", "sampleRate", "channels", "durationSeconds", "selection", "selectionStartSeconds",
-        "selectionEndSeconds", "analysisDuration", "analysisDurationSeconds", "peakDb", "rmsDb", "crestDb",
-        "reverbSpace", "dynamics", "groupDelayMetrics", "spectrumPeaks", "harmonicPeaks", "spatialHeatmap",
-        "stageMarkers", "analysisSummary", "editMetadata" }));
-    EXPECT_EQ (keysOf (dryA["reverbSpace"]), (juce::StringArray {
-        "valid", "tailEndSeconds", "rt20Seconds", "rt30Seconds", "rt60Seconds", "rt60Estimated", "rt60DerivedFrom",
-        "rt20Fit", "rt30Fit", "onsetSeconds", "directWindowMs", "earlyWindowMs", "drrDb", "earlyLateDb", "stereoCorrelation",
-        "sideToMidDb" }));
+    EXPECT_EQ (keysOf (dryA), (juce::StringArray { "name",
+                                                   "sourcePath",
+                                                   "sourceFileName",
+                                                   "sourceType",
+                                                   "sourceHash",
+                                                   "hashInputVersion",
+                                                   "sourceBytes",
+                                                   "generatedSignalSpec",
+                                                   "sampleRate",
+                                                   "channels",
+                                                   "durationSeconds",
+                                                   "selection",
+                                                   "selectionStartSeconds",
+                                                   "selectionEndSeconds",
+                                                   "analysisDuration",
+                                                   "analysisDurationSeconds",
+                                                   "peakDb",
+                                                   "rmsDb",
+                                                   "crestDb",
+                                                   "reverbSpace",
+                                                   "dynamics",
+                                                   "groupDelayMetrics",
+                                                   "spectrumPeaks",
+                                                   "harmonicPeaks",
+                                                   "spatialHeatmap",
+                                                   "stageMarkers",
+                                                   "analysisSummary",
+                                                   "editMetadata" }));
+    EXPECT_EQ (
+        keysOf (dryA["reverbSpace"]),
+        (juce::StringArray { "valid", "tailEndSeconds", "rt20Seconds", "rt30Seconds", "rt60Seconds", "rt60Estimated",
+                             "rt60DerivedFrom", "rt20Fit", "rt30Fit", "onsetSeconds", "directWindowMs", "earlyWindowMs",
+                             "drrDb", "earlyLateDb", "stereoCorrelation", "sideToMidDb" }));
     const auto dynamicsKeys = keysOf (dryA["dynamics"]);
     EXPECT_EQ (dynamicsKeys.indexOf ("onsetSeconds"), dynamicsKeys.indexOf ("transientToSustainDb") + 1);
     EXPECT_EQ (dynamicsKeys[0], "valid");
@@ -417,8 +466,7 @@ TEST_F (JobReportFiles, AppendixTableReadsBackWithPythonCsv)
             EXPECT_EQ (row[4], hashB);
         }
         EXPECT_EQ (row[5], "none");
-        EXPECT_EQ (row[6], dataFiles.isEmpty() ? juce::String()
-                                               : outDir.getChildFile ("data").getFullPathName());
+        EXPECT_EQ (row[6], dataFiles.isEmpty() ? juce::String() : outDir.getChildFile ("data").getFullPathName());
         EXPECT_EQ (row[7], juce::String (dataFiles.size()));
         EXPECT_EQ (row[8], chapters[i]);
         EXPECT_EQ (row[9], entries[i]["notes"].toString());
@@ -434,18 +482,19 @@ TEST_F (JobReportFiles, SummaryLines)
     EXPECT_TRUE (onlyCrLf);
     EXPECT_TRUE (file.loadFileAsString().endsWith ("\r\n\r\n"));
 
-    juce::StringArray expected {
-        "# VELDRANIX Audio Doctor Job Summary", "",
-        "- sessionId: `thesis.run`",
-        "- schemaVersion: `2`",
-        "- exportPreset: `ui_dark`",
-        "- figureSize: `700x500`",
-        "- figures: `8`",
-        "- thesisFigures: `7`",
-        "- dataFiles: `" + juce::String (response["data"].size()) + "`",
-        "",
-        "- appendixTable: `" + outDir.getChildFile ("appendix_table.csv").getFullPathName() + "`",
-        "" };
+    juce::StringArray expected { "# VELDRANIX Audio Doctor Job Summary",
+                                 "",
+                                 "- sessionId: `thesis.run`",
+                                 "- schemaVersion: `2`",
+                                 "- exportPreset: `ui_dark`",
+                                 "- figureSize: `700x500`",
+                                 "- figures: `8`",
+                                 "- thesisFigures: `7`",
+                                 "- dataFiles: `" + juce::String (response["data"].size()) + "`",
+                                 "",
+                                 "- appendixTable: `" + outDir.getChildFile ("appendix_table.csv").getFullPathName()
+                                     + "`",
+                                 "" };
 
     const char* labels[] = { "DRY A", "DRY B" };
     for (int i = 0; i < 2; ++i)
@@ -488,12 +537,22 @@ TEST (JobReportFilesUnits, AppendixFieldsAndChain)
     EXPECT_EQ (quoteAppendixField ("a \"b\", c"), "\"a \"\"b\"\", c\"");
     EXPECT_EQ (quoteAppendixField (""), "\"\"");
 
-    struct Case { const char* key; const char* chapter; };
-    const Case cases[] = { { "material_fire", "Chapter 2" }, { "material_signature", "Chapter 2" },
-                           { "masking_fusion", "Chapter 2" }, { "harmonic_fusion", "Chapter 3" },
-                           { "layering_spectrum", "Chapter 3" }, { "reverb_space_combo", "Chapter 4" },
-                           { "group_delay_combo", "Chapter 4" }, { "dynamics_apparent_ducking", "Chapter 4" },
-                           { "spatial_heatmap", "" }, { "layer_fit_fusion", "" }, { "Masking_Fusion", "" } };
+    struct Case
+    {
+        const char* key;
+        const char* chapter;
+    };
+    const Case cases[] = { { "material_fire", "Chapter 2" },
+                           { "material_signature", "Chapter 2" },
+                           { "masking_fusion", "Chapter 2" },
+                           { "harmonic_fusion", "Chapter 3" },
+                           { "layering_spectrum", "Chapter 3" },
+                           { "reverb_space_combo", "Chapter 4" },
+                           { "group_delay_combo", "Chapter 4" },
+                           { "dynamics_apparent_ducking", "Chapter 4" },
+                           { "spatial_heatmap", "" },
+                           { "layer_fit_fusion", "" },
+                           { "Masking_Fusion", "" } };
     for (const auto& c : cases)
         EXPECT_EQ (appendixChapterHint (c.key), c.chapter) << c.key;
 
@@ -525,9 +584,14 @@ TEST (JobReportFilesUnits, AppendixFieldsAndChain)
 
 TEST (JobReportFilesUnits, SummaryNumbersAndSections)
 {
-    struct Case { double value; int decimals; const char* text; };
-    const Case cases[] = { { 2.0, 3, "2.000" }, { -6.02, 1, "-6.0" }, { 12.0, 1, "12.0" }, { -0.04, 1, "0.0" },
-                           { 1.005, 2, "1.00" }, { 1234567.26, 1, "1234567.3" },
+    struct Case
+    {
+        double value;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = { { 2.0, 3, "2.000" },     { -6.02, 1, "-6.0" }, { 12.0, 1, "12.0" },
+                           { -0.04, 1, "0.0" },     { 1.005, 2, "1.00" }, { 1234567.26, 1, "1234567.3" },
                            { -120.0, 1, "-120.0" }, { 0.0, 2, "0.00" } };
     for (const auto& c : cases)
         EXPECT_EQ (summaryFixed (c.value, c.decimals), c.text) << c.value;
@@ -586,7 +650,8 @@ TEST (JobReportFilesUnits, PresetsSizesAndJobsWithoutThesisFigures)
     {
         const auto job = writeJobFile (temp.folder, R"({"sessionId": "tall", "generateSignal": {"type": "sine",
             "seconds": 0.25}, "views": ["spectrum"], "thesisFigures": {"template": "group delay"},
-            "export": {"preset": "Academic-Light", "width": 700, "height": 2000}})", "tall.json");
+            "export": {"preset": "Academic-Light", "width": 700, "height": 2000}})",
+                                       "tall.json");
         AudioDoctorJobRunner runner;
         juce::String responseText;
         ASSERT_TRUE (runner.run (job, responseText)) << responseText;
@@ -623,7 +688,7 @@ TEST (JobReportFilesUnits, PresetsSizesAndJobsWithoutThesisFigures)
     {
         const auto job = writeJobFile (temp.folder, R"({"sessionId": "plain", "generateSignal": {"type": "sine",
             "seconds": 0.25}, "views": ["spectrum"], "export": {"preset": "ui_light", "width": 640, "height": 420}})",
-            "plain.json");
+                                       "plain.json");
         AudioDoctorJobRunner runner;
         juce::String responseText;
         ASSERT_TRUE (runner.run (job, responseText)) << responseText;

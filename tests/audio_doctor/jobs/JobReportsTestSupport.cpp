@@ -57,29 +57,28 @@ std::vector<std::pair<int, int>> pngSizes (const juce::Array<juce::File>& files)
     for (const auto& file : files)
         paths.add (file.getFullPathName());
 
-    const auto output = runPython (
-        "import struct, sys, zlib\n"
-        "def size(path):\n"
-        "    try:\n"
-        "        data = open(path, 'rb').read()\n"
-        "        assert data[:8] == b'\\x89PNG\\r\\n\\x1a\\n'\n"
-        "        pos, size, idat = 8, None, []\n"
-        "        while pos < len(data):\n"
-        "            length, kind = struct.unpack('>I4s', data[pos:pos + 8])\n"
-        "            body = data[pos + 8:pos + 8 + length]\n"
-        "            crc, = struct.unpack('>I', data[pos + 8 + length:pos + 12 + length])\n"
-        "            assert zlib.crc32(kind + body) & 0xffffffff == crc\n"
-        "            if kind == b'IHDR': size = struct.unpack('>II', body[:8])\n"
-        "            if kind == b'IDAT': idat.append(body)\n"
-        "            pos += 12 + length\n"
-        "            if kind == b'IEND': break\n"
-        "        zlib.decompress(b''.join(idat))\n"
-        "        return '%d %d' % size\n"
-        "    except Exception:\n"
-        "        return '0 0'\n"
-        "for path in sys.argv[1:]:\n"
-        "    print(size(path))\n",
-        paths);
+    const auto output = runPython ("import struct, sys, zlib\n"
+                                   "def size(path):\n"
+                                   "    try:\n"
+                                   "        data = open(path, 'rb').read()\n"
+                                   "        assert data[:8] == b'\\x89PNG\\r\\n\\x1a\\n'\n"
+                                   "        pos, size, idat = 8, None, []\n"
+                                   "        while pos < len(data):\n"
+                                   "            length, kind = struct.unpack('>I4s', data[pos:pos + 8])\n"
+                                   "            body = data[pos + 8:pos + 8 + length]\n"
+                                   "            crc, = struct.unpack('>I', data[pos + 8 + length:pos + 12 + length])\n"
+                                   "            assert zlib.crc32(kind + body) & 0xffffffff == crc\n"
+                                   "            if kind == b'IHDR': size = struct.unpack('>II', body[:8])\n"
+                                   "            if kind == b'IDAT': idat.append(body)\n"
+                                   "            pos += 12 + length\n"
+                                   "            if kind == b'IEND': break\n"
+                                   "        zlib.decompress(b''.join(idat))\n"
+                                   "        return '%d %d' % size\n"
+                                   "    except Exception:\n"
+                                   "        return '0 0'\n"
+                                   "for path in sys.argv[1:]:\n"
+                                   "    print(size(path))\n",
+                                   paths);
 
     std::vector<std::pair<int, int>> sizes;
     auto lines = juce::StringArray::fromLines (output.trim());

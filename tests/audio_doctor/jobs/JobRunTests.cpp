@@ -11,12 +11,12 @@ using namespace veldranix::audio_doctor::jobtest;
 
 namespace
 {
-    const juce::String invalidJobResponse = "{\"status\":\"error\",\"error\":\"Invalid JSON job file.\"}";
+const juce::String invalidJobResponse = "{\"status\":\"error\",\"error\":\"Invalid JSON job file.\"}";
 
-    int countChildren (const juce::File& folder)
-    {
-        return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles);
-    }
+int countChildren (const juce::File& folder)
+{
+    return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles);
+}
 } // namespace
 
 TEST (JobRun, InvalidJobFilesGiveTheShortResponseAndWriteNothing)
@@ -25,7 +25,12 @@ TEST (JobRun, InvalidJobFilesGiveTheShortResponseAndWriteNothing)
 
     // Every file that is no job gets the same response, word for word (scripts match it); why it is none is
     // the runner's diagnostic, for standard error.
-    struct Case { const char* name; std::string bytes; const char* why; };
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    };
     std::string deep (5000, '[');
     deep += std::string (5000, ']');
     const Case cases[] = {
@@ -47,13 +52,13 @@ TEST (JobRun, InvalidJobFilesGiveTheShortResponseAndWriteNothing)
     {
         SCOPED_TRACE (c.name);
         auto file = folder.getChildFile ("job.json");
-        ASSERT_TRUE (file.deleteFile() && file.create());   // an empty file, which replaceWithData would delete
+        ASSERT_TRUE (file.deleteFile() && file.create()); // an empty file, which replaceWithData would delete
         ASSERT_TRUE (c.bytes.empty() || file.replaceWithData (c.bytes.data(), c.bytes.size()));
         const auto run = runJob (file);
         EXPECT_FALSE (run.ok);
         EXPECT_EQ (run.text, invalidJobResponse);
         EXPECT_TRUE (run.diagnostic.startsWith ("Job file " + file.getFullPathName() + ": " + c.why)) << run.diagnostic;
-        EXPECT_LE (countChildren (folder), 1);   // at most the job file itself
+        EXPECT_LE (countChildren (folder), 1); // at most the job file itself
         EXPECT_FALSE (folder.getChildFile ("AudioDoctor_Job_Exports").exists());
     }
 
@@ -76,7 +81,8 @@ TEST (JobRun, AnArrayJobGetsItsFolderAndFailsInTheSourceStep)
     const auto run = runJobText (folder, "[1, 2]");
     EXPECT_FALSE (run.ok);
     EXPECT_EQ (run.get ("error"), "Job needs dry.path or generateSignal.");
-    EXPECT_EQ (keysOf (run.response), juce::StringArray ({ "schemaVersion", "status", "jobPath", "sessionId", "outDir", "error" }));
+    EXPECT_EQ (keysOf (run.response),
+               juce::StringArray ({ "schemaVersion", "status", "jobPath", "sessionId", "outDir", "error" }));
     EXPECT_TRUE (run.get ("sessionId").startsWith ("audio_doctor_"));
     EXPECT_EQ (run.outDir().getParentDirectory(), folder.getChildFile ("AudioDoctor_Job_Exports"));
 
@@ -89,7 +95,11 @@ TEST (JobRun, SessionFolderNames)
     const auto folder = freshFolder ("sessions");
     const auto base = folder.getChildFile ("out");
 
-    struct Case { juce::String id; juce::String folderName; };
+    struct Case
+    {
+        juce::String id;
+        juce::String folderName;
+    };
     const Case cases[] = {
         { "take 1/a:b", "take_1_a_b" },
         { "a__b", "a_b" },
@@ -103,7 +113,8 @@ TEST (JobRun, SessionFolderNames)
         { "~", "~" },
         { "~/x", "~_x" },
         { juce::String::repeatedString ("s", 200), juce::String::repeatedString ("s", 160) },
-        { juce::CharPointer_UTF8 ("\xe6\xb7\xb7\xe9\x9f\xb3 take"), juce::CharPointer_UTF8 ("\xe6\xb7\xb7\xe9\x9f\xb3_take") },
+        { juce::CharPointer_UTF8 ("\xe6\xb7\xb7\xe9\x9f\xb3 take"),
+          juce::CharPointer_UTF8 ("\xe6\xb7\xb7\xe9\x9f\xb3_take") },
     };
 
     for (const auto& c : cases)
@@ -117,7 +128,7 @@ TEST (JobRun, SessionFolderNames)
         // No source: the job stops in the source step, right after its folder exists.
         const auto run = runJobText (folder, juce::JSON::toString (juce::var (job.get())));
         EXPECT_FALSE (run.ok);
-        EXPECT_EQ (run.get ("sessionId"), c.id);   // as read, not sanitised
+        EXPECT_EQ (run.get ("sessionId"), c.id); // as read, not sanitised
         // Built as text: getChildFile would read a leading "~" as the home folder.
         EXPECT_EQ (run.outDir().getFullPathName(), base.getFullPathName() + "/" + c.folderName);
         EXPECT_TRUE (run.outDir().isAChildOf (base));
@@ -130,7 +141,12 @@ TEST (JobRun, SessionFolderNames)
 TEST (JobRun, SessionNameAndSchemaVersion)
 {
     const auto folder = freshFolder ("schema");
-    struct Case { const char* job; int schemaVersion; const char* sessionId; };
+    struct Case
+    {
+        const char* job;
+        int schemaVersion;
+        const char* sessionId;
+    };
     const Case cases[] = {
         { "{\"sessionName\": \"named\"}", 1, "named" },
         { "{\"sessionId\": null, \"sessionName\": \"named\"}", 1, "named" },
@@ -159,7 +175,11 @@ TEST (JobRun, SessionNameAndSchemaVersion)
 TEST (JobRun, ValuesThatMustBeNumbersNameTheirKey)
 {
     const auto folder = freshFolder ("numbers");
-    struct Case { const char* job; const char* key; };
+    struct Case
+    {
+        const char* job;
+        const char* key;
+    };
     const Case cases[] = {
         { "{\"schemaVersion\": \"two\", \"generateSignal\": {}}", "schemaVersion" },
         { "{\"timePosition\": \"abc\", \"generateSignal\": {}}", "timePosition" },
@@ -167,10 +187,12 @@ TEST (JobRun, ValuesThatMustBeNumbersNameTheirKey)
         { "{\"export\": {\"height\": {}}, \"generateSignal\": {}}", "export.height" },
         { "{\"generateSignal\": {\"seconds\": \"long\"}}", "generateSignal.seconds" },
         { "{\"generateSignal\": {\"params\": {\"seed\": \"x1\"}}}", "generateSignal.params.seed" },
-        { "{\"sources\": {\"dryA\": {\"generateSignal\": {}, \"selection\": {\"start\": \"\"}}}}", "sources.dryA.selection.start" },
+        { "{\"sources\": {\"dryA\": {\"generateSignal\": {}, \"selection\": {\"start\": \"\"}}}}",
+          "sources.dryA.selection.start" },
         { "{\"sources\": {\"dryB\": {\"edits\": {\"fadeInMs\": [2]}}}}", "sources.dryB.edits.fadeInMs" },
         { "{\"generateSignal\": {}, \"displaySlots\": [{\"slot\": \"one\"}]}", "displaySlots[0].slot" },
-        { "{\"generateSignal\": {}, \"bandHighlight\": {\"bands\": [{}, {\"minHz\": \"low\"}]}}", "bandHighlight.bands[1].minHz" },
+        { "{\"generateSignal\": {}, \"bandHighlight\": {\"bands\": [{}, {\"minHz\": \"low\"}]}}",
+          "bandHighlight.bands[1].minHz" },
         { "{\"generateSignal\": {}, \"render\": {\"tailSeconds\": \"long\"}}", "render.tailSeconds" },
     };
 
@@ -184,9 +206,10 @@ TEST (JobRun, ValuesThatMustBeNumbersNameTheirKey)
     }
 
     // Numeric texts, booleans and "auto" tails are numbers.
-    const auto fine = runJobText (folder, "{\"sessionId\": \"fine\", \"timePosition\": \" 2.5 \", \"yaw\": true, "
-                                          "\"render\": {\"tailSeconds\": \"AUTO\"}, \"export\": {\"width\": \"700\", \"height\": 1e9}, "
-                                          "\"generateSignal\": {\"seconds\": 0.5}}");
+    const auto fine = runJobText (
+        folder, "{\"sessionId\": \"fine\", \"timePosition\": \" 2.5 \", \"yaw\": true, "
+                "\"render\": {\"tailSeconds\": \"AUTO\"}, \"export\": {\"width\": \"700\", \"height\": 1e9}, "
+                "\"generateSignal\": {\"seconds\": 0.5}}");
     EXPECT_TRUE (fine.ok) << fine.text;
 }
 
@@ -199,14 +222,16 @@ TEST (JobRun, OutputFolderThatCannotBeCreated)
     auto run = runJobText (folder, "{\"sessionId\": \"s\", \"export\": {\"outDir\": \"out\"}, \"generateSignal\": {}}");
     EXPECT_FALSE (run.ok);
     EXPECT_EQ (keysOf (run.response), juce::StringArray ({ "schemaVersion", "status", "jobPath", "error" }));
-    EXPECT_EQ (run.get ("error"), "Could not create output directory: " + folder.getChildFile ("out/s").getFullPathName());
+    EXPECT_EQ (run.get ("error"),
+               "Could not create output directory: " + folder.getChildFile ("out/s").getFullPathName());
 
     // The session folder itself is a file.
     folder.getChildFile ("out2").createDirectory();
     folder.getChildFile ("out2/s").replaceWithText ("x");
     run = runJobText (folder, "{\"sessionId\": \"s\", \"export\": {\"outDir\": \"out2\"}, \"generateSignal\": {}}");
     EXPECT_FALSE (run.ok);
-    EXPECT_EQ (run.get ("error"), "Could not create output directory: " + folder.getChildFile ("out2/s").getFullPathName());
+    EXPECT_EQ (run.get ("error"),
+               "Could not create output directory: " + folder.getChildFile ("out2/s").getFullPathName());
 }
 
 TEST (JobRun, OutputsThatCannotBeWrittenFailTheJob)
@@ -220,7 +245,8 @@ TEST (JobRun, OutputsThatCannotBeWrittenFailTheJob)
     auto run = runJobText (folder, "{\"sessionId\": \"s\", \"generateSignal\": " + quickSignal() + "}");
     EXPECT_FALSE (run.ok);
     EXPECT_EQ (run.get ("status"), "error");
-    EXPECT_TRUE (run.get ("error").startsWith ("Could not write output file: " + session.getChildFile ("figures").getFullPathName()))
+    EXPECT_TRUE (run.get ("error").startsWith ("Could not write output file: "
+                                               + session.getChildFile ("figures").getFullPathName()))
         << run.get ("error");
     EXPECT_FALSE (run.response.hasProperty ("figures"));
 
@@ -229,7 +255,8 @@ TEST (JobRun, OutputsThatCannotBeWrittenFailTheJob)
     session.getChildFile ("manifest.json").createDirectory();
     run = runJobText (folder, "{\"sessionId\": \"s\", \"generateSignal\": " + quickSignal() + "}");
     EXPECT_FALSE (run.ok);
-    EXPECT_TRUE (run.get ("error").contains (session.getChildFile ("manifest.json").getFullPathName())) << run.get ("error");
+    EXPECT_TRUE (run.get ("error").contains (session.getChildFile ("manifest.json").getFullPathName()))
+        << run.get ("error");
 }
 
 TEST (JobRun, RelativeOutDirIsTakenUnderTheJobFolderAndUnquoted)
@@ -256,7 +283,8 @@ TEST (JobJsonHelpers, ConversionsAndClamps)
     EXPECT_EQ (clampToInt (std::numeric_limits<double>::quiet_NaN(), 0, 10, 5), 5);
     EXPECT_EQ (truncateToInt (-2.9), -2);
 
-    const auto obj = juce::JSON::parse ("{\"t\": \" yes \", \"n\": 0, \"s\": \"12abc\", \"z\": \"0\", \"nul\": null, \"e\": \"\"}");
+    const auto obj =
+        juce::JSON::parse ("{\"t\": \" yes \", \"n\": 0, \"s\": \"12abc\", \"z\": \"0\", \"nul\": null, \"e\": \"\"}");
     EXPECT_TRUE (jobJsonFlag (obj, "t", false));
     EXPECT_FALSE (jobJsonFlag (obj, "n", true));
     EXPECT_TRUE (jobJsonFlag (obj, "s", false));

@@ -37,7 +37,7 @@ struct JobRun
     bool ok = false;
     juce::String text;
     juce::var response;
-    juce::String diagnostic;   ///< the runner's words for standard error
+    juce::String diagnostic; ///< the runner's words for standard error
 
     juce::String get (const char* key) const { return response.getProperty (key, {}).toString(); }
     juce::File outDir() const { return juce::File (get ("outDir")); }
@@ -96,7 +96,7 @@ inline juce::String python (const juce::String& script, const juce::StringArray&
     // The system interpreter has numpy and scipy; any python3 on the path will do otherwise.
     const juce::File systemPython ("/usr/bin/python3");
     juce::String command = (systemPython.existsAsFile() ? systemPython.getFullPathName() : juce::String ("python3"))
-                         + " " + file.getFullPathName().quoted();
+                           + " " + file.getFullPathName().quoted();
     for (const auto& a : args)
         command << " " << a.quoted();
     juce::String output;

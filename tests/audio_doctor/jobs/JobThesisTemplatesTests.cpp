@@ -6,9 +6,13 @@ using namespace veldranix::audio_doctor;
 
 TEST (JobThesisTemplates, NamesFollowTheFirstMatchingKeywordRule)
 {
-    struct Case { const char* name; const char* key; };
+    struct Case
+    {
+        const char* name;
+        const char* key;
+    };
     const Case cases[] = {
-        { "Reverb tail", "cst_spectrogram" },             // "tail" comes before "reverb"
+        { "Reverb tail", "cst_spectrogram" }, // "tail" comes before "reverb"
         { "overlap fusion", "masking_fusion" },
         { "Overlap_Fusion", "masking_fusion" },
         { "critical_band_terrain", "layer_fit_fusion" },
@@ -59,7 +63,13 @@ TEST (JobThesisTemplates, KindsTitlesAndNotesOfTheTemplateTable)
                                   "It visualizes stem overlap, dominance, and fitted bounce behavior; it is not a "
                                   "measured psychoacoustic threshold.";
 
-    struct Case { const char* key; FigureKind kind; const char* title; juce::String note; };
+    struct Case
+    {
+        const char* key;
+        FigureKind kind;
+        const char* title;
+        juce::String note;
+    };
     const Case cases[] = {
         { "cst_spectrogram", cstSpectrogram, "Thesis Figure - CST Spectrogram",
           "Stage markers come from the generated signal spec or imported metadata when available." },
@@ -90,7 +100,7 @@ TEST (JobThesisTemplates, KindsTitlesAndNotesOfTheTemplateTable)
         { "harmonic_fusion", harmonicFusion, "Thesis Figure - Harmonic Fusion", general },
         { "layering_spectrum", layeringSpectrum, "Thesis Figure - Layering Spectrum", general },
         { "spectrogram", spectrumOverlay, "Thesis Figure - spectrogram", general },
-        { "CST_Spectrogram", spectrumOverlay, "Thesis Figure - CST_Spectrogram", general },  // exact keys only
+        { "CST_Spectrogram", spectrumOverlay, "Thesis Figure - CST_Spectrogram", general }, // exact keys only
         { "critical_band_terrain", layerFitFusion, "Thesis Figure - critical_band_terrain", general },
     };
 

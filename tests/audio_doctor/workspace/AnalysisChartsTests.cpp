@@ -12,57 +12,61 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    Asset generated (const char* type, double seconds, double frequencyHz = 1000.0)
-    {
-        GeneratedSignalSpec spec;
-        spec.type = type;
-        spec.seconds = seconds;
-        spec.frequencyHz = frequencyHz;
-        return generateSignal (spec);
-    }
-
-    Asset withEnvelope (std::vector<CurvePoint> envelope, double duration)
-    {
-        Asset a;
-        a.peakEnvelope = std::move (envelope);
-        a.stats.durationSeconds = duration;
-        return a;
-    }
-
-    juce::StringArray tickLabels (float lo, float hi)
-    {
-        AnalysisViewZoom zoom;
-        zoom.setFrequencyView (lo, hi);
-        juce::StringArray labels;
-        for (auto f : AnalysisCharts::frequencyGridTicks (zoom.getFrequencyView()))
-            labels.add (AnalysisCharts::frequencyGridLabel (f));
-        return labels;
-    }
-
-    float shareOf (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
-    {
-        int n = 0, total = 0;
-        for (int y = area.getY(); y < area.getBottom(); y += 2)
-            for (int x = area.getX(); x < area.getRight(); x += 2, ++total)
-                n += image.getPixelAt (x, y) == colour ? 1 : 0;
-        return total > 0 ? (float) n / (float) total : 0.0f;
-    }
-
-    /** How many pixels of a region differ clearly from the colour at its top-left corner. */
-    int markedPixels (const juce::Image& image, juce::Rectangle<int> area)
-    {
-        const auto base = image.getPixelAt (area.getX(), area.getY());
-        int n = 0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto c = image.getPixelAt (x, y);
-                n += (std::abs ((int) c.getRed() - (int) base.getRed()) + std::abs ((int) c.getGreen() - (int) base.getGreen())
-                      + std::abs ((int) c.getBlue() - (int) base.getBlue())) > 60 ? 1 : 0;
-            }
-        return n;
-    }
+Asset generated (const char* type, double seconds, double frequencyHz = 1000.0)
+{
+    GeneratedSignalSpec spec;
+    spec.type = type;
+    spec.seconds = seconds;
+    spec.frequencyHz = frequencyHz;
+    return generateSignal (spec);
 }
+
+Asset withEnvelope (std::vector<CurvePoint> envelope, double duration)
+{
+    Asset a;
+    a.peakEnvelope = std::move (envelope);
+    a.stats.durationSeconds = duration;
+    return a;
+}
+
+juce::StringArray tickLabels (float lo, float hi)
+{
+    AnalysisViewZoom zoom;
+    zoom.setFrequencyView (lo, hi);
+    juce::StringArray labels;
+    for (auto f : AnalysisCharts::frequencyGridTicks (zoom.getFrequencyView()))
+        labels.add (AnalysisCharts::frequencyGridLabel (f));
+    return labels;
+}
+
+float shareOf (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    int n = 0, total = 0;
+    for (int y = area.getY(); y < area.getBottom(); y += 2)
+        for (int x = area.getX(); x < area.getRight(); x += 2, ++total)
+            n += image.getPixelAt (x, y) == colour ? 1 : 0;
+    return total > 0 ? (float) n / (float) total : 0.0f;
+}
+
+/** How many pixels of a region differ clearly from the colour at its top-left corner. */
+int markedPixels (const juce::Image& image, juce::Rectangle<int> area)
+{
+    const auto base = image.getPixelAt (area.getX(), area.getY());
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            n += (std::abs ((int) c.getRed() - (int) base.getRed())
+                  + std::abs ((int) c.getGreen() - (int) base.getGreen())
+                  + std::abs ((int) c.getBlue() - (int) base.getBlue()))
+                         > 60
+                     ? 1
+                     : 0;
+        }
+    return n;
+}
+} // namespace
 
 TEST (AnalysisCharts, FrequencyGridOfAZoomedView)
 {
@@ -77,7 +81,8 @@ TEST (AnalysisCharts, TimeGridLabels)
 {
     EXPECT_EQ (AnalysisCharts::timeGridLabels (0.0f, 4.0f), juce::StringArray ({ "1.0s", "2.0s", "3.0s" }));
     EXPECT_EQ (AnalysisCharts::timeGridLabels (0.0f, 1.5f), juce::StringArray ({ "0.38s", "0.75s", "1.12s" }));
-    EXPECT_EQ (AnalysisCharts::timeGridLabels (1.0f, 7.0f), juce::StringArray ({ "2.0s", "3.0s", "4.0s", "5.0s", "6.0s" }));
+    EXPECT_EQ (AnalysisCharts::timeGridLabels (1.0f, 7.0f),
+               juce::StringArray ({ "2.0s", "3.0s", "4.0s", "5.0s", "6.0s" }));
     EXPECT_TRUE (AnalysisCharts::timeGridLabels (2.0f, 2.0f).isEmpty());
 }
 
@@ -85,8 +90,8 @@ TEST (AnalysisCharts, TimeExtents)
 {
     // The last point louder than -78.5 dB, plus 8 %, never beyond the longest source.
     const auto a = withEnvelope ({ { 0.0f, -6.0f }, { 0.5f, -40.0f }, { 1.0f, -79.0f } }, 2.0);
-    const auto quiet = withEnvelope ({ { 0.0f, -80.0f }, { 1.0f, -90.0f } }, 1.5);   // the duration counts
-    const auto empty = withEnvelope ({}, 3.0);                                         // counts 0
+    const auto quiet = withEnvelope ({ { 0.0f, -80.0f }, { 1.0f, -90.0f } }, 1.5); // the duration counts
+    const auto empty = withEnvelope ({}, 3.0);                                     // counts 0
 
     EXPECT_FLOAT_EQ (AnalysisCharts::getEnvelopeTimeExtent ({ &a, nullptr, nullptr }), 0.54f);
     EXPECT_FLOAT_EQ (AnalysisCharts::getEnvelopeTimeExtent ({ &a, &quiet, nullptr }), 1.62f);
@@ -121,15 +126,15 @@ TEST (AnalysisCharts, EachChartDrawsItsDataOrItsMessage)
         bool expectMessage;
     };
     const Case cases[] = {
-        { AnalysisView::spectrum,    { &sine, &noise, nullptr }, false },
-        { AnalysisView::envelope,    { &sine, nullptr, &noise }, false },
-        { AnalysisView::groupDelay,  { &sine, &noise, nullptr }, true },    // no curve at position 2 or 3
-        { AnalysisView::groupDelay,  { &sine, &wet, nullptr }, false },
-        { AnalysisView::spectrogram, { nullptr, &noise, nullptr }, true },  // position 1 empty
+        { AnalysisView::spectrum, { &sine, &noise, nullptr }, false },
+        { AnalysisView::envelope, { &sine, nullptr, &noise }, false },
+        { AnalysisView::groupDelay, { &sine, &noise, nullptr }, true }, // no curve at position 2 or 3
+        { AnalysisView::groupDelay, { &sine, &wet, nullptr }, false },
+        { AnalysisView::spectrogram, { nullptr, &noise, nullptr }, true }, // position 1 empty
         { AnalysisView::spectrogram, { &sine, &noise, &noise }, false },
         { AnalysisView::reverbSpace, { &sine, &noise, nullptr }, false },
-        { AnalysisView::dynamics,    { nullptr, &noise, nullptr }, true },
-        { AnalysisView::dynamics,    { &sine, &noise, nullptr }, false },
+        { AnalysisView::dynamics, { nullptr, &noise, nullptr }, true },
+        { AnalysisView::dynamics, { &sine, &noise, nullptr }, false },
     };
 
     LightSpectrogramImages lightImages;
@@ -153,7 +158,8 @@ TEST (AnalysisCharts, EachChartDrawsItsDataOrItsMessage)
             // pale plot it stands out.
             if (light)
             {
-                EXPECT_EQ (shareOf (image, layout.plot.toNearestInt(), juce::Colour (0xFF0A0D13u)) > 0.8f, c.expectMessage);
+                EXPECT_EQ (shareOf (image, layout.plot.toNearestInt(), juce::Colour (0xFF0A0D13u)) > 0.8f,
+                           c.expectMessage);
             }
             EXPECT_GT (markedPixels (image, layout.plot.toNearestInt().reduced (4)), 200);
         }
@@ -212,41 +218,42 @@ TEST (AnalysisCharts, SpectrumPointsOutsideAZoomedViewAreLeftOut)
 
 namespace
 {
-    Asset flatEnvelope (float db, double seconds = 2.0)
-    {
-        Asset a;
-        for (int i = 0; i <= 100; ++i)
-            a.peakEnvelope.push_back ({ (float) (seconds * i / 100.0), db });
-        a.stats.durationSeconds = seconds;
-        return a;
-    }
+Asset flatEnvelope (float db, double seconds = 2.0)
+{
+    Asset a;
+    for (int i = 0; i <= 100; ++i)
+        a.peakEnvelope.push_back ({ (float) (seconds * i / 100.0), db });
+    a.stats.durationSeconds = seconds;
+    return a;
+}
 
-    /** Pixels of the image inside the area that are (nearly) one of the palette's series colours. */
-    int seriesPixels (const juce::Image& image, juce::Rectangle<int> area, const WorkspacePalette& palette)
-    {
-        int n = 0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto c = image.getPixelAt (x, y);
-                for (auto s : palette.seriesColours)
-                    if (std::abs ((int) c.getRed() - (int) s.getRed()) + std::abs ((int) c.getGreen() - (int) s.getGreen())
-                            + std::abs ((int) c.getBlue() - (int) s.getBlue()) < 40)
-                    {
-                        ++n;
-                        break;
-                    }
-            }
-        return n;
-    }
+/** Pixels of the image inside the area that are (nearly) one of the palette's series colours. */
+int seriesPixels (const juce::Image& image, juce::Rectangle<int> area, const WorkspacePalette& palette)
+{
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            for (auto s : palette.seriesColours)
+                if (std::abs ((int) c.getRed() - (int) s.getRed()) + std::abs ((int) c.getGreen() - (int) s.getGreen())
+                        + std::abs ((int) c.getBlue() - (int) s.getBlue())
+                    < 40)
+                {
+                    ++n;
+                    break;
+                }
+        }
+    return n;
+}
 
-    juce::Image paintChart (const AnalysisChartInputs& inputs, AnalysisView view, juce::Rectangle<float> plot)
-    {
-        juce::Image image (juce::Image::RGB, 900, 500, true);
-        juce::Graphics g (image);
-        AnalysisCharts (inputs).paintChart (g, view, plot);
-        return image;
-    }
+juce::Image paintChart (const AnalysisChartInputs& inputs, AnalysisView view, juce::Rectangle<float> plot)
+{
+    juce::Image image (juce::Image::RGB, 900, 500, true);
+    juce::Graphics g (image);
+    AnalysisCharts (inputs).paintChart (g, view, plot);
+    return image;
+}
 } // namespace
 
 TEST (AnalysisCharts, NoCurveRunsThroughALegendLabel)
@@ -319,7 +326,7 @@ TEST (AnalysisCharts, TheGroupDelayLegendListsOnlyTheCurvesDrawn)
     const juce::Rectangle<float> plot (62.0f, 10.0f, 800.0f, 400.0f);
 
     AnalysisChartInputs inputs;
-    inputs.assets = { &dry, &wet, &dry };   // position 3 holds a source without a curve as well
+    inputs.assets = { &dry, &wet, &dry }; // position 3 holds a source without a curve as well
     inputs.labels = { juce::String ("DRY A"), juce::String ("WET A"), juce::String ("DRY C") };
     const auto image = paintChart (inputs, AnalysisView::groupDelay, plot);
     const auto& palette = WorkspacePalette::dark();

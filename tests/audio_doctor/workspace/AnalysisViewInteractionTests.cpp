@@ -13,21 +13,21 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    struct Fixture
+struct Fixture
+{
+    AudioDoctorWorkspaceState state;
+    AnalysisViewZoom zoom;
+    AnalysisViewInteraction interaction { state, zoom };
+
+    explicit Fixture (AnalysisView view)
     {
-        AudioDoctorWorkspaceState state;
-        AnalysisViewZoom zoom;
-        AnalysisViewInteraction interaction { state, zoom };
+        state.sources[dryA] = test::makePlainAsset ("ramp");
+        state.viewId = (int) view;
+    }
+};
 
-        explicit Fixture (AnalysisView view)
-        {
-            state.sources[dryA] = test::makePlainAsset ("ramp");
-            state.viewId = (int) view;
-        }
-    };
-
-    const juce::Rectangle<float> analysisArea (28.0f, 150.0f, 1024.0f, 642.0f);
-}
+const juce::Rectangle<float> analysisArea (28.0f, 150.0f, 1024.0f, 642.0f);
+} // namespace
 
 TEST (AnalysisViewInteraction, WheelZoomKeepsTheFrequencyUnderThePointerOfTheDrawnPlot)
 {
@@ -74,7 +74,7 @@ TEST (AnalysisViewInteraction, ShiftWheelPansOnlyAZoomedView)
     EXPECT_TRUE (f.zoom.showsFullFrequencyRange());
 
     f.zoom.setFrequencyView (1000.0f, 4000.0f);
-    EXPECT_TRUE (f.interaction.wheel (0.0f, 1.0f, true, 0.5f, 1.0f));   // towards lower frequencies
+    EXPECT_TRUE (f.interaction.wheel (0.0f, 1.0f, true, 0.5f, 1.0f)); // towards lower frequencies
     EXPECT_NEAR (std::log10 (f.zoom.minFrequencyHz), 3.0f - 0.18f * std::log10 (4.0f), 1.0e-4f);
 }
 
@@ -114,13 +114,13 @@ TEST (AnalysisViewInteraction, CameraDragsPickPresets)
         bool changed;
     };
     const Case cases[] = {
-        { frontLow, { 15.0f, 10.0f }, frontLow, false },    // shorter than 22 px
+        { frontLow, { 15.0f, 10.0f }, frontLow, false }, // shorter than 22 px
         { frontLow, { 120.0f, 8.0f }, sideLow, true },
         { diagonal, { -120.0f, 8.0f }, sideHigh, true },
         { diagonal, { 5.0f, 60.0f }, frontLow, true },
         { diagonal, { 5.0f, -60.0f }, frontHigh, true },
         { frontHigh, { 40.0f, 40.0f }, diagonal, true },
-        { diagonal, { 40.0f, 40.0f }, diagonal, false },   // the same preset changes nothing
+        { diagonal, { 40.0f, 40.0f }, diagonal, false }, // the same preset changes nothing
     };
     for (const auto& c : cases)
     {
@@ -134,8 +134,9 @@ TEST (AnalysisViewInteraction, CameraDragsPickPresets)
         EXPECT_EQ (result == AnalysisViewInteraction::DragResult::cameraChanged, c.changed);
         if (c.changed)
         {
-            EXPECT_EQ (juce::Point<float> (f.state.dodecahedronCrystalYawRadians, f.state.dodecahedronCrystalPitchRadians),
-                       AnalysisViewInteraction::cameraRotation (c.expected));
+            EXPECT_EQ (
+                juce::Point<float> (f.state.dodecahedronCrystalYawRadians, f.state.dodecahedronCrystalPitchRadians),
+                AnalysisViewInteraction::cameraRotation (c.expected));
         }
         f.interaction.release();
         EXPECT_FALSE (f.interaction.isCameraDragActive());

@@ -12,58 +12,63 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    Asset sine (double seconds)
+Asset sine (double seconds)
+{
+    GeneratedSignalSpec spec;
+    spec.type = "sine";
+    spec.seconds = seconds;
+    return generateSignal (spec);
+}
+
+/** A dialog on a generated sine, with its sends recorded and the mouse driven by times. */
+struct Editor
+{
+    std::vector<std::pair<int, juce::var>> sent;
+    AudioEditComponent editor;
+
+    explicit Editor (Asset asset, int slot = dryB)
+        : editor (
+            slot, std::move (asset),
+            [this] (int s, const juce::var& edit) {
+        sent.push_back ({ s, edit });
+            },
+            WorkspacePalette::dark())
     {
-        GeneratedSignalSpec spec;
-        spec.type = "sine";
-        spec.seconds = seconds;
-        return generateSignal (spec);
     }
 
-    /** A dialog on a generated sine, with its sends recorded and the mouse driven by times. */
-    struct Editor
+    juce::MouseEvent mouseAt (float x, bool dragged = false)
     {
-        std::vector<std::pair<int, juce::var>> sent;
-        AudioEditComponent editor;
+        const juce::Point<float> position (x, editor.getWaveformArea().getCentreY());
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
+                                 juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &editor, &editor,
+                                 now, position, now, 1, dragged);
+    }
 
-        explicit Editor (Asset asset, int slot = dryB)
-            : editor (slot, std::move (asset), [this] (int s, const juce::var& edit) { sent.push_back ({ s, edit }); },
-                      WorkspacePalette::dark())
-        {
-        }
+    /** The x that the panel maps to a time. */
+    float xOf (double seconds) const
+    {
+        const auto panel = editor.getWaveformArea();
+        return panel.getX() + 14.0f + (float) (seconds / editor.getDurationSeconds()) * (panel.getWidth() - 28.0f);
+    }
 
-        juce::MouseEvent mouseAt (float x, bool dragged = false)
-        {
-            const juce::Point<float> position (x, editor.getWaveformArea().getCentreY());
-            const auto now = juce::Time::getCurrentTime();
-            return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
-                                     juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &editor,
-                                     &editor, now, position, now, 1, dragged);
-        }
+    void click (double seconds)
+    {
+        const auto e = mouseAt (xOf (seconds));
+        editor.mouseDown (e);
+        editor.mouseUp (e);
+    }
 
-        /** The x that the panel maps to a time. */
-        float xOf (double seconds) const
-        {
-            const auto panel = editor.getWaveformArea();
-            return panel.getX() + 14.0f + (float) (seconds / editor.getDurationSeconds()) * (panel.getWidth() - 28.0f);
-        }
-
-        void click (double seconds)
-        {
-            const auto e = mouseAt (xOf (seconds));
-            editor.mouseDown (e);
-            editor.mouseUp (e);
-        }
-
-        void key (char c) { EXPECT_TRUE (editor.keyPressed (juce::KeyPress (c, {}, (juce::juce_wchar) c))) << c; }
-    };
+    void key (char c) { EXPECT_TRUE (editor.keyPressed (juce::KeyPress (c, {}, (juce::juce_wchar) c))) << c; }
+};
 } // namespace
 
 TEST (AudioEditDialog, KeysAndSendHandOverTheEditRequest)
 {
     Editor e (sine (5.0));
     ASSERT_DOUBLE_EQ (e.editor.getDurationSeconds(), 5.0);
-    EXPECT_EQ (e.editor.statusText(), "trim 0.000s -> 5.000s | fade 0 / 0 ms | A trim head, S trim tail, D fade in, F fade out");
+    EXPECT_EQ (e.editor.statusText(),
+               "trim 0.000s -> 5.000s | fade 0 / 0 ms | A trim head, S trim tail, D fade in, F fade out");
 
     e.click (1.0);
     e.key ('a');
@@ -72,7 +77,8 @@ TEST (AudioEditDialog, KeysAndSendHandOverTheEditRequest)
     e.key ('d');
     e.key ('F');
     EXPECT_FALSE (e.editor.keyPressed (juce::KeyPress ('x', {}, 'x')));
-    EXPECT_EQ (e.editor.statusText(), "trim 1.000s -> 4.000s | fade 8 / 35 ms | A trim head, S trim tail, D fade in, F fade out");
+    EXPECT_EQ (e.editor.statusText(),
+               "trim 1.000s -> 4.000s | fade 8 / 35 ms | A trim head, S trim tail, D fade in, F fade out");
 
     e.editor.send();
     ASSERT_EQ (e.sent.size(), 1u);
@@ -134,14 +140,14 @@ TEST (AudioEditDialog, ThePanelEdgesMapToTheStartAndTheEnd)
     const auto panel = e.editor.getWaveformArea();
     ASSERT_GT (panel.getWidth(), 100.0f);
 
-    struct Case { float x; double seconds; };
+    struct Case
+    {
+        float x;
+        double seconds;
+    };
     const Case cases[] = {
-        { panel.getX() + 1.0f, 0.0 },
-        { panel.getX() + 13.5f, 0.0 },
-        { panel.getX() + 14.0f, 0.0 },
-        { panel.getCentreX(), 1.5 },
-        { panel.getRight() - 14.0f, 3.0 },
-        { panel.getRight() - 1.0f, 3.0 },
+        { panel.getX() + 1.0f, 0.0 }, { panel.getX() + 13.5f, 0.0 },     { panel.getX() + 14.0f, 0.0 },
+        { panel.getCentreX(), 1.5 },  { panel.getRight() - 14.0f, 3.0 }, { panel.getRight() - 1.0f, 3.0 },
     };
     for (const auto& c : cases)
         EXPECT_NEAR (e.editor.timeAtX (c.x), c.seconds, 1.0e-6) << c.x;
@@ -150,8 +156,8 @@ TEST (AudioEditDialog, ThePanelEdgesMapToTheStartAndTheEnd)
     // leaves the selection in order.
     e.click (1.0);
     const auto outside = e.mouseAt (panel.getX() - 5.0f);
-    juce::MouseEvent above (outside.source, { panel.getCentreX(), panel.getY() - 4.0f }, outside.mods, 0.0f, 0.0f,
-                            0.0f, 0.0f, 0.0f, &e.editor, &e.editor, outside.eventTime, outside.mouseDownPosition,
+    juce::MouseEvent above (outside.source, { panel.getCentreX(), panel.getY() - 4.0f }, outside.mods, 0.0f, 0.0f, 0.0f,
+                            0.0f, 0.0f, &e.editor, &e.editor, outside.eventTime, outside.mouseDownPosition,
                             outside.mouseDownTime, 1, false);
     e.editor.mouseDown (above);
     e.editor.mouseUp (above);

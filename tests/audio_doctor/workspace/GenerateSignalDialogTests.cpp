@@ -16,20 +16,25 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    using veldranix::audio_doctor::test::findChild;
+using veldranix::audio_doctor::test::findChild;
 
-    struct Dialog
+struct Dialog
+{
+    std::vector<std::pair<SourceSlot, GeneratedSignalSpec>> applied;
+    int closes = 0;
+    GenerateSignalComponent dialog { WorkspacePalette::dark(),
+                                     [this] (SourceSlot slot, const GeneratedSignalSpec& spec) {
+        applied.push_back ({ slot, spec });
+                                    },
+                                     [this] { ++closes; } };
+
+    void selectKind (int id)
     {
-        std::vector<std::pair<SourceSlot, GeneratedSignalSpec>> applied;
-        int closes = 0;
-        GenerateSignalComponent dialog { WorkspacePalette::dark(),
-                                         [this] (SourceSlot slot, const GeneratedSignalSpec& spec) { applied.push_back ({ slot, spec }); },
-                                         [this] { ++closes; } };
-
-        void selectKind (int id) { findChild<juce::ComboBox> (dialog, "signalBox").setSelectedId (id, juce::sendNotificationSync); }
-        juce::Slider& slider (const char* row) { return findChild<juce::Slider> (dialog, juce::String (row) + "Slider"); }
-        juce::Label& label (const char* row) { return findChild<juce::Label> (dialog, juce::String (row) + "Label"); }
-    };
+        findChild<juce::ComboBox> (dialog, "signalBox").setSelectedId (id, juce::sendNotificationSync);
+    }
+    juce::Slider& slider (const char* row) { return findChild<juce::Slider> (dialog, juce::String (row) + "Slider"); }
+    juce::Label& label (const char* row) { return findChild<juce::Label> (dialog, juce::String (row) + "Label"); }
+};
 } // namespace
 
 TEST (GenerateSignalDialog, GenerateAtOnceHandsOverAnImpulseForDryAAndThenCloses)
@@ -64,7 +69,15 @@ TEST (GenerateSignalDialog, GenerateAtOnceHandsOverAnImpulseForDryAAndThenCloses
 TEST (GenerateSignalDialog, EachKindShowsItsRowsUnderItsLabels)
 {
     // Rows: frequency, start, end labels ("" hidden), then phase, harmonics, rolloff shown.
-    struct Case { int id; const char* type; const char* frequency; const char* start; const char* end; bool phase, harmonics, rolloff; };
+    struct Case
+    {
+        int id;
+        const char* type;
+        const char* frequency;
+        const char* start;
+        const char* end;
+        bool phase, harmonics, rolloff;
+    };
     const Case cases[] = {
         { 1, "sine", "Frequency", "", "", true, false, false },
         { 2, "harmonic_series", "Frequency", "", "", true, true, true },
@@ -110,7 +123,8 @@ TEST (GenerateSignalDialog, EachKindShowsItsRowsUnderItsLabels)
 
         // Shown rows follow each other without gaps, whatever is hidden between them.
         int previousBottom = -1;
-        for (const auto* row : { "level", "duration", "frequency", "start", "end", "phase", "harmonics", "rolloff", "seed" })
+        for (const auto* row :
+             { "level", "duration", "frequency", "start", "end", "phase", "harmonics", "rolloff", "seed" })
             if (d.slider (row).isVisible())
             {
                 if (previousBottom >= 0)
@@ -128,11 +142,11 @@ TEST (GenerateSignalDialog, EachKindShowsItsRowsUnderItsLabels)
 TEST (GenerateSignalDialog, SlidersFillEveryFieldTheyFeed)
 {
     Dialog d;
-    d.selectKind (10);   // shot impact: the Frequency row is hidden under "Body Hz"
+    d.selectKind (10); // shot impact: the Frequency row is hidden under "Body Hz"
     d.slider ("frequency").setValue (440.0);
     d.slider ("start").setValue (150.0);
     d.slider ("end").setValue (7000.0);
-    d.slider ("phase").setValue (90.0);     // hidden for this kind: still handed over
+    d.slider ("phase").setValue (90.0); // hidden for this kind: still handed over
     d.slider ("harmonics").setValue (11.0);
     d.slider ("rolloff").setValue (3.5);
     d.slider ("seed").setValue (123.0);
@@ -163,7 +177,10 @@ TEST (GenerateSignalDialog, SlidersFillEveryFieldTheyFeed)
 
 TEST (GenerateSignalDialog, CstEventTimesFollowTheDuration)
 {
-    struct Case { double seconds, shot, tail; };
+    struct Case
+    {
+        double seconds, shot, tail;
+    };
     const Case cases[] = {
         { 2.0, 0.76, 0.88 },
         { 0.1, 0.038, 0.05 },
@@ -194,7 +211,8 @@ TEST (GenerateSignalDialog, TheGeneratedDryEqualsTheJobSignalOfTheSameDescriptio
     AudioDoctorContent workspace (base);
 
     Dialog d;
-    d.dialog.onApply = [&workspace] (SourceSlot slot, const GeneratedSignalSpec& spec) { workspace.generateIntoSlot (slot, spec); };
+    d.dialog.onApply = [&workspace] (SourceSlot slot, const GeneratedSignalSpec& spec)
+    { workspace.generateIntoSlot (slot, spec); };
     d.slider ("duration").setValue (0.5);
 
     for (int kind = 1; kind <= 14; ++kind)
@@ -215,7 +233,8 @@ TEST (GenerateSignalDialog, TheGeneratedDryEqualsTheJobSignalOfTheSameDescriptio
         ASSERT_EQ (generated->buffer.getNumSamples(), job.buffer.getNumSamples());
         for (int ch = 0; ch < job.buffer.getNumChannels(); ++ch)
             ASSERT_EQ (std::memcmp (generated->buffer.getReadPointer (ch), job.buffer.getReadPointer (ch),
-                                    sizeof (float) * (size_t) job.buffer.getNumSamples()), 0)
+                                    sizeof (float) * (size_t) job.buffer.getNumSamples()),
+                       0)
                 << "channel " << ch;
         EXPECT_EQ (signalSpecHashId (generated->generatedSignalSpec), signalSpecHashId (job.generatedSignalSpec));
     }

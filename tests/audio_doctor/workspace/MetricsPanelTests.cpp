@@ -9,20 +9,20 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    Asset statsAsset (double rate, int channels, double seconds, float peak, float rms)
-    {
-        Asset a;
-        a.stats.sampleRate = rate;
-        a.stats.channels = channels;
-        a.stats.durationSeconds = seconds;
-        a.stats.peakDb = peak;
-        a.stats.rmsDb = rms;
-        a.stats.crestDb = peak - rms;
-        return a;
-    }
-
-    FrequencyView fullView() { return AnalysisViewZoom().getFrequencyView(); }
+Asset statsAsset (double rate, int channels, double seconds, float peak, float rms)
+{
+    Asset a;
+    a.stats.sampleRate = rate;
+    a.stats.channels = channels;
+    a.stats.durationSeconds = seconds;
+    a.stats.peakDb = peak;
+    a.stats.rmsDb = rms;
+    a.stats.crestDb = peak - rms;
+    return a;
 }
+
+FrequencyView fullView() { return AnalysisViewZoom().getFrequencyView(); }
+} // namespace
 
 TEST (MetricsPanel, SourceLines)
 {
@@ -54,7 +54,7 @@ TEST (MetricsPanel, SecondLinesByView)
     reverb.reverbSpace.valid = true;
     reverb.reverbSpace.tailEndSeconds = 1.234f;
     reverb.reverbSpace.rt20Seconds = 0.456f;
-    reverb.reverbSpace.rt30Seconds = 0.0f;            // not measured
+    reverb.reverbSpace.rt30Seconds = 0.0f; // not measured
     reverb.reverbSpace.rt60Seconds = 1.37f;
     reverb.reverbSpace.drrDb = 3.14f;
     reverb.reverbSpace.earlyLateDb = -2.0f;
@@ -84,7 +84,7 @@ TEST (MetricsPanel, SecondLinesByView)
     const Case cases[] = {
         { AnalysisView::groupDelay, &wet, "DRY A", full, "GD reference 0.00 ms" },
         { AnalysisView::groupDelay, &wet, "dry b", full, "GD reference 0.00 ms" },
-        { AnalysisView::groupDelay, &reverb, "WET A", full, "" },   // no curve: no second line
+        { AnalysisView::groupDelay, &reverb, "WET A", full, "" }, // no curve: no second line
         { AnalysisView::groupDelay, &wet, "WET A", full,
           "GD avg 4.00 ms | abs avg 4.00 ms | peak 6.00 ms at 5.00 kHz | reliable 100 Hz-5.00 kHz"
           " | L/M/H 2.00 ms / 4.00 ms / 6.00 ms | span 4.00 ms" },
@@ -95,7 +95,7 @@ TEST (MetricsPanel, SecondLinesByView)
         { AnalysisView::reverbSpace, &reverb, "WET A", full,
           "EDC tail 1.23 s | T20 1.37 s | T30 n/a | RT60 est. 1.37 s | DRR 3.1 dB | early/late -2.0 dB"
           " | corr 0.85 | S/M -12.0 dB" },
-        { AnalysisView::reverbSpace, &wet, "WET A", full, "" },    // metrics not valid
+        { AnalysisView::reverbSpace, &wet, "WET A", full, "" }, // metrics not valid
         { AnalysisView::dynamics, &dynamics, "DRY A", full,
           "RMS P10/P50/P90 -30.0 / -20.0 / -10.0 dB | range 20.0 dB | transient/sustain 6.2 dB" },
         { AnalysisView::dynamics, &wet, "WET A", full, "" },
@@ -151,19 +151,19 @@ TEST (MetricsPanel, RenderAndParameterRows)
 
 namespace
 {
-    // The colour at the middle of the swatch of the legend row of plug-in slot 0..2, painted on black.
-    juce::Colour legendSwatchCentre (const AnalysisChartInputs& inputs, int pluginSlot, const WorkspacePalette& palette)
-    {
-        std::array<PluginFigureInfo, 3> plugins;
-        plugins[(size_t) pluginSlot].loaded = true;
+// The colour at the middle of the swatch of the legend row of plug-in slot 0..2, painted on black.
+juce::Colour legendSwatchCentre (const AnalysisChartInputs& inputs, int pluginSlot, const WorkspacePalette& palette)
+{
+    std::array<PluginFigureInfo, 3> plugins;
+    plugins[(size_t) pluginSlot].loaded = true;
 
-        juce::Image image (juce::Image::RGB, 360, 48, true);
-        juce::Graphics g (image);
-        auto column = image.getBounds().toFloat();
-        MetricsPanel::paintPluginLegends (g, column, plugins, inputs, palette);
-        return image.getPixelAt (4, 16 * pluginSlot + 8);
-    }
+    juce::Image image (juce::Image::RGB, 360, 48, true);
+    juce::Graphics g (image);
+    auto column = image.getBounds().toFloat();
+    MetricsPanel::paintPluginLegends (g, column, plugins, inputs, palette);
+    return image.getPixelAt (4, 16 * pluginSlot + 8);
 }
+} // namespace
 
 // A plug-in's legend row takes the colour of its WET's curve where a display position shows that WET; with DRY A, B
 // and C displayed (no WET shown) every row has an empty outline, not the colour of some DRY.
@@ -185,5 +185,5 @@ TEST (MetricsPanel, PluginLegendSwatchesFollowTheDisplayedWets)
             EXPECT_NE (legendSwatchCentre (drys, slot, palette), colour) << "plug-in slot " << slot;
 
     EXPECT_EQ (legendSwatchCentre (withWetA, 0, palette), palette.seriesColours[1]);
-    EXPECT_EQ (legendSwatchCentre (withWetA, 1, palette), juce::Colours::black);   // WET B is not shown
+    EXPECT_EQ (legendSwatchCentre (withWetA, 1, palette), juce::Colours::black); // WET B is not shown
 }

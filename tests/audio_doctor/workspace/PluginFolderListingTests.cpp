@@ -12,22 +12,25 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    struct Listed
+struct Listed
+{
+    std::string name;
+    bool bundle, folder, parent;
+    bool operator== (const Listed& o) const
     {
-        std::string name;
-        bool bundle, folder, parent;
-        bool operator== (const Listed& o) const { return name == o.name && bundle == o.bundle && folder == o.folder && parent == o.parent; }
-    };
-
-    std::vector<Listed> describe (const std::vector<PluginFolderEntry>& entries)
-    {
-        std::vector<Listed> out;
-        for (const auto& e : entries)
-            out.push_back ({ e.name.toStdString(), e.isPluginBundle, e.isFolder, e.isParent });
-        return out;
+        return name == o.name && bundle == o.bundle && folder == o.folder && parent == o.parent;
     }
+};
 
-    using ScratchFolder = veldranix::test::ScopedTempFolder;
+std::vector<Listed> describe (const std::vector<PluginFolderEntry>& entries)
+{
+    std::vector<Listed> out;
+    for (const auto& e : entries)
+        out.push_back ({ e.name.toStdString(), e.isPluginBundle, e.isFolder, e.isParent });
+    return out;
+}
+
+using ScratchFolder = veldranix::test::ScopedTempFolder;
 } // namespace
 
 TEST (PluginFolderListing, BundlesBeforeFoldersDotNamesAndOtherFilesSkipped)
@@ -52,7 +55,7 @@ TEST (PluginFolderListing, BundlesBeforeFoldersDotNamesAndOtherFilesSkipped)
         { "Zeta.vst3", true, true, false },
         { "Dynamics", false, true, false },
         { "effects", false, true, false },
-        { "Synth.component", false, true, false },   // a folder like any other, never a plug-in
+        { "Synth.component", false, true, false }, // a folder like any other, never a plug-in
     };
     EXPECT_EQ (describe (PluginFolderListing::list (root)), expected);
 
@@ -61,7 +64,8 @@ TEST (PluginFolderListing, BundlesBeforeFoldersDotNamesAndOtherFilesSkipped)
 
     // An empty folder lists its parent only; the root has no parent.
     ASSERT_TRUE (root.getChildFile ("empty").createDirectory());
-    EXPECT_EQ (describe (PluginFolderListing::list (root.getChildFile ("empty"))), (std::vector<Listed> { { "..", false, true, true } }));
+    EXPECT_EQ (describe (PluginFolderListing::list (root.getChildFile ("empty"))),
+               (std::vector<Listed> { { "..", false, true, true } }));
     for (const auto& entry : PluginFolderListing::list (juce::File ("/")))
         EXPECT_FALSE (entry.isParent);
 }
@@ -77,7 +81,9 @@ TEST (PluginFolderListing, StartFolderNeverShowsAMissingFolder)
 
     const auto fallback = PluginFolderListing::existingFolderOrDefault ({});
     EXPECT_TRUE (fallback.isDirectory());
-    EXPECT_EQ (fallback, defaultVst3Folder().isDirectory() ? defaultVst3Folder() : juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    EXPECT_EQ (fallback, defaultVst3Folder().isDirectory()
+                             ? defaultVst3Folder()
+                             : juce::File::getSpecialLocation (juce::File::userHomeDirectory));
 
     struct Case
     {
@@ -85,7 +91,7 @@ TEST (PluginFolderListing, StartFolderNeverShowsAMissingFolder)
     };
     const Case cases[] = {
         { root, root },
-        { bundle, root },                                        // a bundle opens its parent, nothing entered
+        { bundle, root }, // a bundle opens its parent, nothing entered
         { file, root },
         { root.getChildFile ("missing"), fallback },
         { juce::File(), fallback },
@@ -107,7 +113,8 @@ TEST (PluginChooserOverlay, KeysPathsAndRows)
     int cancels = 0;
     chooser.onChosen = [&] (const juce::File& f) { chosen.push_back (f); };
     chooser.onCancel = [&] { ++cancels; };
-    chooser.configure ("Plugin B", "VST3", root.getChildFile ("Verb.vst3"), juce::Colours::red, WorkspacePalette::dark());
+    chooser.configure ("Plugin B", "VST3", root.getChildFile ("Verb.vst3"), juce::Colours::red,
+                       WorkspacePalette::dark());
 
     EXPECT_EQ (chooser.getCurrentFolder(), root);
     EXPECT_EQ (chooser.getSelectedRow(), -1);
@@ -149,7 +156,8 @@ TEST (PluginChooserOverlay, KeysPathsAndRows)
     EXPECT_EQ (chooser.getCurrentFolder(), root);
 
     EXPECT_TRUE (chooser.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    EXPECT_FALSE (chooser.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_FALSE (
+        chooser.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0)));
     EXPECT_FALSE (chooser.keyPressed (juce::KeyPress ('a')));
     EXPECT_EQ (cancels, 1);
 }

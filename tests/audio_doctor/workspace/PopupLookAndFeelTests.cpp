@@ -10,26 +10,26 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    struct ThemeScope
+struct ThemeScope
+{
+    explicit ThemeScope (bool light) : previous (WorkspacePalette::shown())
     {
-        explicit ThemeScope (bool light) : previous (WorkspacePalette::shown())
-        {
-            WorkspacePalette::show (light ? WorkspacePalette::light() : WorkspacePalette::dark());
-        }
-        ~ThemeScope() { WorkspacePalette::show (previous); }
-        const WorkspacePalette& previous;
-    };
-
-    juce::Image drawItem (AudioDoctorPopupLookAndFeel& lf, bool active, bool highlighted, bool separator = false,
-                          bool ticked = false)
-    {
-        juce::Image image (juce::Image::ARGB, 200, 24, true);
-        juce::Graphics g (image);
-        lf.drawPopupMenuBackground (g, 200, 24);
-        lf.drawPopupMenuItem (g, { 0, 0, 200, 24 }, separator, active, highlighted, ticked, false, "Export figure + data",
-                              {}, nullptr, nullptr);
-        return image;
+        WorkspacePalette::show (light ? WorkspacePalette::light() : WorkspacePalette::dark());
     }
+    ~ThemeScope() { WorkspacePalette::show (previous); }
+    const WorkspacePalette& previous;
+};
+
+juce::Image drawItem (AudioDoctorPopupLookAndFeel& lf, bool active, bool highlighted, bool separator = false,
+                      bool ticked = false)
+{
+    juce::Image image (juce::Image::ARGB, 200, 24, true);
+    juce::Graphics g (image);
+    lf.drawPopupMenuBackground (g, 200, 24);
+    lf.drawPopupMenuItem (g, { 0, 0, 200, 24 }, separator, active, highlighted, ticked, false, "Export figure + data",
+                          {}, nullptr, nullptr);
+    return image;
+}
 } // namespace
 
 TEST (PopupLookAndFeel, ThemeIsReadWhenDrawing)
@@ -75,13 +75,13 @@ TEST (PopupLookAndFeel, SeparatorAndTick)
 
     const auto separator = drawItem (lf, true, false, true);
     const auto background = separator.getPixelAt (100, 4);
-    EXPECT_NE (separator.getPixelAt (100, 12), background);   // the line at the vertical centre
-    EXPECT_EQ (separator.getPixelAt (5, 12), background);     // 10 px short of each end
+    EXPECT_NE (separator.getPixelAt (100, 12), background); // the line at the vertical centre
+    EXPECT_EQ (separator.getPixelAt (5, 12), background);   // 10 px short of each end
     EXPECT_EQ (separator.getPixelAt (195, 12), background);
 
     const auto ticked = drawItem (lf, true, false, false, true);
     const auto dot = ticked.getPixelAt (10, 12);
-    EXPECT_GT (dot.getBlue(), 150);   // the cyan dot
+    EXPECT_GT (dot.getBlue(), 150); // the cyan dot
     EXPECT_GT (dot.getGreen(), 150);
     EXPECT_LT (dot.getRed(), 120);
 }
@@ -116,7 +116,7 @@ TEST (PopupLookAndFeel, ComboBoxShowsItsTextOrTheEmptyText)
     for (bool light : { false, true })
     {
         const auto blank = draw (light, {}, 0);
-        EXPECT_GT (textPixels (draw (light, "Stem 3", 0), blank), 20) << light;   // the empty text
-        EXPECT_GT (textPixels (draw (light, {}, 1), blank), 20) << light;         // the selected item
+        EXPECT_GT (textPixels (draw (light, "Stem 3", 0), blank), 20) << light; // the empty text
+        EXPECT_GT (textPixels (draw (light, {}, 1), blank), 20) << light;       // the selected item
     }
 }

@@ -18,14 +18,11 @@ using veldranix::audio_doctor::test::makePlainAsset;
 
 namespace
 {
-    RenderRouting::Routes rows (std::array<bool, 3> a, std::array<bool, 3> b, std::array<bool, 3> c)
-    {
-        return { a, b, c };
-    }
+RenderRouting::Routes rows (std::array<bool, 3> a, std::array<bool, 3> b, std::array<bool, 3> c) { return { a, b, c }; }
 
-    /** DRY A and B loaded, and every plug-in slot with a rendered WET, a reference and a record. */
-    void fillDrysAndRenders (AudioDoctorWorkspaceState& state)
-    {
+/** DRY A and B loaded, and every plug-in slot with a rendered WET, a reference and a record. */
+void fillDrysAndRenders (AudioDoctorWorkspaceState& state)
+{
     state.sources[dryA] = makePlainAsset ("a");
     state.sources[dryB] = makePlainAsset ("b");
     for (int p = 0; p < 3; ++p)
@@ -37,7 +34,7 @@ namespace
         state.renderTailSeconds[(size_t) p] = 2.0;
         state.renderedDescriptions[(size_t) p].name = "Verb";
     }
-    }
+}
 } // namespace
 
 //==============================================================================
@@ -70,7 +67,7 @@ TEST (RenderRouting, SwitchingToControlledKeepsTheFirstRouteOfEachRow)
     routing.setMixMode (true);
     routing.routes = rows ({ false, true, true }, { false, false, false }, { true, true, true });
 
-    routing.setMixMode (true);   // staying in mix changes no route
+    routing.setMixMode (true); // staying in mix changes no route
     EXPECT_EQ (routing.routes, rows ({ false, true, true }, { false, false, false }, { true, true, true }));
 
     routing.setMixMode (false);
@@ -91,14 +88,16 @@ TEST (RenderRouting, RouteTogglesByMode)
     const auto start = rows ({ true, false, false }, { false, true, false }, { false, false, true });
     const Case cases[] = {
         // Controlled: a routed flag makes the DRY the row's only route; an unrouted one changes nothing.
-        { false, pluginB, 2, true,  true,  rows ({ true, false, false }, { false, false, true }, { false, false, true }) },
+        { false, pluginB, 2, true, true,
+          rows ({ true, false, false }, { false, false, true }, { false, false, true }) },
         { false, pluginB, 1, false, false, start },
-        { false, pluginA, 0, true,  true,  start },
+        { false, pluginA, 0, true, true, start },
         // Mix: the flag is stored as given, a row may empty.
-        { true,  pluginA, 2, true,  true,  rows ({ true, false, true }, { false, true, false }, { false, false, true }) },
-        { true,  pluginB, 1, false, true,  rows ({ true, false, false }, { false, false, false }, { false, false, true }) },
+        { true, pluginA, 2, true, true, rows ({ true, false, true }, { false, true, false }, { false, false, true }) },
+        { true, pluginB, 1, false, true,
+          rows ({ true, false, false }, { false, false, false }, { false, false, true }) },
         // A column outside the DRY slots changes nothing in either mode.
-        { true,  pluginC, 3, true,  false, start },
+        { true, pluginC, 3, true, false, start },
         { false, pluginC, -1, true, false, start },
     };
 
@@ -120,7 +119,7 @@ TEST (RenderRouting, RouteAllFrom)
 
     routing.routeAllFrom (dryC);
     EXPECT_EQ (routing.routes, rows ({ false, false, true }, { false, false, true }, { false, false, true }));
-    routing.routeAllFrom (wetA);   // not a DRY slot: DRY A
+    routing.routeAllFrom (wetA); // not a DRY slot: DRY A
     EXPECT_EQ (routing.routes, rows ({ true, false, false }, { true, false, false }, { true, false, false }));
 }
 
@@ -240,8 +239,8 @@ TEST (BusRoutingLayout, NarrowAndTinyDialogsKeepValidRectangles)
     for (const auto& size : { std::pair<int, int> { 400, 560 }, { 0, 0 }, { 50, 30 }, { 960, 90 } })
     {
         const auto l = BusRoutingLayout::compute (size.first, size.second);
-        for (const auto& r : { l.leftColumn, l.rightColumn, l.modeCaption, l.modeBox, l.displayBoxes[2],
-                               l.dryLabels[2], l.wetLabels[2] })
+        for (const auto& r : { l.leftColumn, l.rightColumn, l.modeCaption, l.modeBox, l.displayBoxes[2], l.dryLabels[2],
+                               l.wetLabels[2] })
         {
             EXPECT_GE (r.getWidth(), 0);
             EXPECT_GE (r.getHeight(), 0);
@@ -252,46 +251,46 @@ TEST (BusRoutingLayout, NarrowAndTinyDialogsKeepValidRectangles)
 //==============================================================================
 namespace
 {
-    struct DialogHarness
+struct DialogHarness
+{
+    AudioDoctorPopupLookAndFeel lookAndFeel;
+    std::unique_ptr<BusRoutingComponent> dialog;
+    std::vector<std::tuple<int, int, bool>> routeCalls;
+    std::vector<bool> modeCalls;
+    std::vector<std::pair<int, SourceSlot>> displayCalls;
+
+    static const WorkspacePalette& paletteOf (bool light)
     {
-        AudioDoctorPopupLookAndFeel lookAndFeel;
-        std::unique_ptr<BusRoutingComponent> dialog;
-        std::vector<std::tuple<int, int, bool>> routeCalls;
-        std::vector<bool> modeCalls;
-        std::vector<std::pair<int, SourceSlot>> displayCalls;
+        return light ? WorkspacePalette::light() : WorkspacePalette::dark();
+    }
 
-        static const WorkspacePalette& paletteOf (bool light)
-        {
-            return light ? WorkspacePalette::light() : WorkspacePalette::dark();
-        }
+    DialogHarness (const RenderRouting& routing, std::array<SourceSlot, 3> display = { dryA, wetA, wetB },
+                   bool light = false)
+    {
+        dialog = std::make_unique<BusRoutingComponent> (display, routing, paletteOf (light), &lookAndFeel);
+        dialog->onRouteChanged = [this] (PluginSlot p, int d, bool r) { routeCalls.emplace_back ((int) p, d, r); };
+        dialog->onModeChanged = [this] (bool mix) { modeCalls.push_back (mix); };
+        dialog->onDisplaySlotChanged = [this] (int i, SourceSlot s) { displayCalls.emplace_back (i, s); };
+        dialog->setSize (960, 560);
+    }
 
-        DialogHarness (const RenderRouting& routing, std::array<SourceSlot, 3> display = { dryA, wetA, wetB },
-                       bool light = false)
-        {
-            dialog = std::make_unique<BusRoutingComponent> (display, routing, paletteOf (light), &lookAndFeel);
-            dialog->onRouteChanged = [this] (PluginSlot p, int d, bool r) { routeCalls.emplace_back ((int) p, d, r); };
-            dialog->onModeChanged = [this] (bool mix) { modeCalls.push_back (mix); };
-            dialog->onDisplaySlotChanged = [this] (int i, SourceSlot s) { displayCalls.emplace_back (i, s); };
-            dialog->setSize (960, 560);
-        }
+    /** What a mouse click on the toggle does: its state flips, then its click handler runs. */
+    void click (int row, int column)
+    {
+        auto& toggle = dialog->getRouteToggle (row, column);
+        toggle.setToggleState (! toggle.getToggleState(), juce::dontSendNotification);
+        toggle.onClick();
+    }
 
-        /** What a mouse click on the toggle does: its state flips, then its click handler runs. */
-        void click (int row, int column)
-        {
-            auto& toggle = dialog->getRouteToggle (row, column);
-            toggle.setToggleState (! toggle.getToggleState(), juce::dontSendNotification);
-            toggle.onClick();
-        }
-
-        std::array<std::array<bool, 3>, 3> toggleStates()
-        {
-            std::array<std::array<bool, 3>, 3> states {};
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c)
-                    states[(size_t) r][(size_t) c] = dialog->getRouteToggle (r, c).getToggleState();
-            return states;
-        }
-    };
+    std::array<std::array<bool, 3>, 3> toggleStates()
+    {
+        std::array<std::array<bool, 3>, 3> states {};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                states[(size_t) r][(size_t) c] = dialog->getRouteToggle (r, c).getToggleState();
+        return states;
+    }
+};
 } // namespace
 
 TEST (BusRoutingComponent, ShowsTheRoutingItWasGiven)
@@ -304,7 +303,7 @@ TEST (BusRoutingComponent, ShowsTheRoutingItWasGiven)
     EXPECT_EQ (h.dialog->getModeBox().getSelectedId(), 2);
     EXPECT_EQ (h.dialog->getDisplayBox (0).getText(), "DRY B");
     EXPECT_EQ (h.dialog->getDisplayBox (1).getText(), "WET C");
-    EXPECT_EQ (h.dialog->getDisplayBox (2).getText(), "DRY A");   // a value outside the slots shows DRY A
+    EXPECT_EQ (h.dialog->getDisplayBox (2).getText(), "DRY A"); // a value outside the slots shows DRY A
     EXPECT_EQ (h.toggleStates(), routing.routes);
     EXPECT_TRUE (h.routeCalls.empty() && h.modeCalls.empty() && h.displayCalls.empty());
 }
@@ -331,11 +330,13 @@ TEST (BusRoutingComponent, MixTogglesAndModeSwitch)
     routing.mixMode = true;
     DialogHarness h (routing);
 
-    h.click (pluginA, dryA);   // row A emptied
+    h.click (pluginA, dryA); // row A emptied
     h.click (pluginC, dryB);
     h.click (pluginC, dryC);
-    EXPECT_EQ (h.routeCalls, (std::vector<std::tuple<int, int, bool>> { { 0, 0, false }, { 2, 1, true }, { 2, 2, true } }));
-    EXPECT_EQ (h.dialog->getRouting().routes, rows ({ false, false, false }, { true, false, false }, { true, true, true }));
+    EXPECT_EQ (h.routeCalls,
+               (std::vector<std::tuple<int, int, bool>> { { 0, 0, false }, { 2, 1, true }, { 2, 2, true } }));
+    EXPECT_EQ (h.dialog->getRouting().routes,
+               rows ({ false, false, false }, { true, false, false }, { true, true, true }));
 
     // Back to controlled: rows keep their first route (an empty row takes DRY A), the toggles follow.
     h.dialog->getModeBox().setSelectedId (1, juce::sendNotificationSync);
@@ -384,14 +385,16 @@ TEST (BusRoutingComponent, RoutesAreDrawnInTheBlendedNodeColours)
         const auto to = l.wetNodes[2].getCentre().toFloat();
         const auto mid = from + (to - from) * 0.5f;
         const auto pixel = image.getPixelAt (juce::roundToInt (mid.x), juce::roundToInt (mid.y));
-        const auto expected = BusRoutingComponent::nodeColour (dryC, DialogHarness::paletteOf (light))
-                                  .interpolatedWith (BusRoutingComponent::nodeColour (wetC, DialogHarness::paletteOf (light)), 0.45f);
+        const auto expected =
+            BusRoutingComponent::nodeColour (dryC, DialogHarness::paletteOf (light))
+                .interpolatedWith (BusRoutingComponent::nodeColour (wetC, DialogHarness::paletteOf (light)), 0.45f);
         EXPECT_NEAR (pixel.getRed(), expected.getRed(), 40) << light;
         EXPECT_NEAR (pixel.getGreen(), expected.getGreen(), 40) << light;
         EXPECT_NEAR (pixel.getBlue(), expected.getBlue(), 40) << light;
 
         // An unrouted pair draws no line: halfway between DRY A and WET A is panel.
-        const auto a = l.dryNodes[0].getCentre().toFloat() + (l.wetNodes[0].getCentre() - l.dryNodes[0].getCentre()).toFloat() * 0.3f;
+        const auto a = l.dryNodes[0].getCentre().toFloat()
+                       + (l.wetNodes[0].getCentre() - l.dryNodes[0].getCentre()).toFloat() * 0.3f;
         const auto empty = image.getPixelAt (juce::roundToInt (a.x), juce::roundToInt (a.y));
         EXPECT_NEAR (empty.getBrightness(), light ? 1.0f : 0.05f, 0.08f) << light;
     }

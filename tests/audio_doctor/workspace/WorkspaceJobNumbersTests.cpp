@@ -50,33 +50,36 @@ TEST (WorkspaceJobNumbers, MetricLinesMatchTheJobManifest)
 
         const auto number = [] (const juce::var& v, int decimals) { return formatFixed ((double) v, decimals); };
         EXPECT_EQ (MetricsPanel::sourceLine (asset, s.label),
-                   juce::String (s.label) + " | " + number (job["sampleRate"], 0) + " Hz | " + job["channels"].toString()
-                       + " ch | " + number (job["durationSeconds"], 2) + " s | peak " + number (job["peakDb"], 1)
-                       + " dB | rms " + number (job["rmsDb"], 1) + " dB | crest " + number (job["crestDb"], 1) + " dB");
+                   juce::String (s.label) + " | " + number (job["sampleRate"], 0) + " Hz | "
+                       + job["channels"].toString() + " ch | " + number (job["durationSeconds"], 2) + " s | peak "
+                       + number (job["peakDb"], 1) + " dB | rms " + number (job["rmsDb"], 1) + " dB | crest "
+                       + number (job["crestDb"], 1) + " dB");
 
         const auto& reverb = job["reverbSpace"];
         // the stored times of the 20 and 30 dB falls, shown as ISO 3382 T20 and T30 (extrapolated to 60 dB)
-        const auto rt = [] (const juce::var& v, float toSixty = 1.0f) { return formatDecaySeconds (toSixty * (float) (double) v); };
+        const auto rt = [] (const juce::var& v, float toSixty = 1.0f)
+        { return formatDecaySeconds (toSixty * (float) (double) v); };
         // a time whose fit was not trusted says why, as the manifest does
         const auto decay = [&rt] (const char* name, const juce::var& seconds, const juce::var& fit, float toSixty)
         {
             return juce::String (name) + " "
-                 + ((bool) fit["valid"] ? rt (seconds, toSixty) : "n/a (" + fit["reason"].toString() + ")");
+                   + ((bool) fit["valid"] ? rt (seconds, toSixty) : "n/a (" + fit["reason"].toString() + ")");
         };
         const auto& fit20 = reverb["rt20Fit"];
         const auto& fit30 = reverb["rt30Fit"];
         const auto times = ! (bool) fit20["valid"] && fit20["reason"] == fit30["reason"]
-                             ? "T20/T30 n/a (" + fit20["reason"].toString() + ")"
-                             : decay ("T20", reverb["rt20Seconds"], fit20, 3.0f) + " | "
-                                   + decay ("T30", reverb["rt30Seconds"], fit30, 2.0f);
+                               ? "T20/T30 n/a (" + fit20["reason"].toString() + ")"
+                               : decay ("T20", reverb["rt20Seconds"], fit20, 3.0f) + " | "
+                                     + decay ("T30", reverb["rt30Seconds"], fit30, 2.0f);
         if ((bool) reverb["valid"])
         {
             EXPECT_EQ (MetricsPanel::reverbLine (asset),
-                       "EDC tail " + number (reverb["tailEndSeconds"], 2) + " s | " + times + " | RT60 est. " + rt (reverb["rt60Seconds"])
-                           + " | DRR " + formatBoundedDb ((double) reverb["drrDb"], -60.0, 60.0)
-                           + " | early/late " + formatBoundedDb ((double) reverb["earlyLateDb"], -60.0, 60.0)
-                           + " | corr " + number (reverb["stereoCorrelation"], 2)
-                           + " | S/M " + formatBoundedDb ((double) reverb["sideToMidDb"], -60.0, 60.0));
+                       "EDC tail " + number (reverb["tailEndSeconds"], 2) + " s | " + times + " | RT60 est. "
+                           + rt (reverb["rt60Seconds"]) + " | DRR "
+                           + formatBoundedDb ((double) reverb["drrDb"], -60.0, 60.0) + " | early/late "
+                           + formatBoundedDb ((double) reverb["earlyLateDb"], -60.0, 60.0) + " | corr "
+                           + number (reverb["stereoCorrelation"], 2) + " | S/M "
+                           + formatBoundedDb ((double) reverb["sideToMidDb"], -60.0, 60.0));
         }
         else
         {

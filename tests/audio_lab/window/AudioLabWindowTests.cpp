@@ -24,10 +24,7 @@ juce::File outputFolder()
     return folder;
 }
 
-void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+void pumpMessages (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
 template <typename Condition>
 bool pumpUntil (Condition condition, int timeoutMs = 30000)
@@ -69,7 +66,7 @@ struct EnabledStates
 EnabledStates statesOf (const AudioLabContent& c)
 {
     return { c.importButton.isEnabled(), c.processButton.isEnabled(), c.exportButton.isEnabled(),
-             c.resetButton.isEnabled(), c.playButton.isEnabled(), c.processedToggle.isEnabled() };
+             c.resetButton.isEnabled(),  c.playButton.isEnabled(),    c.processedToggle.isEnabled() };
 }
 
 void expectStates (const AudioLabContent& c, EnabledStates expected, const char* when)
@@ -93,15 +90,17 @@ TEST (AudioLabWindow, ImportProcessAndEveryViewOnScreen)
     for (int i = 0; i < audio.getNumSamples(); ++i)
     {
         const auto t = (double) i / 48000.0;
-        const auto envelope = (float) (0.15 + 0.85 * std::abs (std::sin (juce::MathConstants<double>::pi * 3.1 * t))
-                                                   * (0.5 + 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 0.23 * t)));
+        const auto envelope =
+            (float) (0.15
+                     + 0.85 * std::abs (std::sin (juce::MathConstants<double>::pi * 3.1 * t))
+                           * (0.5 + 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 0.23 * t)));
         for (int c = 0; c < 2; ++c)
             audio.setSample (c, i, audio.getSample (c, i) * envelope);
     }
     ASSERT_TRUE (veldranix::audio_lab::test::writeTestWav (take, audio, 48000.0));
 
     VeldranixLookAndFeel lookAndFeel;
-    juce::AudioDeviceManager devices;  // no device opened: the preview is attached to nothing
+    juce::AudioDeviceManager devices; // no device opened: the preview is attached to nothing
     {
         AudioLabContent content (folder.getChildFile ("recordings"), &devices);
         LabWindow window (content, lookAndFeel);
@@ -148,9 +147,11 @@ TEST (AudioLabWindow, ImportProcessAndEveryViewOnScreen)
 
         // Right click on the lower lane solos channel 2; a left click places the playhead at the middle.
         const auto area = AudioLabContent::viewAreaFor (content.getWidth(), content.getHeight());
-        click (content, { area.getCentreX(), area.getBottom() - 20 }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+        click (content, { area.getCentreX(), area.getBottom() - 20 },
+               juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
         EXPECT_EQ (content.getSession().getSelectedChannel(), 1);
-        click (content, { 4 + area.getWidth() / 2, area.getY() + 30 }, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+        click (content, { 4 + area.getWidth() / 2, area.getY() + 30 },
+               juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
         EXPECT_EQ (content.getSession().getPosition(), 48000 * 6);
         EXPECT_EQ (content.getSession().getSelectedChannel(), 1);
         saveShot (window, "10_processed_waveform_solo_playhead");
@@ -159,14 +160,17 @@ TEST (AudioLabWindow, ImportProcessAndEveryViewOnScreen)
         // on an output).
         EXPECT_TRUE (content.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
         EXPECT_EQ (content.playButton.getButtonText(), "Play");
-        EXPECT_TRUE (content.getStatusMessage().startsWith ("The preview could not start")) << content.getStatusMessage();
-        EXPECT_FALSE (content.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, 0)));
+        EXPECT_TRUE (content.getStatusMessage().startsWith ("The preview could not start"))
+            << content.getStatusMessage();
+        EXPECT_FALSE (
+            content.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, 0)));
 
         // Export with the program's mode: room tone only, channel 2 soloed.
         content.setExportModeSource ([] { return 3; });
         content.startExport();
         ASSERT_TRUE (pumpUntil ([&] { return ! content.getSession().isExporting(); }));
-        EXPECT_EQ (content.getStatusMessage(), "Exported 1 file to " + folder.getFullPathName());   // said, file manager or not
+        EXPECT_EQ (content.getStatusMessage(),
+                   "Exported 1 file to " + folder.getFullPathName()); // said, file manager or not
         EXPECT_TRUE (folder.getChildFile ("interview_take_ch2_roomtone.wav").existsAsFile());
         saveShot (window, "11_exported_waveform");
 
@@ -186,14 +190,16 @@ TEST (AudioLabWindow, ALongImportRunsOnItsThreadAndACancelKeepsTheLoadedFile)
 {
     const auto folder = veldranix::test::createUniqueTempFolder ("audio_lab_long_import_");
     const auto shortTake = folder.getChildFile ("short_take.wav");
-    ASSERT_TRUE (veldranix::audio_lab::test::writeTestWav (shortTake, veldranix::audio_lab::test::testTake (2, 48000 * 2), 48000.0));
+    ASSERT_TRUE (veldranix::audio_lab::test::writeTestWav (
+        shortTake, veldranix::audio_lab::test::testTake (2, 48000 * 2), 48000.0));
 
     // Twenty minutes of stereo pink noise made with sox.
     const auto longTake = folder.getChildFile ("long_take.wav");
     {
         juce::ChildProcess sox;
-        ASSERT_TRUE (sox.start (juce::StringArray { "sox", "-n", "-r", "48000", "-c", "2", "-b", "16", longTake.getFullPathName(),
-                                                    "synth", "1200", "pinknoise", "gain", "-12" }));
+        ASSERT_TRUE (
+            sox.start (juce::StringArray { "sox", "-n", "-r", "48000", "-c", "2", "-b", "16",
+                                           longTake.getFullPathName(), "synth", "1200", "pinknoise", "gain", "-12" }));
         sox.waitForProcessToFinish (300000);
         ASSERT_TRUE (longTake.existsAsFile());
     }
@@ -208,7 +214,7 @@ TEST (AudioLabWindow, ALongImportRunsOnItsThreadAndACancelKeepsTheLoadedFile)
 
         // A cancelled import leaves the file that was there, and says so.
         ASSERT_TRUE (content.importFileInBackground (longTake));
-        EXPECT_FALSE (content.importFileInBackground (longTake));   // one at a time
+        EXPECT_FALSE (content.importFileInBackground (longTake)); // one at a time
         EXPECT_EQ (content.importButton.getButtonText(), "Cancel");
         EXPECT_TRUE (content.getStatusMessage().startsWith ("Importing long_take.wav ..."));
         content.importButton.triggerClick();
@@ -219,7 +225,9 @@ TEST (AudioLabWindow, ALongImportRunsOnItsThreadAndACancelKeepsTheLoadedFile)
 
         // The whole import: the window paints its percentage while the thread reads.
         ASSERT_TRUE (content.importFileInBackground (longTake));
-        ASSERT_TRUE (pumpUntil ([&] { return content.getSession().getImportProgress() > 0.2f || ! content.getSession().isImporting(); }, 120000));
+        ASSERT_TRUE (pumpUntil (
+            [&] { return content.getSession().getImportProgress() > 0.2f || ! content.getSession().isImporting(); },
+            120000));
         pumpMessages (120);
         if (content.getSession().isImporting())
         {

@@ -41,9 +41,12 @@ void tick (Band3Component& meter, int count)
 
 TEST (Band3, FillMapping)
 {
-    struct Case { float db, fill; };
-    const Case cases[] = { { -90.0f, 0.0f }, { -60.0f, 0.0f }, { -30.0f, 0.70711f }, { -15.0f, 0.86603f },
-                           { 0.0f, 1.0f }, { 6.0f, 1.0f } };
+    struct Case
+    {
+        float db, fill;
+    };
+    const Case cases[] = { { -90.0f, 0.0f },     { -60.0f, 0.0f }, { -30.0f, 0.70711f },
+                           { -15.0f, 0.86603f }, { 0.0f, 1.0f },   { 6.0f, 1.0f } };
 
     for (const auto& c : cases)
         EXPECT_NEAR (Band3Component::fillForLevel (c.db), c.fill, 1.0e-5f) << c.db;
@@ -90,7 +93,12 @@ TEST (Band3, FillsRiseAQuarterOfTheWayPerTickAndSnapToEmpty)
 
 TEST (Band3, RealSignalsFillTheirOwnBand)
 {
-    struct Case { const char* name; StereoSignal signal; int fullBand; };
+    struct Case
+    {
+        const char* name;
+        StereoSignal signal;
+        int fullBand;
+    };
     const Case cases[] = {
         { "100 Hz", sine (100.0, 0.5f, 0.5f), 0 },
         { "800 Hz", sine (800.0, 0.5f, 0.5f), 1 },
@@ -251,8 +259,8 @@ TEST (Band3, CardPictures)
     {
         auto processor = reusedProcessor();
         // Bass-heavy mix: a loud 80 Hz tone, a quieter 1 kHz tone and a little hiss.
-        const auto mix = [bass = sine (80.0, 0.5f, 0.5f), tone = sine (1000.0, 0.08f, 0.08f), hiss = noise (0.02f)]
-                         (juce::int64 n)
+        const auto mix =
+            [bass = sine (80.0, 0.5f, 0.5f), tone = sine (1000.0, 0.08f, 0.08f), hiss = noise (0.02f)] (juce::int64 n)
         {
             const auto a = bass (n), b = tone (n), c = hiss (n);
             return std::make_pair (a.first + b.first + c.first, a.second + b.second + c.second);
@@ -263,7 +271,7 @@ TEST (Band3, CardPictures)
         saveMeterCard (std::move (meter), "3-BAND", ThemeColours::violet, 160, size.width,
                        juce::String ("band3_card_") + size.suffix + ".png",
                        [&] (juce::Component& c)
-        {
+                       {
             for (int t = 0; t < 40; ++t)
             {
                 feed (*processor, mix, 768, t * 768);

@@ -15,7 +15,10 @@ const juce::String minusInfinity (juce::CharPointer_UTF8 ("\xe2\x80\x93\xe2\x88\
 struct ManualClock
 {
     double ms = 100000.0;
-    std::function<double()> fn() { return [this] { return ms; }; }
+    std::function<double()> fn()
+    {
+        return [this] { return ms; };
+    }
 };
 
 /** The meter sized w x h with a manual clock; values pushed with updateLevels. */
@@ -58,7 +61,8 @@ int levelFillEnd (const juce::Image& image, int y, int x0, int x1)
     {
         const auto c = image.getPixelAt (x, y);
 
-        if (isNear (c, ThemeColours::emerald, 40) || isNear (c, ThemeColours::yellow, 40) || isNear (c, ThemeColours::red, 40))
+        if (isNear (c, ThemeColours::emerald, 40) || isNear (c, ThemeColours::yellow, 40)
+            || isNear (c, ThemeColours::red, 40))
             end = x;
     }
 
@@ -83,7 +87,7 @@ TEST (LevelsMeter, ReadoutFormatting)
         { -14.2f, "LUFS", true, "-14.2 LUFS" },
         { 3.1f, "LU", true, "3.1 LU" },
         { -0.5f, "dBTP", true, "-0.5 dBTP" },
-        { -0.04f, "dBTP", true, "0.0 dBTP" },   // rounded to zero: no minus
+        { -0.04f, "dBTP", true, "0.0 dBTP" }, // rounded to zero: no minus
         { -0.0f, "LU", false, "0.0" },
     };
 
@@ -134,7 +138,7 @@ TEST (LevelsMeter, SmoothingHysteresisAndClipArithmetic)
 
     EXPECT_NEAR (f.meter.getFastPeak (0), -90.0f + 80.0f * 0.3f, 1e-4f);
     EXPECT_NEAR (f.meter.getFastPeak (1), -90.0f + 70.0f * 0.3f, 1e-4f);
-    EXPECT_EQ (f.meter.getShownPeak (0), -9.0f);   // the true-peak readouts show what they are given
+    EXPECT_EQ (f.meter.getShownPeak (0), -9.0f); // the true-peak readouts show what they are given
     EXPECT_EQ (f.meter.getShownPeak (1), -19.0f);
     EXPECT_NEAR (f.meter.getSlowMomentary(), -70.0f + 40.0f * 0.08f, 1e-4f);
     EXPECT_NEAR (f.meter.getSlowShortTerm(), -70.0f + 30.0f * 0.08f, 1e-4f);
@@ -160,9 +164,9 @@ TEST (LevelsMeter, NonFiniteValuesCountAsSilence)
     f.meter.updateLevels (nan, inf, nan, -inf, nan, nan, nan, inf);
     f.meter.updateLevels (-20.0f, -20.0f, -20.0f, -20.0f, -20.0f, 3.0f, -20.0f, -20.0f);
 
-    for (float v : { f.meter.getFastPeak (0), f.meter.getFastPeak (1), f.meter.getShownPeak (0), f.meter.getShownPeak (1),
-                     f.meter.getClip (0), f.meter.getPeakHold (0), f.meter.getSlowMomentary(), f.meter.getSlowShortTerm(),
-                     f.meter.getSlowIntegrated(), f.meter.getSlowRange() })
+    for (float v : { f.meter.getFastPeak (0), f.meter.getFastPeak (1), f.meter.getShownPeak (0),
+                     f.meter.getShownPeak (1), f.meter.getClip (0), f.meter.getPeakHold (0), f.meter.getSlowMomentary(),
+                     f.meter.getSlowShortTerm(), f.meter.getSlowIntegrated(), f.meter.getSlowRange() })
         EXPECT_TRUE (std::isfinite (v));
 
     EXPECT_NEAR (f.meter.getFastPeak (0), -90.0f + 70.0f * 0.3f, 1e-4f);
@@ -185,7 +189,7 @@ TEST (LevelsMeter, PeakHoldHoldsOneSecondThenFalls)
     EXPECT_EQ (f.meter.getPeakHold (0), -6.0f);
 
     // past 1000 ms it falls 0.5 dB per call
-    f.clock.ms += 16.0;   // 1008 ms
+    f.clock.ms += 16.0; // 1008 ms
     f.update (-90.0f);
     EXPECT_EQ (f.meter.getPeakHold (0), -6.5f);
     for (int i = 0; i < 100; ++i)
@@ -193,7 +197,7 @@ TEST (LevelsMeter, PeakHoldHoldsOneSecondThenFalls)
         f.clock.ms += 16.0;
         f.update (-90.0f);
     }
-    EXPECT_EQ (f.meter.getPeakHold (0), -6.5f - 50.0f);   // past -60, no lower bound of its own
+    EXPECT_EQ (f.meter.getPeakHold (0), -6.5f - 50.0f); // past -60, no lower bound of its own
 
     // the silence floor of the processor (-90) catches it again
     for (int i = 0; i < 100; ++i)
@@ -215,7 +219,7 @@ TEST (LevelsMeter, LayoutSwitchesOnHeightAlone)
 
     Fixture side (468, 139);
     const auto panel = side.meter.getReadoutPanelBounds();
-    EXPECT_EQ (panel, juce::Rectangle<int> (117 + 9, 0, 468 - 117 - 9, 139));   // side = 0.25 w, gap = 0.02 w
+    EXPECT_EQ (panel, juce::Rectangle<int> (117 + 9, 0, 468 - 117 - 9, 139)); // side = 0.25 w, gap = 0.02 w
 
     Fixture stacked (180, 140);
     EXPECT_EQ (stacked.meter.getReadoutPanelBounds(), juce::Rectangle<int> (0, 77 + 10, 180, 140 - 87));
@@ -242,7 +246,7 @@ TEST (LevelsMeter, GridLabelsAndUnitsByCellSize)
     EXPECT_EQ (findCell (cells, "LU Range")->row, 1);
 
     // units only in cells wider than 180: inner width 3 * 181 + 2 * pad
-    cells = f.meter.layoutReadoutCells (3 * 181 + 2 * 11, 120);   // padX = int (0.02 w) = 11
+    cells = f.meter.layoutReadoutCells (3 * 181 + 2 * 11, 120); // padX = int (0.02 w) = 11
     EXPECT_TRUE (findCell (cells, "Momentary")->valueText.endsWith (" LUFS"));
     EXPECT_TRUE (findCell (cells, "LU Range")->valueText.endsWith (" LU"));
     EXPECT_TRUE (findCell (cells, "True Peak L")->valueText.endsWith (" dBTP"));
@@ -260,17 +264,19 @@ TEST (LevelsMeter, ReadoutTextsFitTheirCells)
 {
     Fixture f;
     f.update (-23.4f, -23.4f, -23.4f, -1.2f, 7.5f);
-    const juce::StringArray whole { "Momentary", "Short-T", "Short-Term", "Integrated", "LU Range", "True Pk L", "True Pk R",
-                                    "True Peak L", "True Peak R", "M", "S", "I", "LRA", "TP L", "TP R" };
+    const juce::StringArray whole { "Momentary", "Short-T",   "Short-Term",  "Integrated",  "LU Range",
+                                    "True Pk L", "True Pk R", "True Peak L", "True Peak R", "M",
+                                    "S",         "I",         "LRA",         "TP L",        "TP R" };
 
     for (const auto& size : { juce::Point<int> (140, 53), juce::Point<int> (150, 60), juce::Point<int> (180, 53),
-                              juce::Point<int> (220, 100), juce::Point<int> (180, 120),
-                              juce::Point<int> (351, 139), juce::Point<int> (500, 120), juce::Point<int> (562, 120) })
+                              juce::Point<int> (220, 100), juce::Point<int> (180, 120), juce::Point<int> (351, 139),
+                              juce::Point<int> (500, 120), juce::Point<int> (562, 120) })
     {
         for (const auto& cell : f.meter.layoutReadoutCells (size.x, size.y))
         {
             EXPECT_TRUE (whole.contains (cell.label)) << cell.label;
-            const juce::Font labelFont (cell.labelFontHeight, juce::Font::bold), valueFont (cell.valueFontHeight, juce::Font::bold);
+            const juce::Font labelFont (cell.labelFontHeight, juce::Font::bold),
+                valueFont (cell.valueFontHeight, juce::Font::bold);
             EXPECT_LE (labelFont.getStringWidthFloat (cell.label), (float) cell.labelBounds.getWidth())
                 << cell.label << " at " << size.toString();
             EXPECT_LE (valueFont.getStringWidthFloat (cell.valueText), (float) cell.valueBounds.getWidth())
@@ -285,10 +291,10 @@ TEST (LevelsMeter, HighlightFollowsLatestValueAgainstTarget)
     Fixture f;
     f.update (-20.0f, -22.9f, -30.0f, -30.0f, 30.0f);
     auto cells = f.meter.layoutReadoutCells (180, 120);
-    EXPECT_LT (f.meter.getSlowMomentary(), -23.0f);   // the smoothed value is still far below
+    EXPECT_LT (f.meter.getSlowMomentary(), -23.0f); // the smoothed value is still far below
     EXPECT_EQ (findCell (cells, "M")->valueColour, juce::Colour (ThemeColours::red));
     EXPECT_EQ (findCell (cells, "S")->valueColour, juce::Colour (ThemeColours::ink));
-    EXPECT_EQ (findCell (cells, "LRA")->valueColour, juce::Colour (ThemeColours::ink));   // never red
+    EXPECT_EQ (findCell (cells, "LRA")->valueColour, juce::Colour (ThemeColours::ink)); // never red
 
     // a clip indication between 0 and 1 mixes ink toward red
     f.update (-3.0f, -70, -70, -70, 0, 0.0f);
@@ -302,7 +308,7 @@ TEST (LevelsMeter, ImagesAreMadeOnUpdateAndScaleCached)
     Fixture f (180, 200);
     EXPECT_FALSE (f.meter.getReadoutImage().isValid());
     EXPECT_FALSE (f.meter.getScaleImage().isValid());
-    auto before = paintToImage (f.meter);   // only frames before the first update
+    auto before = paintToImage (f.meter); // only frames before the first update
 
     f.update (-12.0f);
     EXPECT_TRUE (f.meter.getReadoutImage().isValid());
@@ -339,7 +345,11 @@ TEST (LevelsMeter, BarsShowSamplePeaksReadoutsShowTruePeakFromRealSignal)
     // A full-scale sine at a quarter of the sample rate, sampled 45 degrees off its crests: the sample peak is
     // -3 dBFS, the true peak 0 dBTP.
     feed (f.processor, monoSine (12000.0, 0.0f, juce::MathConstants<double>::pi / 4.0), 3.0,
-          [&] { f.clock.ms += 16.0; f.meter.updateFromProcessor(); });
+          [&]
+          {
+        f.clock.ms += 16.0;
+        f.meter.updateFromProcessor();
+    });
 
     EXPECT_NEAR (f.processor.peakLeftDb.load(), -3.01f, 0.05f);
     EXPECT_NEAR (f.processor.truePeakLeftDb.load(), 0.0f, 0.3f);
@@ -360,7 +370,7 @@ TEST (LevelsMeter, BarsShowSamplePeaksReadoutsShowTruePeakFromRealSignal)
     // the true peak readout is red (clip), a loudness readout is ink
     const auto cells = f.meter.layoutReadoutCells (460, 200 - 110 - 10);
     EXPECT_EQ (findCell (cells, "True Peak L")->valueText, juce::String (f.meter.getShownPeak (0), 1));
-    EXPECT_GT (f.meter.getShownPeak (0), -0.5f);   // not the -3 dB sample peak
+    EXPECT_GT (f.meter.getShownPeak (0), -0.5f); // not the -3 dB sample peak
     EXPECT_EQ (findCell (cells, "True Peak L")->valueColour.getARGB(),
                juce::Colour (ThemeColours::ink).interpolatedWith (ThemeColours::red, f.meter.getClip (0)).getARGB());
 }
@@ -368,17 +378,22 @@ TEST (LevelsMeter, BarsShowSamplePeaksReadoutsShowTruePeakFromRealSignal)
 TEST (LevelsMeter, QuietNoiseDrawsShortEmeraldBarsAndHoldMarker)
 {
     Fixture f (460, 200);
-    feed (f.processor, stereoNoise (-30.0f), 1.0, [&] { f.clock.ms += 16.0; f.meter.updateFromProcessor(); });
+    feed (f.processor, stereoNoise (-30.0f), 1.0,
+          [&]
+          {
+        f.clock.ms += 16.0;
+        f.meter.updateFromProcessor();
+    });
 
     EXPECT_NEAR (f.meter.getFastPeak (0), -30.0f, 1.0f);
     auto image = paintToImage (f.meter);
     const int barX = 20, barW = 420;
 
-    for (int row : { 16 + 14, 16 + 28 + 12 + 14 })   // left and right bars
+    for (int row : { 16 + 14, 16 + 28 + 12 + 14 }) // left and right bars
     {
         const int end = levelFillEnd (image, row, barX, barX + barW);
         EXPECT_NEAR (end, barX + barW * LevelsMeterComponent::horizontalFraction (f.meter.getFastPeak (0)), 6.0);
-        EXPECT_TRUE (isNear (image.getPixelAt (end - 3, row), ThemeColours::emerald, 40));   // below -18 dB
+        EXPECT_TRUE (isNear (image.getPixelAt (end - 3, row), ThemeColours::emerald, 40)); // below -18 dB
         // the trough beyond the fill
         EXPECT_TRUE (isNear (image.getPixelAt (barX + barW - 30, row), juce::Colour (0xFFEAEAEAu), 8));
     }
@@ -387,14 +402,15 @@ TEST (LevelsMeter, QuietNoiseDrawsShortEmeraldBarsAndHoldMarker)
     EXPECT_GT (countNear (image, { 0, 90, 460, 14 }, ThemeColours::mutedText, 30), 20);
 
     // the hold marker (4 px of ink) sits at fH(hold)
-    const int holdX = (int) ((float) barX + (float) barW * LevelsMeterComponent::horizontalFraction (f.meter.getPeakHold (0)));
+    const int holdX =
+        (int) ((float) barX + (float) barW * LevelsMeterComponent::horizontalFraction (f.meter.getPeakHold (0)));
     EXPECT_GT (countNear (image, { holdX, 16 + 14, 4, 1 }, ThemeColours::ink, 20), 2);
 }
 
 TEST (LevelsMeter, TargetLineMovesWithPreset)
 {
     Fixture f (460, 200);
-    f.meter.targetBox.setSelectedId (7, juce::sendNotificationSync);   // Bilibili, -16
+    f.meter.targetBox.setSelectedId (7, juce::sendNotificationSync); // Bilibili, -16
     f.update (-40.0f);
     auto image = paintToImage (f.meter);
     const int tx = (int) (20.0f + 420.0f * 0.8563f);
@@ -405,7 +421,12 @@ TEST (LevelsMeter, TargetLineMovesWithPreset)
 TEST (LevelsMeter, SideLayoutVerticalBarsFromRealSignal)
 {
     Fixture f (468, 120);
-    feed (f.processor, monoSine (1000.0, -6.0f), 1.0, [&] { f.clock.ms += 16.0; f.meter.updateFromProcessor(); });
+    feed (f.processor, monoSine (1000.0, -6.0f), 1.0,
+          [&]
+          {
+        f.clock.ms += 16.0;
+        f.meter.updateFromProcessor();
+    });
     auto image = paintToImage (f.meter);
 
     // vertical bars: inner area of the 117 px bar column; left bar at barsX, 20 px wide
@@ -421,7 +442,8 @@ TEST (LevelsMeter, SideLayoutVerticalBarsFromRealSignal)
     for (int y = (int) top; y < (int) (top + barH); ++y)
     {
         const auto c = image.getPixelAt (cx, y);
-        if (isNear (c, ThemeColours::red, 40) || isNear (c, ThemeColours::yellow, 40) || isNear (c, ThemeColours::emerald, 40))
+        if (isNear (c, ThemeColours::red, 40) || isNear (c, ThemeColours::yellow, 40)
+            || isNear (c, ThemeColours::emerald, 40))
         {
             topFill = y;
             break;
@@ -429,7 +451,7 @@ TEST (LevelsMeter, SideLayoutVerticalBarsFromRealSignal)
     }
 
     const float expected = top + barH - LevelsMeterComponent::verticalFraction (f.meter.getFastPeak (0)) * barH;
-    EXPECT_NEAR ((float) topFill, expected, 3.0f);   // the hold marker covers the top 2 px
+    EXPECT_NEAR ((float) topFill, expected, 3.0f); // the hold marker covers the top 2 px
     writePng (onWhite (image), "levels_side_layout.png");
 }
 
@@ -450,8 +472,18 @@ TEST (LevelsMeter, CardPngs)
         card->setHeaderComponent (&meter->targetBox);
 
         // programme-like: noise at -14 dBFS peak, then a loud sine so holds and clip show
-        feed (processor, stereoNoise (-14.0f), 2.0, [&] { clock.ms += 16.0; meter->updateFromProcessor(); });
-        feed (processor, monoSine (997.0, -0.5f), 0.5, [&] { clock.ms += 16.0; meter->updateFromProcessor(); });
+        feed (processor, stereoNoise (-14.0f), 2.0,
+              [&]
+              {
+            clock.ms += 16.0;
+            meter->updateFromProcessor();
+        });
+        feed (processor, monoSine (997.0, -0.5f), 0.5,
+              [&]
+              {
+            clock.ms += 16.0;
+            meter->updateFromProcessor();
+        });
 
         auto image = paintToImage (*card);
         EXPECT_TRUE (writePng (onWhite (image), juce::String ("levels_card_") + size.suffix + ".png"));
@@ -477,7 +509,12 @@ TEST (LevelsMeter, CardPngs)
 // silence that cut the wave anywhere) keeps one value instead of wandering with the blocks.
 TEST (LevelsMeter, TruePeakReadoutsShowTheProcessorsHeldMaximum)
 {
-    struct Case { const char* name; float peakDb; int dropOutEvery; };
+    struct Case
+    {
+        const char* name;
+        float peakDb;
+        int dropOutEvery;
+    };
     const Case cases[] = { { "-0.5 dBFS sine", -0.5f, 0 }, { "-20 dBFS sine with drop-outs", -20.0f, 7 } };
 
     for (const auto& c : cases)
@@ -497,8 +534,9 @@ TEST (LevelsMeter, TruePeakReadoutsShowTheProcessorsHeldMaximum)
         // every update shows the largest block true peak so far, never a value on its way there
         float heldByProcessor = -90.0f;
         std::vector<juce::String> shown;
-        feed (f.processor, signal, 2.0, [&]
-        {
+        feed (f.processor, signal, 2.0,
+              [&]
+              {
             heldByProcessor = std::max (heldByProcessor, f.processor.truePeakLeftDb.load());
             f.clock.ms += 16.0;
             f.meter.updateFromProcessor();

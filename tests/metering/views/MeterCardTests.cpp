@@ -44,10 +44,10 @@ TEST (MeterCard, HeightsFromContentAndDefaults)
         int contentOwnHeight;
         int expectedHeight;
     } cases[] = {
-        { true, 200, 0, 288 },     // default content height + 88
-        { false, 200, 0, 56 },     // collapsed
-        { true, -1, 120, 208 },    // no default: the content's own height
-        { true, -1, 0, 238 },      // nor that: 150
+        { true, 200, 0, 288 },  // default content height + 88
+        { false, 200, 0, 56 },  // collapsed
+        { true, -1, 120, 208 }, // no default: the content's own height
+        { true, -1, 0, 238 },   // nor that: 150
         { false, -1, 0, 56 },
     };
 
@@ -107,7 +107,7 @@ TEST (MeterCard, AnimatedCollapseAndExpandSettleAndHideContent)
     card.timerCallback();
     EXPECT_NEAR (card.currentHeight, 308.0f - 0.2f * 252.0f, 1e-3f);
     EXPECT_EQ (card.getHeight(), juce::roundToInt (308.0f - 0.2f * 252.0f));
-    EXPECT_TRUE (card.getContent()->isVisible());   // stays visible while animating
+    EXPECT_TRUE (card.getContent()->isVisible()); // stays visible while animating
 
     const int ticks = settle (card);
     EXPECT_LT (ticks, 60);
@@ -118,7 +118,7 @@ TEST (MeterCard, AnimatedCollapseAndExpandSettleAndHideContent)
     EXPECT_GT (layoutCalls, 10);
 
     card.setExpanded (true, true);
-    EXPECT_TRUE (card.getContent()->isVisible());   // an expanding card shows its content at once
+    EXPECT_TRUE (card.getContent()->isVisible()); // an expanding card shows its content at once
     settle (card);
     EXPECT_EQ (card.getHeight(), 308);
 
@@ -178,7 +178,7 @@ TEST (MeterCard, ClickTogglesWithinFourPixelsAndDragStartsBeyond)
         EXPECT_EQ (starts, c.expectDrag ? 1 : 0) << c.dx << "," << c.dy;
         EXPECT_EQ (drags, c.expectDrag ? 1 : 0);
         EXPECT_EQ (ends, c.expectDrag ? 1 : 0);
-        EXPECT_EQ (card.expanded, ! c.expectDrag);   // a click toggles (animated)
+        EXPECT_EQ (card.expanded, ! c.expectDrag); // a click toggles (animated)
         EXPECT_FALSE (card.dragArmed);
     }
 
@@ -200,7 +200,7 @@ TEST (MeterCard, HeaderControlKeepsItsPressesUnlessStacked)
     card.setHeaderComponent (&box);
     EXPECT_EQ (box.getParentComponent(), &card);
 
-    auto image = paintToImage (card);   // paint places the control
+    auto image = paintToImage (card); // paint places the control
     const auto controlBounds = box.getBounds();
     ASSERT_FALSE (controlBounds.isEmpty());
     EXPECT_EQ (controlBounds, card.getHeaderComponentBounds (card.getBodyBounds()));
@@ -214,7 +214,7 @@ TEST (MeterCard, HeaderControlKeepsItsPressesUnlessStacked)
     press (card, controlBounds.getCentre().toFloat());
     EXPECT_TRUE (card.dragArmed);
     release (card, controlBounds.getCentre().toFloat());
-    EXPECT_TRUE (card.expanded);   // a stacked card never toggles
+    EXPECT_TRUE (card.expanded); // a stacked card never toggles
     card.setHeaderComponent (nullptr);
 }
 
@@ -234,9 +234,9 @@ TEST (MeterCard, HeaderControlGoneWithReplacedContentIsForgotten)
     card.setHeaderComponent (box);
     paintToImage (card);
 
-    card.setContent (blankContent());   // deletes the meter and its control
+    card.setContent (blankContent()); // deletes the meter and its control
     EXPECT_EQ (card.headerComponent.getComponent(), nullptr);
-    paintToImage (card);                // nothing left to place
+    paintToImage (card); // nothing left to place
     card.mouseDown (mouseAt (card, { 200.0f, 20.0f }));
     EXPECT_TRUE (card.dragArmed);
 }
@@ -282,7 +282,7 @@ TEST (MeterCard, CornerResizeLimitsAndUserHeight)
     card.onResize = [&] (MeterCardComponent&, int, int) { ++resizes; };
     card.onResizeEnd = [&] (MeterCardComponent&, int, int) { ++ends; };
 
-    paintToImage (card);   // paint places the grip
+    paintToImage (card); // paint places the grip
     ASSERT_FALSE (card.resizeGripArea.isEmpty());
     const auto grip = card.resizeGripArea.getCentre();
 
@@ -341,7 +341,9 @@ TEST (MeterCard, DockedCardUndockMarkCallsOnlyUndock)
 
     auto image = paintToImage (card);
     // the mark is drawn in the accent colour where the arrow would be
-    EXPECT_GT (countNear (image, juce::Rectangle<float> (corner.x - 10, 14, 20, 20).toNearestInt(), ThemeColours::cyan, 40), 10);
+    EXPECT_GT (
+        countNear (image, juce::Rectangle<float> (corner.x - 10, 14, 20, 20).toNearestInt(), ThemeColours::cyan, 40),
+        10);
 
     press (card, corner);
     release (card, corner);
@@ -374,7 +376,7 @@ TEST (MeterCard, PaintShadowBodyDotArrowAndCachedHeader)
     EXPECT_EQ (card.getHeaderRenderCount(), 1);
 
     paintToImage (card);
-    EXPECT_EQ (card.getHeaderRenderCount(), 1);   // cached
+    EXPECT_EQ (card.getHeaderRenderCount(), 1); // cached
 
     card.setExpanded (false, false);
     image = paintToImage (card);

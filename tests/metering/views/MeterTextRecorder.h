@@ -16,10 +16,10 @@ namespace veldranix::test
 /** One glyph as a paint drew it, in image pixels. */
 struct PaintedGlyph
 {
-    juce::Rectangle<float> ink;     // the glyph outline's bounds
-    juce::Rectangle<float> clip;    // the clip region's bounds when it was drawn
-    juce::Point<float> origin;      // the glyph's baseline origin
-    float height = 0.0f;            // font height
+    juce::Rectangle<float> ink;  // the glyph outline's bounds
+    juce::Rectangle<float> clip; // the clip region's bounds when it was drawn
+    juce::Point<float> origin;   // the glyph's baseline origin
+    float height = 0.0f;         // font height
     juce::Colour colour;
     int run = 0;                    // glyphs of one text line share a run number
     juce::juce_wchar character = 0; // the character the glyph draws (0 when not known)
@@ -39,7 +39,8 @@ inline juce::juce_wchar characterOfGlyph (juce::Typeface& typeface, int glyphNum
         for (juce::juce_wchar c = 33; c < 127; ++c)
             characters << juce::String::charToString (c);
 
-        characters << juce::String::charToString ((juce::juce_wchar) 0x2026) << juce::String::charToString ((juce::juce_wchar) 0x2212);
+        characters << juce::String::charToString ((juce::juce_wchar) 0x2026)
+                   << juce::String::charToString ((juce::juce_wchar) 0x2212);
 
         juce::Array<int> glyphs;
         juce::Array<float> offsets;
@@ -49,7 +50,7 @@ inline juce::juce_wchar characterOfGlyph (juce::Typeface& typeface, int glyphNum
         for (int i = 0; i < glyphs.size() && ! p.isEmpty(); ++i, ++p)
             map.emplace (glyphs[i], *p);
 
-        map.emplace (-1, 0);   // the map is never empty once made
+        map.emplace (-1, 0); // the map is never empty once made
     }
 
     const auto found = map.find (glyphNumber);
@@ -76,8 +77,8 @@ public:
         const auto& font = getFont();
         const auto h = font.getHeight();
         const auto toDevice = stack->transform.getTransform();
-        const auto glyphTransform = juce::AffineTransform::scale (h * font.getHorizontalScale(), h).followedBy (t)
-                                                                                                      .followedBy (toDevice);
+        const auto glyphTransform =
+            juce::AffineTransform::scale (h * font.getHorizontalScale(), h).followedBy (t).followedBy (toDevice);
         juce::Path outline;
         font.getTypefacePtr()->getOutlineForGlyph (glyphNumber, outline);
 
@@ -117,8 +118,8 @@ public:
         {
             const auto toDevice = t.followedBy (stack->transform.getTransform());
             const auto scale = std::sqrt (std::abs (toDevice.getDeterminant()));
-            const auto clip = stack->clip->getClipBounds().toFloat()
-                                  .getIntersection (image.getBounds().toFloat().transformedBy (toDevice));
+            const auto clip = stack->clip->getClipBounds().toFloat().getIntersection (
+                image.getBounds().toFloat().transformedBy (toDevice));
             const auto firstRun = glyphs.empty() ? 0 : glyphs.back().run + 1;
 
             for (auto glyph : layer->glyphs)
@@ -175,7 +176,8 @@ public:
 
     std::unique_ptr<juce::ImageType> createType() const override;
 
-    void initialiseBitmapData (juce::Image::BitmapData& data, int x, int y, juce::Image::BitmapData::ReadWriteMode mode) override
+    void initialiseBitmapData (juce::Image::BitmapData& data, int x, int y,
+                               juce::Image::BitmapData::ReadWriteMode mode) override
     {
         pixels->initialiseBitmapData (data, x, y, mode);
 
@@ -187,7 +189,10 @@ private:
     class LayerRenderer : public RecordingRenderer
     {
     public:
-        LayerRenderer (const juce::Image& image, RecordedLayerGlyphs& target) : RecordingRenderer (image), layer (target) {}
+        LayerRenderer (const juce::Image& image, RecordedLayerGlyphs& target)
+            : RecordingRenderer (image), layer (target)
+        {
+        }
         ~LayerRenderer() override { layer.glyphs.insert (layer.glyphs.end(), glyphs.begin(), glyphs.end()); }
 
     private:
@@ -242,9 +247,9 @@ inline std::vector<juce::String> paintedTextFaults (const juce::Image& image, co
 
     // the text of each run, for the messages
     const auto runText = paintedRunTexts (glyphs);
-    const auto describe = [&] (const PaintedGlyph& g)
-    {
-        return "\"" + runText.at (g.run) + "\" (run " + juce::String (g.run) + ") at " + g.ink.toNearestInt().toString();
+    const auto describe = [&] (const PaintedGlyph& g) {
+        return "\"" + runText.at (g.run) + "\" (run " + juce::String (g.run) + ") at "
+               + g.ink.toNearestInt().toString();
     };
 
     std::vector<bool> reported;
@@ -311,7 +316,9 @@ inline std::vector<juce::String> paintedTextFaults (const juce::Image& image, co
         if (colours.empty())
             continue;
 
-        std::sort (colours.begin(), colours.end(), [] (juce::Colour a, juce::Colour b) { return a.getPerceivedBrightness() < b.getPerceivedBrightness(); });
+        std::sort (colours.begin(), colours.end(),
+                   [] (juce::Colour a, juce::Colour b)
+                   { return a.getPerceivedBrightness() < b.getPerceivedBrightness(); });
         const auto background = colours[colours.size() / 2];
         const auto ratio = contrastRatio (text.withAlpha (1.0f), background);
 

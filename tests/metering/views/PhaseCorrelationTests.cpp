@@ -96,11 +96,11 @@ TEST (PhaseCorrelation, WaveCyclesAndDrawScaleBySize)
         int cycles;
         float scale;
     } cases[] = {
-        { 249, 200, 6, 0.7f * 170 / 80.0f },                 // track 199.2 < 200; value strip 30
-        { 250, 200, 8, 0.7f * 170 / 80.0f },                 // track 200
-        { 400, 150, 8, 0.7f * (150 - 22) / 80.0f },           // value strip int(22.5) = 22
-        { 400, 600, 8, 1.5f },                                // the drawing stops growing
-        { 300, 40, 8, 30.0f / 80.0f },                        // size clamped at 30
+        { 249, 200, 6, 0.7f * 170 / 80.0f },        // track 199.2 < 200; value strip 30
+        { 250, 200, 8, 0.7f * 170 / 80.0f },        // track 200
+        { 400, 150, 8, 0.7f * (150 - 22) / 80.0f }, // value strip int(22.5) = 22
+        { 400, 600, 8, 1.5f },                      // the drawing stops growing
+        { 300, 40, 8, 30.0f / 80.0f },              // size clamped at 30
     };
 
     for (const auto& c : cases)
@@ -157,7 +157,7 @@ TEST (PhaseCorrelation, ZeroIsRedAtTheCentreBeforeAnyUpdate)
     const auto centre = countGlow (image, 130, 170, meterH);
     EXPECT_GT (centre.red, 20);
     EXPECT_EQ (centre.green, 0);
-    EXPECT_FALSE (meter.getValueImage().isValid());   // no value text until the first update
+    EXPECT_FALSE (meter.getValueImage().isValid()); // no value text until the first update
 }
 
 TEST (PhaseCorrelation, IndicatorSideFromRealSignals)
@@ -207,8 +207,9 @@ TEST (PhaseCorrelation, IndicatorSideFromRealSignals)
         EXPECT_GT (countNear (image, valueStrip, ThemeColours::ink, 30), 20) << c.name;
         EXPECT_GT (countNear (image, valueStrip.withWidth (80), ThemeColours::red, 30), 10) << c.name;
         EXPECT_GT (countNear (image, valueStrip.withTrimmedLeft (220),
-                              veldranix::withContrastAgainst (ThemeColours::green, ThemeColours::white, 3.0f), 30), 10)
-            << c.name;   // the green that reads on the card's white
+                              veldranix::withContrastAgainst (ThemeColours::green, ThemeColours::white, 3.0f), 30),
+                   10)
+            << c.name; // the green that reads on the card's white
 
         writePng (onWhite (image), juce::String ("phase_") + c.name + ".png");
     }

@@ -10,7 +10,10 @@ namespace
 using namespace viewsb;
 
 bool isTeal (juce::Colour c) { return (int) c.getGreen() > (int) c.getRed() + 60 && c.getBlue() > c.getRed() + 30; }
-bool isOrange (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 90 && c.getGreen() < 170 && c.getBlue() < 110; }
+bool isOrange (juce::Colour c)
+{
+    return c.getRed() > 200 && c.getGreen() > 90 && c.getGreen() < 170 && c.getBlue() < 110;
+}
 bool isValueRed (juce::Colour c) { return c.getAlpha() > 100 && c.getRed() > 150 && c.getGreen() < 110; }
 bool isValueTeal (juce::Colour c) { return c.getAlpha() > 100 && (int) c.getGreen() > (int) c.getRed() + 60; }
 
@@ -35,32 +38,40 @@ StereoSignal pulseTrain()
     {
         const float v = n % 256 == 0 ? 0.9f : 0.0f;
         return std::make_pair (v, v);
-    };
+        };
 }
 } // namespace
 
 TEST (PsrMeter, RatioOfPeakAndShortTermLoudness)
 {
-    struct Case { float peak, shortTerm, psr; };
+    struct Case
+    {
+        float peak, shortTerm, psr;
+    };
     const Case cases[] = {
-        { -1.0f, -9.0f, 8.0f },     // the worked example
-        { 0.0f, -40.0f, 30.0f },    // limited to 30 dB
-        { -10.0f, -10.0f, 0.0f },
-        { -10.0f, -5.0f, 0.0f },    // short-term above the peak
-        { -60.0f, -20.0f, 0.0f },   // peak at the floor
-        { -20.0f, -60.0f, 0.0f },   // loudness at the floor
+        { -1.0f, -9.0f, 8.0f },                            // the worked example
+        { 0.0f, -40.0f, 30.0f },                           // limited to 30 dB
+        { -10.0f, -10.0f, 0.0f }, { -10.0f, -5.0f, 0.0f }, // short-term above the peak
+        { -60.0f, -20.0f, 0.0f },                          // peak at the floor
+        { -20.0f, -60.0f, 0.0f },                          // loudness at the floor
         { -59.0f, -59.5f, 0.5f },
     };
 
     for (const auto& c : cases)
-        EXPECT_NEAR (PsrMeterComponent::computePsr (c.peak, c.shortTerm), c.psr, 1.0e-5f) << c.peak << " / " << c.shortTerm;
+        EXPECT_NEAR (PsrMeterComponent::computePsr (c.peak, c.shortTerm), c.psr, 1.0e-5f)
+            << c.peak << " / " << c.shortTerm;
 }
 
 TEST (PsrMeter, ValueTextAndColour)
 {
-    struct Case { float shown; const char* text; bool red; };
+    struct Case
+    {
+        float shown;
+        const char* text;
+        bool red;
+    };
     const Case cases[] = {
-        { -1.0f, "---", false }, { 0.05f, "---", false }, { 0.1f, "0.1 dB", false }, { 0.2f, "0.2 dB", true },
+        { -1.0f, "---", false },  { 0.05f, "---", false },   { 0.1f, "0.1 dB", false },    { 0.2f, "0.2 dB", true },
         { 7.9f, "7.9 dB", true }, { 8.0f, "8.0 dB", false }, { 12.44f, "12.4 dB", false }, { 30.0f, "30.0 dB", false },
     };
 
@@ -132,7 +143,13 @@ TEST (PsrMeter, HistoryRingHoldsTheRawValuesOldestFirst)
 
 TEST (PsrMeter, RealSignalsGiveTheirRatio)
 {
-    struct Case { const char* name; StereoSignal signal; float low, high; bool danger; };
+    struct Case
+    {
+        const char* name;
+        StereoSignal signal;
+        float low, high;
+        bool danger;
+    };
     const Case cases[] = {
         // A 1 kHz sine reads its own peak level in LUFS on two channels, 3 dB less on one: PSR 3 dB, in the red.
         { "one-sided sine", sine (1000.0, 0.5f, 0.0f), 2.5f, 3.5f, true },
@@ -227,8 +244,10 @@ TEST (PsrMeter, RecordedStretchIsOrangeBetweenTwoBoundaries)
     const auto image = paintComponent (meter);
     auto xOf = [] (int k) { return (float) k * 420.0f / 399.0f; };
     const juce::Rectangle<int> plot (0, 22, 420, 138);
-    const auto recorded = juce::Rectangle<int> ((int) xOf (205), plot.getY(), (int) (xOf (295) - xOf (205)), plot.getHeight());
-    const auto before = juce::Rectangle<int> ((int) xOf (20), plot.getY(), (int) (xOf (180) - xOf (20)), plot.getHeight());
+    const auto recorded =
+        juce::Rectangle<int> ((int) xOf (205), plot.getY(), (int) (xOf (295) - xOf (205)), plot.getHeight());
+    const auto before =
+        juce::Rectangle<int> ((int) xOf (20), plot.getY(), (int) (xOf (180) - xOf (20)), plot.getHeight());
 
     EXPECT_GT (countPixels (image, recorded, isOrange), 50);
     EXPECT_EQ (countPixels (image, before, isOrange), 0);
@@ -328,7 +347,7 @@ TEST (PsrMeter, CardPictures)
         saveMeterCard (std::move (meter), "PSR", ThemeColours::teal, 160, size.width,
                        juce::String ("psr_card_") + size.suffix + ".png",
                        [&] (juce::Component& c)
-        {
+                       {
             auto& psr = static_cast<PsrMeterComponent&> (c);
             juce::int64 position = 0;
             feed (*processor, music, 3 * 48000);

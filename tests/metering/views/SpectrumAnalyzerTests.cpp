@@ -85,7 +85,7 @@ TEST (SpectrumAnalyzer, DrainKeepsOnlyTheNewestFrameAndEasesTowardIt)
 
     EXPECT_TRUE (meter.hasFrameData());
     EXPECT_EQ (processor->spectrumFrames.getNumReady(), 0) << "the drain empties the queue";
-    EXPECT_FLOAT_EQ (meter.getDisplayFrame()[0], 700.0f);    // 35 % toward the newest (2000)
+    EXPECT_FLOAT_EQ (meter.getDisplayFrame()[0], 700.0f); // 35 % toward the newest (2000)
     EXPECT_FLOAT_EQ (meter.getDisplayFrame()[2047], 700.0f);
 
     // No new frame: the display keeps easing toward the last one.
@@ -146,12 +146,15 @@ TEST (SpectrumAnalyzer, SinePeaksAtItsFrequencyOnScreen)
         // On screen the curve's highest point is the tone, at its frequency and level.
         const auto top = topmostStroke (paintComponent (meter));
         ASSERT_GE (top.x, 0) << "no curve drawn";
-        EXPECT_NEAR ((float) top.x, SpectrumAnalyzerComponent::xOf ((float) frequency, 0.0f, 400.0f), 3.0f) << frequency;
-        EXPECT_NEAR ((float) top.y,
-                     SpectrumAnalyzerComponent::yOf (
-                         SpectrumAnalyzerComponent::levelOfMagnitude (
-                             SpectrumAnalyzerComponent::peakOfBin (frame, 2048, peakBin).magnitude), 0.0f, 220.0f),
-                     3.0f) << frequency;
+        EXPECT_NEAR ((float) top.x, SpectrumAnalyzerComponent::xOf ((float) frequency, 0.0f, 400.0f), 3.0f)
+            << frequency;
+        EXPECT_NEAR (
+            (float) top.y,
+            SpectrumAnalyzerComponent::yOf (SpectrumAnalyzerComponent::levelOfMagnitude (
+                                                SpectrumAnalyzerComponent::peakOfBin (frame, 2048, peakBin).magnitude),
+                                            0.0f, 220.0f),
+            3.0f)
+            << frequency;
     }
 }
 
@@ -188,7 +191,11 @@ TEST (SpectrumAnalyzer, FullScaleBinLiesOnTheZeroDecibelLine)
 // at their level in dBFS on the grid, read from the painted curve; the grid says that its levels are dBFS.
 TEST (SpectrumAnalyzer, SineReadsItsLevelInDbfsOnTheGrid)
 {
-    struct Case { double frequency; float levelDbfs; };
+    struct Case
+    {
+        double frequency;
+        float levelDbfs;
+    };
     const Case cases[] = { { 187.5, -6.0f }, { 1025.0, -20.0f }, { 7260.0, -40.0f } };
     ScopedTempFolder scratch ("veldranix_spectrum_card");
     const int width = 1000, height = 700;
@@ -198,9 +205,26 @@ TEST (SpectrumAnalyzer, SineReadsItsLevelInDbfsOnTheGrid)
         SCOPED_TRACE (c.frequency);
         const auto file = scratch.folder.getChildFile ("tone.f32");
         juce::ChildProcess sox;
-        ASSERT_TRUE (sox.start (juce::StringArray { "sox", "-R", "-n", "-r", "48000", "-c", "1", "-e", "floating-point",
-                                                    "-b", "32", "-t", "raw", file.getFullPathName(), "synth", "1", "sine",
-                                                    juce::String (c.frequency), "vol", juce::String (c.levelDbfs) + "dB" }));
+        ASSERT_TRUE (sox.start (juce::StringArray { "sox",
+                                                    "-R",
+                                                    "-n",
+                                                    "-r",
+                                                    "48000",
+                                                    "-c",
+                                                    "1",
+                                                    "-e",
+                                                    "floating-point",
+                                                    "-b",
+                                                    "32",
+                                                    "-t",
+                                                    "raw",
+                                                    file.getFullPathName(),
+                                                    "synth",
+                                                    "1",
+                                                    "sine",
+                                                    juce::String (c.frequency),
+                                                    "vol",
+                                                    juce::String (c.levelDbfs) + "dB" }));
         sox.waitForProcessToFinish (30000);
         ASSERT_EQ (sox.getExitCode(), 0u) << sox.readAllProcessOutput();
         juce::MemoryBlock raw;
@@ -213,7 +237,14 @@ TEST (SpectrumAnalyzer, SineReadsItsLevelInDbfsOnTheGrid)
         SpectrumAnalyzerComponent meter (*processor);
         meter.stopTimer();
         meter.setSize (width, height);
-        feed (*processor, [&] (juce::int64 n) { const auto v = samples[n % count]; return std::make_pair (v, v); }, count);
+        feed (
+            *processor,
+            [&] (juce::int64 n)
+            {
+            const auto v = samples[n % count];
+            return std::make_pair (v, v);
+            },
+            count);
         for (int i = 0; i < 60; ++i)
             meter.timerCallback();
 
@@ -248,7 +279,8 @@ TEST (SpectrumAnalyzer, SilenceLetsTheCurveSinkToTheBottom)
         meter.timerCallback();
 
     const juce::Rectangle<int> middle (60, 20, 280, 150);
-    auto isFill = [] (juce::Colour c) { return c.getRed() > c.getGreen() + 25 && c.getBlue() > c.getGreen(); }; // not the orange grid lines
+    auto isFill = [] (juce::Colour c)
+    { return c.getRed() > c.getGreen() + 25 && c.getBlue() > c.getGreen(); }; // not the orange grid lines
     EXPECT_GT (countPixels (paintComponent (meter), middle, isFill), 1000) << "noise fills the plot";
 
     feed (*processor, silence(), 12000, 12000); // flushes the 4096-sample analysis window
@@ -316,7 +348,7 @@ TEST (SpectrumAnalyzer, CardPictures)
         const auto image = saveMeterCard (std::move (meter), "SPECTRUM", ThemeColours::green, 220, size.width,
                                           juce::String ("spectrum_card_") + size.suffix + ".png",
                                           [&] (juce::Component& c)
-        {
+                                          {
             feed (*processor, mix, 24000);
             for (int i = 0; i < 30; ++i)
                 static_cast<SpectrumAnalyzerComponent&> (c).timerCallback();

@@ -21,7 +21,8 @@ TraceGeometry traceGeometry (const StereoImageComponent& meter)
     const float pw = (float) meter.getScopeArea().getWidth();
     const float ph = (float) meter.getScopeArea().getHeight();
     const float f = juce::jmin (ph * 0.03f, 8.0f);
-    const float rad = juce::jmax (juce::jmin (ph - 2 * f, pw - 2 * f) / 2 - juce::jmin ((ph - 2 * f) * 0.1f, 20.0f), 5.0f);
+    const float rad =
+        juce::jmax (juce::jmin (ph - 2 * f, pw - 2 * f) / 2 - juce::jmin ((ph - 2 * f) * 0.1f, 20.0f), 5.0f);
     return { pw / 2, ph / 2, rad };
 }
 
@@ -48,9 +49,10 @@ StereoSignal antiPhase (double frequency, float amplitude)
 {
     return [=] (juce::int64 n)
     {
-        const auto s = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (double) n / sampleRate);
+        const auto s =
+            amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (double) n / sampleRate);
         return std::make_pair (s, -s);
-    };
+        };
 }
 
 bool isYellowLiquid (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 170 && c.getBlue() < 170; }
@@ -65,13 +67,15 @@ TEST (StereoImage, LevelPositionAndTracePoints)
     EXPECT_FLOAT_EQ (StereoImageComponent::positionOfLevel (0.0f), 1.0f);
     EXPECT_FLOAT_EQ (StereoImageComponent::positionOfLevel (6.0f), 1.0f);
 
-    struct Case { float l, r, x, y; };
+    struct Case
+    {
+        float l, r, x, y;
+    };
     const Case cases[] = {
-        { 0.5f, 0.5f, 0.0f, -0.8f },    // mono: straight up the mid axis
-        { -0.5f, -0.5f, 0.0f, 0.8f },
-        { 0.5f, -0.5f, -0.8f, 0.0f },   // anti-phase: along the side axis
-        { 1.0f, 0.0f, -0.5f, -0.5f },   // left only, full scale: pulled back to the middle of the upper-left edge
-        { 0.0f, 1.0f, 0.5f, -0.5f },    // right only: upper-right edge
+        { 0.5f, 0.5f, 0.0f, -0.8f },                                // mono: straight up the mid axis
+        { -0.5f, -0.5f, 0.0f, 0.8f }, { 0.5f, -0.5f, -0.8f, 0.0f }, // anti-phase: along the side axis
+        { 1.0f, 0.0f, -0.5f, -0.5f }, // left only, full scale: pulled back to the middle of the upper-left edge
+        { 0.0f, 1.0f, 0.5f, -0.5f },  // right only: upper-right edge
         { 0.0f, 0.0f, 0.0f, 0.0f },
     };
 
@@ -89,15 +93,16 @@ TEST (StereoImage, LayoutSwitchesToTheGoniometerWhenThereIsRoom)
     StereoImageComponent meter (*processor);
     meter.stopTimer();
 
-    struct Case { int w, h; bool compact; int barsWidth, scopeX, scopeWidth; };
+    struct Case
+    {
+        int w, h;
+        bool compact;
+        int barsWidth, scopeX, scopeWidth;
+    };
     const Case cases[] = {
-        { 249, 150, true, 214, 0, 0 },
-        { 250, 150, false, 107, 148, 102 },
-        { 318, 200, true, 283, 0, 0 },
-        { 319, 200, false, 120, 163, 156 },
-        { 180, 200, true, 145, 0, 0 },   // the editor's column card
-        { 460, 200, false, 148, 195, 265 },
-        { 30, 200, true, 0, 0, 0 },
+        { 249, 150, true, 214, 0, 0 },      { 250, 150, false, 107, 148, 102 }, { 318, 200, true, 283, 0, 0 },
+        { 319, 200, false, 120, 163, 156 }, { 180, 200, true, 145, 0, 0 }, // the editor's column card
+        { 460, 200, false, 148, 195, 265 }, { 30, 200, true, 0, 0, 0 },
     };
 
     for (const auto& c : cases)
@@ -178,8 +183,8 @@ TEST (StereoImage, TraceOrientationFollowsTheSignal)
     {
         const char* name;
         StereoSignal signal;
-        float onX, onY;    // a point on the expected trace, in units of the radius from the centre
-        float offX, offY;  // a point the trace must not touch
+        float onX, onY;   // a point on the expected trace, in units of the radius from the centre
+        float offX, offY; // a point the trace must not touch
     };
 
     const Case cases[] = {
@@ -311,7 +316,8 @@ TEST (StereoImage, TubeLiquidHeightFollowsTheLevel)
     const float mx = juce::jmin (bars.getWidth() * 0.05f, 10.0f), my = juce::jmin (bars.getHeight() * 0.05f, 15.0f);
     const float iw = bars.getWidth() - 2 * mx, ih = bars.getHeight() - 2 * my;
     const float lh = juce::jlimit (12.0f, 22.0f, ih * 0.09f), th = ih - lh;
-    const float gap = juce::jlimit (4.0f, 12.0f, iw * 0.03f), cw = (iw - 3 * gap) / 4, tw = juce::jmin (24.0f, cw * 0.65f);
+    const float gap = juce::jlimit (4.0f, 12.0f, iw * 0.03f), cw = (iw - 3 * gap) / 4,
+                tw = juce::jmin (24.0f, cw * 0.65f);
     const float x0 = bars.getX() + mx, y0 = bars.getY() + my, bottom = y0 + th;
     const int column = (int) (x0 + (cw - tw) / 2 + tw * 0.3f);
 
@@ -373,8 +379,8 @@ TEST (StereoImage, CardPictures)
     {
         auto processor = reusedProcessor();
         // A wide but mostly correlated mix: a centred tone, a tone panned left and some uncorrelated noise.
-        const auto mix = [centre = sine (220.0, 0.35f, 0.35f), left = sine (660.0, 0.25f, 0.05f), hiss = noise (0.08f)]
-                         (juce::int64 n)
+        const auto mix = [centre = sine (220.0, 0.35f, 0.35f), left = sine (660.0, 0.25f, 0.05f),
+                          hiss = noise (0.08f)] (juce::int64 n)
         {
             const auto a = centre (n), b = left (n), c = hiss (n);
             return std::make_pair (a.first + b.first + c.first, a.second + b.second + c.second);
@@ -385,7 +391,7 @@ TEST (StereoImage, CardPictures)
         saveMeterCard (std::move (meter), "STEREO", ThemeColours::pink, 200, size.width,
                        juce::String ("stereo_card_") + size.suffix + ".png",
                        [&] (juce::Component& c)
-        {
+                       {
             juce::int64 position = 0;
             run (*processor, static_cast<StereoImageComponent&> (c), mix, 40, position);
         });

@@ -45,8 +45,9 @@ std::pair<int, int> needleSides (const juce::Image& image, const VUMeterComponen
 void driveNeedle (VUMeterComponent& meter, const StereoSignal& signal, double seconds, bool paintEachTick = false)
 {
     auto& processor = freshProcessor();
-    feed (processor, signal, seconds, [&]
-    {
+    feed (processor, signal, seconds,
+          [&]
+          {
         const float target = VUMeterComponent::targetForRms (processor.rmsLeftDb.load(), processor.rmsRightDb.load());
         meter.needle = VUMeterComponent::stepNeedle (meter.needle, target);
 
@@ -81,7 +82,8 @@ TEST (VUMeter, ScaleMappingAndSanitising)
     EXPECT_EQ (VUMeterComponent::sanitiseNeedle (7.0f), 1.0f);
 
     // a NaN needle is drawn exactly as a needle at -30, an out-of-range one at the end stop
-    EXPECT_TRUE (imagesEqual (freshPaint (180, 120, std::numeric_limits<float>::quiet_NaN()), freshPaint (180, 120, 0.0f)));
+    EXPECT_TRUE (
+        imagesEqual (freshPaint (180, 120, std::numeric_limits<float>::quiet_NaN()), freshPaint (180, 120, 0.0f)));
     EXPECT_TRUE (imagesEqual (freshPaint (180, 120, 5.0f), freshPaint (180, 120, 1.0f)));
 }
 
@@ -90,11 +92,11 @@ TEST (VUMeter, DialGeometryLimits)
     struct Case
     {
         float w, h;
-        float halfAngle, radius;   // radius < 0: not checked
+        float halfAngle, radius; // radius < 0: not checked
     } cases[] = {
-        { 1000.0f, 60.0f, 0.44f * juce::MathConstants<float>::pi, -1.0f },          // wide and low: at most 79.2 degrees
-        { 60.0f, 600.0f, juce::MathConstants<float>::twoPi / 7.0f, -1.0f },       // narrow and tall: at least 51.4 degrees
-        { 30.0f, 25.0f, 0.44f * juce::MathConstants<float>::pi, 15.0f },           // the radius never drops below 15
+        { 1000.0f, 60.0f, 0.44f * juce::MathConstants<float>::pi, -1.0f },  // wide and low: at most 79.2 degrees
+        { 60.0f, 600.0f, juce::MathConstants<float>::twoPi / 7.0f, -1.0f }, // narrow and tall: at least 51.4 degrees
+        { 30.0f, 25.0f, 0.44f * juce::MathConstants<float>::pi, 15.0f },    // the radius never drops below 15
     };
 
     for (const auto& c : cases)
@@ -234,7 +236,7 @@ TEST (VUMeter, FallingTrailColouredByScalePosition)
             const float v = (angle - geo.start) * 33.0f / (geo.end - geo.start) - 30.0f;
 
             if (std::abs (v + 8.0f) < 2.2f || std::abs (v + 16.0f) < 2.2f)
-                continue;   // colour changes fall on segment borders (2 dB wide)
+                continue; // colour changes fall on segment borders (2 dB wide)
 
             const juce::Colour candidates[] = { trailGreen, trailAmber, trailViolet };
             int best = 0;
@@ -250,9 +252,9 @@ TEST (VUMeter, FallingTrailColouredByScalePosition)
 
     ASSERT_GT (checked, 500);
     EXPECT_GT (matching, checked * 95 / 100);
-    EXPECT_GT (seen[0], 50);   // below -16: green next to the needle
-    EXPECT_GT (seen[1], 50);   // -16 to -8: amber
-    EXPECT_GT (seen[2], 50);   // -8 and above: violet
+    EXPECT_GT (seen[0], 50); // below -16: green next to the needle
+    EXPECT_GT (seen[1], 50); // -16 to -8: amber
+    EXPECT_GT (seen[2], 50); // -8 and above: violet
 }
 
 TEST (VUMeter, CardPngs)
@@ -270,7 +272,7 @@ TEST (VUMeter, CardPngs)
         const auto image = onWhite (paintToImage (*card));
         EXPECT_TRUE (writePng (image, juce::String ("vu_card_") + size.suffix + ".png"));
         expectLegibleCard (image, juce::String ("vu_card_") + size.suffix);
-        expectPaintedText ("-30", juce::String ("vu_card_") + size.suffix);   // the scale's end keeps its minus
+        expectPaintedText ("-30", juce::String ("vu_card_") + size.suffix); // the scale's end keeps its minus
         expectPaintedText ("VU METER", juce::String ("vu_card_") + size.suffix);
     }
 }

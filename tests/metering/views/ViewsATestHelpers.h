@@ -33,9 +33,10 @@ class SharedProcessorEnvironment : public ::testing::Environment
 public:
     static VELDRANIXAudioProcessor& get()
     {
-        static SharedProcessorEnvironment* environment = [] {
+        static SharedProcessorEnvironment* environment = []
+        {
             auto* e = new SharedProcessorEnvironment();
-            ::testing::AddGlobalTestEnvironment (e);   // the framework owns and deletes it
+            ::testing::AddGlobalTestEnvironment (e); // the framework owns and deletes it
             return e;
         }();
 
@@ -71,8 +72,11 @@ inline StereoSignal monoSine (double frequency, float peakDb, double phase = 0.0
     return [=] (float* l, float* r, int n, std::int64_t start)
     {
         for (int i = 0; i < n; ++i)
-            l[i] = r[i] = a * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * (double) (start + i) / sampleRate + phase);
-    };
+            l[i] = r[i] =
+                a
+                * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * (double) (start + i) / sampleRate
+                                    + phase);
+        };
 }
 
 /** The right channel is the inverted left (correlation -1). */
@@ -83,10 +87,12 @@ inline StereoSignal antiPhaseSine (double frequency, float peakDb)
     {
         for (int i = 0; i < n; ++i)
         {
-            l[i] = a * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * (double) (start + i) / sampleRate);
+            l[i] =
+                a
+                * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * (double) (start + i) / sampleRate);
             r[i] = -l[i];
         }
-    };
+        };
 }
 
 /** Independent white noise on each channel (correlation near 0), uniform in +-peak. */
@@ -103,7 +109,7 @@ inline StereoSignal stereoNoise (float peakDb, unsigned seed = 1234)
             l[i] = d (*rng);
             r[i] = d (*rng);
         }
-    };
+        };
 }
 
 inline StereoSignal silence()
@@ -112,7 +118,7 @@ inline StereoSignal silence()
     {
         std::fill (l, l + n, 0.0f);
         std::fill (r, r + n, 0.0f);
-    };
+        };
 }
 
 /** Feeds the signal through processBlock in 512-frame blocks; calls perBlock after each block (for example the
@@ -123,7 +129,7 @@ inline void feed (VELDRANIXAudioProcessor& p, const StereoSignal& signal, double
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     const auto total = (std::int64_t) (seconds * sampleRate);
-    static std::int64_t clock = 0;   // keeps phases continuous between calls
+    static std::int64_t clock = 0; // keeps phases continuous between calls
 
     for (std::int64_t done = 0; done < total; done += blockSize)
     {

@@ -21,8 +21,8 @@
 
 namespace viewsb
 {
-using viewsa::sampleRate;
 using viewsa::blockSize;
+using viewsa::sampleRate;
 
 /** A processor as the standalone player sets it up: rate and block size known, prepared. */
 inline std::unique_ptr<VELDRANIXAudioProcessor> makePreparedProcessor (double rate = sampleRate)
@@ -55,7 +55,9 @@ inline VELDRANIXAudioProcessor* reusedProcessor()
 
     static float sink[2048];
     for (auto* queue : { &p.spectrumFrames, &p.spectrogramFrames, &p.stereoLeftFrames, &p.stereoRightFrames })
-        while (queue->pop (sink)) {}
+        while (queue->pop (sink))
+        {
+        }
 
     juce::AudioBuffer<float> empty (2, 0);
     p.processBlock (empty, midi);
@@ -66,8 +68,7 @@ inline VELDRANIXAudioProcessor* reusedProcessor()
 using StereoSignal = std::function<std::pair<float, float> (juce::int64)>;
 
 /** Feeds numSamples samples of the signal through processBlock in 512-sample blocks, starting at sample start. */
-inline void feed (VELDRANIXAudioProcessor& processor, const StereoSignal& signal, int numSamples,
-                  juce::int64 start = 0)
+inline void feed (VELDRANIXAudioProcessor& processor, const StereoSignal& signal, int numSamples, juce::int64 start = 0)
 {
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
@@ -95,7 +96,7 @@ inline StereoSignal sine (double frequency, float leftAmplitude, float rightAmpl
     {
         const auto s = (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (double) n / rate);
         return std::make_pair (leftAmplitude * s, rightAmplitude * s);
-    };
+        };
 }
 
 /** Uncorrelated white noise on both channels (fixed seeds, so runs repeat). */
@@ -107,7 +108,7 @@ inline StereoSignal noise (float amplitude)
     {
         return std::make_pair (amplitude * (2.0f * left->nextFloat() - 1.0f),
                                amplitude * (2.0f * right->nextFloat() - 1.0f));
-    };
+        };
 }
 
 inline StereoSignal silence()
@@ -140,8 +141,9 @@ using viewsa::cardSizes;
 
 /** Puts the meter into an expanded card of the given width (content height = the card's default), calls tick
     before painting, and writes "<baseName>_card_<suffix>.png". Returns the painted card. */
-inline juce::Image saveMeterCard (std::unique_ptr<juce::Component> meter, const juce::String& title, juce::Colour accent,
-                                  int defaultContentHeight, int cardWidth, const juce::String& fileName,
+inline juce::Image saveMeterCard (std::unique_ptr<juce::Component> meter, const juce::String& title,
+                                  juce::Colour accent, int defaultContentHeight, int cardWidth,
+                                  const juce::String& fileName,
                                   const std::function<void (juce::Component&)>& beforePaint)
 {
     MeterCardComponent card (title, accent, true);

@@ -12,31 +12,28 @@ using veldranix::platform::WindowInputShape;
 
 namespace
 {
-    struct DesktopWindow : juce::Component
+struct DesktopWindow : juce::Component
+{
+    DesktopWindow()
     {
-        DesktopWindow()
-        {
-            setOpaque (false);
-            setBounds (100, 100, 400, 300);
-            addToDesktop (0);
-            setVisible (true);
-        }
-
-        ~DesktopWindow() override { removeFromDesktop(); }
-    };
-
-    /** The shape as the list of rectangles it covers, merged, as text for comparing. */
-    juce::String describe (const juce::RectangleList<int>& areas)
-    {
-        return veldranix::test::describeAreas (areas);
+        setOpaque (false);
+        setBounds (100, 100, 400, 300);
+        addToDesktop (0);
+        setVisible (true);
     }
 
-    juce::String readShape (juce::Component& window)
-    {
-        juce::RectangleList<int> areas;
-        EXPECT_TRUE (WindowInputShape::read (window, areas));
-        return describe (areas);
-    }
+    ~DesktopWindow() override { removeFromDesktop(); }
+};
+
+/** The shape as the list of rectangles it covers, merged, as text for comparing. */
+juce::String describe (const juce::RectangleList<int>& areas) { return veldranix::test::describeAreas (areas); }
+
+juce::String readShape (juce::Component& window)
+{
+    juce::RectangleList<int> areas;
+    EXPECT_TRUE (WindowInputShape::read (window, areas));
+    return describe (areas);
+}
 } // namespace
 
 TEST (WindowInputShape, TheWindowTakesInputOnlyInItsAreas)

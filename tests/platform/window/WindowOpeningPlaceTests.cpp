@@ -12,26 +12,26 @@ using namespace veldranix::platform;
 
 namespace
 {
-    /** A frameless desktop window, made off the desktop at its size and place. */
-    struct FramelessWindow : juce::Component
+/** A frameless desktop window, made off the desktop at its size and place. */
+struct FramelessWindow : juce::Component
+{
+    explicit FramelessWindow (juce::Rectangle<int> bounds)
     {
-        explicit FramelessWindow (juce::Rectangle<int> bounds)
-        {
-            setOpaque (true);
-            setBounds (bounds);
-            addToDesktop (0);
-        }
-
-        ~FramelessWindow() override { removeFromDesktop(); }
-
-        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
-    };
-
-    bool serverShowsAt (const juce::Component& window, juce::Point<int> place)
-    {
-        const auto shown = xprobe::describeWindow (veldranix::test::nativeWindowOf (window));
-        return shown.mapped && shown.bounds.x == place.x && shown.bounds.y == place.y;
+        setOpaque (true);
+        setBounds (bounds);
+        addToDesktop (0);
     }
+
+    ~FramelessWindow() override { removeFromDesktop(); }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+};
+
+bool serverShowsAt (const juce::Component& window, juce::Point<int> place)
+{
+    const auto shown = xprobe::describeWindow (veldranix::test::nativeWindowOf (window));
+    return shown.mapped && shown.bounds.x == place.x && shown.bounds.y == place.y;
+}
 } // namespace
 
 TEST (WindowOpeningPlace, AWindowMovedOnItsWayGoesBackUntilTheUserTakesIt)
@@ -42,8 +42,8 @@ TEST (WindowOpeningPlace, AWindowMovedOnItsWayGoesBackUntilTheUserTakesIt)
     struct Case
     {
         const char* what;
-        juce::Point<int> movedBy;   // where the framework or the window manager sends the window
-        bool endedByANewSize;       // or by a release, as at the user's first press
+        juce::Point<int> movedBy; // where the framework or the window manager sends the window
+        bool endedByANewSize;     // or by a release, as at the user's first press
     };
     const Case cases[] = {
         { "to the screen's corner", { -300, -200 }, true },
@@ -61,8 +61,10 @@ TEST (WindowOpeningPlace, AWindowMovedOnItsWayGoesBackUntilTheUserTakesIt)
         ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return serverShowsAt (window, opening.getPosition()); }, 10000));
 
         window.setTopLeftPosition (opening.getPosition() + c.movedBy);
-        EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return window.getPosition() == opening.getPosition()
-                                                                && serverShowsAt (window, opening.getPosition()); }, 10000))
+        EXPECT_TRUE (veldranix::test::pumpUntil (
+            [&]
+            { return window.getPosition() == opening.getPosition() && serverShowsAt (window, opening.getPosition()); },
+            10000))
             << window.getBounds().toString();
 
         // A new size is a new layout, a press makes the moves the user's: the keeping ends, and later moves stay.
@@ -72,7 +74,8 @@ TEST (WindowOpeningPlace, AWindowMovedOnItsWayGoesBackUntilTheUserTakesIt)
             releaseOpeningPlace (window);
         window.setTopLeftPosition (opening.getPosition() + c.movedBy);
         const auto sent = opening.getPosition() + c.movedBy;
-        EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return window.getPosition() == sent && serverShowsAt (window, sent); }, 10000))
+        EXPECT_TRUE (veldranix::test::pumpUntil (
+            [&] { return window.getPosition() == sent && serverShowsAt (window, sent); }, 10000))
             << window.getBounds().toString();
     }
 }

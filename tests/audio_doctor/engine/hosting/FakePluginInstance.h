@@ -107,7 +107,8 @@ public:
         {
             // What arrived on the extra input channels (must be silence).
             if (ch >= 2 && ch < inputs)
-                extraInputMagnitude = juce::jmax (extraInputMagnitude, buffer.getMagnitude (ch, 0, buffer.getNumSamples()));
+                extraInputMagnitude =
+                    juce::jmax (extraInputMagnitude, buffer.getMagnitude (ch, 0, buffer.getNumSamples()));
             if (ch >= inputs && ch < getTotalNumOutputChannels())
                 for (int i = 0; i < buffer.getNumSamples(); ++i)
                     buffer.setSample (ch, i, 0.25f);

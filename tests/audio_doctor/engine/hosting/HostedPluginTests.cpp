@@ -92,12 +92,12 @@ TEST (HostedPlugin, LoadFailuresLeaveTheSlotEmptyWithAClearError)
     plainFolder.createDirectory();
 
     const juce::File cases[] = {
-        folder.getChildFile ("Missing.vst3"),          // missing path
+        folder.getChildFile ("Missing.vst3"), // missing path
         juce::File ("/nonexistent/folder/Nothing.vst3"),
-        textFile,                                     // a text file named like a bundle
-        fakeBundle,                                   // a bundle whose module is not loadable
-        emptyBundle,                                  // a bundle without a module
-        wav,                                          // not a bundle at all
+        textFile,    // a text file named like a bundle
+        fakeBundle,  // a bundle whose module is not loadable
+        emptyBundle, // a bundle without a module
+        wav,         // not a bundle at all
         plainFolder,
     };
 
@@ -205,22 +205,11 @@ TEST (HostedPlugin, FindsParametersByIndexReportIdNameAndOwnId)
         juce::String query;
         juce::AudioProcessorParameter* expected;
     } cases[] = {
-        { "0", gain },
-        { "1", bypass },
-        { " 1 ", bypass },
-        { "Gain", gain },
-        { "  GAIN  ", gain },
-        { "bypass", bypass },
-        { "param_0", gain },        // the id written into reports and projects reads back
-        { "PARAM_1", bypass },
-        { "param_00", gain },
-        { ownGainId, gain },        // the plug-in's own parameter id (digits beyond the count)
-        { "2", nullptr },           // out-of-range digits fall through to names and ids
-        { "param_2", nullptr },
-        { "", nullptr },
-        { "   ", nullptr },
-        { "Volume", nullptr },
-        { "-1", nullptr },
+        { "0", gain },          { "1", bypass },      { " 1 ", bypass },   { "Gain", gain },      { "  GAIN  ", gain },
+        { "bypass", bypass },   { "param_0", gain }, // the id written into reports and projects reads back
+        { "PARAM_1", bypass },  { "param_00", gain }, { ownGainId, gain }, // the plug-in's own parameter id (digits beyond the count)
+        { "2", nullptr }, // out-of-range digits fall through to names and ids
+        { "param_2", nullptr }, { "", nullptr },      { "   ", nullptr },  { "Volume", nullptr }, { "-1", nullptr },
     };
 
     for (const auto& c : cases)
@@ -335,7 +324,7 @@ TEST (HostedPlugin, Vst3BundleNamesAndDefaultFolder)
         { "/usr/lib/vst3/ZamVerb.vst3", true },
         { "/tmp/Some Plugin.VST3", true },
         { "/tmp/x.Vst3", true },
-        { "/tmp/plugins.vst3/readme.txt", false },   // ".vst3" only in a folder name
+        { "/tmp/plugins.vst3/readme.txt", false }, // ".vst3" only in a folder name
         { "/tmp/plugin.vst", false },
         { "/tmp/plugin.vst3.bak", false },
         { "/tmp/vst3", false },
@@ -372,9 +361,9 @@ TEST (HostedPlugin, RealPluginsLoadWithParametersAndState)
         }
 
         // Setting one parameter by name shows up as changed and survives a park / restore.
-        const juce::String parameterName = juce::String (name) == "ZamDelay" ? "Feedback"
-                                         : juce::String (name) == "ZamVerb"  ? "Master level"
-                                                                             : "Makeup";
+        const juce::String parameterName = juce::String (name) == "ZamDelay"  ? "Feedback"
+                                           : juce::String (name) == "ZamVerb" ? "Master level"
+                                                                              : "Makeup";
         ASSERT_TRUE (slot.setParameter (parameterName, 0.6f, error)) << error;
         const auto* changed = [&]() -> const ChangedParameter*
         {
@@ -408,11 +397,11 @@ TEST (HostedPlugin, ParameterRecordsFollowTheFallbackRules)
     fake->addHostedParameter (std::unique_ptr<FakeParameter> (textless));
     fake->addHostedParameter (std::unique_ptr<FakeParameter> (longName));
     fake->addHostedParameter (std::unique_ptr<FakeParameter> (broken));
-    unnamed->value = 0.0025f;                  // exactly the threshold: changed
-    mix->value = 0.0024f;                      // below it: unchanged
+    unnamed->value = 0.0025f; // exactly the threshold: changed
+    mix->value = 0.0024f;     // below it: unchanged
     textless->value = 0.25f;
     longName->value = 0.9f;
-    broken->value = std::numeric_limits<float>::quiet_NaN();   // a NaN difference counts as changed
+    broken->value = std::numeric_limits<float>::quiet_NaN(); // a NaN difference counts as changed
 
     slot.instance = std::move (fake);
     slot.loaded = true;

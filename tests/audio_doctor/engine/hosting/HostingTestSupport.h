@@ -22,7 +22,10 @@ inline juce::File testGainBundle() { return juce::File (VELDRANIX_TEST_GAIN_VST3
 inline juce::File testLatencyBundle() { return juce::File (VELDRANIX_TEST_LATENCY_VST3); }
 inline juce::File testEchoBundle() { return juce::File (VELDRANIX_TEST_ECHO_VST3); }
 
-inline juce::File zamBundle (const char* name) { return juce::File ("/usr/lib/vst3").getChildFile (juce::String (name) + ".vst3"); }
+inline juce::File zamBundle (const char* name)
+{
+    return juce::File ("/usr/lib/vst3").getChildFile (juce::String (name) + ".vst3");
+}
 
 /** Lets the message thread (the test's main thread) dispatch for a while. */
 inline void pumpMessages (int milliseconds)
@@ -109,7 +112,8 @@ inline Asset makeImpulseAsset (int length, double sampleRate, int impulseIndex, 
 }
 
 /** A stereo sine at the given level (linear amplitude). */
-inline Asset makeSineAsset (int length, double sampleRate, double hz, float amplitude, const juce::String& name = "sine")
+inline Asset makeSineAsset (int length, double sampleRate, double hz, float amplitude,
+                            const juce::String& name = "sine")
 {
     Asset asset;
     asset.name = name;
@@ -156,7 +160,12 @@ Result runOnWorkerWhilePumping (std::function<Result()> work, int timeoutMs = 60
 {
     std::atomic<bool> finished { false };
     Result result {};
-    std::thread worker ([&] { result = work(); finished = true; });
+    std::thread worker (
+        [&]
+        {
+        result = work();
+        finished = true;
+    });
     pumpUntil ([&] { return finished.load(); }, timeoutMs);
     worker.join();
     return result;

@@ -58,18 +58,13 @@ TEST (OfflineRender, TailRule)
     {
         double reported, fallback, expected;
     } cases[] = {
-        { 3.5, 2.0, 3.5 },       // the plug-in's own finite tail
-        { 20.0, 2.0, 8.0 },      // at most 8 s from the plug-in
-        { 0.0, 2.0, 2.0 },       // none reported: the fallback
-        { -1.0, 2.0, 2.0 },
-        { inf, 2.0, 2.0 },
-        { notANumber, 8.0, 8.0 },
-        { 0.0, 0.0, 0.0 },
-        { 0.0, -3.0, 0.0 },      // a negative fallback adds nothing
-        { 0.0, notANumber, 0.0 },
-        { 0.0, 1.0e9, 60.0 },    // an absurd fallback is bounded
-        { 0.0, inf, 60.0 },
-        { 1.0e-3, 5.0, 1.0e-3 },
+        { 3.5, 2.0, 3.5 },  // the plug-in's own finite tail
+        { 20.0, 2.0, 8.0 }, // at most 8 s from the plug-in
+        { 0.0, 2.0, 2.0 },  // none reported: the fallback
+        { -1.0, 2.0, 2.0 },       { inf, 2.0, 2.0 },       { notANumber, 8.0, 8.0 },
+        { 0.0, 0.0, 0.0 },        { 0.0, -3.0, 0.0 },   // a negative fallback adds nothing
+        { 0.0, notANumber, 0.0 }, { 0.0, 1.0e9, 60.0 }, // an absurd fallback is bounded
+        { 0.0, inf, 60.0 },       { 1.0e-3, 5.0, 1.0e-3 },
     };
 
     for (const auto& c : cases)
@@ -82,7 +77,7 @@ TEST (OfflineRender, CompensateLatencyShiftsAndSilencesTheEnd)
     auto buffer = makeRamp (1000);
     compensateLatency (buffer, 64);
     EXPECT_EQ (buffer.getNumSamples(), 1000);
-    EXPECT_EQ (buffer.getSample (0, 0), 65.0f);      // the first sample is the 65th output sample
+    EXPECT_EQ (buffer.getSample (0, 0), 65.0f); // the first sample is the 65th output sample
     EXPECT_EQ (buffer.getSample (1, 0), -65.0f);
     EXPECT_EQ (buffer.getSample (0, 935), 1000.0f);
     for (int i = 936; i < 1000; ++i)
@@ -110,19 +105,20 @@ TEST (OfflineRender, BlockLoopLengthsBlocksAndChannels)
         double rate, reportedTail, fallback;
         int expectedLength;
     } cases[] = {
-        { 48000, 48000.0, 0.0, 2.0, 144000 },        // 1 s dry + 2 s fallback
+        { 48000, 48000.0, 0.0, 2.0, 144000 }, // 1 s dry + 2 s fallback
         { 48000, 48000.0, 3.5, 2.0, 48000 + 168000 },
         { 48000, 48000.0, 20.0, 2.0, 48000 + 384000 },
         { 48000, 48000.0, inf, 1.0, 96000 },
-        { 1000, 44100.0, 0.0, 0.5, 1000 + 22050 },   // not a multiple of 512
+        { 1000, 44100.0, 0.0, 0.5, 1000 + 22050 }, // not a multiple of 512
         { 1, 48000.0, 0.0, 0.0, 1 },
-        { 777, 48000.0, 0.0, -2.0, 777 },            // negative fallback: only the dry length
-        { 100, 1000.0, 0.0, 1.0e9, 100 + 60000 },    // bounded at 60 s of tail
+        { 777, 48000.0, 0.0, -2.0, 777 },         // negative fallback: only the dry length
+        { 100, 1000.0, 0.0, 1.0e9, 100 + 60000 }, // bounded at 60 s of tail
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.dryLength) + " samples, tail " + juce::String (c.reportedTail) + "/" + juce::String (c.fallback));
+        SCOPED_TRACE (juce::String (c.dryLength) + " samples, tail " + juce::String (c.reportedTail) + "/"
+                      + juce::String (c.fallback));
         FakePluginInstance fake (2, 2, c.reportedTail, 0);
         auto dry = makeImpulseAsset (c.dryLength, c.rate, 0, "kick");
         dry.sourcePath = "/audio/kick.wav";
@@ -228,7 +224,8 @@ TEST (OfflineRender, RefusesMissingPluginOrDryAudio)
     const auto onMessageThread = renderPluginOffline (gone, good, nullptr, 0.0);
     EXPECT_TRUE (onMessageThread.error.isNotEmpty());
     EXPECT_EQ (onMessageThread.asset.buffer.getNumSamples(), 0);
-    const auto fromWorker = runOnWorkerWhilePumping<OfflineRenderResult> ([&] { return renderPluginOffline (gone, good, nullptr, 0.0); });
+    const auto fromWorker =
+        runOnWorkerWhilePumping<OfflineRenderResult> ([&] { return renderPluginOffline (gone, good, nullptr, 0.0); });
     EXPECT_TRUE (fromWorker.error.isNotEmpty());
     EXPECT_EQ (fromWorker.asset.buffer.getNumSamples(), 0);
 }
@@ -245,8 +242,8 @@ TEST (OfflineRender, LatencyPluginImpulseLandsAtTheInputIndex)
     const auto worker = runOnWorkerWhilePumping<OfflineRenderResult> (
         [&] { return renderPluginOffline (slot.getDescription(), dry, nullptr, 0.5); });
     const auto freeOnMessageThread = renderPluginOffline (slot.getDescription(), dry, nullptr, 0.5);
-    const auto slotFromWorker = runOnWorkerWhilePumping<OfflineRenderResult> (
-        [&] { return slot.renderOffline (dry, nullptr, 0.5); });
+    const auto slotFromWorker =
+        runOnWorkerWhilePumping<OfflineRenderResult> ([&] { return slot.renderOffline (dry, nullptr, 0.5); });
 
     for (const auto* result : { &direct, &worker, &freeOnMessageThread, &slotFromWorker })
     {
@@ -298,7 +295,7 @@ TEST (OfflineRender, ALatencyPluginWithoutTailKeepsTheLastSamples)
     FakePluginInstance fake (2, 2, 0.0, 100);
     OfflineRenderResult result;
     processOffline (fake, fakeDescription(), makeImpulseAsset (1000, 48000.0, 0), result, 512, 0.0);
-    EXPECT_EQ (fake.processedSamples, 1536);   // 1100 samples in blocks of 512
+    EXPECT_EQ (fake.processedSamples, 1536); // 1100 samples in blocks of 512
     EXPECT_EQ (result.asset.buffer.getNumSamples(), 1000);
 }
 
@@ -311,7 +308,7 @@ TEST (OfflineRender, EchoTailsFollowThePluginReport)
 
     const struct
     {
-        float choice;    // normalised value of "Reported Tail": 3.5 s, 20 s, 0 s, infinite, NaN
+        float choice; // normalised value of "Reported Tail": 3.5 s, 20 s, 0 s, infinite, NaN
         double expectedTail;
     } cases[] = { { 0.0f, 3.5 }, { 0.25f, 8.0 }, { 0.5f, 2.0 }, { 0.75f, 2.0 }, { 1.0f, 2.0 } };
 
@@ -348,7 +345,7 @@ TEST (OfflineRender, CapturedStateRendersIdenticallyInAFreshSlot)
     HostedPlugin edited;
     juce::String error;
     ASSERT_TRUE (edited.loadFromFile (testGainBundle(), error)) << error;
-    ASSERT_TRUE (edited.setParameter ("Gain", 0.75f, error));    // +12 dB
+    ASSERT_TRUE (edited.setParameter ("Gain", 0.75f, error)); // +12 dB
     juce::MemoryBlock state;
     ASSERT_TRUE (edited.captureState (state, error));
 
@@ -389,8 +386,9 @@ TEST (OfflineRender, InstancesLiveOnTheMessageThreadOnly)
 
     std::atomic<unsigned long long> workerThread { 0 };
     const auto dry = makeImpulseAsset (10000, 48000.0, 0);
-    const auto result = runOnWorkerWhilePumping<OfflineRenderResult> ([&]
-    {
+    const auto result = runOnWorkerWhilePumping<OfflineRenderResult> (
+        [&]
+        {
         workerThread = currentThreadId();
         return renderPluginOffline (description, dry, nullptr, 0.0);
     });
@@ -400,7 +398,7 @@ TEST (OfflineRender, InstancesLiveOnTheMessageThreadOnly)
     SCOPED_TRACE (pluginLogText (calls));
     EXPECT_EQ (countCalls (calls, "construct"), 1);
     EXPECT_EQ (countCalls (calls, "prepare"), 1);
-    EXPECT_GE (countCalls (calls, "release"), 1);   // the plug-in's wrapper may add one of its own
+    EXPECT_GE (countCalls (calls, "release"), 1); // the plug-in's wrapper may add one of its own
     EXPECT_EQ (countCalls (calls, "destruct"), 1);
     EXPECT_EQ (countCalls (calls, "process"), 1);
 
@@ -449,7 +447,8 @@ TEST (OfflineRender, WaitsForTheMessageThreadAreBounded)
         const auto messageThread = currentThreadId();
         OfflineRenderResult result;
         std::thread worker ([&] { result = renderPluginOffline (description, dry, nullptr, 0.0, 300); });
-        ASSERT_TRUE (pumpUntil ([&] { return countCalls (readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, false), "prepare") == 1; }));
+        ASSERT_TRUE (pumpUntil (
+            [&] { return countCalls (readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, false), "prepare") == 1; }));
 
         const auto start = juce::Time::getMillisecondCounterHiRes();
         worker.join();
@@ -457,7 +456,8 @@ TEST (OfflineRender, WaitsForTheMessageThreadAreBounded)
         EXPECT_TRUE (result.error.isEmpty()) << result.error;
         EXPECT_EQ (result.asset.buffer.getNumSamples(), 48000 + 168000);
 
-        ASSERT_TRUE (pumpUntil ([&] { return countCalls (readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, false), "destruct") == 1; }));
+        ASSERT_TRUE (pumpUntil (
+            [&] { return countCalls (readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, false), "destruct") == 1; }));
         const auto calls = readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, true);
         SCOPED_TRACE (pluginLogText (calls));
         for (const auto& call : calls)
@@ -476,7 +476,7 @@ TEST (OfflineRender, DestroyingASlotDuringARenderReturnsPromptly)
     auto slot = std::make_unique<HostedPlugin>();
     juce::String error;
     ASSERT_TRUE (slot->loadFromFile (testEchoBundle(), error)) << error;
-    ASSERT_TRUE (slot->setParameter ("Reported Tail", 0.25f, error));   // 20 s reported: 8 s rendered
+    ASSERT_TRUE (slot->setParameter ("Reported Tail", 0.25f, error)); // 20 s reported: 8 s rendered
     juce::MemoryBlock state;
     ASSERT_TRUE (slot->captureState (state, error));
     const auto description = slot->getDescription();
@@ -485,10 +485,16 @@ TEST (OfflineRender, DestroyingASlotDuringARenderReturnsPromptly)
 
     std::atomic<bool> finished { false };
     OfflineRenderResult result;
-    std::thread worker ([&] { result = renderPluginOffline (description, dry, &state, 0.0); finished = true; });
+    std::thread worker (
+        [&]
+        {
+        result = renderPluginOffline (description, dry, &state, 0.0);
+        finished = true;
+    });
 
     // Once the render's own instance exists, the slot it was made from goes away.
-    ASSERT_TRUE (pumpUntil ([&] { return countCalls (readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, false), "prepare") >= 1; }));
+    ASSERT_TRUE (
+        pumpUntil ([&] { return countCalls (readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, false), "prepare") >= 1; }));
     const auto start = juce::Time::getMillisecondCounterHiRes();
     slot.reset();
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
@@ -505,7 +511,11 @@ TEST (OfflineRender, CancelStopsTheBlockLoopAndTheWaits)
     // In the block loop: stops at the next block, with a failed result.
     FakePluginInstance fake (2, 2, 0.0, 0);
     std::atomic<bool> cancel { false };
-    fake.onBlock = [&] (int blocks) { if (blocks == 3) cancel = true; };
+    fake.onBlock = [&] (int blocks)
+    {
+        if (blocks == 3)
+            cancel = true;
+    };
     OfflineRenderResult result;
     processOffline (fake, fakeDescription(), makeImpulseAsset (48000, 48000.0, 0), result, 512, 1.0, &cancel);
     EXPECT_EQ (fake.blockSizes.size(), (size_t) 3);
@@ -545,7 +555,8 @@ TEST (OfflineRender, CancelStopsTheBlockLoopAndTheWaits)
         std::atomic<bool> stop { false };
         OfflineRenderResult running;
         std::thread worker ([&] { running = renderPluginOffline (description, dry, nullptr, 8.0, 20000, &stop); });
-        ASSERT_TRUE (pumpUntil ([&] { return countCalls (readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, false), "prepare") == 1; }));
+        ASSERT_TRUE (pumpUntil (
+            [&] { return countCalls (readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, false), "prepare") == 1; }));
         const auto start = juce::Time::getMillisecondCounterHiRes();
         stop = true;
         worker.join();
@@ -553,7 +564,8 @@ TEST (OfflineRender, CancelStopsTheBlockLoopAndTheWaits)
         // The render may have finished its loop before the flag was seen.
         EXPECT_TRUE (running.error.isEmpty() || running.error == renderCancelledError) << running.error;
 
-        ASSERT_TRUE (pumpUntil ([&] { return countCalls (readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, false), "destruct") == 1; }));
+        ASSERT_TRUE (pumpUntil (
+            [&] { return countCalls (readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, false), "destruct") == 1; }));
         for (const auto& call : readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, true))
         {
             if (call.event != "process")
@@ -610,8 +622,10 @@ TEST (OfflineRender, MonoPluginRendersBothChannelsOfAStereoDry)
     engine_test::ScratchFolder scratch;
     const auto noiseFile = scratch.file ("stereo_noise.wav");
     bool ok = false;
-    const auto soxOutput = engine_test::run ({ "sox", "-R", "-n", "-r", "48000", "-c", "2", "-b", "24", noiseFile.getFullPathName(),
-                                               "synth", "1", "whitenoise", "pinknoise", "vol", "0.5" }, ok);
+    const auto soxOutput =
+        engine_test::run ({ "sox", "-R", "-n", "-r", "48000", "-c", "2", "-b", "24", noiseFile.getFullPathName(),
+                            "synth", "1", "whitenoise", "pinknoise", "vol", "0.5" },
+                          ok);
     ASSERT_TRUE (ok) << soxOutput;
     Asset dry;
     ASSERT_TRUE (loadAudioFileAsset (noiseFile, dry, error)) << error;
@@ -646,8 +660,8 @@ for ch in (0, 1):
         write ("dry.f32", dry.buffer, dry.buffer.getNumSamples());
         write ("wet.f32", result.asset.buffer, dry.buffer.getNumSamples());
         bool ran = false;
-        const auto output = engine_test::runPython (script, { scratch.file ("dry.f32").getFullPathName(),
-                                                              scratch.file ("wet.f32").getFullPathName() }, ran);
+        const auto output = engine_test::runPython (
+            script, { scratch.file ("dry.f32").getFullPathName(), scratch.file ("wet.f32").getFullPathName() }, ran);
         ASSERT_TRUE (ran) << output;
         const auto lines = juce::StringArray::fromLines (output.trim());
         ASSERT_EQ (lines.size(), 2) << output;
@@ -661,7 +675,8 @@ for ch in (0, 1):
     };
 
     // From a worker (instances made on the message thread) and on the message thread itself.
-    check (runOnWorkerWhilePumping<OfflineRenderResult> ([&] { return renderPluginOffline (slot.getDescription(), dry, &state, 0.5); }));
+    check (runOnWorkerWhilePumping<OfflineRenderResult> (
+        [&] { return renderPluginOffline (slot.getDescription(), dry, &state, 0.5); }));
     check (slot.renderOffline (dry, &state, 0.5));
 
     // A plug-in with stereo buses is fed as before.
@@ -681,7 +696,8 @@ TEST (OfflineRender, RealDelayWithATailOverlaysItsDrySpectrum)
     juce::MemoryBlock state;
     ASSERT_NO_FATAL_FAILURE (loadZamDelay (slot, 20.0f, state));
     juce::String error;
-    ASSERT_TRUE (slot.setParameter ("LPF", 1.0f, error)) << error;   // its low-pass filter out of the way (6 kHz by default)
+    ASSERT_TRUE (slot.setParameter ("LPF", 1.0f, error))
+        << error; // its low-pass filter out of the way (6 kHz by default)
     ASSERT_TRUE (slot.captureState (state, error)) << error;
 
     engine_test::ScratchFolder scratch;
@@ -721,8 +737,10 @@ TEST (OfflineRender, RealRendersOfAnImpulseReadTheirGainAgainstTheDry)
     samples.setSample (0, 4800, 0.5f);
     ASSERT_TRUE (engine_test::writeRawFloats (scratch.file ("impulse.f32"), samples));
     bool ok = false;
-    const auto made = engine_test::run ({ "sox", "-t", "f32", "-r", "48000", "-c", "1", scratch.file ("impulse.f32").getFullPathName(),
-                                          "-b", "24", scratch.file ("impulse.wav").getFullPathName() }, ok);
+    const auto made = engine_test::run ({ "sox", "-t", "f32", "-r", "48000", "-c", "1",
+                                          scratch.file ("impulse.f32").getFullPathName(), "-b", "24",
+                                          scratch.file ("impulse.wav").getFullPathName() },
+                                        ok);
     ASSERT_TRUE (ok) << made;
     Asset dry;
     juce::String error;
@@ -751,7 +769,8 @@ TEST (OfflineRender, RealRendersOfAnImpulseReadTheirGainAgainstTheDry)
         {
             if (! c.parameters.empty() && p.name == c.parameters.front().first)
             {
-                EXPECT_NEAR (p.displayValue.getDoubleValue(), juce::String (c.shows).getDoubleValue(), 0.05) << p.displayValue;
+                EXPECT_NEAR (p.displayValue.getDoubleValue(), juce::String (c.shows).getDoubleValue(), 0.05)
+                    << p.displayValue;
             }
             else if (c.parameters.size() > 1 && p.name == c.parameters[1].first)
             {
@@ -810,7 +829,7 @@ TEST (OfflineRender, RealCompressorReducesALoudSine)
     const auto neutral = slot.renderOffline (dry, nullptr, 0.0);
     ASSERT_TRUE (neutral.error.isEmpty()) << neutral.error;
 
-    ASSERT_TRUE (slot.setParameter ("Threshold", 0.5f, error)) << error;   // well below the sine
+    ASSERT_TRUE (slot.setParameter ("Threshold", 0.5f, error)) << error; // well below the sine
     ASSERT_TRUE (slot.setParameter ("Ratio", 1.0f, error)) << error;
     juce::MemoryBlock state;
     ASSERT_TRUE (slot.captureState (state, error));
@@ -856,16 +875,27 @@ TEST (OfflineRender, DryIsReadInPlaceWithTheBytesOfItsStereoCopy)
         if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
             return false;
         for (int ch = 0; ch < a.getNumChannels(); ++ch)
-            if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples())
+                != 0)
                 return false;
         return true;
     };
 
-    struct DryCase { int channels; bool silent; };
+    struct DryCase
+    {
+        int channels;
+        bool silent;
+    };
     const DryCase dryCases[] = { { 1, false }, { 2, false }, { 3, false }, { 2, true } };
 
     // In-process plug-ins: stereo, one input summed from both sides, and one instance per side.
-    struct FakeCase { const char* name; int inputs, outputs; bool rightInstance; juce::String mode; };
+    struct FakeCase
+    {
+        const char* name;
+        int inputs, outputs;
+        bool rightInstance;
+        juce::String mode;
+    };
     const FakeCase fakeCases[] = {
         { "stereo", 2, 2, false, "stereo" },
         { "mono input", 1, 2, false, "mono_input_sum" },
@@ -879,12 +909,15 @@ TEST (OfflineRender, DryIsReadInPlaceWithTheBytesOfItsStereoCopy)
 
         for (const auto& f : fakeCases)
         {
-            SCOPED_TRACE (juce::String (f.name) + ", " + juce::String (d.channels) + " channels" + (d.silent ? ", silent" : ""));
+            SCOPED_TRACE (juce::String (f.name) + ", " + juce::String (d.channels) + " channels"
+                          + (d.silent ? ", silent" : ""));
             FakePluginInstance inPlace (f.inputs, f.outputs, 0.0, 0), inPlaceRight (f.inputs, f.outputs, 0.0, 0);
             FakePluginInstance fromCopy (f.inputs, f.outputs, 0.0, 0), fromCopyRight (f.inputs, f.outputs, 0.0, 0);
             OfflineRenderResult a, b;
-            processOffline (inPlace, fakeDescription(), dry, a, 512, 0.01, nullptr, f.rightInstance ? &inPlaceRight : nullptr);
-            processOffline (fromCopy, fakeDescription(), copy, b, 512, 0.01, nullptr, f.rightInstance ? &fromCopyRight : nullptr);
+            processOffline (inPlace, fakeDescription(), dry, a, 512, 0.01, nullptr,
+                            f.rightInstance ? &inPlaceRight : nullptr);
+            processOffline (fromCopy, fakeDescription(), copy, b, 512, 0.01, nullptr,
+                            f.rightInstance ? &fromCopyRight : nullptr);
             EXPECT_EQ (a.channelMode, f.mode);
             EXPECT_EQ (a.asset.buffer.getNumSamples(), 3000 + 480);
             EXPECT_TRUE (sameBytes (a.asset.buffer, b.asset.buffer));
@@ -893,7 +926,8 @@ TEST (OfflineRender, DryIsReadInPlaceWithTheBytesOfItsStereoCopy)
         // Real plug-ins: the stereo test gain and ZamComp, whose mono buses render one instance per side.
         for (const auto& bundle : { testGainBundle(), zamBundle ("ZamComp") })
         {
-            SCOPED_TRACE (bundle.getFileName() + ", " + juce::String (d.channels) + " channels" + (d.silent ? ", silent" : ""));
+            SCOPED_TRACE (bundle.getFileName() + ", " + juce::String (d.channels) + " channels"
+                          + (d.silent ? ", silent" : ""));
             HostedPlugin slot;
             juce::String error;
             ASSERT_TRUE (slot.loadFromFile (bundle, error)) << error;
@@ -927,11 +961,17 @@ namespace
 
     std::atomic<bool> finished { false };
     OfflineRenderResult result;
-    std::thread worker ([&] { result = renderPluginOffline (description, dry, nullptr, 0.0, 500); finished = true; });
+    std::thread worker (
+        [&]
+        {
+        result = renderPluginOffline (description, dry, nullptr, 0.0, 500);
+        finished = true;
+    });
 
     if (quitAfterCreation)
     {
-        const auto created = [] { return countCalls (readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, false), "prepare") == 1; };
+        const auto created = []
+        { return countCalls (readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, false), "prepare") == 1; };
         for (int i = 0; i < 2000 && ! created(); ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         if (! created())
@@ -945,8 +985,9 @@ namespace
         std::_Exit (2);
     worker.join();
 
-    const bool expected = quitAfterCreation ? result.error.isEmpty() && result.asset.buffer.getNumSamples() == 48000 + 168000
-                                            : result.error.isNotEmpty() && result.asset.buffer.getNumSamples() == 0;
+    const bool expected = quitAfterCreation
+                              ? result.error.isEmpty() && result.asset.buffer.getNumSamples() == 48000 + 168000
+                              : result.error.isNotEmpty() && result.asset.buffer.getNumSamples() == 0;
     std::_Exit (expected ? 0 : 1);
 }
 } // namespace

@@ -19,41 +19,41 @@ using namespace veldranix::audio_doctor::hosting_test;
 
 namespace
 {
-    /** Standard error of this process goes into a file until text() is asked for. */
-    class CapturedStandardError
+/** Standard error of this process goes into a file until text() is asked for. */
+class CapturedStandardError
+{
+public:
+    explicit CapturedStandardError (const juce::File& f) : file (f)
     {
-    public:
-        explicit CapturedStandardError (const juce::File& f) : file (f)
-        {
-            std::fflush (stderr);
-            saved = ::dup (2);
-            const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2 (fd, 2);
-            ::close (fd);
-        }
+        std::fflush (stderr);
+        saved = ::dup (2);
+        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2 (fd, 2);
+        ::close (fd);
+    }
 
-        ~CapturedStandardError() { restore(); }
+    ~CapturedStandardError() { restore(); }
 
-        juce::String text()
-        {
-            restore();
-            return file.loadFileAsString();
-        }
+    juce::String text()
+    {
+        restore();
+        return file.loadFileAsString();
+    }
 
-    private:
-        void restore()
-        {
-            if (saved < 0)
-                return;
-            std::fflush (stderr);
-            ::dup2 (saved, 2);
-            ::close (saved);
-            saved = -1;
-        }
+private:
+    void restore()
+    {
+        if (saved < 0)
+            return;
+        std::fflush (stderr);
+        ::dup2 (saved, 2);
+        ::close (saved);
+        saved = -1;
+    }
 
-        juce::File file;
-        int saved = -1;
-    };
+    juce::File file;
+    int saved = -1;
+};
 } // namespace
 
 TEST (PluginTeardown, EveryWayAnInstanceEndsLeavesAZamPluginWithoutAWarning)
@@ -84,8 +84,10 @@ TEST (PluginTeardown, EveryWayAnInstanceEndsLeavesAZamPluginWithoutAWarning)
         const auto onMessageThread = slot.renderOffline (dry, &slot.savedState, 0.1);
         EXPECT_TRUE (onMessageThread.error.isEmpty()) << onMessageThread.error;
 
-        auto fromWorker = std::async (std::launch::async, [&] { return renderPluginOffline (slot.description, dry, nullptr, 0.1); });
-        ASSERT_TRUE (pumpUntil ([&] { return fromWorker.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }, 60000));
+        auto fromWorker =
+            std::async (std::launch::async, [&] { return renderPluginOffline (slot.description, dry, nullptr, 0.1); });
+        ASSERT_TRUE (pumpUntil (
+            [&] { return fromWorker.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }, 60000));
         EXPECT_TRUE (fromWorker.get().error.isEmpty());
 
         slot.unload();

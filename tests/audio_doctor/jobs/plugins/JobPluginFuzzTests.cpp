@@ -14,16 +14,24 @@ namespace
 {
 juce::var randomValue (juce::Random& random, int depth = 0)
 {
-    static const char* const texts[] = { "", "3.AEMA", "4000000000.A", "-1.AA", ".", "1.", "12", "auto", "Gain",
-                                         "param_00", "param_0", "0", "9999999999", "dryA", "DRY B", "wetC", "../x.state",
-                                         "\xe6\xb7\xb7\xe5\x90\x88", "1e999", "nan", " 2.5 " };
+    static const char* const texts[] = {
+        "",           "3.AEMA", "4000000000.A", "-1.AA",    ".",          "1.",
+        "12",         "auto",   "Gain",         "param_00", "param_0",    "0",
+        "9999999999", "dryA",   "DRY B",        "wetC",     "../x.state", "\xe6\xb7\xb7\xe5\x90\x88",
+        "1e999",      "nan",    " 2.5 "
+    };
     switch (random.nextInt (depth > 2 ? 5 : 7))
     {
-        case 0: return {};
-        case 1: return random.nextBool();
-        case 2: return random.nextDouble() * 4.0 - 1.0;
-        case 3: return (random.nextBool() ? 1.0e300 : -1.0e300) * random.nextDouble();
-        case 4: return juce::String (juce::CharPointer_UTF8 (texts[random.nextInt ((int) std::size (texts))]));
+        case 0:
+            return {};
+        case 1:
+            return random.nextBool();
+        case 2:
+            return random.nextDouble() * 4.0 - 1.0;
+        case 3:
+            return (random.nextBool() ? 1.0e300 : -1.0e300) * random.nextDouble();
+        case 4:
+            return juce::String (juce::CharPointer_UTF8 (texts[random.nextInt ((int) std::size (texts))]));
         case 5:
         {
             juce::Array<juce::var> list;
@@ -33,9 +41,10 @@ juce::var randomValue (juce::Random& random, int depth = 0)
         }
         default:
         {
-            static const char* const keys[] = { "id", "name", "index", "value", "statePath", "presetPath", "preset",
-                                                "pluginStateBase64", "stateName", "inputs", "input", "mode", "slot",
-                                                "tailSeconds", "routingMode" };
+            static const char* const keys[] = { "id",        "name",        "index",      "value",
+                                                "statePath", "presetPath",  "preset",     "pluginStateBase64",
+                                                "stateName", "inputs",      "input",      "mode",
+                                                "slot",      "tailSeconds", "routingMode" };
             auto* object = new juce::DynamicObject();
             for (int i = random.nextInt (5); --i >= 0;)
                 object->setProperty (keys[random.nextInt ((int) std::size (keys))], randomValue (random, depth + 1));
@@ -54,7 +63,8 @@ TEST (JobPluginFuzz, MutatedSlotsRoutingAndParameters)
     const auto folder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("job_plugins").getChildFile ("fuzz");
     const JobPathResolver resolve = [&folder] (const juce::String& text)
     {
-        if (text.trim().isEmpty()) return juce::File();
+        if (text.trim().isEmpty())
+            return juce::File();
         return juce::File::isAbsolutePath (text) ? juce::File (text) : folder.getChildFile (text);
     };
 

@@ -16,57 +16,61 @@ using namespace veldranix::audio_doctor::job_plugin_test;
 
 namespace
 {
-    /** A bundle whose module holds only the first 30 % of the gain plug-in's module: the
+/** A bundle whose module holds only the first 30 % of the gain plug-in's module: the
         system's loader maps it and dies with SIGBUS when it touches the missing part. */
-    juce::File truncatedGainBundle (const juce::File& folder)
-    {
-        const juce::File module (VELDRANIX_TEST_GAIN_MODULE);
-        juce::MemoryBlock bytes;
-        module.loadFileAsData (bytes);
+juce::File truncatedGainBundle (const juce::File& folder)
+{
+    const juce::File module (VELDRANIX_TEST_GAIN_MODULE);
+    juce::MemoryBlock bytes;
+    module.loadFileAsData (bytes);
 
-        const auto bundle = folder.getChildFile ("Truncated Gain.vst3");
-        const auto copy = bundle.getChildFile ("Contents").getChildFile (module.getParentDirectory().getFileName())
-                              .getChildFile ("Truncated Gain.so");
-        copy.getParentDirectory().createDirectory();
-        copy.replaceWithData (bytes.getData(), bytes.getSize() * 3 / 10);
-        return bundle;
-    }
+    const auto bundle = folder.getChildFile ("Truncated Gain.vst3");
+    const auto copy = bundle.getChildFile ("Contents")
+                          .getChildFile (module.getParentDirectory().getFileName())
+                          .getChildFile ("Truncated Gain.so");
+    copy.getParentDirectory().createDirectory();
+    copy.replaceWithData (bytes.getData(), bytes.getSize() * 3 / 10);
+    return bundle;
+}
 
-    juce::File script (const juce::File& folder, const juce::String& name, const juce::String& body)
-    {
-        const auto file = folder.getChildFile (name);
-        file.replaceWithText ("#!/bin/sh\n" + body + "\n", false, false, "\n");
-        file.setExecutePermission (true);
-        return file;
-    }
+juce::File script (const juce::File& folder, const juce::String& name, const juce::String& body)
+{
+    const auto file = folder.getChildFile (name);
+    file.replaceWithText ("#!/bin/sh\n" + body + "\n", false, false, "\n");
+    file.setExecutePermission (true);
+    return file;
+}
 } // namespace
 
 TEST (JobPluginProbe, ATruncatedBundleEndsTheSlotWithAnErrorAndAResponse)
 {
     JobFixture fixture ("probe_truncated");
     const auto bundle = truncatedGainBundle (fixture.folder);
-    const auto expected = "Load pluginA failed: The plug-in crashed while loading in a test process (Bus error, signal 7): "
-                          + bundle.getFullPathName();
+    const auto expected =
+        "Load pluginA failed: The plug-in crashed while loading in a test process (Bus error, signal 7): "
+        + bundle.getFullPathName();
 
     AudioDoctorJobRunner runner;
     juce::var response;
     const auto job = R"({"sessionId": "truncated", "generateSignal": {"type": "impulse", "seconds": 0.1},
-                         "pluginA": {"path": "Truncated Gain.vst3"}, "pluginB": {"path": )" + q (gainBundle()) + "}}";
+                         "pluginA": {"path": "Truncated Gain.vst3"}, "pluginB": {"path": )"
+                     + q (gainBundle()) + "}}";
     EXPECT_FALSE (fixture.run (job, runner, response));
     EXPECT_EQ (response["error"].toString(), expected);
     EXPECT_TRUE (fixture.outDir ("truncated").getChildFile ("response.json").existsAsFile());
     // The slot after it still loads and renders.
     EXPECT_TRUE (runner.getPluginRecord (1).rendered);
 
-   #ifdef VELDRANIX_EXECUTABLE
+#ifdef VELDRANIX_EXECUTABLE
     // The program itself survives, prints the response and exits with 1.
     juce::ChildProcess process;
-    ASSERT_TRUE (process.start (juce::StringArray { VELDRANIX_EXECUTABLE, "--audio-doctor-job", fixture.jobFile.getFullPathName() }));
+    ASSERT_TRUE (process.start (
+        juce::StringArray { VELDRANIX_EXECUTABLE, "--audio-doctor-job", fixture.jobFile.getFullPathName() }));
     const auto output = process.readAllProcessOutput();
     ASSERT_TRUE (process.waitForProcessToFinish (60000));
     EXPECT_EQ (process.getExitCode(), 1u);
     EXPECT_EQ (juce::JSON::parse (output)["error"].toString(), expected) << output;
-   #endif
+#endif
 }
 
 TEST (JobPluginProbe, ProbeOutcomes)
@@ -94,7 +98,8 @@ TEST (JobPluginProbe, ProbeOutcomes)
 
     const auto aborting = script (fixture.folder, "abort.sh", "kill -ABRT $$");
     EXPECT_FALSE (probePluginBundle (gain, error, 10000, aborting));
-    EXPECT_EQ (error, "The plug-in crashed while loading in a test process (Aborted, signal 6): " + gain.getFullPathName());
+    EXPECT_EQ (error,
+               "The plug-in crashed while loading in a test process (Aborted, signal 6): " + gain.getFullPathName());
 
     const auto silent = script (fixture.folder, "silent.sh", "exit 4");
     EXPECT_FALSE (probePluginBundle (gain, error, 10000, silent));
@@ -162,7 +167,8 @@ TEST (JobPluginProbe, AProbeThatDescribesNoneOrAnotherBundleLeavesTheSlotToScan)
     juce::PluginDescription other;
     other.name = "Other";
     other.fileOrIdentifier = "/elsewhere/Other.vst3";
-    const auto describesOther = script (fixture.folder, "other.sh", "printf '%s' '" + probeDescriptionText (other) + "'");
+    const auto describesOther =
+        script (fixture.folder, "other.sh", "printf '%s' '" + probeDescriptionText (other) + "'");
     EXPECT_TRUE (probePluginBundle (gain, error, 10000, describesOther, &probed)) << error;
     EXPECT_TRUE (probed.fileOrIdentifier.isEmpty());
     EXPECT_TRUE (probed.name.isEmpty());
@@ -206,11 +212,26 @@ TEST (JobPluginProbe, DescriptionLines)
     EXPECT_EQ (read.name, "Later");
 
     const auto lines = juce::StringArray::fromLines (block.trimEnd());
-    auto without = [&lines] (int index) { auto copy = lines; copy.remove (index); return copy.joinIntoString ("\n"); };
-    auto replaced = [&lines] (int index, const juce::String& line) { auto copy = lines; copy.set (index, line); return copy.joinIntoString ("\n"); };
-    auto field = [] (const juce::String& key, const juce::String& value) { return key + "=" + juce::Base64::toBase64 (value); };
+    auto without = [&lines] (int index)
+    {
+        auto copy = lines;
+        copy.remove (index);
+        return copy.joinIntoString ("\n");
+    };
+    auto replaced = [&lines] (int index, const juce::String& line)
+    {
+        auto copy = lines;
+        copy.set (index, line);
+        return copy.joinIntoString ("\n");
+    };
+    auto field = [] (const juce::String& key, const juce::String& value)
+    { return key + "=" + juce::Base64::toBase64 (value); };
 
-    struct Broken { const char* what; juce::String text; };
+    struct Broken
+    {
+        const char* what;
+        juce::String text;
+    };
     const Broken broken[] = {
         { "nothing", "" },
         { "no end line", without (lines.size() - 1) },

@@ -57,12 +57,15 @@ TEST (JobPluginRun, ControlledGainRenderAndItsManifestObjects)
     AudioDoctorJobRunner runner;
     juce::var response;
     const auto ok = fixture.run (R"({"sessionId": "gain", )" + smallExport + R"(,
-        "sources": {"dryA": )" + sineSource (1000, -12, 1.0) + R"(, "dryB": )" + sineSource (300, -6, 1.0) + R"(},
+        "sources": {"dryA": )" + sineSource (1000, -12, 1.0)
+                                     + R"(, "dryB": )" + sineSource (300, -6, 1.0) + R"(},
         "routingMode": "controlled",
         "renderRouting": {"wetA": {"inputs": ["dryA", "dryB"], "chain": 12}},
         "render": {"tailSeconds": 0.5},
-        "pluginA": {"path": )" + q (gainBundle()) + R"(, "params": [{"name": "Gain", "value": )" + juce::String (gainValue (-6.0)) + R"(}]}})",
-        runner, response);
+        "pluginA": {"path": )" + q (gainBundle())
+                                     + R"(, "params": [{"name": "Gain", "value": )" + juce::String (gainValue (-6.0))
+                                     + R"(}]}})",
+                                 runner, response);
     ASSERT_TRUE (ok) << juce::JSON::toString (response);
     EXPECT_EQ (response["status"].toString(), "ok");
 
@@ -117,7 +120,8 @@ TEST (JobPluginRun, ControlledGainRenderAndItsManifestObjects)
     EXPECT_TRUE ((bool) manifest["pluginA"]["stateCaptured"]);
     EXPECT_EQ (manifest["pluginB"].getDynamicObject()->getProperties().size(), 0);
     EXPECT_EQ (manifest["wetA"]["name"].toString(), wet->name);
-    EXPECT_TRUE (out.getChildFile ("job_summary.md").loadFileAsString().contains ("## WET A\r\n- name: `" + wet->name + "`"));
+    EXPECT_TRUE (
+        out.getChildFile ("job_summary.md").loadFileAsString().contains ("## WET A\r\n- name: `" + wet->name + "`"));
 
     jobWetRouteToVar (runner, routing, "wetB", nullptr, runner.getPluginRecord (1));
     EXPECT_EQ (routing.getProperty ("wetB")["chain"].toString(), "pluginChainB");
@@ -187,7 +191,8 @@ TEST (JobPluginRun, StateAndParameterIdsRoundTripThroughTheManifestObjects)
     const auto pluginB = jobPluginToVar (runnerB.getPlugin (0), record);
     EXPECT_EQ (pluginB["currentStateHash"].toString(), pluginA["currentStateHash"].toString());
     EXPECT_EQ (maxDifference (runnerA.getAsset (AudioDoctorJobRunner::wetAIndex)->buffer,
-                              runnerB.getAsset (AudioDoctorJobRunner::wetAIndex)->buffer), 0.0f);
+                              runnerB.getAsset (AudioDoctorJobRunner::wetAIndex)->buffer),
+               0.0f);
 
     // The parameter ids the manifest writes set the same parameters again.
     const auto changed = pluginA["changedParameters"];
@@ -201,7 +206,8 @@ TEST (JobPluginRun, StateAndParameterIdsRoundTripThroughTheManifestObjects)
                             runnerC, response))
         << juce::JSON::toString (response);
     EXPECT_EQ (maxDifference (runnerA.getAsset (AudioDoctorJobRunner::wetAIndex)->buffer,
-                              runnerC.getAsset (AudioDoctorJobRunner::wetAIndex)->buffer), 0.0f);
+                              runnerC.getAsset (AudioDoctorJobRunner::wetAIndex)->buffer),
+               0.0f);
     const auto parameters = pluginA["parameters"];
     ASSERT_GE (parameters.size(), 1);
     for (int i = 0; i < parameters.size(); ++i)
@@ -216,10 +222,13 @@ TEST (JobPluginRun, MixRoutingSumsTheDrySourcesAtEqualGain)
     AudioDoctorJobRunner runner;
     juce::var response;
     ASSERT_TRUE (fixture.run (R"({"sessionId": "mix", )" + smallExport + R"(,
-        "sources": {"dryA": )" + sineSource (1000, -12, 1.0) + R"(, "dryB": )" + sineSource (250, -12, 0.5) + R"(},
+        "sources": {"dryA": )" + sineSource (1000, -12, 1.0)
+                                  + R"(, "dryB": )" + sineSource (250, -12, 0.5) + R"(},
         "renderRouting": {"wetB": {"inputs": ["dryA"], "input": "DRY B"}},
         "render": {"tailSeconds": "auto"},
-        "pluginB": {"plugin_id_or_path": )" + q (gainBundle()) + R"(}})", runner, response))
+        "pluginB": {"plugin_id_or_path": )"
+                                  + q (gainBundle()) + R"(}})",
+                              runner, response))
         << juce::JSON::toString (response);
 
     const auto* a = runner.getAsset (AudioDoctorJobRunner::dryAIndex);
@@ -228,17 +237,18 @@ TEST (JobPluginRun, MixRoutingSumsTheDrySourcesAtEqualGain)
     const auto* wet = runner.getAsset (AudioDoctorJobRunner::wetBIndex);
     ASSERT_NE (reference, nullptr);
     ASSERT_NE (wet, nullptr);
-    EXPECT_EQ (runner.getAsset (AudioDoctorJobRunner::wetAIndex), nullptr);   // slot A not used
+    EXPECT_EQ (runner.getAsset (AudioDoctorJobRunner::wetAIndex), nullptr); // slot A not used
     EXPECT_EQ (reference->name, "WET B mixed input dryA+dryB");
     EXPECT_EQ (reference->sourcePath, "mixed:dryA+dryB");
     EXPECT_EQ (reference->buffer.getNumSamples(), 48000);
     for (int i : { 10, 5000, 23999, 24000, 47999 })
     {
-        const auto expected = 0.5f * a->buffer.getSample (1, i) + (i < 24000 ? 0.5f * b->buffer.getSample (1, i) : 0.0f);
+        const auto expected =
+            0.5f * a->buffer.getSample (1, i) + (i < 24000 ? 0.5f * b->buffer.getSample (1, i) : 0.0f);
         EXPECT_NEAR (reference->buffer.getSample (1, i), expected, 1.0e-6f) << i;
-        EXPECT_NEAR (wet->buffer.getSample (1, i), expected, 1.0e-5f) << i;   // 0 dB gain
+        EXPECT_NEAR (wet->buffer.getSample (1, i), expected, 1.0e-5f) << i; // 0 dB gain
     }
-    EXPECT_EQ (wet->buffer.getNumSamples(), 48000 + 48000);   // "auto": 1 s tail
+    EXPECT_EQ (wet->buffer.getNumSamples(), 48000 + 48000); // "auto": 1 s tail
     EXPECT_EQ (wet->name, "WET B WET B mixed input dryA+dryB -> Veldranix Test Gain");
 
     juce::DynamicObject routing;
@@ -252,11 +262,15 @@ TEST (JobPluginRun, RenderSlotChoiceLoadsEverySlotAndRendersOne)
     JobFixture fixture ("render_slot_b");
     AudioDoctorJobRunner runner;
     juce::var response;
-    ASSERT_TRUE (fixture.run (R"({"sessionId": "slot", )" + smallExport + R"(, "sources": {"dryA": )" + sineSource (500, -12, 0.5)
-                              + R"(}, "render": {"slot": "b", "tailSeconds": 0},
-        "pluginA": {"path": )" + q (gainBundle()) + R"(, "params": [{"name": "gain", "value": 1}]},
-        "pluginB": {"path": )" + q (latencyBundle()) + R"(},
-        "pluginC": {"path": )" + q (echoBundle()) + R"(}})", runner, response))
+    ASSERT_TRUE (fixture.run (R"({"sessionId": "slot", )" + smallExport + R"(, "sources": {"dryA": )"
+                                  + sineSource (500, -12, 0.5) + R"(}, "render": {"slot": "b", "tailSeconds": 0},
+        "pluginA": {"path": )" + q (gainBundle())
+                                  + R"(, "params": [{"name": "gain", "value": 1}]},
+        "pluginB": {"path": )" + q (latencyBundle())
+                                  + R"(},
+        "pluginC": {"path": )" + q (echoBundle())
+                                  + R"(}})",
+                              runner, response))
         << juce::JSON::toString (response);
 
     EXPECT_EQ (runner.getAsset (AudioDoctorJobRunner::wetAIndex), nullptr);
@@ -273,49 +287,62 @@ TEST (JobPluginRun, RenderSlotChoiceLoadsEverySlotAndRendersOne)
     EXPECT_EQ ((int) pluginA["latencySamples"], 0);
     EXPECT_EQ (pluginA["changedParameters"].size(), 1);
     juce::DynamicObject routing;
-    jobWetRouteToVar (runner, routing, "wetB", runner.getAsset (AudioDoctorJobRunner::wetBIndex), runner.getPluginRecord (1));
+    jobWetRouteToVar (runner, routing, "wetB", runner.getAsset (AudioDoctorJobRunner::wetBIndex),
+                      runner.getPluginRecord (1));
     EXPECT_EQ ((int) routing.getProperty ("wetB")["latencySamples"], 64);
 }
 
 TEST (JobPluginRun, EveryFailureOfThePlugInStep)
 {
-    const auto folder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("job_plugins").getChildFile ("failure_states");
+    const auto folder =
+        juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("job_plugins").getChildFile ("failure_states");
     folder.deleteRecursively();
     folder.createDirectory();
     folder.getChildFile ("empty.state").create();
     folder.getChildFile ("Hall.preset").replaceWithData ("\x01\x02", 2);
     const auto huge = folder.getChildFile ("huge.state");
     huge.create();
-    std::filesystem::resize_file (huge.getFullPathName().toStdString(), (std::uintmax_t (1) << 30) + 1);   // sparse
+    std::filesystem::resize_file (huge.getFullPathName().toStdString(), (std::uintmax_t (1) << 30) + 1); // sparse
 
     const auto path = [&] (const char* name) { return q (folder.getChildFile (name).getFullPathName()); };
     const auto gain = q (gainBundle());
-    const juce::String beamMessage = "BEAM .preset/.nodepreset files are not native plugin state. Load the preset in BEAM, "
-                                     "capture/export pluginStateBase64 or a VELDRANIX state file, then use that state for Job Runner.";
+    const juce::String beamMessage =
+        "BEAM .preset/.nodepreset files are not native plugin state. Load the preset in BEAM, "
+        "capture/export pluginStateBase64 or a VELDRANIX state file, then use that state for Job Runner.";
 
     const struct
     {
         juce::String slots;
         juce::String error;
     } cases[] = {
-        { R"("pluginA": {"path": "/nonexistent/Nothing.vst3"})", "Load pluginA failed: No VST3 plugin type found in selected package: /nonexistent/Nothing.vst3" },
-        { R"("pluginB": {"path": "/usr/bin/true"})", "Load pluginB failed: Plug-in path is not a .vst3 bundle: /usr/bin/true" },
-        { R"("pluginA": {"path": )" + gain + R"(, "statePath": "missing.state"})", "Load pluginA state failed: State/preset file not found: missing.state" },
-        { R"("pluginA": {"path": )" + gain + R"(, "name": "beam", "presetPath": )" + path ("Hall.preset") + "}", "Load pluginA state failed: " + beamMessage },
+        { R"("pluginA": {"path": "/nonexistent/Nothing.vst3"})",
+          "Load pluginA failed: No VST3 plugin type found in selected package: /nonexistent/Nothing.vst3" },
+        { R"("pluginB": {"path": "/usr/bin/true"})",
+          "Load pluginB failed: Plug-in path is not a .vst3 bundle: /usr/bin/true" },
+        { R"("pluginA": {"path": )" + gain + R"(, "statePath": "missing.state"})",
+          "Load pluginA state failed: State/preset file not found: missing.state" },
+        { R"("pluginA": {"path": )" + gain + R"(, "name": "beam", "presetPath": )" + path ("Hall.preset") + "}",
+          "Load pluginA state failed: " + beamMessage },
         { R"("pluginA": {"path": )" + gain + R"(, "statePath": )" + path ("huge.state") + "}",
-          "Load pluginA state failed: Could not read state/preset file: " + folder.getChildFile ("huge.state").getFullPathName() },
-        { R"("pluginC": {"path": )" + gain + R"(, "pluginStateBase64": "no dot here"})", "Load pluginC state failed: pluginStateBase64 is not valid base64." },
-        { R"("pluginA": {"path": )" + gain + R"(, "statePath": )" + path ("empty.state") + "}", "Apply pluginA state failed: Plugin state is empty." },
+          "Load pluginA state failed: Could not read state/preset file: "
+              + folder.getChildFile ("huge.state").getFullPathName() },
+        { R"("pluginC": {"path": )" + gain + R"(, "pluginStateBase64": "no dot here"})",
+          "Load pluginC state failed: pluginStateBase64 is not valid base64." },
+        { R"("pluginA": {"path": )" + gain + R"(, "statePath": )" + path ("empty.state") + "}",
+          "Apply pluginA state failed: Plugin state is empty." },
         { R"("pluginA": {"path": )" + gain + R"(, "params": [{"name": "Gain", "value": 0.1}, {"name": "Drive"}]})",
           "Set pluginA parameter failed: Plugin parameter not found: Drive" },
         { R"("pluginA": {"path": )" + gain + R"(, "params": [{"name": "Gain", "value": 0.1}, {"value": 0.5}]})",
           "Set pluginA parameter failed: params[1] has no id, name or index." },
-        { R"("pluginC": {"path": )" + gain + R"(}, "renderRouting": {"wetC": {"inputs": ["dryB"]}}, "routingMode": "controlled")",
+        { R"("pluginC": {"path": )" + gain
+              + R"(}, "renderRouting": {"wetC": {"inputs": ["dryB"]}}, "routingMode": "controlled")",
           "Render pluginC input failed: No available dry input for WET C" },
-        { R"("pluginA": {"path": )" + gain + R"(}, "sources": {"dryA": )" + sineSource (1000, -12, 0.5, 44100.0) + R"(, "dryB": )"
-              + sineSource (1000, -12, 0.5) + R"(}, "renderRouting": {"wetA": {"inputs": ["dryA", "dryB"]}})",
+        { R"("pluginA": {"path": )" + gain + R"(}, "sources": {"dryA": )" + sineSource (1000, -12, 0.5, 44100.0)
+              + R"(, "dryB": )" + sineSource (1000, -12, 0.5)
+              + R"(}, "renderRouting": {"wetA": {"inputs": ["dryA", "dryB"]}})",
           "Render pluginA input failed: Multi-input render currently requires matching sample rates." },
-        { R"("pluginA": {"path": )" + gain + R"(}, "render": {"tailSeconds": 61})", "Job value is out of range: render.tailSeconds (0 to 60 s)" },
+        { R"("pluginA": {"path": )" + gain + R"(}, "render": {"tailSeconds": 61})",
+          "Job value is out of range: render.tailSeconds (0 to 60 s)" },
         // Several failing slots: the last message stays; the slot between still renders.
         { R"("pluginA": {"path": )" + gain + R"(, "params": [{"id": "nope"}]}, "pluginB": {"path": )" + gain
               + R"(}, "pluginC": {"path": "C.vst3"})",
@@ -345,17 +372,18 @@ TEST (JobPluginRun, EveryFailureOfThePlugInStep)
         EXPECT_EQ (juce::JSON::parse (written.loadFileAsString())["error"].toString(), expectedError);
         EXPECT_FALSE (fixture.outDir (session).getChildFile ("manifest.json").exists());
 
-       #ifdef VELDRANIX_EXECUTABLE
+#ifdef VELDRANIX_EXECUTABLE
         // The same job through the program: the response on standard output and exit code 1.
         written.deleteFile();
         juce::ChildProcess process;
-        ASSERT_TRUE (process.start (juce::StringArray { VELDRANIX_EXECUTABLE, "--doctor-job=" + fixture.jobFile.getFullPathName() }));
+        ASSERT_TRUE (process.start (
+            juce::StringArray { VELDRANIX_EXECUTABLE, "--doctor-job=" + fixture.jobFile.getFullPathName() }));
         const auto output = process.readAllProcessOutput();
         ASSERT_TRUE (process.waitForProcessToFinish (60000));
         EXPECT_EQ (process.getExitCode(), 1u) << job;
         EXPECT_EQ (juce::JSON::parse (output)["error"].toString(), expectedError) << output;
         EXPECT_TRUE (written.existsAsFile());
-       #endif
+#endif
 
         if (index == (int) std::size (cases))
         {
@@ -373,12 +401,14 @@ TEST (JobPluginRun, TheExecutableExitsWithOneOnAPlugInFailure)
     fixture.jobFile.replaceWithText (R"({"sessionId": "exe", "sources": {"dryA": )" + sineSource (1000, -12, 0.5)
                                      + R"(}, "pluginA": {"path": "/usr/lib/vst3/ZamVerb.so"}})");
     juce::ChildProcess process;
-    ASSERT_TRUE (process.start (juce::StringArray { VELDRANIX_EXECUTABLE, "--audio-doctor-job", fixture.jobFile.getFullPathName() }));
+    ASSERT_TRUE (process.start (
+        juce::StringArray { VELDRANIX_EXECUTABLE, "--audio-doctor-job", fixture.jobFile.getFullPathName() }));
     const auto output = process.readAllProcessOutput();
     ASSERT_TRUE (process.waitForProcessToFinish (60000));
     EXPECT_EQ (process.getExitCode(), 1u);
     const auto response = juce::JSON::parse (output);
-    EXPECT_EQ (response["error"].toString(), "Load pluginA failed: Plug-in path is not a .vst3 bundle: /usr/lib/vst3/ZamVerb.so");
+    EXPECT_EQ (response["error"].toString(),
+               "Load pluginA failed: Plug-in path is not a .vst3 bundle: /usr/lib/vst3/ZamVerb.so");
     EXPECT_TRUE (fixture.outDir ("exe").getChildFile ("response.json").existsAsFile());
 }
 #endif
@@ -388,14 +418,15 @@ TEST (JobPluginRun, APlugInsOwnTailReplacesTheJobsTail)
     JobFixture fixture ("echo_tail");
     AudioDoctorJobRunner runner;
     juce::var response;
-    ASSERT_TRUE (fixture.run (R"({"sessionId": "echo", )" + smallExport + R"(, "sources": {"dryA": )" + sineSource (500, -12, 0.5)
-                              + R"(}, "render": {"tailSeconds": 0}, "pluginC": {"path": )" + q (echoBundle()) + "}}",
-                              runner, response))
+    ASSERT_TRUE (fixture.run (
+        R"({"sessionId": "echo", )" + smallExport + R"(, "sources": {"dryA": )" + sineSource (500, -12, 0.5)
+            + R"(}, "render": {"tailSeconds": 0}, "pluginC": {"path": )" + q (echoBundle()) + "}}",
+        runner, response))
         << juce::JSON::toString (response);
 
     const auto* wet = runner.getAsset (AudioDoctorJobRunner::wetCIndex);
     ASSERT_NE (wet, nullptr);
-    EXPECT_EQ (wet->buffer.getNumSamples(), 24000 + 168000);   // the echo reports 3.5 s
+    EXPECT_EQ (wet->buffer.getNumSamples(), 24000 + 168000); // the echo reports 3.5 s
     EXPECT_EQ (runner.getPluginRecord (2).tailSeconds, 3.5);
     const auto manifest = juce::JSON::parse (fixture.outDir ("echo").getChildFile ("manifest.json"));
     EXPECT_EQ ((double) manifest["pluginC"]["tailSeconds"], 3.5);
@@ -408,12 +439,17 @@ TEST (JobPluginRun, ASingleSourceIsRenderedFromItsOwnAssetWithTheBytesOfACopy)
     // A normal run renders a single routed source where it is and keeps it as the render
     // reference; a reference run renders from a copy. The WETs must not differ by a bit.
     const auto jobText = R"({"sessionId": "shared_input", )" + smallExport + R"(,
-        "sources": {"dryA": )" + sineSource (700, -9, 1.0) + R"(, "dryB": )" + sineSource (90, -3, 0.5) + R"(},
+        "sources": {"dryA": )"
+                         + sineSource (700, -9, 1.0) + R"(, "dryB": )" + sineSource (90, -3, 0.5) + R"(},
         "renderRouting": {"wetA": {"inputs": ["dryA"]}, "wetB": {"inputs": ["dryB"]}, "wetC": {"inputs": ["dryA", "dryB"]}},
         "render": {"tailSeconds": 0.25},
-        "pluginA": {"path": )" + q (gainBundle()) + R"(, "params": [{"name": "Gain", "value": )" + juce::String (gainValue (-4.5)) + R"(}]},
-        "pluginB": {"path": )" + q (zamBundle ("ZamComp")) + R"(},
-        "pluginC": {"path": )" + q (gainBundle()) + R"(}})";
+        "pluginA": {"path": )"
+                         + q (gainBundle()) + R"(, "params": [{"name": "Gain", "value": )"
+                         + juce::String (gainValue (-4.5)) + R"(}]},
+        "pluginB": {"path": )"
+                         + q (zamBundle ("ZamComp")) + R"(},
+        "pluginC": {"path": )"
+                         + q (gainBundle()) + R"(}})";
 
     JobFixture normalFixture ("shared_input_normal"), referenceFixture ("shared_input_reference");
     AudioDoctorJobRunner normal, reference;
@@ -454,7 +490,9 @@ TEST (JobPluginRun, ASingleSourceIsRenderedFromItsOwnAssetWithTheBytesOfACopy)
         ASSERT_EQ (normalWet->buffer.getNumSamples(), copiedWet->buffer.getNumSamples());
         for (int ch = 0; ch < normalWet->buffer.getNumChannels(); ++ch)
             EXPECT_EQ (std::memcmp (normalWet->buffer.getReadPointer (ch), copiedWet->buffer.getReadPointer (ch),
-                                    sizeof (float) * (size_t) normalWet->buffer.getNumSamples()), 0) << ch;
+                                    sizeof (float) * (size_t) normalWet->buffer.getNumSamples()),
+                       0)
+                << ch;
         EXPECT_EQ (normalWet->stats.rmsDb, copiedWet->stats.rmsDb);
     }
     EXPECT_EQ (normal.getPluginRecord (1).channelMode, "dual_mono");

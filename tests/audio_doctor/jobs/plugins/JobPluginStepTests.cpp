@@ -22,15 +22,19 @@ TEST (JobPluginRouting, ModesAndRoutedInputs)
     } cases[] = {
         { "{}", "wetA", true, "dryA" },
         { R"({"renderRouting": {"wetA": {"inputs": ["dryA", "dryB"]}}})", "wetA", true, "dryA,dryB" },
-        { R"({"routingMode": "controlled", "renderRouting": {"wetA": {"inputs": ["dryA", "dryB"]}}})", "wetA", false, "dryA" },
-        { R"({"routingMode": "controlled", "renderRouting": {"mode": "mix", "wetA": {"inputs": ["dryB", "dryA"]}}})", "wetA", true, "dryB,dryA" },
-        { R"({"renderRouting": {"routingMode": "One-To-One", "wetA": {"inputs": ["dryC", "dryA"]}}})", "wetA", false, "dryC" },
+        { R"({"routingMode": "controlled", "renderRouting": {"wetA": {"inputs": ["dryA", "dryB"]}}})", "wetA", false,
+          "dryA" },
+        { R"({"routingMode": "controlled", "renderRouting": {"mode": "mix", "wetA": {"inputs": ["dryB", "dryA"]}}})",
+          "wetA", true, "dryB,dryA" },
+        { R"({"renderRouting": {"routingMode": "One-To-One", "wetA": {"inputs": ["dryC", "dryA"]}}})", "wetA", false,
+          "dryC" },
         { R"({"routingMode": " CONTROLLED "})", "wetB", false, "dryA" },
         { R"({"routingMode": ""})", "wetB", true, "dryA" },
         // A routing entry under the plug-in key is ignored.
         { R"({"renderRouting": {"pluginA": {"inputs": ["dryB"]}}})", "wetA", true, "dryA" },
         // WET keys and unknown names are dropped; a repeated input is not added twice.
-        { R"({"renderRouting": {"wetC": {"inputs": ["wetB", "nothing", "DRY B"], "input": "dry_b"}}})", "wetC", true, "dryB" },
+        { R"({"renderRouting": {"wetC": {"inputs": ["wetB", "nothing", "DRY B"], "input": "dry_b"}}})", "wetC", true,
+          "dryB" },
         { R"({"renderRouting": {"wetB": {"inputs": ["dryC"], "input": "dryA"}}})", "wetB", true, "dryC,dryA" },
         { R"({"renderRouting": {"wetB": {"input": 7}}})", "wetB", true, "dryA" },
         { R"({"renderRouting": {"wetB": "dryB"}})", "wetB", true, "dryA" },
@@ -102,9 +106,12 @@ TEST (JobPluginRender, TailSeconds)
         { R"({"render": {"tailSeconds": "3"}})", true, 3.0, "" },
         { R"({"render": {"tailSeconds": 0}})", true, 0.0, "" },
         { R"({"render": {"tailSeconds": 60}})", true, 60.0, "" },
-        { R"({"render": {"tailSeconds": -0.5}})", false, 1.0, "Job value is out of range: render.tailSeconds (0 to 60 s)" },
-        { R"({"render": {"tailSeconds": 60.01}})", false, 1.0, "Job value is out of range: render.tailSeconds (0 to 60 s)" },
-        { R"({"render": {"tailSeconds": 1e308}})", false, 1.0, "Job value is out of range: render.tailSeconds (0 to 60 s)" },
+        { R"({"render": {"tailSeconds": -0.5}})", false, 1.0,
+          "Job value is out of range: render.tailSeconds (0 to 60 s)" },
+        { R"({"render": {"tailSeconds": 60.01}})", false, 1.0,
+          "Job value is out of range: render.tailSeconds (0 to 60 s)" },
+        { R"({"render": {"tailSeconds": 1e308}})", false, 1.0,
+          "Job value is out of range: render.tailSeconds (0 to 60 s)" },
         { R"({"render": {"tailSeconds": "long"}})", false, 1.0, "Job value is not a number: render.tailSeconds" },
         { R"({"render": {"tailSeconds": [1]}})", false, 1.0, "Job value is not a number: render.tailSeconds" },
     };
@@ -123,7 +130,9 @@ namespace
 {
 struct StateFiles
 {
-    juce::File folder { juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("job_plugins").getChildFile ("state_files") };
+    juce::File folder {
+        juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("job_plugins").getChildFile ("state_files")
+    };
 
     StateFiles()
     {
@@ -135,16 +144,20 @@ struct StateFiles
         folder.getChildFile ("empty.state").create();
         folder.getChildFile ("noext").replaceWithData ("\x05", 1);
         folder.getChildFile ("Lunacy Audio").getChildFile ("BEAM").createDirectory();
-        folder.getChildFile ("Lunacy Audio").getChildFile ("BEAM").getChildFile ("Pad.nodepreset").replaceWithData ("\x01", 1);
+        folder.getChildFile ("Lunacy Audio")
+            .getChildFile ("BEAM")
+            .getChildFile ("Pad.nodepreset")
+            .replaceWithData ("\x01", 1);
     }
 
     JobPathResolver resolver() const
     {
         return [this] (const juce::String& text)
         {
-            if (text.isEmpty()) return juce::File();
+            if (text.isEmpty())
+                return juce::File();
             return juce::File::isAbsolutePath (text) ? juce::File (text) : folder.getChildFile (text);
-        };
+            };
     }
 };
 } // namespace
@@ -167,31 +180,44 @@ TEST (JobPluginState, SourcesLabelsAndErrors)
         const char* cause;
     } cases[] = {
         { R"({})", true, false, "", "", "", 0, "" },
-        { R"({"statePath": "warm.state", "presetPath": "other.bin"})", true, true, "statePath", full ("warm.state"), "warm", 3, "" },
+        { R"({"statePath": "warm.state", "presetPath": "other.bin"})", true, true, "statePath", full ("warm.state"),
+          "warm", 3, "" },
         { R"({"presetPath": "warm.state"})", true, true, "presetPath", full ("warm.state"), "warm", 3, "" },
         { R"({"preset": "warm.state"})", true, true, "preset", full ("warm.state"), "warm", 3, "" },
         { R"({"preset": "Warm Hall"})", true, false, "", "", "Warm Hall", 0, "" },
         { R"({"preset": "Warm Hall", "statePath": "noext"})", true, true, "statePath", full ("noext"), "noext", 1, "" },
         { R"({"statePath": "noext"})", true, true, "statePath", full ("noext"), "noext", 1, "" },
         { R"({"pluginStateBase64": "3.AEMA"})", true, true, "pluginStateBase64", "", "base64_state", 3, "" },
-        { R"({"pluginStateBase64": "3.AEMA", "stateName": "mine"})", true, true, "pluginStateBase64", "", "mine", 3, "" },
-        { R"({"pluginStateBase64": "3.AEMA", "preset": "Named", "stateName": "mine"})", true, true, "pluginStateBase64", "", "Named", 3, "" },
+        { R"({"pluginStateBase64": "3.AEMA", "stateName": "mine"})", true, true, "pluginStateBase64", "", "mine", 3,
+          "" },
+        { R"({"pluginStateBase64": "3.AEMA", "preset": "Named", "stateName": "mine"})", true, true, "pluginStateBase64",
+          "", "Named", 3, "" },
         { R"({"pluginStateBase64": "AEMA"})", false, false, "", "", "", 0, "pluginStateBase64 is not valid base64." },
-        { R"({"pluginStateBase64": "-3.AEMA"})", false, false, "", "", "", 0, "pluginStateBase64 is not valid base64." },
+        { R"({"pluginStateBase64": "-3.AEMA"})", false, false, "", "", "", 0,
+          "pluginStateBase64 is not valid base64." },
         // A byte count that the characters cannot carry is refused, not allocated.
-        { R"({"pluginStateBase64": "2000000000.AEMA"})", false, false, "", "", "", 0, "pluginStateBase64 is not valid base64." },
-        { R"({"pluginStateBase64": "99999999999999999999.A"})", false, false, "", "", "", 0, "pluginStateBase64 is not valid base64." },
-        { R"({"statePath": "missing.state"})", false, false, "", "", "", 0, "State/preset file not found: missing.state" },
-        { R"({"statePath": "Lunacy Audio"})", false, false, "", "", "", 0, "State/preset file not found: Lunacy Audio" },
+        { R"({"pluginStateBase64": "2000000000.AEMA"})", false, false, "", "", "", 0,
+          "pluginStateBase64 is not valid base64." },
+        { R"({"pluginStateBase64": "99999999999999999999.A"})", false, false, "", "", "", 0,
+          "pluginStateBase64 is not valid base64." },
+        { R"({"statePath": "missing.state"})", false, false, "", "", "", 0,
+          "State/preset file not found: missing.state" },
+        { R"({"statePath": "Lunacy Audio"})", false, false, "", "", "", 0,
+          "State/preset file not found: Lunacy Audio" },
         // The third-party preset rule: only its preset extensions, only with a mention of it.
         { R"({"statePath": "Hall.preset", "name": "My BEAM pad"})", false, false, "", "", "", 0,
-          "BEAM .preset/.nodepreset files are not native plugin state. Load the preset in BEAM, capture/export pluginStateBase64 or a VELDRANIX state file, then use that state for Job Runner." },
+          "BEAM .preset/.nodepreset files are not native plugin state. Load the preset in BEAM, capture/export "
+          "pluginStateBase64 or a VELDRANIX state file, then use that state for Job Runner." },
         { R"({"statePath": "Hall.preset", "plugin": "lunacy audio"})", false, false, "", "", "", 0,
-          "BEAM .preset/.nodepreset files are not native plugin state. Load the preset in BEAM, capture/export pluginStateBase64 or a VELDRANIX state file, then use that state for Job Runner." },
+          "BEAM .preset/.nodepreset files are not native plugin state. Load the preset in BEAM, capture/export "
+          "pluginStateBase64 or a VELDRANIX state file, then use that state for Job Runner." },
         { R"({"statePath": "Lunacy Audio/BEAM/Pad.nodepreset"})", false, false, "", "", "", 0,
-          "BEAM .preset/.nodepreset files are not native plugin state. Load the preset in BEAM, capture/export pluginStateBase64 or a VELDRANIX state file, then use that state for Job Runner." },
-        { R"({"statePath": "Hall.preset", "name": "ZamVerb"})", true, true, "statePath", full ("Hall.preset"), "Hall", 2, "" },
-        { R"({"statePath": "warm.state", "name": "BEAM"})", true, true, "statePath", full ("warm.state"), "warm", 3, "" },
+          "BEAM .preset/.nodepreset files are not native plugin state. Load the preset in BEAM, capture/export "
+          "pluginStateBase64 or a VELDRANIX state file, then use that state for Job Runner." },
+        { R"({"statePath": "Hall.preset", "name": "ZamVerb"})", true, true, "statePath", full ("Hall.preset"), "Hall",
+          2, "" },
+        { R"({"statePath": "warm.state", "name": "BEAM"})", true, true, "statePath", full ("warm.state"), "warm", 3,
+          "" },
         { R"({"statePath": "empty.state"})", true, true, "statePath", full ("empty.state"), "empty", 0, "" },
     };
 
@@ -258,11 +284,13 @@ TEST (JobPluginRenderInput, SingleMixedAndRates)
         for (int ch : { 0, 1 })
         {
             float expected = b.buffer.getSample (ch, i) / 3.0f;
-            if (i < 4800) expected += a.buffer.getSample (ch, i) / 3.0f;
-            if (i < 2400) expected += mono.buffer.getSample (0, i) / 3.0f;
+            if (i < 4800)
+                expected += a.buffer.getSample (ch, i) / 3.0f;
+            if (i < 2400)
+                expected += mono.buffer.getSample (0, i) / 3.0f;
             EXPECT_NEAR (input->buffer.getSample (ch, i), expected, 1.0e-6f) << i;
         }
-    EXPECT_GT (input->stats.durationSeconds, 0.19);   // analysed
+    EXPECT_GT (input->stats.durationSeconds, 0.19); // analysed
 
     // Rates 44100 and 48000 are refused; half a hertz apart are mixed (above).
     const auto other = std::make_shared<Asset> (makeSineAsset (4410, 44100.0, 1000.0, 0.5f));

@@ -21,13 +21,17 @@ TEST (JobPluginTeardown, ZamPluginsAreReleasedWithoutAWarning)
     fixture.jobFile.replaceWithText (R"({"sessionId": "teardown", "views": [],
         "sources": {"dryA": {"generateSignal": {"type": "pink_noise", "seconds": 0.5, "levelDb": -12}}},
         "render": {"tailSeconds": 0.2},
-        "pluginA": {"path": )" + q (zamBundle ("ZamComp")) + R"(, "params": [{"name": "Ratio", "value": 0.5}]},
-        "pluginB": {"path": )" + q (zamBundle ("ZamDelay")) + R"(},
-        "pluginC": {"path": )" + q (zamBundle ("ZamEQ2")) + "}}");
+        "pluginA": {"path": )" + q (zamBundle ("ZamComp"))
+                                     + R"(, "params": [{"name": "Ratio", "value": 0.5}]},
+        "pluginB": {"path": )" + q (zamBundle ("ZamDelay"))
+                                     + R"(},
+        "pluginC": {"path": )" + q (zamBundle ("ZamEQ2"))
+                                     + "}}");
 
     juce::ChildProcess process;
-    ASSERT_TRUE (process.start (juce::StringArray { VELDRANIX_EXECUTABLE, "--audio-doctor-job", fixture.jobFile.getFullPathName() },
-                                juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    ASSERT_TRUE (process.start (
+        juce::StringArray { VELDRANIX_EXECUTABLE, "--audio-doctor-job", fixture.jobFile.getFullPathName() },
+        juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
     const auto output = process.readAllProcessOutput();
     ASSERT_TRUE (process.waitForProcessToFinish (120000));
     EXPECT_EQ (process.getExitCode(), 0u) << output;

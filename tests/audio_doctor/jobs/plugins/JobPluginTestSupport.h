@@ -34,7 +34,8 @@ inline Asset makeSineAsset (int length, double rate, double hz, float amplitude,
     a.buffer.setSize (channels, length);
     for (int ch = 0; ch < channels; ++ch)
         for (int i = 0; i < length; ++i)
-            a.buffer.setSample (ch, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate));
+            a.buffer.setSample (ch, i,
+                                amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate));
     a.analyse();
     return a;
 }
@@ -72,9 +73,6 @@ struct JobFixture
 };
 
 /** JSON text of a string value (for building job texts). */
-inline juce::String q (const juce::String& text)
-{
-    return juce::JSON::toString (juce::var (text));
-}
+inline juce::String q (const juce::String& text) { return juce::JSON::toString (juce::var (text)); }
 
 } // namespace veldranix::audio_doctor::job_plugin_test

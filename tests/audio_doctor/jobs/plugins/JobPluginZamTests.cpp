@@ -37,17 +37,22 @@ TEST (JobPluginZam, DelayReverbAndCompressorInOneJob)
     JobFixture fixture ("zam");
     AudioDoctorJobRunner runner;
     juce::var response;
-    const auto ok = fixture.run (R"({"sessionId": "zam", "export": {"width": 640, "height": 420}, "views": ["group_delay"],
+    const auto ok =
+        fixture.run (R"({"sessionId": "zam", "export": {"width": 640, "height": 420}, "views": ["group_delay"],
         "thesisFigures": [{"template": "group_delay_combo", "sources": ["dryA", "wetA", "wetB"]}],
         "sources": {"dryA": {"generateSignal": {"type": "white_noise", "seconds": 1.5, "levelDb": -6, "seed": 7}}},
         "render": {"tailSeconds": 1},
-        "pluginA": {"path": )" + q (zamBundle ("ZamDelay")) + R"(, "params": [
-            {"name": "Time", "value": )" + juce::String ((delayMs - 1.0) / 7999.0, 12) + R"(},
+        "pluginA": {"path": )"
+                         + q (zamBundle ("ZamDelay")) + R"(, "params": [
+            {"name": "Time", "value": )"
+                         + juce::String ((delayMs - 1.0) / 7999.0, 12) + R"(},
             {"name": "Dry/Wet", "value": 1}, {"name": "Feedback", "value": 0}]},
-        "pluginB": {"path": )" + q (zamBundle ("ZamVerb")) + R"(},
-        "pluginC": {"path": )" + q (zamBundle ("ZamComp")) + R"(, "params": [
+        "pluginB": {"path": )"
+                         + q (zamBundle ("ZamVerb")) + R"(},
+        "pluginC": {"path": )"
+                         + q (zamBundle ("ZamComp")) + R"(, "params": [
             {"name": "Threshold", "value": 0.5}, {"name": "Ratio", "value": 1}]}})",
-                                 runner, response);
+                     runner, response);
     ASSERT_TRUE (ok) << juce::JSON::toString (response);
 
     for (int slot = 0; slot < 3; ++slot)
@@ -69,7 +74,8 @@ TEST (JobPluginZam, DelayReverbAndCompressorInOneJob)
 
     // The compressor: the route reports an apparent attenuation.
     juce::DynamicObject routing;
-    jobWetRouteToVar (runner, routing, "wetC", runner.getAsset (AudioDoctorJobRunner::wetCIndex), runner.getPluginRecord (2));
+    jobWetRouteToVar (runner, routing, "wetC", runner.getAsset (AudioDoctorJobRunner::wetCIndex),
+                      runner.getPluginRecord (2));
     const auto attenuation = routing.getProperty ("wetC")["apparentAttenuation"];
     EXPECT_TRUE ((bool) attenuation["valid"]);
     EXPECT_LT ((double) attenuation["meanDeltaDb"], -3.0);
@@ -77,9 +83,10 @@ TEST (JobPluginZam, DelayReverbAndCompressorInOneJob)
     // The manifest objects name each plug-in, with its captured state and changed parameters.
     const auto delayObject = jobPluginToVar (runner.getPlugin (0), runner.getPluginRecord (0));
     EXPECT_EQ (delayObject["name"].toString(), "ZamDelay");
-    EXPECT_EQ (delayObject["renderChannelMode"].toString(), "dual_mono");  // a mono plug-in, one instance per channel
-    EXPECT_EQ (jobPluginToVar (runner.getPlugin (1), runner.getPluginRecord (1))["renderChannelMode"].toString(), "stereo");
-    EXPECT_EQ (runner.getPluginRecord (2).channelMode, "dual_mono");  // ZamComp: mono as well
+    EXPECT_EQ (delayObject["renderChannelMode"].toString(), "dual_mono"); // a mono plug-in, one instance per channel
+    EXPECT_EQ (jobPluginToVar (runner.getPlugin (1), runner.getPluginRecord (1))["renderChannelMode"].toString(),
+               "stereo");
+    EXPECT_EQ (runner.getPluginRecord (2).channelMode, "dual_mono"); // ZamComp: mono as well
     // Both channels of the mono delay's WET carry the delayed source.
     EXPECT_GT (delayed.buffer.getRMSLevel (1, 0, dryLength), 0.5f * delayed.buffer.getRMSLevel (0, 0, dryLength));
     EXPECT_TRUE ((bool) delayObject["stateCaptured"]);
@@ -90,7 +97,8 @@ TEST (JobPluginZam, DelayReverbAndCompressorInOneJob)
     const auto out = fixture.outDir ("zam");
     const auto appendix = juce::StringArray::fromLines (out.getChildFile ("appendix_table.csv").loadFileAsString());
     ASSERT_GE (appendix.size(), 2);
-    EXPECT_TRUE (appendix[1].contains (R"x(,"A: ZamDelay (VST3) | B: ZamVerb (VST3) | C: ZamComp (VST3)",)x")) << appendix[1];
+    EXPECT_TRUE (appendix[1].contains (R"x(,"A: ZamDelay (VST3) | B: ZamVerb (VST3) | C: ZamComp (VST3)",)x"))
+        << appendix[1];
     const auto summary = out.getChildFile ("job_summary.md").loadFileAsString();
     for (const auto* heading : { "## WET A\r\n", "## WET B\r\n", "## WET C\r\n" })
         EXPECT_TRUE (summary.contains (heading)) << heading;

@@ -19,29 +19,32 @@ using veldranix::audio_doctor::test::pumpWorkUntil;
 
 namespace
 {
-    /** What a save on the worker reported through onDone. */
-    struct SaveOutcome
-    {
-        bool saved = false;
-        juce::String error;
-    };
+/** What a save on the worker reported through onDone. */
+struct SaveOutcome
+{
+    bool saved = false;
+    juce::String error;
+};
 
-    std::optional<SaveOutcome> saveAndWait (AudioDoctorContent& content, const juce::File& chosen, bool cancelAtOnce = false)
-    {
-        std::optional<SaveOutcome> outcome;
-        if (! content.saveProjectInBackground (chosen, [&outcome] (bool saved, const juce::String& error)
-                                               { outcome = SaveOutcome { saved, error }; }))
-            return outcome;
-        if (cancelAtOnce)
-            content.cancelWork();
-        pumpWorkUntil ([&outcome] { return outcome.has_value(); });
+std::optional<SaveOutcome> saveAndWait (AudioDoctorContent& content, const juce::File& chosen,
+                                        bool cancelAtOnce = false)
+{
+    std::optional<SaveOutcome> outcome;
+    if (! content.saveProjectInBackground (chosen,
+                                           [&outcome] (bool saved, const juce::String& error) {
+        outcome = SaveOutcome { saved, error };
+        }))
         return outcome;
-    }
+    if (cancelAtOnce)
+        content.cancelWork();
+    pumpWorkUntil ([&outcome] { return outcome.has_value(); });
+    return outcome;
+}
 
-    juce::String pluginObjectText (const juce::File& folder, const char* key)
-    {
-        return juce::JSON::toString (juce::JSON::parse (folder.getChildFile ("project.json"))[key], true);
-    }
+juce::String pluginObjectText (const juce::File& folder, const char* key)
+{
+    return juce::JSON::toString (juce::JSON::parse (folder.getChildFile ("project.json"))[key], true);
+}
 } // namespace
 
 TEST (ProjectBackgroundSave, WritesOnTheWorkerWhatTheWriterWritesHereAndNamesTheFolder)
@@ -58,21 +61,26 @@ TEST (ProjectBackgroundSave, WritesOnTheWorkerWhatTheWriterWritesHereAndNamesThe
     // The project as the writer makes it here, on this thread, from the same workspace.
     {
         juce::String error;
-        ASSERT_TRUE (writeAudioDoctorProject (temp.folder.getChildFile ("Here"), projectSaveInputFor (state), error)) << error;
+        ASSERT_TRUE (writeAudioDoctorProject (temp.folder.getChildFile ("Here"), projectSaveInputFor (state), error))
+            << error;
     }
 
     std::optional<SaveOutcome> outcome;
-    ASSERT_TRUE (content.saveProjectInBackground (temp.folder.getChildFile ("Worker"), [&outcome] (bool saved, const juce::String& error)
-                                                  { outcome = SaveOutcome { saved, error }; }));
+    ASSERT_TRUE (content.saveProjectInBackground (temp.folder.getChildFile ("Worker"),
+                                                  [&outcome] (bool saved, const juce::String& error) {
+        outcome = SaveOutcome { saved, error };
+    }));
     // Returned at once: the worker writes, the status names the folder and where it goes, the workspace holds still.
-    EXPECT_EQ (content.getStatusText(), "Saving Audio Doctor project Worker.clz in " + temp.folder.getFullPathName() + " ...");
+    EXPECT_EQ (content.getStatusText(),
+               "Saving Audio Doctor project Worker.clz in " + temp.folder.getFullPathName() + " ...");
     EXPECT_TRUE (content.isWorking());
     EXPECT_TRUE (content.isExporting());
     content.reset();
     EXPECT_EQ (content.getStatusText(), "The project save is still writing: wait until it has finished, or cancel it.");
     EXPECT_NE (state.getSource (dryA), nullptr) << "a reset waits for the save";
     EXPECT_FALSE (content.saveProjectInBackground (temp.folder.getChildFile ("Third")));
-    EXPECT_TRUE (content.getStatusText().endsWith ("is still running: wait for it or cancel it before saving the project."))
+    EXPECT_TRUE (
+        content.getStatusText().endsWith ("is still running: wait for it or cancel it before saving the project."))
         << content.getStatusText();
 
     ASSERT_TRUE (pumpWorkUntil ([&outcome] { return outcome.has_value(); }));
@@ -86,8 +94,10 @@ TEST (ProjectBackgroundSave, WritesOnTheWorkerWhatTheWriterWritesHereAndNamesThe
     EXPECT_FALSE (temp.folder.getChildFile ("Third.clz").exists());
 
     // The same audio bit for bit and the same plug-in object (its state captured before the worker ran).
-    EXPECT_EQ (treeHashes (folder.getChildFile ("audio files")), treeHashes (temp.folder.getChildFile ("Here.clz/audio files")));
-    EXPECT_EQ (pluginObjectText (folder, "pluginA"), pluginObjectText (temp.folder.getChildFile ("Here.clz"), "pluginA"));
+    EXPECT_EQ (treeHashes (folder.getChildFile ("audio files")),
+               treeHashes (temp.folder.getChildFile ("Here.clz/audio files")));
+    EXPECT_EQ (pluginObjectText (folder, "pluginA"),
+               pluginObjectText (temp.folder.getChildFile ("Here.clz"), "pluginA"));
     EXPECT_TRUE ((bool) juce::JSON::parse (folder.getChildFile ("project.json"))["pluginA"]["stateCaptured"]);
 
     AudioDoctorProject reopened;
@@ -125,7 +135,8 @@ TEST (ProjectBackgroundSave, ACancelledSaveLeavesTheEarlierProjectOrNothing)
         {
             content.revealFile = nullptr;
             test::saveProjectAndWait (content, temp.folder.getChildFile (c.target));
-            ASSERT_TRUE (content.getStatusText().startsWith ("Saved Audio Doctor project: ")) << content.getStatusText();
+            ASSERT_TRUE (content.getStatusText().startsWith ("Saved Audio Doctor project: "))
+                << content.getStatusText();
             content.revealFile = [] (const juce::File& f) { ADD_FAILURE() << "revealed " << f.getFullPathName(); };
         }
         const auto before = treeHashes (temp.folder);

@@ -16,8 +16,11 @@
 namespace veldranix::audio_doctor::project_test
 {
 
-inline juce::File gainBundle()                     { return juce::File (VELDRANIX_TEST_GAIN_VST3); }
-inline juce::File zamBundle (const char* name)     { return juce::File ("/usr/lib/vst3").getChildFile (juce::String (name) + ".vst3"); }
+inline juce::File gainBundle() { return juce::File (VELDRANIX_TEST_GAIN_VST3); }
+inline juce::File zamBundle (const char* name)
+{
+    return juce::File ("/usr/lib/vst3").getChildFile (juce::String (name) + ".vst3");
+}
 
 using TempFolder = veldranix::test::ScopedTempFolder;
 
@@ -33,15 +36,17 @@ inline std::unique_ptr<Asset> makeSine (const juce::String& name, double hz, dou
     asset->buffer.setSize (2, length);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < length; ++i)
-            asset->buffer.setSample (ch, i, amplitude * (ch == 0 ? 1.0f : 0.7f)
-                                                * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate));
+            asset->buffer.setSample (ch, i,
+                                     amplitude * (ch == 0 ? 1.0f : 0.7f)
+                                         * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate));
     asset->analyse();
     return asset;
 }
 
 /** Loads a gain plug-in bundle into plug-in slot A with its "Gain" parameter set, renders DRY A
     through it into WET A and records the render and the output gain as the workspace does. */
-inline void renderGainIntoWetA (AudioDoctorWorkspaceState& state, const juce::File& bundle, float gain, double outputGainDb)
+inline void renderGainIntoWetA (AudioDoctorWorkspaceState& state, const juce::File& bundle, float gain,
+                                double outputGainDb)
 {
     juce::String error;
     auto& plugin = state.hostedPlugins[0];
@@ -52,7 +57,7 @@ inline void renderGainIntoWetA (AudioDoctorWorkspaceState& state, const juce::Fi
     auto result = plugin.renderOffline (*state.sources[dryA], &captured, 0.0);
     EXPECT_TRUE (result.error.isEmpty()) << result.error;
     state.sources[wetA] = std::make_unique<Asset> (std::move (result.asset));
-    state.renderReferences[0] = std::make_unique<Asset> (*state.sources[dryA]);  // the input, kept as a render keeps it
+    state.renderReferences[0] = std::make_unique<Asset> (*state.sources[dryA]); // the input, kept as a render keeps it
     state.rendered[0] = true;
     state.renderedDescriptions[0] = result.description;
     state.renderLatencySamples[0] = result.latencySamples;
@@ -74,8 +79,8 @@ inline std::map<juce::String, juce::String> treeHashes (const juce::File& folder
 {
     std::map<juce::String, juce::String> hashes;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
-        hashes[entry.getFile().getRelativePathFrom (folder)] = entry.isDirectory() ? juce::String ("dir")
-                                                                                    : sourceHashForPath (entry.getFile().getFullPathName());
+        hashes[entry.getFile().getRelativePathFrom (folder)] =
+            entry.isDirectory() ? juce::String ("dir") : sourceHashForPath (entry.getFile().getFullPathName());
     return hashes;
 }
 

@@ -23,53 +23,57 @@ using veldranix::test::treeNames;
 
 namespace
 {
-    const juce::File reviewFolder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("workspace/export");
+const juce::File reviewFolder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("workspace/export");
 
-    std::unique_ptr<Asset> generated (const char* type, double seconds = 1.0)
-    {
-        GeneratedSignalSpec spec;
-        spec.type = type;
-        spec.seconds = seconds;
-        return std::make_unique<Asset> (generateSignal (spec));
-    }
+std::unique_ptr<Asset> generated (const char* type, double seconds = 1.0)
+{
+    GeneratedSignalSpec spec;
+    spec.type = type;
+    spec.seconds = seconds;
+    return std::make_unique<Asset> (generateSignal (spec));
+}
 
-    juce::StringArray keysOf (const juce::var& object)
-    {
-        juce::StringArray keys;
-        if (auto* dynamic = object.getDynamicObject())
-            for (const auto& property : dynamic->getProperties())
-                keys.add (property.name.toString());
-        return keys;
-    }
+juce::StringArray keysOf (const juce::var& object)
+{
+    juce::StringArray keys;
+    if (auto* dynamic = object.getDynamicObject())
+        for (const auto& property : dynamic->getProperties())
+            keys.add (property.name.toString());
+    return keys;
+}
 
-    juce::StringArray filesIn (const juce::File& folder)
-    {
-        juce::StringArray names;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles))
-            names.add (entry.getFile().getFileName());
-        names.sort (false);
-        return names;
-    }
+juce::StringArray filesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles))
+        names.add (entry.getFile().getFileName());
+    names.sort (false);
+    return names;
+}
 
-    juce::StringArray hiddenFilesUnder (const juce::File& folder)
-    {
-        juce::StringArray names;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
-            if (entry.getFile().getFileName().startsWithChar ('.'))
-                names.add (entry.getFile().getFullPathName());
-        return names;
-    }
+juce::StringArray hiddenFilesUnder (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+        if (entry.getFile().getFileName().startsWithChar ('.'))
+            names.add (entry.getFile().getFullPathName());
+    return names;
+}
 
-    const juce::Time exportTime (2026, 2, 14, 9, 30, 15, 0, true);   // local 2026-03-14 09:30:15
+const juce::Time exportTime (2026, 2, 14, 9, 30, 15, 0, true); // local 2026-03-14 09:30:15
 } // namespace
 
 TEST (WorkspaceExport, FigureSize)
 {
-    const struct { int width, w, h; } sizes[] = { { 1080, 2104, 1052 }, { 928, 1800, 900 }, { 929, 1802, 901 },
-                                                  { 1500, 2944, 1472 }, { 0, 1800, 900 } };
+    const struct
+    {
+        int width, w, h;
+    } sizes[] = {
+        { 1080, 2104, 1052 }, { 928, 1800, 900 }, { 929, 1802, 901 }, { 1500, 2944, 1472 }, { 0, 1800, 900 }
+    };
     for (const auto& c : sizes)
         EXPECT_EQ (exportFigureSize (c.width), juce::Point<int> (c.w, c.h)) << c.width;
-
 }
 
 TEST (WorkspaceExport, FreshWorkspaceInTheSpectrumView)
@@ -91,7 +95,8 @@ TEST (WorkspaceExport, FreshWorkspaceInTheSpectrumView)
     const auto baseName = "AUDIODOCTOR_generated_sine_thesis_default_SpectrumOverlay_" + stamp;
     // The status names the folder it wrote to.
     EXPECT_EQ (content.getStatusText(), "Exported Dark/Light: " + baseName + " in " + exports.getFullPathName());
-    EXPECT_EQ (filesIn (exports), juce::StringArray (baseName + ".json", baseName + "_Dark.png", baseName + "_Light.png"));
+    EXPECT_EQ (filesIn (exports),
+               juce::StringArray (baseName + ".json", baseName + "_Dark.png", baseName + "_Light.png"));
     EXPECT_EQ (revealed, exports.getChildFile (baseName + "_Dark.png"));
 
     for (const auto* suffix : { "_Dark.png", "_Light.png" })
@@ -103,11 +108,13 @@ TEST (WorkspaceExport, FreshWorkspaceInTheSpectrumView)
     }
 
     const auto manifest = juce::JSON::parse (exports.getChildFile (baseName + ".json"));
-    EXPECT_EQ (keysOf (manifest).joinIntoString (","),
-               "tool,exportedAt,darkFigurePath,lightFigurePath,dataFiles,view,frequencyRange,dry,dryA,dryB,dryC,wetA,wetB,"
-               "wetC,displaySlots,pluginA,pluginB,pluginC,renderRouting");
+    EXPECT_EQ (
+        keysOf (manifest).joinIntoString (","),
+        "tool,exportedAt,darkFigurePath,lightFigurePath,dataFiles,view,frequencyRange,dry,dryA,dryB,dryC,wetA,wetB,"
+        "wetC,displaySlots,pluginA,pluginB,pluginC,renderRouting");
     EXPECT_EQ (manifest["view"].toString(), "spectrum");
-    EXPECT_EQ (JsonTextWriter::toText (manifest["frequencyRange"]), R"({"label": "20-20k", "minHz": 20.0, "maxHz": 20000.0})");
+    EXPECT_EQ (JsonTextWriter::toText (manifest["frequencyRange"]),
+               R"({"label": "20-20k", "minHz": 20.0, "maxHz": 20000.0})");
     for (const auto* key : { "pluginA", "pluginB", "pluginC" })
         EXPECT_TRUE (manifest[key].isVoid()) << key;
     EXPECT_EQ (JsonTextWriter::toText (manifest["dryB"]), "{}");
@@ -115,7 +122,8 @@ TEST (WorkspaceExport, FreshWorkspaceInTheSpectrumView)
     EXPECT_EQ (keysOf (manifest["renderRouting"]).joinIntoString (","), "mode,wetA,wetB,wetC");
     EXPECT_FALSE ((bool) manifest["renderRouting"]["wetA"]["rendered"]);
     EXPECT_EQ (manifest["renderRouting"]["wetA"]["wet"].toString(), "WET A");
-    EXPECT_EQ (JsonTextWriter::toText (manifest["displaySlots"][1]), R"({"slot": 2, "source": "WET A", "label": "WET A"})");
+    EXPECT_EQ (JsonTextWriter::toText (manifest["displaySlots"][1]),
+               R"({"slot": 2, "source": "WET A", "label": "WET A"})");
 
     // The data files: DRY A as "dry", "dryA" and "display1", each listed once per write, all on disk.
     const auto* dataFiles = manifest["dataFiles"].getArray();
@@ -129,7 +137,8 @@ TEST (WorkspaceExport, FreshWorkspaceInTheSpectrumView)
     EXPECT_EQ (names[0], "dry_spectrum_hz_db.csv");
     EXPECT_TRUE (names.contains ("dryA_spectrum_hz_db.csv"));
     EXPECT_TRUE (names.contains ("display1_dynamics_rms_seconds_dbfs.csv"));
-    EXPECT_FALSE (names.contains ("display2_vs_display1_apparent_attenuation_seconds_delta_db.csv")) << "WET A is empty";
+    EXPECT_FALSE (names.contains ("display2_vs_display1_apparent_attenuation_seconds_delta_db.csv"))
+        << "WET A is empty";
     EXPECT_EQ (filesIn (exports.getChildFile (baseName + "_data")).size(), names.size());
     EXPECT_TRUE (hiddenFilesUnder (base.folder).isEmpty());
 
@@ -158,7 +167,8 @@ TEST (WorkspaceExport, FreshWorkspaceInTheSpectrumView)
         EXPECT_EQ (differing, 0) << suffix;
     }
     const auto zoomedManifest = juce::JSON::parse (zoomed.withFileExtension (".json"));
-    EXPECT_EQ (JsonTextWriter::toText (zoomedManifest["frequencyRange"]), R"({"label": "20-20k", "minHz": 20.0, "maxHz": 20000.0})");
+    EXPECT_EQ (JsonTextWriter::toText (zoomedManifest["frequencyRange"]),
+               R"({"label": "20-20k", "minHz": 20.0, "maxHz": 20000.0})");
     content.reset();
     EXPECT_EQ (content.getFrequencyView().label, "20-20k");
 }
@@ -166,7 +176,7 @@ TEST (WorkspaceExport, FreshWorkspaceInTheSpectrumView)
 TEST (WorkspaceExport, EveryViewWritesItsBundle)
 {
     reviewFolder.deleteRecursively();
-    reviewFolder.createDirectory();  // the base folder: an export makes only its own folder inside
+    reviewFolder.createDirectory(); // the base folder: an export makes only its own folder inside
     AudioDoctorContent content (reviewFolder);
     content.revealFile = nullptr;
     auto& state = content.getState();
@@ -175,7 +185,15 @@ TEST (WorkspaceExport, EveryViewWritesItsBundle)
     state.sources[wetA] = generated ("tail_decay");
     state.displaySlots = { dryA, dryB, wetA };
 
-    struct View { int view; bool projection; int figure; const char* token; const char* name; const char* extraKeys; };
+    struct View
+    {
+        int view;
+        bool projection;
+        int figure;
+        const char* token;
+        const char* name;
+        const char* extraKeys;
+    };
     const View views[] = {
         { 1, false, 1, "SpectrumOverlay", "spectrum", "" },
         { 2, false, 1, "TransientEnvelope", "envelope", "" },
@@ -185,10 +203,12 @@ TEST (WorkspaceExport, EveryViewWritesItsBundle)
         { 5, true, 1, "ReverbSpace2_5D", "reverbSpace2_5D", "terrainCamera,terrainTimeReversed," },
         { 6, false, 1, "DynamicsResponse", "dynamicsResponse", "" },
         { 7, false, 1, "SpatialImage", "spatialImage",
-          "terrainCamera,spatialTimePositionSeconds,displayTimeStartSeconds,displayTimeEndSeconds,analysisWindowStartSeconds,analysisWindowEndSeconds," },
+          "terrainCamera,spatialTimePositionSeconds,displayTimeStartSeconds,displayTimeEndSeconds,"
+          "analysisWindowStartSeconds,analysisWindowEndSeconds," },
         { 8, false, 2, "LayerFitFusion", "layerFitFusion", "layerFitFusion," },
         { 8, false, 5, "DodecahedronCrystal", "layerFitFusion",
-          "terrainCamera,spatialTimePositionSeconds,displayTimeStartSeconds,displayTimeEndSeconds,analysisWindowStartSeconds,"
+          "terrainCamera,spatialTimePositionSeconds,displayTimeStartSeconds,displayTimeEndSeconds,"
+          "analysisWindowStartSeconds,"
           "analysisWindowEndSeconds,crystalYawRadians,crystalPitchRadians,layerFitFusion," },
     };
 
@@ -200,14 +220,16 @@ TEST (WorkspaceExport, EveryViewWritesItsBundle)
         state.spatialTimePositionSeconds = 0.0f;
 
         const auto result = exportFigureAndData (state, reviewFolder, 1080, exportTime);
-        const auto baseName = "AUDIODOCTOR_generated_pink_noise_thesis_default_" + juce::String (v.token) + "_20260314_093015";
+        const auto baseName =
+            "AUDIODOCTOR_generated_pink_noise_thesis_default_" + juce::String (v.token) + "_20260314_093015";
         ASSERT_EQ (result.status, "Exported Dark/Light: " + baseName) << v.token;
 
         const auto exports = reviewFolder.getChildFile ("AudioDoctor_Exports");
         const auto manifest = juce::JSON::parse (exports.getChildFile (baseName + ".json"));
-        EXPECT_EQ (keysOf (manifest).joinIntoString (","),
-                   "tool,exportedAt,darkFigurePath,lightFigurePath,dataFiles,view," + juce::String (v.extraKeys)
-                       + "frequencyRange,dry,dryA,dryB,dryC,wetA,wetB,wetC,displaySlots,pluginA,pluginB,pluginC,renderRouting")
+        EXPECT_EQ (
+            keysOf (manifest).joinIntoString (","),
+            "tool,exportedAt,darkFigurePath,lightFigurePath,dataFiles,view," + juce::String (v.extraKeys)
+                + "frequencyRange,dry,dryA,dryB,dryC,wetA,wetB,wetC,displaySlots,pluginA,pluginB,pluginC,renderRouting")
             << v.token;
         EXPECT_EQ (manifest["view"].toString(), v.name);
 
@@ -227,8 +249,9 @@ TEST (WorkspaceExport, EveryViewWritesItsBundle)
     }
 
     // The spatial window at the start of a 2 s timeline, and the crystal's camera.
-    const auto crystal = juce::JSON::parse (reviewFolder.getChildFile ("AudioDoctor_Exports")
-                                                .getChildFile ("AUDIODOCTOR_generated_pink_noise_thesis_default_DodecahedronCrystal_20260314_093015.json"));
+    const auto crystal = juce::JSON::parse (
+        reviewFolder.getChildFile ("AudioDoctor_Exports")
+            .getChildFile ("AUDIODOCTOR_generated_pink_noise_thesis_default_DodecahedronCrystal_20260314_093015.json"));
     EXPECT_EQ ((double) crystal["displayTimeStartSeconds"], 0.0);
     EXPECT_NEAR ((double) crystal["displayTimeEndSeconds"], 0.085, 1.0e-6);
     EXPECT_EQ (JsonTextWriter::toText (crystal["layerFitFusion"]["dodecahedronCrystal"]["camera"]),
@@ -246,7 +269,8 @@ TEST (WorkspaceExport, CsvFilesEqualAJobsForTheSameSources)
         "sources": {"dryA": {"generateSignal": {"type": "pink_noise", "seconds": 1.0}},
                     "dryB": {"generateSignal": {"type": "harmonic_series", "seconds": 1.0}}},
         "displaySlots": ["dryA", "dryB", "dryA"], "views": ["spectrum"],
-        "export": {"outDir": ")" + temp.folder.getChildFile ("job").getFullPathName() + R"("}})");
+        "export": {"outDir": ")"
+                             + temp.folder.getChildFile ("job").getFullPathName() + R"("}})");
     juce::String response;
     {
         AudioDoctorJobRunner runner;
@@ -264,7 +288,8 @@ TEST (WorkspaceExport, CsvFilesEqualAJobsForTheSameSources)
     const auto result = exportFigureAndData (state, temp.folder, 1080, exportTime);
     ASSERT_TRUE (result.complete) << result.status;
 
-    const auto ourData = temp.folder.getChildFile ("AudioDoctor_Exports").getChildFile (state.getExportBaseName ("20260314_093015") + "_data");
+    const auto ourData = temp.folder.getChildFile ("AudioDoctor_Exports")
+                             .getChildFile (state.getExportBaseName ("20260314_093015") + "_data");
     const auto ours = filesIn (ourData);
     ASSERT_GT (ours.size(), 20);
     for (const auto& name : ours)
@@ -327,7 +352,8 @@ TEST (WorkspaceExport, AFailedExportNeverSaysExportedAndWritesNothing)
     other.folder.getChildFile ("AudioDoctor_Exports").replaceWithText ("x");
     result = exportFigureAndData (state, other.folder, 1080, exportTime);
     EXPECT_TRUE (result.status.startsWith ("Dark PNG export failed. Could not write into folder ")) << result.status;
-    EXPECT_TRUE (result.status.contains (other.folder.getChildFile ("AudioDoctor_Exports").getFullPathName())) << result.status;
+    EXPECT_TRUE (result.status.contains (other.folder.getChildFile ("AudioDoctor_Exports").getFullPathName()))
+        << result.status;
 }
 
 TEST (WorkspaceExport, OnAFullDiskAnEarlierExportStaysAsItWas)
@@ -348,13 +374,14 @@ TEST (WorkspaceExport, OnAFullDiskAnEarlierExportStaysAsItWas)
     for (const auto& entry : earlier)
         exportSize += (juce::int64) entry.second.getSize();
 
-    for (const auto free : { (juce::int64) 0, (juce::int64) 16384, (juce::int64) 163840, exportSize / 2,
-                             exportSize - 65536 })
+    for (const auto free :
+         { (juce::int64) 0, (juce::int64) 16384, (juce::int64) 163840, exportSize / 2, exportSize - 65536 })
     {
         ASSERT_TRUE (disk.leaveFree (free)) << free;
         result = exportFigureAndData (state, disk.getFolder(), 1080, exportTime);
         EXPECT_FALSE (result.complete) << free;
-        EXPECT_TRUE (result.status.contains (" file: " + exports.getFullPathName() + "/" + state.getExportBaseName ("20260314_093015")))
+        EXPECT_TRUE (result.status.contains (" file: " + exports.getFullPathName() + "/"
+                                             + state.getExportBaseName ("20260314_093015")))
             << result.status;
         EXPECT_TRUE (result.status.contains ("failed: No space left on device. Could not write ")) << result.status;
         const auto after = fileTree (exports);

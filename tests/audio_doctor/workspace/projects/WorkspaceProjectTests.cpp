@@ -16,70 +16,68 @@ using namespace veldranix::audio_doctor::project_test;
 
 namespace
 {
-    juce::String stateHashOf (HostedPlugin& plugin)
-    {
-        juce::MemoryBlock state;
-        juce::String error;
-        EXPECT_TRUE (plugin.captureState (state, error)) << error;
-        return hashMemoryBlock (state);
-    }
+juce::String stateHashOf (HostedPlugin& plugin)
+{
+    juce::MemoryBlock state;
+    juce::String error;
+    EXPECT_TRUE (plugin.captureState (state, error)) << error;
+    return hashMemoryBlock (state);
+}
 
-    /** A workspace with a generated DRY A, a file DRY B, the test gain plug-in in slot A (gain
+/** A workspace with a generated DRY A, a file DRY B, the test gain plug-in in slot A (gain
         changed, rendered into WET A) and ZamComp in slot B (two parameters changed), slot B mixing
         DRY A and DRY B, an output gain and a view set away from its defaults. */
-    struct FilledWorkspace
+struct FilledWorkspace
+{
+    TempFolder temp;
+    AudioDoctorContent content { temp.folder };
+    AudioDoctorWorkspaceState& state = content.getState();
+    juce::File gainBundleUsed = gainBundle();
+
+    explicit FilledWorkspace (const juce::File& gainBundleToUse = gainBundle()) : gainBundleUsed (gainBundleToUse)
     {
-        TempFolder temp;
-        AudioDoctorContent content { temp.folder };
-        AudioDoctorWorkspaceState& state = content.getState();
-        juce::File gainBundleUsed = gainBundle();
+        content.revealFile = nullptr;
 
-        explicit FilledWorkspace (const juce::File& gainBundleToUse = gainBundle())
-            : gainBundleUsed (gainBundleToUse)
-        {
-            content.revealFile = nullptr;
+        GeneratedSignalSpec spec;
+        spec.type = "sine";
+        spec.seconds = 0.5;
+        state.sources[dryA] = std::make_unique<Asset> (generateSignal (spec));
 
-            GeneratedSignalSpec spec;
-            spec.type = "sine";
-            spec.seconds = 0.5;
-            state.sources[dryA] = std::make_unique<Asset> (generateSignal (spec));
+        const auto takeFile = temp.folder.getChildFile ("in/take 1.wav");
+        juce::String error;
+        const auto take = makeSine ("take 1.wav", 220.0, 0.75, 44100.0);
+        EXPECT_TRUE (writeAssetWav (takeFile, take->buffer, 44100.0, error)) << error;
+        state.sources[dryB] = std::make_unique<Asset>();
+        EXPECT_TRUE (loadAudioFileAsset (takeFile, *state.sources[dryB], error)) << error;
 
-            const auto takeFile = temp.folder.getChildFile ("in/take 1.wav");
-            juce::String error;
-            const auto take = makeSine ("take 1.wav", 220.0, 0.75, 44100.0);
-            EXPECT_TRUE (writeAssetWav (takeFile, take->buffer, 44100.0, error)) << error;
-            state.sources[dryB] = std::make_unique<Asset>();
-            EXPECT_TRUE (loadAudioFileAsset (takeFile, *state.sources[dryB], error)) << error;
+        renderGainIntoWetA (state, gainBundleUsed, 0.75f, 3.5);
 
-            renderGainIntoWetA (state, gainBundleUsed, 0.75f, 3.5);
+        auto& comp = state.hostedPlugins[1];
+        EXPECT_TRUE (
+            loadCheckedPluginBundle (comp, zamBundle ("ZamComp"), zamBundle ("ZamComp").getFullPathName(), error))
+            << error;
+        EXPECT_TRUE (comp.setParameter ("Attack", 0.8f, error)) << error;
+        EXPECT_TRUE (comp.setParameter ("Ratio", 0.3f, error)) << error;
+        state.outputGainDb[1] = -6.0;
+        state.routing.routes[1] = { true, true, false };
+        state.routing.mixMode = true;
 
-            auto& comp = state.hostedPlugins[1];
-            EXPECT_TRUE (loadCheckedPluginBundle (comp, zamBundle ("ZamComp"), zamBundle ("ZamComp").getFullPathName(), error)) << error;
-            EXPECT_TRUE (comp.setParameter ("Attack", 0.8f, error)) << error;
-            EXPECT_TRUE (comp.setParameter ("Ratio", 0.3f, error)) << error;
-            state.outputGainDb[1] = -6.0;
-            state.routing.routes[1] = { true, true, false };
-            state.routing.mixMode = true;
-
-            state.displaySlots = { dryB, wetA, dryA };
-            state.viewId = 5;
-            state.terrainProjectionEnabled = true;
-            state.themeId = 2;
-            state.bandId = 3;
-            state.terrainCamera = sideLow;
-            state.stemIds = { sourceChoiceFirstSlotId + dryB, sourceChoiceAutoId, sourceChoiceFirstSlotId + wetA };
-            state.bounceId = sourceChoiceOffId;
-            state.figureId = 2;
-            state.spatialTimePositionSeconds = 0.25f;
-            state.dodecahedronCrystalYawRadians = 0.4f;
-            content.syncSelectorsFromState();
-        }
-    };
-
-    juce::var manifestOf (const juce::File& folder)
-    {
-        return juce::JSON::parse (folder.getChildFile ("project.json"));
+        state.displaySlots = { dryB, wetA, dryA };
+        state.viewId = 5;
+        state.terrainProjectionEnabled = true;
+        state.themeId = 2;
+        state.bandId = 3;
+        state.terrainCamera = sideLow;
+        state.stemIds = { sourceChoiceFirstSlotId + dryB, sourceChoiceAutoId, sourceChoiceFirstSlotId + wetA };
+        state.bounceId = sourceChoiceOffId;
+        state.figureId = 2;
+        state.spatialTimePositionSeconds = 0.25f;
+        state.dodecahedronCrystalYawRadians = 0.4f;
+        content.syncSelectorsFromState();
     }
+};
+
+juce::var manifestOf (const juce::File& folder) { return juce::JSON::parse (folder.getChildFile ("project.json")); }
 } // namespace
 
 TEST (WorkspaceProjects, SavedWorkspaceReopensIdentical)
@@ -91,7 +89,8 @@ TEST (WorkspaceProjects, SavedWorkspaceReopensIdentical)
     auto& before = original.state;
     const auto folder = original.temp.folder.getChildFile ("Mix.clz");
     veldranix::audio_doctor::test::saveProjectAndWait (original.content, original.temp.folder.getChildFile ("Mix"));
-    ASSERT_EQ (original.content.getStatusText(), "Saved Audio Doctor project: Mix.clz in " + original.temp.folder.getFullPathName());
+    ASSERT_EQ (original.content.getStatusText(),
+               "Saved Audio Doctor project: Mix.clz in " + original.temp.folder.getFullPathName());
     const auto saved = manifestOf (folder);
 
     TempFolder otherBase;
@@ -176,10 +175,13 @@ TEST (WorkspaceProjects, SavedWorkspaceReopensIdentical)
     const auto again = manifestOf (otherBase.folder.getChildFile ("Again.clz"));
     ASSERT_EQ (again["audioFiles"].size(), saved["audioFiles"].size());
     for (int i = 0; i < saved["audioFiles"].size(); ++i)
-        EXPECT_EQ (again["audioFiles"][i]["savedAudioHash"].toString(), saved["audioFiles"][i]["savedAudioHash"].toString()) << i;
+        EXPECT_EQ (again["audioFiles"][i]["savedAudioHash"].toString(),
+                   saved["audioFiles"][i]["savedAudioHash"].toString())
+            << i;
     for (const auto* key : { "pluginA", "pluginB" })
         EXPECT_EQ (again[key]["stateHash"].toString(), saved[key]["stateHash"].toString()) << key;
-    for (const auto* key : { "renderRouting", "layerFitFusion", "view", "theme", "bandMode", "terrainCamera", "displaySlots" })
+    for (const auto* key :
+         { "renderRouting", "layerFitFusion", "view", "theme", "bandMode", "terrainCamera", "displaySlots" })
         EXPECT_EQ (JsonTextWriter::toText (again[key]), JsonTextWriter::toText (saved[key])) << key;
 }
 
@@ -199,7 +201,8 @@ TEST (WorkspaceProjects, EveryPathFormOpensTheSameProject)
         TempFolder base;
         AudioDoctorContent content (base.folder);
         juce::String error;
-        ASSERT_TRUE (veldranix::audio_doctor::test::openProjectAndWait (content, path, error)) << path.getFullPathName() << ": " << error;
+        ASSERT_TRUE (veldranix::audio_doctor::test::openProjectAndWait (content, path, error))
+            << path.getFullPathName() << ": " << error;
         EXPECT_EQ (content.getStatusText(), "Opened Audio Doctor project: Mix.clz");
         EXPECT_NE (content.getState().getSource (wetA), nullptr);
     }
@@ -221,8 +224,11 @@ TEST (WorkspaceProjects, AMissingBundleIsReportedAndTheRestOpens)
     TempFolder base;
     AudioDoctorContent content (base.folder);
     juce::String error;
-    ASSERT_TRUE (veldranix::audio_doctor::test::openProjectAndWait (content, original.temp.folder.getChildFile ("Mix.clz"), error)) << error;
-    EXPECT_EQ (content.getStatusText(), "Opened Audio Doctor project: Mix.clz | Plugin A not found: Veldranix Test Gain.vst3");
+    ASSERT_TRUE (veldranix::audio_doctor::test::openProjectAndWait (
+        content, original.temp.folder.getChildFile ("Mix.clz"), error))
+        << error;
+    EXPECT_EQ (content.getStatusText(),
+               "Opened Audio Doctor project: Mix.clz | Plugin A not found: Veldranix Test Gain.vst3");
 
     const auto& state = content.getState();
     EXPECT_FALSE (state.hostedPlugins[0].loaded);
@@ -257,9 +263,9 @@ TEST (WorkspaceProjects, OnlyVst3BundlesAreLoadedFromAProject)
     AudioDoctorContent content (base.folder);
     juce::String error;
     ASSERT_TRUE (veldranix::audio_doctor::test::openProjectAndWait (content, folder, error)) << error;
-    EXPECT_EQ (content.getStatusText(), "Opened Audio Doctor project: Mix.clz | Plugin A could not load: Plug-in path is not a .vst3 bundle: "
-                                            + module.getFullPathName()
-                                            + " ; Plugin B not found: Echo.vst3 ; Plugin C not found: Echo.vst3");
+    EXPECT_EQ (content.getStatusText(),
+               "Opened Audio Doctor project: Mix.clz | Plugin A could not load: Plug-in path is not a .vst3 bundle: "
+                   + module.getFullPathName() + " ; Plugin B not found: Echo.vst3 ; Plugin C not found: Echo.vst3");
     for (const auto& plugin : content.getState().hostedPlugins)
         EXPECT_FALSE (plugin.loaded);
 }
@@ -279,13 +285,15 @@ TEST (WorkspaceProjects, AFailedOpenKeepsTheCurrentWork)
     state.sources[dryC] = makeSine ("work.wav", 330.0);
     const auto* work = state.sources[dryC].get();
     juce::String error;
-    ASSERT_TRUE (loadCheckedPluginBundle (state.hostedPlugins[2], gainBundle(), gainBundle().getFullPathName(), error)) << error;
+    ASSERT_TRUE (loadCheckedPluginBundle (state.hostedPlugins[2], gainBundle(), gainBundle().getFullPathName(), error))
+        << error;
     state.viewId = 3;
     state.routing.routes[2] = { false, false, true };
     content.reset();
     state.sources[dryC] = makeSine ("work.wav", 330.0);
     work = state.sources[dryC].get();
-    ASSERT_TRUE (loadCheckedPluginBundle (state.hostedPlugins[2], gainBundle(), gainBundle().getFullPathName(), error)) << error;
+    ASSERT_TRUE (loadCheckedPluginBundle (state.hostedPlugins[2], gainBundle(), gainBundle().getFullPathName(), error))
+        << error;
     state.routing.routes[2] = { false, false, true };
     const auto statusBefore = content.getStatusText();
 
@@ -300,8 +308,10 @@ TEST (WorkspaceProjects, AFailedOpenKeepsTheCurrentWork)
     EXPECT_EQ (content.getStatusText(), error) << "the window says why in its status line";
 
     // Nor does a manifest that is not one.
-    EXPECT_FALSE (veldranix::audio_doctor::test::openProjectAndWait (content, base.folder.getChildFile ("nothing.clz"), error));
-    EXPECT_EQ (error, "Audio Doctor project manifest not found: " + base.folder.getChildFile ("nothing.clz/project.json").getFullPathName());
+    EXPECT_FALSE (
+        veldranix::audio_doctor::test::openProjectAndWait (content, base.folder.getChildFile ("nothing.clz"), error));
+    EXPECT_EQ (error, "Audio Doctor project manifest not found: "
+                          + base.folder.getChildFile ("nothing.clz/project.json").getFullPathName());
     EXPECT_EQ (state.sources[dryC].get(), work);
 }
 

@@ -23,126 +23,128 @@ using namespace veldranix::audio_doctor::hosting_test;
 
 namespace
 {
-    juce::File testBlockBundle() { return juce::File (VELDRANIX_TEST_BLOCK_VST3); }
+juce::File testBlockBundle() { return juce::File (VELDRANIX_TEST_BLOCK_VST3); }
 
-    /** Stereo noise (seeded), or a constant per channel when level is given as dc. */
-    std::unique_ptr<Asset> noiseAsset (const juce::String& name, double seconds, double rate = 48000.0, int seed = 1)
+/** Stereo noise (seeded), or a constant per channel when level is given as dc. */
+std::unique_ptr<Asset> noiseAsset (const juce::String& name, double seconds, double rate = 48000.0, int seed = 1)
+{
+    auto asset = std::make_unique<Asset>();
+    asset->name = name;
+    asset->sourcePath = "/audio/" + name + ".wav";
+    asset->sampleRate = rate;
+    const auto length = (int) std::lround (seconds * rate);
+    asset->buffer.setSize (2, length);
+    juce::Random random (seed);
+    for (int i = 0; i < length; ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            asset->buffer.setSample (channel, i, random.nextFloat() * 0.5f - 0.25f);
+    asset->analyse();
+    return asset;
+}
+
+std::unique_ptr<Asset> constantAsset (const juce::String& name, double seconds, float value, int channels,
+                                      double rate = 48000.0)
+{
+    auto asset = std::make_unique<Asset>();
+    asset->name = name;
+    asset->sampleRate = rate;
+    asset->buffer.setSize (channels, (int) std::lround (seconds * rate));
+    for (int channel = 0; channel < channels; ++channel)
+        juce::FloatVectorOperations::fill (asset->buffer.getWritePointer (channel), value,
+                                           asset->buffer.getNumSamples());
+    asset->analyse();
+    return asset;
+}
+
+/** A workspace state with its renderer, the status line kept as text. */
+struct RenderHarness
+{
+    AudioDoctorWorkspaceState state;
+    std::unique_ptr<WorkspaceRenderer> renderer = std::make_unique<WorkspaceRenderer> (state);
+    juce::String status;
+    int changes = 0;
+
+    RenderHarness() { wire (*renderer); }
+
+    void wire (WorkspaceRenderer& r)
     {
-        auto asset = std::make_unique<Asset>();
-        asset->name = name;
-        asset->sourcePath = "/audio/" + name + ".wav";
-        asset->sampleRate = rate;
-        const auto length = (int) std::lround (seconds * rate);
-        asset->buffer.setSize (2, length);
-        juce::Random random (seed);
-        for (int i = 0; i < length; ++i)
-            for (int channel = 0; channel < 2; ++channel)
-                asset->buffer.setSample (channel, i, random.nextFloat() * 0.5f - 0.25f);
-        asset->analyse();
-        return asset;
+        r.onStatus = [this] (const juce::String& text) { status = text; };
+        r.onStateChanged = [this] { ++changes; };
     }
 
-    std::unique_ptr<Asset> constantAsset (const juce::String& name, double seconds, float value, int channels,
-                                          double rate = 48000.0)
+    void loadPlugin (int slot, const juce::File& bundle)
     {
-        auto asset = std::make_unique<Asset>();
-        asset->name = name;
-        asset->sampleRate = rate;
-        asset->buffer.setSize (channels, (int) std::lround (seconds * rate));
-        for (int channel = 0; channel < channels; ++channel)
-            juce::FloatVectorOperations::fill (asset->buffer.getWritePointer (channel), value, asset->buffer.getNumSamples());
-        asset->analyse();
-        return asset;
+        juce::String error;
+        ASSERT_TRUE (state.hostedPlugins[(size_t) slot].loadFromFile (bundle, error)) << error;
     }
 
-    /** A workspace state with its renderer, the status line kept as text. */
-    struct RenderHarness
+    /** Starts a render and pumps until its completion was handled. */
+    bool render (int slot, int timeoutMs = 60000)
     {
-        AudioDoctorWorkspaceState state;
-        std::unique_ptr<WorkspaceRenderer> renderer = std::make_unique<WorkspaceRenderer> (state);
-        juce::String status;
-        int changes = 0;
-
-        RenderHarness() { wire (*renderer); }
-
-        void wire (WorkspaceRenderer& r)
-        {
-            r.onStatus = [this] (const juce::String& text) { status = text; };
-            r.onStateChanged = [this] { ++changes; };
-        }
-
-        void loadPlugin (int slot, const juce::File& bundle)
-        {
-            juce::String error;
-            ASSERT_TRUE (state.hostedPlugins[(size_t) slot].loadFromFile (bundle, error)) << error;
-        }
-
-        /** Starts a render and pumps until its completion was handled. */
-        bool render (int slot, int timeoutMs = 60000)
-        {
-            renderer->renderPluginSlot (slot);
-            return pumpUntil ([this] { return ! renderer->isBusy(); }, timeoutMs);
-        }
-
-        const Asset* wet (int slot) const { return state.sources[(size_t) wetSlotOf ((PluginSlot) slot)].get(); }
-    };
-
-    void expectSameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, float scale = 1.0f,
-                          float tolerance = 0.0f)
-    {
-        ASSERT_EQ (a.getNumChannels(), b.getNumChannels());
-        ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
-        for (int channel = 0; channel < a.getNumChannels(); ++channel)
-            for (int i = 0; i < a.getNumSamples(); ++i)
-                if (std::abs (a.getSample (channel, i) * scale - b.getSample (channel, i)) > tolerance)
-                {
-                    ADD_FAILURE() << "sample " << i << " of channel " << channel << ": " << a.getSample (channel, i) * scale
-                                  << " vs " << b.getSample (channel, i);
-                    return;
-                }
+        renderer->renderPluginSlot (slot);
+        return pumpUntil ([this] { return ! renderer->isBusy(); }, timeoutMs);
     }
 
-    bool pluginLogHas (const char* event)
-    {
-        return countCalls (readPluginCalls (VELDRANIX_TEST_BLOCK_MODULE, false), event) > 0;
-    }
+    const Asset* wet (int slot) const { return state.sources[(size_t) wetSlotOf ((PluginSlot) slot)].get(); }
+};
 
-    /** Aborts the whole test program when a step takes far longer than it may (a hang). */
-    struct Watchdog
-    {
-        explicit Watchdog (int seconds)
-            : thread ([this, seconds]
-              {
-                  std::unique_lock<std::mutex> lock (mutex);
-                  if (! done.wait_for (lock, std::chrono::seconds (seconds), [this] { return finished; }))
-                  {
-                      std::fprintf (stderr, "watchdog: the workspace did not let go of its render in time\n");
-                      std::abort();
-                  }
-              })
-        {
-        }
-
-        ~Watchdog()
-        {
+void expectSameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, float scale = 1.0f,
+                      float tolerance = 0.0f)
+{
+    ASSERT_EQ (a.getNumChannels(), b.getNumChannels());
+    ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (std::abs (a.getSample (channel, i) * scale - b.getSample (channel, i)) > tolerance)
             {
-                const std::lock_guard<std::mutex> lock (mutex);
-                finished = true;
+                ADD_FAILURE() << "sample " << i << " of channel " << channel << ": " << a.getSample (channel, i) * scale
+                              << " vs " << b.getSample (channel, i);
+                return;
             }
-            done.notify_all();
-            thread.join();
+}
+
+bool pluginLogHas (const char* event)
+{
+    return countCalls (readPluginCalls (VELDRANIX_TEST_BLOCK_MODULE, false), event) > 0;
+}
+
+/** Aborts the whole test program when a step takes far longer than it may (a hang). */
+struct Watchdog
+{
+    explicit Watchdog (int seconds)
+        : thread (
+            [this, seconds]
+            {
+        std::unique_lock<std::mutex> lock (mutex);
+        if (! done.wait_for (lock, std::chrono::seconds (seconds), [this] { return finished; }))
+        {
+            std::fprintf (stderr, "watchdog: the workspace did not let go of its render in time\n");
+            std::abort();
         }
-
-        std::mutex mutex;
-        std::condition_variable done;
-        bool finished = false;
-        std::thread thread;
-    };
-
-    double millisecondsSince (std::chrono::steady_clock::time_point start)
+          })
     {
-        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
     }
+
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            finished = true;
+        }
+        done.notify_all();
+        thread.join();
+    }
+
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread thread;
+};
+
+double millisecondsSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+}
 } // namespace
 
 //==============================================================================
@@ -176,7 +178,7 @@ TEST (WorkspaceRender, RendersTheRoutedDryWithLatencyCompensated)
     EXPECT_EQ (h.state.renderLatencySamples[pluginA], 64);
     EXPECT_EQ (h.state.renderTailSeconds[pluginA], 2.0);
     EXPECT_EQ (h.state.renderedDescriptions[pluginA].name, "Veldranix Test Latency");
-    EXPECT_FALSE (wet->groupDelay.empty());   // compared with its reference
+    EXPECT_FALSE (wet->groupDelay.empty()); // compared with its reference
     EXPECT_TRUE (h.state.computeButtonStates().render[pluginA]);
 }
 
@@ -191,8 +193,9 @@ TEST (WorkspaceRender, AWetThatNoDisplayShowsIsSaidToBeReadyWithHowToShowIt)
     h.state.displaySlots = { dryA, dryB, dryC };
 
     ASSERT_TRUE (h.render (pluginA));
-    EXPECT_EQ (h.status, "Rendered Wet A from DRY A: Veldranix Test Latency | latency compensated 64 samples | WET A is "
-                         "ready but not displayed: show it at Display 2 or 3 (Bus button)");
+    EXPECT_EQ (h.status,
+               "Rendered Wet A from DRY A: Veldranix Test Latency | latency compensated 64 samples | WET A is "
+               "ready but not displayed: show it at Display 2 or 3 (Bus button)");
     ASSERT_NE (h.wet (pluginA), nullptr);
     ASSERT_FALSE (h.wet (pluginA)->groupDelay.empty());
 
@@ -208,7 +211,8 @@ TEST (WorkspaceRender, AWetThatNoDisplayShowsIsSaidToBeReadyWithHowToShowIt)
     h.state.displaySlots = { dryA, wetA, dryC };
     EXPECT_TRUE (AnalysisChartInputs::fromState (h.state, AnalysisViewZoom()).undisplayedGroupDelayWets.isEmpty());
     h.state.displaySlots = { wetA, dryB, dryC };
-    EXPECT_EQ (AnalysisChartInputs::fromState (h.state, AnalysisViewZoom()).undisplayedGroupDelayWets, juce::StringArray ("WET A"));
+    EXPECT_EQ (AnalysisChartInputs::fromState (h.state, AnalysisViewZoom()).undisplayedGroupDelayWets,
+               juce::StringArray ("WET A"));
     ASSERT_TRUE (h.render (pluginA));
     EXPECT_TRUE (h.status.endsWith ("latency compensated 64 samples")) << h.status;
 }
@@ -223,14 +227,15 @@ TEST (WorkspaceRender, OutputGainScalesTheWetAndShowsInTheStatus)
     const auto unity = *h.wet (pluginB);
 
     ASSERT_TRUE (h.state.setOutputGain (pluginB, 6.0));
-    EXPECT_EQ (h.wet (pluginB), nullptr);   // the gain change forgot the old WET
+    EXPECT_EQ (h.wet (pluginB), nullptr); // the gain change forgot the old WET
     ASSERT_TRUE (h.render (pluginB));
-    EXPECT_EQ (h.status, "Rendered Wet B from DRY A: Veldranix Test Latency | output gain +6.0 dB | latency compensated "
-                         "64 samples");
+    EXPECT_EQ (h.status,
+               "Rendered Wet B from DRY A: Veldranix Test Latency | output gain +6.0 dB | latency compensated "
+               "64 samples");
     const auto factor = (float) std::pow (10.0, 0.3);
     EXPECT_NEAR (factor, 1.99526f, 1e-5f);
     expectSameAudio (unity.buffer, h.wet (pluginB)->buffer, factor, 1e-6f);
-    EXPECT_NEAR (h.wet (pluginB)->stats.peakDb - unity.stats.peakDb, 6.0, 0.01);   // analysed again
+    EXPECT_NEAR (h.wet (pluginB)->stats.peakDb - unity.stats.peakDb, 6.0, 0.01); // analysed again
 
     // Below a thousandth of a dB nothing is applied and the status has no gain part.
     h.state.outputGainDb[pluginB] = 0.0005;
@@ -244,7 +249,7 @@ TEST (WorkspaceRender, MixModeAveragesTheRoutedDrys)
     RenderHarness h;
     h.loadPlugin (pluginA, testLatencyBundle());
     h.state.sources[dryA] = constantAsset ("one", 1.0, 0.2f, 2);
-    h.state.sources[dryB] = constantAsset ("three", 3.0, 0.4f, 1);   // one channel feeds both
+    h.state.sources[dryB] = constantAsset ("three", 3.0, 0.4f, 1); // one channel feeds both
     h.state.setRoutingMode (true);
     h.state.applyRouteChange (pluginA, dryB, true);
 
@@ -262,8 +267,11 @@ TEST (WorkspaceRender, MixModeAveragesTheRoutedDrys)
     const auto* wet = h.wet (pluginA);
     ASSERT_NE (wet, nullptr);
     EXPECT_EQ (wet->buffer.getNumSamples(), 3 * 48000 + 2 * 48000);
-    for (const auto& [index, expected] : { std::pair<int, float> { 0, 0.3f }, { 47999, 0.3f }, { 48000, 0.2f },
-                                           { 3 * 48000 - 1, 0.2f }, { 3 * 48000, 0.0f } })
+    for (const auto& [index, expected] : { std::pair<int, float> { 0, 0.3f },
+                                           { 47999, 0.3f },
+                                           { 48000, 0.2f },
+                                           { 3 * 48000 - 1, 0.2f },
+                                           { 3 * 48000, 0.0f } })
         for (int channel = 0; channel < 2; ++channel)
         {
             if (index < reference->buffer.getNumSamples())
@@ -282,13 +290,28 @@ TEST (WorkspaceRender, InputsThatCannotRender)
         double rateB;
         bool loadA, loadB;
         std::array<bool, 3> rowB;
-        const char* error;   // empty: the input is prepared
+        const char* error; // empty: the input is prepared
     };
     const Case cases[] = {
         { "rates 1 Hz apart mix", 44100.5, true, true, { true, true, false }, "" },
-        { "44.1 and 48 kHz", 48000.0, true, true, { true, true, false }, "Multi-input render currently requires matching sample rates." },
-        { "only an empty DRY routed", 44100.0, true, false, { false, true, false }, "Load at least one routed DRY source before Render B." },
-        { "nothing routed", 44100.0, true, true, { false, false, false }, "Load at least one routed DRY source before Render B." },
+        { "44.1 and 48 kHz",
+          48000.0,
+          true,
+          true,
+          { true, true, false },
+          "Multi-input render currently requires matching sample rates." },
+        { "only an empty DRY routed",
+          44100.0,
+          true,
+          false,
+          { false, true, false },
+          "Load at least one routed DRY source before Render B." },
+        { "nothing routed",
+          44100.0,
+          true,
+          true,
+          { false, false, false },
+          "Load at least one routed DRY source before Render B." },
         { "an empty DRY is skipped", 44100.0, false, true, { true, true, false }, "" },
     };
 
@@ -296,11 +319,13 @@ TEST (WorkspaceRender, InputsThatCannotRender)
     {
         SCOPED_TRACE (c.what);
         RenderHarness h;
-        if (c.loadA) h.state.sources[dryA] = constantAsset ("a", 0.1, 0.1f, 2, 44100.0);
-        if (c.loadB) h.state.sources[dryB] = constantAsset ("b", 0.1, 0.1f, 2, c.rateB);
+        if (c.loadA)
+            h.state.sources[dryA] = constantAsset ("a", 0.1, 0.1f, 2, 44100.0);
+        if (c.loadB)
+            h.state.sources[dryB] = constantAsset ("b", 0.1, 0.1f, 2, c.rateB);
         h.state.routing.mixMode = true;
         h.state.routing.routes[pluginB] = c.rowB;
-        h.state.hostedPlugins[pluginB].loaded = true;   // loaded, but never started: the input fails first
+        h.state.hostedPlugins[pluginB].loaded = true; // loaded, but never started: the input fails first
 
         std::unique_ptr<Asset> input;
         juce::String error;
@@ -319,25 +344,25 @@ TEST (WorkspaceRender, InputsThatCannotRender)
 //==============================================================================
 namespace
 {
-    /** A renderer whose worker cannot be started, as when the system has no threads left. */
-    struct NoThreadRenderer : WorkspaceRenderer
+/** A renderer whose worker cannot be started, as when the system has no threads left. */
+struct NoThreadRenderer : WorkspaceRenderer
+{
+    using WorkspaceRenderer::WorkspaceRenderer;
+    std::thread startWorker (std::function<void()>) override
     {
-        using WorkspaceRenderer::WorkspaceRenderer;
-        std::thread startWorker (std::function<void()>) override
-        {
-            throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again));
-        }
-    };
+        throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again));
+    }
+};
 
-    /** A renderer whose worker drops its job without running it: the job's promise is broken. */
-    struct DroppingRenderer : WorkspaceRenderer
+/** A renderer whose worker drops its job without running it: the job's promise is broken. */
+struct DroppingRenderer : WorkspaceRenderer
+{
+    using WorkspaceRenderer::WorkspaceRenderer;
+    std::thread startWorker (std::function<void()> body) override
     {
-        using WorkspaceRenderer::WorkspaceRenderer;
-        std::thread startWorker (std::function<void()> body) override
-        {
-            return std::thread ([dropped = std::move (body)]() mutable { dropped = nullptr; });
-        }
-    };
+        return std::thread ([dropped = std::move (body)]() mutable { dropped = nullptr; });
+    }
+};
 } // namespace
 
 TEST (WorkspaceRender, RequestsThatCannotStartSayWhy)
@@ -386,7 +411,8 @@ TEST (WorkspaceRender, AFailedRenderKeepsThePreviousWet)
     ASSERT_TRUE (h.render (pluginA));
     // The engine's text, or the framework's own reason.
     EXPECT_TRUE (h.status.startsWith ("Plugin instance creation failed")
-                 || h.status == "No compatible plug-in format exists for this plug-in") << h.status.toStdString();
+                 || h.status == "No compatible plug-in format exists for this plug-in")
+        << h.status.toStdString();
     EXPECT_EQ (h.wet (pluginA), previous);
     EXPECT_TRUE (h.state.rendered[pluginA]);
     EXPECT_FALSE (h.renderer->isBusy());
@@ -400,7 +426,11 @@ TEST (WorkspaceRender, ACancelPressedAfterTheRenderEndedButBeforeItsResultWasTak
     h.loadPlugin (pluginA, testLatencyBundle());
     h.state.sources[dryA] = noiseAsset ("kick", 0.25);
     bool resultPosted = false;
-    h.renderer->shouldHoldCompletions = [&resultPosted] { resultPosted = true; return true; };
+    h.renderer->shouldHoldCompletions = [&resultPosted]
+    {
+        resultPosted = true;
+        return true;
+    };
 
     h.renderer->renderPluginSlot (pluginA);
     ASSERT_TRUE (pumpUntil ([&] { return resultPosted; }, 60000));
@@ -421,7 +451,7 @@ TEST (WorkspaceRender, AResultWhoseInputsChangedIsDropped)
     {
         const char* what;
         std::function<void (AudioDoctorWorkspaceState&)> change;
-        const char* status;   // empty: the result is stored
+        const char* status; // empty: the result is stored
     };
     const Case cases[] = {
         { "output gain", [] (AudioDoctorWorkspaceState& s) { s.setOutputGain (pluginA, -3.0); },
@@ -452,7 +482,7 @@ TEST (WorkspaceRender, AResultWhoseInputsChangedIsDropped)
         h.state.sources[dryB] = noiseAsset ("snare", 0.25, 48000.0, 2);
 
         h.renderer->renderPluginSlot (pluginA);
-        c.change (h.state);   // the render cannot finish before the message thread serves it
+        c.change (h.state); // the render cannot finish before the message thread serves it
         ASSERT_TRUE (pumpUntil ([&] { return ! h.renderer->isBusy(); }, 60000));
 
         if (juce::String (c.status).isEmpty())
@@ -485,7 +515,7 @@ TEST (WorkspaceRender, GoingAwayWhileTheMessageThreadIsNotServingReturnsAtOnce)
     EXPECT_LT (millisecondsSince (start), 1000.0);
     EXPECT_FALSE (h.state.renderBusy.load());
 
-    pumpMessages (300);   // the abandoned creation and the late completion find nobody
+    pumpMessages (300); // the abandoned creation and the late completion find nobody
     EXPECT_EQ (h.wet (pluginA), nullptr);
     EXPECT_EQ (h.status, "Rendering Plugin A from DRY A...");
 }
@@ -499,7 +529,7 @@ TEST (WorkspaceRender, GoingAwayWhileThePluginIsStuckReturnsInBoundedTime)
     readPluginCalls (VELDRANIX_TEST_BLOCK_MODULE, true);
 
     h.renderer->renderPluginSlot (pluginA);
-    ASSERT_TRUE (pumpUntil ([] { return pluginLogHas ("blocking"); }, 20000));   // stuck in its processBlock
+    ASSERT_TRUE (pumpUntil ([] { return pluginLogHas ("blocking"); }, 20000)); // stuck in its processBlock
 
     const auto start = std::chrono::steady_clock::now();
     h.renderer.reset();
@@ -549,7 +579,8 @@ TEST (WorkspaceRender, TheWorkspaceRendersFromItsEditorWindowsRenderCall)
     content.renderSlotHandler (pluginB);
     EXPECT_EQ (content.getStatusText(), "Rendering Plugin B from DRY A...");
     ASSERT_TRUE (pumpUntil ([&] { return ! state.renderBusy.load(); }, 60000));
-    EXPECT_EQ (content.getStatusText(), "Rendered Wet B from DRY A: Veldranix Test Latency | latency compensated 64 samples");
+    EXPECT_EQ (content.getStatusText(),
+               "Rendered Wet B from DRY A: Veldranix Test Latency | latency compensated 64 samples");
     EXPECT_NE (state.sources[wetB], nullptr);
 }
 
@@ -596,8 +627,8 @@ TEST (WorkspaceRender, TheWorkspaceAndAJobRenderTheSameWetAudio)
         // fallback of 2 s; the echo reports a tail of its own in both).
         const auto folder = veldranix::test::createUniqueTempFolder ("workspace-job-render-");
         const auto jobText = juce::String (R"({"pluginA": {"path": ")") + c.bundle.getFullPathName() + R"(")"
-                           + (c.mix ? juce::String() : juce::String (R"(, "params": [{"id": "gain", "value": 0.3}])"))
-                           + R"(}, "render": {"tailSeconds": 2}, )" + c.jobRouting + "}";
+                             + (c.mix ? juce::String() : juce::String (R"(, "params": [{"id": "gain", "value": 0.3}])"))
+                             + R"(}, "render": {"tailSeconds": 2}, )" + c.jobRouting + "}";
         juce::var job;
         ASSERT_TRUE (juce::JSON::parse (jobText, job).wasOk()) << jobText;
         AudioDoctorJobRunner runner;
@@ -630,11 +661,11 @@ TEST (WorkspaceRender, FallbackTailGuess)
     const Case cases[] = {
         { "Big REVERB", "", "", "/x/a.vst3", 8.0 },
         { "Comp", "", "", "/plugins/Stereo Delay.vst3", 8.0 },
-        { "Spacer", "", "", "/x/s.vst3", 8.0 },   // matches inside a longer word
+        { "Spacer", "", "", "/x/s.vst3", 8.0 }, // matches inside a longer word
         { "Comp", "an echo unit", "", "/x/c.vst3", 8.0 },
         { "Comp", "", "Granular Works", "/x/c.vst3", 8.0 },
         { "Comp", "Limiter", "Acme", "/x/comp.vst3", 2.0 },
-        { "Comp", "", "", "/home/u/workspace/delay-tools/comp.vst3", 2.0 },   // the folders above the bundle do not count
+        { "Comp", "", "", "/home/u/workspace/delay-tools/comp.vst3", 2.0 }, // the folders above the bundle do not count
         { "Comp", "", "", "Stereo Delay.vst3", 8.0 },
         { "Veldranix Test Latency", "", "Veldranix Test", VELDRANIX_TEST_LATENCY_VST3, 2.0 },
     };

@@ -10,8 +10,8 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    float spanFactor (const AnalysisViewZoom& z) { return z.maxFrequencyHz / z.minFrequencyHz; }
-}
+float spanFactor (const AnalysisViewZoom& z) { return z.maxFrequencyHz / z.minFrequencyHz; }
+} // namespace
 
 TEST (AnalysisViewZoom, FrequencyViewStaysWithinItsLimits)
 {
@@ -40,9 +40,9 @@ TEST (AnalysisViewZoom, FrequencyViewStaysWithinItsLimits)
     const Case cases[] = {
         { 200.0f, 2000.0f, 200.0f, 2000.0f, "200-2.0k" },
         { 2000.0f, 200.0f, 200.0f, 2000.0f, "200-2.0k" },      // ordered
-        { 1.0f, 100000.0f, 20.0f, 20000.0f, "20-20k" },         // clamped
-        { 20.0f, 21.0f, 20.0f, 29.0f, "20-29" },                // widened to a factor 1.45, then moved up inside
-        { 19000.0f, 20000.0f, 13793.1f, 20000.0f, "14k-20k" },  // widened and moved down
+        { 1.0f, 100000.0f, 20.0f, 20000.0f, "20-20k" },        // clamped
+        { 20.0f, 21.0f, 20.0f, 29.0f, "20-29" },               // widened to a factor 1.45, then moved up inside
+        { 19000.0f, 20000.0f, 13793.1f, 20000.0f, "14k-20k" }, // widened and moved down
         { NAN, 500.0f, 20.0f, 500.0f, "20-500" },
     };
     for (const auto& c : cases)
@@ -59,7 +59,7 @@ TEST (AnalysisViewZoom, KeyZoomOutThenInReturnsToTheRange)
 {
     AnalysisViewZoom zoom;
     zoom.setFrequencyView (300.0f, 3000.0f);
-    zoom.zoomFrequencyView (AnalysisViewZoom::keyZoomFactor);        // "R"
+    zoom.zoomFrequencyView (AnalysisViewZoom::keyZoomFactor); // "R"
     EXPECT_LT (zoom.minFrequencyHz, 300.0f);
     EXPECT_GT (zoom.maxFrequencyHz, 3000.0f);
     zoom.zoomFrequencyView (1.0f / AnalysisViewZoom::keyZoomFactor); // "T"
@@ -113,10 +113,10 @@ TEST (AnalysisViewZoom, TimeWindowLimits)
         float minimumSpan;
     };
     const Case cases[] = {
-        { 10.0f, 60, 0.5f, 0.15f },    // 1.5 % of the length
-        { 1.0f, 60, 0.9f, 0.04f },     // 0.04 s
+        { 10.0f, 60, 0.5f, 0.15f }, // 1.5 % of the length
+        { 1.0f, 60, 0.9f, 0.04f },  // 0.04 s
         { 1.0f, 60, 0.0f, 0.04f },
-        { 0.02f, 10, 0.5f, 0.02f },    // shorter than 0.04 s: the whole length
+        { 0.02f, 10, 0.5f, 0.02f }, // shorter than 0.04 s: the whole length
     };
     for (const auto& c : cases)
     {

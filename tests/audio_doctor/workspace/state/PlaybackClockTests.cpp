@@ -9,12 +9,15 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    struct FakeClock
+struct FakeClock
+{
+    double ms = 1000.0;
+    PlaybackClock::Clock function()
     {
-        double ms = 1000.0;
-        PlaybackClock::Clock function() { return [this] { return ms; }; }
-    };
-}
+        return [this] { return ms; };
+    }
+};
+} // namespace
 
 TEST (PlaybackClock, StartsFromTheOtherEndWhenAtAnEnd)
 {
@@ -28,12 +31,9 @@ TEST (PlaybackClock, StartsFromTheOtherEndWhenAtAnEnd)
         double expected;
     };
     const Case cases[] = {
-        { 2.0, false, 0.0 },      // forward from the end restarts at 0
-        { 1.9995, false, 0.0 },
-        { 1.5, false, 1.5 },
-        { 0.0, true, 2.0 },       // reverse from 0 starts at the end
-        { 0.0005, true, 2.0 },
-        { 0.5, true, 0.5 },
+        { 2.0, false, 0.0 },                                             // forward from the end restarts at 0
+        { 1.9995, false, 0.0 }, { 1.5, false, 1.5 }, { 0.0, true, 2.0 }, // reverse from 0 starts at the end
+        { 0.0005, true, 2.0 },  { 0.5, true, 0.5 },
     };
     for (const auto& c : cases)
     {
@@ -54,7 +54,7 @@ TEST (PlaybackClock, TicksMoveByElapsedTimeAndStopAtTheEnds)
     EXPECT_NEAR (step.position, 0.4, 1.0e-9);
     EXPECT_FALSE (step.reachedEnd);
 
-    clock.ms -= 50.0;   // a clock that went back moves nothing
+    clock.ms -= 50.0; // a clock that went back moves nothing
     step = playback.tick (step.position, 1.0);
     EXPECT_NEAR (step.position, 0.4, 1.0e-9);
 
@@ -86,14 +86,14 @@ TEST (PlaybackClock, LabelAndFigureUpdatesAreThrottledWhilePlaying)
     EXPECT_TRUE (playback.takeTimeLabelUpdate (0.01, false));
 
     playback.start (0.0, 5.0, false);
-    EXPECT_TRUE (playback.takeTimeLabelUpdate (0.0, false));    // the first one after the start
+    EXPECT_TRUE (playback.takeTimeLabelUpdate (0.0, false)); // the first one after the start
     clock.ms += 50.0;
-    EXPECT_FALSE (playback.takeTimeLabelUpdate (0.05, false));  // 50 ms and 0.05 s later
-    EXPECT_TRUE (playback.takeTimeLabelUpdate (0.05, true));    // forced
+    EXPECT_FALSE (playback.takeTimeLabelUpdate (0.05, false)); // 50 ms and 0.05 s later
+    EXPECT_TRUE (playback.takeTimeLabelUpdate (0.05, true));   // forced
     clock.ms += 20.0;
-    EXPECT_TRUE (playback.takeTimeLabelUpdate (0.15, false));   // moved 0.1 s
+    EXPECT_TRUE (playback.takeTimeLabelUpdate (0.15, false)); // moved 0.1 s
     clock.ms += 100.0;
-    EXPECT_TRUE (playback.takeTimeLabelUpdate (0.16, false));   // 100 ms passed
+    EXPECT_TRUE (playback.takeTimeLabelUpdate (0.16, false)); // 100 ms passed
 
     EXPECT_TRUE (playback.takeFigureRepaint (false));
     clock.ms += 249.0;

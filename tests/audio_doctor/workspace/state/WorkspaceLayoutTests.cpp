@@ -80,7 +80,7 @@ TEST (WorkspaceLayout, TimeStripOfEachView)
     EXPECT_EQ (l.stemBoxes[1], R (313, 803, 110, 32));
     EXPECT_EQ (l.bounceBox, R (701, 803, 126, 32));
     EXPECT_EQ (l.figureLabel, R (843, 803, 70, 32));
-    EXPECT_EQ (l.figureBox, R (915, 803, 338, 32));   // clamp (428 - 78, 230, 340), inset 1
+    EXPECT_EQ (l.figureBox, R (915, 803, 338, 32)); // clamp (428 - 78, 230, 340), inset 1
     EXPECT_EQ (l.flipTimeButton, R (59, 845, 126, 32));
     EXPECT_EQ (l.pyramidButton, R (1342 - 36, 844, 34, 34));
     EXPECT_EQ (l.timeLabel, R (201, 845, 102, 32));
@@ -96,8 +96,8 @@ TEST (WorkspaceLayout, TimeStripOfEachView)
 
 TEST (WorkspaceLayout, SmallWindowsNeverGiveNegativeSizes)
 {
-    const std::vector<std::pair<int, int>> sizes { { 980, 620 }, { 980, 650 }, { 600, 400 }, { 200, 120 },
-                                                   { 30, 30 }, { 0, 0 } };
+    const std::vector<std::pair<int, int>> sizes { { 980, 620 }, { 980, 650 }, { 600, 400 },
+                                                   { 200, 120 }, { 30, 30 },   { 0, 0 } };
 
     for (int view = 1; view <= 8; ++view)
         for (int figure : { 1, 5 })
@@ -110,13 +110,15 @@ TEST (WorkspaceLayout, SmallWindowsNeverGiveNegativeSizes)
                     state.terrainProjectionEnabled = projection;
                     const auto l = AudioDoctorLayout::compute (w, h, state);
 
-                    const R all[] = { l.loadDryButton, l.generateButton, l.insertSlots[0], l.insertSlots[1],
-                                      l.insertSlots[2], l.editButton, l.busButton, l.exportButton, l.resetButton,
-                                      l.viewBox, l.themeBox, l.bandBox, l.angleLabel, l.angleBox, l.statusLabel,
-                                      l.pluginsLabel, l.projectionButton, l.flipTimeButton, l.timeLabel, l.timeSlider,
-                                      l.pyramidButton, l.stemLabels[0], l.stemBoxes[0], l.stemLabels[2], l.stemBoxes[2],
-                                      l.bounceLabel, l.bounceBox, l.figureLabel, l.figureBox, l.topPanel,
-                                      l.statusPanel, l.analysisPanel, l.analysisArea, l.dragHandle };
+                    const R all[] = { l.loadDryButton,    l.generateButton, l.insertSlots[0], l.insertSlots[1],
+                                      l.insertSlots[2],   l.editButton,     l.busButton,      l.exportButton,
+                                      l.resetButton,      l.viewBox,        l.themeBox,       l.bandBox,
+                                      l.angleLabel,       l.angleBox,       l.statusLabel,    l.pluginsLabel,
+                                      l.projectionButton, l.flipTimeButton, l.timeLabel,      l.timeSlider,
+                                      l.pyramidButton,    l.stemLabels[0],  l.stemBoxes[0],   l.stemLabels[2],
+                                      l.stemBoxes[2],     l.bounceLabel,    l.bounceBox,      l.figureLabel,
+                                      l.figureBox,        l.topPanel,       l.statusPanel,    l.analysisPanel,
+                                      l.analysisArea,     l.dragHandle };
                     for (const auto& r : all)
                     {
                         EXPECT_GE (r.getWidth(), 0) << view << " " << w << "x" << h;

@@ -16,31 +16,31 @@ using veldranix::audio_doctor::test::makePlainAsset;
 
 namespace
 {
-    const juce::File gainBundle (VELDRANIX_TEST_GAIN_VST3);
-    const juce::File latencyBundle (VELDRANIX_TEST_LATENCY_VST3);
+const juce::File gainBundle (VELDRANIX_TEST_GAIN_VST3);
+const juce::File latencyBundle (VELDRANIX_TEST_LATENCY_VST3);
 
-    /** A slot that has rendered: WET, reference, record and a gain. */
-    void giveRender (AudioDoctorWorkspaceState& state, int pluginSlot)
-    {
-        state.sources[(size_t) wetSlotOf ((PluginSlot) pluginSlot)] = makePlainAsset ("wet");
-        state.renderReferences[(size_t) pluginSlot] = makePlainAsset ("reference");
-        state.rendered[(size_t) pluginSlot] = true;
-        state.renderLatencySamples[(size_t) pluginSlot] = 64;
-        state.renderTailSeconds[(size_t) pluginSlot] = 2.0;
-        state.outputGainDb[(size_t) pluginSlot] = 3.0;
-    }
+/** A slot that has rendered: WET, reference, record and a gain. */
+void giveRender (AudioDoctorWorkspaceState& state, int pluginSlot)
+{
+    state.sources[(size_t) wetSlotOf ((PluginSlot) pluginSlot)] = makePlainAsset ("wet");
+    state.renderReferences[(size_t) pluginSlot] = makePlainAsset ("reference");
+    state.rendered[(size_t) pluginSlot] = true;
+    state.renderLatencySamples[(size_t) pluginSlot] = 64;
+    state.renderTailSeconds[(size_t) pluginSlot] = 2.0;
+    state.outputGainDb[(size_t) pluginSlot] = 3.0;
+}
 
-    bool hasRender (const AudioDoctorWorkspaceState& state, int pluginSlot)
-    {
-        return state.sources[(size_t) wetSlotOf ((PluginSlot) pluginSlot)] != nullptr
-            && state.renderReferences[(size_t) pluginSlot] != nullptr && state.rendered[(size_t) pluginSlot];
-    }
+bool hasRender (const AudioDoctorWorkspaceState& state, int pluginSlot)
+{
+    return state.sources[(size_t) wetSlotOf ((PluginSlot) pluginSlot)] != nullptr
+           && state.renderReferences[(size_t) pluginSlot] != nullptr && state.rendered[(size_t) pluginSlot];
+}
 
-    float gainParameter (HostedPlugin& plugin)
-    {
-        auto* parameter = plugin.findParameter ("Gain");
-        return parameter != nullptr ? parameter->getValue() : -1.0f;
-    }
+float gainParameter (HostedPlugin& plugin)
+{
+    auto* parameter = plugin.findParameter ("Gain");
+    return parameter != nullptr ? parameter->getValue() : -1.0f;
+}
 } // namespace
 
 TEST (WorkspacePluginSlots, LoadFillsTheSlotAndClearsItsRender)
@@ -83,11 +83,11 @@ TEST (WorkspacePluginSlots, RefusedLoadsKeepThePreviousPluginAndItsState)
         juce::String errorStart;
     };
     const Case cases[] = {
-        { library,                                             "Plug-in path is not a .vst3 bundle: " },
-        { folder.getChildFile ("Synth.component"),      "Plug-in path is not a .vst3 bundle: " },
-        { folder,                                              "Plug-in path is not a .vst3 bundle: " },
-        { emptyBundle,                                         "No VST3 plugin type found in selected package" },
-        { folder.getChildFile ("Missing.vst3"),         "No VST3 plugin type found in selected package" },
+        { library, "Plug-in path is not a .vst3 bundle: " },
+        { folder.getChildFile ("Synth.component"), "Plug-in path is not a .vst3 bundle: " },
+        { folder, "Plug-in path is not a .vst3 bundle: " },
+        { emptyBundle, "No VST3 plugin type found in selected package" },
+        { folder.getChildFile ("Missing.vst3"), "No VST3 plugin type found in selected package" },
     };
 
     AudioDoctorWorkspaceState state;
@@ -162,7 +162,7 @@ TEST (WorkspacePluginSlots, ParkingKeepsOneLiveInstanceAndRestoresParameters)
     closed.clear();
     ASSERT_TRUE (state.loadPluginIntoSlot (0, gainBundle, error)) << error;
     EXPECT_EQ (closed, std::vector<int> ({ 0 }));
-    EXPECT_NEAR (gainParameter (state.hostedPlugins[0]), 0.5f, 1.0e-4f);   // a fresh instance at its default
+    EXPECT_NEAR (gainParameter (state.hostedPlugins[0]), 0.5f, 1.0e-4f); // a fresh instance at its default
 }
 
 TEST (WorkspacePluginSlots, OutputGainClampsAndClearsTheRenderOnlyOnAChange)
@@ -220,18 +220,10 @@ TEST (WorkspacePluginSlots, GainTextParsesAndFormats)
         const char* shown;
     };
     const Case cases[] = {
-        { "6",          0.0,  6.0,   "+6.0 dB" },
-        { "+3.5 dB",    0.0,  3.5,   "+3.5 dB" },
-        { " -12 DB ",   0.0,  -12.0, "-12.0 dB" },
-        { "-40",        0.0,  -24.0, "-24.0 dB" },
-        { "99dB",       0.0,  24.0,  "+24.0 dB" },
-        { "0",          5.0,  0.0,   "0.0 dB" },
-        { "-0.01",      5.0,  -0.01, "0.0 dB" },
-        { "abc",        2.5,  2.5,   "+2.5 dB" },
-        { "-",          -7.0, -7.0,  "-7.0 dB" },
-        { "+",          1.0,  1.0,   "+1.0 dB" },
-        { "",           1.0,  1.0,   "+1.0 dB" },
-        { "dB",         1.0,  1.0,   "+1.0 dB" },
+        { "6", 0.0, 6.0, "+6.0 dB" },      { "+3.5 dB", 0.0, 3.5, "+3.5 dB" }, { " -12 DB ", 0.0, -12.0, "-12.0 dB" },
+        { "-40", 0.0, -24.0, "-24.0 dB" }, { "99dB", 0.0, 24.0, "+24.0 dB" },  { "0", 5.0, 0.0, "0.0 dB" },
+        { "-0.01", 5.0, -0.01, "0.0 dB" }, { "abc", 2.5, 2.5, "+2.5 dB" },     { "-", -7.0, -7.0, "-7.0 dB" },
+        { "+", 1.0, 1.0, "+1.0 dB" },      { "", 1.0, 1.0, "+1.0 dB" },        { "dB", 1.0, 1.0, "+1.0 dB" },
     };
     for (const auto& c : cases)
     {

@@ -11,8 +11,8 @@ using veldranix::audio_doctor::test::makePlainAsset;
 
 namespace
 {
-    constexpr int slotId (int slot) { return sourceChoiceFirstSlotId + slot; }
-}
+constexpr int slotId (int slot) { return sourceChoiceFirstSlotId + slot; }
+} // namespace
 
 TEST (WorkspaceState, ViewPredicates)
 {
@@ -26,19 +26,19 @@ TEST (WorkspaceState, ViewPredicates)
 
     using V = AnalysisView;
     const Case cases[] = {
-        { V::spectrum,       1, true,  false, false, false, false, false, false },
-        { V::envelope,       1, false, false, false, false, false, false, false },
-        { V::spectrogram,    1, false, false, false, false, false, true,  false },
-        { V::spectrogram,    1, true,  false, false, false, true,  true,  false },
-        { V::reverbSpace,    1, true,  false, false, false, true,  true,  false },
-        { V::dynamics,       1, true,  false, false, false, false, false, false },
-        { V::spatialImage,   1, false, true,  false, false, false, true,  true },
-        { V::layerFitFusion, 1, false, false, true,  false, false, true,  false },
-        { V::layerFitFusion, 2, true,  false, true,  false, false, true,  false },
-        { V::layerFitFusion, 3, false, false, true,  true,  false, true,  true },
-        { V::layerFitFusion, 4, false, false, true,  true,  false, true,  true },
-        { V::layerFitFusion, 5, false, false, true,  true,  false, true,  true },
-        { V::spectrum,       5, false, false, false, false, false, false, false },   // figure ignored outside Layer Fit
+        { V::spectrum, 1, true, false, false, false, false, false, false },
+        { V::envelope, 1, false, false, false, false, false, false, false },
+        { V::spectrogram, 1, false, false, false, false, false, true, false },
+        { V::spectrogram, 1, true, false, false, false, true, true, false },
+        { V::reverbSpace, 1, true, false, false, false, true, true, false },
+        { V::dynamics, 1, true, false, false, false, false, false, false },
+        { V::spatialImage, 1, false, true, false, false, false, true, true },
+        { V::layerFitFusion, 1, false, false, true, false, false, true, false },
+        { V::layerFitFusion, 2, true, false, true, false, false, true, false },
+        { V::layerFitFusion, 3, false, false, true, true, false, true, true },
+        { V::layerFitFusion, 4, false, false, true, true, false, true, true },
+        { V::layerFitFusion, 5, false, false, true, true, false, true, true },
+        { V::spectrum, 5, false, false, false, false, false, false, false }, // figure ignored outside Layer Fit
     };
 
     for (const auto& c : cases)
@@ -47,7 +47,8 @@ TEST (WorkspaceState, ViewPredicates)
         state.viewId = (int) c.view;
         state.figureId = c.figure;
         state.terrainProjectionEnabled = c.projection;
-        SCOPED_TRACE (testing::Message() << "view " << (int) c.view << " figure " << c.figure << " 2.5D " << c.projection);
+        SCOPED_TRACE (testing::Message() << "view " << (int) c.view << " figure " << c.figure << " 2.5D "
+                                         << c.projection);
 
         EXPECT_EQ (state.isSpatialImageView(), c.spatial);
         EXPECT_EQ (state.isLayerFitView(), c.layerFit);
@@ -75,28 +76,28 @@ TEST (WorkspaceState, ViewTokenAndFigureKind)
         int figure;
         const char* token;
         int kind;
-        float timePosition;   // what the snapshot carries with the playhead at 1.25 s
+        float timePosition; // what the snapshot carries with the playhead at 1.25 s
     };
 
     const Case cases[] = {
-        { 1, false, 1, "SpectrumOverlay",     spectrumOverlay,      -1.0f },
-        { 1, true,  1, "SpectrumOverlay",     spectrumOverlay,      -1.0f },
-        { 2, false, 1, "TransientEnvelope",   transientEnvelope,    -1.0f },
-        { 3, false, 1, "GroupDelay",          groupDelay,           -1.0f },
-        { 4, false, 1, "SpectrogramABC",      spectrogramABC,       -1.0f },
-        { 4, true,  1, "SpectrogramABC2_5D",  spatialEnergyTerrain, -1.0f },
-        { 5, false, 1, "ReverbSpace",         reverbSpace,          -1.0f },
-        { 5, true,  1, "ReverbSpace2_5D",     spatialEnergyTerrain, -1.0f },
-        { 6, true,  1, "DynamicsResponse",    dynamicsResponse,     -1.0f },
-        { 7, false, 1, "SpatialImage",        spatialImpression,    1.25f },
-        { 8, false, 1, "LayerFitFusion",      layerFitFusion,       -1.0f },
-        { 8, true,  2, "LayerFitFusion",      layerFitFusion,       -1.0f },
-        { 8, false, 3, "LayerFitSpatialImage", layerFitFusion,      1.25f },
-        { 8, false, 4, "CriticalBandCrystal", layerFitFusion,       1.25f },
-        { 8, false, 5, "DodecahedronCrystal", layerFitFusion,       1.25f },
-        { 8, false, 9, "LayerFitFusion",      layerFitFusion,       -1.0f },   // unknown figure: the terrain
-        { 0, false, 1, "SpectrumOverlay",     spectrumOverlay,      -1.0f },   // nothing selected
-        { 42, true, 1, "SpectrumOverlay",     spectrumOverlay,      -1.0f },
+        { 1, false, 1, "SpectrumOverlay", spectrumOverlay, -1.0f },
+        { 1, true, 1, "SpectrumOverlay", spectrumOverlay, -1.0f },
+        { 2, false, 1, "TransientEnvelope", transientEnvelope, -1.0f },
+        { 3, false, 1, "GroupDelay", groupDelay, -1.0f },
+        { 4, false, 1, "SpectrogramABC", spectrogramABC, -1.0f },
+        { 4, true, 1, "SpectrogramABC2_5D", spatialEnergyTerrain, -1.0f },
+        { 5, false, 1, "ReverbSpace", reverbSpace, -1.0f },
+        { 5, true, 1, "ReverbSpace2_5D", spatialEnergyTerrain, -1.0f },
+        { 6, true, 1, "DynamicsResponse", dynamicsResponse, -1.0f },
+        { 7, false, 1, "SpatialImage", spatialImpression, 1.25f },
+        { 8, false, 1, "LayerFitFusion", layerFitFusion, -1.0f },
+        { 8, true, 2, "LayerFitFusion", layerFitFusion, -1.0f },
+        { 8, false, 3, "LayerFitSpatialImage", layerFitFusion, 1.25f },
+        { 8, false, 4, "CriticalBandCrystal", layerFitFusion, 1.25f },
+        { 8, false, 5, "DodecahedronCrystal", layerFitFusion, 1.25f },
+        { 8, false, 9, "LayerFitFusion", layerFitFusion, -1.0f },   // unknown figure: the terrain
+        { 0, false, 1, "SpectrumOverlay", spectrumOverlay, -1.0f }, // nothing selected
+        { 42, true, 1, "SpectrumOverlay", spectrumOverlay, -1.0f },
     };
 
     for (const auto& c : cases)
@@ -124,20 +125,20 @@ TEST (WorkspaceState, ExportBaseNames)
     struct Case
     {
         const char* what;
-        const char* displayPath;   // asset at the first display position (nullptr: none)
+        const char* displayPath; // asset at the first display position (nullptr: none)
         const char* displayName;
-        const char* dryAPath;      // asset in DRY A when the first position shows another slot
+        const char* dryAPath; // asset in DRY A when the first position shows another slot
         const char* expectedName;
     };
 
     const Case cases[] = {
-        { "no source",               nullptr,                         nullptr, nullptr,          "NoDry" },
-        { "file with a space",       "/music/loops/Kick 01.wav",      "Kick",  nullptr,          "Kick_01" },
-        { "Windows path",            "C:\\Takes\\Snare take.2.flac",  "Snare", nullptr,          "Snare_take.2" },
-        { "generated source",        "generated:sine:thesis_default", "Sine",  nullptr,          "generated_sine_thesis_default" },
-        { "mixed render input",      "mixed:dryA+dryB",               "Mix",   nullptr,          "mixed_dryA+dryB" },
-        { "no path: the name",       "",                              "Pad / Low", nullptr,      "Pad_Low" },
-        { "first display empty",     nullptr,                         nullptr, "/a/Bass DI.wav", "Bass_DI" },
+        { "no source", nullptr, nullptr, nullptr, "NoDry" },
+        { "file with a space", "/music/loops/Kick 01.wav", "Kick", nullptr, "Kick_01" },
+        { "Windows path", "C:\\Takes\\Snare take.2.flac", "Snare", nullptr, "Snare_take.2" },
+        { "generated source", "generated:sine:thesis_default", "Sine", nullptr, "generated_sine_thesis_default" },
+        { "mixed render input", "mixed:dryA+dryB", "Mix", nullptr, "mixed_dryA+dryB" },
+        { "no path: the name", "", "Pad / Low", nullptr, "Pad_Low" },
+        { "first display empty", nullptr, nullptr, "/a/Bass DI.wav", "Bass_DI" },
     };
 
     for (const auto& c : cases)
@@ -155,7 +156,7 @@ TEST (WorkspaceState, ExportBaseNames)
         }
         else
         {
-            state.displaySlots[0] = wetB;   // empty: DRY A names the export
+            state.displaySlots[0] = wetB; // empty: DRY A names the export
             if (c.dryAPath != nullptr)
                 state.sources[dryA] = makePlainAsset ("Bass", c.dryAPath);
         }
@@ -191,31 +192,31 @@ TEST (WorkspaceState, ButtonStateMatrix)
     };
 
     const Case cases[] = {
-        { "nothing",                 false, false, false, false, false, false, false,
+        { "nothing", false, false, false, false, false, false, false,
           states (false, false, false, false, {}, {}, true) },
-        { "plug-in only",            false, false, false, true,  false, false, false,
+        { "plug-in only", false, false, false, true, false, false, false,
           states (false, false, false, true, { true, false, false }, {}, true) },
-        { "DRY A",                   true,  false, false, false, false, false, false,
-          states (true, true, true, true, {}, {}, true) },
-        { "WET only",                false, false, true,  false, false, false, false,
-          states (false, true, false, true, {}, {}, true) },
-        { "DRY A and plug-in A",     true,  false, false, true,  false, false, false,
+        { "DRY A", true, false, false, false, false, false, false, states (true, true, true, true, {}, {}, true) },
+        { "WET only", false, false, true, false, false, false, false, states (false, true, false, true, {}, {}, true) },
+        { "DRY A and plug-in A", true, false, false, true, false, false, false,
           states (true, true, true, true, { true, false, false }, { true, false, false }, true) },
         { "C routed from empty DRY B", true, false, false, false, true, false, true,
           states (true, true, true, true, { false, false, true }, { false, false, false }, true) },
-        { "C routed from DRY B",     false, true,  false, false, true,  false, true,
+        { "C routed from DRY B", false, true, false, false, true, false, true,
           states (true, true, true, true, { false, false, true }, { false, false, true }, true) },
-        { "busy",                    true,  true,  true,  true,  true,  true,  false,
-          states (false, false, false, false, {}, {}, false) },
+        { "busy", true, true, true, true, true, true, false, states (false, false, false, false, {}, {}, false) },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         AudioDoctorWorkspaceState state;
-        if (c.dryA) state.sources[dryA] = makePlainAsset ("a");
-        if (c.dryB) state.sources[dryB] = makePlainAsset ("b");
-        if (c.wetA) state.sources[wetA] = makePlainAsset ("w");
+        if (c.dryA)
+            state.sources[dryA] = makePlainAsset ("a");
+        if (c.dryB)
+            state.sources[dryB] = makePlainAsset ("b");
+        if (c.wetA)
+            state.sources[wetA] = makePlainAsset ("w");
         state.hostedPlugins[pluginA].loaded = c.pluginA;
         state.hostedPlugins[pluginC].loaded = c.pluginC;
         if (c.routeCFromDryB)
@@ -247,10 +248,10 @@ TEST (WorkspaceState, PluginFigureInfoWithOutputGain)
     };
 
     const Case cases[] = {
-        { 1, 6.0,    true,  true,  0.625f },
-        { 1, 0.0004, true,  false, 0.0f },
-        { 1, -30.0,  false, true,  0.0f },
-        { 7, 6.0,    true,  true,  0.625f },   // outside 0..2 reads slot A, set up the same way here
+        { 1, 6.0, true, true, 0.625f },
+        { 1, 0.0004, true, false, 0.0f },
+        { 1, -30.0, false, true, 0.0f },
+        { 7, 6.0, true, true, 0.625f }, // outside 0..2 reads slot A, set up the same way here
     };
 
     for (const auto& c : cases)
@@ -294,25 +295,61 @@ TEST (WorkspaceState, StemAndBounceResolution)
         std::vector<int> loaded;
         std::array<int, 3> stems;
         int bounce;
-        std::array<int, 3> expectedSlots;    // -1: none
+        std::array<int, 3> expectedSlots; // -1: none
         std::array<const char*, 3> labels;
         int bounceSlot;
         const char* bounceLabel;
     };
 
     const Case cases[] = {
-        { "defaults, DRY A only", { dryA }, { 1, 1, 2 }, 1, { dryA, -1, -1 }, { "DRY A", "Stem 2", "Stem 3" },
-          -1, "Auto Bounce Selected Stems" },
-        { "three on Auto", { dryA, dryB, wetA }, { 1, 1, 1 }, 1, { dryA, dryB, wetA }, { "DRY A", "DRY B", "WET A" },
-          -1, "Auto Bounce Selected Stems" },
-        { "nothing selected counts as Auto", { dryB, wetC }, { 0, 0, 0 }, 0, { dryB, wetC, -1 },
-          { "DRY B", "WET C", "Stem 3" }, -1, "Auto Bounce Selected Stems" },
-        { "explicit empty slot", { dryA }, { slotId (wetB), 2, 2 }, slotId (wetA), { wetB, -1, -1 },
-          { "WET B", "Stem 2", "Stem 3" }, wetA, "WET A" },
-        { "unknown slot id reads DRY A", { dryA }, { 150, 2, 2 }, 150, { dryA, -1, -1 },
-          { "DRY A", "Stem 2", "Stem 3" }, dryA, "DRY A" },
-        { "Off bounce is the automatic bounce", { dryA, dryB }, { 1, 1, 2 }, 2, { dryA, dryB, -1 },
-          { "DRY A", "DRY B", "Stem 3" }, -1, "Auto Bounce Selected Stems" },
+        { "defaults, DRY A only",
+          { dryA },
+          { 1, 1, 2 },
+          1,
+          { dryA, -1, -1 },
+          { "DRY A", "Stem 2", "Stem 3" },
+          -1,
+          "Auto Bounce Selected Stems" },
+        { "three on Auto",
+          { dryA, dryB, wetA },
+          { 1, 1, 1 },
+          1,
+          { dryA, dryB, wetA },
+          { "DRY A", "DRY B", "WET A" },
+          -1,
+          "Auto Bounce Selected Stems" },
+        { "nothing selected counts as Auto",
+          { dryB, wetC },
+          { 0, 0, 0 },
+          0,
+          { dryB, wetC, -1 },
+          { "DRY B", "WET C", "Stem 3" },
+          -1,
+          "Auto Bounce Selected Stems" },
+        { "explicit empty slot",
+          { dryA },
+          { slotId (wetB), 2, 2 },
+          slotId (wetA),
+          { wetB, -1, -1 },
+          { "WET B", "Stem 2", "Stem 3" },
+          wetA,
+          "WET A" },
+        { "unknown slot id reads DRY A",
+          { dryA },
+          { 150, 2, 2 },
+          150,
+          { dryA, -1, -1 },
+          { "DRY A", "Stem 2", "Stem 3" },
+          dryA,
+          "DRY A" },
+        { "Off bounce is the automatic bounce",
+          { dryA, dryB },
+          { 1, 1, 2 },
+          2,
+          { dryA, dryB, -1 },
+          { "DRY A", "DRY B", "Stem 3" },
+          -1,
+          "Auto Bounce Selected Stems" },
     };
 
     for (const auto& c : cases)
@@ -398,14 +435,11 @@ TEST (WorkspaceState, LayerFitSettingsAndBandHighlight)
     {
         int band;
         bool enabled;
-        std::array<bool, 3> active;   // low, mid, high
+        std::array<bool, 3> active; // low, mid, high
     };
     const Case cases[] = {
-        { 1, false, { true, true, true } },
-        { 2, true,  { true, false, false } },
-        { 3, true,  { false, true, false } },
-        { 4, true,  { false, false, true } },
-        { 5, true,  { true, true, true } },
+        { 1, false, { true, true, true } },  { 2, true, { true, false, false } }, { 3, true, { false, true, false } },
+        { 4, true, { false, false, true } }, { 5, true, { true, true, true } },
     };
     for (const auto& c : cases)
     {
@@ -424,7 +458,7 @@ TEST (WorkspaceState, SnapshotFieldsFromTheWorkspace)
     AudioDoctorWorkspaceState state;
     state.sources[dryA] = makePlainAsset ("Kick");
     state.sources[wetB] = makePlainAsset ("Kick (Verb)");
-    state.displaySlots = { wetB, (SourceSlot) 9, dryC };   // an invalid display slot reads DRY A
+    state.displaySlots = { wetB, (SourceSlot) 9, dryC }; // an invalid display slot reads DRY A
     state.terrainCamera = sideHigh;
     state.terrainTimeReversed = true;
     state.dodecahedronCrystalYawRadians = 0.3f;
@@ -465,7 +499,8 @@ TEST (WorkspaceState, HeaderAndPluginLines)
     EXPECT_EQ (state.analysisSourceLine(), "Dry: none    Plugin A: Verb (VST3)    Plugin C: Gate (VST3)");
     EXPECT_EQ (state.pluginsLine(), "Plugins: A Verb (VST3)    C Gate (VST3)");
 
-    EXPECT_EQ (AudioDoctorWorkspaceState::analysisTitle (2), juce::String::fromUTF8 ("瞬态包络对比 / Transient Envelope"));
+    EXPECT_EQ (AudioDoctorWorkspaceState::analysisTitle (2),
+               juce::String::fromUTF8 ("瞬态包络对比 / Transient Envelope"));
     EXPECT_EQ (AudioDoctorWorkspaceState::analysisTitle (8), juce::String::fromUTF8 ("频谱对比 / Spectrum Overlay"));
     EXPECT_EQ (AudioDoctorWorkspaceState::analysisTitle (0), juce::String::fromUTF8 ("频谱对比 / Spectrum Overlay"));
 }
@@ -487,7 +522,7 @@ TEST (WorkspaceState, WetComparisonsAgainstTheirReference)
         wet->buffer.copyFrom (channel, 48, dry->buffer, channel, 0, length - 48);
 
     state.sources[dryB] = std::move (dry);
-    state.routing.routes[pluginA] = { false, true, false };   // A is fed from DRY B
+    state.routing.routes[pluginA] = { false, true, false }; // A is fed from DRY B
     state.sources[wetA] = std::move (wet);
 
     // WET B has no reference at all (DRY A, which feeds it, is empty): it keeps its curve.
@@ -523,19 +558,19 @@ TEST (WorkspaceState, TimelineLength)
     };
 
     AudioDoctorWorkspaceState state;
-    EXPECT_DOUBLE_EQ (state.getTimelineLengthSeconds(), 1.0);   // never below 1 s
+    EXPECT_DOUBLE_EQ (state.getTimelineLengthSeconds(), 1.0); // never below 1 s
 
     state.sources[dryA] = withHeatmap (2.5, 2.4, true);
     state.sources[wetB] = withHeatmap (4.0, 3.9, true);
-    state.sources[dryC] = withHeatmap (9.0, 8.9, true);          // not shown, not a stem by default
-    EXPECT_DOUBLE_EQ (state.getTimelineLengthSeconds(), 4.0);   // display assets DRY A, WET A, WET B
+    state.sources[dryC] = withHeatmap (9.0, 8.9, true);       // not shown, not a stem by default
+    EXPECT_DOUBLE_EQ (state.getTimelineLengthSeconds(), 4.0); // display assets DRY A, WET A, WET B
 
-    state.viewId = (int) AnalysisView::layerFitFusion;           // stems DRY A and DRY C: heatmap lengths
+    state.viewId = (int) AnalysisView::layerFitFusion; // stems DRY A and DRY C: heatmap lengths
     EXPECT_DOUBLE_EQ (state.getTimelineLengthSeconds(), 8.9);
 
     state.sources[dryC]->spatialHeatmap.valid = false;
     EXPECT_DOUBLE_EQ (state.getTimelineLengthSeconds(), 2.4);
 
-    state.bounceId = sourceChoiceFirstSlotId + wetB;             // an explicit bounce counts too
+    state.bounceId = sourceChoiceFirstSlotId + wetB; // an explicit bounce counts too
     EXPECT_DOUBLE_EQ (state.getTimelineLengthSeconds(), 3.9);
 }

@@ -13,43 +13,43 @@ using namespace veldranix::audio_doctor::test;
 
 namespace
 {
-    struct ViewShot
-    {
-        AnalysisView view;
-        bool projection;
-        int figure;
-        const char* name;
-    };
+struct ViewShot
+{
+    AnalysisView view;
+    bool projection;
+    int figure;
+    const char* name;
+};
 
-    const ViewShot viewShots[] = {
-        { AnalysisView::spectrum,       false, 1, "spectrum" },
-        { AnalysisView::envelope,       false, 1, "envelope" },
-        { AnalysisView::groupDelay,     false, 1, "group_delay" },
-        { AnalysisView::spectrogram,    false, 1, "spectrogram" },
-        { AnalysisView::reverbSpace,    false, 1, "reverb" },
-        { AnalysisView::dynamics,       false, 1, "dynamics" },
-        { AnalysisView::spectrogram,    true,  1, "spectrogram_2_5d" },
-        { AnalysisView::reverbSpace,    true,  1, "reverb_2_5d" },
-        { AnalysisView::spatialImage,   false, 1, "spatial_image" },
-        { AnalysisView::layerFitFusion, false, 1, "layer_fit_critical_band_terrain" },
-        { AnalysisView::layerFitFusion, false, 2, "layer_fit_time_frequency_terrain" },
-        { AnalysisView::layerFitFusion, false, 3, "layer_fit_spatial_image" },
-        { AnalysisView::layerFitFusion, false, 4, "layer_fit_critical_band_crystal" },
-        { AnalysisView::layerFitFusion, false, 5, "layer_fit_dodecahedron_crystal" },
-    };
+const ViewShot viewShots[] = {
+    { AnalysisView::spectrum, false, 1, "spectrum" },
+    { AnalysisView::envelope, false, 1, "envelope" },
+    { AnalysisView::groupDelay, false, 1, "group_delay" },
+    { AnalysisView::spectrogram, false, 1, "spectrogram" },
+    { AnalysisView::reverbSpace, false, 1, "reverb" },
+    { AnalysisView::dynamics, false, 1, "dynamics" },
+    { AnalysisView::spectrogram, true, 1, "spectrogram_2_5d" },
+    { AnalysisView::reverbSpace, true, 1, "reverb_2_5d" },
+    { AnalysisView::spatialImage, false, 1, "spatial_image" },
+    { AnalysisView::layerFitFusion, false, 1, "layer_fit_critical_band_terrain" },
+    { AnalysisView::layerFitFusion, false, 2, "layer_fit_time_frequency_terrain" },
+    { AnalysisView::layerFitFusion, false, 3, "layer_fit_spatial_image" },
+    { AnalysisView::layerFitFusion, false, 4, "layer_fit_critical_band_crystal" },
+    { AnalysisView::layerFitFusion, false, 5, "layer_fit_dodecahedron_crystal" },
+};
 
-    void show (WorkspaceWindow& w, const ViewShot& shot, int theme)
-    {
-        auto& state = w.content->getState();
-        w.find<juce::ComboBox> ("themeBox").setSelectedId (theme, juce::sendNotificationSync);
-        w.find<juce::ComboBox> ("viewBox").setSelectedId ((int) shot.view, juce::sendNotificationSync);
-        if (shot.view == AnalysisView::layerFitFusion)
-            w.find<juce::ComboBox> ("figureBox").setSelectedId (shot.figure, juce::sendNotificationSync);
-        if (state.terrainProjectionEnabled != shot.projection
-            && (shot.view == AnalysisView::spectrogram || shot.view == AnalysisView::reverbSpace))
-            w.find<juce::TextButton> ("projectionButton").triggerClick();
-        WorkspaceWindow::settle (60);
-    }
+void show (WorkspaceWindow& w, const ViewShot& shot, int theme)
+{
+    auto& state = w.content->getState();
+    w.find<juce::ComboBox> ("themeBox").setSelectedId (theme, juce::sendNotificationSync);
+    w.find<juce::ComboBox> ("viewBox").setSelectedId ((int) shot.view, juce::sendNotificationSync);
+    if (shot.view == AnalysisView::layerFitFusion)
+        w.find<juce::ComboBox> ("figureBox").setSelectedId (shot.figure, juce::sendNotificationSync);
+    if (state.terrainProjectionEnabled != shot.projection
+        && (shot.view == AnalysisView::spectrogram || shot.view == AnalysisView::reverbSpace))
+        w.find<juce::TextButton> ("projectionButton").triggerClick();
+    WorkspaceWindow::settle (60);
+}
 } // namespace
 
 TEST (AnalysisViewsWindow, EveryViewInBothThemes)
@@ -66,7 +66,8 @@ TEST (AnalysisViewsWindow, EveryViewInBothThemes)
             show (w, shot, theme);
             SCOPED_TRACE (shot.name);
             EXPECT_EQ (w.content->getState().isTerrainView(), shot.projection);
-            saveScreenshot (w.snapshot(), juce::String ("view_") + shot.name + (theme == 1 ? "_dark.png" : "_light.png"));
+            saveScreenshot (w.snapshot(),
+                            juce::String ("view_") + shot.name + (theme == 1 ? "_dark.png" : "_light.png"));
         }
 }
 
@@ -82,7 +83,8 @@ TEST (AnalysisViewsWindow, ChartViewsAtTheSmallestWindow)
         for (int i = 0; i < 6; ++i)
         {
             show (w, viewShots[i], theme);
-            saveScreenshot (w.snapshot(), juce::String ("view_minimum_") + viewShots[i].name + (theme == 1 ? "_dark.png" : "_light.png"));
+            saveScreenshot (w.snapshot(), juce::String ("view_minimum_") + viewShots[i].name
+                                              + (theme == 1 ? "_dark.png" : "_light.png"));
         }
 }
 
@@ -116,7 +118,8 @@ TEST (AnalysisViewsWindow, KeysZoomAndPlayWithAnInjectedClock)
 
     // The timer moves the playhead by the clock's time.
     nowMs += 600.0;
-    EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return w.content->getState().spatialTimePositionSeconds > 0.5f; }, 10000));
+    EXPECT_TRUE (
+        veldranix::test::pumpUntil ([&] { return w.content->getState().spatialTimePositionSeconds > 0.5f; }, 10000));
     EXPECT_NEAR (w.content->getState().spatialTimePositionSeconds, 0.6f, 1.0e-4f);
     EXPECT_EQ (label.getText(), "Time   0.60 s");
 
@@ -169,14 +172,14 @@ TEST (AnalysisViewsWindow, FigureViewsDrawOncePerViewState)
 
 namespace
 {
-    juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position, juce::Point<float> downAt,
-                              juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods, 1.0f, 0.0f, 0.0f,
-                                 0.0f, 0.0f, &c, &c, now, downAt, now, 1, position != downAt);
-    }
+juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position, juce::Point<float> downAt,
+                          juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods, 1.0f, 0.0f, 0.0f, 0.0f,
+                             0.0f, &c, &c, now, downAt, now, 1, position != downAt);
 }
+} // namespace
 
 TEST (AnalysisViewsWindow, StatusRowDragsTheWindowAndTheAnalysisPanelDoesNot)
 {
@@ -189,8 +192,10 @@ TEST (AnalysisViewsWindow, StatusRowDragsTheWindowAndTheAnalysisPanelDoesNot)
     {
         const auto target = c.localPointToGlobal (to).roundToInt();
         juce::Desktop::setMousePosition (target);
-        EXPECT_TRUE (veldranix::test::pumpUntil ([&] {
-            return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == target; }, 10000));
+        EXPECT_TRUE (veldranix::test::pumpUntil (
+            [&]
+            { return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == target; },
+            10000));
     };
     const auto pressAndDrag = [&] (juce::Point<float> from, juce::Point<float> by)
     {

@@ -10,74 +10,74 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    const juce::File outputFolder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("workspace");
+const juce::File outputFolder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("workspace");
 
-    using veldranix::audio_doctor::test::settle;
+using veldranix::audio_doctor::test::settle;
 
-    std::unique_ptr<Asset> quietAsset (const juce::String& name)
+std::unique_ptr<Asset> quietAsset (const juce::String& name)
+{
+    auto asset = std::make_unique<Asset>();
+    asset->name = name;
+    asset->buffer.setSize (2, 4800);
+    asset->buffer.clear();
+    return asset;
+}
+
+/** A workspace in a desktop window with DRY A and DRY B loaded. */
+struct RoutingWindowHarness : veldranix::audio_doctor::test::WorkspaceWindowRig
+{
+    RoutingWindowHarness()
     {
-        auto asset = std::make_unique<Asset>();
-        asset->name = name;
-        asset->buffer.setSize (2, 4800);
-        asset->buffer.clear();
-        return asset;
+        content->getState().sources[dryA] = quietAsset ("kick");
+        content->getState().sources[dryB] = quietAsset ("snare");
+        content->updateButtonStates();
+        settle();
     }
 
-    /** A workspace in a desktop window with DRY A and DRY B loaded. */
-    struct RoutingWindowHarness : veldranix::audio_doctor::test::WorkspaceWindowRig
+    juce::TextButton& busButton()
     {
-        RoutingWindowHarness()
-        {
-            content->getState().sources[dryA] = quietAsset ("kick");
-            content->getState().sources[dryB] = quietAsset ("snare");
-            content->updateButtonStates();
-            settle();
-        }
+        for (auto* child : content->getChildren())
+            if (child->getComponentID() == "busButton")
+                return *dynamic_cast<juce::TextButton*> (child);
+        throw std::runtime_error ("no Bus button");
+    }
 
-        juce::TextButton& busButton()
-        {
-            for (auto* child : content->getChildren())
-                if (child->getComponentID() == "busButton")
-                    return *dynamic_cast<juce::TextButton*> (child);
-            throw std::runtime_error ("no Bus button");
-        }
+    BusRoutingComponent& dialog()
+    {
+        auto* w = content->getBusRoutingWindow();
+        if (w == nullptr)
+            throw std::runtime_error ("no bus routing window");
+        return w->getRoutingComponent();
+    }
 
-        BusRoutingComponent& dialog()
-        {
-            auto* w = content->getBusRoutingWindow();
-            if (w == nullptr)
-                throw std::runtime_error ("no bus routing window");
-            return w->getRoutingComponent();
-        }
+    void clickToggle (int row, int column)
+    {
+        dialog().getRouteToggle (row, column).triggerClick();
+        settle (40);
+    }
 
-        void clickToggle (int row, int column)
-        {
-            dialog().getRouteToggle (row, column).triggerClick();
-            settle (40);
-        }
+    void setTheme (int id)
+    {
+        for (auto* child : content->getChildren())
+            if (child->getComponentID() == "themeBox")
+                dynamic_cast<juce::ComboBox*> (child)->setSelectedId (id, juce::sendNotificationSync);
+        settle (40);
+    }
 
-        void setTheme (int id)
-        {
-            for (auto* child : content->getChildren())
-                if (child->getComponentID() == "themeBox")
-                    dynamic_cast<juce::ComboBox*> (child)->setSelectedId (id, juce::sendNotificationSync);
-            settle (40);
-        }
+    void screenshot (const juce::String& name)
+    {
+        auto& component = dialog();
+        const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+        outputFolder.createDirectory();
+        const auto file = outputFolder.getChildFile (name);
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        ASSERT_TRUE (stream.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+    }
+};
 
-        void screenshot (const juce::String& name)
-        {
-            auto& component = dialog();
-            const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
-            outputFolder.createDirectory();
-            const auto file = outputFolder.getChildFile (name);
-            file.deleteFile();
-            juce::FileOutputStream stream (file);
-            ASSERT_TRUE (stream.openedOk());
-            ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-        }
-    };
-
-    using Routes = RenderRouting::Routes;
+using Routes = RenderRouting::Routes;
 } // namespace
 
 TEST (BusRoutingWindow, OpensFromTheBusButtonAndAppliesTheDialogsChanges)
@@ -101,7 +101,7 @@ TEST (BusRoutingWindow, OpensFromTheBusButtonAndAppliesTheDialogsChanges)
     state.sources[wetB] = quietAsset ("rendered");
     state.rendered[pluginB] = true;
 
-    h.clickToggle (pluginB, dryA);   // the lit toggle of a controlled row: nothing happens
+    h.clickToggle (pluginB, dryA); // the lit toggle of a controlled row: nothing happens
     EXPECT_NE (state.sources[wetB], nullptr);
 
     h.clickToggle (pluginB, dryB);
@@ -121,7 +121,8 @@ TEST (BusRoutingWindow, OpensFromTheBusButtonAndAppliesTheDialogsChanges)
     EXPECT_EQ (h.content->getStatusText(), "Render C route -> DRY C");
     h.clickToggle (pluginA, dryA);
     EXPECT_EQ (h.content->getStatusText(), "Render A route -> none");
-    EXPECT_EQ (state.routing.routes, (Routes { { { false, false, false }, { true, true, false }, { false, false, true } } }));
+    EXPECT_EQ (state.routing.routes,
+               (Routes { { { false, false, false }, { true, true, false }, { false, false, true } } }));
     h.screenshot ("bus_routing_mix_dark.png");
 
     h.dialog().getDisplayBox (1).setSelectedId (6, juce::sendNotificationSync);
@@ -130,7 +131,8 @@ TEST (BusRoutingWindow, OpensFromTheBusButtonAndAppliesTheDialogsChanges)
 
     h.dialog().getModeBox().setSelectedId (1, juce::sendNotificationSync);
     EXPECT_EQ (h.content->getStatusText(), "Bus routing mode: Controlled. Each WET renders one DRY source.");
-    EXPECT_EQ (state.routing.routes, (Routes { { { true, false, false }, { true, false, false }, { false, false, true } } }));
+    EXPECT_EQ (state.routing.routes,
+               (Routes { { { true, false, false }, { true, false, false }, { false, false, true } } }));
 }
 
 TEST (BusRoutingWindow, FollowsTheWorkspaceAndClosesOnItsCloseButton)

@@ -62,7 +62,8 @@ TEST (DialogPlacement, EveryAudioDoctorDialogOpensAtItsSizeAndPlace)
     // Bus routing: 960 x 560, centred, resizable.
     content.showBusRoutingWindow();
     ASSERT_NE (content.getBusRoutingWindow(), nullptr);
-    veldranix::test::expectShownAsAsked (*content.getBusRoutingWindow(), centredOnScreen (960, 560), true, "bus routing");
+    veldranix::test::expectShownAsAsked (*content.getBusRoutingWindow(), centredOnScreen (960, 560), true,
+                                         "bus routing");
     content.getBusRoutingWindow()->closeButtonPressed();
     settle();
 
@@ -74,15 +75,16 @@ TEST (DialogPlacement, EveryAudioDoctorDialogOpensAtItsSizeAndPlace)
     EXPECT_EQ (chooser->getBounds(), content.getLocalBounds());
     const auto doctorOnScreen = xprobe::describeWindow (veldranix::test::nativeWindowOf (*rig.window));
     EXPECT_TRUE (veldranix::test::toRectangle (doctorOnScreen.bounds).contains (chooser->getScreenBounds()))
-        << chooser->getScreenBounds().toString() << " in " << veldranix::test::toRectangle (doctorOnScreen.bounds).toString();
+        << chooser->getScreenBounds().toString() << " in "
+        << veldranix::test::toRectangle (doctorOnScreen.bounds).toString();
 
     // The load confirmation: 640 x 360 without a title bar, centred, not resizable.
     content.onPluginBundleChosen (0, gainBundle);
     auto* confirm = content.getLoadConfirmWindow();
     ASSERT_NE (confirm, nullptr);
     const auto confirmSize = aroundContent (*confirm, 640, 360);
-    veldranix::test::expectShownAsAsked (*confirm, centredOnScreen (confirmSize.getWidth(), confirmSize.getHeight()), false,
-                                         "plug-in load confirmation");
+    veldranix::test::expectShownAsAsked (*confirm, centredOnScreen (confirmSize.getWidth(), confirmSize.getHeight()),
+                                         false, "plug-in load confirmation");
 
     // The plug-in editor: the plug-in's editor and the gain and Render bar, centred, resizable.
     confirm->getConfirmContent()->getLoadButton().onClick();
@@ -90,8 +92,8 @@ TEST (DialogPlacement, EveryAudioDoctorDialogOpensAtItsSizeAndPlace)
     auto* editorWindow = content.getPluginEditorWindow (0);
     auto* chromeContent = editorWindow->getContentComponent();
     ASSERT_NE (chromeContent, nullptr);
-    veldranix::test::expectShownAsAsked (*editorWindow, centredOnScreen (chromeContent->getWidth(), chromeContent->getHeight()),
-                                         true, "plug-in editor");
+    veldranix::test::expectShownAsAsked (
+        *editorWindow, centredOnScreen (chromeContent->getWidth(), chromeContent->getHeight()), true, "plug-in editor");
     content.closePluginEditorWindow (0);
     settle();
 }

@@ -12,18 +12,18 @@ using namespace veldranix::audio_doctor::test;
 
 namespace
 {
-    /** The highest contrast any pixel inside the area has with the background: the text's solid strokes. */
-    float strongestContrast (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
-    {
-        float best = 1.0f;
-        area = area.getIntersection (image.getBounds());
+/** The highest contrast any pixel inside the area has with the background: the text's solid strokes. */
+float strongestContrast (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
+{
+    float best = 1.0f;
+    area = area.getIntersection (image.getBounds());
 
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                best = juce::jmax (best, veldranix::contrastRatio (image.getPixelAt (x, y), background));
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            best = juce::jmax (best, veldranix::contrastRatio (image.getPixelAt (x, y), background));
 
-        return best;
-    }
+    return best;
+}
 } // namespace
 
 TEST (DisabledButtonsWindow, ReadableButClearlyDimmedInBothThemes)

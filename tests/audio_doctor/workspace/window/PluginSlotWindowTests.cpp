@@ -16,50 +16,50 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-    const juce::File gainBundle (VELDRANIX_TEST_GAIN_VST3);
-    const juce::File latencyBundle (VELDRANIX_TEST_LATENCY_VST3);
-    const juce::File systemVst3Folder ("/usr/lib/vst3");
+const juce::File gainBundle (VELDRANIX_TEST_GAIN_VST3);
+const juce::File latencyBundle (VELDRANIX_TEST_LATENCY_VST3);
+const juce::File systemVst3Folder ("/usr/lib/vst3");
 
-    using veldranix::audio_doctor::test::settle;
-    using Rig = veldranix::audio_doctor::test::WorkspaceWindowRig;
+using veldranix::audio_doctor::test::settle;
+using Rig = veldranix::audio_doctor::test::WorkspaceWindowRig;
 
-    using veldranix::audio_doctor::test::save;
+using veldranix::audio_doctor::test::save;
 
-    int rowNamed (PluginChooserOverlay& chooser, const juce::String& name)
+int rowNamed (PluginChooserOverlay& chooser, const juce::String& name)
+{
+    const auto& entries = chooser.getEntries();
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].name == name)
+            return (int) i;
+    return -1;
+}
+
+/** A processor whose own editor comes without a size. */
+struct UnsizedEditorProcessor : juce::AudioProcessor
+{
+    struct Editor final : juce::AudioProcessorEditor
     {
-        const auto& entries = chooser.getEntries();
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (entries[i].name == name)
-                return (int) i;
-        return -1;
-    }
-
-    /** A processor whose own editor comes without a size. */
-    struct UnsizedEditorProcessor : juce::AudioProcessor
-    {
-        struct Editor final : juce::AudioProcessorEditor
-        {
-            explicit Editor (juce::AudioProcessor& owner) : juce::AudioProcessorEditor (owner) {}
-            void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkslategrey); }
-        };
-
-        const juce::String getName() const override                        { return "Unsized"; }
-        void prepareToPlay (double, int) override                          {}
-        void releaseResources() override                                   {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override                       { return 0.0; }
-        bool acceptsMidi() const override                                  { return false; }
-        bool producesMidi() const override                                 { return false; }
-        juce::AudioProcessorEditor* createEditor() override                { return new Editor (*this); }
-        bool hasEditor() const override                                    { return true; }
-        int getNumPrograms() override                                      { return 1; }
-        int getCurrentProgram() override                                   { return 0; }
-        void setCurrentProgram (int) override                              {}
-        const juce::String getProgramName (int) override                   { return {}; }
-        void changeProgramName (int, const juce::String&) override         {}
-        void getStateInformation (juce::MemoryBlock&) override             {}
-        void setStateInformation (const void*, int) override               {}
+        explicit Editor (juce::AudioProcessor& owner) : juce::AudioProcessorEditor (owner) {}
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkslategrey); }
     };
+
+    const juce::String getName() const override { return "Unsized"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return new Editor (*this); }
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
 } // namespace
 
 TEST (PluginSlotWindows, ChooseConfirmAndLoad)
@@ -116,7 +116,9 @@ TEST (PluginSlotWindows, ChooseConfirmAndLoad)
     EXPECT_EQ (content.getStatusText(), "Plugin A loaded: Veldranix Test Gain (VST3)");
     ASSERT_NE (content.getPluginEditorWindow (0), nullptr);
     EXPECT_EQ (content.getPluginEditorWindow (0)->getName(), "Plugin A: Veldranix Test Gain (VST3)");
-    EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (content.getPluginEditorWindow (0)->getChrome()->getEditor()), nullptr);
+    EXPECT_NE (
+        dynamic_cast<juce::GenericAudioProcessorEditor*> (content.getPluginEditorWindow (0)->getChrome()->getEditor()),
+        nullptr);
 
     // Closing the dialog with its close button loads nothing.
     content.confirmPluginLoad (1, latencyBundle);
@@ -176,13 +178,15 @@ TEST (PluginSlotWindows, LoadingAnotherSlotParksAndAFailedLoadSaysWhatStays)
     ASSERT_TRUE (empty.createDirectory());
     const auto failure = content.loadPluginIntoSlot (0, empty);
     EXPECT_TRUE (failure.startsWith ("No VST3 plugin type found in selected package")) << failure;
-    EXPECT_TRUE (content.getStatusText().endsWith (" | Plugin A keeps Veldranix Test Gain (VST3).")) << content.getStatusText();
+    EXPECT_TRUE (content.getStatusText().endsWith (" | Plugin A keeps Veldranix Test Gain (VST3)."))
+        << content.getStatusText();
     EXPECT_TRUE (state.hostedPlugins[0].loaded);
 
     // Not a ".vst3" bundle: refused before anything loads.
     const auto library = folder.getChildFile ("libsomething.so");
     ASSERT_TRUE (library.replaceWithText ("x"));
-    EXPECT_EQ (content.loadPluginIntoSlot (2, library), "Plug-in path is not a .vst3 bundle: " + library.getFullPathName());
+    EXPECT_EQ (content.loadPluginIntoSlot (2, library),
+               "Plug-in path is not a .vst3 bundle: " + library.getFullPathName());
     EXPECT_FALSE (state.hostedPlugins[2].loaded);
 
     // A project being opened loads without an editor window.
@@ -213,14 +217,14 @@ TEST (PluginSlotWindows, EditorWindowGainAndRender)
         const char* typed;
         const char* shown;
         double stored;
-        const char* status;   // empty: unchanged
+        const char* status; // empty: unchanged
     };
     const Case cases[] = {
-        { "6",   "+6.0 dB",  6.0,   "Plugin A output gain set to +6.0 dB. Render A to apply." },
+        { "6", "+6.0 dB", 6.0, "Plugin A output gain set to +6.0 dB. Render A to apply." },
         { "6.0004", "+6.0 dB", 6.0, "" },
         { "-40", "-24.0 dB", -24.0, "Plugin A output gain set to -24.0 dB. Render A to apply." },
         { "abc", "-24.0 dB", -24.0, "" },
-        { "-",   "-24.0 dB", -24.0, "" },
+        { "-", "-24.0 dB", -24.0, "" },
         { "+3.5 dB", "+3.5 dB", 3.5, "Plugin A output gain set to +3.5 dB. Render A to apply." },
     };
     for (const auto& c : cases)
@@ -260,9 +264,9 @@ TEST (PluginSlotWindows, AnEditorWithoutASizeGetsTheDefaultWindow)
     UnsizedEditorProcessor processor;
     double reported = 99.0;
     int renders = 0;
-    PluginEditorWindow window ("Plugin A: Unsized (VST3)", PluginEditorWindow::createEditorFor (processor),
-                               WorkspacePalette::dark(), 1.5,
-                               [&] (double gain) { reported = gain; }, [&] { ++renders; });
+    PluginEditorWindow window (
+        "Plugin A: Unsized (VST3)", PluginEditorWindow::createEditorFor (processor), WorkspacePalette::dark(), 1.5,
+        [&] (double gain) { reported = gain; }, [&] { ++renders; });
     settle (50);
 
     auto* chrome = window.getChrome();
@@ -315,8 +319,9 @@ TEST (PluginSlotWindows, Screenshots)
         chooser->onCancel();
 
         // The load dialog.
-        const auto bundle = systemVst3Folder.getChildFile ("ZamComp.vst3").exists() ? systemVst3Folder.getChildFile ("ZamComp.vst3")
-                                                                                      : gainBundle;
+        const auto bundle = systemVst3Folder.getChildFile ("ZamComp.vst3").exists()
+                                ? systemVst3Folder.getChildFile ("ZamComp.vst3")
+                                : gainBundle;
         content.confirmPluginLoad (theme == 1 ? 0 : 1, bundle);
         auto* dialog = content.getLoadConfirmWindow();
         ASSERT_NE (dialog, nullptr);
@@ -326,17 +331,19 @@ TEST (PluginSlotWindows, Screenshots)
         ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return content.getLoadConfirmWindow() == nullptr; }, 5000));
 
         const juce::String letter = theme == 1 ? "A" : "B";
-        EXPECT_EQ (content.getStatusText(), "Plugin " + letter + " loaded: " + bundle.getFileNameWithoutExtension() + " (VST3)");
+        EXPECT_EQ (content.getStatusText(),
+                   "Plugin " + letter + " loaded: " + bundle.getFileNameWithoutExtension() + " (VST3)");
         auto* editor = content.getPluginEditorWindow (theme == 1 ? 0 : 1);
         ASSERT_NE (editor, nullptr);
-        EXPECT_EQ (editor->getHeight(), editor->getChrome()->getEditor()->getHeight() + PluginEditorChromeComponent::barHeight);
+        EXPECT_EQ (editor->getHeight(),
+                   editor->getChrome()->getEditor()->getHeight() + PluginEditorChromeComponent::barHeight);
         editor->getChrome()->getGainField().setText ("6", juce::sendNotificationSync);
-        settle (600);   // the plug-in's own editor draws in a window of its own
+        settle (600); // the plug-in's own editor draws in a window of its own
         auto grabbed = veldranix::test::grabScreenOf (*editor);
         EXPECT_TRUE (grabbed.isValid());
         if (grabbed.isValid())
             save (grabbed, "plugin_editor_" + bundle.getFileNameWithoutExtension() + "_" + themeName + ".png");
-        save (content.createComponentSnapshot (content.getLocalBounds()), "plugin_loaded_workspace_" + themeName + ".png");
+        save (content.createComponentSnapshot (content.getLocalBounds()),
+              "plugin_loaded_workspace_" + themeName + ".png");
     }
 }
-

@@ -15,17 +15,17 @@ using namespace veldranix::audio_doctor::test;
 
 namespace
 {
-    /** The workspace with the open menu drawn where it opened. */
-    juce::Image withMenu (WorkspaceWindow& w, juce::Component& menu)
-    {
-        auto image = w.snapshot();
-        juce::Graphics g (image);
-        const auto at = w.content->getLocalPoint (nullptr, menu.getScreenPosition());
-        g.drawImageAt (menu.createComponentSnapshot (menu.getLocalBounds(), true, 1.0f), at.x, at.y);
-        return image;
-    }
+/** The workspace with the open menu drawn where it opened. */
+juce::Image withMenu (WorkspaceWindow& w, juce::Component& menu)
+{
+    auto image = w.snapshot();
+    juce::Graphics g (image);
+    const auto at = w.content->getLocalPoint (nullptr, menu.getScreenPosition());
+    g.drawImageAt (menu.createComponentSnapshot (menu.getLocalBounds(), true, 1.0f), at.x, at.y);
+    return image;
+}
 
-    using TempFolder = veldranix::test::ScopedTempFolder;
+using TempFolder = veldranix::test::ScopedTempFolder;
 } // namespace
 
 TEST (ProjectWindow, ExportMenuAndStatusLinesInBothThemes)
@@ -52,7 +52,8 @@ TEST (ProjectWindow, ExportMenuAndStatusLinesInBothThemes)
         auto* menu = waitForMenuWindow (w.window.get());
         ASSERT_NE (menu, nullptr);
         EXPECT_EQ (&menu->getLookAndFeel(), &w.content->getPopupLookAndFeel());
-        saveScreenshot (withMenu (w, *menu), theme == 1 ? "workspace_export_menu_dark.png" : "workspace_export_menu_light.png");
+        saveScreenshot (withMenu (w, *menu),
+                        theme == 1 ? "workspace_export_menu_dark.png" : "workspace_export_menu_light.png");
         juce::PopupMenu::dismissAllActiveMenus();
         WorkspaceWindow::settle (100);
         EXPECT_EQ (w.content->getStatusText(), "Load Dry audio, generate a signal, or choose a VST3 plugin.")
@@ -64,18 +65,21 @@ TEST (ProjectWindow, ExportMenuAndStatusLinesInBothThemes)
         while (items.next())
             if (! items.getItem().isSeparator)
                 texts.add (items.getItem().text);
-        EXPECT_EQ (texts, juce::StringArray ("Export figure + data", "Save Audio Doctor project...", "Open Audio Doctor project..."));
+        EXPECT_EQ (texts, juce::StringArray ("Export figure + data", "Save Audio Doctor project...",
+                                             "Open Audio Doctor project..."));
 
         // Item 1: the bundle and its status line.
         w.content->handleExportMenuResult (1);
         ASSERT_TRUE (pumpWorkUntil ([&w] { return ! w.content->getTask().isRunning(); }));
-        EXPECT_TRUE (w.content->getStatusText().startsWith ("Exported Dark/Light: AUDIODOCTOR_generated_pink_noise")) << w.content->getStatusText();
+        EXPECT_TRUE (w.content->getStatusText().startsWith ("Exported Dark/Light: AUDIODOCTOR_generated_pink_noise"))
+            << w.content->getStatusText();
         WorkspaceWindow::settle (100);
         saveScreenshot (w.snapshot(), theme == 1 ? "workspace_exported_dark.png" : "workspace_exported_light.png");
 
         // A save, and the project opened again with a plug-in bundle this machine lacks.
         veldranix::audio_doctor::test::saveProjectAndWait (*w.content, base.folder.getChildFile ("Mix"));
-        EXPECT_EQ (w.content->getStatusText(), "Saved Audio Doctor project: Mix.clz in " + base.folder.getFullPathName());
+        EXPECT_EQ (w.content->getStatusText(),
+                   "Saved Audio Doctor project: Mix.clz in " + base.folder.getFullPathName());
         const auto manifest = base.folder.getChildFile ("Mix.clz/project.json");
         auto root = juce::JSON::parse (manifest);
         auto* plugin = new juce::DynamicObject();
@@ -87,12 +91,18 @@ TEST (ProjectWindow, ExportMenuAndStatusLinesInBothThemes)
         std::optional<bool> opened;
         juce::String error;
         ASSERT_TRUE (w.content->openProjectInBackground (base.folder.getChildFile ("Mix.clz"),
-                                                         [&] (bool ok, const juce::String& why) { opened = ok; error = why; }));
+                                                         [&] (bool ok, const juce::String& why)
+                                                         {
+            opened = ok;
+            error = why;
+        }));
         ASSERT_TRUE (pumpWorkUntil ([&opened] { return opened.has_value(); }));
         ASSERT_TRUE (*opened) << error;
-        EXPECT_EQ (w.content->getStatusText(), "Opened Audio Doctor project: Mix.clz | Plugin A not found: Valhalla Room.vst3");
+        EXPECT_EQ (w.content->getStatusText(),
+                   "Opened Audio Doctor project: Mix.clz | Plugin A not found: Valhalla Room.vst3");
         WorkspaceWindow::settle (100);
-        saveScreenshot (w.snapshot(), theme == 1 ? "workspace_project_opened_dark.png" : "workspace_project_opened_light.png");
+        saveScreenshot (w.snapshot(),
+                        theme == 1 ? "workspace_project_opened_dark.png" : "workspace_project_opened_light.png");
     }
 }
 
@@ -122,7 +132,8 @@ TEST (ProjectWindow, AnExportOnAFullDiskSaysSoInTheStatusLine)
         << status;
     EXPECT_TRUE (status.endsWith ("_Dark.png")) << status;
     EXPECT_EQ (revealed, juce::File());
-    EXPECT_TRUE (disk.getFolder().getChildFile ("AudioDoctor_Exports").findChildFiles (juce::File::findFiles, true).isEmpty());
+    EXPECT_TRUE (
+        disk.getFolder().getChildFile ("AudioDoctor_Exports").findChildFiles (juce::File::findFiles, true).isEmpty());
     WorkspaceWindow::settle (100);
     saveScreenshot (w.snapshot(), "workspace_export_full_disk.png");
 }

@@ -15,57 +15,57 @@ using namespace veldranix::audio_doctor;
 namespace
 {
 
-    using veldranix::audio_doctor::test::findChild;
-    using veldranix::audio_doctor::test::settle;
+using veldranix::audio_doctor::test::findChild;
+using veldranix::audio_doctor::test::settle;
 
-    /** A workspace in a window, with helpers for its DRY sources. */
-    struct Rig : veldranix::audio_doctor::test::WorkspaceWindowRig
+/** A workspace in a window, with helpers for its DRY sources. */
+struct Rig : veldranix::audio_doctor::test::WorkspaceWindowRig
+{
+    using WorkspaceWindowRig::WorkspaceWindowRig;
+
+    void generateSine (SourceSlot slot, double seconds)
     {
-        using WorkspaceWindowRig::WorkspaceWindowRig;
+        GeneratedSignalSpec spec;
+        spec.type = "sine";
+        spec.frequencyHz = 220.0;
+        spec.seconds = seconds;
+        content->generateIntoSlot (slot, spec);
+    }
 
-        void generateSine (SourceSlot slot, double seconds)
-        {
-            GeneratedSignalSpec spec;
-            spec.type = "sine";
-            spec.frequencyHz = 220.0;
-            spec.seconds = seconds;
-            content->generateIntoSlot (slot, spec);
-        }
+    void fakeRender()
+    {
+        GeneratedSignalSpec spec;
+        state().sources[wetA] = std::make_unique<Asset> (generateSignal (spec));
+        state().renderReferences[pluginA] = std::make_unique<Asset> (generateSignal (spec));
+        state().rendered[pluginA] = true;
+    }
+};
 
-        void fakeRender()
-        {
-            GeneratedSignalSpec spec;
-            state().sources[wetA] = std::make_unique<Asset> (generateSignal (spec));
-            state().renderReferences[pluginA] = std::make_unique<Asset> (generateSignal (spec));
-            state().rendered[pluginA] = true;
-        }
-    };
-
-    /** A press and release of the left button at a point of the component, dispatched by its window
+/** A press and release of the left button at a point of the component, dispatched by its window
         as the window system's events are. */
-    void clickAt (juce::Component& component, juce::Point<float> local)
+void clickAt (juce::Component& component, juce::Point<float> local)
+{
+    auto* peer = component.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto position = peer->globalToLocal (component.localPointToGlobal (local));
+    const auto now = juce::Time::currentTimeMillis();
+    const auto send = [peer, position] (juce::ModifierKeys mods, juce::int64 time)
     {
-        auto* peer = component.getPeer();
-        ASSERT_NE (peer, nullptr);
-        const auto position = peer->globalToLocal (component.localPointToGlobal (local));
-        const auto now = juce::Time::currentTimeMillis();
-        const auto send = [peer, position] (juce::ModifierKeys mods, juce::int64 time)
-        {
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
-                                    juce::MouseInputSource::defaultPressure, 0.0f, time);
-        };
-        send ({}, now);
-        send (juce::ModifierKeys::leftButtonModifier, now + 1);
-        send ({}, now + 60);
-    }
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
+                                juce::MouseInputSource::defaultPressure, 0.0f, time);
+    };
+    send ({}, now);
+    send (juce::ModifierKeys::leftButtonModifier, now + 1);
+    send ({}, now + 60);
+}
 
-    void clickButton (juce::Component& parent, const juce::String& id)
-    {
-        auto& button = findChild<juce::Button> (parent, id);
-        clickAt (button, button.getLocalBounds().getCentre().toFloat());
-    }
+void clickButton (juce::Component& parent, const juce::String& id)
+{
+    auto& button = findChild<juce::Button> (parent, id);
+    clickAt (button, button.getLocalBounds().getCentre().toFloat());
+}
 
-    using veldranix::audio_doctor::test::save;
+using veldranix::audio_doctor::test::save;
 
 } // namespace
 
@@ -127,7 +127,7 @@ TEST (SourceDialogWindows, GenerateClosesWithoutGeneratingAndLateClosesHitNothin
     // Callbacks that come after the workspace is gone do nothing.
     const auto secondClose = second->onClose;
     const auto apply = second->getDialog()->onApply;
-    second->getDialog()->generate();   // posts a close that finds no workspace
+    second->getDialog()->generate(); // posts a close that finds no workspace
     rig.window.reset();
     apply (dryB, {});
     secondClose();
@@ -151,7 +151,8 @@ TEST (SourceDialogWindows, EditSendAppliesTheEditAndClosesTheWindowAfterTheClick
 
     // The cursor by mouse, the trims and fades by their keys and buttons, all through the window.
     const auto panel = editor->getWaveformArea();
-    const auto xOf = [&panel] (double seconds) { return panel.getX() + 14.0f + (float) (seconds / 5.0) * (panel.getWidth() - 28.0f); };
+    const auto xOf = [&panel] (double seconds)
+    { return panel.getX() + 14.0f + (float) (seconds / 5.0) * (panel.getWidth() - 28.0f); };
     clickAt (*editor, { xOf (1.0), panel.getCentreY() });
     EXPECT_NEAR (editor->getCursor(), 1.0, 0.01);
     editor->getPeer()->handleKeyPress (juce::KeyPress ('a', {}, 'a'));
@@ -171,7 +172,8 @@ TEST (SourceDialogWindows, EditSendAppliesTheEditAndClosesTheWindowAfterTheClick
     ASSERT_NE (edited, nullptr);
     EXPECT_EQ (edited->name, name + " edit");
     EXPECT_NEAR ((double) edited->buffer.getNumSamples() / edited->sampleRate, 3.0, 0.02);
-    EXPECT_EQ (rig.content->getStatusText(), "DRY A edited and sent back. Render Plugin A/B/C again for fresh WET analysis.");
+    EXPECT_EQ (rig.content->getStatusText(),
+               "DRY A edited and sent back. Render Plugin A/B/C again for fresh WET analysis.");
     EXPECT_EQ (rig.state().getSource (wetA), nullptr);
     EXPECT_FALSE (rig.state().rendered[pluginA]);
     EXPECT_TRUE (veldranix::test::pumpUntil ([&rig] { return rig.content->getEditWindow() == nullptr; }, 2000));
@@ -192,7 +194,8 @@ TEST (SourceDialogWindows, AFailedSendKeepsTheWindowAndTheSources)
     clickButton (*window->getEditor(), "sendButton");
     settle (200);
 
-    EXPECT_TRUE (rig.content->getStatusText().startsWith ("Could not create derived audio file: ")) << rig.content->getStatusText();
+    EXPECT_TRUE (rig.content->getStatusText().startsWith ("Could not create derived audio file: "))
+        << rig.content->getStatusText();
     EXPECT_EQ (rig.content->getEditWindow(), window);
     EXPECT_EQ (rig.state().getSource (dryB), before);
     EXPECT_EQ (before->buffer.getNumSamples(), 48000);
@@ -247,7 +250,11 @@ TEST (SourceDialogWindows, AnEditWindowGoesWithTheSourceItShowsAndLateCallbacksH
 
 TEST (SourceDialogWindows, Screenshots)
 {
-    struct Kind { int id; const char* file; };
+    struct Kind
+    {
+        int id;
+        const char* file;
+    };
     const Kind kinds[] = { { 1, "sine" }, { 10, "shot_impact" }, { 12, "cst_event" } };
 
     for (int theme : { 1, 2 })
@@ -275,7 +282,8 @@ TEST (SourceDialogWindows, Screenshots)
         auto* editor = rig.content->getEditWindow()->getEditor();
         settle();
         const auto panel = editor->getWaveformArea();
-        const auto xOf = [&panel] (double seconds) { return panel.getX() + 14.0f + (float) (seconds / 2.0) * (panel.getWidth() - 28.0f); };
+        const auto xOf = [&panel] (double seconds)
+        { return panel.getX() + 14.0f + (float) (seconds / 2.0) * (panel.getWidth() - 28.0f); };
         clickAt (*editor, { xOf (0.3), panel.getCentreY() });
         editor->trimHead();
         clickAt (*editor, { xOf (1.7), panel.getCentreY() });
@@ -284,11 +292,15 @@ TEST (SourceDialogWindows, Screenshots)
         editor->setFadeOut();
         // A selection dragged from 0.6 s to 1.2 s, the cursor left at its end.
         auto* peer = editor->getPeer();
-        const auto at = [peer, editor, &panel] (float x) { return peer->globalToLocal (editor->localPointToGlobal (juce::Point<float> (x, panel.getCentreY()))); };
+        const auto at = [peer, editor, &panel] (float x)
+        { return peer->globalToLocal (editor->localPointToGlobal (juce::Point<float> (x, panel.getCentreY()))); };
         const auto now = juce::Time::currentTimeMillis();
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at (xOf (0.6)), juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, now);
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at (xOf (1.2)), juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, now + 30);
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at (xOf (1.2)), {}, 1.0f, 0.0f, now + 60);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at (xOf (0.6)),
+                                juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, now);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at (xOf (1.2)),
+                                juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, now + 30);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at (xOf (1.2)), {}, 1.0f, 0.0f,
+                                now + 60);
         EXPECT_NEAR (editor->getSelectionStart(), 0.6, 0.01);
         EXPECT_NEAR (editor->getSelectionEnd(), 1.2, 0.01);
         settle (60);

@@ -10,10 +10,7 @@ namespace veldranix::audio_doctor::test
 {
 
 /** Runs the message loop for a while, so that posted callbacks and repaints happen. */
-inline void settle (int ms = 120)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
+inline void settle (int ms = 120) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
 /** Writes a screenshot as a PNG into test-output/workspace (replacing one of that name). */
 inline void save (const juce::Image& image, const juce::String& name)
@@ -38,7 +35,8 @@ struct WorkspaceWindowRig
     explicit WorkspaceWindowRig (int theme = 1)
     {
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-        window = std::make_unique<juce::DocumentWindow> ("AUDIO DOCTOR", juce::Colours::black, juce::DocumentWindow::closeButton);
+        window = std::make_unique<juce::DocumentWindow> ("AUDIO DOCTOR", juce::Colours::black,
+                                                         juce::DocumentWindow::closeButton);
         window->setUsingNativeTitleBar (false);
         auto owned = std::make_unique<AudioDoctorContent> (base);
         content = owned.get();
@@ -62,7 +60,10 @@ struct WorkspaceWindowRig
     AudioDoctorWorkspaceState& state() { return content->getState(); }
 
     template <typename Type>
-    Type& find (const juce::String& id) { return findChild<Type> (*content, id); }
+    Type& find (const juce::String& id)
+    {
+        return findChild<Type> (*content, id);
+    }
 };
 
 } // namespace veldranix::audio_doctor::test

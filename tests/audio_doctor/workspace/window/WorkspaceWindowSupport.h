@@ -64,10 +64,7 @@ struct WorkspaceWindow
         settle();
     }
 
-    static void settle (int ms = 150)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
+    static void settle (int ms = 150) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
     template <typename Type>
     Type& find (const juce::String& id)

@@ -14,24 +14,24 @@ using namespace veldranix::audio_doctor::test;
 namespace
 {
 
-    /** The share of pixels in a region whose brightness is on the expected side of 0.5. */
-    float shareOfBrightness (const juce::Image& image, juce::Rectangle<int> area, bool light)
-    {
-        int matching = 0, total = 0;
-        for (int y = area.getY(); y < area.getBottom(); y += 3)
-            for (int x = area.getX(); x < area.getRight(); x += 3)
-            {
-                ++total;
-                matching += ((image.getPixelAt (x, y).getBrightness() > 0.5f) == light) ? 1 : 0;
-            }
-        return total > 0 ? (float) matching / (float) total : 0.0f;
-    }
+/** The share of pixels in a region whose brightness is on the expected side of 0.5. */
+float shareOfBrightness (const juce::Image& image, juce::Rectangle<int> area, bool light)
+{
+    int matching = 0, total = 0;
+    for (int y = area.getY(); y < area.getBottom(); y += 3)
+        for (int x = area.getX(); x < area.getRight(); x += 3)
+        {
+            ++total;
+            matching += ((image.getPixelAt (x, y).getBrightness() > 0.5f) == light) ? 1 : 0;
+        }
+    return total > 0 ? (float) matching / (float) total : 0.0f;
+}
 
-    void selectTheme (WorkspaceWindow& w, int id)
-    {
-        w.find<juce::ComboBox> ("themeBox").setSelectedId (id, juce::sendNotificationSync);
-        WorkspaceWindow::settle (100);
-    }
+void selectTheme (WorkspaceWindow& w, int id)
+{
+    w.find<juce::ComboBox> ("themeBox").setSelectedId (id, juce::sendNotificationSync);
+    WorkspaceWindow::settle (100);
+}
 } // namespace
 
 TEST (WorkspaceWindow, ControlsAtTheDefaultSize)
@@ -77,11 +77,11 @@ TEST (WorkspaceWindow, ViewControlsFollowTheView)
         bool angleShown, sliderShown, projectionShown, stemsShown;
     };
     const Case cases[] = {
-        { AnalysisView::spectrum,       false, false, false, false },
-        { AnalysisView::spectrogram,    false, false, true,  false },
-        { AnalysisView::spatialImage,   true,  true,  false, false },
-        { AnalysisView::layerFitFusion, true,  false, false, true },
-        { AnalysisView::dynamics,       false, false, false, false },
+        { AnalysisView::spectrum, false, false, false, false },
+        { AnalysisView::spectrogram, false, false, true, false },
+        { AnalysisView::spatialImage, true, true, false, false },
+        { AnalysisView::layerFitFusion, true, false, false, true },
+        { AnalysisView::dynamics, false, false, false, false },
     };
     for (const auto& c : cases)
     {
@@ -177,7 +177,8 @@ TEST (WorkspaceWindow, PopupMenusInBothThemes)
     {
         WorkspaceWindow w;
         selectTheme (w, theme);
-        w.find<juce::ComboBox> ("viewBox").setSelectedId ((int) AnalysisView::layerFitFusion, juce::sendNotificationSync);
+        w.find<juce::ComboBox> ("viewBox").setSelectedId ((int) AnalysisView::layerFitFusion,
+                                                          juce::sendNotificationSync);
 
         // a toggle switched on before the menu opens: a click while it is open may close it
         w.find<juce::TextButton> ("flipTimeButton").triggerClick();
@@ -236,9 +237,9 @@ TEST (WorkspaceWindow, FigureViewsWithSources)
         const char* name;
     };
     const Shot shots[] = {
-        { AnalysisView::spatialImage,   1, 1, "workspace_spatial_image_dark.png" },
+        { AnalysisView::spatialImage, 1, 1, "workspace_spatial_image_dark.png" },
         { AnalysisView::layerFitFusion, 5, 2, "workspace_layer_fit_crystal_light.png" },
-        { AnalysisView::envelope,       1, 2, "workspace_envelope_header_light.png" },
+        { AnalysisView::envelope, 1, 2, "workspace_envelope_header_light.png" },
     };
     // The playhead runs over the longest display asset; the label pads the seconds to six characters.
     auto& slider = w.find<juce::Slider> ("timeSlider");

@@ -15,22 +15,22 @@ using namespace veldranix::audio_doctor::test;
 
 namespace
 {
-    std::unique_ptr<Asset> generated (const char* type, double seconds, double frequencyHz = 1000.0)
-    {
-        GeneratedSignalSpec spec;
-        spec.type = type;
-        spec.seconds = seconds;
-        spec.frequencyHz = frequencyHz;
-        return std::make_unique<Asset> (generateSignal (spec));
-    }
+std::unique_ptr<Asset> generated (const char* type, double seconds, double frequencyHz = 1000.0)
+{
+    GeneratedSignalSpec spec;
+    spec.type = type;
+    spec.seconds = seconds;
+    spec.frequencyHz = frequencyHz;
+    return std::make_unique<Asset> (generateSignal (spec));
+}
 
-    void showView (WorkspaceWindow& w, AnalysisView view)
-    {
-        w.find<juce::ComboBox> ("viewBox").setSelectedId ((int) view, juce::sendNotificationSync);
-        WorkspaceWindow::settle (100);
-    }
+void showView (WorkspaceWindow& w, AnalysisView view)
+{
+    w.find<juce::ComboBox> ("viewBox").setSelectedId ((int) view, juce::sendNotificationSync);
+    WorkspaceWindow::settle (100);
+}
 
-    using TempFolder = veldranix::test::ScopedTempFolder;
+using TempFolder = veldranix::test::ScopedTempFolder;
 } // namespace
 
 TEST (WorkspaceWordsWindow, ARenderWithTheDrysOnDisplaySaysWhereItsWetIs)
@@ -49,14 +49,16 @@ TEST (WorkspaceWordsWindow, ARenderWithTheDrysOnDisplaySaysWhereItsWetIs)
         state.sources[dryC] = generated ("sine", 1.0, 440.0);
         state.displaySlots = { dryA, dryB, dryC };
         juce::String error;
-        ASSERT_TRUE (state.hostedPlugins[pluginA].loadFromFile (juce::File (VELDRANIX_TEST_LATENCY_VST3), error)) << error;
+        ASSERT_TRUE (state.hostedPlugins[pluginA].loadFromFile (juce::File (VELDRANIX_TEST_LATENCY_VST3), error))
+            << error;
         w.content->updateButtonStates();
         showView (w, AnalysisView::groupDelay);
 
         w.content->renderSlotHandler (pluginA);
         ASSERT_TRUE (pumpWorkUntil ([&state] { return ! state.renderBusy.load(); }));
         ASSERT_NE (state.sources[wetA], nullptr);
-        EXPECT_TRUE (w.content->getStatusText().endsWith ("WET A is ready but not displayed: show it at Display 2 or 3 (Bus button)"))
+        EXPECT_TRUE (w.content->getStatusText().endsWith (
+            "WET A is ready but not displayed: show it at Display 2 or 3 (Bus button)"))
             << w.content->getStatusText();
         WorkspaceWindow::settle (150);
         saveScreenshot (w.snapshot(), theme == 1 ? "workspace_words_group_delay_wet_ready_dark.png"
@@ -93,10 +95,13 @@ TEST (WorkspaceWordsWindow, ALongStatusWrapsAndShortensItsPathNotItsEnd)
 
     auto& line = w.find<StatusLine> ("statusLabel");
     const auto font = line.getLookAndFeel().getLabelFont (line);
-    const auto width = (float) line.getLookAndFeel().getLabelBorderSize (line).subtractedFrom (line.getLocalBounds()).getWidth();
-    const auto lines = StatusLine::layOut (text, 2, [&] (const juce::String& l, int count)
-    {
-        const auto f = count <= 1 ? font : font.withHeight (juce::jmin (font.getHeight(), (float) line.getHeight() / 2.0f - 0.5f));
+    const auto width =
+        (float) line.getLookAndFeel().getLabelBorderSize (line).subtractedFrom (line.getLocalBounds()).getWidth();
+    const auto lines = StatusLine::layOut (text, 2,
+                                           [&] (const juce::String& l, int count)
+                                           {
+        const auto f =
+            count <= 1 ? font : font.withHeight (juce::jmin (font.getHeight(), (float) line.getHeight() / 2.0f - 0.5f));
         return f.getStringWidthFloat (l) <= width;
     });
     ASSERT_EQ (lines.size(), 2);
@@ -120,7 +125,7 @@ TEST (WorkspaceWordsWindow, AnExportOfAZoomedViewSaysTheFiguresShowTheFullRange)
     {
         AnalysisView view;
         std::function<void (AnalysisViewZoom&)> zoom;
-        const char* note;   // empty: none
+        const char* note; // empty: none
     };
     const Case cases[] = {
         { AnalysisView::spectrum, [] (AnalysisViewZoom&) {}, "" },
