@@ -144,12 +144,6 @@ void AudioDoctorJobRunner::beginJob (const juce::var& root, const juce::File& jo
     openResponse (jobFile);
 }
 
-void AudioDoctorJobRunner::setSource (int index, std::unique_ptr<Asset> asset)
-{
-    if (index >= 0 && index < (int) assets.size())
-        assets[(size_t) index] = std::move (asset);
-}
-
 void AudioDoctorJobRunner::openResponse (const juce::File& jobFile)
 {
     response = new juce::DynamicObject();

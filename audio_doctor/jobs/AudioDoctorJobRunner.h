@@ -155,16 +155,12 @@ public:
     juce::String getError() const;
 
     //==============================================================================
-    // Running steps one at a time (run() does every step in order).
+    // Running steps one at a time: beginJob(), then the steps above in the order run() takes them
+    // (loadSources, loadPlugins, computeWetComparisons, exportResults).
 
     /** Takes the parsed job (read into its typed value), its file (relative paths resolve against
         its folder) and the session's output folder, and opens the response. */
     void beginJob (const juce::var& root, const juce::File& jobFile, const juce::File& outputFolder);
-
-    /** Puts an asset at an AssetIndex (replacing what was there). */
-    void setSource (int index, std::unique_ptr<Asset> asset);
-
-    void setDisplaySlots (const std::array<juce::String, 3>& slots) { displaySlots = slots; }
 
 private:
     // The steps of run(), in order.
@@ -189,7 +185,7 @@ private:
     std::array<juce::String, 3> displaySlots { juce::String ("dryA"), juce::String ("wetA"), juce::String ("wetB") };
     /** The render reference of a plug-in slot fed by one source is that source's asset itself,
         shared rather than copied: the sources are complete before anything renders and no step
-        changes them afterwards (setSource replaces a slot's asset, it never changes one). */
+        changes them afterwards. */
     std::array<std::shared_ptr<Asset>, 9> assets;
     std::array<HostedPlugin, 3> plugins;
     std::array<JobPluginRecord, 3> pluginRecords;

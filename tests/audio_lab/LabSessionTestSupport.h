@@ -2,6 +2,7 @@
 
 #include "audio_lab/AudioLabSession.h"
 #include "tests/audio_lab/LabTestSignals.h"
+#include "tests/common/WavFileWriting.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -59,21 +60,7 @@ private:
     std::deque<std::function<void()>> calls;
 };
 
-/** Writes a 24-bit WAV file with JUCE's writer (true on success). */
-inline bool writeTestWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits = 24)
-{
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (! stream->openedOk())
-        return false;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), rate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
-    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-}
+using veldranix::test::writeTestWav;
 
 /** A spoken-take stand-in: a loud tone with two noise-only pauses, channels differing in level. */
 inline juce::AudioBuffer<float> testTake (int channels, int length)

@@ -38,6 +38,23 @@ void beginThesisJob (AudioDoctorJobRunner& runner, const juce::String& request, 
     runner.beginJob (json (text), juce::File ("/tmp/job.json"), {});
 }
 
+/** Begins a job of one thesis request beside the other root keys given, which name its sources, and loads them (the
+    test fails when they do not load). */
+void loadThesisJob (AudioDoctorJobRunner& runner, const juce::String& request, const juce::String& otherKeys)
+{
+    beginThesisJob (runner, request, otherKeys);
+    ASSERT_TRUE (runner.loadSources()) << runner.getError();
+}
+
+/** A job's "displaySlots" member naming the three slots in order. */
+juce::String displaySlotsMember (const std::array<juce::String, 3>& slots)
+{
+    return "\"displaySlots\": [\"" + slots[0] + "\", \"" + slots[1] + "\", \"" + slots[2] + "\"]";
+}
+
+/** The quick generated source of jobs whose audio a test does not look at. */
+const juce::String quickSource (R"("generateSignal": {"seconds": 0.1})");
+
 /** The job's first thesis request as the runner read it (a job without one fails the test). */
 const JobThesisRequest& firstRequest (const AudioDoctorJobRunner& runner)
 {
@@ -203,8 +220,7 @@ TEST (JobThesisFigures, DisplaySlotsOfARequest)
     for (const auto& c : cases)
     {
         AudioDoctorJobRunner runner;
-        beginThesisJob (runner, c.request);
-        runner.setDisplaySlots ({ juce::String ("dryA"), juce::String ("dryB"), juce::String ("wetC") });
+        loadThesisJob (runner, c.request, quickSource + R"(, "displaySlots": ["dryA", "dryB", "wetC"])");
         const auto& choices = firstRequest (runner).displaySlots;
         const auto positions = thesisDisplaySlotsOver (choices, runner.getDisplaySlots());
         const auto drawn = thesisDrawnSlots (positions, choices);
@@ -255,8 +271,7 @@ TEST (JobThesisFigures, NotesSayWhyANamedSourceIsNotDrawn)
     for (const auto& c : cases)
     {
         AudioDoctorJobRunner runner;
-        beginThesisJob (runner, c.request);
-        runner.setDisplaySlots (c.jobSlots);
+        loadThesisJob (runner, c.request, quickSource + ", " + displaySlotsMember (c.jobSlots));
         const auto& request = firstRequest (runner);
         const auto positions = thesisDisplaySlotsOver (request.displaySlots, runner.getDisplaySlots());
 
@@ -360,11 +375,9 @@ TEST (JobThesisFigures, NameCollisionSearchAlwaysEnds)
 TEST (JobThesisFigures, SourcesOfAnEntry)
 {
     AudioDoctorJobRunner runner;
-    GeneratedSignalSpec spec;
-    spec.type = "sine";
-    spec.seconds = 0.5;
-    runner.setSource (AudioDoctorJobRunner::dryAIndex, std::make_unique<Asset> (generateSignal (spec)));
+    loadThesisJob (runner, R"("cst")", R"("sources": {"dryA": {"generateSignal": {"type": "sine", "seconds": 0.5}}})");
     const auto* dry = runner.getAsset (AudioDoctorJobRunner::dryAIndex);
+    ASSERT_NE (dry, nullptr);
 
     const auto sources = thesisSourcesToVar ({ juce::String ("dryA"), juce::String ("wetA"), juce::String ("wetB") },
                                              { dry, nullptr, nullptr });
@@ -489,15 +502,24 @@ int pixelsNear (const juce::Image& image, juce::Colour colour)
     return count;
 }
 
-std::unique_ptr<Asset> eventSource (float gain)
+/** A job's sources: DRY A the CST event, and each plug-in slot named renders it through the gain plug-in at the given
+    gain into its WET (without a tail, so each WET is the event at that gain). */
+juce::String eventSources (const std::vector<std::pair<juce::String, float>>& pluginGains)
 {
-    GeneratedSignalSpec spec;
-    spec.type = "cst_event";
-    spec.seconds = 1.0;
-    auto asset = std::make_unique<Asset> (generateSignal (spec));
-    asset->buffer.applyGain (gain);
-    asset->analyse();
-    return asset;
+    auto keys = juce::String (R"("sources": {"dryA": {"generateSignal": {"type": "cst_event", "seconds": 1}}})")
+                + R"(, "render": {"tailSeconds": 0})";
+    for (const auto& [plugin, gain] : pluginGains)
+        keys << ", \"" << plugin << "\": {\"path\": " << juce::JSON::toString (juce::var (VELDRANIX_TEST_GAIN_VST3))
+             << ", \"params\": [{\"name\": \"Gain\", \"value\": "
+             << juce::String ((juce::Decibels::gainToDecibels (gain) + 24.0f) / 48.0f) << "}]}";
+    return keys;
+}
+
+/** Loads a job's sources and renders its plug-in slots (the test fails when either step fails). */
+void loadAndRender (AudioDoctorJobRunner& runner, const juce::String& request, const juce::String& otherKeys)
+{
+    loadThesisJob (runner, request, otherKeys);
+    ASSERT_TRUE (runner.loadPlugins()) << runner.getError();
 }
 } // namespace
 
@@ -530,11 +552,9 @@ juce::Image printFirstThesisFigure (const AudioDoctorJobRunner& runner, const ju
 TEST (JobThesisFigures, AFigureFillsThePositionsItDoesNotName)
 {
     AudioDoctorJobRunner runner;
-    beginThesisJob (runner, R"({"template": "dynamics_apparent_ducking", "source2": "wetA"})");
-    runner.setDisplaySlots ({ juce::String ("dryA"), juce::String ("dryB"), juce::String ("wetB") });
-    runner.setSource (dryA, eventSource (1.0f));
-    runner.setSource (wetA, eventSource (0.7f));
-    runner.setSource (wetB, eventSource (0.5f));
+    loadAndRender (runner, R"({"template": "dynamics_apparent_ducking", "source2": "wetA"})",
+                   eventSources ({ { "pluginA", 0.7f }, { "pluginB", 0.5f } })
+                       + R"(, "displaySlots": ["dryA", "dryB", "wetB"])");
 
     FigureTextLog log;
     const auto image = printFirstThesisFigure (runner, "thesis_ducking_source2_wetA");
@@ -552,10 +572,10 @@ TEST (JobThesisFigures, AFigureFillsThePositionsItDoesNotName)
 // A ducking figure whose only source is a WET says that it has no reference to measure the attenuation against.
 TEST (JobThesisFigures, ADuckingFigureWithoutAReferenceSaysSo)
 {
+    // DRY A feeds the render but stands at no position: the first position holds WET A, the others empty slots.
     AudioDoctorJobRunner runner;
-    beginThesisJob (runner, R"({"template": "dynamics_apparent_ducking", "sources": ["wetA"]})");
-    runner.setDisplaySlots ({ juce::String ("dryA"), juce::String ("dryB"), juce::String ("dryC") });
-    runner.setSource (wetA, eventSource (0.7f));
+    loadAndRender (runner, R"({"template": "dynamics_apparent_ducking", "sources": ["wetA"]})",
+                   eventSources ({ { "pluginA", 0.7f } }) + R"(, "displaySlots": ["dryA", "dryB", "dryC"])");
 
     FigureTextLog log;
     printFirstThesisFigure (runner, "thesis_ducking_only_wetA");

@@ -22,6 +22,9 @@ struct Runner
         runner.beginJob (juce::JSON::parse (job), juce::File ("/tmp/job.json"), {});
     }
 
+    /** Loads the job's sources (the test fails when they do not load). */
+    void loadSources() { ASSERT_TRUE (runner.loadSources()) << runner.getError(); }
+
     /** The job as the runner read it. */
     const AudioDoctorJob& job() const { return runner.getParsedJob(); }
 
@@ -305,10 +308,10 @@ TEST (JobViewOptions, ExportSettingsDefaultsAndTimeWindow)
     EXPECT_FLOAT_EQ (w.end, 10.0f);
     EXPECT_FLOAT_EQ (w.analysisEnd, 10.0f);
 
-    Runner positioned ("{\"timePosition\": 0.5}");
-    auto tenSeconds = std::make_unique<Asset>();
-    tenSeconds->stats.durationSeconds = 10.0;
-    positioned.runner.setSource (0, std::move (tenSeconds));
+    Runner positioned ("{\"timePosition\": 0.5, \"sources\": {\"dryA\": {\"generateSignal\": "
+                       + quickSignal ("impulse", 10.0) + "}}}");
+    positioned.loadSources();
+    ASSERT_DOUBLE_EQ (positioned.runner.getAsset (0)->stats.durationSeconds, 10.0);
     EXPECT_EQ (
         keysOf (positioned.runner.exportSettingsToVar()),
         juce::StringArray ({ "preset", "theme", "palette", "colormap", "fixedDbScale", "floorDb", "ceilingDb",
@@ -326,10 +329,12 @@ TEST (JobViewOptions, ViewSnapshots)
     Runner r ("{\"views\": [\"dodecahedron_crystal\", \"layer_fit_fusion\", \"time-frequency terrain\"], "
               "\"processingNote\": \"root note\", \"export\": {\"processingNote\": \"export note\", \"terrainCamera\": "
               "\"side_low\"}, "
-              "\"timePosition\": 0.75, \"layerFitFusion\": {\"stem2\": \"dryB\", \"bounce\": \"dryA\"}}");
-    r.runner.setSource (0, std::make_unique<Asset>());
-    r.runner.setSource (1, std::make_unique<Asset>());
-    r.runner.setDisplaySlots ({ juce::String ("dryB"), juce::String ("wetA"), juce::String ("dryA") });
+              "\"timePosition\": 0.75, \"layerFitFusion\": {\"stem2\": \"dryB\", \"bounce\": \"dryA\"}, "
+              "\"sources\": {\"dryA\": {\"generateSignal\": "
+              + quickSignal() + "}, \"dryB\": {\"generateSignal\": " + quickSignal()
+              + "}}, "
+                "\"displaySlots\": [\"dryB\", \"wetA\", \"dryA\"]}");
+    r.loadSources();
 
     const auto crystal = r.viewSnapshot ("dodecahedron_crystal");
     EXPECT_EQ (crystal.kind, layerFitFusion);

@@ -7,6 +7,7 @@
 #include "audio_doctor/workspace/state/WorkspaceRenderer.h"
 #include "tests/audio_doctor/engine/hosting/HostingTestSupport.h"
 #include "tests/common/UniqueTempFolder.h"
+#include "tests/common/WavFileWriting.h"
 
 #include <gtest/gtest.h>
 
@@ -623,18 +624,23 @@ TEST (WorkspaceRender, TheWorkspaceAndAJobRenderTheSameWetAudio)
         ASSERT_TRUE (h.render (pluginA));
         ASSERT_NE (h.wet (pluginA), nullptr) << h.status.toStdString();
 
-        // The job: the same sources, plug-in, parameter, routing and tail (the workspace's
-        // fallback of 2 s; the echo reports a tail of its own in both).
+        // The job: the same sources (in floating-point WAV files, read back sample for sample), plug-in,
+        // parameter, routing and tail (the workspace's fallback of 2 s; the echo reports a tail of its own in both).
         const auto folder = veldranix::test::createUniqueTempFolder ("workspace-job-render-");
-        const auto jobText = juce::String (R"({"pluginA": {"path": ")") + c.bundle.getFullPathName() + R"(")"
-                             + (c.mix ? juce::String() : juce::String (R"(, "params": [{"id": "gain", "value": 0.3}])"))
-                             + R"(}, "render": {"tailSeconds": 2}, )" + c.jobRouting + "}";
+        ASSERT_TRUE (veldranix::test::writeTestWav (folder.getChildFile ("kick.wav"), dryA1->buffer, 48000.0, 32));
+        ASSERT_TRUE (veldranix::test::writeTestWav (folder.getChildFile ("snare.wav"), dryB1->buffer, 48000.0, 32));
+        const auto jobText =
+            juce::String (R"({"sources": {"dryA": {"path": "kick.wav"}, "dryB": {"path": "snare.wav"}}, )")
+            + R"("pluginA": {"path": ")" + c.bundle.getFullPathName() + R"(")"
+            + (c.mix ? juce::String() : juce::String (R"(, "params": [{"id": "gain", "value": 0.3}])"))
+            + R"(}, "render": {"tailSeconds": 2}, )" + c.jobRouting + "}";
         juce::var job;
         ASSERT_TRUE (juce::JSON::parse (jobText, job).wasOk()) << jobText;
         AudioDoctorJobRunner runner;
         runner.beginJob (job, folder.getChildFile ("job.json"), folder);
-        runner.setSource (AudioDoctorJobRunner::dryAIndex, std::make_unique<Asset> (*dryA1));
-        runner.setSource (AudioDoctorJobRunner::dryBIndex, std::make_unique<Asset> (*dryB1));
+        ASSERT_TRUE (runner.loadSources()) << runner.getError();
+        expectSameAudio (runner.getAsset (AudioDoctorJobRunner::dryAIndex)->buffer, dryA1->buffer);
+        expectSameAudio (runner.getAsset (AudioDoctorJobRunner::dryBIndex)->buffer, dryB1->buffer);
         ASSERT_TRUE (runner.loadPlugins()) << runner.getError();
 
         const auto* jobWet = runner.getAsset (AudioDoctorJobRunner::wetAIndex);

@@ -51,25 +51,41 @@ TEST (WorkspaceFigureSnapshot, SameFigureAsTheJobRunner)
         { (int) AnalysisView::envelope, 1, false },
     };
 
-    const std::pair<int, const char*> sources[] = { { dryA, "pink_noise" }, { wetA, "impulse" }, { wetB, "sine" } };
-
-    AudioDoctorWorkspaceState state;
+    // The job shows its default display slots DRY A, WET A and WET B: pink noise, and an impulse and a sine that DRY B
+    // and DRY C feed through the gain plug-in at unity into WET A and WET B.
+    const auto gainPlugin = "{\"path\": " + juce::JSON::toString (juce::var (VELDRANIX_TEST_GAIN_VST3)) + "}";
+    const auto jobText =
+        R"({"timePosition": 0.1, "sources": {)"
+        R"("dryA": {"generateSignal": {"type": "pink_noise", "seconds": 0.4, "seed": 11}},)"
+        R"( "dryB": {"generateSignal": {"type": "impulse", "seconds": 0.4, "seed": 14}},)"
+        R"( "dryC": {"generateSignal": {"type": "sine", "seconds": 0.4, "seed": 15}}},)"
+        R"( "renderRouting": {"wetA": {"inputs": ["dryB"]}, "wetB": {"inputs": ["dryC"]}}, "pluginA": )"
+        + gainPlugin + ", \"pluginB\": " + gainPlugin + "}";
     AudioDoctorJobRunner runner;
-    runner.beginJob (juce::JSON::parse ("{\"timePosition\": 0.1}"), juce::File ("/tmp/job.json"), {});
-    for (const auto& [slot, type] : sources)
+    runner.beginJob (juce::JSON::parse (jobText), juce::File ("/tmp/job.json"), {});
+    ASSERT_TRUE (runner.loadSources()) << runner.getError();
+    ASSERT_TRUE (runner.loadPlugins()) << runner.getError();
+    ASSERT_NE (runner.getAsset (wetA), nullptr);
+    ASSERT_NE (runner.getAsset (wetB), nullptr);
+
+    // The workspace holds the three sources shown (the DRYs that fed the renders are none of its sources) and the same
+    // rendered plug-in slots.
+    AudioDoctorWorkspaceState state;
+    for (const auto slot : { dryA, wetA, wetB })
+        state.sources[(size_t) slot] = std::make_unique<Asset> (*runner.getAsset (slot));
+    for (const auto slot : { pluginA, pluginB })
     {
-        state.sources[(size_t) slot] = std::make_unique<Asset> (makeSignal (type, 11 + slot));
-        runner.setSource (slot, std::make_unique<Asset> (makeSignal (type, 11 + slot)));
+        const auto& record = runner.getPluginRecord (slot);
+        state.hostedPlugins[slot].loaded = true;
+        state.hostedPlugins[slot].description = runner.getPlugin (slot).description;
+        state.rendered[slot] = record.rendered;
+        state.renderLatencySamples[slot] = record.latencySamples;
+        state.renderTailSeconds[slot] = record.tailSeconds;
     }
 
     // The job's stems are its display slots; the workspace picks the same three.
     state.stemIds = { sourceChoiceAutoId, sourceChoiceAutoId, sourceChoiceFirstSlotId + wetB };
     state.spatialTimePositionSeconds = 0.1f;
-    state.hostedPlugins[pluginA].loaded = true;
-    state.hostedPlugins[pluginA].description.name = "Verb";
-    state.hostedPlugins[pluginA].description.pluginFormatName = "VST3";
-    runner.getPlugin (pluginA).loaded = true;
-    runner.getPlugin (pluginA).description = state.hostedPlugins[pluginA].description;
 
     for (const auto& c : cases)
     {
