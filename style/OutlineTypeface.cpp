@@ -26,16 +26,33 @@ public:
         FT_Done_FreeType (library);
     }
 
+    // Every way in that may load a glyph holds the face's lock: the glyph table grows as glyphs are first asked for,
+    // and the windows and the figures drawn on workers ask for them at once.
     float getStringWidth (const juce::String& text) override
     {
+        const juce::ScopedLock sl (glyphLock);
         loadAll (text);
         return juce::CustomTypeface::getStringWidth (text);
     }
 
     void getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& xOffsets) override
     {
+        const juce::ScopedLock sl (glyphLock);
         loadAll (text);
         juce::CustomTypeface::getGlyphPositions (text, glyphs, xOffsets);
+    }
+
+    bool getOutlineForGlyph (int glyphNumber, juce::Path& path) override
+    {
+        const juce::ScopedLock sl (glyphLock);
+        return juce::CustomTypeface::getOutlineForGlyph (glyphNumber, path);
+    }
+
+    juce::EdgeTable* getEdgeTableForGlyph (int glyphNumber, const juce::AffineTransform& transform,
+                                           float fontHeight) override
+    {
+        const juce::ScopedLock sl (glyphLock);
+        return juce::CustomTypeface::getEdgeTableForGlyph (glyphNumber, transform, fontHeight);
     }
 
     bool loadGlyphIfPossible (juce::juce_wchar character) override
@@ -69,6 +86,7 @@ private:
 
     FT_Library library;
     FT_Face face;
+    juce::CriticalSection glyphLock; // held around every look-up and loading of a glyph
     std::vector<LoadedGlyph> loaded;
 
     std::vector<bool> tried = std::vector<bool> (0x10000, false); // characters of the basic plane asked for once

@@ -58,14 +58,16 @@ namespace
     }
 
     // The face the framework draws its default sans-serif font with: read from its file directly where that is the
-    // program's own (it looks up the kerning of loaded glyphs only), else the framework's.
+    // program's own (it looks up the kerning of loaded glyphs only), else a new one of the framework's. Either way the
+    // face is the figures' own: the framework's shared face of a font is the one the windows draw with on the message
+    // thread, which loads glyphs into it without this file's lock.
     juce::Typeface::Ptr defaultSansTypeface (bool bold)
     {
         if (const auto file = programSansFontFile (bold); file != juce::File())
             if (auto typeface = openOutlineTypeface (file))
                 return typeface;
 
-        return juce::Font (20.0f, bold ? juce::Font::bold : juce::Font::plain).getTypefacePtr();
+        return juce::Font::getDefaultTypefaceForFont (juce::Font (20.0f, bold ? juce::Font::bold : juce::Font::plain));
     }
 
     juce::Font latinFont (float height, bool bold)

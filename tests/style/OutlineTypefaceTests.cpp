@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -116,5 +120,83 @@ TEST (OutlineTypeface, TheProgramsSansFileIsTheOneTheFontEngineDrawsItsDefaultFo
 
         for (const auto& text : sampleTexts())
             expectSameMeasures (*ours, *engines, text);
+    }
+}
+
+// One face serves the windows and the figures drawn on workers at once (the CJK face is the program's only one): each
+// thread may be the first to need a glyph. Four threads asking for the same few thousand characters in different
+// orders, by width, by position and by outline, get what one thread alone gets, and nothing breaks.
+TEST (OutlineTypeface, ThreadsLoadingGlyphsOfOneFaceAtOnceGetWhatOneThreadGets)
+{
+    const juce::File file ("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc");
+    if (! file.existsAsFile())
+        GTEST_SKIP() << "no CJK font installed (scripts/setup installs one)";
+
+    constexpr juce::juce_wchar first = 0x4E00;
+    constexpr int count = 3000;
+
+    // What one thread alone measures and draws.
+    const auto alone = openOutlineTypeface (file);
+    ASSERT_NE (alone, nullptr);
+    std::vector<float> widths ((size_t) count);
+    std::vector<juce::Rectangle<float>> bounds ((size_t) count);
+    for (int i = 0; i < count; ++i)
+    {
+        widths[(size_t) i] = alone->getStringWidth (juce::String::charToString (first + i));
+        juce::Path path;
+        alone->getOutlineForGlyph ((int) (first + i), path);
+        bounds[(size_t) i] = path.getBounds();
+    }
+
+    for (int round = 0; round < 3; ++round)
+    {
+        const auto shared = openOutlineTypeface (file);
+        ASSERT_NE (shared, nullptr);
+        std::atomic<int> wrong { 0 };
+        std::vector<std::thread> threads;
+
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back (
+                [&, t]
+                {
+                for (int k = 0; k < count; ++k)
+                {
+                    // each thread walks the characters in an order of its own
+                    const int i = (t % 2 == 0) ? (k * (t + 1) * 7 + t * 131) % count : count - 1 - k;
+                    const auto c = first + i;
+                    const auto text = juce::String::charToString (c);
+
+                    switch ((k + t) % 3)
+                    {
+                        case 0:
+                            if (shared->getStringWidth (text) != widths[(size_t) i])
+                                ++wrong;
+                            break;
+                        case 1:
+                        {
+                            juce::Array<int> glyphs;
+                            juce::Array<float> offsets;
+                            shared->getGlyphPositions (text, glyphs, offsets);
+                            if (glyphs.size() != 1 || offsets.size() != 2 || offsets[1] != widths[(size_t) i])
+                                ++wrong;
+                            break;
+                        }
+                        default:
+                        {
+                            std::unique_ptr<juce::EdgeTable> edges (
+                                shared->getEdgeTableForGlyph ((int) c, juce::AffineTransform::scale (20.0f), 20.0f));
+                            juce::Path path;
+                            if (! shared->getOutlineForGlyph ((int) c, path) || path.getBounds() != bounds[(size_t) i])
+                                ++wrong;
+                            break;
+                        }
+                    }
+                }
+            });
+
+        for (auto& thread : threads)
+            thread.join();
+
+        EXPECT_EQ (wrong.load(), 0) << "round " << round;
     }
 }
