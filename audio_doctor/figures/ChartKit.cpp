@@ -220,14 +220,12 @@ juce::String formatTimeTick (float seconds, float step)
 
 void drawChartTitle (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, const FigureLook& look)
 {
-    // a print title too long for a narrow chart is set smaller, down to the printable size, before it is cut
+    // a title too long for a narrow chart is set smaller, down to the printable size for print and to 24 on screen,
+    // before it is cut
     const juce::Rectangle<float> titleBox (area.getX() + 12.0f, area.getY(), juce::jmax (0.0f, area.getWidth() - 24.0f),
                                            juce::jmin (area.getHeight(), 42.0f));
-    auto titleHeight = 34.0f;
-
-    if (look.print)
-        titleHeight =
-            FigureText::heightToFit (title, titleHeight, titleBox.getWidth(), true, FigureText::minimumHeight());
+    const auto titleHeight = FigureText::heightToFit (title, 34.0f, titleBox.getWidth(), true,
+                                                      look.print ? FigureText::minimumHeight() : 24.0f);
 
     g.setColour (look.palette().ink);
     FigureText::draw (g, title, titleBox, titleHeight, true, juce::Justification::centredLeft);

@@ -20,6 +20,9 @@ namespace veldranix::audio_doctor
     right and 56 from the bottom, sizes floored at 0. */
 juce::Rectangle<float> chartPlotArea (juce::Rectangle<float> chartArea) noexcept;
 
+/** The least height of a chart's plot in layout units: a curve and three value ticks read there. */
+constexpr float chartLeastPlotHeight = 120.0f;
+
 /** The frequencies of the log-frequency axis ticks, 20 Hz to 20 kHz. */
 constexpr float chartFrequencyTicks[] = { 20.0f,   50.0f,   100.0f,  200.0f,   500.0f,
                                           1000.0f, 2000.0f, 5000.0f, 10000.0f, 20000.0f };
@@ -49,8 +52,8 @@ void drawChartFrame (juce::Graphics& g, juce::Rectangle<float> area, const juce:
 /** The part of a chart's plot area the value axis spans below a band of labels `labelBand` high. */
 juce::Rectangle<float> valuePlotArea (juce::Rectangle<float> chartArea, float labelBand) noexcept;
 
-/** The title of a chart panel (bold 34) on its top row; for print a title too long for the row is set smaller,
-    down to the printable size, before it is cut. */
+/** The title of a chart panel (bold 34) on its top row; a title too long for the row is set smaller, down to the
+    printable size for print and to 24 on screen, before it is cut. */
 void drawChartTitle (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, const FigureLook& look);
 
 /** Grid lines and tick labels of both axes. */

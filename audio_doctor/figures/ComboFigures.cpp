@@ -58,6 +58,20 @@ namespace
             noteHeight);
     }
 
+    // On screen the views stand one above the other; where that leaves a plot shorter than a chart's plot keeps (a
+    // small window), they stand side by side as for print, with the note, if any, on a line below them.
+    ComboLayout screenLayout (juce::Rectangle<float> area, float headerHeight, float stripValue, float q, float share,
+                              float noteHeight = 0.0f)
+    {
+        const auto stacked = ComboLayout::compute (area, headerHeight, stripValue, q, share);
+
+        if (juce::jmin (chartPlotArea (stacked.upper).getHeight(), chartPlotArea (stacked.lower).getHeight())
+            >= chartLeastPlotHeight)
+            return stacked;
+
+        return stacked.withViewsSideBySide (noteHeight);
+    }
+
     void drawComboPanel (juce::Graphics& g, juce::Rectangle<float> area, const ComboLayout& layout,
                          const juce::String& header, float headerTextHeight, const FigureLook& look)
     {
@@ -138,8 +152,8 @@ void drawGroupDelayCombo (juce::Graphics& g, juce::Rectangle<float> area, const 
 {
     const auto layout =
         look.print ? printLayout (area, snapshot, detailedRowHeight (true), metricDetailGroupDelay, false)
-                   : ComboLayout::compute (
-                       area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 150.0f, 196.0f), 14.0f, 0.5f);
+                   : screenLayout (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 150.0f, 196.0f),
+                                   14.0f, 0.5f);
     drawComboPanel (g, area, layout, "Group Delay Combo", 32.0f, look);
 
     const auto maxTime = maxCurveTime (snapshot, FigureCurve::peakEnvelope);
@@ -157,8 +171,8 @@ void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area
     constexpr auto note = "Negative delta = apparent attenuation, not plugin-internal gain reduction.";
     const auto layout =
         look.print ? printLayout (area, snapshot, detailedRowHeight (true), metricDetailDynamics, false, 24.0f)
-                   : ComboLayout::compute (
-                       area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f), 14.0f, 0.5f);
+                   : screenLayout (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f),
+                                   14.0f, 0.5f, 24.0f);
     drawComboPanel (g, area, layout, "Dynamics Apparent Ducking", 32.0f, look);
 
     const auto& palette = look.palette();
@@ -204,10 +218,11 @@ void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area
         drawCurve (g, plot, deltas[(size_t) i], palette.series[(size_t) i], false, maxTime, -limit, limit,
                    curveThickness);
 
-    // on the delta chart's title row; for print, where the chart is half as wide, on a line of its own below it
+    // on the delta chart's title row; where the charts stand side by side, each half as wide, on a line of its own
+    // below them
     g.setColour (palette.secondaryText);
 
-    if (look.print)
+    if (layout.viewsSideBySide)
         FigureText::draw (g, note, layout.note, 18.0f, false, juce::Justification::centredRight);
     else
     {
@@ -246,8 +261,8 @@ void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const
 {
     const auto layout =
         look.print ? printLayout (area, snapshot, detailedRowHeight (true), metricDetailNone, true)
-                   : ComboLayout::compute (
-                       area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f), 14.0f, 0.5f);
+                   : screenLayout (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f),
+                                   14.0f, 0.5f);
     drawComboPanel (g, area, layout, "Reverb Space Combo", 32.0f, look);
 
     // The decay curves start at each source's onset; they are drawn at the onset on the file's time, over
@@ -260,8 +275,8 @@ void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const
 
     const auto range = chartValueRange (snapshot, FigureCurve::energyDecay, -80.0f, 0.0f);
     const auto plot = chartPlotArea (layout.upper);
-    drawChartFrame (g, layout.upper, "Energy Decay Curve", "seconds from file start",
-                    decayAxisName (plot.getHeight(), look), look, false, span, range.getStart(), range.getEnd());
+    drawChartFrame (g, layout.upper, "Energy Decay Curve", "seconds from file start", decayAxisName (plot.getHeight()),
+                    look, false, span, range.getStart(), range.getEnd());
 
     for (int i = 0; i < 3; ++i)
     {
@@ -280,8 +295,9 @@ void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const
                    curveThickness);
     }
 
-    // the spectrograms span the plot's width, so a moment stands at one x in both views; for print they stand beside it
-    if (look.print)
+    // the spectrograms span the plot's width, so a moment stands at one x in both views; for print, and in a window too
+    // small for that, they stand beside it
+    if (layout.viewsSideBySide)
         drawPrintSpectrogramView (g, layout.lower, plot, snapshot, look);
     else
         drawSpectrogramPanels (g, { plot.getX(), layout.lower.getY(), plot.getWidth(), layout.lower.getHeight() },
@@ -293,9 +309,9 @@ void drawCstSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const F
                          const FigureLook& look)
 {
     const auto layout =
-        look.print ? printLayout (area, snapshot, sourceRowHeight, metricDetailNone, false)
-                   : ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, sourceRowHeight, 98.0f, 190.0f),
-                                           14.0f, 0.45f);
+        look.print
+            ? printLayout (area, snapshot, sourceRowHeight, metricDetailNone, false)
+            : screenLayout (area, 38.0f, comboStripValue (snapshot, sourceRowHeight, 98.0f, 190.0f), 14.0f, 0.45f);
     drawComboPanel (g, area, layout, "CST Spectrogram", 32.0f, look);
 
     const auto maxTime = maxCurveTime (snapshot, FigureCurve::rmsEnvelope);
@@ -322,7 +338,7 @@ void drawCstSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const F
     drawStageMarkers (g, plot.withTop (upperPlot.getY()), snapshot.displayAssets[0], look, maxTime,
                       look.palette().series[0], true);
 
-    if (look.print)
+    if (layout.viewsSideBySide)
         drawPrintSpectrogramView (g, layout.lower, upperPlot, snapshot, look);
     else
         drawSpectrogramPanels (g, layout.lower, snapshot, look, true);

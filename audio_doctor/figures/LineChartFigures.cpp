@@ -90,10 +90,10 @@ void drawTimeChart (juce::Graphics& g, juce::Rectangle<float> area, const Figure
     drawSourceMetricStrip (g, strip, snapshot, look, detailMode);
 }
 
-juce::String decayAxisName (float plotHeight, const FigureLook& look)
+juce::String decayAxisName (float plotHeight)
 {
     const juce::String name ("EDC / decay (dB)");
-    return look.print && FigureText::width (name, 20.0f, true) > plotHeight ? juce::String ("EDC (dB)") : name;
+    return FigureText::width (name, 20.0f, true) > plotHeight ? juce::String ("EDC (dB)") : name;
 }
 
 void drawReverbSpaceFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
@@ -110,8 +110,8 @@ void drawReverbSpaceFigure (juce::Graphics& g, juce::Rectangle<float> area, cons
 
     const auto range = chartValueRange (snapshot, FigureCurve::energyDecay, -80.0f, 0.0f);
 
-    drawChartFrame (g, chart, "Reverb / Space", "seconds", decayAxisName (chartPlotArea (chart).getHeight(), look),
-                    look, false, maxTime, range.getStart(), range.getEnd());
+    drawChartFrame (g, chart, "Reverb / Space", "seconds", decayAxisName (chartPlotArea (chart).getHeight()), look,
+                    false, maxTime, range.getStart(), range.getEnd());
     drawSourceCurves (g, chartPlotArea (chart), snapshot, FigureCurve::energyDecay, false, maxTime, range.getStart(),
                       range.getEnd(), look);
     drawReverbMetricStrip (g, strip, snapshot, look);

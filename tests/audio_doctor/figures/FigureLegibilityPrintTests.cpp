@@ -207,9 +207,9 @@ namespace veldranix::audio_doctor
 {
 
 // The workspace draws its figure at no less than 900 x 520 in the screen styles: there every kind is legible, with
-// each text inside its own panel (a terrain's labels inside the terrain's column). Not yet met: the combined charts'
-// plots are too short there (and the reverb combination's decay axis name is cut along its short plot).
-TEST (FigureLegibilityWorkspace, DISABLED_EveryKindAtTheWorkspacesSmallestFigure)
+// each text inside its own panel (a terrain's labels inside the terrain's column), the combined charts' views side by
+// side where stacked they would leave their plots too short.
+TEST (FigureLegibilityWorkspace, EveryKindAtTheWorkspacesSmallestFigure)
 {
     for (const auto& [name, snapshot] : test::legibilitySnapshots())
     {
