@@ -51,11 +51,11 @@ namespace
     {
         const auto rows = juce::jmax ((float) countLoadedPlugins (snapshot) * pluginLegendRowHeight,
                                       (float) countDisplaySources (snapshot) * rowHeight);
-        const auto room =
-            area.getHeight() - printChartLeastHeight - 4.0f - (noteHeight > 0.0f ? noteHeight + 4.0f : 0.0f);
-        return ComboLayout::computeForPrint (
-            area, printMetricStripHeight (snapshot, area.getWidth(), room, detailMode, reverb, rows + 2.0f),
-            noteHeight);
+        const auto room = area.getHeight() - 4.0f - (noteHeight > 0.0f ? noteHeight + 4.0f : 0.0f);
+        const auto strip = printStripLayout (snapshot, area.getWidth(), room, detailMode, reverb, rows + 2.0f);
+        auto layout = ComboLayout::computeForPrint (area, strip.height, noteHeight);
+        layout.compactViews = strip.compactChart;
+        return layout;
     }
 
     // On screen the views stand one above the other; where that leaves a plot shorter than a chart's plot keeps (a
@@ -155,6 +155,7 @@ void drawGroupDelayCombo (juce::Graphics& g, juce::Rectangle<float> area, const 
                    : screenLayout (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 150.0f, 196.0f),
                                    14.0f, 0.5f);
     drawComboPanel (g, area, layout, "Group Delay Combo", 32.0f, look);
+    const ScopedCompactCharts compact (layout.compactViews);
 
     const auto maxTime = maxCurveTime (snapshot, FigureCurve::peakEnvelope);
     drawChartView (g, layout.upper, snapshot, "Transient Envelope", "seconds", "dBFS", FigureCurve::peakEnvelope, false,
@@ -174,6 +175,7 @@ void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area
                    : screenLayout (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f),
                                    14.0f, 0.5f, 24.0f);
     drawComboPanel (g, area, layout, "Dynamics Apparent Ducking", 32.0f, look);
+    const ScopedCompactCharts compact (layout.compactViews);
 
     const auto& palette = look.palette();
     const auto light = ! look.isDark();
@@ -264,6 +266,7 @@ void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const
                    : screenLayout (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f),
                                    14.0f, 0.5f);
     drawComboPanel (g, area, layout, "Reverb Space Combo", 32.0f, look);
+    const ScopedCompactCharts compact (layout.compactViews);
 
     // The decay curves start at each source's onset; they are drawn at the onset on the file's time, over
     // the longest file like the spectrograms below, so the stacked views share one time axis.
@@ -313,6 +316,7 @@ void drawCstSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const F
             ? printLayout (area, snapshot, sourceRowHeight, metricDetailNone, false)
             : screenLayout (area, 38.0f, comboStripValue (snapshot, sourceRowHeight, 98.0f, 190.0f), 14.0f, 0.45f);
     drawComboPanel (g, area, layout, "CST Spectrogram", 32.0f, look);
+    const ScopedCompactCharts compact (layout.compactViews);
 
     const auto maxTime = maxCurveTime (snapshot, FigureCurve::rmsEnvelope);
 

@@ -34,6 +34,9 @@ struct ComboLayout
 
     /** True when the views stand side by side. */
     bool viewsSideBySide = false;
+
+    /** For print: the views are compact charts, which give way to the strip (see ScopedCompactCharts). */
+    bool compactViews = false;
 };
 
 } // namespace veldranix::audio_doctor

@@ -1,6 +1,7 @@
 #include "audio_doctor/figures/MetricStrips.h"
 
 #include "audio_doctor/engine/DryWetComparison.h"
+#include "audio_doctor/figures/ChartKit.h"
 #include "audio_doctor/figures/FigureFormatting.h"
 #include "audio_doctor/figures/FigurePalette.h"
 #include "audio_doctor/figures/FigureText.h"
@@ -554,6 +555,16 @@ float printMetricStripHeight (const FigureSnapshot& snapshot, float width, float
     const auto lines = juce::jmin (fullWidthLines (rows, snapshot), (int) (juce::jmax (0.0f, roomForStrip) / pitch));
     const auto height = (float) lines * pitch;
     return fitsFullWidth (snapshot, rows, height) ? height : fallback;
+}
+
+PrintStripLayout printStripLayout (const FigureSnapshot& snapshot, float width, float room, int detailMode, bool reverb,
+                                   float fallback)
+{
+    const auto lines = fullWidthLines (printRows (snapshot, width, detailMode, reverb), snapshot);
+    const auto usual = (int) (juce::jmax (0.0f, room - chartLeastHeight (false)) / printLinePitch());
+    const auto compact = usual < lines;
+    return { printMetricStripHeight (snapshot, width, room - chartLeastHeight (compact), detailMode, reverb, fallback),
+             compact };
 }
 
 void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, const FigureSnapshot& snapshot,

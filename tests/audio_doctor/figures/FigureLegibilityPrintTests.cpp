@@ -283,9 +283,9 @@ namespace
 TEST (FigureLegibilityPrint, NoLayerFitTextIsCutInPrint) { expectNoTextCutInPrint ("layer_fit"); }
 
 // Figures for print show every text whole, at every size: no legend chip, header or row of measurements is cut or
-// leaves out items. Not yet met: at 1800 x 900 (a layout of 1000 x 500) the rows of measurements of the reverb, group
-// delay and dynamics charts need two or three lines more than the strip holds under a chart at its least height.
-TEST (FigureLegibilityPrint, DISABLED_NoTextIsCutInPrint) { expectNoTextCutInPrint ({}); }
+// leaves out items; at 1800 x 900 (a layout of 1000 x 500) the reverb, group delay and dynamics charts give way to
+// their rows of measurements, which need two or three lines more than a chart of the usual least height leaves them.
+TEST (FigureLegibilityPrint, NoTextIsCutInPrint) { expectNoTextCutInPrint ({}); }
 
 } // namespace veldranix::audio_doctor
 
