@@ -245,8 +245,8 @@ TEST (FigureLegibilityWorkspace, TheLayerFitViewsAtTheWorkspacesSmallestFigure)
 namespace
 {
     /** Expects every text of the sample figures whose names start with `prefix` printed whole, in the academic style
-        and as a thesis figure in UI dark, at 1280 x 720, 1800 x 900, 1800 x 1050 and 3840 x 2160; keeps the academic
-        figures at 1800 x 900 for review. */
+        and as a thesis figure in UI dark, at 1280 x 720, 1800 x 900, 1800 x 1050 and 3840 x 2160; keeps both at
+        1800 x 900 for review. */
     void expectNoTextCutInPrint (const juce::String& prefix)
     {
         for (const auto& [name, original] : test::legibilitySnapshots())
@@ -270,8 +270,8 @@ namespace
                         EXPECT_FALSE (t.elided) << name << (thesis ? " thesis" : " academic") << " at "
                                                 << size.toString() << ": \"" << t.shown << "\" of \"" << t.text << "\"";
 
-                    if (! thesis && size == juce::Point<int> { 1800, 900 })
-                        saveSample (printed.image, name + "_academic_1800x900");
+                    if (size == juce::Point<int> { 1800, 900 })
+                        saveSample (printed.image, name + (thesis ? "_thesis_ui_dark_1800x900" : "_academic_1800x900"));
                 }
             }
         }
