@@ -547,24 +547,33 @@ void drawPluginLegendLine (juce::Graphics& g, juce::Rectangle<float> line, const
     }
 }
 
+namespace
+{
+    // The height of a strip of these rows in roomForStrip (see printMetricStripHeight).
+    float stripHeightOfRows (const std::vector<PrintRow>& rows, const FigureSnapshot& snapshot, float roomForStrip,
+                             float fallback)
+    {
+        const auto pitch = printLinePitch();
+        const auto lines =
+            juce::jmin (fullWidthLines (rows, snapshot), (int) (juce::jmax (0.0f, roomForStrip) / pitch));
+        const auto height = (float) lines * pitch;
+        return fitsFullWidth (snapshot, rows, height) ? height : fallback;
+    }
+} // namespace
+
 float printMetricStripHeight (const FigureSnapshot& snapshot, float width, float roomForStrip, int detailMode,
                               bool reverb, float fallback)
 {
-    const auto rows = printRows (snapshot, width, detailMode, reverb);
-    const auto pitch = printLinePitch();
-    const auto lines = juce::jmin (fullWidthLines (rows, snapshot), (int) (juce::jmax (0.0f, roomForStrip) / pitch));
-    const auto height = (float) lines * pitch;
-    return fitsFullWidth (snapshot, rows, height) ? height : fallback;
+    return stripHeightOfRows (printRows (snapshot, width, detailMode, reverb), snapshot, roomForStrip, fallback);
 }
 
 PrintStripLayout printStripLayout (const FigureSnapshot& snapshot, float width, float room, int detailMode, bool reverb,
                                    float fallback)
 {
-    const auto lines = fullWidthLines (printRows (snapshot, width, detailMode, reverb), snapshot);
+    const auto rows = printRows (snapshot, width, detailMode, reverb);
     const auto usual = (int) (juce::jmax (0.0f, room - chartLeastHeight (false)) / printLinePitch());
-    const auto compact = usual < lines;
-    return { printMetricStripHeight (snapshot, width, room - chartLeastHeight (compact), detailMode, reverb, fallback),
-             compact };
+    const auto compact = usual < fullWidthLines (rows, snapshot);
+    return { stripHeightOfRows (rows, snapshot, room - chartLeastHeight (compact), fallback), compact };
 }
 
 void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, const FigureSnapshot& snapshot,
