@@ -86,7 +86,30 @@ void BM_RenderFigure (benchmark::State& state)
         benchmark::DoNotOptimize (image.getPixelAt (900, 550));
     }
 }
+
+void BM_RenderFigureSmall (benchmark::State& state)
+{
+    // the sizes where the charts give way: 1800 x 900 laid out for print (academic), whose measurement rows need more
+    // room than a chart of the usual least height leaves them, and the workspace's smallest figure, 900 x 520 (light),
+    // where the combined charts stand side by side
+    const auto kind = (int) state.range (0);
+    const auto print = state.range (1) == 2;
+    const auto snapshot = benchSnapshot (kind);
+    juce::Image image;
+
+    for (auto _ : state)
+    {
+        renderFigureImage (image, snapshot, print ? FigureStyle::academic : FigureStyle::light, print ? 1800 : 900,
+                           print ? 900 : 520);
+        benchmark::DoNotOptimize (image.getPixelAt (450, 260));
+    }
+}
 } // namespace
+
+BENCHMARK (BM_RenderFigureSmall)
+    ->ArgNames ({ "kind", "style" })
+    ->ArgsProduct ({ { 2, 4, 5, 7, 9, 10, 11 }, { 0, 2 } })
+    ->Unit (benchmark::kMillisecond);
 
 BENCHMARK (BM_RenderFigure)
     ->ArgNames ({ "kind", "style" })

@@ -41,11 +41,40 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    bool& compactCharts() noexcept
+    {
+        thread_local bool compact = false;
+        return compact;
+    }
+
+    // The insets of a chart's plot above and below it: the title row and the rows of the horizontal axis.
+    float topInset (bool compact) noexcept { return compact ? 36.0f : 52.0f; }
+    float bottomInset (bool compact) noexcept { return compact ? 30.0f : 56.0f; }
+} // namespace
+
+ScopedCompactCharts::ScopedCompactCharts (bool compact) noexcept : previous (compactCharts())
+{
+    compactCharts() = compact;
+}
+
+ScopedCompactCharts::~ScopedCompactCharts() { compactCharts() = previous; }
+
+bool chartsAreCompact() noexcept { return compactCharts(); }
+
+float chartLeastHeight (bool compact) noexcept
+{
+    return chartLeastPlotHeight + topInset (compact) + bottomInset (compact);
+}
+
 juce::Rectangle<float> chartPlotArea (juce::Rectangle<float> chartArea) noexcept
 {
+    const auto compact = chartsAreCompact();
     const auto w = juce::jmax (0.0f, juce::jmax (0.0f, chartArea.getWidth() - 104.0f) - 28.0f);
-    const auto h = juce::jmax (0.0f, juce::jmax (0.0f, chartArea.getHeight() - 52.0f) - 56.0f);
-    return { chartArea.getX() + 104.0f, chartArea.getY() + 52.0f, w, h };
+    const auto h =
+        juce::jmax (0.0f, juce::jmax (0.0f, chartArea.getHeight() - topInset (compact)) - bottomInset (compact));
+    return { chartArea.getX() + 104.0f, chartArea.getY() + topInset (compact), w, h };
 }
 
 float frequencyToPlotX (float hz, juce::Rectangle<float> plot) noexcept
@@ -220,14 +249,13 @@ juce::String formatTimeTick (float seconds, float step)
 
 void drawChartTitle (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, const FigureLook& look)
 {
-    // a print title too long for a narrow chart is set smaller, down to the printable size, before it is cut
+    // a title too long for a narrow chart is set smaller, down to the printable size for print and to 24 on screen,
+    // before it is cut
+    const auto compact = chartsAreCompact();
     const juce::Rectangle<float> titleBox (area.getX() + 12.0f, area.getY(), juce::jmax (0.0f, area.getWidth() - 24.0f),
-                                           juce::jmin (area.getHeight(), 42.0f));
-    auto titleHeight = 34.0f;
-
-    if (look.print)
-        titleHeight =
-            FigureText::heightToFit (title, titleHeight, titleBox.getWidth(), true, FigureText::minimumHeight());
+                                           juce::jmin (area.getHeight(), compact ? 32.0f : 42.0f));
+    const auto titleHeight = FigureText::heightToFit (title, compact ? 26.0f : 34.0f, titleBox.getWidth(), true,
+                                                      look.print ? FigureText::minimumHeight() : 24.0f);
 
     g.setColour (look.palette().ink);
     FigureText::draw (g, title, titleBox, titleHeight, true, juce::Justification::centredLeft);
@@ -270,8 +298,17 @@ void drawChartFrame (juce::Graphics& g, juce::Rectangle<float> area, const juce:
     drawChartAxes (g, valuePlot, look, logFrequency, maxTimeSeconds, yMin, yMax);
 
     g.setColour (palette.ink);
-    FigureText::draw (g, xName, juce::Rectangle<float> (plot.getX(), plot.getBottom() + 28.0f, plot.getWidth(), 26.0f),
-                      23.0f, true, juce::Justification::centred);
+
+    if (! chartsAreCompact())
+        FigureText::draw (g, xName,
+                          juce::Rectangle<float> (plot.getX(), plot.getBottom() + 28.0f, plot.getWidth(), 26.0f), 23.0f,
+                          true, juce::Justification::centred);
+    else if (logFrequency)
+        // in the row of the tick labels, left of the plot, clear of the first tick label and the value axis's last
+        FigureText::draw (g, xName,
+                          juce::Rectangle<float> (area.getX() + 8.0f, plot.getBottom() + 8.0f,
+                                                  juce::jmax (0.0f, plot.getX() - 30.0f - area.getX() - 8.0f), 22.0f),
+                          19.0f, true, juce::Justification::centredRight);
 
     // The value axis name reads upwards in the margin left of the tick labels.
     FigureText::drawUpwards (g, yName, { area.getX() + 24.0f, valuePlot.getCentreY() }, valuePlot.getHeight(), 20.0f,

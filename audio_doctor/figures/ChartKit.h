@@ -17,8 +17,35 @@ namespace veldranix::audio_doctor
     from the figure palette of the current thread's style flags and the caller's dark flag. */
 
 /** The plot area inside a chart area: 104 units in from the left, 52 from the top, 28 from the
-    right and 56 from the bottom, sizes floored at 0. */
+    right and 56 from the bottom (36 and 30 for a compact chart), sizes floored at 0. */
 juce::Rectangle<float> chartPlotArea (juce::Rectangle<float> chartArea) noexcept;
+
+/** The least height of a chart's plot in layout units: a curve and three value ticks read there. */
+constexpr float chartLeastPlotHeight = 120.0f;
+
+/** The least height of a chart: its least plot height and the insets above and below the plot, those of a compact
+    chart when `compact`. */
+float chartLeastHeight (bool compact) noexcept;
+
+/** While one exists with `compact` true, the charts drawn on the calling thread are compact: for print, where a chart
+    gives way to the measurement rows below it, its title row is 32 units high (the title set at 26, about 10 pt) and
+    its horizontal axis takes the row of its tick labels only: a time axis has no name (its tick labels carry the
+    unit) and a frequency axis's name stands in that row left of the plot. Scopes nest; the newest one counts. */
+class ScopedCompactCharts
+{
+public:
+    explicit ScopedCompactCharts (bool compact) noexcept;
+    ~ScopedCompactCharts();
+
+    ScopedCompactCharts (const ScopedCompactCharts&) = delete;
+    ScopedCompactCharts& operator= (const ScopedCompactCharts&) = delete;
+
+private:
+    bool previous;
+};
+
+/** True while the charts drawn on the calling thread are compact (see ScopedCompactCharts). */
+bool chartsAreCompact() noexcept;
 
 /** The frequencies of the log-frequency axis ticks, 20 Hz to 20 kHz. */
 constexpr float chartFrequencyTicks[] = { 20.0f,   50.0f,   100.0f,  200.0f,   500.0f,
@@ -49,8 +76,8 @@ void drawChartFrame (juce::Graphics& g, juce::Rectangle<float> area, const juce:
 /** The part of a chart's plot area the value axis spans below a band of labels `labelBand` high. */
 juce::Rectangle<float> valuePlotArea (juce::Rectangle<float> chartArea, float labelBand) noexcept;
 
-/** The title of a chart panel (bold 34) on its top row; for print a title too long for the row is set smaller,
-    down to the printable size, before it is cut. */
+/** The title of a chart panel (bold 34) on its top row; a title too long for the row is set smaller, down to the
+    printable size for print and to 24 on screen, before it is cut. */
 void drawChartTitle (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, const FigureLook& look);
 
 /** Grid lines and tick labels of both axes. */

@@ -51,11 +51,25 @@ namespace
     {
         const auto rows = juce::jmax ((float) countLoadedPlugins (snapshot) * pluginLegendRowHeight,
                                       (float) countDisplaySources (snapshot) * rowHeight);
-        const auto room =
-            area.getHeight() - printChartLeastHeight - 4.0f - (noteHeight > 0.0f ? noteHeight + 4.0f : 0.0f);
-        return ComboLayout::computeForPrint (
-            area, printMetricStripHeight (snapshot, area.getWidth(), room, detailMode, reverb, rows + 2.0f),
-            noteHeight);
+        const auto room = area.getHeight() - 4.0f - (noteHeight > 0.0f ? noteHeight + 4.0f : 0.0f);
+        const auto strip = printStripLayout (snapshot, area.getWidth(), room, detailMode, reverb, rows + 2.0f);
+        auto layout = ComboLayout::computeForPrint (area, strip.height, noteHeight);
+        layout.compactViews = strip.compactChart;
+        return layout;
+    }
+
+    // On screen the views stand one above the other; where that leaves a plot shorter than a chart's plot keeps (a
+    // small window), they stand side by side as for print, with the note, if any, on a line below them.
+    ComboLayout screenLayout (juce::Rectangle<float> area, float headerHeight, float stripValue, float q, float share,
+                              float noteHeight = 0.0f)
+    {
+        const auto stacked = ComboLayout::compute (area, headerHeight, stripValue, q, share);
+
+        if (juce::jmin (chartPlotArea (stacked.upper).getHeight(), chartPlotArea (stacked.lower).getHeight())
+            >= chartLeastPlotHeight)
+            return stacked;
+
+        return stacked.withViewsSideBySide (noteHeight);
     }
 
     void drawComboPanel (juce::Graphics& g, juce::Rectangle<float> area, const ComboLayout& layout,
@@ -138,9 +152,10 @@ void drawGroupDelayCombo (juce::Graphics& g, juce::Rectangle<float> area, const 
 {
     const auto layout =
         look.print ? printLayout (area, snapshot, detailedRowHeight (true), metricDetailGroupDelay, false)
-                   : ComboLayout::compute (
-                       area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 150.0f, 196.0f), 14.0f, 0.5f);
+                   : screenLayout (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 150.0f, 196.0f),
+                                   14.0f, 0.5f);
     drawComboPanel (g, area, layout, "Group Delay Combo", 32.0f, look);
+    const ScopedCompactCharts compact (layout.compactViews);
 
     const auto maxTime = maxCurveTime (snapshot, FigureCurve::peakEnvelope);
     drawChartView (g, layout.upper, snapshot, "Transient Envelope", "seconds", "dBFS", FigureCurve::peakEnvelope, false,
@@ -157,9 +172,10 @@ void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area
     constexpr auto note = "Negative delta = apparent attenuation, not plugin-internal gain reduction.";
     const auto layout =
         look.print ? printLayout (area, snapshot, detailedRowHeight (true), metricDetailDynamics, false, 24.0f)
-                   : ComboLayout::compute (
-                       area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f), 14.0f, 0.5f);
+                   : screenLayout (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f),
+                                   14.0f, 0.5f, 24.0f);
     drawComboPanel (g, area, layout, "Dynamics Apparent Ducking", 32.0f, look);
+    const ScopedCompactCharts compact (layout.compactViews);
 
     const auto& palette = look.palette();
     const auto light = ! look.isDark();
@@ -204,10 +220,11 @@ void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area
         drawCurve (g, plot, deltas[(size_t) i], palette.series[(size_t) i], false, maxTime, -limit, limit,
                    curveThickness);
 
-    // on the delta chart's title row; for print, where the chart is half as wide, on a line of its own below it
+    // on the delta chart's title row; where the charts stand side by side, each half as wide, on a line of its own
+    // below them
     g.setColour (palette.secondaryText);
 
-    if (look.print)
+    if (layout.viewsSideBySide)
         FigureText::draw (g, note, layout.note, 18.0f, false, juce::Justification::centredRight);
     else
     {
@@ -246,9 +263,10 @@ void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const
 {
     const auto layout =
         look.print ? printLayout (area, snapshot, detailedRowHeight (true), metricDetailNone, true)
-                   : ComboLayout::compute (
-                       area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f), 14.0f, 0.5f);
+                   : screenLayout (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f),
+                                   14.0f, 0.5f);
     drawComboPanel (g, area, layout, "Reverb Space Combo", 32.0f, look);
+    const ScopedCompactCharts compact (layout.compactViews);
 
     // The decay curves start at each source's onset; they are drawn at the onset on the file's time, over
     // the longest file like the spectrograms below, so the stacked views share one time axis.
@@ -260,8 +278,8 @@ void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const
 
     const auto range = chartValueRange (snapshot, FigureCurve::energyDecay, -80.0f, 0.0f);
     const auto plot = chartPlotArea (layout.upper);
-    drawChartFrame (g, layout.upper, "Energy Decay Curve", "seconds from file start",
-                    decayAxisName (plot.getHeight(), look), look, false, span, range.getStart(), range.getEnd());
+    drawChartFrame (g, layout.upper, "Energy Decay Curve", "seconds from file start", decayAxisName (plot.getHeight()),
+                    look, false, span, range.getStart(), range.getEnd());
 
     for (int i = 0; i < 3; ++i)
     {
@@ -280,8 +298,9 @@ void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const
                    curveThickness);
     }
 
-    // the spectrograms span the plot's width, so a moment stands at one x in both views; for print they stand beside it
-    if (look.print)
+    // the spectrograms span the plot's width, so a moment stands at one x in both views; for print, and in a window too
+    // small for that, they stand beside it
+    if (layout.viewsSideBySide)
         drawPrintSpectrogramView (g, layout.lower, plot, snapshot, look);
     else
         drawSpectrogramPanels (g, { plot.getX(), layout.lower.getY(), plot.getWidth(), layout.lower.getHeight() },
@@ -293,10 +312,11 @@ void drawCstSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const F
                          const FigureLook& look)
 {
     const auto layout =
-        look.print ? printLayout (area, snapshot, sourceRowHeight, metricDetailNone, false)
-                   : ComboLayout::compute (area, 38.0f, comboStripValue (snapshot, sourceRowHeight, 98.0f, 190.0f),
-                                           14.0f, 0.45f);
+        look.print
+            ? printLayout (area, snapshot, sourceRowHeight, metricDetailNone, false)
+            : screenLayout (area, 38.0f, comboStripValue (snapshot, sourceRowHeight, 98.0f, 190.0f), 14.0f, 0.45f);
     drawComboPanel (g, area, layout, "CST Spectrogram", 32.0f, look);
+    const ScopedCompactCharts compact (layout.compactViews);
 
     const auto maxTime = maxCurveTime (snapshot, FigureCurve::rmsEnvelope);
 
@@ -322,7 +342,7 @@ void drawCstSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const F
     drawStageMarkers (g, plot.withTop (upperPlot.getY()), snapshot.displayAssets[0], look, maxTime,
                       look.palette().series[0], true);
 
-    if (look.print)
+    if (layout.viewsSideBySide)
         drawPrintSpectrogramView (g, layout.lower, upperPlot, snapshot, look);
     else
         drawSpectrogramPanels (g, layout.lower, snapshot, look, true);

@@ -35,6 +35,15 @@ ComboLayout ComboLayout::computeForPrint (juce::Rectangle<float> area, float str
     l.header = rest.withHeight (0.0f);
     l.strip = rest.removeFromBottom (juce::jmin (rest.getHeight(), stripHeight));
     rest.removeFromBottom (juce::jmin (rest.getHeight(), 4.0f));
+    l.chartRegion = rest;
+    return l.withViewsSideBySide (noteHeight);
+}
+
+ComboLayout ComboLayout::withViewsSideBySide (float noteHeight) const
+{
+    auto l = *this;
+    l.viewsSideBySide = true;
+    auto rest = chartRegion;
 
     if (noteHeight > 0.0f)
     {

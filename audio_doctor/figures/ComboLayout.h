@@ -25,8 +25,18 @@ struct ComboLayout
         `stripHeight` at the bottom, each after a gap of 4. */
     static ComboLayout computeForPrint (juce::Rectangle<float> area, float stripHeight, float noteHeight);
 
-    /** For print: the line between the views and the strip (empty without a note). */
+    /** The same layout with the views side by side over the chart region (upper on the left), a line of
+        `noteHeight` below them, after a gap of 4, when it is not 0. */
+    ComboLayout withViewsSideBySide (float noteHeight) const;
+
+    /** For print and views side by side: the line between the views and the strip (empty without a note). */
     juce::Rectangle<float> note;
+
+    /** True when the views stand side by side. */
+    bool viewsSideBySide = false;
+
+    /** For print: the views are compact charts, which give way to the strip (see ScopedCompactCharts). */
+    bool compactViews = false;
 };
 
 } // namespace veldranix::audio_doctor

@@ -39,18 +39,26 @@ namespace
     constexpr int referenceHeight = 900;
     constexpr float minimumLayoutScale = 0.75f;
 
-    float titleRowHeight (int imageHeight) noexcept
+    // The margin around the figure: 28 units, or 16 for print where the layout is less than 540 units high (an image
+    // of about 1.85:1 or wider), whose chart and measurement rows need every unit of its height.
+    float pageMargin (int layoutHeight, bool forPrint) noexcept
     {
-        const auto h = (float) juce::jmax (0, imageHeight - 56);
+        return forPrint && layoutHeight < 540 ? 16.0f : 28.0f;
+    }
+
+    float titleRowHeight (int layoutHeight, float margin) noexcept
+    {
+        const auto h = juce::jmax (0.0f, (float) layoutHeight - 2.0f * margin);
         return juce::jmin (h, 42.0f);
     }
 
-    juce::Rectangle<float> layoutContentArea (int layoutWidth, int layoutHeight) noexcept
+    juce::Rectangle<float> layoutContentArea (int layoutWidth, int layoutHeight, bool forPrint) noexcept
     {
-        const auto w = (float) juce::jmax (0, layoutWidth - 56);
-        const auto h = (float) juce::jmax (0, layoutHeight - 56);
-        const auto titleHeight = titleRowHeight (layoutHeight);
-        return { 28.0f, 28.0f + titleHeight + 4.0f, w, juce::jmax (0.0f, h - titleHeight - 8.0f) };
+        const auto margin = pageMargin (layoutHeight, forPrint);
+        const auto w = juce::jmax (0.0f, (float) layoutWidth - 2.0f * margin);
+        const auto h = juce::jmax (0.0f, (float) layoutHeight - 2.0f * margin);
+        const auto titleHeight = titleRowHeight (layoutHeight, margin);
+        return { margin, margin + titleHeight + 4.0f, w, juce::jmax (0.0f, h - titleHeight - 8.0f) };
     }
 
     using DrawKind = void (*) (juce::Graphics&, juce::Rectangle<float>, const FigureSnapshot&, const FigureLook&);
@@ -258,7 +266,7 @@ juce::Point<int> figureLayoutSize (int imageWidth, int imageHeight, bool forPrin
 juce::Rectangle<float> figureContentArea (int imageWidth, int imageHeight, bool forPrint) noexcept
 {
     const auto layout = figureLayoutSize (imageWidth, imageHeight, forPrint);
-    return layoutContentArea (layout.x, layout.y) * figureLayoutScale (imageWidth, imageHeight, forPrint);
+    return layoutContentArea (layout.x, layout.y, forPrint) * figureLayoutScale (imageWidth, imageHeight, forPrint);
 }
 
 namespace
@@ -432,13 +440,14 @@ juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapsh
     const auto layout = figureLayoutSize (w, h, forPrint);
     g.addTransform (juce::AffineTransform::scale (look.scale));
 
-    const juce::Rectangle<float> titleRow (28.0f, 28.0f, (float) juce::jmax (0, layout.x - 56),
-                                           titleRowHeight (layout.y));
+    const auto margin = pageMargin (layout.y, forPrint);
+    const juce::Rectangle<float> titleRow (margin, margin, juce::jmax (0.0f, (float) layout.x - 2.0f * margin),
+                                           titleRowHeight (layout.y, margin));
     // a print title too long for its row is set smaller, down to 10 pt; one still too long (a user's own title) is
     // set on two lines, the figure below it moved down by a row, and never cut
     const auto title = "VELDRANIX Audio Doctor - " + figureDisplayTitle (snapshot.title);
     auto titleHeight = 34.0f;
-    auto content = layoutContentArea (layout.x, layout.y);
+    auto content = layoutContentArea (layout.x, layout.y, forPrint);
     g.setColour (palette.ink);
 
     if (forPrint)

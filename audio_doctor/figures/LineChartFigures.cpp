@@ -29,14 +29,13 @@ namespace
     }
 
     // The strip below a single chart: for print the height that shows every item where the chart keeps its least
-    // height above it.
-    float stripHeightOf (juce::Rectangle<float> area, const FigureSnapshot& snapshot, int detailMode,
-                         const FigureLook& look)
+    // height above it, the chart giving way (compact) where it needs to.
+    PrintStripLayout stripOf (juce::Rectangle<float> area, const FigureSnapshot& snapshot, int detailMode,
+                              const FigureLook& look)
     {
         const auto height = metricStripHeight (snapshot, detailMode != metricDetailNone, look.print);
-        return look.print ? printMetricStripHeight (snapshot, area.getWidth(), area.getHeight() - printChartLeastHeight,
-                                                    detailMode, false, height)
-                          : height;
+        return look.print ? printStripLayout (snapshot, area.getWidth(), area.getHeight(), detailMode, false, height)
+                          : PrintStripLayout { height, false };
     }
 
     // Splits the figure area into the chart on top and the strip of height min(h, stripHeight) below.
@@ -53,7 +52,9 @@ void drawFrequencyChart (juce::Graphics& g, juce::Rectangle<float> area, const F
                          const juce::String& title, const juce::String& xName, const juce::String& yName,
                          FigureCurve curve, float yMin, float yMax, const FigureLook& look, int detailMode)
 {
-    const auto [chart, strip] = splitChartAndStrip (area, stripHeightOf (area, snapshot, detailMode, look));
+    const auto stripLayout = stripOf (area, snapshot, detailMode, look);
+    const ScopedCompactCharts compact (stripLayout.compactChart);
+    const auto [chart, strip] = splitChartAndStrip (area, stripLayout.height);
     auto range = chartValueRange (snapshot, curve, yMin, yMax);
 
     if (curve == FigureCurve::spectrum)
@@ -79,7 +80,9 @@ void drawTimeChart (juce::Graphics& g, juce::Rectangle<float> area, const Figure
                     const juce::String& title, const juce::String& xName, const juce::String& yName, FigureCurve curve,
                     float yMin, float yMax, const FigureLook& look, int detailMode)
 {
-    const auto [chart, strip] = splitChartAndStrip (area, stripHeightOf (area, snapshot, detailMode, look));
+    const auto stripLayout = stripOf (area, snapshot, detailMode, look);
+    const ScopedCompactCharts compact (stripLayout.compactChart);
+    const auto [chart, strip] = splitChartAndStrip (area, stripLayout.height);
     const auto range = chartValueRange (snapshot, curve, yMin, yMax);
     yMin = range.getStart();
     yMax = range.getEnd();
@@ -90,28 +93,31 @@ void drawTimeChart (juce::Graphics& g, juce::Rectangle<float> area, const Figure
     drawSourceMetricStrip (g, strip, snapshot, look, detailMode);
 }
 
-juce::String decayAxisName (float plotHeight, const FigureLook& look)
+juce::String decayAxisName (float plotHeight)
 {
     const juce::String name ("EDC / decay (dB)");
-    return look.print && FigureText::width (name, 20.0f, true) > plotHeight ? juce::String ("EDC (dB)") : name;
+    return FigureText::width (name, 20.0f, true) > plotHeight ? juce::String ("EDC (dB)") : name;
 }
 
 void drawReverbSpaceFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                             const FigureLook& look)
 {
     const auto maxTime = maxCurveTime (snapshot, FigureCurve::energyDecay);
-    auto stripHeight = juce::jlimit (138.0f, 238.0f, metricStripRowsHeight (snapshot, detailedRowHeight (look.print)));
+    PrintStripLayout stripLayout {
+        juce::jlimit (138.0f, 238.0f, metricStripRowsHeight (snapshot, detailedRowHeight (look.print))), false
+    };
 
     if (look.print)
-        stripHeight = printMetricStripHeight (snapshot, area.getWidth(), area.getHeight() - printChartLeastHeight,
-                                              metricDetailNone, true, stripHeight);
+        stripLayout =
+            printStripLayout (snapshot, area.getWidth(), area.getHeight(), metricDetailNone, true, stripLayout.height);
 
-    const auto [chart, strip] = splitChartAndStrip (area, stripHeight);
+    const ScopedCompactCharts compact (stripLayout.compactChart);
+    const auto [chart, strip] = splitChartAndStrip (area, stripLayout.height);
 
     const auto range = chartValueRange (snapshot, FigureCurve::energyDecay, -80.0f, 0.0f);
 
-    drawChartFrame (g, chart, "Reverb / Space", "seconds", decayAxisName (chartPlotArea (chart).getHeight(), look),
-                    look, false, maxTime, range.getStart(), range.getEnd());
+    drawChartFrame (g, chart, "Reverb / Space", "seconds", decayAxisName (chartPlotArea (chart).getHeight()), look,
+                    false, maxTime, range.getStart(), range.getEnd());
     drawSourceCurves (g, chartPlotArea (chart), snapshot, FigureCurve::energyDecay, false, maxTime, range.getStart(),
                       range.getEnd(), look);
     drawReverbMetricStrip (g, strip, snapshot, look);

@@ -23,9 +23,9 @@ void drawTimeChart (juce::Graphics& g, juce::Rectangle<float> area, const Figure
 void drawReverbSpaceFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                             const FigureLook& look);
 
-/** The value axis name of the energy decay charts: "EDC / decay (dB)", or "EDC (dB)" for print when the plot is too
-    short to hold the whole name upwards at the printable size. */
-juce::String decayAxisName (float plotHeight, const FigureLook& look);
+/** The value axis name of the energy decay charts: "EDC / decay (dB)", or "EDC (dB)" when the plot is too short to
+    hold the whole name upwards (at the printable size, for print). */
+juce::String decayAxisName (float plotHeight);
 
 /** The spectra with harmonic guides above band-energy rows and the plug-in legend. */
 void drawLayeringSpectrumFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,

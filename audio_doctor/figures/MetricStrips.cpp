@@ -1,6 +1,7 @@
 #include "audio_doctor/figures/MetricStrips.h"
 
 #include "audio_doctor/engine/DryWetComparison.h"
+#include "audio_doctor/figures/ChartKit.h"
 #include "audio_doctor/figures/FigureFormatting.h"
 #include "audio_doctor/figures/FigurePalette.h"
 #include "audio_doctor/figures/FigureText.h"
@@ -546,14 +547,33 @@ void drawPluginLegendLine (juce::Graphics& g, juce::Rectangle<float> line, const
     }
 }
 
+namespace
+{
+    // The height of a strip of these rows in roomForStrip (see printMetricStripHeight).
+    float stripHeightOfRows (const std::vector<PrintRow>& rows, const FigureSnapshot& snapshot, float roomForStrip,
+                             float fallback)
+    {
+        const auto pitch = printLinePitch();
+        const auto lines =
+            juce::jmin (fullWidthLines (rows, snapshot), (int) (juce::jmax (0.0f, roomForStrip) / pitch));
+        const auto height = (float) lines * pitch;
+        return fitsFullWidth (snapshot, rows, height) ? height : fallback;
+    }
+} // namespace
+
 float printMetricStripHeight (const FigureSnapshot& snapshot, float width, float roomForStrip, int detailMode,
                               bool reverb, float fallback)
 {
+    return stripHeightOfRows (printRows (snapshot, width, detailMode, reverb), snapshot, roomForStrip, fallback);
+}
+
+PrintStripLayout printStripLayout (const FigureSnapshot& snapshot, float width, float room, int detailMode, bool reverb,
+                                   float fallback)
+{
     const auto rows = printRows (snapshot, width, detailMode, reverb);
-    const auto pitch = printLinePitch();
-    const auto lines = juce::jmin (fullWidthLines (rows, snapshot), (int) (juce::jmax (0.0f, roomForStrip) / pitch));
-    const auto height = (float) lines * pitch;
-    return fitsFullWidth (snapshot, rows, height) ? height : fallback;
+    const auto usual = (int) (juce::jmax (0.0f, room - chartLeastHeight (false)) / printLinePitch());
+    const auto compact = usual < fullWidthLines (rows, snapshot);
+    return { stripHeightOfRows (rows, snapshot, room - chartLeastHeight (compact), fallback), compact };
 }
 
 void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, const FigureSnapshot& snapshot,

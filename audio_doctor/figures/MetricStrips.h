@@ -37,9 +37,6 @@ float metricStripRowsHeight (const FigureSnapshot& snapshot, float sourceRowHeig
     when detailed and to [98, 190] otherwise. */
 float metricStripHeight (const FigureSnapshot& snapshot, bool detailed, bool print = false) noexcept;
 
-/** For print: the least height a chart keeps above its strip (a plot of 120 and the chart's insets around it). */
-constexpr float printChartLeastHeight = 120.0f + 108.0f;
-
 /** For print: the height of a strip `width` wide with each row across the width, its items wrapped onto the lines
     they need (never broken inside an item), and the plug-in legend on one line below: every line when they take no
     more than roomForStrip, else the lines that room holds (a row given fewer than it needs sets its remaining items
@@ -48,6 +45,18 @@ constexpr float printChartLeastHeight = 120.0f + 108.0f;
     row and the legend's. `reverb` for the reverb strip. */
 float printMetricStripHeight (const FigureSnapshot& snapshot, float width, float roomForStrip, int detailMode,
                               bool reverb, float fallback);
+
+/** For print: the strip below a chart, in an area `width` wide whose chart and strip share `room`. */
+struct PrintStripLayout
+{
+    float height = 0.0f;       // see printMetricStripHeight
+    bool compactChart = false; // the chart gives way to the strip (see ScopedCompactCharts)
+};
+
+/** For print: the strip's height and whether its chart gives way to it: a compact chart only where the chart at its
+    usual least height (chartLeastHeight) would leave the strip too little room for every line. */
+PrintStripLayout printStripLayout (const FigureSnapshot& snapshot, float width, float room, int detailMode, bool reverb,
+                                   float fallback);
 
 /** For print: the height of one line of a strip (the printable type with a little leading). */
 float printLinePitch() noexcept;

@@ -688,6 +688,10 @@ void drawPrintSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area,
         }
     }
 
+    // beside a compact chart the tick labels, which carry the unit, stand alone as the chart's do
+    if (chartsAreCompact())
+        return;
+
     g.setColour (look.palette().ink);
     FigureText::draw (g, "seconds",
                       juce::Rectangle<float> (area.getX(), area.getBottom() + 28.0f, area.getWidth(), 26.0f), 23.0f,

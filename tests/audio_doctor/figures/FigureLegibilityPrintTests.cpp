@@ -207,9 +207,9 @@ namespace veldranix::audio_doctor
 {
 
 // The workspace draws its figure at no less than 900 x 520 in the screen styles: there every kind is legible, with
-// each text inside its own panel (a terrain's labels inside the terrain's column). Not yet met: the combined charts'
-// plots are too short there (and the reverb combination's decay axis name is cut along its short plot).
-TEST (FigureLegibilityWorkspace, DISABLED_EveryKindAtTheWorkspacesSmallestFigure)
+// each text inside its own panel (a terrain's labels inside the terrain's column), the combined charts' views side by
+// side where stacked they would leave their plots too short.
+TEST (FigureLegibilityWorkspace, EveryKindAtTheWorkspacesSmallestFigure)
 {
     for (const auto& [name, snapshot] : test::legibilitySnapshots())
     {
@@ -245,8 +245,8 @@ TEST (FigureLegibilityWorkspace, TheLayerFitViewsAtTheWorkspacesSmallestFigure)
 namespace
 {
     /** Expects every text of the sample figures whose names start with `prefix` printed whole, in the academic style
-        and as a thesis figure in UI dark, at 1280 x 720, 1800 x 900, 1800 x 1050 and 3840 x 2160; keeps the academic
-        figures at 1800 x 900 for review. */
+        and as a thesis figure in UI dark, at 1280 x 720, 1800 x 900, 1800 x 1050 and 3840 x 2160; keeps both at
+        1800 x 900 for review. */
     void expectNoTextCutInPrint (const juce::String& prefix)
     {
         for (const auto& [name, original] : test::legibilitySnapshots())
@@ -270,8 +270,8 @@ namespace
                         EXPECT_FALSE (t.elided) << name << (thesis ? " thesis" : " academic") << " at "
                                                 << size.toString() << ": \"" << t.shown << "\" of \"" << t.text << "\"";
 
-                    if (! thesis && size == juce::Point<int> { 1800, 900 })
-                        saveSample (printed.image, name + "_academic_1800x900");
+                    if (size == juce::Point<int> { 1800, 900 })
+                        saveSample (printed.image, name + (thesis ? "_thesis_ui_dark_1800x900" : "_academic_1800x900"));
                 }
             }
         }
@@ -283,9 +283,9 @@ namespace
 TEST (FigureLegibilityPrint, NoLayerFitTextIsCutInPrint) { expectNoTextCutInPrint ("layer_fit"); }
 
 // Figures for print show every text whole, at every size: no legend chip, header or row of measurements is cut or
-// leaves out items. Not yet met: at 1800 x 900 (a layout of 1000 x 500) the rows of measurements of the reverb, group
-// delay and dynamics charts need two or three lines more than the strip holds under a chart at its least height.
-TEST (FigureLegibilityPrint, DISABLED_NoTextIsCutInPrint) { expectNoTextCutInPrint ({}); }
+// leaves out items; at 1800 x 900 (a layout of 1000 x 500) the reverb, group delay and dynamics charts give way to
+// their rows of measurements, which need two or three lines more than a chart of the usual least height leaves them.
+TEST (FigureLegibilityPrint, NoTextIsCutInPrint) { expectNoTextCutInPrint ({}); }
 
 } // namespace veldranix::audio_doctor
 
