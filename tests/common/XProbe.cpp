@@ -359,6 +359,20 @@ void clickButton (int button)
     XFlush (display());
 }
 
+void pressButton (int button)
+{
+    XTestFakeButtonEvent (display(), (unsigned int) button, True, CurrentTime);
+    XFlush (display());
+}
+
+void releaseButton (int button)
+{
+    XTestFakeButtonEvent (display(), (unsigned int) button, False, CurrentTime);
+    XFlush (display());
+}
+
+void waitForServer() { XSync (display(), False); }
+
 void setRootColour (unsigned int rgb)
 {
     auto* d = display();

@@ -66,6 +66,14 @@ void requestClose (unsigned long window);
 void movePointer (int x, int y);
 void clickButton (int button);
 
+/** A button pressed or released alone: a click as a hand makes it, the release a moment after the press. */
+void pressButton (int button);
+void releaseButton (int button);
+
+/** Returns once the server has handled every request sent before (the pointer's moves included): the events they
+    make are on their way to the windows' connections. */
+void waitForServer();
+
 /** Gives the root window a plain background colour (0xRRGGBB) and repaints it. */
 void setRootColour (unsigned int rgb);
 
