@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/CardMouse.h"
+#include "tests/app/shell/ScreenPicture.h"
 #include "tests/app/shell/ShellWindow.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/WindowPlacement.h"
@@ -90,16 +91,7 @@ void shootScreen (const juce::String& name, juce::Rectangle<int> area = {})
 {
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     area = area.isEmpty() ? display->totalArea : area.getIntersection (display->totalArea);
-    const auto rgb = xprobe::grabScreen ({ area.getX(), area.getY(), area.getWidth(), area.getHeight() });
-    ASSERT_EQ (rgb.size(), (size_t) area.getWidth() * (size_t) area.getHeight() * 3);
-    juce::Image picture (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
-    for (int y = 0; y < area.getHeight(); ++y)
-        for (int x = 0; x < area.getWidth(); ++x)
-        {
-            const auto* p = &rgb[((size_t) y * (size_t) area.getWidth() + (size_t) x) * 3];
-            picture.setPixelAt (x, y, juce::Colour (p[0], p[1], p[2]));
-        }
-    EXPECT_TRUE (apptest::savePicture (picture, "shell", name));
+    EXPECT_TRUE (apptest::savePicture (shelltest::screenPicture (area), "shell", name));
 }
 
 /** The editor in the free layout: card 3 pulled out of the column to the work area's top left. */

@@ -12,6 +12,7 @@
 #include "tests/app/AppPictures.h"
 #include "tests/app/AppTestFolders.h"
 #include "tests/app/shell/RunningProgram.h"
+#include "tests/app/shell/ScreenPicture.h"
 #include "tests/common/XProbe.h"
 
 #include <optional>
@@ -102,19 +103,7 @@ std::optional<xprobe::XTopWindow> waitForPopup (const std::vector<unsigned long>
     return std::nullopt;
 }
 
-juce::Image screenImage (xprobe::XRect area)
-{
-    const auto pixels = xprobe::grabScreen (area);
-    juce::Image image (juce::Image::RGB, juce::jmax (1, area.w), juce::jmax (1, area.h), true);
-    if (pixels.size() == (size_t) area.w * (size_t) area.h * 3)
-        for (int y = 0; y < area.h; ++y)
-            for (int x = 0; x < area.w; ++x)
-            {
-                const auto* p = &pixels[((size_t) y * (size_t) area.w + (size_t) x) * 3];
-                image.setPixelAt (x, y, juce::Colour (p[0], p[1], p[2]));
-            }
-    return image;
-}
+juce::Image screenImage (xprobe::XRect area) { return shelltest::screenPicture ({ area.x, area.y, area.w, area.h }); }
 } // namespace
 
 TEST (Executable, JobFormsOfTheCommandLine)
