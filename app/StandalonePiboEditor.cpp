@@ -408,7 +408,7 @@ void StandalonePiboEditor::resized()
             break;
     }
 
-    publishWindowAreasIfChanged();
+    publishHitAreasIfChanged();
 }
 
 void StandalonePiboEditor::layoutAroundMascot()
@@ -540,7 +540,7 @@ void StandalonePiboEditor::timerCallback()
     if (moved || ! (currentHitAreaInputs() == placesBefore))
         DisplayPace::getInstance().noteActivity();
 
-    publishWindowAreasIfChanged();
+    publishHitAreasIfChanged();
 }
 
 void StandalonePiboEditor::feedMeters (float peakL, float peakR, float rmsL, float rmsR, float momentary,

@@ -71,18 +71,8 @@ public:
         hidden, the ring opened or closed) has changed them. */
     std::function<void (const juce::RectangleList<int>&)> onHitAreasChanged;
 
-    /** Where the editor draws anything, as rectangles in editor coordinates clipped to the editor: the mascot's
-        pixels (as traced when the painted areas were last published), the visible cards' bodies and shadows, the
-        ring while it is not closed, the intro's orbs and their trails, the stow bursts and the free layout's marks.
-        Everything else stays transparent. */
-    juce::RectangleList<int> getPaintedAreas() const;
-
-    /** Told the new painted areas whenever they change (a window without a compositor shows only these). */
-    std::function<void (const juce::RectangleList<int>&)> onPaintedAreasChanged;
-
-    /** Tells onHitAreasChanged and onPaintedAreasChanged when their areas differ from those they were last told
-        (or, with toldAnew, the painted areas in any case: a new listener has not been told them). */
-    void publishWindowAreasIfChanged (bool toldAnew = false);
+    /** Tells onHitAreasChanged when the hit areas differ from those it was last told. */
+    void publishHitAreasIfChanged();
 
     //==============================================================================
     // Cards.
@@ -224,15 +214,6 @@ private:
     };
     HitAreaInputs currentHitAreaInputs() const noexcept;
     HitAreaInputs publishedHitAreaInputs;
-    juce::RectangleList<int> publishedPaintedAreas;
-    bool paintedAreasPublished = false;
-    /** The mascot's drawn pixels (its coordinates), traced while someone listens to the painted areas. */
-    juce::RectangleList<int> mascotSilhouette;
-    int mascotFramesTraced = -1;
-    juce::Rectangle<int> mascotBoundsTraced;
-    void traceMascotSilhouette();
-    void publishHitAreasIfChanged();
-    void publishPaintedAreasIfChanged();
 
     //==============================================================================
     // The outside world, replaceable by tests (through TestAccess).

@@ -70,7 +70,7 @@ void StandalonePiboEditor::applyLayoutToCards()
         }
     }
 
-    publishWindowAreasIfChanged(); // the window takes clicks where the cards are now
+    publishHitAreasIfChanged(); // the window takes clicks where the cards are now
 }
 
 void StandalonePiboEditor::beginCardDrag (MeterCardComponent& card, const juce::MouseEvent& e)

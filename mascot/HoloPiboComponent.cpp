@@ -238,7 +238,6 @@ bool HoloPiboComponent::frameMayHaveChanged()
 //==============================================================================
 void HoloPiboComponent::paint (juce::Graphics& g)
 {
-    ++framesPainted;
     const float w = (float) getWidth(), h = (float) getHeight();
     if (w <= 0.0f || h <= 0.0f || h < 40.0f)
         return;

@@ -70,9 +70,6 @@ public:
     /** Paints with the recorder state given instead of read from the processor (for pictures and tests). */
     bool paintAsRecording = false;
 
-    /** How many frames paint has drawn: a new count means new pixels may be on show. */
-    int getFramesPainted() const noexcept { return framesPainted; }
-
 protected:
     void stopRunningAnalysis (int timeoutMs) override;
     void launchAnalysisThread (const juce::File& file) override;
@@ -98,7 +95,6 @@ private:
 
     static unsigned int heldTickCounter;
     PaintedValues paintedValues;
-    int framesPainted = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HoloPiboComponent)
 };

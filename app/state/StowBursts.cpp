@@ -103,32 +103,6 @@ void StowBursts::moveOrigins (float dx, float dy)
     }
 }
 
-std::vector<juce::Rectangle<float>> StowBursts::paintedAreas() const
-{
-    std::vector<juce::Rectangle<float>> areas;
-    if (! burstsActive)
-        return areas;
-
-    for (const auto& burst : bursts)
-    {
-        if (! burst.active)
-            continue;
-        // A triangle's corners lie within 0.6 of its size from its centre whatever its rotation, plus its
-        // outline; a spark's halo is 2.5 times its size across.
-        for (const auto& p : burst.particles)
-        {
-            const auto reach = 0.6f * p.size + 1.5f;
-            areas.push_back ({ burst.originX + p.x - reach, burst.originY + p.y - reach, 2.0f * reach, 2.0f * reach });
-        }
-        for (const auto& s : burst.sparks)
-        {
-            const auto reach = 1.25f * s.size;
-            areas.push_back ({ burst.originX + s.x - reach, burst.originY + s.y - reach, 2.0f * reach, 2.0f * reach });
-        }
-    }
-    return areas;
-}
-
 void StowBursts::paint (juce::Graphics& g, const std::array<juce::Colour, numBursts>& accents) const
 {
     if (! burstsActive)

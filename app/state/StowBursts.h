@@ -48,9 +48,6 @@ public:
     /** Moves the origins of the live bursts (the window grew around them). */
     void moveOrigins (float dx, float dy);
 
-    /** Where paint draws now: a rectangle around every particle and spark of the live bursts (with their halos). */
-    std::vector<juce::Rectangle<float>> paintedAreas() const;
-
     /** Paints every live burst; accentOf gives burst j's card colour. */
     void paint (juce::Graphics& g, const std::array<juce::Colour, numBursts>& accents) const;
 };

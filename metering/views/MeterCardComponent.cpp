@@ -212,20 +212,6 @@ juce::Rectangle<float> MeterCardComponent::getBodyBounds() const
     return { i, i, (float) getWidth() - 8.0f, (float) getHeight() - 8.0f };
 }
 
-juce::RectangleList<int> MeterCardComponent::getPaintedArea() const
-{
-    const float w = (float) getWidth(), h = (float) getHeight();
-    juce::RectangleList<int> area;
-    if (w <= 8.0f || h <= 8.0f)
-        return area;
-
-    // The body's rim is stroked 2.5 px wide across its edge; antialiasing reaches one pixel further.
-    area.add (getBodyBounds().expanded (2.25f).getSmallestIntegerContainer());
-    area.add (juce::Rectangle<float> (8.0f, 8.0f, w - 8.0f, h - 8.0f).expanded (1.0f).getSmallestIntegerContainer());
-    area.clipTo (getLocalBounds());
-    return area;
-}
-
 int MeterCardComponent::getHeaderComponentWidth (juce::Rectangle<float> body) const
 {
     if (auto* combo = dynamic_cast<juce::ComboBox*> (headerComponent.getComponent()))

@@ -55,10 +55,6 @@ public:
     /** The body rectangle for the current size and lift. */
     juce::Rectangle<float> getBodyBounds() const;
 
-    /** Where paint draws anything for the current size and lift: the body with its rim and the hard shadow. The
-        strips beside them (above and left of the body, the corners the shadow leaves) stay transparent. */
-    juce::RectangleList<int> getPaintedArea() const;
-
     void mouseMove (const juce::MouseEvent&) override;
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;

@@ -107,11 +107,18 @@ void enterFreeLayout (StandalonePiboEditor& editor, juce::Rectangle<int> userAre
     ASSERT_EQ (editor.getLayoutState(), EditorLayoutState::freeLayout);
 }
 
-/** A place on the screen for a 300 x 200 window that lies clear of everything the editor draws. */
-juce::Rectangle<int> clearPlace (const StandalonePiboEditor& editor, juce::Rectangle<int> userArea)
+/** What the desktop window draws, on the screen. */
+juce::RectangleList<int> drawnOnScreen (const ShellWindow& shell)
 {
-    auto painted = editor.getPaintedAreas();
-    painted.offsetAll (editor.getScreenPosition());
+    auto drawn = shell.window->getDrawnPixels();
+    drawn.offsetAll (shell.window->getScreenPosition());
+    return drawn;
+}
+
+/** A place on the screen for a 300 x 200 window that lies clear of everything the desktop window draws. */
+juce::Rectangle<int> clearPlace (const ShellWindow& shell, juce::Rectangle<int> userArea)
+{
+    const auto painted = drawnOnScreen (shell);
     for (int y = userArea.getY() + 40; y + 260 < userArea.getBottom(); y += 40)
         for (int x = userArea.getX() + 40; x + 360 < userArea.getRight(); x += 40)
         {
@@ -185,7 +192,7 @@ TEST (DesktopWindow, WithoutACompositorOnlyWhatTheEditorDrawsCoversTheDesktop)
     EXPECT_TRUE (shell.window->isShapedToPaintedAreas());
     EXPECT_EQ (boundingShape (shell), paintedRegion (shell));
 
-    const auto place = clearPlace (editor, display->userArea);
+    const auto place = clearPlace (shell, display->userArea);
     ASSERT_FALSE (place.isEmpty());
     WindowBehind behind (place);
     ASSERT_TRUE (showsItsColour (behind))
@@ -195,9 +202,7 @@ TEST (DesktopWindow, WithoutACompositorOnlyWhatTheEditorDrawsCoversTheDesktop)
 
     // Beside the window behind, outside every card: the root window's colour, not black.
     const auto open = behind.getScreenBounds().getTopRight() + juce::Point<int> (30, 20);
-    auto paintedOnScreen = editor.getPaintedAreas();
-    paintedOnScreen.offsetAll (editor.getScreenPosition());
-    ASSERT_FALSE (paintedOnScreen.containsPoint (open));
+    ASSERT_FALSE (drawnOnScreen (shell).containsPoint (open));
     EXPECT_EQ (screenPixel (open), rootRgb) << juce::String::toHexString ((int) screenPixel (open));
 
     // The cards and the mascot still show.
@@ -238,7 +243,7 @@ TEST (DesktopWindow, WithACompositorTheWindowKeepsItsWholeRectangle)
     auto& editor = *shell.editor;
     enterFreeLayout (editor, display->userArea);
     ASSERT_TRUE (shell.window->isShapedToPaintedAreas());
-    const auto place = clearPlace (editor, display->userArea);
+    const auto place = clearPlace (shell, display->userArea);
     ASSERT_FALSE (place.isEmpty());
     WindowBehind behind (place);
 
@@ -413,7 +418,7 @@ TEST (DesktopWindow, WithoutACompositorWhatMovesShowsNoBlackACompositorWouldNot)
     // Stow's bursts.
     editor.toggleStow();
     still.ticks (8);
-    ASSERT_FALSE (inside (editor).bursts.paintedAreas().empty());
+    ASSERT_TRUE (inside (editor).bursts.burstsActive);
     counts.push_back (compareBlack (shell, "black_stow_bursts"));
 
     for (const auto& c : counts)
