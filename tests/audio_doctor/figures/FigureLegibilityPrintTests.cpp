@@ -225,7 +225,7 @@ TEST (FigureLegibilityWorkspace, EveryKindAtTheWorkspacesSmallestFigure)
 
 // What the workspace's smallest figure already holds: every Layer Fit view is legible there, in the light and UI dark
 // styles (the L-C-R view's L, C and R clear of the stems' legend, the critical-band terrain's time labels clear of its
-// band labels).
+// band labels), with no text cut: the note under the title, the details' rows and the crystals' colour key print whole.
 TEST (FigureLegibilityWorkspace, TheLayerFitViewsAtTheWorkspacesSmallestFigure)
 {
     for (const auto& [name, snapshot] : test::legibilitySnapshots())
@@ -238,6 +238,9 @@ TEST (FigureLegibilityWorkspace, TheLayerFitViewsAtTheWorkspacesSmallestFigure)
             const auto printed = test::printFigure (snapshot, style.style, 900, 520);
             const auto faults = test::pictureFaults (printed, true);
             EXPECT_TRUE (faults.empty()) << name << " " << style.name << " at 900x520" << test::joined (faults);
+
+            if (name.contains ("crystal"))
+                saveSample (printed.image, name + "_" + style.name + "_900x520");
         }
     }
 }
