@@ -11,6 +11,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace veldranix::audio_doctor
@@ -247,16 +248,53 @@ juce::String formatTimeTick (float seconds, float step)
     return formatFixed (seconds, decimals) + "s";
 }
 
+namespace
+{
+    /** A chart's title row and the height its title is set at: a title too long for a narrow chart is set smaller,
+        down to the printable size for print and to 24 on screen, before it is cut. */
+    std::pair<juce::Rectangle<float>, float> chartTitleBox (juce::Rectangle<float> area, const juce::String& title,
+                                                            const FigureLook& look)
+    {
+        const auto compact = chartsAreCompact();
+        const juce::Rectangle<float> titleBox (area.getX() + 12.0f, area.getY(),
+                                               juce::jmax (0.0f, area.getWidth() - 24.0f),
+                                               juce::jmin (area.getHeight(), compact ? 32.0f : 42.0f));
+        const auto titleHeight = FigureText::heightToFit (title, compact ? 26.0f : 34.0f, titleBox.getWidth(), true,
+                                                          look.print ? FigureText::minimumHeight() : 24.0f);
+        return { titleBox, titleHeight };
+    }
+
+    /** A compact chart's time axis has no name under its tick labels, which carry the unit; a name that says more
+        than the unit ("seconds from file start": where the time is counted from) is set on the title row, right of
+        the title, whole where it fits there, else as a time ("time from file start"), set smaller where the row is
+        short. */
+    void drawCompactTimeAxisNote (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title,
+                                  const juce::String& xName, const FigureLook& look)
+    {
+        const juce::String unit ("seconds ");
+
+        if (! xName.startsWith (unit))
+            return;
+
+        const auto [titleBox, titleHeight] = chartTitleBox (area, title, look);
+        const auto left = titleBox.getX() + FigureText::width (title, titleHeight, true) + 16.0f;
+        const juce::Rectangle<float> row (left, titleBox.getY(), juce::jmax (0.0f, titleBox.getRight() - left),
+                                          titleBox.getHeight());
+        constexpr float noteHeight = 19.0f;
+        const auto note = FigureText::width (xName, noteHeight, false) <= row.getWidth()
+                              ? xName
+                              : "time " + xName.substring (unit.length()).trim();
+        const auto height = FigureText::heightToFit (note, noteHeight, row.getWidth(), false,
+                                                     look.print ? FigureText::minimumHeight() : 12.0f);
+
+        g.setColour (look.palette().secondaryText);
+        FigureText::draw (g, note, row, height, false, juce::Justification::centredRight);
+    }
+} // namespace
+
 void drawChartTitle (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, const FigureLook& look)
 {
-    // a title too long for a narrow chart is set smaller, down to the printable size for print and to 24 on screen,
-    // before it is cut
-    const auto compact = chartsAreCompact();
-    const juce::Rectangle<float> titleBox (area.getX() + 12.0f, area.getY(), juce::jmax (0.0f, area.getWidth() - 24.0f),
-                                           juce::jmin (area.getHeight(), compact ? 32.0f : 42.0f));
-    const auto titleHeight = FigureText::heightToFit (title, compact ? 26.0f : 34.0f, titleBox.getWidth(), true,
-                                                      look.print ? FigureText::minimumHeight() : 24.0f);
-
+    const auto [titleBox, titleHeight] = chartTitleBox (area, title, look);
     g.setColour (look.palette().ink);
     FigureText::draw (g, title, titleBox, titleHeight, true, juce::Justification::centredLeft);
 }
@@ -309,6 +347,8 @@ void drawChartFrame (juce::Graphics& g, juce::Rectangle<float> area, const juce:
                           juce::Rectangle<float> (area.getX() + 8.0f, plot.getBottom() + 8.0f,
                                                   juce::jmax (0.0f, plot.getX() - 30.0f - area.getX() - 8.0f), 22.0f),
                           19.0f, true, juce::Justification::centredRight);
+    else
+        drawCompactTimeAxisNote (g, area, title, xName, look);
 
     // The value axis name reads upwards in the margin left of the tick labels.
     FigureText::drawUpwards (g, yName, { area.getX() + 24.0f, valuePlot.getCentreY() }, valuePlot.getHeight(), 20.0f,

@@ -30,7 +30,8 @@ float chartLeastHeight (bool compact) noexcept;
 /** While one exists with `compact` true, the charts drawn on the calling thread are compact: for print, where a chart
     gives way to the measurement rows below it, its title row is 32 units high (the title set at 26, about 10 pt) and
     its horizontal axis takes the row of its tick labels only: a time axis has no name (its tick labels carry the
-    unit) and a frequency axis's name stands in that row left of the plot. Scopes nest; the newest one counts. */
+    unit; what the name says beyond the unit, "from file start", stands on the title row right of the title) and a
+    frequency axis's name stands in that row left of the plot. Scopes nest; the newest one counts. */
 class ScopedCompactCharts
 {
 public:

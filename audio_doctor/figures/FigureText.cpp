@@ -405,6 +405,35 @@ juce::StringArray FigureText::splitItems (const juce::String& text, const juce::
     return items;
 }
 
+juce::StringArray FigureText::wrapItems (const juce::String& text, float width, float height, bool bold)
+{
+    juce::StringArray lines;
+
+    if (text.isEmpty())
+        return lines;
+
+    const juce::String separator (" | ");
+    juce::String line;
+
+    for (const auto& item : splitItems (text, separator))
+    {
+        const auto joined = line.isEmpty() ? item : line + separator + item;
+
+        if (line.isNotEmpty() && FigureText::width (joined, height, bold) > width)
+        {
+            lines.add (line);
+            line = item;
+        }
+        else
+        {
+            line = joined;
+        }
+    }
+
+    lines.add (line);
+    return lines;
+}
+
 bool FigureText::isCjkCharacter (juce::juce_wchar c) noexcept { return isCjkCodePoint (c); }
 
 bool FigureText::hasCjkTypeface()

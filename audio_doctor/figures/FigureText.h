@@ -57,6 +57,10 @@ public:
     /** The items of a line joined by the separator, in order (the whole text when it has no separator). */
     static juce::StringArray splitItems (const juce::String& text, const juce::String& separator);
 
+    /** A line of items (joined by " | ") broken between items into lines no wider than `width` at `height`, in order;
+        an item wider than that stands alone on its line. Empty for an empty text. */
+    static juce::StringArray wrapItems (const juce::String& text, float width, float height, bool bold);
+
     /** True for characters drawn with the CJK typeface. */
     static bool isCjkCharacter (juce::juce_wchar c) noexcept;
 

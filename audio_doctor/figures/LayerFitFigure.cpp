@@ -51,6 +51,45 @@ namespace
                + formatFixed (st.durationSeconds, 2) + " s | peak " + formatFixed (st.peakDb, 1) + " dB | rms "
                + formatFixed (st.rmsDb, 1) + " dB | crest " + formatFixed (st.crestDb, 1) + " dB";
     }
+
+    // the smallest height a detail's line is set at to fit its box before it is wrapped or loses items
+    constexpr float smallestDetailHeight = 14.0f;
+
+    /** A line of items ("Kick | 48000 Hz | ...") in its box: on one line where it fits at `height`, else wrapped
+        between items onto the lines the box holds, each set as large as the box's share allows; a line that still does
+        not fit is set smaller and loses whole items as any other. */
+    void drawItemLines (juce::Graphics& g, const juce::String& line, juce::Rectangle<float> area, float height,
+                        bool bold)
+    {
+        const auto separator = FigureText::itemSeparator (line);
+
+        if (separator != " | " || FigureText::width (line, height, bold) <= area.getWidth())
+        {
+            text (g, line, area, height, bold, juce::Justification::centredLeft);
+            return;
+        }
+
+        const auto lineHeight = std::min (height, area.getHeight() / 2.0f);
+
+        if (lineHeight < smallestDetailHeight)
+        {
+            text (g, line, area, height, bold, juce::Justification::centredLeft);
+            return;
+        }
+
+        const auto lines = FigureText::wrapItems (line, area.getWidth(), lineHeight, bold);
+
+        if (lines.size() != 2)
+        {
+            text (g, line, area, height, bold, juce::Justification::centredLeft);
+            return;
+        }
+
+        auto rows = area.withSizeKeepingCentre (area.getWidth(), 2.0f * lineHeight);
+
+        for (const auto& part : lines)
+            text (g, part, rows.removeFromTop (lineHeight), lineHeight, bold, juce::Justification::centredLeft);
+    }
 } // namespace
 
 juce::String moreBandsText (int count)
@@ -267,12 +306,15 @@ void drawColourKeyItem (juce::Graphics& g, juce::Rectangle<float> area, juce::Co
     const auto bh = std::clamp (0.42f * h, 38.0f, 52.0f);
     const auto namesHeight = std::max (0.0f, h - bh - 3.0f);
 
+    // a name too long for a narrow column ("Masking risk") is set smaller, never cut
+    const auto fitted = [tw] (const juce::String& name, float height)
+    { return FigureText::heightToFit (name, height, tw, true, smallestDetailHeight); };
     g.setColour (palette.ink);
-    text (g, chineseName, rect (tx, y, tw, namesHeight / 2.0f), narrow ? 22.0f : 26.0f, true,
+    text (g, chineseName, rect (tx, y, tw, namesHeight / 2.0f), fitted (chineseName, narrow ? 22.0f : 26.0f), true,
           juce::Justification::centredLeft);
     g.setColour (palette.secondaryText.withMultipliedAlpha (look.isDark() ? 0.98f : 0.92f));
-    text (g, englishName, rect (tx, y + namesHeight / 2.0f, tw, namesHeight / 2.0f), narrow ? 20.0f : 23.0f, true,
-          juce::Justification::centredLeft);
+    text (g, englishName, rect (tx, y + namesHeight / 2.0f, tw, namesHeight / 2.0f),
+          fitted (englishName, narrow ? 20.0f : 23.0f), true, juce::Justification::centredLeft);
 
     const auto box = rect (tx, y + h - bh, tw, bh);
     const auto tint = alpha (colour, look.isDark() ? 0.18f : 0.14f);
@@ -283,7 +325,31 @@ void drawColourKeyItem (juce::Graphics& g, juce::Rectangle<float> area, juce::Co
     const auto behind = palette.panelFill.overlaidWith (colourKeyFill (look)).overlaidWith (tint);
     g.setColour (withContrastAgainst (colour.withAlpha ((juce::uint8) 255), behind, 4.5f));
     const auto bandsHeight = narrow ? 23.0f : 27.0f;
-    text (g, fittedBandList (shownBands (bands), box.getWidth() - 8.0f, bandsHeight), box, bandsHeight, true,
+    const auto bandsWidth = box.getWidth() - 8.0f;
+    const auto list = fittedBandList (shownBands (bands), bandsWidth, bandsHeight);
+    const juce::String more (" and ");
+
+    // a list still too long for its box (in a narrow column: "B01 and 12 more") sets its count on a second line
+    if (FigureText::width (list, bandsHeight, true) > bandsWidth && list.contains (more))
+    {
+        const auto lineHeight = std::min (bandsHeight, (bh - 6.0f) / 2.0f);
+        const juce::StringArray lines { list.upToLastOccurrenceOf (more, false, false),
+                                        list.fromLastOccurrenceOf (more, true, false).trimStart() };
+        auto height = lineHeight;
+
+        for (const auto& line : lines)
+            height =
+                std::min (height, FigureText::heightToFit (line, lineHeight, bandsWidth, true, smallestDetailHeight));
+
+        auto rows = box.withSizeKeepingCentre (box.getWidth(), 2.0f * lineHeight);
+
+        for (const auto& line : lines)
+            text (g, line, rows.removeFromTop (lineHeight), height, true, juce::Justification::centred);
+
+        return;
+    }
+
+    text (g, list, box, FigureText::heightToFit (list, bandsHeight, bandsWidth, true, smallestDetailHeight), true,
           juce::Justification::centred);
 }
 
@@ -482,8 +548,7 @@ void drawLayerFitDetailPanel (juce::Graphics& g, juce::Rectangle<float> area, co
     rest -= h2;
     const auto fewSources = result.summary.sourceCount < 2;
     g.setColour (fewSources ? warningColour (look) : palette.secondaryText);
-    text (g, summaryLineText (result), rect (x, y + h1, width, h2), 21.0f, fewSources,
-          juce::Justification::centredLeft);
+    drawItemLines (g, summaryLineText (result), rect (x, y + h1, width, h2), 21.0f, fewSources);
 
     const auto gap = std::min (rest, 4.0f);
     rest -= gap;
@@ -499,8 +564,7 @@ void drawLayerFitDetailPanel (juce::Graphics& g, juce::Rectangle<float> area, co
 
         const auto tx = x + sw + std::min (width - sw, 10.0f);
         g.setColour (palette.ink);
-        text (g, stemRowText (stem), rect (tx, rowY, x + width - tx, rh), 21.0f, true,
-              juce::Justification::centredLeft);
+        drawItemLines (g, stemRowText (stem), rect (tx, rowY, x + width - tx, rh), 21.0f, true);
 
         rowY += rh;
         rest -= rh;
@@ -565,11 +629,12 @@ namespace
         text (g, fusionFigureTitle(), rect (l.x0, l.y0, l.width, l.titleHeight), print ? 28.0f : 34.0f, true,
               juce::Justification::centredLeft);
         g.setColour (palette.secondaryText);
-        text (g,
-              print ? "Critical-band overlap and fusion proxies, not measured hearing thresholds."
-                    : "Selected stems are compared against an auto/manual bounce. Values are critical-band overlap "
-                      "and fusion proxies, not measured hearing thresholds.",
-              rect (l.x0, l.y0 + l.titleHeight, l.width, l.header - l.titleHeight - l.captionRow), 19.0f, false,
+        const juce::String note (print ? "Critical-band overlap and fusion proxies, not measured hearing thresholds."
+                                       : "Selected stems are compared against an auto/manual bounce. Values are "
+                                         "critical-band overlap and fusion proxies, not measured hearing thresholds.");
+        // a card too narrow for the note sets it smaller, never cut
+        text (g, note, rect (l.x0, l.y0 + l.titleHeight, l.width, l.header - l.titleHeight - l.captionRow),
+              FigureText::heightToFit (note, 19.0f, l.width, false, smallestDetailHeight), false,
               juce::Justification::centredLeft);
     }
 

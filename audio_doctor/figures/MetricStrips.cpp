@@ -372,36 +372,6 @@ namespace
     // For print a strip can show every item of its rows: each row across the strip's width, its items wrapped onto
     // as many lines as they need (never broken inside an item), and the plug-in legend on one line below them.
 
-    // A line of items broken between items into lines no wider than width (an item wider than that stands alone).
-    juce::StringArray wrapItems (const juce::String& text, float width, float height, bool bold)
-    {
-        juce::StringArray lines;
-
-        if (text.isEmpty())
-            return lines;
-
-        const juce::String separator (" | ");
-        juce::String line;
-
-        for (const auto& item : FigureText::splitItems (text, separator))
-        {
-            const auto joined = line.isEmpty() ? item : line + separator + item;
-
-            if (line.isNotEmpty() && FigureText::width (joined, height, bold) > width)
-            {
-                lines.add (line);
-                line = item;
-            }
-            else
-            {
-                line = joined;
-            }
-        }
-
-        lines.add (line);
-        return lines;
-    }
-
     constexpr float printSwatchColumn = 24.0f;
 
     struct PrintRow
@@ -425,12 +395,12 @@ namespace
             const auto& label = snapshot.displayLabels[(size_t) i];
             PrintRow row;
             row.position = i;
-            row.first = wrapItems (reverb ? reverbMetricText (*asset, label) : sourceMetricText (*asset, label),
-                                   textWidth, 22.0f, true);
-            row.detail =
-                wrapItems (reverb ? reverbMetricDetailText (*asset)
-                                  : sourceMetricDetailText (asset, label, detailMode, attenuationReference (snapshot)),
-                           textWidth, 19.0f, false);
+            row.first = FigureText::wrapItems (
+                reverb ? reverbMetricText (*asset, label) : sourceMetricText (*asset, label), textWidth, 22.0f, true);
+            row.detail = FigureText::wrapItems (
+                reverb ? reverbMetricDetailText (*asset)
+                       : sourceMetricDetailText (asset, label, detailMode, attenuationReference (snapshot)),
+                textWidth, 19.0f, false);
             rows.push_back (std::move (row));
         }
 

@@ -244,8 +244,9 @@ std::vector<juce::String> pictureFaults (const PrintedFigure& printed, bool laye
     {
         for (const auto& t : printed.texts)
         {
-            if (t.bold && t.elided && t.height >= 24.0f * printed.scale - 0.5f)
-                faults.push_back ("title cut: \"" + t.shown + "\"");
+            if (t.elided)
+                faults.push_back ((t.bold && t.height >= 24.0f * printed.scale - 0.5f ? "title cut: \"" : "cut: \"")
+                                  + t.shown + "\"");
 
             if (t.shown.endsWith ("B--"))
                 faults.push_back ("no band named: \"" + t.shown + "\"");

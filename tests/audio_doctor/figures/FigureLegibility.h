@@ -62,8 +62,9 @@ std::vector<juce::String> legibilityFaults (const PrintedFigure& printed, float 
 std::vector<juce::String> contrastFaults (const PrintedFigure& printed, float minimumContrast);
 
 /** Every fault the figure checks count in one picture: legibilityFaults with text of at least 12 layout units and
-    plots of at least 120, contrastFaults below 3:1 and, for a Layer Fit figure, a title cut short ("Selected Stems /
-    ...") or a band list that reads "B--" where no band reaches the threshold. One line per fault, empty when legible. */
+    plots of at least 120, contrastFaults below 3:1 and, for a Layer Fit figure, any text cut short (a title
+    "Selected Stems / ...", a key's "Masking r...", a row of items ending "| ...") or a band list that reads "B--"
+    where no band reaches the threshold. One line per fault, empty when legible. */
 std::vector<juce::String> pictureFaults (const PrintedFigure& printed, bool layerFit = false);
 
 /** Prints the figure at 1800 x 1100 (see printFigure), writes it to test-output/figures3d/<name>.png for review and

@@ -225,7 +225,7 @@ TEST (FigureLegibilityWorkspace, EveryKindAtTheWorkspacesSmallestFigure)
 
 // What the workspace's smallest figure already holds: every Layer Fit view is legible there, in the light and UI dark
 // styles (the L-C-R view's L, C and R clear of the stems' legend, the critical-band terrain's time labels clear of its
-// band labels).
+// band labels), with no text cut: the note under the title, the details' rows and the crystals' colour key print whole.
 TEST (FigureLegibilityWorkspace, TheLayerFitViewsAtTheWorkspacesSmallestFigure)
 {
     for (const auto& [name, snapshot] : test::legibilitySnapshots())
@@ -238,6 +238,9 @@ TEST (FigureLegibilityWorkspace, TheLayerFitViewsAtTheWorkspacesSmallestFigure)
             const auto printed = test::printFigure (snapshot, style.style, 900, 520);
             const auto faults = test::pictureFaults (printed, true);
             EXPECT_TRUE (faults.empty()) << name << " " << style.name << " at 900x520" << test::joined (faults);
+
+            if (name.contains ("crystal"))
+                saveSample (printed.image, name + "_" + style.name + "_900x520");
         }
     }
 }
@@ -384,6 +387,39 @@ TEST (FigureLegibilityPrint, TheImpressionsBandColoursDifferFromTheLcrCentre)
                     << where << ": the swatch of \"" << label << "\" is " << swatch.toDisplayString (false)
                     << ", the key's centre " << keyMiddle.toDisplayString (false);
             }
+        }
+    }
+}
+
+} // namespace veldranix::audio_doctor
+
+namespace veldranix::audio_doctor
+{
+
+// The reverb combo's decay curves are drawn on the file's time: its chart says so at every print size, under its time
+// axis where the chart has the room and on its title row where it gives way to the measurement rows (1800 x 900), and
+// prints that whole.
+TEST (FigureLegibilityPrint, TheReverbCombosDecayChartSaysWhereItsTimeStarts)
+{
+    auto snapshot = test::legibilitySnapshots().at ("reverb_space_combo");
+
+    for (const auto& [name, style, thesis] : { std::tuple { "academic", FigureStyle::academic, false },
+                                               std::tuple { "thesis_ui_dark", FigureStyle::uiDark, true } })
+    {
+        snapshot.forPrint = thesis;
+
+        for (const auto& size : { juce::Point<int> { 1280, 720 }, juce::Point<int> { 1800, 900 },
+                                  juce::Point<int> { 1800, 1050 }, juce::Point<int> { 3840, 2160 } })
+        {
+            const auto printed = test::printFigure (snapshot, style, size.x, size.y);
+            const auto* t =
+                test::findText (printed, [] (const juce::String& s) { return s.contains ("from file start"); });
+            const auto where = juce::String (name) + " at " + size.toString();
+            ASSERT_NE (t, nullptr) << where << ": no \"from file start\"";
+            EXPECT_FALSE (t->elided) << where << ": \"" << t->shown << "\"";
+
+            const auto faults = test::pictureFaults (printed);
+            EXPECT_TRUE (faults.empty()) << where << test::joined (faults);
         }
     }
 }
