@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <mutex>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -103,9 +104,23 @@ juce::String HiddenWorkNames::cutStem (const juce::String& stem)
     return cut;
 }
 
+namespace
+{
+    // Names are made on any thread (a job's workers write figures and data files side by side). The framework's
+    // shared generator is not made for that: threads stepping it at once draw the same numbers. This one is drawn
+    // under its lock.
+    juce::uint32 nextNameDraw()
+    {
+        static std::mutex lock;
+        static juce::Random random; // seeded from the time and the process
+        const std::lock_guard<std::mutex> guard (lock);
+        return (juce::uint32) random.nextInt();
+    }
+} // namespace
+
 juce::String HiddenWorkNames::make (const juce::String& stem, const juce::String& purpose)
 {
-    const auto random = (juce::uint32) juce::Random::getSystemRandom().nextInt();
+    const auto random = nextNameDraw();
     return "." + cutStem (stem) + "." + purpose + "-" + processToken() + "-"
            + juce::String::toHexString ((juce::int64) random).paddedLeft ('0', 8);
 }

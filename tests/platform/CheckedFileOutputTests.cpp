@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <set>
+#include <thread>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -209,4 +213,37 @@ TEST (HiddenWorkNames, OnlyWhatAnEndedProcessLeftIsRemoved)
     // Any stem, when none is given.
     HiddenWorkNames::removeAbandoned (temp.folder, { "writing" });
     EXPECT_FALSE (staleTemp.exists());
+}
+
+// Figures and data files are written side by side on a job's workers, each asking for a working name at the same
+// moment: the names are drawn independently on every thread (a shared generator stepped by several threads at once
+// hands several of them the same draw). Two equal names among thousands of 32-bit draws are possible by chance
+// (about 1 in 500 runs here), never the dozens that threads stepping one generator in lockstep produce.
+TEST (HiddenWorkNames, NamesDrawnOnManyThreadsAtOnceAreIndependent)
+{
+    constexpr int threadCount = 8, namesPerThread = 500;
+    std::vector<std::vector<juce::String>> names ((size_t) threadCount);
+    std::atomic<int> ready { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t)
+        threads.emplace_back (
+            [&, t]
+            {
+            ++ready;
+            while (ready.load() < threadCount)
+                std::this_thread::yield();
+            for (int i = 0; i < namesPerThread; ++i)
+                names[(size_t) t].push_back (HiddenWorkNames::make ("figure.png", "writing"));
+        });
+    for (auto& thread : threads)
+        thread.join();
+
+    std::set<juce::String> distinct;
+    for (const auto& perThread : names)
+        for (const auto& name : perThread)
+        {
+            EXPECT_TRUE (HiddenWorkNames::parse (name).has_value()) << name;
+            distinct.insert (name);
+        }
+    EXPECT_GE (distinct.size(), (size_t) (threadCount * namesPerThread - 1));
 }
