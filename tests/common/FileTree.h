@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace veldranix::test
@@ -22,6 +24,20 @@ inline std::map<juce::String, juce::MemoryBlock> fileTree (const juce::File& fol
             entry.getFile().loadFileAsData (tree[relative]);
     }
     return tree;
+}
+
+/** True when both trees hold the same names with the same bytes. (The framework's own comparison of two empty
+    blocks hands a null pointer to memcmp, which the sanitizers rightly refuse.) */
+inline bool sameTree (const std::map<juce::String, juce::MemoryBlock>& a,
+                      const std::map<juce::String, juce::MemoryBlock>& b)
+{
+    return a.size() == b.size()
+           && std::equal (a.begin(), a.end(), b.begin(),
+                          [] (const auto& x, const auto& y)
+                          {
+        return x.first == y.first && x.second.getSize() == y.second.getSize()
+               && (x.second.isEmpty() || std::memcmp (x.second.getData(), y.second.getData(), x.second.getSize()) == 0);
+              });
 }
 
 /** The names of a tree, one a line, for messages. */

@@ -11,6 +11,7 @@ using namespace veldranix::audio_doctor;
 using namespace veldranix::audio_doctor::jobtest;
 using veldranix::test::fileTree;
 using veldranix::test::isWholePng;
+using veldranix::test::sameTree;
 using veldranix::test::SmallDisk;
 using veldranix::test::treeNames;
 
@@ -72,9 +73,9 @@ TEST (JobFullDisk, AFailedExportLeavesTheEarlierExportAsItWas)
         EXPECT_FALSE (error.contains ("exporting")) << "the error names the file's own place: " << error;
 
         const auto after = exportTree (session);
-        EXPECT_TRUE (after == earlier) << free << " bytes free; before:\n"
-                                       << treeNames (earlier) << "\nafter:\n"
-                                       << treeNames (after);
+        EXPECT_TRUE (sameTree (after, earlier)) << free << " bytes free; before:\n"
+                                                << treeNames (earlier) << "\nafter:\n"
+                                                << treeNames (after);
 
         // A session with no earlier export gets no files at all.
         const auto fresh = outDir.getChildFile ("t");

@@ -18,6 +18,7 @@
 using namespace veldranix::audio_doctor;
 using namespace veldranix::audio_doctor::project_test;
 using veldranix::test::fileTree;
+using veldranix::test::sameTree;
 using veldranix::test::treeNames;
 
 namespace
@@ -86,7 +87,7 @@ TEST (WorkspaceExportCancel, ACancelWhileTheManifestIsWorkedOnWritesNothing)
     EXPECT_FALSE (result.complete);
     EXPECT_EQ (result.status,
                "Export cancelled: nothing of " + plan.baseName + " was written; earlier exports are as they were.");
-    EXPECT_TRUE (fileTree (exports) == earlier) << treeNames (fileTree (exports));
+    EXPECT_TRUE (sameTree (fileTree (exports), earlier)) << treeNames (fileTree (exports));
 
     // The bar moved through the manifest's work instead of standing still before it.
     int between = 0;

@@ -18,6 +18,7 @@ using namespace veldranix::audio_doctor;
 using namespace veldranix::audio_doctor::project_test;
 using veldranix::test::fileTree;
 using veldranix::test::isWholePng;
+using veldranix::test::sameTree;
 using veldranix::test::SmallDisk;
 using veldranix::test::treeNames;
 
@@ -385,12 +386,12 @@ TEST (WorkspaceExport, OnAFullDiskAnEarlierExportStaysAsItWas)
             << result.status;
         EXPECT_TRUE (result.status.contains ("failed: No space left on device. Could not write ")) << result.status;
         const auto after = fileTree (exports);
-        EXPECT_TRUE (after == earlier) << free << " bytes free; after:\n" << treeNames (after);
+        EXPECT_TRUE (sameTree (after, earlier)) << free << " bytes free; after:\n" << treeNames (after);
 
         // A new bundle (another second) leaves nothing at all.
         const auto later = exportTime + juce::RelativeTime::seconds (1.0);
         exportFigureAndData (state, disk.getFolder(), 1080, later);
-        EXPECT_TRUE (fileTree (exports) == earlier) << treeNames (fileTree (exports));
+        EXPECT_TRUE (sameTree (fileTree (exports), earlier)) << treeNames (fileTree (exports));
 
         // The same through the workspace's Export menu action: its status says so, nothing is revealed.
         juce::File revealed;
@@ -399,7 +400,7 @@ TEST (WorkspaceExport, OnAFullDiskAnEarlierExportStaysAsItWas)
         EXPECT_TRUE (content.getStatusText().contains ("failed: No space left on device. ")) << content.getStatusText();
         EXPECT_FALSE (content.getStatusText().contains ("Exported")) << content.getStatusText();
         EXPECT_EQ (revealed, juce::File());
-        EXPECT_TRUE (fileTree (exports) == earlier) << treeNames (fileTree (exports));
+        EXPECT_TRUE (sameTree (fileTree (exports), earlier)) << treeNames (fileTree (exports));
     }
 
     for (const auto& [name, bytes] : earlier)
