@@ -3,6 +3,10 @@
 // Shared helpers of the engine tests: deterministic test audio, scratch folders and running
 // the sox command-line tool (arguments passed directly, never through a shell).
 
+#include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/engine/AudioFileIO.h"
+
+#include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
@@ -61,16 +65,37 @@ inline juce::String run (const juce::StringArray& arguments, bool& ok)
     return output;
 }
 
-/** Makes an audio file with sox from nothing ("-n"): the output options, the file, then the effects. */
+/** Makes an audio file with sox from nothing ("-n"): the output options, the file, then the effects. The same
+    file at every run: sox draws its noise and dither from a fixed seed ("-R"). */
 inline bool soxCreate (const juce::File& file, const juce::StringArray& options, const juce::StringArray& effects)
 {
-    juce::StringArray arguments { "sox", "-n" };
+    juce::StringArray arguments { "sox", "-R", "-n" };
     arguments.addArray (options);
     arguments.add (file.getFullPathName());
     arguments.addArray (effects);
     bool ok = false;
     engine_test::run (arguments, ok);
     return ok && file.existsAsFile();
+}
+
+/** A 32-bit float file made by sox (`input`: a source file or "-n" with its options; `effects` after the file),
+    loaded and analysed as the workspace loads a file. Repeatable as soxCreate. */
+inline veldranix::audio_doctor::Asset soxAsset (const ScratchFolder& scratch, const juce::String& name,
+                                                const juce::StringArray& input, const juce::StringArray& effects)
+{
+    const auto file = scratch.file (name);
+    juce::StringArray arguments { "sox", "-R" };
+    arguments.addArray (input);
+    arguments.addArray ({ "-e", "floating-point", "-b", "32", file.getFullPathName() });
+    arguments.addArray (effects);
+    bool ok = false;
+    const auto output = engine_test::run (arguments, ok);
+    EXPECT_TRUE (ok) << output;
+
+    veldranix::audio_doctor::Asset asset;
+    juce::String error;
+    EXPECT_TRUE (veldranix::audio_doctor::loadAudioFileAsset (file, asset, error)) << error; // analysed as it loads
+    return asset;
 }
 
 /** A WAV file whose header claims dataBytes of audio although the file holds only a few. */

@@ -256,25 +256,6 @@ TEST (Spectrum, PeaksOfSteadyTonesReadTheirTrueLevelAndFrequency)
 
 namespace
 {
-/** A sox-made file loaded and analysed as the workspace loads a file. */
-Asset soxAsset (const engine_test::ScratchFolder& scratch, const juce::String& name, const juce::StringArray& input,
-                const juce::StringArray& effects)
-{
-    const auto file = scratch.file (name);
-    juce::StringArray arguments { "sox", "-R" };
-    arguments.addArray (input);
-    arguments.addArray ({ "-e", "floating-point", "-b", "32", file.getFullPathName() });
-    arguments.addArray (effects);
-    bool ok = false;
-    const auto output = engine_test::run (arguments, ok);
-    EXPECT_TRUE (ok) << output;
-
-    Asset asset;
-    juce::String error;
-    EXPECT_TRUE (loadAudioFileAsset (file, asset, error)) << error; // analysed as it loads
-    return asset;
-}
-
 /** Mean of the curve's dB over [lowHz, highHz]. */
 double meanDb (const std::vector<CurvePoint>& curve, float lowHz, float highHz)
 {
@@ -310,29 +291,29 @@ TEST (Spectrum, SilenceAroundTheSoundChangesNoLevel)
 {
     engine_test::ScratchFolder scratch;
     const juce::StringArray pink { "-n", "-r", "48000", "-c", "1" };
-    const auto dry = soxAsset (scratch, "dry.wav", pink, { "synth", "2", "pinknoise", "vol", "0.5" });
+    const auto dry = engine_test::soxAsset (scratch, "dry.wav", pink, { "synth", "2", "pinknoise", "vol", "0.5" });
     ASSERT_EQ (dry.spectrum.size(), 2200u);
 
     for (const auto* tail : { "0.3", "1", "5" })
     {
         SCOPED_TRACE (tail);
-        const auto wet =
-            soxAsset (scratch, juce::String ("wet_") + tail + ".wav", { scratch.file ("dry.wav").getFullPathName() },
-                      { "delay", "0.02", "pad", "0", tail });
+        const auto wet = engine_test::soxAsset (scratch, juce::String ("wet_") + tail + ".wav",
+                                                { scratch.file ("dry.wav").getFullPathName() },
+                                                { "delay", "0.02", "pad", "0", tail });
         ASSERT_EQ (wet.spectrum.size(), 2200u);
         EXPECT_NEAR (meanDifferenceDb (dry, wet), 0.0, 0.5);
     }
 
-    const auto padded =
-        soxAsset (scratch, "padded.wav", { scratch.file ("dry.wav").getFullPathName() }, { "pad", "1.5", "3" });
+    const auto padded = engine_test::soxAsset (scratch, "padded.wav", { scratch.file ("dry.wav").getFullPathName() },
+                                               { "pad", "1.5", "3" });
     ASSERT_EQ (padded.spectrum.size(), dry.spectrum.size());
     for (size_t i = 0; i < dry.spectrum.size(); ++i)
         ASSERT_NEAR (padded.spectrum[i].y, dry.spectrum[i].y, 1.0e-3f) << dry.spectrum[i].x << " Hz";
     ASSERT_EQ (padded.spectrumPeaks.size(), dry.spectrumPeaks.size());
 
     // a short sound in a long file: a 0.2 s 1 kHz tone at -6 dBFS reads its level, not one diluted by the silence
-    const auto burst =
-        soxAsset (scratch, "burst.wav", pink, { "synth", "0.2", "sine", "1000", "vol", "0.5", "pad", "0.5", "4" });
+    const auto burst = engine_test::soxAsset (scratch, "burst.wav", pink,
+                                              { "synth", "0.2", "sine", "1000", "vol", "0.5", "pad", "0.5", "4" });
     ASSERT_FALSE (burst.harmonicPeaks.empty());
     EXPECT_NEAR (burst.harmonicPeaks.front().dB, 20.0f * std::log10 (0.25f) + 54.0f, 0.5f);
 }
@@ -342,8 +323,8 @@ TEST (Spectrum, SilenceAroundTheSoundChangesNoLevel)
 TEST (Spectrum, TheLastSamplesOfTheAudioAreAnalysed)
 {
     engine_test::ScratchFolder scratch;
-    const auto sweep = soxAsset (scratch, "sweep.wav", { "-n", "-r", "48000", "-c", "1" },
-                                 { "synth", "2", "sine", "20/20000", "vol", "0.5" });
+    const auto sweep = engine_test::soxAsset (scratch, "sweep.wav", { "-n", "-r", "48000", "-c", "1" },
+                                              { "synth", "2", "sine", "20/20000", "vol", "0.5" });
     ASSERT_EQ (sweep.spectrum.size(), 2200u);
     const auto mid = meanDb (sweep.spectrum, 8000.0f, 10000.0f);
     const auto top = meanDb (sweep.spectrum, 16000.0f, 19000.0f);
@@ -475,8 +456,8 @@ TEST (Spectrum, ARenderAgainstItsDryIgnoresDelayAndFloatTails)
 {
     engine_test::ScratchFolder scratch;
     const auto impulse = impulseDry (scratch);
-    const auto pink =
-        soxAsset (scratch, "pink.wav", { "-n", "-r", "48000", "-c", "1" }, { "synth", "2", "pinknoise", "vol", "0.5" });
+    const auto pink = engine_test::soxAsset (scratch, "pink.wav", { "-n", "-r", "48000", "-c", "1" },
+                                             { "synth", "2", "pinknoise", "vol", "0.5" });
 
     for (const auto* dry : { &impulse, &pink })
     {
@@ -552,14 +533,17 @@ TEST (Spectrum, OnlyAHarmonicSeriesGetsHarmonicLabels)
         double f0; // 0: noise-like, no labels
     };
     const Case cases[] = {
-        { "white", soxAsset (scratch, "white.wav", mono, { "synth", "2", "whitenoise", "vol", "0.5" }), 0.0 },
-        { "pink", soxAsset (scratch, "pink.wav", mono, { "synth", "2", "pinknoise", "vol", "0.5" }), 0.0 },
+        { "white", engine_test::soxAsset (scratch, "white.wav", mono, { "synth", "2", "whitenoise", "vol", "0.5" }),
+          0.0 },
+        { "pink", engine_test::soxAsset (scratch, "pink.wav", mono, { "synth", "2", "pinknoise", "vol", "0.5" }), 0.0 },
         { "sox reverb",
           soxRender (scratch, dry, "reverb.wav", { "-e", "floating-point", "-b", "32" },
                      { "pad", "0", "1", "reverb", "-w", "50", "50", "100" }),
           0.0 },
-        { "sine", soxAsset (scratch, "sine.wav", mono, { "synth", "2", "sine", "440", "vol", "0.5" }), 440.0 },
-        { "sawtooth", soxAsset (scratch, "saw.wav", mono, { "synth", "2", "sawtooth", "220", "vol", "0.5" }), 220.0 },
+        { "sine", engine_test::soxAsset (scratch, "sine.wav", mono, { "synth", "2", "sine", "440", "vol", "0.5" }),
+          440.0 },
+        { "sawtooth",
+          engine_test::soxAsset (scratch, "saw.wav", mono, { "synth", "2", "sawtooth", "220", "vol", "0.5" }), 220.0 },
         { "inharmonic partials", inharmonicPartials(), 0.0 },
         // one broad peak of a non-periodic sound: a filter's bell on an impulse is no harmonic
         { "impulse through a 1 kHz bell",
@@ -571,14 +555,14 @@ TEST (Spectrum, OnlyAHarmonicSeriesGetsHarmonicLabels)
                      { "equalizer", "500", "10q", "+12" }),
           0.0 },
         { "sine through a 1 kHz bell",
-          soxAsset (scratch, "sinebell.wav", mono,
-                    { "synth", "2", "sine", "1000", "vol", "0.25", "equalizer", "1000", "1q", "+12" }),
+          engine_test::soxAsset (scratch, "sinebell.wav", mono,
+                                 { "synth", "2", "sine", "1000", "vol", "0.25", "equalizer", "1000", "1q", "+12" }),
           1000.0 },
         { "series in noise",
-          soxAsset (scratch, "noisy.wav",
-                    { "-m", "-v", "1", scratch.file ("saw.wav").getFullPathName(), "-v", "0.03",
-                      scratch.file ("pink.wav").getFullPathName() },
-                    {}),
+          engine_test::soxAsset (scratch, "noisy.wav",
+                                 { "-m", "-v", "1", scratch.file ("saw.wav").getFullPathName(), "-v", "0.03",
+                                   scratch.file ("pink.wav").getFullPathName() },
+                                 {}),
           220.0 },
     };
     for (const auto& c : cases)

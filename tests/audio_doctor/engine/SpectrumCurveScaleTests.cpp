@@ -20,18 +20,7 @@ namespace
 Asset synthesised (const engine_test::ScratchFolder& scratch, const juce::String& name,
                    const juce::StringArray& effects)
 {
-    const auto file = scratch.file (name);
-    juce::StringArray arguments {
-        "sox", "-R", "-n", "-r", "48000", "-c", "1", "-e", "floating-point", "-b", "32", file.getFullPathName()
-    };
-    arguments.addArray (effects);
-    bool ok = false;
-    const auto output = engine_test::run (arguments, ok);
-    EXPECT_TRUE (ok) << output;
-    Asset asset;
-    juce::String error;
-    EXPECT_TRUE (loadAudioFileAsset (file, asset, error)) << error;
-    return asset;
+    return engine_test::soxAsset (scratch, name, { "-n", "-r", "48000", "-c", "1" }, effects);
 }
 
 float curveTop (const std::vector<CurvePoint>& curve, float lowHz, float highHz)

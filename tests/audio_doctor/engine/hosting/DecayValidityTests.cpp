@@ -19,7 +19,7 @@ namespace
 Asset loadSox (const engine_test::ScratchFolder& scratch, const juce::String& name, const juce::StringArray& effects)
 {
     const auto file = scratch.file (name);
-    EXPECT_TRUE (engine_test::soxCreate (file, { "-R", "-r", "48000", "-c", "2", "-b", "24" }, effects));
+    EXPECT_TRUE (engine_test::soxCreate (file, { "-r", "48000", "-c", "2", "-b", "24" }, effects));
     Asset asset;
     juce::String error;
     EXPECT_TRUE (loadAudioFileAsset (file, asset, error)) << error;

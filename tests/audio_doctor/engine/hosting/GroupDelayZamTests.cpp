@@ -61,7 +61,7 @@ TEST (GroupDelayRealRenders, ZamDelayReadsItsTimeUpToNearlyASecond)
 {
     engine_test::ScratchFolder scratch;
     const auto pinkFile = scratch.file ("pink.wav");
-    ASSERT_TRUE (engine_test::soxCreate (pinkFile, { "-R", "-r", "48000", "-c", "2", "-b", "24" },
+    ASSERT_TRUE (engine_test::soxCreate (pinkFile, { "-r", "48000", "-c", "2", "-b", "24" },
                                          { "synth", "2", "pinknoise", "vol", "0.5" }));
     juce::String error;
     Asset pink;

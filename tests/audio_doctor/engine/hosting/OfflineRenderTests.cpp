@@ -702,7 +702,7 @@ TEST (OfflineRender, RealDelayWithATailOverlaysItsDrySpectrum)
 
     engine_test::ScratchFolder scratch;
     const auto pinkFile = scratch.file ("pink.wav");
-    ASSERT_TRUE (engine_test::soxCreate (pinkFile, { "-R", "-r", "48000", "-c", "2", "-b", "24" },
+    ASSERT_TRUE (engine_test::soxCreate (pinkFile, { "-r", "48000", "-c", "2", "-b", "24" },
                                          { "synth", "2", "pinknoise", "vol", "0.5" }));
     Asset dry;
     ASSERT_TRUE (loadAudioFileAsset (pinkFile, dry, error)) << error;
