@@ -7,20 +7,13 @@
 #include "style/ThemeColours.h"
 #include "tests/app/shell/ShellWindow.h"
 #include "tests/common/PumpUntil.h"
+#include "tests/common/ShownFileDialog.h"
 
 using shelltest::ShellWindow;
+using veldranix::test::shownFileDialog;
 
 namespace
 {
-juce::FileChooserDialogBox* shownDialog()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)))
-            if (box->isShowing())
-                return box;
-    return nullptr;
-}
 
 juce::FileBrowserComponent* browserIn (juce::Component& parent)
 {
@@ -37,7 +30,7 @@ juce::FileBrowserComponent* browserIn (juce::Component& parent)
 void expectProgramDialog (const juce::String& title, const juce::String& verb, const juce::String& shot)
 {
     juce::FileChooserDialogBox* box = nullptr;
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return (box = shownDialog()) != nullptr; }, 3000)) << title;
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return (box = shownFileDialog()) != nullptr; }, 3000)) << title;
     apptest::pump (200);
     EXPECT_EQ (box->getName(), title);
     EXPECT_EQ (box->getBackgroundColour(), ThemeColours::cream.colour()) << title;
@@ -53,7 +46,7 @@ void expectProgramDialog (const juce::String& title, const juce::String& verb, c
         box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f), stream));
     box->exitModalState (0);
     apptest::pump (200);
-    EXPECT_EQ (shownDialog(), nullptr);
+    EXPECT_EQ (shownFileDialog(), nullptr);
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 
 using namespace veldranix::audio_doctor;
 using job_reports_test::keysOf;
+using job_reports_test::textsOf;
 
 namespace
 {
@@ -24,14 +25,6 @@ juce::var section (const LayerFitSettings& settings, std::array<juce::String, 3>
     return value;
 }
 
-juce::StringArray textsOf (const juce::var& array)
-{
-    juce::StringArray texts;
-    if (auto* a = array.getArray())
-        for (const auto& v : *a)
-            texts.add (v.toString());
-    return texts;
-}
 } // namespace
 
 TEST (JobLayerFitSection, KeysAndValuesOfATerrainSection)

@@ -56,15 +56,6 @@ const juce::StringArray expectedThesisNames {
     "thesis.run_thesis_07_layer_fit_fusion_ui_dark",
 };
 
-juce::StringArray textsOf (const juce::var& array)
-{
-    juce::StringArray texts;
-    if (auto* a = array.getArray())
-        for (const auto& v : *a)
-            texts.add (v.toString());
-    return texts;
-}
-
 juce::StringArray crlfLines (const juce::File& file, bool& onlyCrLf)
 {
     juce::MemoryBlock bytes;

@@ -99,6 +99,15 @@ juce::StringArray keysOf (const juce::var& object)
     return keys;
 }
 
+juce::StringArray textsOf (const juce::var& array)
+{
+    juce::StringArray texts;
+    if (auto* a = array.getArray())
+        for (const auto& v : *a)
+            texts.add (v.toString());
+    return texts;
+}
+
 juce::File writeJobFile (const juce::File& folder, const juce::String& json, const juce::String& name)
 {
     const auto file = folder.getChildFile (name);

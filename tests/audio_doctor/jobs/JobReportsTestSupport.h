@@ -31,6 +31,9 @@ std::vector<std::pair<int, int>> pngSizes (const juce::Array<juce::File>& files)
 /** Names of the members of an object, in order. */
 juce::StringArray keysOf (const juce::var& object);
 
+/** The items of an array as texts, in order (none for what is no array). */
+juce::StringArray textsOf (const juce::var& array);
+
 /** Writes a job file into the folder. */
 juce::File writeJobFile (const juce::File& folder, const juce::String& json, const juce::String& name = "job.json");
 

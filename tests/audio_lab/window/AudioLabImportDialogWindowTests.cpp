@@ -5,12 +5,14 @@
 #include "style/ThemeColours.h"
 #include "style/VeldranixLookAndFeel.h"
 #include "tests/common/UniqueTempFolder.h"
+#include "tests/common/ShownFileDialog.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 using namespace veldranix::audio_lab;
+using veldranix::test::shownFileDialog;
 
 namespace
 {
@@ -39,15 +41,6 @@ Type* childOf (juce::Component& parent)
     return nullptr;
 }
 
-juce::FileChooserDialogBox* shownDialog()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)))
-            if (box->isShowing())
-                return box;
-    return nullptr;
-}
 } // namespace
 
 TEST (AudioLabImportDialog, OpensInTheMusicFolderInTheProgramsLook)
@@ -67,7 +60,7 @@ TEST (AudioLabImportDialog, OpensInTheMusicFolderInTheProgramsLook)
 
     content.importButton.triggerClick();
     juce::FileChooserDialogBox* box = nullptr;
-    for (int waited = 0; (box = shownDialog()) == nullptr && waited < 3000; waited += 20)
+    for (int waited = 0; (box = shownFileDialog()) == nullptr && waited < 3000; waited += 20)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     ASSERT_NE (box, nullptr);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
