@@ -205,10 +205,18 @@ TEST (DesktopWindow, WithoutACompositorOnlyWhatTheEditorDrawsCoversTheDesktop)
     ASSERT_FALSE (drawnOnScreen (shell).containsPoint (open));
     EXPECT_EQ (screenPixel (open), rootRgb) << juce::String::toHexString ((int) screenPixel (open));
 
-    // The cards and the mascot still show.
+    // The cards and the mascot still show. The window behind was just mapped beside the card: on a busy server the
+    // card's pixels may reach the screen a moment after the window behind.
     const auto cardCentre = editor.cardAt (3)->getScreenBounds().getCentre();
-    EXPECT_NE (screenPixel (cardCentre), rootRgb);
-    EXPECT_NE (screenPixel (cardCentre), 0u);
+    const auto cardShown = [&]
+    {
+        const auto pixel = screenPixel (cardCentre);
+        return pixel != rootRgb && pixel != 0u;
+    };
+    const auto waitStart = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_TRUE (veldranix::test::pumpUntil (cardShown, 3000))
+        << juce::String::toHexString ((int) screenPixel (cardCentre));
+    std::cout << "the card showed after " << juce::Time::getMillisecondCounterHiRes() - waitStart << " ms" << std::endl;
 
     // A click on the window behind reaches it.
     xprobe::movePointer (behindCentre.x - 1, behindCentre.y);
