@@ -204,3 +204,54 @@ TEST (InstanceChannel, UnsafeFoldersAndLeftoverFiles)
     Scratch empty;
     EXPECT_FALSE (InstanceChannel::sendPath (empty.socket(), "/p.clz"));
 }
+
+namespace
+{
+/** The ids of this process's threads. */
+juce::StringArray threadIds()
+{
+    juce::StringArray ids;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        ids.add (task.getFileName());
+    return ids;
+}
+
+/** How often a thread of this process has given up the processor to wait (voluntary context switches). */
+long long voluntarySwitches (const juce::String& threadId)
+{
+    const auto status = juce::File ("/proc/self/task/" + threadId + "/status").loadFileAsString();
+    return status.fromFirstOccurrenceOf ("voluntary_ctxt_switches:", false, false)
+        .upToFirstOccurrenceOf ("\n", false, false)
+        .trim()
+        .getLargeIntValue();
+}
+} // namespace
+
+// The running instance waits on its socket: while nobody calls, its thread sleeps (no polling), and it still takes a
+// path at once and ends at once.
+TEST (InstanceChannel, WhileNobodyCallsItsThreadSleeps)
+{
+    Scratch scratch;
+    Received received;
+    const auto before = threadIds();
+    auto channel = std::make_unique<InstanceChannel> (scratch.socket(), received.handler());
+    juce::String error;
+    ASSERT_TRUE (channel->listen (error)) << error;
+
+    juce::StringArray own;
+    for (const auto& id : threadIds())
+        if (! before.contains (id))
+            own.add (id);
+    ASSERT_EQ (own.size(), 1) << "the channel's thread";
+
+    // A second and a half of quiet: a thread that looks every so often would have woken many times.
+    const auto switchesBefore = voluntarySwitches (own[0]);
+    juce::Thread::sleep (1500);
+    EXPECT_LE (voluntarySwitches (own[0]) - switchesBefore, 1) << "the channel's thread woke while nobody called";
+
+    EXPECT_TRUE (InstanceChannel::sendPath (scratch.socket(), "/music/take.clz"));
+    EXPECT_EQ (received.get(), juce::StringArray { "/music/take.clz" });
+    channel.reset();
+    EXPECT_FALSE (threadIds().contains (own[0]));
+    EXPECT_FALSE (InstanceChannel::isRunning (scratch.socket()));
+}
