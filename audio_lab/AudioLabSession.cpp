@@ -20,11 +20,6 @@ namespace
         return std::make_shared<const juce::AudioBuffer<float>>();
     }
 
-    void joinIfRunning (std::thread& thread)
-    {
-        if (thread.joinable())
-            thread.join();
-    }
 } // namespace
 
 void AudioLabSession::postToMessageThread (std::function<void()> call)
@@ -43,18 +38,70 @@ AudioLabSession::AudioLabSession (juce::AudioDeviceManager* manager, Poster post
 AudioLabSession::~AudioLabSession()
 {
     alive->store (false);
-    cancelImport();
     stopPlayback();
     player.setSource (nullptr);
-    joinWorkers();
-    joinIfRunning (releaseThread);
+    stopWorkers();
 }
 
-void AudioLabSession::joinWorkers()
+void AudioLabSession::startTask (Task& task, std::function<void (const std::atomic<bool>&)> work)
 {
-    joinIfRunning (processThread);
-    joinIfRunning (exportThread);
-    joinIfRunning (importThread);
+    retire (task);
+    joinEndedTasks();
+
+    auto cancel = std::make_shared<std::atomic<bool>> (false);
+    auto ended = std::make_shared<std::atomic<bool>> (false);
+    task.thread = std::thread (
+        [work = std::move (work), cancel, ended]
+        {
+        work (*cancel);
+        ended->store (true);
+    });
+    task.cancel = std::move (cancel);
+    task.ended = std::move (ended);
+}
+
+void AudioLabSession::retire (Task& task)
+{
+    if (! task.thread.joinable())
+        return;
+    task.cancel->store (true);
+    retired.push_back (std::exchange (task, {}));
+}
+
+void AudioLabSession::joinEndedTasks()
+{
+    const auto ended =
+        std::partition (retired.begin(), retired.end(), [] (const Task& t) { return ! t.ended->load(); });
+    for (auto it = ended; it != retired.end(); ++it)
+        it->thread.join();
+    retired.erase (ended, retired.end());
+}
+
+void AudioLabSession::stopWorkers()
+{
+    // Every cancelled task ends within milliseconds; a release of replaced audio, which is not cancelled, gives
+    // memory back a few megabytes at a time and is over within a second.
+    for (auto* task : { &importTask, &processTask, &exportTask, &releaseTask })
+        retire (*task);
+    for (auto& task : retired)
+        task.thread.join();
+    retired.clear();
+
+    importing = false;
+    processing = false;
+    exporting = false;
+    ++generation;
+    ++audioGeneration;
+}
+
+int AudioLabSession::countRunningWorkers() const
+{
+    int running = 0;
+    for (const auto* task : { &importTask, &processTask, &exportTask, &releaseTask })
+        running += task->thread.joinable() && ! task->ended->load() ? 1 : 0;
+    for (const auto& task : retired)
+        running += task.ended->load() ? 0 : 1;
+    return running;
 }
 
 bool AudioLabSession::readAudioFile (const juce::File& file, SharedBuffer& result, double& rate, juce::String& error,
@@ -118,48 +165,45 @@ bool AudioLabSession::importFile (const juce::File& file, juce::String& error)
     return true;
 }
 
-bool AudioLabSession::startImport (const juce::File& file,
-                                   std::function<void (const juce::AudioBuffer<float>&, double)> prepare)
+bool AudioLabSession::startImport (const juce::File& file, Prepare prepare)
 {
     if (importing)
         return false;
 
-    // The previous import has posted its end, which has run: its thread has nothing left but to end.
-    joinIfRunning (importThread);
-
     importing = true;
     importProgress = std::make_shared<std::atomic<float>> (0.0f);
-    importCancel = std::make_shared<std::atomic<bool>> (false);
 
     // The thread owns the file name, its flags and the buffer it reads; the session hears of it only
     // through the poster, and only while it is alive.
-    importThread = std::thread (
-        [file, prepare = std::move (prepare), progress = importProgress, cancel = importCancel, flag = alive,
-         post = poster, this]
-        {
+    startTask (importTask,
+               [file, prepare = std::move (prepare), progress = importProgress, flag = alive, post = poster,
+                this] (const std::atomic<bool>& cancel)
+               {
         SharedBuffer audio;
         double rate = 0.0;
         juce::String error;
-        const bool read = readAudioFile (file, audio, rate, error, progress.get(), cancel.get());
-        if (read && prepare != nullptr && ! cancel->load())
-            prepare (*audio, rate);
-        const bool cancelled = cancel->load();
+        const bool read = readAudioFile (file, audio, rate, error, progress.get(), &cancel);
+        if (read && prepare != nullptr && ! cancel.load())
+            prepare (*audio, rate, cancel);
+        const bool cancelled = cancel.load();
 
         post (
-            [this, flag, audio = read ? audio : SharedBuffer(), path = file.getFullPathName(), rate, cancelled,
-             error]() mutable
+            [this, flag, audio = read && ! cancelled ? audio : SharedBuffer(), path = file.getFullPathName(), rate,
+             cancelled, error]() mutable
             {
             if (flag->load())
                 finishImport (std::move (audio), path, rate, cancelled, error);
         });
+        if (audio != nullptr)
+            releaseIfLastOwner (std::move (audio));
     });
     return true;
 }
 
 void AudioLabSession::cancelImport()
 {
-    if (importing && importCancel != nullptr)
-        importCancel->store (true);
+    if (importing && importTask.cancel != nullptr)
+        importTask.cancel->store (true);
 }
 
 void AudioLabSession::finishImport (SharedBuffer audio, const juce::String& path, double rate, bool cancelled,
@@ -182,12 +226,15 @@ void AudioLabSession::reset()
 
 void AudioLabSession::replaceAudio (SharedBuffer audio, const juce::String& path, double rate)
 {
-    // Nothing may read the old audio while it is replaced: stop the preview and wait for the jobs. Results still
-    // on their way belong to the old audio and are dropped (generation).
+    // The jobs of the old audio are cancelled, not waited for: each keeps its own references to the buffers it
+    // reads until it has ended. Results still on their way belong to the old audio and are dropped (generation).
     stopPlayback();
-    joinWorkers();
+    retire (processTask);
+    retire (exportTask);
+    joinEndedTasks();
     previewSource.clearBuffers();
     ++generation;
+    ++audioGeneration;
 
     std::vector<SharedBuffer> replaced { std::exchange (loadedAudio, std::move (audio)),
                                          std::exchange (processedAudio, emptyBuffer()),
@@ -201,7 +248,7 @@ void AudioLabSession::replaceAudio (SharedBuffer audio, const juce::String& path
     processing = false;
     exporting = false;
     resultReady = false;
-    progress.store (0.0f);
+    processProgress = std::make_shared<std::atomic<float>> (0.0f);
     selectedChannel = -1;
     showProcessed = false;
 }
@@ -220,25 +267,27 @@ void AudioLabSession::releaseInBackground (std::vector<SharedBuffer> buffers)
     if (! large)
         return;
 
-    // The previous release ended long ago unless two long recordings were let go within a second.
-    joinIfRunning (releaseThread);
     try
     {
-        releaseThread = std::thread (
-            [buffers = std::move (buffers)]() mutable
-            {
-            for (const auto& buffer : buffers)
-                if (buffer != nullptr && buffer.use_count() == 1)
-                    for (int channel = 0; channel < buffer->getNumChannels(); ++channel)
-                        platform::releasePagesBeforeFree (buffer->getReadPointer (channel),
-                                                          sizeof (float) * (size_t) buffer->getNumSamples());
-            buffers.clear();
+        startTask (releaseTask,
+                   [buffers = std::move (buffers)] (const std::atomic<bool>&) mutable
+                   {
+            for (auto& buffer : buffers)
+                releaseIfLastOwner (std::move (buffer));
         });
     }
     catch (const std::system_error&)
     {
         // No thread to be had: the buffers go here, as they always could.
     }
+}
+
+void AudioLabSession::releaseIfLastOwner (SharedBuffer buffer)
+{
+    if (buffer != nullptr && buffer.use_count() == 1)
+        for (int channel = 0; channel < buffer->getNumChannels(); ++channel)
+            platform::releasePagesBeforeFree (buffer->getReadPointer (channel),
+                                              sizeof (float) * (size_t) buffer->getNumSamples());
 }
 
 float AudioLabSession::secondsForLengthId (int itemId) noexcept
@@ -261,20 +310,24 @@ bool AudioLabSession::process (float seconds)
     if (loadedAudio->getNumSamples() == 0 || processing)
         return false;
 
-    joinIfRunning (processThread);
-
     processing = true;
     resultReady = false;
-    progress.store (0.0f);
+    processProgress = std::make_shared<std::atomic<float>> (0.0f);
     const auto jobGeneration = ++generation;
 
-    // The worker keeps its own reference to the audio; it hands the room tone back whole through the poster.
-    processThread = std::thread (
-        [audio = loadedAudio, rate = sampleRate, seconds, jobGeneration, flag = alive, post = poster, this]
-        {
-        auto roomTone =
-            std::make_shared<const juce::AudioBuffer<float>> (makeRoomTone (*audio, rate, seconds, &progress));
-        progress.store (1.0f);
+    // The worker keeps its own reference to the audio; it hands the room tone back whole through the poster. A
+    // cancelled job hands nothing back, and lets go of the audio as a replaced recording is let go when it was
+    // the last to hold it.
+    startTask (processTask,
+               [audio = loadedAudio, rate = sampleRate, seconds, jobGeneration, progress = processProgress,
+                flag = alive, post = poster, this] (const std::atomic<bool>& cancel) mutable
+               {
+        auto roomTone = std::make_shared<const juce::AudioBuffer<float>> (
+            makeRoomTone (*audio, rate, seconds, progress.get(), &cancel));
+        releaseIfLastOwner (std::move (audio));
+        if (cancel.load())
+            return;
+        progress->store (1.0f);
 
         post (
             [this, flag, roomTone = std::move (roomTone), jobGeneration]() mutable
@@ -288,9 +341,11 @@ bool AudioLabSession::process (float seconds)
 
 juce::String AudioLabSession::getProcessStep() const
 {
-    if (! processing)
-        return {};
-    const auto p = progress.load();
+    return processing ? stepAt (processProgress->load()) : juce::String();
+}
+
+juce::String AudioLabSession::stepAt (float p)
+{
     if (p < 0.1f)
         return "Finding the quiet parts";
     if (p < 0.15f)
@@ -318,8 +373,6 @@ bool AudioLabSession::startExport (const juce::File& exportFolder, int exportMod
     if (! resultReady || exporting || ! hasFile())
         return false;
 
-    joinIfRunning (exportThread);
-
     const juce::File loadedFile (loadedPath);
     auto folder = exportFolder.getFullPathName().isNotEmpty() && exportFolder.isDirectory()
                       ? exportFolder
@@ -343,22 +396,30 @@ bool AudioLabSession::startExport (const juce::File& exportFolder, int exportMod
     job.mode = exportMode;
 
     exporting = true;
-    exportThread = std::thread (
-        [job = std::move (job), flag = alive, post = poster, this]
-        {
+    startTask (exportTask,
+               [job = std::move (job), exportGeneration = audioGeneration, flag = alive, post = poster,
+                this] (const std::atomic<bool>& cancel) mutable
+               {
+        job.cancel = &cancel;
         auto result = job.run();
+        for (auto* buffer : { &job.loadedAudio, &job.processedAudio, &job.roomToneAudio })
+            releaseIfLastOwner (std::exchange (*buffer, nullptr));
+        if (cancel.load())
+            return;
         post (
-            [this, flag, result = std::move (result)]
+            [this, flag, result = std::move (result), exportGeneration]
             {
             if (flag->load())
-                finishExport (result);
+                finishExport (result, exportGeneration);
         });
     });
     return true;
 }
 
-void AudioLabSession::finishExport (const LabExportJob::Result& result)
+void AudioLabSession::finishExport (const LabExportJob::Result& result, juce::uint32 exportGeneration)
 {
+    if (exportGeneration != audioGeneration)
+        return; // an export of audio that has been replaced since
     exporting = false;
     if (onExportDone != nullptr)
         onExportDone (result);

@@ -1,10 +1,23 @@
 // The Audio Lab's room-tone job on a ten-minute stereo 48 kHz take: quiet segments, noise spectrum, quiet level
 // and 120 s of stereo room tone. x_realtime is the take's duration over the job's wall time (target: 50 or more).
+//
+// AudioLabCancel: the window's wait when Reset (/0), an import of another file (/1) or the end of the window (/2, as
+// at a quit) comes 3 s into Process on a 60 minute stereo 48 kHz file (made with sox in a temporary folder):
+// freeze_ms is how long the call kept the message thread (goal: at most 250 ms), cancel_ms how long until the
+// cancelled job's thread had ended, job_s how long the whole job takes when it is let run (what a wait for it
+// would cost).
+#include "audio_lab/AudioLabSession.h"
 #include "audio_lab/RoomToneSynthesis.h"
 
 #include <benchmark/benchmark.h>
 
+#include <juce_core/juce_core.h>
+
+#include <chrono>
 #include <cmath>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -60,3 +73,127 @@ void BM_AudioLabRoomToneJob (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_AudioLabRoomToneJob)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+namespace
+{
+using veldranix::audio_lab::AudioLabSession;
+
+double seconds() { return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+/** A folder with a 60 minute stereo file of quiet room noise and a one-second file, made once. */
+struct LongFiles
+{
+    LongFiles()
+    {
+        folder = juce::File::createTempFile ("veldranix_lab_cancel");
+        folder.createDirectory();
+        for (const auto& [file, length] : { std::pair { longFile(), "3600" }, std::pair { shortFile(), "1" } })
+        {
+            juce::ChildProcess sox;
+            made =
+                made
+                && sox.start (juce::StringArray { "sox", "-n", "-r", "48000", "-c", "2", "-b", "16",
+                                                  file.getFullPathName(), "synth", length, "pinknoise", "gain", "-40" })
+                && sox.waitForProcessToFinish (600000) && sox.getExitCode() == 0;
+        }
+    }
+    ~LongFiles() { folder.deleteRecursively(); }
+
+    juce::File longFile() const { return folder.getChildFile ("hour.wav"); }
+    juce::File shortFile() const { return folder.getChildFile ("second.wav"); }
+
+    juce::File folder;
+    bool made = true;
+};
+
+/** Posted completions, run when the bench asks. */
+struct Posted
+{
+    AudioLabSession::Poster poster()
+    {
+        return [this] (std::function<void()> call)
+        {
+            const std::lock_guard<std::mutex> guard (mutex);
+            calls.push_back (std::move (call));
+            };
+    }
+    void run()
+    {
+        std::deque<std::function<void()>> taken;
+        {
+            const std::lock_guard<std::mutex> guard (mutex);
+            taken.swap (calls);
+        }
+        for (auto& call : taken)
+            call();
+    }
+    std::mutex mutex;
+    std::deque<std::function<void()>> calls;
+};
+
+void BM_AudioLabCancel (benchmark::State& state)
+{
+    static const LongFiles files;
+    if (! files.made)
+    {
+        state.SkipWithError ("sox could not make the files");
+        return;
+    }
+
+    double freeze = 0.0, cancel = 0.0, job = 0.0;
+    for (auto _ : state)
+    {
+        Posted posted;
+        auto session = std::make_unique<AudioLabSession> (nullptr, posted.poster());
+        juce::String error;
+        if (! session->importFile (files.longFile(), error))
+        {
+            state.SkipWithError (error.toRawUTF8());
+            return;
+        }
+
+        // The whole job once, for what a wait for it costs.
+        auto start = seconds();
+        session->process (30.0f);
+        while (! session->isResultReady())
+        {
+            posted.run();
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        job = seconds() - start;
+
+        session->process (30.0f);
+        std::this_thread::sleep_for (std::chrono::seconds (3));
+        start = seconds();
+        if (state.range (0) == 0)
+            session->reset();
+        else if (state.range (0) == 1)
+            session->importFile (files.shortFile(), error);
+        else
+            session.reset();
+        freeze = seconds() - start;
+        if (session != nullptr)
+            while (session->countRunningWorkers() > 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        cancel = seconds() - start;
+        state.SetIterationTime (freeze);
+    }
+
+    state.counters["freeze_ms"] = 1000.0 * freeze;
+    state.counters["cancel_ms"] = 1000.0 * cancel;
+    state.counters["job_s"] = job;
+    state.counters["load"] =
+        juce::File ("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
+    if (freeze > 0.25)
+        state.SkipWithError (
+            ("the window waited " + juce::String (1000.0 * freeze, 0) + " ms (goal: 250)").toRawUTF8());
+}
+} // namespace
+
+BENCHMARK (BM_AudioLabCancel)
+    ->Arg (0)
+    ->Arg (1)
+    ->Arg (2)
+    ->UseManualTime()
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
