@@ -20,6 +20,17 @@ namespace
         return std::make_shared<const juce::AudioBuffer<float>>();
     }
 
+    /** The buffers moved into a list (a braced list would keep a copy of each for as long as the call it is made
+        for lasts, and letGo looks at who else holds a buffer). */
+    template <typename... Buffers>
+    std::vector<AudioLabSession::SharedBuffer> taken (Buffers&&... buffers)
+    {
+        std::vector<AudioLabSession::SharedBuffer> list;
+        list.reserve (sizeof...(buffers));
+        (list.push_back (std::move (buffers)), ...);
+        return list;
+    }
+
 } // namespace
 
 void AudioLabSession::postToMessageThread (std::function<void()> call)
@@ -41,6 +52,8 @@ AudioLabSession::~AudioLabSession()
     stopPlayback();
     player.setSource (nullptr);
     stopWorkers();
+    previewSource.clearBuffers();
+    letGo (taken (loadedAudio, processedAudio, roomToneAudio));
 }
 
 void AudioLabSession::startTask (Task& task, std::function<void (const std::atomic<bool>&)> work)
@@ -81,7 +94,7 @@ void AudioLabSession::stopWorkers()
 {
     // Every cancelled task ends within milliseconds; a release of replaced audio, which is not cancelled, gives
     // memory back a few megabytes at a time and is over within a second.
-    for (auto* task : { &importTask, &processTask, &exportTask, &releaseTask })
+    for (auto* task : { &importTask, &processTask, &exportTask })
         retire (*task);
     for (auto& task : retired)
         task.thread.join();
@@ -97,7 +110,7 @@ void AudioLabSession::stopWorkers()
 int AudioLabSession::countRunningWorkers() const
 {
     int running = 0;
-    for (const auto* task : { &importTask, &processTask, &exportTask, &releaseTask })
+    for (const auto* task : { &importTask, &processTask, &exportTask })
         running += task->thread.joinable() && ! task->ended->load() ? 1 : 0;
     for (const auto& task : retired)
         running += task.ended->load() ? 0 : 1;
@@ -195,7 +208,7 @@ bool AudioLabSession::startImport (const juce::File& file, Prepare prepare)
                 finishImport (std::move (audio), path, rate, cancelled, error);
         });
         if (audio != nullptr)
-            releaseIfLastOwner (std::move (audio));
+            letGo (taken (audio));
     });
     return true;
 }
@@ -239,7 +252,7 @@ void AudioLabSession::replaceAudio (SharedBuffer audio, const juce::String& path
     std::vector<SharedBuffer> replaced { std::exchange (loadedAudio, std::move (audio)),
                                          std::exchange (processedAudio, emptyBuffer()),
                                          std::exchange (roomToneAudio, emptyBuffer()) };
-    releaseInBackground (std::move (replaced));
+    letGo (std::move (replaced));
     loadedPath = path;
     sampleRate = rate;
     numChannels = loadedAudio->getNumChannels();
@@ -253,11 +266,13 @@ void AudioLabSession::replaceAudio (SharedBuffer audio, const juce::String& path
     showProcessed = false;
 }
 
-void AudioLabSession::releaseInBackground (std::vector<SharedBuffer> buffers)
+void AudioLabSession::letGo (std::vector<SharedBuffer> buffers)
 {
     // Giving back the memory of an hour-long recording takes the system the better part of a second: the last
     // references go on a thread of their own, which empties them slice by slice before they are freed (see
-    // releasePagesBeforeFree), so that the window keeps painting. Small buffers go here.
+    // releasePagesBeforeFree), so that the window keeps painting and no worker's end waits for it. Nothing waits
+    // for that thread either (it holds nothing but the buffers), so neither does the window's end. Small buffers
+    // and buffers others still hold go here.
     const auto large = std::any_of (buffers.begin(), buffers.end(),
                                     [] (const SharedBuffer& buffer)
                                     {
@@ -269,25 +284,21 @@ void AudioLabSession::releaseInBackground (std::vector<SharedBuffer> buffers)
 
     try
     {
-        startTask (releaseTask,
-                   [buffers = std::move (buffers)] (const std::atomic<bool>&) mutable
-                   {
+        std::thread (
+            [buffers = std::move (buffers)]() mutable
+            {
             for (auto& buffer : buffers)
-                releaseIfLastOwner (std::move (buffer));
-        });
+                if (buffer != nullptr && buffer.use_count() == 1)
+                    for (int channel = 0; channel < buffer->getNumChannels(); ++channel)
+                        platform::releasePagesBeforeFree (buffer->getReadPointer (channel),
+                                                          sizeof (float) * (size_t) buffer->getNumSamples());
+            buffers.clear();
+        }).detach();
     }
     catch (const std::system_error&)
     {
         // No thread to be had: the buffers go here, as they always could.
     }
-}
-
-void AudioLabSession::releaseIfLastOwner (SharedBuffer buffer)
-{
-    if (buffer != nullptr && buffer.use_count() == 1)
-        for (int channel = 0; channel < buffer->getNumChannels(); ++channel)
-            platform::releasePagesBeforeFree (buffer->getReadPointer (channel),
-                                              sizeof (float) * (size_t) buffer->getNumSamples());
 }
 
 float AudioLabSession::secondsForLengthId (int itemId) noexcept
@@ -324,7 +335,7 @@ bool AudioLabSession::process (float seconds)
                {
         auto roomTone = std::make_shared<const juce::AudioBuffer<float>> (
             makeRoomTone (*audio, rate, seconds, progress.get(), &cancel));
-        releaseIfLastOwner (std::move (audio));
+        letGo (taken (audio));
         if (cancel.load())
             return;
         progress->store (1.0f);
@@ -402,8 +413,7 @@ bool AudioLabSession::startExport (const juce::File& exportFolder, int exportMod
                {
         job.cancel = &cancel;
         auto result = job.run();
-        for (auto* buffer : { &job.loadedAudio, &job.processedAudio, &job.roomToneAudio })
-            releaseIfLastOwner (std::exchange (*buffer, nullptr));
+        letGo (taken (job.loadedAudio, job.processedAudio, job.roomToneAudio));
         if (cancel.load())
             return;
         post (

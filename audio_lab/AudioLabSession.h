@@ -24,9 +24,10 @@ namespace veldranix::audio_lab
     immutable buffers: a job takes its own references when it starts, and the preview is handed its buffers
     whole (PreviewAudioSource), so nothing a worker or the audio thread reads is ever replaced under it. Import
     and reset stop the preview and cancel the running jobs; a cancelled job's thread is kept aside and joined
-    once it has ended (at the next start of any task), never waited for on the message thread. A recording
-    that import or reset replaces is let go on a thread of its own (given back memory of an hour's audio takes
-    the system a noticeable time), kept the same way. The destructor cancels everything and joins every thread.
+    once it has ended (at the next start of any task), never waited for on the message thread. The destructor
+    cancels everything and joins every thread. A recording that import, reset or the destructor lets go (or that
+    a worker held last) is given back on a thread of its own that nothing waits for: giving back the memory of
+    an hour's audio takes the system a noticeable time.
 
     Completions come back through the poster (juce::MessageManager::callAsync in the program) and are dropped
     when the session has gone (a shared liveness flag, cleared first in the destructor) or when the audio they
@@ -168,11 +169,10 @@ private:
     void finishExport (const LabExportJob::Result& result, juce::uint32 exportGeneration);
     void finishImport (SharedBuffer audio, const juce::String& path, double rate, bool cancelled,
                        const juce::String& error);
-    /** Lets go of buffers that have been replaced: the last references to a long one on releaseTask's thread. */
-    void releaseInBackground (std::vector<SharedBuffer> buffers);
-    /** Gives a buffer's memory back slice by slice when this is its last reference (see releasePagesBeforeFree);
-        for worker threads, which may hold the last reference to a recording that was replaced while they ran. */
-    static void releaseIfLastOwner (SharedBuffer buffer);
+    /** Lets go of buffers (any thread): the last references to a long one on a thread of its own that gives its
+        memory back slice by slice and that nothing waits for; workers end with it, as they may hold the last
+        reference to a recording that was replaced while they ran. */
+    static void letGo (std::vector<SharedBuffer> buffers);
     /** From this many samples (all channels) a buffer's memory is given back off the message thread. */
     static constexpr juce::int64 releaseInBackgroundSamples = 1 << 24;
 
@@ -205,7 +205,6 @@ private:
     Task processTask;
     Task exportTask;
     Task importTask;
-    Task releaseTask;          // lets go of replaced recordings
     std::vector<Task> retired; // cancelled or replaced tasks whose threads are joined once they have ended
     bool importing = false;
     std::shared_ptr<std::atomic<float>> importProgress;

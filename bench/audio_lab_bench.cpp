@@ -2,10 +2,10 @@
 // and 120 s of stereo room tone. x_realtime is the take's duration over the job's wall time (target: 50 or more).
 //
 // AudioLabCancel: the window's wait when Reset (/0), an import of another file (/1) or the end of the window (/2, as
-// at a quit) comes 3 s into Process on a 60 minute stereo 48 kHz file (made with sox in a temporary folder):
-// freeze_ms is how long the call kept the message thread (goal: at most 250 ms), cancel_ms how long until the
-// cancelled job's thread had ended, job_s how long the whole job takes when it is let run (what a wait for it
-// would cost).
+// at a quit) comes 3 s into Process on a 60 minute stereo 48 kHz file (made with sox in a temporary folder), and
+// when Reset comes 1 s into the export of that file (/3): freeze_ms is how long the call kept the message thread
+// (goal: at most 250 ms), cancel_ms how long until the cancelled task's thread had ended (goal: 250 ms), job_s how
+// long the whole room-tone job takes when it is let run (what a wait for it would cost).
 #include "audio_lab/AudioLabSession.h"
 #include "audio_lab/RoomToneSynthesis.h"
 
@@ -152,20 +152,33 @@ void BM_AudioLabCancel (benchmark::State& state)
             return;
         }
 
-        // The whole job once, for what a wait for it costs.
+        // The whole job (what a wait for it costs, and the result the export writes).
         auto start = seconds();
-        session->process (30.0f);
-        while (! session->isResultReady())
+        if (state.range (0) == 0 || state.range (0) == 3)
         {
-            posted.run();
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            session->process (30.0f);
+            while (! session->isResultReady())
+            {
+                posted.run();
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            }
+            job = seconds() - start;
         }
-        job = seconds() - start;
 
-        session->process (30.0f);
-        std::this_thread::sleep_for (std::chrono::seconds (3));
+        if (state.range (0) == 3)
+        {
+            const auto exports = files.folder.getChildFile ("exports");
+            exports.createDirectory();
+            session->startExport (exports, 1, 0.85f, error);
+            std::this_thread::sleep_for (std::chrono::seconds (1));
+        }
+        else
+        {
+            session->process (30.0f);
+            std::this_thread::sleep_for (std::chrono::seconds (3));
+        }
         start = seconds();
-        if (state.range (0) == 0)
+        if (state.range (0) == 0 || state.range (0) == 3)
             session->reset();
         else if (state.range (0) == 1)
             session->importFile (files.shortFile(), error);
@@ -184,9 +197,11 @@ void BM_AudioLabCancel (benchmark::State& state)
     state.counters["job_s"] = job;
     state.counters["load"] =
         juce::File ("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
-    if (freeze > 0.25)
-        state.SkipWithError (
-            ("the window waited " + juce::String (1000.0 * freeze, 0) + " ms (goal: 250)").toRawUTF8());
+    if (freeze > 0.25 || cancel > 0.25)
+        state.SkipWithError (("the window waited " + juce::String (juce::roundToInt (1000.0 * freeze))
+                              + " ms and the task ended " + juce::String (juce::roundToInt (1000.0 * cancel))
+                              + " ms after its cancel (goal: 250 each)")
+                                 .toRawUTF8());
 }
 } // namespace
 
@@ -194,6 +209,7 @@ BENCHMARK (BM_AudioLabCancel)
     ->Arg (0)
     ->Arg (1)
     ->Arg (2)
+    ->Arg (3)
     ->UseManualTime()
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);
