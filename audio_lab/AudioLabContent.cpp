@@ -113,7 +113,7 @@ AudioLabContent::~AudioLabContent()
     session.onExportDone = nullptr;
     session.onImportDone = nullptr;
     // A running import computes views with this window's thumbnail cache: it is cancelled and ends before the cache
-    // goes, as every other task of the session (each within milliseconds of its cancel).
+    // goes (within milliseconds of its cancel); the other tasks are cancelled and touch nothing of the window.
     session.stopWorkers();
     // The session stops the preview and detaches it from the device when it goes.
 }

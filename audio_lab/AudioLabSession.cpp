@@ -56,7 +56,7 @@ AudioLabSession::~AudioLabSession()
     letGo (taken (loadedAudio, processedAudio, roomToneAudio));
 }
 
-void AudioLabSession::startTask (Task& task, std::function<void (const std::atomic<bool>&)> work)
+void AudioLabSession::startTask (Task& task, std::function<void (const std::atomic<bool>&)> work, bool mustBeJoined)
 {
     retire (task);
     joinEndedTasks();
@@ -71,6 +71,7 @@ void AudioLabSession::startTask (Task& task, std::function<void (const std::atom
     });
     task.cancel = std::move (cancel);
     task.ended = std::move (ended);
+    task.mustBeJoined = mustBeJoined;
 }
 
 void AudioLabSession::retire (Task& task)
@@ -92,12 +93,20 @@ void AudioLabSession::joinEndedTasks()
 
 void AudioLabSession::stopWorkers()
 {
-    // Every cancelled task ends within milliseconds; a release of replaced audio, which is not cancelled, gives
-    // memory back a few megabytes at a time and is over within a second.
+    // The import is waited for (it ends within milliseconds of its cancel): what it prepares may belong to the
+    // window. A cancelled room-tone job or export touches nothing of the session once it has seen its cancel (its
+    // flag, progress and buffers are its own, and it posts nothing), but giving back its working memory (the mono
+    // mix of an hour's audio) can take the system the better part of a second: one that has not ended yet is let
+    // end on its own.
     for (auto* task : { &importTask, &processTask, &exportTask })
         retire (*task);
     for (auto& task : retired)
-        task.thread.join();
+    {
+        if (task.mustBeJoined || task.ended->load())
+            task.thread.join();
+        else
+            task.thread.detach();
+    }
     retired.clear();
 
     importing = false;
@@ -188,10 +197,11 @@ bool AudioLabSession::startImport (const juce::File& file, Prepare prepare)
 
     // The thread owns the file name, its flags and the buffer it reads; the session hears of it only
     // through the poster, and only while it is alive.
-    startTask (importTask,
-               [file, prepare = std::move (prepare), progress = importProgress, flag = alive, post = poster,
-                this] (const std::atomic<bool>& cancel)
-               {
+    startTask (
+        importTask,
+        [file, prepare = std::move (prepare), progress = importProgress, flag = alive, post = poster,
+         this] (const std::atomic<bool>& cancel)
+        {
         SharedBuffer audio;
         double rate = 0.0;
         juce::String error;
@@ -209,7 +219,8 @@ bool AudioLabSession::startImport (const juce::File& file, Prepare prepare)
         });
         if (audio != nullptr)
             letGo (taken (audio));
-    });
+        },
+        true);
     return true;
 }
 

@@ -25,7 +25,7 @@ namespace veldranix::audio_lab
     whole (PreviewAudioSource), so nothing a worker or the audio thread reads is ever replaced under it. Import
     and reset stop the preview and cancel the running jobs; a cancelled job's thread is kept aside and joined
     once it has ended (at the next start of any task), never waited for on the message thread. The destructor
-    cancels everything and joins every thread. A recording that import, reset or the destructor lets go (or that
+    cancels everything (see stopWorkers). A recording that import, reset or the destructor lets go (or that
     a worker held last) is given back on a thread of its own that nothing waits for: giving back the memory of
     an hour's audio takes the system a noticeable time.
 
@@ -142,9 +142,10 @@ public:
     std::function<void()> onRoomToneDone;                           // the job finished for the loaded audio
     std::function<void (const LabExportJob::Result&)> onExportDone; // an export finished, well or not
 
-    /** Cancels every task (import, room tone, export) and joins every thread, which takes milliseconds; what the
-        cancelled tasks would have reported is dropped. For a window that goes (its views are computed on the
-        import thread) and the destructor. */
+    /** Cancels every task (import, room tone, export), what they would have reported is dropped. The import's
+        thread is joined (within milliseconds: the window's views are computed on it); a cancelled room-tone job or
+        export that has not ended yet is let end on its own, as it no longer touches the session. For a window that
+        goes and the destructor. */
     void stopWorkers();
     /** Threads of tasks whose work has not ended yet: running ones and cancelled ones that are still ending. */
     int countRunningWorkers() const;
@@ -156,9 +157,10 @@ private:
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> cancel;
         std::shared_ptr<std::atomic<bool>> ended;
+        bool mustBeJoined = false; // its work may use what the caller gave it (the import's view preparation)
     };
     /** Starts work on a thread of the task (after retiring what the task ran before). */
-    void startTask (Task& task, std::function<void (const std::atomic<bool>& cancel)> work);
+    void startTask (Task& task, std::function<void (const std::atomic<bool>& cancel)> work, bool mustBeJoined = false);
     /** Cancels the task's work and keeps its thread aside until it has ended; the task is then free. */
     void retire (Task& task);
     /** Joins the threads kept aside whose work has ended (at once: they have nothing left to do). */

@@ -8,6 +8,7 @@
 // long the whole room-tone job takes when it is let run (what a wait for it would cost).
 #include "audio_lab/AudioLabSession.h"
 #include "audio_lab/RoomToneSynthesis.h"
+#include "tests/audio_lab/LabSessionTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,8 +16,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <deque>
-#include <mutex>
 #include <thread>
 
 namespace
@@ -106,31 +105,6 @@ struct LongFiles
     bool made = true;
 };
 
-/** Posted completions, run when the bench asks. */
-struct Posted
-{
-    AudioLabSession::Poster poster()
-    {
-        return [this] (std::function<void()> call)
-        {
-            const std::lock_guard<std::mutex> guard (mutex);
-            calls.push_back (std::move (call));
-            };
-    }
-    void run()
-    {
-        std::deque<std::function<void()>> taken;
-        {
-            const std::lock_guard<std::mutex> guard (mutex);
-            taken.swap (calls);
-        }
-        for (auto& call : taken)
-            call();
-    }
-    std::mutex mutex;
-    std::deque<std::function<void()>> calls;
-};
-
 void BM_AudioLabCancel (benchmark::State& state)
 {
     static const LongFiles files;
@@ -143,7 +117,7 @@ void BM_AudioLabCancel (benchmark::State& state)
     double freeze = 0.0, cancel = 0.0, job = 0.0;
     for (auto _ : state)
     {
-        Posted posted;
+        veldranix::audio_lab::test::PostedCalls posted;
         auto session = std::make_unique<AudioLabSession> (nullptr, posted.poster());
         juce::String error;
         if (! session->importFile (files.longFile(), error))
@@ -159,7 +133,7 @@ void BM_AudioLabCancel (benchmark::State& state)
             session->process (30.0f);
             while (! session->isResultReady())
             {
-                posted.run();
+                posted.runPending();
                 std::this_thread::sleep_for (std::chrono::milliseconds (5));
             }
             job = seconds() - start;

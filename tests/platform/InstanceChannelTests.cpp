@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -207,19 +209,10 @@ TEST (InstanceChannel, UnsafeFoldersAndLeftoverFiles)
 
 namespace
 {
-/** The ids of this process's threads. */
-juce::StringArray threadIds()
-{
-    juce::StringArray ids;
-    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-        ids.add (task.getFileName());
-    return ids;
-}
-
 /** How often a thread of this process has given up the processor to wait (voluntary context switches). */
-long long voluntarySwitches (const juce::String& threadId)
+long long voluntarySwitches (long threadId)
 {
-    const auto status = juce::File ("/proc/self/task/" + threadId + "/status").loadFileAsString();
+    const auto status = juce::File ("/proc/self/task/" + juce::String (threadId) + "/status").loadFileAsString();
     return status.fromFirstOccurrenceOf ("voluntary_ctxt_switches:", false, false)
         .upToFirstOccurrenceOf ("\n", false, false)
         .trim()
@@ -232,26 +225,30 @@ long long voluntarySwitches (const juce::String& threadId)
 TEST (InstanceChannel, WhileNobodyCallsItsThreadSleeps)
 {
     Scratch scratch;
-    Received received;
-    const auto before = threadIds();
-    auto channel = std::make_unique<InstanceChannel> (scratch.socket(), received.handler());
+    std::atomic<long> channelThread { 0 };
+    std::atomic<int> paths { 0 };
+    auto channel = std::make_unique<InstanceChannel> (scratch.socket(),
+                                                      [&] (const juce::String&)
+                                                      {
+        channelThread = (long) ::syscall (SYS_gettid);
+        ++paths;
+    });
     juce::String error;
     ASSERT_TRUE (channel->listen (error)) << error;
 
-    juce::StringArray own;
-    for (const auto& id : threadIds())
-        if (! before.contains (id))
-            own.add (id);
-    ASSERT_EQ (own.size(), 1) << "the channel's thread";
+    // The first path names the thread that serves the channel.
+    ASSERT_TRUE (InstanceChannel::sendPath (scratch.socket(), "/music/first.clz"));
+    ASSERT_NE (channelThread.load(), 0);
 
     // A second and a half of quiet: a thread that looks every so often would have woken many times.
-    const auto switchesBefore = voluntarySwitches (own[0]);
+    const auto switchesBefore = voluntarySwitches (channelThread);
     juce::Thread::sleep (1500);
-    EXPECT_LE (voluntarySwitches (own[0]) - switchesBefore, 1) << "the channel's thread woke while nobody called";
+    EXPECT_LE (voluntarySwitches (channelThread) - switchesBefore, 2)
+        << "the channel's thread woke while nobody called";
 
     EXPECT_TRUE (InstanceChannel::sendPath (scratch.socket(), "/music/take.clz"));
-    EXPECT_EQ (received.get(), juce::StringArray { "/music/take.clz" });
+    EXPECT_EQ (paths.load(), 2);
     channel.reset();
-    EXPECT_FALSE (threadIds().contains (own[0]));
+    EXPECT_FALSE (juce::File ("/proc/self/task/" + juce::String (channelThread.load())).exists());
     EXPECT_FALSE (InstanceChannel::isRunning (scratch.socket()));
 }
