@@ -29,9 +29,10 @@ const juce::AudioBuffer<float>& quietTake()
     return take;
 }
 
-/** Polls until the condition holds; false after the time-out. */
+/** Polls until the condition holds; false after the time-out (generous: an instrumented build on a loaded machine
+    runs the job many times slower). */
 template <typename Condition>
-bool waitFor (Condition condition, int timeoutMs = 120000)
+bool waitFor (Condition condition, int timeoutMs = 600000)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
     while (! condition())
