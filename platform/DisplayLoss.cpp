@@ -8,6 +8,7 @@
 #include "platform/OwnDisplay.h"
 
 #include <atomic>
+#include <csignal>
 
 namespace veldranix::platform
 {
@@ -23,6 +24,8 @@ namespace
         static auto* handler = new std::function<void()>();
         return *handler;
     }
+
+    void onBrokenPipe (int) {}
 
     /** Called by the library first, for any connection: the framework's own handler would stop the message loop at
         once, before the quit has stored anything; the connection's exit handler below tells the program. */
@@ -52,6 +55,17 @@ void DisplayLoss::install (std::function<void()> onLost)
 {
     lossHandler() = std::move (onLost);
     XSetIOErrorHandler (onInputOutputError);
+
+    // A write to a connection the server has closed raises SIGPIPE, whose default ends the process before the
+    // library can report the broken connection. A handler that does nothing makes the write fail instead (and,
+    // unlike ignoring the signal, is not handed on to the programs the program starts).
+    struct sigaction action
+    {
+    };
+    action.sa_handler = onBrokenPipe;
+    sigemptyset (&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction (SIGPIPE, &action, nullptr);
 
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     keepOnLoss (windowSystem != nullptr ? windowSystem->getDisplay() : nullptr);
