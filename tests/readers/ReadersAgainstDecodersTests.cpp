@@ -88,9 +88,10 @@ struct FamilyCounts
 
     ~FamilyCounts()
     {
-        std::printf ("[ family   ] %s: %d files, %d read as the independent decoder reads them, %d refused, %d read "
-                     "with audio lost or invented, %d verdicts that differ between readers\n",
-                     family.toRawUTF8(), files, readAlike, refused, lostOrInvented, splits);
+        std::printf (
+            "[ family   ] %s: %d files, %d read (%d as the independent decoder reads them, %d with audio lost or "
+            "invented), %d refused, %d verdicts that differ between readers\n",
+            family.toRawUTF8(), files, files - refused, readAlike, lostOrInvented, refused, splits);
         std::fflush (stdout);
     }
 
@@ -717,5 +718,52 @@ TEST (ReadersAgainstDecoders, AWavWhoseDataChunkDeclaresLessThanFollowsNamesItsD
     EXPECT_TRUE (counts.count (v));
     EXPECT_EQ (v.job.message, falseHeaderMessage (
                                   "its \"LIST\" chunk declares 100000 bytes, but only 4 bytes of the file follow it."));
+    endIfAReaderHangs();
+}
+
+TEST (ReadersAgainstDecoders, MpegAudioWithBytesChangedInsertedOrCutGetsOneAnswerFromEveryReader)
+{
+    // Seeded mutants of lame's files and of a Layer II file: bytes changed, runs of bytes put in or taken out. No
+    // reader ends the program or waits long, and every reader gives the same answer.
+    ScopedTempFolder temp ("readers_mpeg_mutants_");
+    const std::vector<Maker> sources { lameTone ("vbr.mp3", 2.0, { "-V", "4" }), lameTone ("cbr.mp3", 2.0),
+                                       lameTone ("mono.mp3", 2.0, { "-b", "64" }, 22050, 1),
+                                       ffmpegTone ("l2.mp2", 2.0, { "-ac", "2", "-c:a", "mp2" }),
+                                       layerOne ("l1.mp1", 1.0, 2) };
+    std::mt19937 random (1056);
+    FamilyCounts counts { "MPEG audio mutants" };
+    for (size_t s = 0; s < sources.size(); ++s)
+    {
+        const auto source = sources[s](temp.folder);
+        ASSERT_NE (source, juce::File()) << "lame, ffmpeg or sox could not make the file";
+        const auto original = bytesOf (source);
+        for (int mutant = 0; mutant < 24; ++mutant)
+        {
+            juce::MemoryBlock bytes (original);
+            const auto size = [&bytes] { return (std::uint32_t) bytes.getSize(); };
+            const int kind = mutant % 3;
+            for (int change = 0; change < 1 + mutant / 3; ++change)
+            {
+                const auto at = (size_t) (random() % size());
+                if (kind == 0)
+                    static_cast<std::uint8_t*> (bytes.getData())[at] = (std::uint8_t) (random() & 0xff);
+                else if (kind == 1)
+                {
+                    const auto count = (size_t) (1 + random() % 600);
+                    bytes.insert (randomBytes (count, random()).getData(), count, at);
+                }
+                else
+                    bytes.removeSection (at, std::min<size_t> (1 + random() % 900, bytes.getSize() - at - 1));
+            }
+            const auto name = source.getFileName() + " mutant " + juce::String (mutant);
+            SCOPED_TRACE (name);
+            const auto v = readEverywhere (name, writeBytes (temp.folder.getChildFile ("mutant.mp3"), bytes));
+            EXPECT_TRUE (counts.count (v)) << "the readers differ";
+            if (v.job.read)
+            {
+                EXPECT_GT (v.job.frames, 0);
+            }
+        }
+    }
     endIfAReaderHangs();
 }
