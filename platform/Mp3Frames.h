@@ -118,8 +118,8 @@ struct MpegStreamLayout
     };
     std::optional<Change> change;
 
-    /** The bytes that a decoder is given, in order (offset, length): the frames (the "Xing" or "Info" frame,
-        which the framework's decoder reads as such, included), without the bytes between them. */
+    /** The bytes that a decoder is given, in order (offset, length): the audio frames alone, without the header
+        frame and the bytes between frames. */
     std::vector<std::pair<std::int64_t, std::int64_t>> spans;
 
     /** Most stretches of frames between other bytes that are followed; a stream broken up more than this is
