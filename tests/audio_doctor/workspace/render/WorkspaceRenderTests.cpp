@@ -687,10 +687,12 @@ TEST (WorkspaceRender, AProgramChosenThroughItsParameterIsWhatRenders)
     ASSERT_TRUE (plugin.setParameter ("2", 0.8f, error)) << error;
     ASSERT_GE (plugin.changedParameters.size(), 3u);
     for (const auto& changed : plugin.changedParameters)
-        if (changed.index != 2)
-            ASSERT_TRUE (
-                byName.state.hostedPlugins[pluginA].setParameter (changed.name, changed.normalizedValue, error))
-                << error;
+    {
+        if (changed.index == 2)
+            continue;
+        ASSERT_TRUE (byName.state.hostedPlugins[pluginA].setParameter (changed.name, changed.normalizedValue, error))
+            << error;
+    }
 
     ASSERT_TRUE (programmed.render (pluginA));
     ASSERT_TRUE (byName.render (pluginA));
