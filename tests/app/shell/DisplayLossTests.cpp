@@ -49,8 +49,8 @@ struct OwnServer
         posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
         const auto display = ":" + std::to_string (number);
-        const char* argv[] = { "Xvfb", display.c_str(), "-displayfd", "3", "-screen", "0", "1280x1024x24",
-                               "-nolisten", "tcp", nullptr };
+        const char* argv[] = { "Xvfb", display.c_str(), "-displayfd", "3",   "-screen",
+                               "0",    "1280x1024x24",  "-nolisten",  "tcp", nullptr };
         started = posix_spawnp (&pid, "Xvfb", &actions, nullptr, const_cast<char**> (argv), environ) == 0;
         posix_spawn_file_actions_destroy (&actions);
         ::close (ready[1]);
