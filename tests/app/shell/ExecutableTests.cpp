@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/state/SkillRingState.h"
+#include "audio_doctor/engine/SignalGenerator.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "tests/audio_doctor/workspace/WorkspaceWork.h"
 #include "tests/app/AppPictures.h"
@@ -352,6 +353,63 @@ TEST (Executable, ASecondStartHandsItsProjectToTheRunningWindowAndAJobRunsByItse
 
     // A close request from the system quits the program (open dialogs are dismissed first). How fast a quit ends is
     // the quit tests' measure; here, with a project window and an alert open, only that it ends.
+    xprobe::requestClose (window->id);
+    ASSERT_TRUE (first.waitForExit (10000));
+    EXPECT_EQ (first.exitCode, 0);
+    EXPECT_EQ (shelltest::programsRunningIn (folders.work), 0);
+}
+
+TEST (Executable, AProjectThatAStoppedSaveLeftSetAsideOpensByItsNameAtAStartAndFromALaterOne)
+{
+    ProgramFolders folders;
+    xprobe::internWindowStateAtoms();
+
+    // A saved project, then hidden as a save killed between its two renames leaves it: no M.clz, the project aside.
+    const auto project = folders.work.getChildFile ("M.clz");
+    const auto aside = folders.work.getChildFile (".M.clz.replaced-deadbeef");
+    juce::String error;
+    {
+        veldranix::audio_doctor::AudioDoctorContent workspace (folders.work);
+        veldranix::audio_doctor::GeneratedSignalSpec spec;
+        spec.type = "sine";
+        spec.seconds = 0.5;
+        workspace.getState().sources[veldranix::audio_doctor::dryA] =
+            std::make_unique<veldranix::audio_doctor::Asset> (veldranix::audio_doctor::generateSignal (spec));
+        ASSERT_TRUE (veldranix::audio_doctor::test::saveProjectAndWait (workspace, project, error)) << error;
+    }
+    const auto hide = [&]
+    {
+        ASSERT_TRUE (project.moveFileTo (aside));
+        ASSERT_FALSE (project.exists());
+    };
+
+    // A first start with its name opens it, put back.
+    hide();
+    RunningProgram first ({ project.getFullPathName() }, folders.work, "first");
+    ASSERT_TRUE (waitForWindow ("VELDRANIX", 20000).has_value()) << first.errors();
+    EXPECT_TRUE (waitForWindow ("AUDIO DOCTOR", 20000).has_value()) << first.errors();
+    EXPECT_TRUE (
+        veldranix::test::pumpUntil ([&] { return project.getChildFile ("project.json").existsAsFile(); }, 20000));
+    EXPECT_FALSE (aside.exists());
+
+    // A later start with its name hands it to the running window, which puts it back as it opens it.
+    hide();
+    RunningProgram second ({ project.getFullPathName() }, folders.work, "second");
+    ASSERT_TRUE (second.waitForExit (10000));
+    EXPECT_EQ (second.exitCode, 0) << second.errors();
+    EXPECT_TRUE (second.output().contains ("it opens " + project.getFullPathName())) << second.output();
+    EXPECT_TRUE (
+        veldranix::test::pumpUntil ([&] { return project.getChildFile ("project.json").existsAsFile(); }, 20000));
+    EXPECT_FALSE (aside.exists());
+    if (const auto alert = waitForWindow ("Audio Doctor Project", 1000))
+    {
+        juce::Thread::sleep (300);
+        apptest::savePicture (screenImage (alert->bounds), "shell", "project_put_back_alert_unexpected");
+        ADD_FAILURE() << "the project was not opened: see test-output/shell/project_put_back_alert_unexpected.png";
+    }
+
+    const auto window = waitForWindow ("VELDRANIX", 100);
+    ASSERT_TRUE (window.has_value());
     xprobe::requestClose (window->id);
     ASSERT_TRUE (first.waitForExit (10000));
     EXPECT_EQ (first.exitCode, 0);
