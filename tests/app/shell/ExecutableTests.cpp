@@ -364,43 +364,50 @@ TEST (Executable, AProjectThatAStoppedSaveLeftSetAsideOpensByItsNameAtAStartAndF
     ProgramFolders folders;
     xprobe::internWindowStateAtoms();
 
-    // A saved project, then hidden as a save killed between its two renames leaves it: no M.clz, the project aside.
-    const auto project = folders.work.getChildFile ("M.clz");
-    const auto aside = folders.work.getChildFile (".M.clz.replaced-deadbeef");
+    // Two saved projects, each then hidden as a save killed between its two renames leaves it: no <name>.clz, the
+    // project aside.
     juce::String error;
+    const auto hiddenProject = [&] (const juce::String& name)
     {
+        const auto project = folders.work.getChildFile (name);
         veldranix::audio_doctor::AudioDoctorContent workspace (folders.work);
         veldranix::audio_doctor::GeneratedSignalSpec spec;
         spec.type = "sine";
         spec.seconds = 0.5;
         workspace.getState().sources[veldranix::audio_doctor::dryA] =
             std::make_unique<veldranix::audio_doctor::Asset> (veldranix::audio_doctor::generateSignal (spec));
-        ASSERT_TRUE (veldranix::audio_doctor::test::saveProjectAndWait (workspace, project, error)) << error;
-    }
-    const auto hide = [&]
+        EXPECT_TRUE (veldranix::audio_doctor::test::saveProjectAndWait (workspace, project, error)) << error;
+        EXPECT_TRUE (project.moveFileTo (project.getSiblingFile ("." + name + ".replaced-deadbeef")));
+        return project;
+    };
+    const auto putBack = [] (const juce::File& project)
     {
-        ASSERT_TRUE (project.moveFileTo (aside));
-        ASSERT_FALSE (project.exists());
+        return veldranix::test::pumpUntil ([&] { return project.getChildFile ("project.json").existsAsFile(); }, 20000)
+               && ! project.getSiblingFile ("." + project.getFileName() + ".replaced-deadbeef").exists();
     };
 
     // A first start with its name opens it, put back.
-    hide();
-    RunningProgram first ({ project.getFullPathName() }, folders.work, "first");
-    ASSERT_TRUE (waitForWindow ("VELDRANIX", 20000).has_value()) << first.errors();
-    EXPECT_TRUE (waitForWindow ("AUDIO DOCTOR", 20000).has_value()) << first.errors();
-    EXPECT_TRUE (
-        veldranix::test::pumpUntil ([&] { return project.getChildFile ("project.json").existsAsFile(); }, 20000));
-    EXPECT_FALSE (aside.exists());
+    {
+        const auto project = hiddenProject ("First.clz");
+        RunningProgram first ({ project.getFullPathName() }, folders.work, "first");
+        const auto window = waitForWindow ("VELDRANIX", 20000);
+        ASSERT_TRUE (window.has_value()) << first.errors();
+        EXPECT_TRUE (waitForWindow ("AUDIO DOCTOR", 20000).has_value()) << first.errors();
+        EXPECT_TRUE (putBack (project));
+        xprobe::requestClose (window->id);
+        ASSERT_TRUE (first.waitForExit (10000));
+    }
 
     // A later start with its name hands it to the running window, which puts it back as it opens it.
-    hide();
-    RunningProgram second ({ project.getFullPathName() }, folders.work, "second");
-    ASSERT_TRUE (second.waitForExit (10000));
-    EXPECT_EQ (second.exitCode, 0) << second.errors();
-    EXPECT_TRUE (second.output().contains ("it opens " + project.getFullPathName())) << second.output();
-    EXPECT_TRUE (
-        veldranix::test::pumpUntil ([&] { return project.getChildFile ("project.json").existsAsFile(); }, 20000));
-    EXPECT_FALSE (aside.exists());
+    const auto project = hiddenProject ("Later.clz");
+    RunningProgram running ({}, folders.work, "running");
+    const auto window = waitForWindow ("VELDRANIX", 20000);
+    ASSERT_TRUE (window.has_value()) << running.errors();
+    RunningProgram later ({ project.getFullPathName() }, folders.work, "later");
+    ASSERT_TRUE (later.waitForExit (10000));
+    EXPECT_EQ (later.exitCode, 0) << later.errors();
+    EXPECT_TRUE (later.output().contains ("it opens " + project.getFullPathName())) << later.output();
+    EXPECT_TRUE (putBack (project));
     if (const auto alert = waitForWindow ("Audio Doctor Project", 1000))
     {
         juce::Thread::sleep (300);
@@ -408,11 +415,9 @@ TEST (Executable, AProjectThatAStoppedSaveLeftSetAsideOpensByItsNameAtAStartAndF
         ADD_FAILURE() << "the project was not opened: see test-output/shell/project_put_back_alert_unexpected.png";
     }
 
-    const auto window = waitForWindow ("VELDRANIX", 100);
-    ASSERT_TRUE (window.has_value());
     xprobe::requestClose (window->id);
-    ASSERT_TRUE (first.waitForExit (10000));
-    EXPECT_EQ (first.exitCode, 0);
+    ASSERT_TRUE (running.waitForExit (10000));
+    EXPECT_EQ (running.exitCode, 0);
     EXPECT_EQ (shelltest::programsRunningIn (folders.work), 0);
 }
 

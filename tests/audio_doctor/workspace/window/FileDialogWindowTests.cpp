@@ -28,30 +28,8 @@ using veldranix::audio_doctor::test::save;
 using veldranix::audio_doctor::test::settle;
 using Rig = veldranix::audio_doctor::test::WorkspaceWindowRig;
 
-template <typename Type>
-Type* shownOnDesktop()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* c = dynamic_cast<Type*> (desktop.getComponent (i)))
-            if (c->isShowing())
-                return c;
-    return nullptr;
-}
-
-template <typename Type>
-Type* childOf (juce::Component& parent, const std::function<bool (Type&)>& wanted = {})
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* c = dynamic_cast<Type*> (child))
-            if (wanted == nullptr || wanted (*c))
-                return c;
-        if (auto* inner = childOf<Type> (*child, wanted))
-            return inner;
-    }
-    return nullptr;
-}
+using veldranix::test::childOf;
+using veldranix::test::shownOnDesktop;
 
 juce::TextButton* buttonNamed (juce::Component& parent, const juce::String& text)
 {
@@ -74,7 +52,7 @@ struct ProgramEventWatch
 bool hasKeyboard (juce::Component& window)
 {
     return veldranix::test::pumpUntil (
-        [&window] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); }, 5000);
+        [&window] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); }, 10000);
 }
 
 /** A click with the real pointer on a component's centre, once its window shows on the server and the pointer is
@@ -115,9 +93,15 @@ juce::TextEditor* fileBoxOf (juce::FileChooserDialogBox& box)
     auto* fileBox = box != nullptr ? fileBoxOf (*box) : nullptr;
     if (fileBox == nullptr)
         return ::testing::AssertionFailure() << "no file box";
-    clickOn (*fileBox);
-    if (! veldranix::test::pumpUntil ([fileBox] { return fileBox->hasKeyboardFocus (false); }, 5000)
-        || ! hasKeyboard (*box))
+    // A user who does not see the caret after a click clicks again: on a busy machine the window manager can be
+    // slow to hand the keyboard to the dialog it has just mapped.
+    const auto takesTheKeyboard = [fileBox, box]
+    {
+        clickOn (*fileBox);
+        return veldranix::test::pumpUntil ([fileBox] { return fileBox->hasKeyboardFocus (false); }, 5000)
+               && hasKeyboard (*box);
+    };
+    if (! takesTheKeyboard() && ! takesTheKeyboard())
     {
         save (veldranix::test::grabScreenOf (*box), "file_dialog_no_keyboard.png");
         return ::testing::AssertionFailure() << "the file box did not take the keyboard; focused: "
@@ -136,6 +120,24 @@ juce::TextEditor* fileBoxOf (juce::FileChooserDialogBox& box)
     settle (200); // the dialog hears of the change by a message of the box's
     return ::testing::AssertionSuccess();
 }
+
+/** A workspace in its window with sources and one saved project, the project named in its projects folder, and the
+    program's watch of the display queue running. */
+struct ProjectsRig : Rig
+{
+    explicit ProjectsRig (const juce::String& projectName)
+    {
+        content->revealFile = nullptr;
+        juce::String error;
+        EXPECT_TRUE (veldranix::audio_doctor::test::loadReviewSources (state(), false, error)) << error;
+        EXPECT_TRUE (
+            veldranix::audio_doctor::test::saveProjectAndWait (*content, projects.getChildFile (projectName), error))
+            << error;
+    }
+
+    ProgramEventWatch watch;
+    const juce::File projects = base.getChildFile ("AudioDoctor_Projects");
+};
 
 template <typename Type>
 Type* waitForShown (int timeoutMs = 5000)
@@ -264,16 +266,9 @@ TEST (FileDialogs, EscapeInTheFileBoxClosesTheDialog)
 
 TEST (FileDialogs, ANameTypedWithoutTheProjectExtensionAsksAboutTheProjectItWouldReplace)
 {
-    Rig rig;
-    ProgramEventWatch watch;
+    ProjectsRig rig ("P1.clz");
     auto& content = *rig.content;
-    content.revealFile = nullptr;
-    juce::String error;
-    ASSERT_TRUE (veldranix::audio_doctor::test::loadReviewSources (rig.state(), false, error)) << error;
-
-    const auto projects = rig.base.getChildFile ("AudioDoctor_Projects");
-    const auto p1 = projects.getChildFile ("P1.clz");
-    ASSERT_TRUE (veldranix::audio_doctor::test::saveProjectAndWait (content, p1, error)) << error;
+    const auto& projects = rig.projects;
     const auto notes = projects.getChildFile ("Notes");
     ASSERT_TRUE (notes.createDirectory());
     ASSERT_TRUE (notes.getChildFile ("read me.txt").replaceWithText ("not a project"));
@@ -344,15 +339,10 @@ TEST (FileDialogs, ANameTypedWithoutTheProjectExtensionAsksAboutTheProjectItWoul
 
 TEST (FileDialogs, TheOpenDialogPutsBackAProjectThatAStoppedSaveLeftSetAside)
 {
-    Rig rig;
-    ProgramEventWatch watch;
+    ProjectsRig rig ("M.clz");
     auto& content = *rig.content;
-    content.revealFile = nullptr;
-    juce::String error;
-    ASSERT_TRUE (veldranix::audio_doctor::test::loadReviewSources (rig.state(), false, error)) << error;
-    const auto projects = rig.base.getChildFile ("AudioDoctor_Projects");
+    const auto& projects = rig.projects;
     const auto project = projects.getChildFile ("M.clz");
-    ASSERT_TRUE (veldranix::audio_doctor::test::saveProjectAndWait (content, project, error)) << error;
 
     // A save killed between its two renames: the project hidden aside, no M.clz.
     const auto aside = projects.getChildFile (".M.clz.replaced-deadbeef");

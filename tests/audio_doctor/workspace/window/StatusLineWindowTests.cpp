@@ -7,6 +7,7 @@
 
 #include "audio_doctor/workspace/StatusLine.h"
 #include "tests/common/PumpUntil.h"
+#include "tests/common/ShownFileDialog.h"
 #include "tests/common/XProbe.h"
 
 #include <gtest/gtest.h>
@@ -18,28 +19,10 @@ namespace
 using veldranix::audio_doctor::test::save;
 using veldranix::audio_doctor::test::settle;
 using Rig = veldranix::audio_doctor::test::WorkspaceWindowRig;
+using veldranix::test::childOf;
 
-juce::AlertWindow* shownAlert()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* w = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            if (w->isShowing())
-                return w;
-    return nullptr;
-}
+juce::AlertWindow* shownAlert() { return veldranix::test::shownOnDesktop<juce::AlertWindow>(); }
 
-juce::TextEditor* textBoxIn (juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* box = dynamic_cast<juce::TextEditor*> (child))
-            return box;
-        if (auto* inner = textBoxIn (*child))
-            return inner;
-    }
-    return nullptr;
-}
 } // namespace
 
 TEST (StatusLineWindow, ALongStatusShowsWholeOrSaysItIsNotAndOpensWholeOnAClick)
@@ -89,7 +72,7 @@ TEST (StatusLineWindow, ALongStatusShowsWholeOrSaysItIsNotAndOpensWholeOnAClick)
             juce::AlertWindow* alert = nullptr;
             ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return (alert = shownAlert()) != nullptr; }, 5000)) << where;
             EXPECT_EQ (alert->getName(), "Status");
-            auto* box = textBoxIn (*alert);
+            auto* box = childOf<juce::TextEditor> (*alert);
             ASSERT_NE (box, nullptr);
             EXPECT_EQ (box->getText(), text);
             if (opened++ == 0)
