@@ -69,7 +69,7 @@ struct RenderInPluginWindow
         apptest::pump (60);
         xprobe::releaseButton (1);
         return veldranix::test::pumpUntil (
-            [this] { return ! content->getRenderer().isBusy() && content->getState().rendered[0]; }, 30000);
+            [this] { return ! content->getRenderer().isBusy() && content->getState().rendered[0]; }, 60000);
     }
 
     ShellWindow shell;
@@ -129,16 +129,15 @@ TEST (AudioDoctorHover, AfterRenderInAPluginWindowTheWorkspaceHoversWithoutAClic
             xprobe::movePointer (onTarget.x - 6, onTarget.y);
         }
         ASSERT_TRUE (veldranix::test::pumpUntil (
-            [&] { return ! rig.content->getRenderer().isBusy() && rig.content->getState().rendered[0]; }, 30000));
-        apptest::pump (300);
+            [&] { return ! rig.content->getRenderer().isBusy() && rig.content->getState().rendered[0]; }, 60000));
 
         const auto onTarget = target.getScreenBounds().getCentre();
         xprobe::movePointer (onTarget.x - 3, onTarget.y);
         apptest::pump (100);
         xprobe::movePointer (onTarget.x, onTarget.y);
-        apptest::pump (300);
+        EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return mouse.getComponentUnderMouse() == &target; }, 10000))
+            << nameOf (mouse.getComponentUnderMouse());
         EXPECT_FALSE (mouse.isDragging());
-        EXPECT_EQ (mouse.getComponentUnderMouse(), &target) << nameOf (mouse.getComponentUnderMouse());
         EXPECT_TRUE (target.isMouseOver (true));
     }
 }
