@@ -10,6 +10,7 @@
 #include "audio_doctor/workspace/MetricsPanel.h"
 #include "platform/WindowOpeningPlace.h"
 #include "tests/audio_doctor/workspace/WorkspaceTestSources.h"
+#include "tests/common/PointerOn.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/XProbe.h"
 
@@ -35,6 +36,7 @@ int differingPixels (const juce::Image& a, const juce::Image& b)
             n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
     return n;
 }
+
 } // namespace
 
 TEST (WorkspaceSigns, AParameterChangedInThePluginEditorReachesTheMetricsPanelAtOnce)
@@ -120,10 +122,7 @@ TEST (WorkspaceSigns, AStatusThatDoesNotFitOpensWholeOnAClick)
 
     // A click on the line, with the real pointer, once the line knows the pointer is over it (on a busy machine
     // the move reaches the window a while after it was made).
-    const auto centre = status.getScreenBounds().getCentre();
-    xprobe::movePointer (centre.x - 1, centre.y);
-    xprobe::movePointer (centre.x, centre.y);
-    EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return status.isMouseOver(); }, 10000));
+    EXPECT_TRUE (veldranix::test::pointerOn (status));
     xprobe::clickButton (1);
     juce::AlertWindow* shown = nullptr;
     ASSERT_TRUE (veldranix::test::pumpUntil (
@@ -174,11 +173,17 @@ TEST (WorkspaceSigns, AfterRenderInThePluginWindowTheWorkspaceHoversWithoutAClic
     {
         SCOPED_TRACE (attempt);
         auto& render = editorWindow->getChrome()->getRenderButton();
-        const auto onRender = render.getScreenBounds().getCentre();
-        xprobe::movePointer (onRender.x, onRender.y);
-        settle (200);
         state.rendered[0] = false; // set again when this render has finished
-        xprobe::clickButton (1);
+        // On a loaded machine a click now and then never reaches the window (the window manager's click-to-focus
+        // grab): another is tried when no render has started. A render that started sets its slot busy.
+        const auto clickRender = [&]
+        {
+            EXPECT_TRUE (veldranix::test::pointerOn (render));
+            xprobe::clickButton (1);
+            return veldranix::test::pumpUntil ([&] { return content.getRenderer().isBusy() || state.rendered[0]; },
+                                               10000);
+        };
+        ASSERT_TRUE (clickRender() || clickRender() || clickRender());
         ASSERT_TRUE (
             veldranix::test::pumpUntil ([&] { return ! content.getRenderer().isBusy() && state.rendered[0]; }, 60000));
 
