@@ -205,10 +205,7 @@ void DesktopPetWindow::followPaintedAreas()
         }
         safe->shapedToPaintedAreas = platform::WindowBoundingShape::setWithTheFrame (*safe, shape);
     }));
-    // Until its drawn shape is set, the whole window shows black where it draws nothing: the frame that sets it is
-    // painted at once, not at the frame clock's next tick, which comes up to 1 / restHz s later at rest.
     editor->repaint();
-    platform::WindowFrameClock::paintNow (*this);
 }
 
 juce::RectangleList<int> DesktopPetWindow::getDrawnPixels() const

@@ -1,11 +1,6 @@
-// The framework's X11 declarations (its window system and its display) are only seen with this set before its
-// header is read for the first time in this file.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include <juce_gui_basics/juce_gui_basics.h>
-
-#include <juce_events/native/juce_linux_EventLoopInternal.h>
-
 #include "platform/WindowFrameClock.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include "platform/OwnDisplay.h"
 
@@ -79,42 +74,6 @@ void WindowFrameClock::setResting (bool resting)
             askToReadRefreshRate (*peer);
     if (auto* display = ownDisplay())
         XFlush (display);
-}
-
-void WindowFrameClock::paintNow (juce::Component& window)
-{
-    auto* peer = window.getPeer();
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-    if (peer == nullptr || display == nullptr)
-        return;
-
-    // The framework paints a window only once the display has said it took the window's last frame: waiting for the
-    // display brings that word in.
-    {
-        const juce::XWindowSystemUtilities::ScopedXLock lock;
-        XSync (display, False);
-    }
-    windowSystem->processPendingPaintsForWindow (nativeWindowOf (*peer));
-    peer->performAnyPendingRepaintsNow();
-
-    // Waiting read the events that had come meanwhile into the X library's queue, where the message loop, which
-    // looks at the connection, does not see them: they go to the framework's handler next.
-    juce::MessageManager::callAsync (
-        []
-        {
-        auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
-        auto* d = system != nullptr ? system->getDisplay() : nullptr;
-        if (d == nullptr)
-            return;
-        int queued = 0;
-        {
-            const juce::XWindowSystemUtilities::ScopedXLock lock;
-            queued = XEventsQueued (d, QueuedAlready);
-        }
-        if (queued > 0)
-            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (ConnectionNumber (d));
-    });
 }
 
 } // namespace veldranix::platform

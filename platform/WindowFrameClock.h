@@ -1,10 +1,5 @@
 #pragma once
 
-namespace juce
-{
-class Component;
-} // namespace juce
-
 namespace veldranix::platform
 {
 
@@ -20,11 +15,6 @@ public:
     /** Slows the frame clock of every window of the program (and of the windows made while it rests), or gives it
         the display's own rate back. Message thread only. */
     static void setResting (bool resting);
-
-    /** Paints what the window has to paint now, without waiting for its frame clock's next tick (which at rest comes
-        up to 1 / restHz s later), once the display has taken the window's last frame. For a change that must show at
-        once; message thread only. */
-    static void paintNow (juce::Component& window);
 };
 
 } // namespace veldranix::platform
