@@ -187,6 +187,8 @@ void DesktopPetWindow::followPaintedAreas()
         editor->setCachedComponentImage (nullptr);
         if (shapedToPaintedAreas && platform::WindowBoundingShape::clear (*this))
             shapedToPaintedAreas = false;
+        // The frame painted as drawn follows at the full pace, not at the resting clock's next tick.
+        DisplayPace::getInstance().noteActivity();
         editor->repaint();
         return;
     }
@@ -195,9 +197,9 @@ void DesktopPetWindow::followPaintedAreas()
         return;
 
     juce::Component::SafePointer<DesktopPetWindow> safe (this);
-    editor->setCachedComponentImage (new platform::OneBitAlphaPainting (*editor,
-                                                                        [safe] (const juce::RectangleList<int>& pixels)
-                                                                        {
+    auto* painting = new platform::OneBitAlphaPainting (*editor,
+                                                        [safe] (const juce::RectangleList<int>& pixels)
+                                                        {
         if (safe == nullptr || safe->compositorRunning)
             return;
         auto shape = pixels;
@@ -207,7 +209,15 @@ void DesktopPetWindow::followPaintedAreas()
             shape.offsetAll ((safe->editor->getPosition().toDouble() * scale).roundToInt());
         }
         safe->shapedToPaintedAreas = platform::WindowBoundingShape::setWithTheFrame (*safe, shape);
-    }));
+    });
+    editor->setCachedComponentImage (painting);
+
+    // From the moment a compositing manager ends, the display shows the window's own pixels, black wherever they
+    // are transparent: the window takes the shape of the editor's picture at once (what shows inside it is the
+    // last frame a compositor showed), and the frame that draws it with one-bit alpha follows at the full pace.
+    if (auto* peer = getPeer())
+        painting->shapeNow ((float) peer->getPlatformScaleFactor());
+    DisplayPace::getInstance().noteActivity();
     editor->repaint();
 }
 

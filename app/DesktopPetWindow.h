@@ -49,6 +49,9 @@ public:
     /** True while the window's bounding shape is the editor's drawn pixels (no compositing manager runs). */
     bool isShapedToPaintedAreas() const noexcept { return shapedToPaintedAreas; }
 
+    /** True while the window knows a compositing manager to run (it heard of the latest start or end). */
+    bool followsACompositor() const noexcept { return compositorRunning; }
+
     /** The window's drawn pixels as last painted with one-bit alpha (window coordinates; empty while a
         compositing manager runs). */
     juce::RectangleList<int> getDrawnPixels() const;

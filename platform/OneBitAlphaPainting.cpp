@@ -51,10 +51,22 @@ void OneBitAlphaPainting::makeOneBit (juce::Image& image, juce::Rectangle<int> a
 void OneBitAlphaPainting::paint (juce::Graphics& g)
 {
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (render (g.getClipBounds(), scale).isEmpty())
+        return;
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.addTransform (juce::AffineTransform::scale (1.0f / scale));
+    g.drawImageAt (frame, 0, 0);
+}
+
+void OneBitAlphaPainting::shapeNow (float scale) { render (content.getLocalBounds(), scale); }
+
+juce::Rectangle<int> OneBitAlphaPainting::render (juce::Rectangle<int> clip, float scale)
+{
     const auto width = juce::roundToInt ((float) content.getWidth() * scale);
     const auto height = juce::roundToInt ((float) content.getHeight() * scale);
     if (width <= 0 || height <= 0)
-        return;
+        return {};
 
     if (frame.getWidth() != width || frame.getHeight() != height)
     {
@@ -62,9 +74,9 @@ void OneBitAlphaPainting::paint (juce::Graphics& g)
         rows.assign ((size_t) height, {});
     }
 
-    const auto clip = g.getClipBounds().getIntersection (content.getLocalBounds());
+    clip = clip.getIntersection (content.getLocalBounds());
     if (clip.isEmpty())
-        return;
+        return {};
     const auto area = (clip.toFloat() * scale).getSmallestIntegerContainer().getIntersection (frame.getBounds());
 
     frame.clear (area);
@@ -77,18 +89,13 @@ void OneBitAlphaPainting::paint (juce::Graphics& g)
     }
     makeOneBit (frame, area);
 
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        g.addTransform (juce::AffineTransform::scale (1.0f / scale));
-        g.drawImageAt (frame, 0, 0);
-    }
-
     // Only the rows painted now can have changed.
     const auto first = rows.begin() + area.getY(), last = rows.begin() + area.getBottom();
     const std::vector<std::vector<Run>> before (first, last);
     rescanRows (area.getY(), area.getBottom());
     if (! std::equal (before.begin(), before.end(), first) && onShapeChanged != nullptr)
         onShapeChanged (getShape());
+    return area;
 }
 
 void OneBitAlphaPainting::scanRow (const juce::Image::BitmapData& pixels, int y, int threshold, std::vector<Run>& runs)

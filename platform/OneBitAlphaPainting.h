@@ -48,6 +48,11 @@ public:
     bool invalidate (const juce::Rectangle<int>&) override { return true; }
     void releaseResources() override;
 
+    /** Paints the whole component into the next frame now, outside the window's paint, and tells onShapeChanged its
+        opaque pixels when they differ from the last frame's: a window can take its shape at once, before its frame
+        clock's next tick paints that frame. */
+    void shapeNow (float physicalScale);
+
     /** The opaque pixels of the last frame (physical pixels of the component). */
     juce::RectangleList<int> getShape() const;
 
@@ -69,6 +74,9 @@ private:
     static void scanRow (const juce::Image::BitmapData& pixels, int y, int threshold, std::vector<Run>& runs);
     static juce::RectangleList<int> bandsOf (const std::vector<std::vector<Run>>& rows);
     void rescanRows (int top, int bottom);
+    /** Paints the component inside clip into the frame with one-bit alpha and tells onShapeChanged when its opaque
+        pixels changed; returns the frame's area painted (physical pixels; empty when nothing was). */
+    juce::Rectangle<int> render (juce::Rectangle<int> clip, float scale);
 
     juce::Component& content;
     ShapeCallback onShapeChanged;

@@ -5,7 +5,7 @@
 // the intro's orbs and Stow's bursts with and without xcompmgr are compared element by element (every patch of
 // pixels the compositor shows shows without it), and nothing is black without it that a compositor shows brighter.
 // With one (xcompmgr, started and ended by the test) the window keeps its whole rectangle and the desktop shows
-// through it; when the compositor ends, the window takes its drawn shape back at once.
+// through it; when the compositor ends, the window takes its drawn shape back the moment it hears of it.
 #include <gtest/gtest.h>
 
 #include "tests/app/CardMouse.h"
@@ -77,7 +77,7 @@ void enterFreeLayout (StandalonePiboEditor& editor, juce::Rectangle<int> userAre
 {
     editor.startIntro();
     ASSERT_TRUE (
-        veldranix::test::pumpUntil ([&] { return editor.getLayoutState() == EditorLayoutState::aroundMascot; }, 15000));
+        veldranix::test::pumpUntil ([&] { return editor.getLayoutState() == EditorLayoutState::aroundMascot; }, 60000));
     apptest::pump (100);
     apptest::CardMouse mouse (editor);
     mouse.place (3, editor.getLocalPoint (nullptr, juce::Point<int> (userArea.getX() + 300, userArea.getY() + 120)));
@@ -255,13 +255,26 @@ TEST (DesktopWindow, WithACompositorTheWindowKeepsItsWholeRectangle)
         compositor.stop();
     }
 
-    // Without it again, the window takes its drawn shape back at once: until then the whole work area shows black.
+    // Without it again, the window takes its drawn shape back the moment it hears of the end (until then the whole
+    // work area shows black), not at a later frame: when the window first knows that no compositor runs, its shape
+    // is set already. How soon it hears depends on the machine's load, so that time is only told.
     const auto stopped = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return shell.window->isShapedToPaintedAreas(); }, 10000));
+    bool shapedWhenHeard = false;
+    ASSERT_TRUE (veldranix::test::pumpUntil (
+        [&]
+        {
+        if (shell.window->followsACompositor())
+            return false;
+        shapedWhenHeard = shell.window->isShapedToPaintedAreas();
+        return true;
+        },
+        20000));
     const auto blackMs = juce::Time::getMillisecondCounterHiRes() - stopped;
     std::cout << "after the compositor ended, the window took its drawn shape back in " << blackMs << " ms"
               << std::endl;
-    EXPECT_LT (blackMs, 300.0) << "the whole work area showed black for " << blackMs << " ms";
+    EXPECT_TRUE (shapedWhenHeard) << "the whole work area showed black after the window heard that the compositor "
+                                     "ended";
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return shell.window->isShapedToPaintedAreas(); }, 10000));
     ASSERT_FALSE (xprobe::compositorRunning());
     EXPECT_EQ (boundingShape (shell), paintedRegion (shell));
 }

@@ -47,7 +47,7 @@ TEST (DesktopWindow, InTheFreeLayoutTheInputShapeFollowsTheCards)
 
     editor.startIntro();
     ASSERT_TRUE (
-        veldranix::test::pumpUntil ([&] { return editor.getLayoutState() == EditorLayoutState::aroundMascot; }, 15000));
+        veldranix::test::pumpUntil ([&] { return editor.getLayoutState() == EditorLayoutState::aroundMascot; }, 60000));
     apptest::pump (100);
 
     // A card pulled out of the column: the window spreads over the work area and takes input only where the

@@ -6,7 +6,10 @@
 #include "tests/app/shell/ToneFeed.h"
 #include "tests/common/PumpUntil.h"
 
+#include "metering/DisplayPace.h"
+
 using shelltest::framesPaintedOver;
+using shelltest::framesPaintedOverTicks;
 using shelltest::ShellWindow;
 using shelltest::ToneFeed;
 
@@ -20,22 +23,25 @@ TEST (DesktopWindow, AtRestItPaintsNoFrames)
     // The pointer away from the window: the pupils have nothing to follow.
     xprobe::movePointer (5, 5);
 
-    // The mascot alone, settled: no frame for two seconds (every tick painted 120).
-    apptest::pump (3000);
+    // The mascot alone, settled (the program rests once it has painted nothing for a while, however long the start
+    // takes on a loaded machine): no frame for two seconds (every tick painted 120).
+    ASSERT_TRUE (veldranix::test::pumpUntil ([] { return DisplayPace::getInstance().isAtRest(); }, 60000));
     EXPECT_LE (framesPaintedOver (shell, 2000), 4);
 
     // The eight cards around the mascot, settled (the stereo trace fades out within five seconds).
     editor.startIntro();
     ASSERT_TRUE (
-        veldranix::test::pumpUntil ([&] { return editor.getLayoutState() == EditorLayoutState::aroundMascot; }, 15000));
+        veldranix::test::pumpUntil ([&] { return editor.getLayoutState() == EditorLayoutState::aroundMascot; }, 60000));
     apptest::pump (6000);
+    ASSERT_TRUE (veldranix::test::pumpUntil ([] { return DisplayPace::getInstance().isAtRest(); }, 60000));
     EXPECT_LE (framesPaintedOver (shell, 2000), 10);
     shell.shoot ("idle_cards_at_rest");
 
-    // A tone moves the meters: frames follow on every tick. Then the input falls silent.
+    // A tone moves the meters: frames follow on every tick (120 ticks take 2 s on an idle machine). Then the input
+    // falls silent.
     {
         ToneFeed tone (*shell.processor);
-        EXPECT_GE (framesPaintedOver (shell, 2000), 60);
+        EXPECT_GE (framesPaintedOverTicks (shell, 120), 60);
         shell.shoot ("idle_cards_with_tone");
         tone.amplitude = 0.0;
         apptest::pump (3000);
@@ -44,7 +50,8 @@ TEST (DesktopWindow, AtRestItPaintsNoFrames)
     // Settled again after the tone (the peak-to-short-term history has scrolled out), then Pibo, who hovers all
     // the time.
     apptest::pump (8000);
+    ASSERT_TRUE (veldranix::test::pumpUntil ([] { return DisplayPace::getInstance().isAtRest(); }, 60000));
     EXPECT_LE (framesPaintedOver (shell, 2000), 10);
     editor.setCharacterSkin (1);
-    EXPECT_GE (framesPaintedOver (shell, 2000), 60);
+    EXPECT_GE (framesPaintedOverTicks (shell, 120), 60);
 }

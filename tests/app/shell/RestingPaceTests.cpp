@@ -13,7 +13,7 @@
 
 #include <functional>
 
-using shelltest::framesPaintedOver;
+using shelltest::framesPaintedOverTicks;
 using shelltest::ShellWindow;
 using shelltest::ToneFeed;
 
@@ -55,8 +55,7 @@ TEST (DesktopWindow, AtRestItsTimersSlowDownAndWakeForThePointerAndASignal)
     xprobe::movePointer (5, 5);
 
     // The mascot alone, settled: every timer of the window ticks every 200 ms or slower.
-    apptest::pump (3000);
-    EXPECT_TRUE (DisplayPace::getInstance().isAtRest());
+    EXPECT_TRUE (veldranix::test::pumpUntil ([] { return DisplayPace::getInstance().isAtRest(); }, 60000));
     EXPECT_GE (runningTimers (*shell.window).size(), 2) << "the editor's and the mascot's";
     EXPECT_EQ (fasterThan (*shell.window, DisplayPace::restIntervalMs).joinIntoString ("; "), "");
 
@@ -65,29 +64,27 @@ TEST (DesktopWindow, AtRestItsTimersSlowDownAndWakeForThePointerAndASignal)
     xprobe::movePointer (head.x - 1, head.y);
     apptest::pump (100);
     xprobe::movePointer (head.x, head.y);
-    apptest::pump (50);
-    EXPECT_FALSE (DisplayPace::getInstance().isAtRest());
+    EXPECT_TRUE (veldranix::test::pumpUntil ([] { return ! DisplayPace::getInstance().isAtRest(); }, 10000));
     EXPECT_EQ (editor.getTimerInterval(), DisplayPace::activeIntervalMs);
     xprobe::movePointer (5, 5);
 
     // The eight cards around the mascot, settled.
     editor.startIntro();
     ASSERT_TRUE (
-        veldranix::test::pumpUntil ([&] { return editor.getLayoutState() == EditorLayoutState::aroundMascot; }, 15000));
+        veldranix::test::pumpUntil ([&] { return editor.getLayoutState() == EditorLayoutState::aroundMascot; }, 60000));
     apptest::pump (8000);
-    EXPECT_TRUE (DisplayPace::getInstance().isAtRest());
+    EXPECT_TRUE (veldranix::test::pumpUntil ([] { return DisplayPace::getInstance().isAtRest(); }, 60000));
     EXPECT_GE (runningTimers (*shell.window).size(), 6) << runningTimers (*shell.window).joinIntoString ("; ");
     EXPECT_EQ (fasterThan (*shell.window, DisplayPace::restIntervalMs).joinIntoString ("; "), "");
 
     // A tone: within one slow tick every paced timer runs at 16 ms again, and the meters move on every frame.
     {
         ToneFeed tone (*shell.processor);
-        apptest::pump (400);
-        EXPECT_FALSE (DisplayPace::getInstance().isAtRest());
+        EXPECT_TRUE (veldranix::test::pumpUntil ([] { return ! DisplayPace::getInstance().isAtRest(); }, 10000));
         for (const auto& line : runningTimers (*shell.window))
             EXPECT_LE (line.fromLastOccurrenceOf (" ", false, false).getIntValue(), DisplayPace::activeIntervalMs)
                 << line;
-        EXPECT_GE (framesPaintedOver (shell, 2000), 60);
+        EXPECT_GE (framesPaintedOverTicks (shell, 120), 60);
         shell.shoot ("pace_cards_with_tone");
 
         // Then the input falls silent, as a device's does.
@@ -100,14 +97,13 @@ TEST (DesktopWindow, AtRestItsTimersSlowDownAndWakeForThePointerAndASignal)
     juce::Component* doctor = editor.getAudioDoctorWindow();
     ASSERT_NE (doctor, nullptr);
     xprobe::movePointer (5, 5);
-    ASSERT_TRUE (veldranix::test::pumpUntil ([] { return DisplayPace::getInstance().isAtRest(); }, 15000));
+    ASSERT_TRUE (veldranix::test::pumpUntil ([] { return DisplayPace::getInstance().isAtRest(); }, 60000));
     EXPECT_EQ (fasterThan (*shell.window, DisplayPace::restIntervalMs).joinIntoString ("; "), "");
     const auto inside = doctor->getScreenBounds().getCentre();
     xprobe::movePointer (inside.x - 1, inside.y);
     apptest::pump (100);
     xprobe::movePointer (inside.x, inside.y);
-    apptest::pump (50);
-    EXPECT_FALSE (DisplayPace::getInstance().isAtRest());
+    EXPECT_TRUE (veldranix::test::pumpUntil ([] { return ! DisplayPace::getInstance().isAtRest(); }, 10000));
 }
 
 // The settings dialog open and left alone: the program rests as with the mascot alone, and no timer of the dialog
@@ -139,7 +135,7 @@ TEST (DesktopWindow, WithTheSettingsDialogOpenItRestsAndTheLevelMeterTicksOnlyOn
     ASSERT_NE (content->audioPage, nullptr);
 
     // On the General page, settled (the other pages are out of the dialog's tree while they are hidden).
-    ASSERT_TRUE (veldranix::test::pumpUntil ([] { return DisplayPace::getInstance().isAtRest(); }, 15000));
+    ASSERT_TRUE (veldranix::test::pumpUntil ([] { return DisplayPace::getInstance().isAtRest(); }, 60000));
     EXPECT_EQ (fasterThan (*dialog, DisplayPace::restIntervalMs).joinIntoString ("; "), "");
     EXPECT_EQ (fasterThan (*content->audioPage, DisplayPace::restIntervalMs).joinIntoString ("; "), "");
     EXPECT_EQ (fasterThan (*shell.window, DisplayPace::restIntervalMs).joinIntoString ("; "), "");

@@ -127,7 +127,7 @@ TEST (DesktopWindow, SizePlaceHintsAndInputShape)
     // ... after the intro has unfolded the cards around it (the window grew) ...
     shell.editor->startIntro();
     ASSERT_TRUE (veldranix::test::pumpUntil (
-        [&] { return shell.editor->getLayoutState() == EditorLayoutState::aroundMascot; }, 15000));
+        [&] { return shell.editor->getLayoutState() == EditorLayoutState::aroundMascot; }, 60000));
     apptest::pump (100);
     EXPECT_GT (window.getHeight(), 360);
     EXPECT_EQ (shell.editor->getBounds(), window.getLocalBounds());

@@ -5,6 +5,7 @@
 #include "tests/app/shell/ShellWindow.h"
 
 #include <cmath>
+#include <memory>
 
 namespace shelltest
 {
@@ -36,6 +37,27 @@ struct ToneFeed : juce::Timer
     VELDRANIXAudioProcessor& processor;
     double phase = 0.0, amplitude = 0.1;
 };
+
+/** The frames the window paints while the editor ticks `ticks` times, however long that takes (a loaded machine
+    ticks late and paints late alike): what moves is painted on (nearly) every tick, what rests on (nearly) none.
+    Each tick reads the editor's clock once (the skill ring, which reads it too, stays closed here). */
+inline int framesPaintedOverTicks (const ShellWindow& shell, int ticks)
+{
+    auto& clock = inside (*shell.editor).hiResMilliseconds;
+    const auto original = clock;
+    auto counted = std::make_shared<int> (0);
+    clock = [counted, original]
+    {
+        ++*counted;
+        return original();
+    };
+    const auto before = shell.window->getFramesPainted();
+    EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return *counted >= ticks; }, 120000))
+        << "the editor ticked " << *counted << " times in 120 s";
+    const auto frames = shell.window->getFramesPainted() - before;
+    clock = original;
+    return frames;
+}
 
 /** The frames the window paints while the message loop runs for ms. */
 inline int framesPaintedOver (const ShellWindow& shell, int ms)

@@ -56,7 +56,7 @@ TEST (WindowPlacement, EveryWindowOfTheDesktopProgramOpensAtItsSizeAndPlace)
     // After the intro the window grows around the cards and stays where the editor put it.
     shell.editor->startIntro();
     ASSERT_TRUE (veldranix::test::pumpUntil (
-        [&] { return shell.editor->getLayoutState() == EditorLayoutState::aroundMascot; }, 15000));
+        [&] { return shell.editor->getLayoutState() == EditorLayoutState::aroundMascot; }, 60000));
     veldranix::test::expectShownAsAsked (*shell.window, shell.window->getScreenBounds(), false,
                                          "desktop window with its cards");
     const auto editorCentre = shell.window->getScreenBounds().getCentre();
