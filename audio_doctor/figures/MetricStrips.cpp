@@ -90,7 +90,7 @@ juce::String apparentAttenuationSummaryText (const Asset* reference, const Asset
     if (reference == nullptr || target == nullptr)
         return {};
 
-    const auto s = summariseApparentAttenuation (reference->rmsEnvelope, target->rmsEnvelope);
+    const auto s = summariseApparentAttenuation (*reference, *target);
 
     if (! s.valid)
         return {};
@@ -198,14 +198,16 @@ juce::String reverbMetricDetailText (const Asset& asset)
     if (! r.valid)
         return {};
 
+    // an estimate names the time it comes from; without one there is no estimate, and the row says only "n/a"
     const juce::String derivedFrom (rt60EstimatedFrom (r));
-    const auto source = derivedFrom.isEmpty() ? juce::String ("none") : derivedFrom;
+    const auto estimate =
+        derivedFrom.isEmpty() ? juce::String ("n/a") : formatDecaySeconds (r.rt60Seconds) + " from " + derivedFrom;
 
     // T20 and T30 as ISO 3382 reads them (extrapolated to 60 dB), not the stored times of the 20 and 30 dB falls
     return "EDC tail " + formatFixed (r.tailEndSeconds, 2) + " s" + " | " + isoDecayTimesText (r) + " | est. RT60 "
-           + formatDecaySeconds (r.rt60Seconds) + " from " + source + " | DRR " + formatBoundedDb (r.drrDb, -60.0, 60.0)
-           + " | Early/Late " + formatBoundedDb (r.earlyLateDb, -60.0, 60.0) + " | Corr "
-           + formatFixed (r.stereoCorrelation, 2) + " | S/M " + formatBoundedDb (r.sideToMidDb, -60.0, 60.0);
+           + estimate + " | DRR " + formatBoundedDb (r.drrDb, -60.0, 60.0) + " | Early/Late "
+           + formatBoundedDb (r.earlyLateDb, -60.0, 60.0) + " | Corr " + formatFixed (r.stereoCorrelation, 2)
+           + " | S/M " + formatBoundedDb (r.sideToMidDb, -60.0, 60.0);
 }
 
 namespace

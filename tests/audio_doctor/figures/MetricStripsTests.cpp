@@ -77,8 +77,13 @@ TEST (MetricStrips, ReverbDetailLine)
                "EDC tail 1.23 s | T20 2.40 s | T30 n/a | est. RT60 2.40 s from T20 | DRR 3.2 dB"
                " | Early/Late -1.0 dB | Corr 0.88 | S/M -12.0 dB");
 
+    // no time to estimate from: the estimate reads "n/a" and names nothing it would come from
     r.rt20Seconds = 0.0f;
-    EXPECT_TRUE (reverbMetricDetailText (a).contains ("from none"));
+    r.rt60Seconds = 0.0f;
+    r.rt20Problem = r.rt30Problem = DecayFitProblem::sourceSounds;
+    EXPECT_EQ (reverbMetricDetailText (a).toStdString(),
+               "EDC tail 1.23 s | T20/T30 n/a (no free decay: the source sounds through the fit range) | est. RT60 n/a"
+               " | DRR 3.2 dB | Early/Late -1.0 dB | Corr 0.88 | S/M -12.0 dB");
 }
 
 // The reverb line shows T20 and T30 as ISO 3382 defines them: a noise decaying exponentially by 60 dB in 1.5 s
