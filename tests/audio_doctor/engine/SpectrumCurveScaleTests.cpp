@@ -346,8 +346,12 @@ TEST (SpectrumCurveScale, ShortSoundsReadTheSameWhateverSilenceFollows)
                 ASSERT_TRUE (ok);
                 const auto loudest = *std::max_element (truth.begin(), truth.end());
                 for (size_t b = 0; b < 3; ++b)
-                    if (truth[b] > loudest - 30.0)
+                {
+                    if (truth[b] > loudest - 30.0) // the bands that hold the sound's energy
+                    {
                         EXPECT_NEAR (asset.spectrumBandsDb[b], truth[b], 0.5) << "band " << b;
+                    }
+                }
 
                 const auto curve = curveMeanPowerDb (asset.spectrum, 1000.0f, 15000.0f);
                 if (bandsOfFirst.empty())

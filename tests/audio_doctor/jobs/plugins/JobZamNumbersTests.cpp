@@ -246,9 +246,13 @@ print('%.4f' % (10 * np.log10(np.mean(w[24000:72000] ** 2) / np.mean(d[24000:720
         for (const auto& p : series)
         {
             if (c.gain)
+            {
                 EXPECT_NEAR (p.y, truth, 0.05) << p.x << " s";
+            }
             else if (p.x >= 1.975f)
+            {
                 EXPECT_NEAR (p.y, truth, 0.3) << p.x << " s";
+            }
         }
     }
 }
