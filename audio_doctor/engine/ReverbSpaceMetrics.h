@@ -20,7 +20,7 @@ enum class DecayFitProblem
     sourceSounds, // the level does not fall all through the fit range: the source still sounds in it
     noiseFloor,   // the noise floor (or the end of the file) lies less than 10 dB below the fit range
     drySounds,    // a WET's fit range begins before the DRY it was rendered from has stopped
-    tooFewPoints, // the decay curve has fewer than four points in the fit range (an impulse, silence)
+    tooFewPoints, // the decay curve has fewer than four points in the fit range: no decay there (an impulse, silence)
 };
 
 /** The reason a decay time is missing, as the metric rows and the manifests say it; empty for none. */
@@ -29,13 +29,12 @@ inline const char* decayFitProblemText (DecayFitProblem p) noexcept
     switch (p)
     {
         case DecayFitProblem::sourceSounds:
+        case DecayFitProblem::drySounds: // a WET's source is its DRY
             return "no free decay: the source sounds through the fit range";
         case DecayFitProblem::noiseFloor:
             return "the decay meets the noise floor less than 10 dB below the fit range";
-        case DecayFitProblem::drySounds:
-            return "no free decay: its DRY still sounds at the start of the fit range";
         case DecayFitProblem::tooFewPoints:
-            return "too few points of the decay curve in the fit range";
+            return "no decay to fit";
         case DecayFitProblem::none:
             break;
     }

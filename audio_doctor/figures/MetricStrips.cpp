@@ -185,8 +185,9 @@ juce::String isoDecayTimesText (const ReverbSpaceMetrics& r)
                                                    : "n/a (" + juce::String (decayFitProblemText (problem)) + ")");
     };
 
-    if (r.rt20Problem != DecayFitProblem::none && r.rt20Problem == r.rt30Problem)
-        return "T20/T30 n/a (" + juce::String (decayFitProblemText (r.rt20Problem)) + ")";
+    const juce::String reason20 (decayFitProblemText (r.rt20Problem));
+    if (r.rt20Problem != DecayFitProblem::none && reason20 == decayFitProblemText (r.rt30Problem))
+        return "T20/T30 n/a (" + reason20 + ")";
 
     return one ("T20", isoT20Seconds (r), r.rt20Problem) + " | " + one ("T30", isoT30Seconds (r), r.rt30Problem);
 }

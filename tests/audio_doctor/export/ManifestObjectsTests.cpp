@@ -94,7 +94,7 @@ TEST (ManifestObjects, AnUnmeasuredDecayTimeIsNotAValidFit)
                 EXPECT_EQ ((double) r.getProperty (juce::String (key) + "Seconds", {}), 0.0) << key;
                 const auto fit = r.getProperty (juce::String (key) + "Fit", {});
                 EXPECT_FALSE ((bool) fit["valid"]) << key << ": " << JsonTextWriter::toText (fit);
-                EXPECT_EQ (fit["reason"].toString(), "too few points of the decay curve in the fit range") << key;
+                EXPECT_EQ (fit["reason"].toString(), "no decay to fit") << key;
             }
             EXPECT_FALSE ((bool) r["rt60Estimated"]);
             EXPECT_EQ (r["rt60DerivedFrom"].toString(), "");
