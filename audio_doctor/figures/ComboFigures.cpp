@@ -197,7 +197,7 @@ void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area
         if (reference == nullptr || target == nullptr)
             continue;
 
-        deltas[(size_t) i] = apparentAttenuationSeries (reference->rmsEnvelope, target->rmsEnvelope, -78.0f);
+        deltas[(size_t) i] = apparentAttenuationSeries (*reference, *target, apparentAttenuationFloorDb);
 
         for (const auto& p : deltas[(size_t) i])
             if (std::isfinite (p.y))

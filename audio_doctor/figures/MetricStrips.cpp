@@ -90,7 +90,7 @@ juce::String apparentAttenuationSummaryText (const Asset* reference, const Asset
     if (reference == nullptr || target == nullptr)
         return {};
 
-    const auto s = summariseApparentAttenuation (reference->rmsEnvelope, target->rmsEnvelope);
+    const auto s = summariseApparentAttenuation (*reference, *target);
 
     if (! s.valid)
         return {};
@@ -185,8 +185,9 @@ juce::String isoDecayTimesText (const ReverbSpaceMetrics& r)
                                                    : "n/a (" + juce::String (decayFitProblemText (problem)) + ")");
     };
 
-    if (r.rt20Problem != DecayFitProblem::none && r.rt20Problem == r.rt30Problem)
-        return "T20/T30 n/a (" + juce::String (decayFitProblemText (r.rt20Problem)) + ")";
+    const juce::String reason20 (decayFitProblemText (r.rt20Problem));
+    if (r.rt20Problem != DecayFitProblem::none && reason20 == decayFitProblemText (r.rt30Problem))
+        return "T20/T30 n/a (" + reason20 + ")";
 
     return one ("T20", isoT20Seconds (r), r.rt20Problem) + " | " + one ("T30", isoT30Seconds (r), r.rt30Problem);
 }
@@ -198,14 +199,16 @@ juce::String reverbMetricDetailText (const Asset& asset)
     if (! r.valid)
         return {};
 
+    // an estimate names the time it comes from; without one there is no estimate, and the row says only "n/a"
     const juce::String derivedFrom (rt60EstimatedFrom (r));
-    const auto source = derivedFrom.isEmpty() ? juce::String ("none") : derivedFrom;
+    const auto estimate =
+        derivedFrom.isEmpty() ? juce::String ("n/a") : formatDecaySeconds (r.rt60Seconds) + " from " + derivedFrom;
 
     // T20 and T30 as ISO 3382 reads them (extrapolated to 60 dB), not the stored times of the 20 and 30 dB falls
     return "EDC tail " + formatFixed (r.tailEndSeconds, 2) + " s" + " | " + isoDecayTimesText (r) + " | est. RT60 "
-           + formatDecaySeconds (r.rt60Seconds) + " from " + source + " | DRR " + formatBoundedDb (r.drrDb, -60.0, 60.0)
-           + " | Early/Late " + formatBoundedDb (r.earlyLateDb, -60.0, 60.0) + " | Corr "
-           + formatFixed (r.stereoCorrelation, 2) + " | S/M " + formatBoundedDb (r.sideToMidDb, -60.0, 60.0);
+           + estimate + " | DRR " + formatBoundedDb (r.drrDb, -60.0, 60.0) + " | Early/Late "
+           + formatBoundedDb (r.earlyLateDb, -60.0, 60.0) + " | Corr " + formatFixed (r.stereoCorrelation, 2)
+           + " | S/M " + formatBoundedDb (r.sideToMidDb, -60.0, 60.0);
 }
 
 namespace

@@ -77,8 +77,25 @@ TEST (MetricStrips, ReverbDetailLine)
                "EDC tail 1.23 s | T20 2.40 s | T30 n/a | est. RT60 2.40 s from T20 | DRR 3.2 dB"
                " | Early/Late -1.0 dB | Corr 0.88 | S/M -12.0 dB");
 
+    // no time to estimate from: the estimate reads "n/a" and names nothing it would come from
     r.rt20Seconds = 0.0f;
-    EXPECT_TRUE (reverbMetricDetailText (a).contains ("from none"));
+    r.rt60Seconds = 0.0f;
+    r.rt20Problem = r.rt30Problem = DecayFitProblem::sourceSounds;
+    EXPECT_EQ (reverbMetricDetailText (a).toStdString(),
+               "EDC tail 1.23 s | T20/T30 n/a (no free decay: the source sounds through the fit range) | est. RT60 n/a"
+               " | DRR 3.2 dB | Early/Late -1.0 dB | Corr 0.88 | S/M -12.0 dB");
+
+    // a WET whose DRY still sounds at the start of one fit range: its source sounds there, said once for both
+    r.rt20Problem = DecayFitProblem::drySounds;
+    EXPECT_EQ (reverbMetricDetailText (a).toStdString(),
+               "EDC tail 1.23 s | T20/T30 n/a (no free decay: the source sounds through the fit range) | est. RT60 n/a"
+               " | DRR 3.2 dB | Early/Late -1.0 dB | Corr 0.88 | S/M -12.0 dB");
+
+    // nothing to fit (an impulse alone): a reason of its own beside the other's
+    r.rt20Problem = DecayFitProblem::tooFewPoints;
+    EXPECT_EQ (reverbMetricDetailText (a).toStdString(),
+               "EDC tail 1.23 s | T20 n/a (no decay to fit) | T30 n/a (no free decay: the source sounds through the fit"
+               " range) | est. RT60 n/a | DRR 3.2 dB | Early/Late -1.0 dB | Corr 0.88 | S/M -12.0 dB");
 }
 
 // The reverb line shows T20 and T30 as ISO 3382 defines them: a noise decaying exponentially by 60 dB in 1.5 s
