@@ -180,6 +180,8 @@ namespace
             // A beginning after pages of audio starts the next link of a chain.
             if (linkHasPages)
                 endLink();
+            if (problem.isNotEmpty())
+                return;
 
             if (earlierSerials.count (serial) != 0)
             {
