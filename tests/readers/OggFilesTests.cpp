@@ -292,6 +292,19 @@ TEST (DamagedOggFiles, ALastPageThatClaimsMoreAudioThanTheFileHoldsIsRefusedAtOn
                                 + " frames, but its audio holds only "),
             false);
     }
+
+    // The same in the first link of a chain: the next link begins where the claimed audio would still run.
+    const auto first = makeOggencTone (temp.folder.getChildFile ("first.ogg"), 2.0, 44100, 2, 13);
+    const auto second = makeOggencTone (temp.folder.getChildFile ("second.ogg"), 2.0, 44100, 2, 14);
+    ASSERT_NE (first, juce::File());
+    ASSERT_NE (second, juce::File());
+    auto chain = oggWithLastPositionRaised (bytesOf (first), 10000000);
+    const auto secondBytes = bytesOf (second);
+    chain.append (secondBytes.getData(), secondBytes.getSize());
+    expectRefusedAtOnce ("a chain whose first link's last page claims 10000000 frames more",
+                         writeBytes (temp.folder.getChildFile ("chain.ogg"), chain),
+                         falseHeaderMessage ("its last Ogg page declares 10088200 frames, but its audio holds only "),
+                         false);
     endIfAReaderHangs();
 }
 
