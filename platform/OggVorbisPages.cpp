@@ -261,7 +261,10 @@ namespace
                 ++audioPackets;
             }
 
+            // A position of -1 says that no packet ends on the page; no other position lies below 0.
             const auto granule = (std::int64_t) ogg_page_granulepos (&page);
+            if (problem.isEmpty() && stream.decoded && stream.decodable && granule < -1)
+                problem = positionMismatch();
             if (problem.isEmpty() && stream.decoded && stream.decodable && granule >= 0
                 && (stream.positioned || audioPackets > 0))
                 takePosition (stream, granule);
@@ -320,8 +323,7 @@ namespace
             }
             if (stream.excess != 0)
             {
-                problem = damaged ("an Ogg page after " + secondsSoFar()
-                                   + " s of its audio gives a position that does not match its audio.");
+                problem = positionMismatch();
                 return;
             }
             stream.framesBeforeIt = stream.framesAtLast;
@@ -380,6 +382,12 @@ namespace
             decodedStream = nullptr;
             linkHasPages = false;
             ++link;
+        }
+
+        juce::String positionMismatch() const
+        {
+            return damaged ("an Ogg page after " + secondsSoFar()
+                            + " s of its audio gives a position that does not match its audio.");
         }
 
         /** Where the audio read so far ends, in seconds, as text: the packets' audio, not what positions claim. */

@@ -131,22 +131,37 @@ inline juce::MemoryBlock withBytesZeroed (juce::MemoryBlock bytes, size_t positi
     return bytes;
 }
 
+/** The position (granule) of an Ogg page. */
+inline std::int64_t oggPagePosition (const juce::MemoryBlock& bytes, const OggPageSpan& page)
+{
+    const auto* position = static_cast<const std::uint8_t*> (bytes.getData()) + page.start + 6;
+    std::uint64_t granule = 0;
+    for (int i = 7; i >= 0; --i)
+        granule = (granule << 8) | position[i];
+    return (std::int64_t) granule;
+}
+
+/** The bytes of an Ogg file whose page pageIndex gives the position (granule) position, its checksum made right. */
+inline juce::MemoryBlock oggWithPagePosition (juce::MemoryBlock bytes, size_t pageIndex, std::int64_t position)
+{
+    const auto pages = oggPages (bytes);
+    if (pageIndex >= pages.size())
+        return bytes;
+    auto* field = static_cast<std::uint8_t*> (bytes.getData()) + pages[pageIndex].start + 6;
+    for (int i = 0; i < 8; ++i)
+        field[i] = (std::uint8_t) ((std::uint64_t) position >> (8 * i));
+    refreshOggChecksums (bytes);
+    return bytes;
+}
+
 /** The bytes of an Ogg file whose last page's position (granule) is raised by frames, its checksum made right:
     a last page that claims more audio than the file holds. */
-inline juce::MemoryBlock oggWithLastPositionRaised (juce::MemoryBlock bytes, std::int64_t frames)
+inline juce::MemoryBlock oggWithLastPositionRaised (const juce::MemoryBlock& bytes, std::int64_t frames)
 {
     const auto pages = oggPages (bytes);
     if (pages.empty())
         return bytes;
-    auto* position = static_cast<std::uint8_t*> (bytes.getData()) + pages.back().start + 6;
-    std::uint64_t granule = 0;
-    for (int i = 7; i >= 0; --i)
-        granule = (granule << 8) | position[i];
-    granule += (std::uint64_t) frames;
-    for (int i = 0; i < 8; ++i)
-        position[i] = (std::uint8_t) (granule >> (8 * i));
-    refreshOggChecksums (bytes);
-    return bytes;
+    return oggWithPagePosition (bytes, pages.size() - 1, oggPagePosition (bytes, pages.back()) + frames);
 }
 
 /** The bytes of an Ogg Vorbis file whose identification header declares the block sizes of the given byte (the

@@ -247,6 +247,12 @@ TEST (DamagedOggFiles, PagesThatFailTheirChecksumOrAreMissingAreRefusedByEveryRe
     cases.push_back ({ "five pages missing", oggWithoutPages (bytes, pages.size() / 2, 5),
                        damagedMessage + "5 Ogg pages are missing after " });
     cases.push_back ({ "4 KB zeroed", withBytesZeroed (bytes, bytes.getSize() / 2, 4096), checksum });
+    const auto middle = pages.size() / 2;
+    cases.push_back ({ "a page's position 1000 frames on",
+                       oggWithPagePosition (bytes, middle, oggPagePosition (bytes, pages[middle]) + 1000),
+                       damagedMessage + "an Ogg page after " });
+    cases.push_back ({ "the first audio page's position below 0", oggWithPagePosition (bytes, 2, -931264),
+                       damagedMessage + "an Ogg page after " });
     cases.push_back ({ "block sizes of 64 (byte 0x66)", oggWithBlockSizes (bytes, 0x66), damagedMessage });
     cases.push_back ({ "block sizes of 128 (byte 0x77)", oggWithBlockSizes (bytes, 0x77), damagedMessage });
 
