@@ -167,6 +167,9 @@ GroupDelayMetrics computeGroupDelayMetrics (const std::vector<CurvePoint>& group
         m.lowMeanMs = sums.bandCount[0] > 0 ? (float) (sums.bandSum[0] / sums.bandCount[0]) : 0.0f;
         m.midMeanMs = sums.bandCount[1] > 0 ? (float) (sums.bandSum[1] / sums.bandCount[1]) : 0.0f;
         m.highMeanMs = sums.bandCount[2] > 0 ? (float) (sums.bandSum[2] / sums.bandCount[2]) : 0.0f;
+        m.lowPoints = sums.bandCount[0];
+        m.midPoints = sums.bandCount[1];
+        m.highPoints = sums.bandCount[2];
     }
     else
     {

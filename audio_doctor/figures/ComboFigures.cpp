@@ -43,6 +43,18 @@ namespace
         return juce::jlimit (lo, hi, metricStripRowsHeight (snapshot, rowHeight));
     }
 
+    // On screen: the strip's usual height, or the height its rows need across the width where they do not fit beside
+    // the legend, as far as the views side by side (with the note below them) keep a chart's least height above it.
+    float screenStripValue (juce::Rectangle<float> area, const FigureSnapshot& snapshot, float usual, int detailMode,
+                            bool reverb, float noteHeight = 0.0f)
+    {
+        constexpr auto headerHeight = 38.0f, gapAboveStrip = 14.0f;
+        const auto region = area.getHeight() - 44.0f - headerHeight - gapAboveStrip;
+        const auto views = chartLeastHeight (false) + (noteHeight > 0.0f ? noteHeight + 4.0f : 0.0f);
+        return screenMetricStripHeight (snapshot, juce::jmax (0.0f, area.getWidth() - 88.0f), usual, region - views,
+                                        detailMode, reverb);
+    }
+
     // For print the views stand side by side, as the single charts do on the figure's background, above the strip:
     // the rows of the strip with no spare height, so that the plots keep theirs in a wide image.
     // The strip shows every item of its rows where the views keep their least height above it.
@@ -151,9 +163,13 @@ void drawGroupDelayCombo (juce::Graphics& g, juce::Rectangle<float> area, const 
                           const FigureLook& look)
 {
     const auto layout =
-        look.print ? printLayout (area, snapshot, detailedRowHeight (true), metricDetailGroupDelay, false)
-                   : screenLayout (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 150.0f, 196.0f),
-                                   14.0f, 0.5f);
+        look.print
+            ? printLayout (area, snapshot, detailedRowHeight (true), metricDetailGroupDelay, false)
+            : screenLayout (area, 38.0f,
+                            screenStripValue (area, snapshot,
+                                              comboStripValue (snapshot, detailedSourceRowHeight, 150.0f, 196.0f),
+                                              metricDetailGroupDelay, false),
+                            14.0f, 0.5f);
     drawComboPanel (g, area, layout, "Group Delay Combo", 32.0f, look);
     const ScopedCompactCharts compact (layout.compactViews);
 
@@ -171,9 +187,13 @@ void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area
 {
     constexpr auto note = "Negative delta = apparent attenuation, not plugin-internal gain reduction.";
     const auto layout =
-        look.print ? printLayout (area, snapshot, detailedRowHeight (true), metricDetailDynamics, false, 24.0f)
-                   : screenLayout (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f),
-                                   14.0f, 0.5f, 24.0f);
+        look.print
+            ? printLayout (area, snapshot, detailedRowHeight (true), metricDetailDynamics, false, 24.0f)
+            : screenLayout (area, 38.0f,
+                            screenStripValue (area, snapshot,
+                                              comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f),
+                                              metricDetailDynamics, false, 24.0f),
+                            14.0f, 0.5f, 24.0f);
     drawComboPanel (g, area, layout, "Dynamics Apparent Ducking", 32.0f, look);
     const ScopedCompactCharts compact (layout.compactViews);
 
@@ -262,9 +282,13 @@ void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const
                            const FigureLook& look)
 {
     const auto layout =
-        look.print ? printLayout (area, snapshot, detailedRowHeight (true), metricDetailNone, true)
-                   : screenLayout (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f),
-                                   14.0f, 0.5f);
+        look.print
+            ? printLayout (area, snapshot, detailedRowHeight (true), metricDetailNone, true)
+            : screenLayout (area, 38.0f,
+                            screenStripValue (area, snapshot,
+                                              comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f),
+                                              metricDetailNone, true),
+                            14.0f, 0.5f);
     drawComboPanel (g, area, layout, "Reverb Space Combo", 32.0f, look);
     const ScopedCompactCharts compact (layout.compactViews);
 
@@ -312,9 +336,12 @@ void drawCstSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const F
                          const FigureLook& look)
 {
     const auto layout =
-        look.print
-            ? printLayout (area, snapshot, sourceRowHeight, metricDetailNone, false)
-            : screenLayout (area, 38.0f, comboStripValue (snapshot, sourceRowHeight, 98.0f, 190.0f), 14.0f, 0.45f);
+        look.print ? printLayout (area, snapshot, sourceRowHeight, metricDetailNone, false)
+                   : screenLayout (area, 38.0f,
+                                   screenStripValue (area, snapshot,
+                                                     comboStripValue (snapshot, sourceRowHeight, 98.0f, 190.0f),
+                                                     metricDetailNone, false),
+                                   14.0f, 0.45f);
     drawComboPanel (g, area, layout, "CST Spectrogram", 32.0f, look);
     const ScopedCompactCharts compact (layout.compactViews);
 

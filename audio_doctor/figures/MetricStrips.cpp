@@ -8,6 +8,7 @@
 #include "audio_doctor/engine/GroupDelayMetrics.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace veldranix::audio_doctor
@@ -105,11 +106,16 @@ juce::String groupDelayMetricsText (const GroupDelayMetrics& m)
     if (! m.valid)
         return "GD metrics unavailable: selected band is below the spectrum reliability gate";
 
+    // a band the gate left without points has no mean: "n/a", not the 0 the data keeps; the span is that of the
+    // points, so an empty band takes no part in it
+    const auto bandMean = [] (int points, float ms)
+    { return points > 0 ? formatMilliseconds (ms) : juce::String ("n/a"); };
+
     return "GD avg " + formatMilliseconds (m.meanMs) + " | abs avg " + formatMilliseconds (m.meanAbsMs) + " | peak "
            + formatMilliseconds (m.peakAbsMs) + " at " + formatFrequency (m.peakHz) + " | reliable "
            + formatFrequency (m.minHz) + "-" + formatFrequency (m.maxHz) + " | L/M/H "
-           + formatMilliseconds (m.lowMeanMs) + " / " + formatMilliseconds (m.midMeanMs) + " / "
-           + formatMilliseconds (m.highMeanMs) + " | span " + formatMilliseconds (m.maxMs - m.minMs);
+           + bandMean (m.lowPoints, m.lowMeanMs) + " / " + bandMean (m.midPoints, m.midMeanMs) + " / "
+           + bandMean (m.highPoints, m.highMeanMs) + " | span " + formatMilliseconds (m.maxMs - m.minMs);
 }
 
 juce::String sourceMetricDetailText (const Asset* asset, const juce::String& label, int detailMode,
@@ -369,10 +375,32 @@ void drawPluginLegend (juce::Graphics& g, juce::Rectangle<float> area, const Fig
 
 namespace
 {
-    // For print a strip can show every item of its rows: each row across the strip's width, its items wrapped onto
-    // as many lines as they need (never broken inside an item), and the plug-in legend on one line below them.
+    // A strip can show every item of its rows: each row across the strip's width, its items wrapped onto as many
+    // lines as they need (never broken inside an item), and the plug-in legend on one line below them. Print lays its
+    // strips out so whenever their height holds a line a row and the legend's; the screen where the rows do not fit
+    // beside the legend (see rowsFitBesideLegend).
 
     constexpr float printSwatchColumn = 24.0f;
+
+    /** The sizes of a strip's lines across its width: a row's first line, its detail lines, the pitch of every line
+        and the gap above the first. */
+    struct StripType
+    {
+        float first = 22.0f, detail = 19.0f, pitch = 25.0f, top = 0.0f;
+
+        /** The height of `lines` lines. */
+        float height (int lines) const noexcept { return top + (float) lines * pitch; }
+    };
+
+    // for print the lines are set at the printable size, which lifts both sizes to it, one pitch a line
+    StripType printType() noexcept { return { 22.0f, 19.0f, printLinePitch(), 0.0f }; }
+
+    // on screen the lines keep their sizes beside the legend, with a little leading and a gap that keeps the first
+    // clear of the chart's frame; `scale` sets them all smaller
+    StripType screenType (float scale) noexcept
+    {
+        return { 22.0f * scale, 19.0f * scale, 25.0f * scale, 8.0f * scale };
+    }
 
     struct PrintRow
     {
@@ -380,27 +408,36 @@ namespace
         juce::StringArray first, detail;
     };
 
-    std::vector<PrintRow> printRows (const FigureSnapshot& snapshot, float width, int detailMode, bool reverb)
+    /** The two texts of a source's row: its first line and its detail line (empty without one). */
+    std::pair<juce::String, juce::String> rowTexts (const FigureSnapshot& snapshot, int position, int detailMode,
+                                                    bool reverb)
+    {
+        const auto& asset = *snapshot.displayAssets[(size_t) position];
+        const auto& label = snapshot.displayLabels[(size_t) position];
+
+        if (reverb)
+            return { reverbMetricText (asset, label), reverbMetricDetailText (asset) };
+
+        return { sourceMetricText (asset, label),
+                 sourceMetricDetailText (&asset, label, detailMode, attenuationReference (snapshot)) };
+    }
+
+    std::vector<PrintRow> printRows (const FigureSnapshot& snapshot, float width, int detailMode, bool reverb,
+                                     const StripType& type = printType())
     {
         std::vector<PrintRow> rows;
         const auto textWidth = juce::jmax (0.0f, width - (reverb ? 0.0f : printSwatchColumn));
 
         for (int i = 0; i < 3; ++i)
         {
-            auto* asset = snapshot.displayAssets[(size_t) i];
-
-            if (asset == nullptr)
+            if (snapshot.displayAssets[(size_t) i] == nullptr)
                 continue;
 
-            const auto& label = snapshot.displayLabels[(size_t) i];
+            const auto [first, detail] = rowTexts (snapshot, i, detailMode, reverb);
             PrintRow row;
             row.position = i;
-            row.first = FigureText::wrapItems (
-                reverb ? reverbMetricText (*asset, label) : sourceMetricText (*asset, label), textWidth, 22.0f, true);
-            row.detail = FigureText::wrapItems (
-                reverb ? reverbMetricDetailText (*asset)
-                       : sourceMetricDetailText (asset, label, detailMode, attenuationReference (snapshot)),
-                textWidth, 19.0f, false);
+            row.first = FigureText::wrapItems (first, textWidth, type.first, true);
+            row.detail = FigureText::wrapItems (detail, textWidth, type.detail, false);
             rows.push_back (std::move (row));
         }
 
@@ -452,12 +489,14 @@ namespace
     // remaining items on its last line, which leaves out what does not fit with " | ..."), and the legend on one
     // line below them, each loaded slot an equal share of it.
     void drawFullWidthStrip (juce::Graphics& g, juce::Rectangle<float> strip, const FigureSnapshot& snapshot,
-                             const FigureLook& look, const std::vector<PrintRow>& rows, bool reverb)
+                             const FigureLook& look, const std::vector<PrintRow>& rows, bool reverb,
+                             const StripType& type = printType())
     {
         const auto& palette = look.palette();
-        const auto pitch = printLinePitch();
+        const auto pitch = type.pitch;
         auto rest = strip;
-        const auto available = (int) ((strip.getHeight() + 0.5f) / pitch) - legendLines (snapshot);
+        rest.removeFromTop (juce::jmin (rest.getHeight(), type.top));
+        const auto available = (int) ((rest.getHeight() + 0.5f) / pitch) - legendLines (snapshot);
         const auto given = linesOfRows (rows, available);
 
         for (size_t r = 0; r < rows.size(); ++r)
@@ -486,11 +525,63 @@ namespace
 
                 g.setColour (first ? palette.ink : palette.secondaryText);
                 FigureText::draw (g, text, area.removeFromTop (juce::jmin (area.getHeight(), pitch)),
-                                  first ? 22.0f : 19.0f, first, juce::Justification::centredLeft);
+                                  first ? type.first : type.detail, first, juce::Justification::centredLeft);
             }
         }
 
         drawPluginLegendLine (g, rest.removeFromTop (juce::jmin (rest.getHeight(), pitch)), snapshot, look);
+    }
+
+    // On screen the rows stand beside the plug-in legend, in this share of the strip's width (the reverb rows have no
+    // swatch)...
+    float rowShareBesideLegend (bool reverb) noexcept { return reverb ? 0.66f : 0.62f; }
+
+    // ... where each of their lines fits its row on one line set no smaller than this share of its size: a line set
+    // smaller than that would stand out from its neighbours as hard to read, and takes more lines across the width.
+    constexpr float leastShareBesideLegend = 0.8f;
+
+    bool rowsFitBesideLegend (const FigureSnapshot& snapshot, float stripWidth, int detailMode, bool reverb)
+    {
+        const auto rowWidth = juce::jmin (stripWidth, rowShareBesideLegend (reverb) * stripWidth);
+        const auto textWidth = reverb ? rowWidth : juce::jmax (0.0f, rowWidth - juce::jmin (rowWidth, 14.0f) - 20.0f);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            if (snapshot.displayAssets[(size_t) i] == nullptr)
+                continue;
+
+            const auto [first, detail] = rowTexts (snapshot, i, detailMode, reverb);
+
+            if (FigureText::width (first, 22.0f * leastShareBesideLegend, true) > textWidth + 1.0f
+                || FigureText::width (detail, 19.0f * leastShareBesideLegend, false) > textWidth + 1.0f)
+                return false;
+        }
+
+        return true;
+    }
+
+    struct RowsAcross
+    {
+        StripType type;
+        std::vector<PrintRow> rows;
+    };
+
+    // On screen, rows that do not fit beside the legend take the strip's width, at their sizes or set smaller in steps
+    // down to two thirds, the largest with which every line fits the strip's height; none where even the smallest
+    // does not.
+    std::optional<RowsAcross> screenRowsAcross (const FigureSnapshot& snapshot, juce::Rectangle<float> strip,
+                                                int detailMode, bool reverb)
+    {
+        for (const auto scale : { 1.0f, 0.9f, 0.8f, 0.72f, 2.0f / 3.0f })
+        {
+            const auto type = screenType (scale);
+            auto rows = printRows (snapshot, strip.getWidth(), detailMode, reverb, type);
+
+            if (type.height (fullWidthLines (rows, snapshot)) <= strip.getHeight() + 0.5f)
+                return RowsAcross { type, std::move (rows) };
+        }
+
+        return std::nullopt;
     }
 } // namespace
 
@@ -546,6 +637,17 @@ PrintStripLayout printStripLayout (const FigureSnapshot& snapshot, float width, 
     return { stripHeightOfRows (rows, snapshot, room - chartLeastHeight (compact), fallback), compact };
 }
 
+float screenMetricStripHeight (const FigureSnapshot& snapshot, float width, float usual, float most, int detailMode,
+                               bool reverb)
+{
+    if (rowsFitBesideLegend (snapshot, width, detailMode, reverb))
+        return usual;
+
+    const auto type = screenType (1.0f);
+    const auto needed = type.height (fullWidthLines (printRows (snapshot, width, detailMode, reverb, type), snapshot));
+    return juce::jmax (usual, juce::jmin (needed, most));
+}
+
 void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, const FigureSnapshot& snapshot,
                             const FigureLook& look, int detailMode)
 {
@@ -561,10 +663,18 @@ void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
             return;
         }
     }
+    else if (! rowsFitBesideLegend (snapshot, strip.getWidth(), detailMode, false))
+    {
+        if (const auto across = screenRowsAcross (snapshot, strip, detailMode, false))
+        {
+            drawFullWidthStrip (g, strip, snapshot, look, across->rows, false, across->type);
+            return;
+        }
+    }
 
     // for print a strip without a plug-in legend gives its rows the whole width, where they keep more of their items
     auto rest = strip;
-    const auto rowShare = look.print && countLoadedPlugins (snapshot) == 0 ? 1.0f : 0.62f;
+    const auto rowShare = look.print && countLoadedPlugins (snapshot) == 0 ? 1.0f : rowShareBesideLegend (false);
     auto rows = rest.removeFromLeft (juce::jmin (strip.getWidth(), rowShare * strip.getWidth()));
     rest.removeFromLeft (juce::jmin (rest.getWidth(), 42.0f));
     const auto legend = rest;
@@ -629,9 +739,17 @@ void drawReverbMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
             return;
         }
     }
+    else if (! rowsFitBesideLegend (snapshot, strip.getWidth(), metricDetailNone, true))
+    {
+        if (const auto across = screenRowsAcross (snapshot, strip, metricDetailNone, true))
+        {
+            drawFullWidthStrip (g, strip, snapshot, look, across->rows, true, across->type);
+            return;
+        }
+    }
 
     auto rest = strip;
-    const auto rowShare = look.print && countLoadedPlugins (snapshot) == 0 ? 1.0f : 0.66f;
+    const auto rowShare = look.print && countLoadedPlugins (snapshot) == 0 ? 1.0f : rowShareBesideLegend (true);
     auto rows = rest.removeFromLeft (juce::jmin (strip.getWidth(), rowShare * strip.getWidth()));
     rest.removeFromLeft (juce::jmin (rest.getWidth(), 42.0f));
     const auto legend = rest;
