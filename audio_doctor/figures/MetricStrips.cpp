@@ -408,36 +408,50 @@ namespace
         juce::StringArray first, detail;
     };
 
-    /** The two texts of a source's row: its first line and its detail line (empty without one). */
-    std::pair<juce::String, juce::String> rowTexts (const FigureSnapshot& snapshot, int position, int detailMode,
-                                                    bool reverb)
+    /** The two texts of a display source's row: its first line and its detail line (empty without one). */
+    struct RowTexts
     {
-        const auto& asset = *snapshot.displayAssets[(size_t) position];
-        const auto& label = snapshot.displayLabels[(size_t) position];
+        int position = 0;
+        juce::String first, detail;
+    };
 
-        if (reverb)
-            return { reverbMetricText (asset, label), reverbMetricDetailText (asset) };
+    /** The rows of the display sources in order, their texts made once for a strip (a group-delay line measures
+        the source's curve). */
+    std::vector<RowTexts> stripTexts (const FigureSnapshot& snapshot, int detailMode, bool reverb)
+    {
+        std::vector<RowTexts> rows;
 
-        return { sourceMetricText (asset, label),
-                 sourceMetricDetailText (&asset, label, detailMode, attenuationReference (snapshot)) };
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto* asset = snapshot.displayAssets[(size_t) i];
+
+            if (asset == nullptr)
+                continue;
+
+            const auto& label = snapshot.displayLabels[(size_t) i];
+
+            if (reverb)
+                rows.push_back ({ i, reverbMetricText (*asset, label), reverbMetricDetailText (*asset) });
+            else
+                rows.push_back ({ i, sourceMetricText (*asset, label),
+                                  sourceMetricDetailText (asset, label, detailMode, attenuationReference (snapshot)) });
+        }
+
+        return rows;
     }
 
-    std::vector<PrintRow> printRows (const FigureSnapshot& snapshot, float width, int detailMode, bool reverb,
+    std::vector<PrintRow> printRows (const std::vector<RowTexts>& texts, float width, bool reverb,
                                      const StripType& type = printType())
     {
         std::vector<PrintRow> rows;
         const auto textWidth = juce::jmax (0.0f, width - (reverb ? 0.0f : printSwatchColumn));
 
-        for (int i = 0; i < 3; ++i)
+        for (const auto& source : texts)
         {
-            if (snapshot.displayAssets[(size_t) i] == nullptr)
-                continue;
-
-            const auto [first, detail] = rowTexts (snapshot, i, detailMode, reverb);
             PrintRow row;
-            row.position = i;
-            row.first = FigureText::wrapItems (first, textWidth, type.first, true);
-            row.detail = FigureText::wrapItems (detail, textWidth, type.detail, false);
+            row.position = source.position;
+            row.first = FigureText::wrapItems (source.first, textWidth, type.first, true);
+            row.detail = FigureText::wrapItems (source.detail, textWidth, type.detail, false);
             rows.push_back (std::move (row));
         }
 
@@ -540,22 +554,15 @@ namespace
     // smaller than that would stand out from its neighbours as hard to read, and takes more lines across the width.
     constexpr float leastShareBesideLegend = 0.8f;
 
-    bool rowsFitBesideLegend (const FigureSnapshot& snapshot, float stripWidth, int detailMode, bool reverb)
+    bool rowsFitBesideLegend (const std::vector<RowTexts>& texts, float stripWidth, bool reverb)
     {
         const auto rowWidth = juce::jmin (stripWidth, rowShareBesideLegend (reverb) * stripWidth);
         const auto textWidth = reverb ? rowWidth : juce::jmax (0.0f, rowWidth - juce::jmin (rowWidth, 14.0f) - 20.0f);
 
-        for (int i = 0; i < 3; ++i)
-        {
-            if (snapshot.displayAssets[(size_t) i] == nullptr)
-                continue;
-
-            const auto [first, detail] = rowTexts (snapshot, i, detailMode, reverb);
-
-            if (FigureText::width (first, 22.0f * leastShareBesideLegend, true) > textWidth + 1.0f
-                || FigureText::width (detail, 19.0f * leastShareBesideLegend, false) > textWidth + 1.0f)
+        for (const auto& row : texts)
+            if (FigureText::width (row.first, 22.0f * leastShareBesideLegend, true) > textWidth + 1.0f
+                || FigureText::width (row.detail, 19.0f * leastShareBesideLegend, false) > textWidth + 1.0f)
                 return false;
-        }
 
         return true;
     }
@@ -569,13 +576,13 @@ namespace
     // On screen, rows that do not fit beside the legend take the strip's width, at their sizes or set smaller in steps
     // down to two thirds, the largest with which every line fits the strip's height; none where even the smallest
     // does not.
-    std::optional<RowsAcross> screenRowsAcross (const FigureSnapshot& snapshot, juce::Rectangle<float> strip,
-                                                int detailMode, bool reverb)
+    std::optional<RowsAcross> screenRowsAcross (const std::vector<RowTexts>& texts, const FigureSnapshot& snapshot,
+                                                juce::Rectangle<float> strip, bool reverb)
     {
         for (const auto scale : { 1.0f, 0.9f, 0.8f, 0.72f, 2.0f / 3.0f })
         {
             const auto type = screenType (scale);
-            auto rows = printRows (snapshot, strip.getWidth(), detailMode, reverb, type);
+            auto rows = printRows (texts, strip.getWidth(), reverb, type);
 
             if (type.height (fullWidthLines (rows, snapshot)) <= strip.getHeight() + 0.5f)
                 return RowsAcross { type, std::move (rows) };
@@ -625,13 +632,14 @@ namespace
 float printMetricStripHeight (const FigureSnapshot& snapshot, float width, float roomForStrip, int detailMode,
                               bool reverb, float fallback)
 {
-    return stripHeightOfRows (printRows (snapshot, width, detailMode, reverb), snapshot, roomForStrip, fallback);
+    return stripHeightOfRows (printRows (stripTexts (snapshot, detailMode, reverb), width, reverb), snapshot,
+                              roomForStrip, fallback);
 }
 
 PrintStripLayout printStripLayout (const FigureSnapshot& snapshot, float width, float room, int detailMode, bool reverb,
                                    float fallback)
 {
-    const auto rows = printRows (snapshot, width, detailMode, reverb);
+    const auto rows = printRows (stripTexts (snapshot, detailMode, reverb), width, reverb);
     const auto usual = (int) (juce::jmax (0.0f, room - chartLeastHeight (false)) / printLinePitch());
     const auto compact = usual < fullWidthLines (rows, snapshot);
     return { stripHeightOfRows (rows, snapshot, room - chartLeastHeight (compact), fallback), compact };
@@ -640,11 +648,13 @@ PrintStripLayout printStripLayout (const FigureSnapshot& snapshot, float width, 
 float screenMetricStripHeight (const FigureSnapshot& snapshot, float width, float usual, float most, int detailMode,
                                bool reverb)
 {
-    if (rowsFitBesideLegend (snapshot, width, detailMode, reverb))
+    const auto texts = stripTexts (snapshot, detailMode, reverb);
+
+    if (rowsFitBesideLegend (texts, width, reverb))
         return usual;
 
     const auto type = screenType (1.0f);
-    const auto needed = type.height (fullWidthLines (printRows (snapshot, width, detailMode, reverb, type), snapshot));
+    const auto needed = type.height (fullWidthLines (printRows (texts, width, reverb, type), snapshot));
     return juce::jmax (usual, juce::jmin (needed, most));
 }
 
@@ -653,19 +663,20 @@ void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
 {
     const auto& palette = look.palette();
     const auto detailed = detailMode != metricDetailNone;
+    const auto texts = stripTexts (snapshot, detailMode, false);
 
     if (look.print)
     {
-        if (const auto printed = printRows (snapshot, strip.getWidth(), detailMode, false);
+        if (const auto printed = printRows (texts, strip.getWidth(), false);
             fitsFullWidth (snapshot, printed, strip.getHeight()))
         {
             drawFullWidthStrip (g, strip, snapshot, look, printed, false);
             return;
         }
     }
-    else if (! rowsFitBesideLegend (snapshot, strip.getWidth(), detailMode, false))
+    else if (! rowsFitBesideLegend (texts, strip.getWidth(), false))
     {
-        if (const auto across = screenRowsAcross (snapshot, strip, detailMode, false))
+        if (const auto across = screenRowsAcross (texts, snapshot, strip, false))
         {
             drawFullWidthStrip (g, strip, snapshot, look, across->rows, false, across->type);
             return;
@@ -679,15 +690,9 @@ void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
     rest.removeFromLeft (juce::jmin (rest.getWidth(), 42.0f));
     const auto legend = rest;
 
-    for (int i = 0; i < 3; ++i)
+    for (const auto& rowTexts : texts)
     {
-        auto* asset = snapshot.displayAssets[(size_t) i];
-
-        if (asset == nullptr)
-            continue;
-
-        const auto label = snapshot.displayLabels[(size_t) i];
-        const auto colour = palette.series[(size_t) i];
+        const auto colour = palette.series[(size_t) rowTexts.position];
         auto row = rows.removeFromTop (
             juce::jmin (rows.getHeight(), detailed ? detailedRowHeight (look.print) : sourceRowHeight));
 
@@ -702,13 +707,12 @@ void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
         const auto firstHeight = juce::jmin (row.getHeight(), detailed ? (look.print ? 22.0f : 32.0f) : 38.0f);
 
         g.setColour (palette.ink);
-        FigureText::draw (g, sourceMetricText (*asset, label),
-                          juce::Rectangle<float> (textX, row.getY(), textWidth, firstHeight), 22.0f, true,
-                          juce::Justification::centredLeft);
+        FigureText::draw (g, rowTexts.first, juce::Rectangle<float> (textX, row.getY(), textWidth, firstHeight), 22.0f,
+                          true, juce::Justification::centredLeft);
 
         if (detailed)
         {
-            const auto detail = sourceMetricDetailText (asset, label, detailMode, attenuationReference (snapshot));
+            const auto& detail = rowTexts.detail;
 
             if (detail.isNotEmpty())
             {
@@ -729,19 +733,20 @@ void drawReverbMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
                             const FigureLook& look)
 {
     const auto& palette = look.palette();
+    const auto texts = stripTexts (snapshot, metricDetailNone, true);
 
     if (look.print)
     {
-        if (const auto printed = printRows (snapshot, strip.getWidth(), metricDetailNone, true);
+        if (const auto printed = printRows (texts, strip.getWidth(), true);
             fitsFullWidth (snapshot, printed, strip.getHeight()))
         {
             drawFullWidthStrip (g, strip, snapshot, look, printed, true);
             return;
         }
     }
-    else if (! rowsFitBesideLegend (snapshot, strip.getWidth(), metricDetailNone, true))
+    else if (! rowsFitBesideLegend (texts, strip.getWidth(), true))
     {
-        if (const auto across = screenRowsAcross (snapshot, strip, metricDetailNone, true))
+        if (const auto across = screenRowsAcross (texts, snapshot, strip, true))
         {
             drawFullWidthStrip (g, strip, snapshot, look, across->rows, true, across->type);
             return;
@@ -754,21 +759,16 @@ void drawReverbMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
     rest.removeFromLeft (juce::jmin (rest.getWidth(), 42.0f));
     const auto legend = rest;
 
-    for (int i = 0; i < 3; ++i)
+    for (const auto& rowTexts : texts)
     {
-        auto* asset = snapshot.displayAssets[(size_t) i];
-
-        if (asset == nullptr)
-            continue;
-
         auto row = rows.removeFromTop (juce::jmin (rows.getHeight(), detailedRowHeight (look.print)));
         const auto firstHeight = juce::jmin (row.getHeight(), look.print ? 22.0f : 31.0f);
 
         g.setColour (palette.ink);
-        FigureText::draw (g, reverbMetricText (*asset, snapshot.displayLabels[(size_t) i]),
-                          row.withHeight (firstHeight), 22.0f, true, juce::Justification::centredLeft);
+        FigureText::draw (g, rowTexts.first, row.withHeight (firstHeight), 22.0f, true,
+                          juce::Justification::centredLeft);
 
-        const auto detail = reverbMetricDetailText (*asset);
+        const auto& detail = rowTexts.detail;
 
         if (detail.isNotEmpty())
         {
