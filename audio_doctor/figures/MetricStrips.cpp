@@ -248,7 +248,9 @@ namespace
 namespace
 {
     // The parameter list of a legend row in its width: every item when it fits (set down to 85 % of its
-    // height), else the leading items that fit followed by " | +N" for the N left out.
+    // height), else the leading items that fit followed by " | +N" for the N left out, else the number of changed
+    // parameters alone ("N changed"); a slot without changes says "default" where the sentence does not fit. Never a
+    // text cut short.
     juce::String fittedParameterText (const PluginFigureInfo& info, float width, float height)
     {
         const auto full = pluginParameterText (info);
@@ -263,6 +265,9 @@ namespace
             if (! mirrorsHostSetting (p.name))
                 items.add (p.name + " " + tidyValueText (p.valueText));
 
+        if (items.isEmpty())
+            return "default";
+
         for (auto kept = items.size() - 1; kept >= 1; --kept)
         {
             juce::StringArray shown (items);
@@ -273,7 +278,7 @@ namespace
                 return text;
         }
 
-        return full;
+        return juce::String (items.size()) + " changed";
     }
 } // namespace
 
@@ -351,9 +356,13 @@ namespace
         g.setColour (palette.ink);
         FigureText::draw (g, label, labelArea, 21.0f, true, juce::Justification::centredLeft);
 
+        // a list of items is set smaller to fit as it is drawn; a sentence ("default/no changed parameter") is set so
+        const auto parameters = fittedParameterText (info, rest.getWidth(), 19.0f);
+        const auto height = FigureText::itemSeparator (parameters).isEmpty()
+                                ? FigureText::heightToFit (parameters, 19.0f, rest.getWidth(), false, 19.0f * 0.85f)
+                                : 19.0f;
         g.setColour (palette.secondaryText);
-        FigureText::draw (g, fittedParameterText (info, rest.getWidth(), 19.0f), rest, 19.0f, false,
-                          juce::Justification::centredLeft);
+        FigureText::draw (g, parameters, rest, height, false, juce::Justification::centredLeft);
     }
 } // namespace
 

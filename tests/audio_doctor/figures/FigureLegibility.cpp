@@ -492,6 +492,13 @@ const std::map<juce::String, FigureSnapshot>& legibilitySnapshots()
         m["layering_spectrum"] = toneSnapshot (layeringSpectrum, "layering");
         m["group_delay"] = toneSnapshot (groupDelay, "group_delay");
         m["group_delay_combo"] = toneSnapshot (groupDelayCombo, "group_delay_combo");
+
+        // a third plug-in loaded with none of its parameters changed: the legend says so beside the others
+        auto defaultPlugin = toneSnapshot (groupDelayCombo, "group_delay_combo_default_plugin");
+        defaultPlugin.pluginInfo[2].loaded = true;
+        defaultPlugin.pluginInfo[2].name = "Room";
+        defaultPlugin.pluginInfo[2].format = "VST3";
+        m["group_delay_combo_default_plugin"] = defaultPlugin;
         m["reverb_space"] = reverbSnapshot (reverbSpace, "reverb_space");
         m["reverb_space_combo"] = reverbSnapshot (reverbSpaceCombo, "reverb_space_combo");
         m["transient_envelope"] = eventSnapshot (transientEnvelope, "transient");
