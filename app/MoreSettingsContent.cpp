@@ -5,6 +5,8 @@
 #include "style/ThemeColours.h"
 #include "style/VeldranixLookAndFeel.h"
 
+#include <functional>
+
 AudioSettingsPage::AudioSettingsPage (juce::AudioDeviceManager& m, juce::AudioDeviceSelectorComponent& s)
     : manager (m), selector (s)
 {
@@ -15,6 +17,39 @@ AudioSettingsPage::AudioSettingsPage (juce::AudioDeviceManager& m, juce::AudioDe
     addAndMakeVisible (selector);
     manager.addChangeListener (this);
     update();
+}
+
+void AudioSettingsPage::visibilityChanged() { tickOnlyWhileShown(); }
+
+void AudioSettingsPage::parentHierarchyChanged() { tickOnlyWhileShown(); }
+
+void AudioSettingsPage::tickOnlyWhileShown()
+{
+    // The selector's input level meter ticks 20 times a second from the moment it is made, on whichever page of
+    // the dialog shows (and does nothing while it is hidden): its timer runs only while this page shows.
+    const auto showing = isShowing();
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+    {
+        if (auto* timer = dynamic_cast<juce::Timer*> (&c))
+        {
+            if (! showing && timer->isTimerRunning())
+            {
+                stoppedTimers.push_back ({ &c, timer->getTimerInterval() });
+                timer->stopTimer();
+            }
+        }
+        for (auto* child : c.getChildren())
+            visit (*child);
+    };
+    visit (selector);
+
+    if (showing)
+    {
+        for (auto& [component, interval] : stoppedTimers)
+            if (auto* timer = dynamic_cast<juce::Timer*> (component.getComponent()); timer != nullptr)
+                timer->startTimer (interval);
+        stoppedTimers.clear();
+    }
 }
 
 int AudioSettingsPage::NoticeLines::lineHeight() const { return (int) std::ceil (font.getHeight()) + 2; }
@@ -40,6 +75,9 @@ void AudioSettingsPage::changeListenerCallback (juce::ChangeBroadcaster*) { upda
 
 void AudioSettingsPage::update()
 {
+    // A device change can make the selector's controls again, with a running meter among them.
+    tickOnlyWhileShown();
+
     // A failure once another input opened is history: it is not told again when the input goes back.
     if (! AudioInputStatus::stands (manager, lastFailure))
         lastFailure = {};

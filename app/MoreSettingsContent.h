@@ -8,6 +8,8 @@
 #include "app/SkillTreeComponent.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 /** The "Audio" page: the framework's device selector, below a notice of why there is no input, or not the one
     chosen (AudioInputStatus: no input device found, or the device failed to open with its error). The notice follows the
@@ -28,15 +30,21 @@ public:
     const juce::StringArray& getNoticeLines() const { return notice.lines; }
 
     void resized() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void update();
+    /** Stops the timers of the selector's controls while the page is hidden, and starts them again when it shows. */
+    void tickOnlyWhileShown();
 
     juce::AudioDeviceManager& manager;
     juce::AudioDeviceSelectorComponent& selector;
     AudioInputStatus::OpenFailure lastFailure;
     juce::String noticeText; ///< on one line; drawn on as many as it takes
+    /** The selector's timers that tickOnlyWhileShown stopped, with their intervals. */
+    std::vector<std::pair<juce::Component::SafePointer<juce::Component>, int>> stoppedTimers;
 
     /** The notice's lines, one under the other. */
     struct NoticeLines : public juce::Component

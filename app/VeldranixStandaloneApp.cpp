@@ -9,6 +9,7 @@
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "metering/VELDRANIXAudioProcessor.h"
+#include "platform/DisplayLoss.h"
 #include "platform/QuitSignals.h"
 #include "platform/SpecialFolders.h"
 #include "platform/WindowEventQueue.h"
@@ -167,6 +168,7 @@ void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
 
     listenForLaterStarts();
     quitOnSignals();
+    quitWhenTheDisplayIsLost();
     openProjectFromCommandLine (commandLine);
 }
 
@@ -182,7 +184,7 @@ void VeldranixStandaloneApp::openAudioDevice()
 
 void VeldranixStandaloneApp::quitOnSignals()
 {
-    // A logout's SIGTERM and Ctrl+C take the same way out as the menu's Quit.
+    // A logout's SIGTERM, Ctrl+C and the SIGHUP of a closed terminal take the same way out as the menu's Quit.
     juce::String error;
     if (! platform::QuitSignals::install (
             []
@@ -192,6 +194,17 @@ void VeldranixStandaloneApp::quitOnSignals()
             },
             error))
         std::cerr << "VELDRANIX: " << error << std::endl;
+}
+
+void VeldranixStandaloneApp::quitWhenTheDisplayIsLost()
+{
+    platform::DisplayLoss::install (
+        []
+        {
+        std::cerr << "VELDRANIX: the connection to the display was lost: quitting." << std::endl;
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
+    });
 }
 
 void VeldranixStandaloneApp::listenForLaterStarts()

@@ -66,8 +66,11 @@ private:
     /** Opens the holder's audio device (the saved one, else the default) and tells the editor what failed. */
     void openAudioDevice();
     void listenForLaterStarts();
-    /** SIGTERM and SIGINT run systemRequestedQuit, the menu's Quit sequence, on the message thread. */
+    /** SIGTERM, SIGINT and SIGHUP run systemRequestedQuit, the menu's Quit sequence, on the message thread. */
     void quitOnSignals();
+    /** A display server that goes away (a logout, a remote display lost) runs the same sequence, instead of the X
+        library ending the process on the spot. */
+    void quitWhenTheDisplayIsLost();
 
     std::unique_ptr<platform::InstanceChannel> instanceChannel;
     int quitRetries = 0;

@@ -112,10 +112,10 @@ AudioLabContent::~AudioLabContent()
     session.onRoomToneDone = nullptr;
     session.onExportDone = nullptr;
     session.onImportDone = nullptr;
-    // A running import computes views with this window's thumbnail cache: it ends before the cache goes.
-    session.cancelImport();
-    session.joinWorkers();
-    // The session stops the preview, detaches it from the device and waits for its workers when it goes.
+    // A running import computes views with this window's thumbnail cache: it is cancelled and ends before the cache
+    // goes (within milliseconds of its cancel); the other tasks are cancelled and touch nothing of the window.
+    session.stopWorkers();
+    // The session stops the preview and detaches it from the device when it goes.
 }
 
 void AudioLabContent::setExportModeSource (std::function<int()> source) { exportModeSource = std::move (source); }
@@ -178,16 +178,24 @@ bool AudioLabContent::importFileInBackground (const juce::File& file)
     auto views = std::make_shared<ViewData>();
     auto& formats = session.getFormatManager();
     auto& cache = thumbnailCache;
-    const bool started =
-        session.startImport (file,
-                             [views, &formats, &cache] (const juce::AudioBuffer<float>& audio, double rate)
-                             {
+    const bool started = session.startImport (
+        file,
+        [views, &formats, &cache] (const juce::AudioBuffer<float>& audio, double rate, const std::atomic<bool>& cancel)
+        {
+        // Each step looks at the cancel first; the thumbnail, which reads the whole recording, is filled a slice
+        // at a time (whole multiples of its 512-sample step, so that it holds what one block would give).
         views->waveformPeaks = computeWaveformPeaks (audio);
+        if (cancel.load())
+            return;
         views->spectrogram = LabSpectrogram::compute (audio);
+        if (cancel.load())
+            return;
         views->spectrogramImage = views->spectrogram.render (false);
         views->thumbnail = std::make_unique<juce::AudioThumbnail> (512, formats, cache);
         views->thumbnail->reset (audio.getNumChannels(), rate, audio.getNumSamples());
-        views->thumbnail->addBlock (0, audio, 0, audio.getNumSamples());
+        constexpr int slice = 512 * 2048;
+        for (int start = 0; start < audio.getNumSamples() && ! cancel.load(); start += slice)
+            views->thumbnail->addBlock (start, audio, start, std::min (slice, audio.getNumSamples() - start));
         });
     if (! started)
         return false;

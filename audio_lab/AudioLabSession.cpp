@@ -20,11 +20,17 @@ namespace
         return std::make_shared<const juce::AudioBuffer<float>>();
     }
 
-    void joinIfRunning (std::thread& thread)
+    /** The buffers moved into a list (a braced list would keep a copy of each for as long as the call it is made
+        for lasts, and letGo looks at who else holds a buffer). */
+    template <typename... Buffers>
+    std::vector<AudioLabSession::SharedBuffer> taken (Buffers&&... buffers)
     {
-        if (thread.joinable())
-            thread.join();
+        std::vector<AudioLabSession::SharedBuffer> list;
+        list.reserve (sizeof...(buffers));
+        (list.push_back (std::move (buffers)), ...);
+        return list;
     }
+
 } // namespace
 
 void AudioLabSession::postToMessageThread (std::function<void()> call)
@@ -43,18 +49,81 @@ AudioLabSession::AudioLabSession (juce::AudioDeviceManager* manager, Poster post
 AudioLabSession::~AudioLabSession()
 {
     alive->store (false);
-    cancelImport();
     stopPlayback();
     player.setSource (nullptr);
-    joinWorkers();
-    joinIfRunning (releaseThread);
+    stopWorkers();
+    previewSource.clearBuffers();
+    letGo (taken (loadedAudio, processedAudio, roomToneAudio));
 }
 
-void AudioLabSession::joinWorkers()
+void AudioLabSession::startTask (Task& task, std::function<void (const std::atomic<bool>&)> work, bool mustBeJoined)
 {
-    joinIfRunning (processThread);
-    joinIfRunning (exportThread);
-    joinIfRunning (importThread);
+    retire (task);
+    joinEndedTasks();
+
+    auto cancel = std::make_shared<std::atomic<bool>> (false);
+    auto ended = std::make_shared<std::atomic<bool>> (false);
+    task.thread = std::thread (
+        [work = std::move (work), cancel, ended]
+        {
+        work (*cancel);
+        ended->store (true);
+    });
+    task.cancel = std::move (cancel);
+    task.ended = std::move (ended);
+    task.mustBeJoined = mustBeJoined;
+}
+
+void AudioLabSession::retire (Task& task)
+{
+    if (! task.thread.joinable())
+        return;
+    task.cancel->store (true);
+    retired.push_back (std::exchange (task, {}));
+}
+
+void AudioLabSession::joinEndedTasks()
+{
+    const auto ended =
+        std::partition (retired.begin(), retired.end(), [] (const Task& t) { return ! t.ended->load(); });
+    for (auto it = ended; it != retired.end(); ++it)
+        it->thread.join();
+    retired.erase (ended, retired.end());
+}
+
+void AudioLabSession::stopWorkers()
+{
+    // The import is waited for (it ends within milliseconds of its cancel): what it prepares may belong to the
+    // window. A cancelled room-tone job or export touches nothing of the session once it has seen its cancel (its
+    // flag, progress and buffers are its own, and it posts nothing), but giving back its working memory (the mono
+    // mix of an hour's audio) can take the system the better part of a second: one that has not ended yet is let
+    // end on its own.
+    for (auto* task : { &importTask, &processTask, &exportTask })
+        retire (*task);
+    for (auto& task : retired)
+    {
+        if (task.mustBeJoined || task.ended->load())
+            task.thread.join();
+        else
+            task.thread.detach();
+    }
+    retired.clear();
+
+    importing = false;
+    processing = false;
+    exporting = false;
+    ++generation;
+    ++audioGeneration;
+}
+
+int AudioLabSession::countRunningWorkers() const
+{
+    int running = 0;
+    for (const auto* task : { &importTask, &processTask, &exportTask })
+        running += task->thread.joinable() && ! task->ended->load() ? 1 : 0;
+    for (const auto& task : retired)
+        running += task.ended->load() ? 0 : 1;
+    return running;
 }
 
 bool AudioLabSession::readAudioFile (const juce::File& file, SharedBuffer& result, double& rate, juce::String& error,
@@ -118,48 +187,47 @@ bool AudioLabSession::importFile (const juce::File& file, juce::String& error)
     return true;
 }
 
-bool AudioLabSession::startImport (const juce::File& file,
-                                   std::function<void (const juce::AudioBuffer<float>&, double)> prepare)
+bool AudioLabSession::startImport (const juce::File& file, Prepare prepare)
 {
     if (importing)
         return false;
 
-    // The previous import has posted its end, which has run: its thread has nothing left but to end.
-    joinIfRunning (importThread);
-
     importing = true;
     importProgress = std::make_shared<std::atomic<float>> (0.0f);
-    importCancel = std::make_shared<std::atomic<bool>> (false);
 
     // The thread owns the file name, its flags and the buffer it reads; the session hears of it only
     // through the poster, and only while it is alive.
-    importThread = std::thread (
-        [file, prepare = std::move (prepare), progress = importProgress, cancel = importCancel, flag = alive,
-         post = poster, this]
+    startTask (
+        importTask,
+        [file, prepare = std::move (prepare), progress = importProgress, flag = alive, post = poster,
+         this] (const std::atomic<bool>& cancel)
         {
         SharedBuffer audio;
         double rate = 0.0;
         juce::String error;
-        const bool read = readAudioFile (file, audio, rate, error, progress.get(), cancel.get());
-        if (read && prepare != nullptr && ! cancel->load())
-            prepare (*audio, rate);
-        const bool cancelled = cancel->load();
+        const bool read = readAudioFile (file, audio, rate, error, progress.get(), &cancel);
+        if (read && prepare != nullptr && ! cancel.load())
+            prepare (*audio, rate, cancel);
+        const bool cancelled = cancel.load();
 
         post (
-            [this, flag, audio = read ? audio : SharedBuffer(), path = file.getFullPathName(), rate, cancelled,
-             error]() mutable
+            [this, flag, audio = read && ! cancelled ? audio : SharedBuffer(), path = file.getFullPathName(), rate,
+             cancelled, error]() mutable
             {
             if (flag->load())
                 finishImport (std::move (audio), path, rate, cancelled, error);
         });
-    });
+        if (audio != nullptr)
+            letGo (taken (audio));
+        },
+        true);
     return true;
 }
 
 void AudioLabSession::cancelImport()
 {
-    if (importing && importCancel != nullptr)
-        importCancel->store (true);
+    if (importing && importTask.cancel != nullptr)
+        importTask.cancel->store (true);
 }
 
 void AudioLabSession::finishImport (SharedBuffer audio, const juce::String& path, double rate, bool cancelled,
@@ -182,17 +250,20 @@ void AudioLabSession::reset()
 
 void AudioLabSession::replaceAudio (SharedBuffer audio, const juce::String& path, double rate)
 {
-    // Nothing may read the old audio while it is replaced: stop the preview and wait for the jobs. Results still
-    // on their way belong to the old audio and are dropped (generation).
+    // The jobs of the old audio are cancelled, not waited for: each keeps its own references to the buffers it
+    // reads until it has ended. Results still on their way belong to the old audio and are dropped (generation).
     stopPlayback();
-    joinWorkers();
+    retire (processTask);
+    retire (exportTask);
+    joinEndedTasks();
     previewSource.clearBuffers();
     ++generation;
+    ++audioGeneration;
 
     std::vector<SharedBuffer> replaced { std::exchange (loadedAudio, std::move (audio)),
                                          std::exchange (processedAudio, emptyBuffer()),
                                          std::exchange (roomToneAudio, emptyBuffer()) };
-    releaseInBackground (std::move (replaced));
+    letGo (std::move (replaced));
     loadedPath = path;
     sampleRate = rate;
     numChannels = loadedAudio->getNumChannels();
@@ -201,16 +272,18 @@ void AudioLabSession::replaceAudio (SharedBuffer audio, const juce::String& path
     processing = false;
     exporting = false;
     resultReady = false;
-    progress.store (0.0f);
+    processProgress = std::make_shared<std::atomic<float>> (0.0f);
     selectedChannel = -1;
     showProcessed = false;
 }
 
-void AudioLabSession::releaseInBackground (std::vector<SharedBuffer> buffers)
+void AudioLabSession::letGo (std::vector<SharedBuffer> buffers)
 {
     // Giving back the memory of an hour-long recording takes the system the better part of a second: the last
     // references go on a thread of their own, which empties them slice by slice before they are freed (see
-    // releasePagesBeforeFree), so that the window keeps painting. Small buffers go here.
+    // releasePagesBeforeFree), so that the window keeps painting and no worker's end waits for it. Nothing waits
+    // for that thread either (it holds nothing but the buffers), so neither does the window's end. Small buffers
+    // and buffers others still hold go here.
     const auto large = std::any_of (buffers.begin(), buffers.end(),
                                     [] (const SharedBuffer& buffer)
                                     {
@@ -220,20 +293,18 @@ void AudioLabSession::releaseInBackground (std::vector<SharedBuffer> buffers)
     if (! large)
         return;
 
-    // The previous release ended long ago unless two long recordings were let go within a second.
-    joinIfRunning (releaseThread);
     try
     {
-        releaseThread = std::thread (
+        std::thread (
             [buffers = std::move (buffers)]() mutable
             {
-            for (const auto& buffer : buffers)
+            for (auto& buffer : buffers)
                 if (buffer != nullptr && buffer.use_count() == 1)
                     for (int channel = 0; channel < buffer->getNumChannels(); ++channel)
                         platform::releasePagesBeforeFree (buffer->getReadPointer (channel),
                                                           sizeof (float) * (size_t) buffer->getNumSamples());
             buffers.clear();
-        });
+        }).detach();
     }
     catch (const std::system_error&)
     {
@@ -261,20 +332,24 @@ bool AudioLabSession::process (float seconds)
     if (loadedAudio->getNumSamples() == 0 || processing)
         return false;
 
-    joinIfRunning (processThread);
-
     processing = true;
     resultReady = false;
-    progress.store (0.0f);
+    processProgress = std::make_shared<std::atomic<float>> (0.0f);
     const auto jobGeneration = ++generation;
 
-    // The worker keeps its own reference to the audio; it hands the room tone back whole through the poster.
-    processThread = std::thread (
-        [audio = loadedAudio, rate = sampleRate, seconds, jobGeneration, flag = alive, post = poster, this]
-        {
-        auto roomTone =
-            std::make_shared<const juce::AudioBuffer<float>> (makeRoomTone (*audio, rate, seconds, &progress));
-        progress.store (1.0f);
+    // The worker keeps its own reference to the audio; it hands the room tone back whole through the poster. A
+    // cancelled job hands nothing back, and lets go of the audio as a replaced recording is let go when it was
+    // the last to hold it.
+    startTask (processTask,
+               [audio = loadedAudio, rate = sampleRate, seconds, jobGeneration, progress = processProgress,
+                flag = alive, post = poster, this] (const std::atomic<bool>& cancel) mutable
+               {
+        auto roomTone = std::make_shared<const juce::AudioBuffer<float>> (
+            makeRoomTone (*audio, rate, seconds, progress.get(), &cancel));
+        letGo (taken (audio));
+        if (cancel.load())
+            return;
+        progress->store (1.0f);
 
         post (
             [this, flag, roomTone = std::move (roomTone), jobGeneration]() mutable
@@ -288,9 +363,11 @@ bool AudioLabSession::process (float seconds)
 
 juce::String AudioLabSession::getProcessStep() const
 {
-    if (! processing)
-        return {};
-    const auto p = progress.load();
+    return processing ? stepAt (processProgress->load()) : juce::String();
+}
+
+juce::String AudioLabSession::stepAt (float p)
+{
     if (p < 0.1f)
         return "Finding the quiet parts";
     if (p < 0.15f)
@@ -318,8 +395,6 @@ bool AudioLabSession::startExport (const juce::File& exportFolder, int exportMod
     if (! resultReady || exporting || ! hasFile())
         return false;
 
-    joinIfRunning (exportThread);
-
     const juce::File loadedFile (loadedPath);
     auto folder = exportFolder.getFullPathName().isNotEmpty() && exportFolder.isDirectory()
                       ? exportFolder
@@ -343,22 +418,29 @@ bool AudioLabSession::startExport (const juce::File& exportFolder, int exportMod
     job.mode = exportMode;
 
     exporting = true;
-    exportThread = std::thread (
-        [job = std::move (job), flag = alive, post = poster, this]
-        {
+    startTask (exportTask,
+               [job = std::move (job), exportGeneration = audioGeneration, flag = alive, post = poster,
+                this] (const std::atomic<bool>& cancel) mutable
+               {
+        job.cancel = &cancel;
         auto result = job.run();
+        letGo (taken (job.loadedAudio, job.processedAudio, job.roomToneAudio));
+        if (cancel.load())
+            return;
         post (
-            [this, flag, result = std::move (result)]
+            [this, flag, result = std::move (result), exportGeneration]
             {
             if (flag->load())
-                finishExport (result);
+                finishExport (result, exportGeneration);
         });
     });
     return true;
 }
 
-void AudioLabSession::finishExport (const LabExportJob::Result& result)
+void AudioLabSession::finishExport (const LabExportJob::Result& result, juce::uint32 exportGeneration)
 {
+    if (exportGeneration != audioGeneration)
+        return; // an export of audio that has been replaced since
     exporting = false;
     if (onExportDone != nullptr)
         onExportDone (result);

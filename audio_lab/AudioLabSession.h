@@ -18,13 +18,16 @@ namespace veldranix::audio_lab
 
 /** The Audio Lab without its window: one imported recording, the room-tone job, the export job and the preview.
 
-    Threads: every member function is for the message thread. The room-tone and export jobs run on one
-    std::thread each, owned here and joined before a restart, on import and reset and in the destructor. The
-    audio is shared as immutable buffers: a job takes its own references when it starts, and the preview is
-    handed its buffers whole (PreviewAudioSource), so nothing a worker or the audio thread reads is ever
-    replaced under it. Import and reset also stop the preview and wait for running jobs first. A recording that
-    import or reset replaces is let go on a thread of its own (given back memory of an hour's audio takes the
-    system a noticeable time), joined before the next such release and in the destructor.
+    Threads: every member function is for the message thread, and none of them waits for work: the import, the
+    room-tone job and the export run on a std::thread each, owned here, and each can be cancelled; it then ends
+    within milliseconds (its loops look at the flag every few milliseconds of work). The audio is shared as
+    immutable buffers: a job takes its own references when it starts, and the preview is handed its buffers
+    whole (PreviewAudioSource), so nothing a worker or the audio thread reads is ever replaced under it. Import
+    and reset stop the preview and cancel the running jobs; a cancelled job's thread is kept aside and joined
+    once it has ended (at the next start of any task), never waited for on the message thread. The destructor
+    cancels everything (see stopWorkers). A recording that import, reset or the destructor lets go (or that
+    a worker held last) is given back on a thread of its own that nothing waits for: giving back the memory of
+    an hour's audio takes the system a noticeable time.
 
     Completions come back through the poster (juce::MessageManager::callAsync in the program) and are dropped
     when the session has gone (a shared liveness flag, cleared first in the destructor) or when the audio they
@@ -50,13 +53,16 @@ public:
     /** Reads the whole file. On failure nothing changes and error says why. On success the preview stops,
         running jobs are waited for, the result and any solo channel are cleared. */
     bool importFile (const juce::File& file, juce::String& error);
+    /** What the window computes on the import thread from the audio read: its views. It looks at the cancel flag
+        between steps and stops when it is set. */
+    using Prepare =
+        std::function<void (const juce::AudioBuffer<float>&, double sampleRate, const std::atomic<bool>& cancel)>;
     /** importFile on the import thread, so that the window keeps answering: the file is read there (its
         progress in getImportProgress, cancelImport stops it at its next block), then prepare runs there on the
         audio read and its rate (the window computes its view data), and the audio is installed on the message thread as
         importFile installs it. onImportDone follows there, also when the read failed or was cancelled (which
         change nothing). False when an import is already running. */
-    bool startImport (const juce::File& file,
-                      std::function<void (const juce::AudioBuffer<float>&, double sampleRate)> prepare = {});
+    bool startImport (const juce::File& file, Prepare prepare = {});
     void cancelImport();
     bool isImporting() const noexcept { return importing; }
     /** 0 .. 1 of the running import's read. Any thread. */
@@ -68,7 +74,8 @@ public:
     static bool readAudioFile (const juce::File& file, SharedBuffer& audio, double& rate, juce::String& error,
                                std::atomic<float>* progress = nullptr, const std::atomic<bool>* cancel = nullptr);
 
-    /** Back to the state after construction (the playhead stays); a running import is cancelled. */
+    /** Back to the state after construction (the playhead stays); running work (import, room tone, export) is
+        cancelled. */
     void reset();
 
     bool hasFile() const noexcept { return loadedPath.isNotEmpty(); }
@@ -91,16 +98,19 @@ public:
 
     bool isProcessing() const noexcept { return processing; }
     bool isResultReady() const noexcept { return resultReady; }
-    /** 0 before a job, 0.1, 0.15 and 0.2 while it runs, 1 after it. Any thread. */
-    float getProgress() const noexcept { return progress.load(); }
+    /** 0 before a job, 0.1, 0.15 and 0.2 while it runs, 1 after it. */
+    float getProgress() const noexcept { return processProgress->load(); }
     /** What the running room-tone job does now ("Finding the quiet parts", ...), read from its progress; empty
         when no job runs. The steps take unknown shares of the time, so the window shows no percentage. */
     juce::String getProcessStep() const;
+    /** The step a room-tone job is in at this progress. */
+    static juce::String stepAt (float progress);
 
     // Export ---------------------------------------------------------------------------------------------
     /** Starts the export into exportFolder when its path is not empty and it exists, else into the imported
         file's folder (made when missing). False when no result is ready, an export is running or the folder
-        cannot be made (error says why; no job starts). */
+        cannot be made (error says why; no job starts). An export that import or reset cancels writes no file
+        that was not complete, and its end is not reported. */
     bool startExport (const juce::File& exportFolder, int exportMode, float blend, juce::String& error);
     bool isExporting() const noexcept { return exporting; }
 
@@ -132,17 +142,39 @@ public:
     std::function<void()> onRoomToneDone;                           // the job finished for the loaded audio
     std::function<void (const LabExportJob::Result&)> onExportDone; // an export finished, well or not
 
-    /** Waits for the workers (import, room tone, export); the program needs this only when it goes. */
-    void joinWorkers();
+    /** Cancels every task (import, room tone, export), what they would have reported is dropped. The import's
+        thread is joined (within milliseconds: the window's views are computed on it); a cancelled room-tone job or
+        export that has not ended yet is let end on its own, as it no longer touches the session. For a window that
+        goes and the destructor. */
+    void stopWorkers();
+    /** Threads of tasks whose work has not ended yet: running ones and cancelled ones that are still ending. */
+    int countRunningWorkers() const;
 
 private:
+    /** One task's thread, its cancel flag and the sign that its work has returned. */
+    struct Task
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> cancel;
+        std::shared_ptr<std::atomic<bool>> ended;
+        bool mustBeJoined = false; // its work may use what the caller gave it (the import's view preparation)
+    };
+    /** Starts work on a thread of the task (after retiring what the task ran before). */
+    void startTask (Task& task, std::function<void (const std::atomic<bool>& cancel)> work, bool mustBeJoined = false);
+    /** Cancels the task's work and keeps its thread aside until it has ended; the task is then free. */
+    void retire (Task& task);
+    /** Joins the threads kept aside whose work has ended (at once: they have nothing left to do). */
+    void joinEndedTasks();
+
     void replaceAudio (SharedBuffer audio, const juce::String& path, double rate);
     void installRoomTone (SharedBuffer roomTone, juce::uint32 generation);
-    void finishExport (const LabExportJob::Result& result);
+    void finishExport (const LabExportJob::Result& result, juce::uint32 exportGeneration);
     void finishImport (SharedBuffer audio, const juce::String& path, double rate, bool cancelled,
                        const juce::String& error);
-    /** Lets go of buffers that have been replaced: the last references to a long one on releaseThread. */
-    void releaseInBackground (std::vector<SharedBuffer> buffers);
+    /** Lets go of buffers (any thread): the last references to a long one on a thread of its own that gives its
+        memory back slice by slice and that nothing waits for; workers end with it, as they may hold the last
+        reference to a recording that was replaced while they ran. */
+    static void letGo (std::vector<SharedBuffer> buffers);
     /** From this many samples (all channels) a buffer's memory is given back off the message thread. */
     static constexpr juce::int64 releaseInBackgroundSamples = 1 << 24;
 
@@ -160,23 +192,24 @@ private:
     int numChannels = 0;
     juce::int64 lengthInSamples = 0;
 
-    std::atomic<float> progress { 0.0f };
+    /** The running room-tone job's progress, one per job: a cancelled job still ending writes only its own. */
+    std::shared_ptr<std::atomic<float>> processProgress = std::make_shared<std::atomic<float>> (0.0f);
     bool processing = false;
     bool exporting = false;
     bool resultReady = false;
-    juce::uint32 generation = 0; // advances whenever the audio a job works on is replaced or dropped
+    juce::uint32 generation = 0;      // advances whenever a room-tone job starts or the audio is replaced or dropped
+    juce::uint32 audioGeneration = 0; // advances whenever the audio is replaced or dropped
 
     int selectedChannel = -1;
     bool showProcessed = false;
     float blendAmount = 0.85f;
 
-    std::thread processThread;
-    std::thread exportThread;
-    std::thread importThread;
-    std::thread releaseThread; // lets go of replaced recordings; joined before the next and in the destructor
+    Task processTask;
+    Task exportTask;
+    Task importTask;
+    std::vector<Task> retired; // cancelled or replaced tasks whose threads are joined once they have ended
     bool importing = false;
     std::shared_ptr<std::atomic<float>> importProgress;
-    std::shared_ptr<std::atomic<bool>> importCancel;
 
     PreviewAudioSource previewSource;
     juce::AudioSourcePlayer player;

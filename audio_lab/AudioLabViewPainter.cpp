@@ -340,6 +340,41 @@ void AudioLabViewPainter::drawPlayhead (juce::Graphics& g, juce::Rectangle<int> 
     }
 }
 
+void AudioLabViewPainter::drawStepAndBar (juce::Graphics& g, juce::Rectangle<int> right, const juce::String& step,
+                                          juce::Colour text, double phase)
+{
+    const auto label = step + " ...";
+    const auto places = stepPlaces (right, g.getCurrentFont(), label);
+    g.setColour (blueAccent);
+    g.drawText (label, places.label, juce::Justification::centredLeft, true);
+
+    const auto bar = places.bar;
+    g.setColour (text.withAlpha ((juce::uint8) 0x1A));
+    g.fillRect (bar);
+    const auto travel = (float) (phase < 0.5 ? phase * 2.0 : 2.0 - phase * 2.0);
+    const auto blockWidth = bar.getWidth() * 0.25f;
+    g.setColour (blueAccent);
+    g.fillRect (bar.withWidth (blockWidth).withX (bar.getX() + (bar.getWidth() - blockWidth) * travel));
+    g.setColour (text.withAlpha ((juce::uint8) 0x4C));
+    g.drawRect (bar, 1.0f);
+}
+
+AudioLabViewPainter::StepPlaces AudioLabViewPainter::stepPlaces (juce::Rectangle<int> right, const juce::Font& font,
+                                                                 const juce::String& label)
+{
+    // The width the label's glyphs take as they are laid out to be drawn, with room to spare on both sides.
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, label, 0.0f, 0.0f);
+    const auto needed = (int) std::ceil (glyphs.getBoundingBox (0, -1, false).getRight()) + 8;
+    const auto labelWidth = std::max (0, std::min (needed, right.getWidth() - minStepBarWidth - 6));
+
+    StepPlaces places;
+    places.label = right.withWidth (labelWidth).withTrimmedLeft (2);
+    places.bar =
+        right.toFloat().withTrimmedLeft ((float) labelWidth + 4.0f).withTrimmedRight (2.0f).reduced (0.0f, 9.0f);
+    return places;
+}
+
 bool AudioLabViewPainter::statusShownWhole (const juce::String& message, juce::Rectangle<int> statusBar)
 {
     const auto box = statusBar.reduced (8, 2);
@@ -409,25 +444,8 @@ void AudioLabViewPainter::drawStatusBar (juce::Graphics& g, juce::Rectangle<int>
 
     if (showsProgress)
     {
-        const auto label = step + " ...";
-        const auto labelWidth = std::min ((float) right.getWidth() * 0.6f,
-                                          std::ceil (g.getCurrentFont().getStringWidthFloat (label)) + 8.0f);
-        g.setColour (blueAccent);
-        g.drawText (label, right.withWidth ((int) labelWidth).withTrimmedLeft (2), juce::Justification::centredLeft,
-                    true);
-
-        const auto bar =
-            right.toFloat().withTrimmedLeft (labelWidth + 4.0f).withTrimmedRight (2.0f).reduced (0.0f, 9.0f);
-        g.setColour (text.withAlpha ((juce::uint8) 0x1A));
-        g.fillRect (bar);
         // a block a quarter of the bar wide that runs to and fro, once in 1.6 s
-        const auto phase = (double) (juce::Time::getMillisecondCounter() % 1600u) / 1600.0;
-        const auto travel = (float) (phase < 0.5 ? phase * 2.0 : 2.0 - phase * 2.0);
-        const auto blockWidth = bar.getWidth() * 0.25f;
-        g.setColour (blueAccent);
-        g.fillRect (bar.withWidth (blockWidth).withX (bar.getX() + (bar.getWidth() - blockWidth) * travel));
-        g.setColour (text.withAlpha ((juce::uint8) 0x4C));
-        g.drawRect (bar, 1.0f);
+        drawStepAndBar (g, right, step, text, (double) (juce::Time::getMillisecondCounter() % 1600u) / 1600.0);
     }
     else if (statusMessage.isNotEmpty())
     {

@@ -37,6 +37,20 @@ public:
     void drawPlayhead (juce::Graphics&, juce::Rectangle<int> area) const;
     void drawStatusBar (juce::Graphics&, juce::Rectangle<int> area) const;
 
+    /** Where a room-tone job's step label and its running bar go in the status bar's right part: the label gets
+        the width its text is drawn in, as long as that leaves the bar minStepBarWidth (else what it leaves). */
+    struct StepPlaces
+    {
+        juce::Rectangle<int> label;
+        juce::Rectangle<float> bar;
+    };
+    static StepPlaces stepPlaces (juce::Rectangle<int> right, const juce::Font& font, const juce::String& label);
+    static constexpr int minStepBarWidth = 40;
+    /** The step ("Finding the quiet parts", ...) with " ..." and the running bar in the status bar's right part, in
+        the graphics' font; phase (0 to 1) is where the bar's block is in its run to and fro. */
+    static void drawStepAndBar (juce::Graphics&, juce::Rectangle<int> right, const juce::String& step,
+                                juce::Colour text, double phase);
+
     /** False when the message is too long for the status bar's two lines and shown cut at its end. */
     static bool statusShownWhole (const juce::String& message, juce::Rectangle<int> statusBar);
 

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <memory>
 
 namespace veldranix::audio_lab
@@ -12,7 +13,9 @@ namespace veldranix::audio_lab
     The job holds its own references to the audio, so the window may import or process again while it runs.
     Every file is written to a hidden temporary file beside its target and renamed over the target only when
     complete: a previous export of the same name survives any failure. run() reports what it wrote and the first
-    failure; it is called on the export worker.
+    failure; it is called on the export worker. The files are written a block at a time (the solo channel taken
+    and the processed audio blended block by block, never as a copy of the whole recording), so that a cancel is
+    heard within milliseconds: the file being written is then left out and the earlier one of its name kept.
 
     Export modes (the program-wide "audioLabExportMode"): 1 both files, 2 clean only, 3 room tone only; any
     other value writes nothing.
@@ -46,8 +49,14 @@ public:
     float blend = 0.0f;    // share of processed audio in the clean file, 0 to 1
     int channel = -1;      // solo channel, -1 for all
     int mode = both;
+    /** Stops the job between two blocks when it becomes true (may be null; must outlive run). */
+    const std::atomic<bool>* cancel = nullptr;
 
-    /** Writes the files the mode asks for. Not ok when a file fails or when nothing is written. */
+    /** The error of a job that was cancelled. */
+    static constexpr const char* cancelledMessage = "Export cancelled.";
+
+    /** Writes the files the mode asks for. Not ok when a file fails, when nothing is written or when the job was
+        cancelled (then no file that was not complete is put in place). */
     Result run() const;
 
     /** NAME + ["_ch" + (channel + 1)] + "_clean.wav" or "_roomtone.wav". */
@@ -57,9 +66,10 @@ public:
     static bool modeWritesRoomTone (int mode) noexcept { return mode == both || mode == roomToneOnly; }
 
     /** Writes the buffer as a 24-bit PCM WAV file at the given rate, through a temporary file that replaces the
-        target when complete. False with a message when the file cannot be made, written or put in place. */
+        target when complete. False with a message when the file cannot be made, written or put in place, or when
+        the cancel flag became true (the target is then left as it was). */
     static bool writeLabWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
-                             juce::String& error);
+                             juce::String& error, const std::atomic<bool>* cancel = nullptr);
 
     /** A one-channel copy of channel k (silence of the same length when k is not a channel). */
     static juce::AudioBuffer<float> extractChannel (const juce::AudioBuffer<float>& buffer, int k);

@@ -46,6 +46,13 @@ namespace
         std::array<float, 2 * frameLength> work {};
     };
 
+    /** How often the long loops look at their cancel flag: every 64 frames (a few milliseconds of transforms) and
+    every 2^20 samples of a mix or a sum. */
+    constexpr int framesBetweenChecks = 64;
+    constexpr juce::int64 samplesBetweenChecks = 1 << 20;
+
+    bool isCancelled (const std::atomic<bool>* cancel) noexcept { return cancel != nullptr && cancel->load(); }
+
     struct FrameRecord
     {
         bool quiet = false;
@@ -85,7 +92,8 @@ namespace
         return std::exp ((float) (sumLog / (double) count)) / arithmetic;
     }
 
-    std::vector<QuietSegment> findQuietSegmentsInMono (const float* mono, juce::int64 length)
+    std::vector<QuietSegment> findQuietSegmentsInMono (const float* mono, juce::int64 length,
+                                                       const std::atomic<bool>* cancel = nullptr)
     {
         if (length < frameLength)
             return {};
@@ -96,6 +104,8 @@ namespace
 
         for (juce::int64 s = 0; s + frameLength <= length; s += hop)
         {
+            if (frames.size() % framesBetweenChecks == 0 && isCancelled (cancel))
+                return {};
             const auto* frame = mono + s;
             const auto levelDb = frameLevelDb (frame);
             const auto flatness = spectralFlatness (transform.magnitudes (frame));
@@ -144,7 +154,8 @@ namespace
     }
 
     NoiseSpectrum averageSpectrumOfMono (const float* mono, juce::int64 length,
-                                         const std::vector<QuietSegment>& segments)
+                                         const std::vector<QuietSegment>& segments,
+                                         const std::atomic<bool>* cancel = nullptr)
     {
         NoiseSpectrum sum {};
         if (segments.empty())
@@ -153,6 +164,7 @@ namespace
         FrameTransform transform;
         int accepted = 0;
         float meanEnergy = 0.0f;
+        juce::int64 looked = 0;
 
         for (const auto& segment : segments)
         {
@@ -160,6 +172,8 @@ namespace
 
             for (auto s = std::max ((juce::int64) 0, segment.start); s + frameLength <= end; s += hop)
             {
+                if (looked++ % framesBetweenChecks == 0 && isCancelled (cancel))
+                    return {};
                 const auto* magnitudes = transform.magnitudes (mono + s);
 
                 float energy = 0.0f;
@@ -184,7 +198,8 @@ namespace
         return sum;
     }
 
-    float quietLevelOfMono (const float* mono, juce::int64 length, const std::vector<QuietSegment>& segments)
+    float quietLevelOfMono (const float* mono, juce::int64 length, const std::vector<QuietSegment>& segments,
+                            const std::atomic<bool>* cancel = nullptr)
     {
         double sumSquares = 0.0;
         juce::int64 count = 0;
@@ -194,6 +209,8 @@ namespace
             const auto end = std::min (segment.end, length);
             for (auto i = std::max ((juce::int64) 0, segment.start); i < end; ++i)
             {
+                if (count % samplesBetweenChecks == 0 && isCancelled (cancel))
+                    return 0.0f;
                 sumSquares += (double) mono[i] * (double) mono[i];
                 ++count;
             }
@@ -241,8 +258,8 @@ namespace
     random phases from the seed, overlap-added every hop. The frames start warmUpSamples before the first sample
     kept, so that every kept sample lies under as many frames as any other: the room tone is at its level from its
     first sample, and a loop of it has no dip at the seam. */
-    void overlapAddRandomPhases (FrameTransform& transform, const NoiseSpectrum& shaped, juce::int64 seed,
-                                 std::vector<float>& work, int numSamples)
+    bool overlapAddRandomPhases (FrameTransform& transform, const NoiseSpectrum& shaped, juce::int64 seed,
+                                 std::vector<float>& work, int numSamples, const std::atomic<bool>* cancel)
     {
         LabRandom random (seed);
         std::array<float, 2 * frameLength> bins {};
@@ -250,6 +267,8 @@ namespace
 
         for (juce::int64 f = 0; f <= (juce::int64) warmUpSamples + numSamples; f += hop)
         {
+            if ((f / hop) % framesBetweenChecks == 0 && isCancelled (cancel))
+                return false;
             std::fill (bins.begin(), bins.end(), 0.0f);
 
             for (int k = 0; k < numBins; ++k)
@@ -265,6 +284,7 @@ namespace
             for (int n = 0; n < frameLength; ++n)
                 out[n] += bins[(size_t) n];
         }
+        return true;
     }
 
     /** Scales the first numSamples samples to the target RMS; a silent signal is left as it is. */
@@ -281,6 +301,30 @@ namespace
             for (int n = 0; n < numSamples; ++n)
                 samples[n] *= gain;
         }
+    }
+} // namespace
+
+namespace
+{
+    /** labMonoMix a slice at a time, so that a cancel is heard between slices; false (mono unfinished) then. The
+    slices are whole multiples of the vector width: every sample is mixed as in one pass. */
+    bool monoMixInto (const juce::AudioBuffer<float>& recording, juce::AudioBuffer<float>& mono,
+                      const std::atomic<bool>* cancel)
+    {
+        const auto numSamples = recording.getNumSamples();
+        if (recording.getNumChannels() == 0)
+        {
+            mono.clear();
+            return true;
+        }
+        for (int start = 0; start < numSamples; start += (int) samplesBetweenChecks)
+        {
+            if (isCancelled (cancel))
+                return false;
+            labMonoMixInto (recording, start, std::min ((int) samplesBetweenChecks, numSamples - start),
+                            mono.getWritePointer (0, start));
+        }
+        return true;
     }
 } // namespace
 
@@ -310,11 +354,7 @@ juce::AudioBuffer<float> labMonoMix (const juce::AudioBuffer<float>& recording)
     const auto numSamples = recording.getNumSamples();
 
     juce::AudioBuffer<float> mono (1, numSamples);
-    if (recording.getNumChannels() > 0)
-        labMonoMixInto (recording, 0, numSamples, mono.getWritePointer (0));
-    else
-        mono.clear();
-
+    monoMixInto (recording, mono, nullptr);
     return mono;
 }
 
@@ -369,7 +409,7 @@ NoiseSpectrum shapeRoomToneSpectrum (const NoiseSpectrum& spectrum, double sampl
 }
 
 juce::AudioBuffer<float> synthesiseRoomTone (const NoiseSpectrum& spectrum, double sampleRate, float seconds,
-                                             int numChannels, float targetRms)
+                                             int numChannels, float targetRms, const std::atomic<bool>* cancel)
 {
     const auto channels = std::max (1, numChannels);
     const auto numSamples = roomToneLength (seconds, sampleRate);
@@ -394,7 +434,8 @@ juce::AudioBuffer<float> synthesiseRoomTone (const NoiseSpectrum& spectrum, doub
 
     for (int c = 0; c < channels; ++c)
     {
-        overlapAddRandomPhases (transform, shaped, (juce::int64) (c + 1) * seedStep, work, numSamples);
+        if (! overlapAddRandomPhases (transform, shaped, (juce::int64) (c + 1) * seedStep, work, numSamples, cancel))
+            return {};
         auto* kept = work.data() + warmUpSamples;
         scaleToRms (kept, numSamples, target);
         result.copyFrom (c, 0, kept, numSamples);
@@ -404,20 +445,28 @@ juce::AudioBuffer<float> synthesiseRoomTone (const NoiseSpectrum& spectrum, doub
 }
 
 juce::AudioBuffer<float> makeRoomTone (const juce::AudioBuffer<float>& recording, double sampleRate, float seconds,
-                                       std::atomic<float>* progress)
+                                       std::atomic<float>* progress, const std::atomic<bool>* cancel)
 {
-    const auto mono = labMonoMix (recording);
+    juce::AudioBuffer<float> mono (1, recording.getNumSamples());
+    if (! monoMixInto (recording, mono, cancel))
+        return {};
     const auto* samples = mono.getReadPointer (0);
     const auto length = (juce::int64) mono.getNumSamples();
 
-    const auto segments = findQuietSegmentsInMono (samples, length);
+    const auto segments = findQuietSegmentsInMono (samples, length, cancel);
+    if (isCancelled (cancel))
+        return {};
     setProgress (progress, 0.1f);
 
-    const auto spectrum = averageSpectrumOfMono (samples, length, segments);
+    const auto spectrum = averageSpectrumOfMono (samples, length, segments, cancel);
+    if (isCancelled (cancel))
+        return {};
     setProgress (progress, 0.15f);
 
-    const auto level = quietLevelOfMono (samples, length, segments);
-    auto roomTone = synthesiseRoomTone (spectrum, sampleRate, seconds, recording.getNumChannels(), level);
+    const auto level = quietLevelOfMono (samples, length, segments, cancel);
+    auto roomTone = synthesiseRoomTone (spectrum, sampleRate, seconds, recording.getNumChannels(), level, cancel);
+    if (isCancelled (cancel))
+        return {};
     setProgress (progress, 0.2f);
 
     return roomTone;

@@ -21,7 +21,9 @@
     level match), which are accumulated in double so that a minutes-long sum keeps its precision.
 
     They run on a worker thread: a whole recording is mixed to mono, and a synthesis holds one channel of work
-    memory at a time.
+    memory at a time. makeRoomTone and synthesiseRoomTone can be stopped from another thread: they look at their
+    cancel flag every few milliseconds of work (every 64 frames, every million samples of a mix or a sum) and give
+    back an empty buffer once it is set.
 */
 namespace veldranix::audio_lab
 {
@@ -82,12 +84,15 @@ NoiseSpectrum shapeRoomToneSpectrum (const NoiseSpectrum& spectrum, double sampl
     (nearly) all zero. A length that no buffer can hold, or a sample rate that is not positive, gives a buffer
     of no samples. */
 juce::AudioBuffer<float> synthesiseRoomTone (const NoiseSpectrum& spectrum, double sampleRate, float seconds,
-                                             int numChannels, float targetRms);
+                                             int numChannels, float targetRms,
+                                             const std::atomic<bool>* cancel = nullptr);
 
 /** The whole road from a recording to its room tone: segments, spectrum, quiet level, synthesis with the
     recording's channel count. The recording is mixed to mono once. When progress is given it is set to 0.1
-    after the segments, 0.15 after the spectrum and 0.2 after the synthesis. */
+    after the segments, 0.15 after the spectrum and 0.2 after the synthesis. A cancel flag that becomes true
+    stops the work within milliseconds: the result is then a buffer of no channels. */
 juce::AudioBuffer<float> makeRoomTone (const juce::AudioBuffer<float>& recording, double sampleRate, float seconds,
-                                       std::atomic<float>* progress = nullptr);
+                                       std::atomic<float>* progress = nullptr,
+                                       const std::atomic<bool>* cancel = nullptr);
 
 } // namespace veldranix::audio_lab

@@ -1,10 +1,22 @@
 // The Audio Lab's room-tone job on a ten-minute stereo 48 kHz take: quiet segments, noise spectrum, quiet level
 // and 120 s of stereo room tone. x_realtime is the take's duration over the job's wall time (target: 50 or more).
+//
+// AudioLabCancel: the window's wait when Reset (/0), an import of another file (/1) or the end of the window (/2, as
+// at a quit) comes 3 s into Process on a 60 minute stereo 48 kHz file (made with sox in a temporary folder), and
+// when Reset comes 1 s into the export of that file (/3): freeze_ms is how long the call kept the message thread
+// (goal: at most 250 ms), cancel_ms how long until the cancelled task's thread had ended (goal: 250 ms), job_s how
+// long the whole room-tone job takes when it is let run (what a wait for it would cost).
+#include "audio_lab/AudioLabSession.h"
 #include "audio_lab/RoomToneSynthesis.h"
+#include "tests/audio_lab/LabSessionTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
+#include <juce_core/juce_core.h>
+
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -60,3 +72,118 @@ void BM_AudioLabRoomToneJob (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_AudioLabRoomToneJob)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+namespace
+{
+using veldranix::audio_lab::AudioLabSession;
+
+double seconds() { return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+/** A folder with a 60 minute stereo file of quiet room noise and a one-second file, made once. */
+struct LongFiles
+{
+    LongFiles()
+    {
+        folder = juce::File::createTempFile ("veldranix_lab_cancel");
+        folder.createDirectory();
+        for (const auto& [file, length] : { std::pair { longFile(), "3600" }, std::pair { shortFile(), "1" } })
+        {
+            juce::ChildProcess sox;
+            made =
+                made
+                && sox.start (juce::StringArray { "sox", "-n", "-r", "48000", "-c", "2", "-b", "16",
+                                                  file.getFullPathName(), "synth", length, "pinknoise", "gain", "-40" })
+                && sox.waitForProcessToFinish (600000) && sox.getExitCode() == 0;
+        }
+    }
+    ~LongFiles() { folder.deleteRecursively(); }
+
+    juce::File longFile() const { return folder.getChildFile ("hour.wav"); }
+    juce::File shortFile() const { return folder.getChildFile ("second.wav"); }
+
+    juce::File folder;
+    bool made = true;
+};
+
+void BM_AudioLabCancel (benchmark::State& state)
+{
+    static const LongFiles files;
+    if (! files.made)
+    {
+        state.SkipWithError ("sox could not make the files");
+        return;
+    }
+
+    double freeze = 0.0, cancel = 0.0, job = 0.0;
+    for (auto _ : state)
+    {
+        veldranix::audio_lab::test::PostedCalls posted;
+        auto session = std::make_unique<AudioLabSession> (nullptr, posted.poster());
+        juce::String error;
+        if (! session->importFile (files.longFile(), error))
+        {
+            state.SkipWithError (error.toRawUTF8());
+            return;
+        }
+
+        // The whole job (what a wait for it costs, and the result the export writes).
+        auto start = seconds();
+        if (state.range (0) == 0 || state.range (0) == 3)
+        {
+            session->process (30.0f);
+            while (! session->isResultReady())
+            {
+                posted.runPending();
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            }
+            job = seconds() - start;
+        }
+
+        if (state.range (0) == 3)
+        {
+            const auto exports = files.folder.getChildFile ("exports");
+            exports.createDirectory();
+            session->startExport (exports, 1, 0.85f, error);
+            std::this_thread::sleep_for (std::chrono::seconds (1));
+        }
+        else
+        {
+            session->process (30.0f);
+            std::this_thread::sleep_for (std::chrono::seconds (3));
+        }
+        start = seconds();
+        if (state.range (0) == 0 || state.range (0) == 3)
+            session->reset();
+        else if (state.range (0) == 1)
+            session->importFile (files.shortFile(), error);
+        else
+            session.reset();
+        freeze = seconds() - start;
+        if (session != nullptr)
+            while (session->countRunningWorkers() > 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        cancel = seconds() - start;
+        state.SetIterationTime (freeze);
+    }
+
+    state.counters["freeze_ms"] = 1000.0 * freeze;
+    state.counters["cancel_ms"] = 1000.0 * cancel;
+    state.counters["job_s"] = job;
+    state.counters["load"] =
+        juce::File ("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
+    if (freeze > 0.25 || cancel > 0.25)
+        state.SkipWithError (("the window waited " + juce::String (juce::roundToInt (1000.0 * freeze))
+                              + " ms and the task ended " + juce::String (juce::roundToInt (1000.0 * cancel))
+                              + " ms after its cancel (goal: 250 each)")
+                                 .toRawUTF8());
+}
+} // namespace
+
+BENCHMARK (BM_AudioLabCancel)
+    ->Arg (0)
+    ->Arg (1)
+    ->Arg (2)
+    ->Arg (3)
+    ->UseManualTime()
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);

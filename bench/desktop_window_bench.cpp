@@ -8,12 +8,14 @@
 //   mascot's head through the X server). Goals: 5 % and 8 % of one core.
 //
 // - DesktopIdleWakeups: how often the idle program's threads wake, counted from the voluntary context switches of all
-//   its threads (/proc/<pid>/task/*/status) over 20 s, with the mascot alone (/0) and with the eight cards shown
-//   (/1). Goal: at most 150 a second in all threads together. Reports the busiest thread's share too.
+//   its threads (/proc/<pid>/task/*/status) over 20 s, with the mascot alone (/0), with the eight cards shown (/1)
+//   and with the settings dialog open (/2, opened from the skill ring's menu through the X server). Goal: at most
+//   150 a second in all threads together. Reports the busiest thread's share too.
 //
 // All report the load average. Run under a display with a window manager, without a compositor:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" tests/common/run-under-openbox build/bench/veldranix_bench
 //       --benchmark_filter=Desktop
+// VELDRANIX_BENCH_EXECUTABLE, when set, names another build of the program to measure (an earlier one, to compare).
 
 #include "app/state/SkillRingState.h"
 #include "platform/ProcessArguments.h"
@@ -86,7 +88,9 @@ struct Program
             envp.push_back (entry.data());
         envp.push_back (nullptr);
 
-        veldranix::platform::ProcessArguments args (juce::StringArray { juce::String (VELDRANIX_EXECUTABLE) });
+        const auto other = juce::SystemStats::getEnvironmentVariable ("VELDRANIX_BENCH_EXECUTABLE", {});
+        veldranix::platform::ProcessArguments args (
+            juce::StringArray { other.isNotEmpty() ? other : juce::String (VELDRANIX_EXECUTABLE) });
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
         posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -240,10 +244,74 @@ void BM_DesktopStartToFirstPaint (benchmark::State& state)
 }
 BENCHMARK (BM_DesktopStartToFirstPaint)->UseManualTime()->Iterations (5)->Unit (benchmark::kSecond);
 
-/** Waits for the program's window (and, with cards, clicks the mascot's head and waits for the eight cards), then
-    lets it settle for 3 s. False when the window or the cards did not show. */
-bool showAndSettle (bool withCards, std::optional<xprobe::XTopWindow>& window)
+/** What the idle program shows while it is measured. */
+enum class Shown
 {
+    mascot,
+    cards,
+    settings
+};
+
+/** A mapped top-level window of the name, within the time. */
+std::optional<xprobe::XTopWindow> waitForWindow (const std::string& name, double seconds)
+{
+    const auto start = now();
+    while (now() - start < seconds)
+    {
+        for (const auto& w : xprobe::topLevelWindows())
+            if (w.mapped && w.name == name)
+                return w;
+        ::usleep (20000);
+    }
+    return std::nullopt;
+}
+
+/** Opens the settings dialog as a user does: the pointer on the mascot's head unfolds the skill ring, a click on
+    its first icon opens the menu and a click on "More Settings..." the dialog. False when it did not open. */
+bool openSettings (const xprobe::XTopWindow& window)
+{
+    const auto mascot = juce::Rectangle<float> (0.0f, 0.0f, (float) window.bounds.w, (float) window.bounds.h);
+    const auto head = SkillRingState::headCircle (mascot);
+    const auto slot = SkillRingState::slotBounds (mascot, 0).getCentre();
+    for (int attempt = 0; attempt < 6; ++attempt)
+    {
+        std::vector<unsigned long> before;
+        for (const auto& w : xprobe::topLevelWindows())
+            before.push_back (w.id);
+
+        xprobe::movePointer (window.bounds.x + (int) head.cx, window.bounds.y + (int) head.cy);
+        juce::Thread::sleep (150);
+        xprobe::movePointer (window.bounds.x + (int) head.cx + 2, window.bounds.y + (int) head.cy + 1);
+        juce::Thread::sleep (500 + 300 * attempt);
+        xprobe::movePointer (window.bounds.x + (int) slot.x, window.bounds.y + (int) slot.y);
+        juce::Thread::sleep (150);
+        xprobe::clickButton (1);
+
+        std::optional<xprobe::XTopWindow> menu;
+        for (const auto start = now(); ! menu.has_value() && now() - start < 1.5; ::usleep (20000))
+            for (const auto& w : xprobe::topLevelWindows())
+                if (w.mapped && w.overrideRedirect && std::find (before.begin(), before.end(), w.id) == before.end())
+                    menu = w;
+        if (! menu.has_value())
+            continue;
+
+        // The menu ends "More Settings...", a separator and "Quit VELDRANIX", items of 22 pixels and a separator of 10.
+        juce::Thread::sleep (400);
+        const auto& m = menu->bounds;
+        xprobe::movePointer (m.x + m.w / 2, m.y + m.h - 14 - 32);
+        juce::Thread::sleep (250);
+        xprobe::clickButton (1);
+        if (waitForWindow ("VELDRANIX SETTINGS", 10.0).has_value())
+            return true;
+    }
+    return false;
+}
+
+/** Waits for the program's window (and, with cards, clicks the mascot's head and waits for the eight cards; with
+    the settings, opens the settings dialog), then lets it settle for 3 s. False when something did not show. */
+bool showAndSettle (Shown shown, std::optional<xprobe::XTopWindow>& window)
+{
+    const auto withCards = shown == Shown::cards;
     const auto start = now();
     while (now() - start < 30.0 && ! ((window = programWindow()).has_value() && mascotDrawn (window->bounds)))
         ::usleep (20000);
@@ -272,18 +340,26 @@ bool showAndSettle (bool withCards, std::optional<xprobe::XTopWindow>& window)
             return false;
     }
 
+    if (shown == Shown::settings)
+    {
+        juce::Thread::sleep (1500);
+        if (! openSettings (*window))
+            return false;
+        xprobe::movePointer (5, 5);
+    }
+
     juce::Thread::sleep (3000);
     return true;
 }
 
 /** Starts the program in a fresh home, lets it settle as showAndSettle does and calls sample with it; false when
     the window or the cards did not show. */
-bool whileIdle (bool withCards, const std::function<void (const Program&)>& sample)
+bool whileIdle (Shown shown, const std::function<void (const Program&)>& sample)
 {
     FreshHome folders (false);
     Program program (folders);
     std::optional<xprobe::XTopWindow> window;
-    if (! showAndSettle (withCards, window))
+    if (! showAndSettle (shown, window))
         return false;
     sample (program);
     return true;
@@ -302,7 +378,7 @@ void BM_DesktopIdleCpu (benchmark::State& state)
     for (auto _ : state)
     {
         // Settled, then 30 s sampled.
-        const auto sampled = whileIdle (withCards,
+        const auto sampled = whileIdle (withCards ? Shown::cards : Shown::mascot,
                                         [&] (const Program& program)
                                         {
             const auto cpu0 = program.cpuSeconds();
@@ -338,12 +414,13 @@ void BM_DesktopIdleWakeups (benchmark::State& state)
         return;
     }
 
-    const auto withCards = state.range (0) == 1;
+    const auto shown = (Shown) state.range (0);
     double perSecond = 0.0, busiest = 0.0;
     juce::String busiestName;
+    juce::StringArray threads; // every thread that woke twice a second or more, busiest first
     for (auto _ : state)
     {
-        const auto sampled = whileIdle (withCards,
+        const auto sampled = whileIdle (shown,
                                         [&] (const Program& program)
                                         {
             const auto before = program.voluntarySwitches();
@@ -353,23 +430,30 @@ void BM_DesktopIdleWakeups (benchmark::State& state)
             const auto seconds = now() - t0;
 
             long long total = 0;
+            std::vector<std::pair<double, juce::String>> rates;
             for (const auto& [thread, count] : after)
             {
                 const auto it = before.find (thread);
                 const auto woke = count - (it != before.end() ? it->second : 0);
                 total += woke;
+                rates.emplace_back ((double) woke / seconds, thread);
                 if ((double) woke / seconds > busiest)
                 {
                     busiest = (double) woke / seconds;
                     busiestName = thread;
                 }
             }
+            std::sort (rates.begin(), rates.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
+            for (const auto& [rate, thread] : rates)
+                if (rate >= 2.0)
+                    threads.add (thread.upToLastOccurrenceOf (" ", false, false) + " "
+                                 + juce::String (juce::roundToInt (rate)));
             perSecond = (double) total / seconds;
             state.SetIterationTime (seconds);
         });
         if (! sampled)
         {
-            state.SkipWithError ("the program's window or its cards did not show");
+            state.SkipWithError ("the program's window, its cards or its settings dialog did not show");
             return;
         }
     }
@@ -377,14 +461,20 @@ void BM_DesktopIdleWakeups (benchmark::State& state)
     state.counters["wakeups_per_s"] = perSecond;
     state.counters["busiest_thread_per_s"] = busiest;
     state.counters["load"] = loadAverage();
-    state.SetLabel (("busiest: " + busiestName).toStdString());
+    state.SetLabel (("threads a second: " + threads.joinIntoString (", ")).toStdString());
     if (perSecond > 150.0)
         state.SkipWithError (("idle, the program's threads wake " + juce::String (perSecond, 0)
                               + " times a second (goal: 150), busiest " + busiestName + " " + juce::String (busiest, 0)
                               + ", load " + juce::String (loadAverage(), 1))
                                  .toRawUTF8());
 }
-BENCHMARK (BM_DesktopIdleWakeups)->Arg (0)->Arg (1)->UseManualTime()->Iterations (1)->Unit (benchmark::kSecond);
+BENCHMARK (BM_DesktopIdleWakeups)
+    ->Arg (0)
+    ->Arg (1)
+    ->Arg (2)
+    ->UseManualTime()
+    ->Iterations (1)
+    ->Unit (benchmark::kSecond);
 } // namespace
 
 #endif

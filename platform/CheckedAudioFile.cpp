@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace veldranix::platform
@@ -84,6 +86,10 @@ namespace
             filled in for the framework's reader (which stops at a RIFF size of 0), else -1. */
         std::int64_t ds64SizesAt = -1;
         std::uint64_t ds64DataBytes = 0;
+
+        /** Other header bytes the framework's reader must read in place of those there (position, bytes): an
+            AIFF file's FORM and sound chunk sizes. */
+        std::vector<std::pair<std::int64_t, std::vector<std::uint8_t>>> headerPatches;
     };
 
     juce::String emptyDataBeforeAudio (std::int64_t following)
@@ -91,6 +97,22 @@ namespace
         return falseHeader (
             "its \"data\" chunk declares 0 bytes of audio, but " + juce::String (following)
             + " bytes that are no chunk follow it: the audio's length was never written into the header.");
+    }
+
+    /** Whether four bytes are a chunk's name as writers give them: letters, digits and spaces. */
+    bool isChunkName (const std::uint8_t* p)
+    {
+        for (int i = 0; i < 4; ++i)
+            if (! (juce::CharacterFunctions::isLetterOrDigit ((juce::juce_wchar) p[i]) || p[i] == ' ') || p[i] > 127)
+                return false;
+        return true;
+    }
+
+    juce::String dataBeforeNoChunk (std::uint64_t declared, std::int64_t following)
+    {
+        return falseHeader ("its \"data\" chunk declares " + juce::String ((juce::uint64) declared)
+                            + " bytes of audio, but " + juce::String (following)
+                            + " more bytes that are no chunk follow them.");
     }
 
     /** Walks the chunks of a WAV or RF64 file as the framework's reader does, and refuses the first
@@ -112,6 +134,8 @@ namespace
         std::uint64_t rf64DataBytes = 0;
         int blockAlign = 0;
         std::int64_t emptyDataEnd = -1; // where a "data" chunk of 0 bytes ends
+        std::int64_t dataEnd = -1;      // where the last "data" chunk ends by its declared size
+        std::uint64_t dataDeclared = 0;
 
         if (rf64)
         {
@@ -180,12 +204,19 @@ namespace
                     break; // the audio runs to the end of the file
                 if (declared == 0 && left > 0)
                     emptyDataEnd = position + 8;
+                dataEnd = position + 8 + (std::int64_t) declared + (std::int64_t) (declared & 1);
+                dataDeclared = declared;
             }
             else if (declared > (std::uint64_t) left)
             {
-                // Audio after a "data" chunk of no bytes reads as chunks of any size: that chunk is the cause.
-                error = emptyDataEnd >= 0 ? emptyDataBeforeAudio (fileBytes - emptyDataEnd)
-                                          : chunkTooLong (chunk, declared, left);
+                // Audio after a "data" chunk of no bytes reads as chunks of any size: that chunk is the cause. So is
+                // a "data" chunk that declares less audio than it holds, where what follows it has no chunk's name.
+                if (emptyDataEnd >= 0)
+                    error = emptyDataBeforeAudio (fileBytes - emptyDataEnd);
+                else if (position == dataEnd && ! isChunkName (chunk))
+                    error = dataBeforeNoChunk (dataDeclared, fileBytes - dataEnd);
+                else
+                    error = chunkTooLong (chunk, declared, left);
                 return false;
             }
 
@@ -256,18 +287,34 @@ namespace
         return {};
     }
 
-    /** The same for an AIFF or AIFF-C file. */
+    /** Four big-endian bytes of value. */
+    std::vector<std::uint8_t> bigEndianBytes (std::uint32_t value)
+    {
+        return { (std::uint8_t) (value >> 24), (std::uint8_t) (value >> 16), (std::uint8_t) (value >> 8),
+                 (std::uint8_t) value };
+    }
+
+    /** The same for an AIFF or AIFF-C file. A file written to a pipe (see StreamedWav::hasUnknownAiffSoundSize)
+        has its audio run to the end of the file: unknown says so, with the sizes the framework's reader must read
+        in place of the ones left unknown (it stops at a FORM size of 0). */
     bool checkAiffChunks (juce::InputStream& stream, std::int64_t fileBytes, std::int64_t& audioStart,
-                          juce::String& error)
+                          UnknownAudioLength& unknown, juce::String& error)
     {
         std::uint8_t header[12];
         if (! readAt (stream, 0, header, 12))
             return true;
 
-        const auto formBytes = (std::int64_t) (std::int32_t) bigEndian32 (header + 4);
-        const auto end = std::min<std::int64_t> (fileBytes, 8 + formBytes);
+        const auto formBytes32 = bigEndian32 (header + 4);
+        const auto formBytes = (std::int64_t) (std::int32_t) formBytes32;
+        // A streaming writer leaves the FORM size 0: the chunks run to the end of the file.
+        const auto end = formBytes32 == 0 ? fileBytes : std::min<std::int64_t> (fileBytes, 8 + formBytes);
+        if (formBytes32 == 0)
+            unknown.headerPatches.emplace_back (4, bigEndianBytes ((std::uint32_t) std::min<std::int64_t> (
+                                                       fileBytes - 8, std::numeric_limits<std::int32_t>::max())));
         std::int64_t position = 12;
         bool sawCommon = false, soundBeforeCommon = false;
+        std::uint32_t commonFrames = 0;
+        int bytesPerFrame = 0;
 
         while (position + 8 <= end)
         {
@@ -305,12 +352,24 @@ namespace
                     return false;
                 }
                 audioStart = position + 16 + skipped;
+
+                if (sawCommon
+                    && StreamedWav::hasUnknownAiffSoundSize (formBytes32, commonFrames, bytesPerFrame, length,
+                                                             position))
+                {
+                    // The audio runs to the end of the file; the framework's reader is told so, and walks no further.
+                    unknown.runsToEnd = true;
+                    unknown.headerPatches.emplace_back (
+                        position + 4, bigEndianBytes ((std::uint32_t) std::min<std::int64_t> (
+                                          fileBytes - position - 8, std::numeric_limits<std::int32_t>::max())));
+                    break;
+                }
             }
 
             if (is (chunk, "COMM"))
             {
-                std::uint8_t common[2];
-                if (length < 18 || ! readAt (stream, position + 8, common, 2))
+                std::uint8_t common[8];
+                if (length < 18 || ! readAt (stream, position + 8, common, 8))
                 {
                     error = falseHeader ("its common chunk is too short.");
                     return false;
@@ -322,6 +381,8 @@ namespace
                     return false;
                 }
                 sawCommon = true;
+                commonFrames = bigEndian32 (common + 2);
+                bytesPerFrame = channels * (int) juce::ByteOrder::bigEndianShort (common + 6) / 8;
             }
 
             const auto chunkEnd = position + 8 + (std::int64_t) length;
@@ -335,6 +396,28 @@ namespace
             return false;
         }
         return true;
+    }
+
+    /** Where the bytes after the ID3v2 tags at the start of a stream begin (0 when there is none): one tag, or
+        one after another, each with a footer or none. */
+    std::int64_t afterId3Tags (juce::InputStream& stream)
+    {
+        std::int64_t position = 0;
+        std::uint8_t tag[10] {};
+        while (readAt (stream, position, tag, 10) && std::memcmp (tag, "ID3", 3) == 0)
+            position += 10 + ((tag[6] & 0x7f) << 21 | (tag[7] & 0x7f) << 14 | (tag[8] & 0x7f) << 7 | (tag[9] & 0x7f))
+                        + ((tag[5] & 0x10) != 0 ? 10 : 0);
+        return position;
+    }
+
+    /** A FLAC file's stream from where its FLAC stream starts: past the ID3v2 tags before it, which the FLAC
+        decoder would otherwise have to find its way through (it takes a tag's footer for damage). */
+    std::unique_ptr<juce::InputStream> fromFlacStart (std::unique_ptr<juce::InputStream> stream)
+    {
+        const auto start = afterId3Tags (*stream);
+        if (start <= 0 || start >= stream->getTotalLength())
+            return stream;
+        return std::make_unique<juce::SubregionStream> (stream.release(), start, -1, true);
     }
 
     /** The start of the name of the one format that a file's first bytes name ("WAV", "AIFF", "FLAC", "Ogg",
@@ -355,13 +438,9 @@ namespace
             return "Ogg";
         if (std::memcmp (header, "ID3", 3) == 0)
         {
-            // A tagger may put an ID3v2 tag before a FLAC stream too: what follows the tag decides.
-            const auto tagBytes =
-                10
-                + ((header[6] & 0x7f) << 21 | (header[7] & 0x7f) << 14 | (header[8] & 0x7f) << 7 | (header[9] & 0x7f))
-                + ((header[5] & 0x10) != 0 ? 10 : 0);
+            // A tagger may put ID3v2 tags before a FLAC stream too: what follows them decides.
             std::uint8_t after[4] {};
-            return readAt (stream, tagBytes, after, 4) && is (after, "fLaC") ? "FLAC" : "MP3";
+            return readAt (stream, afterId3Tags (stream), after, 4) && is (after, "fLaC") ? "FLAC" : "MP3";
         }
         if (header[0] == 0xFF && (header[1] & 0xE0) == 0xE0)
             return "MP3";
@@ -378,7 +457,7 @@ namespace
         if ((is (header, "RIFF") || is (header, "RF64")) && is (header + 8, "WAVE"))
             return checkWavChunks (stream, fileBytes, audioStart, unknown, error);
         if (is (header, "FORM") && (is (header + 8, "AIFF") || is (header + 8, "AIFC")))
-            return checkAiffChunks (stream, fileBytes, audioStart, error);
+            return checkAiffChunks (stream, fileBytes, audioStart, unknown, error);
         return true;
     }
 
@@ -386,6 +465,12 @@ namespace
     {
         const auto format = reader.getFormatName();
         return format.startsWithIgnoreCase ("WAV") || format.startsWithIgnoreCase ("AIFF");
+    }
+
+    juce::String declaresMoreThanTheFileCanHold (std::int64_t samples, std::int64_t fileBytes)
+    {
+        return falseHeader ("it declares " + juce::String (samples) + " samples, more than the file's "
+                            + juce::String (fileBytes) + " bytes can hold.");
     }
 
     /** What the reader declares, against the file's size; empty when it fits. */
@@ -402,8 +487,7 @@ namespace
         const auto perByte =
             reader.getFormatName().startsWithIgnoreCase ("MP3") ? maxMp3FramesPerByte : maxCompressedFramesPerByte;
         if (! isUncompressed (reader) && frames / perByte > fileBytes)
-            return falseHeader ("it declares " + juce::String (frames) + " samples, more than the file's "
-                                + juce::String (fileBytes) + " bytes can hold.");
+            return declaresMoreThanTheFileCanHold (frames, fileBytes);
 
         if (isUncompressed (reader))
         {
@@ -499,19 +583,36 @@ namespace
         return decoder;
     }
 
+    /** The format of a FLAC frame: its samples' bits, its channels and its sample rate. */
+    struct FlacFormat
+    {
+        unsigned int bits = 0, channels = 0, sampleRate = 0;
+
+        bool operator!= (const FlacFormat& other) const noexcept
+        {
+            return bits != other.bits || channels != other.channels || sampleRate != other.sampleRate;
+        }
+    };
+
     /** What the audio frames of a FLAC stream hold up to its declared length. */
     struct FlacFrames
     {
         std::int64_t held = 0;           // samples per channel in the frames held whole and sound
         int damaged = 0;                 // frames (or stretches between frames) that cannot be decoded
         std::int64_t firstDamageAt = -1; // the sample where the first of them begins
+
+        /** The first frame whose format differs from the stream's header (STREAMINFO): where it begins, and its
+            format. A reader sizes every sample by the header's, so such a frame reads at a wrong level. */
+        std::int64_t changedAt = -1;
+        FlacFormat changedTo;
     };
 
     /** Walks the audio frames up to the declared length, each checked against its checksum as it is skipped,
-        so that a damaged frame is found where the framework's reader would put silence in its place. A frame
-        cut short by the end of the file counts for nothing; each step reads on, so the walk ends with the
-        stream. Bytes after the declared length (a tag) are not looked at. */
-    FlacFrames walkFlacFrames (juce::InputStream& file, std::int64_t declared)
+        so that a damaged frame is found where the framework's reader would put silence in its place, and its
+        format against the header's (format), so that the first frame of another is found. A frame cut short by
+        the end of the file counts for nothing; each step reads on, so the walk ends with the stream. Bytes after
+        the declared length (a tag) are not looked at. */
+    FlacFrames walkFlacFrames (juce::InputStream& file, std::int64_t declared, const FlacFormat& format)
     {
         juce::BufferedInputStream stream (&file, 1 << 16, false);
         FlacSource source { stream };
@@ -542,12 +643,39 @@ namespace
                     frames.firstDamageAt = unconfirmedAt;
                 frames.damaged += unconfirmed;
                 unconfirmed = 0;
+                const FlacFormat frameFormat { FLAC__stream_decoder_get_bits_per_sample (decoder.get()),
+                                               FLAC__stream_decoder_get_channels (decoder.get()),
+                                               FLAC__stream_decoder_get_sample_rate (decoder.get()) };
+                if (frameFormat != format && frames.changedAt < 0)
+                {
+                    frames.changedAt = frames.held;
+                    frames.changedTo = frameFormat;
+                }
                 frames.held += FLAC__stream_decoder_get_blocksize (decoder.get());
             }
             if (! skipped)
                 break;
         }
         return frames;
+    }
+
+    /** The first frame of another format than the header's. */
+    juce::String changedFrames (const FlacFrames& frames, const FlacFormat& format)
+    {
+        const auto& to = frames.changedTo;
+        juce::StringArray differences;
+        if (to.bits != format.bits)
+            differences.add (juce::String (to.bits) + "-bit samples (its header declares " + juce::String (format.bits)
+                             + "-bit)");
+        if (to.channels != format.channels)
+            differences.add (juce::String (to.channels) + (to.channels == 1 ? " channel" : " channels")
+                             + " (its header declares " + juce::String (format.channels) + ")");
+        if (to.sampleRate != format.sampleRate)
+            differences.add ("audio at " + juce::String (to.sampleRate) + " Hz (its header declares "
+                             + juce::String (format.sampleRate) + " Hz)");
+        return "The audio file's frames do not match its header: from "
+               + juce::String ((double) frames.changedAt / format.sampleRate, 3) + " s they hold "
+               + differences.joinIntoString (" and ") + "; it cannot be read as one stream.";
     }
 
     juce::String damagedFrames (const FlacFrames& frames, double sampleRate)
@@ -559,8 +687,8 @@ namespace
     }
 
     /** The audio that the file holds against what its reader declares: a declared length beyond the audio
-        is refused (never read as silence), a reader's own guess of a length (an MP3 without a header frame)
-        is cut to the audio, and a file without audio is refused. Empty when the audio is there. */
+        is refused (never read as silence), and a file without audio is refused. Empty when the audio is there.
+        (An MP3 reader's length is its frames', set when it is made.) */
     juce::String checkHeldAudio (juce::AudioFormatReader& reader, const juce::File& file, std::int64_t fileBytes,
                                  std::int64_t audioStart)
     {
@@ -573,27 +701,22 @@ namespace
             if (declared > held)
                 return endsEarly (declared, held);
         }
-        else if (format.startsWithIgnoreCase ("FLAC") || format.startsWithIgnoreCase ("MP3"))
+        else if (format.startsWithIgnoreCase ("FLAC"))
         {
-            auto stream = FileAttributes::openRegularFile (file.getFullPathName());
-            if (stream == nullptr || stream->getTotalLength() != fileBytes)
+            auto opened = FileAttributes::openRegularFile (file.getFullPathName());
+            if (opened == nullptr || opened->getTotalLength() != fileBytes)
                 return CheckedAudioFile::unreadableMessage;
+            const auto stream = fromFlacStart (std::move (opened));
 
-            if (format.startsWithIgnoreCase ("FLAC"))
-            {
-                // Audio that cannot be decoded is never read as the silence the framework's reader puts in its place.
-                const auto frames = walkFlacFrames (*stream, declared);
-                if (frames.damaged > 0)
-                    return damagedFrames (frames, reader.sampleRate);
-                if (declared > frames.held)
-                    return endsEarly (declared, frames.held);
-            }
-            else if (const auto count = countMp3Frames (*stream))
-            {
-                if (! count->holdsDeclaredFrames())
-                    return endsEarly (*count->declaredFrames * count->samplesPerFrame, count->samples());
-                reader.lengthInSamples = std::min<juce::int64> (reader.lengthInSamples, count->samples());
-            }
+            // Audio that cannot be decoded is never read as the silence the framework's reader puts in its place.
+            const FlacFormat format { reader.bitsPerSample, reader.numChannels, (unsigned int) reader.sampleRate };
+            const auto frames = walkFlacFrames (*stream, declared, format);
+            if (frames.damaged > 0)
+                return damagedFrames (frames, reader.sampleRate);
+            if (frames.changedAt >= 0)
+                return changedFrames (frames, format);
+            if (declared > frames.held)
+                return endsEarly (declared, frames.held);
         }
 
         if (reader.lengthInSamples < 1)
@@ -615,8 +738,6 @@ namespace
     {
         if (format.getFormatName().startsWithIgnoreCase ("Ogg"))
             return OggVorbisHeaders::check (stream);
-        if (format.getFormatName().startsWithIgnoreCase ("MP3") && ! holdsMpegFrameHeader (stream))
-            return CheckedAudioFile::unreadableMessage;
         return {};
     }
 
@@ -634,11 +755,13 @@ namespace
 
     /** The file's stream as the framework's reader must see it: where a streaming writer left an RF64
         file's sizes 0, they read as the file's (the RIFF up to its end, the audio from its chunk to the
-        end); every other stream as it is. */
+        end), and so do an AIFF file's sizes that such a writer left unknown; every other stream as it is. */
     std::unique_ptr<juce::InputStream> withKnownLength (std::unique_ptr<juce::InputStream> stream,
                                                         std::int64_t fileBytes, std::int64_t audioStart,
                                                         const UnknownAudioLength& unknown)
     {
+        for (const auto& patch : unknown.headerPatches)
+            stream = StreamedWav::withHeaderBytes (std::move (stream), patch.first, patch.second);
         if (unknown.ds64SizesAt < 0)
             return stream;
 
@@ -661,6 +784,60 @@ namespace
         const auto bytesPerFrame = static_cast<std::int64_t> (reader.numChannels) * (reader.bitsPerSample / 8);
         if (isUncompressed (reader) && bytesPerFrame > 0 && audioStart >= 0)
             reader.lengthInSamples = (fileBytes - audioStart) / bytesPerFrame;
+    }
+
+    /** Why the MPEG audio frames of a stream are not read; empty when they are. */
+    juce::String checkMpegLayout (const MpegStreamLayout& layout, std::int64_t fileBytes)
+    {
+        if (! layout.first)
+            return CheckedAudioFile::unreadableMessage;
+        if (layout.freeFormat)
+            return "The audio file is free-format MPEG audio (" + layout.first->describe()
+                   + ", at a bit rate that its frames do not give), which the decoder here cannot read.";
+        if (layout.change)
+            return "The audio file joins MPEG audio of two kinds: " + layout.first->describe() + " for "
+                   + juce::String ((double) layout.samples() / layout.first->sampleRate, 3) + " s, then "
+                   + layout.change->next.describe() + " (as files joined end to end); it cannot be read as one stream.";
+        if (layout.tooBroken)
+            return "The audio file is damaged: its MPEG audio frames are broken up by more than "
+                   + juce::String ((int) MpegStreamLayout::maxSpans) + " stretches of other bytes.";
+
+        const auto samplesPerFrame = layout.samplesPerFrame();
+        if (layout.declaredFrames && *layout.declaredFrames * samplesPerFrame / maxMp3FramesPerByte > fileBytes)
+            return declaresMoreThanTheFileCanHold (*layout.declaredFrames * samplesPerFrame, fileBytes);
+        if (! layout.holdsDeclaredFrames())
+            return endsEarly (*layout.declaredFrames * samplesPerFrame, layout.samples());
+        if (layout.frames < 1)
+            return CheckedAudioFile::unreadableMessage;
+        return {};
+    }
+
+    /** A reader of an MPEG audio stream (MP3, and Layer I and II): the framework's decoder is given the stream's
+        frames alone (no tag, no header frame, no bytes between frames), so that it decodes every whole frame there
+        is and nothing else; its length is those frames', and where the header frame records the encoder's delay
+        and padding, it reads the encoded audio alone (see findMp3EncodedAudio), in every reader. Null with the
+        reason in refused when the stream is not read. */
+    std::unique_ptr<juce::AudioFormatReader>
+    createMp3Reader (juce::AudioFormat& format, std::unique_ptr<juce::InputStream> stream, juce::String& refused)
+    {
+        const auto fileBytes = stream->getTotalLength();
+        const auto layout = scanMpegStream (*stream);
+        refused = checkMpegLayout (layout, fileBytes);
+        if (refused.isNotEmpty())
+            return {};
+
+        const auto audio = findMp3EncodedAudio (*stream, layout);
+        auto frames = mpegFramesOnly (std::move (stream), layout);
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (frames.get(), false));
+        if (reader == nullptr)
+            return {};
+        frames.release(); // the reader owns it now
+
+        // The framework's decoder is read on from where it stands, never sought into (it seeks as if every frame
+        // held 1152 samples).
+        reader->lengthInSamples = layout.samples();
+        return std::make_unique<AudioRangeReader> (std::move (reader), audio ? audio->first : 0,
+                                                   audio ? audio->length : layout.samples());
     }
 
     /** The reader of the format that the file's content names: the one its first bytes name, and only
@@ -689,6 +866,11 @@ namespace
                 continue;
             }
 
+            if (format->getFormatName().startsWithIgnoreCase ("MP3"))
+                return createMp3Reader (*format, std::move (stream), refusedBeforeReading);
+            if (format->getFormatName().startsWithIgnoreCase ("FLAC"))
+                stream = fromFlacStart (std::move (stream));
+
             stream->setPosition (0);
             std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.get(), false));
             if (reader != nullptr)
@@ -698,22 +880,6 @@ namespace
             }
         }
         return {};
-    }
-
-    /** An MP3 reader gives the encoded audio alone (see findMp3EncodedAudio); every other reader is
-        returned as it is. */
-    std::unique_ptr<juce::AudioFormatReader> encodedAudioOf (std::unique_ptr<juce::AudioFormatReader> reader,
-                                                             const juce::File& file)
-    {
-        if (! reader->getFormatName().startsWithIgnoreCase ("MP3"))
-            return reader;
-        auto stream = FileAttributes::openRegularFile (file.getFullPathName());
-        if (stream == nullptr)
-            return reader;
-        const auto audio = findMp3EncodedAudio (*stream, static_cast<std::int64_t> (reader->lengthInSamples));
-        if (! audio)
-            return reader;
-        return std::make_unique<AudioRangeReader> (std::move (reader), audio->first, audio->length);
     }
 
     std::unique_ptr<juce::AudioFormatReader> openCheckedReader (const juce::File& file, std::int64_t& fileBytes,
@@ -755,7 +921,7 @@ namespace
             error = problem;
             return {};
         }
-        return encodedAudioOf (std::move (reader), file);
+        return reader;
     }
 
 } // namespace

@@ -24,15 +24,16 @@ namespace veldranix::platform
       reaches for the compressed formats, and then no more than the audio the file holds (the
       whole frames of WAV and AIFF, the frames of FLAC and MP3 that the file holds whole). A file
       whose audio ends before its header says is refused, the same for every reader, and never
-      read with silence in place of what is missing; the length an MP3 reader guesses from the
-      file's size is cut to its frames;
+      read with silence in place of what is missing; an MPEG audio reader (MP3, Layer I and II)
+      decodes every whole frame there is, and nothing but frames, and its length is theirs;
     - a sample rate above 0, and at least one frame of audio;
     - decoded, the audio fits maxDecodedBytes (checked before a sample is decoded, so that a small
       file of constant FLAC frames never decodes to gigabytes);
     - a format whose decoder can be ended by what its headers hold (Ogg Vorbis) has them checked
       before its reader sees the file; the audio frames of a FLAC file are walked and checked
-      against their checksums, and a file with frames that cannot be decoded is refused rather than
-      read with silence in their place.
+      against their checksums and their header's format, and a file with frames that cannot be
+      decoded, or not at the header's bits, channels and rate, is refused rather than read with
+      silence in their place or at a wrong level.
 
     Runs on any thread. */
 class CheckedAudioFile

@@ -1,5 +1,6 @@
 #include "platform/CompositorWatch.h"
 
+#include "platform/DisplayLoss.h"
 #include "platform/WindowInputShape.h"
 
 #include <juce_events/juce_events.h>
@@ -35,6 +36,8 @@ struct CompositorWatch::Watcher : std::enable_shared_from_this<CompositorWatch::
     bool start()
     {
         display = XOpenDisplay (nullptr);
+        // A display that goes away ends the thread below (its socket hangs up), not the process.
+        DisplayLoss::keepOnLoss (display);
         int eventBase = 0, errorBase = 0;
         if (display == nullptr || ! XFixesQueryExtension (display, &eventBase, &errorBase)
             || ::pipe2 (wakePipe, O_CLOEXEC) != 0)

@@ -18,7 +18,6 @@ namespace
     constexpr char accepted = 'Y';
     constexpr char declined = 'N';
     constexpr int connectionTimeoutMs = 1000;
-    constexpr int pollIntervalMs = 100;
 
     bool makeAddress (const juce::File& socketFile, sockaddr_un& address)
     {
@@ -110,6 +109,12 @@ InstanceChannel::~InstanceChannel()
 {
     stopRequested = true;
 
+    if (wakePipe[1] >= 0)
+    {
+        const char byte = 1;
+        [[maybe_unused]] const auto written = ::write (wakePipe[1], &byte, 1);
+    }
+
     if (thread.joinable())
         thread.join();
 
@@ -118,6 +123,10 @@ InstanceChannel::~InstanceChannel()
         ::close (listeningSocket);
         ::unlink (socketFile.getFullPathName().toRawUTF8());
     }
+
+    for (auto fd : wakePipe)
+        if (fd >= 0)
+            ::close (fd);
 }
 
 bool InstanceChannel::isAcceptableMessage (const juce::String& text)
@@ -171,6 +180,13 @@ bool InstanceChannel::listen (juce::String& error)
         }
     }
 
+    if (wakePipe[0] < 0 && ::pipe2 (wakePipe, O_CLOEXEC) != 0)
+    {
+        wakePipe[0] = wakePipe[1] = -1;
+        error = "Could not listen on the instance socket: " + socketFile.getFullPathName();
+        return false;
+    }
+
     const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
 
     if (fd < 0 || ::bind (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0
@@ -191,9 +207,22 @@ bool InstanceChannel::listen (juce::String& error)
 
 void InstanceChannel::serve()
 {
+    // Sleeps until a later start connects or the destructor wakes it: no wake-ups while nobody calls.
+    pollfd fds[2] = { { listeningSocket, POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } };
+
     while (! stopRequested)
     {
-        if (! waitFor (listeningSocket, POLLIN, pollIntervalMs))
+        if (::poll (fds, 2, -1) < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+
+        if (stopRequested || (fds[1].revents & POLLIN) != 0)
+            return;
+
+        if ((fds[0].revents & POLLIN) == 0)
             continue;
 
         const int connection = ::accept4 (listeningSocket, nullptr, nullptr, SOCK_CLOEXEC);

@@ -18,7 +18,8 @@ namespace veldranix::platform
     id (the kernel's SO_PEERCRED) is the expected one, and only one message is read: an absolute
     path of at most maxMessageBytes bytes of UTF-8 with no control characters. Anything else is
     dropped unanswered. The accepted path reaches the handler on the channel's own thread; the
-    caller posts it to its message thread.
+    caller posts it to its message thread. The thread sleeps until a later start connects: it
+    does not wake while nobody calls.
 
     A later start calls sendPath: true when a running instance took the path (the later start can
     then end), false when none listens (the later start becomes the running instance). */
@@ -33,7 +34,8 @@ public:
     /** handler receives each accepted path, on the channel's thread. */
     InstanceChannel (juce::File socketFile, std::function<void (const juce::String&)> handler);
 
-    /** Stops listening, joins the thread (bounded: the thread polls) and removes the socket. */
+    /** Stops listening, wakes and joins the thread (at once unless it serves a connection, which takes at most a
+        second) and removes the socket. */
     ~InstanceChannel();
 
     /** Starts listening. False with a reason when the folder is unsafe, another instance already
@@ -67,6 +69,7 @@ private:
     std::function<void (const juce::String&)> handler;
     unsigned int expectedUid;
     int listeningSocket = -1;
+    int wakePipe[2] = { -1, -1 }; // the destructor's byte wakes the thread, which sleeps until a start connects
     std::atomic<bool> stopRequested { false };
     std::atomic<int> refused { 0 };
     std::thread thread;

@@ -14,244 +14,486 @@ namespace
                | std::uint32_t (p[3]);
     }
 
-    /** Where the first frame starts: after an ID3v2 tag ("ID3", version (2 bytes), flags, and a
-        28-bit synchsafe size, followed by a 10-byte footer when flag 0x10 is set), else at 0.
-        Nothing when the stream is too short or the tag's size is not synchsafe. */
-    std::optional<std::int64_t> firstFrameStart (juce::InputStream& stream)
+    /** The bytes of an ID3v2 tag that starts with these ten ("ID3", version (2 bytes), flags, and a 28-bit
+        synchsafe size, followed by a 10-byte footer when flag 0x10 is set); 0 when they start no tag, -1 when
+        they start one whose size is not synchsafe. */
+    std::int64_t id3TagBytes (const std::uint8_t* id3) noexcept
     {
-        std::uint8_t id3[10] = {};
-        if (! stream.setPosition (0) || stream.read (id3, 10) != 10)
-            return std::nullopt;
         if (id3[0] != 'I' || id3[1] != 'D' || id3[2] != '3')
             return 0;
         if (((id3[6] | id3[7] | id3[8] | id3[9]) & 0x80) != 0)
-            return std::nullopt;
+            return -1;
         const std::int64_t size = (std::int64_t (id3[6]) << 21) | (std::int64_t (id3[7]) << 14)
                                   | (std::int64_t (id3[8]) << 7) | std::int64_t (id3[9]);
         return 10 + size + ((id3[5] & 0x10) != 0 ? 10 : 0);
     }
 
-    /** The parts of a Layer III frame header that the walk and the header frame need. */
-    struct FrameHeader
+    /** Where the first frame starts: after an ID3v2 tag, else at 0. Nothing when the stream is too short or
+        the tag's size is not synchsafe. */
+    std::optional<std::int64_t> firstFrameStart (juce::InputStream& stream)
     {
-        int version = 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
-        int rateIndex = 0;
-        int bytes = 0; // the whole frame, header included; 0 for a free bit rate
-        bool mpeg1 = true;
-        int tagOffset = 0; // where a "Xing" or "Info" tag would start: after the side information
-
-        int samplesPerFrame() const noexcept { return mpeg1 ? 1152 : 576; }
-    };
-
-    /** The header at d, when it is one of Layer III (sync, a known version and rate). */
-    std::optional<FrameHeader> parseLayer3Header (const std::uint8_t* d) noexcept
-    {
-        if (d[0] != 0xFF || (d[1] & 0xE0) != 0xE0)
+        std::uint8_t id3[10] = {};
+        if (! stream.setPosition (0) || stream.read (id3, 10) != 10)
             return std::nullopt;
-
-        FrameHeader h;
-        h.version = (d[1] >> 3) & 3;
-        const int layer = (d[1] >> 1) & 3; // 1: Layer III
-        h.rateIndex = (d[2] >> 2) & 3;
-        const int bitRateIndex = d[2] >> 4;
-        if (h.version == 1 || layer != 1 || h.rateIndex == 3 || bitRateIndex == 15)
+        const auto tag = id3TagBytes (id3);
+        if (tag < 0)
             return std::nullopt;
-
-        h.mpeg1 = h.version == 3;
-        static constexpr int mpeg1Rates[] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 };
-        static constexpr int mpeg2Rates[] = { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 };
-        static constexpr int sampleRates[] = { 44100, 48000, 32000 };
-        const int divisor = h.version == 3 ? 1 : (h.version == 2 ? 2 : 4);
-        const int sampleRate = sampleRates[h.rateIndex] / divisor;
-        const int kbits = (h.mpeg1 ? mpeg1Rates : mpeg2Rates)[bitRateIndex];
-        const int padding = (d[2] >> 1) & 1;
-        h.bytes = kbits == 0 ? 0 : (h.mpeg1 ? 144000 : 72000) * kbits / sampleRate + padding;
-
-        const bool mono = ((d[3] >> 6) & 3) == 3;
-        const bool crc = (d[1] & 1) == 0;
-        h.tagOffset = 4 + (crc ? 2 : 0) + (h.mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
-        return h;
+        return tag;
     }
 
-    bool isTag (const std::uint8_t* d) noexcept
+    bool isXingTag (const std::uint8_t* d) noexcept
     {
         return std::memcmp (d, "Xing", 4) == 0 || std::memcmp (d, "Info", 4) == 0;
     }
 
+    /** Where a "VBRI" tag stands in its frame: after the header and 32 bytes, whatever the frame's kind. */
+    constexpr int vbriOffset = 36;
+
     /** The header frame's bytes: header, CRC, side information, tag and LAME extension. */
     constexpr int maxHeaderFrame = 200;
+
+    /** Bytes of a stream read through a window of a block, for a walk that mostly moves forward. */
+    class ByteWindow
+    {
+    public:
+        explicit ByteWindow (juce::InputStream& source) : stream (source), total (source.getTotalLength()) {}
+
+        std::int64_t size() const noexcept { return total; }
+
+        /** Copies count bytes (at most a block) at position; false when the stream does not hold them. */
+        bool get (std::int64_t position, std::uint8_t* destination, int count)
+        {
+            if (position < 0 || count > blockBytes - lookBehind || position + count > total)
+                return false;
+            // A block that starts a little before: a walk looks a frame ahead and comes back.
+            if (position < start || position + count > start + held)
+                if (! load (std::max<std::int64_t> (0, position - lookBehind)))
+                    return false;
+            if (position + count > start + held)
+                return false;
+            std::memcpy (destination, block.data() + (position - start), (size_t) count);
+            return true;
+        }
+
+        /** The first position at or after from that holds the byte a or the byte b, or -1. */
+        std::int64_t find (std::int64_t from, std::uint8_t a, std::uint8_t b)
+        {
+            for (auto position = std::max<std::int64_t> (0, from); position < total;)
+            {
+                if (position < start || position >= start + held)
+                    if (! load (position))
+                        return -1;
+                for (auto i = (int) (position - start); i < held; ++i)
+                    if (block[(size_t) i] == a || block[(size_t) i] == b)
+                        return start + i;
+                position = start + held;
+            }
+            return -1;
+        }
+
+        std::int64_t find (std::int64_t from, std::uint8_t byte) { return find (from, byte, byte); }
+
+    private:
+        bool load (std::int64_t position)
+        {
+            const auto count = (int) std::min<std::int64_t> (blockBytes, total - position);
+            start = position;
+            held = 0;
+            if (count <= 0 || ! stream.setPosition (position))
+                return false;
+            held = std::max (0, stream.read (block.data(), count));
+            return held > 0;
+        }
+
+        static constexpr int blockBytes = 1 << 16;
+        static constexpr int lookBehind = 1 << 13;
+        juce::InputStream& stream;
+        std::int64_t total;
+        std::vector<std::uint8_t> block = std::vector<std::uint8_t> ((size_t) blockBytes);
+        std::int64_t start = 0;
+        int held = 0;
+    };
+
+    /** The header at position, when it is one whose frame the stream holds whole (a free bit rate gives none). */
+    std::optional<MpegFrameHeader> wholeFrameAt (ByteWindow& bytes, std::int64_t position)
+    {
+        std::uint8_t h[4];
+        if (! bytes.get (position, h, 4))
+            return std::nullopt;
+        auto header = parseMpegFrameHeader (h);
+        if (! header || header->bytes == 0 || position + header->bytes > bytes.size())
+            return std::nullopt;
+        return header;
+    }
+
+    /** A frame of the stream of model at position, followed by another of it or by the end of the stream: after
+        bytes that are no frame, a header counts only then, since audio is full of bytes that look like a sync. */
+    std::optional<MpegFrameHeader> confirmedFrameAt (ByteWindow& bytes, std::int64_t position,
+                                                     const MpegFrameHeader& model)
+    {
+        const auto header = wholeFrameAt (bytes, position);
+        if (! header || ! header->sameStreamAs (model))
+            return std::nullopt;
+        const auto next = position + header->bytes;
+        if (next == bytes.size())
+            return header;
+        const auto following = wholeFrameAt (bytes, next);
+        return following && following->sameStreamAs (model) ? header : std::nullopt;
+    }
+
+    /** Frames that must follow one another for a stream of another kind to count as such (rather than as bytes
+        that happen to look like a frame header). */
+    constexpr int framesOfAnotherStream = 3;
+
+    /** Whether framesOfAnotherStream frames of the kind of the header at position follow one another there. */
+    bool anotherStreamAt (ByteWindow& bytes, std::int64_t position)
+    {
+        const auto model = wholeFrameAt (bytes, position);
+        if (! model)
+            return false;
+        for (int i = 0; i < framesOfAnotherStream; ++i)
+        {
+            const auto header = wholeFrameAt (bytes, position);
+            if (! header || ! header->sameStreamAs (*model))
+                return false;
+            position += header->bytes;
+        }
+        return true;
+    }
 } // namespace
+
+juce::String MpegFrameHeader::describe() const
+{
+    static const char* const versions[] = { "MPEG-2.5", "", "MPEG-2", "MPEG-1" };
+    static const char* const layers[] = { "", "Layer I", "Layer II", "Layer III" };
+    return juce::String (versions[version & 3]) + " " + layers[layer & 3] + ", " + juce::String (sampleRate) + " Hz, "
+           + (channels == 1 ? "mono" : "stereo");
+}
+
+std::optional<MpegFrameHeader> parseMpegFrameHeader (const std::uint8_t* d) noexcept
+{
+    if (d[0] != 0xFF || (d[1] & 0xE0) != 0xE0)
+        return std::nullopt;
+
+    MpegFrameHeader h;
+    h.version = (d[1] >> 3) & 3;
+    const int layerBits = (d[1] >> 1) & 3; // 3: Layer I, 2: Layer II, 1: Layer III
+    h.rateIndex = (d[2] >> 2) & 3;
+    const int bitRateIndex = d[2] >> 4;
+    if (h.version == 1 || layerBits == 0 || h.rateIndex == 3 || bitRateIndex == 15 || (d[3] & 3) == 2)
+        return std::nullopt;
+    h.layer = 4 - layerBits;
+
+    const bool mpeg1 = h.version == 3;
+    static constexpr int kbits[2][3][15] = { { { 0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448 },
+                                               { 0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384 },
+                                               { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 } },
+                                             { { 0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256 },
+                                               { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 },
+                                               { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 } } };
+    static constexpr int sampleRates[] = { 44100, 48000, 32000 };
+    h.sampleRate = sampleRates[h.rateIndex] / (mpeg1 ? 1 : (h.version == 2 ? 2 : 4));
+    const int rate = kbits[mpeg1 ? 0 : 1][h.layer - 1][bitRateIndex] * 1000;
+    const int padding = (d[2] >> 1) & 1;
+    if (rate == 0)
+        h.bytes = 0;
+    else if (h.layer == 1)
+        h.bytes = (12 * rate / h.sampleRate + padding) * 4;
+    else
+        h.bytes = (h.layer == 3 && ! mpeg1 ? 72 : 144) * rate / h.sampleRate + padding;
+
+    const bool mono = ((d[3] >> 6) & 3) == 3;
+    h.channels = mono ? 1 : 2;
+    const bool crc = (d[1] & 1) == 0;
+    h.tagOffset = 4 + (crc ? 2 : 0) + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+    return h;
+}
 
 std::optional<Mp3GaplessInfo> readMp3GaplessInfo (juce::InputStream& stream)
 {
     const auto frameStart = firstFrameStart (stream);
     if (! frameStart)
         return std::nullopt;
+    return readMp3GaplessInfo (stream, *frameStart);
+}
 
-    // The header frame: sync, version, layer III; the tag follows the side information.
-    std::uint8_t d[maxHeaderFrame] = {};
-    if (! stream.setPosition (*frameStart) || stream.read (d, maxHeaderFrame) != maxHeaderFrame)
-        return std::nullopt;
-    const auto header = parseLayer3Header (d);
-    if (! header)
-        return std::nullopt;
+namespace
+{
+    /** The gapless record of the header frame at frameStart as it is written, consistent or not. */
+    std::optional<Mp3GaplessInfo> readGaplessRecord (juce::InputStream& stream, std::int64_t frameStart)
+    {
+        // The header frame: sync, version, layer III; the tag follows the side information.
+        std::uint8_t d[maxHeaderFrame] = {};
+        if (! stream.setPosition (frameStart) || stream.read (d, maxHeaderFrame) != maxHeaderFrame)
+            return std::nullopt;
+        const auto header = parseMpegFrameHeader (d);
+        if (! header || header->layer != 3)
+            return std::nullopt;
 
-    int p = header->tagOffset;
-    if (! isTag (d + p))
-        return std::nullopt;
+        int p = header->tagOffset;
+        if (! isXingTag (d + p))
+            return std::nullopt;
 
-    const auto flags = bigEndian32 (d + p + 4);
-    p += 8;
-    if ((flags & 1) == 0)
-        return std::nullopt; // the frame count is needed
-    Mp3GaplessInfo result;
-    result.frames = bigEndian32 (d + p);
-    p += 4;
-    if ((flags & 2) != 0)
-        p += 4; // byte count
-    if ((flags & 4) != 0)
-        p += 100; // seek table
-    if ((flags & 8) != 0)
-        p += 4; // quality
-    if (p + 24 > maxHeaderFrame)
-        return std::nullopt;
+        const auto flags = bigEndian32 (d + p + 4);
+        p += 8;
+        if ((flags & 1) == 0)
+            return std::nullopt; // the frame count is needed
+        Mp3GaplessInfo result;
+        result.frames = bigEndian32 (d + p);
+        p += 4;
+        if ((flags & 2) != 0)
+            p += 4; // byte count
+        if ((flags & 4) != 0)
+            p += 100; // seek table
+        if ((flags & 8) != 0)
+            p += 4; // quality
+        if (p + 24 > maxHeaderFrame)
+            return std::nullopt;
 
-    // The LAME extension: a 9-byte encoder name, then at byte 21 the 12-bit delay and the
-    // 12-bit padding.
-    const bool lame = std::memcmp (d + p, "LAME", 4) == 0 || std::memcmp (d + p, "Lavf", 4) == 0
-                      || std::memcmp (d + p, "Lavc", 4) == 0;
-    if (! lame)
-        return std::nullopt;
-    const std::uint8_t* gap = d + p + 21;
-    result.encoderDelay = (gap[0] << 4) | (gap[1] >> 4);
-    result.padding = ((gap[1] & 0x0F) << 8) | gap[2];
-    result.samplesPerFrame = header->samplesPerFrame();
+        // The LAME extension: a 9-byte encoder name, then at byte 21 the 12-bit delay and the
+        // 12-bit padding.
+        const bool lame = std::memcmp (d + p, "LAME", 4) == 0 || std::memcmp (d + p, "Lavf", 4) == 0
+                          || std::memcmp (d + p, "Lavc", 4) == 0;
+        if (! lame)
+            return std::nullopt;
+        const std::uint8_t* gap = d + p + 21;
+        result.encoderDelay = (gap[0] << 4) | (gap[1] >> 4);
+        result.padding = ((gap[1] & 0x0F) << 8) | gap[2];
+        result.samplesPerFrame = header->samplesPerFrame();
+        return result;
+    }
+} // namespace
 
-    if (result.frames <= 0 || result.audioSamples() <= 0)
+std::optional<Mp3GaplessInfo> readMp3GaplessInfo (juce::InputStream& stream, std::int64_t frameStart)
+{
+    const auto result = readGaplessRecord (stream, frameStart);
+    if (! result || result->frames <= 0 || result->audioSamples() <= 0)
         return std::nullopt;
     return result;
 }
 
-std::optional<Mp3FrameCount> countMp3Frames (juce::InputStream& source)
+MpegStreamLayout scanMpegStream (juce::InputStream& source)
 {
-    const auto start = firstFrameStart (source);
-    const auto total = source.getTotalLength();
-    if (! start || *start + 4 > total)
-        return std::nullopt;
+    MpegStreamLayout layout;
+    ByteWindow bytes (source);
+    const auto total = bytes.size();
 
-    juce::BufferedInputStream stream (&source, 1 << 16, false);
-    std::uint8_t d[maxHeaderFrame] = {};
-    if (! stream.setPosition (*start) || stream.read (d, 4) != 4)
-        return std::nullopt;
-    const auto first = parseLayer3Header (d);
-    if (! first || first->bytes == 0)
-        return std::nullopt;
-
-    Mp3FrameCount count;
-    count.samplesPerFrame = first->samplesPerFrame();
-
-    // The header frame carries no audio; its tag may say how many frames follow.
-    std::int64_t position = *start;
-    if (stream.setPosition (*start) && stream.read (d, maxHeaderFrame) == maxHeaderFrame
-        && isTag (d + first->tagOffset))
+    // Past every ID3v2 tag before the stream.
+    std::int64_t position = 0;
+    for (std::uint8_t id3[10]; bytes.get (position, id3, 10);)
     {
-        if ((bigEndian32 (d + first->tagOffset + 4) & 1) != 0)
-            count.declaredFrames = (std::int64_t) bigEndian32 (d + first->tagOffset + 8);
-        position += first->bytes;
+        const auto tag = id3TagBytes (id3);
+        if (tag <= 0 || position + tag > total)
+            break;
+        position += tag;
     }
 
-    // A header of the same stream whose frame the stream holds whole.
-    const auto frameAt = [&] (std::int64_t at) -> std::optional<FrameHeader>
+    // The first frame: right there, or else the first that a frame or the end follows.
+    std::uint8_t h[4];
+    if (! bytes.get (position, h, 4))
+        return layout;
+    if (const auto header = parseMpegFrameHeader (h))
     {
-        std::uint8_t h[4];
-        if (at + 4 > total || ! stream.setPosition (at) || stream.read (h, 4) != 4)
-            return std::nullopt;
-        auto header = parseLayer3Header (h);
-        if (! header || header->version != first->version || header->rateIndex != first->rateIndex || header->bytes == 0
-            || at + header->bytes > total)
-            return std::nullopt;
-        return header;
+        layout.first = header;
+        layout.freeFormat = header->bytes == 0;
+        layout.endsInsideFrame = position + header->bytes > total;
+        if (layout.freeFormat || layout.endsInsideFrame)
+            return layout;
+    }
+    else
+    {
+        auto at = bytes.find (position, 0xFF);
+        for (; at >= 0; at = bytes.find (at + 1, 0xFF))
+            if (const auto candidate = wholeFrameAt (bytes, at); candidate && confirmedFrameAt (bytes, at, *candidate))
+                break;
+        if (at < 0)
+            return layout;
+        position = at;
+    }
+    const auto firstHeader = wholeFrameAt (bytes, position);
+    if (! firstHeader)
+        return layout;
+    layout.first = firstHeader;
+    const auto& model = *firstHeader;
+
+    // A header frame carries no audio; its tag may say how many frames follow.
+    std::uint8_t d[maxHeaderFrame] = {};
+    if (model.layer == 3 && bytes.get (position, d, std::min<int> (maxHeaderFrame, (int) (total - position))))
+    {
+        if (isXingTag (d + model.tagOffset))
+        {
+            layout.headerFrame = MpegStreamLayout::HeaderFrame::xing;
+            if ((bigEndian32 (d + model.tagOffset + 4) & 1) != 0)
+                layout.declaredFrames = (std::int64_t) bigEndian32 (d + model.tagOffset + 8);
+        }
+        else if (std::memcmp (d + vbriOffset, "VBRI", 4) == 0)
+        {
+            layout.headerFrame = MpegStreamLayout::HeaderFrame::vbri;
+            layout.declaredFrames = (std::int64_t) bigEndian32 (d + vbriOffset + 14);
+        }
+        if (layout.headerFrame != MpegStreamLayout::HeaderFrame::none)
+        {
+            layout.headerFrameStart = position;
+            position += model.bytes;
+        }
+    }
+
+    const auto addFrame = [&layout] (std::int64_t at, std::int64_t frameBytes)
+    {
+        ++layout.frames;
+        if (! layout.spans.empty() && layout.spans.back().first + layout.spans.back().second == at)
+            layout.spans.back().second += frameBytes;
+        else if (layout.spans.size() < MpegStreamLayout::maxSpans)
+            layout.spans.emplace_back (at, frameBytes);
+        else
+            layout.tooBroken = true;
     };
 
     bool inStep = true;
-    while (position + 4 <= total)
+    while (position + 4 <= total && ! layout.tooBroken)
     {
-        // A header of this stream in step whose frame runs past the end: the stream was cut inside it.
         if (inStep)
         {
-            std::uint8_t h[4];
-            if (stream.setPosition (position) && stream.read (h, 4) == 4)
-                if (const auto cut = parseLayer3Header (h); cut && cut->version == first->version
-                                                            && cut->rateIndex == first->rateIndex && cut->bytes > 0
-                                                            && position + cut->bytes > total)
+            if (bytes.get (position, h, 4))
+                if (const auto header = parseMpegFrameHeader (h); header && header->bytes > 0)
                 {
-                    count.endsInsideFrame = true;
-                    break;
+                    // A header of this stream in step whose frame runs past the end: the stream was cut inside it.
+                    if (header->sameStreamAs (model) && position + header->bytes > total)
+                    {
+                        layout.endsInsideFrame = true;
+                        break;
+                    }
+                    if (header->sameStreamAs (model))
+                    {
+                        addFrame (position, header->bytes);
+                        position += header->bytes;
+                        continue;
+                    }
+                    if (anotherStreamAt (bytes, position))
+                    {
+                        layout.change = MpegStreamLayout::Change { layout.frames, *header };
+                        break;
+                    }
                 }
+            inStep = false;
         }
 
-        const auto header = frameAt (position);
-        // After bytes that are no frame, a header counts only when a frame or the end follows its own frame:
-        // the audio inside a frame is full of bytes that look like a sync.
-        if (header && (inStep || position + header->bytes == total || frameAt (position + header->bytes)))
+        // Other bytes: on to an ID3v2 tag's end, or to the next frame of this stream that a frame or the end
+        // follows, or to where frames of another stream follow one another.
+        const auto sync = bytes.find (position, 0xFF, 'I');
+        if (sync < 0)
+            break;
+        std::uint8_t id3[10];
+        if (bytes.get (sync, id3, 1) && id3[0] == 'I')
         {
-            ++count.frames;
-            position += header->bytes;
+            const auto tagBytes = bytes.get (sync, id3, 10) ? id3TagBytes (id3) : 0;
+            position = tagBytes > 0 && sync + tagBytes <= total ? sync + tagBytes : sync + 1;
+            continue;
+        }
+        if (confirmedFrameAt (bytes, sync, model))
+        {
+            position = sync;
             inStep = true;
+        }
+        else if (const auto header = wholeFrameAt (bytes, sync);
+                 header && ! header->sameStreamAs (model) && anotherStreamAt (bytes, sync))
+        {
+            layout.change = MpegStreamLayout::Change { layout.frames, *header };
+            break;
         }
         else
         {
-            ++position;
-            inStep = false;
+            position = sync + 1;
         }
     }
     // Fewer bytes than a frame header after the last whole frame are the start of a frame cut short.
-    if (inStep && position < total && position + 4 > total)
-        count.endsInsideFrame = true;
-    return count;
+    if (inStep && ! layout.change && position < total && position + 4 > total)
+        layout.endsInsideFrame = true;
+    return layout;
 }
 
-std::optional<Mp3EncodedAudio> findMp3EncodedAudio (juce::InputStream& stream, std::int64_t decodedSamples)
+std::optional<Mp3EncodedAudio> findMp3EncodedAudio (juce::InputStream& stream, const MpegStreamLayout& layout)
 {
-    const auto gapless = readMp3GaplessInfo (stream);
+    if (layout.headerFrame != MpegStreamLayout::HeaderFrame::xing)
+        return std::nullopt;
+    // Where the record counts the frames (within an encoder's slack), its padding ends the stream; where more
+    // frames follow than it counts, its delay still starts the audio, which runs to the last of them.
+    const auto counted = layout.declaredFrames && *layout.declaredFrames >= layout.frames;
+    const auto gapless = counted ? readMp3GaplessInfo (stream, layout.headerFrameStart)
+                                 : readGaplessRecord (stream, layout.headerFrameStart);
     if (! gapless)
         return std::nullopt;
 
-    auto frames = gapless->frames;
-    if (const auto count = countMp3Frames (stream))
-        frames = std::min (frames, count->frames);
-
+    const auto decoded = layout.frames * gapless->samplesPerFrame;
     Mp3EncodedAudio audio;
     audio.first = gapless->encoderDelay + mp3DecoderDelaySamples;
-    audio.length = frames * gapless->samplesPerFrame - gapless->encoderDelay - gapless->padding;
-    if (frames * gapless->samplesPerFrame > decodedSamples || audio.length < 1)
+    audio.length = counted ? decoded - gapless->encoderDelay - gapless->padding : decoded - audio.first;
+    if (audio.length < 1)
         return std::nullopt;
     return audio;
 }
 
-bool holdsMpegFrameHeader (juce::InputStream& source)
+namespace
 {
-    const auto start = firstFrameStart (source);
-    if (! start.has_value())
-        return true; // a tag of a size that is no tag's: the reader decides
-    if (! source.setPosition (*start))
-        return false;
-
-    // A frame sync (11 bits set) with a layer, a bit rate index other than "bad" and a sample rate index other than
-    // "reserved".
-    juce::BufferedInputStream stream (&source, 1 << 16, false);
-    int previous = -1;
-    for (std::uint8_t byte = 0; stream.read (&byte, 1) == 1; previous = byte)
-        if (previous == 0xff && (byte & 0xe0) == 0xe0 && (byte & 0x06) != 0)
+    /** The bytes of a source's spans, one after another. */
+    class SpansStream final : public juce::InputStream
+    {
+    public:
+        SpansStream (std::unique_ptr<juce::InputStream> sourceStream,
+                     std::vector<std::pair<std::int64_t, std::int64_t>> byteSpans)
+            : source (std::move (sourceStream)), spans (std::move (byteSpans))
         {
-            std::uint8_t next = 0;
-            if (stream.read (&next, 1) != 1)
-                return false;
-            if ((next & 0xf0) != 0xf0 && (next & 0x0c) != 0x0c)
-                return true;
-            byte = next;
+            for (const auto& span : spans)
+            {
+                starts.push_back (length);
+                length += span.second;
+            }
         }
-    return false;
+
+        juce::int64 getTotalLength() override { return length; }
+        bool isExhausted() override { return position >= length; }
+        juce::int64 getPosition() override { return position; }
+
+        bool setPosition (juce::int64 newPosition) override
+        {
+            position = juce::jlimit<juce::int64> (0, length, newPosition);
+            return true;
+        }
+
+        int read (void* destination, int maxBytes) override
+        {
+            int done = 0;
+            while (done < maxBytes && position < length)
+            {
+                // The span that holds position: the last that starts at or before it.
+                const auto index =
+                    (size_t) (std::upper_bound (starts.begin(), starts.end(), position) - starts.begin()) - 1;
+                const auto within = position - starts[index];
+                const auto count = (int) std::min<std::int64_t> (maxBytes - done, spans[index].second - within);
+                if (! source->setPosition (spans[index].first + within))
+                    break;
+                const auto read = source->read (static_cast<char*> (destination) + done, count);
+                if (read <= 0)
+                    break;
+                done += read;
+                position += read;
+            }
+            return done;
+        }
+
+    private:
+        std::unique_ptr<juce::InputStream> source;
+        std::vector<std::pair<std::int64_t, std::int64_t>> spans;
+        std::vector<std::int64_t> starts;
+        std::int64_t length = 0;
+        std::int64_t position = 0;
+    };
+} // namespace
+
+std::unique_ptr<juce::InputStream> mpegFramesOnly (std::unique_ptr<juce::InputStream> source,
+                                                   const MpegStreamLayout& layout)
+{
+    return std::make_unique<SpansStream> (std::move (source), layout.spans);
 }
 
 } // namespace veldranix::platform

@@ -63,7 +63,7 @@ bool QuitSignals::install (std::function<void()> onQuitRequest, juce::String& er
     action.sa_handler = onSignal;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const auto signalNumber : { SIGTERM, SIGINT })
+    for (const auto signalNumber : { SIGTERM, SIGINT, SIGHUP })
         if (::sigaction (signalNumber, &action, nullptr) != 0)
         {
             error =

@@ -13,6 +13,9 @@ namespace
 
     constexpr std::uint32_t unknownSize = 0xffffffffu;
 
+    /** sox's AIFF frames for a length it does not know: whole frames up to this many bytes. */
+    constexpr std::uint32_t soxUnknownAiffBytes = 0x7f000000u;
+
     /** The source's bytes, with a few at one position replaced. */
     class HeaderPatchedStream final : public juce::InputStream
     {
@@ -65,6 +68,20 @@ bool StreamedWav::hasUnknownDataSize (std::uint32_t dataBytes, std::uint32_t rif
 bool StreamedWav::hasUnknownRf64DataSize (std::uint64_t ds64DataBytes, std::uint32_t dataBytes)
 {
     return ds64DataBytes == 0 && dataBytes == unknownSize;
+}
+
+bool StreamedWav::hasUnknownAiffSoundSize (std::uint32_t formBytes, std::uint32_t commonFrames, int bytesPerFrame,
+                                           std::uint32_t soundBytes, std::int64_t soundChunkStart)
+{
+    if (formBytes == 0 && soundBytes == 0)
+        return true;
+
+    // The sound chunk's size counts its offset and block size fields (8 bytes) before the frames.
+    if (bytesPerFrame <= 0 || commonFrames != soxUnknownAiffBytes / (std::uint32_t) bytesPerFrame)
+        return false;
+    const auto frameBytes = (std::uint64_t) commonFrames * (std::uint64_t) bytesPerFrame;
+    const auto soundEnd = soundChunkStart + 8 + (std::int64_t) soundBytes;
+    return soundBytes == frameBytes + 8 && 8 + (std::int64_t) formBytes == soundEnd;
 }
 
 std::unique_ptr<juce::InputStream> StreamedWav::withHeaderBytes (std::unique_ptr<juce::InputStream> source,

@@ -25,10 +25,13 @@ namespace
         bool stopping = false;
     };
 
+    /** Never destroyed: the process may end while the watch runs (the X library ends it from the thread that finds
+    a display connection broken when nobody has taken that over), and a running std::thread destroyed then would
+    abort the process. */
     Watch& watch()
     {
-        static Watch w;
-        return w;
+        static auto* w = new Watch();
+        return *w;
     }
 
     std::atomic<bool> running { false };
@@ -64,11 +67,12 @@ namespace
             if (w.stopping)
                 break;
 
-            // Takes in what waits on the socket too (without flushing our requests), so an event is
-            // seen whether a call of the message thread read it into the queue or it is still unread.
+            // Only the library's queue is looked at: what still waits on the socket wakes the message loop by
+            // itself. So this thread never reads or writes the connection and never finds it broken: a display
+            // that goes away is found by the message thread, as it would be without the watch.
             lock.unlock();
             XLockDisplay (display);
-            const auto queued = XEventsQueued (display, QueuedAfterReading);
+            const auto queued = XEventsQueued (display, QueuedAlready);
             XUnlockDisplay (display);
             lock.lock();
 

@@ -40,6 +40,13 @@ public:
         return (int) taken.size();
     }
 
+    /** Calls posted and not run yet. */
+    int pending()
+    {
+        const std::lock_guard<std::mutex> guard (mutex);
+        return (int) calls.size();
+    }
+
     /** Runs posted calls until the condition holds (false after the time-out). */
     template <typename Condition>
     bool runUntil (Condition condition, int timeoutMs = 30000)

@@ -388,7 +388,9 @@ TEST_F (LabSessionFixture, ALateResultNeverLandsOnAnotherFile)
     EXPECT_FALSE (session.hasFile());
 }
 
-TEST_F (LabSessionFixture, ClosingDuringAJobWaitsForItAndDropsTheResult)
+// The session's end cancels a running job (LabCancel shows it on a job long enough to be cut short) and has joined
+// its thread when it is gone: whatever the job posted before does nothing.
+TEST_F (LabSessionFixture, ClosingDuringAJobEndsItAndDropsTheResult)
 {
     int completions = 0;
     {
@@ -398,7 +400,7 @@ TEST_F (LabSessionFixture, ClosingDuringAJobWaitsForItAndDropsTheResult)
         ASSERT_TRUE (session.importFile (takeFile, error));
         ASSERT_TRUE (session.process (30.0f));
     }
-    EXPECT_EQ (calls.runPending(), 1) << "the job ended before the session was gone";
+    EXPECT_LE (calls.runPending(), 1);
     EXPECT_EQ (completions, 0);
 }
 

@@ -335,7 +335,7 @@ inline std::vector<HostileAudioCase> hostileAudioCases()
           endsEarlyMessage (1000, 997) },
         { "MP3 whose Xing header claims 0xFFFFFFFF frames",
           [] (const juce::File& f) { return writeMp3Xing (f.getChildFile ("xingffffffff.mp3"), 0xffffffffu); },
-          endsEarlyMessage (4294967295LL * 1152, 3 * 1152) },
+          falseHeaderMessage ("it declares 4947802323840 samples, more than the file's 1668 bytes can hold.") },
         { "MP3 whose Xing header claims 6 frames after it, and 3 follow (more than an encoder's slack)",
           [] (const juce::File& f) { return writeMp3Xing (f.getChildFile ("xing6.mp3"), 6); },
           endsEarlyMessage (6 * 1152, 3 * 1152) },

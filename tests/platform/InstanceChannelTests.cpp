@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -203,4 +205,50 @@ TEST (InstanceChannel, UnsafeFoldersAndLeftoverFiles)
     // Nobody listening: a later start becomes the running instance.
     Scratch empty;
     EXPECT_FALSE (InstanceChannel::sendPath (empty.socket(), "/p.clz"));
+}
+
+namespace
+{
+/** How often a thread of this process has given up the processor to wait (voluntary context switches). */
+long long voluntarySwitches (long threadId)
+{
+    const auto status = juce::File ("/proc/self/task/" + juce::String (threadId) + "/status").loadFileAsString();
+    return status.fromFirstOccurrenceOf ("voluntary_ctxt_switches:", false, false)
+        .upToFirstOccurrenceOf ("\n", false, false)
+        .trim()
+        .getLargeIntValue();
+}
+} // namespace
+
+// The running instance waits on its socket: while nobody calls, its thread sleeps (no polling), and it still takes a
+// path at once and ends at once.
+TEST (InstanceChannel, WhileNobodyCallsItsThreadSleeps)
+{
+    Scratch scratch;
+    std::atomic<long> channelThread { 0 };
+    std::atomic<int> paths { 0 };
+    auto channel = std::make_unique<InstanceChannel> (scratch.socket(),
+                                                      [&] (const juce::String&)
+                                                      {
+        channelThread = (long) ::syscall (SYS_gettid);
+        ++paths;
+    });
+    juce::String error;
+    ASSERT_TRUE (channel->listen (error)) << error;
+
+    // The first path names the thread that serves the channel.
+    ASSERT_TRUE (InstanceChannel::sendPath (scratch.socket(), "/music/first.clz"));
+    ASSERT_NE (channelThread.load(), 0);
+
+    // A second and a half of quiet: a thread that looks every so often would have woken many times.
+    const auto switchesBefore = voluntarySwitches (channelThread);
+    juce::Thread::sleep (1500);
+    EXPECT_LE (voluntarySwitches (channelThread) - switchesBefore, 2)
+        << "the channel's thread woke while nobody called";
+
+    EXPECT_TRUE (InstanceChannel::sendPath (scratch.socket(), "/music/take.clz"));
+    EXPECT_EQ (paths.load(), 2);
+    channel.reset();
+    EXPECT_FALSE (juce::File ("/proc/self/task/" + juce::String (channelThread.load())).exists());
+    EXPECT_FALSE (InstanceChannel::isRunning (scratch.socket()));
 }

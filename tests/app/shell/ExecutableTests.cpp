@@ -11,6 +11,7 @@
 #include "tests/audio_doctor/workspace/WorkspaceWork.h"
 #include "tests/app/AppPictures.h"
 #include "tests/app/AppTestFolders.h"
+#include "tests/app/shell/ProgramFolders.h"
 #include "tests/app/shell/RunningProgram.h"
 #include "tests/app/shell/ScreenPicture.h"
 #include "tests/common/XProbe.h"
@@ -19,38 +20,13 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+using shelltest::ProgramFolders;
 using shelltest::RunningProgram;
 
 #ifdef VELDRANIX_EXECUTABLE
 
 namespace
 {
-/** A fresh home, configuration and runtime folder for the programs a test starts (and this process). */
-struct ProgramFolders : apptest::ScopedUserFolders
-{
-    ProgramFolders()
-    {
-        runtime = root.getChildFile ("run");
-        runtime.createDirectory();
-        runtime.setExecutePermission (true);
-        ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
-        previousRuntime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
-        ::setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
-        work = root.getChildFile ("work");
-        work.createDirectory();
-
-        // A generated input for the sound system of the programs started here (silence, no hardware needed).
-        home.getChildFile (".asoundrc")
-            .replaceWithText ("pcm.veldranix_test_input {\n    type null\n"
-                              "    hint { show on description \"Generated test input\" }\n}\n");
-    }
-
-    ~ProgramFolders() { ::setenv ("XDG_RUNTIME_DIR", previousRuntime.toRawUTF8(), 1); }
-
-    juce::File runtime, work;
-    juce::String previousRuntime;
-};
-
 /** DISPLAY names a server that does not exist for the life of the object. */
 struct NoDisplay
 {
@@ -358,13 +334,15 @@ TEST (Executable, ASecondStartHandsItsProjectToTheRunningWindowAndAJobRunsByItse
     EXPECT_EQ (shelltest::programsRunningIn (folders.work), 0);
 }
 
-// A logout's SIGTERM and a Ctrl+C take the menu's Quit way out: the processor's state is stored, the program
-// ends with code 0 and leaves no process.
-TEST (Executable, TermAndInterruptSignalsRunTheQuitSequence)
+// A logout's SIGTERM, a Ctrl+C and the SIGHUP of a closed terminal take the menu's Quit way out: the processor's
+// state is stored, the program ends with code 0 and leaves no process.
+TEST (Executable, TermInterruptAndHangUpSignalsRunTheQuitSequence)
 {
-    for (const auto signalNumber : { SIGTERM, SIGINT })
+    for (const auto signalNumber : { SIGTERM, SIGINT, SIGHUP })
     {
-        const auto name = juce::String (signalNumber == SIGTERM ? "SIGTERM" : "SIGINT");
+        const auto name = juce::String (signalNumber == SIGTERM  ? "SIGTERM"
+                                        : signalNumber == SIGINT ? "SIGINT"
+                                                                 : "SIGHUP");
         ProgramFolders folders;
         RunningProgram program ({}, folders.work, name);
         ASSERT_TRUE (program.started);

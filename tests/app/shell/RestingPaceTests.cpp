@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "app/AudioDoctorWindow.h"
+#include "app/EditorMainMenu.h"
+#include "app/MoreSettingsContent.h"
 #include "metering/DisplayPace.h"
+#include "tests/app/FakeAudioDevices.h"
 #include "tests/app/shell/ToneFeed.h"
 #include "tests/common/PumpUntil.h"
 
@@ -105,4 +108,51 @@ TEST (DesktopWindow, AtRestItsTimersSlowDownAndWakeForThePointerAndASignal)
     xprobe::movePointer (inside.x, inside.y);
     apptest::pump (50);
     EXPECT_FALSE (DisplayPace::getInstance().isAtRest());
+}
+
+// The settings dialog open and left alone: the program rests as with the mascot alone, and no timer of the dialog
+// ticks faster than the rest pace. The Audio page's input level meter, which the framework starts the moment the
+// page is made, ticks only while that page shows.
+TEST (DesktopWindow, WithTheSettingsDialogOpenItRestsAndTheLevelMeterTicksOnlyOnItsPage)
+{
+    ShellWindow shell;
+    ASSERT_NE (shell.editor, nullptr);
+    juce::AudioDeviceManager manager;
+    apptest::useTwoFakeDeviceTypes (manager);
+    shell.processor->deviceManager = &manager;
+    xprobe::movePointer (5, 5);
+
+    shell.editor->handleMainMenuResult (EditorMainMenu::moreSettingsId);
+    juce::DocumentWindow* dialog = nullptr;
+    ASSERT_TRUE (veldranix::test::pumpUntil (
+        [&]
+        {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows() && dialog == nullptr; ++i)
+            if (auto* w = dynamic_cast<juce::DocumentWindow*> (juce::TopLevelWindow::getTopLevelWindow (i));
+                w != nullptr && w->getName() == "VELDRANIX SETTINGS")
+                dialog = w;
+        return dialog != nullptr;
+        },
+        5000));
+    auto* content = dynamic_cast<MoreSettingsContent*> (dialog->getContentComponent());
+    ASSERT_NE (content, nullptr);
+    ASSERT_NE (content->audioPage, nullptr);
+
+    // On the General page, settled (the other pages are out of the dialog's tree while they are hidden).
+    ASSERT_TRUE (veldranix::test::pumpUntil ([] { return DisplayPace::getInstance().isAtRest(); }, 15000));
+    EXPECT_EQ (fasterThan (*dialog, DisplayPace::restIntervalMs).joinIntoString ("; "), "");
+    EXPECT_EQ (fasterThan (*content->audioPage, DisplayPace::restIntervalMs).joinIntoString ("; "), "");
+    EXPECT_EQ (fasterThan (*shell.window, DisplayPace::restIntervalMs).joinIntoString ("; "), "");
+
+    // The Audio page shows its meter, which ticks; back on the General page it stops again.
+    content->tabs->setCurrentTabIndex (1);
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return content->audioPage->isShowing(); }, 5000));
+    EXPECT_NE (fasterThan (*dialog, DisplayPace::restIntervalMs).joinIntoString ("; "), "");
+    content->tabs->setCurrentTabIndex (0);
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return ! content->audioPage->isShowing(); }, 5000));
+    EXPECT_EQ (fasterThan (*content->audioPage, DisplayPace::restIntervalMs).joinIntoString ("; "), "");
+
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    apptest::pump (300);
+    shell.processor->deviceManager = nullptr;
 }

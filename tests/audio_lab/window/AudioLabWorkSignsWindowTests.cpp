@@ -274,3 +274,59 @@ TEST (AudioLabWorkSigns, AStatusTooLongForItsTwoLinesOpensWholeOnAClick)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     folder.deleteRecursively();
 }
+
+// Every step of a room-tone job is shown whole beside a bar of its own in the window's status bar (680 wide), in the
+// paper and the dark theme: the label drawn in its place covers the same pixels as the same text drawn with room to
+// spare, and the bar keeps its width. The strips go to 24_process_steps.png for review.
+TEST (AudioLabWorkSigns, EveryStepOfTheJobIsShownWholeBesideItsBar)
+{
+    VeldranixLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+    const auto bar = AudioLabContent::statusBarFor (680, 520).withY (0);
+    const auto box = bar.reduced (8, 2);
+    const auto right = box.withTrimmedLeft (box.getWidth() * 3 / 5);
+    const juce::Colour blue (0xFF4A9EFF);
+    juce::Image sheet (juce::Image::RGB, bar.getWidth(), bar.getHeight() * 8, true);
+
+    int row = 0;
+    for (const auto paper : { true, false })
+        for (const auto progress : { 0.0f, 0.1f, 0.15f, 0.2f })
+        {
+            const auto ink = paper ? ThemeColours::ink.colour() : AudioLabViewPainter::holoInk;
+            const auto background = paper ? ThemeColours::white.colour() : AudioLabViewPainter::holoBackground;
+            const auto step = AudioLabSession::stepAt (progress);
+            const auto label = step + " ...";
+            const juce::Font font (12.0f);
+            const auto places = AudioLabViewPainter::stepPlaces (right, font, label);
+            EXPECT_GE (places.bar.getWidth(), (float) AudioLabViewPainter::minStepBarWidth) << step;
+
+            // As the window draws it, with the file's details on the left.
+            juce::Image strip (juce::Image::RGB, bar.getWidth(), bar.getHeight(), true);
+            {
+                juce::Graphics g (strip);
+                g.fillAll (background);
+                g.setFont (font);
+                g.setColour (ink);
+                g.drawText ("take_with_a_long_name.wav | 48000 Hz | 2 ch | 60:00",
+                            box.withWidth (box.getWidth() * 3 / 5), juce::Justification::centredLeft, true);
+                AudioLabViewPainter::drawStepAndBar (g, right, step, ink, 0.5);
+            }
+            // The same text with all the room it could want.
+            juce::Image whole (juce::Image::RGB, bar.getWidth() + 400, bar.getHeight(), true);
+            {
+                juce::Graphics g (whole);
+                g.fillAll (background);
+                g.setFont (font);
+                g.setColour (blue);
+                g.drawText (label, places.label.withWidth (1000), juce::Justification::centredLeft, false);
+            }
+            EXPECT_GT (pixelsNear (whole, whole.getBounds(), blue), 50) << step;
+            EXPECT_EQ (pixelsNear (strip, places.label, blue), pixelsNear (whole, whole.getBounds(), blue))
+                << "\"" << label << "\" is cut in its " << places.label.getWidth() << " px";
+
+            juce::Graphics (sheet).drawImageAt (strip, 0, row++ * bar.getHeight());
+        }
+    writePng (sheet, "24_process_steps");
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}

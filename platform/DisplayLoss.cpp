@@ -1,0 +1,83 @@
+// The framework's X11 declarations (its window system and its display) are only seen with this set before its
+// header is read for the first time in this file.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "platform/DisplayLoss.h"
+
+#include "platform/OwnDisplay.h"
+
+#include <atomic>
+#include <csignal>
+
+namespace veldranix::platform
+{
+
+namespace
+{
+    std::atomic<bool> lost { false };
+
+    /** Set on the message thread by install, read there by the call that tells the loss: never destroyed, as a
+        connection may break while the process ends. */
+    std::function<void()>& lossHandler()
+    {
+        static auto* handler = new std::function<void()>();
+        return *handler;
+    }
+
+    void onBrokenPipe (int) {}
+
+    /** Called by the library first, for any connection: the framework's own handler would stop the message loop at
+        once, before the quit has stored anything; the connection's exit handler below tells the program. */
+    int onInputOutputError (::Display*) { return 0; }
+
+    /** Called by the library in place of exit(1) for the program's connections; it returns to the call that found
+        the connection broken. */
+    void onConnectionLost (::Display* display, void*)
+    {
+        // The library took the connection's lock for this thread before it called the handlers, so that nothing
+        // else would use the connection while the process ends; as the process goes on, it is given back (else
+        // every other thread that touches the connection, even to close it, would wait for ever).
+        XUnlockDisplay (display);
+
+        if (lost.exchange (true))
+            return;
+        juce::MessageManager::callAsync (
+            []
+            {
+            if (auto& handler = lossHandler())
+                handler();
+        });
+    }
+} // namespace
+
+void DisplayLoss::install (std::function<void()> onLost)
+{
+    lossHandler() = std::move (onLost);
+    XSetIOErrorHandler (onInputOutputError);
+
+    // A write to a connection the server has closed raises SIGPIPE, whose default ends the process before the
+    // library can report the broken connection. A handler that does nothing makes the write fail instead (and,
+    // unlike ignoring the signal, is not handed on to the programs the program starts).
+    struct sigaction action
+    {
+    };
+    action.sa_handler = onBrokenPipe;
+    sigemptyset (&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction (SIGPIPE, &action, nullptr);
+
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    keepOnLoss (windowSystem != nullptr ? windowSystem->getDisplay() : nullptr);
+    keepOnLoss (ownDisplay());
+}
+
+void DisplayLoss::keepOnLoss (_XDisplay* display)
+{
+    if (display != nullptr)
+        XSetIOErrorExitHandler (display, onConnectionLost, nullptr);
+}
+
+bool DisplayLoss::isLost() noexcept { return lost.load(); }
+
+} // namespace veldranix::platform

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+
+struct _XDisplay;
+
+namespace veldranix::platform
+{
+
+/** The display server going away under the running program (a logout, a remote display lost, the server killed).
+
+    When a display connection breaks, the X library calls its I/O error handler and then ends the process with
+    exit(1), from whichever thread found the connection broken and while every other thread still runs: nothing
+    the program's quit stores is stored, and the process's static objects are torn down under the threads that use
+    them. Instead, once install has run, a broken connection that is one of the program's (the framework's, the
+    platform's own and the compositor watch's, each given to keepOnLoss) makes the library return to its caller
+    (every later call on that connection fails at once), and the program is told once, on the message thread, so
+    that it can take its usual way out while no window can be shown any more. */
+class DisplayLoss
+{
+public:
+    /** Takes over the library's I/O error handling for the framework's display connection and the platform's own
+        (message thread, once the framework's display is open). onLost runs once, on the message thread, after the
+        first connection of the program's is found broken. */
+    static void install (std::function<void()> onLost);
+
+    /** A connection of the program's own whose loss is told to the handler given to install instead of ending the
+        process. Any thread; nothing for a null display. */
+    static void keepOnLoss (_XDisplay* display);
+
+    /** True once a connection of the program's was found broken. Any thread. */
+    static bool isLost() noexcept;
+};
+
+} // namespace veldranix::platform

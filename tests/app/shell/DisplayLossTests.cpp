@@ -1,0 +1,197 @@
+// The display server going away under the running program (a logout, a remote display lost): the real executable
+// on an X server of the test's own, which the test then kills. The program takes the menu's Quit way out: it
+// stores its settings, ends by itself with code 0, and never aborts.
+#include <gtest/gtest.h>
+
+#include <juce_core/juce_core.h>
+
+#include "tests/app/shell/ProgramFolders.h"
+#include "tests/app/shell/RunningProgram.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <optional>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+#ifdef VELDRANIX_EXECUTABLE
+
+namespace
+{
+/** An X server of the test's own (Xvfb on a free display number it picks itself), ended by a signal. */
+struct OwnServer
+{
+    OwnServer()
+    {
+        int ready[2];
+        if (::pipe (ready) != 0)
+            return;
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_adddup2 (&actions, ready[1], 3);
+        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+        const char* argv[] = { "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr };
+        started = posix_spawnp (&pid, "Xvfb", &actions, nullptr, const_cast<char**> (argv), environ) == 0;
+        posix_spawn_file_actions_destroy (&actions);
+        ::close (ready[1]);
+
+        // The server writes its display number once it takes connections.
+        std::string number;
+        char c = 0;
+        while (started && ::read (ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close (ready[0]);
+        if (! number.empty())
+            name = ":" + number;
+    }
+
+    ~OwnServer() { end (SIGKILL); }
+
+    void end (int signalNumber)
+    {
+        if (! started || ended)
+            return;
+        ::kill (pid, signalNumber);
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+        ended = true;
+    }
+
+    bool started = false, ended = false;
+    pid_t pid = 0;
+    std::string name;
+};
+
+/** A compositing manager on the given server, ended with it. */
+struct Compositor
+{
+    explicit Compositor (const std::string& server)
+    {
+        const auto displayArgument = server;
+        const char* argv[] = { "xcompmgr", "-d", displayArgument.c_str(), nullptr };
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+        started = posix_spawnp (&pid, "xcompmgr", &actions, nullptr, const_cast<char**> (argv), environ) == 0;
+        posix_spawn_file_actions_destroy (&actions);
+    }
+    ~Compositor()
+    {
+        if (! started)
+            return;
+        ::kill (pid, SIGKILL);
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+    }
+    bool started = false;
+    pid_t pid = 0;
+};
+
+/** DISPLAY names the given server for the life of the object (what a program started meanwhile inherits). */
+struct DisplayNamed
+{
+    explicit DisplayNamed (const std::string& name)
+        : previous (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}))
+    {
+        ::setenv ("DISPLAY", name.c_str(), 1);
+    }
+    ~DisplayNamed() { ::setenv ("DISPLAY", previous.toRawUTF8(), 1); }
+    juce::String previous;
+};
+
+/** True once a mapped top-level window of that name is on the server (asked on a connection closed again). */
+bool windowShown (const std::string& server, const char* name, int timeoutMs)
+{
+    auto* display = XOpenDisplay (server.c_str());
+    if (display == nullptr)
+        return false;
+
+    bool shown = false;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (! shown && juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) != 0)
+        {
+            for (unsigned int i = 0; i < count && ! shown; ++i)
+            {
+                XWindowAttributes attributes;
+                XTextProperty text {};
+                if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable
+                    && XGetWMName (display, children[i], &text) != 0 && text.value != nullptr)
+                    shown = std::string (reinterpret_cast<const char*> (text.value), text.nitems) == name;
+                if (text.value != nullptr)
+                    XFree (text.value);
+            }
+            if (children != nullptr)
+                XFree (children);
+        }
+        if (! shown)
+            juce::Thread::sleep (50);
+    }
+    // Closed before the server goes: this process's own connection must not see it go.
+    XCloseDisplay (display);
+    return shown;
+}
+} // namespace
+
+TEST (DisplayLoss, TheProgramQuitsAndStoresItsSettingsWhenTheDisplayGoesAway)
+{
+    // The server killed outright, with and without a compositing manager (whose comings and goings the program
+    // watches on a connection of its own), and a server that ends as at a logout.
+    struct Case
+    {
+        int signalNumber;
+        bool compositor;
+    };
+    for (const auto& c : { Case { SIGKILL, false }, Case { SIGKILL, true }, Case { SIGTERM, false } })
+    {
+        const auto how =
+            juce::String (c.signalNumber == SIGKILL ? "killed" : "ended") + (c.compositor ? " with a compositor" : "");
+        shelltest::ProgramFolders folders;
+        OwnServer server;
+        ASSERT_TRUE (server.started && ! server.name.empty()) << "Xvfb did not start";
+        std::optional<Compositor> compositor;
+        if (c.compositor)
+        {
+            compositor.emplace (server.name);
+            ASSERT_TRUE (compositor->started) << "xcompmgr did not start";
+        }
+
+        std::optional<shelltest::RunningProgram> program;
+        {
+            const DisplayNamed display (server.name);
+            program.emplace (juce::StringArray(), folders.work, "lost_display_" + how.replace (" ", "_"));
+        }
+        ASSERT_TRUE (program->started);
+        ASSERT_TRUE (windowShown (server.name, "VELDRANIX", 30000)) << how << ": " << program->errors();
+        ASSERT_TRUE (program->isRunning()) << program->errors();
+
+        const auto gone = juce::Time::getMillisecondCounterHiRes();
+        server.end (c.signalNumber);
+        ASSERT_TRUE (program->waitForExit (30000)) << how << ": still running 30 s after the display went away";
+        std::cout << "Display " << how
+                  << " to process end: " << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - gone) << " ms"
+                  << std::endl;
+        EXPECT_EQ (program->exitCode, 0) << how << ": " << program->errors();
+        EXPECT_FALSE (program->errors().contains ("terminate called")) << program->errors();
+        EXPECT_TRUE (program->errors().contains ("connection to the display was lost")) << program->errors();
+        EXPECT_EQ (shelltest::programsRunningIn (folders.work), 0) << how;
+
+        const auto properties = folders.config.getChildFile ("VELDRANIX/VELDRANIX.settings");
+        ASSERT_TRUE (properties.existsAsFile()) << how << ": the quit stored no settings";
+        EXPECT_TRUE (properties.loadFileAsString().contains ("filterState"))
+            << how << ": the quit stored the processor's state";
+    }
+}
+#endif

@@ -1,0 +1,248 @@
+// Every task of the Audio Lab stops when it is cancelled, and nothing of the window's waits for one: the room-tone
+// job stops in the step it is in, an export leaves the file it was writing out (an earlier one of that name stays
+// whole), and Reset, a new import and the end of the session cancel the running job instead of waiting for it
+// (a cancelled job hands nothing back, and its thread ends). The tests wait for conditions, never for a time;
+// how long a cancel takes is measured by the bench (BM_AudioLabCancel).
+#include "audio_lab/RoomToneSynthesis.h"
+#include "tests/audio_lab/LabSessionTestSupport.h"
+#include "tests/common/UniqueTempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace veldranix::audio_lab;
+using namespace veldranix::audio_lab::test;
+
+namespace
+{
+/** Three minutes of room noise alone (every frame is quiet): each step of the room-tone job takes its time. */
+const juce::AudioBuffer<float>& quietTake()
+{
+    static const juce::AudioBuffer<float> take = []
+    {
+        juce::AudioBuffer<float> b (1, 180 * 48000);
+        fillNoise (b, 0, b.getNumSamples(), 0.004f, 4242);
+        return b;
+    }();
+    return take;
+}
+
+/** Polls until the condition holds; false after the time-out (generous: an instrumented build on a loaded machine
+    runs the job many times slower). */
+template <typename Condition>
+bool waitFor (Condition condition, int timeoutMs = 600000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+/** The hidden temporary files an export writes before it renames them into place. */
+int hiddenFilesIn (const juce::File& folder)
+{
+    return folder.findChildFiles (juce::File::findFiles, false).size()
+           - folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false).size();
+}
+} // namespace
+
+// The job is cancelled the moment it reports a step: it must not report the next one, and gives back no audio.
+TEST (LabCancel, TheRoomToneJobStopsInTheStepItIsCancelledIn)
+{
+    struct Case
+    {
+        float cancelAt;  // the progress that the job reports when the step is entered
+        float neverSeen; // the progress of the next step
+        float seconds;   // the room tone's length: long enough that the synthesis takes a while too
+    };
+    for (const auto& c : { Case { 0.1f, 0.15f, 30.0f }, Case { 0.15f, 0.2f, 180.0f } })
+    {
+        std::atomic<float> progress { 0.0f };
+        std::atomic<bool> cancel { false }, ended { false };
+        juce::AudioBuffer<float> result (3, 3);
+        std::thread job (
+            [&]
+            {
+            result = makeRoomTone (quietTake(), 48000.0, c.seconds, &progress, &cancel);
+            ended = true;
+        });
+
+        const auto reached = waitFor ([&] { return progress.load() >= c.cancelAt || ended.load(); });
+        cancel = true;
+        const auto stopped = waitFor ([&] { return ended.load(); });
+        job.join();
+        ASSERT_TRUE (reached && stopped);
+        EXPECT_LT (progress.load(), c.neverSeen) << "cancelled at " << c.cancelAt << ", the job went on";
+        EXPECT_EQ (result.getNumChannels(), 0) << "a cancelled job gives back no room tone";
+    }
+
+    // Cancelled before it starts: nothing is done.
+    std::atomic<float> progress { 0.0f };
+    const std::atomic<bool> cancelled { true };
+    EXPECT_EQ (makeRoomTone (quietTake(), 48000.0, 30.0f, &progress, &cancelled).getNumChannels(), 0);
+    EXPECT_EQ (progress.load(), 0.0f);
+}
+
+TEST (LabCancel, ACancelledExportLeavesTheEarlierFileWholeAndNoTemporaryFile)
+{
+    const auto folder = veldranix::test::createUniqueTempFolder ("audio_lab_export_cancel_");
+    auto loaded = std::make_shared<juce::AudioBuffer<float>> (2, 120 * 48000);
+    fillNoise (*loaded, 0, loaded->getNumSamples(), 0.3f, 99);
+
+    // An earlier export of the same names, which a cancelled one must leave as it was.
+    const auto clean = folder.getChildFile (LabExportJob::fileName ("take", -1, false));
+    const auto roomTone = folder.getChildFile (LabExportJob::fileName ("take", -1, true));
+    ASSERT_TRUE (clean.replaceWithText ("earlier clean export"));
+    ASSERT_TRUE (roomTone.replaceWithText ("earlier room tone export"));
+
+    for (const bool cancelFirst : { true, false })
+    {
+        LabExportJob job;
+        job.loadedAudio = loaded;
+        job.roomToneAudio = loaded;
+        job.sampleRate = 48000.0;
+        job.folder = folder;
+        job.baseName = "take";
+        std::atomic<bool> cancel { cancelFirst }, ended { false };
+        job.cancel = &cancel;
+
+        LabExportJob::Result result;
+        std::thread worker (
+            [&]
+            {
+            result = job.run();
+            ended = true;
+        });
+        // Cancelled while it writes its first file (its temporary file is there).
+        waitFor ([&] { return ended.load() || hiddenFilesIn (folder) > 0; });
+        cancel = true;
+        ASSERT_TRUE (waitFor ([&] { return ended.load(); }));
+        worker.join();
+
+        EXPECT_FALSE (result.ok);
+        EXPECT_EQ (result.error, LabExportJob::cancelledMessage);
+        EXPECT_TRUE (result.written.isEmpty());
+        EXPECT_EQ (clean.loadFileAsString(), "earlier clean export");
+        EXPECT_EQ (roomTone.loadFileAsString(), "earlier room tone export");
+        EXPECT_EQ (hiddenFilesIn (folder), 0);
+    }
+    folder.deleteRecursively();
+}
+
+// Reset, a new import and the session's end during Process: the call returns without the job's result, the job
+// hands nothing back and its thread ends; the session then works as before.
+TEST (LabCancel, ResetImportAndTheEndOfTheSessionCancelTheRunningJob)
+{
+    const auto folder = veldranix::test::createUniqueTempFolder ("audio_lab_job_cancel_");
+    const auto longTake = folder.getChildFile ("long.wav");
+    const auto shortTake = folder.getChildFile ("short.wav");
+    ASSERT_TRUE (writeTestWav (longTake, quietTake(), 48000.0, 16));
+    ASSERT_TRUE (writeTestWav (shortTake, testTake (2, 48000), 48000.0));
+
+    enum class During
+    {
+        reset,
+        import,
+        end
+    };
+    for (const auto during : { During::reset, During::import, During::end })
+    {
+        PostedCalls calls;
+        int roomTonesDone = 0;
+        auto session = std::make_unique<AudioLabSession> (nullptr, calls.poster());
+        session->onRoomToneDone = [&] { ++roomTonesDone; };
+        juce::String error;
+        ASSERT_TRUE (session->importFile (longTake, error)) << error;
+        ASSERT_TRUE (session->process (30.0f));
+        ASSERT_EQ (session->countRunningWorkers(), 1);
+
+        if (during == During::reset)
+        {
+            session->reset();
+        }
+        else if (during == During::import)
+        {
+            ASSERT_TRUE (session->importFile (shortTake, error)) << error;
+        }
+        else
+        {
+            session.reset();
+        }
+
+        if (session != nullptr)
+        {
+            EXPECT_FALSE (session->isProcessing());
+            EXPECT_EQ (session->getProcessStep(), "");
+            EXPECT_TRUE (waitFor ([&] { return session->countRunningWorkers() == 0; }));
+        }
+        // Nothing came back from the cancelled job, which had not finished: its room tone was never made.
+        EXPECT_EQ (calls.pending(), 0);
+        calls.runPending();
+        EXPECT_EQ (roomTonesDone, 0);
+
+        if (session != nullptr)
+        {
+            // The session goes on: a job on the file now loaded runs to its end.
+            if (during == During::reset)
+            {
+                ASSERT_TRUE (session->importFile (shortTake, error)) << error;
+            }
+            EXPECT_EQ (session->getLengthInSamples(), 48000);
+            ASSERT_TRUE (session->process (2.0f));
+            ASSERT_TRUE (calls.runUntil ([&] { return session->isResultReady(); }, 120000));
+            EXPECT_EQ (roomTonesDone, 1);
+            EXPECT_EQ (session->getRoomToneAudio().getNumSamples(), 2 * 48000);
+        }
+    }
+    folder.deleteRecursively();
+}
+
+// Reset and a new import during an export cancel it: the files it was writing are not put in place and its end is
+// not reported.
+TEST (LabCancel, ResetAndImportCancelARunningExport)
+{
+    const auto folder = veldranix::test::createUniqueTempFolder ("audio_lab_export_reset_");
+    const auto take = folder.getChildFile ("take.wav");
+    const auto other = folder.getChildFile ("other.wav");
+    juce::AudioBuffer<float> audio (2, 60 * 48000);
+    fillNoise (audio, 0, audio.getNumSamples(), 0.004f, 5);
+    ASSERT_TRUE (writeTestWav (take, audio, 48000.0, 16));
+    ASSERT_TRUE (writeTestWav (other, testTake (1, 48000), 48000.0));
+    const auto exports = folder.getChildFile ("exports");
+    ASSERT_TRUE (exports.createDirectory());
+
+    for (const bool byReset : { true, false })
+    {
+        PostedCalls calls;
+        AudioLabSession session (nullptr, calls.poster());
+        int exportsDone = 0;
+        session.onExportDone = [&] (const LabExportJob::Result&) { ++exportsDone; };
+        juce::String error;
+        ASSERT_TRUE (session.importFile (take, error)) << error;
+        ASSERT_TRUE (session.process (2.0f));
+        ASSERT_TRUE (calls.runUntil ([&] { return session.isResultReady(); }, 300000));
+
+        ASSERT_TRUE (session.startExport (exports, LabExportJob::both, 0.85f, error)) << error;
+        if (byReset)
+        {
+            session.reset();
+        }
+        else
+        {
+            ASSERT_TRUE (session.importFile (other, error)) << error;
+        }
+        EXPECT_FALSE (session.isExporting());
+        EXPECT_TRUE (waitFor ([&] { return session.countRunningWorkers() == 0; }));
+        calls.runPending();
+        EXPECT_EQ (exportsDone, 0);
+        EXPECT_EQ (exports.getNumberOfChildFiles (juce::File::findFiles), 0)
+            << "a cancelled export leaves nothing behind";
+    }
+    folder.deleteRecursively();
+}
