@@ -1,5 +1,7 @@
 #include "app/CommandLineParsing.h"
 
+#include "audio_doctor/export/ProjectSaveLeftovers.h"
+
 namespace veldranix
 {
 
@@ -113,8 +115,10 @@ bool isProjectPath (const juce::File& f)
     if (f.existsAsFile() && f.getFileName().equalsIgnoreCase ("project.json"))
         return true;
 
+    // A project that a save which did not finish left set aside opens by its name too: the open puts it back.
     const auto extension = f.getFileExtension().toLowerCase();
-    return (extension == ".clz" || extension == ".veldranixdoctor") && f.exists();
+    return (extension == ".clz" || extension == ".veldranixdoctor")
+           && (f.exists() || audio_doctor::canPutBackProject (f));
 }
 
 juce::File findProjectPathOnCommandLine (const juce::String& commandLine, const juce::StringArray& processArguments)

@@ -27,14 +27,14 @@ bool isJobCommandLine (const juce::StringArray& processArguments);
 std::optional<juce::File> findJobFileOnCommandLine (const juce::StringArray& processArguments,
                                                     const juce::String& commandLine);
 
-/** True for an Audio Doctor project path: an existing "project.json" (any case), or an existing ".clz" or
-    ".veldranixdoctor" file or folder. */
+/** True for an Audio Doctor project path: an existing "project.json" (any case), an existing ".clz" or
+    ".veldranixdoctor" file or folder, or such a folder that a save which did not finish left set aside (the
+    open puts it back). */
 bool isProjectPath (const juce::File& f);
 
-/** An Audio Doctor project named by a command line: an existing
-    "project.json" (any case), or an existing ".clz" or ".veldranixdoctor"
-    file or folder; tokens may be joined with blanks to rebuild paths that
-    contain them. An empty File when there is none. */
+/** An Audio Doctor project named by a command line: a project path as
+    isProjectPath takes it; tokens may be joined with blanks to rebuild paths
+    that contain them. An empty File when there is none. */
 juce::File findProjectPathOnCommandLine (const juce::String& commandLine, const juce::StringArray& processArguments);
 
 /** A path text as a file: absolute as it stands, relative against the

@@ -5,6 +5,7 @@
 #include "platform/OneBitAlphaPainting.h"
 #include "platform/WindowFrameClock.h"
 #include "platform/WindowInputShape.h"
+#include "platform/WindowOnEveryDesktop.h"
 #include "platform/WindowOpeningPlace.h"
 
 #include <utility>
@@ -39,6 +40,8 @@ DesktopPetWindow::DesktopPetWindow (std::unique_ptr<juce::StandalonePluginHolder
     addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar | juce::ComponentPeer::windowIsSemiTransparent
                       | juce::ComponentPeer::windowHasDropShadow,
                   nullptr);
+    // A desktop companion stays on the screen whichever virtual desktop the user switches to.
+    platform::showOnEveryDesktop (*this);
 
     // Placed before the native window is mapped, so that the window manager maps it at its place.
     if (const auto* main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())

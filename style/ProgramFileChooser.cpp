@@ -17,6 +17,19 @@ public:
     juce::String getActionVerb() const override { return isSaveMode() ? "Save" : "Open"; }
 };
 
+template <typename Type>
+Type* childOf (juce::Component& parent, const std::function<bool (Type&)>& wanted)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* c = dynamic_cast<Type*> (child); c != nullptr && wanted (*c))
+            return c;
+        if (auto* inner = childOf<Type> (*child, wanted))
+            return inner;
+    }
+    return nullptr;
+}
+
 int browserFlags (const ProgramFileChooser::Request& r)
 {
     return (r.save ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode)
@@ -35,6 +48,41 @@ struct ProgramFileChooser::Dialog
     {
         if (r.owner != nullptr)
             box.setLookAndFeel (&r.owner->getLookAndFeel());
+
+        // The file box is the browser's only text editor of its own (the folder box is a combo box).
+        auto* fileBox = childOf<juce::TextEditor> (browser, [this] (juce::TextEditor& e)
+                                                   { return e.getParentComponent() == &browser; });
+        if (fileBox == nullptr)
+            return;
+
+        // The file box keeps Escape from the Cancel button's shortcut: there it cancels the dialog too.
+        fileBox->onEscapeKey = [this] { box.exitModalState (0); };
+
+        if (r.opensMissing != nullptr)
+        {
+            // The dialog checks a name after its own listeners (on a change, and on Return before the click it
+            // posts): a name that can be opened though it does not exist keeps the action button enabled.
+            const auto acceptMissing = [this, opensMissing = r.opensMissing]
+            {
+                const auto verb = browser.getActionVerb();
+                auto* action = childOf<juce::TextButton> (box, [&verb] (juce::TextButton& b)
+                                                          { return b.getButtonText() == verb; });
+                if (action != nullptr && ! browser.currentFileIsValid() && opensMissing (browser.getSelectedFile (0)))
+                    action->setEnabled (true);
+            };
+            fileBox->onTextChange = [changed = fileBox->onTextChange, acceptMissing]
+            {
+                if (changed != nullptr)
+                    changed();
+                acceptMissing();
+            };
+            fileBox->onReturnKey = [returned = fileBox->onReturnKey, acceptMissing]
+            {
+                if (returned != nullptr)
+                    returned();
+                acceptMissing();
+            };
+        }
     }
 
     ~Dialog()
@@ -94,9 +142,11 @@ void ProgramFileChooser::dialogFinished (int result)
     const auto file = result != 0 && dialog != nullptr ? dialog->browser.getSelectedFile (0) : juce::File();
     if (dialog != nullptr)
         dialog->box.setVisible (false); // it stays made: a question's Cancel shows it again as it was
-    if (file != juce::File() && request.save && file.exists())
+    // What is asked about is what will be written: "P1" typed for a project writes "P1.clz".
+    const auto written = file != juce::File() && request.writtenPath != nullptr ? request.writtenPath (file) : file;
+    if (written != juce::File() && request.save && (written.exists() || written.isSymbolicLink()))
     {
-        askBeforeReplacing (file);
+        askBeforeReplacing (file, written);
         return;
     }
     finish (file);
@@ -110,26 +160,26 @@ juce::String ProgramFileChooser::replaceQuestionText (const juce::String& itemWo
            + existing.getParentDirectory().getFullPathName() + ". Replacing it writes over it.";
 }
 
-void ProgramFileChooser::askBeforeReplacing (const juce::File& file)
+void ProgramFileChooser::askBeforeReplacing (const juce::File& chosen, const juce::File& written)
 {
-    const auto kind = file.isDirectory() && request.itemWord == "file" ? juce::String ("folder") : request.itemWord;
+    const auto kind = written.isDirectory() && request.itemWord == "file" ? juce::String ("folder") : request.itemWord;
     auto& lookAndFeel =
         request.owner != nullptr ? request.owner->getLookAndFeel() : juce::LookAndFeel::getDefaultLookAndFeel();
     auto* window = lookAndFeel.createAlertWindow ("Replace the " + kind + "?",
-                                                  replaceQuestionText (request.itemWord, file), "Replace", "Cancel", {},
-                                                  juce::MessageBoxIconType::WarningIcon, 2, request.owner);
+                                                  replaceQuestionText (request.itemWord, written), "Replace", "Cancel",
+                                                  {}, juce::MessageBoxIconType::WarningIcon, 2, request.owner);
     window->setLookAndFeel (&lookAndFeel);
     replaceQuestion = window;
 
     // Cancel goes back to the dialog as it was, for another name.
     window->enterModalState (true,
                              juce::ModalCallbackFunction::create (
-                                 [this, file, flag = alive] (int replace)
+                                 [this, chosen, flag = alive] (int replace)
                                  {
         if (! *flag)
             return;
         if (replace != 0)
-            finish (file);
+            finish (chosen);
         else
             showDialog();
                              }),

@@ -8,7 +8,8 @@
 /** The program's file dialog: the framework's file browser in the look and feel of the window that opens it (not
     the framework's default one), its button named for what it does ("Open", "Save"), and, when a save would
     replace something, a question that names what is there (a project is a folder: "A project called ... already
-    exists"). Deleting the chooser closes its dialog without an answer. Message thread only. */
+    exists"), asked about the path that will be written, extension and all. Escape cancels it, also while the
+    file box has the keyboard. Deleting the chooser closes its dialog without an answer. Message thread only. */
 class ProgramFileChooser
 {
 public:
@@ -21,6 +22,12 @@ public:
         bool files = true, folders = false; ///< what can be chosen
         juce::String itemWord = "file";     ///< what the replace question calls an existing item ("project")
         juce::Component* owner = nullptr;   ///< gives the look and feel; the dialog opens centred over its window
+        /** A save: the path the program writes for a chosen one, when it changes it (a project adds ".clz"); the
+            question before replacing asks about that path. None: the chosen path itself. */
+        std::function<juce::File (const juce::File&)> writtenPath;
+        /** An open: whether a name that does not exist can still be opened (a project that a stopped save left
+            set aside, which opening puts back); the dialog then takes it. None: only what exists. */
+        std::function<bool (const juce::File&)> opensMissing;
     };
 
     /** Opens the dialog; done is called once with the file chosen, or with juce::File() when it is cancelled. */
@@ -42,7 +49,7 @@ private:
     ProgramFileChooser (const Request&, std::function<void (const juce::File&)>);
     void showDialog();
     void dialogFinished (int result);
-    void askBeforeReplacing (const juce::File& file);
+    void askBeforeReplacing (const juce::File& chosen, const juce::File& written);
     void finish (const juce::File& file);
 
     Request request;

@@ -42,8 +42,9 @@ struct AudioDoctorProject
         and its WET is not restored. */
     std::array<ProjectRenderRecord, numPluginSlots> renderRecords;
 
-    /** What the open has to tell besides plug-in problems: sources read from outside the project
-        folder, render records that did not hold. */
+    /** What the open has to tell besides plug-in problems: a project put back from where a save
+        that did not finish had moved it, sources read from outside the project folder, render
+        records that did not hold. */
     juce::StringArray warnings;
 
     /** The view settings as saved. The view token is kept as the manifest has it (the workspace

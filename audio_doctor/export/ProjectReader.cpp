@@ -307,8 +307,7 @@ bool readAudioDoctorProject (const juce::File& path, AudioDoctorProject& project
     // What killed saves of this project left beside it goes first (a project stopped in the middle
     // of its swap comes back).
     const auto named = path.getFileName().equalsIgnoreCase (projectManifestName) ? path.getParentDirectory() : path;
-    if (isProjectPath (named))
-        tidyInterruptedProjectSaves (named);
+    const auto putBack = isProjectPath (named) ? tidyInterruptedProjectSaves (named) : juce::File();
 
     const auto manifest = findProjectManifest (path);
     juce::var root;
@@ -346,6 +345,11 @@ bool readAudioDoctorProject (const juce::File& path, AudioDoctorProject& project
         project.plugins[(size_t) slot] = jsonValue (root, pluginSlotKey (slot));
     readLayerFitSelection (root, project);
     readViewState (root, project);
+
+    // The user hears that the project had been hidden, and where from.
+    if (putBack != juce::File())
+        project.warnings.insert (0, named.getFileName() + " was put back from " + putBack.getFileName()
+                                        + ", where a save that did not finish had moved it");
 
     error = {};
     return true;

@@ -45,37 +45,68 @@ namespace
     }
 
     const juce::RelativeTime earlierSaveIdleTime = juce::RelativeTime::hours (1.0);
+
+    /** What saves of a project that no longer run left beside it. */
+    struct Leftovers
+    {
+        juce::Array<juce::File> abandoned, earlierSaving, earlierReplaced;
+        juce::Array<juce::File> asides; ///< the old projects moved aside, whichever program version moved them
+    };
+
+    Leftovers findLeftovers (const juce::File& parent, const juce::String& name)
+    {
+        using platform::HiddenWorkNames;
+        Leftovers found;
+        found.abandoned = HiddenWorkNames::findAbandoned (parent, { "saving", "replaced" }, name);
+        found.earlierSaving = findEarlierNamed (parent, name, "saving");
+        found.earlierReplaced = findEarlierNamed (parent, name, "replaced");
+        for (const auto& entry : found.abandoned)
+            if (HiddenWorkNames::parse (entry.getFileName())->purpose == "replaced")
+                found.asides.add (entry);
+        found.asides.addArray (found.earlierReplaced);
+        return found;
+    }
 } // namespace
 
-void tidyInterruptedProjectSaves (const juce::File& projectFolder)
+bool canPutBackProject (const juce::File& projectFolder)
+{
+    const auto parent = projectFolder.getParentDirectory();
+    const auto name = projectFolder.getFileName();
+    if (name.isEmpty() || ! parent.isDirectory() || projectFolder.exists() || projectFolder.isSymbolicLink())
+        return false;
+
+    for (const auto& aside : findLeftovers (parent, name).asides)
+        if (aside.isDirectory() && ! aside.isSymbolicLink() && aside.getChildFile (projectManifestName).exists())
+            return true;
+    return false;
+}
+
+juce::File tidyInterruptedProjectSaves (const juce::File& projectFolder)
 {
     const auto parent = projectFolder.getParentDirectory();
     const auto name = projectFolder.getFileName();
     if (name.isEmpty() || ! parent.isDirectory())
-        return;
+        return {};
 
-    using platform::HiddenWorkNames;
-    auto abandoned = HiddenWorkNames::findAbandoned (parent, { "saving", "replaced" }, name);
-    const auto earlierSaving = findEarlierNamed (parent, name, "saving");
-    const auto earlierReplaced = findEarlierNamed (parent, name, "replaced");
+    auto found = findLeftovers (parent, name);
+    auto& abandoned = found.abandoned;
 
-    // The old project of a save killed in the middle of its swap comes back, whichever program
-    // version moved it aside.
-    juce::Array<juce::File> asides;
-    for (const auto& entry : abandoned)
-        if (HiddenWorkNames::parse (entry.getFileName())->purpose == "replaced")
-            asides.add (entry);
-    asides.addArray (earlierReplaced);
-    if (! restoreFolderSetAside (projectFolder, asides, projectManifestName))
-        return; // nothing is removed while the old project has no place of its own
+    // The old project of a save killed in the middle of its swap comes back.
+    const auto asidesBefore = found.asides;
+    if (! restoreFolderSetAside (projectFolder, found.asides, projectManifestName))
+        return {}; // nothing is removed while the old project has no place of its own
+    juce::File putBack;
+    for (const auto& aside : asidesBefore)
+        if (! found.asides.contains (aside))
+            putBack = aside;
 
     // The earlier program's names say nothing of their owner: such a folder goes only once nothing
     // in it has changed for an hour, which no save still writing it lets pass.
     const auto now = juce::Time::getCurrentTime();
-    for (const auto& entry : earlierSaving)
+    for (const auto& entry : found.earlierSaving)
         if (now - lastChange (entry) >= earlierSaveIdleTime)
             abandoned.add (entry);
-    for (const auto& entry : earlierReplaced)
+    for (const auto& entry : found.earlierReplaced)
         if (now - lastChange (entry) >= earlierSaveIdleTime)
             abandoned.add (entry);
 
@@ -88,6 +119,7 @@ void tidyInterruptedProjectSaves (const juce::File& projectFolder)
         else
             entry.deleteFile();
     }
+    return putBack;
 }
 
 } // namespace veldranix::audio_doctor

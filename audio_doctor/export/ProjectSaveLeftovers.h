@@ -20,7 +20,13 @@ namespace veldranix::audio_doctor
     such a folder is removed once neither it nor anything inside it has changed for an hour (a save
     writes into its folder all the time until its swap), and a younger one is kept. An old project
     moved aside under such a name comes back like any other. Saves and opens call it before they
-    start. */
-void tidyInterruptedProjectSaves (const juce::File& projectFolder);
+    start. Returns the set-aside folder that became the project folder again (its name before it came
+    back), or an empty path when none did. */
+juce::File tidyInterruptedProjectSaves (const juce::File& projectFolder);
+
+/** True when the project folder is missing and tidyInterruptedProjectSaves would put one back in its
+    place: a save that no longer runs left the project set aside in a ".replaced-" folder that holds a
+    "project.json". Such a path opens (the open puts it back). */
+bool canPutBackProject (const juce::File& projectFolder);
 
 } // namespace veldranix::audio_doctor

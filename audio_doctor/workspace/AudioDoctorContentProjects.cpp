@@ -3,6 +3,7 @@
 #include "audio_doctor/export/OutputFolder.h"
 #include "audio_doctor/export/ProjectPaths.h"
 #include "audio_doctor/export/ProjectReader.h"
+#include "audio_doctor/export/ProjectSaveLeftovers.h"
 #include "audio_doctor/export/ProjectWriter.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_doctor/workspace/state/WorkspaceProject.h"
@@ -229,6 +230,7 @@ void AudioDoctorContent::chooseProjectSaveFile()
     request.folders = true; // a project is a folder
     request.itemWord = "project";
     request.owner = this;
+    request.writtenPath = [] (const juce::File& chosen) { return withProjectExtension (chosen); };
     projectSaveChooser = ProgramFileChooser::launch (
         request,
         [safe = juce::Component::SafePointer<AudioDoctorContent> (this)] (const juce::File& chosen)
@@ -249,6 +251,8 @@ void AudioDoctorContent::chooseProjectOpenFile()
     request.folders = true;
     request.itemWord = "project";
     request.owner = this;
+    request.opensMissing = [] (const juce::File& chosen)
+    { return isProjectPath (chosen) && canPutBackProject (chosen); };
     projectOpenChooser = ProgramFileChooser::launch (
         request,
         [safe = juce::Component::SafePointer<AudioDoctorContent> (this)] (const juce::File& chosen)

@@ -66,6 +66,20 @@ namespace
             lines.add (line.trimEnd());
         return lines;
     }
+
+    /** A line's glyphs as they are drawn, from x = 0: what is measured is what is painted, every glyph of it. */
+    juce::GlyphArrangement glyphsOf (const juce::Font& font, const juce::String& line)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (font, line, 0.0f, 0.0f);
+        return glyphs;
+    }
+
+    float widthOf (const juce::Font& font, const juce::String& line)
+    {
+        const auto glyphs = glyphsOf (font, line);
+        return glyphs.getNumGlyphs() > 0 ? glyphs.getBoundingBox (0, -1, true).getRight() : 0.0f;
+    }
 } // namespace
 
 juce::String StatusLine::shortenInMiddle (const juce::String& word, int keep)
@@ -159,6 +173,7 @@ void StatusLine::paint (juce::Graphics& g)
     g.fillAll (findColour (juce::Label::backgroundColourId));
 
     const auto text = getText();
+    shownLines.clear();
     if (text.isEmpty())
         return;
 
@@ -170,11 +185,9 @@ void StatusLine::paint (juce::Graphics& g)
     const auto fontFor = [&] (int lines) { return lines <= 1 ? fullFont : twoLineFont; };
 
     const auto width = (float) area.getWidth();
+    const auto fits = [&] (const juce::String& line, int count) { return widthOf (fontFor (count), line) <= width; };
     bool whole = true;
-    const auto lines = layOut (
-        text, 2,
-        [&] (const juce::String& line, int count) { return fontFor (count).getStringWidthFloat (line) <= width; },
-        &whole);
+    const auto lines = layOut (text, 2, fits, &whole);
     if (whole == shownWhole)
         shownWhole = whole;
     else
@@ -186,16 +199,25 @@ void StatusLine::paint (juce::Graphics& g)
         setMouseCursor (whole ? juce::MouseCursor::NormalCursor : juce::MouseCursor::PointingHandCursor);
     }
 
+    shownLines = lines;
     g.setColour (findColour (juce::Label::textColourId));
-    const auto font = fontFor (lines.size());
-    g.setFont (font);
+    // The lines are drawn at the font they were measured at: a text too long for one line at the full font may
+    // still fit on one at the smaller font of two lines.
+    const auto font = lines.size() == 1 && fits (lines[0], 1) ? fullFont : twoLineFont;
     const auto lineHeight = (int) std::ceil (font.getHeight());
     auto block =
         area.withSizeKeepingCentre (area.getWidth(), juce::jmin (area.getHeight() + 2, lineHeight * lines.size()));
     const juce::Justification justification (getJustificationType().getOnlyHorizontalFlags()
                                              | juce::Justification::verticallyCentred);
     for (const auto& line : lines)
-        g.drawText (line, block.removeFromTop (lineHeight), justification, false);
+    {
+        // Drawn whole, as measured (the framework's drawText drops the glyphs past its box's edge).
+        auto glyphs = glyphsOf (font, line);
+        const auto box = block.removeFromTop (lineHeight).toFloat();
+        glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), box.getX(), box.getY(), box.getWidth(), box.getHeight(),
+                              justification);
+        glyphs.draw (g);
+    }
 }
 
 void StatusLine::mouseUp (const juce::MouseEvent& e)

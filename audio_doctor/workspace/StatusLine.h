@@ -22,6 +22,8 @@ public:
 
     /** False while the line shows its text shortened (as last painted): a click then opens it whole. */
     bool isShownWhole() const noexcept { return shownWhole; }
+    /** The lines the text was last painted on. */
+    const juce::StringArray& getShownLines() const noexcept { return shownLines; }
     /** Opens the whole text in a window of the program's look (what a click on a shortened line does). */
     void showWholeText();
 
@@ -40,6 +42,7 @@ public:
 
 private:
     bool shownWhole = true;
+    juce::StringArray shownLines;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StatusLine)
 };

@@ -130,4 +130,13 @@ TEST (CommandLine, ProjectPaths)
     EXPECT_EQ (findProjectPathOnCommandLine (f.p ("a.json"), {}), juce::File());
     EXPECT_EQ (findProjectPathOnCommandLine ({}, args ({ f.p ("Take 2.clz") })), f.clz);
     EXPECT_EQ (findProjectPathOnCommandLine ("-" + f.p ("up/PROJECT.JSON"), {}), juce::File());
+
+    // A project that a save which did not finish left set aside opens by its name (the open puts it back); a
+    // hidden folder that holds no project does not make a name a project.
+    f.root.getChildFile (".Mix Down.clz.replaced-deadbeef").getChildFile ("project.json").create();
+    f.root.getChildFile (".Empty.clz.replaced-deadbeef").createDirectory();
+    EXPECT_EQ (findProjectPathOnCommandLine (f.p ("Mix Down.clz"), {}), f.root.getChildFile ("Mix Down.clz"));
+    EXPECT_EQ (findProjectPathOnCommandLine ({}, args ({ f.p ("Mix Down.clz") })),
+               f.root.getChildFile ("Mix Down.clz"));
+    EXPECT_EQ (findProjectPathOnCommandLine (f.p ("Empty.clz"), {}), juce::File());
 }

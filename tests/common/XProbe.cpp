@@ -1,5 +1,6 @@
 #include "tests/common/XProbe.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -426,5 +427,90 @@ void resizeFromOutside (unsigned long window, int width, int height)
         return;
     XResizeWindow (d, (Window) window, (unsigned int) width, (unsigned int) height);
     XFlush (d);
+}
+} // namespace xprobe
+
+namespace xprobe
+{
+namespace
+{
+    void sendKey (Display* d, KeySym keysym)
+    {
+        const auto code = XKeysymToKeycode (d, keysym);
+        if (code == 0)
+            return;
+        // Shift where the key gives this symbol only in its second level (capitals, "_", ":").
+        const bool shifted =
+            XkbKeycodeToKeysym (d, code, 0, 0) != keysym && XkbKeycodeToKeysym (d, code, 0, 1) == keysym;
+        const auto shift = XKeysymToKeycode (d, XK_Shift_L);
+        if (shifted)
+            XTestFakeKeyEvent (d, shift, True, CurrentTime);
+        XTestFakeKeyEvent (d, code, True, CurrentTime);
+        XFlush (d);
+        XTestFakeKeyEvent (d, code, False, CurrentTime);
+        if (shifted)
+            XTestFakeKeyEvent (d, shift, False, CurrentTime);
+        XFlush (d);
+    }
+
+    long cardinal (Display* d, Window window, const char* property)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        long value = -1;
+        if (XGetWindowProperty (d, window, XInternAtom (d, property, False), 0, 1, False, XA_CARDINAL, &type, &format,
+                                &count, &after, &data)
+                == Success
+            && data != nullptr)
+        {
+            if (count == 1 && format == 32)
+                value = (long) (*reinterpret_cast<unsigned long*> (data) & 0xFFFFFFFFul);
+            XFree (data);
+        }
+        return value;
+    }
+} // namespace
+
+void pressKey (const std::string& keysym)
+{
+    if (auto* d = display())
+        sendKey (d, XStringToKeysym (keysym.c_str()));
+}
+
+void typeText (const std::string& text)
+{
+    if (auto* d = display())
+        for (const auto c : text)
+            sendKey (d, (KeySym) (unsigned char) c); // printable ASCII keysyms are their characters' codes
+}
+
+long currentDesktop()
+{
+    auto* d = display();
+    return d != nullptr ? cardinal (d, DefaultRootWindow (d), "_NET_CURRENT_DESKTOP") : -1;
+}
+
+void switchDesktop (long desktop)
+{
+    auto* d = display();
+    if (d == nullptr)
+        return;
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = DefaultRootWindow (d);
+    event.xclient.message_type = XInternAtom (d, "_NET_CURRENT_DESKTOP", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = desktop;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (d, DefaultRootWindow (d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync (d, False);
+}
+
+long windowDesktop (unsigned long window)
+{
+    auto* d = display();
+    return d != nullptr ? cardinal (d, (Window) window, "_NET_WM_DESKTOP") : -1;
 }
 } // namespace xprobe

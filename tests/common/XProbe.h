@@ -86,4 +86,19 @@ void resizeFromOutside (unsigned long window, int width, int height);
 
 /** 24-bit RGB pixels of a root-window area, row by row (empty when it cannot be read). */
 std::vector<unsigned char> grabScreen (XRect area);
+
+/** One key pressed and released, as a hand does, named by its keysym ("Escape", "Return", "a"). */
+void pressKey (const std::string& keysym);
+
+/** Types printable ASCII text key by key, holding Shift where the keyboard map needs it. */
+void typeText (const std::string& text);
+
+/** The virtual desktop the window manager shows (_NET_CURRENT_DESKTOP), -1 when it names none. */
+long currentDesktop();
+
+/** Asks the window manager to show another virtual desktop, as a pager or a key binding does. */
+void switchDesktop (long desktop);
+
+/** The virtual desktop a window is on (_NET_WM_DESKTOP): 0xFFFFFFFF on every one, -1 when it names none. */
+long windowDesktop (unsigned long window);
 } // namespace xprobe

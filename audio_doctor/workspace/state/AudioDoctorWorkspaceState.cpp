@@ -316,8 +316,9 @@ juce::String AudioDoctorWorkspaceState::getExportBaseName (const juce::String& s
     juce::String name ("NoDry");
     if (namingAsset != nullptr)
     {
-        // Built from the text: "generated:..." and "mixed:..." are no file paths.
-        const auto& path = namingAsset->sourcePath;
+        // Built from the text: "generated:..." and "mixed:..." are no file paths. A source opened from a project
+        // is named by where it first came from, as when it was saved, not by the project's copy of its audio.
+        const auto& path = namingAsset->origin.recorded ? namingAsset->origin.path : namingAsset->sourcePath;
         if (path.isNotEmpty())
         {
             const auto fileName =

@@ -217,7 +217,9 @@ public:
 
     /** "AUDIODOCTOR_" + name + "_" + token + "_" + suffix: the name is taken from the first display
         position's asset, else DRY A's ("NoDry" with neither), as its file name without folder and
-        extension, else its display name; name and token are made file-name safe, the suffix is not. */
+        extension, else its display name; name and token are made file-name safe, the suffix is not.
+        A source opened from a project is named by the path the project recorded for it, so that a
+        reopened session names its exports as it did before it was saved. */
     juce::String getExportBaseName (const juce::String& suffix) const;
 
     /** The plug-in slot's figure info (slot outside 0..2 reads slot A): refreshes the slot's

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/CardMouse.h"
+#include "tests/app/shell/Compositor.h"
 #include "tests/app/shell/ScreenPicture.h"
 #include "tests/app/shell/ShellWindow.h"
 #include "tests/common/PumpUntil.h"
@@ -27,6 +28,7 @@
 
 extern char** environ;
 
+using shelltest::Compositor;
 using shelltest::ShellWindow;
 
 namespace
@@ -50,31 +52,6 @@ struct WindowBehind : juce::Component
     void mouseDown (const juce::MouseEvent&) override { ++presses; }
 
     int presses = 0;
-};
-
-/** xcompmgr on this display, ended by its id. */
-struct Compositor
-{
-    Compositor()
-    {
-        char program[] = "xcompmgr";
-        char* argv[] = { program, nullptr };
-        started = posix_spawnp (&pid, program, nullptr, nullptr, argv, environ) == 0;
-    }
-    ~Compositor() { stop(); }
-
-    void stop()
-    {
-        if (! started)
-            return;
-        ::kill (pid, SIGTERM);
-        int status = 0;
-        ::waitpid (pid, &status, 0);
-        started = false;
-    }
-
-    pid_t pid = 0;
-    bool started = false;
 };
 
 /** The colour of one screen pixel as 0xRRGGBB (0xFFFFFFFF when it cannot be read). */

@@ -12,6 +12,7 @@
 #include <X11/Xutil.h>
 
 #include <optional>
+#include <string>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -24,10 +25,19 @@ extern char** environ;
 
 namespace
 {
-/** An X server of the test's own (Xvfb on a free display number it picks itself), ended by a signal. */
+/** An X server of the test's own, ended by a signal. It takes a display number far above the ones xvfb-run
+    hands out and never :0, which a program started without DISPLAY falls back to: the tests that run beside this
+    one without a display must never find this server, which the test kills under them. */
 struct OwnServer
 {
     OwnServer()
+    {
+        for (int number = 640; number < 740 && name.empty(); ++number)
+            if (::access (("/tmp/.X" + std::to_string (number) + "-lock").c_str(), F_OK) != 0)
+                tryNumber (number);
+    }
+
+    void tryNumber (int number)
     {
         int ready[2];
         if (::pipe (ready) != 0)
@@ -38,19 +48,31 @@ struct OwnServer
         posix_spawn_file_actions_adddup2 (&actions, ready[1], 3);
         posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-        const char* argv[] = { "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr };
+        const auto display = ":" + std::to_string (number);
+        const char* argv[] = { "Xvfb", display.c_str(), "-displayfd", "3",   "-screen",
+                               "0",    "1280x1024x24",  "-nolisten",  "tcp", nullptr };
         started = posix_spawnp (&pid, "Xvfb", &actions, nullptr, const_cast<char**> (argv), environ) == 0;
         posix_spawn_file_actions_destroy (&actions);
         ::close (ready[1]);
 
-        // The server writes its display number once it takes connections.
-        std::string number;
+        // The server writes its display number once it takes connections; one that finds the number taken
+        // (another server started meanwhile) ends without writing it.
+        std::string written;
         char c = 0;
         while (started && ::read (ready[0], &c, 1) == 1 && c != '\n')
-            number += c;
+            written += c;
         ::close (ready[0]);
-        if (! number.empty())
-            name = ":" + number;
+        if (! written.empty())
+        {
+            name = ":" + written;
+            return;
+        }
+        if (started)
+        {
+            int status = 0;
+            ::waitpid (pid, &status, 0);
+        }
+        started = false;
     }
 
     ~OwnServer() { end (SIGKILL); }

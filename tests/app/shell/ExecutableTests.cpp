@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/state/SkillRingState.h"
+#include "audio_doctor/engine/SignalGenerator.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "tests/audio_doctor/workspace/WorkspaceWork.h"
 #include "tests/app/AppPictures.h"
@@ -331,6 +332,68 @@ TEST (Executable, ASecondStartHandsItsProjectToTheRunningWindowAndAJobRunsByItse
     xprobe::requestClose (window->id);
     ASSERT_TRUE (first.waitForExit (10000));
     EXPECT_EQ (first.exitCode, 0);
+    EXPECT_EQ (shelltest::programsRunningIn (folders.work), 0);
+}
+
+TEST (Executable, AProjectThatAStoppedSaveLeftSetAsideOpensByItsNameAtAStartAndFromALaterOne)
+{
+    ProgramFolders folders;
+    xprobe::internWindowStateAtoms();
+
+    // Two saved projects, each then hidden as a save killed between its two renames leaves it: no <name>.clz, the
+    // project aside.
+    juce::String error;
+    const auto hiddenProject = [&] (const juce::String& name)
+    {
+        const auto project = folders.work.getChildFile (name);
+        veldranix::audio_doctor::AudioDoctorContent workspace (folders.work);
+        veldranix::audio_doctor::GeneratedSignalSpec spec;
+        spec.type = "sine";
+        spec.seconds = 0.5;
+        workspace.getState().sources[veldranix::audio_doctor::dryA] =
+            std::make_unique<veldranix::audio_doctor::Asset> (veldranix::audio_doctor::generateSignal (spec));
+        EXPECT_TRUE (veldranix::audio_doctor::test::saveProjectAndWait (workspace, project, error)) << error;
+        EXPECT_TRUE (project.moveFileTo (project.getSiblingFile ("." + name + ".replaced-deadbeef")));
+        return project;
+    };
+    const auto putBack = [] (const juce::File& project)
+    {
+        return veldranix::test::pumpUntil ([&] { return project.getChildFile ("project.json").existsAsFile(); }, 20000)
+               && ! project.getSiblingFile ("." + project.getFileName() + ".replaced-deadbeef").exists();
+    };
+
+    // A first start with its name opens it, put back.
+    {
+        const auto project = hiddenProject ("First.clz");
+        RunningProgram first ({ project.getFullPathName() }, folders.work, "first");
+        const auto window = waitForWindow ("VELDRANIX", 20000);
+        ASSERT_TRUE (window.has_value()) << first.errors();
+        EXPECT_TRUE (waitForWindow ("AUDIO DOCTOR", 20000).has_value()) << first.errors();
+        EXPECT_TRUE (putBack (project));
+        xprobe::requestClose (window->id);
+        ASSERT_TRUE (first.waitForExit (10000));
+    }
+
+    // A later start with its name hands it to the running window, which puts it back as it opens it.
+    const auto project = hiddenProject ("Later.clz");
+    RunningProgram running ({}, folders.work, "running");
+    const auto window = waitForWindow ("VELDRANIX", 20000);
+    ASSERT_TRUE (window.has_value()) << running.errors();
+    RunningProgram later ({ project.getFullPathName() }, folders.work, "later");
+    ASSERT_TRUE (later.waitForExit (10000));
+    EXPECT_EQ (later.exitCode, 0) << later.errors();
+    EXPECT_TRUE (later.output().contains ("it opens " + project.getFullPathName())) << later.output();
+    EXPECT_TRUE (putBack (project));
+    if (const auto alert = waitForWindow ("Audio Doctor Project", 1000))
+    {
+        juce::Thread::sleep (300);
+        apptest::savePicture (screenImage (alert->bounds), "shell", "project_put_back_alert_unexpected");
+        ADD_FAILURE() << "the project was not opened: see test-output/shell/project_put_back_alert_unexpected.png";
+    }
+
+    xprobe::requestClose (window->id);
+    ASSERT_TRUE (running.waitForExit (10000));
+    EXPECT_EQ (running.exitCode, 0);
     EXPECT_EQ (shelltest::programsRunningIn (folders.work), 0);
 }
 

@@ -134,6 +134,63 @@ TEST (ProjectSaveLeftovers, AProjectStoppedInTheMiddleOfItsSwapComesBack)
     EXPECT_TRUE (hiddenNames (temp.folder).isEmpty()) << hiddenNames (temp.folder).joinIntoString (", ");
 }
 
+TEST (ProjectSaveLeftovers, AProjectLeftSetAsideOpensByItsNameAndTheOpenSaysItWasPutBack)
+{
+    export_test::TempFolder temp;
+    Sources sources (0.25);
+    const auto project = temp.folder.getChildFile ("M.clz");
+    juce::String error;
+    ASSERT_TRUE (writeAudioDoctorProject (project, sources.input, error)) << error;
+    const auto manifest = project.getChildFile ("project.json").loadFileAsString();
+
+    const SleepingProcess otherSaver;
+    struct Case
+    {
+        const char* what;
+        juce::String asideName; // the old project moved aside under this name
+        bool opensByName;
+    };
+    const Case cases[] = {
+        { "a save of the program before names carried their process", ".M.clz.replaced-deadbeef", true },
+        { "a save that was killed", ".M.clz.replaced-" + endedProcessToken() + "-00000001", true },
+        { "a save still running in another process", ".M.clz.replaced-" + otherSaver.token() + "-00000002", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto aside = temp.folder.getChildFile (c.asideName);
+        ASSERT_TRUE (project.moveFileTo (aside));
+        EXPECT_EQ (canPutBackProject (project), c.opensByName);
+        EXPECT_FALSE (canPutBackProject (temp.folder.getChildFile ("Other.clz")));
+
+        AudioDoctorProject opened;
+        const bool read = readAudioDoctorProject (project, opened, error);
+        EXPECT_EQ (read, c.opensByName) << error;
+        if (c.opensByName)
+        {
+            EXPECT_EQ (project.getChildFile ("project.json").loadFileAsString(), manifest);
+            EXPECT_FALSE (aside.exists());
+            ASSERT_FALSE (opened.warnings.isEmpty());
+            EXPECT_EQ (opened.warnings[0],
+                       "M.clz was put back from " + c.asideName + ", where a save that did not finish had moved it");
+            EXPECT_FALSE (canPutBackProject (project)) << "it is in its place";
+        }
+        else
+        {
+            EXPECT_TRUE (aside.isDirectory()) << "a running save keeps what it set aside";
+            ASSERT_TRUE (aside.moveFileTo (project));
+        }
+
+        // An open of a project in its place says nothing of the kind.
+        ASSERT_TRUE (readAudioDoctorProject (project, opened, error)) << error;
+        EXPECT_TRUE (opened.warnings.isEmpty()) << opened.warnings.joinIntoString (" ; ");
+    }
+
+    // What holds no project is not offered.
+    makeFolder (temp.folder, ".Gone.clz.replaced-" + endedProcessToken() + "-00000003");
+    EXPECT_FALSE (canPutBackProject (temp.folder.getChildFile ("Gone.clz")));
+}
+
 // The child of the next test: saves the project named in the environment over and over until it is killed.
 const veldranix::test::ChildWorkRegistration savesUntilKilled ("projectSavesUntilKilled",
                                                                []

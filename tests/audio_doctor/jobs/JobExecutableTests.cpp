@@ -164,4 +164,66 @@ TEST (JobExecutable, FailuresExitWithOne)
     EXPECT_TRUE (run.output.contains ("--audio-doctor-job")) << run.output;
 }
 
+TEST (ReadmeJob, TheReadmesJobWithAnAudioFileAPluginItsParametersAndViewsRuns)
+{
+    const juce::File zamComp ("/usr/lib/vst3/ZamComp.vst3");
+    if (! zamComp.isDirectory())
+        GTEST_SKIP() << "zam-plugins are not installed (scripts/setup installs them)";
+
+    // The job as the README shows it: the first JSON block of its "Audio Doctor jobs" section.
+    const auto readme = juce::File (VELDRANIX_SOURCE_DIR).getChildFile ("README.md").loadFileAsString();
+    const auto section = readme.fromFirstOccurrenceOf ("## Audio Doctor jobs", false, false);
+    const auto jobText =
+        section.fromFirstOccurrenceOf ("```json\n", false, false).upToFirstOccurrenceOf ("```", false, false);
+    ASSERT_TRUE (jobText.contains ("\"sessionId\"")) << "no job in the README";
+
+    // Its audio file, made by sox where the job names it.
+    const auto home = freshFolder ("readme-job");
+    const auto job = writeJob (home, jobText);
+    ASSERT_TRUE (home.getChildFile ("audio").createDirectory());
+    juce::String soxOutput;
+    ASSERT_EQ (runCommand ("sox -n -r 48000 -c 2 -b 24 "
+                               + home.getChildFile ("audio/kick.wav").getFullPathName().quoted()
+                               + " synth 0.08 sine 55 fade 0 0.08 0.07 pad 0 1.92 2>&1",
+                           soxOutput),
+               0)
+        << soxOutput;
+
+    const auto run = runVeldranix (home, "--audio-doctor-job " + job.getFullPathName().quoted());
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    const auto response = juce::JSON::parse (run.output);
+    EXPECT_EQ (response["status"].toString(), "ok") << run.output;
+
+    const auto outDir = home.getChildFile ("AudioDoctor_Job_Exports/kick_zamcomp");
+    for (const auto* view : { "spectrum", "envelope", "group_delay", "dynamics" })
+        EXPECT_TRUE (
+            outDir.getChildFile ("figures/kick_zamcomp_" + juce::String (view) + "_academic.png").existsAsFile())
+            << view;
+    EXPECT_TRUE (outDir.getChildFile ("data/wetA_group_delay_hz_ms.csv").existsAsFile()) << "WET A was rendered";
+
+    // The parameters as the README says they come out in ZamComp.
+    const auto manifest = juce::JSON::parse (outDir.getChildFile ("manifest.json"));
+    EXPECT_EQ (manifest["pluginA"]["name"].toString(), "ZamComp");
+    std::map<juce::String, juce::String> shown;
+    if (const auto* parameters = manifest["pluginA"]["parameters"].getArray())
+        for (const auto& parameter : *parameters)
+            shown[parameter["name"].toString()] = parameter["displayValue"].toString();
+    EXPECT_TRUE (shown["Attack"].startsWith ("80.0")) << shown["Attack"];
+    EXPECT_TRUE (shown["Ratio"].startsWith ("6.7")) << shown["Ratio"];
+}
+
+TEST (ReadmeJob, TheBundledExamplesOutputsBesideItAreNotTrackedByGit)
+{
+    // Running the bundled example as examples/README.md says writes beside the job file, into the tree.
+    juce::String output;
+    const auto source = juce::String (VELDRANIX_SOURCE_DIR).quoted();
+    if (runCommand ("git -C " + source + " rev-parse --is-inside-work-tree 2>/dev/null", output) != 0)
+        GTEST_SKIP() << "the sources are not a git work tree";
+    EXPECT_EQ (runCommand ("git -C " + source
+                               + " check-ignore -q examples/AudioDoctor_Job_Exports/example_cst_event/response.json",
+                           output),
+               0)
+        << "examples/AudioDoctor_Job_Exports/ shows as untracked after the example ran";
+}
+
 #endif

@@ -336,3 +336,69 @@ TEST (WorkspaceProjects, ResetEmptiesTheWorkspaceAndKeepsTheView)
     EXPECT_TRUE (state.terrainProjectionEnabled);
     EXPECT_EQ (filled.content.getStatusText(), "Reset. Load Dry audio, generate a signal, or choose Plugin A/B/C.");
 }
+
+TEST (WorkspaceProjects, AReopenedProjectNamesItsExportsAsTheSessionDid)
+{
+    // A file, a generated signal, a WET rendered from the file and a file whose name holds blanks and dots, each in
+    // turn at display position 1 (an empty one leaves the name to DRY A); saved, reopened, saved and reopened again.
+    TempFolder temp;
+    AudioDoctorContent session (temp.folder);
+    session.revealFile = nullptr;
+    auto& state = session.getState();
+    juce::String error;
+    for (const auto& [slot, fileName] : { std::pair<SourceSlot, const char*> { dryA, "dry60.wav" },
+                                          std::pair<SourceSlot, const char*> { dryC, "Bass DI.take 2.wav" } })
+    {
+        const auto file = temp.folder.getChildFile ("in").getChildFile (fileName);
+        const auto sine = makeSine (fileName, 110.0 * (slot + 1), 0.5, 48000.0);
+        ASSERT_TRUE (writeAssetWav (file, sine->buffer, 48000.0, error)) << error;
+        ASSERT_TRUE (veldranix::audio_doctor::test::loadAndWait (session, file, slot)) << fileName;
+    }
+    GeneratedSignalSpec spec;
+    spec.type = "pink_noise";
+    spec.seconds = 0.5;
+    state.sources[dryB] = std::make_unique<Asset> (generateSignal (spec));
+    renderGainIntoWetA (state, gainBundle(), 0.75f, 0.0);
+
+    const SourceSlot shown[] = { dryA, dryB, wetA, dryC, wetC };
+    const auto baseNames = [&shown] (AudioDoctorWorkspaceState& s)
+    {
+        juce::StringArray names;
+        for (const auto slot : shown)
+        {
+            s.displaySlots[0] = slot;
+            names.add (s.getExportBaseName ("20260314_093015"));
+        }
+        s.displaySlots[0] = dryA;
+        return names;
+    };
+    const auto inSession = baseNames (state);
+    ASSERT_EQ (inSession[0], "AUDIODOCTOR_dry60_SpectrumOverlay_20260314_093015");
+    ASSERT_EQ (inSession[3], "AUDIODOCTOR_Bass_DI.take_2_SpectrumOverlay_20260314_093015");
+
+    auto* from = &session;
+    std::vector<std::unique_ptr<TempFolder>> bases;
+    std::vector<std::unique_ptr<AudioDoctorContent>> reopened;
+    for (int generation = 1; generation <= 2; ++generation)
+    {
+        SCOPED_TRACE (generation);
+        const auto project = temp.folder.getChildFile ("Mix" + juce::String (generation) + ".clz");
+        ASSERT_TRUE (veldranix::audio_doctor::test::saveProjectAndWait (*from, project, error)) << error;
+        bases.push_back (std::make_unique<TempFolder>());
+        reopened.push_back (std::make_unique<AudioDoctorContent> (bases.back()->folder));
+        auto& again = *reopened.back();
+        again.revealFile = nullptr;
+        ASSERT_TRUE (veldranix::audio_doctor::test::openProjectAndWait (again, project, error)) << error;
+        EXPECT_EQ (baseNames (again.getState()).joinIntoString ("\n"), inSession.joinIntoString ("\n"));
+
+        // The export itself takes that name.
+        veldranix::audio_doctor::test::exportAndWait (again);
+        const auto exported = bases.back()
+                                  ->folder.getChildFile ("AudioDoctor_Exports")
+                                  .findChildFiles (juce::File::findFiles, false, "*.json");
+        ASSERT_EQ (exported.size(), 1) << again.getStatusText();
+        EXPECT_TRUE (exported[0].getFileName().startsWith ("AUDIODOCTOR_dry60_SpectrumOverlay_"))
+            << exported[0].getFileName();
+        from = &again;
+    }
+}

@@ -1,14 +1,22 @@
 // The workspace's file dialogs in real windows: the program's cream dialog look rather than the framework's white
 // one, the button named for what it does ("Save", "Open"), and a save over an existing project asks about the
-// project (a folder), in those words. Screenshots in test-output/workspace.
+// project (a folder), in those words, also when the name typed lacks the extension the save adds. Escape in the
+// file box closes a dialog; a project that a stopped save left set aside opens by its name. Typed and clicked
+// through the X server as a user does. Screenshots in test-output/workspace.
 
+#include "ScreenGrab.h"
 #include "WorkspaceWindowRig.h"
 
 #include "audio_doctor/workspace/AudioDoctorContent.h"
+#include "platform/WindowEventQueue.h"
 #include "style/ProgramFileChooser.h"
 #include "style/ThemeColours.h"
 #include "tests/audio_doctor/workspace/WorkspaceTestSources.h"
+#include "tests/audio_doctor/workspace/WorkspaceWork.h"
+#include "tests/common/FileTree.h"
 #include "tests/common/PumpUntil.h"
+#include "tests/common/ShownFileDialog.h"
+#include "tests/common/XProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -20,34 +28,123 @@ using veldranix::audio_doctor::test::save;
 using veldranix::audio_doctor::test::settle;
 using Rig = veldranix::audio_doctor::test::WorkspaceWindowRig;
 
-template <typename Type>
-Type* shownOnDesktop()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* c = dynamic_cast<Type*> (desktop.getComponent (i)))
-            if (c->isShowing())
-                return c;
-    return nullptr;
-}
-
-template <typename Type>
-Type* childOf (juce::Component& parent, const std::function<bool (Type&)>& wanted = {})
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* c = dynamic_cast<Type*> (child))
-            if (wanted == nullptr || wanted (*c))
-                return c;
-        if (auto* inner = childOf<Type> (*child, wanted))
-            return inner;
-    }
-    return nullptr;
-}
+using veldranix::test::childOf;
+using veldranix::test::shownOnDesktop;
 
 juce::TextButton* buttonNamed (juce::Component& parent, const juce::String& text)
 {
     return childOf<juce::TextButton> (parent, [&] (juce::TextButton& b) { return b.getButtonText() == text; });
+}
+
+/** The program's watch of the display connection's queue, as the program runs it: keys and clicks that a call of
+    the message thread read off the display reach their windows. */
+struct ProgramEventWatch
+{
+    ProgramEventWatch()
+    {
+        juce::String error;
+        EXPECT_TRUE (veldranix::platform::WindowEventQueue::start (error)) << error;
+    }
+    ~ProgramEventWatch() { veldranix::platform::WindowEventQueue::stop(); }
+};
+
+/** Waits until a window has the keyboard, as a user waits to see it before typing. */
+bool hasKeyboard (juce::Component& window)
+{
+    return veldranix::test::pumpUntil (
+        [&window] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); }, 10000);
+}
+
+/** A click with the real pointer on a component's centre, once its window shows on the server and the pointer is
+    seen over it (a dialog just opened may not be mapped yet, and a pointer that does not move tells nothing). */
+void clickOn (juce::Component& component)
+{
+    veldranix::test::pumpUntil (
+        [&component]
+        {
+        auto* peer = component.getPeer();
+        return component.isShowing() && peer != nullptr
+               && xprobe::describeWindow ((unsigned long) (juce::pointer_sized_int) peer->getNativeHandle()).mapped;
+        },
+        5000);
+    const auto centre = component.getScreenBounds().getCentre();
+    xprobe::movePointer (centre.x - 4, centre.y);
+    xprobe::waitForServer();
+    xprobe::movePointer (centre.x, centre.y);
+    xprobe::waitForServer();
+    veldranix::test::pumpUntil ([&component] { return component.isMouseOver (true); }, 5000);
+    xprobe::clickButton (1);
+    xprobe::waitForServer();
+}
+
+/** The dialog's file box (the browser's own text editor). */
+juce::TextEditor* fileBoxOf (juce::FileChooserDialogBox& box)
+{
+    auto* browser = childOf<juce::FileBrowserComponent> (box);
+    return browser == nullptr ? nullptr
+                              : childOf<juce::TextEditor> (*browser, [browser] (juce::TextEditor& e)
+                                                           { return e.getParentComponent() == browser; });
+}
+
+/** Clicks into the shown dialog's file box and types a name there in place of what it held, key by key. */
+::testing::AssertionResult typeIntoFileBox (const juce::String& name)
+{
+    auto* box = veldranix::test::shownFileDialog();
+    auto* fileBox = box != nullptr ? fileBoxOf (*box) : nullptr;
+    if (fileBox == nullptr)
+        return ::testing::AssertionFailure() << "no file box";
+    // A user who does not see the caret after a click clicks again: on a busy machine the window manager can be
+    // slow to hand the keyboard to the dialog it has just mapped.
+    const auto takesTheKeyboard = [fileBox, box]
+    {
+        clickOn (*fileBox);
+        return veldranix::test::pumpUntil ([fileBox] { return fileBox->hasKeyboardFocus (false); }, 5000)
+               && hasKeyboard (*box);
+    };
+    if (! takesTheKeyboard() && ! takesTheKeyboard())
+    {
+        save (veldranix::test::grabScreenOf (*box), "file_dialog_no_keyboard.png");
+        return ::testing::AssertionFailure() << "the file box did not take the keyboard; focused: "
+                                             << (juce::Component::getCurrentlyFocusedComponent() != nullptr
+                                                     ? juce::Component::getCurrentlyFocusedComponent()->getName()
+                                                     : juce::String ("nothing"))
+                                             << ", box at " << box->getScreenBounds().toString() << ", file box at "
+                                             << fileBox->getScreenBounds().toString();
+    }
+    xprobe::pressKey ("End");
+    for (int i = fileBox->getText().length() + 2; --i >= 0;)
+        xprobe::pressKey ("BackSpace");
+    xprobe::typeText (name.toStdString());
+    if (! veldranix::test::pumpUntil ([fileBox, name] { return fileBox->getText() == name; }, 5000))
+        return ::testing::AssertionFailure() << "the file box holds \"" << fileBox->getText() << "\"";
+    settle (200); // the dialog hears of the change by a message of the box's
+    return ::testing::AssertionSuccess();
+}
+
+/** A workspace in its window with sources and one saved project, the project named in its projects folder, and the
+    program's watch of the display queue running. */
+struct ProjectsRig : Rig
+{
+    explicit ProjectsRig (const juce::String& projectName)
+    {
+        content->revealFile = nullptr;
+        juce::String error;
+        EXPECT_TRUE (veldranix::audio_doctor::test::loadReviewSources (state(), false, error)) << error;
+        EXPECT_TRUE (
+            veldranix::audio_doctor::test::saveProjectAndWait (*content, projects.getChildFile (projectName), error))
+            << error;
+    }
+
+    ProgramEventWatch watch;
+    const juce::File projects = base.getChildFile ("AudioDoctor_Projects");
+};
+
+template <typename Type>
+Type* waitForShown (int timeoutMs = 5000)
+{
+    Type* shown = nullptr;
+    veldranix::test::pumpUntil ([&] { return (shown = shownOnDesktop<Type>()) != nullptr; }, timeoutMs);
+    return shown;
 }
 } // namespace
 
@@ -124,4 +221,155 @@ TEST (FileDialogs, TheProjectOpenAndImportDialogsSayOpen)
     save (box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f), "file_dialog_import.png");
     box->exitModalState (0);
     settle (200);
+}
+
+TEST (FileDialogs, EscapeInTheFileBoxClosesTheDialog)
+{
+    Rig rig;
+    ProgramEventWatch watch;
+    auto& content = *rig.content;
+    juce::String error;
+    ASSERT_TRUE (veldranix::audio_doctor::test::loadReviewSources (rig.state(), false, error)) << error;
+    ASSERT_TRUE (rig.base.getChildFile ("AudioDoctor_Projects").createDirectory()); // where the save dialog opens
+    const auto before = veldranix::test::fileTree (rig.base);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        { "import", [&] { content.importIntoSlot (dryC); } },
+        { "open project", [&] { content.chooseProjectOpenFile(); } },
+        { "save project", [&] { content.chooseProjectSaveFile(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.open();
+        auto* box = waitForShown<juce::FileChooserDialogBox>();
+        ASSERT_NE (box, nullptr);
+        settle (200);
+        ASSERT_TRUE (typeIntoFileBox ("take"));
+        xprobe::pressKey ("Escape");
+        EXPECT_TRUE (
+            veldranix::test::pumpUntil ([] { return shownOnDesktop<juce::FileChooserDialogBox>() == nullptr; }, 5000))
+            << "Escape after typing into the file box left the dialog open";
+        if (auto* left = shownOnDesktop<juce::FileChooserDialogBox>())
+            left->exitModalState (0);
+        settle (200);
+    }
+    EXPECT_EQ (rig.state().getSource (dryC), nullptr);
+    EXPECT_TRUE (veldranix::test::sameTree (veldranix::test::fileTree (rig.base), before))
+        << "a cancelled dialog writes nothing";
+}
+
+TEST (FileDialogs, ANameTypedWithoutTheProjectExtensionAsksAboutTheProjectItWouldReplace)
+{
+    ProjectsRig rig ("P1.clz");
+    auto& content = *rig.content;
+    const auto& projects = rig.projects;
+    const auto notes = projects.getChildFile ("Notes");
+    ASSERT_TRUE (notes.createDirectory());
+    ASSERT_TRUE (notes.getChildFile ("read me.txt").replaceWithText ("not a project"));
+    const auto saved = veldranix::test::fileTree (projects);
+
+    // Typed without ".clz", or with another extension: the question names the project that would be replaced, and
+    // Cancel (Escape) goes back to the dialog with nothing written.
+    for (const auto* typed : { "P1", "P1.wav" })
+    {
+        SCOPED_TRACE (typed);
+        content.chooseProjectSaveFile();
+        ASSERT_NE (waitForShown<juce::FileChooserDialogBox>(), nullptr);
+        settle (200);
+        ASSERT_TRUE (typeIntoFileBox (typed));
+        xprobe::pressKey ("Return");
+        auto* question = waitForShown<juce::AlertWindow>();
+        ASSERT_NE (question, nullptr) << "P1.clz would be replaced without a question";
+        settle (200);
+        EXPECT_EQ (question->getName(), "Replace the project?");
+        // The framework's label of the title and message, for screen readers.
+        auto* message = childOf<juce::Label> (*question);
+        ASSERT_NE (message, nullptr);
+        EXPECT_EQ (message->getText(), "Replace the project?. A project called \"P1.clz\" already exists in "
+                                           + projects.getFullPathName() + ". Replacing it writes over it.");
+        if (juce::String (typed) == "P1")
+            save (question->createComponentSnapshot (question->getLocalBounds(), true, 1.0f),
+                  "file_dialog_replace_project_typed_without_extension.png");
+        ASSERT_TRUE (hasKeyboard (*question));
+        xprobe::pressKey ("Escape");
+        ASSERT_TRUE (veldranix::test::pumpUntil ([] { return shownOnDesktop<juce::AlertWindow>() == nullptr; }, 5000));
+        auto* box = waitForShown<juce::FileChooserDialogBox>();
+        ASSERT_NE (box, nullptr) << "Cancel goes back to the dialog";
+        EXPECT_TRUE (veldranix::test::sameTree (veldranix::test::fileTree (projects), saved)) << "nothing was written";
+        box->exitModalState (0);
+        settle (200);
+    }
+
+    // "Notes" is a folder of another kind: the save writes Notes.clz beside it and asks nothing.
+    content.chooseProjectSaveFile();
+    auto* box = waitForShown<juce::FileChooserDialogBox>();
+    ASSERT_NE (box, nullptr);
+    settle (200);
+    ASSERT_TRUE (typeIntoFileBox ("Notes"));
+    clickOn (*buttonNamed (*box, "Save"));
+    ASSERT_TRUE (veldranix::audio_doctor::test::pumpWorkUntil (
+        [&] {
+        return content.getStatusText().startsWith ("Saved Audio Doctor project: Notes.clz");
+    })) << content.getStatusText();
+    EXPECT_EQ (shownOnDesktop<juce::AlertWindow>(), nullptr);
+    EXPECT_EQ (notes.getChildFile ("read me.txt").loadFileAsString(), "not a project");
+    EXPECT_TRUE (projects.getChildFile ("Notes.clz/project.json").existsAsFile());
+
+    // Replace, when the user says so, writes P1.clz anew.
+    content.chooseProjectSaveFile();
+    ASSERT_NE (waitForShown<juce::FileChooserDialogBox>(), nullptr);
+    settle (200);
+    ASSERT_TRUE (typeIntoFileBox ("P1"));
+    xprobe::pressKey ("Return");
+    auto* question = waitForShown<juce::AlertWindow>();
+    ASSERT_NE (question, nullptr);
+    settle (200);
+    clickOn (*buttonNamed (*question, "Replace"));
+    ASSERT_TRUE (veldranix::audio_doctor::test::pumpWorkUntil (
+        [&] {
+        return content.getStatusText().startsWith ("Saved Audio Doctor project: P1.clz");
+    })) << content.getStatusText();
+}
+
+TEST (FileDialogs, TheOpenDialogPutsBackAProjectThatAStoppedSaveLeftSetAside)
+{
+    ProjectsRig rig ("M.clz");
+    auto& content = *rig.content;
+    const auto& projects = rig.projects;
+    const auto project = projects.getChildFile ("M.clz");
+
+    // A save killed between its two renames: the project hidden aside, no M.clz.
+    const auto aside = projects.getChildFile (".M.clz.replaced-deadbeef");
+    ASSERT_TRUE (project.moveFileTo (aside));
+    const auto hidden = veldranix::test::fileTree (aside);
+
+    content.chooseProjectOpenFile();
+    auto* box = waitForShown<juce::FileChooserDialogBox>();
+    ASSERT_NE (box, nullptr);
+    settle (200);
+    ASSERT_TRUE (typeIntoFileBox ("M.clz"));
+    auto* open = buttonNamed (*box, "Open");
+    ASSERT_NE (open, nullptr);
+    EXPECT_TRUE (veldranix::test::pumpUntil ([open] { return open->isEnabled(); }, 3000))
+        << "the dialog refuses the name of a project it can put back";
+    save (box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f), "file_dialog_open_project_set_aside.png");
+    xprobe::pressKey ("Return");
+
+    ASSERT_TRUE (veldranix::audio_doctor::test::pumpWorkUntil (
+        [&] { return content.getStatusText().startsWith ("Opened Audio Doctor project: M.clz"); }, 30000))
+        << content.getStatusText();
+    EXPECT_EQ (content.getStatusText(),
+               "Opened Audio Doctor project: M.clz | M.clz was put back from .M.clz.replaced-deadbeef, where a save "
+               "that did not finish had moved it");
+    EXPECT_TRUE (veldranix::test::sameTree (veldranix::test::fileTree (project), hidden)) << "put back as it was";
+    EXPECT_FALSE (aside.exists());
+    settle (200);
+    save (veldranix::test::grabScreenOf (rig.find<juce::Component> ("statusLabel")),
+          "status_line_project_put_back.png");
 }

@@ -1,0 +1,88 @@
+// The status line in the real window at the workspace's smallest, default and largest widths: the texts that used to
+// lose their last letters without a sign show whole, or show that they are not whole ("...") and open whole on a
+// click with the real pointer. Pictures of the screen's status row in test-output/workspace.
+
+#include "ScreenGrab.h"
+#include "WorkspaceWindowRig.h"
+
+#include "audio_doctor/workspace/StatusLine.h"
+#include "tests/common/PumpUntil.h"
+#include "tests/common/ShownFileDialog.h"
+#include "tests/common/XProbe.h"
+
+#include <gtest/gtest.h>
+
+using namespace veldranix::audio_doctor;
+
+namespace
+{
+using veldranix::audio_doctor::test::save;
+using veldranix::audio_doctor::test::settle;
+using Rig = veldranix::audio_doctor::test::WorkspaceWindowRig;
+using veldranix::test::childOf;
+
+juce::AlertWindow* shownAlert() { return veldranix::test::shownOnDesktop<juce::AlertWindow>(); }
+
+} // namespace
+
+TEST (StatusLineWindow, ALongStatusShowsWholeOrSaysItIsNotAndOpensWholeOnAClick)
+{
+    const juce::String texts[] = {
+        "Rendered Wet A from DRY A: Veldranix Test Gain | output gain -3.0 dB | latency compensated 0 samples",
+        "Cancelling: Saving Audio Doctor project P1.clz in /home/researcher/Documents/thesis/projects ...",
+        "Could not replace existing project folder: /home/researcher/Documents/thesis/AudioDoctor_Projects/h01_ok.clz",
+        "The project save was cancelled. P1.clz is unchanged. Finishing the save of P1.clz before quitting was called "
+        "off: /home/researcher/Documents/thesis/AudioDoctor_Projects/P1",
+    };
+
+    Rig rig;
+    auto& content = *rig.content;
+    auto& line = rig.find<StatusLine> ("statusLabel");
+    int opened = 0;
+    for (const int width : { 980, 1080, 1800 })
+    {
+        rig.window->setContentComponentSize (width, AudioDoctorContent::defaultHeight);
+        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return content.getWidth() == width; }, 5000));
+        for (int n = 0; n < (int) std::size (texts); ++n)
+        {
+            const auto& text = texts[n];
+            const auto where = "at width " + juce::String (width) + ": " + text;
+            content.setStatusText ({});
+            ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return line.getShownLines().isEmpty(); }, 5000));
+            content.setStatusText (text);
+            ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return ! line.getShownLines().isEmpty(); }, 5000));
+            settle (150);
+            save (veldranix::test::grabScreenOf (line),
+                  "status_line_" + juce::String (width) + "_" + juce::String (n + 1) + ".png");
+
+            const auto shown = line.getShownLines().joinIntoString (" ");
+            if (line.isShownWhole())
+            {
+                EXPECT_EQ (shown.removeCharacters (" "), text.removeCharacters (" ")) << where;
+                continue;
+            }
+            EXPECT_TRUE (shown.contains ("...")) << where;
+
+            // Not whole: a click with the real pointer opens it whole.
+            const auto centre = line.getScreenBounds().getCentre();
+            xprobe::movePointer (centre.x, centre.y);
+            xprobe::waitForServer();
+            settle (100);
+            xprobe::clickButton (1);
+            juce::AlertWindow* alert = nullptr;
+            ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return (alert = shownAlert()) != nullptr; }, 5000)) << where;
+            EXPECT_EQ (alert->getName(), "Status");
+            auto* box = childOf<juce::TextEditor> (*alert);
+            ASSERT_NE (box, nullptr);
+            EXPECT_EQ (box->getText(), text);
+            if (opened++ == 0)
+            {
+                settle (200);
+                save (alert->createComponentSnapshot (alert->getLocalBounds(), true, 1.0f), "status_line_whole.png");
+            }
+            alert->exitModalState (0);
+            ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return shownAlert() == nullptr; }, 5000));
+        }
+    }
+    EXPECT_GT (opened, 0) << "some text should be too long for the smallest window";
+}
