@@ -328,8 +328,26 @@ bool OutputStaging::commit (juce::String& failure, const juce::String& failureLe
                                        : commitEachFile (failure, failureLead);
 }
 
+bool OutputStaging::checkReplaceable (juce::String& failure, const juce::String& failureLead) const
+{
+    if (mode != Commit::wholeFolder || ! ready)
+        return true;
+
+    juce::File entry;
+    int systemError = 0;
+    if (canRemoveFolder (target, entry, systemError))
+        return true;
+
+    const auto named = entry == target ? destination : destination.getChildFile (entry.getRelativePathFrom (target));
+    failure = failureLead + named.getFullPathName() + " (" + platform::systemErrorText (systemError) + ")";
+    return false;
+}
+
 bool OutputStaging::commitWholeFolder (juce::String& failure, const juce::String& failureLead)
 {
+    if (! checkReplaceable (failure, failureLead))
+        return false;
+
     // The staged folder becomes the whole folder as it is to be (WholeFolderMerge), keeps the
     // earlier one's permissions, and one rename puts it in place.
     WholeFolderMerge merge (target, folder);

@@ -62,6 +62,13 @@ public:
     juce::var finalPaths (const juce::var& value) const;
     juce::Array<juce::var> finalPaths (const juce::Array<juce::var>& values) const;
 
+    /** For a whole folder: whether the earlier folder can give way. A folder holding an entry that
+        could not be removed (one marked immutable or append-only, or in a folder this process may not
+        change, canRemoveFolder) is refused before anything moves, as its swap would leave the earlier
+        folder aside for good: false with failureLead + that entry's path (named in the destination) and
+        the system's reason in parentheses. commit() asks again. True for an export of single files. */
+    bool checkReplaceable (juce::String& failure, const juce::String& failureLead = "Could not write file: ") const;
+
     /** Puts the staged files into place (see the class). False when they could not take their
         places, with failureLead + the file's final path (the destination folder's, for a whole
         folder) and the system's reason in parentheses in failure; the destination is then as it

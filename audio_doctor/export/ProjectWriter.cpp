@@ -11,6 +11,7 @@
 #include "audio_doctor/export/ProjectSaveLeftovers.h"
 #include "audio_doctor/export/TextFileOutput.h"
 #include "audio_doctor/figures/TerrainCamera.h"
+#include "platform/CheckedFileOutput.h"
 #include "platform/HiddenWorkNames.h"
 
 #include <cstdio>
@@ -261,10 +262,15 @@ namespace
         discard. */
     bool moveStagingIntoPlace (const juce::File& staging, const juce::File& folder, bool replacing, juce::String& error)
     {
-        if (int systemError = 0; swapFolderIntoPlace (staging, folder, systemError))
+        juce::File unremovable;
+        int systemError = 0;
+        if (swapFolderIntoPlace (staging, folder, systemError, &unremovable))
             return true;
         error = (replacing ? "Could not replace existing project folder: " : "Could not create project folder: ")
                 + folder.getFullPathName();
+        // A file of the earlier project that cannot be removed (marked immutable, say) refuses the save.
+        if (unremovable != juce::File())
+            error << " (" << unremovable.getFullPathName() << ": " << platform::systemErrorText (systemError) << ")";
         return false;
     }
 } // namespace

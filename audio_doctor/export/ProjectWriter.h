@@ -23,7 +23,9 @@ namespace veldranix::audio_doctor
     path: ", "Refusing to replace a folder that is not an Audio Doctor project: ", "Could not
     create project folder: ", "Could not create project audio folder: ", "Could not save <slot>
     audio: ...", "Could not write project manifest: " or "Could not replace existing project
-    folder: ", each followed by the path concerned; or, when the folder that is to hold the
+    folder: ", each followed by the path concerned (the last, when a file of the project there
+    cannot be removed, by " (" + that file + ": " + the system's reason + ")": such a project is
+    never moved aside, see swapFolderIntoPlace); or, when the folder that is to hold the
     project cannot be made or written into (a read-only place), "Could not create folder <path>: "
     or "Could not write into folder <path>: " followed by the system's reason. Captures each loaded plug-in's state, which
     refreshes its saved state and changed parameters (message thread), unless the input carries

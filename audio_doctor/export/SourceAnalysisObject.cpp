@@ -181,10 +181,12 @@ juce::var editMetadataToVar (const EditMetadata& e)
     return juce::var (object);
 }
 
-juce::var curveToVar (const std::vector<CurvePoint>& points, int maxPoints)
+juce::var curveToVar (const std::vector<CurvePoint>& curve, int maxPoints)
 {
     juce::Array<juce::var> array;
 
+    // Only finite numbers: a point that could not be measured is left out.
+    const auto points = finiteCurvePoints (curve);
     const auto n = points.size();
     if (n == 0)
         return juce::var (array);

@@ -29,8 +29,9 @@ juce::var reverbMetricsToVar (const ReverbSpaceMetrics& metrics, ManifestForm fo
     The job's form gives the onset after the transient-to-sustain ratio. */
 juce::var dynamicsMetricsToVar (const DynamicsMetrics& metrics, ManifestForm form);
 
-/** JSON array of {"x", "y"} objects: every stride-th point from the first, with
-    stride = max (1, n / max (1, maxPoints)) in integer arithmetic; [] for an empty curve. */
+/** JSON array of {"x", "y"} objects of the curve's finite points (finiteCurvePoints): every stride-th
+    of them from the first, with stride = max (1, n / max (1, maxPoints)) in integer arithmetic, n their
+    count; [] when there is none. */
 juce::var curveToVar (const std::vector<CurvePoint>& points, int maxPoints);
 
 /** "editMetadata" of a source: "valid", and the edit's channel, paths, trim, fades, zero-crossing

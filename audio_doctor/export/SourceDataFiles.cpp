@@ -152,11 +152,13 @@ bool writeCurveCsv (const juce::File& dataFolder, const juce::String& prefix, co
                     const juce::String& header, const std::vector<CurvePoint>& points,
                     juce::Array<juce::var>& dataFiles, juce::String* error)
 {
-    if (points.empty())
+    // Only finite numbers: a point that could not be measured is left out.
+    const auto finite = finiteCurvePoints (points);
+    if (finite.empty())
         return true;
 
     CsvTextBuilder table (header.toRawUTF8());
-    for (const auto& point : points)
+    for (const auto& point : finite)
     {
         table.real (point.x).real (point.y);
         table.endRow();

@@ -26,8 +26,8 @@ namespace veldranix::audio_doctor
     when at least one failed; then *error, when given, receives
     "Could not write data file: " + the path of the first file of this call that failed. */
 
-/** A two-column curve file with the given header (no line end): x then y of every point,
-    in curve order. Nothing when points is empty. */
+/** A two-column curve file with the given header (no line end): x then y of every finite point
+    (finiteCurvePoints), in curve order. Nothing when no point is finite. */
 bool writeCurveCsv (const juce::File& dataFolder, const juce::String& prefix, const juce::String& suffix,
                     const juce::String& header, const std::vector<CurvePoint>& points,
                     juce::Array<juce::var>& dataFiles, juce::String* error = nullptr);

@@ -13,6 +13,7 @@
 #include "audio_doctor/jobs/JobReader.h"
 
 #include <future>
+#include <iostream>
 #include <optional>
 
 namespace veldranix::audio_doctor
@@ -76,7 +77,10 @@ bool AudioDoctorJobRunner::writeResponse (juce::String& responseText)
 {
     setResponse ("status", "error");
     responseText = responseToText();
-    writeTextFileCrLf (outDir.getChildFile ("response.json"), responseText);
+    // A failed run never changes an earlier run's response (nor the export it answers): its response goes
+    // only into a session folder that holds none.
+    if (const auto file = outDir.getChildFile ("response.json"); ! file.exists() && ! file.isSymbolicLink())
+        writeTextFileCrLf (file, responseText);
     return false;
 }
 
@@ -184,18 +188,51 @@ bool AudioDoctorJobRunner::failWithOutputFailure (juce::String& responseText)
     return writeResponse (responseText);
 }
 
+bool AudioDoctorJobRunner::lockSessionFolder (const juce::File& baseFolder, juce::String& error)
+{
+    // Made (once an earlier export stopped in the middle of its swap has put the earlier session
+    // folder back) before each attempt to lock it. The base folder may be a link (the user's
+    // choice); the session folder inside it may not lead out of it.
+    const auto makeFolder = [this, &baseFolder] (juce::String& makeError)
+    {
+        OutputStaging::tidyInterrupted (outDir);
+        return prepareOutputFolderWithin (outDir, baseFolder, makeError);
+    };
+    const auto sayWaiting = [this]
+    {
+        std::cerr << "VELDRANIX: another run of session " << sessionId << " is writing " << outDir.getFullPathName()
+                  << "; this run waits until it has finished." << std::endl;
+    };
+    sessionLock = FolderLock::take (outDir, makeFolder, sayWaiting, error);
+    return sessionLock != nullptr;
+}
+
+bool AudioDoctorJobRunner::openStaging (juce::String& error)
+{
+    if (staging == nullptr)
+        staging = std::make_unique<OutputStaging> (outDir, OutputStaging::Commit::wholeFolder);
+    if (! staging->isReady())
+    {
+        error = staging->getError();
+        return false;
+    }
+    return staging->checkReplaceable (error, unwrittenFileLead);
+}
+
 bool AudioDoctorJobRunner::finishWithSuccess (juce::String& responseText)
 {
     setResponse ("status", "ok");
-    const auto responseFile = outDir.getChildFile ("response.json");
     const auto text = JsonTextWriter::toText (juce::var (response.get()));
 
-    if (juce::String error; ! writeTextFileCrLf (responseFile, text, &error, unwrittenFileLead))
+    // The response goes into the staged session folder and takes its place with the export.
+    juce::String error;
+    if (! openStaging (error)
+        || ! writeTextFileCrLf (staging->staged (outDir.getChildFile ("response.json")), text, &error,
+                                unwrittenFileLead)
+        || ! staging->commit (error, unwrittenFileLead))
     {
-        setError (error);
-        setResponse ("status", "error");
-        responseText = responseToText();
-        return false;
+        noteOutputFailure (staging != nullptr ? staging->finalPath (error) : error);
+        return failWithOutputFailure (responseText);
     }
 
     response = nullptr;
@@ -240,12 +277,19 @@ bool AudioDoctorJobRunner::run (const juce::File& jobFile, juce::String& respons
     const auto baseFolder = outputBaseFolder();
     outDir = sessionFolder (baseFolder, sessionId);
 
-    // Creates the session folder, once an earlier export stopped in the middle of its swap has put
-    // the earlier session folder back. The base folder may be a link (the user's choice); the
-    // session folder inside it may not lead out of it.
-    OutputStaging::tidyInterrupted (outDir);
+    // One run of a session at a time, from here to the end of the run: the session folder is made
+    // (when missing) and locked, and the lock and the staging go when the run returns.
+    struct SessionRelease
+    {
+        AudioDoctorJobRunner& runner;
+        ~SessionRelease()
+        {
+            runner.staging = nullptr;
+            runner.sessionLock = nullptr;
+        }
+    } const sessionRelease { *this };
     juce::String folderError;
-    if (! prepareOutputFolderWithin (outDir, baseFolder, folderError))
+    if (! lockSessionFolder (baseFolder, folderError))
         return failWith (folderError, responseText);
 
     setResponse ("sessionId", sessionId);
@@ -254,6 +298,14 @@ bool AudioDoctorJobRunner::run (const juce::File& jobFile, juce::String& respons
     if (jobReadError.isNotEmpty())
     {
         setError (jobReadError);
+        return writeResponse (responseText);
+    }
+
+    // The staged session folder is opened before anything is done: a session folder that could not
+    // be replaced (a file in it that cannot be removed) refuses the run here.
+    if (juce::String stagingError; ! openStaging (stagingError))
+    {
+        setError (stagingError);
         return writeResponse (responseText);
     }
 

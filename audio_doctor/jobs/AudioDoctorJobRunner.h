@@ -7,6 +7,8 @@
 #include "audio_doctor/engine/hosting/PluginSlotLoading.h"
 #include "audio_doctor/engine/SourceSlot.h"
 #include "audio_doctor/engine/WorkPool.h"
+#include "audio_doctor/export/FolderLock.h"
+#include "audio_doctor/export/OutputStaging.h"
 #include "audio_doctor/figures/FigureSnapshot.h"
 #include "audio_doctor/figures/FigureStyle.h"
 #include "audio_doctor/jobs/AudioDoctorJob.h"
@@ -83,7 +85,9 @@ public:
     /** The failure exit before any output file can be written. Always false. */
     bool failWith (const juce::String& message, juce::String& responseText);
 
-    /** The failure exit once the output folder exists: writes "response.json". Always false. */
+    /** The failure exit once the output folder exists: writes "response.json" into a session folder
+        that holds none; an earlier run's response, and the export it answers, stay as they were (the
+        response text still says what failed). Always false. */
     bool writeResponse (juce::String& responseText);
 
     /** Path rule for paths inside the job: unquoted, absolute as it stands, else under the job
@@ -111,7 +115,8 @@ public:
 
     //==============================================================================
     // Figure and data export (JobExport.cpp; the step itself in JobExportStep.cpp, which takes the
-    // thesis step of JobThesisStep.cpp and one JobFigureQueue for both)
+    // thesis step of JobThesisStep.cpp and one JobFigureQueue for both). The files go into the
+    // staging of the session folder, which run() puts into place with "response.json" in it.
     void exportResults();
 
     /** What the job's figures are drawn from (JobFigureSources.cpp): the assets, plug-ins and records,
@@ -168,6 +173,8 @@ private:
     juce::String sessionIdOrTimeStamp() const;
     juce::File outputBaseFolder() const;
     static juce::File sessionFolder (const juce::File& baseFolder, const juce::String& sessionId);
+    bool lockSessionFolder (const juce::File& baseFolder, juce::String& error);
+    bool openStaging (juce::String& error);
     bool failWithOutputFailure (juce::String& responseText);
     bool finishWithSuccess (juce::String& responseText);
 
@@ -192,6 +199,15 @@ private:
 
     /** The message of the first output file of the export that could not be written, if any. */
     juce::String outputFailure;
+
+    /** Held from before the session folder is looked at until the run ends: two runs of one session
+        never interleave, a later one waits for the earlier one. */
+    std::unique_ptr<FolderLock> sessionLock;
+
+    /** The session folder as this run writes it (everything, "response.json" last), put into place in
+        one swap once the run has succeeded (OutputStaging, a whole folder). Made before the sources
+        load, so that a folder that cannot be replaced is refused before anything is done. */
+    std::unique_ptr<OutputStaging> staging;
 
     /** Start of the run: files of the export older than this were not written by it. */
     juce::Time runStartTime;

@@ -171,8 +171,13 @@ void AudioDoctorJobRunner::exportResults()
 {
     JobExportListing listing;
     juce::String error;
+    if (! openStaging (error))
+    {
+        noteOutputFailure (error);
+        return;
+    }
     JobExportStep step (parsedJob,
-                        JobExportContext { sessionId, schemaVersion, outDir, assets, plugins, pluginRecords,
+                        JobExportContext { sessionId, schemaVersion, outDir, *staging, assets, plugins, pluginRecords,
                                            displaySlots, sharedLayerFits(), referenceRun, runStartTime,
                                            exportSettingsToVar(), displaySlotsToVar(), renderRoutingToVar() });
     if (! step.run (listing, error))

@@ -193,16 +193,9 @@ bool JobExportStep::run (JobExportListing& listing, juce::String& error)
         return false;
     }
 
-    // Every file is written into a staging folder beside the session folder first, and the whole
-    // folder takes its place in one rename only once all of them are complete: a failed or killed
-    // export leaves an earlier export of the session as it was. The lists name the places the
-    // files take.
-    OutputStaging staging (outDir, OutputStaging::Commit::wholeFolder);
-    if (! staging.isReady())
-    {
-        error = staging.getError();
-        return false;
-    }
+    // Every file is written into the staging of the session folder, which takes the folder's place
+    // (with the response) only once all of them are complete. The lists name the places the files take.
+    auto& staging = context.staging;
     const auto stagedData = staging.staged (dataFolder);
     const auto stagedFigures = staging.staged (figuresFolder);
     for (const auto& folder : { stagedData, stagedFigures })
@@ -260,11 +253,9 @@ bool JobExportStep::run (JobExportListing& listing, juce::String& error)
     if (! summary.run (reportError))
         noteFailure (reportError);
 
-    // Every file the export lists must have been written by this run; then they all take their places.
+    // Every file the export lists must have been written by this run.
     noteFilesNotWrittenByThisRun (
         {}, {}, { staging.staged (appendixFile), staging.staged (manifestFile), staging.staged (summaryFile) });
-    if (juce::String commitError; firstFailure.isEmpty() && ! staging.commit (commitError, unwrittenFileLead))
-        noteFailure (commitError);
 
     listing.listed = true;
     listing.manifestFile = manifestFile;

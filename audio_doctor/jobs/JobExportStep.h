@@ -3,6 +3,7 @@
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/hosting/HostedPlugin.h"
 #include "audio_doctor/engine/LayerFitCache.h"
+#include "audio_doctor/export/OutputStaging.h"
 #include "audio_doctor/jobs/AudioDoctorJob.h"
 #include "audio_doctor/jobs/JobFigureQueue.h"
 #include "audio_doctor/jobs/JobFigureSources.h"
@@ -18,7 +19,7 @@ namespace veldranix::audio_doctor
 {
 
 /** What the export step reads: the session's id and schema version, the session folder it writes
-    into, the job's assets, the slots' plug-ins (whose states the manifest captures) and records, the
+    into and the staging of that folder the runner opened (OutputStaging, a whole folder), the job's assets, the slots' plug-ins (whose states the manifest captures) and records, the
     display slots, the Layer Fit analyses the outputs share (null in a reference run), whether the run
     is a reference run, when the run started (files older than that were not written by it), and the
     export settings, display slot and routing objects the runner builds for the manifest. */
@@ -27,6 +28,7 @@ struct JobExportContext
     juce::String sessionId;
     int schemaVersion = 1;
     juce::File outputFolder;
+    OutputStaging& staging;
     const std::array<std::shared_ptr<Asset>, 9>& assets;
     std::array<HostedPlugin, 3>& plugins;
     const std::array<JobPluginRecord, 3>& records;
@@ -53,18 +55,19 @@ struct JobExportListing
 /** The export step of a job: makes the "data" and "figures" folders, queues the view figures and
     (through the thesis step) the thesis figures in one figure queue and draws them side by side, writes
     the source, display, comparison and Layer Fit CSVs, then the appendix table, manifest and summary,
-    and checks that this run wrote every file it lists. Every file is written into a hidden staging
-    folder beside the session folder, which takes the session folder's place in one rename only once
-    each file is complete (OutputStaging, a whole folder), so a failed or killed export leaves an
-    earlier export of the session exactly as it was. Runs on the job's thread (the figures and Layer
+    and checks that this run wrote every file it lists. Every file is written into the runner's
+    staging of the session folder (OutputStaging, a whole folder), which the runner puts into place,
+    with the job's "response.json" in it, only once each file is complete: a failed or killed export
+    leaves an earlier export of the session, and its response, exactly as they were. Runs on the job's thread (the figures and Layer
     Fit frames on the job's work pool) once the plug-ins have rendered; the step lives for one run. */
 class JobExportStep
 {
 public:
     JobExportStep (const AudioDoctorJob& job, JobExportContext context);
 
-    /** Writes every output and fills the listing. False with the first failure's message: an output
-        file that could not be written, or a folder leading out of the session folder. */
+    /** Writes every output into the staging and fills the listing (with the places the files take
+        once the staging is committed). False with the first failure's message: an output file that
+        could not be written, or a folder leading out of the session folder. */
     bool run (JobExportListing& listing, juce::String& error);
 
     /** The files of the loaded sources (generated ones have none), each once; none in a reference

@@ -62,18 +62,65 @@ namespace
         return text.getIntValue();
     }
 
+    /** The parameter through which a host changes the plug-in's program (a VST3 plug-in's
+        program-change parameter): the one whose steps are the programs and whose texts are their
+        names. Null when the plug-in has no programs. */
+    juce::AudioProcessorParameter* programParameterOf (juce::AudioPluginInstance& instance)
+    {
+        const auto programs = instance.getNumPrograms();
+        if (programs < 2)
+            return nullptr;
+        for (auto* parameter : instance.getParameters())
+            if (parameter != nullptr && parameter->getNumSteps() == programs
+                && parameter->getText (0.0f, 256).trim() == instance.getProgramName (0).trim()
+                && parameter->getText (1.0f, 256).trim() == instance.getProgramName (programs - 1).trim())
+                return parameter;
+        return nullptr;
+    }
+
+    std::vector<float> parameterValuesOf (const juce::AudioPluginInstance& instance)
+    {
+        std::vector<float> values;
+        for (auto* parameter : instance.getParameters())
+            values.push_back (parameter != nullptr ? parameter->getValue() : 0.0f);
+        return values;
+    }
+
     /** Hands pending host-side parameter changes to the plug-in's processor by running one block
     of silence through the (prepared) editing instance. Many plug-ins take parameter changes
     into their processor only while processing and save their state from the processor, so
-    without this a value set by the host or in the editor would be missing from the state. */
-    void deliverParameterChanges (juce::AudioPluginInstance& instance)
+    without this a value set by the host or in the editor would be missing from the state.
+
+    A plug-in's controller may change values by itself (loading the program a host chose through
+    its program parameter sets the program's values): the framework takes those from the
+    controller but hands them to no processor, so the values reported and the state rendered
+    would differ. Every value that moved since the processor was last handed its values (except
+    the program parameter's own, which would load the program again over later changes) is
+    therefore handed on as well. processorValues is what the processor holds afterwards. */
+    void deliverParameterChanges (juce::AudioPluginInstance& instance, std::vector<float>& processorValues)
     {
+        const auto& parameters = instance.getParameters();
+        if (processorValues.size() == (size_t) parameters.size())
+        {
+            const auto* program = programParameterOf (instance);
+            for (int index = 0; index < parameters.size(); ++index)
+            {
+                auto* parameter = parameters[index];
+                if (parameter == nullptr || parameter == program)
+                    continue;
+                const auto value = parameter->getValue();
+                if (std::isfinite (value) && value != processorValues[(size_t) index])
+                    parameter->setValue (value);
+            }
+        }
+
         const auto channels = juce::jmax (2, instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
         const auto samples = instance.getBlockSize() > 0 ? instance.getBlockSize() : editingBlockSize;
         juce::AudioBuffer<float> silence (channels, samples);
         silence.clear();
         juce::MidiBuffer midi;
         instance.processBlock (silence, midi);
+        processorValues = parameterValuesOf (instance);
     }
 
     bool idMatches (juce::AudioProcessorParameter& parameter, const juce::String& lowerQuery)
@@ -159,6 +206,7 @@ bool HostedPlugin::loadDescribed (const juce::PluginDescription& described, juce
     }
 
     instance = std::move (created);
+    noteProcessorHoldsParameterValues();
     savedState.reset();
     loaded = true;
     refreshChangedParameters();
@@ -186,7 +234,13 @@ void HostedPlugin::unload()
     savedState.reset();
     changedParameters.clear();
     parkedParameters.clear();
+    processorValues.clear();
     loaded = false;
+}
+
+void HostedPlugin::noteProcessorHoldsParameterValues()
+{
+    processorValues = instance != nullptr ? parameterValuesOf (*instance) : std::vector<float>();
 }
 
 bool HostedPlugin::ensureInstance (juce::String& error)
@@ -209,6 +263,7 @@ bool HostedPlugin::ensureInstance (juce::String& error)
         return false;
 
     instance = std::move (created);
+    noteProcessorHoldsParameterValues();
     error = {};
     return true;
 }
@@ -227,7 +282,7 @@ bool HostedPlugin::captureState (juce::MemoryBlock& stateOut, juce::String& erro
     {
         savedState.reset();
         refreshChangedParameters();
-        deliverParameterChanges (*instance);
+        deliverParameterChanges (*instance, processorValues);
         instance->getStateInformation (savedState);
     }
 
@@ -243,7 +298,7 @@ void HostedPlugin::park()
 
     savedState.reset();
     refreshChangedParameters();
-    deliverParameterChanges (*instance);
+    deliverParameterChanges (*instance, processorValues);
     instance->getStateInformation (savedState);
     parkedParameters = getParameters();
     releasePluginInstance (instance);

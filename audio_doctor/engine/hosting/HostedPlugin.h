@@ -68,6 +68,11 @@ public:
     /** Rebuilds changedParameters from the live instance; nothing without one. */
     void refreshChangedParameters();
 
+    /** Notes that the live instance's processor holds the values its parameters show (after the
+        instance was made or given a whole state), so that only values changed later are handed to
+        it when the state is captured. */
+    void noteProcessorHoldsParameterValues();
+
     /** One entry per parameter of the live instance, in order; empty without an instance. */
     std::vector<ParameterInfo> getParameters() const;
 
@@ -110,6 +115,7 @@ public:
     juce::MemoryBlock savedState;
     std::vector<ChangedParameter> changedParameters;
     std::vector<ParameterInfo> parkedParameters; // the parameters at the last park
+    std::vector<float> processorValues;          // the live instance's values its processor holds
     bool loaded = false;
 
 private:

@@ -65,6 +65,7 @@ bool applyPluginStateBytes (HostedPlugin& plugin, const juce::MemoryBlock& bytes
 
     plugin.savedState = bytes;
     plugin.instance->setStateInformation (bytes.getData(), (int) bytes.getSize());
+    plugin.noteProcessorHoldsParameterValues();
     plugin.refreshChangedParameters();
     message = {};
     return true;

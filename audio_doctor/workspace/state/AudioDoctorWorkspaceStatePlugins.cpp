@@ -20,6 +20,7 @@ namespace
         to.savedState = from.savedState;
         to.changedParameters = std::move (from.changedParameters);
         to.parkedParameters = std::move (from.parkedParameters);
+        to.processorValues = std::move (from.processorValues);
         to.loaded = from.loaded;
         from.unload();
     }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "ExportTestSupport.h"
+#include "audio_doctor/engine/BasicSignalGenerators.h"
 #include "audio_doctor/engine/DryWetComparison.h"
 #include "audio_doctor/engine/SignalGenerator.h"
+#include "audio_doctor/export/SourceAnalysisObject.h"
 #include "audio_doctor/export/SourceDataFiles.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace veldranix::audio_doctor;
 using export_test::TempFolder;
@@ -268,6 +271,42 @@ TEST (SourceDataFiles, OnlyFilesWithDataAreWrittenAndListed)
     EXPECT_TRUE (writeSpectrumPeaksCsv (temp.folder, "x", {}, dataFiles));
     EXPECT_TRUE (dataFiles.isEmpty());
     EXPECT_FALSE (temp.folder.getChildFile ("x_empty.csv").exists());
+}
+
+// The data hold finite numbers only: group-delay points that could not be measured (a WET that shows no
+// delay of its DRY) are left out of the CSV and the JSON curve, while measured ones, however long, stay.
+TEST (SourceDataFiles, GroupDelayPointsThatCouldNotBeMeasuredAreLeftOut)
+{
+    TempFolder temp;
+    const auto noise = generateNoise (false, rate, 2.0, -12.0, 7, false);
+    auto unrelated = generateNoise (false, rate, 2.0, -12.0, 8, false);
+    unrelated.groupDelay = computeGroupDelay (noise.buffer, unrelated.buffer, rate);
+    ASSERT_FALSE (unrelated.groupDelay.empty());
+    ASSERT_FALSE (groupDelayWasMeasured (unrelated.groupDelay));
+
+    juce::Array<juce::var> dataFiles;
+    ASSERT_TRUE (writeAssetCurveCsvs (temp.folder, "wetA", &unrelated, dataFiles));
+    EXPECT_FALSE (export_test::fileNamesOf (dataFiles).contains ("wetA_group_delay_hz_ms.csv"));
+    EXPECT_FALSE (temp.folder.getChildFile ("wetA_group_delay_hz_ms.csv").exists());
+    const auto curves = assetAnalysisToVar (&unrelated)["curves"];
+    ASSERT_TRUE (curves["groupDelay"].isArray());
+    EXPECT_EQ (curves["groupDelay"].size(), 0);
+    EXPECT_FALSE ((bool) assetAnalysisToVar (&unrelated)["groupDelayMetrics"]["valid"]);
+
+    // Points of a curve that are not numbers go; measured ones up to 10 s stay, in order.
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+    auto mixed = makeKnownAsset();
+    mixed.groupDelay = { { 100.0f, 9500.0f }, { 200.0f, nan }, { 300.0f, -inf }, { nan, 1.0f }, { 1000.0f, -480.5f } };
+    dataFiles.clear();
+    ASSERT_TRUE (writeCurveCsv (temp.folder, "wetB", "group_delay_hz_ms", "hz,ms", mixed.groupDelay, dataFiles));
+    EXPECT_EQ (fileText (temp.folder.getChildFile ("wetB_group_delay_hz_ms.csv")),
+               "hz,ms\r\n100.000000,9500.000000\r\n1000.000000,-480.500000\r\n");
+    const auto json = curveToVar (mixed.groupDelay, 600);
+    ASSERT_EQ (json.size(), 2);
+    EXPECT_EQ ((double) json[1]["x"], 1000.0);
+    EXPECT_EQ ((double) json[1]["y"], -480.5);
+    EXPECT_EQ (curveToVar (unrelated.groupDelay, 600).size(), 0);
 }
 
 TEST (SourceDataFiles, ApparentAttenuationFile)

@@ -1,8 +1,8 @@
 // A job's export killed at each rename it makes: the real VELDRANIX executable runs with a small
 // library preloaded that delivers SIGKILL on entry to its n-th rename (counted over all its
 // threads), for every n until a run gets through. After each kill, and once the next run's tidying has put back what a swap stopped
-// halfway, the session folder holds exactly the earlier export or exactly the new one: no file
-// missing, none of the one mixed with the other, nothing hidden left beside it.
+// halfway, the session folder holds exactly the earlier export or exactly the new one, each with its
+// own response: no file missing, none of the one mixed with the other, nothing hidden left beside it.
 
 #include "JobTestSupport.h"
 
@@ -49,14 +49,6 @@ juce::StringArray namesOf (const std::map<juce::String, juce::String>& contents)
     return names;
 }
 
-juce::StringArray hiddenEntries (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, ".*", juce::File::findFilesAndDirectories))
-        names.add (entry.getFile().getFileName());
-    return names;
-}
-
 /** Runs the job in the executable, killed on entry to its n-th rename (0: not killed). The exit
         code, or 128 + the signal. */
 int runKilledAt (const juce::File& home, const juce::File& job, int renameNumber)
@@ -80,13 +72,12 @@ TEST (JobExportKill, AKillAtAnyRenameLeavesExactlyTheEarlierExportOrTheNewOne)
     const auto session = home.getChildFile ("AudioDoctor_Job_Exports/killed_export");
     const auto base = session.getParentDirectory();
 
-    // The new export, as a run that is not killed writes it (the response aside: it is written once
-    // the export is in place).
+    // The new export, as a run that is not killed writes it, its response with it.
     if (runKilledAt (home, job, 0) != 0)
         GTEST_SKIP() << "the executable does not run with a library preloaded (an instrumented build?)";
-    auto fresh = folderContents (session);
-    fresh.erase ("response.json");
+    const auto fresh = folderContents (session);
     const auto newNames = namesOf (fresh);
+    ASSERT_TRUE (newNames.contains ("response.json"));
     ASSERT_GT (newNames.size(), 10);
 
     int killed = 0, earlier = 0, replaced = 0;
@@ -101,8 +92,7 @@ TEST (JobExportKill, AKillAtAnyRenameLeavesExactlyTheEarlierExportOrTheNewOne)
         const auto status = runKilledAt (home, job, renameNumber);
         OutputStaging::tidyInterrupted (session); // what the next run does first
 
-        auto contents = folderContents (session);
-        contents.erase ("response.json");
+        const auto contents = folderContents (session);
         int marked = 0;
         for (const auto& [name, text] : contents)
             marked += text.startsWith (earlierMark) ? 1 : 0;

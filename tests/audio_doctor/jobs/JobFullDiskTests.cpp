@@ -1,5 +1,6 @@
 // A job's export on a disk that fills up: every file whole or absent, an earlier export of the same
-// session left exactly as it was, and the error naming the file that failed and the full disk.
+// session left exactly as it was with its response, and the error naming the file that failed and the
+// full disk.
 
 #include "JobTestSupport.h"
 #include "tests/common/FileTree.h"
@@ -25,13 +26,8 @@ juce::String diskJob (const juce::File& outDir, const juce::String& session)
            + "}";
 }
 
-/** The export's files (response.json answers each run and is not part of it). */
-std::map<juce::String, juce::MemoryBlock> exportTree (const juce::File& session)
-{
-    auto tree = fileTree (session);
-    tree.erase ("response.json");
-    return tree;
-}
+/** The export's files, its response with them. */
+std::map<juce::String, juce::MemoryBlock> exportTree (const juce::File& session) { return fileTree (session); }
 
 juce::int64 treeBytes (const std::map<juce::String, juce::MemoryBlock>& tree)
 {
@@ -77,12 +73,12 @@ TEST (JobFullDisk, AFailedExportLeavesTheEarlierExportAsItWas)
                                                 << treeNames (earlier) << "\nafter:\n"
                                                 << treeNames (after);
 
-        // A session with no earlier export gets no files at all.
+        // A session with no earlier export gets no files at all but (where it fits) the failed run's response.
         const auto fresh = outDir.getChildFile ("t");
         runJobText (jobs, diskJob (outDir, "t"));
         const auto freshTree = exportTree (fresh);
         for (const auto& [name, bytes] : freshTree)
-            EXPECT_TRUE (name.endsWithChar ('/')) << free << " bytes free left " << name;
+            EXPECT_TRUE (name.endsWithChar ('/') || name == "response.json") << free << " bytes free left " << name;
     }
 
     // Every figure of the earlier export is whole, and with room again the export goes through.

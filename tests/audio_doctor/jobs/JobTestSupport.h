@@ -24,6 +24,15 @@ inline juce::File freshFolder (const juce::String& name)
     return folder;
 }
 
+/** The hidden entries of a folder (the work of saves and exports), by name. */
+inline juce::StringArray hiddenEntries (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, ".*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+    return names;
+}
+
 /** Writes a job file (text as given) into the folder. */
 inline juce::File writeJob (const juce::File& folder, const juce::String& text, const juce::String& name = "job.json")
 {

@@ -30,17 +30,6 @@ juce::String sineSource (double hz, double levelDb, double seconds, double rate 
 /** Gain parameter value for a gain in dB (the test plug-in's range is -24..+24 dB). */
 double gainValue (double db) { return (db + 24.0) / 48.0; }
 
-float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return 1.0e9f;
-    float worst = 0.0f;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            worst = juce::jmax (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
-    return worst;
-}
-
 juce::var findByKey (const juce::var& list, const juce::String& key, const juce::String& value)
 {
     if (auto* items = list.getArray())

@@ -40,6 +40,18 @@ inline Asset makeSineAsset (int length, double rate, double hz, float amplitude,
     return a;
 }
 
+/** The largest difference between two buffers' samples (a huge number when their shapes differ). */
+inline float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return 1.0e9f;
+    float worst = 0.0f;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            worst = juce::jmax (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+    return worst;
+}
+
 /** A job folder under the test output with one job file; run() runs it in this process. */
 struct JobFixture
 {

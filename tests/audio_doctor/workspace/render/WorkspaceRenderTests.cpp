@@ -654,6 +654,61 @@ TEST (WorkspaceRender, TheWorkspaceAndAJobRenderTheSameWetAudio)
     }
 }
 
+// A program chosen through a plug-in's program parameter (as the plug-in's editor or a reopened project sets it)
+// renders as its values set one by one do: ZamComp's controller loads the program's values, and the render
+// must get them, also once the plug-in was parked while another slot rendered.
+TEST (WorkspaceRender, AProgramChosenThroughItsParameterIsWhatRenders)
+{
+    const auto compressor = zamBundle ("ZamComp");
+    if (! compressor.isDirectory())
+        GTEST_SKIP() << "zam-plugins are not installed";
+
+    // 1 s of a 1 kHz sine at -6 dBFS.
+    juce::AudioBuffer<float> audio (2, 48000);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (channel, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * i / 48.0));
+
+    RenderHarness programmed, byName;
+    juce::String error;
+    for (auto* h : { &programmed, &byName })
+    {
+        h->loadPlugin (pluginA, compressor);
+        h->loadPlugin (pluginB, testGainBundle());
+        auto dry = std::make_unique<Asset>();
+        dry->name = "sine";
+        dry->sampleRate = 48000.0;
+        dry->buffer = audio;
+        dry->analyse();
+        h->state.sources[dryA] = std::move (dry);
+    }
+
+    auto& plugin = programmed.state.hostedPlugins[pluginA];
+    ASSERT_TRUE (plugin.setParameter ("2", 0.8f, error)) << error;
+    ASSERT_GE (plugin.changedParameters.size(), 3u);
+    for (const auto& changed : plugin.changedParameters)
+    {
+        if (changed.index == 2)
+            continue;
+        ASSERT_TRUE (byName.state.hostedPlugins[pluginA].setParameter (changed.name, changed.normalizedValue, error))
+            << error;
+    }
+
+    ASSERT_TRUE (programmed.render (pluginA));
+    ASSERT_TRUE (byName.render (pluginA));
+    ASSERT_NE (programmed.wet (pluginA), nullptr) << programmed.status.toStdString();
+    ASSERT_NE (byName.wet (pluginA), nullptr) << byName.status.toStdString();
+    const auto dryPeak = audio.getMagnitude (0, audio.getNumSamples());
+    EXPECT_GT (std::abs (byName.wet (pluginA)->buffer.getMagnitude (0, audio.getNumSamples()) - dryPeak), 0.1f);
+    expectSameAudio (programmed.wet (pluginA)->buffer, byName.wet (pluginA)->buffer, 1.0f, 1.0e-6f);
+
+    // Parked while slot B renders, brought back, rendered again: the same WET.
+    const auto first = programmed.wet (pluginA)->buffer;
+    ASSERT_TRUE (programmed.render (pluginB));
+    ASSERT_TRUE (programmed.render (pluginA));
+    expectSameAudio (programmed.wet (pluginA)->buffer, first, 1.0f, 1.0e-6f);
+}
+
 TEST (WorkspaceRender, FallbackTailGuess)
 {
     struct Case
