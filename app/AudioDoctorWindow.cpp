@@ -35,6 +35,8 @@ StandalonePiboEditor::AudioDoctorWindow::AudioDoctorWindow (const juce::File& ba
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     setBounds (audioDoctorWindowBounds (editor));
     veldranix::audio_doctor::showOnDesktop (*this); // its native window made once, at this size and place
+    sizeLimits = std::make_unique<veldranix::platform::WindowSizeLimits> (*this, minimumWidth, minimumHeight,
+                                                                          maximumWidth, maximumHeight);
     tellLimits();
     shapeKeeper = std::make_unique<veldranix::platform::DrawnShapeKeeper> (*this);
     userActivity = std::make_unique<UserActivity> (*this);
@@ -95,17 +97,17 @@ void StandalonePiboEditor::AudioDoctorWindow::moved()
 
 void StandalonePiboEditor::AudioDoctorWindow::tellLimits()
 {
-    // The window draws its own title bar, so the framework tells the window manager no limits; and each move or
-    // resize it makes replaces the window's size hints with its place alone: they are told again after it, once
-    // the framework's own request has left on its display connection (a moment later: it leaves when that
-    // connection is next flushed, after this message).
+    // The window draws its own title bar, so the framework tells the window manager no limits, and it replaces the
+    // window's size hints at its own moments: they are kept by a watch of them (sizeLimits), which only needs to
+    // know of a new native window. The size the display shows is checked once the framework's own request for this
+    // move or resize has left on its display connection (a moment later: when that connection is next flushed).
+    if (sizeLimits != nullptr)
+        sizeLimits->follow();
     juce::Timer::callAfterDelay (100,
                                  [safe = juce::Component::SafePointer<AudioDoctorWindow> (this)]
                                  {
-        if (safe == nullptr || ! safe->isOnDesktop())
-            return;
-        veldranix::platform::WindowSizeLimits::set (*safe, minimumWidth, minimumHeight, maximumWidth, maximumHeight);
-        safe->agreeWithTheShownSize();
+        if (safe != nullptr && safe->isOnDesktop())
+            safe->agreeWithTheShownSize();
     });
 }
 

@@ -5,6 +5,7 @@
 #include "app/StandalonePiboEditor.h"
 #include "app/UserActivity.h"
 #include "platform/DrawnShapeKeeper.h"
+#include "platform/WindowSizeLimits.h"
 
 #include <memory>
 
@@ -35,13 +36,16 @@ public:
 
 private:
     juce::Rectangle<int> boundsWithinLimits() const;
-    /** Tells the window manager the size limits, then checks the size the display shows (agreeWithTheShownSize). */
+    /** Has the size limits kept on the window's native window, then checks the size the display shows
+        (agreeWithTheShownSize). */
     void tellLimits();
     /** Puts a shown size outside the limits back within them, and takes a shown size within them that the framework
         has not heard of. */
     void agreeWithTheShownSize();
     /** The rounded frame's corners: cut off the window while no compositing manager runs. */
     std::unique_ptr<veldranix::platform::DrawnShapeKeeper> shapeKeeper;
+    /** The size limits in the window's size hints, whoever rewrites them. */
+    std::unique_ptr<veldranix::platform::WindowSizeLimits> sizeLimits;
     /** What the user does here keeps the program's timers at the full rate. */
     std::unique_ptr<UserActivity> userActivity;
 

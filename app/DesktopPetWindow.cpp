@@ -206,7 +206,7 @@ void DesktopPetWindow::followPaintedAreas()
             const auto scale = peer->getPlatformScaleFactor();
             shape.offsetAll ((safe->editor->getPosition().toDouble() * scale).roundToInt());
         }
-        safe->shapedToPaintedAreas = platform::WindowBoundingShape::setInPhysicalPixels (*safe, shape);
+        safe->shapedToPaintedAreas = platform::WindowBoundingShape::setWithTheFrame (*safe, shape);
     }));
     editor->repaint();
 }

@@ -22,6 +22,7 @@
 #include "metering/views/StereoImageComponent.h"
 #include "metering/views/VUMeterComponent.h"
 #include "platform/FileRevealer.h"
+#include "platform/OneBitAlphaPainting.h"
 #include "style/ThemeColours.h"
 
 #include <cmath>
@@ -828,7 +829,9 @@ void StandalonePiboEditor::drawSkillRing (juce::Graphics& g)
         if (! icon.isValid())
             continue;
 
-        auto opacity = (hovered ? 1.0f : 0.85f) * gEase;
+        // Without a compositing manager (one-bit alpha) at full opacity: their dark ink would be left out.
+        auto opacity =
+            veldranix::platform::OneBitAlphaPainting::isPaintingNow() ? 1.0f : (hovered ? 1.0f : 0.85f) * gEase;
         if (pulsing)
             opacity *= u;
 

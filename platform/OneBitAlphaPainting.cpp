@@ -7,6 +7,13 @@
 namespace veldranix::platform
 {
 
+namespace
+{
+    bool paintingOneBit = false;
+} // namespace
+
+bool OneBitAlphaPainting::isPaintingNow() noexcept { return paintingOneBit; }
+
 OneBitAlphaPainting::OneBitAlphaPainting (juce::Component& c, ShapeCallback callback)
     : content (c), onShapeChanged (std::move (callback))
 {
@@ -30,16 +37,14 @@ void OneBitAlphaPainting::makeOneBit (juce::Image& image, juce::Rectangle<int> a
         for (int x = 0; x < pixels.width; ++x)
         {
             auto* p = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y));
-            if (p->getAlpha() >= alphaThreshold)
-            {
-                // The colour as drawn, without the darkening of its coverage.
-                p->unpremultiply();
+            const auto alpha = (int) p->getAlpha();
+            if (alpha >= drawnFrom)
+                p->unpremultiply(); // the colour as drawn, without the darkening of its coverage
+            const auto dark = juce::jmax (p->getRed(), p->getGreen(), p->getBlue()) < darkBelow;
+            if (alpha >= (dark ? solidFrom : drawnFrom))
                 p->setARGB (255, p->getRed(), p->getGreen(), p->getBlue());
-            }
             else
-            {
                 p->setARGB (0, 0, 0, 0);
-            }
         }
 }
 
@@ -64,6 +69,7 @@ void OneBitAlphaPainting::paint (juce::Graphics& g)
 
     frame.clear (area);
     {
+        const juce::ScopedValueSetter<bool> painting (paintingOneBit, true);
         juce::Graphics inFrame (frame);
         inFrame.reduceClipRegion (area);
         inFrame.addTransform (juce::AffineTransform::scale (scale));
@@ -123,7 +129,7 @@ juce::RectangleList<int> OneBitAlphaPainting::solidPixels (const juce::Image& im
         return juce::RectangleList<int> (image.getBounds());
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
     for (int y = 0; y < pixels.height; ++y)
-        scanRow (pixels, y, alphaThreshold, imageRows[(size_t) y]);
+        scanRow (pixels, y, solidFrom, imageRows[(size_t) y]);
     return bandsOf (imageRows);
 }
 

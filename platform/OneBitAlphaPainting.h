@@ -9,20 +9,35 @@ namespace veldranix::platform
 {
 
 /** Paints a component (and its children) with one-bit alpha, for a window on a display that cannot show partial
-    transparency (no compositing manager runs): every pixel the component covers (nearly) fully becomes opaque in
-    the colour it was drawn in, every other pixel stays fully transparent. Edges turn hard, and shadows, glows and
-    halos, which only darken or tint what lies behind them, are left out: a pixel is never darker than it was
-    drawn, and nothing is black that was not drawn black. The opaque pixels are the window's shape: each time they change,
-    onShapeChanged is told them (rows of runs in the component's physical pixels), so that the window exists exactly
-    there and nothing transparent is left inside it to show black.
+    transparency (no compositing manager runs): every pixel is either opaque or fully transparent. What is drawn
+    translucent is drawn opaque, never dropped: where it lies over what the component draws it is blended onto that
+    already, and where it lies over the desktop it shows in its own colour at full opacity (particles, trails, the
+    thin strokes of glass; the skill ring's icons, which hold dark ink, are drawn at full opacity themselves, see
+    isPaintingNow). Only what covers less than a quarter of what lies behind it (the far reaches of glows, faint
+    tints) and translucent dark pixels (shadows, which only darken what lies behind them, and the outer half of dark
+    paint's soft edge) are left out: a pixel is never darker than it was drawn, and nothing is black that a
+    compositor would show blended with the desktop. The opaque pixels are the window's shape: each time they change, onShapeChanged is told them (rows of
+    runs in the component's physical pixels), so that the window exists exactly there and nothing transparent is left
+    inside it to show black.
 
     Set on the component with Component::setCachedComponentImage; it paints only what each frame repaints. */
 class OneBitAlphaPainting : public juce::CachedComponentImage
 {
 public:
-    /** A pixel is drawn when its alpha reaches this (of 255): solid paint and the inner half of its anti-aliased
-        edge, not the translucent shadows and glows. */
-    static constexpr int alphaThreshold = 230;
+    /** A pixel is drawn (opaque) when its alpha reaches this (of 255): it covers at least a quarter of what lies
+        behind it. */
+    static constexpr int drawnFrom = 64;
+
+    /** A dark pixel (no channel of its colour reaches darkBelow) is drawn only from solidFrom on: solid dark paint
+        and the inner half of its soft edge, not shadows or the outer half of the edge, which would show black where a
+        compositor shows them blended with what lies behind. A window that is not turned into one-bit alpha shows
+        its pixels from solidFrom on as drawn. */
+    static constexpr int solidFrom = 230, darkBelow = 64;
+
+    /** True while a frame is being painted with one-bit alpha (on the message thread): what is drawn translucent on
+        purpose and holds dark ink (the skill ring's icons) is drawn at full opacity then, since its dark parts would
+        be left out. */
+    static bool isPaintingNow() noexcept;
 
     using ShapeCallback = std::function<void (const juce::RectangleList<int>& physicalPixels)>;
 
@@ -39,7 +54,8 @@ public:
     /** Turns the pixels of an ARGB image inside area into one-bit alpha, as the painting does. */
     static void makeOneBit (juce::Image& image, juce::Rectangle<int> area);
 
-    /** The pixels of an ARGB image that one-bit alpha keeps, as bands of rectangles. */
+    /** The pixels of an ARGB image that show as drawn without being turned into one-bit alpha (alpha from
+        solidFrom), as bands of rectangles. */
     static juce::RectangleList<int> solidPixels (const juce::Image& image);
 
 private:

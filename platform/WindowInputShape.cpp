@@ -1,3 +1,10 @@
+// The framework's X11 declarations (its window system and its display) are only seen with this set before its
+// header is read for the first time in this file.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
 #include "platform/WindowInputShape.h"
 
 #include "platform/OwnDisplay.h"
@@ -130,6 +137,52 @@ bool WindowBoundingShape::set (juce::Component& window, const juce::RectangleLis
 bool WindowBoundingShape::setInPhysicalPixels (juce::Component& window, const juce::RectangleList<int>& areas)
 {
     return setShape (window, ShapeBounding, areas, true);
+}
+
+bool WindowBoundingShape::setWithTheFrame (juce::Component& window, const juce::RectangleList<int>& areas)
+{
+    auto* peer = window.getPeer();
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (peer == nullptr || display == nullptr)
+        return false;
+
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    static std::once_flag once;
+    static bool shapeSupported = false;
+    std::call_once (once,
+                    [display]
+                    {
+        int eventBase = 0, errorBase = 0;
+        shapeSupported = XShapeQueryExtension (display, &eventBase, &errorBase);
+    });
+    if (! shapeSupported)
+        return false;
+
+    std::vector<XRectangle> rectangles;
+    for (const auto& area : areas)
+        if (! area.isEmpty())
+            rectangles.push_back ({ (short) area.getX(), (short) area.getY(), (unsigned short) area.getWidth(),
+                                    (unsigned short) area.getHeight() });
+    // The display has applied the shape before the frame's pixels, which follow on this connection, reach it: an
+    // area that joins the shape shows nothing of its own until it is drawn, and the display would clear it after
+    // pixels that came in the same batch as the shape.
+    XShapeCombineRectangles (display, nativeWindowOf (*peer), ShapeBounding, 0, 0, rectangles.data(),
+                             (int) rectangles.size(), ShapeSet, Unsorted);
+    XSync (display, False);
+
+    // Waiting for the display read the events that had come meanwhile into the X library's queue, where the message
+    // loop, which looks at the connection, does not see them: they are handed to the framework's handler at once.
+    if (XEventsQueued (display, QueuedAlready) > 0)
+        juce::MessageManager::callAsync (
+            []
+            {
+            auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+            auto* d = system != nullptr ? system->getDisplay() : nullptr;
+            if (d != nullptr && XEventsQueued (d, QueuedAlready) > 0)
+                juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (ConnectionNumber (d));
+        });
+    return true;
 }
 
 bool WindowBoundingShape::clear (juce::Component& window) { return clearShape (window, ShapeBounding); }

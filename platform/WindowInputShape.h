@@ -40,6 +40,13 @@ public:
     /** As set, with the areas in the native window's physical pixels already. */
     static bool setInPhysicalPixels (juce::Component& window, const juce::RectangleList<int>& areas);
 
+    /** As setInPhysicalPixels, for the frame being painted: the request goes out on the framework's own display
+        connection, after the earlier frames' pixels and just before this frame's, and the display has applied it
+        when the call returns, so that it never shows the window in one frame's shape with another frame's pixels
+        (the transparent pixels of the one would show black in the shape of the other). Call it while the frame is
+        painted; message thread only. */
+    static bool setWithTheFrame (juce::Component& window, const juce::RectangleList<int>& physicalPixels);
+
     /** The whole window exists again. */
     static bool clear (juce::Component& window);
 

@@ -269,6 +269,27 @@ XSizeLimits sizeLimits (unsigned long window)
     return limits;
 }
 
+void writePlaceHints (unsigned long window)
+{
+    auto* d = display();
+    if (d == nullptr || window == 0)
+        return;
+    ::Window root = 0, child = 0;
+    int x = 0, y = 0;
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
+    if (XGetGeometry (d, window, &root, &x, &y, &w, &h, &border, &depth) == 0)
+        return;
+    XTranslateCoordinates (d, window, root, 0, 0, &x, &y, &child);
+    XSizeHints hints {};
+    hints.flags = USSize | USPosition;
+    hints.x = x;
+    hints.y = y;
+    hints.width = (int) w;
+    hints.height = (int) h;
+    XSetWMNormalHints (d, window, &hints);
+    XSync (d, False);
+}
+
 XRect workArea()
 {
     auto* d = display();
@@ -380,8 +401,22 @@ void setRootColour (unsigned int rgb)
     if (d == nullptr)
         return;
     // A 24-bit true-colour root takes the RGB value as its pixel.
-    XSetWindowBackground (d, DefaultRootWindow (d), rgb);
-    XClearWindow (d, DefaultRootWindow (d));
+    const auto root = DefaultRootWindow (d);
+    XSetWindowBackground (d, root, rgb);
+    XClearWindow (d, root);
+
+    // A compositing manager paints the root itself, from the picture the desktop names as its background: the
+    // same colour, in a one-pixel picture that lives as long as this connection.
+    static Pixmap picture = None;
+    if (picture == None)
+        picture = XCreatePixmap (d, root, 1, 1, (unsigned int) DefaultDepth (d, DefaultScreen (d)));
+    GC gc = XCreateGC (d, picture, 0, nullptr);
+    XSetForeground (d, gc, rgb);
+    XFillRectangle (d, picture, gc, 0, 0, 1, 1);
+    XFreeGC (d, gc);
+    for (const char* name : { "_XROOTPMAP_ID", "_XSETROOT_ID" })
+        XChangeProperty (d, root, XInternAtom (d, name, False), XA_PIXMAP, 32, PropModeReplace,
+                         reinterpret_cast<const unsigned char*> (&picture), 1);
     XSync (d, False);
 }
 
@@ -415,6 +450,66 @@ std::vector<unsigned char> grabScreen (XRect area)
         }
     XDestroyImage (image);
     return pixels;
+}
+
+BlackSampler::BlackSampler (XRect a) : area (a), thread ([this] { run(); }) {}
+
+BlackSampler::~BlackSampler() { stop(); }
+
+void BlackSampler::stop()
+{
+    stopping = true;
+    if (thread.joinable())
+        thread.join();
+}
+
+void BlackSampler::run()
+{
+    auto* d = XOpenDisplay (nullptr);
+    if (d == nullptr || area.w <= 0 || area.h <= 0)
+        return;
+    int most = -1;
+    while (! stopping)
+    {
+        XImage* image = XGetImage (d, DefaultRootWindow (d), area.x, area.y, (unsigned int) area.w,
+                                   (unsigned int) area.h, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            break;
+        int black = 0;
+        for (int y = 0; y < area.h; ++y)
+        {
+            if (image->bits_per_pixel == 32)
+            {
+                const auto* row =
+                    reinterpret_cast<const unsigned int*> (image->data + (size_t) y * (size_t) image->bytes_per_line);
+                for (int x = 0; x < area.w; ++x)
+                    black += (row[x] & 0xFFFFFFu) == 0 ? 1 : 0;
+            }
+            else
+            {
+                for (int x = 0; x < area.w; ++x)
+                    black += (XGetPixel (image, x, y) & 0xFFFFFF) == 0 ? 1 : 0;
+            }
+        }
+        ++grabs;
+        blackPerGrab.push_back (black);
+        if (black > most)
+        {
+            most = black;
+            worstGrab.clear();
+            worstGrab.reserve ((size_t) area.w * (size_t) area.h * 3);
+            for (int y = 0; y < area.h; ++y)
+                for (int x = 0; x < area.w; ++x)
+                {
+                    const auto p = XGetPixel (image, x, y);
+                    worstGrab.push_back ((unsigned char) ((p >> 16) & 0xFF));
+                    worstGrab.push_back ((unsigned char) ((p >> 8) & 0xFF));
+                    worstGrab.push_back ((unsigned char) (p & 0xFF));
+                }
+        }
+        XDestroyImage (image);
+    }
+    XCloseDisplay (d);
 }
 } // namespace xprobe
 

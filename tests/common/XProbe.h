@@ -4,7 +4,10 @@
 // keyboard driven through the server's test extension. Plain types only: Xlib's macros clash with the framework's
 // headers. Every window test executable has it (veldranix_add_window_test).
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace xprobe
@@ -45,6 +48,10 @@ std::string windowManagerName();
 /** The size limits the window gives its window manager. */
 XSizeLimits sizeLimits (unsigned long window);
 
+/** Replaces the window's size hints with its place and size alone, as the framework writes them at each move or
+    resize it makes and whenever it makes its picture of the window anew. */
+void writePlaceHints (unsigned long window);
+
 /** The work area the window manager reports (_NET_WORKAREA), or the whole screen without one. */
 XRect workArea();
 
@@ -74,7 +81,8 @@ void releaseButton (int button);
     make are on their way to the windows' connections. */
 void waitForServer();
 
-/** Gives the root window a plain background colour (0xRRGGBB) and repaints it. */
+/** Gives the root window a plain background colour (0xRRGGBB) and repaints it; a compositing manager paints the
+    same colour behind the windows (the desktop names it as its background picture). */
 void setRootColour (unsigned int rgb);
 
 /** True while a compositing manager owns the screen's _NET_WM_CM_S<n> selection. */
@@ -101,4 +109,27 @@ void switchDesktop (long desktop);
 
 /** The virtual desktop a window is on (_NET_WM_DESKTOP): 0xFFFFFFFF on every one, -1 when it names none. */
 long windowDesktop (unsigned long window);
+
+/** Watches a screen area while something moves: grabs it over and over, on a connection and a thread of its own,
+    from its making until stop(), and counts in every grab the pixels that show pure black (0, 0, 0), which is how
+    the display shows a window's transparent pixels where nothing composites them. Keeps the grab with the most. */
+class BlackSampler
+{
+public:
+    explicit BlackSampler (XRect area);
+    ~BlackSampler();
+
+    /** Ends the grabbing (waits for the grab under way). */
+    void stop();
+
+    XRect area;
+    int grabs = 0;
+    std::vector<int> blackPerGrab;        ///< in the order of the grabs
+    std::vector<unsigned char> worstGrab; ///< RGB rows of the grab with the most black pixels
+
+private:
+    void run();
+    std::atomic<bool> stopping { false };
+    std::thread thread;
+};
 } // namespace xprobe

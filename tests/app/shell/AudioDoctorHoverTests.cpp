@@ -12,6 +12,7 @@
 #include "tests/app/shell/ScreenPicture.h"
 #include "tests/app/shell/ShellWindow.h"
 #include "tests/audio_doctor/workspace/WorkspaceTestSources.h"
+#include "tests/common/PointerOn.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/XProbe.h"
 
@@ -61,15 +62,13 @@ struct RenderInPluginWindow
     /** Render pressed as a hand presses it (the release a moment after the press), and the render's end. */
     bool pressRenderAndWait()
     {
-        const auto onRender = pluginWindow->getChrome()->getRenderButton().getScreenBounds().getCentre();
-        xprobe::movePointer (onRender.x, onRender.y);
-        apptest::pump (200);
+        EXPECT_TRUE (veldranix::test::pointerOn (pluginWindow->getChrome()->getRenderButton()));
         content->getState().rendered[0] = false; // set again when this render has finished
         xprobe::pressButton (1);
         apptest::pump (60);
         xprobe::releaseButton (1);
         return veldranix::test::pumpUntil (
-            [this] { return ! content->getRenderer().isBusy() && content->getState().rendered[0]; }, 30000);
+            [this] { return ! content->getRenderer().isBusy() && content->getState().rendered[0]; }, 60000);
     }
 
     ShellWindow shell;
@@ -117,11 +116,17 @@ TEST (AudioDoctorHover, AfterRenderInAPluginWindowTheWorkspaceHoversWithoutAClic
     for (int attempt = 0; attempt < 4; ++attempt)
     {
         SCOPED_TRACE (attempt);
-        const auto onRender = rig.pluginWindow->getChrome()->getRenderButton().getScreenBounds().getCentre();
-        xprobe::movePointer (onRender.x, onRender.y);
-        apptest::pump (200);
         rig.content->getState().rendered[0] = false;
-        xprobe::clickButton (1);
+        // On a loaded machine a click now and then never reaches the window (the window manager's click-to-focus
+        // grab): another is tried when no render has started. A render that started sets its slot busy.
+        const auto clickRender = [&]
+        {
+            EXPECT_TRUE (veldranix::test::pointerOn (rig.pluginWindow->getChrome()->getRenderButton()));
+            xprobe::clickButton (1);
+            return veldranix::test::pumpUntil (
+                [&] { return rig.content->getRenderer().isBusy() || rig.content->getState().rendered[0]; }, 10000);
+        };
+        ASSERT_TRUE (clickRender() || clickRender() || clickRender());
         // The pointer goes over the workspace while the render runs, and rests there.
         {
             const auto onTarget = target.getScreenBounds().getCentre();
@@ -129,16 +134,15 @@ TEST (AudioDoctorHover, AfterRenderInAPluginWindowTheWorkspaceHoversWithoutAClic
             xprobe::movePointer (onTarget.x - 6, onTarget.y);
         }
         ASSERT_TRUE (veldranix::test::pumpUntil (
-            [&] { return ! rig.content->getRenderer().isBusy() && rig.content->getState().rendered[0]; }, 30000));
-        apptest::pump (300);
+            [&] { return ! rig.content->getRenderer().isBusy() && rig.content->getState().rendered[0]; }, 60000));
 
         const auto onTarget = target.getScreenBounds().getCentre();
         xprobe::movePointer (onTarget.x - 3, onTarget.y);
         apptest::pump (100);
         xprobe::movePointer (onTarget.x, onTarget.y);
-        apptest::pump (300);
+        EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return mouse.getComponentUnderMouse() == &target; }, 10000))
+            << nameOf (mouse.getComponentUnderMouse());
         EXPECT_FALSE (mouse.isDragging());
-        EXPECT_EQ (mouse.getComponentUnderMouse(), &target) << nameOf (mouse.getComponentUnderMouse());
         EXPECT_TRUE (target.isMouseOver (true));
     }
 }

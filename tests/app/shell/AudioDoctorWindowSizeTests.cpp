@@ -12,23 +12,69 @@
 
 using shelltest::ShellWindow;
 
+namespace
+{
+/** A child that draws nothing and counts the frames its window paints. */
+struct FrameCount : juce::Component
+{
+    explicit FrameCount (juce::Component& window) : owner (window)
+    {
+        setInterceptsMouseClicks (false, false);
+        owner.addAndMakeVisible (*this);
+        setBounds (40, 40, 20, 20);
+    }
+    ~FrameCount() override { owner.removeChildComponent (this); }
+
+    void paint (juce::Graphics&) override { ++frames; }
+
+    juce::Component& owner;
+    int frames = 0;
+};
+
+/** The Audio Doctor window of the shell's editor, opened, painted once (the framework gives the window its size
+    and place again at its first paint) and settled where the window manager shows it. */
+juce::DocumentWindow* openAudioDoctor (ShellWindow& shell)
+{
+    shell.editor->openAudioDoctorWindow();
+    juce::DocumentWindow* doctor = shell.editor->getAudioDoctorWindow();
+    if (doctor == nullptr)
+        return nullptr;
+    if (! veldranix::test::pumpUntil ([&] { return doctor->isShowing() && doctor->getPeer() != nullptr; }, 10000))
+        return nullptr;
+    FrameCount counter (*doctor);
+    if (! veldranix::test::pumpUntil ([&] { return counter.frames > 0; }, 10000))
+        return nullptr;
+    if (! veldranix::test::settledOnScreen (*doctor, 10000).mapped)
+        return nullptr;
+    return doctor;
+}
+
+/** The limits the window gives its window manager, as text. */
+std::string limitsOf (unsigned long native)
+{
+    const auto limits = xprobe::sizeLimits (native);
+    return std::to_string (limits.minW) + " x " + std::to_string (limits.minH) + " .. " + std::to_string (limits.maxW)
+           + " x " + std::to_string (limits.maxH);
+}
+
+const std::string windowLimits = "980 x 650 .. 1800 x 1300";
+
+/** True once the window's size hints hold its limits (they are written a moment after a change). */
+bool limitsShown (unsigned long native)
+{
+    return veldranix::test::pumpUntil ([&] { return limitsOf (native) == windowLimits; }, 10000);
+}
+} // namespace
+
 TEST (AudioDoctorWindowSize, ASizeFromOutsideStaysWithinTheWindowsLimits)
 {
     ShellWindow shell;
     ASSERT_NE (shell.editor, nullptr);
-    shell.editor->openAudioDoctorWindow();
-    auto* doctor = shell.editor->getAudioDoctorWindow();
+    auto* doctor = openAudioDoctor (shell);
     ASSERT_NE (doctor, nullptr);
-    ASSERT_TRUE (
-        veldranix::test::pumpUntil ([&] { return doctor->isShowing() && doctor->getPeer() != nullptr; }, 5000));
-    apptest::pump (400);
 
     const auto native = veldranix::test::nativeWindowOf (*doctor);
-    const auto limits = xprobe::sizeLimits (native);
-    EXPECT_EQ (limits.minW, 980);
-    EXPECT_EQ (limits.minH, 650);
-    EXPECT_EQ (limits.maxW, 1800);
-    EXPECT_EQ (limits.maxH, 1300);
+    EXPECT_TRUE (limitsShown (native)) << limitsOf (native);
 
     struct Case
     {
@@ -44,7 +90,6 @@ TEST (AudioDoctorWindowSize, ASizeFromOutsideStaysWithinTheWindowsLimits)
     {
         SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
         xprobe::resizeFromOutside (native, c.width, c.height);
-        apptest::pump (600);
         // What the display shows (what the user sees) is the size asked for, kept within the limits.
         EXPECT_TRUE (veldranix::test::pumpUntil (
             [&]
@@ -52,7 +97,7 @@ TEST (AudioDoctorWindowSize, ASizeFromOutsideStaysWithinTheWindowsLimits)
             const auto shown = xprobe::describeWindow (native);
             return shown.bounds.w == c.expectedWidth && shown.bounds.h == c.expectedHeight;
             },
-            3000))
+            10000))
             << xprobe::describeWindow (native).bounds.w << " x " << xprobe::describeWindow (native).bounds.h;
         // The window itself is never laid out below its minimum. (It follows the display's size; when the framework
         // misses the display's notice of a resize, rarely under load, it keeps its previous size until the next.)
@@ -68,4 +113,37 @@ TEST (AudioDoctorWindowSize, ASizeFromOutsideStaysWithinTheWindowsLimits)
     juce::FileOutputStream stream (file);
     ASSERT_TRUE (stream.openedOk());
     ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, stream));
+}
+
+// The framework replaces the window's size hints with its place alone at each move or resize it makes and whenever it
+// makes its picture of the window anew (at the first paint, and at the first after some seconds without one), at
+// moments no callback of the window tells: the limits come back every time, whoever wrote the hints without them.
+TEST (AudioDoctorWindowSize, ItsLimitsComeBackWhateverRewritesItsSizeHints)
+{
+    ShellWindow shell;
+    ASSERT_NE (shell.editor, nullptr);
+    auto* doctor = openAudioDoctor (shell);
+    ASSERT_NE (doctor, nullptr);
+    const auto native = veldranix::test::nativeWindowOf (*doctor);
+    ASSERT_TRUE (limitsShown (native)) << limitsOf (native);
+
+    for (int time = 0; time < 3; ++time)
+    {
+        SCOPED_TRACE (time);
+        xprobe::writePlaceHints (native);
+        EXPECT_TRUE (limitsShown (native)) << limitsOf (native);
+    }
+
+    // As the framework does it: the window painted again after some seconds without a paint (a frame counted by a
+    // child that draws nothing), and the server has had every request of the framework's connection before the
+    // hints are read (asking it where the pointer is waits for its answer).
+    FrameCount counter (*doctor);
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return counter.frames > 0; }, 10000));
+    const auto idleUntil = juce::Time::getMillisecondCounterHiRes() + 3500.0;
+    veldranix::test::pumpUntil ([&] { return juce::Time::getMillisecondCounterHiRes() > idleUntil; }, 10000);
+    const auto framesBefore = counter.frames;
+    doctor->repaint();
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return counter.frames > framesBefore; }, 10000));
+    juce::Desktop::getMousePosition();
+    EXPECT_TRUE (limitsShown (native)) << limitsOf (native);
 }

@@ -1,10 +1,11 @@
 // The desktop window under openbox, without and with a compositing manager. Without one the display cannot show
 // through transparent pixels: the window is painted with one-bit alpha and exists only where the editor's pixels
 // are drawn, so the root window's colour shows between the cards and a window behind stays visible and takes its
-// clicks, and what moves (the ring, the intro's orbs, Stow's bursts) and the resting mascot show no black that a
-// compositor would not show. With one (xcompmgr, started and ended by the test) the window keeps its whole
-// rectangle and the desktop shows through it; when the compositor ends, the window takes its drawn shape back at
-// once.
+// clicks. What a compositor shows, the window shows without one too: the pictures of the resting mascot, the ring,
+// the intro's orbs and Stow's bursts with and without xcompmgr are compared element by element (every patch of
+// pixels the compositor shows shows without it), and nothing is black without it that a compositor shows brighter.
+// With one (xcompmgr, started and ended by the test) the window keeps its whole rectangle and the desktop shows
+// through it; when the compositor ends, the window takes its drawn shape back at once.
 #include <gtest/gtest.h>
 
 #include "tests/app/CardMouse.h"
@@ -314,55 +315,195 @@ struct StillEditor
     juce::Point<float> pointer { -100.0f, -100.0f };
 };
 
-/** One state of the editor seen on the screen without and then with a compositor. */
-struct BlackCount
+/** A screen area's pixels as 0xRRGGBB, row by row. */
+struct ScreenPixels
 {
-    juce::String state;
-    int withoutCompositor = 0, withCompositor = 0, onlyWithout = 0;
-    juce::StringArray firstPlaces; ///< where the first pixels black only without a compositor are (window coordinates)
+    juce::Rectangle<int> area;
+    std::vector<juce::uint32> rgb;
+
+    juce::uint32 at (int x, int y) const { return rgb[(size_t) y * (size_t) area.getWidth() + (size_t) x]; }
 };
 
-/** The window's screen area without a compositor and then with xcompmgr, the editor standing still: the black
-    pixels of each, and those black only without it. Pictures of both go to the shell's test output. */
-BlackCount compareBlack (ShellWindow& shell, const juce::String& state)
+ScreenPixels grabPixels (juce::Rectangle<int> area)
 {
-    BlackCount result;
+    ScreenPixels pixels { area, {} };
+    const auto bytes = xprobe::grabScreen ({ area.getX(), area.getY(), area.getWidth(), area.getHeight() });
+    for (size_t i = 0; i + 2 < bytes.size(); i += 3)
+        pixels.rgb.push_back (((juce::uint32) bytes[i] << 16) | ((juce::uint32) bytes[i + 1] << 8) | bytes[i + 2]);
+    return pixels;
+}
+
+/** What the screen shows of the desktop window once its latest frame has reached it and nothing changes any more:
+    the editor is asked to paint, the window paints a frame, the server has had the framework's requests (asking
+    where the pointer is waits for its answer) and two grabs 150 ms apart agree (a compositing manager paints the
+    screen a moment after the window's frame arrives). */
+ScreenPixels settledScreen (ShellWindow& shell, juce::Rectangle<int> area)
+{
+    const auto framesBefore = shell.window->getFramesPainted();
+    shell.editor->repaint();
+    EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return shell.window->getFramesPainted() > framesBefore; }, 10000));
+    juce::Desktop::getMousePosition();
+    auto last = grabPixels (area);
+    double lastChange = juce::Time::getMillisecondCounterHiRes();
+    const auto settled = veldranix::test::pumpUntil (
+        [&]
+        {
+        auto now = grabPixels (area);
+        const auto time = juce::Time::getMillisecondCounterHiRes();
+        if (now.rgb != last.rgb)
+        {
+            last = std::move (now);
+            lastChange = time;
+        }
+        return time - lastChange >= 150.0;
+        },
+        10000);
+    EXPECT_TRUE (settled) << "the screen kept changing";
+    return last;
+}
+
+/** How far a colour lies from another: its largest difference in one channel. */
+int colourDistance (juce::uint32 a, juce::uint32 b)
+{
+    int most = 0;
+    for (int shift = 0; shift <= 16; shift += 8)
+        most = std::max (most, std::abs ((int) ((a >> shift) & 0xFF) - (int) ((b >> shift) & 0xFF)));
+    return most;
+}
+
+/** A pixel shows something when it lies at least a quarter of the range away from the desktop's colour. */
+bool shows (juce::uint32 pixel) { return colourDistance (pixel, rootRgb) >= 64; }
+
+/** One element of a picture: a connected patch of pixels that show something with a compositor. */
+struct Element
+{
+    juce::Rectangle<int> bounds;
+    int pixels = 0, shownWithout = 0, blackWithout = 0;
+};
+
+/** The elements the compositor's picture shows (patches of at least 8 connected pixels that show something), each
+    with how many of its pixels show something, and how many black, in the picture without a compositor. */
+std::vector<Element> elementsOf (const ScreenPixels& with, const ScreenPixels& without)
+{
+    const auto w = with.area.getWidth(), h = with.area.getHeight();
+    std::vector<int> patch ((size_t) w * (size_t) h, -1);
+    std::vector<Element> elements;
+    std::vector<juce::Point<int>> pending;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            if (patch[(size_t) (y * w + x)] >= 0 || ! shows (with.at (x, y)))
+                continue;
+            Element element;
+            element.bounds = { x, y, 1, 1 };
+            const auto id = (int) elements.size();
+            patch[(size_t) (y * w + x)] = id;
+            pending.push_back ({ x, y });
+            while (! pending.empty())
+            {
+                const auto p = pending.back();
+                pending.pop_back();
+                ++element.pixels;
+                element.bounds = element.bounds.getUnion ({ p.x, p.y, 1, 1 });
+                const auto other = without.at (p.x, p.y);
+                element.shownWithout += shows (other) ? 1 : 0;
+                element.blackWithout += colourDistance (other, 0) < blackBelow ? 1 : 0;
+                for (const auto& n : { juce::Point<int> (p.x + 1, p.y), juce::Point<int> (p.x - 1, p.y),
+                                       juce::Point<int> (p.x, p.y + 1), juce::Point<int> (p.x, p.y - 1) })
+                    if (n.x >= 0 && n.y >= 0 && n.x < w && n.y < h && patch[(size_t) (n.y * w + n.x)] < 0
+                        && shows (with.at (n.x, n.y)))
+                    {
+                        patch[(size_t) (n.y * w + n.x)] = id;
+                        pending.push_back (n);
+                    }
+            }
+            elements.push_back (element);
+        }
+    elements.erase (std::remove_if (elements.begin(), elements.end(), [] (const Element& e) { return e.pixels < 8; }),
+                    elements.end());
+    return elements;
+}
+
+juce::Image pictureOf (const ScreenPixels& pixels)
+{
+    juce::Image picture (juce::Image::RGB, pixels.area.getWidth(), pixels.area.getHeight(), true);
+    for (int y = 0; y < pixels.area.getHeight(); ++y)
+        for (int x = 0; x < pixels.area.getWidth(); ++x)
+            picture.setPixelAt (x, y, juce::Colour (0xFF000000u | pixels.at (x, y)));
+    return picture;
+}
+
+/** One state of the editor seen on the screen without and then with xcompmgr. */
+struct Comparison
+{
+    juce::String state;
+    std::vector<Element> elements;
+    int blackOnlyWithout = 0;
+    juce::StringArray
+        firstBlackPlaces; ///< where the first pixels black only without a compositor are (window coordinates)
+
+    /** The elements that show less than nine in ten of their pixels without a compositor. */
+    juce::StringArray lost() const
+    {
+        juce::StringArray found;
+        for (const auto& e : elements)
+            if (e.shownWithout * 10 < e.pixels * 9)
+                found.add (e.bounds.toString() + ": " + juce::String (e.shownWithout) + " of " + juce::String (e.pixels)
+                           + " pixels shown");
+        return found;
+    }
+};
+
+/** The window's screen area without a compositor and then with xcompmgr, the editor standing still, compared
+    element by element: every element the compositor shows shows without it too, and nothing is black without it
+    where the compositor shows something clearly brighter. Pictures of both go to the shell's test output. */
+Comparison compareWithACompositor (ShellWindow& shell, const juce::String& state)
+{
+    Comparison result;
     result.state = state;
     EXPECT_FALSE (xprobe::compositorRunning());
-    shell.editor->repaint();
-    apptest::pump (300);
     const auto area = shell.window->getScreenBounds().getIntersection (
         juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea);
-    const auto without = brightness (area);
-    shootScreen (state + "_without_compositor", area);
+    const auto without = settledScreen (shell, area);
+    EXPECT_TRUE (apptest::savePicture (pictureOf (without), "shell", state + "_without_compositor"));
 
+    ScreenPixels with;
     {
         Compositor compositor;
         EXPECT_TRUE (compositor.started);
-        EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return ! shell.window->isShapedToPaintedAreas(); }, 10000));
-        shell.editor->repaint();
-        apptest::pump (500);
-        const auto with = brightness (area);
-        shootScreen (state + "_with_compositor", area);
-        // Black without a compositor where the compositor shows something clearly brighter (not just the other
-        // side of the line between black and dark on an edge pixel).
-        for (size_t i = 0; i < without.size(); ++i)
-        {
-            result.withoutCompositor += without[i] < blackBelow ? 1 : 0;
-            result.withCompositor += with[i] < blackBelow ? 1 : 0;
-            if (without[i] < blackBelow && with[i] >= without[i] + 40 && ++result.onlyWithout <= 5)
-                result.firstPlaces.add (juce::String ((int) i % area.getWidth()) + ","
-                                        + juce::String ((int) i / area.getWidth()));
-        }
+        EXPECT_TRUE (veldranix::test::pumpUntil (
+            [&] { return xprobe::compositorRunning() && ! shell.window->isShapedToPaintedAreas(); }, 10000));
+        with = settledScreen (shell, area);
+        EXPECT_TRUE (apptest::savePicture (pictureOf (with), "shell", state + "_with_compositor"));
         compositor.stop();
     }
     EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return shell.window->isShapedToPaintedAreas(); }, 10000));
-    apptest::pump (200);
+
+    if (with.rgb.size() != without.rgb.size() || with.rgb.empty())
+    {
+        ADD_FAILURE() << state << ": the screen could not be read";
+        return result;
+    }
+    result.elements = elementsOf (with, without);
+    // Black without a compositor where the compositor shows something clearly brighter (not just the other side of
+    // the line between black and dark on an edge pixel) that is not dark paint over the desktop: dark ink drawn
+    // translucent on purpose (an icon fading in) is drawn at full opacity without a compositor, and shows darker
+    // than the desktop with one.
+    const auto sum = [] (juce::uint32 c)
+    { return (int) ((c >> 16) & 0xFF) + (int) ((c >> 8) & 0xFF) + (int) (c & 0xFF); };
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto bright = colourDistance (without.at (x, y), 0), brightWith = colourDistance (with.at (x, y), 0);
+            const auto darkPaint = sum (with.at (x, y)) <= sum (rootRgb) - 10;
+            if (bright < blackBelow && brightWith >= bright + 40 && ! darkPaint && ++result.blackOnlyWithout <= 5)
+                result.firstBlackPlaces.add (juce::String (x) + "," + juce::String (y));
+        }
     return result;
 }
 } // namespace
 
-TEST (DesktopWindow, WithoutACompositorWhatMovesShowsNoBlackACompositorWouldNot)
+TEST (DesktopWindow, WithoutACompositorWhatMovesShowsEveryElementAndNoBlackACompositorWouldNot)
 {
     ASSERT_FALSE (xprobe::compositorRunning()) << "this test runs under openbox alone";
     xprobe::setRootColour (rootRgb);
@@ -372,21 +513,21 @@ TEST (DesktopWindow, WithoutACompositorWhatMovesShowsNoBlackACompositorWouldNot)
     ASSERT_NE (shell.editor, nullptr);
     auto& editor = *shell.editor;
     StillEditor still (editor);
-    std::vector<BlackCount> counts;
+    std::vector<Comparison> comparisons;
 
-    // The mascot at rest.
+    // The mascot at rest, with its vial.
     still.ticks (10);
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return shell.window->isShapedToPaintedAreas(); }, 5000));
-    counts.push_back (compareBlack (shell, "black_resting_mascot"));
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return shell.window->isShapedToPaintedAreas(); }, 10000));
+    comparisons.push_back (compareWithACompositor (shell, "black_resting_mascot"));
 
     // The skill ring, opening and open.
     const auto head = SkillRingState::headCircle (inside (editor).mascot->getBounds().toFloat());
     still.pointer = { head.cx, head.cy };
     inside (editor).mascot->onHeadHover();
     still.ticks (6);
-    counts.push_back (compareBlack (shell, "black_ring_opening"));
+    comparisons.push_back (compareWithACompositor (shell, "black_ring_opening"));
     ASSERT_TRUE (still.ticksUntil ([&] { return inside (editor).ring.ringState == SkillRingState::ringOpen; }, 200));
-    counts.push_back (compareBlack (shell, "black_ring_open"));
+    comparisons.push_back (compareWithACompositor (shell, "black_ring_open"));
     inside (editor).ring.closeNow();
     still.pointer = { -100.0f, -100.0f };
     still.ticks (2);
@@ -396,7 +537,7 @@ TEST (DesktopWindow, WithoutACompositorWhatMovesShowsNoBlackACompositorWouldNot)
     still.ticks (12);
     ASSERT_GE (editor.getLayoutState(), EditorLayoutState::introLaunch);
     ASSERT_LE (editor.getLayoutState(), EditorLayoutState::introReveal);
-    counts.push_back (compareBlack (shell, "black_intro_orbs"));
+    comparisons.push_back (compareWithACompositor (shell, "black_intro_orbs"));
     ASSERT_TRUE (still.ticksUntil ([&] { return editor.getLayoutState() == EditorLayoutState::aroundMascot; }, 1000));
     still.ticks (30);
 
@@ -404,13 +545,18 @@ TEST (DesktopWindow, WithoutACompositorWhatMovesShowsNoBlackACompositorWouldNot)
     editor.toggleStow();
     still.ticks (8);
     ASSERT_TRUE (inside (editor).bursts.burstsActive);
-    counts.push_back (compareBlack (shell, "black_stow_bursts"));
+    comparisons.push_back (compareWithACompositor (shell, "black_stow_bursts"));
 
-    for (const auto& c : counts)
+    for (const auto& c : comparisons)
     {
-        std::cout << c.state << ": black without a compositor " << c.withoutCompositor << ", with xcompmgr "
-                  << c.withCompositor << ", black only without " << c.onlyWithout << std::endl;
-        EXPECT_EQ (c.onlyWithout, 0) << c.state << " at " << c.firstPlaces.joinIntoString ("; ");
+        int shown = 0;
+        for (const auto& e : c.elements)
+            shown += e.shownWithout * 10 >= e.pixels * 9 ? 1 : 0;
+        std::cout << c.state << ": " << shown << " of " << c.elements.size()
+                  << " elements shown without a compositor, black only without " << c.blackOnlyWithout << std::endl;
+        EXPECT_GT (c.elements.size(), 0u) << c.state;
+        EXPECT_EQ (c.lost().joinIntoString ("; "), "") << c.state;
+        EXPECT_EQ (c.blackOnlyWithout, 0) << c.state << " at " << c.firstBlackPlaces.joinIntoString ("; ");
     }
 }
 

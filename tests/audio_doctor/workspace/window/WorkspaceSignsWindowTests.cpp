@@ -10,6 +10,7 @@
 #include "audio_doctor/workspace/MetricsPanel.h"
 #include "platform/WindowOpeningPlace.h"
 #include "tests/audio_doctor/workspace/WorkspaceTestSources.h"
+#include "tests/common/PointerOn.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/XProbe.h"
 
@@ -35,6 +36,7 @@ int differingPixels (const juce::Image& a, const juce::Image& b)
             n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
     return n;
 }
+
 } // namespace
 
 TEST (WorkspaceSigns, AParameterChangedInThePluginEditorReachesTheMetricsPanelAtOnce)
@@ -56,7 +58,7 @@ TEST (WorkspaceSigns, AParameterChangedInThePluginEditorReachesTheMetricsPanelAt
     settle (200);
     const auto beside = juce::Point<int> (rig.window->getScreenBounds().getRight() + 20, 20);
     editorWindow->setTopLeftPosition (beside);
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return editorWindow->getScreenPosition() == beside; }, 3000));
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return editorWindow->getScreenPosition() == beside; }, 10000));
     settle (400);
     ASSERT_EQ (MetricsPanel::parameterSummary (state.getPluginFigureInfo (1)), "default/no changed parameter");
 
@@ -84,10 +86,20 @@ TEST (WorkspaceSigns, AParameterChangedInThePluginEditorReachesTheMetricsPanelAt
     gain->beginChangeGesture();
     gain->setValueNotifyingHost (0.75f);
     gain->endChangeGesture();
-    settle (400);
+    EXPECT_TRUE (veldranix::test::pumpUntil (
+        [&]
+        { return MetricsPanel::parameterSummary (state.getPluginFigureInfo (1)) != "default/no changed parameter"; },
+        10000));
 
-    EXPECT_NE (MetricsPanel::parameterSummary (state.getPluginFigureInfo (1)), "default/no changed parameter");
-    const auto after = veldranix::test::grabScreenOf (metricsOnScreen);
+    // The screen shows it without anything else happening (the panel repaints itself, on a busy machine later).
+    auto after = veldranix::test::grabScreenOf (metricsOnScreen);
+    veldranix::test::pumpUntil (
+        [&]
+        {
+        after = veldranix::test::grabScreenOf (metricsOnScreen);
+        return differingPixels (before, after) > 50;
+        },
+        10000);
     save (before, "signs_metrics_before_parameter_change.png");
     save (after, "signs_metrics_after_parameter_change.png");
     EXPECT_GT (differingPixels (before, after), 50) << "the metrics on the screen still show the old parameters";
@@ -104,15 +116,13 @@ TEST (WorkspaceSigns, AStatusThatDoesNotFitOpensWholeOnAClick)
         "and tail 1e+308 s, which is outside 0 .. 8 s; the plug-in's report cannot be used to align "
         "its output with DRY A, so nothing was rendered. Choose another plug-in or check its settings.");
     content.setStatusText (text);
-    settle (300);
-    EXPECT_FALSE (status.isShownWhole());
+    EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return ! status.isShownWhole() && status.isShowing(); }, 10000));
     EXPECT_EQ (status.getText(), text);
     save (status.createComponentSnapshot (status.getLocalBounds(), true, 1.0f), "signs_status_cut.png");
 
-    // A click on the line, with the real pointer.
-    const auto centre = status.getScreenBounds().getCentre();
-    xprobe::movePointer (centre.x, centre.y);
-    settle (150);
+    // A click on the line, with the real pointer, once the line knows the pointer is over it (on a busy machine
+    // the move reaches the window a while after it was made).
+    EXPECT_TRUE (veldranix::test::pointerOn (status));
     xprobe::clickButton (1);
     juce::AlertWindow* shown = nullptr;
     ASSERT_TRUE (veldranix::test::pumpUntil (
@@ -124,17 +134,16 @@ TEST (WorkspaceSigns, AStatusThatDoesNotFitOpensWholeOnAClick)
                     shown = w;
         return shown != nullptr;
         },
-        3000));
+        20000));
     EXPECT_EQ (shown->getName(), "Status");
     settle (200);
     save (shown->createComponentSnapshot (shown->getLocalBounds(), true, 1.0f), "signs_status_whole.png");
     shown->exitModalState (0);
-    settle (200);
+    veldranix::test::pumpUntil ([&] { return ! shown->isCurrentlyModal(); }, 10000);
 
     // A text that fits takes no click: a press there still reaches the workspace below.
     content.setStatusText ("Display 2 -> WET A");
-    settle (200);
-    EXPECT_TRUE (status.isShownWhole());
+    EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return status.isShownWhole(); }, 10000));
     bool takesClicks = true, childrenTakeClicks = true;
     status.getInterceptsMouseClicks (takesClicks, childrenTakeClicks);
     EXPECT_FALSE (takesClicks);
@@ -164,20 +173,25 @@ TEST (WorkspaceSigns, AfterRenderInThePluginWindowTheWorkspaceHoversWithoutAClic
     {
         SCOPED_TRACE (attempt);
         auto& render = editorWindow->getChrome()->getRenderButton();
-        const auto onRender = render.getScreenBounds().getCentre();
-        xprobe::movePointer (onRender.x, onRender.y);
-        settle (200);
         state.rendered[0] = false; // set again when this render has finished
-        xprobe::clickButton (1);
+        // On a loaded machine a click now and then never reaches the window (the window manager's click-to-focus
+        // grab): another is tried when no render has started. A render that started sets its slot busy.
+        const auto clickRender = [&]
+        {
+            EXPECT_TRUE (veldranix::test::pointerOn (render));
+            xprobe::clickButton (1);
+            return veldranix::test::pumpUntil ([&] { return content.getRenderer().isBusy() || state.rendered[0]; },
+                                               10000);
+        };
+        ASSERT_TRUE (clickRender() || clickRender() || clickRender());
         ASSERT_TRUE (
-            veldranix::test::pumpUntil ([&] { return ! content.getRenderer().isBusy() && state.rendered[0]; }, 20000));
-        settle (300);
+            veldranix::test::pumpUntil ([&] { return ! content.getRenderer().isBusy() && state.rendered[0]; }, 60000));
 
         // The pointer moves over the workspace: the component under it is the workspace's, no button is held.
         xprobe::movePointer (onTarget.x - 3, onTarget.y);
         settle (100);
         xprobe::movePointer (onTarget.x, onTarget.y);
-        settle (300);
+        EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return mouse.getComponentUnderMouse() == &target; }, 10000));
         EXPECT_FALSE (mouse.isDragging());
         EXPECT_FALSE (mouse.getCurrentModifiers().isAnyMouseButtonDown());
         EXPECT_EQ (mouse.getComponentUnderMouse(), &target)
