@@ -130,7 +130,9 @@ bool AudioLabSession::readAudioFile (const juce::File& file, SharedBuffer& resul
                                      std::atomic<float>* progress, const std::atomic<bool>* cancel)
 {
     // Only a regular file whose header declares nothing beyond what the file holds.
-    const auto reader = veldranix::platform::CheckedAudioFile::openReader (file, error);
+    // Every channel of the file is kept.
+    const auto reader = veldranix::platform::CheckedAudioFile::openReader (
+        file, error, veldranix::platform::CheckedAudioFile::Holds::everyChannel);
     if (reader == nullptr)
         return false;
 

@@ -195,9 +195,11 @@ FileLoudnessResult nothingMeasured() { return {}; }
 
 bool FileLoudnessMeter::measureFile (const juce::File& file, FileLoudnessResult& result, const ShouldStop& shouldStop)
 {
-    // Only a regular file whose header declares nothing beyond what the file holds.
+    // Only a regular file whose header declares nothing beyond what the file holds. Its audio is measured a block at
+    // a time, so no length is too long to hold.
     juce::String problem;
-    const auto reader = veldranix::platform::CheckedAudioFile::openReader (file, problem);
+    const auto reader = veldranix::platform::CheckedAudioFile::openReader (
+        file, problem, veldranix::platform::CheckedAudioFile::Holds::blocks);
     if (reader == nullptr)
     {
         result = nothingMeasured();

@@ -5,7 +5,7 @@
 #include "platform/AudioRangeReader.h"
 #include "platform/Mp3Frames.h"
 #include "platform/StreamedWav.h"
-#include "platform/OggVorbisHeaders.h"
+#include "platform/OggVorbisPages.h"
 
 #include <FLAC/stream_decoder.h>
 
@@ -473,8 +473,38 @@ namespace
                             + juce::String (fileBytes) + " bytes can hold.");
     }
 
-    /** What the reader declares, against the file's size; empty when it fits. */
-    juce::String checkDeclaredFormat (const juce::AudioFormatReader& reader, std::int64_t fileBytes)
+    /** Most frames, and most samples of all channels, that one byte of a FLAC or Ogg Vorbis file may decode to,
+        so that reading a small file never takes long: above what real encoders make of digital silence, the
+        densest audio there is (flac 300 frames a byte, oggenc -q -1 at 192 kHz 950, ffmpeg's FLAC at 384 kHz
+        about 2000; oggenc -q -1 of 64 channels about 10400 samples), and below files of nothing but constant
+        frames of the longest kind (65535 frames in some 14 bytes and 3 more per channel: 4500 frames a byte of
+        one channel, 15000 samples a byte of eight), which decode a few kilobytes to minutes of work. */
+    constexpr std::int64_t maxDecodedFramesPerByte = 3072;
+    constexpr std::int64_t maxDecodedSamplesPerByte = 12288;
+
+    /** Empty when the reader's audio decodes from the file's bytes at most as densely as real encodings do, else
+        why it is refused. */
+    juce::String checkDecodingWork (const juce::AudioFormatReader& reader, std::int64_t fileBytes)
+    {
+        const auto format = reader.getFormatName();
+        if (! format.startsWithIgnoreCase ("FLAC") && ! format.startsWithIgnoreCase ("Ogg"))
+            return {};
+
+        const auto frames = static_cast<std::int64_t> (reader.lengthInSamples);
+        const auto channels = static_cast<std::int64_t> (reader.numChannels);
+        if (frames / maxDecodedFramesPerByte <= fileBytes && frames * channels / maxDecodedSamplesPerByte <= fileBytes)
+            return {};
+        return "The audio file would take too long to decode: its " + juce::String (fileBytes) + " bytes decode to "
+               + juce::String (frames) + " frames of " + juce::String (channels)
+               + (channels == 1 ? " channel" : " channels") + ", more than any real encoding holds (at most "
+               + juce::String (maxDecodedFramesPerByte) + " frames and " + juce::String (maxDecodedSamplesPerByte)
+               + " samples a byte).";
+    }
+
+    /** What the reader declares, against the file's size and what the reader that opens it holds; empty when it
+        fits. */
+    juce::String checkDeclaredFormat (const juce::AudioFormatReader& reader, std::int64_t fileBytes,
+                                      CheckedAudioFile::Holds holds)
     {
         if (reader.numChannels < 1 || ! (reader.sampleRate > 0.0) || ! std::isfinite (reader.sampleRate)
             || reader.lengthInSamples < 0)
@@ -505,7 +535,11 @@ namespace
                                     + ", more than the file's " + juce::String (fileBytes) + " bytes hold.");
         }
 
-        if (! CheckedAudioFile::fitsDecodeLimit (frames, (int) reader.numChannels))
+        // Decoding too much for the file's bytes is refused by every reader alike; what is too long to hold
+        // depends on what the reader holds.
+        if (const auto tooSlow = checkDecodingWork (reader, fileBytes); tooSlow.isNotEmpty())
+            return tooSlow;
+        if (! CheckedAudioFile::fitsDecodeLimit (frames, (int) reader.numChannels, holds))
             return CheckedAudioFile::tooLongMessage;
         return {};
     }
@@ -725,19 +759,26 @@ namespace
     }
 } // namespace
 
-std::unique_ptr<juce::AudioFormatReader> CheckedAudioFile::openReader (const juce::File& file, juce::String& error)
+std::unique_ptr<juce::AudioFormatReader> CheckedAudioFile::openReader (const juce::File& file, juce::String& error,
+                                                                       Holds holds)
 {
     std::int64_t fileBytes = 0;
-    return openReader (file, fileBytes, error);
+    return openReader (file, fileBytes, error, holds);
 }
 
 namespace
 {
-    /** What a format's reader must not be given: empty when the file may go to it. */
-    juce::String checkForReader (const juce::AudioFormat& format, juce::InputStream& stream)
+    /** What a format's reader must not be given: empty when the file may go to it. Where the check counts the
+        frames that the file's audio holds (the pages of an Ogg file), they are given in heldFrames, else -1. */
+    juce::String checkForReader (const juce::AudioFormat& format, juce::InputStream& stream, std::int64_t& heldFrames)
     {
+        heldFrames = -1;
         if (format.getFormatName().startsWithIgnoreCase ("Ogg"))
-            return OggVorbisHeaders::check (stream);
+        {
+            const auto survey = OggVorbisPages::survey (stream);
+            heldFrames = survey.frames;
+            return survey.problem;
+        }
         return {};
     }
 
@@ -860,7 +901,8 @@ namespace
                                    : ! format->canHandleFile (file))
                 continue;
 
-            if (const auto problem = checkForReader (*format, *stream); problem.isNotEmpty())
+            std::int64_t heldFrames = -1;
+            if (const auto problem = checkForReader (*format, *stream, heldFrames); problem.isNotEmpty())
             {
                 refusedBeforeReading = problem;
                 continue;
@@ -876,6 +918,14 @@ namespace
             if (reader != nullptr)
             {
                 stream.release(); // the reader owns it now
+                // A reader that would read another length than the audio its checks counted is never given the file.
+                if (heldFrames >= 0 && reader->lengthInSamples != heldFrames)
+                {
+                    refusedBeforeReading =
+                        falseHeader ("it declares " + juce::String (reader->lengthInSamples)
+                                     + " frames, but its audio holds " + juce::String (heldFrames) + ".");
+                    return {};
+                }
                 return reader;
             }
         }
@@ -883,7 +933,7 @@ namespace
     }
 
     std::unique_ptr<juce::AudioFormatReader> openCheckedReader (const juce::File& file, std::int64_t& fileBytes,
-                                                                juce::String& error)
+                                                                juce::String& error, CheckedAudioFile::Holds holds)
     {
         fileBytes = 0;
         const auto path = file.getFullPathName();
@@ -913,7 +963,7 @@ namespace
         if (unknownLength.runsToEnd)
             readToTheEnd (*reader, fileBytes, audioStart);
 
-        auto problem = checkDeclaredFormat (*reader, fileBytes);
+        auto problem = checkDeclaredFormat (*reader, fileBytes, holds);
         if (problem.isEmpty())
             problem = checkHeldAudio (*reader, file, fileBytes, audioStart);
         if (problem.isNotEmpty())
@@ -927,9 +977,9 @@ namespace
 } // namespace
 
 std::unique_ptr<juce::AudioFormatReader> CheckedAudioFile::openReader (const juce::File& file, std::int64_t& fileBytes,
-                                                                       juce::String& error)
+                                                                       juce::String& error, Holds holds)
 {
-    auto reader = openCheckedReader (file, fileBytes, error);
+    auto reader = openCheckedReader (file, fileBytes, error, holds);
 
     // A file of a format that no reader here decodes (M4A, CAF) says so rather than that it is unreadable: a
     // reader may still take its first bytes for something else and then find nothing it can use.

@@ -27,10 +27,12 @@ namespace veldranix::platform
       read with silence in place of what is missing; an MPEG audio reader (MP3, Layer I and II)
       decodes every whole frame there is, and nothing but frames, and its length is theirs;
     - a sample rate above 0, and at least one frame of audio;
-    - decoded, the audio fits maxDecodedBytes (checked before a sample is decoded, so that a small
-      file of constant FLAC frames never decodes to gigabytes);
+    - decoded, what the reader holds of the audio fits maxDecodedBytes (checked before a sample is
+      decoded, so that a small file of constant FLAC frames never decodes to gigabytes);
     - a format whose decoder can be ended by what its headers hold (Ogg Vorbis) has them checked
-      before its reader sees the file; the audio frames of a FLAC file are walked and checked
+      before its reader sees the file, and every page of an Ogg file is walked (checksums, missing
+      pages, positions, the format of each chained link) so that its reader never reads silence or
+      audio twice in place of what is damaged; the audio frames of a FLAC file are walked and checked
       against their checksums and their header's format, and a file with frames that cannot be
       decoded, or not at the header's bits, channels and rate, is refused rather than read with
       silence in their place or at a wrong level.
@@ -56,28 +58,44 @@ public:
     static constexpr const char* notRegularFileMessage =
         "The audio file is not a regular file (a named pipe or a device is never read).";
 
-    /** Most bytes the decoded audio of a file may take, as 32-bit samples of its channels, two at least (a
-        reader may keep a mono file as two channels): 2 GiB. A longer file is refused before any of it is
-        decoded, the same in every reader. */
+    /** How much of a file's decoded audio a reader holds in memory, which the decode limit counts. */
+    enum class Holds
+    {
+        twoChannels,  // the whole length in two channels (a mono file's channel copied into both, further ones left)
+        everyChannel, // the whole length in every channel of the file
+        blocks        // a block at a time, measured as it is read: no length is too long to hold
+    };
+
+    /** Most bytes the decoded audio that a reader holds may take, as 32-bit samples: 2 GiB. A file whose audio
+        would take more in the reader is refused before any of it is decoded. */
     static constexpr std::int64_t maxDecodedBytes = std::int64_t (2) * 1024 * 1024 * 1024;
 
     /** The text for a file whose decoded audio would take more than maxDecodedBytes. */
     static constexpr const char* tooLongMessage =
         "Audio file is too long: its decoded audio would need more than 2 GiB of memory.";
 
-    /** True when frames of the given channels fit in maxDecodedBytes. */
+    /** True when frames of the given channels (one at least) fit in maxDecodedBytes. */
     static bool fitsDecodeLimit (std::int64_t frames, int channels) noexcept
     {
-        const auto bytesPerFrame = (std::int64_t) std::max (2, channels) * (std::int64_t) sizeof (float);
+        const auto bytesPerFrame = (std::int64_t) std::max (1, channels) * (std::int64_t) sizeof (float);
         return frames >= 0 && frames <= maxDecodedBytes / bytesPerFrame;
     }
 
-    /** A reader of the file, or null with the reason in error. */
-    static std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, juce::String& error);
+    /** True when a reader that holds what holds says fits the frames of a file of these channels in
+        maxDecodedBytes. */
+    static bool fitsDecodeLimit (std::int64_t frames, int channels, Holds holds) noexcept
+    {
+        return holds == Holds::blocks || fitsDecodeLimit (frames, holds == Holds::twoChannels ? 2 : channels);
+    }
+
+    /** A reader of the file for a reader that holds what holds says of its audio, or null with the reason in
+        error. */
+    static std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, juce::String& error,
+                                                                Holds holds = Holds::everyChannel);
 
     /** The same with the file's size (as found at opening) in fileBytes. */
     static std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, std::int64_t& fileBytes,
-                                                                juce::String& error);
+                                                                juce::String& error, Holds holds = Holds::everyChannel);
 };
 
 } // namespace veldranix::platform

@@ -5,9 +5,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
-#include <map>
-#include <memory>
 #include <vector>
 
 namespace veldranix::platform
@@ -229,145 +226,61 @@ namespace
         return true;
     }
 
-    /** Empty when the decoder can decode with these three header packets (or they are no Vorbis headers the
-        decoder takes, so that no reader opens the stream), else why not. */
-    juce::String checkVorbisHeaders (std::array<std::vector<unsigned char>, 3>& packets)
-    {
-        vorbis_info info;
-        vorbis_comment comment;
-        vorbis_info_init (&info);
-        vorbis_comment_init (&comment);
-
-        std::array<ogg_packet, 3> ogg {};
-        for (size_t i = 0; i < packets.size(); ++i)
-        {
-            ogg[i].packet = packets[i].data();
-            ogg[i].bytes = (long) packets[i].size();
-            ogg[i].b_o_s = i == 0 ? 1 : 0;
-            ogg[i].packetno = (ogg_int64_t) i;
-        }
-
-        const auto finish = [&info, &comment] (const juce::String& problem)
-        {
-            vorbis_comment_clear (&comment);
-            vorbis_info_clear (&info);
-            return problem;
-        };
-
-        bool taken = true;
-        for (auto& packet : ogg)
-            taken = taken && vorbis_synthesis_headerin (&info, &comment, &packet) == 0;
-
-        juce::String problem;
-        SetupBooks books;
-        if (! taken)
-            return finish (problem);
-
-        // Read here first: the decoder's own building of a codebook of values without a dimension never ends.
-        if (! readSetup (ogg[2], books))
-            problem = damaged ("cannot be read.");
-        else if (books.valuesWithoutDimension)
-            problem = damaged ("holds a codebook of values without a dimension.");
-        for (const auto book : books.valueBooks)
-            if (problem.isEmpty() && book < (long) books.dimensions.size() && books.dimensions[(size_t) book] < 1)
-                problem = damaged ("holds a codebook of no dimension that audio is decoded with.");
-
-        if (problem.isEmpty())
-        {
-            // The decoder builds its codebooks here; one that fails leaves it unable to decode safely.
-            vorbis_dsp_state decoder {};
-            if (vorbis_synthesis_init (&decoder, &info) != 0)
-                problem = damaged ("holds a codebook whose code lengths make no whole code.");
-            vorbis_dsp_clear (&decoder);
-        }
-
-        return finish (problem);
-    }
 } // namespace
 
-juce::String OggVorbisHeaders::check (juce::InputStream& stream)
+juce::String OggVorbisHeaders::check (const std::array<std::vector<unsigned char>, 3>& headerPackets)
 {
-    if (! stream.setPosition (0))
-        return {};
+    vorbis_info info;
+    vorbis_comment comment;
+    vorbis_info_init (&info);
+    vorbis_comment_init (&comment);
 
-    ogg_sync_state sync;
-    ogg_sync_init (&sync);
-
-    struct Logical
+    // The decoder reads the packets through pointers to bytes that it may not change here.
+    auto packets = headerPackets;
+    std::array<ogg_packet, 3> ogg {};
+    for (size_t i = 0; i < packets.size(); ++i)
     {
-        ogg_stream_state state;
-        std::array<std::vector<unsigned char>, 3> packets;
-        int count = 0;
-    };
-    std::map<long, std::unique_ptr<Logical>> streams;
-    const auto forget = [&streams] (long serial)
-    {
-        if (const auto found = streams.find (serial); found != streams.end())
-        {
-            ogg_stream_clear (&found->second->state);
-            streams.erase (found);
-        }
-    };
-
-    juce::String problem;
-    constexpr int blockBytes = 1 << 16;
-    constexpr size_t maxStreamsAtOnce = 64;
-    for (bool more = true; more && problem.isEmpty();)
-    {
-        auto* buffer = ogg_sync_buffer (&sync, blockBytes);
-        const auto got = buffer != nullptr ? stream.read (buffer, blockBytes) : -1;
-        more = got > 0;
-        ogg_sync_wrote (&sync, std::max (got, 0));
-
-        ogg_page page;
-        while (problem.isEmpty() && ogg_sync_pageout (&sync, &page) == 1)
-        {
-            const auto serial = (long) ogg_page_serialno (&page);
-            if (ogg_page_bos (&page) != 0)
-            {
-                // Each beginning of a stream starts its headers anew, as a chained file's next link does. No real
-                // file begins more than a few streams at once.
-                forget (serial);
-                if (streams.size() >= maxStreamsAtOnce)
-                {
-                    problem = "The audio file's header is damaged or false: more than "
-                              + juce::String ((int) maxStreamsAtOnce) + " of its Ogg streams begin at once.";
-                    break;
-                }
-                auto logical = std::make_unique<Logical>();
-                ogg_stream_init (&logical->state, (int) serial);
-                streams.emplace (serial, std::move (logical));
-            }
-
-            const auto found = streams.find (serial);
-            if (found == streams.end())
-                continue;
-            auto& logical = *found->second;
-            if (ogg_stream_pagein (&logical.state, &page) != 0)
-                continue;
-
-            ogg_packet packet;
-            while (logical.count < 3 && ogg_stream_packetout (&logical.state, &packet) == 1)
-                logical.packets[(size_t) logical.count++].assign (packet.packet, packet.packet + packet.bytes);
-
-            // A stream of another codec (its first packet no Vorbis identification header) is no reader's concern.
-            const auto& first = logical.packets[0];
-            if (logical.count > 0
-                && (first.size() < 7 || first[0] != 1 || std::memcmp (first.data() + 1, "vorbis", 6) != 0))
-                forget (serial);
-            else if (logical.count == 3)
-            {
-                problem = checkVorbisHeaders (logical.packets);
-                forget (serial);
-            }
-        }
+        ogg[i].packet = packets[i].data();
+        ogg[i].bytes = (long) packets[i].size();
+        ogg[i].b_o_s = i == 0 ? 1 : 0;
+        ogg[i].packetno = (ogg_int64_t) i;
     }
 
-    for (auto& entry : streams)
-        ogg_stream_clear (&entry.second->state);
-    ogg_sync_clear (&sync);
-    stream.setPosition (0);
-    return problem;
+    const auto finish = [&info, &comment] (const juce::String& problem)
+    {
+        vorbis_comment_clear (&comment);
+        vorbis_info_clear (&info);
+        return problem;
+    };
+
+    bool taken = true;
+    for (auto& packet : ogg)
+        taken = taken && vorbis_synthesis_headerin (&info, &comment, &packet) == 0;
+
+    juce::String problem;
+    SetupBooks books;
+    if (! taken)
+        return finish (problem);
+
+    // Read here first: the decoder's own building of a codebook of values without a dimension never ends.
+    if (! readSetup (ogg[2], books))
+        problem = damaged ("cannot be read.");
+    else if (books.valuesWithoutDimension)
+        problem = damaged ("holds a codebook of values without a dimension.");
+    for (const auto book : books.valueBooks)
+        if (problem.isEmpty() && book < (long) books.dimensions.size() && books.dimensions[(size_t) book] < 1)
+            problem = damaged ("holds a codebook of no dimension that audio is decoded with.");
+
+    if (problem.isEmpty())
+    {
+        // The decoder builds its codebooks here; one that fails leaves it unable to decode safely.
+        vorbis_dsp_state decoder {};
+        if (vorbis_synthesis_init (&decoder, &info) != 0)
+            problem = damaged ("holds a codebook whose code lengths make no whole code.");
+        vorbis_dsp_clear (&decoder);
+    }
+
+    return finish (problem);
 }
 
 } // namespace veldranix::platform

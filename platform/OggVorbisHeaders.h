@@ -2,11 +2,14 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
+#include <vector>
+
 namespace veldranix::platform
 {
 
-/** The headers of every Vorbis stream of an Ogg file, held against what the Vorbis decoder needs
-    before it decodes a packet. The decoder checks the shape of its headers, but not all of it:
+/** The three headers of a Vorbis stream, held against what the Vorbis decoder needs before it
+    decodes a packet. The decoder checks the shape of its headers, but not all of it:
 
     - a codebook whose code lengths do not make a whole tree is taken by its header parser and
       refused only when decoding starts, after which the decoder goes on with that codebook and
@@ -15,15 +18,15 @@ namespace veldranix::platform
       the decoder divide by 0 or never advance.
 
     Such a file ends any program that decodes it, whatever its audio bytes hold, so it is refused
-    here before a reader sees it. Every logical stream of the file is looked at (a chained file has
-    headers for each of its links). Runs on any thread. */
+    before a reader sees it (OggVorbisPages hands every Vorbis stream of a file, each link of a
+    chain included, to this check). Runs on any thread. */
 class OggVorbisHeaders
 {
 public:
-    /** Reads the whole stream (the Ogg pages, not the audio). Empty when every Vorbis stream's headers
-        can be decoded (or the stream holds no Vorbis headers at all: the readers then refuse it on their
-        own), else why not. */
-    static juce::String check (juce::InputStream& stream);
+    /** Empty when the decoder can decode with these three header packets (identification, comment,
+        setup), or when they are no Vorbis headers that the decoder takes (no reader then opens the
+        stream); else why not. */
+    static juce::String check (const std::array<std::vector<unsigned char>, 3>& packets);
 };
 
 } // namespace veldranix::platform

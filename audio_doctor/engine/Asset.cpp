@@ -214,7 +214,7 @@ void Asset::analyse (ProgressSpan progress)
                 break;
             case 2:
             {
-                const auto spectrumBins = mono::averageSpectrumBins (x, sampleRate, 14);
+                const auto spectrumBins = mono::averageSpectrumBins (x, sampleRate, spectrumFftOrder);
                 spectrum = spectrumCurve (spectrumBins);
                 spectrumBandsDb = spectrumBandEnergies (spectrumBins);
                 spectrumPeaks = findSpectrumPeaks (spectrum, spectrumBins);
@@ -237,7 +237,7 @@ void Asset::analyse (ProgressSpan progress)
                 break;
             }
             case 4:
-                rmsEnvelope = mono::rmsEnvelope (x, sampleRate, 50.0);
+                rmsEnvelope = mono::rmsEnvelope (x, sampleRate, rmsEnvelopeWindowMs);
                 dynamics = mono::dynamicsMetrics (x, sampleRate, onset, rmsEnvelope);
                 break;
             case 5:

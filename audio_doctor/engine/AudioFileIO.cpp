@@ -97,7 +97,8 @@ namespace
     {
         std::int64_t bytes = 0;
         juce::String error;
-        auto reader = platform::CheckedAudioFile::openReader (file, bytes, error);
+        auto reader =
+            platform::CheckedAudioFile::openReader (file, bytes, error, platform::CheckedAudioFile::Holds::twoChannels);
         if (reader == nullptr || bytes != fileBytes || reader->getFormatName() != model.getFormatName()
             || reader->numChannels != model.numChannels || reader->bitsPerSample != model.bitsPerSample
             || reader->usesFloatingPointData != model.usesFloatingPointData
@@ -209,9 +210,11 @@ bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& err
     const auto reading = progress.part (0.0f, 0.25f);
     const auto analysing = progress.part (0.25f, 1.0f);
 
-    // Only regular files, and nothing its header declares beyond what the file holds.
+    // Only regular files, and nothing its header declares beyond what the file holds, nor more than 2 GiB in the
+    // two channels kept here.
     std::int64_t fileBytes = 0;
-    auto reader = platform::CheckedAudioFile::openReader (file, fileBytes, error);
+    auto reader =
+        platform::CheckedAudioFile::openReader (file, fileBytes, error, platform::CheckedAudioFile::Holds::twoChannels);
     if (reader == nullptr)
         return false;
 

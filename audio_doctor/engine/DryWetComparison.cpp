@@ -1,6 +1,7 @@
 #include "audio_doctor/engine/DryWetComparison.h"
 
 #include "audio_doctor/engine/ComplexFft.h"
+#include "audio_doctor/engine/LevelAnalysis.h"
 #include "audio_doctor/engine/MonoAnalysis.h"
 #include "audio_doctor/engine/SpectrumAnalysis.h"
 #include "audio_doctor/engine/MonoSignal.h"
@@ -313,6 +314,35 @@ std::vector<CurvePoint> computeGroupDelay (const juce::AudioBuffer<float>& refer
     return curve;
 }
 
+void withholdDecayTimesWhileDrySounds (const Asset& dry, Asset& wet)
+{
+    auto& r = wet.reverbSpace;
+    if (! r.valid || ! (dry.sampleRate > 0.0) || dry.buffer.getNumChannels() <= 0)
+        return;
+
+    const double stopSeconds =
+        static_cast<double> (mono::withinAudibleRange (MonoSignal (dry.buffer)).end) / dry.sampleRate;
+    const double fitStartSeconds =
+        static_cast<double> (r.onsetSeconds) + mono::decayCurveCrossingSeconds (wet.energyDecay, -5.0f);
+
+    const auto apply = [&] (float& seconds, DecayFitProblem& problem, float lowerDb, float dropDb)
+    {
+        if (problem == DecayFitProblem::drySounds)
+        {
+            seconds = estimateDecayTime (wet.energyDecay, -5.0f, lowerDb, dropDb);
+            problem = DecayFitProblem::none;
+        }
+        if (problem == DecayFitProblem::none && fitStartSeconds < stopSeconds)
+        {
+            seconds = 0.0f;
+            problem = DecayFitProblem::drySounds;
+        }
+    };
+    apply (r.rt20Seconds, r.rt20Problem, -25.0f, 20.0f);
+    apply (r.rt30Seconds, r.rt30Problem, -35.0f, 30.0f);
+    r.rt60Seconds = estimatedRt60Seconds (r);
+}
+
 bool groupDelayWasMeasured (const std::vector<CurvePoint>& groupDelay) noexcept
 {
     return std::any_of (groupDelay.begin(), groupDelay.end(), [] (const CurvePoint& p) { return std::isfinite (p.y); });
@@ -360,47 +390,93 @@ std::vector<CurvePoint> apparentAttenuationSeries (const std::vector<CurvePoint>
     return series;
 }
 
+namespace
+{
+    /** The points of an asset's RMS envelope as windows reaching to extent samples would read them: a window cut
+        short by the asset's end counts the samples after it as silence up to extent. The envelope as it is when it
+        is not one the analysis made of the asset's audio (one point per window centre). */
+    std::vector<CurvePoint> envelopeSilentAfterEnd (const Asset& asset, std::int64_t extent)
+    {
+        auto curve = asset.rmsEnvelope;
+        const std::int64_t length = asset.buffer.getNumSamples();
+        const auto count = static_cast<std::int64_t> (curve.size());
+        if (length <= 0 || extent <= length || count != std::min<std::int64_t> (length, 1200)
+            || ! (asset.sampleRate > 0.0))
+            return curve;
+
+        const std::int64_t half = mono::rmsWindowSamples (asset.sampleRate, rmsEnvelopeWindowMs) / 2;
+        for (std::int64_t k = 0; k < count; ++k)
+        {
+            const std::int64_t c = mono::rmsPointCentre (k, length, count);
+            if (c + half <= length)
+                continue;
+            const std::int64_t s = juce::jlimit<std::int64_t> (0, length, c - half);
+            const std::int64_t held = std::max<std::int64_t> (length - s, 1);
+            const std::int64_t window = std::max<std::int64_t> (std::min (extent, c + half) - s, held);
+            auto& y = curve[static_cast<size_t> (k)].y;
+            y = std::max (-120.0f, static_cast<float> (y + 10.0 * std::log10 ((double) held / (double) window)));
+        }
+        return curve;
+    }
+
+    ApparentAttenuationSummary summarise (const std::vector<CurvePoint>& series)
+    {
+        ApparentAttenuationSummary summary;
+
+        int count = 0;
+        double sum = 0.0, sumAbs = 0.0;
+        float maxReduction = 0.0f, maxExpansion = 0.0f, reductionTime = 0.0f, expansionTime = 0.0f;
+        for (const auto& p : series)
+        {
+            const float d = p.y;
+            if (! std::isfinite (d))
+                continue;
+            ++count;
+            sum += d;
+            sumAbs += std::abs (d);
+            if (-d > maxReduction)
+            {
+                maxReduction = -d;
+                reductionTime = p.x;
+            }
+            if (d > maxExpansion)
+            {
+                maxExpansion = d;
+                expansionTime = p.x;
+            }
+        }
+
+        if (count > 0)
+        {
+            summary.valid = true;
+            summary.pointCount = count;
+            summary.meanDeltaDb = static_cast<float> (sum / count);
+            summary.meanAbsDeltaDb = static_cast<float> (sumAbs / count);
+            summary.maxReductionDb = maxReduction;
+            summary.maxExpansionDb = maxExpansion;
+            summary.peakReductionSeconds = reductionTime;
+            summary.peakExpansionSeconds = expansionTime;
+        }
+        return summary;
+    }
+} // namespace
+
 ApparentAttenuationSummary summariseApparentAttenuation (const std::vector<CurvePoint>& reference,
                                                          const std::vector<CurvePoint>& target)
 {
-    ApparentAttenuationSummary summary;
-    const auto series = apparentAttenuationSeries (reference, target, -78.0f);
+    return summarise (apparentAttenuationSeries (reference, target, apparentAttenuationFloorDb));
+}
 
-    int count = 0;
-    double sum = 0.0, sumAbs = 0.0;
-    float maxReduction = 0.0f, maxExpansion = 0.0f, reductionTime = 0.0f, expansionTime = 0.0f;
-    for (const auto& p : series)
-    {
-        const float d = p.y;
-        if (! std::isfinite (d))
-            continue;
-        ++count;
-        sum += d;
-        sumAbs += std::abs (d);
-        if (-d > maxReduction)
-        {
-            maxReduction = -d;
-            reductionTime = p.x;
-        }
-        if (d > maxExpansion)
-        {
-            maxExpansion = d;
-            expansionTime = p.x;
-        }
-    }
+std::vector<CurvePoint> apparentAttenuationSeries (const Asset& reference, const Asset& target, float floorDb)
+{
+    const std::int64_t extent = std::max (reference.buffer.getNumSamples(), target.buffer.getNumSamples());
+    return apparentAttenuationSeries (envelopeSilentAfterEnd (reference, extent),
+                                      envelopeSilentAfterEnd (target, extent), floorDb);
+}
 
-    if (count > 0)
-    {
-        summary.valid = true;
-        summary.pointCount = count;
-        summary.meanDeltaDb = static_cast<float> (sum / count);
-        summary.meanAbsDeltaDb = static_cast<float> (sumAbs / count);
-        summary.maxReductionDb = maxReduction;
-        summary.maxExpansionDb = maxExpansion;
-        summary.peakReductionSeconds = reductionTime;
-        summary.peakExpansionSeconds = expansionTime;
-    }
-    return summary;
+ApparentAttenuationSummary summariseApparentAttenuation (const Asset& reference, const Asset& target)
+{
+    return summarise (apparentAttenuationSeries (reference, target, apparentAttenuationFloorDb));
 }
 
 juce::var apparentAttenuationToVar (const ApparentAttenuationSummary& summary)

@@ -25,11 +25,20 @@ inline constexpr float groupDelayNotMeasured = std::numeric_limits<float>::quiet
 std::vector<CurvePoint> computeGroupDelay (const juce::AudioBuffer<float>& reference,
                                            const juce::AudioBuffer<float>& target, double sampleRate);
 
+/** Withholds the decay times of a WET whose fit range begins before the DRY it was rendered from stops sounding
+    (withinAudibleRange's end): a decay time is the space's own only after its source has stopped. The times are 0,
+    their problem DecayFitProblem::drySounds and the RT60 estimate follows. A time withheld so against another DRY
+    before is measured again first, so the WET's times follow the DRY it is compared with. */
+void withholdDecayTimesWhileDrySounds (const Asset& dry, Asset& wet);
+
 /** Whether a group-delay curve holds at least one measured delay. */
 bool groupDelayWasMeasured (const std::vector<CurvePoint>& groupDelay) noexcept;
 
 /** What a chart or a metric line says of a group-delay curve without a measured delay. */
 inline constexpr const char* groupDelayNotMeasuredText = "Delay not measurable: no delay of the DRY within -0.5..10 s";
+
+/** Points of the apparent attenuation where both levels lie at or below this are left out: silence in both. */
+inline constexpr float apparentAttenuationFloorDb = -78.0f;
 
 /** (seconds, target - reference dB) for the target points inside the reference's time range,
     skipping points where both levels are at or below floorDb. */
@@ -38,6 +47,14 @@ std::vector<CurvePoint> apparentAttenuationSeries (const std::vector<CurvePoint>
 
 ApparentAttenuationSummary summariseApparentAttenuation (const std::vector<CurvePoint>& reference,
                                                          const std::vector<CurvePoint>& target);
+
+/** The apparent attenuation of a target (a WET) against its reference (the DRY it was rendered from), from their
+    RMS envelopes compared like with like: where the window of a point reaches past the end of one of the two
+    but not of the other, the shorter reads as silent after its end (as the longer is after its own), instead of as
+    the level of the part of its window it holds. Both start at 0 s, so the windows cut by the start agree. */
+std::vector<CurvePoint> apparentAttenuationSeries (const Asset& reference, const Asset& target, float floorDb);
+
+ApparentAttenuationSummary summariseApparentAttenuation (const Asset& reference, const Asset& target);
 
 juce::var apparentAttenuationToVar (const ApparentAttenuationSummary& summary);
 

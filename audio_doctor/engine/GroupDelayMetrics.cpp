@@ -1,5 +1,6 @@
 #include "audio_doctor/engine/GroupDelayMetrics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -8,13 +9,29 @@ namespace veldranix::audio_doctor
 
 namespace
 {
+    // True when the spectrum's frequencies are finite and rise (as an analysis gives them): the first point at or
+    // above a frequency can then be found by halving.
+    bool risesInFrequency (const std::vector<CurvePoint>& spectrum)
+    {
+        for (size_t i = 0; i < spectrum.size(); ++i)
+            if (! std::isfinite (spectrum[i].x) || (i > 0 && spectrum[i].x < spectrum[i - 1].x))
+                return false;
+
+        return true;
+    }
+
     // Level of the spectrum at hz, which lies within the spectrum's frequency span.
-    float spectrumLevelAt (const std::vector<CurvePoint>& spectrum, float hz)
+    float spectrumLevelAt (const std::vector<CurvePoint>& spectrum, float hz, bool rising)
     {
         size_t i = 0;
 
-        while (i < spectrum.size() && spectrum[i].x < hz)
-            ++i;
+        if (rising)
+            i = (size_t) (std::lower_bound (spectrum.begin(), spectrum.end(), hz,
+                                            [] (const CurvePoint& p, float f) { return p.x < f; })
+                          - spectrum.begin());
+        else
+            while (i < spectrum.size() && spectrum[i].x < hz)
+                ++i;
 
         if (i >= spectrum.size())
             return spectrum.back().y;
@@ -40,6 +57,7 @@ namespace
         bool on = false;
         float threshold = -120.0f;
         float spectrumLo = 0.0f, spectrumHi = 0.0f;
+        bool rising = false; // see risesInFrequency
     };
 
     SpectrumGate spectrumGate (const std::vector<CurvePoint>& spectrum, float loHz, float hiHz)
@@ -67,6 +85,7 @@ namespace
             gate.threshold = loudest - 45.0f;
         }
 
+        gate.rising = risesInFrequency (spectrum);
         gate.spectrumLo = spectrum.front().x;
         gate.spectrumHi = spectrum.back().x;
 
@@ -87,7 +106,7 @@ namespace
         if (hz < gate.spectrumLo || hz > gate.spectrumHi)
             return false;
 
-        return ! (spectrumLevelAt (spectrum, hz) < gate.threshold);
+        return ! (spectrumLevelAt (spectrum, hz, gate.rising) < gate.threshold);
     }
 
     /** The sums the means are taken from, overall and per band (below 200 Hz, below 2000 Hz, above). */
@@ -167,6 +186,9 @@ GroupDelayMetrics computeGroupDelayMetrics (const std::vector<CurvePoint>& group
         m.lowMeanMs = sums.bandCount[0] > 0 ? (float) (sums.bandSum[0] / sums.bandCount[0]) : 0.0f;
         m.midMeanMs = sums.bandCount[1] > 0 ? (float) (sums.bandSum[1] / sums.bandCount[1]) : 0.0f;
         m.highMeanMs = sums.bandCount[2] > 0 ? (float) (sums.bandSum[2] / sums.bandCount[2]) : 0.0f;
+        m.lowPoints = sums.bandCount[0];
+        m.midPoints = sums.bandCount[1];
+        m.highPoints = sums.bandCount[2];
     }
     else
     {

@@ -24,6 +24,9 @@ struct GroupDelayMetrics
     float minHz = 0.0f;
     float maxHz = 0.0f;
     float gateDb = -120.0f; // -120 when no gate applies
+
+    // the points counted in each band: a band without points has no mean (its mean above stays 0)
+    int lowPoints = 0, midPoints = 0, highPoints = 0;
 };
 
 /** Group-delay points within [loHz, hiHz] whose spectrum level reaches the loudest spectrum

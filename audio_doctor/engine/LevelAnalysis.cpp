@@ -221,16 +221,13 @@ namespace mono
         if (length <= 0 || sampleRate <= 0.0)
             return curve;
 
-        const double windowSamples = sampleRate * windowMs / 1000.0;
-        const std::int64_t win = std::max<std::int64_t> (
-            16, std::isfinite (windowSamples) ? static_cast<std::int64_t> (std::min (windowSamples, 9.0e15)) : 16);
-        const std::int64_t half = win / 2;
+        const std::int64_t half = rmsWindowSamples (sampleRate, windowMs) / 2;
         const std::int64_t count = std::min<std::int64_t> (length, 1200);
         curve.reserve (static_cast<size_t> (count));
 
         for (std::int64_t i = 0; i < count; ++i)
         {
-            const std::int64_t c = i * length / count;
+            const std::int64_t c = rmsPointCentre (i, length, count);
             const std::int64_t s = juce::jlimit<std::int64_t> (0, length, c - half);
             const std::int64_t e = (c + half >= s + 1) ? std::min (length, c + half) : s + 1;
             const double sum = sumOfSquares (x, s, e);
@@ -239,6 +236,13 @@ namespace mono
                                amplitudeToDb (static_cast<float> (rms)) });
         }
         return curve;
+    }
+
+    std::int64_t rmsWindowSamples (double sampleRate, double windowMs) noexcept
+    {
+        const double windowSamples = sampleRate * windowMs / 1000.0;
+        return std::max<std::int64_t> (
+            16, std::isfinite (windowSamples) ? static_cast<std::int64_t> (std::min (windowSamples, 9.0e15)) : 16);
     }
 
     double sumOfSquares (const MonoSignal& x, std::int64_t start, std::int64_t end)
@@ -335,22 +339,27 @@ namespace mono
         return e;
     }
 
+    double decayCurveCrossingSeconds (const std::vector<CurvePoint>& energyDecay, float db)
+    {
+        for (const auto& p : energyDecay)
+            if (p.y <= db)
+                return p.x - energyDecay.front().x;
+        return -1.0;
+    }
+
     /** Whether the decay curve's fit from -5 dB down to lowerDb reads a free decay above the noise floor: the
         level (blockPower, from the onset) must fall over the fit range by at least half as much as the decay curve
-        does (the mean level of its last quarter against that of its first), and the floor (the mean level of the
-        last tenth of the signal) must lie at least |lowerDb| + 5 dB under the first quarter's level (the fit's lower
-        end at least 10 dB above it). */
+        does (the mean level of its last quarter against that of its first), the floor (the mean level of the last
+        tenth of the signal) must lie at least |lowerDb| + 5 dB under the first quarter's level (the fit's lower end
+        at least 10 dB above it), and the level must fall all through the fit range, not only after a part of it:
+        from each of its segments to the next (eight, of two blocks at least) by at least a quarter of the
+        decay curve's fall over a segment. A source that sounds into the fit range and stops there keeps the level
+        of its first segments. */
     DecayFitProblem decayFitProblem (const std::vector<double>& blockPower, double sampleRate,
                                      const std::vector<CurvePoint>& energyDecay, float lowerDb)
     {
-        const auto crossing = [&energyDecay] (float db) -> double
-        {
-            for (const auto& p : energyDecay)
-                if (p.y <= db)
-                    return p.x - energyDecay.front().x;
-            return -1.0;
-        };
-        const double upper = crossing (-5.0f), lower = crossing (lowerDb);
+        const double upper = decayCurveCrossingSeconds (energyDecay, -5.0f);
+        const double lower = decayCurveCrossingSeconds (energyDecay, lowerDb);
         const auto blocks = static_cast<std::int64_t> (blockPower.size());
         if (upper < 0.0 || lower <= upper || blocks == 0 || sampleRate <= 0.0)
             return DecayFitProblem::none;
@@ -378,6 +387,22 @@ namespace mono
         const auto floorLevel = meanDb (blocks - std::max<std::int64_t> (1, blocks / 10), blocks - 1);
         if (firstLevel - floorLevel < -lowerDb + 5.0)
             return DecayFitProblem::noiseFloor;
+
+        const auto first = blockAt (upper), last = blockAt (lower);
+        const auto segments = std::clamp<std::int64_t> ((last - first + 1) / 2, 1, 8);
+        if (segments >= 2)
+        {
+            const auto segmentStart = [&] (std::int64_t k) { return first + k * (last - first + 1) / segments; };
+            const double leastFall = 0.25 * fall / static_cast<double> (segments);
+            double previous = meanDb (segmentStart (0), segmentStart (1) - 1);
+            for (std::int64_t k = 1; k < segments; ++k)
+            {
+                const double level = meanDb (segmentStart (k), segmentStart (k + 1) - 1);
+                if (previous - level < leastFall)
+                    return DecayFitProblem::sourceSounds;
+                previous = level;
+            }
+        }
         return DecayFitProblem::none;
     }
 
@@ -417,12 +442,13 @@ namespace mono
             }
         }
 
+        // a time that is not measured is never a valid fit: it has a reason
         m.rt20Seconds = estimateDecayTime (energyDecay, -5.0f, -25.0f, 20.0f);
         m.rt30Seconds = estimateDecayTime (energyDecay, -5.0f, -35.0f, 30.0f);
-        if (m.rt20Seconds > 0.0f)
-            m.rt20Problem = decayFitProblem (energies.blockPower, sampleRate, energyDecay, -25.0f);
-        if (m.rt30Seconds > 0.0f)
-            m.rt30Problem = decayFitProblem (energies.blockPower, sampleRate, energyDecay, -35.0f);
+        m.rt20Problem = m.rt20Seconds > 0.0f ? decayFitProblem (energies.blockPower, sampleRate, energyDecay, -25.0f)
+                                             : DecayFitProblem::tooFewPoints;
+        m.rt30Problem = m.rt30Seconds > 0.0f ? decayFitProblem (energies.blockPower, sampleRate, energyDecay, -35.0f)
+                                             : DecayFitProblem::tooFewPoints;
         if (m.rt20Problem != DecayFitProblem::none)
             m.rt20Seconds = 0.0f;
         if (m.rt30Problem != DecayFitProblem::none)

@@ -41,6 +41,9 @@ int findOnsetSample (const juce::AudioBuffer<float>& buffer, float dbBelowPeak);
 /** Schroeder backward-integrated energy from the onset: at most 1200 points (s after onset, dB). */
 std::vector<CurvePoint> computeEnergyDecayCurve (const juce::AudioBuffer<float>& buffer, double sampleRate);
 
+/** The window of every source's RMS envelope (Asset::rmsEnvelope), in milliseconds. */
+inline constexpr double rmsEnvelopeWindowMs = 50.0;
+
 /** At most 1200 points (centre in s, dBFS) of a windowMs RMS over the mono mix. */
 std::vector<CurvePoint> computeRmsEnvelope (const juce::AudioBuffer<float>& buffer, double sampleRate, double windowMs);
 

@@ -40,6 +40,15 @@ std::vector<CurvePoint> energyDecayCurve (const MonoSignal& x, double sampleRate
 
 std::vector<CurvePoint> rmsEnvelope (const MonoSignal& x, double sampleRate, double windowMs);
 
+/** The samples of an RMS envelope's window: at least 16. */
+std::int64_t rmsWindowSamples (double sampleRate, double windowMs) noexcept;
+
+/** Sample k of the count points of an RMS envelope over length samples: the centre of its window. */
+inline std::int64_t rmsPointCentre (std::int64_t k, std::int64_t length, std::int64_t count) noexcept
+{
+    return count > 0 ? k * length / count : 0;
+}
+
 double sumOfSquares (const MonoSignal& x, std::int64_t start, std::int64_t end);
 
 /** The sums over a buffer's first two channels that several analyses report, in one pass. */
@@ -49,6 +58,10 @@ ChannelProducts channelProducts (const juce::AudioBuffer<float>& buffer);
     worker threads); the channel products are taken from products when given (those of buffer). */
 ReverbEnergies reverbEnergies (const MonoSignal& x, const juce::AudioBuffer<float>& buffer, double sampleRate,
                                std::int64_t onset, const ChannelProducts* products = nullptr);
+
+/** Seconds after the first point of an energy decay curve at which it first reaches db or below; -1 when it never
+    does. */
+double decayCurveCrossingSeconds (const std::vector<CurvePoint>& energyDecay, float db);
 
 /** The reverb metrics of a signal of length samples from its energies and its decay curve. */
 ReverbSpaceMetrics reverbMetrics (const ReverbEnergies& energies, std::int64_t length, double sampleRate,
@@ -79,6 +92,10 @@ struct SoundingSpan
     std::int64_t start = 0, end = 0;
 };
 SoundingSpan soundingSpan (const MonoSignal& x);
+
+/** From the first to just after the last sample within audibleRangeBelowPeak of the signal's peak (and above
+    silenceAmplitude): where it starts and stops sounding. The whole signal when no sample is above silenceAmplitude. */
+SoundingSpan withinAudibleRange (const MonoSignal& x);
 
 /** The audible part of a signal, which its spectrum averages: from its first sample within audibleRangeBelowPeak
     of its peak (and above silenceAmplitude) to the end of its last block within audibleSpanTailRange of its loudest,

@@ -12,13 +12,15 @@ constexpr int reverbEarlyWindowEndMs = 80;
 constexpr double reverbDirectWindowSeconds = reverbDirectWindowMs / 1000.0;
 constexpr double reverbEarlyWindowEndSeconds = reverbEarlyWindowEndMs / 1000.0;
 
-/** Why a decay time was not measured although the decay curve has points in its fit range (ISO 3382 asks for a
-    free decay that covers the fit range with at least 10 dB to spare above the noise floor). */
+/** Why a decay time was not measured (ISO 3382 asks for a free decay, after the sound source has stopped, that covers
+    the fit range with at least 10 dB to spare above the noise floor). */
 enum class DecayFitProblem
 {
-    none,         // measured (or nothing to fit)
-    sourceSounds, // the level does not fall over the fit range: the source still sounds there
+    none,         // measured
+    sourceSounds, // the level does not fall all through the fit range: the source still sounds in it
     noiseFloor,   // the noise floor (or the end of the file) lies less than 10 dB below the fit range
+    drySounds,    // a WET's fit range begins before the DRY it was rendered from has stopped
+    tooFewPoints, // the decay curve has fewer than four points in the fit range: no decay there (an impulse, silence)
 };
 
 /** The reason a decay time is missing, as the metric rows and the manifests say it; empty for none. */
@@ -27,9 +29,12 @@ inline const char* decayFitProblemText (DecayFitProblem p) noexcept
     switch (p)
     {
         case DecayFitProblem::sourceSounds:
+        case DecayFitProblem::drySounds: // a WET's source is its DRY
             return "no free decay: the source sounds through the fit range";
         case DecayFitProblem::noiseFloor:
             return "the decay meets the noise floor less than 10 dB below the fit range";
+        case DecayFitProblem::tooFewPoints:
+            return "no decay to fit";
         case DecayFitProblem::none:
             break;
     }
@@ -51,7 +56,7 @@ struct ReverbSpaceMetrics
     float rt20Seconds = 0.0f;
     float rt30Seconds = 0.0f;
     float rt60Seconds = 0.0f;
-    DecayFitProblem rt20Problem = DecayFitProblem::none; // why rt20Seconds is 0 where the curve had a fit
+    DecayFitProblem rt20Problem = DecayFitProblem::none; // why rt20Seconds is 0 (none when it was measured)
     DecayFitProblem rt30Problem = DecayFitProblem::none;
     float stereoCorrelation = 0.0f;
     float sideToMidDb = 0.0f;

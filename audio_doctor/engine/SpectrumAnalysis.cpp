@@ -123,8 +123,8 @@ namespace
     }
 
     /** Moves a peak found on the display curve onto the unsmoothed bins: the loudest bin within
-        the reach of the curve's grid spacing and smoothing, then its true peak. */
-    void measurePeakOnBins (SpectrumPeak& peak, const SpectrumBins& bins)
+        the reach of the curve's grid spacing and smoothing, then its true peak. Returns that bin. */
+    int measurePeakOnBins (SpectrumPeak& peak, const SpectrumBins& bins)
     {
         const int lastBin = bins.fftSize / 2 - 1;
         const double binHz = bins.sampleRate / static_cast<double> (bins.fftSize);
@@ -141,9 +141,10 @@ namespace
                 k = b;
         const auto found = binPeak (bins, k);
         if (! (found.level > 0.0))
-            return;
+            return k;
         peak.frequencyHz = static_cast<float> (found.position * binHz);
         peak.dB = amplitudeToDb (static_cast<float> (found.level)) + 54.0f;
+        return k;
     }
 
     float frequencyOfPoint (int i)
@@ -163,16 +164,28 @@ std::vector<CurvePoint> spectrumCurve (const SpectrumBins& bins)
 
     const int n = bins.fftSize;
     const int half = n / 2;
+    const int lastBin = half - 1;
+
+    std::vector<int> tonePeaks;
+    for (int k = 3; k < lastBin - 1; ++k)
+        if (isTonePeak (bins, k))
+            tonePeaks.push_back (k);
+
+    // A steady tone's main lobe (its loudest bin and two either side) reads the tone's level; every other bin the
+    // level of a broadband sound, as the analysis of a long sound reads it.
+    std::vector<double> gain (static_cast<size_t> (half), bins.broadbandGain);
+    for (const int k : tonePeaks)
+        std::fill (gain.begin() + k - 2, gain.begin() + std::min (k + 3, half), 1.0);
+
     std::vector<float> level (static_cast<size_t> (half), -66.0f);
     std::vector<double> power (static_cast<size_t> (half), 0.0);
     for (int b = 1; b < half; ++b)
     {
-        const double m = bins.magnitude[static_cast<size_t> (b)];
+        const double m = bins.magnitude[static_cast<size_t> (b)] * gain[static_cast<size_t> (b)];
         level[static_cast<size_t> (b)] = amplitudeToDb (static_cast<float> (m)) + 54.0f;
         power[static_cast<size_t> (b)] = m * m;
     }
 
-    const int lastBin = half - 1;
     const auto interpolated = [lastBin] (const auto& values, double position)
     {
         const double w = juce::jlimit (1.0, static_cast<double> (lastBin), position);
@@ -192,10 +205,8 @@ std::vector<CurvePoint> spectrumCurve (const SpectrumBins& bins)
             static_cast<double> (frequencyOfPoint (i)) * static_cast<double> (n) / bins.sampleRate;
     std::vector<double> tonePeakDb (static_cast<size_t> (spectrumPoints), -1000.0);
     const auto& t = frequencyOfBinPoint;
-    for (int k = 3; k < lastBin - 1; ++k)
+    for (const int k : tonePeaks)
     {
-        if (! isTonePeak (bins, k))
-            continue;
         const auto peak = binPeak (bins, k);
         if (! (peak.level > 0.0) || peak.position < t.front() || peak.position > t.back())
             continue;
@@ -286,20 +297,38 @@ namespace mono
         return span.start < 0 ? SoundingSpan { 0, x.size() } : span;
     }
 
+    namespace
+    {
+        /** From the first to just after the last sample within audibleRangeBelowPeak of the peak and above
+            silenceAmplitude; empty (start -1) when no sample is above silenceAmplitude. */
+        SoundingSpan spanInAudibleRange (const MonoSignal& x)
+        {
+            float peak = 0.0f;
+            x.forEachBlock (0, x.size(),
+                            [&peak] (const float* samples, std::int64_t, std::int64_t count)
+                            {
+                for (std::int64_t i = 0; i < count; ++i)
+                    peak = std::max (peak, std::abs (samples[i]));
+                return true;
+            });
+            if (! (peak > silenceAmplitude))
+                return { -1, -1 };
+            return spanAbove (x, std::max (silenceAmplitude, peak * audibleRangeBelowPeak));
+        }
+    } // namespace
+
+    SoundingSpan withinAudibleRange (const MonoSignal& x)
+    {
+        const auto span = spanInAudibleRange (x);
+        return span.start < 0 ? SoundingSpan { 0, x.size() } : span;
+    }
+
     SoundingSpan audibleSpan (const MonoSignal& x)
     {
         const std::int64_t length = x.size();
-        float peak = 0.0f;
-        x.forEachBlock (0, length,
-                        [&peak] (const float* samples, std::int64_t, std::int64_t count)
-                        {
-            for (std::int64_t i = 0; i < count; ++i)
-                peak = std::max (peak, std::abs (samples[i]));
-            return true;
-        });
-        if (! (peak > silenceAmplitude))
+        const auto audible = spanInAudibleRange (x);
+        if (audible.start < 0)
             return { 0, length };
-        const auto audible = spanAbove (x, std::max (silenceAmplitude, peak * audibleRangeBelowPeak));
         const auto first = audible.start, last = audible.end;
 
         // The level of the audible part in short blocks from its first sample on; it ends with the last block within
@@ -537,15 +566,64 @@ namespace mono
             auto bins = framedEnergy (x, sampleRate, fftOrder, span.start);
             if (bins.empty())
                 return bins;
+            // A bin's energy is that of the sound in the bin's width, the same in the bins of any transform for
+            // a sound this short: the curve reads it per half of the smallest frame (its level does not depend on the
+            // transform), and its power counts each bin for its share of that frame's bins, so that the bands sum
+            // the same energy however many bins of the transform (fitted to the whole file) they hold.
             const double n = static_cast<double> (std::int64_t (1) << orderForSound (fftOrder, span.end - span.start));
+            const double binsPerFrameBin = static_cast<double> (bins.fftSize) / n;
             bins.power.resize (bins.magnitude.size());
             for (size_t k = 0; k < bins.magnitude.size(); ++k)
             {
                 const double energy = k == 0 ? 0.0 : bins.magnitude[k];
                 bins.magnitude[k] = std::sqrt (energy) / n;
-                bins.power[k] = energy * outsidePowerWeight / (n * n);
+                bins.power[k] = energy * outsidePowerWeight / (n * n * binsPerFrameBin);
             }
             return bins;
+        }
+
+        /** The broadband gain of an average over a span (SpectrumBins::broadbandGain): the frames' summed shares of
+        the window's sum that the span covers (what a steady tone's magnitude sums to) over their summed roots of the
+        shares of its squared sum (what a steady noise's sums to), times the root of the share of the transform of a
+        long sound (spectrumFftOrder) that this transform is. */
+        double broadbandGain (const mono::SoundingSpan& span, const SpectrumFrames& frames, int order)
+        {
+            const int n = 1 << order;
+            const auto window = hannWindow (n);
+            double sum = 0.0, squares = 0.0;
+            for (const auto w : window)
+            {
+                sum += w;
+                squares += static_cast<double> (w) * w;
+            }
+
+            double toneShares = 0.0, noiseShares = 0.0;
+            for (std::int64_t k = 0; k < frames.used; ++k)
+            {
+                const auto start = frames.startOf (k);
+                const auto from = static_cast<int> (juce::jlimit<std::int64_t> (0, n, span.start - start));
+                const auto to = static_cast<int> (juce::jlimit<std::int64_t> (from, n, span.end - start));
+                double covered = 0.0, coveredSquares = 0.0;
+                if (from == 0 && to == n)
+                {
+                    covered = sum;
+                    coveredSquares = squares;
+                }
+                else
+                {
+                    for (int i = from; i < to; ++i)
+                    {
+                        const double w = window[static_cast<size_t> (i)];
+                        covered += w;
+                        coveredSquares += w * w;
+                    }
+                }
+                toneShares += covered / sum;
+                noiseShares += std::sqrt (coveredSquares / squares);
+            }
+
+            const double transformShare = static_cast<double> (n) / static_cast<double> (1 << spectrumFftOrder);
+            return noiseShares > 0.0 ? toneShares / noiseShares * std::sqrt (std::min (transformShare, 1.0)) : 1.0;
         }
 
         /** The average over a span: frames every half frame from half a frame before its start on, while they start
@@ -617,6 +695,7 @@ namespace mono
                 bins.wholeFrameMagnitude = std::move (sums.whole);
             bins.sampleRate = sampleRate;
             bins.fftSize = n;
+            bins.broadbandGain = broadbandGain (span, frames, order);
             return bins;
         }
     } // namespace
@@ -685,16 +764,23 @@ namespace
         for (const auto& p : spectrum)
             top = std::max (top, p.y);
 
-        for (int i = 2; i <= count - 3; ++i)
+        for (int i = 2; i < count; ++i)
         {
             const auto& p = spectrum[static_cast<size_t> (i)];
             const float c = p.y;
-            if (p.x < 30.0f || p.x > 20000.0f)
+            if (p.x < 30.0f)
                 continue;
-            if (! (c > spectrum[static_cast<size_t> (i - 1)].y && c > spectrum[static_cast<size_t> (i + 1)].y))
+
+            // The curve ends at 20 kHz: a peak on its last two points stands above the points to its left only, and
+            // counts only where the bins show a steady tone there (a 20 kHz tone), not noise that rises to the end.
+            const bool atEnd = i > count - 3;
+            if (atEnd && bins == nullptr)
+                continue;
+            if (! (c > spectrum[static_cast<size_t> (i - 1)].y
+                   && (i == count - 1 || c > spectrum[static_cast<size_t> (i + 1)].y)))
                 continue;
             const float left = std::max (spectrum[static_cast<size_t> (std::max (i - 8, 0))].y, -120.0f);
-            const float right = spectrum[static_cast<size_t> (std::min (i + 8, count - 1))].y;
+            const float right = atEnd ? -120.0f : spectrum[static_cast<size_t> (std::min (i + 8, count - 1))].y;
             if (c - std::max (left, right) < 0.9f)
                 continue;
             SpectrumPeak peak;
@@ -702,7 +788,9 @@ namespace
             peak.dB = c;
             if (bins != nullptr)
             {
-                measurePeakOnBins (peak, *bins);
+                const int bin = measurePeakOnBins (peak, *bins);
+                if (atEnd && ! (isTonePeak (*bins, bin) && peak.frequencyHz <= spectrum.back().x))
+                    continue;
                 top = std::max (top, peak.dB);
             }
             candidates.push_back (peak);

@@ -18,6 +18,10 @@ namespace veldranix::audio_doctor
 inline constexpr float spectrumFullScaleSineDb = 47.98f;
 inline constexpr const char* spectrumScaleText = "0 dBFS sine = +48 dB";
 
+/** The order of the transform of every source's spectrum (Asset::spectrum): 16384 points, fewer for a sound
+    shorter than that. A broadband sound reads on every curve the level it reads in a transform of this size. */
+inline constexpr int spectrumFftOrder = 14;
+
 /** Averaged magnitude spectrum: exactly 2200 log-spaced points (Hz, dB) from 20 Hz to 20 kHz,
     or empty when the rate is not positive or the audio is shorter than the FFT. The average is
     taken over the part that is audible (mono::averageSpectrumBins), alike for every source however it

@@ -18,6 +18,12 @@ struct SpectrumBins
     double sampleRate = 0.0;
     int fftSize = 0; // 0 when there is no spectrum
 
+    // What the magnitude of a bin that is not a steady tone's is multiplied by on the curve, so that a broadband
+    // (noise-like) sound reads the level it reads when it is long: the frames cut by the start and the end of a sound
+    // weigh its noise more than its tones (a frame that holds half of a noise holds 71 % of its magnitude, half of a
+    // tone's), and a smaller transform (a sound shorter than the analysis's) puts more of a noise into each bin.
+    double broadbandGain = 1.0;
+
     bool empty() const noexcept { return fftSize <= 0 || magnitude.empty(); }
 };
 

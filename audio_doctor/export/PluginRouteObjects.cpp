@@ -304,9 +304,10 @@ juce::var wetRouteToVar (const WetRouteExport& route)
     auto attenuation = juce::var::undefined();
     if (route.wet != nullptr && (route.reference != nullptr || job))
     {
-        static const std::vector<CurvePoint> none;
-        attenuation = apparentAttenuationToVar (summariseApparentAttenuation (
-            route.reference != nullptr ? route.reference->rmsEnvelope : none, route.wet->rmsEnvelope));
+        // a job's WET without the audio it was rendered from has nothing to be compared with
+        attenuation = apparentAttenuationToVar (route.reference != nullptr
+                                                    ? summariseApparentAttenuation (*route.reference, *route.wet)
+                                                    : ApparentAttenuationSummary());
     }
 
     const std::vector<JsonMember> members {

@@ -14,8 +14,6 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    constexpr float apparentAttenuationFloorDb = -78.0f;
-
     /** A file name never leaves the data folder: path separators in the caller's prefix or
         name become underscores. */
     juce::String safeFileName (const juce::String& fileName) { return fileName.replaceCharacters ("/\\", "__"); }
@@ -312,8 +310,7 @@ bool writeApparentAttenuationCsv (const juce::File& dataFolder, const juce::Stri
     if (reference == nullptr || target == nullptr)
         return true;
 
-    const auto series =
-        apparentAttenuationSeries (reference->rmsEnvelope, target->rmsEnvelope, apparentAttenuationFloorDb);
+    const auto series = apparentAttenuationSeries (*reference, *target, apparentAttenuationFloorDb);
 
     return writeCurveCsv (dataFolder, name, "apparent_attenuation_seconds_delta_db", "seconds,delta_dB", series,
                           dataFiles, error);

@@ -43,6 +43,18 @@ namespace
         return juce::jlimit (lo, hi, metricStripRowsHeight (snapshot, rowHeight));
     }
 
+    // On screen: the strip's usual height, or the height its rows need across the width where they do not fit beside
+    // the legend, as far as the views side by side (with the note below them) keep a chart's least height above it.
+    float screenStripValue (juce::Rectangle<float> area, const FigureSnapshot& snapshot, float usual, int detailMode,
+                            bool reverb, float noteHeight = 0.0f)
+    {
+        constexpr auto headerHeight = 38.0f, gapAboveStrip = 14.0f;
+        const auto region = area.getHeight() - 44.0f - headerHeight - gapAboveStrip;
+        const auto views = chartLeastHeight (false) + (noteHeight > 0.0f ? noteHeight + 4.0f : 0.0f);
+        return screenMetricStripHeight (snapshot, juce::jmax (0.0f, area.getWidth() - 88.0f), usual, region - views,
+                                        detailMode, reverb);
+    }
+
     // For print the views stand side by side, as the single charts do on the figure's background, above the strip:
     // the rows of the strip with no spare height, so that the plots keep theirs in a wide image.
     // The strip shows every item of its rows where the views keep their least height above it.
@@ -70,6 +82,34 @@ namespace
             return stacked;
 
         return stacked.withViewsSideBySide (noteHeight);
+    }
+
+    /** The strip of a combo figure: its rows (`detailMode`'s, or the reverb rows) and the limits of its usual height
+        on screen. */
+    struct ComboStrip
+    {
+        int detailMode = metricDetailNone;
+        bool reverb = false;
+        float least = 98.0f, most = 190.0f;
+    };
+
+    // The layout of a combo figure with a header row of 38 and the upper view's share of the views: for print see
+    // printLayout; on screen a strip of the rows' usual height within the strip's limits, or of the height they need
+    // across the width (see screenStripValue), and a line of `noteHeight` below views that stand side by side.
+    ComboLayout comboLayout (juce::Rectangle<float> area, const FigureSnapshot& snapshot, const FigureLook& look,
+                             const ComboStrip& strip, float share, float noteHeight = 0.0f)
+    {
+        const auto detailed = strip.detailMode != metricDetailNone || strip.reverb;
+
+        if (look.print)
+            return printLayout (area, snapshot, detailed ? detailedRowHeight (true) : sourceRowHeight, strip.detailMode,
+                                strip.reverb, noteHeight);
+
+        const auto usual =
+            comboStripValue (snapshot, detailed ? detailedSourceRowHeight : sourceRowHeight, strip.least, strip.most);
+        return screenLayout (area, 38.0f,
+                             screenStripValue (area, snapshot, usual, strip.detailMode, strip.reverb, noteHeight),
+                             14.0f, share, noteHeight);
     }
 
     void drawComboPanel (juce::Graphics& g, juce::Rectangle<float> area, const ComboLayout& layout,
@@ -150,10 +190,7 @@ namespace
 void drawGroupDelayCombo (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                           const FigureLook& look)
 {
-    const auto layout =
-        look.print ? printLayout (area, snapshot, detailedRowHeight (true), metricDetailGroupDelay, false)
-                   : screenLayout (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 150.0f, 196.0f),
-                                   14.0f, 0.5f);
+    const auto layout = comboLayout (area, snapshot, look, { metricDetailGroupDelay, false, 150.0f, 196.0f }, 0.5f);
     drawComboPanel (g, area, layout, "Group Delay Combo", 32.0f, look);
     const ScopedCompactCharts compact (layout.compactViews);
 
@@ -171,9 +208,7 @@ void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area
 {
     constexpr auto note = "Negative delta = apparent attenuation, not plugin-internal gain reduction.";
     const auto layout =
-        look.print ? printLayout (area, snapshot, detailedRowHeight (true), metricDetailDynamics, false, 24.0f)
-                   : screenLayout (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f),
-                                   14.0f, 0.5f, 24.0f);
+        comboLayout (area, snapshot, look, { metricDetailDynamics, false, 138.0f, 238.0f }, 0.5f, 24.0f);
     drawComboPanel (g, area, layout, "Dynamics Apparent Ducking", 32.0f, look);
     const ScopedCompactCharts compact (layout.compactViews);
 
@@ -197,7 +232,7 @@ void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area
         if (reference == nullptr || target == nullptr)
             continue;
 
-        deltas[(size_t) i] = apparentAttenuationSeries (reference->rmsEnvelope, target->rmsEnvelope, -78.0f);
+        deltas[(size_t) i] = apparentAttenuationSeries (*reference, *target, apparentAttenuationFloorDb);
 
         for (const auto& p : deltas[(size_t) i])
             if (std::isfinite (p.y))
@@ -261,10 +296,7 @@ void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area
 void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                            const FigureLook& look)
 {
-    const auto layout =
-        look.print ? printLayout (area, snapshot, detailedRowHeight (true), metricDetailNone, true)
-                   : screenLayout (area, 38.0f, comboStripValue (snapshot, detailedSourceRowHeight, 138.0f, 238.0f),
-                                   14.0f, 0.5f);
+    const auto layout = comboLayout (area, snapshot, look, { metricDetailNone, true, 138.0f, 238.0f }, 0.5f);
     drawComboPanel (g, area, layout, "Reverb Space Combo", 32.0f, look);
     const ScopedCompactCharts compact (layout.compactViews);
 
@@ -311,10 +343,7 @@ void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const
 void drawCstSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                          const FigureLook& look)
 {
-    const auto layout =
-        look.print
-            ? printLayout (area, snapshot, sourceRowHeight, metricDetailNone, false)
-            : screenLayout (area, 38.0f, comboStripValue (snapshot, sourceRowHeight, 98.0f, 190.0f), 14.0f, 0.45f);
+    const auto layout = comboLayout (area, snapshot, look, { metricDetailNone, false, 98.0f, 190.0f }, 0.45f);
     drawComboPanel (g, area, layout, "CST Spectrogram", 32.0f, look);
     const ScopedCompactCharts compact (layout.compactViews);
 

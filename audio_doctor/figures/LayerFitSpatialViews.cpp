@@ -25,11 +25,27 @@ namespace
         return asset != nullptr && asset->buffer.getNumChannels() > 0 && asset->buffer.getNumSamples() > 0;
     }
 
+    // Entries of entryWidth along the row, the last taking what is left; where that leaves a name too little room, the
+    // entries share the row evenly instead, and a name too long for its share is set smaller to fit.
     void drawLegend (juce::Graphics& g, float x, float rowY, float width, float rowHeight, float entryWidth,
                      const std::vector<const FigureSeries*>& entries, const FigureLook& look)
     {
         const auto& palette = look.palette();
         auto remaining = std::max (0.0f, width);
+
+        auto left = remaining;
+
+        for (const auto* s : entries)
+        {
+            const auto entry = std::min (left, entryWidth);
+            left -= entry;
+
+            if (std::min (entry, 18.0f) + 8.0f + FigureText::width (s->label, 18.0f, true) > entry + 1.0f)
+            {
+                entryWidth = std::min (entryWidth, remaining / (float) entries.size());
+                break;
+            }
+        }
 
         for (const auto* s : entries)
         {
@@ -39,8 +55,9 @@ namespace
             g.fillRect (rect (x, rowY + 6, swatch, rowHeight - 12));
 
             const auto gap = std::min (entry - swatch, 8.0f);
+            const auto name = rect (x + swatch + gap, rowY, entry - swatch - gap, rowHeight);
             g.setColour (palette.ink);
-            text (g, s->label, rect (x + swatch + gap, rowY, entry - swatch - gap, rowHeight), 18.0f, true,
+            text (g, s->label, name, FigureText::heightToFit (s->label, 18.0f, name.getWidth(), true, 12.5f), true,
                   juce::Justification::centredLeft);
 
             x += entry;

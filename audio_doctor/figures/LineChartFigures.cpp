@@ -29,13 +29,24 @@ namespace
     }
 
     // The strip below a single chart: for print the height that shows every item where the chart keeps its least
-    // height above it, the chart giving way (compact) where it needs to.
+    // height above it, the chart giving way (compact) where it needs to; on screen its usual height, or the height
+    // its rows need across the width where they do not fit beside the legend and the chart keeps its least height.
+    PrintStripLayout stripOf (juce::Rectangle<float> area, const FigureSnapshot& snapshot, int detailMode, bool reverb,
+                              float usual, const FigureLook& look)
+    {
+        if (look.print)
+            return printStripLayout (snapshot, area.getWidth(), area.getHeight(), detailMode, reverb, usual);
+
+        return { screenMetricStripHeight (snapshot, area.getWidth(), usual, area.getHeight() - chartLeastHeight (false),
+                                          detailMode, reverb),
+                 false };
+    }
+
     PrintStripLayout stripOf (juce::Rectangle<float> area, const FigureSnapshot& snapshot, int detailMode,
                               const FigureLook& look)
     {
-        const auto height = metricStripHeight (snapshot, detailMode != metricDetailNone, look.print);
-        return look.print ? printStripLayout (snapshot, area.getWidth(), area.getHeight(), detailMode, false, height)
-                          : PrintStripLayout { height, false };
+        return stripOf (area, snapshot, detailMode, false,
+                        metricStripHeight (snapshot, detailMode != metricDetailNone, look.print), look);
     }
 
     // Splits the figure area into the chart on top and the strip of height min(h, stripHeight) below.
@@ -103,14 +114,9 @@ void drawReverbSpaceFigure (juce::Graphics& g, juce::Rectangle<float> area, cons
                             const FigureLook& look)
 {
     const auto maxTime = maxCurveTime (snapshot, FigureCurve::energyDecay);
-    PrintStripLayout stripLayout {
-        juce::jlimit (138.0f, 238.0f, metricStripRowsHeight (snapshot, detailedRowHeight (look.print))), false
-    };
-
-    if (look.print)
-        stripLayout =
-            printStripLayout (snapshot, area.getWidth(), area.getHeight(), metricDetailNone, true, stripLayout.height);
-
+    const auto stripLayout =
+        stripOf (area, snapshot, metricDetailNone, true,
+                 juce::jlimit (138.0f, 238.0f, metricStripRowsHeight (snapshot, detailedRowHeight (look.print))), look);
     const ScopedCompactCharts compact (stripLayout.compactChart);
     const auto [chart, strip] = splitChartAndStrip (area, stripLayout.height);
 
@@ -150,17 +156,25 @@ void drawLayeringSpectrumFigure (juce::Graphics& g, juce::Rectangle<float> area,
     drawSourceCurves (g, plot, snapshot, FigureCurve::spectrum, true, 0.0f, range.getStart(), range.getEnd(), look);
     drawHarmonicGuides (g, plot, snapshot, look, range.getStart(), range.getEnd());
 
+    // the chart's plot can be too short for the scale beside its value axis: the heading names it for both, above the
+    // rows, or above the rows and the legend where the rows' share of the width is too narrow for it
+    const auto heading =
+        juce::String ("Band energy (average spectrum; dB here and in the chart: ") + spectrumScaleText + ")";
+    const auto rowShare = 0.58f * strip.getWidth();
+    const auto headingAcross = ! look.print && FigureText::width (heading, 22.0f * 0.8f, true) > rowShare + 1.0f;
     auto rest = strip;
-    auto rows = look.print ? rest : rest.removeFromLeft (juce::jmin (strip.getWidth(), 0.58f * strip.getWidth()));
+    const auto headingRow =
+        headingAcross ? rest.removeFromTop (juce::jmin (rest.getHeight(), 30.0f)) : juce::Rectangle<float>();
+    auto rows = look.print ? rest : rest.removeFromLeft (juce::jmin (rest.getWidth(), rowShare));
     rest.removeFromLeft (juce::jmin (rest.getWidth(), 40.0f));
     const auto legend =
         look.print ? strip.withTop (strip.getBottom() - juce::jmin (strip.getHeight(), printLinePitch())) : rest;
 
+    const auto headingArea = headingAcross ? headingRow : rows.removeFromTop (juce::jmin (rows.getHeight(), 30.0f));
     g.setColour (palette.ink);
-    // the chart's plot can be too short for the scale beside its value axis: this line names it for both
-    FigureText::draw (
-        g, juce::String ("Band energy (average spectrum; dB here and in the chart: ") + spectrumScaleText + ")",
-        rows.removeFromTop (juce::jmin (rows.getHeight(), 30.0f)), 22.0f, true, juce::Justification::centredLeft);
+    FigureText::draw (g, heading, headingArea,
+                      FigureText::heightToFit (heading, 22.0f, headingArea.getWidth(), true, 12.5f), true,
+                      juce::Justification::centredLeft);
 
     for (int i = 0; i < 3; ++i)
     {

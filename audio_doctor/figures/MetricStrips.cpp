@@ -8,6 +8,7 @@
 #include "audio_doctor/engine/GroupDelayMetrics.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace veldranix::audio_doctor
@@ -90,7 +91,7 @@ juce::String apparentAttenuationSummaryText (const Asset* reference, const Asset
     if (reference == nullptr || target == nullptr)
         return {};
 
-    const auto s = summariseApparentAttenuation (reference->rmsEnvelope, target->rmsEnvelope);
+    const auto s = summariseApparentAttenuation (*reference, *target);
 
     if (! s.valid)
         return {};
@@ -105,11 +106,16 @@ juce::String groupDelayMetricsText (const GroupDelayMetrics& m)
     if (! m.valid)
         return "GD metrics unavailable: selected band is below the spectrum reliability gate";
 
+    // a band the gate left without points has no mean: "n/a", not the 0 the data keeps; the span is that of the
+    // points, so an empty band takes no part in it
+    const auto bandMean = [] (int points, float ms)
+    { return points > 0 ? formatMilliseconds (ms) : juce::String ("n/a"); };
+
     return "GD avg " + formatMilliseconds (m.meanMs) + " | abs avg " + formatMilliseconds (m.meanAbsMs) + " | peak "
            + formatMilliseconds (m.peakAbsMs) + " at " + formatFrequency (m.peakHz) + " | reliable "
            + formatFrequency (m.minHz) + "-" + formatFrequency (m.maxHz) + " | L/M/H "
-           + formatMilliseconds (m.lowMeanMs) + " / " + formatMilliseconds (m.midMeanMs) + " / "
-           + formatMilliseconds (m.highMeanMs) + " | span " + formatMilliseconds (m.maxMs - m.minMs);
+           + bandMean (m.lowPoints, m.lowMeanMs) + " / " + bandMean (m.midPoints, m.midMeanMs) + " / "
+           + bandMean (m.highPoints, m.highMeanMs) + " | span " + formatMilliseconds (m.maxMs - m.minMs);
 }
 
 juce::String sourceMetricDetailText (const Asset* asset, const juce::String& label, int detailMode,
@@ -185,8 +191,9 @@ juce::String isoDecayTimesText (const ReverbSpaceMetrics& r)
                                                    : "n/a (" + juce::String (decayFitProblemText (problem)) + ")");
     };
 
-    if (r.rt20Problem != DecayFitProblem::none && r.rt20Problem == r.rt30Problem)
-        return "T20/T30 n/a (" + juce::String (decayFitProblemText (r.rt20Problem)) + ")";
+    const juce::String reason20 (decayFitProblemText (r.rt20Problem));
+    if (r.rt20Problem != DecayFitProblem::none && reason20 == decayFitProblemText (r.rt30Problem))
+        return "T20/T30 n/a (" + reason20 + ")";
 
     return one ("T20", isoT20Seconds (r), r.rt20Problem) + " | " + one ("T30", isoT30Seconds (r), r.rt30Problem);
 }
@@ -198,14 +205,16 @@ juce::String reverbMetricDetailText (const Asset& asset)
     if (! r.valid)
         return {};
 
+    // an estimate names the time it comes from; without one there is no estimate, and the row says only "n/a"
     const juce::String derivedFrom (rt60EstimatedFrom (r));
-    const auto source = derivedFrom.isEmpty() ? juce::String ("none") : derivedFrom;
+    const auto estimate =
+        derivedFrom.isEmpty() ? juce::String ("n/a") : formatDecaySeconds (r.rt60Seconds) + " from " + derivedFrom;
 
     // T20 and T30 as ISO 3382 reads them (extrapolated to 60 dB), not the stored times of the 20 and 30 dB falls
     return "EDC tail " + formatFixed (r.tailEndSeconds, 2) + " s" + " | " + isoDecayTimesText (r) + " | est. RT60 "
-           + formatDecaySeconds (r.rt60Seconds) + " from " + source + " | DRR " + formatBoundedDb (r.drrDb, -60.0, 60.0)
-           + " | Early/Late " + formatBoundedDb (r.earlyLateDb, -60.0, 60.0) + " | Corr "
-           + formatFixed (r.stereoCorrelation, 2) + " | S/M " + formatBoundedDb (r.sideToMidDb, -60.0, 60.0);
+           + estimate + " | DRR " + formatBoundedDb (r.drrDb, -60.0, 60.0) + " | Early/Late "
+           + formatBoundedDb (r.earlyLateDb, -60.0, 60.0) + " | Corr " + formatFixed (r.stereoCorrelation, 2)
+           + " | S/M " + formatBoundedDb (r.sideToMidDb, -60.0, 60.0);
 }
 
 namespace
@@ -242,7 +251,9 @@ namespace
 namespace
 {
     // The parameter list of a legend row in its width: every item when it fits (set down to 85 % of its
-    // height), else the leading items that fit followed by " | +N" for the N left out.
+    // height), else the leading items that fit followed by " | +N" for the N left out, else the number of changed
+    // parameters alone ("N changed"); a slot without changes says "default" where the sentence does not fit. Never a
+    // text cut short.
     juce::String fittedParameterText (const PluginFigureInfo& info, float width, float height)
     {
         const auto full = pluginParameterText (info);
@@ -257,6 +268,9 @@ namespace
             if (! mirrorsHostSetting (p.name))
                 items.add (p.name + " " + tidyValueText (p.valueText));
 
+        if (items.isEmpty())
+            return "default";
+
         for (auto kept = items.size() - 1; kept >= 1; --kept)
         {
             juce::StringArray shown (items);
@@ -267,7 +281,7 @@ namespace
                 return text;
         }
 
-        return full;
+        return juce::String (items.size()) + " changed";
     }
 } // namespace
 
@@ -345,9 +359,13 @@ namespace
         g.setColour (palette.ink);
         FigureText::draw (g, label, labelArea, 21.0f, true, juce::Justification::centredLeft);
 
+        // a list of items is set smaller to fit as it is drawn; a sentence ("default/no changed parameter") is set so
+        const auto parameters = fittedParameterText (info, rest.getWidth(), 19.0f);
+        const auto height = FigureText::itemSeparator (parameters).isEmpty()
+                                ? FigureText::heightToFit (parameters, 19.0f, rest.getWidth(), false, 19.0f * 0.85f)
+                                : 19.0f;
         g.setColour (palette.secondaryText);
-        FigureText::draw (g, fittedParameterText (info, rest.getWidth(), 19.0f), rest, 19.0f, false,
-                          juce::Justification::centredLeft);
+        FigureText::draw (g, parameters, rest, height, false, juce::Justification::centredLeft);
     }
 } // namespace
 
@@ -369,10 +387,32 @@ void drawPluginLegend (juce::Graphics& g, juce::Rectangle<float> area, const Fig
 
 namespace
 {
-    // For print a strip can show every item of its rows: each row across the strip's width, its items wrapped onto
-    // as many lines as they need (never broken inside an item), and the plug-in legend on one line below them.
+    // A strip can show every item of its rows: each row across the strip's width, its items wrapped onto as many
+    // lines as they need (never broken inside an item), and the plug-in legend on one line below them. Print lays its
+    // strips out so whenever their height holds a line a row and the legend's; the screen where the rows do not fit
+    // beside the legend (see rowsFitBesideLegend).
 
     constexpr float printSwatchColumn = 24.0f;
+
+    /** The sizes of a strip's lines across its width: a row's first line, its detail lines, the pitch of every line
+        and the gap above the first. */
+    struct StripType
+    {
+        float first = 22.0f, detail = 19.0f, pitch = 25.0f, top = 0.0f;
+
+        /** The height of `lines` lines. */
+        float height (int lines) const noexcept { return top + (float) lines * pitch; }
+    };
+
+    // for print the lines are set at the printable size, which lifts both sizes to it, one pitch a line
+    StripType printType() noexcept { return { 22.0f, 19.0f, printLinePitch(), 0.0f }; }
+
+    // on screen the lines keep their sizes beside the legend, with a little leading and a gap that keeps the first
+    // clear of the chart's frame; `scale` sets them all smaller
+    StripType screenType (float scale) noexcept
+    {
+        return { 22.0f * scale, 19.0f * scale, 25.0f * scale, 8.0f * scale };
+    }
 
     struct PrintRow
     {
@@ -380,27 +420,50 @@ namespace
         juce::StringArray first, detail;
     };
 
-    std::vector<PrintRow> printRows (const FigureSnapshot& snapshot, float width, int detailMode, bool reverb)
+    /** The two texts of a display source's row: its first line and its detail line (empty without one). */
+    struct RowTexts
     {
-        std::vector<PrintRow> rows;
-        const auto textWidth = juce::jmax (0.0f, width - (reverb ? 0.0f : printSwatchColumn));
+        int position = 0;
+        juce::String first, detail;
+    };
+
+    /** The rows of the display sources in order, their texts made once for a strip (a group-delay line measures
+        the source's curve). */
+    std::vector<RowTexts> stripTexts (const FigureSnapshot& snapshot, int detailMode, bool reverb)
+    {
+        std::vector<RowTexts> rows;
 
         for (int i = 0; i < 3; ++i)
         {
-            auto* asset = snapshot.displayAssets[(size_t) i];
+            const auto* asset = snapshot.displayAssets[(size_t) i];
 
             if (asset == nullptr)
                 continue;
 
             const auto& label = snapshot.displayLabels[(size_t) i];
+
+            if (reverb)
+                rows.push_back ({ i, reverbMetricText (*asset, label), reverbMetricDetailText (*asset) });
+            else
+                rows.push_back ({ i, sourceMetricText (*asset, label),
+                                  sourceMetricDetailText (asset, label, detailMode, attenuationReference (snapshot)) });
+        }
+
+        return rows;
+    }
+
+    std::vector<PrintRow> printRows (const std::vector<RowTexts>& texts, float width, bool reverb,
+                                     const StripType& type = printType())
+    {
+        std::vector<PrintRow> rows;
+        const auto textWidth = juce::jmax (0.0f, width - (reverb ? 0.0f : printSwatchColumn));
+
+        for (const auto& source : texts)
+        {
             PrintRow row;
-            row.position = i;
-            row.first = FigureText::wrapItems (
-                reverb ? reverbMetricText (*asset, label) : sourceMetricText (*asset, label), textWidth, 22.0f, true);
-            row.detail = FigureText::wrapItems (
-                reverb ? reverbMetricDetailText (*asset)
-                       : sourceMetricDetailText (asset, label, detailMode, attenuationReference (snapshot)),
-                textWidth, 19.0f, false);
+            row.position = source.position;
+            row.first = FigureText::wrapItems (source.first, textWidth, type.first, true);
+            row.detail = FigureText::wrapItems (source.detail, textWidth, type.detail, false);
             rows.push_back (std::move (row));
         }
 
@@ -452,12 +515,14 @@ namespace
     // remaining items on its last line, which leaves out what does not fit with " | ..."), and the legend on one
     // line below them, each loaded slot an equal share of it.
     void drawFullWidthStrip (juce::Graphics& g, juce::Rectangle<float> strip, const FigureSnapshot& snapshot,
-                             const FigureLook& look, const std::vector<PrintRow>& rows, bool reverb)
+                             const FigureLook& look, const std::vector<PrintRow>& rows, bool reverb,
+                             const StripType& type = printType())
     {
         const auto& palette = look.palette();
-        const auto pitch = printLinePitch();
+        const auto pitch = type.pitch;
         auto rest = strip;
-        const auto available = (int) ((strip.getHeight() + 0.5f) / pitch) - legendLines (snapshot);
+        rest.removeFromTop (juce::jmin (rest.getHeight(), type.top));
+        const auto available = (int) ((rest.getHeight() + 0.5f) / pitch) - legendLines (snapshot);
         const auto given = linesOfRows (rows, available);
 
         for (size_t r = 0; r < rows.size(); ++r)
@@ -486,11 +551,56 @@ namespace
 
                 g.setColour (first ? palette.ink : palette.secondaryText);
                 FigureText::draw (g, text, area.removeFromTop (juce::jmin (area.getHeight(), pitch)),
-                                  first ? 22.0f : 19.0f, first, juce::Justification::centredLeft);
+                                  first ? type.first : type.detail, first, juce::Justification::centredLeft);
             }
         }
 
         drawPluginLegendLine (g, rest.removeFromTop (juce::jmin (rest.getHeight(), pitch)), snapshot, look);
+    }
+
+    // On screen the rows stand beside the plug-in legend, in this share of the strip's width (the reverb rows have no
+    // swatch)...
+    float rowShareBesideLegend (bool reverb) noexcept { return reverb ? 0.66f : 0.62f; }
+
+    // ... where each of their lines fits its row on one line set no smaller than this share of its size: a line set
+    // smaller than that would stand out from its neighbours as hard to read, and takes more lines across the width.
+    constexpr float leastShareBesideLegend = 0.8f;
+
+    bool rowsFitBesideLegend (const std::vector<RowTexts>& texts, float stripWidth, bool reverb)
+    {
+        const auto rowWidth = juce::jmin (stripWidth, rowShareBesideLegend (reverb) * stripWidth);
+        const auto textWidth = reverb ? rowWidth : juce::jmax (0.0f, rowWidth - juce::jmin (rowWidth, 14.0f) - 20.0f);
+
+        for (const auto& row : texts)
+            if (FigureText::width (row.first, 22.0f * leastShareBesideLegend, true) > textWidth + 1.0f
+                || FigureText::width (row.detail, 19.0f * leastShareBesideLegend, false) > textWidth + 1.0f)
+                return false;
+
+        return true;
+    }
+
+    struct RowsAcross
+    {
+        StripType type;
+        std::vector<PrintRow> rows;
+    };
+
+    // On screen, rows that do not fit beside the legend take the strip's width, at their sizes or set smaller in steps
+    // down to two thirds, the largest with which every line fits the strip's height; none where even the smallest
+    // does not.
+    std::optional<RowsAcross> screenRowsAcross (const std::vector<RowTexts>& texts, const FigureSnapshot& snapshot,
+                                                juce::Rectangle<float> strip, bool reverb)
+    {
+        for (const auto scale : { 1.0f, 0.9f, 0.8f, 0.72f, 2.0f / 3.0f })
+        {
+            const auto type = screenType (scale);
+            auto rows = printRows (texts, strip.getWidth(), reverb, type);
+
+            if (type.height (fullWidthLines (rows, snapshot)) <= strip.getHeight() + 0.5f)
+                return RowsAcross { type, std::move (rows) };
+        }
+
+        return std::nullopt;
     }
 } // namespace
 
@@ -534,16 +644,30 @@ namespace
 float printMetricStripHeight (const FigureSnapshot& snapshot, float width, float roomForStrip, int detailMode,
                               bool reverb, float fallback)
 {
-    return stripHeightOfRows (printRows (snapshot, width, detailMode, reverb), snapshot, roomForStrip, fallback);
+    return stripHeightOfRows (printRows (stripTexts (snapshot, detailMode, reverb), width, reverb), snapshot,
+                              roomForStrip, fallback);
 }
 
 PrintStripLayout printStripLayout (const FigureSnapshot& snapshot, float width, float room, int detailMode, bool reverb,
                                    float fallback)
 {
-    const auto rows = printRows (snapshot, width, detailMode, reverb);
+    const auto rows = printRows (stripTexts (snapshot, detailMode, reverb), width, reverb);
     const auto usual = (int) (juce::jmax (0.0f, room - chartLeastHeight (false)) / printLinePitch());
     const auto compact = usual < fullWidthLines (rows, snapshot);
     return { stripHeightOfRows (rows, snapshot, room - chartLeastHeight (compact), fallback), compact };
+}
+
+float screenMetricStripHeight (const FigureSnapshot& snapshot, float width, float usual, float most, int detailMode,
+                               bool reverb)
+{
+    const auto texts = stripTexts (snapshot, detailMode, reverb);
+
+    if (rowsFitBesideLegend (texts, width, reverb))
+        return usual;
+
+    const auto type = screenType (1.0f);
+    const auto needed = type.height (fullWidthLines (printRows (texts, width, reverb, type), snapshot));
+    return juce::jmax (usual, juce::jmin (needed, most));
 }
 
 void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, const FigureSnapshot& snapshot,
@@ -551,33 +675,36 @@ void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
 {
     const auto& palette = look.palette();
     const auto detailed = detailMode != metricDetailNone;
+    const auto texts = stripTexts (snapshot, detailMode, false);
 
     if (look.print)
     {
-        if (const auto printed = printRows (snapshot, strip.getWidth(), detailMode, false);
+        if (const auto printed = printRows (texts, strip.getWidth(), false);
             fitsFullWidth (snapshot, printed, strip.getHeight()))
         {
             drawFullWidthStrip (g, strip, snapshot, look, printed, false);
             return;
         }
     }
+    else if (! rowsFitBesideLegend (texts, strip.getWidth(), false))
+    {
+        if (const auto across = screenRowsAcross (texts, snapshot, strip, false))
+        {
+            drawFullWidthStrip (g, strip, snapshot, look, across->rows, false, across->type);
+            return;
+        }
+    }
 
     // for print a strip without a plug-in legend gives its rows the whole width, where they keep more of their items
     auto rest = strip;
-    const auto rowShare = look.print && countLoadedPlugins (snapshot) == 0 ? 1.0f : 0.62f;
+    const auto rowShare = look.print && countLoadedPlugins (snapshot) == 0 ? 1.0f : rowShareBesideLegend (false);
     auto rows = rest.removeFromLeft (juce::jmin (strip.getWidth(), rowShare * strip.getWidth()));
     rest.removeFromLeft (juce::jmin (rest.getWidth(), 42.0f));
     const auto legend = rest;
 
-    for (int i = 0; i < 3; ++i)
+    for (const auto& rowTexts : texts)
     {
-        auto* asset = snapshot.displayAssets[(size_t) i];
-
-        if (asset == nullptr)
-            continue;
-
-        const auto label = snapshot.displayLabels[(size_t) i];
-        const auto colour = palette.series[(size_t) i];
+        const auto colour = palette.series[(size_t) rowTexts.position];
         auto row = rows.removeFromTop (
             juce::jmin (rows.getHeight(), detailed ? detailedRowHeight (look.print) : sourceRowHeight));
 
@@ -592,13 +719,12 @@ void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
         const auto firstHeight = juce::jmin (row.getHeight(), detailed ? (look.print ? 22.0f : 32.0f) : 38.0f);
 
         g.setColour (palette.ink);
-        FigureText::draw (g, sourceMetricText (*asset, label),
-                          juce::Rectangle<float> (textX, row.getY(), textWidth, firstHeight), 22.0f, true,
-                          juce::Justification::centredLeft);
+        FigureText::draw (g, rowTexts.first, juce::Rectangle<float> (textX, row.getY(), textWidth, firstHeight), 22.0f,
+                          true, juce::Justification::centredLeft);
 
         if (detailed)
         {
-            const auto detail = sourceMetricDetailText (asset, label, detailMode, attenuationReference (snapshot));
+            const auto& detail = rowTexts.detail;
 
             if (detail.isNotEmpty())
             {
@@ -619,38 +745,42 @@ void drawReverbMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
                             const FigureLook& look)
 {
     const auto& palette = look.palette();
+    const auto texts = stripTexts (snapshot, metricDetailNone, true);
 
     if (look.print)
     {
-        if (const auto printed = printRows (snapshot, strip.getWidth(), metricDetailNone, true);
+        if (const auto printed = printRows (texts, strip.getWidth(), true);
             fitsFullWidth (snapshot, printed, strip.getHeight()))
         {
             drawFullWidthStrip (g, strip, snapshot, look, printed, true);
             return;
         }
     }
+    else if (! rowsFitBesideLegend (texts, strip.getWidth(), true))
+    {
+        if (const auto across = screenRowsAcross (texts, snapshot, strip, true))
+        {
+            drawFullWidthStrip (g, strip, snapshot, look, across->rows, true, across->type);
+            return;
+        }
+    }
 
     auto rest = strip;
-    const auto rowShare = look.print && countLoadedPlugins (snapshot) == 0 ? 1.0f : 0.66f;
+    const auto rowShare = look.print && countLoadedPlugins (snapshot) == 0 ? 1.0f : rowShareBesideLegend (true);
     auto rows = rest.removeFromLeft (juce::jmin (strip.getWidth(), rowShare * strip.getWidth()));
     rest.removeFromLeft (juce::jmin (rest.getWidth(), 42.0f));
     const auto legend = rest;
 
-    for (int i = 0; i < 3; ++i)
+    for (const auto& rowTexts : texts)
     {
-        auto* asset = snapshot.displayAssets[(size_t) i];
-
-        if (asset == nullptr)
-            continue;
-
         auto row = rows.removeFromTop (juce::jmin (rows.getHeight(), detailedRowHeight (look.print)));
         const auto firstHeight = juce::jmin (row.getHeight(), look.print ? 22.0f : 31.0f);
 
         g.setColour (palette.ink);
-        FigureText::draw (g, reverbMetricText (*asset, snapshot.displayLabels[(size_t) i]),
-                          row.withHeight (firstHeight), 22.0f, true, juce::Justification::centredLeft);
+        FigureText::draw (g, rowTexts.first, row.withHeight (firstHeight), 22.0f, true,
+                          juce::Justification::centredLeft);
 
-        const auto detail = reverbMetricDetailText (*asset);
+        const auto& detail = rowTexts.detail;
 
         if (detail.isNotEmpty())
         {

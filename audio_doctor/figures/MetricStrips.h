@@ -58,6 +58,14 @@ struct PrintStripLayout
 PrintStripLayout printStripLayout (const FigureSnapshot& snapshot, float width, float room, int detailMode, bool reverb,
                                    float fallback);
 
+/** On screen: the height of a strip `width` wide whose rows do not fit beside the plug-in legend (each of their lines
+    on one line, set no smaller than four fifths of its size): the height of its rows across the width, their items
+    wrapped onto the lines they need, and the legend on a line below them, within [usual, most]. `usual` where the
+    rows fit beside the legend. The strips draw that layout wherever the rows do not fit beside the legend, set smaller
+    in steps down to two thirds where their height holds fewer lines. */
+float screenMetricStripHeight (const FigureSnapshot& snapshot, float width, float usual, float most, int detailMode,
+                               bool reverb);
+
 /** For print: the height of one line of a strip (the printable type with a little leading). */
 float printLinePitch() noexcept;
 

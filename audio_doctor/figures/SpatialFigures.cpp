@@ -7,6 +7,7 @@
 #include "audio_doctor/figures/TerrainRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace veldranix::audio_doctor
@@ -41,6 +42,38 @@ namespace
     {
         return "bin corr mean " + formatFixed (hm.stereoCorrelationMean, 2) + " / p5 "
                + formatFixed (hm.stereoCorrelationMin, 2);
+    }
+
+    /** The three lines of a source's spatial metrics on screen: its name and bin correlation, its side levels, and the
+        tail window, bins and scale of its heatmap. */
+    std::array<juce::String, 3> spatialMetricTexts (const FigureSeries& s)
+    {
+        const auto& hm = s.asset->spatialHeatmap;
+        return { s.label + " | " + binCorrelationText (hm),
+                 "S/M mean " + formatBoundedDb (hm.sideToMidDbMean, -60.0, 60.0) + " | tail "
+                     + formatBoundedDb (hm.sideToMidDbTail, -60.0, 60.0) + " | L/R diff "
+                     + formatBoundedDb (hm.lrRmsDiffDb, -60.0, 60.0),
+                 "Tail " + formatFixed (hm.tailStartSeconds, 2) + "-" + formatFixed (hm.tailEndSeconds, 2)
+                     + " s | bins " + juce::String (hm.timeBins) + " x " + juce::String (hm.frequencyBins) + " | scale "
+                     + formatFixed (hm.floorDb, 1) + " to " + formatFixed (hm.ceilingDb, 1) + " dB" };
+    }
+
+    // the pitch of the metrics' lines where they are wrapped, in their type's heights
+    constexpr float metricsLinePitch = 1.22f;
+
+    /** The height of a source's metric lines wrapped between their items into `width`, the first set bold at `first`,
+        the others at `other`. */
+    float wrappedMetricsHeight (const std::array<juce::String, 3>& texts, float width, float first, float other)
+    {
+        auto height = 0.0f;
+
+        for (size_t i = 0; i < texts.size(); ++i)
+        {
+            const auto size = i == 0 ? first : other;
+            height += (float) FigureText::wrapItems (texts[i], width, size, i == 0).size() * size * metricsLinePitch;
+        }
+
+        return height;
     }
 
     /** One column per series (one to three) side by side, 28 units apart. */
@@ -311,6 +344,43 @@ void drawSpatialMetrics (juce::Graphics& g, juce::Rectangle<float> area, const s
     // three columns share the width of two, so their lines are set smaller
     const auto three = series.size() > 2;
     const auto firstText = three ? 28.0f : 36.0f, otherText = three ? 24.0f : 30.0f;
+    const auto textWidth = [] (float cw)
+    {
+        const auto sw = std::min (cw, 24.0f);
+        return cw - sw - std::min (cw - sw, 18.0f);
+    };
+
+    // each source's three lines on a line each where they fit so, else wrapped between their items, all columns set
+    // alike, as large as the metrics' height allows
+    auto oneLineEach = true;
+    std::vector<std::array<juce::String, 3>> texts;
+
+    for (size_t k = 0; k < series.size(); ++k)
+    {
+        texts.push_back (series[k].asset != nullptr ? spatialMetricTexts (series[k]) : std::array<juce::String, 3> {});
+        const auto tw = textWidth (columns[k].getWidth());
+
+        for (size_t i = 0; i < 3; ++i)
+            oneLineEach =
+                oneLineEach
+                && FigureText::width (texts[k][i], (i == 0 ? firstText : otherText) * 0.8f, i == 0) <= tw + 1.0f;
+    }
+
+    // wrapped, the lines are set smaller in steps, never below 12.5, until every column's fit the height
+    auto scale = 1.0f;
+
+    for (auto fits = oneLineEach; ! fits && scale * otherText >= 12.5f; scale *= 0.9f)
+    {
+        fits = true;
+
+        for (size_t k = 0; k < series.size() && fits; ++k)
+            fits =
+                wrappedMetricsHeight (texts[k], textWidth (columns[k].getWidth()), firstText * scale, otherText * scale)
+                <= height - 8.0f;
+
+        if (fits || scale * 0.9f * otherText < 12.5f)
+            break;
+    }
 
     for (size_t k = 0; k < series.size(); ++k)
     {
@@ -320,32 +390,43 @@ void drawSpatialMetrics (juce::Graphics& g, juce::Rectangle<float> area, const s
 
         if (cw > 0.0f && s.asset != nullptr)
         {
-            const auto& hm = s.asset->spatialHeatmap;
             const auto sw = std::min (cw, 24.0f);
             g.setColour (s.colour);
             g.fillRect (rect (x, y + 6, sw, height - 12));
 
             const auto gap = std::min (cw - sw, 18.0f);
             const auto tx = x + sw + gap, tw = cw - sw - gap;
+
+            if (! oneLineEach)
+            {
+                auto ly = y + 4.0f;
+
+                for (size_t i = 0; i < 3; ++i)
+                {
+                    const auto size = (i == 0 ? firstText : otherText) * scale;
+                    g.setColour (i == 0 ? palette.ink : palette.secondaryText);
+
+                    for (const auto& line : FigureText::wrapItems (texts[k][i], tw, size, i == 0))
+                    {
+                        text (g, line, rect (tx, ly, tw, size * metricsLinePitch), size, i == 0,
+                              juce::Justification::centredLeft);
+                        ly += size * metricsLinePitch;
+                    }
+                }
+
+                continue;
+            }
+
             const auto h1 = std::min (height, 58.0f);
             const auto h2 = std::min (height - h1, 50.0f);
             const auto h3 = std::min (height - h1 - h2, 50.0f);
 
             g.setColour (palette.ink);
-            text (g, s.label + " | " + binCorrelationText (hm), rect (tx, y, tw, h1), firstText, true,
-                  juce::Justification::centredLeft);
+            text (g, texts[k][0], rect (tx, y, tw, h1), firstText, true, juce::Justification::centredLeft);
 
             g.setColour (palette.secondaryText);
-            text (g,
-                  "S/M mean " + formatBoundedDb (hm.sideToMidDbMean, -60.0, 60.0) + " | tail "
-                      + formatBoundedDb (hm.sideToMidDbTail, -60.0, 60.0) + " | L/R diff "
-                      + formatBoundedDb (hm.lrRmsDiffDb, -60.0, 60.0),
-                  rect (tx, y + h1, tw, h2), otherText, false, juce::Justification::centredLeft);
-            text (g,
-                  "Tail " + formatFixed (hm.tailStartSeconds, 2) + "-" + formatFixed (hm.tailEndSeconds, 2)
-                      + " s | bins " + juce::String (hm.timeBins) + " x " + juce::String (hm.frequencyBins)
-                      + " | scale " + formatFixed (hm.floorDb, 1) + " to " + formatFixed (hm.ceilingDb, 1) + " dB",
-                  rect (tx, y + h1 + h2, tw, h3), otherText, false, juce::Justification::centredLeft);
+            text (g, texts[k][1], rect (tx, y + h1, tw, h2), otherText, false, juce::Justification::centredLeft);
+            text (g, texts[k][2], rect (tx, y + h1 + h2, tw, h3), otherText, false, juce::Justification::centredLeft);
         }
     }
 }

@@ -10,13 +10,17 @@ namespace veldranix::audio_doctor
 
 juce::String quoteAppendixField (const juce::String& text) { return "\"" + text.replace ("\"", "\"\"") + "\""; }
 
-juce::String joinThesisSourceField (const juce::var& entry, const juce::String& key)
+juce::String joinThesisSourceField (const juce::var& entry, const juce::String& key, bool oncePerSlot)
 {
-    juce::StringArray values;
+    juce::StringArray values, slots;
     if (auto* sources = jobJsonValue (entry, "sources").getArray())
     {
         for (const auto& source : *sources)
         {
+            const auto slot = jobJsonString (source, "source", {});
+            if (oncePerSlot && slots.contains (slot))
+                continue;
+            slots.add (slot);
             const auto value = jobJsonString (source, key, {});
             if (value.isNotEmpty())
                 values.add (value);
@@ -90,8 +94,8 @@ juce::String buildAppendixTableText (const std::array<HostedPlugin, 3>& plugins,
             jobJsonString (entry, "path", {}),
             templateKey,
             joinThesisSourceField (entry, "label"),
-            joinThesisSourceField (entry, "assetName"),
-            joinThesisSourceField (entry, "sourceHash"),
+            joinThesisSourceField (entry, "assetName", true),
+            joinThesisSourceField (entry, "sourceHash", true),
             pluginChain,
             dataDirectory,
             dataFileCount,

@@ -30,8 +30,9 @@ juce::String buildAppendixTableText (const AudioDoctorJobRunner& runner, const j
 /** The value between double quotes, each double quote inside doubled. */
 juce::String quoteAppendixField (const juce::String& text);
 
-/** The non-empty texts of one key over the entry's "sources" objects, joined with " | ". */
-juce::String joinThesisSourceField (const juce::var& entry, const juce::String& key);
+/** The non-empty texts of one key over the entry's "sources" objects, joined with " | "; with oncePerSlot, a
+    position that repeats an earlier position's slot (which the figure draws once) adds nothing. */
+juce::String joinThesisSourceField (const juce::var& entry, const juce::String& key, bool oncePerSlot = false);
 
 /** "A: <name> (<format>)" items of the loaded plug-in slots joined with " | ", else "none". */
 juce::String appendixPluginChain (const std::array<HostedPlugin, 3>& plugins);

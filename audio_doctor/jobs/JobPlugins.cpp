@@ -208,6 +208,7 @@ void AudioDoctorJobRunner::computeWetComparisons()
             continue;
 
         wet->groupDelay = computeGroupDelay (reference->buffer, wet->buffer, reference->sampleRate);
+        withholdDecayTimesWhileDrySounds (*reference, *wet);
     }
 }
 

@@ -336,12 +336,17 @@ juce::String thesisSourceNotes (const std::array<juce::String, 3>& choices,
         notes.add ("Asked for twice, drawn once: " + twice.joinIntoString (", ") + ".");
     notes.addArray (displaced);
 
-    juce::StringArray empty;
+    // a position left empty for want of audio says so, whether the request named its slot or the job's display
+    // slots gave it
+    juce::StringArray empty, emptyDisplaySlots;
     for (size_t i = 0; i < 3; ++i)
-        if (choices[i].isNotEmpty() && drawn[i].isNotEmpty() && snapshot.displayAssets[i] == nullptr)
-            empty.add (slotTokenLabel (positions[i]));
+        if (drawn[i].isNotEmpty() && snapshot.displayAssets[i] == nullptr)
+            (choices[i].isNotEmpty() ? empty : emptyDisplaySlots).add (slotTokenLabel (positions[i]));
     if (! empty.isEmpty())
         notes.add ("Not drawn, the slot holds no audio: " + empty.joinIntoString (", ") + ".");
+    if (! emptyDisplaySlots.isEmpty())
+        notes.add ("Not drawn, the job's display slot holds no audio: " + emptyDisplaySlots.joinIntoString (", ")
+                   + ".");
 
     if (! request.unknownSources.isEmpty()
         && std::all_of (choices.begin(), choices.end(), [] (const juce::String& c) { return c.isEmpty(); }))

@@ -166,9 +166,13 @@ void JobThesisStep::addEntryFigureKeys (juce::DynamicObject& entry, const JobThe
                                         const ThesisWindowVariant& window, const FigureSnapshot& snapshot,
                                         const juce::String& templateKey) const
 {
-    // every position names its slot; a source is recorded where the figure draws it (a repeat is left out)
+    // every position names its slot and what the slot holds, also where the figure leaves a repeat out (the notes
+    // say so)
     const auto positions = thesisDisplaySlotsOver (request.displaySlots, context.sources.displaySlots);
-    entry.setProperty ("sources", thesisSourcesToVar (positions, snapshot.displayAssets));
+    const auto& sources = context.sources;
+    entry.setProperty ("sources", thesisSourcesToVar (positions, { sources.assetForSlot (positions[0]),
+                                                                   sources.assetForSlot (positions[1]),
+                                                                   sources.assetForSlot (positions[2]) }));
     entry.setProperty ("sharedScale", snapshot.sharedScale);
     for (const auto* asset : snapshot.displayAssets)
         addThesisScaleRange (snapshot, entry, asset);

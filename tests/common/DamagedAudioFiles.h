@@ -2,7 +2,8 @@
 
 // Audio files damaged as disks, downloads and hostile senders damage them, made from a good file in a test's own
 // folder: Ogg Vorbis files with a byte changed (their page checksums made right again, so that the change reaches
-// the decoder), FLAC files cut in their metadata or with a byte changed in their frames, FLAC files of constant
+// the decoder) or damaged as storage damages them (a bit flipped under a page's checksum, pages lost, a block
+// zeroed), or whose last page claims more audio than they hold, FLAC files cut in their metadata or with a byte changed in their frames, FLAC files of constant
 // frames that decode to far more audio than their bytes, and AIFF files whose marker or comment counts lie.
 
 #include "tests/common/HostileAudioFiles.h"
@@ -94,6 +95,87 @@ inline juce::File oggWithByte (const juce::File& source, size_t position, int va
     return writeBytes (file, bytes);
 }
 
+/** The bytes of an Ogg file with one bit of a page's body flipped and its checksum left as it was, as real
+    damage leaves it. */
+inline juce::MemoryBlock oggWithBitFlipped (juce::MemoryBlock bytes, size_t pageIndex)
+{
+    const auto pages = oggPages (bytes);
+    if (pageIndex < pages.size() && pages[pageIndex].bodyBytes > 0)
+    {
+        const auto& page = pages[pageIndex];
+        static_cast<std::uint8_t*> (bytes.getData())[page.start + page.headerBytes + page.bodyBytes / 2] ^= 0x10;
+    }
+    return bytes;
+}
+
+/** The bytes of an Ogg file without count of its pages from the page first on (a copy that lost them). */
+inline juce::MemoryBlock oggWithoutPages (const juce::MemoryBlock& bytes, size_t first, size_t count)
+{
+    const auto pages = oggPages (bytes);
+    if (first + count > pages.size())
+        return bytes;
+    const auto from = pages[first].start;
+    const auto& last = pages[first + count - 1];
+    const auto to = last.start + last.headerBytes + last.bodyBytes;
+    juce::MemoryBlock out (bytes.getData(), from);
+    out.append (static_cast<const char*> (bytes.getData()) + to, bytes.getSize() - to);
+    return out;
+}
+
+/** The bytes with count of them from position set to 0 (a block of a disk lost). */
+inline juce::MemoryBlock withBytesZeroed (juce::MemoryBlock bytes, size_t position, size_t count)
+{
+    if (position < bytes.getSize())
+        std::memset (static_cast<std::uint8_t*> (bytes.getData()) + position, 0,
+                     std::min (count, bytes.getSize() - position));
+    return bytes;
+}
+
+/** The position (granule) of an Ogg page. */
+inline std::int64_t oggPagePosition (const juce::MemoryBlock& bytes, const OggPageSpan& page)
+{
+    const auto* position = static_cast<const std::uint8_t*> (bytes.getData()) + page.start + 6;
+    std::uint64_t granule = 0;
+    for (int i = 7; i >= 0; --i)
+        granule = (granule << 8) | position[i];
+    return (std::int64_t) granule;
+}
+
+/** The bytes of an Ogg file whose page pageIndex gives the position (granule) position, its checksum made right. */
+inline juce::MemoryBlock oggWithPagePosition (juce::MemoryBlock bytes, size_t pageIndex, std::int64_t position)
+{
+    const auto pages = oggPages (bytes);
+    if (pageIndex >= pages.size())
+        return bytes;
+    auto* field = static_cast<std::uint8_t*> (bytes.getData()) + pages[pageIndex].start + 6;
+    for (int i = 0; i < 8; ++i)
+        field[i] = (std::uint8_t) ((std::uint64_t) position >> (8 * i));
+    refreshOggChecksums (bytes);
+    return bytes;
+}
+
+/** The bytes of an Ogg file whose last page's position (granule) is raised by frames, its checksum made right:
+    a last page that claims more audio than the file holds. */
+inline juce::MemoryBlock oggWithLastPositionRaised (const juce::MemoryBlock& bytes, std::int64_t frames)
+{
+    const auto pages = oggPages (bytes);
+    if (pages.empty())
+        return bytes;
+    return oggWithPagePosition (bytes, pages.size() - 1, oggPagePosition (bytes, pages.back()) + frames);
+}
+
+/** The bytes of an Ogg Vorbis file whose identification header declares the block sizes of the given byte (the
+    two exponents of the short and the long block, 0xb8 for 256 and 2048), its checksum made right. */
+inline juce::MemoryBlock oggWithBlockSizes (juce::MemoryBlock bytes, int value)
+{
+    const auto pages = oggPages (bytes);
+    if (pages.empty() || pages[0].bodyBytes < 30)
+        return bytes;
+    static_cast<std::uint8_t*> (bytes.getData())[pages[0].start + pages[0].headerBytes + 28] = (std::uint8_t) value;
+    refreshOggChecksums (bytes);
+    return bytes;
+}
+
 /** A copy of a FLAC file with a PICTURE block of pictureBytes bytes of image data after its STREAMINFO block. */
 inline juce::File flacWithPicture (const juce::File& source, size_t pictureBytes, const juce::File& file)
 {
@@ -150,8 +232,10 @@ inline juce::File withByteInverted (const juce::File& source, double share, cons
 }
 
 /** A 16-bit 44.1 kHz FLAC of totalFrames frames of the given channels, all in constant frames of 65535 frames
-    (about 14 bytes each): a legal file that decodes to thousands of frames per byte. */
-inline juce::File writeConstantFlac (const juce::File& file, int channels, std::uint64_t totalFrames)
+    (about 14 bytes each): a legal file that decodes to thousands of frames per byte. paddingBytes of padding after
+    its STREAMINFO block make it less dense. */
+inline juce::File writeConstantFlac (const juce::File& file, int channels, std::uint64_t totalFrames,
+                                     std::uint32_t paddingBytes = 0)
 {
     const auto crc8 = [] (const std::vector<std::uint8_t>& b)
     {
@@ -178,13 +262,19 @@ inline juce::File writeConstantFlac (const juce::File& file, int channels, std::
 
     constexpr std::uint64_t blockFrames = 65535;
     HeaderBytes h;
-    h.text ("fLaC").byte (0x80).byte (0).byte (0).byte (34);
+    h.text ("fLaC").byte (paddingBytes > 0 ? 0 : 0x80).byte (0).byte (0).byte (34);
     h.be16 ((std::uint32_t) blockFrames).be16 ((std::uint32_t) blockFrames).zeros (6);
     const std::uint64_t packed = ((std::uint64_t) 44100 << 44) | ((std::uint64_t) (channels - 1) << 41)
                                  | ((std::uint64_t) 15 << 36) | (totalFrames & 0xfffffffffull);
     for (int shift = 56; shift >= 0; shift -= 8)
         h.byte ((int) ((packed >> shift) & 0xff));
     h.zeros (16);
+    if (paddingBytes > 0)
+        h.byte (0x81)
+            .byte ((int) (paddingBytes >> 16) & 0xff)
+            .byte ((int) (paddingBytes >> 8) & 0xff)
+            .byte ((int) paddingBytes & 0xff)
+            .zeros (paddingBytes);
 
     std::uint32_t index = 0;
     for (std::uint64_t done = 0; done < totalFrames; done += blockFrames, ++index)

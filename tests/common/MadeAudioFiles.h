@@ -50,6 +50,26 @@ inline juce::File makeSoxTone (const juce::File& file, double seconds, int rate 
     return makeWithTool (command, file);
 }
 
+/** A tone of the given seconds written by sox as a 16-bit WAV and encoded by oggenc with the given stream serial
+    number (so that the file is the same at every run, and each link of a chain has a serial of its own), or the
+    empty path when they cannot. */
+inline juce::File makeOggencTone (const juce::File& file, double seconds, int rate, int channels, int serial,
+                                  double frequency = 440.0, const juce::StringArray& options = {})
+{
+    const auto wav = file.getSiblingFile (file.getFileNameWithoutExtension() + "-source.wav");
+    if (makeWithTool ({ "sox", "-R", "-n", "-r", juce::String (rate), "-c", juce::String (channels), "-b", "16",
+                        wav.getFullPathName(), "synth", juce::String (seconds), "sine", juce::String (frequency) },
+                      wav)
+        == juce::File())
+        return {};
+    juce::StringArray command { "oggenc", "-Q", "-s", juce::String (serial) };
+    command.addArray (options);
+    command.addArray ({ wav.getFullPathName(), "-o", file.getFullPathName() });
+    const auto encoded = makeWithTool (command, file);
+    wav.deleteFile();
+    return encoded;
+}
+
 /** The WAV tone encoded by lame (with its header frame and gapless record), or the empty path when it cannot. */
 inline juce::File makeLameMp3 (const juce::File& wav, const juce::File& file, const juce::StringArray& options = {})
 {

@@ -16,7 +16,7 @@ namespace
 {
 const juce::String vorbisSetupMessage = falseHeaderMessage ("its Vorbis setup header ");
 const juce::String damagedMessage = "The audio file is damaged: ";
-const juce::String tooLongMessage = "Audio file is too long: its decoded audio would need more than 2 GiB of memory.";
+const juce::String tooSlowMessage = "The audio file would take too long to decode: ";
 
 /** Every reader gave the same answer. */
 void expectOneAnswer (const Verdicts& v)
@@ -156,33 +156,31 @@ TEST (DamagedAudioReaders, FlacFilesWithDamagedFramesAreRefusedByEveryReader)
 
 TEST (DamagedAudioReaders, FilesThatDecodeBeyondTheLimitAreRefusedAtOnceByEveryReader)
 {
-    // Legal FLAC files of constant frames: a few kilobytes that decode to gigabytes.
+    // Legal FLAC files of constant frames: a few kilobytes that decode to gigabytes, or to minutes of work (the
+    // 55 KB file of 250 M frames took the job 102 s and 2 GB, the 32 KB one of 8 channels the Audio Lab 271 s and
+    // 1.9 GB). Every reader refuses them at once for the work their bytes would cost, whatever it holds.
     ScopedTempFolder temp ("readers_bomb_");
     struct Case
     {
         int channels;
         std::uint64_t frames;
+        std::uint32_t paddingBytes;
         bool read;
     };
     const Case cases[] = {
-        { 1, 603000000, false },                         // 136 KB, 4.8 GB as two channels of floats
-        { 2, 300000000, false }, { 8, 70000000, false }, // 2.24 GB as eight channels of floats
-        { 2, 268435456, true },                          // exactly 2 GiB as two channels
-        { 2, 1000000, true },
+        { 1, 603000000, 0, false },                            // 136 KB, 4.8 GB as two channels of floats
+        { 2, 300000000, 0, false }, { 8, 70000000, 0, false }, // 2.24 GB as eight channels of floats
+        { 1, 250000000, 0, false },                            // 55 KB, 2 GB as two channels
+        { 8, 63000000, 0, false },                             // 32 KB, 1.9 GB as eight channels
+        { 2, 1000000, 2000, true },                            // as dense as real encodings of silence
     };
     for (const auto& c : cases)
     {
         const auto name = juce::String (c.channels) + "-channel FLAC of " + juce::String ((juce::int64) c.frames)
                           + " constant frames";
         SCOPED_TRACE (name);
-        const auto file = writeConstantFlac (temp.folder.getChildFile ("constant.flac"), c.channels, c.frames);
-        if (c.read && c.frames > 10000000)
-        {
-            // Only the answer before decoding is asked here: whether the file passes the limit.
-            juce::String error;
-            EXPECT_NE (veldranix::platform::CheckedAudioFile::openReader (file, error), nullptr) << error;
-            continue;
-        }
+        const auto file =
+            writeConstantFlac (temp.folder.getChildFile ("constant.flac"), c.channels, c.frames, c.paddingBytes);
         CostProbe cost;
         const auto v = readEverywhere (name, file);
         if (c.read)
@@ -193,8 +191,7 @@ TEST (DamagedAudioReaders, FilesThatDecodeBeyondTheLimitAreRefusedAtOnceByEveryR
         }
         else
         {
-            expectRefused (v, tooLongMessage);
-            EXPECT_EQ (v.job.message, tooLongMessage);
+            expectRefused (v, tooSlowMessage);
             EXPECT_LT (cost.seconds(), 10.0);
         }
     }

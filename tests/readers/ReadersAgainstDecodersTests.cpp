@@ -179,11 +179,6 @@ void runRefusedFamily (const juce::String& family, const std::vector<RefusedCase
 // ---------------------------------------------------------------------------------------------------------------
 // Files, as the tools write them and as they are then joined, tagged and changed.
 
-Maker soxTone (const juce::String& name, double seconds, int rate = 44100, int channels = 2)
-{
-    return [=] (const juce::File& folder) { return makeSoxTone (folder.getChildFile (name), seconds, rate, channels); };
-}
-
 /** sox's tone encoded by lame with the options. */
 Maker lameTone (const juce::String& name, double seconds, juce::StringArray options = {}, int rate = 44100,
                 int channels = 2)

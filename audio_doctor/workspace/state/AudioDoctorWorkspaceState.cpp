@@ -424,6 +424,7 @@ void AudioDoctorWorkspaceState::refreshWetComparisons()
             continue;
 
         wet->groupDelay = wetGroupDelay (*reference, *wet);
+        withholdDecayTimesWhileDrySounds (*reference, *wet);
     }
 }
 

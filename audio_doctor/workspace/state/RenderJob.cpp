@@ -1,5 +1,6 @@
 #include "audio_doctor/workspace/state/RenderJob.h"
 
+#include "audio_doctor/engine/DryWetComparison.h"
 #include "audio_doctor/workspace/state/AudioDoctorWorkspaceState.h"
 
 #include <juce_events/juce_events.h>
@@ -36,12 +37,13 @@ namespace
         return job.reference != nullptr;
     }
 
-    /** The output gain (with the analyses again when it is applied) and the WET's group delay
+    /** The output gain (with the analyses again when it is applied) and the WET's group delay and decay times
         against the audio it was rendered from: here, so that the completion only stores them. */
     void finishRender (RenderJob& job, OfflineRenderResult& result)
     {
         applyRenderOutputGain (result, job.outputGainDb, ProgressSpan (job.progress.get(), 0.9f, 0.95f));
         result.asset.groupDelay = AudioDoctorWorkspaceState::wetGroupDelay (*job.reference, result.asset);
+        withholdDecayTimesWhileDrySounds (*job.reference, result.asset);
         if (job.progress != nullptr && job.progress->isCancelled())
         {
             result = OfflineRenderResult();

@@ -482,7 +482,9 @@ TEST (Spectrum, ARenderAgainstItsDryIgnoresDelayAndFloatTails)
     }
 }
 
-// Two unrelated steady sources at the same level, of 10 s and of 60 s, overlay within 0.5 dB in every octave band.
+// Two unrelated steady sources at the same level, of 10 s and of 60 s, overlay within 0.5 dB in every octave band,
+// less what the two noises themselves differ in the band (numpy's mean power of each mono mix in the octave: in the
+// lowest octaves, which hold few bins, two noises of 10 s differ by some tenths of a dB).
 TEST (Spectrum, SteadySourcesOfDifferentLengthsOverlay)
 {
     Asset shortNoise, longNoise;
@@ -490,10 +492,29 @@ TEST (Spectrum, SteadySourcesOfDifferentLengthsOverlay)
     longNoise.buffer = engine_test::noise (2, 60 * 48000, 0.25f, 12);
     shortNoise.analyse();
     longNoise.analyse();
-    for (double band : engine_test::truthBands())
-        EXPECT_NEAR (engine_test::curveBandEnergyDb (shortNoise, longNoise, band), 0.0, 0.5) << band << " Hz band";
-    for (double band : { 31.5, 63.0 })
-        EXPECT_NEAR (engine_test::curveBandEnergyDb (shortNoise, longNoise, band), 0.0, 0.5) << band << " Hz band";
+
+    engine_test::ScratchFolder scratch;
+    ASSERT_TRUE (engine_test::writeRawFloats (scratch.file ("short.f32"), mixToMono (shortNoise.buffer)));
+    ASSERT_TRUE (engine_test::writeRawFloats (scratch.file ("long.f32"), mixToMono (longNoise.buffer)));
+    bool ok = false;
+    const auto text = engine_test::runPython (
+        R"PY(
+import sys, numpy as np
+def bands(name):
+    x = np.fromfile(name, dtype=np.float32).astype(np.float64)
+    P = np.abs(np.fft.rfft(x)) ** 2 / len(x); f = np.fft.rfftfreq(len(x), 1 / 48000.0)
+    return np.array([10 * np.log10(np.mean(P[(f >= lo) & (f < 2 * lo)])) for lo in (31.5, 63, 125, 250, 500, 1000, 2000, 4000, 8000)])
+print(' '.join('%.4f' % d for d in bands(sys.argv[2]) - bands(sys.argv[1])))
+)PY",
+        { scratch.file ("short.f32").getFullPathName(), scratch.file ("long.f32").getFullPathName() }, ok);
+    ASSERT_TRUE (ok) << text;
+    const auto differences = juce::StringArray::fromTokens (text.trim(), " ", "");
+    ASSERT_EQ (differences.size(), 9) << text;
+    int i = 0;
+    for (double band : { 31.5, 63.0, 125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0 })
+        EXPECT_NEAR (engine_test::curveBandEnergyDb (shortNoise, longNoise, band), differences[i++].getDoubleValue(),
+                     0.5)
+            << band << " Hz band";
 }
 
 namespace

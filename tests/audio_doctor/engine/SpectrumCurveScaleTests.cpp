@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace veldranix::audio_doctor;
@@ -265,6 +266,172 @@ print(' '.join('%.4f' % (10 * np.log10(np.sum(P[(f >= lo) & (f < hi)]) / len(x) 
                 continue; // a band the source leaves (all but) empty: Hann sidelobes, not its energy
             EXPECT_NEAR (asset.spectrumBandsDb[(size_t) b], truth[b].getDoubleValue(), 0.5)
                 << "band " << b << "; numpy: " << text;
+        }
+    }
+}
+
+namespace
+{
+/** numpy's band energies of a short sound on the spectrum's scale: its whole energy per half of the smallest
+    transform (1024 samples), the band's summed |X|^2 of the whole file over its length times 1024, + 54. */
+std::vector<double> numpyShortSoundBands (const engine_test::ScratchFolder& scratch, const Asset& asset, bool& ok)
+{
+    ok = engine_test::writeRawFloats (scratch.file ("short.f32"), mixToMono (asset.buffer));
+    const auto text =
+        engine_test::runPython (R"PY(
+import sys, numpy as np
+x = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)
+rate = float(sys.argv[2])
+P = np.abs(np.fft.rfft(x)) ** 2; f = np.fft.rfftfreq(len(x), 1 / rate)
+print(' '.join('%.4f' % (10 * np.log10(np.sum(P[(f >= lo) & (f < hi)]) / (len(x) * 1024.0) + 1e-30) + 54) for lo, hi in ((20, 250), (250, 2000), (2000, 20000))))
+)PY",
+                                { scratch.file ("short.f32").getFullPathName(), juce::String (asset.sampleRate) }, ok);
+    std::vector<double> bands;
+    for (const auto& v : juce::StringArray::fromTokens (text.trim(), " ", ""))
+        bands.push_back (v.getDoubleValue());
+    ok = ok && bands.size() == 3;
+    return bands;
+}
+
+/** The mean power of the curve's points from lowHz to highHz, in dB. */
+double curveMeanPowerDb (const std::vector<CurvePoint>& curve, float lowHz, float highHz)
+{
+    double sum = 0.0;
+    int count = 0;
+    for (const auto& p : curve)
+        if (p.x >= lowHz && p.x <= highHz)
+        {
+            sum += std::pow (10.0, p.y / 10.0);
+            ++count;
+        }
+    return count > 0 ? 10.0 * std::log10 (sum / count) : -1000.0;
+}
+} // namespace
+
+// Silence after a short sound changes none of its numbers: a -6 dBFS impulse and a 10 ms 1 kHz burst at -6 dBFS (sox)
+// at the start of files of 0.06 to 2 s read numpy's band energies (the sound's whole energy per 1024 samples) within
+// 0.5 dB in every band that holds its energy, and the curve stays where it is (within 0.5 dB from 1 to 15 kHz), at
+// 44.1, 48 and 96 kHz.
+TEST (SpectrumCurveScale, ShortSoundsReadTheSameWhateverSilenceFollows)
+{
+    engine_test::ScratchFolder scratch;
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        juce::AudioBuffer<float> impulse (1, 1);
+        impulse.setSample (0, 0, std::pow (10.0f, -6.0f / 20.0f));
+        ASSERT_TRUE (engine_test::writeRawFloats (scratch.file ("impulse.f32"), impulse));
+        const juce::StringArray rawImpulse {
+            "-t", "f32", "-r", juce::String (rate), "-c", "1", scratch.file ("impulse.f32").getFullPathName()
+        };
+        const juce::StringArray silentInput { "-n", "-r", juce::String (rate), "-c", "1" };
+
+        for (const auto* kind : { "impulse", "burst" })
+        {
+            double curveOfFirst = 0.0;
+            std::vector<double> bandsOfFirst;
+            for (const double seconds : { 0.06, 0.125, 0.25, 0.5, 2.0 })
+            {
+                SCOPED_TRACE (juce::String (kind) + " in " + juce::String (seconds) + " s at " + juce::String (rate)
+                              + " Hz");
+                const bool isImpulse = juce::String (kind) == "impulse";
+                const auto pad = juce::String (seconds - (isImpulse ? 0.01 + 1.0 / rate : 0.02));
+                const auto asset =
+                    isImpulse ? engine_test::soxAsset (scratch, "impulse.wav", rawImpulse, { "pad", "0.01", pad })
+                              : engine_test::soxAsset (
+                                  scratch, "burst.wav", silentInput,
+                                  { "synth", "0.01", "sine", "1000", "vol", "-6dB", "pad", "0.01", pad });
+                ASSERT_NEAR (asset.stats.durationSeconds, seconds, 2.0 / rate);
+                bool ok = false;
+                const auto truth = numpyShortSoundBands (scratch, asset, ok);
+                ASSERT_TRUE (ok);
+                const auto loudest = *std::max_element (truth.begin(), truth.end());
+                for (size_t b = 0; b < 3; ++b)
+                {
+                    if (truth[b] > loudest - 30.0) // the bands that hold the sound's energy
+                    {
+                        EXPECT_NEAR (asset.spectrumBandsDb[b], truth[b], 0.5) << "band " << b;
+                    }
+                }
+
+                const auto curve = curveMeanPowerDb (asset.spectrum, 1000.0f, 15000.0f);
+                if (bandsOfFirst.empty())
+                {
+                    curveOfFirst = curve;
+                    bandsOfFirst.assign (asset.spectrumBandsDb.begin(), asset.spectrumBandsDb.end());
+                    continue;
+                }
+                EXPECT_NEAR (curve, curveOfFirst, 0.5);
+                for (size_t b = 0; b < 3; ++b)
+                    EXPECT_NEAR (asset.spectrumBandsDb[b], bandsOfFirst[b], 0.5) << "band " << b;
+            }
+        }
+    }
+}
+
+// A noise reads its level at any length from 0.25 s on: white noise from sox at -20 and -40 dBFS of 0.25 to 10 s
+// (the shortest analysed with a smaller transform, and all but the longest with many of their frames cut by the start
+// and the end of the sound) reads on the curve, from 1 to 15 kHz, the level numpy reads for the 10 s noise in
+// 16384-point Hann frames (the magnitudes of the frames a half frame apart, averaged) within 0.5 dB, and its band
+// energies numpy's power of the band within 0.5 dB. A sine of the same lengths keeps its peak on the curve.
+TEST (SpectrumCurveScale, NoiseReadsItsLevelAtAnyLength)
+{
+    engine_test::ScratchFolder scratch;
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        for (const auto* level : { "-20dB", "-40dB" })
+        {
+            SCOPED_TRACE (juce::String (level) + " at " + juce::String (rate) + " Hz");
+            const juce::StringArray input { "-n", "-r", juce::String (rate), "-c", "1" };
+            const auto longNoise =
+                engine_test::soxAsset (scratch, "long.wav", input, { "synth", "10", "whitenoise", "vol", level });
+            ASSERT_TRUE (engine_test::writeRawFloats (scratch.file ("long.f32"), mixToMono (longNoise.buffer)));
+            bool ok = false;
+            const auto text =
+                engine_test::runPython (R"PY(
+import sys, numpy as np
+x = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)
+rate = float(sys.argv[2]); n = 16384; hop = n // 2
+w = 0.5 - 0.5 * np.cos(2 * np.pi * np.arange(n) / (n - 1))
+w *= n / w.sum()
+frames = [x[s:s + n] * w for s in range(0, len(x) - n + 1, hop)]
+m = np.mean([np.abs(np.fft.rfft(fr))[:n // 2] for fr in frames], axis=0) / n
+f = np.arange(n // 2) * rate / n
+band = (f >= 1000) & (f <= 15000)
+print('%.4f' % (10 * np.log10(np.mean(m[band] ** 2)) + 54))
+)PY",
+                                        { scratch.file ("long.f32").getFullPathName(), juce::String (rate) }, ok);
+            ASSERT_TRUE (ok) << text;
+            const auto truth = text.trim().getDoubleValue();
+
+            for (const double seconds : { 10.0, 2.0, 1.0, 0.5, 0.35, 0.25 })
+            {
+                SCOPED_TRACE (juce::String (seconds) + " s");
+                const auto noise = engine_test::soxAsset (
+                    scratch, "noise.wav", input, { "synth", juce::String (seconds), "whitenoise", "vol", level });
+                EXPECT_NEAR (curveMeanPowerDb (noise.spectrum, 1000.0f, 15000.0f), truth, 0.5);
+
+                ASSERT_TRUE (engine_test::writeRawFloats (scratch.file ("noise.f32"), mixToMono (noise.buffer)));
+                const auto bands =
+                    engine_test::runPython (R"PY(
+import sys, numpy as np
+x = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)
+rate = float(sys.argv[2])
+P = np.abs(np.fft.rfft(x)) ** 2; f = np.fft.rfftfreq(len(x), 1 / rate)
+print(' '.join('%.4f' % (10 * np.log10(np.sum(P[(f >= lo) & (f < hi)]) / len(x) ** 2) + 54) for lo, hi in ((20, 250), (250, 2000), (2000, 20000))))
+)PY",
+                                            { scratch.file ("noise.f32").getFullPathName(), juce::String (rate) }, ok);
+                ASSERT_TRUE (ok) << bands;
+                const auto power = juce::StringArray::fromTokens (bands.trim(), " ", "");
+                ASSERT_EQ (power.size(), 3);
+                for (int b = 1; b < 3; ++b) // the low band of a short noise holds few bins of numpy's transform
+                    EXPECT_NEAR (noise.spectrumBandsDb[(size_t) b], power[b].getDoubleValue(), 0.5) << "band " << b;
+
+                const auto sine = engine_test::soxAsset (
+                    scratch, "sine.wav", input, { "synth", juce::String (seconds), "sine", "1000", "vol", "-12dB" });
+                ASSERT_EQ (sine.spectrumPeaks.size(), 1u);
+                EXPECT_NEAR (curveTop (sine.spectrum, 970.0f, 1030.0f), sine.spectrumPeaks[0].dB, 0.1);
+                EXPECT_NEAR (sine.spectrumPeaks[0].dB, spectrumFullScaleSineDb - 12.0, 0.5);
+            }
         }
     }
 }

@@ -71,6 +71,37 @@ TEST (ManifestObjects, ReverbInBothManifests)
     EXPECT_EQ (job["onsetSeconds"], juce::var (0.125));
 }
 
+// A decay time that is not measured is never a valid fit: a bare impulse (one sample of 0.5 in 1 s at 48 kHz) and
+// silence, whose decay curves hold no point in either fit range, keep their times at 0 with fits that are not valid
+// and say why, in both manifests; so does the RT60 estimate, which has nothing to come from.
+TEST (ManifestObjects, AnUnmeasuredDecayTimeIsNotAValidFit)
+{
+    for (const float sample : { 0.5f, 0.0f })
+    {
+        SCOPED_TRACE (sample);
+        Asset asset;
+        asset.sampleRate = 48000.0;
+        asset.buffer.setSize (1, 48000);
+        asset.buffer.clear();
+        asset.buffer.setSample (0, 4800, sample);
+        asset.analyse();
+        ASSERT_TRUE (asset.reverbSpace.valid);
+        for (const auto form : { ManifestForm::workspaceExport, ManifestForm::job })
+        {
+            const auto r = reverbMetricsToVar (asset.reverbSpace, form);
+            for (const auto* key : { "rt20", "rt30" })
+            {
+                EXPECT_EQ ((double) r.getProperty (juce::String (key) + "Seconds", {}), 0.0) << key;
+                const auto fit = r.getProperty (juce::String (key) + "Fit", {});
+                EXPECT_FALSE ((bool) fit["valid"]) << key << ": " << JsonTextWriter::toText (fit);
+                EXPECT_EQ (fit["reason"].toString(), "no decay to fit") << key;
+            }
+            EXPECT_FALSE ((bool) r["rt60Estimated"]);
+            EXPECT_EQ (r["rt60DerivedFrom"].toString(), "");
+        }
+    }
+}
+
 TEST (ManifestObjects, DynamicsInBothManifests)
 {
     DynamicsMetrics d;

@@ -6,6 +6,7 @@
 #include "audio_doctor/engine/SignalGenerator.h"
 #include "audio_doctor/export/SourceAnalysisObject.h"
 #include "audio_doctor/export/SourceDataFiles.h"
+#include "tests/audio_doctor/engine/EngineTestSupport.h"
 
 #include <cmath>
 #include <limits>
@@ -307,6 +308,24 @@ TEST (SourceDataFiles, GroupDelayPointsThatCouldNotBeMeasuredAreLeftOut)
     EXPECT_EQ ((double) json[1]["x"], 1000.0);
     EXPECT_EQ ((double) json[1]["y"], -480.5);
     EXPECT_EQ (curveToVar (unrelated.groupDelay, 600).size(), 0);
+}
+
+// A steady tone at the top of the range (20 kHz at -12 dBFS, sox, at 48 kHz) gets its row in the peaks file, at its
+// frequency and level (+36 dB on the spectrum's scale).
+TEST (SourceDataFiles, ATwentyKilohertzToneHasItsPeakRow)
+{
+    TempFolder temp;
+    engine_test::ScratchFolder scratch;
+    const auto tone = engine_test::soxAsset (scratch, "tone.wav", { "-n", "-r", "48000", "-c", "1" },
+                                             { "synth", "2", "sine", "20000", "vol", "-12dB" });
+    juce::Array<juce::var> dataFiles;
+    ASSERT_TRUE (writeSpectrumPeaksCsv (temp.folder, "dryA", tone.spectrumPeaks, dataFiles));
+    ASSERT_EQ (dataFiles.size(), 1);
+    const auto file = readBack (dataFiles)["dryA_spectrum_peaks.csv"];
+    ASSERT_EQ (rowCount (file), 2); // the header and the tone's row
+    const auto fields = row (file, 1);
+    EXPECT_NEAR (fields[0].getDoubleValue(), 20000.0, 0.5);
+    EXPECT_NEAR (fields[1].getDoubleValue(), 47.98 - 12.0, 0.3);
 }
 
 TEST (SourceDataFiles, ApparentAttenuationFile)

@@ -235,23 +235,30 @@ std::vector<juce::String> contrastFaults (const PrintedFigure& printed, float mi
     return faults;
 }
 
+std::vector<juce::String> cutFaults (const PrintedFigure& printed)
+{
+    std::vector<juce::String> faults;
+
+    for (const auto& t : printed.texts)
+        if (t.elided)
+            faults.push_back ((t.bold && t.height >= 24.0f * printed.scale - 0.5f ? "title cut: \"" : "cut: \"")
+                              + t.shown + "\" of \"" + t.text + "\"");
+
+    return faults;
+}
+
 std::vector<juce::String> pictureFaults (const PrintedFigure& printed, bool layerFit)
 {
     // text may not print smaller than 12 layout units (9 px on the smallest scale); a chart plot keeps 120 units
     auto faults = legibilityFaults (printed, 12.0f * printed.scale - 0.5f, 120.0f * printed.scale);
 
-    if (layerFit)
-    {
-        for (const auto& t : printed.texts)
-        {
-            if (t.elided)
-                faults.push_back ((t.bold && t.height >= 24.0f * printed.scale - 0.5f ? "title cut: \"" : "cut: \"")
-                                  + t.shown + "\"");
+    for (auto& fault : cutFaults (printed))
+        faults.push_back (std::move (fault));
 
+    if (layerFit)
+        for (const auto& t : printed.texts)
             if (t.shown.endsWith ("B--"))
                 faults.push_back ("no band named: \"" + t.shown + "\"");
-        }
-    }
 
     for (auto& fault : contrastFaults (printed, 3.0f))
         faults.push_back (std::move (fault));
@@ -485,6 +492,13 @@ const std::map<juce::String, FigureSnapshot>& legibilitySnapshots()
         m["layering_spectrum"] = toneSnapshot (layeringSpectrum, "layering");
         m["group_delay"] = toneSnapshot (groupDelay, "group_delay");
         m["group_delay_combo"] = toneSnapshot (groupDelayCombo, "group_delay_combo");
+
+        // a third plug-in loaded with none of its parameters changed: the legend says so beside the others
+        auto defaultPlugin = toneSnapshot (groupDelayCombo, "group_delay_combo_default_plugin");
+        defaultPlugin.pluginInfo[2].loaded = true;
+        defaultPlugin.pluginInfo[2].name = "Room";
+        defaultPlugin.pluginInfo[2].format = "VST3";
+        m["group_delay_combo_default_plugin"] = defaultPlugin;
         m["reverb_space"] = reverbSnapshot (reverbSpace, "reverb_space");
         m["reverb_space_combo"] = reverbSnapshot (reverbSpaceCombo, "reverb_space_combo");
         m["transient_envelope"] = eventSnapshot (transientEnvelope, "transient");

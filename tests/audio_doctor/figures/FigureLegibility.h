@@ -61,9 +61,13 @@ std::vector<juce::String> legibilityFaults (const PrintedFigure& printed, float 
     fault. */
 std::vector<juce::String> contrastFaults (const PrintedFigure& printed, float minimumContrast);
 
+/** Every line printed cut short, with "..." for what it left out: a title ("Selected Stems / ..."), a name ("Masking
+    r..."), a heading or a row of items ("transient/sustain -10.6 dB | ..."). One line per fault, empty when every text
+    is printed whole. */
+std::vector<juce::String> cutFaults (const PrintedFigure& printed);
+
 /** Every fault the figure checks count in one picture: legibilityFaults with text of at least 12 layout units and
-    plots of at least 120, contrastFaults below 3:1 and, for a Layer Fit figure, any text cut short (a title
-    "Selected Stems / ...", a key's "Masking r...", a row of items ending "| ...") or a band list that reads "B--"
+    plots of at least 120, contrastFaults below 3:1, cutFaults and, for a Layer Fit figure, a band list that reads "B--"
     where no band reaches the threshold. One line per fault, empty when legible. */
 std::vector<juce::String> pictureFaults (const PrintedFigure& printed, bool layerFit = false);
 

@@ -223,6 +223,77 @@ TEST (FigureLegibilityWorkspace, EveryKindAtTheWorkspacesSmallestFigure)
     }
 }
 
+// The workspace draws its figure at twice its view's size, at least 900 x 520, in the screen styles: at every such size,
+// from the smallest to large ones, wide and tall, no text of any kind ends in "..." (rows of items wrap, headings move
+// where they have the width, names are set smaller).
+TEST (FigureLegibilityWorkspace, NoTextIsCutAtAnySizeTheWorkspaceDraws)
+{
+    for (const auto& [name, snapshot] : test::legibilitySnapshots())
+        for (const auto& style : { FigureStyle::light, FigureStyle::uiDark })
+            for (const auto width : { 900, 960, 1120, 1600, 2000 })
+                for (const auto height : { 520, 720, 1000 })
+                {
+                    const auto faults = test::cutFaults (test::printFigure (snapshot, style, width, height));
+                    EXPECT_TRUE (faults.empty()) << name << " style " << (int) style << " at " << width << "x" << height
+                                                 << test::joined (faults);
+                }
+}
+
+namespace
+{
+    /** The rows of the metric strips a figure printed that start with one of its sources' labels (their first lines)
+        and those that start a detail line, by their heights: {first lines, detail lines}. */
+    std::pair<std::vector<float>, std::vector<float>> stripRowHeights (const test::PrintedFigure& printed,
+                                                                       const FigureSnapshot& snapshot)
+    {
+        std::vector<float> first, detail;
+
+        for (const auto& t : printed.texts)
+        {
+            for (const auto& label : snapshot.displayLabels)
+                if (label.isNotEmpty() && t.text.startsWith (label + " | "))
+                    first.push_back (t.height);
+
+            for (const auto* start : { "RMS P10/P50/P90 ", "GD avg ", "GD reference ", "EDC tail " })
+                if (t.text.startsWith (start))
+                    detail.push_back (t.height);
+        }
+
+        return { first, detail };
+    }
+} // namespace
+
+// A row of a metric strip that does not fit its line beside the plug-in legend is not set much smaller than the rows
+// beside it (the ducking figure's WET rows, with their attenuation summaries, at a third less than the DRY's): the rows
+// take the strip's width and wrap. At the workspace's smallest figure, the smallest job figure and the default one, in
+// the screen styles, no first line or detail line of a strip is set smaller than three quarters of another's.
+TEST (FigureLegibilityWorkspace, TheRowsOfAStripAreSetAlike)
+{
+    for (const auto& [name, snapshot] : test::legibilitySnapshots())
+    {
+        for (const auto style : { FigureStyle::light, FigureStyle::uiDark })
+        {
+            for (const auto& size :
+                 { juce::Point<int> { 900, 520 }, juce::Point<int> { 1280, 720 }, juce::Point<int> { 1800, 900 } })
+            {
+                const auto printed = test::printFigure (snapshot, style, size.x, size.y);
+                const auto [first, detail] = stripRowHeights (printed, snapshot);
+
+                for (const auto* heights : { &first, &detail })
+                {
+                    if (heights->empty())
+                        continue;
+
+                    const auto [least, most] = std::minmax_element (heights->begin(), heights->end());
+                    EXPECT_GE (*least, 0.75f * *most) << name << " style " << (int) style << " at " << size.toString()
+                                                      << ": " << (heights == &first ? "first lines" : "detail lines")
+                                                      << " set at " << *least << " and " << *most << " px";
+                }
+            }
+        }
+    }
+}
+
 // What the workspace's smallest figure already holds: every Layer Fit view is legible there, in the light and UI dark
 // styles (the L-C-R view's L, C and R clear of the stems' legend, the critical-band terrain's time labels clear of its
 // band labels), with no text cut: the note under the title, the details' rows and the crystals' colour key print whole.

@@ -2,6 +2,8 @@
 #include "audio_doctor/figures/ChartKit.h"
 #include "audio_doctor/figures/FigureLook.h"
 #include "audio_doctor/figures/FigurePalette.h"
+#include "audio_doctor/figures/FigureTextLog.h"
+#include "tests/audio_doctor/engine/EngineTestSupport.h"
 
 #include "FigureTestAssets.h"
 
@@ -91,4 +93,35 @@ TEST (HarmonicMarkerLevel, MarkerSitsAtTheHarmonicsLevelOnTheCurve)
 
     EXPECT_NEAR (curveLevel, third->dB, 0.1f);
     EXPECT_NEAR (curveLevel, known, 0.3f);
+}
+
+// A steady tone at the top of the range, 20 kHz (sox, -12 dBFS, at 44.1, 48 and 96 kHz), gets its peak and its
+// marker like any other: one mark at the right edge of the plot, at the tone's level.
+TEST (HarmonicMarkerLevel, ATwentyKilohertzToneIsMarked)
+{
+    engine_test::ScratchFolder scratch;
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto tone = engine_test::soxAsset (scratch, "tone.wav", { "-n", "-r", juce::String (rate), "-c", "1" },
+                                                 { "synth", "2", "sine", "20000", "vol", "-12dB" });
+        ASSERT_EQ (tone.spectrumPeaks.size(), 1u);
+        EXPECT_NEAR (tone.spectrumPeaks[0].frequencyHz, 20000.0f, 0.5f);
+        EXPECT_NEAR (tone.spectrumPeaks[0].dB, displayLevelOfSine (-12.0f), 0.3f);
+        ASSERT_EQ (tone.harmonicPeaks.size(), 1u);
+
+        FigureSnapshot s;
+        s.displayAssets = { &tone, nullptr, nullptr };
+        const auto look = FigureLook { FigureStyle::dark };
+        const juce::Rectangle<float> plot (60.0f, 40.0f, 1200.0f, 600.0f);
+        juce::Image image (juce::Image::RGB, 1320, 700, true);
+        FigureTextLog log;
+        {
+            juce::Graphics g (image);
+            drawHarmonicGuides (g, plot, s, look, -90.0f, 50.0f);
+        }
+        ASSERT_EQ (log.marks.size(), 1u);
+        EXPECT_NEAR (log.marks[0].getCentreX(), plot.getRight(), 1.0f);
+        EXPECT_NEAR (log.marks[0].getCentreY(), valueToPlotY (displayLevelOfSine (-12.0f), plot, -90.0f, 50.0f), 3.0f);
+    }
 }

@@ -6,7 +6,12 @@
 #include "audio_doctor/figures/FigureText.h"
 #include "audio_doctor/figures/FigureTextLog.h"
 
+#include "FigureLegibility.h"
 #include "FigureTestAssets.h"
+
+#include "audio_doctor/engine/DryWetComparison.h"
+#include "audio_doctor/figures/FigureKind.h"
+#include "tests/audio_doctor/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -77,8 +82,25 @@ TEST (MetricStrips, ReverbDetailLine)
                "EDC tail 1.23 s | T20 2.40 s | T30 n/a | est. RT60 2.40 s from T20 | DRR 3.2 dB"
                " | Early/Late -1.0 dB | Corr 0.88 | S/M -12.0 dB");
 
+    // no time to estimate from: the estimate reads "n/a" and names nothing it would come from
     r.rt20Seconds = 0.0f;
-    EXPECT_TRUE (reverbMetricDetailText (a).contains ("from none"));
+    r.rt60Seconds = 0.0f;
+    r.rt20Problem = r.rt30Problem = DecayFitProblem::sourceSounds;
+    EXPECT_EQ (reverbMetricDetailText (a).toStdString(),
+               "EDC tail 1.23 s | T20/T30 n/a (no free decay: the source sounds through the fit range) | est. RT60 n/a"
+               " | DRR 3.2 dB | Early/Late -1.0 dB | Corr 0.88 | S/M -12.0 dB");
+
+    // a WET whose DRY still sounds at the start of one fit range: its source sounds there, said once for both
+    r.rt20Problem = DecayFitProblem::drySounds;
+    EXPECT_EQ (reverbMetricDetailText (a).toStdString(),
+               "EDC tail 1.23 s | T20/T30 n/a (no free decay: the source sounds through the fit range) | est. RT60 n/a"
+               " | DRR 3.2 dB | Early/Late -1.0 dB | Corr 0.88 | S/M -12.0 dB");
+
+    // nothing to fit (an impulse alone): a reason of its own beside the other's
+    r.rt20Problem = DecayFitProblem::tooFewPoints;
+    EXPECT_EQ (reverbMetricDetailText (a).toStdString(),
+               "EDC tail 1.23 s | T20 n/a (no decay to fit) | T30 n/a (no free decay: the source sounds through the fit"
+               " range) | est. RT60 n/a | DRR 3.2 dB | Early/Late -1.0 dB | Corr 0.88 | S/M -12.0 dB");
 }
 
 // The reverb line shows T20 and T30 as ISO 3382 defines them: a noise decaying exponentially by 60 dB in 1.5 s
@@ -247,6 +269,60 @@ TEST (GroupDelayMetricsTest, AllPointsGatedOut)
                "GD n/a: no group-delay curve for this source");
 }
 
+// A band the gate leaves without points has no mean: the group-delay line reads it "n/a" (the data keeps 0), and the
+// span is that of the points, the empty band taking no part in it.
+TEST (GroupDelayMetricsTest, ABandWithoutPointsReadsNotAvailable)
+{
+    struct Case
+    {
+        std::vector<CurvePoint> groupDelay;
+        const char* bands;
+    };
+    const Case cases[] = {
+        { { { 500.0f, 20.0f }, { 5000.0f, 20.0f } }, "L/M/H n/a / 20.0 ms / 20.0 ms | span 0.00 ms" },
+        { { { 100.0f, 2.0f }, { 3000.0f, 1.0f } }, "L/M/H 2.00 ms / n/a / 1.00 ms | span 1.00 ms" },
+        { { { 100.0f, -3.0f }, { 500.0f, 4.0f } }, "L/M/H -3.00 ms / 4.00 ms / n/a | span 7.00 ms" },
+        { { { 500.0f, 4.0f } }, "L/M/H n/a / 4.00 ms / n/a | span 0.00 ms" },
+        { { { 100.0f, 0.0f }, { 500.0f, 0.0f }, { 5000.0f, 0.0f } },
+          "L/M/H 0.00 ms / 0.00 ms / 0.00 ms | span 0.00 ms" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto m = computeGroupDelayMetrics (c.groupDelay, 20.0f, 20000.0f, {});
+        ASSERT_TRUE (m.valid);
+        EXPECT_TRUE (groupDelayMetricsText (m).endsWith (c.bands)) << groupDelayMetricsText (m);
+    }
+
+    // a 20 ms delay (sox) of white noise high-passed at 1 kHz (sox), as a delay plug-in renders it: nothing below
+    // 200 Hz passes the gate, the other bands read the delay
+    engine_test::ScratchFolder scratch;
+    auto dry = engine_test::soxAsset (scratch, "dry.wav", { "-n", "-r", "48000", "-c", "2" },
+                                      { "synth", "2", "whitenoise", "vol", "0.5", "sinc", "1000" });
+    auto wet = engine_test::soxAsset (scratch, "wet.wav", { scratch.file ("dry.wav").getFullPathName() },
+                                      { "delay", "0.02", "0.02" });
+    wet.groupDelay = computeGroupDelay (dry.buffer, wet.buffer, dry.sampleRate);
+    const auto m = computeGroupDelayMetrics (wet.groupDelay, 20.0f, 20000.0f, wet.spectrum);
+    ASSERT_TRUE (m.valid);
+    EXPECT_EQ (m.lowPoints, 0);
+    EXPECT_FLOAT_EQ (m.lowMeanMs, 0.0f);
+    EXPECT_NEAR (m.midMeanMs, 20.0f, 0.05f);
+    EXPECT_NEAR (m.highMeanMs, 20.0f, 0.05f);
+
+    const auto text = sourceMetricDetailText (&wet, "WET A", metricDetailGroupDelay, &dry);
+    EXPECT_TRUE (text.contains ("| L/M/H n/a / 20.0 ms / 20.0 ms | span ")) << text;
+
+    // the figure prints it so, whole
+    FigureSnapshot s;
+    s.kind = groupDelay;
+    s.displayAssets = { &dry, &wet, nullptr };
+    s.displayLabels = { juce::String ("DRY A"), juce::String ("WET A"), juce::String() };
+    const auto printed = test::printFigure (s, FigureStyle::light, 1800, 900);
+    const auto* line = test::findText (printed, [] (const juce::String& t) { return t.contains ("L/M/H "); });
+    ASSERT_NE (line, nullptr);
+    EXPECT_TRUE (line->shown.contains ("L/M/H n/a / 20.0 ms / 20.0 ms")) << line->shown;
+}
+
 TEST (LayeringBandText, NamesTheBandEnergiesOfTheSource)
 {
     Asset a;
@@ -317,20 +393,33 @@ TEST (MetricStrips, ChartsGiveUpTheirHeightToTheStripInSmallAreas)
                             FigureCurve::spectrum, -90.0f, 0.0f, look, metricDetailNone);
     }
 
-    EXPECT_EQ (image.getPixelAt (17, 10 + 19), palette.series[0]); // first row's swatch (5 px padding)
-    EXPECT_EQ (image.getPixelAt (17, 10 + 38 + 19), palette.series[1]);
+    // the first row's swatch at the top of the area, the second's below it: the rows, too wide for their share beside
+    // the legend, take the strip's width, set smaller to fit its height
+    const auto firstRow = [&] (juce::Colour colour)
+    {
+        for (int y = 10; y < 10 + 60; ++y)
+            if (image.getPixelAt (17, y) == colour)
+                return y;
+
+        return -1;
+    };
+
+    EXPECT_GE (firstRow (palette.series[0]), 10);
+    EXPECT_LE (firstRow (palette.series[0]), 10 + 12);
+    EXPECT_GT (firstRow (palette.series[1]), firstRow (palette.series[0]));
 }
 
 // For print a strip gives its rows the whole width, with the plug-in legend on a line below them: the first line of a
 // source keeps every item, with or without a legend, where a strip too short for the legend's line keeps the rows
-// beside it and drops their last items; on screen the rows keep their share.
+// beside it and drops their last items; on screen the rows keep their share where they fit there, else they take the
+// whole width too, wrapped between their items.
 TEST (MetricStrips, ForPrintAStripWithoutALegendGivesItsRowsTheWholeWidth)
 {
     const auto& assets = test::FigureTestAssets::get();
     FigureSnapshot s;
     s.displayAssets = { &assets.dry, nullptr, nullptr };
 
-    const auto firstLine = [&] (bool print, bool withPlugin, float height = 60.0f)
+    const auto firstLine = [&] (bool print, bool withPlugin, float height = 60.0f, float width = 944.0f)
     {
         auto look = FigureLook { FigureStyle::academic };
         look.print = print;
@@ -339,7 +428,7 @@ TEST (MetricStrips, ForPrintAStripWithoutALegendGivesItsRowsTheWholeWidth)
         juce::Image image (juce::Image::RGB, 1000, 200, true);
         juce::Graphics g (image);
         FigureTextLog log;
-        drawSourceMetricStrip (g, { 0.0f, 0.0f, 944.0f, height }, s, look, metricDetailNone);
+        drawSourceMetricStrip (g, { 0.0f, 0.0f, width, height }, s, look, metricDetailNone);
         return log.texts.front();
     };
 
@@ -356,5 +445,10 @@ TEST (MetricStrips, ForPrintAStripWithoutALegendGivesItsRowsTheWholeWidth)
     EXPECT_TRUE (beside.elided);
     EXPECT_LE (beside.box.getRight(), 0.62f * 944.0f + 1.0f);
 
-    EXPECT_LE (firstLine (false, false).box.getRight(), 0.62f * 944.0f + 1.0f);
+    EXPECT_LE (firstLine (false, false, 60.0f, 2000.0f).box.getRight(), 0.62f * 2000.0f + 1.0f);
+
+    const auto across = firstLine (false, false);
+    EXPECT_FALSE (across.elided) << across.shown;
+    EXPECT_TRUE (full.startsWith (across.shown)) << across.shown;
+    EXPECT_GT (across.box.getRight(), 0.62f * 944.0f);
 }

@@ -200,9 +200,11 @@ TEST_F (JobReportFiles, ThesisEntries)
         EXPECT_EQ (e["palette"].toString(), "ui_dark");
         EXPECT_EQ ((int) e["width"], 1800);
         EXPECT_EQ ((int) e["height"], 1050);
+        // the third position, WET A from the job's display slots, holds no audio: every entry says so
         EXPECT_EQ (e["notes"].toString(),
                    thesisTemplateNote (e["template"].toString())
-                       + (i == 6 ? " DRY B is drawn at position 1 only; position 2 is left empty." : ""));
+                       + (i == 6 ? " DRY B is drawn at position 1 only; position 2 is left empty." : "")
+                       + " Not drawn, the job's display slot holds no audio: WET A.");
     }
 
     const auto scale = juce::StringArray { "scaleMinDb", "scaleMaxDb" };
@@ -273,10 +275,16 @@ TEST_F (JobReportFiles, ThesisEntries)
     expectKeys (layerFit, { "bandHighlight", "layerFitFusion", "maskingFusion", "processingNote", "notes" });
     EXPECT_FALSE ((bool) layerFit["sharedScale"]);
     EXPECT_EQ (layerFit["sources"][0]["source"].toString(), "dryB");
-    // the positions it does not name keep the job's display slots, each a slot token; DRY B is drawn once
+    // the positions it does not name keep the job's display slots, each a slot token; DRY B is drawn once, and the
+    // position that repeats it records what its slot holds
     EXPECT_EQ (layerFit["sources"][1]["source"].toString(), "dryB");
     EXPECT_EQ (layerFit["sources"][1]["label"].toString(), "DRY B");
-    EXPECT_FALSE ((bool) layerFit["sources"][1]["hasAsset"]);
+    EXPECT_TRUE ((bool) layerFit["sources"][1]["hasAsset"]);
+    EXPECT_EQ (layerFit["sources"][1]["assetName"].toString(),
+               runner->getAsset (AudioDoctorJobRunner::dryBIndex)->name);
+    EXPECT_EQ (JsonTextWriter::toText (layerFit["sources"][1]).replace ("\"slot\": 2", "\"slot\": 1"),
+               JsonTextWriter::toText (layerFit["sources"][0]));
+    EXPECT_FALSE ((bool) layerFit["sources"][2]["hasAsset"]);
     EXPECT_EQ (layerFit["sources"][2]["source"].toString(), "wetA");
     EXPECT_EQ (layerFit["sources"][2]["label"].toString(), "WET A");
     const auto section = layerFit["layerFitFusion"];
@@ -552,6 +560,13 @@ TEST (JobReportFilesUnits, AppendixFieldsAndChain)
     EXPECT_EQ (joinThesisSourceField (entry, "label"), "DRY A | WET A | WET B");
     EXPECT_EQ (joinThesisSourceField (entry, "assetName"), "x");
     EXPECT_EQ (joinThesisSourceField (juce::JSON::parse ("{}"), "label"), "");
+
+    // a position that repeats a slot names its source once where the figure draws it once; two slots with the same
+    // source are two
+    const auto repeated = juce::JSON::parse (R"({"sources": [{"source": "dryB", "assetName": "b"},
+        {"source": "dryB", "assetName": "b"}, {"source": "dryA", "assetName": "b"}]})");
+    EXPECT_EQ (joinThesisSourceField (repeated, "assetName"), "b | b | b");
+    EXPECT_EQ (joinThesisSourceField (repeated, "assetName", true), "b | b");
 
     AudioDoctorJobRunner runner;
     EXPECT_EQ (appendixPluginChain (runner), "none");

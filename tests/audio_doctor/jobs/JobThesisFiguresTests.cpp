@@ -232,7 +232,8 @@ TEST (JobThesisFigures, DisplaySlotsOfARequest)
     }
 }
 
-// The notes of a thesis figure say why it does not draw a source one of its positions holds or its request names.
+// The notes of a thesis figure say why it does not draw a source one of its positions holds or its request names,
+// the job's display slots included.
 TEST (JobThesisFigures, NotesSayWhyANamedSourceIsNotDrawn)
 {
     Asset audio;
@@ -248,7 +249,11 @@ TEST (JobThesisFigures, NotesSayWhyANamedSourceIsNotDrawn)
         { R"({"sources": ["dryA", "wetC"]})",
           { "dryA", "dryB", "dryC" },
           { true, false, false },
-          "Not drawn, the slot holds no audio: WET C." },
+          "Not drawn, the slot holds no audio: WET C. Not drawn, the job's display slot holds no audio: DRY C." },
+        { R"({"source1": "dryB"})",
+          { "dryA", "wetA", "wetB" },
+          { true, false, false },
+          "Not drawn, the job's display slot holds no audio: WET A, WET B." },
         { R"({"sources": ["dryA", "wetC", "dryA"]})",
           { "dryA", "dryB", "dryC" },
           { true, false, false },

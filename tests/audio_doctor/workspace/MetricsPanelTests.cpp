@@ -88,10 +88,10 @@ TEST (MetricsPanel, SecondLinesByView)
         { AnalysisView::groupDelay, &wet, "WET A", full,
           "GD avg 4.00 ms | abs avg 4.00 ms | peak 6.00 ms at 5.00 kHz | reliable 100 Hz-5.00 kHz"
           " | L/M/H 2.00 ms / 4.00 ms / 6.00 ms | span 4.00 ms" },
-        // only the 1 kHz point lies in a 500 Hz - 2 kHz view
+        // only the 1 kHz point lies in a 500 Hz - 2 kHz view: the low and high bands have no points
         { AnalysisView::groupDelay, &wet, "WET A", band.getFrequencyView(),
           "GD avg 4.00 ms | abs avg 4.00 ms | peak 4.00 ms at 1.00 kHz | reliable 1.00 kHz-1.00 kHz"
-          " | L/M/H 0.00 ms / 4.00 ms / 0.00 ms | span 0.00 ms" },
+          " | L/M/H n/a / 4.00 ms / n/a | span 0.00 ms" },
         { AnalysisView::reverbSpace, &reverb, "WET A", full,
           "EDC tail 1.23 s | T20 1.37 s | T30 n/a | RT60 est. 1.37 s | DRR 3.1 dB | early/late -2.0 dB"
           " | corr 0.85 | S/M -12.0 dB" },

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+namespace veldranix::platform
+{
+
+/** An Ogg file walked page by page before a reader is given it, as its Vorbis decoder will meet it. The
+    framework's reader trusts what the pages say: it takes the first link's channels and rate for the whole
+    of a chained file (a link with more channels then writes past its buffers, one of another rate plays
+    at the wrong speed), reads a page that fails its checksum or a gap of missing pages as silence and then
+    seeks back into audio it has already read, and reads the length that the last page's position claims,
+    as silence where the audio ends before it. So every page is checked here, and the file is refused,
+    the same for every reader, where it is:
+
+    - damaged: a page that fails its checksum, bytes that are no page between pages, pages missing from
+      a Vorbis stream or out of order, a page whose position does not match the audio of the packets
+      before it, or a last page that cuts off more than its own audio;
+    - false: a last page whose position lies beyond its audio (the audio is counted from each packet's
+      block size, as the decoder counts it);
+    - a chain whose links differ in channels or rate, whose link holds no Vorbis stream, or that gives
+      two links one stream serial number (the decoder cannot tell them apart and reads only the first);
+    - of a Vorbis stream whose headers cannot be decoded safely (OggVorbisHeaders);
+    - of no Vorbis audio at all but of another codec: Opus, Speex, FLAC in Ogg, which are named.
+
+    A file that ends inside a page (cut short) holds its audio up to its last whole page, which is what
+    its readers read; bytes that are no page after the last page (a tag) are not audio. Only the Vorbis
+    stream that the decoder reads in each link (the first) is held to its positions; the streams of
+    other codecs beside it are passed by. Reads the whole file (its pages, not its audio). Runs on any
+    thread. */
+class OggVorbisPages
+{
+public:
+    struct Survey
+    {
+        /** Why no reader may be given the file; empty when one may (or when the file holds no Vorbis
+            stream the decoder takes and no other codec can be named: the readers then refuse it). */
+        juce::String problem;
+
+        /** The frames that the Vorbis audio of every link decodes to, as the decoder gives them (its
+            first and last pages' positions trim them), or -1 where there is no such audio. */
+        std::int64_t frames = -1;
+    };
+
+    static Survey survey (juce::InputStream& stream);
+};
+
+} // namespace veldranix::platform

@@ -1,0 +1,258 @@
+// Numbers of WETs rendered by jobs through real plug-ins (zam-plugins' ZamVerb and ZamComp, and the in-tree gain)
+// against numpy's reading of the same audio: decay times only where the whole fit lies after the DRY has stopped,
+// and an apparent attenuation that compares like with like at the start and the end of the DRY.
+#include "audio_doctor/engine/LevelAnalysis.h"
+#include "audio_doctor/jobs/JobPluginObjects.h"
+#include "tests/audio_doctor/engine/EngineTestSupport.h"
+#include "tests/audio_doctor/jobs/plugins/JobPluginTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace veldranix::audio_doctor;
+using namespace veldranix::audio_doctor::job_plugin_test;
+
+namespace
+{
+bool zamInstalled()
+{
+    for (const auto* name : { "ZamVerb", "ZamComp" })
+        if (! juce::File (zamBundle (name)).isDirectory())
+            return false;
+    return true;
+}
+
+/** A 48 kHz stereo 24-bit WAV made by sox from nothing with the given effects. */
+juce::File soxFile (const juce::File& folder, const juce::String& name, const juce::StringArray& effects)
+{
+    const auto file = folder.getChildFile (name);
+    EXPECT_TRUE (engine_test::soxCreate (file, { "-r", "48000", "-c", "2", "-b", "24" }, effects));
+    return file;
+}
+
+/** A 48 kHz stereo 24-bit WAV of one -6 dBFS sample at 0.1 s in 0.5 s, converted by sox from raw samples. */
+juce::File impulseFile (const juce::File& folder)
+{
+    juce::AudioBuffer<float> samples (1, 24000);
+    samples.clear();
+    samples.setSample (0, 4800, std::pow (10.0f, -6.0f / 20.0f));
+    const auto raw = folder.getChildFile ("impulse.f32");
+    EXPECT_TRUE (engine_test::writeRawFloats (raw, samples));
+    const auto file = folder.getChildFile ("impulse.wav");
+    bool ok = false;
+    engine_test::run ({ "sox", "-t", "f32", "-r", "48000", "-c", "1", raw.getFullPathName(), "-b", "24", "-c", "2",
+                        file.getFullPathName() },
+                      ok);
+    EXPECT_TRUE (ok);
+    return file;
+}
+
+/** numpy's ISO 3382 T20 and T30 of a signal (its mono mix): the Schroeder integral from its first sample within
+    36 dB of its peak to its end, a least-squares line through every sample's level from -5 to -25 and to -35 dB,
+    extrapolated to a fall of 60 dB. */
+std::pair<double, double> numpyDecayTimes (const juce::File& folder, const juce::AudioBuffer<float>& buffer)
+{
+    const auto raw = folder.getChildFile ("decay.f32");
+    EXPECT_TRUE (engine_test::writeRawFloats (raw, mixToMono (buffer)));
+    bool ok = false;
+    const auto text = engine_test::runPython (R"PY(
+import sys, numpy as np
+x = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)
+onset = np.argmax(np.abs(x) >= np.max(np.abs(x)) * 10 ** (-36 / 20))
+e = np.cumsum((x[onset:] ** 2)[::-1])[::-1]
+db = 10 * np.log10(e / e[0] + 1e-30); t = np.arange(len(db)) / 48000.0
+def iso(lower):
+    m = (db <= -5) & (db >= lower)
+    return -60.0 / np.polyfit(t[m], db[m], 1)[0]
+print('%.4f %.4f' % (iso(-25), iso(-35)))
+)PY",
+                                              { raw.getFullPathName() }, ok);
+    EXPECT_TRUE (ok) << text;
+    const auto values = juce::StringArray::fromTokens (text.trim(), " ", "");
+    return { values[0].getDoubleValue(), values[1].getDoubleValue() };
+}
+
+juce::String zamVerb (double room, double wet)
+{
+    return R"({"path": )" + q (zamBundle ("ZamVerb")) + R"(, "params": [{"name": "Room", "value": )"
+           + juce::String (room) + R"(}, {"name": "Wet / Dry", "value": )" + juce::String (wet) + "}]}";
+}
+} // namespace
+
+// A decay time is given only where the whole fit range lies after the DRY has stopped. Pink noise (2 s, sox) through
+// ZamVerb (Room 0.5 and fully wet; Room 1.0 and 60 % wet) and the generated CST event through ZamVerb still sound when
+// the fit begins: T20, T30 and the RT60 estimate are n/a with the reason. ZamVerb's response to an impulse and to a
+// 50 ms burst of noise (sox), whose fits begin after the DRY stops, keep their times: numpy's T20 and T30 of the same
+// WETs within 0.05 s.
+TEST (JobZamNumbers, DecayTimesOnlyWhereTheDryHasStopped)
+{
+    if (! zamInstalled())
+        GTEST_SKIP() << "zam-plugins are not installed";
+
+    JobFixture fixture ("zam_decay");
+    const auto pink = soxFile (fixture.folder, "pink.wav", { "synth", "2", "pinknoise", "vol", "0.5" });
+    const auto burst =
+        soxFile (fixture.folder, "burst.wav", { "synth", "0.05", "whitenoise", "vol", "0.5", "pad", "0.1", "0.35" });
+    const auto impulse = impulseFile (fixture.folder);
+    const auto fileSource = [] (const juce::File& file) { return R"({"path": )" + q (file.getFullPathName()) + "}"; };
+
+    struct Case
+    {
+        const char* name;
+        juce::String source, plugin;
+        bool measured;
+    };
+    const Case cases[] = {
+        { "pink noise, Room 0.5, wet", fileSource (pink), zamVerb (0.5, 1.0), false },
+        { "pink noise, Room 1.0, 60 % wet", fileSource (pink), zamVerb (1.0, 0.6), false },
+        { "CST event", R"({"generateSignal": {"type": "cst_event"}})", zamVerb (0.5, 1.0), false },
+        { "impulse", fileSource (impulse), zamVerb (0.5, 1.0), true },
+        { "noise burst", fileSource (burst), zamVerb (0.5, 1.0), true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AudioDoctorJobRunner runner;
+        juce::var response;
+        ASSERT_TRUE (fixture.run (R"({"sessionId": "decay", "export": {"width": 640, "height": 420}, "views": [],
+            "sources": {"dryA": )" + c.source
+                                      + R"(}, "render": {"tailSeconds": 3}, "pluginA": )" + c.plugin + "}",
+                                  runner, response))
+            << juce::JSON::toString (response);
+        const auto* wet = runner.getAsset (AudioDoctorJobRunner::wetAIndex);
+        ASSERT_NE (wet, nullptr);
+        const auto& r = wet->reverbSpace;
+        ASSERT_TRUE (r.valid);
+        const auto [t20, t30] = numpyDecayTimes (fixture.folder, wet->buffer);
+        std::printf ("%-32s T20 %.3f s (%s), T30 %.3f s (%s); numpy %.3f / %.3f s\n", c.name, isoT20Seconds (r),
+                     decayFitProblemText (r.rt20Problem), isoT30Seconds (r), decayFitProblemText (r.rt30Problem), t20,
+                     t30);
+
+        // the manifest says the same
+        const auto manifest = juce::JSON::parse (fixture.outDir ("decay").getChildFile ("manifest.json"));
+        const auto reverb = manifest["wetA"]["reverbSpace"];
+        if (! c.measured)
+        {
+            EXPECT_EQ (r.rt20Seconds, 0.0f);
+            EXPECT_EQ (r.rt30Seconds, 0.0f);
+            EXPECT_EQ (r.rt60Seconds, 0.0f);
+            EXPECT_NE (r.rt20Problem, DecayFitProblem::none);
+            EXPECT_NE (r.rt30Problem, DecayFitProblem::none);
+            EXPECT_FALSE ((bool) reverb["rt30Fit"]["valid"]) << juce::JSON::toString (reverb);
+            EXPECT_TRUE (reverb["rt30Fit"]["reason"].toString().isNotEmpty());
+            EXPECT_FALSE ((bool) reverb["rt60Estimated"]);
+            continue;
+        }
+        EXPECT_EQ (r.rt20Problem, DecayFitProblem::none);
+        EXPECT_EQ (r.rt30Problem, DecayFitProblem::none);
+        EXPECT_NEAR (isoT20Seconds (r), t20, 0.05);
+        EXPECT_NEAR (isoT30Seconds (r), t30, 0.05);
+        EXPECT_TRUE ((bool) reverb["rt30Fit"]["valid"]) << juce::JSON::toString (reverb);
+    }
+}
+
+namespace
+{
+/** The rows (seconds, delta dB) of an apparent-attenuation CSV. */
+std::vector<CurvePoint> readDeltaCsv (const juce::File& file)
+{
+    std::vector<CurvePoint> rows;
+    const auto lines = juce::StringArray::fromLines (file.loadFileAsString().trim());
+    for (int i = 1; i < lines.size(); ++i)
+    {
+        const auto cells = juce::StringArray::fromTokens (lines[i], ",", "");
+        if (cells.size() == 2)
+            rows.push_back ({ cells[0].getFloatValue(), cells[1].getFloatValue() });
+    }
+    return rows;
+}
+} // namespace
+
+// The apparent attenuation compares like with like: a WET whose render goes on after its DRY is compared with the
+// DRY as silent after its end (as the WET's windows read the silence after it), and both from the start of the file.
+// A steady -6 dBFS 1 kHz sine (2 s, sox) through the gain plug-in at -12 dB reads -12 dB at every point of the delta
+// CSV, its first and last 25 ms included, and a maximum of 12 dB; through ZamComp (threshold -40 dB, ratio 20) its
+// maximum is numpy's steady attenuation of the same WET (mid file) within 0.1 dB, and the delta over the DRY's last
+// 25 ms stays within 0.3 dB of it (the cut windows of the DRY read 2.7 dB more before).
+TEST (JobZamNumbers, ApparentAttenuationComparesLikeWithLike)
+{
+    if (! zamInstalled())
+        GTEST_SKIP() << "zam-plugins are not installed";
+
+    JobFixture fixture ("zam_attenuation");
+    const auto sine = soxFile (fixture.folder, "sine.wav", { "synth", "2", "sine", "1000", "vol", "-6dB" });
+
+    struct Case
+    {
+        const char* name;
+        juce::String plugin;
+        bool gain;
+    };
+    const Case cases[] = {
+        { "gain -12 dB", R"({"path": )" + q (gainBundle()) + R"(, "params": [{"name": "Gain", "value": 0.25}]})",
+          true },
+        { "ZamComp", R"({"path": )" + q (zamBundle ("ZamComp")) + R"(, "params": [{"name": "Threshold", "value": 0.5},
+              {"name": "Ratio", "value": 1}]})",
+          false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AudioDoctorJobRunner runner;
+        juce::var response;
+        ASSERT_TRUE (fixture.run (R"({"sessionId": "attenuation", "export": {"width": 640, "height": 420},
+            "views": ["dynamics_response"], "displaySlots": ["dryA", "wetA", "wetB"],
+            "sources": {"dryA": {"path": )"
+                                      + q (sine.getFullPathName()) + R"(}}, "render": {"tailSeconds": 1}, "pluginA": )"
+                                      + c.plugin + "}",
+                                  runner, response))
+            << juce::JSON::toString (response);
+        const auto* dry = runner.getAsset (AudioDoctorJobRunner::dryAIndex);
+        const auto* wet = runner.getAsset (AudioDoctorJobRunner::wetAIndex);
+        ASSERT_NE (wet, nullptr);
+        ASSERT_GT (wet->buffer.getNumSamples(), dry->buffer.getNumSamples());
+
+        double truth = -12.0;
+        if (! c.gain)
+        {
+            const auto raw = fixture.folder.getChildFile ("wet.f32");
+            ASSERT_TRUE (engine_test::writeRawFloats (raw, mixToMono (wet->buffer)));
+            ASSERT_TRUE (
+                engine_test::writeRawFloats (fixture.folder.getChildFile ("dry.f32"), mixToMono (dry->buffer)));
+            bool ok = false;
+            const auto text = engine_test::runPython (
+                R"PY(
+import sys, numpy as np
+w = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)
+d = np.fromfile(sys.argv[2], dtype=np.float32).astype(np.float64)
+print('%.4f' % (10 * np.log10(np.mean(w[24000:72000] ** 2) / np.mean(d[24000:72000] ** 2))))
+)PY",
+                { raw.getFullPathName(), fixture.folder.getChildFile ("dry.f32").getFullPathName() }, ok);
+            ASSERT_TRUE (ok) << text;
+            truth = text.trim().getDoubleValue();
+        }
+
+        juce::DynamicObject routing;
+        jobWetRouteToVar (runner, routing, "wetA", wet, runner.getPluginRecord (0));
+        const auto attenuation = routing.getProperty ("wetA")["apparentAttenuation"];
+        std::printf ("%-12s max %.3f dB at %.3f s; truth %.3f dB\n", c.name, (double) attenuation["maxReductionDb"],
+                     (double) attenuation["peakReductionSeconds"], truth);
+        EXPECT_NEAR ((double) attenuation["maxReductionDb"], -truth, 0.1);
+        EXPECT_GT ((double) attenuation["peakReductionSeconds"], 0.1); // after the compressor's attack
+
+        const auto series =
+            readDeltaCsv (fixture.outDir ("attenuation")
+                              .getChildFile ("data/display2_vs_display1_apparent_attenuation_seconds_delta_db.csv"));
+        ASSERT_GT (series.size(), 700u); // the WET's points over the DRY's 2 s
+        for (const auto& p : series)
+        {
+            if (c.gain)
+            {
+                EXPECT_NEAR (p.y, truth, 0.05) << p.x << " s";
+            }
+            else if (p.x >= 1.975f)
+            {
+                EXPECT_NEAR (p.y, truth, 0.3) << p.x << " s";
+            }
+        }
+    }
+}
