@@ -135,6 +135,10 @@ void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
         return;
     }
 
+    // Before the window is made: a display lost from the moment the window can show (on a loaded machine, before
+    // the rest of the start has run) takes the usual way out too, instead of the X library's silent exit.
+    quitWhenTheDisplayIsLost();
+
     lookAndFeel = std::make_unique<VeldranixLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
 
@@ -168,7 +172,6 @@ void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
 
     listenForLaterStarts();
     quitOnSignals();
-    quitWhenTheDisplayIsLost();
     openProjectFromCommandLine (commandLine);
 }
 
