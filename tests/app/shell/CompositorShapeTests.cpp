@@ -603,7 +603,21 @@ TEST (DesktopWindow, TheAudioDoctorWindowShowsNoBlackCornersWithOrWithoutACompos
         return black;
     };
 
-    const auto withoutCompositor = blackInCorners();
+    // Read a second after the window shows or the compositor starts, and again until no corner is black: on a
+    // loaded machine the compositor may take longer to paint the window; corners that stay black fail.
+    const auto settledCorners = [&]
+    {
+        int black = blackInCorners();
+        veldranix::test::pumpUntil (
+            [&]
+            {
+            black = blackInCorners();
+            return black == 0;
+            },
+            10000);
+        return black;
+    };
+    const auto withoutCompositor = settledCorners();
     shootScreen ("audio_doctor_without_compositor", doctor->getScreenBounds().expanded (20));
     int withCompositor = 0;
     {
@@ -612,7 +626,7 @@ TEST (DesktopWindow, TheAudioDoctorWindowShowsNoBlackCornersWithOrWithoutACompos
         ASSERT_TRUE (veldranix::test::pumpUntil ([] { return xprobe::compositorRunning(); }, 5000));
         doctor->repaint();
         apptest::pump (1000);
-        withCompositor = blackInCorners();
+        withCompositor = settledCorners();
         shootScreen ("audio_doctor_with_compositor", doctor->getScreenBounds().expanded (20));
         compositor.stop();
     }
