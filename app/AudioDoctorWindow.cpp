@@ -34,9 +34,11 @@ StandalonePiboEditor::AudioDoctorWindow::AudioDoctorWindow (const juce::File& ba
 
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     setBounds (audioDoctorWindowBounds (editor));
-    veldranix::audio_doctor::showOnDesktop (*this); // its native window made once, at this size and place
+    // The limits' watch opens its connection before the window shows (see the desktop window's compositor watch).
     sizeLimits = std::make_unique<veldranix::platform::WindowSizeLimits> (*this, minimumWidth, minimumHeight,
                                                                           maximumWidth, maximumHeight);
+    veldranix::audio_doctor::showOnDesktop (*this); // its native window made once, at this size and place
+    sizeLimits->follow();
     tellLimits();
     shapeKeeper = std::make_unique<veldranix::platform::DrawnShapeKeeper> (*this);
     userActivity = std::make_unique<UserActivity> (*this);

@@ -54,6 +54,22 @@ DesktopPetWindow::DesktopPetWindow (std::unique_ptr<juce::StandalonePluginHolder
         addMouseListener (this, true);
     }
 
+    // The compositor's comings and goings are watched on a connection of its own, opened before the window shows:
+    // a display lost while a connection is still being opened ends the process in the X library (a connection
+    // is taken over on a loss only once it is open), so none is opened once the window can be seen.
+    if (dynamic_cast<StandalonePiboEditor*> (editor.get()) != nullptr)
+    {
+        juce::Component::SafePointer<DesktopPetWindow> safeWindow (this);
+        compositorWatch = std::make_unique<platform::CompositorWatch> (
+            [safeWindow] (bool running)
+            {
+            if (safeWindow == nullptr || running == safeWindow->compositorRunning)
+                return;
+            safeWindow->compositorRunning = running;
+            safeWindow->followPaintedAreas();
+        });
+    }
+
     setVisible (true);
 
     // From now on the window takes clicks only where the editor does.
@@ -70,15 +86,6 @@ DesktopPetWindow::DesktopPetWindow (std::unique_ptr<juce::StandalonePluginHolder
         // Where the editor draws: all the window shows when no compositing manager runs.
         compositorRunning = platform::WindowBoundingShape::compositorRunning();
         followPaintedAreas();
-        juce::Component::SafePointer<DesktopPetWindow> safeWindow (this);
-        compositorWatch = std::make_unique<platform::CompositorWatch> (
-            [safeWindow] (bool running)
-            {
-            if (safeWindow == nullptr || running == safeWindow->compositorRunning)
-                return;
-            safeWindow->compositorRunning = running;
-            safeWindow->followPaintedAreas();
-        });
 
         // At rest the timers slow down and the windows' frame clock with them; what is drawn or done wakes them.
         auto& pace = DisplayPace::getInstance();

@@ -1,5 +1,6 @@
 #include "platform/WindowSizeLimits.h"
 
+#include "platform/DisplayLoss.h"
 #include "platform/OwnDisplay.h"
 
 #include <X11/Xatom.h>
@@ -51,6 +52,8 @@ struct WindowSizeLimits::Watch
     {
         if (display == nullptr)
             return;
+        // A display lost while the window shows takes the program's way out, not the X library's exit.
+        DisplayLoss::keepOnLoss (display);
         juce::LinuxEventLoop::registerFdCallback (ConnectionNumber (display), [this] (int) { takeEvents(); });
     }
 
