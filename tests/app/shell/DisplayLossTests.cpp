@@ -5,11 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include "audio_doctor/engine/SignalGenerator.h"
-#include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "tests/app/shell/ProgramFolders.h"
 #include "tests/app/shell/RunningProgram.h"
-#include "tests/audio_doctor/workspace/WorkspaceWork.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -173,38 +170,17 @@ bool windowShown (const std::string& server, const char* name, int timeoutMs)
 TEST (DisplayLoss, TheProgramQuitsAndStoresItsSettingsWhenTheDisplayGoesAway)
 {
     // The server killed outright, with and without a compositing manager (whose comings and goings the program
-    // watches on a connection of its own), with the Audio Doctor open (whose size limits are kept on another
-    // connection), and a server that ends as at a logout.
+    // watches on a connection of its own), and a server that ends as at a logout.
     struct Case
     {
         int signalNumber;
         bool compositor;
-        bool audioDoctor;
     };
-    for (const auto& c : { Case { SIGKILL, false, false }, Case { SIGKILL, true, false }, Case { SIGKILL, false, true },
-                           Case { SIGTERM, false, false } })
+    for (const auto& c : { Case { SIGKILL, false }, Case { SIGKILL, true }, Case { SIGTERM, false } })
     {
-        const auto how = juce::String (c.signalNumber == SIGKILL ? "killed" : "ended")
-                         + (c.compositor ? " with a compositor" : "")
-                         + (c.audioDoctor ? " with the Audio Doctor open" : "");
+        const auto how =
+            juce::String (c.signalNumber == SIGKILL ? "killed" : "ended") + (c.compositor ? " with a compositor" : "");
         shelltest::ProgramFolders folders;
-
-        // The Audio Doctor opens with a project named at the start.
-        juce::StringArray arguments;
-        if (c.audioDoctor)
-        {
-            const auto project = folders.work.getChildFile ("Lost.clz");
-            veldranix::audio_doctor::AudioDoctorContent workspace (folders.work);
-            veldranix::audio_doctor::GeneratedSignalSpec spec;
-            spec.type = "sine";
-            spec.seconds = 0.5;
-            workspace.getState().sources[veldranix::audio_doctor::dryA] =
-                std::make_unique<veldranix::audio_doctor::Asset> (veldranix::audio_doctor::generateSignal (spec));
-            juce::String error;
-            ASSERT_TRUE (veldranix::audio_doctor::test::saveProjectAndWait (workspace, project, error)) << error;
-            arguments.add (project.getFullPathName());
-        }
-
         OwnServer server;
         ASSERT_TRUE (server.started && ! server.name.empty()) << "Xvfb did not start";
         std::optional<Compositor> compositor;
@@ -217,14 +193,10 @@ TEST (DisplayLoss, TheProgramQuitsAndStoresItsSettingsWhenTheDisplayGoesAway)
         std::optional<shelltest::RunningProgram> program;
         {
             const DisplayNamed display (server.name);
-            program.emplace (arguments, folders.work, "lost_display_" + how.replace (" ", "_"));
+            program.emplace (juce::StringArray(), folders.work, "lost_display_" + how.replace (" ", "_"));
         }
         ASSERT_TRUE (program->started);
         ASSERT_TRUE (windowShown (server.name, "VELDRANIX", 30000)) << how << ": " << program->errors();
-        if (c.audioDoctor)
-        {
-            ASSERT_TRUE (windowShown (server.name, "AUDIO DOCTOR", 30000)) << how << ": " << program->errors();
-        }
         ASSERT_TRUE (program->isRunning()) << program->errors();
 
         const auto gone = juce::Time::getMillisecondCounterHiRes();

@@ -14,6 +14,7 @@
 #include "tests/app/AppTestFolders.h"
 #include "tests/app/shell/ProgramFolders.h"
 #include "tests/app/shell/RunningProgram.h"
+#include "tests/app/shell/SavedProject.h"
 #include "tests/app/shell/ScreenPicture.h"
 #include "tests/common/XProbe.h"
 
@@ -346,13 +347,7 @@ TEST (Executable, AProjectThatAStoppedSaveLeftSetAsideOpensByItsNameAtAStartAndF
     const auto hiddenProject = [&] (const juce::String& name)
     {
         const auto project = folders.work.getChildFile (name);
-        veldranix::audio_doctor::AudioDoctorContent workspace (folders.work);
-        veldranix::audio_doctor::GeneratedSignalSpec spec;
-        spec.type = "sine";
-        spec.seconds = 0.5;
-        workspace.getState().sources[veldranix::audio_doctor::dryA] =
-            std::make_unique<veldranix::audio_doctor::Asset> (veldranix::audio_doctor::generateSignal (spec));
-        EXPECT_TRUE (veldranix::audio_doctor::test::saveProjectAndWait (workspace, project, error)) << error;
+        EXPECT_TRUE (shelltest::saveSineProject (project, folders.work, error)) << error;
         EXPECT_TRUE (project.moveFileTo (project.getSiblingFile ("." + name + ".replaced-deadbeef")));
         return project;
     };
