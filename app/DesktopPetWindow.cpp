@@ -103,6 +103,7 @@ DesktopPetWindow::~DesktopPetWindow()
 {
     compositorWatch.reset();
     userActivity.reset();
+    shapedFrames.release();
     auto& pace = DisplayPace::getInstance();
     pace.allowRest (false);
     pace.onRestChanged = nullptr;
@@ -194,6 +195,9 @@ void DesktopPetWindow::followPaintedAreas()
         editor->setCachedComponentImage (nullptr);
         if (shapedToPaintedAreas && platform::WindowBoundingShape::clear (*this))
             shapedToPaintedAreas = false;
+        // What the clear uncovered was painted from the last one-bit frame; from now on the window paints its own
+        // pixels (a picture of another size would be repeated across a window that grows).
+        shapedFrames.release();
         // The frame painted as drawn follows at the full pace, not at the resting clock's next tick.
         DisplayPace::getInstance().noteActivity();
         editor->repaint();
@@ -204,19 +208,24 @@ void DesktopPetWindow::followPaintedAreas()
         return;
 
     juce::Component::SafePointer<DesktopPetWindow> safe (this);
-    auto* painting = new platform::OneBitAlphaPainting (*editor,
-                                                        [safe] (const juce::RectangleList<int>& pixels)
-                                                        {
+    auto* painting = new platform::OneBitAlphaPainting (
+        *editor,
+        [safe] (const juce::Image& frame, juce::Rectangle<int> painted, const juce::RectangleList<int>* changedShape)
+        {
         if (safe == nullptr || safe->compositorRunning)
             return;
-        auto shape = pixels;
-        if (auto* peer = safe->getPeer())
+        auto* peer = safe->getPeer();
+        const auto scale = peer != nullptr ? peer->getPlatformScaleFactor() : 1.0;
+        const auto origin = (safe->editor->getPosition().toDouble() * scale).roundToInt();
+        if (changedShape == nullptr)
         {
-            const auto scale = peer->getPlatformScaleFactor();
-            shape.offsetAll ((safe->editor->getPosition().toDouble() * scale).roundToInt());
+            safe->shapedFrames.show (*safe, frame, origin, painted, nullptr);
+            return;
         }
-        safe->shapedToPaintedAreas = platform::WindowBoundingShape::setWithTheFrame (*safe, shape);
-    });
+        auto shape = *changedShape;
+        shape.offsetAll (origin);
+        safe->shapedToPaintedAreas = safe->shapedFrames.show (*safe, frame, origin, painted, &shape);
+        });
     editor->setCachedComponentImage (painting);
 
     // From the moment a compositing manager ends, the display shows the window's own pixels, black wherever they

@@ -9,6 +9,7 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 #include "app/UserActivity.h"
 #include "platform/CompositorWatch.h"
+#include "platform/WindowInputShape.h"
 
 #include <functional>
 #include <memory>
@@ -75,6 +76,8 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::RectangleList<int> inputAreas;
     std::unique_ptr<veldranix::platform::CompositorWatch> compositorWatch;
+    /** The one-bit frames and their shape, sent to the display together while no compositing manager runs. */
+    platform::WindowShapedFrames shapedFrames;
     std::unique_ptr<UserActivity> userActivity;
     std::function<void()> afterFirstPaint;
     static constexpr int firstPaintSettleMs = 100;

@@ -14,8 +14,8 @@ namespace
 
 bool OneBitAlphaPainting::isPaintingNow() noexcept { return paintingOneBit; }
 
-OneBitAlphaPainting::OneBitAlphaPainting (juce::Component& c, ShapeCallback callback)
-    : content (c), onShapeChanged (std::move (callback))
+OneBitAlphaPainting::OneBitAlphaPainting (juce::Component& c, FrameCallback callback)
+    : content (c), onFrame (std::move (callback))
 {
 }
 
@@ -93,8 +93,18 @@ juce::Rectangle<int> OneBitAlphaPainting::render (juce::Rectangle<int> clip, flo
     const auto first = rows.begin() + area.getY(), last = rows.begin() + area.getBottom();
     const std::vector<std::vector<Run>> before (first, last);
     rescanRows (area.getY(), area.getBottom());
-    if (! std::equal (before.begin(), before.end(), first) && onShapeChanged != nullptr)
-        onShapeChanged (getShape());
+    if (onFrame != nullptr)
+    {
+        if (std::equal (before.begin(), before.end(), first))
+        {
+            onFrame (frame, area, nullptr);
+        }
+        else
+        {
+            const auto shape = getShape();
+            onFrame (frame, area, &shape);
+        }
+    }
     return area;
 }
 

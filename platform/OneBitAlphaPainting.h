@@ -16,9 +16,9 @@ namespace veldranix::platform
     isPaintingNow). Only what covers less than a quarter of what lies behind it (the far reaches of glows, faint
     tints) and translucent dark pixels (shadows, which only darken what lies behind them, and the outer half of dark
     paint's soft edge) are left out: a pixel is never darker than it was drawn, and nothing is black that a
-    compositor would show blended with the desktop. The opaque pixels are the window's shape: each time they change, onShapeChanged is told them (rows of
-    runs in the component's physical pixels), so that the window exists exactly there and nothing transparent is left
-    inside it to show black.
+    compositor would show blended with the desktop. The opaque pixels are the window's shape: each frame is handed on
+    with them when they changed (rows of runs in the component's physical pixels), so that the window exists exactly
+    there and nothing transparent is left inside it to show black.
 
     Set on the component with Component::setCachedComponentImage; it paints only what each frame repaints. */
 class OneBitAlphaPainting : public juce::CachedComponentImage
@@ -39,18 +39,21 @@ public:
         be left out. */
     static bool isPaintingNow() noexcept;
 
-    using ShapeCallback = std::function<void (const juce::RectangleList<int>& physicalPixels)>;
+    /** Told of every frame painted, before the window's own paint sends it: the frame (physical pixels of the
+        component, one-bit alpha), the area of it painted now, and its opaque pixels when they differ from the last
+        frame's (null when they do not). */
+    using FrameCallback = std::function<void (const juce::Image& frame, juce::Rectangle<int> painted,
+                                              const juce::RectangleList<int>* changedShape)>;
 
-    OneBitAlphaPainting (juce::Component& content, ShapeCallback onShapeChanged);
+    OneBitAlphaPainting (juce::Component& content, FrameCallback onFrame);
 
     void paint (juce::Graphics&) override;
     bool invalidateAll() override { return true; }
     bool invalidate (const juce::Rectangle<int>&) override { return true; }
     void releaseResources() override;
 
-    /** Paints the whole component into the next frame now, outside the window's paint, and tells onShapeChanged its
-        opaque pixels when they differ from the last frame's: a window can take its shape at once, before its frame
-        clock's next tick paints that frame. */
+    /** Paints the whole component into the next frame now, outside the window's paint, and hands it on as a frame:
+        a window can show it and take its shape at once, before its frame clock's next tick paints it. */
     void shapeNow (float physicalScale);
 
     /** The opaque pixels of the last frame (physical pixels of the component). */
@@ -74,12 +77,12 @@ private:
     static void scanRow (const juce::Image::BitmapData& pixels, int y, int threshold, std::vector<Run>& runs);
     static juce::RectangleList<int> bandsOf (const std::vector<std::vector<Run>>& rows);
     void rescanRows (int top, int bottom);
-    /** Paints the component inside clip into the frame with one-bit alpha and tells onShapeChanged when its opaque
-        pixels changed; returns the frame's area painted (physical pixels; empty when nothing was). */
+    /** Paints the component inside clip into the frame with one-bit alpha and hands the frame on; returns the
+        frame's area painted (physical pixels; empty when nothing was). */
     juce::Rectangle<int> render (juce::Rectangle<int> clip, float scale);
 
     juce::Component& content;
-    ShapeCallback onShapeChanged;
+    FrameCallback onFrame;
     juce::Image frame;
     std::vector<std::vector<Run>> rows;
 };

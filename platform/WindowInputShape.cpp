@@ -139,50 +139,211 @@ bool WindowBoundingShape::setInPhysicalPixels (juce::Component& window, const ju
     return setShape (window, ShapeBounding, areas, true);
 }
 
-bool WindowBoundingShape::setWithTheFrame (juce::Component& window, const juce::RectangleList<int>& areas)
+namespace
 {
-    auto* peer = window.getPeer();
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-    if (peer == nullptr || display == nullptr)
+    /** The framework's display connection, when the server has the shape extension; the caller holds the X lock. */
+    Display* frameworkShapeDisplay()
+    {
+        auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+        auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+        if (display == nullptr)
+            return nullptr;
+
+        static std::once_flag once;
+        static bool shapeSupported = false;
+        std::call_once (once,
+                        [display]
+                        {
+            int eventBase = 0, errorBase = 0;
+            shapeSupported = XShapeQueryExtension (display, &eventBase, &errorBase);
+        });
+        return shapeSupported ? display : nullptr;
+    }
+
+    /** Events the X library read into its queue while it sent or waited (a long request may make it read, so as
+        not to block the display) are not seen by the message loop, which looks at the connection: they are handed
+        to the framework's handler at once. */
+    void handOnQueuedEvents (Display* display)
+    {
+        if (XEventsQueued (display, QueuedAlready) > 0)
+            juce::MessageManager::callAsync (
+                []
+                {
+                auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+                auto* d = system != nullptr ? system->getDisplay() : nullptr;
+                if (d != nullptr && XEventsQueued (d, QueuedAlready) > 0)
+                    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (ConnectionNumber (d));
+            });
+    }
+} // namespace
+
+namespace
+{
+    void setRectangles (Display* display, ::Window window, juce::Point<int> offset,
+                        const juce::RectangleList<int>& areas)
+    {
+        std::vector<XRectangle> rectangles;
+        for (const auto& area : areas)
+            if (! area.isEmpty())
+                rectangles.push_back ({ (short) area.getX(), (short) area.getY(), (unsigned short) area.getWidth(),
+                                        (unsigned short) area.getHeight() });
+        XShapeCombineRectangles (display, window, ShapeBounding, offset.x, offset.y, rectangles.data(),
+                                 (int) rectangles.size(), ShapeSet, Unsorted);
+    }
+
+    struct ManagerFrame
+    {
+        ::Window window = 0;
+        juce::Point<int> placeOfWindow;
+    };
+
+    /** The window manager's frame around a top-level window, when the manager put it into one that adds nothing
+        around it (no border or title: the window fills it): its parent below the root, of the window's size. */
+    ManagerFrame managerFrameOf (Display* display, ::Window window)
+    {
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+            return {};
+        if (children != nullptr)
+            XFree (children);
+        if (parent == 0 || parent == root)
+            return {};
+
+        XWindowAttributes inner {}, outer {};
+        if (XGetWindowAttributes (display, window, &inner) == 0 || XGetWindowAttributes (display, parent, &outer) == 0)
+            return {};
+        const auto fills = inner.x + inner.border_width <= 0 && inner.y + inner.border_width <= 0
+                           && outer.width <= inner.width + 2 * inner.border_width
+                           && outer.height <= inner.height + 2 * inner.border_width;
+        if (! fills)
+            return {};
+        return { parent, { inner.x + inner.border_width, inner.y + inner.border_width } };
+    }
+} // namespace
+
+WindowShapedFrames::~WindowShapedFrames() { release(); }
+
+bool WindowShapedFrames::show (juce::Component& component, const juce::Image& frame, juce::Point<int> origin,
+                               juce::Rectangle<int> painted, const juce::RectangleList<int>* shape)
+{
+    auto* peer = component.getPeer();
+    if (peer == nullptr || ! frame.isValid())
         return false;
 
     const juce::XWindowSystemUtilities::ScopedXLock lock;
-    static std::once_flag once;
-    static bool shapeSupported = false;
-    std::call_once (once,
-                    [display]
-                    {
-        int eventBase = 0, errorBase = 0;
-        shapeSupported = XShapeQueryExtension (display, &eventBase, &errorBase);
-    });
-    if (! shapeSupported)
+    auto* display = frameworkShapeDisplay();
+    if (display == nullptr)
         return false;
 
-    std::vector<XRectangle> rectangles;
-    for (const auto& area : areas)
-        if (! area.isEmpty())
-            rectangles.push_back ({ (short) area.getX(), (short) area.getY(), (unsigned short) area.getWidth(),
-                                    (unsigned short) area.getHeight() });
-    // The display has applied the shape before the frame's pixels, which follow on this connection, reach it: an
-    // area that joins the shape shows nothing of its own until it is drawn, and the display would clear it after
-    // pixels that came in the same batch as the shape.
-    XShapeCombineRectangles (display, nativeWindowOf (*peer), ShapeBounding, 0, 0, rectangles.data(),
-                             (int) rectangles.size(), ShapeSet, Unsorted);
-    XSync (display, False);
+    const auto handle = nativeWindowOf (*peer);
+    if (handle != window)
+    {
+        release();
+        XWindowAttributes attributes {};
+        if (handle == 0 || XGetWindowAttributes (display, handle, &attributes) == 0)
+            return false;
+        window = handle;
+        visual = attributes.visual;
+        depth = attributes.depth;
+    }
 
-    // Waiting for the display read the events that had come meanwhile into the X library's queue, where the message
-    // loop, which looks at the connection, does not see them: they are handed to the framework's handler at once.
-    if (XEventsQueued (display, QueuedAlready) > 0)
-        juce::MessageManager::callAsync (
-            []
-            {
-            auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
-            auto* d = system != nullptr ? system->getDisplay() : nullptr;
-            if (d != nullptr && XEventsQueued (d, QueuedAlready) > 0)
-                juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (ConnectionNumber (d));
-        });
+    // The picture covers the whole window; a new one (the window's size changed) gets the whole frame.
+    const auto pictureWidth = juce::jmax (1, origin.x + frame.getWidth());
+    const auto pictureHeight = juce::jmax (1, origin.y + frame.getHeight());
+    if (picture == 0 || pictureWidth != width || pictureHeight != height)
+    {
+        if (picture != 0)
+        {
+            XFreeGC (display, static_cast<GC> (context));
+            XFreePixmap (display, picture);
+        }
+        picture = XCreatePixmap (display, window, (unsigned int) pictureWidth, (unsigned int) pictureHeight,
+                                 (unsigned int) depth);
+        context = XCreateGC (display, picture, 0, nullptr);
+        width = pictureWidth;
+        height = pictureHeight;
+        XSetForeground (display, static_cast<GC> (context), 0);
+        XFillRectangle (display, picture, static_cast<GC> (context), 0, 0, (unsigned int) width, (unsigned int) height);
+        painted = frame.getBounds();
+    }
+
+    painted = painted.getIntersection (frame.getBounds());
+    if (! painted.isEmpty())
+    {
+        const auto argb = frame.getFormat() == juce::Image::ARGB ? frame : frame.convertedToFormat (juce::Image::ARGB);
+        const juce::Image::BitmapData pixels (argb, juce::Image::BitmapData::readOnly);
+        auto* image = XCreateImage (display, static_cast<Visual*> (visual), (unsigned int) depth, ZPixmap, 0,
+                                    reinterpret_cast<char*> (pixels.data), (unsigned int) pixels.width,
+                                    (unsigned int) pixels.height, 32, pixels.lineStride);
+        if (image == nullptr)
+            return false;
+            // The frame's pixels are words in this machine's byte order; the X library turns them into the display's.
+#if JUCE_LITTLE_ENDIAN
+        image->byte_order = LSBFirst;
+#else
+        image->byte_order = MSBFirst;
+#endif
+        XPutImage (display, picture, static_cast<GC> (context), image, painted.getX(), painted.getY(),
+                   painted.getX() + origin.x, painted.getY() + origin.y, (unsigned int) painted.getWidth(),
+                   (unsigned int) painted.getHeight());
+        image->data = nullptr; // the frame's, not the X library's
+        XDestroyImage (image);
+    }
+
+    // The display paints from the picture whatever joins the shape, in the same step as the shape changes, and
+    // then the painted area inside the shape: in between, every pixel inside the shape is a drawn pixel of the last
+    // frame or of this one.
+    XSetWindowBackgroundPixmap (display, window, picture);
+    if (shape != nullptr)
+    {
+        // A window manager that puts the window into a frame of its own gives the frame the window's shape when it
+        // hears that it changed, a moment later: meanwhile the frame would show its own (black) pixels wherever the
+        // window left its shape. The frame takes the part the two shapes share first, and the window's new shape
+        // after the window: at no moment does the frame reach beyond the window's shape.
+        const auto frameWindow = managerFrameOf (display, window);
+        if (frameWindow.window != 0)
+        {
+            auto shared = *shape;
+            shared.clipTo (lastShape);
+            setRectangles (display, frameWindow.window, frameWindow.placeOfWindow, shared);
+        }
+        setRectangles (display, window, {}, *shape);
+        if (frameWindow.window != 0)
+            setRectangles (display, frameWindow.window, frameWindow.placeOfWindow, *shape);
+        lastShape = *shape;
+    }
+    if (! painted.isEmpty())
+        XClearArea (display, window, painted.getX() + origin.x, painted.getY() + origin.y,
+                    (unsigned int) painted.getWidth(), (unsigned int) painted.getHeight(), False);
+    XFlush (display);
+    handOnQueuedEvents (display);
     return true;
+}
+
+void WindowShapedFrames::release()
+{
+    if (picture == 0)
+    {
+        window = 0;
+        return;
+    }
+
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr)
+    {
+        XSetWindowBackgroundPixmap (display, window, None);
+        XFreeGC (display, static_cast<GC> (context));
+        XFreePixmap (display, picture);
+        XFlush (display);
+    }
+    picture = 0;
+    context = nullptr;
+    window = 0;
+    width = height = 0;
+    lastShape.clear();
 }
 
 bool WindowBoundingShape::clear (juce::Component& window) { return clearShape (window, ShapeBounding); }

@@ -40,13 +40,6 @@ public:
     /** As set, with the areas in the native window's physical pixels already. */
     static bool setInPhysicalPixels (juce::Component& window, const juce::RectangleList<int>& areas);
 
-    /** As setInPhysicalPixels, for the frame being painted: the request goes out on the framework's own display
-        connection, after the earlier frames' pixels and just before this frame's, and the display has applied it
-        when the call returns, so that it never shows the window in one frame's shape with another frame's pixels
-        (the transparent pixels of the one would show black in the shape of the other). Call it while the frame is
-        painted; message thread only. */
-    static bool setWithTheFrame (juce::Component& window, const juce::RectangleList<int>& physicalPixels);
-
     /** The whole window exists again. */
     static bool clear (juce::Component& window);
 
@@ -56,6 +49,45 @@ public:
     /** True while a compositing manager runs on the window's screen (the owner of the screen's
         _NET_WM_CM_S<n> selection); false when none runs or the display cannot be asked. */
     static bool compositorRunning();
+};
+
+/** A window shaped to the pixels it draws, whose frames reach the display together with their shape. Each frame's
+    pixels are copied into a picture held by the display, which is the window's background, before the window takes
+    the frame's shape, and the display then paints the window from that picture. An area that joins the shape is
+    painted from the picture by the display itself in the same step, so no pixel inside the shape ever shows anything
+    but a drawn pixel of one frame or the next: never the black of a pixel not yet drawn (the display shows a
+    transparent pixel of a window with an alpha channel as black when no compositing manager runs), and never a
+    shape a frame behind or ahead of its pixels.
+
+    Every request goes out on the framework's own display connection, in order with the frames it sends itself;
+    message thread only. */
+class WindowShapedFrames
+{
+public:
+    WindowShapedFrames() = default;
+    ~WindowShapedFrames();
+
+    /** Sends the frame's painted area (physical pixels of the frame, which lies at origin in the window) to the
+        window and, when shape is not null, the window's new bounding shape (physical pixels of the window). False
+        when the component has no native window or the display has no shape support. */
+    bool show (juce::Component& window, const juce::Image& frame, juce::Point<int> origin, juce::Rectangle<int> painted,
+               const juce::RectangleList<int>* shape);
+
+    /** The window paints its own pixels again (no background) and the display's picture is freed: for a window
+        that is no longer shaped, once its shape is cleared. */
+    void release();
+
+    /** True while the display holds a picture of the window's frames. */
+    bool holdsAFrame() const noexcept { return picture != 0; }
+
+private:
+    unsigned long window = 0, picture = 0;
+    juce::RectangleList<int> lastShape;
+    void* context = nullptr;
+    void* visual = nullptr;
+    int depth = 0, width = 0, height = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (WindowShapedFrames)
 };
 
 } // namespace veldranix::platform

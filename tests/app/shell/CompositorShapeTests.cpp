@@ -636,3 +636,154 @@ TEST (DesktopWindow, TheAudioDoctorWindowShowsNoBlackCornersWithOrWithoutACompos
     EXPECT_EQ (withoutCompositor, 0);
     EXPECT_EQ (withCompositor, 0);
 }
+
+namespace
+{
+/** The screen area a sampler watches, black grabs counted against the most black pixels one grab showed at rest. */
+struct BlackWhileMoving
+{
+    juce::String what;
+    int grabs = 0, grabsWithBlack = 0, mostBlack = 0;
+};
+
+/** Runs action while a sampler grabs the area over and over until done() (or the time-out), then counts the grabs
+    that showed more pure black than the rest did; the worst grab goes to the shell's test output. */
+BlackWhileMoving sampleBlack (const juce::String& what, juce::Rectangle<int> area, int atRest,
+                              const std::function<void()>& action, const std::function<bool()>& done, int timeoutMs)
+{
+    BlackWhileMoving result;
+    result.what = what;
+    xprobe::BlackSampler sampler ({ area.getX(), area.getY(), area.getWidth(), area.getHeight() });
+    action();
+    EXPECT_TRUE (veldranix::test::pumpUntil (done, timeoutMs)) << what;
+    apptest::pump (100);
+    sampler.stop();
+    result.grabs = sampler.grabs;
+    for (auto black : sampler.blackPerGrab)
+    {
+        result.grabsWithBlack += black > atRest ? 1 : 0;
+        result.mostBlack = std::max (result.mostBlack, black - atRest);
+    }
+    if (result.grabsWithBlack > 0 && ! sampler.worstGrab.empty())
+    {
+        juce::Image picture (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const auto* p = &sampler.worstGrab[((size_t) y * (size_t) area.getWidth() + (size_t) x) * 3];
+                picture.setPixelAt (x, y, juce::Colour (p[0], p[1], p[2]));
+            }
+        EXPECT_TRUE (apptest::savePicture (picture, "shell", "black_while_" + what));
+    }
+    std::cout << what << ": " << result.grabsWithBlack << " of " << result.grabs << " grabs showed black, at most "
+              << result.mostBlack << " pixels" << std::endl;
+    return result;
+}
+} // namespace
+
+// Without a compositor, what moves shows no black in any grab of the screen, however fast the grabs follow each
+// other: the window's shape and its frame reach the display together (a shape ahead of its frame shows the old
+// frame's transparent pixels black), and so does the shape of the window manager's frame around it, from the click
+// that starts the intro through a click on the mascot, the ring and Stow's bursts; a compositor starting shows the
+// mascot and its cards as they were or as they will be, never black.
+TEST (DesktopWindow, WithoutACompositorNothingShowsBlackWhileItMovesOrACompositorStarts)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    ASSERT_FALSE (xprobe::compositorRunning()) << "this test runs under openbox alone";
+    xprobe::setRootColour (rootRgb);
+    xprobe::movePointer (5, 5);
+
+    ShellWindow shell;
+    ASSERT_NE (shell.editor, nullptr);
+    auto& editor = *shell.editor;
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return shell.window->isShapedToPaintedAreas(); }, 10000));
+
+    // Around the mascot, as far as the intro's window and the cards beside it reach.
+    const auto mascot = inside (editor).mascot->getScreenBounds();
+    const auto area = mascot.expanded (560, 420).getIntersection (display->totalArea);
+    int atRest = 0;
+    {
+        xprobe::BlackSampler rest ({ area.getX(), area.getY(), area.getWidth(), area.getHeight() });
+        apptest::pump (300);
+        rest.stop();
+        for (auto black : rest.blackPerGrab)
+            atRest = std::max (atRest, black);
+    }
+    std::cout << "at rest: " << atRest << " pure black pixels" << std::endl;
+
+    std::vector<BlackWhileMoving> results;
+    const auto clickMascot = [&]
+    {
+        const auto centre = inside (editor).mascot->getScreenBounds().getCentre();
+        xprobe::movePointer (centre.x - 1, centre.y + 20);
+        apptest::pump (50);
+        xprobe::movePointer (centre.x, centre.y + 20);
+        apptest::pump (50);
+        xprobe::clickButton (1);
+    };
+
+    // A click on the mascot starts the intro: the window grows, the orbs fly and the cards unfold.
+    results.push_back (sampleBlack (
+        "intro", area, atRest, clickMascot, [&] { return editor.getLayoutState() == EditorLayoutState::aroundMascot; },
+        20000));
+    apptest::pump (300);
+
+    // The ring opens over the mascot's head and closes again.
+    results.push_back (sampleBlack (
+        "ring", area, atRest,
+        [&]
+        {
+        const auto head = SkillRingState::headCircle (inside (editor).mascot->getBounds().toFloat());
+        const auto onHead = editor.localPointToGlobal (juce::Point<float> (head.cx, head.cy)).roundToInt();
+        xprobe::movePointer (onHead.x, onHead.y);
+        },
+        [&] { return inside (editor).ring.ringState == SkillRingState::ringOpen; }, 10000));
+    xprobe::movePointer (5, 5);
+    ASSERT_TRUE (veldranix::test::pumpUntil (
+        [&] { return inside (editor).ring.ringState == SkillRingState::ringClosed; }, 10000));
+
+    // Stow: the window grows for the bursts, they fly, and it shrinks back.
+    results.push_back (sampleBlack (
+        "stow", area, atRest, [&] { editor.toggleStow(); },
+        [&] { return ! inside (editor).bursts.burstsActive && ! inside (editor).windowGrownForBursts; }, 20000));
+
+    // A click on the mascot brings the stowed cards back: they glide into their column and the window takes the
+    // size of the mascot and its cards again.
+    bool gathered = false;
+    results.push_back (sampleBlack (
+        "mascot_click", area, atRest, clickMascot,
+        [&]
+        {
+        gathered = gathered || editor.getLayoutState() == EditorLayoutState::gathering;
+        return gathered && editor.getLayoutState() == EditorLayoutState::aroundMascot;
+        },
+        20000));
+    apptest::pump (1500);
+
+    // A compositor starts and ends, three times, with the cards beside the mascot. Its start shows nothing black:
+    // the window keeps its drawn shape until the compositor draws the windows. Its end is only told: from that moment
+    // the display draws the window's own pixels again, black wherever they are transparent, until the window hears
+    // of it and takes its drawn shape (at once; how soon it hears depends on the machine's load).
+    std::vector<BlackWhileMoving> ends;
+    for (int time = 0; time < 3; ++time)
+    {
+        std::unique_ptr<Compositor> compositor;
+        results.push_back (sampleBlack (
+            "compositor_start", area, atRest, [&] { compositor = std::make_unique<Compositor>(); },
+            [&] { return xprobe::compositorRunning() && ! shell.window->isShapedToPaintedAreas(); }, 10000));
+        apptest::pump (300);
+        ends.push_back (sampleBlack (
+            "compositor_end", area, atRest, [&] { compositor->stop(); },
+            [&] { return ! xprobe::compositorRunning() && shell.window->isShapedToPaintedAreas(); }, 10000));
+        apptest::pump (300);
+    }
+
+    for (const auto& r : results)
+    {
+        EXPECT_GT (r.grabs, 0) << r.what;
+        EXPECT_EQ (r.grabsWithBlack, 0) << r.what << ": up to " << r.mostBlack << " black pixels";
+    }
+    for (const auto& r : ends)
+        EXPECT_GT (r.grabs, 0) << r.what;
+}
