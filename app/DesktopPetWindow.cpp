@@ -197,7 +197,7 @@ void DesktopPetWindow::followPaintedAreas()
             shapedToPaintedAreas = false;
         // What the clear uncovered was painted from the last one-bit frame; from now on the window paints its own
         // pixels (a picture of another size would be repeated across a window that grows).
-        shapedFrames.release();
+        shapedFrames.release (true);
         // The frame painted as drawn follows at the full pace, not at the resting clock's next tick.
         DisplayPace::getInstance().noteActivity();
         editor->repaint();
@@ -208,10 +208,11 @@ void DesktopPetWindow::followPaintedAreas()
         return;
 
     juce::Component::SafePointer<DesktopPetWindow> safe (this);
-    auto* painting = new platform::OneBitAlphaPainting (
-        *editor,
-        [safe] (const juce::Image& frame, juce::Rectangle<int> painted, const juce::RectangleList<int>* changedShape)
-        {
+    auto* painting =
+        new platform::OneBitAlphaPainting (*editor,
+                                           [safe] (const juce::Image& frame, const juce::RectangleList<int>& painted,
+                                                   const juce::RectangleList<int>* changedShape)
+                                           {
         if (safe == nullptr || safe->compositorRunning)
             return;
         auto* peer = safe->getPeer();

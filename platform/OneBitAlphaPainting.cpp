@@ -50,8 +50,17 @@ void OneBitAlphaPainting::makeOneBit (juce::Image& image, juce::Rectangle<int> a
 
 void OneBitAlphaPainting::paint (juce::Graphics& g)
 {
+    // What was asked to repaint inside this paint's clip, rectangle by rectangle (the clip's bounds may hold far
+    // more: two small areas at opposite corners); a paint nobody asked for here (an exposed area) repaints its clip.
+    const auto clip = g.getClipBounds();
+    auto areas = dirty;
+    areas.clipTo (clip);
+    dirty.subtract (clip);
+    if (areas.isEmpty())
+        areas = clip;
+
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (render (g.getClipBounds(), scale).isEmpty())
+    if (render (areas, scale).isEmpty())
         return;
 
     juce::Graphics::ScopedSaveState saved (g);
@@ -59,9 +68,25 @@ void OneBitAlphaPainting::paint (juce::Graphics& g)
     g.drawImageAt (frame, 0, 0);
 }
 
-void OneBitAlphaPainting::shapeNow (float scale) { render (content.getLocalBounds(), scale); }
+bool OneBitAlphaPainting::invalidateAll()
+{
+    dirty = content.getLocalBounds();
+    return true;
+}
 
-juce::Rectangle<int> OneBitAlphaPainting::render (juce::Rectangle<int> clip, float scale)
+bool OneBitAlphaPainting::invalidate (const juce::Rectangle<int>& area)
+{
+    dirty.add (area);
+    return true;
+}
+
+void OneBitAlphaPainting::shapeNow (float scale)
+{
+    dirty.clear();
+    render (content.getLocalBounds(), scale);
+}
+
+juce::Rectangle<int> OneBitAlphaPainting::render (const juce::RectangleList<int>& clip, float scale)
 {
     const auto width = juce::roundToInt ((float) content.getWidth() * scale);
     const auto height = juce::roundToInt ((float) content.getHeight() * scale);
@@ -74,22 +99,30 @@ juce::Rectangle<int> OneBitAlphaPainting::render (juce::Rectangle<int> clip, flo
         rows.assign ((size_t) height, {});
     }
 
-    clip = clip.getIntersection (content.getLocalBounds());
-    if (clip.isEmpty())
+    juce::RectangleList<int> painted;
+    for (const auto& r : clip)
+    {
+        const auto inside = r.getIntersection (content.getLocalBounds());
+        if (! inside.isEmpty())
+            painted.add ((inside.toFloat() * scale).getSmallestIntegerContainer().getIntersection (frame.getBounds()));
+    }
+    if (painted.isEmpty())
         return {};
-    const auto area = (clip.toFloat() * scale).getSmallestIntegerContainer().getIntersection (frame.getBounds());
 
-    frame.clear (area);
+    for (const auto& r : painted)
+        frame.clear (r);
     {
         const juce::ScopedValueSetter<bool> painting (paintingOneBit, true);
         juce::Graphics inFrame (frame);
-        inFrame.reduceClipRegion (area);
+        inFrame.reduceClipRegion (painted);
         inFrame.addTransform (juce::AffineTransform::scale (scale));
         content.paintEntireComponent (inFrame, false);
     }
-    makeOneBit (frame, area);
+    for (const auto& r : painted)
+        makeOneBit (frame, r);
 
     // Only the rows painted now can have changed.
+    const auto area = painted.getBounds();
     const auto first = rows.begin() + area.getY(), last = rows.begin() + area.getBottom();
     const std::vector<std::vector<Run>> before (first, last);
     rescanRows (area.getY(), area.getBottom());
@@ -97,12 +130,12 @@ juce::Rectangle<int> OneBitAlphaPainting::render (juce::Rectangle<int> clip, flo
     {
         if (std::equal (before.begin(), before.end(), first))
         {
-            onFrame (frame, area, nullptr);
+            onFrame (frame, painted, nullptr);
         }
         else
         {
             const auto shape = getShape();
-            onFrame (frame, area, &shape);
+            onFrame (frame, painted, &shape);
         }
     }
     return area;

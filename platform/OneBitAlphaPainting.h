@@ -40,16 +40,16 @@ public:
     static bool isPaintingNow() noexcept;
 
     /** Told of every frame painted, before the window's own paint sends it: the frame (physical pixels of the
-        component, one-bit alpha), the area of it painted now, and its opaque pixels when they differ from the last
+        component, one-bit alpha), the areas of it painted now, and its opaque pixels when they differ from the last
         frame's (null when they do not). */
-    using FrameCallback = std::function<void (const juce::Image& frame, juce::Rectangle<int> painted,
+    using FrameCallback = std::function<void (const juce::Image& frame, const juce::RectangleList<int>& painted,
                                               const juce::RectangleList<int>* changedShape)>;
 
     OneBitAlphaPainting (juce::Component& content, FrameCallback onFrame);
 
     void paint (juce::Graphics&) override;
-    bool invalidateAll() override { return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { return true; }
+    bool invalidateAll() override;
+    bool invalidate (const juce::Rectangle<int>&) override;
     void releaseResources() override;
 
     /** Paints the whole component into the next frame now, outside the window's paint, and hands it on as a frame:
@@ -77,14 +77,15 @@ private:
     static void scanRow (const juce::Image::BitmapData& pixels, int y, int threshold, std::vector<Run>& runs);
     static juce::RectangleList<int> bandsOf (const std::vector<std::vector<Run>>& rows);
     void rescanRows (int top, int bottom);
-    /** Paints the component inside clip into the frame with one-bit alpha and hands the frame on; returns the
-        frame's area painted (physical pixels; empty when nothing was). */
-    juce::Rectangle<int> render (juce::Rectangle<int> clip, float scale);
+    /** Paints the component inside the clip's areas into the frame with one-bit alpha and hands the frame on;
+        returns the bounds of the frame's areas painted (physical pixels; empty when nothing was). */
+    juce::Rectangle<int> render (const juce::RectangleList<int>& clip, float scale);
 
     juce::Component& content;
     FrameCallback onFrame;
     juce::Image frame;
     std::vector<std::vector<Run>> rows;
+    juce::RectangleList<int> dirty; ///< asked to repaint and not painted yet (the component's coordinates)
 };
 
 } // namespace veldranix::platform

@@ -226,7 +226,7 @@ namespace
 WindowShapedFrames::~WindowShapedFrames() { release(); }
 
 bool WindowShapedFrames::show (juce::Component& component, const juce::Image& frame, juce::Point<int> origin,
-                               juce::Rectangle<int> painted, const juce::RectangleList<int>* shape)
+                               const juce::RectangleList<int>& paintedAreas, const juce::RectangleList<int>* shape)
 {
     auto* peer = component.getPeer();
     if (peer == nullptr || ! frame.isValid())
@@ -252,7 +252,8 @@ bool WindowShapedFrames::show (juce::Component& component, const juce::Image& fr
     // The picture covers the whole window; a new one (the window's size changed) gets the whole frame.
     const auto pictureWidth = juce::jmax (1, origin.x + frame.getWidth());
     const auto pictureHeight = juce::jmax (1, origin.y + frame.getHeight());
-    if (picture == 0 || pictureWidth != width || pictureHeight != height)
+    const auto newPicture = picture == 0 || pictureWidth != width || pictureHeight != height;
+    if (newPicture)
     {
         if (picture != 0)
         {
@@ -266,10 +267,10 @@ bool WindowShapedFrames::show (juce::Component& component, const juce::Image& fr
         height = pictureHeight;
         XSetForeground (display, static_cast<GC> (context), 0);
         XFillRectangle (display, picture, static_cast<GC> (context), 0, 0, (unsigned int) width, (unsigned int) height);
-        painted = frame.getBounds();
     }
 
-    painted = painted.getIntersection (frame.getBounds());
+    auto painted = newPicture ? juce::RectangleList<int> (frame.getBounds()) : paintedAreas;
+    painted.clipTo (frame.getBounds());
     if (! painted.isEmpty())
     {
         const auto argb = frame.getFormat() == juce::Image::ARGB ? frame : frame.convertedToFormat (juce::Image::ARGB);
@@ -285,9 +286,9 @@ bool WindowShapedFrames::show (juce::Component& component, const juce::Image& fr
 #else
         image->byte_order = MSBFirst;
 #endif
-        XPutImage (display, picture, static_cast<GC> (context), image, painted.getX(), painted.getY(),
-                   painted.getX() + origin.x, painted.getY() + origin.y, (unsigned int) painted.getWidth(),
-                   (unsigned int) painted.getHeight());
+        for (const auto& r : painted)
+            XPutImage (display, picture, static_cast<GC> (context), image, r.getX(), r.getY(), r.getX() + origin.x,
+                       r.getY() + origin.y, (unsigned int) r.getWidth(), (unsigned int) r.getHeight());
         image->data = nullptr; // the frame's, not the X library's
         XDestroyImage (image);
     }
@@ -312,17 +313,18 @@ bool WindowShapedFrames::show (juce::Component& component, const juce::Image& fr
         setRectangles (display, window, {}, *shape);
         if (frameWindow.window != 0)
             setRectangles (display, frameWindow.window, frameWindow.placeOfWindow, *shape);
+        shapedFrame = frameWindow.window;
         lastShape = *shape;
     }
-    if (! painted.isEmpty())
-        XClearArea (display, window, painted.getX() + origin.x, painted.getY() + origin.y,
-                    (unsigned int) painted.getWidth(), (unsigned int) painted.getHeight(), False);
+    for (const auto& r : painted)
+        XClearArea (display, window, r.getX() + origin.x, r.getY() + origin.y, (unsigned int) r.getWidth(),
+                    (unsigned int) r.getHeight(), False);
     XFlush (display);
     handOnQueuedEvents (display);
     return true;
 }
 
-void WindowShapedFrames::release()
+void WindowShapedFrames::release (bool unshapeManagerFrame)
 {
     if (picture == 0)
     {
@@ -335,13 +337,16 @@ void WindowShapedFrames::release()
     if (auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr)
     {
         XSetWindowBackgroundPixmap (display, window, None);
+        // A window manager that does not follow the window's shape would keep the frame in the last one.
+        if (unshapeManagerFrame && shapedFrame != 0)
+            XShapeCombineMask (display, shapedFrame, ShapeBounding, 0, 0, None, ShapeSet);
         XFreeGC (display, static_cast<GC> (context));
         XFreePixmap (display, picture);
         XFlush (display);
     }
     picture = 0;
     context = nullptr;
-    window = 0;
+    window = shapedFrame = 0;
     width = height = 0;
     lastShape.clear();
 }

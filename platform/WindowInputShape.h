@@ -67,21 +67,23 @@ public:
     WindowShapedFrames() = default;
     ~WindowShapedFrames();
 
-    /** Sends the frame's painted area (physical pixels of the frame, which lies at origin in the window) to the
+    /** Sends the frame's painted areas (physical pixels of the frame, which lies at origin in the window) to the
         window and, when shape is not null, the window's new bounding shape (physical pixels of the window). False
         when the component has no native window or the display has no shape support. */
-    bool show (juce::Component& window, const juce::Image& frame, juce::Point<int> origin, juce::Rectangle<int> painted,
-               const juce::RectangleList<int>* shape);
+    bool show (juce::Component& window, const juce::Image& frame, juce::Point<int> origin,
+               const juce::RectangleList<int>& painted, const juce::RectangleList<int>* shape);
 
-    /** The window paints its own pixels again (no background) and the display's picture is freed: for a window
-        that is no longer shaped, once its shape is cleared. */
-    void release();
+    /** The window paints its own pixels again (no background) and the display's picture is freed. For a window
+        that is no longer shaped (its shape cleared), unshapeManagerFrame gives the window manager's frame around it
+        its whole rectangle back too (a manager that does not follow the window's shape would keep the last one);
+        not for a window that goes away, whose frame would show it unshaped for a moment. */
+    void release (bool unshapeManagerFrame = false);
 
     /** True while the display holds a picture of the window's frames. */
     bool holdsAFrame() const noexcept { return picture != 0; }
 
 private:
-    unsigned long window = 0, picture = 0;
+    unsigned long window = 0, picture = 0, shapedFrame = 0;
     juce::RectangleList<int> lastShape;
     void* context = nullptr;
     void* visual = nullptr;

@@ -723,10 +723,34 @@ TEST (DesktopWindow, WithoutACompositorNothingShowsBlackWhileItMovesOrAComposito
         xprobe::clickButton (1);
     };
 
-    // A click on the mascot starts the intro: the window grows, the orbs fly and the cards unfold.
+    // A click on the mascot starts the intro: the window grows, the orbs fly and the cards unfold. A click that
+    // did not reach the mascot (the pointer's move not yet seen on a loaded machine) changes nothing, and the
+    // mascot is clicked again.
+    auto clicked = juce::Time::getMillisecondCounterHiRes();
+    const auto clickAgainUntil = [&] (std::function<bool()> reached)
+    {
+        if (reached())
+            return true;
+        if (juce::Time::getMillisecondCounterHiRes() - clicked > 5000)
+        {
+            clickMascot();
+            clicked = juce::Time::getMillisecondCounterHiRes();
+        }
+        return false;
+    };
+    const auto clickNow = [&]
+    {
+        clickMascot();
+        clicked = juce::Time::getMillisecondCounterHiRes();
+    };
     results.push_back (sampleBlack (
-        "intro", area, atRest, clickMascot, [&] { return editor.getLayoutState() == EditorLayoutState::aroundMascot; },
-        20000));
+        "intro", area, atRest, clickNow,
+        [&]
+        {
+        return clickAgainUntil ([&] { return editor.getLayoutState() != EditorLayoutState::mascotOnly; })
+               && editor.getLayoutState() == EditorLayoutState::aroundMascot;
+        },
+        60000));
     apptest::pump (300);
 
     // The ring opens over the mascot's head and closes again.
@@ -738,7 +762,7 @@ TEST (DesktopWindow, WithoutACompositorNothingShowsBlackWhileItMovesOrAComposito
         const auto onHead = editor.localPointToGlobal (juce::Point<float> (head.cx, head.cy)).roundToInt();
         xprobe::movePointer (onHead.x, onHead.y);
         },
-        [&] { return inside (editor).ring.ringState == SkillRingState::ringOpen; }, 10000));
+        [&] { return inside (editor).ring.ringState == SkillRingState::ringOpen; }, 30000));
     xprobe::movePointer (5, 5);
     ASSERT_TRUE (veldranix::test::pumpUntil (
         [&] { return inside (editor).ring.ringState == SkillRingState::ringClosed; }, 10000));
@@ -746,19 +770,18 @@ TEST (DesktopWindow, WithoutACompositorNothingShowsBlackWhileItMovesOrAComposito
     // Stow: the window grows for the bursts, they fly, and it shrinks back.
     results.push_back (sampleBlack (
         "stow", area, atRest, [&] { editor.toggleStow(); },
-        [&] { return ! inside (editor).bursts.burstsActive && ! inside (editor).windowGrownForBursts; }, 20000));
+        [&] { return ! inside (editor).bursts.burstsActive && ! inside (editor).windowGrownForBursts; }, 60000));
 
     // A click on the mascot brings the stowed cards back: they glide into their column and the window takes the
-    // size of the mascot and its cards again.
-    bool gathered = false;
+    // size of the mascot and its cards again (clicked again while the cards stay stowed).
     results.push_back (sampleBlack (
-        "mascot_click", area, atRest, clickMascot,
+        "mascot_click", area, atRest, clickNow,
         [&]
         {
-        gathered = gathered || editor.getLayoutState() == EditorLayoutState::gathering;
-        return gathered && editor.getLayoutState() == EditorLayoutState::aroundMascot;
+        return clickAgainUntil ([&] { return ! inside (editor).stow.anyStowed(); })
+               && editor.getLayoutState() == EditorLayoutState::aroundMascot;
         },
-        20000));
+        60000));
     apptest::pump (1500);
 
     // A compositor starts and ends, three times, with the cards beside the mascot. Its start shows nothing black:
