@@ -8,6 +8,7 @@
 #include "app/StandalonePiboEditor.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
+#include "audio_lab/AudioLabSession.h"
 #include "metering/VELDRANIXAudioProcessor.h"
 #include "platform/DisplayLoss.h"
 #include "platform/QuitSignals.h"
@@ -337,7 +338,10 @@ void VeldranixStandaloneApp::shutdown()
     platform::WindowEventQueue::stop();
     instanceChannel.reset();
     mainWindow.reset();
+    // An Audio Lab job cancelled by the window's end finishes within a fraction of a second; it ends before the
+    // framework it writes and reads with goes.
     appProperties.saveIfNeeded();
+    audio_lab::AudioLabSession::waitForCancelledWork (1500);
     // (Only when the window made it: the desktop is not touched by a job.)
     if (lookAndFeel != nullptr)
     {

@@ -15,6 +15,18 @@ namespace veldranix::audio_lab
 {
 namespace
 {
+    /** The end flags of cancelled work that ended sessions let end on its own. */
+    struct CancelledWork
+    {
+        std::mutex lock;
+        std::vector<std::shared_ptr<std::atomic<bool>>> ends;
+    };
+    CancelledWork& cancelledWork()
+    {
+        static CancelledWork work;
+        return work;
+    }
+
     std::shared_ptr<const juce::AudioBuffer<float>> emptyBuffer()
     {
         return std::make_shared<const juce::AudioBuffer<float>>();
@@ -48,7 +60,11 @@ AudioLabSession::AudioLabSession (juce::AudioDeviceManager* manager, Poster post
 
 AudioLabSession::~AudioLabSession()
 {
-    alive->store (false);
+    {
+        // A worker that is posting right now finishes first; none posts after this.
+        const std::lock_guard<std::mutex> guard (lifeline->lock);
+        lifeline->alive.store (false);
+    }
     stopPlayback();
     player.setSource (nullptr);
     stopWorkers();
@@ -64,9 +80,13 @@ void AudioLabSession::startTask (Task& task, std::function<void (const std::atom
     auto cancel = std::make_shared<std::atomic<bool>> (false);
     auto ended = std::make_shared<std::atomic<bool>> (false);
     task.thread = std::thread (
-        [work = std::move (work), cancel, ended]
+        [work = std::move (work), cancel, ended]() mutable
         {
-        work (*cancel);
+        {
+            // What the work holds (the audio, the export's files) goes before the work counts as ended.
+            auto run = std::move (work);
+            run (*cancel);
+        }
         ended->store (true);
     });
     task.cancel = std::move (cancel);
@@ -103,9 +123,18 @@ void AudioLabSession::stopWorkers()
     for (auto& task : retired)
     {
         if (task.mustBeJoined || task.ended->load())
+        {
             task.thread.join();
+        }
         else
+        {
+            {
+                auto& work = cancelledWork();
+                const std::lock_guard<std::mutex> guard (work.lock);
+                work.ends.push_back (task.ended);
+            }
             task.thread.detach();
+        }
     }
     retired.clear();
 
@@ -114,6 +143,34 @@ void AudioLabSession::stopWorkers()
     exporting = false;
     ++generation;
     ++audioGeneration;
+}
+
+bool AudioLabSession::waitForCancelledWork (int timeoutMs)
+{
+    auto& work = cancelledWork();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    for (;;)
+    {
+        {
+            const std::lock_guard<std::mutex> guard (work.lock);
+            work.ends.erase (
+                std::remove_if (work.ends.begin(), work.ends.end(), [] (const auto& ended) { return ended->load(); }),
+                work.ends.end());
+            if (work.ends.empty())
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+}
+
+void AudioLabSession::postWhileAlive (Lifeline& life, const Poster& post, const std::atomic<bool>* cancel,
+                                      std::function<void()> call)
+{
+    const std::lock_guard<std::mutex> guard (life.lock);
+    if (life.alive.load() && (cancel == nullptr || ! cancel->load()))
+        post (std::move (call));
 }
 
 int AudioLabSession::countRunningWorkers() const
@@ -201,7 +258,7 @@ bool AudioLabSession::startImport (const juce::File& file, Prepare prepare)
     // through the poster, and only while it is alive.
     startTask (
         importTask,
-        [file, prepare = std::move (prepare), progress = importProgress, flag = alive, post = poster,
+        [file, prepare = std::move (prepare), progress = importProgress, life = lifeline, post = poster,
          this] (const std::atomic<bool>& cancel)
         {
         SharedBuffer audio;
@@ -212,11 +269,11 @@ bool AudioLabSession::startImport (const juce::File& file, Prepare prepare)
             prepare (*audio, rate, cancel);
         const bool cancelled = cancel.load();
 
-        post (
-            [this, flag, audio = read && ! cancelled ? audio : SharedBuffer(), path = file.getFullPathName(), rate,
-             cancelled, error]() mutable
-            {
-            if (flag->load())
+        postWhileAlive (*life, post, nullptr,
+                        [this, life, audio = read && ! cancelled ? audio : SharedBuffer(),
+                         path = file.getFullPathName(), rate, cancelled, error]() mutable
+                        {
+            if (life->alive.load())
                 finishImport (std::move (audio), path, rate, cancelled, error);
         });
         if (audio != nullptr)
@@ -344,7 +401,7 @@ bool AudioLabSession::process (float seconds)
     // the last to hold it.
     startTask (processTask,
                [audio = loadedAudio, rate = sampleRate, seconds, jobGeneration, progress = processProgress,
-                flag = alive, post = poster, this] (const std::atomic<bool>& cancel) mutable
+                life = lifeline, post = poster, this] (const std::atomic<bool>& cancel) mutable
                {
         auto roomTone = std::make_shared<const juce::AudioBuffer<float>> (
             makeRoomTone (*audio, rate, seconds, progress.get(), &cancel));
@@ -353,10 +410,10 @@ bool AudioLabSession::process (float seconds)
             return;
         progress->store (1.0f);
 
-        post (
-            [this, flag, roomTone = std::move (roomTone), jobGeneration]() mutable
-            {
-            if (flag->load())
+        postWhileAlive (*life, post, &cancel,
+                        [this, life, roomTone = std::move (roomTone), jobGeneration]() mutable
+                        {
+            if (life->alive.load())
                 installRoomTone (std::move (roomTone), jobGeneration);
         });
     });
@@ -421,7 +478,7 @@ bool AudioLabSession::startExport (const juce::File& exportFolder, int exportMod
 
     exporting = true;
     startTask (exportTask,
-               [job = std::move (job), exportGeneration = audioGeneration, flag = alive, post = poster,
+               [job = std::move (job), exportGeneration = audioGeneration, life = lifeline, post = poster,
                 this] (const std::atomic<bool>& cancel) mutable
                {
         job.cancel = &cancel;
@@ -429,10 +486,10 @@ bool AudioLabSession::startExport (const juce::File& exportFolder, int exportMod
         letGo (taken (job.loadedAudio, job.processedAudio, job.roomToneAudio));
         if (cancel.load())
             return;
-        post (
-            [this, flag, result = std::move (result), exportGeneration]
-            {
-            if (flag->load())
+        postWhileAlive (*life, post, &cancel,
+                        [this, life, result = std::move (result), exportGeneration]
+                        {
+            if (life->alive.load())
                 finishExport (result, exportGeneration);
         });
     });

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -30,7 +31,8 @@ namespace veldranix::audio_lab
     an hour's audio takes the system a noticeable time.
 
     Completions come back through the poster (juce::MessageManager::callAsync in the program) and are dropped
-    when the session has gone (a shared liveness flag, cleared first in the destructor) or when the audio they
+    when the session has gone (a shared liveness flag, cleared first in the destructor, after which no worker posts)
+    or when the audio they
     were made for has since been replaced (a job generation), so a late result never lands on another file.
 
     Sample counts and positions are 64-bit. A file longer than the largest buffer (2^31 - 1 samples per channel)
@@ -144,11 +146,15 @@ public:
 
     /** Cancels every task (import, room tone, export), what they would have reported is dropped. The import's
         thread is joined (within milliseconds: the window's views are computed on it); a cancelled room-tone job or
-        export that has not ended yet is let end on its own, as it no longer touches the session. For a window that
-        goes and the destructor. */
+        export that has not ended yet is let end on its own, as it no longer touches the session (the program waits
+        for it at its end: waitForCancelledWork). For a window that goes and the destructor. */
     void stopWorkers();
     /** Threads of tasks whose work has not ended yet: running ones and cancelled ones that are still ending. */
     int countRunningWorkers() const;
+
+    /** Waits (up to timeoutMs) for the cancelled work that ended sessions let end on its own; true when none is left.
+        For the end of the program, before the framework and the statics the work may use go away. */
+    static bool waitForCancelledWork (int timeoutMs);
 
 private:
     /** One task's thread, its cancel flag and the sign that its work has returned. */
@@ -215,7 +221,17 @@ private:
     juce::AudioSourcePlayer player;
     bool playing = false;
 
-    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+    /** Shared with the workers: a worker posts only while holding the lock and while the session is alive, and the
+        destructor clears alive under the lock, so nothing is posted once the session has gone. */
+    struct Lifeline
+    {
+        std::mutex lock;
+        std::atomic<bool> alive { true };
+    };
+    std::shared_ptr<Lifeline> lifeline = std::make_shared<Lifeline>();
+    /** Posts the call through the poster unless the session has gone or the work was cancelled (any thread). */
+    static void postWhileAlive (Lifeline& lifeline, const Poster& post, const std::atomic<bool>* cancel,
+                                std::function<void()> call);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioLabSession)
 };

@@ -162,6 +162,8 @@ void BM_AudioLabCancel (benchmark::State& state)
         if (session != nullptr)
             while (session->countRunningWorkers() > 0)
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        else
+            AudioLabSession::waitForCancelledWork (60000);
         cancel = seconds() - start;
         state.SetIterationTime (freeze);
     }

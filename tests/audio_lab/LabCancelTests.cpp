@@ -4,6 +4,7 @@
 // (a cancelled job hands nothing back, and its thread ends). The tests wait for conditions, never for a time;
 // how long a cancel takes is measured by the bench (BM_AudioLabCancel).
 #include "audio_lab/RoomToneSynthesis.h"
+#include "tests/audio_lab/CancelledLabWork.h"
 #include "tests/audio_lab/LabSessionTestSupport.h"
 #include "tests/common/UniqueTempFolder.h"
 
@@ -173,6 +174,8 @@ TEST (LabCancel, ResetImportAndTheEndOfTheSessionCancelTheRunningJob)
         else
         {
             session.reset();
+            // The job that the end of the session let end on its own is what the program waits for at its end.
+            EXPECT_TRUE (AudioLabSession::waitForCancelledWork (600000));
         }
 
         if (session != nullptr)
@@ -200,6 +203,58 @@ TEST (LabCancel, ResetImportAndTheEndOfTheSessionCancelTheRunningJob)
             EXPECT_EQ (session->getRoomToneAudio().getNumSamples(), 2 * 48000);
         }
     }
+    folder.deleteRecursively();
+}
+
+// A worker that is handing its result over while the session goes finishes first, and nothing is handed over once
+// the session has gone: what it posts to may go with the session (a test's queue, the program's message loop).
+TEST (LabCancel, NothingIsPostedOnceTheSessionHasGone)
+{
+    const auto folder = veldranix::test::createUniqueTempFolder ("audio_lab_post_end_");
+    const auto take = folder.getChildFile ("take.wav");
+    ASSERT_TRUE (writeTestWav (take, testTake (2, 48000), 48000.0));
+
+    PostedCalls calls;
+    std::atomic<int> order { 0 };
+    std::atomic<bool> posting { false }, sessionGoing { false };
+    std::atomic<int> postEnded { -1 }, postsAfterTheEnd { 0 };
+    std::atomic<bool> sessionGone { false };
+    const auto queue = calls.poster();
+    auto session = std::make_unique<AudioLabSession> (nullptr,
+                                                      [&] (std::function<void()> call)
+                                                      {
+        if (sessionGone.load())
+            ++postsAfterTheEnd;
+        if (! posting.exchange (true))
+        {
+            // The first post (the room tone) stays under way until the session is on its way out, and a little
+            // longer: a session that did not wait for it would be gone by then.
+            while (! sessionGoing.load())
+                std::this_thread::yield();
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            postEnded = order++;
+        }
+        queue (std::move (call));
+    });
+    int roomTonesDone = 0;
+    session->onRoomToneDone = [&] { ++roomTonesDone; };
+    juce::String error;
+    ASSERT_TRUE (session->importFile (take, error)) << error;
+    ASSERT_TRUE (calls.runUntil ([&] { return session->hasFile(); }, 120000));
+    ASSERT_TRUE (session->process (2.0f));
+    ASSERT_TRUE (waitFor ([&] { return posting.load(); }));
+
+    sessionGoing = true;
+    session.reset();
+    const int sessionEnded = order++;
+    sessionGone = true;
+
+    EXPECT_TRUE (AudioLabSession::waitForCancelledWork (600000));
+    ASSERT_GE (postEnded.load(), 0);
+    EXPECT_LT (postEnded.load(), sessionEnded) << "the session went while its worker was still posting";
+    EXPECT_EQ (postsAfterTheEnd.load(), 0);
+    calls.runPending(); // the room tone that was posted lands nowhere
+    EXPECT_EQ (roomTonesDone, 0);
     folder.deleteRecursively();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_lab/AudioLabContent.h"
+#include "tests/audio_lab/CancelledLabWork.h"
 #include "style/ThemeColours.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
