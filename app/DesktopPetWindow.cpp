@@ -71,6 +71,10 @@ DesktopPetWindow::DesktopPetWindow (std::unique_ptr<juce::StandalonePluginHolder
     }
 
     setVisible (true);
+    if (compositorWatch != nullptr)
+        if (auto* peer = getPeer())
+            compositorWatch->shapeWhenTheCompositorEnds (
+                (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle());
 
     // From now on the window takes clicks only where the editor does.
     if (auto* pibo = dynamic_cast<StandalonePiboEditor*> (editor.get()))
@@ -230,8 +234,9 @@ void DesktopPetWindow::followPaintedAreas()
     editor->setCachedComponentImage (painting);
 
     // From the moment a compositing manager ends, the display shows the window's own pixels, black wherever they
-    // are transparent: the window takes the shape of the editor's picture at once (what shows inside it is the
-    // last frame a compositor showed), and the frame that draws it with one-bit alpha follows at the full pace.
+    // are transparent: the compositor watch has given the window the shape of its opaque pixels on its own thread
+    // already; the window takes the shape of the editor's picture at once (what shows inside it is the last frame a
+    // compositor showed), and the frame that draws it with one-bit alpha follows at the full pace.
     if (auto* peer = getPeer())
         painting->shapeNow ((float) peer->getPlatformScaleFactor());
     DisplayPace::getInstance().noteActivity();

@@ -10,6 +10,7 @@
 #include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/composite.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shape.h>
 
 #include <atomic>
 #include <cerrno>
@@ -46,6 +47,9 @@ struct CompositorWatch::Watcher : std::enable_shared_from_this<CompositorWatch::
             || ::pipe2 (wakePipe, O_CLOEXEC) != 0)
             return false;
         selectionNotify = eventBase + XFixesSelectionNotify;
+        // The shape extension is looked up now (a round trip), not when a compositing manager's end hurries.
+        int shapeEvents = 0, shapeErrors = 0;
+        XShapeQueryExtension (display, &shapeEvents, &shapeErrors);
 
         const auto name = "_NET_WM_CM_S" + std::to_string (DefaultScreen (display));
         selection = XInternAtom (display, name.c_str(), False);
@@ -62,11 +66,7 @@ struct CompositorWatch::Watcher : std::enable_shared_from_this<CompositorWatch::
     void stop()
     {
         stopping = true;
-        if (wakePipe[1] >= 0)
-        {
-            const char byte = 1;
-            [[maybe_unused]] const auto written = ::write (wakePipe[1], &byte, 1);
-        }
+        wake();
         if (thread.joinable())
             thread.join();
     }
@@ -76,19 +76,43 @@ struct CompositorWatch::Watcher : std::enable_shared_from_this<CompositorWatch::
         pollfd fds[2] = { { ConnectionNumber (display), POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } };
         while (! stopping)
         {
-            bool changed = false;
+            bool changed = false, ended = false;
             while (XPending (display) > 0)
             {
                 XEvent event;
                 XNextEvent (display, &event);
                 if (event.type == selectionNotify)
+                {
+                    const auto& notice = reinterpret_cast<const XFixesSelectionNotifyEvent&> (event);
                     changed = true;
+                    ended = notice.subtype != XFixesSetSelectionOwnerNotify || notice.owner == None;
+                }
+            }
+
+            // The compositing manager has ended: from this moment the display shows the window's last composited
+            // picture raw, black wherever it is transparent. The frame around the window (or the window, when no
+            // window manager put it into one) shows nothing at once (one request, no answer waited for), then the
+            // window and its frame take the shape of its opaque pixels; its own one-bit frame follows from the
+            // message thread.
+            const auto window = windowToShape.load();
+            if (ended && window != 0)
+            {
+                if (window != frameFor || frame == 0)
+                    findFrame (window);
+                WindowBoundingShape::hideAtOnce (display, frame != 0 ? frame : window);
+                WindowBoundingShape::shapeToOpaquePixels (display, window);
             }
 
             // A compositing manager takes its selection before it draws the screen's windows; until it does, the
             // display goes on drawing them itself, and a window that gave up its drawn shape would show black.
-            if (changed && XGetSelectionOwner (display, selection) != None && ! waitUntilTheCompositorDraws())
+            if (changed && ! ended && XGetSelectionOwner (display, selection) != None
+                && ! waitUntilTheCompositorDraws())
                 return;
+
+            // The frame is looked up while nothing hurries (the window has just been named, or a compositing manager
+            // has started), so that the end finds it at hand.
+            if (window != 0 && (window != frameFor || (changed && ! ended)))
+                findFrame (window);
 
             if (changed)
             {
@@ -106,6 +130,30 @@ struct CompositorWatch::Watcher : std::enable_shared_from_this<CompositorWatch::
                 return;
             if ((fds[0].revents & (POLLERR | POLLHUP)) != 0)
                 return;
+            if ((fds[1].revents & POLLIN) != 0)
+                drainWakes();
+        }
+    }
+
+    void findFrame (unsigned long window)
+    {
+        frame = WindowBoundingShape::frameAround (display, window);
+        frameFor = window;
+    }
+
+    void drainWakes()
+    {
+        char bytes[16];
+        [[maybe_unused]] const auto drained = ::read (wakePipe[0], bytes, sizeof (bytes));
+    }
+
+    /** Wakes the thread (to stop, or to look up a newly named window's frame). */
+    void wake()
+    {
+        if (wakePipe[1] >= 0)
+        {
+            const char byte = 1;
+            [[maybe_unused]] const auto written = ::write (wakePipe[1], &byte, 1);
         }
     }
 
@@ -164,8 +212,9 @@ struct CompositorWatch::Watcher : std::enable_shared_from_this<CompositorWatch::
                 return false;
             if (compositorDrawsTheWindows() || XGetSelectionOwner (display, selection) == None)
                 return true;
-            pollfd wake { wakePipe[0], POLLIN, 0 };
-            ::poll (&wake, 1, 5);
+            pollfd woken { wakePipe[0], POLLIN, 0 };
+            if (::poll (&woken, 1, 5) > 0 && (woken.revents & POLLIN) != 0)
+                drainWakes();
         }
         return ! stopping;
     }
@@ -175,6 +224,8 @@ struct CompositorWatch::Watcher : std::enable_shared_from_this<CompositorWatch::
     Atom selection = None;
 
     std::function<void (bool)> onChange;
+    std::atomic<unsigned long> windowToShape { 0 };
+    unsigned long frameFor = 0, frame = 0; // the window manager's frame around the window, looked up on the thread
     Display* display = nullptr;
     int selectionNotify = 0;
     int wakePipe[2] = { -1, -1 };
@@ -196,5 +247,14 @@ CompositorWatch::~CompositorWatch()
 }
 
 bool CompositorWatch::isWatching() const noexcept { return watcher != nullptr; }
+
+void CompositorWatch::shapeWhenTheCompositorEnds (unsigned long window) noexcept
+{
+    if (watcher != nullptr)
+    {
+        watcher->windowToShape = window;
+        watcher->wake();
+    }
+}
 
 } // namespace veldranix::platform

@@ -18,6 +18,12 @@ public:
     /** False when the display has no XFixes extension (no notices will come). */
     bool isWatching() const noexcept;
 
+    /** The native window (an X window id; 0 for none) that takes the shape of its opaque pixels on this watch's
+        thread the moment a compositing manager ends, before the callback runs: from that moment the display shows
+        the window's last composited picture raw, black wherever it is transparent, and the message thread may be
+        busy. */
+    void shapeWhenTheCompositorEnds (unsigned long window) noexcept;
+
 private:
     struct Watcher;
     std::shared_ptr<Watcher> watcher;

@@ -7,6 +7,7 @@
 
 #include "platform/WindowInputShape.h"
 
+#include "platform/OneBitAlphaPainting.h"
 #include "platform/OwnDisplay.h"
 
 #include <X11/Xutil.h>
@@ -223,6 +224,132 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    /** The bounding shape the display holds for a window, in its own coordinates (its whole rectangle when it has
+        none of its own). */
+    juce::RectangleList<int> boundingShapeOf (Display* display, ::Window window)
+    {
+        juce::RectangleList<int> areas;
+        int count = 0, ordering = 0;
+        auto* rectangles = XShapeGetRectangles (display, window, ShapeBounding, &count, &ordering);
+        for (int i = 0; i < count; ++i)
+            areas.addWithoutMerging ({ rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height });
+        if (rectangles != nullptr)
+            XFree (rectangles);
+        return areas;
+    }
+
+    /** The runs of the rows of a 32-bit picture whose alpha reaches the cut, runs that continue the same run of the
+        row above merged into one rectangle. */
+    std::vector<XRectangle> opaqueRuns (const XImage& image, int cut)
+    {
+        std::vector<XRectangle> done, open, next;
+        for (int y = 0; y < image.height; ++y)
+        {
+            const auto* row =
+                reinterpret_cast<const juce::uint8*> (image.data) + (size_t) y * (size_t) image.bytes_per_line;
+            next.clear();
+            size_t above = 0;
+            for (int x = 0; x < image.width;)
+            {
+                const auto alphaAt = [&] (int i)
+                {
+                    const auto* p = row + 4 * (size_t) i;
+                    return image.byte_order == LSBFirst ? p[3] : p[0];
+                };
+                if (alphaAt (x) < cut)
+                {
+                    ++x;
+                    continue;
+                }
+                const auto start = x;
+                while (x < image.width && alphaAt (x) >= cut)
+                    ++x;
+                while (above < open.size() && open[above].x < start)
+                    done.push_back (open[above++]);
+                if (above < open.size() && open[above].x == start && open[above].width == x - start)
+                {
+                    auto grown = open[above++];
+                    ++grown.height;
+                    next.push_back (grown);
+                }
+                else
+                {
+                    next.push_back ({ (short) start, (short) y, (unsigned short) (x - start), 1 });
+                }
+            }
+            while (above < open.size())
+                done.push_back (open[above++]);
+            open.swap (next);
+        }
+        done.insert (done.end(), open.begin(), open.end());
+        return done;
+    }
+} // namespace
+
+bool WindowBoundingShape::shapeToOpaquePixels (void* displayToUse, unsigned long window)
+{
+    auto* display = static_cast<Display*> (displayToUse);
+    int eventBase = 0, errorBase = 0;
+    if (display == nullptr || window == 0 || ! XShapeQueryExtension (display, &eventBase, &errorBase))
+        return false;
+
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.depth != 32
+        || attributes.map_state != IsViewable)
+        return false;
+
+    // Only what lies on the screen can be read (and only that shows).
+    ::Window child = 0;
+    int rootX = 0, rootY = 0;
+    if (! XTranslateCoordinates (display, window, attributes.root, 0, 0, &rootX, &rootY, &child))
+        return false;
+    const auto onScreen =
+        juce::Rectangle<int> (rootX, rootY, attributes.width, attributes.height)
+            .getIntersection ({ 0, 0, WidthOfScreen (attributes.screen), HeightOfScreen (attributes.screen) })
+            .translated (-rootX, -rootY);
+    if (onScreen.isEmpty())
+        return false;
+
+    auto* image = XGetImage (display, window, onScreen.getX(), onScreen.getY(), (unsigned int) onScreen.getWidth(),
+                             (unsigned int) onScreen.getHeight(), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return false;
+    auto runs =
+        image->bits_per_pixel == 32 ? opaqueRuns (*image, OneBitAlphaPainting::solidFrom) : std::vector<XRectangle>();
+    const auto read = image->bits_per_pixel == 32;
+    XDestroyImage (image);
+    if (! read)
+        return false;
+
+    // The frame first: it shows the window inside it only where both keep their shape, and the window's own
+    // pixels are opaque there.
+    const auto frame = managerFrameOf (display, window);
+    if (frame.window != 0)
+        XShapeCombineRectangles (display, frame.window, ShapeBounding, frame.placeOfWindow.x + onScreen.getX(),
+                                 frame.placeOfWindow.y + onScreen.getY(), runs.data(), (int) runs.size(), ShapeSet,
+                                 Unsorted);
+    XShapeCombineRectangles (display, window, ShapeBounding, onScreen.getX(), onScreen.getY(), runs.data(),
+                             (int) runs.size(), ShapeSet, Unsorted);
+    XSync (display, False);
+    return true;
+}
+
+unsigned long WindowBoundingShape::frameAround (void* display, unsigned long window)
+{
+    return display != nullptr && window != 0 ? managerFrameOf (static_cast<Display*> (display), window).window : 0;
+}
+
+void WindowBoundingShape::hideAtOnce (void* displayToUse, unsigned long window)
+{
+    auto* display = static_cast<Display*> (displayToUse);
+    if (display == nullptr || window == 0)
+        return;
+    XShapeCombineRectangles (display, window, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    XFlush (display);
+}
+
 WindowShapedFrames::~WindowShapedFrames() { release(); }
 
 bool WindowShapedFrames::show (juce::Component& component, const juce::Image& frame, juce::Point<int> origin,
@@ -306,6 +433,13 @@ bool WindowShapedFrames::show (juce::Component& component, const juce::Image& fr
         const auto frameWindow = managerFrameOf (display, window);
         if (frameWindow.window != 0)
         {
+            // The first shape after a time without one: the frame keeps what it has now (the whole window, or what
+            // another connection gave it when a compositing manager ended).
+            if (frameWindow.window != shapedFrame)
+            {
+                lastShape = boundingShapeOf (display, frameWindow.window);
+                lastShape.offsetAll (-frameWindow.placeOfWindow);
+            }
             auto shared = *shape;
             shared.clipTo (lastShape);
             setRectangles (display, frameWindow.window, frameWindow.placeOfWindow, shared);

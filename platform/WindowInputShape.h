@@ -49,6 +49,23 @@ public:
     /** True while a compositing manager runs on the window's screen (the owner of the screen's
         _NET_WM_CM_S<n> selection); false when none runs or the display cannot be asked. */
     static bool compositorRunning();
+
+    /** On a display connection of the caller's (an X Display*, any thread): gives a top-level window with an alpha
+        channel, and the window manager's frame that only wraps it, the shape of the pixels the display holds for it
+        that are opaque (alpha from OneBitAlphaPainting::solidFrom), on the screen's part of it. For the moment a
+        compositing manager has ended: the display then shows the window's last composited picture raw, black
+        wherever it is transparent, until the window's own one-bit frame arrives. False when the window's pixels
+        could not be read (no such window, not 32 bits deep, not on the screen). */
+    static bool shapeToOpaquePixels (void* display, unsigned long window);
+
+    /** On a display connection of the caller's: the window manager's frame around a top-level window when the
+        manager put it into one that only wraps it (0 when it did not). */
+    static unsigned long frameAround (void* display, unsigned long window);
+
+    /** On a display connection of the caller's: the window (or a frame around one) shows nothing (an empty shape),
+        sent at once without waiting for any answer. For the moment a compositing manager has ended, until
+        shapeToOpaquePixels. */
+    static void hideAtOnce (void* display, unsigned long window);
 };
 
 /** A window shaped to the pixels it draws, whose frames reach the display together with their shape. Each frame's

@@ -786,8 +786,9 @@ TEST (DesktopWindow, WithoutACompositorNothingShowsBlackWhileItMovesOrAComposito
 
     // A compositor starts and ends, three times, with the cards beside the mascot. Its start shows nothing black:
     // the window keeps its drawn shape until the compositor draws the windows. Its end is only told: from that moment
-    // the display draws the window's own pixels again, black wherever they are transparent, until the window hears
-    // of it and takes its drawn shape (at once; how soon it hears depends on the machine's load).
+    // the display draws the window's own pixels again, black wherever they are transparent, until the compositor
+    // watch's thread hears of it and gives the window the shape of its opaque pixels (at once; how soon it hears
+    // depends on the machine's load).
     std::vector<BlackWhileMoving> ends;
     for (int time = 0; time < 3; ++time)
     {
