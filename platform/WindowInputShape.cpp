@@ -396,7 +396,18 @@ bool WindowShapedFrames::show (juce::Component& component, const juce::Image& fr
         XFillRectangle (display, picture, static_cast<GC> (context), 0, 0, (unsigned int) width, (unsigned int) height);
     }
 
-    auto painted = newPicture ? juce::RectangleList<int> (frame.getBounds()) : paintedAreas;
+    // A new picture is transparent: of the frame, only what lies inside the window's shape shows, and only that is
+    // sent (a window that grows around the mascot is mostly transparent, and the whole of it would keep the display
+    // busy for a while).
+    auto painted = paintedAreas;
+    if (newPicture)
+    {
+        painted = shape != nullptr ? *shape : lastShape;
+        painted.offsetAll (-origin);
+        painted.clipTo (frame.getBounds());
+        if (painted.isEmpty())
+            painted = frame.getBounds();
+    }
     painted.clipTo (frame.getBounds());
     if (! painted.isEmpty())
     {
