@@ -338,9 +338,9 @@ void VeldranixStandaloneApp::shutdown()
     platform::WindowEventQueue::stop();
     instanceChannel.reset();
     mainWindow.reset();
+    appProperties.saveIfNeeded();
     // An Audio Lab job cancelled by the window's end finishes within a fraction of a second; it ends before the
     // framework it writes and reads with goes.
-    appProperties.saveIfNeeded();
     audio_lab::AudioLabSession::waitForCancelledWork (1500);
     // (Only when the window made it: the desktop is not touched by a job.)
     if (lookAndFeel != nullptr)

@@ -95,6 +95,20 @@ namespace
         return true;
     }
 
+    /** The shape of the kind the display holds for a window, in its own coordinates (its whole rectangle when it
+        has none of its own). */
+    juce::RectangleList<int> shapeOf (Display* display, ::Window window, int kind)
+    {
+        juce::RectangleList<int> areas;
+        int count = 0, ordering = 0;
+        auto* rectangles = XShapeGetRectangles (display, window, kind, &count, &ordering);
+        for (int i = 0; i < count; ++i)
+            areas.addWithoutMerging ({ rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height });
+        if (rectangles != nullptr)
+            XFree (rectangles);
+        return areas;
+    }
+
     bool readShape (juce::Component& window, int kind, juce::RectangleList<int>& areas)
     {
         double scale = 1.0;
@@ -105,15 +119,7 @@ namespace
         if (handle == 0 || display == nullptr)
             return false;
 
-        int count = 0, ordering = 0;
-        auto* rectangles = XShapeGetRectangles (display, handle, kind, &count, &ordering);
-
-        for (int i = 0; i < count; ++i)
-            areas.addWithoutMerging ({ rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height });
-
-        if (rectangles != nullptr)
-            XFree (rectangles);
-
+        areas = shapeOf (display, handle, kind);
         return true;
     }
 } // namespace
@@ -226,20 +232,6 @@ namespace
 
 namespace
 {
-    /** The bounding shape the display holds for a window, in its own coordinates (its whole rectangle when it has
-        none of its own). */
-    juce::RectangleList<int> boundingShapeOf (Display* display, ::Window window)
-    {
-        juce::RectangleList<int> areas;
-        int count = 0, ordering = 0;
-        auto* rectangles = XShapeGetRectangles (display, window, ShapeBounding, &count, &ordering);
-        for (int i = 0; i < count; ++i)
-            areas.addWithoutMerging ({ rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height });
-        if (rectangles != nullptr)
-            XFree (rectangles);
-        return areas;
-    }
-
     /** The runs of the rows of a 32-bit picture whose alpha reaches the cut, runs that continue the same run of the
         row above merged into one rectangle. */
     std::vector<XRectangle> opaqueRuns (const XImage& image, int cut)
@@ -448,7 +440,7 @@ bool WindowShapedFrames::show (juce::Component& component, const juce::Image& fr
             // another connection gave it when a compositing manager ended).
             if (frameWindow.window != shapedFrame)
             {
-                lastShape = boundingShapeOf (display, frameWindow.window);
+                lastShape = shapeOf (display, frameWindow.window, ShapeBounding);
                 lastShape.offsetAll (-frameWindow.placeOfWindow);
             }
             auto shared = *shape;
