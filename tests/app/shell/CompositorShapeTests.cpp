@@ -151,14 +151,26 @@ bool showsItsColour (WindowBehind& behind)
         },
         20000);
 }
+
+/** A desktop of the window manager alone, its root painted in rootRgb; false (the failure told) when a compositor
+    runs. */
+bool desktopWithoutACompositor()
+{
+    if (xprobe::compositorRunning())
+    {
+        ADD_FAILURE() << "this test runs under openbox alone";
+        return false;
+    }
+    xprobe::setRootColour (rootRgb);
+    return true;
+}
 } // namespace
 
 TEST (DesktopWindow, WithoutACompositorOnlyWhatTheEditorDrawsCoversTheDesktop)
 {
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     ASSERT_NE (display, nullptr);
-    ASSERT_FALSE (xprobe::compositorRunning()) << "this test runs under openbox alone";
-    xprobe::setRootColour (rootRgb);
+    ASSERT_TRUE (desktopWithoutACompositor());
 
     ShellWindow shell;
     ASSERT_NE (shell.editor, nullptr);
@@ -518,8 +530,7 @@ Comparison compareWithACompositor (ShellWindow& shell, const juce::String& state
 
 TEST (DesktopWindow, WithoutACompositorWhatMovesShowsEveryElementAndNoBlackACompositorWouldNot)
 {
-    ASSERT_FALSE (xprobe::compositorRunning()) << "this test runs under openbox alone";
-    xprobe::setRootColour (rootRgb);
+    ASSERT_TRUE (desktopWithoutACompositor());
     xprobe::movePointer (5, 5);
 
     ShellWindow shell;
@@ -575,8 +586,7 @@ TEST (DesktopWindow, WithoutACompositorWhatMovesShowsEveryElementAndNoBlackAComp
 
 TEST (DesktopWindow, TheAudioDoctorWindowShowsNoBlackCornersWithOrWithoutACompositor)
 {
-    ASSERT_FALSE (xprobe::compositorRunning()) << "this test runs under openbox alone";
-    xprobe::setRootColour (rootRgb);
+    ASSERT_TRUE (desktopWithoutACompositor());
 
     ShellWindow shell;
     ASSERT_NE (shell.editor, nullptr);
@@ -690,8 +700,7 @@ TEST (DesktopWindow, WithoutACompositorNothingShowsBlackWhileItMovesOrAComposito
 {
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     ASSERT_NE (display, nullptr);
-    ASSERT_FALSE (xprobe::compositorRunning()) << "this test runs under openbox alone";
-    xprobe::setRootColour (rootRgb);
+    ASSERT_TRUE (desktopWithoutACompositor());
     xprobe::movePointer (5, 5);
 
     ShellWindow shell;
