@@ -67,6 +67,11 @@ DesktopPetWindow::DesktopPetWindow (std::unique_ptr<juce::StandalonePluginHolder
                 return;
             safeWindow->compositorRunning = running;
             safeWindow->followPaintedAreas();
+            },
+            // On the watch's thread, the moment the window manager has moved the window (the watch ends before
+            // the window does).
+            [this] (int x, int y, int width, int height) {
+            shapedFrames.placed ({ x, y, width, height });
         });
     }
 
@@ -166,10 +171,21 @@ void DesktopPetWindow::callAfterFirstPaint (std::function<void()> afterPaint)
         afterFirstPaint = std::move (afterPaint);
 }
 
+void DesktopPetWindow::moved() { followBounds(); }
+
 void DesktopPetWindow::resized()
 {
+    followBounds();
     if (editor != nullptr)
         editor->setBounds (getLocalBounds());
+}
+
+void DesktopPetWindow::followBounds()
+{
+    // The window grows or shrinks around what it shows, which keeps its place on the screen while the window manager
+    // moves the window, until the frame drawn for the new bounds comes; a window that only moves takes it along.
+    if (shapedToPaintedAreas)
+        shapedFrames.expectPlace (juce::Desktop::getInstance().getDisplays().logicalToPhysical (getScreenBounds()));
 }
 
 void DesktopPetWindow::mouseDown (const juce::MouseEvent&)

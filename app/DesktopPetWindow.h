@@ -35,6 +35,7 @@ public:
     void userTriedToCloseWindow() override;
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics&) override;
+    void moved() override;
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
 
@@ -68,6 +69,8 @@ public:
 
 private:
     void applyInputShape (const juce::RectangleList<int>& areas);
+    /** Tells the one-bit frames where the window goes (what it shows moves along or keeps its place). */
+    void followBounds();
     /** Without a compositing manager, paints the editor with one-bit alpha and shapes the window to its drawn
         pixels from now on; with one, clears the shape and paints the editor as it draws. */
     void followPaintedAreas();

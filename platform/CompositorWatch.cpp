@@ -26,7 +26,10 @@ namespace veldranix::platform
 
 struct CompositorWatch::Watcher : std::enable_shared_from_this<CompositorWatch::Watcher>
 {
-    explicit Watcher (std::function<void (bool)> callback) : onChange (std::move (callback)) {}
+    Watcher (std::function<void (bool)> callback, std::function<void (int, int, int, int)> placedCallback)
+        : onChange (std::move (callback)), onPlaced (std::move (placedCallback))
+    {
+    }
 
     ~Watcher()
     {
@@ -76,12 +79,15 @@ struct CompositorWatch::Watcher : std::enable_shared_from_this<CompositorWatch::
         pollfd fds[2] = { { ConnectionNumber (display), POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } };
         while (! stopping)
         {
-            bool changed = false, ended = false;
+            bool changed = false, ended = false, moved = false;
+            const auto window = windowToShape.load();
             while (XPending (display) > 0)
             {
                 XEvent event;
                 XNextEvent (display, &event);
-                if (event.type == selectionNotify)
+                if (event.type == ConfigureNotify && event.xconfigure.window == window && window != 0)
+                    moved = true;
+                else if (event.type == selectionNotify)
                 {
                     const auto& notice = reinterpret_cast<const XFixesSelectionNotifyEvent&> (event);
                     changed = true;
@@ -89,12 +95,14 @@ struct CompositorWatch::Watcher : std::enable_shared_from_this<CompositorWatch::
                 }
             }
 
+            if (moved)
+                tellPlace (window);
+
             // The compositing manager has ended: from this moment the display shows the window's last composited
             // picture raw, black wherever it is transparent. The frame around the window (or the window, when no
             // window manager put it into one) shows nothing at once (one request, no answer waited for), then the
             // window and its frame take the shape of its opaque pixels; its own one-bit frame follows from the
             // message thread.
-            const auto window = windowToShape.load();
             if (ended && window != 0)
             {
                 if (window != frameFor || frame == 0)
@@ -113,6 +121,15 @@ struct CompositorWatch::Watcher : std::enable_shared_from_this<CompositorWatch::
             // has started), so that the end finds it at hand.
             if (window != 0 && (window != frameFor || (changed && ! ended)))
                 findFrame (window);
+
+            // From the moment the window is named, its moves are heard here too.
+            if (window != placesOf && onPlaced != nullptr)
+            {
+                if (window != 0)
+                    XSelectInput (display, window, StructureNotifyMask);
+                XFlush (display);
+                placesOf = window;
+            }
 
             if (changed)
             {
@@ -133,6 +150,17 @@ struct CompositorWatch::Watcher : std::enable_shared_from_this<CompositorWatch::
             if ((fds[1].revents & POLLIN) != 0)
                 drainWakes();
         }
+    }
+
+    /** The window's place and size as the display holds them now (after every move the events told of). */
+    void tellPlace (unsigned long window)
+    {
+        ::Window root = 0, child = 0;
+        int x = 0, y = 0, rootX = 0, rootY = 0;
+        unsigned int width = 0, height = 0, border = 0, depth = 0;
+        if (XGetGeometry (display, window, &root, &x, &y, &width, &height, &border, &depth) != 0
+            && XTranslateCoordinates (display, window, root, 0, 0, &rootX, &rootY, &child) != 0)
+            onPlaced (rootX, rootY, (int) width, (int) height);
     }
 
     void findFrame (unsigned long window)
@@ -224,7 +252,9 @@ struct CompositorWatch::Watcher : std::enable_shared_from_this<CompositorWatch::
     Atom selection = None;
 
     std::function<void (bool)> onChange;
+    std::function<void (int, int, int, int)> onPlaced;
     std::atomic<unsigned long> windowToShape { 0 };
+    unsigned long placesOf = 0;            // the window whose moves this connection hears of
     unsigned long frameFor = 0, frame = 0; // the window manager's frame around the window, looked up on the thread
     Display* display = nullptr;
     int selectionNotify = 0;
@@ -233,8 +263,9 @@ struct CompositorWatch::Watcher : std::enable_shared_from_this<CompositorWatch::
     std::thread thread;
 };
 
-CompositorWatch::CompositorWatch (std::function<void (bool running)> onChange)
-    : watcher (std::make_shared<Watcher> (std::move (onChange)))
+CompositorWatch::CompositorWatch (std::function<void (bool running)> onChange,
+                                  std::function<void (int x, int y, int width, int height)> onPlaced)
+    : watcher (std::make_shared<Watcher> (std::move (onChange), std::move (onPlaced)))
 {
     if (! watcher->start())
         watcher.reset();

@@ -12,7 +12,11 @@ namespace veldranix::platform
 class CompositorWatch
 {
 public:
-    explicit CompositorWatch (std::function<void (bool running)> onChange);
+    /** onPlaced, when given, runs on the watch's thread each time the window named by shapeWhenTheCompositorEnds
+        has been moved or sized, with the screen bounds the display holds for it (physical pixels): the moment the
+        window manager has applied them, while the message thread may be busy. */
+    explicit CompositorWatch (std::function<void (bool running)> onChange,
+                              std::function<void (int x, int y, int width, int height)> onPlaced = {});
     ~CompositorWatch();
 
     /** False when the display has no XFixes extension (no notices will come). */

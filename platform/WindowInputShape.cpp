@@ -351,15 +351,16 @@ bool WindowShapedFrames::show (juce::Component& component, const juce::Image& fr
     if (peer == nullptr || ! frame.isValid())
         return false;
 
-    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
     auto* display = frameworkShapeDisplay();
     if (display == nullptr)
         return false;
+    const std::scoped_lock framesLock (lock);
 
     const auto handle = nativeWindowOf (*peer);
     if (handle != window)
     {
-        release();
+        releasePicture (display, false);
         XWindowAttributes attributes {};
         if (handle == 0 || XGetWindowAttributes (display, handle, &attributes) == 0)
             return false;
@@ -428,40 +429,117 @@ bool WindowShapedFrames::show (juce::Component& component, const juce::Image& fr
     // frame or of this one.
     XSetWindowBackgroundPixmap (display, window, picture);
     if (shape != nullptr)
-    {
-        // A window manager that puts the window into a frame of its own gives the frame the window's shape when it
-        // hears that it changed, a moment later: meanwhile the frame would show its own (black) pixels wherever the
-        // window left its shape. The frame takes the part the two shapes share first, and the window's new shape
-        // after the window: at no moment does the frame reach beyond the window's shape.
-        const auto frameWindow = managerFrameOf (display, window);
-        if (frameWindow.window != 0)
-        {
-            // The first shape after a time without one: the frame keeps what it has now (the whole window, or what
-            // another connection gave it when a compositing manager ended).
-            if (frameWindow.window != shapedFrame)
-            {
-                lastShape = shapeOf (display, frameWindow.window, ShapeBounding);
-                lastShape.offsetAll (-frameWindow.placeOfWindow);
-            }
-            auto shared = *shape;
-            shared.clipTo (lastShape);
-            setRectangles (display, frameWindow.window, frameWindow.placeOfWindow, shared);
-        }
-        setRectangles (display, window, {}, *shape);
-        if (frameWindow.window != 0)
-            setRectangles (display, frameWindow.window, frameWindow.placeOfWindow, *shape);
-        shapedFrame = frameWindow.window;
-        lastShape = *shape;
-    }
+        shapeTo (display, *shape);
     for (const auto& r : painted)
         XClearArea (display, window, r.getX() + origin.x, r.getY() + origin.y, (unsigned int) r.getWidth(),
                     (unsigned int) r.getHeight(), False);
     XFlush (display);
     handOnQueuedEvents (display);
+
+    // The frame is drawn for the window's bounds as the program asked for them (the window manager may not have
+    // applied them yet).
+    drawnFor = juce::Desktop::getInstance().getDisplays().logicalToPhysical (peer->getBounds());
+    if (drawnFor == expected)
+        expected = {};
     return true;
 }
 
+void WindowShapedFrames::shapeTo (void* displayToUse, const juce::RectangleList<int>& shape)
+{
+    auto* display = static_cast<Display*> (displayToUse);
+
+    // A window manager that puts the window into a frame of its own gives the frame the window's shape when it
+    // hears that it changed, a moment later: meanwhile the frame would show its own (black) pixels wherever the
+    // window left its shape. The frame takes the part the two shapes share first, and the window's new shape after
+    // the window: at no moment does the frame reach beyond the window's shape.
+    const auto frameWindow = managerFrameOf (display, window);
+    if (frameWindow.window != 0)
+    {
+        // The first shape after a time without one: the frame keeps what it has now (the whole window, or what
+        // another connection gave it when a compositing manager ended).
+        if (frameWindow.window != shapedFrame)
+        {
+            lastShape = shapeOf (display, frameWindow.window, ShapeBounding);
+            lastShape.offsetAll (-frameWindow.placeOfWindow);
+        }
+        auto shared = shape;
+        shared.clipTo (lastShape);
+        setRectangles (display, frameWindow.window, frameWindow.placeOfWindow, shared);
+    }
+    setRectangles (display, window, {}, shape);
+    if (frameWindow.window != 0)
+        setRectangles (display, frameWindow.window, frameWindow.placeOfWindow, shape);
+    shapedFrame = frameWindow.window;
+    lastShape = shape;
+}
+
+void WindowShapedFrames::expectPlace (juce::Rectangle<int> screenBounds)
+{
+    const std::scoped_lock framesLock (lock);
+    if (picture == 0 || drawnFor.isEmpty())
+        return;
+    // A window that only moves takes what it shows along.
+    if (screenBounds.getWidth() == drawnFor.getWidth() && screenBounds.getHeight() == drawnFor.getHeight())
+    {
+        drawnFor = screenBounds;
+        expected = {};
+        return;
+    }
+    expected = screenBounds;
+}
+
+void WindowShapedFrames::placed (juce::Rectangle<int> screenBounds)
+{
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    auto* display = frameworkShapeDisplay();
+    if (display == nullptr)
+        return;
+    const std::scoped_lock framesLock (lock);
+    if (picture == 0 || expected.isEmpty() || screenBounds != expected || drawnFor == expected || drawnFor.isEmpty())
+        return;
+    expected = {};
+
+    // The window manager has moved the window and the display shows the last frame relative to its new place: the
+    // frame goes into a picture of the window's new size where it lies on the screen, the window takes its shape
+    // there, and the display paints the window from that picture, all in one go.
+    const auto shift = drawnFor.getPosition() - screenBounds.getPosition();
+    const auto moved = XCreatePixmap (display, window, (unsigned int) screenBounds.getWidth(),
+                                      (unsigned int) screenBounds.getHeight(), (unsigned int) depth);
+    auto* context = static_cast<GC> (this->context);
+    XSetForeground (display, context, 0);
+    XFillRectangle (display, moved, context, 0, 0, (unsigned int) screenBounds.getWidth(),
+                    (unsigned int) screenBounds.getHeight());
+    XCopyArea (display, picture, moved, context, 0, 0, (unsigned int) width, (unsigned int) height, shift.x, shift.y);
+    XFreePixmap (display, picture);
+    picture = moved;
+    width = screenBounds.getWidth();
+    height = screenBounds.getHeight();
+    drawnFor = screenBounds;
+
+    XSetWindowBackgroundPixmap (display, window, picture);
+    auto shape = lastShape;
+    shape.offsetAll (shift);
+    shapeTo (display, shape);
+    XClearArea (display, window, 0, 0, 0, 0, False);
+    XFlush (display);
+    handOnQueuedEvents (display);
+}
+
+bool WindowShapedFrames::holdsAFrame() const
+{
+    const std::scoped_lock framesLock (lock);
+    return picture != 0;
+}
+
 void WindowShapedFrames::release (bool unshapeManagerFrame)
+{
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    const std::scoped_lock framesLock (lock);
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    releasePicture (windowSystem != nullptr ? windowSystem->getDisplay() : nullptr, unshapeManagerFrame);
+}
+
+void WindowShapedFrames::releasePicture (void* displayToUse, bool unshapeManagerFrame)
 {
     if (picture == 0)
     {
@@ -469,9 +547,7 @@ void WindowShapedFrames::release (bool unshapeManagerFrame)
         return;
     }
 
-    const juce::XWindowSystemUtilities::ScopedXLock lock;
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    if (auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr)
+    if (auto* display = static_cast<Display*> (displayToUse))
     {
         XSetWindowBackgroundPixmap (display, window, None);
         // A window manager that does not follow the window's shape would keep the frame in the last one.
@@ -486,6 +562,7 @@ void WindowShapedFrames::release (bool unshapeManagerFrame)
     window = shapedFrame = 0;
     width = height = 0;
     lastShape.clear();
+    drawnFor = expected = {};
 }
 
 bool WindowBoundingShape::clear (juce::Component& window) { return clearShape (window, ShapeBounding); }

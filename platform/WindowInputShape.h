@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <mutex>
+
 namespace veldranix::platform
 {
 
@@ -77,7 +79,7 @@ public:
     shape a frame behind or ahead of its pixels.
 
     Every request goes out on the framework's own display connection, in order with the frames it sends itself;
-    message thread only. */
+    message thread only, but for placed. */
 class WindowShapedFrames
 {
 public:
@@ -97,9 +99,29 @@ public:
     void release (bool unshapeManagerFrame = false);
 
     /** True while the display holds a picture of the window's frames. */
-    bool holdsAFrame() const noexcept { return picture != 0; }
+    bool holdsAFrame() const;
+
+    /** The window takes these screen bounds (physical pixels) at the program's asking or has been moved to them: what
+        it shows moves along when only its place changes, and keeps its place on the screen when its size changes (the
+        window grows or shrinks around it). */
+    void expectPlace (juce::Rectangle<int> screenBounds);
+
+    /** Any thread: the display holds the window at these screen bounds now (physical pixels). The window manager
+        moves and sizes the window before a frame drawn for its new place can follow, and meanwhile the display
+        shows the last frame where the window went (what keeps its place on the screen would jump): when this is the
+        place expected and the last frame was drawn for another, the last frame and its shape are moved within the
+        window to where they showed on the screen, until the frame for the new place comes. */
+    void placed (juce::Rectangle<int> screenBounds);
 
 private:
+    /** The window takes the shape (its manager's frame never reaching beyond it meanwhile); the caller holds the
+        X lock and the frames' lock. */
+    void shapeTo (void* display, const juce::RectangleList<int>& shape);
+    /** As release; the caller holds the X lock and the frames' lock. */
+    void releasePicture (void* display, bool unshapeManagerFrame);
+
+    mutable std::mutex lock; // the window's picture, shape and places, for the thread that tells where the window went
+    juce::Rectangle<int> drawnFor, expected; // screen bounds of the last frame's window, and of the one asked for
     unsigned long window = 0, picture = 0, shapedFrame = 0;
     juce::RectangleList<int> lastShape;
     void* context = nullptr;

@@ -820,3 +820,81 @@ TEST (DesktopWindow, WithoutACompositorNothingShowsBlackWhileItMovesOrAComposito
     for (const auto& r : ends)
         EXPECT_GT (r.grabs, 0) << r.what;
 }
+
+namespace
+{
+/** The share of the drawn pixels of before (those not of the root's colour) that picture shows alike. */
+double sameDrawnPixels (const juce::Image& before, const juce::Image& picture)
+{
+    int drawn = 0, same = 0;
+    for (int y = 0; y < before.getHeight(); ++y)
+        for (int x = 0; x < before.getWidth(); ++x)
+        {
+            const auto a = before.getPixelAt (x, y);
+            if ((a.getARGB() & 0xFFFFFFu) == rootRgb)
+                continue;
+            const auto b = picture.getPixelAt (x, y);
+            ++drawn;
+            const auto difference = std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+                                    + std::abs (a.getBlue() - b.getBlue());
+            same += difference < 40 ? 1 : 0;
+        }
+    return drawn > 0 ? (double) same / drawn : 0.0;
+}
+} // namespace
+
+// Without a compositor, when the window grows around what it shows (Stow's bursts need room around the cards), the
+// window manager moves the window's corner before the program can paint a frame for its new place, and the display
+// shows the last frame relative to the moved window: the mascot jumped by the growth for 110-190 ms. What the window
+// showed stays where it was on the screen until the new frame comes: checked while the message thread paints
+// nothing at all.
+TEST (DesktopWindow, WithoutACompositorWhatTheWindowShowsStaysInPlaceWhileTheWindowGrowsAroundIt)
+{
+    ASSERT_TRUE (desktopWithoutACompositor());
+    xprobe::movePointer (5, 5);
+
+    ShellWindow shell;
+    ASSERT_NE (shell.editor, nullptr);
+    auto& editor = *shell.editor;
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return shell.window->isShapedToPaintedAreas(); }, 10000));
+    editor.startIntro();
+    ASSERT_TRUE (
+        veldranix::test::pumpUntil ([&] { return editor.getLayoutState() == EditorLayoutState::aroundMascot; }, 60000));
+    apptest::pump (500);
+
+    const auto window = (unsigned long) (juce::pointer_sized_uint) shell.window->getPeer()->getNativeHandle();
+    const auto mascot = inside (editor).mascot->getScreenBounds().reduced (30);
+    const auto grown = shell.window->getScreenBounds().expanded (80);
+    const auto before = shelltest::screenPicture (mascot);
+    const auto frames = shell.window->getFramesPainted();
+
+    // The window grows by the bursts' room on every side; the request reaches the display (a round trip sends it)
+    // and the message thread then waits here, handling nothing.
+    editor.toggleStow();
+    juce::Desktop::getMousePosition();
+    const auto placedAsAsked = [&]
+    {
+        const auto b = xprobe::describeWindow (window).bounds;
+        return juce::Rectangle<int> (b.x, b.y, b.w, b.h) == grown;
+    };
+    double same = 0.0;
+    bool placed = false;
+    for (const auto start = juce::Time::getMillisecondCounterHiRes();
+         juce::Time::getMillisecondCounterHiRes() - start < 10000.0;)
+    {
+        placed = placedAsAsked();
+        same = sameDrawnPixels (before, shelltest::screenPicture (mascot));
+        if (placed && same > 0.8)
+            break;
+        juce::Thread::sleep (5);
+    }
+    const auto shownMeanwhile = shelltest::screenPicture (mascot.expanded (100));
+    EXPECT_EQ (shell.window->getFramesPainted(), frames) << "the message thread painted while it waited";
+    EXPECT_TRUE (placed) << "the window manager did not move the window";
+    EXPECT_GT (same, 0.8) << "the mascot left its place while the window grew (" << same << " of its pixels showed)";
+    EXPECT_TRUE (apptest::savePicture (shownMeanwhile, "shell", "stow_window_grown_before_its_frame"));
+
+    // The bursts fly and the window shrinks back.
+    EXPECT_TRUE (veldranix::test::pumpUntil (
+        [&] { return ! inside (editor).bursts.burstsActive && ! inside (editor).windowGrownForBursts; }, 60000));
+}
