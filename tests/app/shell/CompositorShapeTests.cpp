@@ -72,12 +72,18 @@ void shootScreen (const juce::String& name, juce::Rectangle<int> area = {})
     EXPECT_TRUE (apptest::savePicture (shelltest::screenPicture (area), "shell", name));
 }
 
+/** The editor after its intro, the cards around the mascot; false when the intro did not end. */
+bool introEnded (StandalonePiboEditor& editor)
+{
+    editor.startIntro();
+    return veldranix::test::pumpUntil ([&] { return editor.getLayoutState() == EditorLayoutState::aroundMascot; },
+                                       60000);
+}
+
 /** The editor in the free layout: card 3 pulled out of the column to the work area's top left. */
 void enterFreeLayout (StandalonePiboEditor& editor, juce::Rectangle<int> userArea)
 {
-    editor.startIntro();
-    ASSERT_TRUE (
-        veldranix::test::pumpUntil ([&] { return editor.getLayoutState() == EditorLayoutState::aroundMascot; }, 60000));
+    ASSERT_TRUE (introEnded (editor));
     apptest::pump (100);
     apptest::CardMouse mouse (editor);
     mouse.place (3, editor.getLocalPoint (nullptr, juce::Point<int> (userArea.getX() + 300, userArea.getY() + 120)));
@@ -152,8 +158,8 @@ bool showsItsColour (WindowBehind& behind)
         20000);
 }
 
-/** A desktop of the window manager alone, its root painted in rootRgb; false (the failure told) when a compositor
-    runs. */
+/** A desktop of the window manager alone, its root painted in rootRgb and the pointer in its corner, out of the
+    way; false (the failure told) when a compositor runs. */
 bool desktopWithoutACompositor()
 {
     if (xprobe::compositorRunning())
@@ -162,7 +168,14 @@ bool desktopWithoutACompositor()
         return false;
     }
     xprobe::setRootColour (rootRgb);
+    xprobe::movePointer (5, 5);
     return true;
+}
+
+/** True once the desktop window is shaped to what its editor draws (false after 10 s). */
+bool shapedToWhatItDraws (const ShellWindow& shell)
+{
+    return veldranix::test::pumpUntil ([&] { return shell.window->isShapedToPaintedAreas(); }, 10000);
 }
 } // namespace
 
@@ -286,7 +299,7 @@ TEST (DesktopWindow, WithACompositorTheWindowKeepsItsWholeRectangle)
               << std::endl;
     EXPECT_TRUE (shapedWhenHeard) << "the whole work area showed black after the window heard that the compositor "
                                      "ended";
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return shell.window->isShapedToPaintedAreas(); }, 10000));
+    ASSERT_TRUE (shapedToWhatItDraws (shell));
     ASSERT_FALSE (xprobe::compositorRunning());
     EXPECT_EQ (boundingShape (shell), paintedRegion (shell));
 }
@@ -502,7 +515,7 @@ Comparison compareWithACompositor (ShellWindow& shell, const juce::String& state
         EXPECT_TRUE (apptest::savePicture (pictureOf (with), "shell", state + "_with_compositor"));
         compositor.stop();
     }
-    EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return shell.window->isShapedToPaintedAreas(); }, 10000));
+    EXPECT_TRUE (shapedToWhatItDraws (shell));
 
     if (with.rgb.size() != without.rgb.size() || with.rgb.empty())
     {
@@ -531,7 +544,6 @@ Comparison compareWithACompositor (ShellWindow& shell, const juce::String& state
 TEST (DesktopWindow, WithoutACompositorWhatMovesShowsEveryElementAndNoBlackACompositorWouldNot)
 {
     ASSERT_TRUE (desktopWithoutACompositor());
-    xprobe::movePointer (5, 5);
 
     ShellWindow shell;
     ASSERT_NE (shell.editor, nullptr);
@@ -541,7 +553,7 @@ TEST (DesktopWindow, WithoutACompositorWhatMovesShowsEveryElementAndNoBlackAComp
 
     // The mascot at rest, with its vial.
     still.ticks (10);
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return shell.window->isShapedToPaintedAreas(); }, 10000));
+    ASSERT_TRUE (shapedToWhatItDraws (shell));
     comparisons.push_back (compareWithACompositor (shell, "black_resting_mascot"));
 
     // The skill ring, opening and open.
@@ -701,12 +713,11 @@ TEST (DesktopWindow, WithoutACompositorNothingShowsBlackWhileItMovesOrAComposito
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     ASSERT_NE (display, nullptr);
     ASSERT_TRUE (desktopWithoutACompositor());
-    xprobe::movePointer (5, 5);
 
     ShellWindow shell;
     ASSERT_NE (shell.editor, nullptr);
     auto& editor = *shell.editor;
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return shell.window->isShapedToPaintedAreas(); }, 10000));
+    ASSERT_TRUE (shapedToWhatItDraws (shell));
 
     // Around the mascot, as far as the intro's window and the cards beside it reach.
     const auto mascot = inside (editor).mascot->getScreenBounds();
@@ -833,11 +844,8 @@ double sameDrawnPixels (const juce::Image& before, const juce::Image& picture)
             const auto a = before.getPixelAt (x, y);
             if ((a.getARGB() & 0xFFFFFFu) == rootRgb)
                 continue;
-            const auto b = picture.getPixelAt (x, y);
             ++drawn;
-            const auto difference = std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
-                                    + std::abs (a.getBlue() - b.getBlue());
-            same += difference < 40 ? 1 : 0;
+            same += colourDistance (a.getARGB(), picture.getPixelAt (x, y).getARGB()) < 24 ? 1 : 0;
         }
     return drawn > 0 ? (double) same / drawn : 0.0;
 }
@@ -851,15 +859,12 @@ double sameDrawnPixels (const juce::Image& before, const juce::Image& picture)
 TEST (DesktopWindow, WithoutACompositorWhatTheWindowShowsStaysInPlaceWhileTheWindowGrowsAroundIt)
 {
     ASSERT_TRUE (desktopWithoutACompositor());
-    xprobe::movePointer (5, 5);
 
     ShellWindow shell;
     ASSERT_NE (shell.editor, nullptr);
     auto& editor = *shell.editor;
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return shell.window->isShapedToPaintedAreas(); }, 10000));
-    editor.startIntro();
-    ASSERT_TRUE (
-        veldranix::test::pumpUntil ([&] { return editor.getLayoutState() == EditorLayoutState::aroundMascot; }, 60000));
+    ASSERT_TRUE (shapedToWhatItDraws (shell));
+    ASSERT_TRUE (introEnded (editor));
     apptest::pump (500);
 
     const auto window = (unsigned long) (juce::pointer_sized_uint) shell.window->getPeer()->getNativeHandle();
