@@ -136,7 +136,7 @@ TEST (AudioDoctorWindowSize, ItsLimitsComeBackWhateverRewritesItsSizeHints)
 
     // As the framework does it: the window painted again after some seconds without a paint (a frame counted by a
     // child that draws nothing), and the server has had every request of the framework's connection before the
-    // hints are read (asking it where the pointer is waits for its answer).
+    // hints are read (a round trip on that connection).
     FrameCount counter (*doctor);
     ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return counter.frames > 0; }, 10000));
     const auto idleUntil = juce::Time::getMillisecondCounterHiRes() + 3500.0;
@@ -144,6 +144,6 @@ TEST (AudioDoctorWindowSize, ItsLimitsComeBackWhateverRewritesItsSizeHints)
     const auto framesBefore = counter.frames;
     doctor->repaint();
     ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return counter.frames > framesBefore; }, 10000));
-    juce::Desktop::getMousePosition();
+    shelltest::roundTripToTheDisplay();
     EXPECT_TRUE (limitsShown (native)) << limitsOf (native);
 }

@@ -372,15 +372,15 @@ ScreenPixels grabPixels (juce::Rectangle<int> area)
 }
 
 /** What the screen shows of the desktop window once its latest frame has reached it and nothing changes any more:
-    the editor is asked to paint, the window paints a frame, the server has had the framework's requests (asking
-    where the pointer is waits for its answer) and two grabs 150 ms apart agree (a compositing manager paints the
+    the editor is asked to paint, the window paints a frame, the server has had the framework's requests (a round
+    trip on its connection) and two grabs 150 ms apart agree (a compositing manager paints the
     screen a moment after the window's frame arrives). */
 ScreenPixels settledScreen (ShellWindow& shell, juce::Rectangle<int> area)
 {
     const auto framesBefore = shell.window->getFramesPainted();
     shell.editor->repaint();
     EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return shell.window->getFramesPainted() > framesBefore; }, 10000));
-    juce::Desktop::getMousePosition();
+    shelltest::roundTripToTheDisplay();
     auto last = grabPixels (area);
     double lastChange = juce::Time::getMillisecondCounterHiRes();
     const auto settled = veldranix::test::pumpUntil (
@@ -864,30 +864,36 @@ TEST (DesktopWindow, WithoutACompositorWhatTheWindowShowsStaysInPlaceWhileTheWin
     ASSERT_NE (shell.editor, nullptr);
     auto& editor = *shell.editor;
     ASSERT_TRUE (shapedToWhatItDraws (shell));
-    ASSERT_TRUE (introEnded (editor));
+    StillEditor still (editor);
+    editor.startIntro();
+    ASSERT_TRUE (still.ticksUntil ([&] { return editor.getLayoutState() == EditorLayoutState::aroundMascot; }, 1000));
+
+    // Away from the screen's edges, so that the grown window fits on it as asked.
+    const auto window = (unsigned long) (juce::pointer_sized_uint) shell.window->getPeer()->getNativeHandle();
+    shell.window->setTopLeftPosition (400, 300);
+    const auto heldAsAsked = [&] (juce::Rectangle<int> asked)
+    {
+        const auto b = xprobe::describeWindow (window).bounds;
+        return juce::Rectangle<int> (b.x, b.y, b.w, b.h) == asked;
+    };
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return heldAsAsked (shell.window->getScreenBounds()); }, 10000));
     apptest::pump (500);
 
-    const auto window = (unsigned long) (juce::pointer_sized_uint) shell.window->getPeer()->getNativeHandle();
     const auto mascot = inside (editor).mascot->getScreenBounds().reduced (30);
     const auto grown = shell.window->getScreenBounds().expanded (80);
     const auto before = shelltest::screenPicture (mascot);
     const auto frames = shell.window->getFramesPainted();
 
-    // The window grows by the bursts' room on every side; the request reaches the display (a round trip sends it)
-    // and the message thread then waits here, handling nothing.
+    // The window grows by the bursts' room on every side; the request reaches the display (a round trip on the
+    // framework's connection sends it) and the message thread then waits here, handling nothing.
     editor.toggleStow();
-    juce::Desktop::getMousePosition();
-    const auto placedAsAsked = [&]
-    {
-        const auto b = xprobe::describeWindow (window).bounds;
-        return juce::Rectangle<int> (b.x, b.y, b.w, b.h) == grown;
-    };
+    shelltest::roundTripToTheDisplay();
     double same = 0.0;
     bool placed = false;
     for (const auto start = juce::Time::getMillisecondCounterHiRes();
          juce::Time::getMillisecondCounterHiRes() - start < 10000.0;)
     {
-        placed = placedAsAsked();
+        placed = heldAsAsked (grown);
         same = sameDrawnPixels (before, shelltest::screenPicture (mascot));
         if (placed && same > 0.8)
             break;
@@ -895,11 +901,13 @@ TEST (DesktopWindow, WithoutACompositorWhatTheWindowShowsStaysInPlaceWhileTheWin
     }
     const auto shownMeanwhile = shelltest::screenPicture (mascot.expanded (100));
     EXPECT_EQ (shell.window->getFramesPainted(), frames) << "the message thread painted while it waited";
-    EXPECT_TRUE (placed) << "the window manager did not move the window";
+    const auto held = xprobe::describeWindow (window).bounds;
+    EXPECT_TRUE (placed) << "the window manager did not give the window " << grown.toString() << " but " << held.x
+                         << " " << held.y << " " << held.w << " " << held.h;
     EXPECT_GT (same, 0.8) << "the mascot left its place while the window grew (" << same << " of its pixels showed)";
     EXPECT_TRUE (apptest::savePicture (shownMeanwhile, "shell", "stow_window_grown_before_its_frame"));
 
     // The bursts fly and the window shrinks back.
-    EXPECT_TRUE (veldranix::test::pumpUntil (
-        [&] { return ! inside (editor).bursts.burstsActive && ! inside (editor).windowGrownForBursts; }, 60000));
+    EXPECT_TRUE (still.ticksUntil (
+        [&] { return ! inside (editor).bursts.burstsActive && ! inside (editor).windowGrownForBursts; }, 2000));
 }

@@ -47,6 +47,10 @@ inline juce::String describeRegion (const juce::RectangleList<int>& areas, juce:
     return describe (rows);
 }
 
+/** Sends all that the framework's display connection holds to the display and waits for the display's answer (the
+    state of the keys and the pointer is asked there, one round trip; the framework keeps the pointer's position). */
+inline void roundTripToTheDisplay() { juce::ModifierKeys::getCurrentModifiersRealtime(); }
+
 /** The window's desktop holder: the processor's editor in a window of our own, the audio set-up of a holder
     that stores nothing. */
 struct ShellWindow
