@@ -505,11 +505,11 @@ void WindowShapedFrames::placed (juce::Rectangle<int> screenBounds)
     const auto shift = drawnFor.getPosition() - screenBounds.getPosition();
     const auto moved = XCreatePixmap (display, window, (unsigned int) screenBounds.getWidth(),
                                       (unsigned int) screenBounds.getHeight(), (unsigned int) depth);
-    auto* context = static_cast<GC> (this->context);
-    XSetForeground (display, context, 0);
-    XFillRectangle (display, moved, context, 0, 0, (unsigned int) screenBounds.getWidth(),
+    auto* gc = static_cast<GC> (context);
+    XSetForeground (display, gc, 0);
+    XFillRectangle (display, moved, gc, 0, 0, (unsigned int) screenBounds.getWidth(),
                     (unsigned int) screenBounds.getHeight());
-    XCopyArea (display, picture, moved, context, 0, 0, (unsigned int) width, (unsigned int) height, shift.x, shift.y);
+    XCopyArea (display, picture, moved, gc, 0, 0, (unsigned int) width, (unsigned int) height, shift.x, shift.y);
     XFreePixmap (display, picture);
     picture = moved;
     width = screenBounds.getWidth();
