@@ -357,6 +357,18 @@ bool WindowShapedFrames::show (juce::Component& component, const juce::Image& fr
         return false;
     const std::scoped_lock framesLock (lock);
 
+    // A shape moved with the last frame (placed) is no longer the frame's own: a frame that keeps its shape (drawn
+    // for bounds other than those the window went to, when the window manager's move came in steps) gives the window
+    // the shape of its opaque pixels again, else what lies inside the moved shape would show the frame's transparent
+    // pixels black.
+    juce::RectangleList<int> ownShape;
+    if (shape == nullptr && shapeMoved)
+    {
+        ownShape = OneBitAlphaPainting::solidPixels (frame);
+        ownShape.offsetAll (origin);
+        shape = &ownShape;
+    }
+
     const auto handle = nativeWindowOf (*peer);
     if (handle != window)
     {
@@ -429,7 +441,10 @@ bool WindowShapedFrames::show (juce::Component& component, const juce::Image& fr
     // frame or of this one.
     XSetWindowBackgroundPixmap (display, window, picture);
     if (shape != nullptr)
+    {
         shapeTo (display, *shape);
+        shapeMoved = false;
+    }
     for (const auto& r : painted)
         XClearArea (display, window, r.getX() + origin.x, r.getY() + origin.y, (unsigned int) r.getWidth(),
                     (unsigned int) r.getHeight(), False);
@@ -520,6 +535,7 @@ void WindowShapedFrames::placed (juce::Rectangle<int> screenBounds)
     auto shape = lastShape;
     shape.offsetAll (shift);
     shapeTo (display, shape);
+    shapeMoved = true;
     XClearArea (display, window, 0, 0, 0, 0, False);
     XFlush (display);
     handOnQueuedEvents (display);
@@ -563,6 +579,7 @@ void WindowShapedFrames::releasePicture (void* displayToUse, bool unshapeManager
     width = height = 0;
     lastShape.clear();
     drawnFor = expected = {};
+    shapeMoved = false;
 }
 
 bool WindowBoundingShape::clear (juce::Component& window) { return clearShape (window, ShapeBounding); }

@@ -124,6 +124,7 @@ private:
     juce::Rectangle<int> drawnFor, expected; // screen bounds of the last frame's window, and of the one asked for
     unsigned long window = 0, picture = 0, shapedFrame = 0;
     juce::RectangleList<int> lastShape;
+    bool shapeMoved = false; // the window's shape was moved with the last frame, not given by a frame
     void* context = nullptr;
     void* visual = nullptr;
     int depth = 0, width = 0, height = 0;
