@@ -2,7 +2,7 @@
 
 #include "audio_lab/AudioLabViewPainter.h"
 #include "audio_lab/WaveformPeaks.h"
-#include "platform/AudioFileFormats.h"
+#include "audio_files/AudioFileFormats.h"
 #include "platform/FileRevealer.h"
 #include "platform/SpecialFolders.h"
 #include "style/AudioLabFlags.h"
@@ -126,7 +126,7 @@ void AudioLabContent::launchImportChooser()
     ProgramFileChooser::Request request;
     request.title = "Import Audio";
     request.startAt = platform::SpecialFolders::music(); // the home folder when there is no music folder
-    request.wildcards = platform::AudioFileFormats::readableWildcards();
+    request.wildcards = audio_files::AudioFileFormats::readableWildcards();
     request.owner = this;
     chooser = ProgramFileChooser::launch (
         request,

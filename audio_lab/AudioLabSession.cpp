@@ -1,7 +1,7 @@
 #include "audio_lab/AudioLabSession.h"
 
 #include "audio_lab/RoomToneSynthesis.h"
-#include "platform/CheckedAudioFile.h"
+#include "audio_files/CheckedAudioFile.h"
 #include "platform/LargePages.h"
 
 #include <juce_events/juce_events.h>
@@ -188,8 +188,8 @@ bool AudioLabSession::readAudioFile (const juce::File& file, SharedBuffer& resul
 {
     // Only a regular file whose header declares nothing beyond what the file holds.
     // Every channel of the file is kept.
-    const auto reader = veldranix::platform::CheckedAudioFile::openReader (
-        file, error, veldranix::platform::CheckedAudioFile::Holds::everyChannel);
+    const auto reader = veldranix::audio_files::CheckedAudioFile::openReader (
+        file, error, veldranix::audio_files::CheckedAudioFile::Holds::everyChannel);
     if (reader == nullptr)
         return false;
 
@@ -223,7 +223,7 @@ bool AudioLabSession::readAudioFile (const juce::File& file, SharedBuffer& resul
         const auto count = std::min (blockSize, length - start);
         if (! reader->read (audio.get(), start, count, start, true, true))
         {
-            error = veldranix::platform::CheckedAudioFile::unreadableMessage;
+            error = veldranix::audio_files::CheckedAudioFile::unreadableMessage;
             return false;
         }
         if (progress != nullptr)

@@ -1,6 +1,6 @@
 // The checked opening of outside audio: what holding a compressed file's declared length against the frames it
 // holds costs (a walk over the frame headers), next to decoding the file once.
-#include "platform/CheckedAudioFile.h"
+#include "audio_files/CheckedAudioFile.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -38,7 +38,7 @@ void CheckedOpen10min (benchmark::State& state)
     for (auto _ : state)
     {
         juce::String error;
-        auto reader = veldranix::platform::CheckedAudioFile::openReader (file, error);
+        auto reader = veldranix::audio_files::CheckedAudioFile::openReader (file, error);
         if (reader == nullptr)
             state.SkipWithError (error.toRawUTF8());
         benchmark::DoNotOptimize (reader);
@@ -60,7 +60,7 @@ void CheckedOpenAndDecode10min (benchmark::State& state)
     for (auto _ : state)
     {
         juce::String error;
-        auto reader = veldranix::platform::CheckedAudioFile::openReader (file, error);
+        auto reader = veldranix::audio_files::CheckedAudioFile::openReader (file, error);
         if (reader == nullptr)
         {
             state.SkipWithError (error.toRawUTF8());

@@ -1,6 +1,6 @@
 #include "mascot/FileLoudnessMeter.h"
 
-#include "platform/CheckedAudioFile.h"
+#include "audio_files/CheckedAudioFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -198,8 +198,8 @@ bool FileLoudnessMeter::measureFile (const juce::File& file, FileLoudnessResult&
     // Only a regular file whose header declares nothing beyond what the file holds. Its audio is measured a block at
     // a time, so no length is too long to hold.
     juce::String problem;
-    const auto reader = veldranix::platform::CheckedAudioFile::openReader (
-        file, problem, veldranix::platform::CheckedAudioFile::Holds::blocks);
+    const auto reader = veldranix::audio_files::CheckedAudioFile::openReader (
+        file, problem, veldranix::audio_files::CheckedAudioFile::Holds::blocks);
     if (reader == nullptr)
     {
         result = nothingMeasured();
@@ -222,7 +222,7 @@ bool FileLoudnessMeter::measureReader (juce::AudioFormatReader& reader, FileLoud
     const double fs = reader.sampleRate;
     if (channels < 1 || ! (fs > 0.0) || reader.lengthInSamples < 1)
     {
-        result.problem = veldranix::platform::CheckedAudioFile::unreadableMessage;
+        result.problem = veldranix::audio_files::CheckedAudioFile::unreadableMessage;
         return true;
     }
 
@@ -252,7 +252,7 @@ bool FileLoudnessMeter::measureReader (juce::AudioFormatReader& reader, FileLoud
         buffer.clear();
         if (! reader.read (buffer.getArrayOfWritePointers(), channels, position, n))
         {
-            result.problem = veldranix::platform::CheckedAudioFile::unreadableMessage;
+            result.problem = veldranix::audio_files::CheckedAudioFile::unreadableMessage;
             return true;
         }
         position += n;

@@ -1,7 +1,7 @@
 #include "audio_doctor/engine/AudioFileIO.h"
 
 #include "audio_doctor/engine/WorkPool.h"
-#include "platform/CheckedAudioFile.h"
+#include "audio_files/CheckedAudioFile.h"
 #include "platform/CheckedFileOutput.h"
 #include "platform/FileAttributes.h"
 #include "platform/LargePages.h"
@@ -21,7 +21,7 @@ const char* const loadCancelledMessage = "Loading cancelled.";
 
 namespace
 {
-    const char* const unreadableFileMessage = platform::CheckedAudioFile::unreadableMessage;
+    const char* const unreadableFileMessage = audio_files::CheckedAudioFile::unreadableMessage;
 
     constexpr int readBlockSize = 1 << 16;
 
@@ -98,7 +98,7 @@ namespace
         std::int64_t bytes = 0;
         juce::String error;
         auto reader =
-            platform::CheckedAudioFile::openReader (file, bytes, error, platform::CheckedAudioFile::Holds::twoChannels);
+            audio_files::CheckedAudioFile::openReader (file, bytes, error, audio_files::CheckedAudioFile::Holds::twoChannels);
         if (reader == nullptr || bytes != fileBytes || reader->getFormatName() != model.getFormatName()
             || reader->numChannels != model.numChannels || reader->bitsPerSample != model.bitsPerSample
             || reader->usesFloatingPointData != model.usesFloatingPointData
@@ -214,7 +214,7 @@ bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& err
     // two channels kept here.
     std::int64_t fileBytes = 0;
     auto reader =
-        platform::CheckedAudioFile::openReader (file, fileBytes, error, platform::CheckedAudioFile::Holds::twoChannels);
+        audio_files::CheckedAudioFile::openReader (file, fileBytes, error, audio_files::CheckedAudioFile::Holds::twoChannels);
     if (reader == nullptr)
         return false;
 
@@ -226,9 +226,9 @@ bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& err
         return false;
     }
     // The reader's limit holds for the two channels kept here.
-    if (! platform::CheckedAudioFile::fitsDecodeLimit (length, 2))
+    if (! audio_files::CheckedAudioFile::fitsDecodeLimit (length, 2))
     {
-        error = platform::CheckedAudioFile::tooLongMessage;
+        error = audio_files::CheckedAudioFile::tooLongMessage;
         return false;
     }
 

@@ -1,7 +1,7 @@
 // Damaged and decode-bomb audio files given to the three readers of outside audio (the job's loader, the Audio
 // Lab's import, the mascot's analysis): no file ends the program or keeps a reader for long, each file gets one
 // answer from every reader, and audio that cannot be decoded is refused, never read as silence.
-#include "platform/CheckedAudioFile.h"
+#include "audio_files/CheckedAudioFile.h"
 #include "tests/common/DamagedAudioFiles.h"
 #include "tests/common/MadeAudioFiles.h"
 #include "tests/common/ScopedTempFolder.h"

@@ -1,7 +1,7 @@
 // The 2 GiB limit on decoded audio counts what each reader holds: the job two channels of the whole length, the
 // Audio Lab every channel of it, the mascot a block at a time (it measures at most the first 600 s and 64
 // channels). Long WAV files (sparse: their silence takes no disk) given to the three readers of outside audio.
-#include "platform/CheckedAudioFile.h"
+#include "audio_files/CheckedAudioFile.h"
 #include "tests/common/DamagedAudioFiles.h"
 #include "tests/common/HostileAudioFiles.h"
 #include "tests/common/ScopedTempFolder.h"
@@ -13,11 +13,11 @@
 
 using namespace veldranix::test;
 using namespace veldranix::test::readers;
-using Holds = veldranix::platform::CheckedAudioFile::Holds;
+using Holds = veldranix::audio_files::CheckedAudioFile::Holds;
 
 namespace
 {
-const juce::String tooLongMessage = veldranix::platform::CheckedAudioFile::tooLongMessage;
+const juce::String tooLongMessage = veldranix::audio_files::CheckedAudioFile::tooLongMessage;
 
 /** A 16-bit WAV of frames frames of silence of the given channels, its audio a hole in the file (no disk taken). */
 juce::File writeLongSilentWav (const juce::File& file, int channels, int rate, std::int64_t frames)
@@ -43,7 +43,7 @@ juce::File writeLongSilentWav (const juce::File& file, int channels, int rate, s
 bool opens (const juce::File& file, Holds holds)
 {
     juce::String error;
-    return veldranix::platform::CheckedAudioFile::openReader (file, error, holds) != nullptr;
+    return veldranix::audio_files::CheckedAudioFile::openReader (file, error, holds) != nullptr;
 }
 } // namespace
 

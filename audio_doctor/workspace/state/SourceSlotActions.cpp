@@ -4,7 +4,7 @@
 #include "audio_doctor/engine/SignalGenerator.h"
 #include "audio_doctor/export/OutputFolder.h"
 #include "audio_doctor/workspace/state/WorkspaceChoices.h"
-#include "platform/AudioFileFormats.h"
+#include "audio_files/AudioFileFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -40,7 +40,7 @@ SourceSlot SourceSlotActions::drySlotOrA (int slot) noexcept
 
 juce::String SourceSlotActions::importDialogTitle (int slot) { return "Import " + slotLabel (slot); }
 
-juce::String SourceSlotActions::importWildcards() { return platform::AudioFileFormats::readableWildcards(); }
+juce::String SourceSlotActions::importWildcards() { return audio_files::AudioFileFormats::readableWildcards(); }
 
 //==============================================================================
 void SourceSlotActions::resetDisplaySlots (AudioDoctorWorkspaceState& state, int preferredDry)

@@ -1,5 +1,5 @@
 #include "audio_doctor/engine/AudioFileIO.h"
-#include "platform/Mp3Frames.h"
+#include "audio_files/Mp3Frames.h"
 #include "audio_doctor/engine/SpectrumAnalysis.h"
 #include "audio_doctor/engine/WorkPool.h"
 

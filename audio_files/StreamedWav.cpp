@@ -1,9 +1,9 @@
-#include "platform/StreamedWav.h"
+#include "audio_files/StreamedWav.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace veldranix::platform
+namespace veldranix::audio_files
 {
 
 namespace
@@ -90,4 +90,4 @@ std::unique_ptr<juce::InputStream> StreamedWav::withHeaderBytes (std::unique_ptr
     return std::make_unique<HeaderPatchedStream> (std::move (source), position, std::move (bytes));
 }
 
-} // namespace veldranix::platform
+} // namespace veldranix::audio_files

@@ -1,4 +1,4 @@
-#include "platform/OggVorbisHeaders.h"
+#include "audio_files/OggVorbisHeaders.h"
 
 #include <ogg/ogg.h>
 #include <vorbis/codec.h>
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-namespace veldranix::platform
+namespace veldranix::audio_files
 {
 
 namespace
@@ -283,4 +283,4 @@ juce::String OggVorbisHeaders::check (const std::array<std::vector<unsigned char
     return finish (problem);
 }
 
-} // namespace veldranix::platform
+} // namespace veldranix::audio_files

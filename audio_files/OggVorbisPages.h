@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace veldranix::platform
+namespace veldranix::audio_files
 {
 
 /** An Ogg file walked page by page before a reader is given it, as its Vorbis decoder will meet it. The
@@ -47,4 +47,4 @@ public:
     static Survey survey (juce::InputStream& stream);
 };
 
-} // namespace veldranix::platform
+} // namespace veldranix::audio_files

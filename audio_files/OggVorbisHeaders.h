@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-namespace veldranix::platform
+namespace veldranix::audio_files
 {
 
 /** The three headers of a Vorbis stream, held against what the Vorbis decoder needs before it
@@ -29,4 +29,4 @@ public:
     static juce::String check (const std::array<std::vector<unsigned char>, 3>& packets);
 };
 
-} // namespace veldranix::platform
+} // namespace veldranix::audio_files

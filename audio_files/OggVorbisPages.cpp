@@ -1,6 +1,6 @@
-#include "platform/OggVorbisPages.h"
+#include "audio_files/OggVorbisPages.h"
 
-#include "platform/OggVorbisHeaders.h"
+#include "audio_files/OggVorbisHeaders.h"
 
 #include <ogg/ogg.h>
 #include <vorbis/codec.h>
@@ -13,7 +13,7 @@
 #include <set>
 #include <vector>
 
-namespace veldranix::platform
+namespace veldranix::audio_files
 {
 
 namespace
@@ -463,4 +463,4 @@ OggVorbisPages::Survey OggVorbisPages::survey (juce::InputStream& stream)
     return walk.finish();
 }
 
-} // namespace veldranix::platform
+} // namespace veldranix::audio_files

@@ -1,9 +1,9 @@
-#include "platform/AudioRangeReader.h"
+#include "audio_files/AudioRangeReader.h"
 
 #include <algorithm>
 #include <limits>
 
-namespace veldranix::platform
+namespace veldranix::audio_files
 {
 
 AudioRangeReader::AudioRangeReader (std::unique_ptr<juce::AudioFormatReader> sourceReader, std::int64_t firstSample,
@@ -69,4 +69,4 @@ bool AudioRangeReader::readSamples (int* const* destSamples, int numDestChannels
     return true;
 }
 
-} // namespace veldranix::platform
+} // namespace veldranix::audio_files

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace veldranix::platform
+namespace veldranix::audio_files
 {
 
 /** The one way an audio file from outside is opened for reading (WAV, RF64, AIFF, FLAC, Ogg Vorbis,
@@ -98,4 +98,4 @@ public:
                                                                 juce::String& error, Holds holds = Holds::everyChannel);
 };
 
-} // namespace veldranix::platform
+} // namespace veldranix::audio_files

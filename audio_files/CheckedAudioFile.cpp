@@ -1,11 +1,11 @@
-#include "platform/CheckedAudioFile.h"
+#include "audio_files/CheckedAudioFile.h"
 
-#include "platform/AudioFileFormats.h"
+#include "audio_files/AudioFileFormats.h"
 #include "platform/FileAttributes.h"
-#include "platform/AudioRangeReader.h"
-#include "platform/Mp3Frames.h"
-#include "platform/StreamedWav.h"
-#include "platform/OggVorbisPages.h"
+#include "audio_files/AudioRangeReader.h"
+#include "audio_files/Mp3Frames.h"
+#include "audio_files/StreamedWav.h"
+#include "audio_files/OggVorbisPages.h"
 
 #include <FLAC/stream_decoder.h>
 
@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace veldranix::platform
+namespace veldranix::audio_files
 {
 
 namespace
@@ -737,7 +737,7 @@ namespace
         }
         else if (format.startsWithIgnoreCase ("FLAC"))
         {
-            auto opened = FileAttributes::openRegularFile (file.getFullPathName());
+            auto opened = platform::FileAttributes::openRegularFile (file.getFullPathName());
             if (opened == nullptr || opened->getTotalLength() != fileBytes)
                 return CheckedAudioFile::unreadableMessage;
             const auto stream = fromFlacStart (std::move (opened));
@@ -785,11 +785,11 @@ namespace
     /** Why a path gave no regular file of audio to open. */
     juce::String whyNotOpened (const juce::String& path)
     {
-        if (! FileAttributes::exists (path))
+        if (! platform::FileAttributes::exists (path))
             return CheckedAudioFile::missingFileMessage;
-        if (FileAttributes::isDirectory (path))
+        if (platform::FileAttributes::isDirectory (path))
             return CheckedAudioFile::folderMessage;
-        if (! FileAttributes::isFile (path))
+        if (! platform::FileAttributes::isFile (path))
             return CheckedAudioFile::notRegularFileMessage;
         return CheckedAudioFile::unreadableMessage;
     }
@@ -937,7 +937,7 @@ namespace
     {
         fileBytes = 0;
         const auto path = file.getFullPathName();
-        auto stream = FileAttributes::openRegularFile (path);
+        auto stream = platform::FileAttributes::openRegularFile (path);
         if (stream == nullptr || stream->getTotalLength() <= 0)
         {
             error = whyNotOpened (path);
@@ -993,4 +993,4 @@ std::unique_ptr<juce::AudioFormatReader> CheckedAudioFile::openReader (const juc
     return reader;
 }
 
-} // namespace veldranix::platform
+} // namespace veldranix::audio_files

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-namespace veldranix::platform
+namespace veldranix::audio_files
 {
 
 /** The sizes that a writer of a stream (a pipe, a socket: nothing it can seek back into) leaves in a
@@ -45,4 +45,4 @@ public:
                                                                std::int64_t position, std::vector<std::uint8_t> bytes);
 };
 
-} // namespace veldranix::platform
+} // namespace veldranix::audio_files

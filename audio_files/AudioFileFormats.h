@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace veldranix::platform
+namespace veldranix::audio_files
 {
 
 /** The audio file formats this platform reads: WAV, AIFF, FLAC, Ogg Vorbis and MP3, through the
@@ -22,4 +22,4 @@ public:
     static juce::String unsupportedFormatMessage (const juce::File& file);
 };
 
-} // namespace veldranix::platform
+} // namespace veldranix::audio_files

@@ -1,9 +1,9 @@
-#include "platform/Mp3Frames.h"
+#include "audio_files/Mp3Frames.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace veldranix::platform
+namespace veldranix::audio_files
 {
 
 namespace
@@ -496,4 +496,4 @@ std::unique_ptr<juce::InputStream> mpegFramesOnly (std::unique_ptr<juce::InputSt
     return std::make_unique<SpansStream> (std::move (source), layout.spans);
 }
 
-} // namespace veldranix::platform
+} // namespace veldranix::audio_files

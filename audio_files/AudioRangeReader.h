@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace veldranix::platform
+namespace veldranix::audio_files
 {
 
 /** The samples [first, first + length) of another reader, as a reader of their own that starts at 0:
@@ -36,4 +36,4 @@ private:
     juce::HeapBlock<int*> scratchChannels;
 };
 
-} // namespace veldranix::platform
+} // namespace veldranix::audio_files

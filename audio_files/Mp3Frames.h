@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace veldranix::platform
+namespace veldranix::audio_files
 {
 
 /** The gapless playback record an MP3 encoder writes into the file's first frame (a "Xing" or
@@ -168,4 +168,4 @@ std::optional<Mp3EncodedAudio> findMp3EncodedAudio (juce::InputStream& stream, c
 std::unique_ptr<juce::InputStream> mpegFramesOnly (std::unique_ptr<juce::InputStream> source,
                                                    const MpegStreamLayout& layout);
 
-} // namespace veldranix::platform
+} // namespace veldranix::audio_files

@@ -1,8 +1,8 @@
-#include "platform/AudioFileFormats.h"
+#include "audio_files/AudioFileFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-namespace veldranix::platform
+namespace veldranix::audio_files
 {
 
 juce::String AudioFileFormats::readableWildcards()
@@ -38,4 +38,4 @@ juce::String AudioFileFormats::unsupportedFormatMessage (const juce::File& file)
     return format + " audio is not supported on this platform: there is no decoder for it here.";
 }
 
-} // namespace veldranix::platform
+} // namespace veldranix::audio_files
