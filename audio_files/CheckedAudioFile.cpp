@@ -760,10 +760,10 @@ namespace
 } // namespace
 
 std::unique_ptr<juce::AudioFormatReader> CheckedAudioFile::openReader (const juce::File& file, juce::String& error,
-                                                                       Holds holds)
+                                                                       Holds holds, const ReadControl& control)
 {
     std::int64_t fileBytes = 0;
-    return openReader (file, fileBytes, error, holds);
+    return openReader (file, fileBytes, error, holds, control);
 }
 
 namespace
@@ -977,8 +977,10 @@ namespace
 } // namespace
 
 std::unique_ptr<juce::AudioFormatReader> CheckedAudioFile::openReader (const juce::File& file, std::int64_t& fileBytes,
-                                                                       juce::String& error, Holds holds)
+                                                                       juce::String& error, Holds holds,
+                                                                       const ReadControl& control)
 {
+    juce::ignoreUnused (control);
     auto reader = openCheckedReader (file, fileBytes, error, holds);
 
     // A file of a format that no reader here decodes (M4A, CAF) says so rather than that it is unreadable: a

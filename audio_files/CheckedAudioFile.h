@@ -3,7 +3,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace veldranix::audio_files
@@ -88,14 +90,28 @@ public:
         return holds == Holds::blocks || fitsDecodeLimit (frames, holds == Holds::twoChannels ? 2 : channels);
     }
 
+    /** What the caller of an opening that may take long (a long compressed file is walked before it is
+        read) gives it: a stop request, asked at least every 100 ms of the walk, and where the share of the
+        walk done (0 to 1) is written as it goes. Both may be left empty. */
+    struct ReadControl
+    {
+        std::function<bool()> shouldStop;
+        std::atomic<float>* progress = nullptr;
+    };
+
+    /** The text for an opening ended by its caller's stop request. */
+    static constexpr const char* stoppedMessage = "The reading of the audio file was stopped.";
+
     /** A reader of the file for a reader that holds what holds says of its audio, or null with the reason in
         error. */
     static std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, juce::String& error,
-                                                                Holds holds = Holds::everyChannel);
+                                                                Holds holds = Holds::everyChannel,
+                                                                const ReadControl& control = {});
 
     /** The same with the file's size (as found at opening) in fileBytes. */
     static std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, std::int64_t& fileBytes,
-                                                                juce::String& error, Holds holds = Holds::everyChannel);
+                                                                juce::String& error, Holds holds = Holds::everyChannel,
+                                                                const ReadControl& control = {});
 };
 
 } // namespace veldranix::audio_files
