@@ -11,6 +11,15 @@
 namespace veldranix::audio_files
 {
 
+/** What the caller of an opening that may take long (a long compressed file is walked before it is read)
+    gives it: a stop request, asked at least every 100 ms of the walk, and where the share of the walk done
+    (0 to 1) is written as it goes. Both may be left empty. */
+struct ReadControl
+{
+    std::function<bool()> shouldStop;
+    std::atomic<float>* progress = nullptr;
+};
+
 /** The one way an audio file from outside is opened for reading (WAV, RF64, AIFF, FLAC, Ogg Vorbis,
     MP3). The framework's readers trust what a header declares: they allocate a metadata chunk of any
     declared size, never finish a frame wider than their read block, and decode a declared length
@@ -89,15 +98,6 @@ public:
     {
         return holds == Holds::blocks || fitsDecodeLimit (frames, holds == Holds::twoChannels ? 2 : channels);
     }
-
-    /** What the caller of an opening that may take long (a long compressed file is walked before it is
-        read) gives it: a stop request, asked at least every 100 ms of the walk, and where the share of the
-        walk done (0 to 1) is written as it goes. Both may be left empty. */
-    struct ReadControl
-    {
-        std::function<bool()> shouldStop;
-        std::atomic<float>* progress = nullptr;
-    };
 
     /** The text for an opening ended by its caller's stop request. */
     static constexpr const char* stoppedMessage = "The reading of the audio file was stopped.";

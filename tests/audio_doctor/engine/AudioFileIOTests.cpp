@@ -207,7 +207,7 @@ TEST (AudioFileLoading, Mp3GaplessRecordIsReadOnlyWhenConsistent)
     auto read = [] (const std::vector<std::uint8_t>& bytes)
     {
         juce::MemoryInputStream stream (bytes.data(), bytes.size(), false);
-        return veldranix::platform::readMp3GaplessInfo (stream);
+        return veldranix::audio_files::readMp3GaplessInfo (stream);
     };
 
     const auto good = read (frame (100, 576, 1000, "LAME"));
