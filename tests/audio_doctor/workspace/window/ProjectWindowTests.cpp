@@ -83,7 +83,7 @@ TEST (ProjectWindow, ExportMenuAndStatusLinesInBothThemes)
         const auto manifest = base.folder.getChildFile ("Mix.clz/project.json");
         auto root = juce::JSON::parse (manifest);
         auto* plugin = new juce::DynamicObject();
-        plugin->setProperty ("fileOrIdentifier", "C:\\Program Files\\Common Files\\VST3\\Valhalla Room.vst3");
+        plugin->setProperty ("fileOrIdentifier", "C:\\Program Files\\Common Files\\VST3\\Marrowfield Hall.vst3");
         root.getDynamicObject()->setProperty ("pluginA", juce::var (plugin));
         manifest.replaceWithText (juce::JSON::toString (root, true));
 
@@ -99,7 +99,7 @@ TEST (ProjectWindow, ExportMenuAndStatusLinesInBothThemes)
         ASSERT_TRUE (pumpWorkUntil ([&opened] { return opened.has_value(); }));
         ASSERT_TRUE (*opened) << error;
         EXPECT_EQ (w.content->getStatusText(),
-                   "Opened Audio Doctor project: Mix.clz | Plugin A not found: Valhalla Room.vst3");
+                   "Opened Audio Doctor project: Mix.clz | Plugin A not found: Marrowfield Hall.vst3");
         WorkspaceWindow::settle (100);
         saveScreenshot (w.snapshot(),
                         theme == 1 ? "workspace_project_opened_dark.png" : "workspace_project_opened_light.png");
