@@ -9,8 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <map>
 #include <regex>
+#include <vector>
 
 using namespace veldranix::audio_doctor;
 using namespace veldranix::audio_doctor::jobtest;
@@ -133,6 +138,49 @@ TEST (JobSessionFolder, ARerunWhoseSourceIsGoneSaysErrorInTheResponseFileAndKeep
     EXPECT_TRUE (sameTree (exportTree (session), earlier)) << "after:\n" << treeNames (fileTree (session));
     EXPECT_TRUE (hiddenEntries (session).isEmpty()) << hiddenEntries (session).joinIntoString (", ");
     EXPECT_TRUE (hiddenEntries (session.getParentDirectory()).isEmpty());
+}
+
+TEST (JobSessionFolder, AReExportKeepsTheGroupAndModeTheUserGaveTheSessionFolder)
+{
+    // A group of this user's other than the one new folders get (root may give any group).
+    const auto made = ::getegid();
+    std::vector<gid_t> groups ((size_t) std::max (::getgroups (0, nullptr), 0));
+    groups.resize ((size_t) std::max (::getgroups ((int) groups.size(), groups.data()), 0));
+    if (::geteuid() == 0)
+        groups.push_back (made == 29 ? 30 : 29);
+    const auto other = std::find_if (groups.begin(), groups.end(), [made] (gid_t g) { return g != made; });
+    if (other == groups.end())
+        GTEST_SKIP() << "this user belongs to no group but the one new folders get, so no folder can be given another";
+
+    const auto folder = freshFolder ("session_group");
+    const auto session = folder.getChildFile ("AudioDoctor_Job_Exports/shared");
+    const auto job = sessionJob ("shared", quickSignal ("pink_noise", 0.5));
+    ASSERT_TRUE (runJobText (folder, job).ok);
+
+    // The user shares the session with a group: set-group-id, group-writable, closed to others; its
+    // figures folder the same.
+    const auto statusOf = [] (const juce::File& file)
+    {
+        struct stat status = {};
+        EXPECT_EQ (::stat (file.getFullPathName().toRawUTF8(), &status), 0) << file.getFullPathName();
+        return status;
+    };
+    for (const auto& shared : { session, session.getChildFile ("figures") })
+    {
+        ASSERT_EQ (::chown (shared.getFullPathName().toRawUTF8(), (uid_t) -1, *other), 0);
+        ASSERT_EQ (::chmod (shared.getFullPathName().toRawUTF8(), 02770), 0);
+    }
+
+    const auto again = runJobText (folder, job);
+    ASSERT_TRUE (again.ok) << again.text;
+    EXPECT_TRUE (hiddenEntries (session.getParentDirectory()).isEmpty());
+    for (const auto& shared : { session, session.getChildFile ("figures") })
+    {
+        SCOPED_TRACE (shared.getFullPathName().toStdString());
+        const auto status = statusOf (shared);
+        EXPECT_EQ (status.st_gid, *other);
+        EXPECT_EQ (status.st_mode & 07777, 02770u);
+    }
 }
 
 TEST (JobSessionFolder, AnExportOverAFileThatCannotBeRemovedIsRefusedBeforeAnythingMoves)
