@@ -310,6 +310,16 @@ bool readAudioDoctorProject (const juce::File& path, AudioDoctorProject& project
     const auto putBack = isProjectPath (named) ? tidyInterruptedProjectSaves (named) : juce::File();
 
     const auto manifest = findProjectManifest (path);
+
+    // A project that could not be put back (its folder cannot be changed) is still whole where it was set aside.
+    if (const auto aside = isProjectPath (named) ? projectSetAside (named) : juce::File(); aside != juce::File())
+    {
+        error = "Audio Doctor project " + named.getFileName() + " could not be put back in "
+                + named.getParentDirectory().getFullPathName() + ", which cannot be changed. A save that did not "
+                + "finish had moved it aside: it is kept whole, unchanged, in " + aside.getFullPathName();
+        return false;
+    }
+
     juce::var root;
     if (! readManifest (manifest, root, error))
         return false;
