@@ -146,11 +146,15 @@ namespace
                 continue;
 
             const auto label = sourceSlotLabel (slot);
-            const auto file = resolveProjectAudioFile (project.folder, jsonString (entry, "relativePath", {}),
-                                                       jsonString (entry, "projectAudioPath", {}));
+            const auto relativePath = jsonString (entry, "relativePath", {});
+            const auto projectAudioPath = jsonString (entry, "projectAudioPath", {});
+            const auto file = resolveProjectAudioFile (project.folder, relativePath, projectAudioPath);
             if (file == juce::File())
             {
-                error = "Saved project audio file is missing for " + label + ".";
+                // The message names the file the entry leads to first, where it names one.
+                const auto lookedFor = projectAudioFileLookedFor (project.folder, relativePath, projectAudioPath);
+                error = "Saved project audio file is missing for " + label
+                        + (lookedFor != juce::File() ? ": " + lookedFor.getFullPathName() : juce::String ("."));
                 return false;
             }
 

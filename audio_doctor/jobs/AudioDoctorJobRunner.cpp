@@ -67,7 +67,7 @@ bool AudioDoctorJobRunner::failWith (const juce::String& message, juce::String& 
     }
     else
     {
-        responseText = "{\"status\":\"error\",\"error\":\"" + message + "\"}";
+        responseText = "{\"status\":\"error\",\"error\":" + JsonTextWriter::toText (message) + "}";
     }
 
     return false;
@@ -271,7 +271,10 @@ bool AudioDoctorJobRunner::run (const juce::File& jobFile, juce::String& respons
     if (! readJobFile (jobFile, root, jobFileProblem))
     {
         diagnosticText = "Job file " + jobFile.getFullPathName() + ": " + jobFileProblem + ".";
-        return failWith (invalidJobFileMessage, responseText);
+        // A file that is not there is named as such in both.
+        return failWith (jobFileProblem == missingJobFileProblem ? missingJobFileMessage (jobFile)
+                                                                 : juce::String (invalidJobFileMessage),
+                         responseText);
     }
 
     beginJob (root, jobFile, {});

@@ -131,9 +131,14 @@ TEST (JobExecutable, FailuresExitWithOne)
 {
     const auto home = freshFolder ("exe-failures");
 
-    auto run = runVeldranix (home, "--audio-doctor-job missing.json");
+    // A missing job file: standard output and standard error both say it does not exist.
+    const auto errors = home.getSiblingFile ("exe-failures-errors.txt");
+    auto run = runVeldranix (home, "--audio-doctor-job missing.json", {}, errors);
     EXPECT_EQ (run.exitCode, 1);
-    EXPECT_EQ (run.output, "{\"status\":\"error\",\"error\":\"Invalid JSON job file.\"}\n");
+    const auto missing = home.getChildFile ("missing.json").getFullPathName();
+    EXPECT_EQ (run.output, "{\"status\":\"error\",\"error\":\"Job file does not exist: " + missing + "\"}\n");
+    EXPECT_TRUE (errors.loadFileAsString().contains ("Job file " + missing + ": it does not exist."))
+        << errors.loadFileAsString();
     EXPECT_EQ (countFiles (home), 0);
 
     writeJob (home, "{\"sessionId\": \"bad\", \"sources\": {\"dryA\": {\"path\": \"nothing.wav\"}}}");
