@@ -4,11 +4,7 @@
 # Usage: window_tests_busy_tests.sh <path of scripts/window-tests-busy>
 set -uo pipefail
 script="$1"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/script_checks.sh"
 mkdir -p "$work/tree/scripts"
 cp "$script" "$work/tree/scripts/window-tests-busy"
 
@@ -29,8 +25,4 @@ if command -v stress-ng >/dev/null; then
     grep -q "no window test entry" <<<"$output" || fail "a tree without window tests was not said: $output"
 fi
 
-if [ "$failures" -gt 0 ]; then
-    echo "$failures check(s) of scripts/window-tests-busy failed"
-    exit 1
-fi
-echo "scripts/window-tests-busy: every check passed"
+finish scripts/window-tests-busy
